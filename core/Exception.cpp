@@ -1,0 +1,25 @@
+// The program's exception classes.
+#include "core/Exception.h"
+
+#include <cstring>
+
+namespace kv {
+
+Exception::Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+
+void Exception::SetMessage(const QString& message) {
+    FMessage = message;
+    FUtf8 = message.toUtf8();
+}
+
+EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+
+EOSError::EOSError(int errorCode)
+    : Exception(QStringLiteral("System Error.  Code: %1.\n%2")
+                    .arg(errorCode)
+                    .arg(QString::fromLocal8Bit(std::strerror(errorCode)))),
+      FErrorCode(errorCode) {}
+
+void Abort() { throw EAbort(); }
+
+} // namespace kv

@@ -1,0 +1,44 @@
+// The program's exceptions: Exception carries the message the user sees; EAbort is the
+// silent one that unwinds a command without an error box; EOSError carries errno.
+// An exception must never escape into Qt: the UI layer's guard catches these.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace kv {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    const QString& Message() const noexcept { return FMessage; }
+    void SetMessage(const QString& message);
+    const char* what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// Unwinds silently: guards swallow it without showing anything.
+class EAbort : public Exception {
+public:
+    EAbort();
+};
+
+// A failed system call; the message is the system's text for the error number.
+class EOSError : public Exception {
+public:
+    explicit EOSError(int errorCode);
+    int ErrorCode() const noexcept { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};
+
+// Raises EAbort.
+[[noreturn]] void Abort();
+
+} // namespace kv

@@ -1,0 +1,128 @@
+// TGUID text form, parsing and random generation.
+#include "core/Guid.h"
+
+#include "core/Exception.h"
+
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/random.h>
+
+namespace kv {
+
+namespace {
+
+int HexValue(QChar c) {
+    ushort u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+bool ReadHex(QStringView s, qsizetype from, qsizetype count, uint64_t& out) {
+    out = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        int d = HexValue(s[i]);
+        if (d < 0) return false;
+        out = out * 16 + uint64_t(d);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<TGUID> TGUID::TryParse(QStringView s) {
+    if (s.size() != 38 || s[0] != u'{' || s[37] != u'}' || s[9] != u'-' || s[14] != u'-' || s[19] != u'-' ||
+        s[24] != u'-')
+        return std::nullopt;
+    TGUID g;
+    uint64_t v;
+    if (!ReadHex(s, 1, 8, v)) return std::nullopt;
+    g.D1 = uint32_t(v);
+    if (!ReadHex(s, 10, 4, v)) return std::nullopt;
+    g.D2 = uint16_t(v);
+    if (!ReadHex(s, 15, 4, v)) return std::nullopt;
+    g.D3 = uint16_t(v);
+    for (int i = 0; i < 2; ++i) {
+        if (!ReadHex(s, 20 + 2 * i, 2, v)) return std::nullopt;
+        g.D4[i] = uint8_t(v);
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (!ReadHex(s, 25 + 2 * i, 2, v)) return std::nullopt;
+        g.D4[2 + i] = uint8_t(v);
+    }
+    return g;
+}
+
+TGUID TGUID::Parse(QStringView text) {
+    if (auto g = TryParse(text)) return *g;
+    throw Exception(QStringLiteral("'%1' is not a valid GUID").arg(text.toString()));
+}
+
+TGUID TGUID::FromUuid(const QUuid& u) {
+    TGUID g;
+    g.D1 = u.data1;
+    g.D2 = u.data2;
+    g.D3 = u.data3;
+    std::memcpy(g.D4.data(), u.data4, 8);
+    return g;
+}
+
+QUuid TGUID::ToUuid() const {
+    return QUuid(D1, D2, D3, D4[0], D4[1], D4[2], D4[3], D4[4], D4[5], D4[6], D4[7]);
+}
+
+QString TGUID::ToString() const {
+    static const char digits[] = "0123456789ABCDEF";
+    QChar buf[38];
+    int n = 0;
+    auto put = [&](uint64_t v, int width) {
+        for (int i = width - 1; i >= 0; --i) buf[n++] = QLatin1Char(digits[(v >> (4 * i)) & 0xF]);
+    };
+    buf[n++] = u'{';
+    put(D1, 8);
+    buf[n++] = u'-';
+    put(D2, 4);
+    buf[n++] = u'-';
+    put(D3, 4);
+    buf[n++] = u'-';
+    put(D4[0], 2);
+    put(D4[1], 2);
+    buf[n++] = u'-';
+    for (int i = 2; i < 8; ++i) put(D4[i], 2);
+    buf[n++] = u'}';
+    return QString(buf, n);
+}
+
+TGUID CreateRandomGUID() {
+    TGUID g;
+    unsigned char bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t r = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw EOSError(errno);
+        }
+        got += size_t(r);
+    }
+    bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4
+    bytes[8] = (bytes[8] & 0x3F) | 0x80; // RFC 4122 variant
+    g.D1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    g.D2 = uint16_t((bytes[4] << 8) | bytes[5]);
+    g.D3 = uint16_t((bytes[6] << 8) | bytes[7]);
+    std::memcpy(g.D4.data(), bytes + 8, 8);
+    return g;
+}
+
+size_t qHash(const TGUID& g, size_t seed) noexcept {
+    uint64_t a, b;
+    std::memcpy(&a, &g, 8);
+    std::memcpy(&b, reinterpret_cast<const char*>(&g) + 8, 8);
+    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
+    return size_t(h ^ seed);
+}
+
+} // namespace kv

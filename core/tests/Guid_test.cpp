@@ -1,0 +1,40 @@
+// TGUID text form and parsing.
+#include "core/Exception.h"
+#include "core/Guid.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+using namespace kv;
+
+TEST(TGUID, TextRoundTripIsUpperCase) {
+    constexpr TGUID g = TGUID::FromLiteral("{fe1eac36-498f-4f8c-bf06-47a5d6746e51}");
+    EXPECT_EQ(g.ToString(), QStringLiteral("{FE1EAC36-498F-4F8C-BF06-47A5D6746E51}"));
+    EXPECT_EQ(TGUID::Parse(g.ToString()), g);
+    EXPECT_EQ(TGUID::Parse(u"{fe1eac36-498f-4f8c-bf06-47a5d6746e51}"), g);
+    EXPECT_EQ(TGUID::FromUuid(g.ToUuid()), g);
+    EXPECT_EQ(GUID_NULL.ToString(), QStringLiteral("{00000000-0000-0000-0000-000000000000}"));
+}
+
+TEST(TGUID, MalformedTextIsRefused) {
+    const char16_t* bad[] = {u"", u"FE1EAC36-498F-4F8C-BF06-47A5D6746E51",
+                             u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5}", u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5G}",
+                             u"{FE1EAC36+498F-4F8C-BF06-47A5D6746E51}", u" {FE1EAC36-498F-4F8C-BF06-47A5D6746E51}"};
+    for (const char16_t* text : bad) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        EXPECT_FALSE(TGUID::TryParse(QString::fromUtf16(text)).has_value());
+        EXPECT_THROW(TGUID::Parse(QString::fromUtf16(text)), Exception);
+    }
+}
+
+TEST(TGUID, RandomGuidsAreVersion4AndDistinct) {
+    std::unordered_set<TGUID> seen;
+    for (int i = 0; i < 1000; ++i) {
+        TGUID g = CreateRandomGUID();
+        EXPECT_EQ(g.D3 >> 12, 4);
+        EXPECT_TRUE(seen.insert(g).second);
+    }
+}

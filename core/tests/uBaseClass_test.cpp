@@ -1,0 +1,168 @@
+// Reference counting, Supports, identity and the getter memo of the base classes.
+#include "core/uBaseClass.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class TCounted : public TUniqueElement, public virtual IElement {
+public:
+    explicit TCounted(int* destroyed = nullptr) : FDestroyed(destroyed) {}
+    ~TCounted() override {
+        if (FDestroyed) ++*FDestroyed;
+    }
+    QString Caption() override { return QStringLiteral("caption"); }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+
+    int Changes = 0;
+    int Runs = 0;
+    int Number() { return ++Runs; }
+    QString Text() { return QString::number(++Runs); }
+    void Proc() { ++Runs; }
+
+protected:
+    void UniqueIIDChanged() override {
+        ++Changes;
+        SeenAtChange = IID();
+    }
+
+public:
+    TGUID SeenAtChange;
+
+private:
+    int* FDestroyed;
+};
+
+// A controller that refuses IElement in its current state and otherwise lets its type decide.
+class TRefusing : public TUniqueElement, public virtual IElement {
+public:
+    HRESULT QueryInterface(const TGUID& iid, Ref<IInterface>& out) override {
+        if (iid == IElement::InterfaceIID && Closed) return E_NOINTERFACE;
+        return TUniqueElement::QueryInterface(iid, out);
+    }
+    QString Caption() override { return {}; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    bool Closed = true;
+};
+
+class TPlainController : public TLifeObject {
+public:
+    TAggregatedUniqueElement Helper{this};
+    TContainedUniqueElement Contained{this};
+};
+
+class TIdentifiedController : public TUniqueElement {
+public:
+    TAggregatedUniqueElement Helper{this};
+};
+
+constexpr TGUID SomeGuid = TGUID::FromLiteral("{D30DAE80-D3F8-41CC-A155-0AEAF6B52E4E}");
+
+} // namespace
+
+TEST(TLifeObject, LastReleaseDestroysExactlyOnce) {
+    int destroyed = 0;
+    {
+        Ref<TCounted> a(new TCounted(&destroyed));
+        Ref<IElement> b = Supports<IElement>(a);
+        Ref<IUniqueObject> c = b;
+        EXPECT_EQ(a->RefCount(), 3);
+        a.reset();
+        b.reset();
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(TLifeObject, SupportsHonoursRefusalAndFallsBackToType) {
+    Ref<TRefusing> r(new TRefusing);
+    EXPECT_FALSE(Supports<IElement>(r));
+    EXPECT_TRUE(Supports<IUniqueObject>(r));
+    r->Closed = false;
+    EXPECT_TRUE(Supports<IElement>(r));
+    EXPECT_FALSE(Supports<IParentUniqueElement>(r));
+    EXPECT_FALSE(Supports<IElement>(static_cast<TRefusing*>(nullptr)));
+}
+
+TEST(TUniqueElement, SetUniqueIIDFiresOnlyOnChangeAfterStoring) {
+    Ref<TCounted> e(new TCounted);
+    EXPECT_EQ(e->IID(), GUID_NULL);
+    EXPECT_TRUE(e->IsUndefined());
+    e->SetUniqueIID(GUID_NULL);
+    EXPECT_EQ(e->Changes, 0);
+    e->SetUniqueIID(SomeGuid);
+    EXPECT_EQ(e->Changes, 1);
+    EXPECT_EQ(e->SeenAtChange, SomeGuid);
+    e->SetUniqueIID(SomeGuid);
+    EXPECT_EQ(e->Changes, 1);
+    e->SetRandomUniqueIID();
+    EXPECT_EQ(e->Changes, 2);
+    EXPECT_FALSE(e->IsUndefined());
+    EXPECT_EQ(e->Get_ColumnUniqueString(), QStringLiteral("TCounted"));
+}
+
+TEST(TAggregatedUniqueElement, CountsOnControllerAndAnswersItsGuid) {
+    Ref<TPlainController> c(new TPlainController);
+    {
+        Ref<IUniqueObject> part(&c->Helper);
+        EXPECT_EQ(c->RefCount(), 2);
+        EXPECT_EQ(part->IID(), GUID_NULL);
+        Ref<IUniqueObject> contained(&c->Contained);
+        EXPECT_EQ(contained->IID(), GUID_NULL);
+        EXPECT_EQ(c->RefCount(), 3);
+        // The contained part answers its own interfaces; the aggregated one asks the controller.
+        EXPECT_TRUE(Supports<IParentUniqueElement>(contained));
+        EXPECT_FALSE(Supports<IParentUniqueElement>(part));
+    }
+    EXPECT_EQ(c->RefCount(), 1);
+
+    Ref<TIdentifiedController> ic(new TIdentifiedController);
+    ic->SetUniqueIID(SomeGuid);
+    EXPECT_EQ(ic->Helper.IID(), SomeGuid);
+}
+
+TEST(TSmartBuff, MemoIsPerGetterAndPerObject) {
+    Ref<TCounted> a(new TCounted), b(new TCounted);
+    TSmartBuff& buff = a->SmartBuff();
+    EXPECT_EQ(buff.Get_SmartValue(a.get(), &TCounted::Number), 1);
+    EXPECT_EQ(buff.Get_SmartValue(a.get(), &TCounted::Number), 1);
+    EXPECT_EQ(buff.Get_SmartValue(b.get(), &TCounted::Number), 1);
+    EXPECT_EQ(buff.Get_SmartValue(a.get(), &TCounted::Text), QStringLiteral("2"));
+    EXPECT_EQ(a->Runs, 2);
+
+    buff.ClearSmartVlaue(a.get(), &TCounted::Number);
+    EXPECT_EQ(buff.Get_SmartValue(a.get(), &TCounted::Number), 3);
+    EXPECT_EQ(buff.Get_SmartValue(a.get(), &TCounted::Text), QStringLiteral("2"));
+    EXPECT_EQ(buff.Entries().size(), 4u); // the dead entry stays until ClearAll
+    buff.ClearSmartVlaue(a.get(), &TCounted::Proc); // no entry: nothing happens
+    buff.ClearAll();
+    EXPECT_TRUE(buff.Entries().empty());
+}
+
+TEST(TSmartBuff, TickValueRecomputesAfterTimeOutAcrossWrap) {
+    uint32_t now = 0xFFFFFF00u; // close to the wrap of the tick counter
+    SetTickSource([&] { return now; });
+    Ref<TCounted> a(new TCounted);
+    TSmartBuff& buff = a->SmartBuff();
+    EXPECT_EQ(buff.Get_TickValue(300000, a.get(), &TCounted::Text), QStringLiteral("1"));
+    now += 300000;
+    EXPECT_EQ(buff.Get_TickValue(300000, a.get(), &TCounted::Text), QStringLiteral("1"));
+    now += 1;
+    EXPECT_EQ(buff.Get_TickValue(300000, a.get(), &TCounted::Text), QStringLiteral("2"));
+    EXPECT_EQ(buff.Get_TickValue(300000, a.get(), &TCounted::Text), QStringLiteral("2"));
+    SetTickSource({});
+}
+
+TEST(TSmartBuff, RunOnceRunsOncePerObject) {
+    Ref<TCounted> a(new TCounted), b(new TCounted);
+    TSmartMethod memo;
+    memo.RunOnce(a.get(), &TCounted::Proc);
+    memo.RunOnce(a.get(), &TCounted::Proc);
+    memo.RunOnce(b.get(), &TCounted::Proc);
+    EXPECT_EQ(a->Runs, 1);
+    EXPECT_EQ(b->Runs, 1);
+}

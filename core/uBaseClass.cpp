@@ -1,0 +1,99 @@
+// Reference counting, the memo and identity of the base classes.
+#include "core/uBaseClass.h"
+
+#include <cxxabi.h>
+#include <ctime>
+
+namespace kv {
+
+QString ClassNameOf(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    int lt = name.indexOf(u'<');
+    int colon = name.lastIndexOf(QLatin1String("::"), lt < 0 ? -1 : lt);
+    return colon < 0 ? name : name.mid(colon + 2);
+}
+
+HRESULT TLifeObject::QueryInterface(const TGUID&, Ref<IInterface>&) { return S_FALSE; }
+
+int TLifeObject::_AddRef() { return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+int TLifeObject::_Release() {
+    int n = FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    Q_ASSERT_X(n >= 0, "TLifeObject::_Release", "released more often than referenced");
+    if (n == 0) delete this;
+    return n;
+}
+
+namespace {
+
+TTickSource& TickSource() {
+    static TTickSource source;
+    return source;
+}
+
+} // namespace
+
+uint32_t GetTickCount() {
+    if (const TTickSource& source = TickSource()) return source();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+}
+
+void SetTickSource(TTickSource source) { TickSource() = std::move(source); }
+
+int TSmartBuff::IndexOf(const TMethodKey& key) const {
+    for (size_t i = 0; i < FSmartValues.size(); ++i)
+        if (FSmartValues[i].EventMethod == key) return int(i);
+    return -1;
+}
+
+int TSmartBuff::Append(const TMethodKey& key, const std::function<std::any()>& run) {
+    TSmartValue entry;
+    entry.EventMethod = key;
+    Rerun(entry, run);
+    FSmartValues.push_back(std::move(entry));
+    return int(FSmartValues.size()) - 1;
+}
+
+void TSmartBuff::Rerun(TSmartValue& entry, const std::function<std::any()>& run) {
+    entry.LastRunTick = GetTickCount();
+    entry.Value = run();
+    entry.EventTickCount = int32_t(GetTickCount() - entry.LastRunTick);
+}
+
+TSmartBuff& TSmartElement::SmartBuff() {
+    if (!FSmartBuff) FSmartBuff = std::make_unique<TSmartBuff>();
+    return *FSmartBuff;
+}
+
+TGUID TSimpleUniqueElement::CreateRandomGUID() { return kv::CreateRandomGUID(); }
+
+QString TSimpleUniqueElement::Get_ColumnUniqueString() { return ClassName(); }
+
+void TUniqueElement::SetUniqueIID(const TGUID& guid) {
+    if (guid == FGUID) return;
+    FGUID = guid;
+    UniqueIIDChanged();
+}
+
+void TUniqueElement::SetRandomUniqueIID() { SetUniqueIID(CreateRandomGUID()); }
+
+HRESULT TAggregatedObject::QueryInterface(const TGUID& iid, Ref<IInterface>& out) {
+    HRESULT hr = FController->QueryInterface(iid, out);
+    if (hr != S_FALSE) return hr;
+    out = Ref<IInterface>(FController); // the controller's own type decides
+    return S_OK;
+}
+
+HRESULT TContainedObject::QueryInterface(const TGUID&, Ref<IInterface>&) { return S_FALSE; }
+
+TGUID ControllerIID(IInterface* controller) {
+    if (Ref<IUniqueObject> unique = Supports<IUniqueObject>(controller)) return unique->IID();
+    return GUID_NULL;
+}
+
+} // namespace kv

@@ -1,0 +1,34 @@
+# Shared by run.sh and test.sh: install the Debian packages the build needs (only
+# those missing), then configure and build incrementally in build/.
+# Sourced, not run: expects ROOT to be the source folder.
+
+ZEZER_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-wqy-microhei
+)
+
+zezer_install() {
+  local missing=()
+  local p
+  for p in "${ZEZER_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
+
+zezer_build() {
+  local dir="$ROOT/build"
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+  fi
+  cmake --build "$dir" --parallel "$(nproc)" || return 1
+}
