@@ -1,0 +1,43 @@
+// Fixed-point money arithmetic.
+#include "core/Currency.h"
+
+#include "core/Exception.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kv {
+
+Currency Currency::FromDouble(double value) {
+    double scaled = std::nearbyint(value * double(Scale)); // half to even under the default mode
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2233720368547758e18)
+        throw Exception(QStringLiteral("%1 is not a valid currency value").arg(value));
+    return FromRaw(int64_t(scaled));
+}
+
+Currency Currency::operator*(Currency o) const {
+    __int128 p = __int128(FRaw) * o.FRaw;
+    __int128 q = p / Scale;
+    __int128 r = p % Scale;
+    __int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > Scale || (twice == Scale && (q % 2 != 0))) q += (p < 0 ? -1 : 1);
+    if (q > std::numeric_limits<int64_t>::max() || q < std::numeric_limits<int64_t>::min())
+        throw Exception(QStringLiteral("Currency overflow"));
+    return FromRaw(int64_t(q));
+}
+
+QString CurrToStr(Currency value) {
+    int64_t raw = value.Raw();
+    bool negative = raw < 0;
+    uint64_t magnitude = negative ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
+    QString text = QString::number(magnitude / uint64_t(Currency::Scale));
+    uint64_t fraction = magnitude % uint64_t(Currency::Scale);
+    if (fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(4, u'0');
+        while (digits.endsWith(u'0')) digits.chop(1);
+        text += u'.' + digits;
+    }
+    return negative ? u'-' + text : text;
+}
+
+} // namespace kv

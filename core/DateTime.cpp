@@ -1,0 +1,217 @@
+// Calendar arithmetic on day counts since 1899-12-30.
+#include "core/DateTime.h"
+
+#include "core/Exception.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+constexpr int DateDelta = 693594; // days from 0001-01-01 to 1899-12-31
+
+int64_t MillisOfDay(TDateTime value) {
+    double frac = std::fabs(value.Value - std::trunc(value.Value));
+    int64_t ms = int64_t(std::llround(frac * MSecsPerDay));
+    return ms >= MSecsPerDay ? MSecsPerDay - 1 : ms;
+}
+
+int ReadNumber(QStringView s, qsizetype& pos, int maxDigits) {
+    int value = 0, digits = 0;
+    while (pos < s.size() && digits < maxDigits && s[pos].isDigit() && s[pos].unicode() < 128) {
+        value = value * 10 + (s[pos].unicode() - '0');
+        ++pos;
+        ++digits;
+    }
+    return digits == 0 ? -1 : value;
+}
+
+bool ReadTime(QStringView s, qsizetype& pos, TDateTime& out) {
+    int hour = ReadNumber(s, pos, 2);
+    if (hour < 0 || pos >= s.size() || s[pos] != u':') return false;
+    ++pos;
+    int min = ReadNumber(s, pos, 2), sec = 0, msec = 0;
+    if (min < 0) return false;
+    if (pos < s.size() && s[pos] == u':') {
+        ++pos;
+        sec = ReadNumber(s, pos, 2);
+        if (sec < 0) return false;
+        if (pos < s.size() && s[pos] == u'.') {
+            ++pos;
+            qsizetype start = pos;
+            msec = ReadNumber(s, pos, 3);
+            if (msec < 0) return false;
+            for (qsizetype n = pos - start; n < 3; ++n) msec *= 10;
+        }
+    }
+    return TryEncodeTime(hour, min, sec, msec, out);
+}
+
+} // namespace
+
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInAMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    Q_ASSERT(month >= 1 && month <= 12);
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
+        return false;
+    int days = day;
+    for (int m = 1; m < month; ++m) days += DaysInAMonth(year, m);
+    int i = year - 1;
+    out = TDateTime(double(i * 365 + i / 4 - i / 100 + i / 400 + days - DateDelta));
+    return true;
+}
+
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out) {
+    if (hour < 0 || hour >= 24 || min < 0 || min >= 60 || sec < 0 || sec >= 60 || msec < 0 || msec >= 1000)
+        return false;
+    out = TDateTime(double(((hour * 60 + min) * 60 + sec) * 1000 + msec) / MSecsPerDay);
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+    TDateTime d;
+    if (!TryEncodeDate(year, month, day, d))
+        throw Exception(QStringLiteral("Invalid argument to date encode: %1-%2-%3").arg(year).arg(month).arg(day));
+    return d;
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
+    TDateTime t;
+    if (!TryEncodeTime(hour, min, sec, msec, t))
+        throw Exception(QStringLiteral("Invalid argument to time encode: %1:%2:%3.%4")
+                            .arg(hour)
+                            .arg(min)
+                            .arg(sec)
+                            .arg(msec));
+    return t;
+}
+
+TDateTime CombineDateTime(TDateTime date, TDateTime time) {
+    // Before 1899-12-30 the day count is negative and the time of day counts away from zero.
+    return TDateTime(date.Value < 0 ? date.Value - time.Value : date.Value + time.Value);
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec) {
+    return CombineDateTime(EncodeDate(year, month, day), EncodeTime(hour, min, sec, msec));
+}
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+    int64_t t = int64_t(std::trunc(value.Value)) + DateDelta; // days since 0001-01-01, 1-based
+    if (t <= 0) {
+        year = month = day = 0;
+        return;
+    }
+    --t;
+    int y = 1;
+    int64_t n400 = t / 146097;
+    t %= 146097;
+    y += int(n400 * 400);
+    int64_t n100 = t / 36524;
+    if (n100 == 4) n100 = 3;
+    t -= n100 * 36524;
+    y += int(n100 * 100);
+    int64_t n4 = t / 1461;
+    t %= 1461;
+    y += int(n4 * 4);
+    int64_t n1 = t / 365;
+    if (n1 == 4) n1 = 3;
+    t -= n1 * 365;
+    y += int(n1);
+    int m = 1;
+    while (t >= DaysInAMonth(y, m)) {
+        t -= DaysInAMonth(y, m);
+        ++m;
+    }
+    year = y;
+    month = m;
+    day = int(t) + 1;
+}
+
+void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
+    int64_t ms = MillisOfDay(value);
+    hour = int(ms / 3600000);
+    min = int(ms / 60000 % 60);
+    sec = int(ms / 1000 % 60);
+    msec = int(ms % 1000);
+}
+
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec,
+                    int& msec) {
+    DecodeDate(value, year, month, day);
+    DecodeTime(value, hour, min, sec, msec);
+}
+
+TDateTime DateOf(TDateTime value) { return TDateTime(std::trunc(value.Value)); }
+
+TDateTime TimeOf(TDateTime value) { return TDateTime(double(MillisOfDay(value)) / MSecsPerDay); }
+
+TDateTime FromQDateTime(const QDateTime& value) {
+    QDate d = value.date();
+    QTime t = value.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+QDateTime ToQDateTime(TDateTime value) {
+    int y, m, d, h, n, s, z;
+    DecodeDateTime(value, y, m, d, h, n, s, z);
+    return QDateTime(QDate(y, m, d), QTime(h, n, s, z));
+}
+
+TDateTime Now() { return FromQDateTime(QDateTime::currentDateTime()); }
+
+TDateTime Date() { return DateOf(Now()); }
+
+QString DateTimeToStr(TDateTime value) {
+    int y, m, d, h, n, s, z;
+    DecodeDateTime(value, y, m, d, h, n, s, z);
+    QString text = QStringLiteral("%1-%2-%3")
+                       .arg(y, 4, 10, QLatin1Char('0'))
+                       .arg(m, 2, 10, QLatin1Char('0'))
+                       .arg(d, 2, 10, QLatin1Char('0'));
+    if (h || n || s || z)
+        text += QStringLiteral(" %1:%2:%3")
+                    .arg(h, 2, 10, QLatin1Char('0'))
+                    .arg(n, 2, 10, QLatin1Char('0'))
+                    .arg(s, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+bool TryStrToDateTime(QStringView text, TDateTime& out) {
+    QStringView s = text.trimmed();
+    qsizetype pos = 0;
+    if (s.size() >= 3 && s.indexOf(u':') >= 0 && s.indexOf(u'-') < 0 && s.indexOf(u'/') < 0) {
+        TDateTime t;
+        if (!ReadTime(s, pos, t) || pos != s.size()) return false;
+        out = t;
+        return true;
+    }
+    int year = ReadNumber(s, pos, 4);
+    if (year < 0 || pos >= s.size() || (s[pos] != u'-' && s[pos] != u'/')) return false;
+    QChar sep = s[pos++];
+    int month = ReadNumber(s, pos, 2);
+    if (month < 0 || pos >= s.size() || s[pos] != sep) return false;
+    ++pos;
+    int day = ReadNumber(s, pos, 2);
+    TDateTime d;
+    if (day < 0 || !TryEncodeDate(year, month, day, d)) return false;
+    if (pos < s.size()) {
+        if (s[pos] != u' ' && s[pos] != u'T') return false;
+        while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'T')) ++pos;
+        TDateTime t;
+        if (!ReadTime(s, pos, t) || pos != s.size()) return false;
+        d = CombineDateTime(d, t);
+    }
+    out = d;
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,81 @@
+// Variant: the value of a database cell, a memo entry or an option. Keeps Unassigned
+// (no value given) and Null (the database null) apart and converts between text, 64-bit
+// integer, double, boolean, Currency, TDateTime and TGUID as the original's variants do.
+// Invariants:
+//  1. Unassigned converts to 0, "", false; Null converts only to text ("") and raises
+//     EVariantError everywhere else.
+//  2. Conversions never depend on the machine's locale.
+#pragma once
+
+#include "core/Currency.h"
+#include "core/DateTime.h"
+#include "core/Exception.h"
+#include "core/Guid.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <variant>
+
+namespace kv {
+
+class EVariantError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class TVarType { Empty, Null, Boolean, Int64, Double, Currency, Date, String, GUID };
+
+class Variant {
+public:
+    struct NullTag {
+        bool operator==(const NullTag&) const = default;
+    };
+
+    Variant() = default; // Unassigned
+    Variant(NullTag) : FValue(NullTag{}) {}
+    Variant(bool v) : FValue(v) {}
+    Variant(int v) : FValue(int64_t(v)) {}
+    Variant(unsigned v) : FValue(int64_t(v)) {}
+    Variant(int64_t v) : FValue(v) {}
+    Variant(double v) : FValue(v) {}
+    Variant(Currency v) : FValue(v) {}
+    Variant(TDateTime v) : FValue(v) {}
+    Variant(const QString& v) : FValue(v) {}
+    Variant(const char16_t* v) : FValue(QString::fromUtf16(v)) {}
+    Variant(const char* v) = delete; // say whether the bytes are UTF-8 or Latin-1
+    Variant(const TGUID& v) : FValue(v) {}
+
+    static Variant Null() { return Variant(NullTag{}); }
+    static Variant Unassigned() { return {}; }
+
+    TVarType VarType() const { return TVarType(FValue.index()); }
+    bool IsEmpty() const { return VarType() == TVarType::Empty; }
+    bool IsNull() const { return VarType() == TVarType::Null; }
+    // Empty or Null.
+    bool IsClear() const { return IsEmpty() || IsNull(); }
+    bool IsNumeric() const;
+
+    // Text of the value; Unassigned and Null give "" (booleans "True"/"False").
+    QString ToString() const;
+    int64_t ToInt64() const;
+    int ToInt() const;
+    double ToDouble() const;
+    Currency ToCurrency() const;
+    TDateTime ToDateTime() const;
+    bool ToBool() const;
+    TGUID ToGUID() const;
+
+    // Same kind and same value.
+    bool operator==(const Variant& other) const = default;
+
+private:
+    [[noreturn]] void CastError(const char* target) const;
+
+    std::variant<std::monostate, NullTag, bool, int64_t, double, Currency, TDateTime, QString, TGUID> FValue;
+};
+
+// The name of a variant kind in error texts ("Null", "String", ...).
+QString VarTypeName(TVarType type);
+
+} // namespace kv

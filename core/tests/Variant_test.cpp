@@ -1,0 +1,122 @@
+// Variant conversions, Currency arithmetic and the calendar of TDateTime.
+#include "core/SysUtils.h"
+#include "core/Variant.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(Variant, UnassignedAndNullStayApart) {
+    Variant empty, null = Variant::Null();
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(null.IsNull());
+    EXPECT_NE(empty, null);
+    EXPECT_EQ(empty.ToInt64(), 0);
+    EXPECT_EQ(empty.ToString(), QString());
+    EXPECT_FALSE(empty.ToBool());
+    EXPECT_EQ(null.ToString(), QString());
+    EXPECT_THROW(null.ToInt64(), EVariantError);
+    EXPECT_THROW(null.ToCurrency(), EVariantError);
+    EXPECT_THROW(null.ToDateTime(), EVariantError);
+    EXPECT_THROW(null.ToBool(), EVariantError);
+}
+
+TEST(Variant, ConversionTable) {
+    struct Row {
+        const char* name;
+        Variant value;
+        QString text;
+        int64_t integer;
+        double real;
+    } rows[] = {
+        {"int", Variant(42), u"42"_qs, 42, 42},
+        {"true", Variant(true), u"True"_qs, -1, -1},
+        {"double half to even", Variant(2.5), u"2.5"_qs, 2, 2.5},
+        {"currency", Variant(Currency::FromRaw(123450)), u"12.345"_qs, 12, 12.345},
+        {"currency half to even", Variant(Currency::FromRaw(35000)), u"3.5"_qs, 4, 3.5},
+        {"text int", Variant(u"-17"), u"-17"_qs, -17, -17},
+        {"text float", Variant(u" 3.75 "), u" 3.75 "_qs, 4, 3.75},
+        {"date", Variant(EncodeDateTime(2015, 7, 23, 15, 0, 0, 0)), u"2015-07-23 15:00:00"_qs, 42209, 42208.625},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.value.ToString(), row.text);
+        EXPECT_EQ(row.value.ToInt64(), row.integer);
+        EXPECT_DOUBLE_EQ(row.value.ToDouble(), row.real);
+    }
+}
+
+TEST(Variant, ImpossibleConversionsRaise) {
+    EXPECT_THROW(Variant(u"12a").ToInt64(), EVariantError);
+    EXPECT_THROW(Variant(u"abc").ToDouble(), EVariantError);
+    EXPECT_THROW(Variant(u"not a date").ToDateTime(), EVariantError);
+    EXPECT_THROW(Variant(u"{nope}").ToGUID(), EVariantError);
+    EXPECT_THROW(Variant(1e30).ToCurrency(), EVariantError);
+    EXPECT_THROW(Variant(int64_t(1) << 62).ToInt(), EVariantError);
+    constexpr TGUID g = TGUID::FromLiteral("{FE1EAC36-498F-4F8C-BF06-47A5D6746E51}");
+    EXPECT_EQ(Variant(g.ToString()).ToGUID(), g);
+    EXPECT_EQ(Variant(u"2016-02-29 08:30:05").ToDateTime(), EncodeDateTime(2016, 2, 29, 8, 30, 5, 0));
+}
+
+TEST(Currency, ProductsAndDoublesRoundHalfToEven) {
+    struct Row {
+        const char* name;
+        Currency got;
+        int64_t raw;
+    } rows[] = {
+        {"double 0.00005 to even 0", Currency::FromDouble(0.00005), 0},
+        {"double -0.00005 to even 0", Currency::FromDouble(-0.00005), 0},
+        {"double -1.23455", Currency::FromDouble(-1.2345), -12345},
+        {"product 0.0005 * 0.1 = 0.00005 -> 0", Currency::FromRaw(5) * Currency::FromRaw(1000), 0},
+        {"product 0.0015 * 0.1 = 0.00015 -> 0.0002", Currency::FromRaw(15) * Currency::FromRaw(1000), 2},
+        {"product 12.5 * 3", Currency::FromRaw(125000) * Currency(3), 375000},
+        {"negative product", Currency::FromRaw(-15) * Currency::FromRaw(1000), -2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.got.Raw(), row.raw);
+    }
+    EXPECT_EQ(CurrToStr(Currency::FromRaw(-10001)), u"-1.0001"_qs);
+    EXPECT_EQ(CurrToStr(Currency(0)), u"0"_qs);
+}
+
+TEST(TDateTime, CalendarRoundTrips) {
+    EXPECT_EQ(EncodeDate(1899, 12, 30).Value, 0);
+    EXPECT_EQ(EncodeDate(1900, 1, 1).Value, 2);
+    EXPECT_EQ(EncodeDate(2000, 3, 1).Value, 36586);
+    EXPECT_EQ(DaysInAMonth(2016, 2), 29);
+    EXPECT_EQ(DaysInAMonth(1900, 2), 28);
+    EXPECT_EQ(DaysInAMonth(2000, 2), 29);
+    TDateTime d;
+    EXPECT_FALSE(TryEncodeDate(2015, 2, 29, d));
+    for (int day = -693593; day < 2958466; day += 997) {
+        int y, m, dd;
+        DecodeDate(TDateTime(day), y, m, dd);
+        ASSERT_EQ(EncodeDate(y, m, dd).Value, day) << day;
+    }
+    int h, n, s, z;
+    DecodeTime(EncodeTime(23, 59, 59, 999), h, n, s, z);
+    EXPECT_EQ((std::array{h, n, s, z}), (std::array{23, 59, 59, 999}));
+    TDateTime before = EncodeDateTime(1899, 12, 29, 12, 0, 0, 0); // day -1 at noon
+    EXPECT_EQ(before.Value, -1.5);
+    EXPECT_EQ(DateTimeToStr(before), u"1899-12-29 12:00:00"_qs);
+}
+
+TEST(SysUtils, NumberTexts) {
+    struct Row {
+        double value;
+        const char16_t* text;
+    } rows[] = {{0, u"0"},        {1.5, u"1.5"},      {-0.25, u"-0.25"},      {1e20, u"1E20"},
+                {1e-5, u"1E-5"},  {0.0001, u"0.0001"}, {123456789012345.0, u"123456789012345"},
+                {0.1 + 0.2, u"0.3"}, {1e15, u"1E15"}};
+    for (const Row& row : rows) EXPECT_EQ(FloatToStr(row.value), QString::fromUtf16(row.text)) << row.value;
+    double d;
+    EXPECT_TRUE(TryStrToFloat(u"+1.5e3", d));
+    EXPECT_EQ(d, 1500);
+    EXPECT_FALSE(TryStrToFloat(u"1,5", d));
+    EXPECT_FALSE(TryStrToFloat(u"nan", d));
+    int64_t i;
+    EXPECT_TRUE(TryStrToInt64(u"$FF", i));
+    EXPECT_EQ(i, 255);
+    EXPECT_FALSE(TryStrToInt64(u"99999999999999999999", i));
+}
