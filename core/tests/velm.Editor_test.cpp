@@ -89,6 +89,19 @@ public:
     int WrittenStatus = -1;
 };
 
+// Edits a plain text record.
+class TFakeBuffContext : public TFakeContext, public virtual IBuffEditContext {
+public:
+    HRESULT ReadBuff(void* buffer) override {
+        Frame->setText(*static_cast<QString*>(buffer));
+        return S_OK;
+    }
+    HRESULT WriteBuff(void* buffer) override {
+        *static_cast<QString*>(buffer) = Frame->text();
+        return S_OK;
+    }
+};
+
 class TFakeTask : public TFakeContext, public virtual ITaskContext {
 public:
     HRESULT Execute() override {
@@ -196,6 +209,25 @@ TEST_F(TEditEngineTest, PlainContextHasNoStatusButton) {
     });
     EXPECT_TRUE(TEditEngine::DoEditObj(obj.get(), context));
     EXPECT_EQ(context->Writes, 1);
+}
+
+TEST_F(TEditEngineTest, RecordIsWrittenOnlyOnOK) {
+    QString record = "旧";
+    auto context = MakeRef<TFakeBuffContext>();
+    ui.AnswerDialog([](QDialog& d) {
+        Type(d, "新");
+        Find<QPushButton>(d, "BtCancel").click();
+    });
+    EXPECT_FALSE(TEditEngine::DoEditRec(&record, context));
+    EXPECT_EQ(record, "旧");
+    ui.AnswerDialog([](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>()->text(), "旧");
+        Type(d, "新");
+        Find<QPushButton>(d, "BtOK").click();
+    });
+    EXPECT_TRUE(TEditEngine::DoEditRec(&record, context));
+    EXPECT_EQ(record, "新");
+    EXPECT_EQ(context->Detached, 2);
 }
 
 TEST_F(TEditEngineTest, EnterInAnEditMovesOnInsteadOfClosing) {
