@@ -58,6 +58,26 @@ bool IsXmlName(const QString& name) {
     return true;
 }
 
+// Refuses a value with a character that XML cannot hold (controls, unpaired surrogates): the
+// document would be written but could never be read again.
+void CheckXmlChars(const QString& owner, const QString& value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char16_t c = value[i].unicode();
+        bool ok =
+            c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD);
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            ++i;
+            ok = true;
+        }
+        if (!ok)
+            throw Exception(
+                QStringLiteral("The value of the XML node '%1' holds the character U+%2, which XML "
+                               "cannot store")
+                    .arg(owner)
+                    .arg(uint(c), 4, 16, QLatin1Char('0')));
+    }
+}
+
 bool IsTextNode(pugi::xml_node node) {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
@@ -145,6 +165,7 @@ void TXMLNode::SetAttribute(const QString& name, const QString& value) const {
     if (!IsElement())
         throw Exception(QStringLiteral("Cannot set the XML attribute '%1' of a non-element").arg(name));
     if (!IsXmlName(name)) throw Exception(QStringLiteral("'%1' is not a valid XML attribute name").arg(name));
+    CheckXmlChars(name, value);
     pugi::xml_node node = TAccess::Node(*this);
     std::string key = Utf8(name);
     pugi::xml_attribute attr = node.attribute(key.c_str());
@@ -155,6 +176,7 @@ void TXMLNode::SetAttribute(const QString& name, const QString& value) const {
 void TXMLNode::SetText(const QString& text) const {
     if (!IsElement())
         throw Exception(QStringLiteral("Cannot set the text of the XML node '%1'").arg(NodeName()));
+    CheckXmlChars(NodeName(), text);
     pugi::xml_node node = TAccess::Node(*this);
     while (node.first_child())
         node.remove_child(node.first_child());

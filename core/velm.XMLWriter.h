@@ -39,9 +39,10 @@ public:
     // Appends a new child element. Raises Exception when the name is no XML name or when
     // the document would get a second top element.
     TXMLNode AppendElement(const QString& name) const;
-    // Sets an attribute of this element, adding it when missing.
+    // Sets an attribute of this element, adding it when missing. Raises Exception for a name
+    // that is no XML name and for a value with a character XML cannot hold (controls, NUL).
     void SetAttribute(const QString& name, const QString& value) const;
-    // Replaces the children of this element by one text node.
+    // Replaces the children of this element by one text node; refuses values as SetAttribute.
     void SetText(const QString& text) const;
 
 private:

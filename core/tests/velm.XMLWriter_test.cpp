@@ -33,7 +33,7 @@ TEST(TXMLDocumentWriter, ForcePathCreatesOnceAndFindsAfterwards) {
     EXPECT_TRUE(none.IsNull());
 }
 
-TEST(TXMLDocumentWriter, ForcePathRefusesWhatWouldBreakTheDocument) {
+TEST(TXMLDocumentWriter, WriterRefusesWhatWouldBreakTheDocument) {
     TXMLStringWriter doc;
     ASSERT_TRUE(doc.LoadXml(u"<Company Name='x'/>"_qs));
     TXMLNode node;
@@ -41,7 +41,13 @@ TEST(TXMLDocumentWriter, ForcePathRefusesWhatWouldBreakTheDocument) {
     EXPECT_THROW(doc.ForcePath({"Company", "@Name2"}, node), Exception)
         << "an attribute step is no element name";
     EXPECT_THROW(doc.ForcePath({"Company", "1st"}, node), Exception);
-    EXPECT_EQ(doc.XmlText(), u"<Company Name=\"x\"/>"_qs) << "nothing was added";
+    TXMLNode company = doc.SelectNode({"Company"});
+    EXPECT_THROW(company.SetAttribute(u"Name"_qs, u"bell\u0007"_qs), Exception) << "a control character";
+    EXPECT_THROW(company.SetText(QString(u"a\0b"_qs)), Exception) << "NUL would cut the text short";
+    EXPECT_THROW(company.SetText(QString(QChar(0xD800))), Exception) << "unpaired surrogate";
+    EXPECT_EQ(doc.XmlText(), u"<Company Name=\"x\"/>"_qs) << "nothing was changed";
+    company.SetText(u"😀\t\r\n"_qs);
+    EXPECT_EQ(doc.SelectNode({"Company"}).Text(), u"😀"_qs);
 }
 
 TEST(TXMLStringWriter, ValuesSurviveTheRoundTrip) {
