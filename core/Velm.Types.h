@@ -96,7 +96,7 @@ struct TVersionInformation {
     TGUID AcBookVersionIID;
     bool Mustupgrade = false;
     QString Description;
-    QString UpdateDate; // not part of the reply; kept for the upgrade file
+    QString UpdateDate; // not read from a reply
     QString DownloadUrl;
     QString DescHtmlUrl;
 
