@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Interface.h"
+#include "core/Variant.h"
 
 #include <QString>
 
@@ -36,6 +37,30 @@ public:
     virtual QString Caption() = 0;
     virtual QString Hint() = 0;
     virtual QString TypeName() = 0;
+};
+
+class IProgressTaskCallback;
+
+// Read (direction 0) or write (direction 1) of an element or list on demand.
+// Status: 0 never read, 1 read and current, 2 marked stale, 4 reading.
+class ISynchronizationAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{91DC0C0D-8B49-4948-BC9B-AC71ACACEA35}");
+    virtual HRESULT Synchronization(int direction, IProgressTaskCallback* callback) = 0;
+    virtual int Get_Synstatus() = 0;
+    virtual void Set_SynStatus(int status) = 0;
+    virtual bool QueryIsDirty() = 0;
+};
+
+// An element that a view page can show: the page kind that shows it (ViewBy: 0 HTML page,
+// 1 cell view, 3 web page, ...) and the data that page shows.
+class IViewElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{ACFD3739-1250-4BD9-A678-9E67C2B61052}");
+    // What refreshes the element before it is shown; null when nothing does.
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    virtual int ViewBy() = 0;
+    virtual Variant Data() = 0;
 };
 
 } // namespace kv
