@@ -1,5 +1,6 @@
 // Root interfaces that every element of the program answers: identity (IUniqueObject),
-// the column-settings key, the implementing class, and the element's texts.
+// the column-settings key, the implementing class, the element's texts, and the progress callback
+// of long operations.
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 
@@ -7,6 +8,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <typeinfo>
 
 namespace kv {
@@ -36,6 +38,23 @@ public:
     virtual QString Caption() = 0;
     virtual QString Hint() = 0;
     virtual QString TypeName() = 0;
+};
+
+// Where a long operation reports: nested tasks, progress as a bar or a running marquee,
+// and whether the user asked to stop. Called on the user-interface thread only.
+// The display calls answer S_OK, or S_FALSE (and show nothing) when no task is open.
+class IProgressTaskCallback : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{175445DD-C619-4282-BA33-9AB22DA3C1DC}");
+    virtual HRESULT BeginTask(const QString& name) = 0; // a task of one step
+    virtual HRESULT BeginStepTask(const QString& name, int stepCount) = 0;
+    virtual HRESULT ShowPosition(const QString& text, uint32_t elapsedMs, int percent) = 0;
+    virtual HRESULT ShowMarquee(const QString& text, uint32_t elapsedMs) = 0;
+    // A marquee timed from the start of the innermost task.
+    virtual HRESULT ShowText(const QString& text) = 0;
+    virtual bool QueryStoped() = 0;
+    virtual bool IsReady() = 0;
+    virtual void EndTask() = 0; // closes the innermost task
 };
 
 } // namespace kv
