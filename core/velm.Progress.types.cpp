@@ -161,22 +161,22 @@ void TProgressDrawer::DrawToBitmap(int width, int height, int flags, QImage& bit
     Draw(bitmap.rect(), canvas, flags);
 }
 
-HRESULT TCustomPTaskCB::BeginStepTask(const QString& name, int stepCount) {
+int TCustomPTaskCB::BeginStepTask(const QString& name, int stepCount) {
     if (FTaskList.empty()) BeginDisplay();
     FTaskList.push_back(TTaskInfo{name, GetTickCount(), stepCount, 1});
     TaskBegun();
     return S_OK;
 }
 
-HRESULT TCustomPTaskCB::ShowPosition(const QString& text, uint32_t elapsedMs, int percent) {
+int TCustomPTaskCB::ShowPosition(const QString& text, uint32_t elapsedMs, int percent) {
     return Show(text, elapsedMs, percent, false);
 }
 
-HRESULT TCustomPTaskCB::ShowMarquee(const QString& text, uint32_t elapsedMs) {
+int TCustomPTaskCB::ShowMarquee(const QString& text, uint32_t elapsedMs) {
     return Show(text, elapsedMs, MarqueePercent(elapsedMs, 4), true);
 }
 
-HRESULT TCustomPTaskCB::ShowText(const QString& text) {
+int TCustomPTaskCB::ShowText(const QString& text) {
     if (FTaskList.empty()) return S_FALSE;
     return ShowMarquee(text, GetTickCount() - FTaskList.back().StartTick);
 }
@@ -190,7 +190,7 @@ void TCustomPTaskCB::EndTask() {
         EndDisplay();
 }
 
-HRESULT TCustomPTaskCB::Show(const QString& text, uint32_t elapsedMs, int percent, bool marquee) {
+int TCustomPTaskCB::Show(const QString& text, uint32_t elapsedMs, int percent, bool marquee) {
     if (FTaskList.empty()) return S_FALSE;
     TProgressDrawer drawer;
     QStringList names;

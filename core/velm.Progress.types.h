@@ -126,11 +126,11 @@ struct TRunOneOnTime {
 //  3. A display call with no open task shows nothing and answers S_FALSE.
 class TCustomPTaskCB : public TLifeObject, public virtual IProgressTaskCallback {
 public:
-    HRESULT BeginTask(const QString& name) override { return BeginStepTask(name, 1); }
-    HRESULT BeginStepTask(const QString& name, int stepCount) override;
-    HRESULT ShowPosition(const QString& text, uint32_t elapsedMs, int percent) override;
-    HRESULT ShowMarquee(const QString& text, uint32_t elapsedMs) override;
-    HRESULT ShowText(const QString& text) override;
+    int BeginTask(const QString& name) override { return BeginStepTask(name, 1); }
+    int BeginStepTask(const QString& name, int stepCount) override;
+    int ShowPosition(const QString& text, uint32_t elapsedMs, int percent) override;
+    int ShowMarquee(const QString& text, uint32_t elapsedMs) override;
+    int ShowText(const QString& text) override;
     bool IsReady() override { return true; }
     void EndTask() override;
 
@@ -143,7 +143,7 @@ protected:
     virtual void EndDisplay() {}
 
 private:
-    HRESULT Show(const QString& text, uint32_t elapsedMs, int percent, bool marquee);
+    int Show(const QString& text, uint32_t elapsedMs, int percent, bool marquee);
 
     std::vector<TTaskInfo> FTaskList;
 };

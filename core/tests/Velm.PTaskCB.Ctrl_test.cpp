@@ -1,7 +1,7 @@
 // The control progress callback: its image over the owner's control and its stop function.
 #include "core/Velm.PTaskCB.Ctrl.h"
 
-#include "core/tests/TestApplication.h"
+#include "core/tests/TestApp.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -11,7 +11,7 @@
 using namespace kv;
 
 TEST(TCtrlPTaskCB, ImageCoversTheControlWhileATaskIsOpen) {
-    test::EnsureApplication();
+    TestApp();
     QWidget page;
     page.resize(300, 40);
     page.show();
@@ -41,7 +41,7 @@ TEST(TCtrlPTaskCB, ImageCoversTheControlWhileATaskIsOpen) {
 }
 
 TEST(TCtrlPTaskCB, SurvivesItsControlAndHasNoStopWithoutAFunction) {
-    test::EnsureApplication();
+    TestApp();
     auto* page = new QWidget;
     Ref<TCtrlPTaskCB> cb(new TCtrlPTaskCB(page, {}));
     cb->BeginTask(u"A"_qs);

@@ -4,7 +4,7 @@
 
 #include "core/Velm.FmProgress.h"
 #include "core/Velm.PTaskCB.Builder.h"
-#include "core/tests/TestApplication.h"
+#include "core/tests/TestApp.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -17,7 +17,7 @@ namespace {
 
 class TWindowPTaskCBTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { test::EnsureApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
 };
 
 } // namespace

@@ -3,8 +3,9 @@
 #include "core/velm.ProgressWorker.h"
 
 #include "core/Exception.h"
+#include "core/UIService.h"
 #include "core/tests/FakeClock.h"
-#include "core/tests/TestApplication.h"
+#include "core/tests/TestApp.h"
 #include "core/velm.Progress.types.h"
 
 #include <QStringList>
@@ -24,7 +25,7 @@ namespace {
 // Records the task calls and what it was asked to show; answers QueryStoped from Stop.
 class TScriptedCB : public TCustomPTaskCB {
 public:
-    HRESULT BeginStepTask(const QString& name, int stepCount) override {
+    int BeginStepTask(const QString& name, int stepCount) override {
         Calls << u"Begin "_qs + name;
         return TCustomPTaskCB::BeginStepTask(name, stepCount);
     }
@@ -80,7 +81,7 @@ struct TCaptureProbe {
 
 class TProgressWorkerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { test::EnsureApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
     void SetUp() override {
         cb = new TScriptedCB;
         worker.TaskName = u"任务"_qs;
@@ -390,19 +391,19 @@ TEST_F(TProgressWorkerTest, RefusesARunReachedFromAnotherRunsMessagePump) {
         std::atomic<bool> handled{false};
         bool refused = false;
         int innerSteps = 0;
-        QTimer::singleShot(0, [&] {
-            TProgressWorker second;
-            try {
+        TScriptedUIService ui;
+        QTimer::singleShot(0, [&] { // a command's handler, run under the program's guard
+            refused = !Guard([&] {
+                TProgressWorker second;
                 second.ForLoop(0, 2, [&](int) { ++innerSteps; });
-            } catch (const EAbort&) {
-                refused = true;
-            }
+            });
             handled = true;
         });
         row.outer(worker, handled);
         EXPECT_TRUE(handled);
         EXPECT_TRUE(refused);
         EXPECT_EQ(innerSteps, 0);
+        EXPECT_TRUE(ui.Shown.isEmpty()) << "the refusal unwinds silently";
     }
 
     cb->Calls.clear();
