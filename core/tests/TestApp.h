@@ -12,7 +12,9 @@ inline void TestApp() {
     static int argc = 1;
     static char name[] = "core_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: a static application would be destroyed after Qt's own statics and
+    // crash the test program at exit once a widget has been shown.
+    new QApplication(argc, argv);
 }
 
 } // namespace kv
