@@ -119,7 +119,7 @@ HRESULT TProgressWorker::DoTimeconsumingProc(std::function<HRESULT(TProgressInfo
 }
 
 TProgressWorker::TRunOutcome TProgressWorker::RunInBackground(std::function<HRESULT(TProgressInfo&)> work) {
-    if (TProgressPump::IsActive()) Abort();
+    RefuseReentry();
     ClearFatal();
     const Ref<IProgressTaskCallback> callback = pTaskCB;
     auto state = std::make_shared<TRunState>();
@@ -276,7 +276,7 @@ HRESULT TProgressWorker::WhileLoop(const std::function<bool(int&)>& countFunc,
 }
 
 HRESULT TProgressWorker::InTask(const TTaskBody& body) {
-    if (TProgressPump::IsActive()) Abort();
+    RefuseReentry();
     ClearFatal();
     const Ref<IProgressTaskCallback> callback = pTaskCB;
     if (callback) callback->BeginTask(TaskName);
@@ -308,6 +308,10 @@ HRESULT TProgressWorker::RunLoop(IProgressTaskCallback* callback, int64_t from, 
         if (canStop && callback->QueryStoped()) return S_FALSE;
     }
     return S_OK;
+}
+
+void TProgressWorker::RefuseReentry() {
+    if (TProgressPump::IsActive()) Abort();
 }
 
 void TProgressWorker::ClearFatal() {

@@ -94,6 +94,11 @@ struct TProgressWorker {
     // user stopped, E_FAIL when either function raised (kept in FFatalException).
     HRESULT WhileLoop(const std::function<bool(int& count)>& countFunc, const std::function<bool(int)>& step);
 
+    // Raises EAbort when the calling thread is inside the message pump of a long operation.
+    // Every run starts with it; an operation that reaches a shared object (a connection)
+    // without a run of its own calls it too.
+    static void RefuseReentry();
+
 private:
     enum class TLoopDirection { Up, Down };
     struct TRunOutcome {
