@@ -2,6 +2,7 @@
 // that keeps exceptions away from Qt's event loop.
 #include "core/UIService.h"
 #include "core/Exception.h"
+#include "core/velm.Ballon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
-#include <QToolTip>
 
 #include <exception>
 
@@ -82,8 +82,8 @@ QAction* TQtUIService::PopupMenu(QMenu& menu, const QPoint& globalPos) {
     return menu.exec(globalPos);
 }
 
-void TQtUIService::Balloon(const QString& caption, const QString& text, int, const QPoint& globalTip) {
-    QToolTip::showText(globalTip, caption.isEmpty() ? text : caption + QLatin1Char('\n') + text);
+void TQtUIService::Balloon(const QString& caption, const QString& text, int icon, const QPoint& globalTip) {
+    ShowBalloonAt(caption, text, icon, globalTip);
 }
 
 // ---- scripted ----

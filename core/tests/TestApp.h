@@ -1,5 +1,6 @@
 // The QApplication of widget tests: created on first use (on the offscreen platform unless the
-// environment chooses another) and kept until the test program ends.
+// environment chooses another) and never destroyed, as Qt's own globals go first at exit.
+// A fixture whose members are widgets declares a TTestApp member before them.
 #pragma once
 
 #include <QApplication>
@@ -12,7 +13,11 @@ inline void TestApp() {
     static int argc = 1;
     static char name[] = "core_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    new QApplication(argc, argv);
 }
+
+struct TTestApp {
+    TTestApp() { TestApp(); }
+};
 
 } // namespace kv
