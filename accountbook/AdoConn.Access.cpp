@@ -3,8 +3,9 @@
 
 #include "core/SysUtils.h"
 #include "core/Variant.h"
+#include "core/uCommFunc.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace kv {
 
@@ -28,9 +29,7 @@ QString TJetSqlMaker::GUIDToSql(const TGUID& Value) {
 }
 
 QString TJetSqlMaker::DateTimeToSql(TDateTime Value) {
-    int y, m, d, h, n, s, z;
-    DecodeDateTime(Value, y, m, d, h, n, s, z);
-    return Format(u"#%.4d-%.2d-%.2d %.2d:%.2d:%.2d#", {y, m, d, h, n, s});
+    return Format(u"#%s#", {FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Value)});
 }
 
 QString TJetSqlMaker::StrToSql(const QString& Value) {
@@ -55,9 +54,9 @@ QString TJetSqlMaker::BytesToSql(const QByteArray& Value) {
     return QStringLiteral("0x") + QString::fromLatin1(Value.toHex().toUpper());
 }
 
-QString TJetSqlMaker::BetweenSql(const QString& FieldName, TDateTime From, TDateTime Too) {
-    if (Too < From) std::swap(From, Too);
-    return Format(u" %s between %s and %s", {FieldName, DateTimeToSql(From), DateTimeToSql(Too)});
+QString TJetSqlMaker::BetweenSql(const QString& FieldName, const TBetweenAnd& Range) {
+    TDateTime from = std::min(Range.From, Range.Too), too = std::max(Range.From, Range.Too);
+    return Format(u" %s between %s and %s", {FieldName, DateTimeToSql(from), DateTimeToSql(too)});
 }
 
 QString TJetSqlMaker::IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) {

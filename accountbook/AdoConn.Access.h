@@ -23,7 +23,7 @@ public:
     QString UIntToSql(uint32_t Value) override;
     // "0x" and the bytes as upper-case hexadecimal digits.
     QString BytesToSql(const QByteArray& Value) override;
-    QString BetweenSql(const QString& FieldName, TDateTime From, TDateTime Too) override;
+    QString BetweenSql(const QString& FieldName, const TBetweenAnd& Range) override;
     QString IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) override;
 };
 

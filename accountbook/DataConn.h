@@ -21,6 +21,7 @@ namespace kv {
 
 class Exception;
 class IProgressTaskCallback;
+struct TBetweenAnd;
 
 // Result codes of the operations that answer one (HRESULT):
 //  S_OK (0)    done;
@@ -55,7 +56,7 @@ public:
     virtual QString UIntToSql(uint32_t Value) = 0;
     virtual QString BytesToSql(const QByteArray& Value) = 0;
     // A condition that the field lies in the date range; the ends may come in either order.
-    virtual QString BetweenSql(const QString& FieldName, TDateTime From, TDateTime Too) = 0;
+    virtual QString BetweenSql(const QString& FieldName, const TBetweenAnd& Range) = 0;
     virtual QString IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) = 0;
 };
 

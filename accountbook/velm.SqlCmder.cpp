@@ -1,22 +1,10 @@
-// The typed query records.
+// The typed query records. Values convert as every row value of the program does (TVarOp),
+// except that a value that does not convert reads as 0, not as the default.
 #include "accountbook/velm.SqlCmder.h"
 
-#include "core/SysUtils.h"
+#include "core/uCommFunc.h"
 
 namespace kv {
-
-namespace {
-
-// The conversion of a read value that is not Null; 0 when it does not convert.
-template <class T, class F> T ConvertOrZero(const Variant& v, F convert) {
-    try {
-        return convert(v);
-    } catch (const Exception&) {
-        return T();
-    }
-}
-
-} // namespace
 
 HRESULT TSqlReader::Execute() {
     Q_ASSERT(DataConn);
@@ -48,27 +36,28 @@ bool TSqlVar::QueryValue() {
 }
 
 int TSqlVar::Query_IntValue(int Default) {
-    if (!QueryValue() || FValue.IsNull()) return Default;
-    if (FValue.VarType() == TVarType::String) {
-        int result;
-        return TryStrToInt(FValue.ToString(), result) ? result : 0;
-    }
-    return ConvertOrZero<int>(FValue, [](const Variant& v) { return v.ToInt(); });
+    if (!QueryValue()) return Default;
+    int result;
+    TVarOp{FValue}.AsInteger(result, Default);
+    return result;
 }
 
 Currency TSqlVar::Query_MoneyValue(Currency Default) {
-    if (!QueryValue() || FValue.IsNull()) return Default;
-    return ConvertOrZero<Currency>(FValue, [](const Variant& v) { return v.ToCurrency(); });
+    if (!QueryValue()) return Default;
+    Currency result;
+    return TVarOp{FValue}.AsCurrency(result, Default) ? result : Currency();
 }
 
 TDateTime TSqlVar::Query_DateTimeValue(TDateTime Default) {
-    if (!QueryValue() || FValue.IsNull()) return Default;
-    return ConvertOrZero<TDateTime>(FValue, [](const Variant& v) { return v.ToDateTime(); });
+    if (!QueryValue()) return Default;
+    TDateTime result;
+    return TVarOp{FValue}.AsDateTime(result, Default) ? result : TDateTime();
 }
 
 TGUID TSqlVar::Query_GUIDValue() {
-    if (!QueryValue()) return GUID_NULL;
-    return TGUID::TryParse(FValue.ToString()).value_or(GUID_NULL);
+    TGUID result;
+    if (!QueryValue() || !TVarOp{FValue}.AsGUID(result)) return GUID_NULL;
+    return result;
 }
 
 QList<Currency> TSqlVar::Query_ArryMoneyValue() {
@@ -77,9 +66,9 @@ QList<Currency> TSqlVar::Query_ArryMoneyValue() {
     reader.ReadSql = SqlStr;
     reader.DataConn = DataConn;
     reader.StepP = [&result](const QList<Variant>& values, int) {
-        const Variant v = values.value(0, Variant::Null());
-        result << (v.IsNull() ? Currency()
-                              : ConvertOrZero<Currency>(v, [](const Variant& x) { return x.ToCurrency(); }));
+        Currency amount;
+        TVarOp{values.value(0, Variant::Null())}.AsCurrency(amount, Currency());
+        result << amount;
     };
     if (reader.Execute() != S_OK) result.clear();
     return result;
