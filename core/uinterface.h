@@ -3,7 +3,9 @@
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 
+#include "core/Currency.h"
 #include "core/Interface.h"
+#include "core/uTypedef.h"
 
 #include <QString>
 
@@ -36,6 +38,53 @@ public:
     virtual QString Caption() = 0;
     virtual QString Hint() = 0;
     virtual QString TypeName() = 0;
+};
+
+// The program's option store: per-user settings in the registry and the option file,
+// read and written on every call so that all windows of the program share them.
+class IProgramOption : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{68565B7C-F467-4DAA-B7C5-2E71F9EB21F4}");
+    virtual QString Get_DefaultUNC() = 0;
+    virtual void Set_DefaultUNC(const QString& Value) = 0;
+    // The registered account-book addresses in file order, one per line (CR LF).
+    virtual QString Get_UNCList() = 0;
+    virtual bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) = 0;
+    virtual void AddUNC(const TUNCINFO& Info) = 0;
+    virtual void DeleteUNC(const QString& UNC) = 0;
+    virtual bool GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) = 0;
+    virtual void SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) = 0;
+    virtual void Set_LoginUserName(const QString& Value) = 0;
+    virtual QString Get_LoginUserName() = 0;
+    virtual bool Get_BackUpgrade() = 0;
+    virtual void Set_BackUpgrade(bool Value) = 0;
+    virtual Currency Get_NotifiedVersion() = 0;
+    virtual void Set_NotifiedVersion(Currency Value) = 0;
+    virtual bool GetMainFormPosition(bool& IsMax, TRect& Bounds) = 0;
+    virtual bool SetMainFormPosition(bool IsMax, const TRect& Bounds) = 0;
+    virtual bool GetTaskBarState(int& Width, bool& IsHide) = 0;
+    virtual bool SetTaskBarState(int Width, bool IsHide) = 0;
+    virtual QString Get_UpdateServer() = 0;
+    virtual void Set_UpdateServer(const QString& Value) = 0;
+    virtual int DeleteColumnOption(const QString& Name) = 0;
+    virtual bool GetColumnOption(const QString& Name, QString& Value) = 0;
+    virtual void SetColumnOption(const QString& Name, const QString& Value) = 0;
+    virtual bool GetHoldParam(const QString& Name, int& Value) = 0;
+    virtual void SetHoldParam(const QString& Name, int Value) = 0;
+    virtual QString GetPrintTitle(const QString& Name) = 0;
+    virtual void SetPrintTitle(const QString& Name, const QString& Title) = 0;
+    virtual QString Get_HomePage() = 0;
+    virtual void Set_HomePage(const QString& Value) = 0;
+    virtual int Get_CurrentSearchPageIndex() = 0;
+    virtual void Set_CurrentSearchPageIndex(int Value) = 0;
+    virtual bool GetPageMarginMM(TRect& Margin) = 0;
+    virtual bool SetPageMarginMM(const TRect& Margin) = 0;
+    virtual int Get_CurrentPageIndex() = 0;
+    virtual void Set_CurrentPageIndex(int Value) = 0;
+    virtual QString Get_BackPath() = 0;
+    virtual void Set_BackPath(const QString& Value) = 0;
+    virtual int Get_DefaultMapIndex() = 0;
+    virtual void Set_DefaultMapIndex(int Value) = 0;
 };
 
 } // namespace kv
