@@ -2,16 +2,17 @@
 // factories and the services that the slots supply, and the base image-list manager.
 #include "core/Velm.Prog.h"
 
+#include "core/SysUtils.h"
 #include "core/Variant.h"
 #include "core/Velm.Prog.option.h"
 #include "core/Velm.ResDLL.h"
 #include "core/Velm.upgradeAPI.ov.h"
+#include "core/uCommFunc.h"
 #include "core/velm.XMLWriter.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace kv {
@@ -163,7 +164,7 @@ bool TVelmoraProgam::IsMyFileExt(const QString&) {
 }
 
 QString TVelmoraProgam::Get_DataPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(ClassName());
+    return QDir(GetAppDataPath()).filePath(ClassName());
 }
 
 bool TVelmoraProgam::HasNewVersion() {
@@ -316,15 +317,21 @@ Ref<IProgressTaskCallback> TVelmoraProgam::NewControlProgressCallback(QWidget*, 
 }
 
 QString TVelmoraProgam::Get_CustUpgradeQueryURL() {
-    return {};
+    return Format(u"http://%s/Cust_QueryupgradeInfo2.asp?ProgramIID=%1:s&ProgramVersion=%2:s"
+                  u"&ComputerHashCode=%3:s&ComputerCode=%4:s",
+                  {Get_Option()->Get_UpdateServer(), Get_ProgramIID().ToString(), Get_TxtVersion(),
+                   QString::number(ComputerHashCode()), URLEncodeUTF8(Get_ComputerCode())});
 }
 
 QString TVelmoraProgam::Get_BackUpgradeQueryURL() {
-    return {};
+    return Format(
+        u"http://%s/Back_QueryupgradeInfo.asp?ProgramIID=%1:s&ProgramVersion=%2:s&ComputerHashCode=%3:s",
+        {Get_Option()->Get_UpdateServer(), Get_ProgramIID().ToString(), Get_TxtVersion(),
+         QString::number(ComputerHashCode())});
 }
 
 QString TVelmoraProgam::Get_JokeURL() {
-    return QStringLiteral("http://") + Get_Option()->Get_UpdateServer() + JokePath.toString();
+    return Format(u"http://%s/joke.asp", {Get_Option()->Get_UpdateServer()});
 }
 
 int TVelmoraProgam::AddIdleSink(IIdleAdviseSink* Sink) {
@@ -354,11 +361,12 @@ Currency TVelmoraProgam::Get_VersionNum() {
 }
 
 QString TVelmoraProgam::Get_ComputerCode() {
-    return {};
+    return GetLocalComputerName();
 }
 
-bool TVelmoraProgam::SameElementCode(const QString&, IInterface*) {
-    return false;
+bool TVelmoraProgam::SameElementCode(const QString& Code, IInterface* Element) {
+    Ref<IHashObject> hashed = Supports<IHashObject>(Element);
+    return hashed && hashed->Get_HashValue() == StrToHashValue(Code);
 }
 
 int TVelmoraProgam::ShowAbout() {

@@ -299,23 +299,23 @@ void TVelmProgOption::Set_CurrentSearchPageIndex(int Value) {
     Reg().WriteInteger(HKCU, DesktopKey, QStringLiteral("CurrentSearchPageIndex"), Value);
 }
 
-bool TVelmProgOption::GetPageMarginMM(TRect& Margin) {
+bool TVelmProgOption::GetPageMarginMM(QMargins& Margin) {
     TRegistry reg(HKCU);
     if (!reg.OpenKey(KeyPath(FRegPath, MarginKey), false)) return false;
-    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Left"))) Margin.Left = *v;
-    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Top"))) Margin.Top = *v;
-    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Right"))) Margin.Right = *v;
-    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Bottom"))) Margin.Bottom = *v;
+    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Left"))) Margin.setLeft(*v);
+    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Top"))) Margin.setTop(*v);
+    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Right"))) Margin.setRight(*v);
+    if (std::optional<int> v = reg.ReadInteger(QStringLiteral("Bottom"))) Margin.setBottom(*v);
     return true;
 }
 
-bool TVelmProgOption::SetPageMarginMM(const TRect& Margin) {
+bool TVelmProgOption::SetPageMarginMM(const QMargins& Margin) {
     TRegistry reg(HKCU);
     if (!reg.OpenKey(KeyPath(FRegPath, MarginKey), true)) return false;
-    bool written = reg.WriteInteger(QStringLiteral("Left"), Margin.Left);
-    written = reg.WriteInteger(QStringLiteral("Top"), Margin.Top) && written;
-    written = reg.WriteInteger(QStringLiteral("Right"), Margin.Right) && written;
-    return reg.WriteInteger(QStringLiteral("Bottom"), Margin.Bottom) && written;
+    bool written = reg.WriteInteger(QStringLiteral("Left"), Margin.left());
+    written = reg.WriteInteger(QStringLiteral("Top"), Margin.top()) && written;
+    written = reg.WriteInteger(QStringLiteral("Right"), Margin.right()) && written;
+    return reg.WriteInteger(QStringLiteral("Bottom"), Margin.bottom()) && written;
 }
 
 int TVelmProgOption::Get_CurrentPageIndex() {

@@ -80,8 +80,8 @@ public:
     void Set_HomePage(const QString& Value) override;
     int Get_CurrentSearchPageIndex() override;
     void Set_CurrentSearchPageIndex(int Value) override;
-    bool GetPageMarginMM(TRect& Margin) override;
-    bool SetPageMarginMM(const TRect& Margin) override;
+    bool GetPageMarginMM(QMargins& Margin) override;
+    bool SetPageMarginMM(const QMargins& Margin) override;
     int Get_CurrentPageIndex() override;
     void Set_CurrentPageIndex(int Value) override;
     QString Get_BackPath() override;

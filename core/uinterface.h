@@ -29,7 +29,6 @@ class ISqlDataConn;
 class TImageList;
 struct TGIFMSG;
 struct TMSNMSG;
-struct TPrintPaperInfo;
 
 class IUniqueObject : public virtual IInterface {
 public:
@@ -160,8 +159,9 @@ public:
     virtual void Set_HomePage(const QString& Value) = 0;
     virtual int Get_CurrentSearchPageIndex() = 0;
     virtual void Set_CurrentSearchPageIndex(int Value) = 0;
-    virtual bool GetPageMarginMM(TRect& Margin) = 0;
-    virtual bool SetPageMarginMM(const TRect& Margin) = 0;
+    // Millimetres: left, top, right, bottom.
+    virtual bool GetPageMarginMM(QMargins& Margin) = 0;
+    virtual bool SetPageMarginMM(const QMargins& Margin) = 0;
     virtual int Get_CurrentPageIndex() = 0;
     virtual void Set_CurrentPageIndex(int Value) = 0;
     virtual QString Get_BackPath() = 0;

@@ -71,9 +71,9 @@ TEST_F(OptionStoreTest, FreshUserGetsTheDefaults) {
     bool hidden = true;
     EXPECT_FALSE(o->GetTaskBarState(width, hidden));
     EXPECT_EQ(width, 9);
-    TRect margin{5, 6, 7, 8};
+    QMargins margin(5, 6, 7, 8);
     EXPECT_FALSE(o->GetPageMarginMM(margin));
-    EXPECT_EQ(margin, (TRect{5, 6, 7, 8}));
+    EXPECT_EQ(margin, QMargins(5, 6, 7, 8));
     QString prefix = QStringLiteral("keep");
     int style = 3;
     EXPECT_FALSE(o->GetAutoSNRule(QStringLiteral("TWareElement"), prefix, style));
@@ -172,7 +172,7 @@ TEST_F(OptionStoreTest, RegistryValuesAreSharedAndLandInTheHives) {
     o->SetColumnOption(QStringLiteral("{25B911A6}.list"), QStringLiteral("<Width>10,20</Width>"));
     o->SetHoldParam(QStringLiteral("Days"), 30);
     o->SetAutoSNRule(QStringLiteral("TWareElement"), QStringLiteral("PJ"), 2);
-    ASSERT_TRUE(o->SetPageMarginMM(TRect{10, 15, 10, 20}));
+    ASSERT_TRUE(o->SetPageMarginMM(QMargins(10, 15, 10, 20)));
     o->Set_UpdateServer(QStringLiteral("update.local"));
 
     Ref<IProgramOption> other = NewStore();
@@ -195,9 +195,9 @@ TEST_F(OptionStoreTest, RegistryValuesAreSharedAndLandInTheHives) {
     EXPECT_TRUE(other->GetAutoSNRule(QStringLiteral("TWareElement"), prefix, style));
     EXPECT_EQ(prefix, QStringLiteral("PJ"));
     EXPECT_EQ(style, 2);
-    TRect margin;
+    QMargins margin;
     EXPECT_TRUE(other->GetPageMarginMM(margin));
-    EXPECT_EQ(margin, (TRect{10, 15, 10, 20}));
+    EXPECT_EQ(margin, QMargins(10, 15, 10, 20));
     EXPECT_EQ(other->Get_UpdateServer(), QStringLiteral("update.local"));
 
     EXPECT_EQ(other->DeleteColumnOption(QStringLiteral("{25B911A6}.list")), 0);
@@ -236,9 +236,9 @@ TEST_F(OptionStoreTest, PartialRegistryKeysSetOnlyWhatExists) {
     EXPECT_TRUE(o->GetAutoSNRule(QStringLiteral("tcustelement"), prefix, style));
     EXPECT_EQ(prefix, QStringLiteral("KH"));
     EXPECT_EQ(style, 7);
-    TRect margin{15, 15, 15, 15};
+    QMargins margin(15, 15, 15, 15);
     EXPECT_TRUE(o->GetPageMarginMM(margin));
-    EXPECT_EQ(margin, (TRect{15, 12, 15, 15}));
+    EXPECT_EQ(margin, QMargins(15, 12, 15, 15));
     EXPECT_EQ(o->Get_CurrentPageIndex(), 0);
 }
 

@@ -2,7 +2,9 @@
 // data folder and options, the upgrade file, the driver and shortcut slots, the factories,
 // popup links and the base icon table.
 #include "core/Velm.Prog.h"
+#include "core/Velm.upgradeAPI.ov.h"
 #include "core/tests/TestElements.h"
+#include "core/uCommFunc.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,15 @@ private:
 class TFakeDriver : public TLifeObject, public virtual IUncDriver {
 public:
     int ShowOption() override { return 0; }
+};
+
+class TFakeHashed : public TLifeObject, public virtual IHashObject {
+public:
+    explicit TFakeHashed(const QString& text) : FHash(StrToHashValue(text)) {}
+    int32_t Get_HashValue() override { return FHash; }
+
+private:
+    int32_t FHash;
 };
 
 class TFakeShortCut : public TLifeObject {
@@ -281,6 +292,29 @@ TEST_F(ProgramTest, ResourcesComeFromTheProductsLibrary) {
     Prog->OpenUpgradeLog();
     EXPECT_EQ(url, QStringLiteral("http://log.example/upgrade.htm"));
     EXPECT_EQ(Prog->Get_JokeURL(), QStringLiteral("http://www.velmora.example/joke.asp"));
+}
+
+TEST_F(ProgramTest, UpgradeQueriesNameTheProgramAndTheComputer) {
+    Prog->Get_Option()->Set_UpdateServer(QStringLiteral("srv.local:8080"));
+    const QString computer = QStringLiteral("&ComputerHashCode=") + QString::number(ComputerHashCode());
+    EXPECT_EQ(Prog->Get_BackUpgradeQueryURL(),
+              QStringLiteral("http://srv.local:8080/Back_QueryupgradeInfo.asp?ProgramIID="
+                             "{15FBCC03-1D47-490D-A02B-707810F1EA2B}&ProgramVersion=14.35") +
+                  computer);
+    EXPECT_EQ(Prog->Get_CustUpgradeQueryURL(),
+              QStringLiteral("http://srv.local:8080/Cust_QueryupgradeInfo2.asp?ProgramIID="
+                             "{15FBCC03-1D47-490D-A02B-707810F1EA2B}&ProgramVersion=14.35") +
+                  computer + QStringLiteral("&ComputerCode=") + URLEncodeUTF8(GetLocalComputerName()));
+    EXPECT_EQ(Prog->Get_JokeURL(), QStringLiteral("http://srv.local:8080/joke.asp"));
+    EXPECT_EQ(ComputerHashCode(), ComputerHashCode());
+}
+
+TEST_F(ProgramTest, SameElementCodeComparesTheHash) {
+    Ref<TFakeHashed> element = MakeRef<TFakeHashed>(QStringLiteral("配件"));
+    EXPECT_TRUE(Prog->SameElementCode(QStringLiteral("配件"), element.get()));
+    EXPECT_FALSE(Prog->SameElementCode(QStringLiteral("配件 "), element.get()));
+    EXPECT_FALSE(Prog->SameElementCode(QStringLiteral("配件"), Prog.get()));
+    EXPECT_FALSE(Prog->SameElementCode(QString(), nullptr));
 }
 
 TEST(TImageListManager, BaseIconTable) {
