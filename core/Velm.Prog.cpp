@@ -4,6 +4,8 @@
 
 #include "core/SysUtils.h"
 #include "core/Variant.h"
+#include "core/Velm.PTaskCB.Builder.h"
+#include "core/Velm.PTaskCB.Ctrl.h"
 #include "core/Velm.Prog.option.h"
 #include "core/Velm.ResDLL.h"
 #include "core/Velm.upgradeAPI.ov.h"
@@ -11,6 +13,8 @@
 #include "core/velm.XMLWriter.h"
 
 #include <QDesktopServices>
+#include <QLabel>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -309,11 +313,12 @@ Ref<IImageListManager> TVelmoraProgam::Get_ImageListManager() {
 }
 
 Ref<IProgressTaskCallback> TVelmoraProgam::NewWindowProgressCallback() {
-    return {};
+    return kv::NewWindowProgressCallback();
 }
 
-Ref<IProgressTaskCallback> TVelmoraProgam::NewControlProgressCallback(QWidget*, std::function<bool()>) {
-    return {};
+Ref<IProgressTaskCallback> TVelmoraProgam::NewControlProgressCallback(QWidget* ParentControl,
+                                                                      std::function<bool()> StopFun) {
+    return MakeRef<TCtrlPTaskCB>(ParentControl, std::move(StopFun));
 }
 
 QString TVelmoraProgam::Get_CustUpgradeQueryURL() {

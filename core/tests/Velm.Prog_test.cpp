@@ -3,12 +3,14 @@
 // popup links and the base icon table.
 #include "core/Velm.Prog.h"
 #include "core/Velm.upgradeAPI.ov.h"
+#include "core/tests/TestApp.h"
 #include "core/tests/TestElements.h"
 #include "core/uCommFunc.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +294,23 @@ TEST_F(ProgramTest, ResourcesComeFromTheProductsLibrary) {
     Prog->OpenUpgradeLog();
     EXPECT_EQ(url, QStringLiteral("http://log.example/upgrade.htm"));
     EXPECT_EQ(Prog->Get_JokeURL(), QStringLiteral("http://www.velmora.example/joke.asp"));
+}
+
+TEST_F(ProgramTest, HandsOutProgressCallbacks) {
+    TestApp();
+    Ref<IProgressTaskCallback> window = Prog->NewWindowProgressCallback();
+    ASSERT_TRUE(window);
+    EXPECT_NE(Prog->NewWindowProgressCallback(), window);
+    EXPECT_FALSE(window->QueryStoped());
+
+    QWidget page;
+    bool stop = false;
+    Ref<IProgressTaskCallback> control = Prog->NewControlProgressCallback(&page, [&] { return stop; });
+    ASSERT_TRUE(control);
+    EXPECT_FALSE(control->QueryStoped());
+    stop = true;
+    EXPECT_TRUE(control->QueryStoped());
+    EXPECT_EQ(control->ShowText(QStringLiteral("x")), 1); // no task open yet
 }
 
 TEST_F(ProgramTest, UpgradeQueriesNameTheProgramAndTheComputer) {
