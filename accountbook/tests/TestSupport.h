@@ -64,8 +64,7 @@ class TBookWriter {
 public:
     explicit TBookWriter(TSqliteDb& db) : FDb(db) {}
 
-    TGUID AddWare(const QString& name, const QString& inPrice) {
-        TGUID iid = CreateRandomGUID();
+    TGUID AddWare(const QString& name, const QString& inPrice, TGUID iid = CreateRandomGUID()) {
         FDb.ExecuteEffect(
             QStringLiteral(
                 "insert into EWare(IID,PathIID,Comments,SerialCode,FactorySN,WareName,Manufacturer_Name,"
@@ -76,8 +75,7 @@ public:
         return iid;
     }
 
-    TGUID AddCust(const QString& name, const QString& initReceiveAble) {
-        TGUID iid = CreateRandomGUID();
+    TGUID AddCust(const QString& name, const QString& initReceiveAble, TGUID iid = CreateRandomGUID()) {
         FDb.ExecuteEffect(
             QStringLiteral(
                 "insert into ECust(IID,PathIID,Comments,Cust_Type,SerialCode,CustName,Spokesman_Name,"
@@ -88,8 +86,7 @@ public:
         return iid;
     }
 
-    TGUID AddProvider(const QString& name, const QString& initPayAble) {
-        TGUID iid = CreateRandomGUID();
+    TGUID AddProvider(const QString& name, const QString& initPayAble, TGUID iid = CreateRandomGUID()) {
         FDb.ExecuteEffect(
             QStringLiteral(
                 "insert into EProvider(IID,PathIID,Comments,SerialCode,ProviderName,Spokesman_Name,Address,"
