@@ -175,7 +175,7 @@ void TSqliteCursor::TypeColumns() {
 
 bool TSqliteCursor::Next() {
     if (!FStmt) return false;
-    FDb->CheckUsable();
+    FDb->CheckOpen();
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -314,8 +314,14 @@ bool TSqliteDb::IsFileMoved() const {
     return moved != 0;
 }
 
-void TSqliteDb::CheckUsable() const {
+void TSqliteDb::CheckOpen() const {
     if (!FDb) throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE);
+}
+
+// A write into a file that was deleted or replaced under the open book would be lost without
+// an error: such a file is a lost link. Reads still see the data as it was and skip the test.
+void TSqliteDb::CheckWritable() const {
+    CheckOpen();
     if (IsFileMoved())
         throw EDatabaseIOError(
             QStringLiteral("The account book file %1 was moved or deleted while open").arg(FFileName),
@@ -366,7 +372,7 @@ void TSqliteDb::RunStatement(const QString& sqliteText, const QString& jetSql) {
 }
 
 int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
-    CheckUsable();
+    CheckWritable();
     const QString sqlite = TJetTranslator::Translate(jetSql);
     const int64_t before = sqlite3_total_changes64(FDb);
     RunStatement(sqlite, jetSql);
@@ -374,7 +380,7 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
 }
 
 TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
-    CheckUsable();
+    CheckOpen();
     return TSqliteCursor(this, Prepare(TJetTranslator::Translate(jetSql), jetSql), jetSql);
 }
 
@@ -396,7 +402,7 @@ int TSqliteDb::ExecuteBatch(const QString& batch) {
 }
 
 int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
-    CheckUsable();
+    CheckWritable();
     if (jetStatements.isEmpty()) return 0;
     // Every statement is translated before the transaction starts: a form the layer cannot
     // translate leaves the book untouched.
@@ -417,12 +423,12 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
 }
 
 void TSqliteDb::ExecuteSqliteScript(const QString& sqliteText) {
-    CheckUsable();
+    CheckWritable();
     ExecNative(sqliteText.toUtf8().constData(), sqliteText);
 }
 
 void TSqliteDb::BackupTo(const QString& fileName) {
-    CheckUsable();
+    CheckOpen();
     const QString part = fileName + QStringLiteral(".part");
     std::error_code ignored;
     std::filesystem::remove(part.toStdString(), ignored);

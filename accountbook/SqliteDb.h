@@ -58,8 +58,8 @@ private:
 //  2. A batch runs in one transaction: BEGIN IMMEDIATE, every statement, COMMIT; any error
 //     rolls everything back and is raised. Nothing of a failed batch stays stored.
 //  3. Errors are ESqlError (the statement's fault; the link stays usable) or EDatabaseIOError
-//     (I/O error, corrupt or foreign file, file cannot be opened, file moved or deleted while
-//     open): only the second is a lost link.
+//     (I/O error, corrupt or foreign file, file cannot be opened, and for commands that write:
+//     file moved or deleted while open): only the second is a lost link.
 //  4. The connection runs with a rollback journal (a closed book is one self-contained file),
 //     synchronous=FULL, a busy time-out and foreign keys off; Year, Month, Day, DateValue and
 //     the aggregate last are registered on it.
@@ -122,7 +122,8 @@ private:
     friend class TSqliteCursor;
 
     void Open(TOpenMode mode);
-    void CheckUsable() const;
+    void CheckOpen() const;
+    void CheckWritable() const;
     sqlite3_stmt* Prepare(const QString& sqliteText, const QString& jetSql);
     void RunStatement(const QString& sqliteText, const QString& jetSql);
     void ExecNative(const char* sql, const QString& context);
