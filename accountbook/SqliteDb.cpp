@@ -143,13 +143,13 @@ bool IsLinkLevel(int code) {
 // --- TSqliteCursor ------------------------------------------------------------------------------
 
 TSqliteCursor::TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql)
-    : FDb(db), FStmt(stmt), FSql(std::move(sql)) {
+    : FDb(db), FStmt(stmt), FSql(std::move(sql)), FGeneration(db->FGeneration) {
     TypeColumns();
 }
 
 TSqliteCursor::TSqliteCursor(TSqliteCursor&& other) noexcept
     : FDb(other.FDb), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
-      FKinds(std::move(other.FKinds)) {}
+      FGeneration(other.FGeneration), FKinds(std::move(other.FKinds)) {}
 
 TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
     if (this != &other) {
@@ -157,6 +157,7 @@ TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
         FDb = other.FDb;
         FStmt = std::exchange(other.FStmt, nullptr);
         FSql = std::move(other.FSql);
+        FGeneration = other.FGeneration;
         FKinds = std::move(other.FKinds);
     }
     return *this;
@@ -176,6 +177,8 @@ void TSqliteCursor::TypeColumns() {
 bool TSqliteCursor::Next() {
     if (!FStmt) return false;
     FDb->CheckOpen();
+    if (FGeneration != FDb->FGeneration)
+        throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE, FSql);
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -271,6 +274,7 @@ void TSqliteDb::Open(TOpenMode mode) {
     }
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == TOpenMode::CreateNew) flags |= SQLITE_OPEN_CREATE;
+    ++FGeneration;
     const int rc = sqlite3_open_v2(FFileName.toUtf8().constData(), &FDb, flags, nullptr);
     try {
         if (rc != SQLITE_OK) RaiseError(rc, {});

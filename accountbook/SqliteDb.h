@@ -23,7 +23,7 @@ class TSqliteDb;
 // column: GUID_TEXT gives a TGUID, DATETIME_TEXT a TDateTime, CURRENCY_REAL a Currency
 // rounded half to even to 4 decimals, YESNO_INTEGER a boolean (non-zero is true). Other
 // columns and expressions come back as SQLite typed them (integer, double, text); NULL is Null.
-// A cursor must not outlive its database.
+// A cursor must not outlive its database; after the database was closed or reopened it raises.
 class TSqliteCursor {
 public:
     TSqliteCursor(TSqliteCursor&& other) noexcept;
@@ -49,6 +49,7 @@ private:
     TSqliteDb* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;
     QString FSql;                // the Jet text, for error messages
+    uint64_t FGeneration = 0;    // the opening of the database the statement belongs to
     std::vector<uint8_t> FKinds; // value kind of each column, from its declared type
 };
 
@@ -132,6 +133,7 @@ private:
 
     QString FFileName;
     sqlite3* FDb = nullptr;
+    uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
 };
 
 } // namespace kv
