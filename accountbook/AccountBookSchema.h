@@ -3,6 +3,7 @@
 // empty book and opening an existing one. Never changes a file that is no account book.
 #pragma once
 
+#include "accountbook/SqliteDb.h"
 #include "core/Guid.h"
 
 #include <QString>
@@ -10,8 +11,6 @@
 #include <memory>
 
 namespace kv {
-
-class TSqliteDb;
 
 // DbValue rows that identify a book.
 inline constexpr TGUID AccountBookTypeRowIID = TGUID::FromLiteral("{A588053F-4C4D-4494-BDCD-F2959C497D78}");

@@ -39,8 +39,20 @@ bool IsWordChar(char16_t c) {
     return IsWordStart(c) || IsDigit(c) || (c >= 0x80 && QChar(c).isLetterOrNumber());
 }
 
+bool IsSpace(char16_t c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && QChar(c).isSpace());
+}
+
+// Whether a word equals the lower-case ASCII word b, without regard to case.
 bool Eq(QStringView a, const char* b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    qsizetype i = 0;
+    for (; b[i]; ++i) {
+        if (i >= a.size()) return false;
+        char16_t c = a[i].unicode();
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c != char16_t(b[i])) return false;
+    }
+    return i == a.size();
 }
 
 // Jet words that have no SQLite form here.
@@ -104,15 +116,22 @@ private:
         }
         return -1;
     }
+    // The text of tokens [from, to): unchanged runs are copied from the source in one piece.
     QString Render(int from, int to) const {
+        if (from >= to) return {};
+        const qsizetype end = T[to - 1].Pos + T[to - 1].Len;
         QString out;
+        out.reserve(end - T[from].Pos + 64);
+        qsizetype run = T[from].Pos;
         for (int i = from; i < to; ++i) {
-            out += T[i].Before;
-            if (T[i].Replaced)
-                out += T[i].Out;
-            else
-                out += Text(i);
+            const TToken& t = T[i];
+            if (!t.Replaced && t.Before.isEmpty()) continue;
+            out += QStringView(S).mid(run, t.Pos - run);
+            out += t.Before;
+            out += t.Replaced ? QStringView(t.Out) : Text(i);
+            run = t.Pos + t.Len;
         }
+        out += QStringView(S).mid(run, end - run);
         return out;
     }
 
@@ -126,7 +145,7 @@ private:
     }
 
     qsizetype SkipSpaces(qsizetype i) const {
-        while (i < S.size() && S[i].isSpace())
+        while (i < S.size() && IsSpace(S[i].unicode()))
             ++i;
         return i;
     }
@@ -173,8 +192,8 @@ private:
         while (i < n) {
             const char16_t c = S[i].unicode();
             qsizetype j = i + 1;
-            if (S[i].isSpace()) {
-                while (j < n && S[j].isSpace())
+            if (IsSpace(c)) {
+                while (j < n && IsSpace(S[j].unicode()))
                     ++j;
                 Add(TTokKind::Space, i, j - i, depth);
             } else if (IsWordStart(c)) {
@@ -501,7 +520,18 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
 QString DateTimeToDbText(TDateTime value) {
     int y, m, d, h, n, s, z;
     DecodeDateTime(value, y, m, d, h, n, s, z);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, n, s);
+    char text[] = "0000-00-00 00:00:00";
+    auto put = [&](int at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            text[at + i] = char('0' + number % 10);
+    };
+    put(0, y, 4);
+    put(5, m, 2);
+    put(8, d, 2);
+    put(11, h, 2);
+    put(14, n, 2);
+    put(17, s, 2);
+    return QString::fromLatin1(text, 19);
 }
 
 } // namespace kv

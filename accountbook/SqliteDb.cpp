@@ -143,13 +143,13 @@ bool IsLinkLevel(int code) {
 // --- TSqliteCursor ------------------------------------------------------------------------------
 
 TSqliteCursor::TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql)
-    : FDb(db), FStmt(stmt), FSql(std::move(sql)) {
+    : FDb(db), FStmt(stmt), FSql(std::move(sql)), FGeneration(db->FGeneration) {
     TypeColumns();
 }
 
 TSqliteCursor::TSqliteCursor(TSqliteCursor&& other) noexcept
     : FDb(other.FDb), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
-      FKinds(std::move(other.FKinds)) {}
+      FGeneration(other.FGeneration), FKinds(std::move(other.FKinds)) {}
 
 TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
     if (this != &other) {
@@ -157,6 +157,7 @@ TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
         FDb = other.FDb;
         FStmt = std::exchange(other.FStmt, nullptr);
         FSql = std::move(other.FSql);
+        FGeneration = other.FGeneration;
         FKinds = std::move(other.FKinds);
     }
     return *this;
@@ -175,7 +176,9 @@ void TSqliteCursor::TypeColumns() {
 
 bool TSqliteCursor::Next() {
     if (!FStmt) return false;
-    FDb->CheckUsable();
+    FDb->CheckOpen();
+    if (FGeneration != FDb->FGeneration)
+        throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE, FSql);
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -271,6 +274,7 @@ void TSqliteDb::Open(TOpenMode mode) {
     }
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == TOpenMode::CreateNew) flags |= SQLITE_OPEN_CREATE;
+    ++FGeneration;
     const int rc = sqlite3_open_v2(FFileName.toUtf8().constData(), &FDb, flags, nullptr);
     try {
         if (rc != SQLITE_OK) RaiseError(rc, {});
@@ -314,8 +318,14 @@ bool TSqliteDb::IsFileMoved() const {
     return moved != 0;
 }
 
-void TSqliteDb::CheckUsable() const {
+void TSqliteDb::CheckOpen() const {
     if (!FDb) throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE);
+}
+
+// A write into a file that was deleted or replaced under the open book would be lost without
+// an error: such a file is a lost link. Reads still see the data as it was and skip the test.
+void TSqliteDb::CheckWritable() const {
+    CheckOpen();
     if (IsFileMoved())
         throw EDatabaseIOError(
             QStringLiteral("The account book file %1 was moved or deleted while open").arg(FFileName),
@@ -366,7 +376,7 @@ void TSqliteDb::RunStatement(const QString& sqliteText, const QString& jetSql) {
 }
 
 int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
-    CheckUsable();
+    CheckWritable();
     const QString sqlite = TJetTranslator::Translate(jetSql);
     const int64_t before = sqlite3_total_changes64(FDb);
     RunStatement(sqlite, jetSql);
@@ -374,7 +384,7 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
 }
 
 TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
-    CheckUsable();
+    CheckOpen();
     return TSqliteCursor(this, Prepare(TJetTranslator::Translate(jetSql), jetSql), jetSql);
 }
 
@@ -396,7 +406,7 @@ int TSqliteDb::ExecuteBatch(const QString& batch) {
 }
 
 int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
-    CheckUsable();
+    CheckWritable();
     if (jetStatements.isEmpty()) return 0;
     // Every statement is translated before the transaction starts: a form the layer cannot
     // translate leaves the book untouched.
@@ -417,12 +427,12 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
 }
 
 void TSqliteDb::ExecuteSqliteScript(const QString& sqliteText) {
-    CheckUsable();
+    CheckWritable();
     ExecNative(sqliteText.toUtf8().constData(), sqliteText);
 }
 
 void TSqliteDb::BackupTo(const QString& fileName) {
-    CheckUsable();
+    CheckOpen();
     const QString part = fileName + QStringLiteral(".part");
     std::error_code ignored;
     std::filesystem::remove(part.toStdString(), ignored);

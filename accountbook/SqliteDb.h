@@ -23,7 +23,7 @@ class TSqliteDb;
 // column: GUID_TEXT gives a TGUID, DATETIME_TEXT a TDateTime, CURRENCY_REAL a Currency
 // rounded half to even to 4 decimals, YESNO_INTEGER a boolean (non-zero is true). Other
 // columns and expressions come back as SQLite typed them (integer, double, text); NULL is Null.
-// A cursor must not outlive its database.
+// A cursor must not outlive its database; after the database was closed or reopened it raises.
 class TSqliteCursor {
 public:
     TSqliteCursor(TSqliteCursor&& other) noexcept;
@@ -49,6 +49,7 @@ private:
     TSqliteDb* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;
     QString FSql;                // the Jet text, for error messages
+    uint64_t FGeneration = 0;    // the opening of the database the statement belongs to
     std::vector<uint8_t> FKinds; // value kind of each column, from its declared type
 };
 
@@ -58,8 +59,8 @@ private:
 //  2. A batch runs in one transaction: BEGIN IMMEDIATE, every statement, COMMIT; any error
 //     rolls everything back and is raised. Nothing of a failed batch stays stored.
 //  3. Errors are ESqlError (the statement's fault; the link stays usable) or EDatabaseIOError
-//     (I/O error, corrupt or foreign file, file cannot be opened, file moved or deleted while
-//     open): only the second is a lost link.
+//     (I/O error, corrupt or foreign file, file cannot be opened, and for commands that write:
+//     file moved or deleted while open): only the second is a lost link.
 //  4. The connection runs with a rollback journal (a closed book is one self-contained file),
 //     synchronous=FULL, a busy time-out and foreign keys off; Year, Month, Day, DateValue and
 //     the aggregate last are registered on it.
@@ -122,7 +123,8 @@ private:
     friend class TSqliteCursor;
 
     void Open(TOpenMode mode);
-    void CheckUsable() const;
+    void CheckOpen() const;
+    void CheckWritable() const;
     sqlite3_stmt* Prepare(const QString& sqliteText, const QString& jetSql);
     void RunStatement(const QString& sqliteText, const QString& jetSql);
     void ExecNative(const char* sql, const QString& context);
@@ -131,6 +133,7 @@ private:
 
     QString FFileName;
     sqlite3* FDb = nullptr;
+    uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
 };
 
 } // namespace kv

@@ -8,12 +8,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <iterator>
 
 using namespace kv;
 using namespace kv::test;
@@ -268,8 +267,9 @@ TEST(AccountBookSchema, ForeignFilesAreRefusedUnchanged) {
                 << e.what();
         }
         EXPECT_EQ(FileBytes(path), before);
-        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     }
+    // Nothing was created beside them (no journal, no WAL files).
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), int(std::size(files)));
     EXPECT_THROW(OpenAccountBook(dir.filePath(QStringLiteral("missing.wdb"))), EDatabaseIOError);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.wdb"))));
 }

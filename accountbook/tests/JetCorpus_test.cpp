@@ -308,6 +308,10 @@ TEST_F(JetCorpus, Writes) {
          "{C6C32A03-EA36-4382-A774-CB1975CA4CED}},'Administrator',%9,2,'调整结算价格','5 -> 6',"
          "'<b style=\"color:#008000\">6</b>','');",
          1, "select InfoHtml From LVReplyLog Where VIID=%5", u"<b style=\"color:#008000\">6</b>"},
+        {"version row",
+         "update dbValue set CurrValue=13.40,NumValue=13.40,StrValue='13.40' where IID={guid "
+         "{B79A5687-4689-4283-A571-A08B73391C2A}}",
+         1, "select NumValue From DbValue Where IID={guid {B79A5687-4689-4283-A571-A08B73391C2A}}", 13.4},
         {"void: the voucher's stock rows go", "Delete From RWareIn where VIID=%5;", 2,
          "select Count(1) From RWareIn", int64_t(2)},
     };
@@ -320,6 +324,17 @@ TEST_F(JetCorpus, Writes) {
             ADD_FAILURE() << e.what();
         }
     }
+}
+
+TEST_F(JetCorpus, UpgradeStatementsRefusedOnANewBook) {
+    // A new book is at 13.40 already: the upgrade's column addition fails and the batch
+    // leaves the book as it was.
+    const QString batch = JoinSqls({QStringLiteral("update dbValue set StrValue='13.39' where IID={guid "
+                                                   "{B79A5687-4689-4283-A571-A08B73391C2A}}"),
+                                    QStringLiteral("ALTER TABLE RWareIn ADD COLUMN pMark BIT")});
+    EXPECT_THROW(Db->ExecuteBatch(batch), ESqlError);
+    EXPECT_EQ(Db->OneValue(QStringLiteral("select StrValue From DbValue Where FdName='Version'")),
+              Variant(u"13.40"));
 }
 
 TEST_F(JetCorpus, ConcurrencyRoundTrip) {

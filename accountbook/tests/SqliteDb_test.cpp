@@ -181,8 +181,10 @@ TEST(TSqliteDb, SqlErrorsAreNotLostLinks) {
             EXPECT_EQ(e.Sql(), QString::fromUtf8(sql));
         }
     }
+    TSqliteCursor open = db->Query(QStringLiteral("select N from t"));
     db->Close();
     EXPECT_THROW(db->OneValue(QStringLiteral("select 1")), EDatabaseError);
+    EXPECT_THROW(open.Next(), EDatabaseError);
 }
 
 TEST(TSqliteDb, FileLevelFailuresAreLostLinks) {
