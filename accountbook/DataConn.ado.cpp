@@ -34,13 +34,24 @@ std::shared_ptr<TSqliteDb> OpenBook(const QString& fileName) {
     return std::shared_ptr<TSqliteDb>(OpenAccountBook(fileName));
 }
 
+// Runs Body on its own thread (the user-interface thread) when Run is invoked there, queued,
+// from a reconnect thread. Body is cleared when the connection goes.
+class TQueuedCall : public QObject {
+    Q_OBJECT
+public:
+    std::function<void()> Body;
+    Q_INVOKABLE void Run() {
+        if (Body) Guard(Body);
+    }
+};
+
 } // namespace
 
-// What a connection shares with its reconnect threads. Epoch counts the ends of retries: a
-// thread retries while the epoch it started in lasts.
+// What a connection shares with its reconnect threads, which are joined before it goes. Epoch
+// counts the ends of retries: a thread retries while the epoch it started in lasts.
 struct TAdoConn::TLinkMonitor {
-    TAdoConn* Owner = nullptr; // user-interface thread only; null once the connection is gone
-    std::mutex ReconnectLock;  // held by the one reconnect that retries
+    TQueuedCall* Receiver = nullptr; // set before any reconnect starts
+    std::mutex ReconnectLock;        // held by the one reconnect that retries
     std::atomic<uint64_t> Epoch{0};
     std::atomic<bool> Stopping{false};
     std::atomic<int> IntervalMs{ReconnectIntervalMs};
@@ -49,10 +60,10 @@ struct TAdoConn::TLinkMonitor {
 
     // The body of a reconnect thread: retries while the epoch lasts, unless another reconnect
     // holds the monitor. Each attempt opens the file anew.
-    static void Retry(const std::shared_ptr<TLinkMonitor>& self, const QString& fileName, uint64_t epoch) {
-        std::unique_lock own(self->ReconnectLock, std::try_to_lock);
+    void Retry(const QString& fileName, uint64_t epoch) {
+        std::unique_lock own(ReconnectLock, std::try_to_lock);
         if (!own.owns_lock()) return;
-        while (self->Wanted(epoch)) {
+        while (Wanted(epoch)) {
             std::shared_ptr<TSqliteDb> db;
             try {
                 db = OpenBook(fileName);
@@ -60,18 +71,13 @@ struct TAdoConn::TLinkMonitor {
                 // a failed attempt: the book is still missing, foreign or unreadable
             }
             if (db) {
-                self->HandOver(self, epoch, std::move(db));
+                HandOver(epoch, std::move(db));
                 return;
             }
-            self->Sleep(epoch);
+            Sleep(epoch);
         }
     }
 
-    // Sleeps the interval, or less when the retries of epoch end.
-    void Sleep(uint64_t epoch) {
-        std::unique_lock lock(FWakeLock);
-        FWake.wait_for(lock, std::chrono::milliseconds(IntervalMs.load()), [&] { return !Wanted(epoch); });
-    }
     // Ends the retries of the current epoch (stop: of every epoch) and wakes the sleepers.
     void EndRetries(bool stop) {
         {
@@ -84,31 +90,29 @@ struct TAdoConn::TLinkMonitor {
         FWake.notify_all();
     }
 
+    // On the user-interface thread: the database a reconnect handed over, with its epoch.
+    std::shared_ptr<TSqliteDb> TakeReopened(uint64_t& epoch) {
+        std::lock_guard lock(FHandOverLock);
+        epoch = FReopenedEpoch;
+        return std::move(FReopened);
+    }
+
 private:
-    // Leaves db for the user-interface thread and wakes it there.
-    void HandOver(const std::shared_ptr<TLinkMonitor>& self, uint64_t epoch, std::shared_ptr<TSqliteDb> db) {
+    // Sleeps the interval, or less when the retries of epoch end.
+    void Sleep(uint64_t epoch) {
+        std::unique_lock lock(FWakeLock);
+        FWake.wait_for(lock, std::chrono::milliseconds(IntervalMs.load()), [&] { return !Wanted(epoch); });
+    }
+
+    // Leaves db for the user-interface thread and wakes it there. The call is queued by name:
+    // everything it passes on goes through FHandOverLock.
+    void HandOver(uint64_t epoch, std::shared_ptr<TSqliteDb> db) {
         {
             std::lock_guard lock(FHandOverLock);
             FReopened = std::move(db);
             FReopenedEpoch = epoch;
         }
-        // Without an application there is no user-interface thread to hand over to.
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app, [self] { self->TakeOver(); }, Qt::QueuedConnection);
-    }
-
-    // On the user-interface thread.
-    void TakeOver() {
-        std::shared_ptr<TSqliteDb> db;
-        uint64_t epoch;
-        {
-            std::lock_guard lock(FHandOverLock);
-            db = std::move(FReopened);
-            epoch = FReopenedEpoch;
-        }
-        if (Owner && db) Guard([&] { Owner->Reconnected(epoch, std::move(db)); });
+        QMetaObject::invokeMethod(Receiver, "Run", Qt::QueuedConnection);
     }
 
     std::mutex FWakeLock;
@@ -142,19 +146,27 @@ void TAdoLink::Touch() {
 }
 
 TAdoConn::TAdoConn(const QString& UNC, std::shared_ptr<TSqliteDb> Connection, const QString& SessionIIDStr)
-    : FUNC(UNC), FMonitor(std::make_shared<TLinkMonitor>()) {
+    : FUNC(UNC), FMonitor(std::make_unique<TLinkMonitor>()) {
     Q_ASSERT(Connection);
     FFileName = Connection->FileName();
     AdoLink.Connection = std::move(Connection);
     AdoLink.SessionIIDStr = SessionIIDStr;
-    FMonitor->Owner = this;
+    FMonitor->Receiver = new TQueuedCall;
+    FMonitor->Receiver->Body = [this] { TakeOverReconnect(); };
 }
 
 TAdoConn::~TAdoConn() {
     FMonitor->EndRetries(true);
     for (TReconnectThread& reconnect : FReconnects)
         reconnect.Thread.join();
-    FMonitor->Owner = nullptr;
+    // The receiver may be running the call that released this connection; a hand-over
+    // still queued for it finds no body.
+    TQueuedCall* receiver = FMonitor->Receiver;
+    receiver->Body = nullptr;
+    if (QCoreApplication::instance())
+        receiver->deleteLater();
+    else
+        delete receiver;
 }
 
 QString TAdoConn::Get_UNC() {
@@ -243,10 +255,11 @@ void TAdoConn::DoBackGroundConnect() {
     if (!AdoLink.HasError() || FFileName.isEmpty() || AdoLink.Connection->IsMemory()) return;
     JoinEndedReconnects();
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([monitor = FMonitor, fileName = FFileName, epoch = FMonitor->Epoch.load(), ended] {
-        TLinkMonitor::Retry(monitor, fileName, epoch);
-        *ended = true;
-    });
+    std::thread thread(
+        [monitor = FMonitor.get(), fileName = FFileName, epoch = FMonitor->Epoch.load(), ended] {
+            monitor->Retry(fileName, epoch);
+            *ended = true;
+        });
     FReconnects.push_back({std::move(thread), std::move(ended)});
 }
 
@@ -263,10 +276,12 @@ void TAdoConn::ClearLinkError() {
     FMonitor->EndRetries(false);
 }
 
-void TAdoConn::Reconnected(uint64_t Epoch, std::shared_ptr<TSqliteDb> Db) {
-    if (Epoch != FMonitor->Epoch || !AdoLink.Errored) return;
+void TAdoConn::TakeOverReconnect() {
+    uint64_t epoch = 0;
+    std::shared_ptr<TSqliteDb> db = FMonitor->TakeReopened(epoch);
+    if (!db || epoch != FMonitor->Epoch || !AdoLink.Errored) return;
     const Ref<IInterface> keep(this); // a sink may release the last reference
-    AdoLink.Connection = std::move(Db);
+    AdoLink.Connection = std::move(db);
     ClearLinkError();
     AdoLink.Touch();
     TellSinks(0, nullptr);
@@ -280,3 +295,5 @@ void TAdoConn::TellSinks(int Event, const Exception* E) {
 }
 
 } // namespace kv
+
+#include "DataConn.ado.moc"

@@ -99,15 +99,16 @@ private:
     void TellSinks(int Event, const Exception* E);
     // Clears the error state and ends the retries.
     void ClearLinkError();
-    // On the user-interface thread: a reconnect of the retries of Epoch opened Db.
-    void Reconnected(uint64_t Epoch, std::shared_ptr<TSqliteDb> Db);
+    // On the user-interface thread: puts the database that a reconnect opened in place of the
+    // failed one, unless its retries ended before.
+    void TakeOverReconnect();
     void JoinEndedReconnects();
 
     QList<Ref<IDataConnSink>> FDataConnSinkList;
     QString FUNC;
     QString FTitle;
     QString FFileName; // the book's file, opened anew by Connect and the reconnect
-    std::shared_ptr<TLinkMonitor> FMonitor;
+    std::unique_ptr<TLinkMonitor> FMonitor;
     std::vector<TReconnectThread> FReconnects;
 };
 
