@@ -110,4 +110,14 @@ TGUID ControllerIID(IInterface* controller) {
     return GUID_NULL;
 }
 
+Ref<IInterface> TInterfaceList::Get(int index) {
+    Q_ASSERT_X(index >= 0 && index < Count(), "TInterfaceList::Get", "index out of range");
+    return FItems[size_t(index)];
+}
+
+int TInterfaceList::Add(const Ref<IInterface>& item) {
+    FItems.push_back(item);
+    return Count() - 1;
+}
+
 } // namespace kv

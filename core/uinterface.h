@@ -1,10 +1,12 @@
 // Root interfaces that every element of the program answers: identity (IUniqueObject),
-// the column-settings key, the implementing class, and the element's texts; and the shared
-// interfaces of views and silk, histories, months, pools, collections and idle jobs.
+// the column-settings key, the implementing class, the element's texts, and the shared
+// interfaces of lists, reading on demand, searching and progress reporting, views and silk,
+// histories, months, pools and idle jobs.
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 
 #include "core/Interface.h"
+#include "core/Variant.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +19,6 @@ class QAction;
 
 namespace kv {
 
-class IInterfaceList; // core/InterfaceList.h
 struct TBetweenAnd;
 
 class IUniqueObject : public virtual IInterface {
@@ -47,6 +48,71 @@ public:
     virtual QString TypeName() = 0;
 };
 
+// A reference-counted list of interface references, shared between a collection and the
+// code that reads it. Items may be null.
+class IInterfaceList : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D24604AF-4855-4A01-8052-D8700225C32E}");
+    virtual int Count() = 0;
+    virtual Ref<IInterface> Get(int index) = 0;       // assumes 0 <= index < Count()
+    virtual int Add(const Ref<IInterface>& item) = 0; // answers the new item's index
+    virtual void Clear() = 0;
+};
+
+// Reports the progress of a long operation and asks whether the user wants to stop.
+// Tasks nest; every display call answers 1 when no task is open. User-interface thread only.
+class IProgressTaskCallback : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{175445DD-C619-4282-BA33-9AB22DA3C1DC}");
+    virtual int BeginTask(const QString& name) = 0;
+    virtual int BeginStepTask(const QString& name, int stepCount) = 0;
+    virtual int ShowPosition(const QString& text, uint32_t elapsedMs, int percent) = 0;
+    virtual int ShowMarquee(const QString& text, uint32_t elapsedMs) = 0;
+    virtual int ShowText(const QString& text) = 0;
+    virtual bool QueryStoped() = 0;
+    virtual bool IsReady() = 0;
+    virtual void EndTask() = 0;
+};
+
+// Reading (direction 0) or writing (direction 1) of an element or list on demand.
+// Status: 0 never read, 1 read and current, 2 marked stale, 4 reading.
+class ISynchronizationAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{91DC0C0D-8B49-4948-BC9B-AC71ACACEA35}");
+    virtual HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) = 0;
+    virtual int Get_Synstatus() = 0;
+    virtual void Set_SynStatus(int Value) = 0;
+    // True when the stored data changed since the last read.
+    virtual bool QueryIsDirty() = 0;
+};
+
+class ICollection : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4F6E5FE4-B037-4F15-A9DE-F595B61BE0CF}");
+    virtual Ref<IInterfaceList> Get_Elements() = 0;
+};
+
+// A kind of voucher that can be searched by serial number.
+class IVSearchAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CF681636-E1A1-48D3-AE2D-4B1A95DEE874}");
+    virtual QString Caption() = 0;
+    // Answers in `result` a collection of the vouchers whose number is Sn (or contains it,
+    // with bPartEqual), already read.
+    virtual HRESULT SearchBySN(const QString& Sn, bool bPartEqual, Ref<IInterface>& result,
+                               IProgressTaskCallback* PtaskCB) = 0;
+};
+
+// An element that a view page can show: its view kind (ViewBy code) and its data.
+class IViewElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{ACFD3739-1250-4BD9-A678-9E67C2B61052}");
+    // What brings the element's data up to date; null when there is nothing to read.
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    virtual int ViewBy() = 0;
+    virtual Variant Data() = 0;
+};
+
 // An element addressed by a link text of its own.
 class IHrefElement : public virtual IElement {
 public:
@@ -54,12 +120,6 @@ public:
     virtual QString Href() = 0;
     virtual QString imgsrc() = 0;
     virtual QString Get_HrefText() = 0;
-};
-
-class ICollection : public virtual IElement {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4F6E5FE4-B037-4F15-A9DE-F595B61BE0CF}");
-    virtual Ref<IInterfaceList> Get_Elements() = 0;
 };
 
 // Marks an element to be read again before it is next shown.
