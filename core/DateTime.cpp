@@ -1,10 +1,11 @@
 // Calendar arithmetic on day counts since 1899-12-30.
 #include "core/DateTime.h"
 
-#include "core/Exception.h"
+#include "core/SysUtils.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -84,7 +85,7 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out) {
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime d;
     if (!TryEncodeDate(year, month, day, d))
-        throw Exception(
+        throw EConvertError(
             QStringLiteral("Invalid argument to date encode: %1-%2-%3").arg(year).arg(month).arg(day));
     return d;
 }
@@ -92,11 +93,11 @@ TDateTime EncodeDate(int year, int month, int day) {
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     TDateTime t;
     if (!TryEncodeTime(hour, min, sec, msec, t))
-        throw Exception(QStringLiteral("Invalid argument to time encode: %1:%2:%3.%4")
-                            .arg(hour)
-                            .arg(min)
-                            .arg(sec)
-                            .arg(msec));
+        throw EConvertError(QStringLiteral("Invalid argument to time encode: %1:%2:%3.%4")
+                                .arg(hour)
+                                .arg(min)
+                                .arg(sec)
+                                .arg(msec));
     return t;
 }
 
@@ -153,6 +154,21 @@ void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
                     int& msec) {
     DecodeDate(value, year, month, day);
     DecodeTime(value, hour, min, sec, msec);
+}
+
+int DayOfWeek(TDateTime value) {
+    // 1899-12-30 was a Saturday
+    int64_t days = int64_t(std::trunc(value.Value));
+    return int(((days + 6) % 7 + 7) % 7) + 1;
+}
+
+TDateTime IncMonth(TDateTime value, int months) {
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    int64_t index = int64_t(y) * 12 + (m - 1) + months;
+    int year = int(index / 12), month = int(index % 12) + 1;
+    TDateTime date = EncodeDate(year, month, std::min(d, year >= 1 ? DaysInAMonth(year, month) : d));
+    return CombineDateTime(date, TimeOf(value));
 }
 
 TDateTime DateOf(TDateTime value) {
