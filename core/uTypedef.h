@@ -102,6 +102,15 @@ struct TCellColumn {
     int32_t Tag = 0;
 };
 
+// A rectangle by its four edges, in screen pixels (the main window's bounds).
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
 // A known account-book address and its title.
 struct TUNCINFO {
     QString UNC;
