@@ -64,7 +64,7 @@ public:
 // code that reads it. Items may be null.
 class IInterfaceList : public virtual IInterface {
 public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D24604AF-4855-4A01-8052-D8700225C32E}");
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{285DEA8A-B865-11D1-AAA7-00C04FB17A72}");
     virtual int Count() = 0;
     virtual Ref<IInterface> Get(int index) = 0;       // assumes 0 <= index < Count()
     virtual int Add(const Ref<IInterface>& item) = 0; // answers the new item's index
