@@ -34,7 +34,8 @@ QString CurrToStr(Currency value) {
     uint64_t fraction = magnitude % uint64_t(Currency::Scale);
     if (fraction != 0) {
         QString digits = QString::number(fraction).rightJustified(4, u'0');
-        while (digits.endsWith(u'0')) digits.chop(1);
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
         text += u'.' + digits;
     }
     return negative ? u'-' + text : text;

@@ -35,8 +35,14 @@ public:
     constexpr Currency operator-() const { return FromRaw(-FRaw); }
     constexpr Currency operator+(Currency o) const { return FromRaw(FRaw + o.FRaw); }
     constexpr Currency operator-(Currency o) const { return FromRaw(FRaw - o.FRaw); }
-    Currency& operator+=(Currency o) { FRaw += o.FRaw; return *this; }
-    Currency& operator-=(Currency o) { FRaw -= o.FRaw; return *this; }
+    Currency& operator+=(Currency o) {
+        FRaw += o.FRaw;
+        return *this;
+    }
+    Currency& operator-=(Currency o) {
+        FRaw -= o.FRaw;
+        return *this;
+    }
     // Product of two fixed-point values, rounded half to even to four places.
     Currency operator*(Currency o) const;
     Currency operator*(int64_t n) const { return FromRaw(FRaw * n); }

@@ -1,10 +1,11 @@
 // Calendar arithmetic on day counts since 1899-12-30.
 #include "core/DateTime.h"
 
-#include "core/Exception.h"
+#include "core/SysUtils.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -44,7 +45,8 @@ bool ReadTime(QStringView s, qsizetype& pos, TDateTime& out) {
             qsizetype start = pos;
             msec = ReadNumber(s, pos, 3);
             if (msec < 0) return false;
-            for (qsizetype n = pos - start; n < 3; ++n) msec *= 10;
+            for (qsizetype n = pos - start; n < 3; ++n)
+                msec *= 10;
         }
     }
     return TryEncodeTime(hour, min, sec, msec, out);
@@ -52,7 +54,9 @@ bool ReadTime(QStringView s, qsizetype& pos, TDateTime& out) {
 
 } // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInAMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -64,7 +68,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
         return false;
     int days = day;
-    for (int m = 1; m < month; ++m) days += DaysInAMonth(year, m);
+    for (int m = 1; m < month; ++m)
+        days += DaysInAMonth(year, m);
     int i = year - 1;
     out = TDateTime(double(i * 365 + i / 4 - i / 100 + i / 400 + days - DateDelta));
     return true;
@@ -80,18 +85,19 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out) {
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime d;
     if (!TryEncodeDate(year, month, day, d))
-        throw Exception(QStringLiteral("Invalid argument to date encode: %1-%2-%3").arg(year).arg(month).arg(day));
+        throw EConvertError(
+            QStringLiteral("Invalid argument to date encode: %1-%2-%3").arg(year).arg(month).arg(day));
     return d;
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     TDateTime t;
     if (!TryEncodeTime(hour, min, sec, msec, t))
-        throw Exception(QStringLiteral("Invalid argument to time encode: %1:%2:%3.%4")
-                            .arg(hour)
-                            .arg(min)
-                            .arg(sec)
-                            .arg(msec));
+        throw EConvertError(QStringLiteral("Invalid argument to time encode: %1:%2:%3.%4")
+                                .arg(hour)
+                                .arg(min)
+                                .arg(sec)
+                                .arg(msec));
     return t;
 }
 
@@ -150,9 +156,28 @@ void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
     DecodeTime(value, hour, min, sec, msec);
 }
 
-TDateTime DateOf(TDateTime value) { return TDateTime(std::trunc(value.Value)); }
+int DayOfWeek(TDateTime value) {
+    // 1899-12-30 was a Saturday
+    int64_t days = int64_t(std::trunc(value.Value));
+    return int(((days + 6) % 7 + 7) % 7) + 1;
+}
 
-TDateTime TimeOf(TDateTime value) { return TDateTime(double(MillisOfDay(value)) / MSecsPerDay); }
+TDateTime IncMonth(TDateTime value, int months) {
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    int64_t index = int64_t(y) * 12 + (m - 1) + months;
+    int year = int(index / 12), month = int(index % 12) + 1;
+    TDateTime date = EncodeDate(year, month, std::min(d, year >= 1 ? DaysInAMonth(year, month) : d));
+    return CombineDateTime(date, TimeOf(value));
+}
+
+TDateTime DateOf(TDateTime value) {
+    return TDateTime(std::trunc(value.Value));
+}
+
+TDateTime TimeOf(TDateTime value) {
+    return TDateTime(double(MillisOfDay(value)) / MSecsPerDay);
+}
 
 TDateTime FromQDateTime(const QDateTime& value) {
     QDate d = value.date();
@@ -166,9 +191,13 @@ QDateTime ToQDateTime(TDateTime value) {
     return QDateTime(QDate(y, m, d), QTime(h, n, s, z));
 }
 
-TDateTime Now() { return FromQDateTime(QDateTime::currentDateTime()); }
+TDateTime Now() {
+    return FromQDateTime(QDateTime::currentDateTime());
+}
 
-TDateTime Date() { return DateOf(Now()); }
+TDateTime Date() {
+    return DateOf(Now());
+}
 
 QString DateTimeToStr(TDateTime value) {
     int y, m, d, h, n, s, z;
@@ -205,7 +234,8 @@ bool TryStrToDateTime(QStringView text, TDateTime& out) {
     if (day < 0 || !TryEncodeDate(year, month, day, d)) return false;
     if (pos < s.size()) {
         if (s[pos] != u' ' && s[pos] != u'T') return false;
-        while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'T')) ++pos;
+        while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'T'))
+            ++pos;
         TDateTime t;
         if (!ReadTime(s, pos, t) || pos != s.size()) return false;
         d = CombineDateTime(d, t);

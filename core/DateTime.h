@@ -40,7 +40,7 @@ inline constexpr double OneSecond = 1.0 / SecsPerDay;
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 
-// Raise Exception on an impossible date or time; the Try forms answer false instead.
+// Raise EConvertError on an impossible date or time; the Try forms answer false instead.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
@@ -51,6 +51,12 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec,
                     int& msec);
+
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime value);
+// The same day and time `months` months later (earlier when negative); a day that the
+// target month lacks becomes its last day (31 January + 1 month = 28 or 29 February).
+TDateTime IncMonth(TDateTime value, int months = 1);
 
 // A date (midnight) joined with a time of day.
 TDateTime CombineDateTime(TDateTime date, TDateTime time);

@@ -20,6 +20,8 @@ EOSError::EOSError(int errorCode)
                     .arg(QString::fromLocal8Bit(std::strerror(errorCode)))),
       FErrorCode(errorCode) {}
 
-void Abort() { throw EAbort(); }
+void Abort() {
+    throw EAbort();
+}
 
 } // namespace kv

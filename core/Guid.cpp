@@ -79,7 +79,8 @@ QString TGUID::ToString() const {
     QChar buf[38];
     int n = 0;
     auto put = [&](uint64_t v, int width) {
-        for (int i = width - 1; i >= 0; --i) buf[n++] = QLatin1Char(digits[(v >> (4 * i)) & 0xF]);
+        for (int i = width - 1; i >= 0; --i)
+            buf[n++] = QLatin1Char(digits[(v >> (4 * i)) & 0xF]);
     };
     buf[n++] = u'{';
     put(D1, 8);
@@ -91,7 +92,8 @@ QString TGUID::ToString() const {
     put(D4[0], 2);
     put(D4[1], 2);
     buf[n++] = u'-';
-    for (int i = 2; i < 8; ++i) put(D4[i], 2);
+    for (int i = 2; i < 8; ++i)
+        put(D4[i], 2);
     buf[n++] = u'}';
     return QString(buf, n);
 }

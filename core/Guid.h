@@ -66,7 +66,8 @@ constexpr TGUID TGUID::FromLiteral(std::string_view s) {
     g.D3 = uint16_t(HexRun(s, 15, 4));
     g.D4[0] = uint8_t(HexRun(s, 20, 2));
     g.D4[1] = uint8_t(HexRun(s, 22, 2));
-    for (size_t i = 0; i < 6; ++i) g.D4[2 + i] = uint8_t(HexRun(s, 25 + 2 * i, 2));
+    for (size_t i = 0; i < 6; ++i)
+        g.D4[2 + i] = uint8_t(HexRun(s, 25 + 2 * i, 2));
     return g;
 }
 

@@ -93,7 +93,9 @@ template <class I, class T> Ref<I> Supports(T* obj) {
     return Ref<I>(dynamic_cast<I*>(unk));
 }
 
-template <class I, class T> Ref<I> Supports(const Ref<T>& obj) { return Supports<I>(obj.get()); }
+template <class I, class T> Ref<I> Supports(const Ref<T>& obj) {
+    return Supports<I>(obj.get());
+}
 
 // True when obj supports I; fills `out` with it.
 template <class I, class T> bool Supports(const T& obj, Ref<I>& out) {

@@ -37,8 +37,8 @@ bool TextToBool(QStringView s, bool& out) {
 } // namespace
 
 QString VarTypeName(TVarType type) {
-    static const char* const names[] = {"Empty", "Null", "Boolean", "Int64", "Double",
-                                        "Currency", "Date", "String", "GUID"};
+    static const char* const names[] = {"Empty",    "Null", "Boolean", "Int64", "Double",
+                                        "Currency", "Date", "String",  "GUID"};
     return QString::fromLatin1(names[int(type)]);
 }
 

@@ -1,8 +1,8 @@
 // Reference counting, the memo and identity of the base classes.
 #include "core/uBaseClass.h"
 
-#include <cxxabi.h>
 #include <ctime>
+#include <cxxabi.h>
 
 namespace kv {
 
@@ -16,9 +16,13 @@ QString ClassNameOf(const std::type_info& type) {
     return colon < 0 ? name : name.mid(colon + 2);
 }
 
-HRESULT TLifeObject::QueryInterface(const TGUID&, Ref<IInterface>&) { return S_FALSE; }
+HRESULT TLifeObject::QueryInterface(const TGUID&, Ref<IInterface>&) {
+    return S_FALSE;
+}
 
-int TLifeObject::_AddRef() { return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+int TLifeObject::_AddRef() {
+    return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int TLifeObject::_Release() {
     int n = FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -43,7 +47,9 @@ uint32_t GetTickCount() {
     return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
 
-void SetTickSource(TTickSource source) { TickSource() = std::move(source); }
+void SetTickSource(TTickSource source) {
+    TickSource() = std::move(source);
+}
 
 int TSmartBuff::IndexOf(const TMethodKey& key) const {
     for (size_t i = 0; i < FSmartValues.size(); ++i)
@@ -70,9 +76,13 @@ TSmartBuff& TSmartElement::SmartBuff() {
     return *FSmartBuff;
 }
 
-TGUID TSimpleUniqueElement::CreateRandomGUID() { return kv::CreateRandomGUID(); }
+TGUID TSimpleUniqueElement::CreateRandomGUID() {
+    return kv::CreateRandomGUID();
+}
 
-QString TSimpleUniqueElement::Get_ColumnUniqueString() { return ClassName(); }
+QString TSimpleUniqueElement::Get_ColumnUniqueString() {
+    return ClassName();
+}
 
 void TUniqueElement::SetUniqueIID(const TGUID& guid) {
     if (guid == FGUID) return;
@@ -80,7 +90,9 @@ void TUniqueElement::SetUniqueIID(const TGUID& guid) {
     UniqueIIDChanged();
 }
 
-void TUniqueElement::SetRandomUniqueIID() { SetUniqueIID(CreateRandomGUID()); }
+void TUniqueElement::SetRandomUniqueIID() {
+    SetUniqueIID(CreateRandomGUID());
+}
 
 HRESULT TAggregatedObject::QueryInterface(const TGUID& iid, Ref<IInterface>& out) {
     HRESULT hr = FController->QueryInterface(iid, out);
@@ -89,11 +101,23 @@ HRESULT TAggregatedObject::QueryInterface(const TGUID& iid, Ref<IInterface>& out
     return S_OK;
 }
 
-HRESULT TContainedObject::QueryInterface(const TGUID&, Ref<IInterface>&) { return S_FALSE; }
+HRESULT TContainedObject::QueryInterface(const TGUID&, Ref<IInterface>&) {
+    return S_FALSE;
+}
 
 TGUID ControllerIID(IInterface* controller) {
     if (Ref<IUniqueObject> unique = Supports<IUniqueObject>(controller)) return unique->IID();
     return GUID_NULL;
+}
+
+Ref<IInterface> TInterfaceList::Get(int index) {
+    Q_ASSERT_X(index >= 0 && index < Count(), "TInterfaceList::Get", "index out of range");
+    return FItems[size_t(index)];
+}
+
+int TInterfaceList::Add(const Ref<IInterface>& item) {
+    FItems.push_back(item);
+    return Count() - 1;
 }
 
 } // namespace kv

@@ -219,4 +219,16 @@ public:
     const std::type_info& Get_ElementClass() override { return typeid(*this); }
 };
 
+// The plain interface list: a growable array of references.
+class TInterfaceList : public TLifeObject, public virtual IInterfaceList {
+public:
+    int Count() override { return int(FItems.size()); }
+    Ref<IInterface> Get(int index) override;
+    int Add(const Ref<IInterface>& item) override;
+    void Clear() override { FItems.clear(); }
+
+private:
+    std::vector<Ref<IInterface>> FItems;
+};
+
 } // namespace kv

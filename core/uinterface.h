@@ -1,15 +1,34 @@
 // Root interfaces that every element of the program answers: identity (IUniqueObject),
-// the column-settings key, the implementing class, and the element's texts.
+// the column-settings key, the implementing class, the element's texts, and the shared
+// interfaces of lists, reading on demand, searching and progress reporting.
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 
+#include "core/Currency.h"
 #include "core/Interface.h"
+#include "core/Variant.h"
+#include "core/uTypedef.h"
 
 #include <QString>
 
+#include <cstdint>
+
+#include <functional>
 #include <typeinfo>
 
+class QImage;
+class QWidget;
+
 namespace kv {
+
+class IColumnsAble;
+class IIdleAdviseSink;
+class IImageListManager;
+class IProgram;
+class ISqlDataConn;
+class TImageList;
+struct TGIFMSG;
+struct TMSNMSG;
 
 class IUniqueObject : public virtual IInterface {
 public:
@@ -36,6 +55,230 @@ public:
     virtual QString Caption() = 0;
     virtual QString Hint() = 0;
     virtual QString TypeName() = 0;
+};
+
+// A reference-counted list of interface references, shared between a collection and the
+// code that reads it. Items may be null.
+class IInterfaceList : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D24604AF-4855-4A01-8052-D8700225C32E}");
+    virtual int Count() = 0;
+    virtual Ref<IInterface> Get(int index) = 0;       // assumes 0 <= index < Count()
+    virtual int Add(const Ref<IInterface>& item) = 0; // answers the new item's index
+    virtual void Clear() = 0;
+};
+
+// Reports the progress of a long operation and asks whether the user wants to stop.
+// Tasks nest; every display call answers 1 when no task is open. User-interface thread only.
+class IProgressTaskCallback : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{175445DD-C619-4282-BA33-9AB22DA3C1DC}");
+    virtual int BeginTask(const QString& name) = 0;
+    virtual int BeginStepTask(const QString& name, int stepCount) = 0;
+    virtual int ShowPosition(const QString& text, uint32_t elapsedMs, int percent) = 0;
+    virtual int ShowMarquee(const QString& text, uint32_t elapsedMs) = 0;
+    virtual int ShowText(const QString& text) = 0;
+    virtual bool QueryStoped() = 0;
+    virtual bool IsReady() = 0;
+    virtual void EndTask() = 0;
+};
+
+// Reading (direction 0) or writing (direction 1) of an element or list on demand.
+// Status: 0 never read, 1 read and current, 2 marked stale, 4 reading.
+class ISynchronizationAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{91DC0C0D-8B49-4948-BC9B-AC71ACACEA35}");
+    virtual HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) = 0;
+    virtual int Get_Synstatus() = 0;
+    virtual void Set_SynStatus(int Value) = 0;
+    // True when the stored data changed since the last read.
+    virtual bool QueryIsDirty() = 0;
+};
+
+class ICollection : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4F6E5FE4-B037-4F15-A9DE-F595B61BE0CF}");
+    virtual Ref<IInterfaceList> Get_Elements() = 0;
+};
+
+// A kind of voucher that can be searched by serial number.
+class IVSearchAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CF681636-E1A1-48D3-AE2D-4B1A95DEE874}");
+    virtual QString Caption() = 0;
+    // Answers in `result` a collection of the vouchers whose number is Sn (or contains it,
+    // with bPartEqual), already read.
+    virtual HRESULT SearchBySN(const QString& Sn, bool bPartEqual, Ref<IInterface>& result,
+                               IProgressTaskCallback* PtaskCB) = 0;
+};
+
+// An element that a view page can show: its view kind (ViewBy code) and its data.
+class IViewElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{ACFD3739-1250-4BD9-A678-9E67C2B61052}");
+    // What brings the element's data up to date; null when there is nothing to read.
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    virtual int ViewBy() = 0;
+    virtual Variant Data() = 0;
+};
+
+// The program's option store: per-user settings in the registry and the option file,
+// read and written on every call so that all windows of the program share them.
+class IProgramOption : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{68565B7C-F467-4DAA-B7C5-2E71F9EB21F4}");
+    virtual QString Get_DefaultUNC() = 0;
+    virtual void Set_DefaultUNC(const QString& Value) = 0;
+    // The registered account-book addresses in file order, one per line (CR LF).
+    virtual QString Get_UNCList() = 0;
+    virtual bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) = 0;
+    virtual void AddUNC(const TUNCINFO& Info) = 0;
+    virtual void DeleteUNC(const QString& UNC) = 0;
+    virtual bool GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) = 0;
+    virtual void SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) = 0;
+    virtual void Set_LoginUserName(const QString& Value) = 0;
+    virtual QString Get_LoginUserName() = 0;
+    virtual bool Get_BackUpgrade() = 0;
+    virtual void Set_BackUpgrade(bool Value) = 0;
+    virtual Currency Get_NotifiedVersion() = 0;
+    virtual void Set_NotifiedVersion(Currency Value) = 0;
+    virtual bool GetMainFormPosition(bool& IsMax, TRect& Bounds) = 0;
+    virtual bool SetMainFormPosition(bool IsMax, const TRect& Bounds) = 0;
+    virtual bool GetTaskBarState(int& Width, bool& IsHide) = 0;
+    virtual bool SetTaskBarState(int Width, bool IsHide) = 0;
+    virtual QString Get_UpdateServer() = 0;
+    virtual void Set_UpdateServer(const QString& Value) = 0;
+    virtual int DeleteColumnOption(const QString& Name) = 0;
+    virtual bool GetColumnOption(const QString& Name, QString& Value) = 0;
+    virtual void SetColumnOption(const QString& Name, const QString& Value) = 0;
+    virtual bool GetHoldParam(const QString& Name, int& Value) = 0;
+    virtual void SetHoldParam(const QString& Name, int Value) = 0;
+    virtual QString GetPrintTitle(const QString& Name) = 0;
+    virtual void SetPrintTitle(const QString& Name, const QString& Title) = 0;
+    virtual QString Get_HomePage() = 0;
+    virtual void Set_HomePage(const QString& Value) = 0;
+    virtual int Get_CurrentSearchPageIndex() = 0;
+    virtual void Set_CurrentSearchPageIndex(int Value) = 0;
+    // Millimetres: left, top, right, bottom.
+    virtual bool GetPageMarginMM(QMargins& Margin) = 0;
+    virtual bool SetPageMarginMM(const QMargins& Margin) = 0;
+    virtual int Get_CurrentPageIndex() = 0;
+    virtual void Set_CurrentPageIndex(int Value) = 0;
+    virtual QString Get_BackPath() = 0;
+    virtual void Set_BackPath(const QString& Value) = 0;
+    virtual int Get_DefaultMapIndex() = 0;
+    virtual void Set_DefaultMapIndex(int Value) = 0;
+};
+
+// An element of a kind: its type GUID and its kind number (a voucher's status, for example).
+class ITypedElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{97343889-501C-46C0-9DAC-6745BB3F61E9}");
+    virtual TGUID Get_TypeIID() = 0;
+    virtual int Get_TypeKind() = 0;
+};
+
+// An object that carries the hash of the text it stands for.
+class IHashObject : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1F8677F8-A64E-4667-A687-B39C8411241D}");
+    virtual int32_t Get_HashValue() = 0;
+};
+
+// The account-book driver: the program's gateway to account books. Its opening operations
+// join with the account-book drivers.
+class IUncDriver : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CC4D0434-A588-44C4-90A7-D73DE832E622}");
+    // Shows the account-book properties dialog; 0.
+    virtual int ShowOption() = 0;
+};
+
+// The main window of the open account book, as the program object knows it.
+class IAccountBookWindow : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{8D7F3EE7-D7DF-40CA-BCE6-C702D0E712C3}");
+    // The open account book, null when none is open.
+    virtual Ref<IInterface> Get_ActiveAccountBookElement() = 0;
+};
+
+// Finds the icon of an element in the program's list of element icons.
+class IImageListManager : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BAD6137A-ED5B-468B-BCE9-B5AEFA3E1564}");
+    // The list, made on the first call and kept by the manager.
+    virtual TImageList* Get_ImageList() = 0;
+    // The icon's index in the list; -1 for no icon.
+    virtual int GetImageIndex(IInterface* Element) = 0;
+};
+
+// The program object: one per process (GetProgram()). What every part of the system needs
+// of "the program": its constants, data folder and options, the account-book driver, the
+// resource library, factories, progress callbacks, dialogs and the upgrade queries.
+class IProgram : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{54F7CD9D-FE78-44A3-ABB9-9E135C4D57DE}");
+    virtual bool IsMyFileExt(const QString& FileName) = 0;
+    virtual QString Get_QQGroupCode() = 0;
+    virtual QString Get_DataPath() = 0;
+    virtual bool HasNewVersion() = 0;
+    virtual Ref<IUncDriver> Get_UncDriver() = 0;
+    // An open data connection for the address in Conn; false, with Conn untouched, when none
+    // could be made.
+    virtual bool UNCToDataConn(const QString& UNC, IProgressTaskCallback* PtaskCB,
+                               Ref<ISqlDataConn>& Conn) = 0;
+    virtual Ref<IInterfaceList> Get_RecentAccountBooks() = 0;
+    virtual bool ShowPopup(const TMSNMSG& Msg) = 0;
+    virtual bool ShowGifPopup(const TGIFMSG& Msg) = 0;
+    virtual int PageSetupDialog(TPrintPaperInfo& PaperInfo) = 0;
+    virtual Ref<IInterface> SelectElement(IInterface* Container, const QString& SearchText) = 0;
+    virtual Ref<IInterfaceList> SelectElements(IInterface* Container, const QString& SearchText) = 0;
+    virtual Ref<IInterfaceList> NewInterfaceList() = 0;
+    virtual Ref<IInterface> NewSelectedRange(const QString& FilterStr, IInterface* NativeElement,
+                                             IColumnsAble* Columns, IInterfaceList* Detail) = 0;
+    virtual Ref<IInterface> NewSelectedRangeOfDetail(IInterfaceList* Detail, IColumnsAble* Columns) = 0;
+    virtual Ref<IInterface> NewFilterViewByGridViewCollection(const QString& Title, IInterfaceList* Detail,
+                                                              IColumnsAble* Columns) = 0;
+    virtual Ref<IInterface> NewFilterViewByGridViewCollection2(const QString& FilterStr,
+                                                               IInterface* NativeElement,
+                                                               IColumnsAble* Columns,
+                                                               IInterfaceList* Detail) = 0;
+    virtual Ref<IInterface> NewFilterByCellViewCollection(const QString& Title, IInterfaceList* Detail,
+                                                          IColumnsAble* Columns) = 0;
+    virtual Ref<IInterface> NewFilterByCellViewCollection2(const QString& FilterStr,
+                                                           IInterface* NativeElement, IColumnsAble* Columns,
+                                                           IInterfaceList* Detail) = 0;
+    virtual Ref<IImageListManager> QueryImageListManager() = 0;
+    virtual Ref<IImageListManager> Get_ImageListManager() = 0;
+    virtual int SaveDefaultPaperInfo(const TPrintPaperInfo& PaperInfo) = 0;
+    virtual int LoadDefaultPaperInfo(TPrintPaperInfo& PaperInfo) = 0;
+    virtual Ref<IProgressTaskCallback> NewWindowProgressCallback() = 0;
+    // Drawn in the control; stops when StopFun answers true.
+    virtual Ref<IProgressTaskCallback> NewControlProgressCallback(QWidget* ParentControl,
+                                                                  std::function<bool()> StopFun) = 0;
+    virtual QString Get_CustUpgradeQueryURL() = 0;
+    virtual QString Get_BackUpgradeQueryURL() = 0;
+    virtual QString Get_JokeURL() = 0;
+    virtual int AddIdleSink(IIdleAdviseSink* Sink) = 0;
+    virtual int RemoveIdleSink(IIdleAdviseSink* Sink) = 0;
+    virtual QString Get_RegPath() = 0;
+    virtual QString Get_UIDLLName() = 0;
+    virtual QString LoadResText(const QString& Name) = 0;
+    virtual QImage LoadResBitmap(const QString& Name) = 0; // a null image when missing
+    virtual QString Get_ProgramName() = 0;
+    virtual QString Get_TxtVersion() = 0;
+    virtual Currency Get_VersionNum() = 0;
+    virtual TGUID Get_ProgramIID() = 0;
+    virtual QString Get_AD() = 0;
+    virtual QString Get_ComputerCode() = 0;
+    virtual bool SameElementCode(const QString& Code, IInterface* Element) = 0;
+    virtual int ShowAbout() = 0;
+    virtual void OpenUpgradeLog() = 0;
+    virtual int ChooseAccountBook() = 0;
+    virtual int DoUpgrade() = 0;
+    virtual Ref<IAccountBookWindow> GetAccountBookWindow() = 0;
+    virtual void SetAccountBookWindow(IAccountBookWindow* Window) = 0;
+    virtual Ref<IProgramOption> Get_Option() = 0;
 };
 
 } // namespace kv

@@ -27,7 +27,11 @@ zezer_install() {
 
 zezer_build() {
   local dir="$ROOT/build"
-  if [ ! -f "$dir/build.ninja" ]; then
+  # Configured every time (quick when nothing changed): a subsystem folder that has just
+  # gained its CMakeLists.txt joins the build only through a fresh configure.
+  if [ -f "$dir/build.ninja" ]; then
+    cmake "$dir" >/dev/null || return 1
+  else
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
   fi
   cmake --build "$dir" --parallel "$(nproc)" || return 1

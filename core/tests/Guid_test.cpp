@@ -20,9 +20,12 @@ TEST(TGUID, TextRoundTripIsUpperCase) {
 }
 
 TEST(TGUID, MalformedTextIsRefused) {
-    const char16_t* bad[] = {u"", u"FE1EAC36-498F-4F8C-BF06-47A5D6746E51",
-                             u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5}", u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5G}",
-                             u"{FE1EAC36+498F-4F8C-BF06-47A5D6746E51}", u" {FE1EAC36-498F-4F8C-BF06-47A5D6746E51}"};
+    const char16_t* bad[] = {u"",
+                             u"FE1EAC36-498F-4F8C-BF06-47A5D6746E51",
+                             u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5}",
+                             u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5G}",
+                             u"{FE1EAC36+498F-4F8C-BF06-47A5D6746E51}",
+                             u" {FE1EAC36-498F-4F8C-BF06-47A5D6746E51}"};
     for (const char16_t* text : bad) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         EXPECT_FALSE(TGUID::TryParse(QString::fromUtf16(text)).has_value());

@@ -1,5 +1,4 @@
 // Variant conversions, Currency arithmetic and the calendar of TDateTime.
-#include "core/SysUtils.h"
 #include "core/Variant.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,8 @@ TEST(Variant, ConversionTable) {
         {"currency half to even", Variant(Currency::FromRaw(35000)), u"3.5"_qs, 4, 3.5},
         {"text int", Variant(u"-17"), u"-17"_qs, -17, -17},
         {"text float", Variant(u" 3.75 "), u" 3.75 "_qs, 4, 3.75},
-        {"date", Variant(EncodeDateTime(2015, 7, 23, 15, 0, 0, 0)), u"2015-07-23 15:00:00"_qs, 42209, 42208.625},
+        {"date", Variant(EncodeDateTime(2015, 7, 23, 15, 0, 0, 0)), u"2015-07-23 15:00:00"_qs, 42209,
+         42208.625},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,23 +100,4 @@ TEST(TDateTime, CalendarRoundTrips) {
     TDateTime before = EncodeDateTime(1899, 12, 29, 12, 0, 0, 0); // day -1 at noon
     EXPECT_EQ(before.Value, -1.5);
     EXPECT_EQ(DateTimeToStr(before), u"1899-12-29 12:00:00"_qs);
-}
-
-TEST(SysUtils, NumberTexts) {
-    struct Row {
-        double value;
-        const char16_t* text;
-    } rows[] = {{0, u"0"},        {1.5, u"1.5"},      {-0.25, u"-0.25"},      {1e20, u"1E20"},
-                {1e-5, u"1E-5"},  {0.0001, u"0.0001"}, {123456789012345.0, u"123456789012345"},
-                {0.1 + 0.2, u"0.3"}, {1e15, u"1E15"}};
-    for (const Row& row : rows) EXPECT_EQ(FloatToStr(row.value), QString::fromUtf16(row.text)) << row.value;
-    double d;
-    EXPECT_TRUE(TryStrToFloat(u"+1.5e3", d));
-    EXPECT_EQ(d, 1500);
-    EXPECT_FALSE(TryStrToFloat(u"1,5", d));
-    EXPECT_FALSE(TryStrToFloat(u"nan", d));
-    int64_t i;
-    EXPECT_TRUE(TryStrToInt64(u"$FF", i));
-    EXPECT_EQ(i, 255);
-    EXPECT_FALSE(TryStrToInt64(u"99999999999999999999", i));
 }

@@ -137,7 +137,7 @@ TEST(TSmartBuff, MemoIsPerGetterAndPerObject) {
     buff.ClearSmartVlaue(a.get(), &TCounted::Number);
     EXPECT_EQ(buff.Get_SmartValue(a.get(), &TCounted::Number), 3);
     EXPECT_EQ(buff.Get_SmartValue(a.get(), &TCounted::Text), QStringLiteral("2"));
-    EXPECT_EQ(buff.Entries().size(), 4u); // the dead entry stays until ClearAll
+    EXPECT_EQ(buff.Entries().size(), 4u);           // the dead entry stays until ClearAll
     buff.ClearSmartVlaue(a.get(), &TCounted::Proc); // no entry: nothing happens
     buff.ClearAll();
     EXPECT_TRUE(buff.Entries().empty());

@@ -1,0 +1,66 @@
+// The Jet dialect's literals and functions.
+#include "accountbook/AdoConn.Access.h"
+
+#include "core/SysUtils.h"
+#include "core/Variant.h"
+#include "core/uCommFunc.h"
+
+#include <algorithm>
+
+namespace kv {
+
+QString TJetSqlMaker::JoinSqls(const QStringList& Sqls) {
+    QString result;
+    for (const QString& sql : Sqls)
+        if (!sql.isEmpty()) result += sql + QStringLiteral("\r\r\n");
+    return result;
+}
+
+QString TJetSqlMaker::NowFunc() {
+    return QStringLiteral("now()");
+}
+
+QString TJetSqlMaker::BoolToSql(bool Value) {
+    return Value ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+QString TJetSqlMaker::GUIDToSql(const TGUID& Value) {
+    return Format(u"{guid %s}", {Value.ToString()});
+}
+
+QString TJetSqlMaker::DateTimeToSql(TDateTime Value) {
+    return Format(u"#%s#", {FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Value)});
+}
+
+QString TJetSqlMaker::StrToSql(const QString& Value) {
+    QString text = Value;
+    text.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + text + u'\'';
+}
+
+QString TJetSqlMaker::IntToSql(int32_t Value) {
+    return QString::number(Value);
+}
+
+QString TJetSqlMaker::CurrToSql(Currency Value) {
+    return CurrToStr(Value);
+}
+
+QString TJetSqlMaker::UIntToSql(uint32_t Value) {
+    return QString::number(Value);
+}
+
+QString TJetSqlMaker::BytesToSql(const QByteArray& Value) {
+    return QStringLiteral("0x") + QString::fromLatin1(Value.toHex().toUpper());
+}
+
+QString TJetSqlMaker::BetweenSql(const QString& FieldName, const TBetweenAnd& Range) {
+    TDateTime from = std::min(Range.From, Range.Too), too = std::max(Range.From, Range.Too);
+    return Format(u" %s between %s and %s", {FieldName, DateTimeToSql(from), DateTimeToSql(too)});
+}
+
+QString TJetSqlMaker::IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) {
+    return Format(u"IIF(%0:s=%1:s,%2:s,%3:s)", {A, B, C, D});
+}
+
+} // namespace kv

@@ -1,0 +1,30 @@
+// The Jet dialect of the account books: the literals and functions that every statement of
+// the program is written with, for local and hosted books alike. It only makes texts; the
+// local connection turns them into its engine's form, hosted books receive them unchanged.
+#pragma once
+
+#include "accountbook/DataConn.h"
+#include "core/uBaseClass.h"
+
+namespace kv {
+
+// Jet literals: GUIDs "{guid {X}}", date-times "#yyyy-mm-dd hh:nn:ss#", booleans -1 / 0,
+// texts in single quotes with inner quotes doubled, amounts as their shortest decimal text.
+class TJetSqlMaker : public TLifeObject, public virtual ISqlMaker {
+public:
+    QString JoinSqls(const QStringList& Sqls) override;
+    QString NowFunc() override;
+    QString BoolToSql(bool Value) override;
+    QString GUIDToSql(const TGUID& Value) override;
+    QString DateTimeToSql(TDateTime Value) override;
+    QString StrToSql(const QString& Value) override;
+    QString IntToSql(int32_t Value) override;
+    QString CurrToSql(Currency Value) override;
+    QString UIntToSql(uint32_t Value) override;
+    // "0x" and the bytes as upper-case hexadecimal digits.
+    QString BytesToSql(const QByteArray& Value) override;
+    QString BetweenSql(const QString& FieldName, const TBetweenAnd& Range) override;
+    QString IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) override;
+};
+
+} // namespace kv

@@ -1,0 +1,61 @@
+// MD5 message digests: the block transform, padding and length encoding of RFC 1321 as a
+// reference-counted object (TMD5, IMD5), and MD5Str, the password digest stored with every
+// user account. MD5Str's byte form of a text must never change: stored digests depend on it.
+#pragma once
+
+#include "core/uBaseClass.h"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kv {
+
+using TMD5Digest = std::array<uint8_t, 16>;
+
+class IMD5 : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{887C9EF0-15B9-41B4-A403-0431793B6E41}");
+    // Starts a new digest.
+    virtual void Init() = 0;
+    virtual void Update(const uint8_t* bytes, size_t length) = 0;
+    // Adds the UTF-8 bytes of the text.
+    virtual void Update(const QString& text) = 0;
+    // The digest of everything added since Init. Leaves the state as it is: more bytes may
+    // follow, and asking again gives the same answer.
+    virtual TMD5Digest Final() = 0;
+    // Final as 32 upper-case hexadecimal digits, first byte first.
+    virtual QString AsString() = 0;
+    // Final in the braced GUID layout, the bytes in digest order, upper case.
+    virtual QString AsGUID() = 0;
+};
+
+class TMD5 : public TLifeObject, public virtual IMD5 {
+public:
+    TMD5() { TMD5::Init(); }
+
+    void Init() override;
+    void Update(const uint8_t* bytes, size_t length) override;
+    void Update(const QString& text) override;
+    TMD5Digest Final() override;
+    QString AsString() override;
+    QString AsGUID() override;
+
+private:
+    void Transform(const uint8_t* block);
+
+    std::array<uint32_t, 4> FContextState{};
+    std::array<uint32_t, 2> FContextCount{}; // message length in bits, low word first
+    std::array<uint8_t, 64> FContextBuffer{};
+};
+
+// The password digest: 32 lower-case hexadecimal digits of the MD5 of the text's bytes in
+// the Chinese code page 936, of which only as many bytes enter as the text has UTF-16 code
+// units (the stored digests of passwords with Chinese characters were made that way).
+// A character that code page 936 cannot write becomes "?". Raises EOSError when the system
+// has no converter for code page 936.
+QString MD5Str(const QString& text);
+
+} // namespace kv

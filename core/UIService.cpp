@@ -1,0 +1,185 @@
+// The installed user-interface service, its Qt and scripted implementations, and the guard
+// that keeps exceptions away from Qt's event loop.
+#include "core/UIService.h"
+#include "core/Exception.h"
+#include "core/velm.Ballon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace kv {
+
+namespace {
+
+TQtUIService& QtService() {
+    static TQtUIService service;
+    return service;
+}
+
+TUIService* Installed = nullptr;
+
+} // namespace
+
+TUIService& UIService() {
+    return Installed ? *Installed : QtService();
+}
+
+TUIService* SetUIService(TUIService* service) {
+    TUIService* previous = &UIService();
+    Installed = service;
+    return previous;
+}
+
+// ---- Qt ----
+
+bool TQtUIService::MessageBox(TUIKind kind, const QString& caption, const QString& text) {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton yes = QMessageBox::Ok;
+    switch (kind) {
+    case TUIKind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case TUIKind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case TUIKind::OkCancel:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case TUIKind::YesNo:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        yes = QMessageBox::Yes;
+        break;
+    default:
+        Q_ASSERT_X(kind == TUIKind::Info, "MessageBox", "kind is a message-box kind");
+        break;
+    }
+    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    return box.exec() == yes;
+}
+
+bool TQtUIService::InputQuery(const QString& caption, const QString& prompt, QString& text) {
+    bool ok = false;
+    QString input =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, text, &ok);
+    if (ok) text = input;
+    return ok;
+}
+
+int TQtUIService::ExecDialog(QDialog& dialog) {
+    return dialog.exec();
+}
+
+QAction* TQtUIService::PopupMenu(QMenu& menu, const QPoint& globalPos) {
+    return menu.exec(globalPos);
+}
+
+void TQtUIService::Balloon(const QString& caption, const QString& text, int icon, const QPoint& globalTip) {
+    ShowBalloonAt(caption, text, icon, globalTip);
+}
+
+// ---- scripted ----
+
+TScriptedUIService::TScriptedUIService() : FPrevious(SetUIService(this)) {}
+
+TScriptedUIService::~TScriptedUIService() {
+    SetUIService(FPrevious == &QtService() ? nullptr : FPrevious);
+}
+
+QList<TScriptedUIService::TShown> TScriptedUIService::ShownOf(TUIKind kind) const {
+    QList<TShown> result;
+    for (const TShown& shown : Shown)
+        if (shown.Kind == kind) result.append(shown);
+    return result;
+}
+
+bool TScriptedUIService::MessageBox(TUIKind kind, const QString& caption, const QString& text) {
+    Shown.append({kind, caption, text});
+    if (kind != TUIKind::OkCancel && kind != TUIKind::YesNo) return true;
+    if (FQuestions.empty()) return false;
+    bool answer = FQuestions.front();
+    FQuestions.pop_front();
+    return answer;
+}
+
+bool TScriptedUIService::InputQuery(const QString& caption, const QString& prompt, QString& text) {
+    Shown.append({TUIKind::Input, caption, prompt});
+    if (FInputs.empty()) return false;
+    std::optional<QString> answer = std::move(FInputs.front());
+    FInputs.pop_front();
+    if (!answer) return false;
+    text = *answer;
+    return true;
+}
+
+int TScriptedUIService::ExecDialog(QDialog& dialog) {
+    Shown.append({TUIKind::Dialog, dialog.windowTitle(), QString()});
+    dialog.setResult(QDialog::Rejected);
+    if (FDialogs.empty()) return QDialog::Rejected;
+    std::function<void(QDialog&)> act = std::move(FDialogs.front());
+    FDialogs.pop_front();
+    dialog.show();
+    if (act) act(dialog);
+    if (dialog.isVisible()) dialog.reject();
+    return dialog.result();
+}
+
+QAction* TScriptedUIService::PopupMenu(QMenu& menu, const QPoint&) {
+    QString choice;
+    if (!FMenus.empty()) {
+        choice = FMenus.front();
+        FMenus.pop_front();
+    }
+    Shown.append({TUIKind::Menu, menu.title(), choice});
+    if (choice.isEmpty()) return nullptr;
+    for (QAction* action : menu.actions())
+        if (action->text() == choice && action->isEnabled() && !action->isSeparator()) {
+            action->trigger();
+            return action;
+        }
+    return nullptr;
+}
+
+void TScriptedUIService::Balloon(const QString& caption, const QString& text, int, const QPoint&) {
+    Shown.append({TUIKind::Balloon, caption, text});
+}
+
+// ---- guard ----
+
+namespace {
+
+void ShowError(const QString& caption, const QString& text) {
+    try {
+        UIService().MessageBox(TUIKind::Error,
+                               caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption, text);
+    } catch (...) {
+        // The box itself failed; nothing more can be shown, and nothing may reach Qt.
+    }
+}
+
+} // namespace
+
+bool Guard(const std::function<void()>& body, const QString& caption) {
+    try {
+        body();
+        return true;
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        ShowError(caption, e.Message());
+    } catch (const std::exception& e) {
+        ShowError(caption, QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(caption, QStringLiteral("Unknown exception"));
+    }
+    return false;
+}
+
+} // namespace kv

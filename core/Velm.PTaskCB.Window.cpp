@@ -1,0 +1,80 @@
+// The window progress callback and the pool of idle progress windows.
+#include "core/Velm.PTaskCB.Window.h"
+
+#include "core/Velm.FmProgress.h"
+
+#include <QApplication>
+
+namespace kv {
+
+namespace {
+
+// Idle progress windows; the last one returned is taken first.
+std::vector<QPointer<TFmProgress>>& Pool() {
+    static std::vector<QPointer<TFmProgress>> pool;
+    return pool;
+}
+
+TFmProgress* TakeWindow() {
+    auto& pool = Pool();
+    while (!pool.empty()) {
+        QPointer<TFmProgress> window = pool.back();
+        pool.pop_back();
+        if (window) return window;
+    }
+    auto* window = new TFmProgress();
+    // The pooled windows die with the application's main loop, before the application object.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { window->deleteLater(); });
+    return window;
+}
+
+} // namespace
+
+TWindowPTaskCB::~TWindowPTaskCB() {
+    if (fmp) EndDisplay();
+}
+
+TFmProgress* TWindowPTaskCB::Window() const {
+    return fmp;
+}
+
+bool TWindowPTaskCB::QueryStoped() {
+    return fmp && fmp->GetStoped();
+}
+
+void TWindowPTaskCB::BeginDisplay() {
+    fmp = TakeWindow();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == fmp || !window->isVisible() || !window->isEnabled()) continue;
+        window->setEnabled(false);
+        WindowList.emplace_back(window);
+    }
+}
+
+void TWindowPTaskCB::TaskBegun() {
+    if (!fmp) return;
+    fmp->SetAlphaBlendValue(160);
+    fmp->SetStoped(false);
+}
+
+void TWindowPTaskCB::Display(const TProgressDrawer& drawer) {
+    if (fmp) {
+        fmp->ADrawer = drawer;
+        fmp->bViewed = true;
+        QCoreApplication::postEvent(fmp, new QEvent(TFmProgress::WM_SHOWPROGRESS));
+    }
+    ProcessOneMessage();
+}
+
+void TWindowPTaskCB::EndDisplay() {
+    for (const QPointer<QWidget>& window : WindowList)
+        if (window) window->setEnabled(true);
+    WindowList.clear();
+    if (!fmp) return;
+    fmp->bViewed = false;
+    fmp->hide();
+    Pool().emplace_back(fmp);
+    fmp = nullptr;
+}
+
+} // namespace kv

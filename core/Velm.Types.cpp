@@ -1,0 +1,32 @@
+// Reading a version description from an upgrade reply.
+#include "core/Velm.Types.h"
+
+#include "core/Variant.h"
+#include "core/velm.XMLWriter.h"
+
+namespace kv {
+
+bool TVersionInformation::LoadFromXml(const TXMLNode& node) {
+    auto read = [&node](const char* xpath, auto&& assign) {
+        TXMLNode hit = node.SelectSingleNode(QString::fromLatin1(xpath));
+        if (hit.IsNull()) return false;
+        assign(hit);
+        return true;
+    };
+    auto value = [](const TXMLNode& hit) { return Variant(hit.Text()); };
+
+    bool found =
+        read("//Version/@ProgramIID", [&](const TXMLNode& n) { ProgramIID = TGUID::Parse(n.Text()); });
+    read("//Version/@Mustupgrade", [&](const TXMLNode& n) { Mustupgrade = value(n).ToBool(); });
+    read("//Version/@VersionNum", [&](const TXMLNode& n) { VersionNum = value(n).ToCurrency(); });
+    read("//Version/@VersionTxt", [&](const TXMLNode& n) { VersionTxt = n.Text(); });
+    if (!read("//Version/@AcBookVersionIID",
+              [&](const TXMLNode& n) { AcBookVersionIID = TGUID::Parse(n.Text()); }))
+        AcBookVersionIID = GUID_NULL;
+    read("//Description", [&](const TXMLNode& n) { Description = n.Text(); });
+    read("//DescHtmlUrl", [&](const TXMLNode& n) { DescHtmlUrl = n.Text(); });
+    read("//DownloadUrl", [&](const TXMLNode& n) { DownloadUrl = n.Text(); });
+    return found;
+}
+
+} // namespace kv

@@ -1,0 +1,130 @@
+// The guard and the scripted user-interface service that every widget test relies on.
+#include "core/Exception.h"
+#include "core/UIService.h"
+#include "core/tests/TestApp.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace kv;
+
+namespace {
+
+class UIServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        QApplication::setApplicationDisplayName(QStringLiteral("zezer"));
+    }
+    TScriptedUIService ui;
+};
+
+} // namespace
+
+TEST_F(UIServiceTest, GuardShowsOneErrorBoxExceptForAbort) {
+    struct Row {
+        const char* name;
+        std::function<void()> body;
+        QString caption;
+        bool completes;
+        int boxes;
+        QString shownCaption, shownText;
+    } rows[] = {
+        {"done", [] {}, "过账中断", true, 0, {}, {}},
+        {"refusal", [] { throw Exception("数据已更改"); }, "过账中断", false, 1, "过账中断", "数据已更改"},
+        {"abort", [] { Abort(); }, "过账中断", false, 0, {}, {}},
+        {"std", [] { throw std::runtime_error("bad"); }, "删除中断", false, 1, "删除中断", "bad"},
+        {"no caption", [] { throw Exception("x"); }, QString(), false, 1, "zezer", "x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui.Shown.clear();
+        EXPECT_EQ(Guard(row.body, row.caption), row.completes);
+        ASSERT_EQ(ui.Shown.size(), row.boxes);
+        if (row.boxes) {
+            EXPECT_EQ(ui.Shown[0].Kind, TUIKind::Error);
+            EXPECT_EQ(ui.Shown[0].Caption, row.shownCaption);
+            EXPECT_EQ(ui.Shown[0].Text, row.shownText);
+        }
+    }
+}
+
+TEST_F(UIServiceTest, GuardedSlotKeepsExceptionsFromQt) {
+    QAction action;
+    int runs = 0;
+    QObject::connect(&action, &QAction::triggered, &action,
+                     Guarded(
+                         [&] {
+                             ++runs;
+                             throw Exception("refused");
+                         },
+                         QStringLiteral("编辑中断")));
+    bool seen = false;
+    QObject::connect(&action, &QAction::toggled, &action, Guarded([&](bool checked) { seen = checked; }));
+    action.setCheckable(true);
+    action.trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(ui.Shown.size(), 1);
+    EXPECT_EQ(ui.Shown[0].Caption, "编辑中断");
+}
+
+TEST_F(UIServiceTest, ScriptAnswersInOrderAndDefaultsToCancel) {
+    ui.AnswerQuestion(true);
+    ui.AnswerQuestion(false);
+    ui.AnswerInput("abc");
+    EXPECT_TRUE(UIService().MessageBox(TUIKind::YesNo, "a", "1"));
+    EXPECT_TRUE(UIService().MessageBox(TUIKind::Warning, "w", "-"));
+    EXPECT_FALSE(UIService().MessageBox(TUIKind::OkCancel, "b", "2"));
+    EXPECT_FALSE(UIService().MessageBox(TUIKind::OkCancel, "c", "unscripted"));
+    QString text = "old";
+    EXPECT_TRUE(UIService().InputQuery("i", "prompt", text));
+    EXPECT_EQ(text, "abc");
+    EXPECT_FALSE(UIService().InputQuery("i", "prompt", text));
+    EXPECT_EQ(text, "abc");
+    EXPECT_EQ(ui.Shown.size(), 6);
+    EXPECT_EQ(ui.ShownOf(TUIKind::OkCancel).size(), 2);
+    EXPECT_EQ(ui.Unused(), 0);
+}
+
+TEST_F(UIServiceTest, NestedScriptsRestoreTheOuterService) {
+    {
+        TScriptedUIService inner;
+        UIService().MessageBox(TUIKind::Info, "inner", "");
+        EXPECT_EQ(inner.Shown.size(), 1);
+    }
+    UIService().MessageBox(TUIKind::Info, "outer", "");
+    ASSERT_EQ(ui.Shown.size(), 1);
+    EXPECT_EQ(ui.Shown[0].Caption, "outer");
+}
+
+TEST_F(UIServiceTest, DialogsRunTheScriptedActions) {
+    QDialog dialog;
+    dialog.setWindowTitle("编辑");
+    ui.AnswerDialog([](QDialog& d) { d.accept(); });
+    ui.AnswerDialog([](QDialog&) {}); // left open: closed as by the user
+    EXPECT_EQ(UIService().ExecDialog(dialog), QDialog::Accepted);
+    EXPECT_EQ(UIService().ExecDialog(dialog), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(UIService().ExecDialog(dialog), QDialog::Rejected); // unscripted
+    ASSERT_EQ(ui.ShownOf(TUIKind::Dialog).size(), 3);
+    EXPECT_EQ(ui.Shown[0].Caption, "编辑");
+}
+
+TEST_F(UIServiceTest, MenuChoiceTriggersTheItem) {
+    QMenu menu;
+    menu.addAction("存为草稿(&D)");
+    QAction* post = menu.addAction("单据过帐(&P)");
+    int posted = 0;
+    QObject::connect(post, &QAction::triggered, [&] { ++posted; });
+    ui.ChooseMenuItem("单据过帐(&P)");
+    EXPECT_EQ(UIService().PopupMenu(menu, QPoint()), post);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(UIService().PopupMenu(menu, QPoint()), nullptr);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Menu).size(), 2);
+}

@@ -1,0 +1,71 @@
+// Edit contexts: what an editing frame offers the edit engine. A context builds its frame,
+// puts it into a dialog's content panel and takes it out again, moves values between the frame
+// and an object or buffer, checks the input, and may run a task or write with a status.
+#pragma once
+
+#include "core/Interface.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace kv {
+
+class IUIContext : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CA2A421E-310C-4332-A6E9-E007C82CCF7B}");
+    virtual bool CreateUI() = 0;                // builds the frame
+    virtual bool AttachUI(QWidget* parent) = 0; // puts it into the dialog's content panel
+    virtual void DetachUI() = 0;                // takes it out again (the dialog is freed next)
+    virtual QString Get_Caption() = 0;          // the dialog's title
+};
+
+class IEditContext : public virtual IUIContext {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1C960095-3B07-4DCA-9D74-78420C3E5949}");
+    // Checks the input, showing its own messages; answers whether the dialog may close.
+    virtual bool DoOK() = 0;
+};
+
+class ITaskContext : public virtual IEditContext {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{C58A6808-0639-4CB0-BC77-9F7E1AD398B0}");
+    virtual HRESULT Execute() = 0; // 0 when the task succeeded
+};
+
+// Edits a record that is not an interface; the buffer's type is agreed between the caller
+// and the context.
+class IBuffEditContext : public virtual IEditContext {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{65CD1B55-4A55-49F5-BAF5-99CE0897F917}");
+    virtual HRESULT ReadBuff(void* buffer) = 0;  // buffer into the frame
+    virtual HRESULT WriteBuff(void* buffer) = 0; // frame into the buffer
+};
+
+class IObjEditContext : public virtual IEditContext {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{F9FBDAAF-99FA-48AD-8A22-2F81D3A73750}");
+    virtual HRESULT ReadObj(IInterface* object) = 0;  // object into the frame; 1 for a foreign object
+    virtual HRESULT WriteObj(IInterface* object) = 0; // frame into the object; E_FAIL for a foreign object
+};
+
+class IObjAppendContext : public virtual IObjEditContext {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{657A9782-6DCB-4A92-93AE-B9F37E554846}");
+    // The hold options and the mask of those that are on (bit i for option i).
+    virtual void Init_HoldValues(QStringList& captions, int32_t& mask) = 0;
+};
+
+class IObjEditStatusContext : public virtual IObjEditContext {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{DEE76F7C-7152-470E-969A-F8AB699F3D62}");
+    virtual bool DoOKWithStatus(int index) = 0;
+    virtual HRESULT WriteObjWithStatus(IInterface* object, int index) = 0;
+    // One caption per status; vouchers: "存为草稿(&D)" and "单据过帐(&P)".
+    virtual void Get_StatusCaptions(QStringList& captions) = 0;
+};
+
+} // namespace kv

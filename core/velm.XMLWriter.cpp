@@ -1,0 +1,360 @@
+// The DOM document over pugixml, the tag-path records and the element-list routines.
+#include "core/velm.XMLWriter.h"
+
+#include "core/Exception.h"
+
+#include <QByteArray>
+#include <QXmlStreamReader>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace kv {
+
+struct TXMLDOMDocument::TData {
+    pugi::xml_document Doc;
+};
+
+// Converts between TXMLNode's opaque handles and the library's node types.
+struct TXMLNode::TAccess {
+    static pugi::xml_node Node(const TXMLNode& n) {
+        return pugi::xml_node(static_cast<pugi::xml_node_struct*>(n.FNode));
+    }
+    static pugi::xml_attribute Attr(const TXMLNode& n) {
+        return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(n.FAttr));
+    }
+    static TXMLNode Make(const Ref<TXMLDOMDocument>& doc, pugi::xml_node node,
+                         pugi::xml_attribute attr = {}) {
+        TXMLNode n;
+        if (!node && !attr) return n;
+        n.FDocument = doc;
+        n.FNode = node.internal_object();
+        n.FAttr = attr.internal_object();
+        return n;
+    }
+};
+
+namespace {
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+QString FromUtf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+bool IsNameStart(QChar c) {
+    return c.isLetter() || c == u'_' || c == u':' || c.unicode() >= 0x80;
+}
+
+// An XML name; the writer refuses anything else rather than write a document it cannot read.
+bool IsXmlName(const QString& name) {
+    if (name.isEmpty() || !IsNameStart(name[0])) return false;
+    for (QChar c : name)
+        if (!IsNameStart(c) && !c.isDigit() && c != u'-' && c != u'.') return false;
+    return true;
+}
+
+// Refuses a value with a character that XML cannot hold (controls, unpaired surrogates): the
+// document would be written but could never be read again.
+void CheckXmlChars(const QString& owner, const QString& value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char16_t c = value[i].unicode();
+        bool ok =
+            c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD);
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            ++i;
+            ok = true;
+        }
+        if (!ok)
+            throw Exception(
+                QStringLiteral("The value of the XML node '%1' holds the character U+%2, which XML "
+                               "cannot store")
+                    .arg(owner)
+                    .arg(uint(c), 4, 16, QLatin1Char('0')));
+    }
+}
+
+bool IsTextNode(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+void AppendText(pugi::xml_node node, std::string& out) {
+    for (pugi::xml_node child : node.children()) {
+        if (IsTextNode(child))
+            out += child.value();
+        else if (child.type() == pugi::node_element)
+            AppendText(child, out);
+    }
+}
+
+// The DOM library is lenient (text after the top element, a second top element and unknown
+// entities pass); Qt's stream reader decides whether the text is well-formed XML.
+bool IsWellFormed(const QString& text) {
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+} // namespace
+
+bool TXMLNode::IsElement() const {
+    return !FAttr && TAccess::Node(*this).type() == pugi::node_element;
+}
+
+QString TXMLNode::NodeName() const {
+    if (FAttr) return FromUtf8(TAccess::Attr(*this).name());
+    return FromUtf8(TAccess::Node(*this).name());
+}
+
+Variant TXMLNode::NodeValue() const {
+    if (IsNull()) return Variant();
+    if (FAttr) return FromUtf8(TAccess::Attr(*this).value());
+    pugi::xml_node node = TAccess::Node(*this);
+    if (node.type() == pugi::node_element || node.type() == pugi::node_document) return Variant::Null();
+    return FromUtf8(node.value());
+}
+
+QString TXMLNode::Text() const {
+    if (IsNull()) return {};
+    if (FAttr) return FromUtf8(TAccess::Attr(*this).value());
+    pugi::xml_node node = TAccess::Node(*this);
+    if (IsTextNode(node)) return FromUtf8(node.value());
+    std::string text;
+    AppendText(node, text);
+    return QString::fromStdString(text).trimmed();
+}
+
+TXMLNode TXMLNode::SelectSingleNode(const QString& xpath) const {
+    if (IsNull() || FAttr) return {};
+    try {
+        pugi::xpath_node hit = TAccess::Node(*this).select_node(Utf8(xpath).c_str());
+        return TAccess::Make(FDocument, hit.attribute() ? hit.parent() : hit.node(), hit.attribute());
+    } catch (const pugi::xpath_exception& e) {
+        throw Exception(QStringLiteral("Invalid XPath expression '%1': %2").arg(xpath, FromUtf8(e.what())));
+    }
+}
+
+TXMLNode TXMLNode::ChildElement(const QString& name) const {
+    if (IsNull() || FAttr) return {};
+    pugi::xml_node child = TAccess::Node(*this).child(Utf8(name).c_str());
+    return TAccess::Make(FDocument, child);
+}
+
+TXMLNode TXMLNode::AppendElement(const QString& name) const {
+    pugi::xml_node node = TAccess::Node(*this);
+    if (FAttr || (node.type() != pugi::node_element && node.type() != pugi::node_document))
+        throw Exception(
+            QStringLiteral("Cannot add the XML element '%1' to the node '%2'").arg(name, NodeName()));
+    if (!IsXmlName(name)) throw Exception(QStringLiteral("'%1' is not a valid XML element name").arg(name));
+    if (node.type() == pugi::node_document)
+        for (pugi::xml_node child : node.children())
+            if (child.type() == pugi::node_element)
+                throw Exception(
+                    QStringLiteral("Cannot add the XML element '%1': the document already has the "
+                                   "top element '%2'")
+                        .arg(name, FromUtf8(child.name())));
+    return TAccess::Make(FDocument, node.append_child(Utf8(name).c_str()));
+}
+
+void TXMLNode::SetAttribute(const QString& name, const QString& value) const {
+    if (!IsElement())
+        throw Exception(QStringLiteral("Cannot set the XML attribute '%1' of a non-element").arg(name));
+    if (!IsXmlName(name)) throw Exception(QStringLiteral("'%1' is not a valid XML attribute name").arg(name));
+    CheckXmlChars(name, value);
+    pugi::xml_node node = TAccess::Node(*this);
+    std::string key = Utf8(name);
+    pugi::xml_attribute attr = node.attribute(key.c_str());
+    if (!attr) attr = node.append_attribute(key.c_str());
+    attr.set_value(Utf8(value).c_str());
+}
+
+void TXMLNode::SetText(const QString& text) const {
+    if (!IsElement())
+        throw Exception(QStringLiteral("Cannot set the text of the XML node '%1'").arg(NodeName()));
+    CheckXmlChars(NodeName(), text);
+    pugi::xml_node node = TAccess::Node(*this);
+    while (node.first_child())
+        node.remove_child(node.first_child());
+    node.append_child(pugi::node_pcdata).set_value(Utf8(text).c_str());
+}
+
+TXMLDOMDocument::TXMLDOMDocument() : d(std::make_unique<TData>()) {}
+
+TXMLDOMDocument::~TXMLDOMDocument() = default;
+
+bool TXMLDOMDocument::LoadXml(const QString& text) {
+    d->Doc.reset();
+    if (!IsWellFormed(text)) return false;
+    QByteArray utf8 = text.toUtf8();
+    // Parsed as UTF-8 whatever encoding the declaration names: the text is decoded already.
+    if (d->Doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_full, pugi::encoding_utf8))
+        return true;
+    d->Doc.reset();
+    return false;
+}
+
+QString TXMLDOMDocument::Xml() const {
+    struct TWriter : pugi::xml_writer {
+        std::string Text;
+        void write(const void* data, size_t size) override {
+            Text.append(static_cast<const char*>(data), size);
+        }
+    } writer;
+    d->Doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QString::fromStdString(writer.Text);
+}
+
+TXMLNode TXMLDOMDocument::Node() {
+    return TXMLNode::TAccess::Make(Ref<TXMLDOMDocument>(this), d->Doc);
+}
+
+QString TXPath::tagNamesToXpath(const TTagPath& tags) {
+    return tags.join(u'/');
+}
+
+TXMLNode TXMLDocumentReader::SelectNode(const TTagPath& tags) const {
+    if (!DOMDocument || tags.isEmpty()) return {};
+    return DOMDocument->Node().SelectSingleNode(TXPath::tagNamesToXpath(tags));
+}
+
+Variant TXMLDocumentReader::ReadValue(const TTagPath& tags) const {
+    return SelectNode(tags).NodeValue();
+}
+
+bool TXMLDocumentWriter::ForcePath(const TTagPath& tags, TXMLNode& element) const {
+    element = {};
+    if (!DOMDocument || tags.isEmpty()) return false;
+    element = TXMLDocumentReader{DOMDocument}.SelectNode(tags);
+    if (!element.IsNull()) return element.IsElement();
+    element = DOMDocument->Node();
+    for (const QString& name : tags) {
+        TXMLNode child = element.ChildElement(name);
+        element = child.IsNull() ? element.AppendElement(name) : child;
+    }
+    return true;
+}
+
+bool TXMLStringWriter::LoadXml(const QString& text) {
+    DOMDocument = MakeRef<TXMLDOMDocument>();
+    return DOMDocument->LoadXml(text);
+}
+
+bool TXMLStringWriter::NewDocument() {
+    DOMDocument = MakeRef<TXMLDOMDocument>();
+    return true;
+}
+
+TXMLNode TXMLStringWriter::SelectNode(const TTagPath& tags) const {
+    return TXMLDocumentReader{DOMDocument}.SelectNode(tags);
+}
+
+Variant TXMLStringWriter::ReadValue(const TTagPath& tags) const {
+    return TXMLDocumentReader{DOMDocument}.ReadValue(tags);
+}
+
+bool TXMLStringWriter::ForcePath(const TTagPath& tags, TXMLNode& element) const {
+    return TXMLDocumentWriter{DOMDocument}.ForcePath(tags, element);
+}
+
+QString TXMLStringWriter::XmlText() const {
+    return DOMDocument ? DOMDocument->Xml() : QString();
+}
+
+bool FindByIID(const TGUID& IID, IInterfaceList* list, Ref<IUniqueObject>& obj) {
+    int i = IndexOfIID(IID, list);
+    obj = i < 0 ? nullptr : Supports<IUniqueObject>(list->Get(i));
+    return bool(obj);
+}
+
+int IndexOfIID(const TGUID& IID, IInterfaceList* list) {
+    if (!list) return -1;
+    for (int i = 0, n = list->Count(); i < n; ++i) {
+        Ref<IUniqueObject> unique = Supports<IUniqueObject>(list->Get(i));
+        if (unique && unique->IID() == IID) return i;
+    }
+    return -1;
+}
+
+bool SameUniqueObject(IInterface* a, IInterface* b) {
+    if (a == b) return true;
+    Ref<IUniqueObject> ua = Supports<IUniqueObject>(a), ub = Supports<IUniqueObject>(b);
+    return ua && ub && ua->IID() == ub->IID();
+}
+
+void FillStringsWithElements(ICollection* collection, TStringObjects& strings) {
+    strings.clear();
+    Ref<IInterfaceList> elements = collection ? collection->Get_Elements() : nullptr;
+    for (int i = 0, n = elements ? elements->Count() : 0; i < n; ++i) {
+        Ref<IInterface> item = elements->Get(i);
+        Ref<IElement> element = Supports<IElement>(item);
+        strings.append({element ? element->Caption() : QStringLiteral("未知"), item});
+    }
+}
+
+HRESULT SynchronizeElement(IInterface* obj, IProgressTaskCallback* PtaskCB) {
+    Ref<ISynchronizationAble> able = Supports<ISynchronizationAble>(obj);
+    if (!able) return S_FALSE;
+    switch (able->Get_Synstatus()) {
+    case 0:
+    case 2:
+        return able->Synchronization(0, PtaskCB);
+    case 1:
+        return S_OK;
+    default:
+        return S_FALSE;
+    }
+}
+
+HRESULT SynchronizeAble::Run(ISynchronizationAble* able, IProgressTaskCallback* PtaskCB) {
+    if (!able) return S_FALSE;
+    if (able->Get_Synstatus() == 1) return able->QueryIsDirty() ? able->Synchronization(0, PtaskCB) : S_OK;
+    return SynchronizeElement(able, PtaskCB);
+}
+
+HRESULT SynchronizeViewElement(IViewElement* element, IProgressTaskCallback* PtaskCB) {
+    Ref<ISynchronizationAble> able = element ? element->GetSynchronizationAble() : nullptr;
+    return able ? SynchronizeElement(able.get(), PtaskCB) : S_FALSE;
+}
+
+HRESULT SearchVouchers(IInterfaceList* list, const QString& text, bool bPartEqual,
+                       IProgressTaskCallback* PtaskCB, Ref<IInterfaceList>& results) {
+    results = MakeRef<TInterfaceList>();
+    if (PtaskCB) PtaskCB->BeginTask(QStringLiteral("搜索单据"));
+    // The task closes also when a search raises, so the progress display never stays up.
+    struct TTaskGuard {
+        IProgressTaskCallback* cb;
+        ~TTaskGuard() {
+            if (cb) cb->EndTask();
+        }
+    } guard{PtaskCB};
+    const uint32_t start = GetTickCount();
+    uint32_t shown = start;
+    for (int i = 0, n = list ? list->Count() : 0; i < n; ++i) {
+        Ref<IVSearchAble> able = Supports<IVSearchAble>(list->Get(i));
+        if (!able) continue;
+        if (PtaskCB) {
+            uint32_t now = GetTickCount();
+            if (uint32_t(now - shown) > 20) {
+                shown = now;
+                PtaskCB->ShowPosition(able->Caption(), now - start, int(std::lround(i * 100.0 / n)));
+            }
+            if (PtaskCB->QueryStoped()) break;
+        }
+        Ref<IInterface> found;
+        able->SearchBySN(text, bPartEqual, found, PtaskCB);
+        Ref<ICollection> collection = Supports<ICollection>(found);
+        if (!collection) continue;
+        SynchronizeElement(collection.get(), PtaskCB);
+        Ref<IInterfaceList> elements = collection->Get_Elements();
+        for (int k = 0, m = elements ? elements->Count() : 0; k < m; ++k)
+            results->Add(elements->Get(k));
+    }
+    return S_OK;
+}
+
+} // namespace kv
