@@ -5,6 +5,7 @@
 
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "core/KvProgConst.h"
 
 #include <QFile>
 
@@ -414,11 +415,12 @@ const char AdministratorRights[] =
     "<{F1514A57-A4A9-4F90-949F-5D050C4092D8}>3</{F1514A57-A4A9-4F90-949F-5D050C4092D8}>"
     "</__AuthorityElements>";
 
-// Seed rows of a new book. {BOOK} is the book's own fresh GUID, {RIGHTS} the administrator's
-// rights. The administrator's password is empty: its MD5 is that of the empty text.
+// Seed rows of a new book. {TYPE} is the product's account-book type, {BOOK} the book's own
+// fresh GUID, {RIGHTS} the administrator's rights. The administrator's password is empty: its MD5 is that of
+// the empty text.
 const char SeedTemplate[] = R"SQL(
 INSERT INTO DbValue (IID, FdName, IIDValue) VALUES
-  ('{A588053F-4C4D-4494-BDCD-F2959C497D78}', 'AccountBookType', '{6A6E1CE3-A1E1-45C6-948A-066FE7881DBD}');
+  ('{A588053F-4C4D-4494-BDCD-F2959C497D78}', 'AccountBookType', '{TYPE}');
 INSERT INTO DbValue (IID, FdName, IIDValue, StrValue, NumValue, XmlValue) VALUES
   ('{44C7E98F-D097-4E9C-9867-E3E38FD59CE0}', 'AccountBook', '{BOOK}', '{COMPANY}', 1,
    '<Company CompanyName="{COMPANY}" AccountBookCode="" Address="" Phone="" Zip="" Fax="" Web="" Area="" AD=""/>');
@@ -528,7 +530,8 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
     auto db = std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::CreateNew);
     try {
         QString seed = QString::fromUtf8(SeedTemplate);
-        seed.replace(QLatin1String("{BOOK}"), CreateRandomGUID().ToString())
+        seed.replace(QLatin1String("{TYPE}"), KvProgConst().AccountBook_TypeIID.ToString())
+            .replace(QLatin1String("{BOOK}"), CreateRandomGUID().ToString())
             .replace(QLatin1String("{COMPANY}"), PlaceholderCompanyName())
             .replace(QLatin1String("{VERSION}"), NewAccountBookVersion())
             .replace(QLatin1String("{RIGHTS}"), QLatin1String(AdministratorRights));
@@ -562,7 +565,7 @@ std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName) {
     } catch (const ESqlError& e) {
         refuse(e.Message(), e.SqliteCode());
     }
-    if (type.VarType() != TVarType::GUID || type.ToGUID() != AccountBookTypeIID)
+    if (type.VarType() != TVarType::GUID || type.ToGUID() != KvProgConst().AccountBook_TypeIID)
         refuse(QStringLiteral("no account book type row"), 0);
     // A rollback journal keeps a closed book one self-contained file.
     db->ExecuteSqliteScript(QStringLiteral("PRAGMA journal_mode=DELETE"));

@@ -5,6 +5,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "core/KvProgConst.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST_F(JetCorpus, Queries) {
         // Keys, DbValue and users.
         {"type row of the book",
          "select IIDValue From DbValue Where IID={guid {A588053F-4C4D-4494-BDCD-F2959C497D78}};",
-         {AccountBookTypeIID}},
+         {KvProgConst().AccountBook_TypeIID}},
         {"user name compared without case",
          "select Count(1) From Audit Where (UserName='administrator') and "
          "(IID<>{guid {00000000-0000-0000-0000-000000000000}}) and (Status in (0,-1));",
