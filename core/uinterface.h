@@ -86,6 +86,22 @@ public:
     virtual void EndTask() = 0;
 };
 
+// Opens a task on the callback (when there is one) and ends it on every way out of the scope.
+class TTaskScope {
+public:
+    TTaskScope(IProgressTaskCallback* callback, const QString& name) : FCallback(callback) {
+        if (FCallback) FCallback->BeginTask(name);
+    }
+    ~TTaskScope() {
+        if (FCallback) FCallback->EndTask();
+    }
+    TTaskScope(const TTaskScope&) = delete;
+    TTaskScope& operator=(const TTaskScope&) = delete;
+
+private:
+    IProgressTaskCallback* FCallback;
+};
+
 // Reading (direction 0) or writing (direction 1) of an element or list on demand.
 // Status: 0 never read, 1 read and current, 2 marked stale, 4 reading.
 class ISynchronizationAble : public virtual IInterface {
