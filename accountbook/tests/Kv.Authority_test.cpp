@@ -1,6 +1,11 @@
 // The product's rights items: the table of the 24 items as stored rights texts and the
-// rights grid rely on it, and fresh items at every call.
+// rights grid rely on it, fresh items at every call, and the built-in administrator of a new
+// book holding every operation of every item.
 #include "accountbook/Kv.Authority.h"
+
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/SqliteDb.h"
+#include "core/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +79,15 @@ TEST(TKvAuthorityElement, EveryCallGivesFreshItems) {
     EXPECT_EQ(second[9]->Get_Ops(), 0);
     EXPECT_EQ(TInStoreRoomAuthorityElement::ClassIID, second[9]->IID());
     EXPECT_NE(dynamic_cast<TInStoreRoomAuthorityElement*>(second[9].get()), nullptr);
+}
+
+TEST(TKvAuthorityElement, AdministratorOfANewBookHoldsEveryOperation) {
+    auto db = CreateAccountBook(u":memory:"_qs);
+    const QString stored = db->OneValue(Format(u"select AuthorityXML From Audit Where IID={guid %s};",
+                                               {AdministratorIID.ToString()}))
+                               .ToString();
+    TAuthorityElements full = NewKvAuthorityElements();
+    for (const Ref<IAuthorityELement>& item : full)
+        item->Set_Ops(int32_t((1u << item->Get_OpStrings().size()) - 1));
+    EXPECT_EQ(stored, AuthorityElementsToTagText(full));
 }
