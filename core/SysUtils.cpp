@@ -79,6 +79,24 @@ bool TryStrToFloat(QStringView text, double& out) {
     return true;
 }
 
+bool TryStrToBool(QStringView text, bool& out) {
+    QStringView t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+        out = true;
+        return true;
+    }
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+        out = false;
+        return true;
+    }
+    double d;
+    if (TryStrToFloat(t, d)) {
+        out = d != 0;
+        return true;
+    }
+    return false;
+}
+
 bool TryStrToCurr(QStringView text, Currency& out) {
     QStringView s = text.trimmed();
     const qsizetype n = s.size();

@@ -1,7 +1,7 @@
 // Root interfaces that every element of the program answers: identity (IUniqueObject),
 // the column-settings key, the implementing class, the element's texts, and the shared
-// interfaces of lists, reading on demand, searching and progress reporting, views and silk,
-// histories, months, pools and idle jobs.
+// interfaces of lists and grid rows, rights items and the logged-in user, reading on demand,
+// searching and progress reporting, views and silk, histories, months, pools and idle jobs.
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,69 @@ class ICollection : public virtual IElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4F6E5FE4-B037-4F15-A9DE-F595B61BE0CF}");
     virtual Ref<IInterfaceList> Get_Elements() = 0;
+};
+
+// One row of an editable grid; column indexes start at 0. Style words use the cell-value
+// style bits of the controls.
+class IRow : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{39CA6F78-C168-4BED-B68B-8FF8E4C0648E}");
+    virtual QString Caption() = 0;
+    virtual int Get_ColumnCount() = 0;
+    virtual QString Get_ColumnCaption(int Index) = 0;
+    virtual uint32_t Get_ColumnStyle(int Index) = 0;
+    virtual Variant Get_ColumnRichValue(int Index) = 0;
+    virtual Variant Get_ColumnValue(int Index) = 0;
+    virtual void Set_ColumnValue(int Index, const Variant& Value) = 0;
+    virtual bool QueryIsAssigned() = 0;  // the row holds an element
+    virtual bool QueryIsIntegrity() = 0; // the row is valid
+    virtual void Clear() = 0;            // empties the row's values
+};
+
+// The rows behind an editable grid.
+class IRowCollection : public virtual ICollection {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CB450F8D-CA10-42B2-9A46-6491BDF19562}");
+    // A new empty row; null when the collection takes no new rows.
+    virtual Ref<IRow> CreateNewRow() = 0;
+    // Writes the listed elements over the rows from Index on (paste).
+    virtual HRESULT OverwriteAfter(int Index, IInterfaceList* List) = 0;
+};
+
+// A rights item: one kind of element (its GUID is the kind's) with its operations in bit
+// order and the granted ones as a mask, bit i for operation i.
+class IAuthorityELement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4DF6092F-B5B5-4B45-9281-A1B0AAA5A3CA}");
+    virtual int32_t Get_Ops() = 0;
+    virtual void Set_Ops(int32_t Value) = 0; // stored as given, bits beyond the operations kept
+    virtual QStringList Get_OpStrings() = 0;
+    // Whether the user reaches the kind's elements at the top level of the account book.
+    virtual bool IsUsed() = 0;
+    virtual QString Catalog() = 0;
+};
+
+// The logged-in user of an open account book. Every rights test of the program ends in its
+// HasPower: an operation is refused only when the kind has a rights item, the operation is
+// one of the item's operations and its bit is not granted; a negative operation is refused.
+class IAccountElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{53C75852-5B76-4473-A923-CC670E85BF62}");
+    virtual QString Get_UserName() = 0; // the login name
+    virtual QString Caption() = 0;      // the login name
+    virtual TGUID Get_LinkManIID() = 0;
+    virtual QString Get_NikeName() = 0; // the display name; the login name when it has none
+    virtual int Get_Status() = 0;
+    // A new list of the user's rights items, the last item first.
+    virtual Ref<IInterfaceList> Get_AuthorityElements() = 0;
+    virtual bool HasViewPower(const TGUID& IID) = 0; // HasPower(IID, 1)
+    virtual bool HasPower(const TGUID& IID, int Op) = 0;
+    // True when the first item of the kind grants anything (mask > 0).
+    virtual bool GetOPs(const TGUID& IID) = 0;
+    virtual HRESULT ChangePassword() = 0;
+    virtual bool IsActive() = 0;
+    // False and Text untouched when the user has no reserved notice.
+    virtual bool Get_Reserved(QString& Text) = 0;
 };
 
 // A kind of voucher that can be searched by serial number.
