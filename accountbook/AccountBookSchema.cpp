@@ -5,6 +5,7 @@
 
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "core/KvProgConst.h"
 
 #include <QFile>
 
@@ -414,11 +415,12 @@ const char AdministratorRights[] =
     "<{F1514A57-A4A9-4F90-949F-5D050C4092D8}>3</{F1514A57-A4A9-4F90-949F-5D050C4092D8}>"
     "</__AuthorityElements>";
 
-// Seed rows of a new book. {BOOK} is the book's own fresh GUID, {RIGHTS} the administrator's
-// rights. The administrator's password is empty: its MD5 is that of the empty text.
+// Seed rows of a new book. {TYPE} is the product's account-book type, {BOOK} the book's own
+// fresh GUID, {RIGHTS} the administrator's rights. The administrator's password is empty: its MD5 is that of
+// the empty text.
 const char SeedTemplate[] = R"SQL(
 INSERT INTO DbValue (IID, FdName, IIDValue) VALUES
-  ('{A588053F-4C4D-4494-BDCD-F2959C497D78}', 'AccountBookType', '{6A6E1CE3-A1E1-45C6-948A-066FE7881DBD}');
+  ('{A588053F-4C4D-4494-BDCD-F2959C497D78}', 'AccountBookType', '{TYPE}');
 INSERT INTO DbValue (IID, FdName, IIDValue, StrValue, NumValue, XmlValue) VALUES
   ('{44C7E98F-D097-4E9C-9867-E3E38FD59CE0}', 'AccountBook', '{BOOK}', '{COMPANY}', 1,
    '<Company CompanyName="{COMPANY}" AccountBookCode="" Address="" Phone="" Zip="" Fax="" Web="" Area="" AD=""/>');
@@ -434,26 +436,6 @@ INSERT INTO EStoreRoom (IID, PathIID, Comments, Internal, StoreRoomName, SerialC
   ('{E2D6A86B-9268-4283-8444-693EAF3FA825}', '{00000000-0000-0000-0000-000000000000}', '', -1, '默认库房', '0001');
 INSERT INTO ECapitalAccount (IID, PathIID, Comments, Internal, CapitalAccountName, SN) VALUES
   ('{65C5916A-8FB6-4FB6-948B-AD293E31F3D7}', '{00000000-0000-0000-0000-000000000000}', '', -1, '现金', '0001');
-
--- Root folders: IID = the type GUID of the kind (also its manager's GUID).
-INSERT INTO EWareFolder (IID, PathIID, TypeIID, FolderName, Comments, Internal) VALUES
-  ('{406664D3-0A68-4747-8341-D719F84F29E9}', '{00000000-0000-0000-0000-000000000000}',
-   '{406664D3-0A68-4747-8341-D719F84F29E9}', '配件', '', -1);
-INSERT INTO ECustFolder (IID, PathIID, TypeIID, FolderName, Comments, Internal) VALUES
-  ('{081F642D-04CA-4E88-B823-EB12575174E5}', '{00000000-0000-0000-0000-000000000000}',
-   '{081F642D-04CA-4E88-B823-EB12575174E5}', '客户', '', -1);
-INSERT INTO EProviderFolder (IID, PathIID, TypeIID, FolderName, Comments, Internal) VALUES
-  ('{21FAD026-D034-4604-A3A7-E3E6001BAD34}', '{00000000-0000-0000-0000-000000000000}',
-   '{21FAD026-D034-4604-A3A7-E3E6001BAD34}', '供货商', '', -1);
-INSERT INTO ELinkMan_Folder (IID, PathIID, TypeIID, FolderName, Comments, Internal) VALUES
-  ('{D4D86409-889D-4272-AB7D-59ADDC6DF5D9}', '{00000000-0000-0000-0000-000000000000}',
-   '{D4D86409-889D-4272-AB7D-59ADDC6DF5D9}', '通讯录', '', -1);
-INSERT INTO EIncomeHeardingFolder (IID, PathIID, TypeIID, FolderName, Comments, Internal) VALUES
-  ('{AF6A9947-BB11-4308-ABAC-836E9FF9E765}', '{00000000-0000-0000-0000-000000000000}',
-   '{AF6A9947-BB11-4308-ABAC-836E9FF9E765}', '资金科目', '', -1);
-INSERT INTO EChargeHeadingFolder (IID, PathIID, TypeIID, FolderName, Comments, Internal) VALUES
-  ('{422E64B5-E571-4FB5-8735-361B1A97E392}', '{00000000-0000-0000-0000-000000000000}',
-   '{422E64B5-E571-4FB5-8735-361B1A97E392}', '资金科目', '', -1);
 )SQL";
 
 // Replaces every use "{NAME:a:b}" of a view template by its text with {1} = a and {2} = b.
@@ -470,6 +452,31 @@ void ExpandViewTemplates(QString& s) {
             at += text.size();
         }
     }
+}
+
+// Root folders of the folder trees: the IID (and type) of a root is the type GUID of its kind,
+// which is also its manager's GUID; roots survive every clearing of a book.
+const struct {
+    const char* Table;
+    const char* TypeIID;
+    const char* Name;
+} RootFolders[] = {
+    {"EWareFolder", "{406664D3-0A68-4747-8341-D719F84F29E9}", "配件"},
+    {"ECustFolder", "{081F642D-04CA-4E88-B823-EB12575174E5}", "客户"},
+    {"EProviderFolder", "{21FAD026-D034-4604-A3A7-E3E6001BAD34}", "供货商"},
+    {"ELinkMan_Folder", "{D4D86409-889D-4272-AB7D-59ADDC6DF5D9}", "通讯录"},
+    {"EIncomeHeardingFolder", "{AF6A9947-BB11-4308-ABAC-836E9FF9E765}", "资金科目"},
+    {"EChargeHeadingFolder", "{422E64B5-E571-4FB5-8735-361B1A97E392}", "资金科目"},
+};
+
+QString RootFolderSql() {
+    QString sql;
+    for (const auto& f : RootFolders)
+        sql += QStringLiteral("INSERT INTO %1 (IID, PathIID, TypeIID, FolderName, Comments, Internal) VALUES "
+                              "('%2', '%3', '%2', '%4', '', -1);\n")
+                   .arg(QLatin1String(f.Table), QLatin1String(f.TypeIID), GUID_NULL.ToString(),
+                        QString::fromUtf8(f.Name));
+    return sql;
 }
 
 QString ExpandSchema() {
@@ -528,12 +535,13 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
     auto db = std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::CreateNew);
     try {
         QString seed = QString::fromUtf8(SeedTemplate);
-        seed.replace(QLatin1String("{BOOK}"), CreateRandomGUID().ToString())
+        seed.replace(QLatin1String("{TYPE}"), KvProgConst().AccountBook_TypeIID.ToString())
+            .replace(QLatin1String("{BOOK}"), CreateRandomGUID().ToString())
             .replace(QLatin1String("{COMPANY}"), PlaceholderCompanyName())
             .replace(QLatin1String("{VERSION}"), NewAccountBookVersion())
             .replace(QLatin1String("{RIGHTS}"), QLatin1String(AdministratorRights));
         db->ExecuteSqliteScript(QStringLiteral("BEGIN IMMEDIATE;") + AccountBookSchemaSql() + seed +
-                                QStringLiteral("COMMIT;"));
+                                RootFolderSql() + QStringLiteral("COMMIT;"));
     } catch (...) {
         db.reset();
         if (fileName != QLatin1String(":memory:")) QFile::remove(fileName);
@@ -562,7 +570,7 @@ std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName) {
     } catch (const ESqlError& e) {
         refuse(e.Message(), e.SqliteCode());
     }
-    if (type.VarType() != TVarType::GUID || type.ToGUID() != AccountBookTypeIID)
+    if (type.VarType() != TVarType::GUID || type.ToGUID() != KvProgConst().AccountBook_TypeIID)
         refuse(QStringLiteral("no account book type row"), 0);
     // A rollback journal keeps a closed book one self-contained file.
     db->ExecuteSqliteScript(QStringLiteral("PRAGMA journal_mode=DELETE"));

@@ -18,8 +18,6 @@ inline constexpr TGUID AccountBookIdentityRowIID =
     TGUID::FromLiteral("{44C7E98F-D097-4E9C-9867-E3E38FD59CE0}");
 inline constexpr TGUID AccountBookVersionRowIID =
     TGUID::FromLiteral("{B79A5687-4689-4283-A571-A08B73391C2A}");
-// The type of this program's account books (IIDValue of the type row).
-inline constexpr TGUID AccountBookTypeIID = TGUID::FromLiteral("{6A6E1CE3-A1E1-45C6-948A-066FE7881DBD}");
 // Built-in rows of every book.
 inline constexpr TGUID AdministratorIID = TGUID::FromLiteral("{FE1EAC36-498F-4F8C-BF06-47A5D6746E51}");
 inline constexpr TGUID BuiltInStoreRoomIID = TGUID::FromLiteral("{E2D6A86B-9268-4283-8444-693EAF3FA825}");
@@ -39,8 +37,8 @@ QString AccountBookSchemaSql();
 std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName);
 
 // Opens an existing account book. Raises ENotAccountBook, with the file unchanged, when it is
-// not an SQLite database or has no type row of this program's books, and EDatabaseIOError
-// when it cannot be opened.
+// not an SQLite database or its type row does not hold this product's account-book type
+// (KvProgConst), and EDatabaseIOError when it cannot be opened.
 std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName);
 
 } // namespace kv

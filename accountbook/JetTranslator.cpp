@@ -4,6 +4,7 @@
 
 #include "accountbook/DbError.h"
 #include "core/Guid.h"
+#include "core/SysUtils.h"
 
 #include <algorithm>
 #include <optional>
@@ -518,20 +519,7 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
 }
 
 QString DateTimeToDbText(TDateTime value) {
-    int y, m, d, h, n, s, z;
-    DecodeDateTime(value, y, m, d, h, n, s, z);
-    char text[] = "0000-00-00 00:00:00";
-    auto put = [&](int at, int number, int digits) {
-        for (int i = digits - 1; i >= 0; --i, number /= 10)
-            text[at + i] = char('0' + number % 10);
-    };
-    put(0, y, 4);
-    put(5, m, 2);
-    put(8, d, 2);
-    put(11, h, 2);
-    put(14, n, 2);
-    put(17, s, 2);
-    return QString::fromLatin1(text, 19);
+    return FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
 }
 
 } // namespace kv

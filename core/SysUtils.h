@@ -66,6 +66,9 @@ bool TryStrToInt64(QStringView text, int64_t& out);
 bool TryStrToInt(QStringView text, int& out);
 // A decimal number with optional sign, fraction and exponent; surrounding blanks allowed.
 bool TryStrToFloat(QStringView text, double& out);
+// "True" or "False" in any letter case, or a number (0 is false, any other true);
+// surrounding blanks allowed.
+bool TryStrToBool(QStringView text, bool& out);
 // A decimal number as money, exact to four decimals (further digits round half to even);
 // the same syntax as TryStrToFloat. False when it does not parse or does not fit.
 bool TryStrToCurr(QStringView text, Currency& out);

@@ -16,24 +16,6 @@ int64_t RoundToInt64(double v, bool& ok) {
     return ok ? int64_t(r) : 0;
 }
 
-bool TextToBool(QStringView s, bool& out) {
-    QStringView t = s.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
-        out = true;
-        return true;
-    }
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
-        out = false;
-        return true;
-    }
-    double d;
-    if (TryStrToFloat(t, d)) {
-        out = d != 0;
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QString VarTypeName(TVarType type) {
@@ -111,7 +93,7 @@ int64_t Variant::ToInt64() const {
         bool b;
         if (TryStrToFloat(s, d)) {
             result = RoundToInt64(d, ok);
-        } else if (TextToBool(s, b)) {
+        } else if (TryStrToBool(s, b)) {
             return b ? -1 : 0;
         } else {
             ok = false;
@@ -149,7 +131,7 @@ double Variant::ToDouble() const {
         double d;
         bool b;
         if (TryStrToFloat(std::get<QString>(FValue), d)) return d;
-        if (TextToBool(std::get<QString>(FValue), b)) return b ? -1 : 0;
+        if (TryStrToBool(std::get<QString>(FValue), b)) return b ? -1 : 0;
         break;
     }
     default:
@@ -204,7 +186,7 @@ bool Variant::ToBool() const {
         return std::get<bool>(FValue);
     case TVarType::String: {
         bool b;
-        if (TextToBool(std::get<QString>(FValue), b)) return b;
+        if (TryStrToBool(std::get<QString>(FValue), b)) return b;
         CastError("Boolean");
     }
     case TVarType::GUID:

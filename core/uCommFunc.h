@@ -31,7 +31,10 @@ bool TryStrToGUID(QStringView text, TGUID& out);
 
 QString GetLocalComputerName(); // the host name; empty when the system cannot tell
 QString GetLocalUserName();     // the logged-in user's login name; empty when unknown
-QString GetAppDataPath();       // the user's data folder ($XDG_DATA_HOME)
+// A stable 32-bit number that identifies the computer (from its machine id, else its host
+// name); the maker's web service receives it in decimal.
+uint32_t GetComputerHashCode();
+QString GetAppDataPath(); // the user's data folder ($XDG_DATA_HOME)
 // The temporary folder joined with a new braced GUID; nothing is created.
 QString NewTempGUIDPath();
 // Creates a new unique empty file "Kv*.tmp" in the temporary folder and answers its name;

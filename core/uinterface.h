@@ -1,6 +1,7 @@
 // Root interfaces that every element of the program answers: identity (IUniqueObject),
 // the column-settings key, the implementing class, the element's texts, and the shared
-// interfaces of lists, reading on demand, searching and progress reporting.
+// interfaces of lists and grid rows, rights items and the logged-in user, reading on demand,
+// searching and progress reporting, views and silk, histories, months, pools and idle jobs.
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 
@@ -9,13 +10,15 @@
 #include "core/Variant.h"
 #include "core/uTypedef.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
-
 #include <functional>
 #include <typeinfo>
 
+class QAction;
 class QImage;
 class QWidget;
 
@@ -27,6 +30,7 @@ class IImageListManager;
 class IProgram;
 class ISqlDataConn;
 class TImageList;
+struct TBetweenAnd;
 struct TGIFMSG;
 struct TMSNMSG;
 
@@ -61,7 +65,7 @@ public:
 // code that reads it. Items may be null.
 class IInterfaceList : public virtual IInterface {
 public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D24604AF-4855-4A01-8052-D8700225C32E}");
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{285DEA8A-B865-11D1-AAA7-00C04FB17A72}");
     virtual int Count() = 0;
     virtual Ref<IInterface> Get(int index) = 0;       // assumes 0 <= index < Count()
     virtual int Add(const Ref<IInterface>& item) = 0; // answers the new item's index
@@ -83,6 +87,22 @@ public:
     virtual void EndTask() = 0;
 };
 
+// Opens a task on the callback (when there is one) and ends it on every way out of the scope.
+class TTaskScope {
+public:
+    TTaskScope(IProgressTaskCallback* callback, const QString& name) : FCallback(callback) {
+        if (FCallback) FCallback->BeginTask(name);
+    }
+    ~TTaskScope() {
+        if (FCallback) FCallback->EndTask();
+    }
+    TTaskScope(const TTaskScope&) = delete;
+    TTaskScope& operator=(const TTaskScope&) = delete;
+
+private:
+    IProgressTaskCallback* FCallback;
+};
+
 // Reading (direction 0) or writing (direction 1) of an element or list on demand.
 // Status: 0 never read, 1 read and current, 2 marked stale, 4 reading.
 class ISynchronizationAble : public virtual IInterface {
@@ -99,6 +119,69 @@ class ICollection : public virtual IElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4F6E5FE4-B037-4F15-A9DE-F595B61BE0CF}");
     virtual Ref<IInterfaceList> Get_Elements() = 0;
+};
+
+// One row of an editable grid; column indexes start at 0. Style words use the cell-value
+// style bits of the controls.
+class IRow : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{39CA6F78-C168-4BED-B68B-8FF8E4C0648E}");
+    virtual QString Caption() = 0;
+    virtual int Get_ColumnCount() = 0;
+    virtual QString Get_ColumnCaption(int Index) = 0;
+    virtual uint32_t Get_ColumnStyle(int Index) = 0;
+    virtual Variant Get_ColumnRichValue(int Index) = 0;
+    virtual Variant Get_ColumnValue(int Index) = 0;
+    virtual void Set_ColumnValue(int Index, const Variant& Value) = 0;
+    virtual bool QueryIsAssigned() = 0;  // the row holds an element
+    virtual bool QueryIsIntegrity() = 0; // the row is valid
+    virtual void Clear() = 0;            // empties the row's values
+};
+
+// The rows behind an editable grid.
+class IRowCollection : public virtual ICollection {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CB450F8D-CA10-42B2-9A46-6491BDF19562}");
+    // A new empty row; null when the collection takes no new rows.
+    virtual Ref<IRow> CreateNewRow() = 0;
+    // Writes the listed elements over the rows from Index on (paste).
+    virtual HRESULT OverwriteAfter(int Index, IInterfaceList* List) = 0;
+};
+
+// A rights item: one kind of element (its GUID is the kind's) with its operations in bit
+// order and the granted ones as a mask, bit i for operation i.
+class IAuthorityELement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4DF6092F-B5B5-4B45-9281-A1B0AAA5A3CA}");
+    virtual int32_t Get_Ops() = 0;
+    virtual void Set_Ops(int32_t Value) = 0; // stored as given, bits beyond the operations kept
+    virtual QStringList Get_OpStrings() = 0;
+    // Whether the user reaches the kind's elements at the top level of the account book.
+    virtual bool IsUsed() = 0;
+    virtual QString Catalog() = 0;
+};
+
+// The logged-in user of an open account book. Every rights test of the program ends in its
+// HasPower: an operation is refused only when the kind has a rights item, the operation is
+// one of the item's operations and its bit is not granted; a negative operation is refused.
+class IAccountElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{53C75852-5B76-4473-A923-CC670E85BF62}");
+    virtual QString Get_UserName() = 0; // the login name
+    virtual QString Caption() = 0;      // the login name
+    virtual TGUID Get_LinkManIID() = 0;
+    virtual QString Get_NikeName() = 0; // the display name; the login name when it has none
+    virtual int Get_Status() = 0;
+    // A new list of the user's rights items, the last item first.
+    virtual Ref<IInterfaceList> Get_AuthorityElements() = 0;
+    virtual bool HasViewPower(const TGUID& IID) = 0; // HasPower(IID, 1)
+    virtual bool HasPower(const TGUID& IID, int Op) = 0;
+    // True when the first item of the kind grants anything (mask > 0).
+    virtual bool GetOPs(const TGUID& IID) = 0;
+    virtual HRESULT ChangePassword() = 0;
+    virtual bool IsActive() = 0;
+    // False and Text untouched when the user has no reserved notice.
+    virtual bool Get_Reserved(QString& Text) = 0;
 };
 
 // A kind of voucher that can be searched by serial number.
@@ -279,6 +362,127 @@ public:
     virtual Ref<IAccountBookWindow> GetAccountBookWindow() = 0;
     virtual void SetAccountBookWindow(IAccountBookWindow* Window) = 0;
     virtual Ref<IProgramOption> Get_Option() = 0;
+};
+
+// An element addressed by a link text of its own.
+class IHrefElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0BE418F6-56C2-4D4D-B098-579B29A09CC6}");
+    virtual QString Href() = 0;
+    virtual QString imgsrc() = 0;
+    virtual QString Get_HrefText() = 0;
+};
+
+// Marks an element to be read again before it is next shown.
+class IDisActiveAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BFD9B763-407E-43D0-A7BF-3C07073B43E3}");
+    virtual int DisActive() = 0;
+};
+
+// A view that shows an element and redraws itself from it.
+class IViewer : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4EB683E9-CBDA-496F-97AF-170930A6856A}");
+    virtual void RefreshUI() = 0;
+};
+
+// The cell view of a list.
+class ICellView : public virtual IViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E6B57571-131A-4964-B88C-4256B6305D72}");
+    // Rebuilds the list columns from the shown cell set's column model, without saved widths.
+    virtual void ReloadColumns() = 0;
+    // The element's position among the shown rows; -1 when it is not shown.
+    virtual int IndexOfRow(IInterface* element) = 0;
+    // Removes the list item at that row at once when the control has a window; answers 0.
+    virtual int SendViewMessage(int row) = 0;
+};
+
+using TViewerProc = std::function<void(IViewer* viewer)>;
+
+// The views of an element or frame. Views and linked frames are held by plain pointer.
+class IUISilk : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{16FBE89A-4BCC-47F1-BB25-BB464D79A779}");
+    virtual void LinkFrameUiSilk(IUISilk* silk) = 0;
+    virtual void ConnectView(IViewer* viewer) = 0;
+    virtual void DisConnectView(IViewer* viewer) = 0;
+    virtual void RefreshUI() = 0;
+    virtual void DoForInUI(const TViewerProc& proc) = 0;
+};
+
+// A list or folder that holds elements and drops one when the element leaves it.
+class ITeam : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{F6A6C832-9F2F-4EE1-A0BA-387C59C03B38}");
+    virtual void RemoveElement(IInterface* element) = 0;
+};
+
+// The teams of an element. Teams are held by plain pointer.
+class ITeamSilk : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1BCED87F-41AD-48F3-A4B2-EBAB3B20D852}");
+    virtual void RegTeam(ITeam* team) = 0;
+    virtual void LeaveandRefreshTeamsView() = 0;
+};
+
+class IMonth : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{53F09250-FBD0-46FD-884D-D9BD0963B63D}");
+    virtual int Get_Year() = 0;
+    virtual int Get_Month() = 0;
+    virtual QString Caption() = 0;
+    virtual TBetweenAnd GetRange() = 0;
+    virtual Ref<IMonth> IncMonth(int n) = 0;
+    virtual bool IsSame(int year, int month) = 0;
+};
+
+class IRoute;
+using TRouteEvent = std::function<void(IRoute* Sender)>;
+
+// A back-and-forward navigation history of elements.
+class IRoute : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{374272E2-ECA4-4751-AD0C-83A0F1DF1383}");
+    virtual bool IsFirst() = 0;
+    virtual bool IsLast() = 0;
+    virtual void Remove(IInterface* element) = 0;
+    virtual void Clear() = 0;
+    // The entry n steps back or forward, null beyond the ends; with move set it becomes current.
+    virtual Ref<IInterface> Back(int n, bool move) = 0;
+    virtual Ref<IInterface> Forward(int n, bool move) = 0;
+    virtual Ref<IInterface> GoLast() = 0;
+    virtual Ref<IInterface> Current() = 0;
+    virtual void Push(const Ref<IInterface>& element) = 0;
+    virtual void DisActiveByHref(const QString& href) = 0;
+    virtual void DisActiveAll() = 0;
+    virtual void DisActiveByIID(const TGUID& iid) = 0;
+    virtual Ref<IRoute> SetOnCurrentChanged(TRouteEvent handler) = 0;
+    virtual Ref<IRoute> SetOnBeforeCurrentChange(TRouteEvent handler) = 0;
+    // New menu items (owned by the caller) that move to the entries before or after the
+    // current one; answer true when there is none.
+    virtual bool BackMenuItems(QList<QAction*>& items) = 0;
+    virtual bool ForwardMenuItems(QList<QAction*>& items) = 0;
+};
+
+// Elements kept by GUID.
+class IBuffPool : public virtual ICollection {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D979ED65-0B1C-4B28-9A23-84C7673A1B29}");
+    virtual Ref<IInterface> FindByIID(const TGUID& iid) = 0;
+};
+
+// An idle-time job: a step machine that the program's idle scheduler runs one step at a time.
+class IIdleAdviseSink : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{56F95F11-624B-43D2-9196-1DEABBBAF44E}");
+    virtual void RunStep() = 0;
+    virtual QString Get_StepCaption() = 0;
+    virtual uint32_t Get_IdleFrom() = 0; // tick count at the start of the last step, 0 before it
+    virtual uint32_t Get_IdleToo() = 0;  // tick count at its end
+    virtual int Get_IdleLevel() = 0;
+    virtual bool IsDisabled() = 0;
 };
 
 } // namespace kv

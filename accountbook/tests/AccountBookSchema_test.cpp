@@ -4,6 +4,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "core/KvProgConst.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -135,7 +136,7 @@ TEST(AccountBookSchema, SeedRows) {
     auto db = CreateAccountBook(QStringLiteral(":memory:"));
     auto value = [&](const char* sql) { return db->OneValue(QString::fromUtf8(sql)); };
     EXPECT_EQ(value("select IIDValue From DbValue Where IID={guid {A588053F-4C4D-4494-BDCD-F2959C497D78}};"),
-              Variant(AccountBookTypeIID));
+              Variant(KvProgConst().AccountBook_TypeIID));
     EXPECT_EQ(value("select StrValue From DbValue Where IID={guid {B79A5687-4689-4283-A571-A08B73391C2A}};"),
               Variant(u"13.40"));
     EXPECT_EQ(value("select CurrValue From DbValue Where IID={guid {B79A5687-4689-4283-A571-A08B73391C2A}};"),

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/SqliteDb.h"
+#include "core/KvProgConst.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(TAdoAccountBookInfoTest, AnswersTheIdentityRows) {
         S_OK);
     EXPECT_EQ(Info->Get_AccountBookIID(), bookIID.ToGUID());
     EXPECT_NE(Info->Get_AccountBookIID(), GUID_NULL);
-    EXPECT_EQ(Info->Get_AccountBookTypeIID(), AccountBookTypeIID);
+    EXPECT_EQ(Info->Get_AccountBookTypeIID(), KvProgConst().AccountBook_TypeIID);
     EXPECT_TRUE(Info->Query_IsOvAcountBookType());
     EXPECT_EQ(Info->Get_AccountBookName(), u"配件公司"_qs);
     EXPECT_EQ(Info->Caption(), u"配件公司"_qs);

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "core/KvProgConst.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST_F(TJet4ConnTest, ValuesAndAffectedRowsComeBackTyped) {
     Variant v;
     EXPECT_EQ(Conn->ExecuteValueSql(u"select IIDValue From DbValue Where FdName='AccountBookType';"_qs, v),
               S_OK);
-    EXPECT_EQ(v, Variant(AccountBookTypeIID));
+    EXPECT_EQ(v, Variant(KvProgConst().AccountBook_TypeIID));
 }
 
 TEST_F(TJet4ConnTest, QueryReadHandsOverEveryRowInOrderWithProgress) {
@@ -214,7 +215,7 @@ TEST_F(TJet4ConnTest, SqlMakerIsMadeOnceAndSpeaksJet) {
     const Ref<ISqlMaker> maker = Conn->Get_SqlMaker();
     ASSERT_TRUE(maker);
     EXPECT_EQ(Conn->Get_SqlMaker(), maker);
-    EXPECT_EQ(maker->GUIDToSql(AccountBookTypeIID), G(AccountBookTypeIID));
+    EXPECT_EQ(maker->GUIDToSql(KvProgConst().AccountBook_TypeIID), G(KvProgConst().AccountBook_TypeIID));
     EXPECT_FALSE(Conn->Get_Locked());
     EXPECT_EQ(Conn->Get_UNC(), u"JET4::memory:"_qs);
 }

@@ -7,6 +7,7 @@
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.SqlMaker.h"
+#include "core/KvProgConst.h"
 #include "core/uCommFunc.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ TEST_F(JetCorpus, Queries) {
         // Keys, DbValue and users.
         {"type row of the book",
          "select IIDValue From DbValue Where IID={guid {A588053F-4C4D-4494-BDCD-F2959C497D78}};",
-         {AccountBookTypeIID}},
+         {KvProgConst().AccountBook_TypeIID}},
         {"user name compared without case",
          "select Count(1) From Audit Where (UserName='administrator') and "
          "(IID<>{guid {00000000-0000-0000-0000-000000000000}}) and (Status in (0,-1));",
@@ -401,7 +402,7 @@ TEST_F(JetCorpus, DialectStatements) {
          {PlaceholderCompanyName()}},
         {"book type",
          B::SelectValueSql(u"IIDValue"_qs, dbValue, key(AccountBookTypeRowIID)),
-         {AccountBookTypeIID}},
+         {KvProgConst().AccountBook_TypeIID}},
         {"book number", B::SelectValueSql(u"NumValue"_qs, dbValue, key(AccountBookIdentityRowIID)), {1.0}},
         {"user list",
          B::SelectRowSql(u"UserName"_qs, u"Audit"_qs, u"UserName asc"_qs,

@@ -3,7 +3,7 @@
 // book with base data and posted vouchers through the program's own INSERT shapes.
 #pragma once
 
-#include "accountbook/JetTranslator.h"
+#include "accountbook/AdoConn.Access.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Variant.h"
 
@@ -24,26 +24,25 @@ inline void PrintTo(const Variant& v, std::ostream* os) {
 
 namespace test {
 
-// {guid {...}}, #yyyy-mm-dd hh:nn:ss# and '...' as the Jet dialect writes them.
+// Literals and batches as the Jet dialect writes them.
+inline ISqlMaker& Dialect() {
+    static const Ref<ISqlMaker> maker = MakeRef<TJetSqlMaker>();
+    return *maker;
+}
 inline QString G(const TGUID& g) {
-    return QStringLiteral("{guid %1}").arg(g.ToString());
+    return Dialect().GUIDToSql(g);
 }
 inline QString D(TDateTime t) {
-    return QLatin1Char('#') + DateTimeToDbText(t) + QLatin1Char('#');
+    return Dialect().DateTimeToSql(t);
 }
 inline QString D(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return D(EncodeDateTime(y, m, d, h, n, s, 0));
 }
-inline QString S(QString text) {
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+inline QString S(const QString& text) {
+    return Dialect().StrToSql(text);
 }
-
-// Statements joined as a batch: each followed by CR CR LF.
 inline QString JoinSqls(const QStringList& statements) {
-    QString batch;
-    for (const QString& s : statements)
-        batch += s + QStringLiteral("\r\r\n");
-    return batch;
+    return Dialect().JoinSqls(statements);
 }
 
 inline constexpr TGUID InStoreTypeIID = TGUID::FromLiteral("{C6C32A03-EA36-4382-A774-CB1975CA4CED}");

@@ -5,6 +5,7 @@
 
 #include "TestConn.h"
 #include "accountbook/SqliteDb.h"
+#include "core/KvProgConst.h"
 
 #include <QDir>
 
@@ -29,7 +30,7 @@ TEST(TJetUncInfoBuilder, OpensABookUnderItsTask) {
     EXPECT_EQ(cb->Calls.first(), u"Begin 账套"_qs);
     EXPECT_EQ(cb->Calls.last(), u"End"_qs);
     EXPECT_EQ(info->Caption(), PlaceholderCompanyName());
-    EXPECT_EQ(info->Get_AccountBookTypeIID(), AccountBookTypeIID);
+    EXPECT_EQ(info->Get_AccountBookTypeIID(), KvProgConst().AccountBook_TypeIID);
     EXPECT_EQ(info->Get_UNC(), unc);
     QStringList users;
     EXPECT_EQ(info->Get_UserList(users), S_OK);

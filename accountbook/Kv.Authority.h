@@ -1,0 +1,89 @@
+// The product's 24 rights items. Each guards one kind (its GUID is the kind's) and fixes its
+// caption, group and operations in bit order; eight of them are always in use, so their
+// kinds stay reachable without any right. The account book hands out fresh items in the
+// order of KvAuthorityIIDs, which is the order of the rights grid and of written rights.
+#pragma once
+
+#include "accountbook/Velm.AuthorityElement.h"
+
+#include <array>
+
+namespace kv {
+
+// The guarded kinds, in the account book's order.
+inline constexpr std::array<TGUID, 24> KvAuthorityIIDs = {
+    TGUID::FromLiteral("{F979314D-0B74-4ADE-B929-813FBFAA4999}"), // viewing sale prices
+    TGUID::FromLiteral("{DDC7A0E4-4DFF-456D-B94B-888EE84145D7}"), // out-store rules
+    TGUID::FromLiteral("{51FE8166-FCFC-4198-A87C-BD6F10BD250C}"), // quotation vouchers
+    TGUID::FromLiteral("{3E165566-9713-429F-A1A0-CC6BB7FDC105}"), // out-store vouchers
+    TGUID::FromLiteral("{BDCC2AD2-32EF-4498-9D1F-53DED583EB93}"), // settling out-store vouchers
+    TGUID::FromLiteral("{6DDD594E-7828-47B4-9318-B427B2A308F8}"), // receipt vouchers
+    TGUID::FromLiteral("{B1A89666-FB75-4804-A405-1D70A556A902}"), // transfer vouchers
+    TGUID::FromLiteral("{BBA351FF-E435-4BB4-B9B5-D74FCD715724}"), // viewing purchase prices
+    TGUID::FromLiteral("{C172A9BC-9B4C-44CE-9423-3C9DCF3B5B5A}"), // order vouchers
+    TGUID::FromLiteral("{C6C32A03-EA36-4382-A774-CB1975CA4CED}"), // in-store vouchers
+    TGUID::FromLiteral("{71B5A958-94B2-4236-B7F5-AE04AF2A1D85}"), // payment vouchers
+    TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}"), // stock reports and counts
+    TGUID::FromLiteral("{E99F5B0C-5219-4D30-900F-4E011A0509C9}"), // receivable and payable reports
+    TGUID::FromLiteral("{44C7E98F-D097-4E9C-9867-E3E38FD59CE0}"), // the own company's data
+    TGUID::FromLiteral("{406664D3-0A68-4747-8341-D719F84F29E9}"), // wares
+    TGUID::FromLiteral("{21FAD026-D034-4604-A3A7-E3E6001BAD34}"), // providers
+    TGUID::FromLiteral("{081F642D-04CA-4E88-B823-EB12575174E5}"), // customers
+    TGUID::FromLiteral("{382CCAA6-D4A1-46B7-8D37-7CB68F07860D}"), // store rooms
+    TGUID::FromLiteral("{D4D86409-889D-4272-AB7D-59ADDC6DF5D9}"), // link men
+    TGUID::FromLiteral("{5F174869-4891-48DE-BFF9-D505D6EC8EF7}"), // capital accounts
+    TGUID::FromLiteral("{FD00657F-ADA2-4C4F-B0F2-7E5BC749AB35}"), // user accounts
+    TGUID::FromLiteral("{458C9069-BF3E-483B-A596-6C7826142D47}"), // finance periods
+    TGUID::FromLiteral("{6FC04F47-0B03-47B4-97DA-0F2D863A8963}"), // account-book tools
+    TGUID::FromLiteral("{F1514A57-A4A9-4F90-949F-5D050C4092D8}"), // login logs
+};
+
+// Caption, group, operations and in-use rule of item N (the index into KvAuthorityIIDs).
+struct TKvAuthorityInfo {
+    QString Caption;
+    QString Catalog;
+    QStringList OpStrings;
+    bool AlwaysUsed = false;
+};
+const TKvAuthorityInfo& KvAuthorityInfo(int N);
+
+// The product item that guards kind N of KvAuthorityIIDs.
+template <int N> class TKvAuthorityElement final : public TAuthorityElement {
+public:
+    static constexpr TGUID ClassIID = KvAuthorityIIDs[N];
+
+    TKvAuthorityElement()
+        : TAuthorityElement(ClassIID, KvAuthorityInfo(N).Caption, KvAuthorityInfo(N).Catalog,
+                            KvAuthorityInfo(N).OpStrings) {}
+    bool IsUsed() override { return KvAuthorityInfo(N).AlwaysUsed || TAuthorityElement::IsUsed(); }
+};
+
+using TOutPriceAuthorityElement = TKvAuthorityElement<0>;
+using TOutWareRuleAuthorityElement = TKvAuthorityElement<1>;
+using TQuotationAuthorityElement = TKvAuthorityElement<2>;
+using TOutStoreRoomAuthorityElement = TKvAuthorityElement<3>;
+using TOutStoreRoomActionAuthorityElement = TKvAuthorityElement<4>;
+using TWareReceiveMoneyAuthorityElement = TKvAuthorityElement<5>;
+using TMoveWareAuthorityElement = TKvAuthorityElement<6>;
+using TInPriceAuthorityElement = TKvAuthorityElement<7>;
+using TOrderAuthorityElement = TKvAuthorityElement<8>;
+using TInStoreRoomAuthorityElement = TKvAuthorityElement<9>;
+using TPayMoneyAuthorityElement = TKvAuthorityElement<10>;
+using TWareStoreageAuthorityElement = TKvAuthorityElement<11>;
+using TRptAuthorityElement = TKvAuthorityElement<12>;
+using TMyCompanyAuthorityElement = TKvAuthorityElement<13>;
+using TWareAuthorityElement = TKvAuthorityElement<14>;
+using TProviderAuthorityElement = TKvAuthorityElement<15>;
+using TCustAuthorityElement = TKvAuthorityElement<16>;
+using TStoreRoomAuthorityElement = TKvAuthorityElement<17>;
+using TLinkmanAuthorityElement = TKvAuthorityElement<18>;
+using TCapitalAccountAuthorityElement = TKvAuthorityElement<19>;
+using TMD5AccountAuthorityElement = TKvAuthorityElement<20>;
+using TPeriodAuthorityElement = TKvAuthorityElement<21>;
+using TToolAuthorityElement = TKvAuthorityElement<22>;
+using TLoginlogAuthorityElement = TKvAuthorityElement<23>;
+
+// One fresh instance of each product item, all masks 0, in the account book's order.
+TAuthorityElements NewKvAuthorityElements();
+
+} // namespace kv
