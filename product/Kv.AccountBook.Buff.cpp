@@ -43,7 +43,7 @@ public:
     void Int(const char* Name, int V) { Add(Name, M->IntToSql(V)); }
     void Curr(const char* Name, Currency V) { Add(Name, M->CurrToSql(V)); }
     void Bool(const char* Name, bool V) { Add(Name, M->BoolToSql(V)); }
-    void Now() { Add("ModifiedTime", M->NowFunc()); }
+    void ModifiedNow() { Add("ModifiedTime", M->NowFunc()); }
 
     QString Insert() const { return TVelmSqlMaker::Build_InsertSql(FTbName, FNames, FValues); }
     QString Update(const QString& Where) const {
@@ -81,7 +81,7 @@ template <class TBuff>
 QString VoucherUpdate(const TBuff& b, const char16_t* TbName, bool WithStatus,
                       void (*AddDetail)(TColumns&, const TBuff&)) {
     TColumns c(b.DataConn, TbName);
-    c.Now();
+    c.ModifiedNow();
     AddVoucherHeader(c, b.PremDetail, WithStatus);
     AddDetail(c, b);
     return c.Update(b.PremDetail.IID);
@@ -91,7 +91,7 @@ QString VoucherUpdate(const TBuff& b, const char16_t* TbName, bool WithStatus,
 QString NarrowUpdate(const Ref<ISqlDataConn>& DataConn, const char16_t* TbName, const TGUID& IID,
                      const char* Name, Currency Value) {
     TColumns c(DataConn, TbName);
-    c.Now();
+    c.ModifiedNow();
     c.Curr(Name, Value);
     return c.Update(IID);
 }
@@ -239,7 +239,7 @@ template <class TBuff>
 QString BaseUpdate(const TBuff& b, const char16_t* TbName, bool SetModifiedTime,
                    void (*AddDetail)(TColumns&, const TBuff&)) {
     TColumns c(b.DataConn, TbName);
-    if (SetModifiedTime) c.Now();
+    if (SetModifiedTime) c.ModifiedNow();
     c.Str("Comments", b.PremDetail.Comments);
     AddDetail(c, b);
     return c.Update(b.PremDetail.IID);
@@ -558,7 +558,7 @@ QString TAccountBuff::UpdateSql() const {
 
 QString TAccountBuff::UpdateAuthoritySql() const {
     TColumns c(DataConn, u"Audit");
-    c.Now();
+    c.ModifiedNow();
     c.Str("AuthorityXML", Detail.Authority_XML);
     c.Int("ARangeSet", int32_t(Detail.ARangeSet));
     c.Str("ARangeXML", Detail.ARangeXML);
@@ -567,7 +567,7 @@ QString TAccountBuff::UpdateAuthoritySql() const {
 
 QString TAccountBuff::ChangePasswordSql(const QString& OldHash) const {
     TColumns c(DataConn, u"Audit");
-    c.Now();
+    c.ModifiedNow();
     c.Str("Md5PassWrd", Detail.MD5PassWrd);
     return c.Update(
         Format(u"IID=%s and Md5PassWrd=%s", {c.M->GUIDToSql(Detail.IID), c.M->StrToSql(OldHash)}));
