@@ -153,7 +153,8 @@ namespace kv {
 
 namespace {
 
-// Rounds digits (no point, exponent e) to keep n digits, half away from zero.
+// Rounds digits (no point) to their first `keep` digits, half away from zero; keeping none
+// rounds to zero or to one unit of the next higher place.
 void RoundDigits(QString& digits, int& exponent, int keep) {
     if (keep >= digits.size()) return;
     if (keep < 0) {
@@ -200,13 +201,7 @@ TFloatRec FloatToDecimal(double value, int precision, int decimals) {
     int exp10 = 0;
     std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exp10);
     rec.Exponent = exp10 + 1;
-    int keep = std::min(precision, rec.Exponent + decimals);
-    if (keep == 0 && !rec.Digits.isEmpty() && rec.Digits[0].unicode() >= '5') {
-        rec.Digits = QStringLiteral("1");
-        ++rec.Exponent;
-    } else {
-        RoundDigits(rec.Digits, rec.Exponent, keep);
-    }
+    RoundDigits(rec.Digits, rec.Exponent, std::min(precision, rec.Exponent + decimals));
     Normalize(rec);
     return rec;
 }
@@ -228,13 +223,7 @@ TFloatRec CurrToDecimal(Currency value, int decimals) {
             --rec.Exponent;
         }
     }
-    int keep = rec.Exponent + decimals;
-    if (keep == 0 && rec.Digits[0].unicode() >= '5') {
-        rec.Digits = QStringLiteral("1");
-        ++rec.Exponent;
-    } else {
-        RoundDigits(rec.Digits, rec.Exponent, keep);
-    }
+    RoundDigits(rec.Digits, rec.Exponent, rec.Exponent + decimals);
     Normalize(rec);
     return rec;
 }

@@ -1,9 +1,11 @@
 // Plain records that several subsystems exchange: a filter condition on one column and its
 // display text, paper sizes and the page set-up of printing, a column of a table view, a
-// known account-book address with its title, and the clipboard format of dragged elements.
+// known account-book address with its title, the notice record, and the clipboard format of
+// dragged elements.
 // Values only: no widget, printer or database behind them.
 #pragma once
 
+#include "core/Interface.h"
 #include "core/Variant.h"
 
 #include <QMargins>
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace kv {
 
@@ -99,10 +102,41 @@ struct TCellColumn {
     int32_t Tag = 0;
 };
 
+// A rectangle by its four edges, in screen pixels (the main window's bounds).
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
 // A known account-book address and its title.
 struct TUNCINFO {
     QString UNC;
     QString Title;
+};
+
+using TProcedure = std::function<void()>;
+
+// A further action of a notice.
+struct TMSNAction {
+    QString Title;
+    QString URL;
+    TProcedure Event;
+};
+
+// A notice. Flag picks the icon: 1 information, 2 question, 3 warning, 4 error, 5 function,
+// 7 broadcast, 8 trade, 9 vote, 10 upgrade; any other value the program's icon.
+struct TMSNMSG {
+    int32_t Flag = 0;
+    QString Title;
+    QString Content;
+    QString ContentURL;    // a page with details; used when longer than one character
+    TProcedure Event;      // the card's action; empty when none
+    Ref<IInterface> Link;  // the element the action opens when there is no Event
+    int32_t ActionCnt = 0; // used entries of Action
+    std::array<TMSNAction, 3> Action;
 };
 
 } // namespace kv

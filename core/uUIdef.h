@@ -1,16 +1,29 @@
-// Edit contexts: what an editing frame offers the edit engine. A context builds its frame,
-// puts it into a dialog's content panel and takes it out again, moves values between the frame
-// and an object or buffer, checks the input, and may run a task or write with a status.
+// Interfaces between the user interface and what it shows. Edit contexts: what an editing
+// frame offers the edit engine (builds its frame, moves values between the frame and an object
+// or buffer, checks the input, may run a task or write with a status). Tree nodes that accept
+// dropped data, notice cards and the notice view. Declarations only: no widget is pulled in.
 #pragma once
 
 #include "core/Interface.h"
+#include "core/uinterface.h"
 
+#include <QList>
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <Qt>
 
 #include <cstdint>
 
+class QMimeData;
+class QPainter;
+class QPoint;
+class QRect;
 class QWidget;
+
+// A tree node's data: the element the node shows, stored under kv::NodeDataRole.
+Q_DECLARE_METATYPE(kv::Ref<kv::IInterface>)
 
 namespace kv {
 
@@ -66,6 +79,53 @@ public:
     virtual HRESULT WriteObjWithStatus(IInterface* object, int index) = 0;
     // One caption per status; vouchers: "存为草稿(&D)" and "单据过帐(&P)".
     virtual void Get_StatusCaptions(QStringList& captions) = 0;
+};
+
+inline constexpr int NodeDataRole = Qt::UserRole;
+
+// The element a tree node shows; null when the node carries none.
+inline Ref<IInterface> NodeDataOf(const QModelIndex& node) {
+    return node.data(NodeDataRole).value<Ref<IInterface>>();
+}
+
+// An element shown as a tree node that accepts dropped data.
+class IDropTargetContainer : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{959077CF-8842-4FDF-966C-C26E0A7F71D1}");
+    // The effect a drop of the data would have here; Qt::IgnoreAction when none.
+    virtual Qt::DropAction DragOver(const QMimeData* data) = 0;
+    // Drops the data; may change the effect. Answers a result code.
+    virtual HRESULT Drop(const QMimeData* data, Qt::DropAction& effect) = 0;
+};
+
+// Answers of INotifyItem::HitTest.
+inline constexpr int NotifyHitNothing = 0;
+inline constexpr int NotifyHitLink = 2;
+inline constexpr int NotifyHitClose = 5;
+inline constexpr int NotifyHitAction = 6;
+
+// A notice as a card that draws itself.
+class INotifyItem : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{EC647120-876E-4FCA-97E8-0EEE92A5589F}");
+    virtual bool Get_Viewed() = 0;
+    virtual int GetHeight(QPainter* canvas, int width) = 0;
+    virtual void Draw(QPainter* canvas, const QRect& rect, bool hot) = 0;
+    // The element to open at the point of the card as last drawn, or null.
+    virtual Ref<IInterface> GetLinkElement(const QPoint& point) = 0;
+    virtual int HitTest(const QPoint& point) = 0;
+    virtual void DoView() = 0;
+    virtual void DoAction() = 0;
+};
+
+// The one view that shows the notices.
+class INotifyView : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{B4EEBC2E-6A0A-4920-863B-7931F324641A}");
+    virtual void Add(const Ref<INotifyItem>& item) = 0;
+    virtual void Insert(const Ref<INotifyItem>& item) = 0;
+    virtual void Remove(const Ref<INotifyItem>& item) = 0;
+    virtual void LoadItems(const QList<Ref<INotifyItem>>& items) = 0; // newest first
 };
 
 } // namespace kv

@@ -1,19 +1,37 @@
 // Root interfaces that every element of the program answers: identity (IUniqueObject),
 // the column-settings key, the implementing class, the element's texts, and the shared
-// interfaces of lists, reading on demand, searching and progress reporting.
+// interfaces of lists, reading on demand, searching and progress reporting, views and silk,
+// histories, months, pools and idle jobs.
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 
+#include "core/Currency.h"
 #include "core/Interface.h"
 #include "core/Variant.h"
+#include "core/uTypedef.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
-
+#include <functional>
 #include <typeinfo>
 
+class QAction;
+class QImage;
+class QWidget;
+
 namespace kv {
+
+class IColumnsAble;
+class IIdleAdviseSink;
+class IImageListManager;
+class IProgram;
+class ISqlDataConn;
+class TImageList;
+struct TBetweenAnd;
+struct TGIFMSG;
+struct TMSNMSG;
 
 class IUniqueObject : public virtual IInterface {
 public:
@@ -46,7 +64,7 @@ public:
 // code that reads it. Items may be null.
 class IInterfaceList : public virtual IInterface {
 public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D24604AF-4855-4A01-8052-D8700225C32E}");
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{285DEA8A-B865-11D1-AAA7-00C04FB17A72}");
     virtual int Count() = 0;
     virtual Ref<IInterface> Get(int index) = 0;       // assumes 0 <= index < Count()
     virtual int Add(const Ref<IInterface>& item) = 0; // answers the new item's index
@@ -105,6 +123,286 @@ public:
     virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
     virtual int ViewBy() = 0;
     virtual Variant Data() = 0;
+};
+
+// The program's option store: per-user settings in the registry and the option file,
+// read and written on every call so that all windows of the program share them.
+class IProgramOption : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{68565B7C-F467-4DAA-B7C5-2E71F9EB21F4}");
+    virtual QString Get_DefaultUNC() = 0;
+    virtual void Set_DefaultUNC(const QString& Value) = 0;
+    // The registered account-book addresses in file order, one per line (CR LF).
+    virtual QString Get_UNCList() = 0;
+    virtual bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) = 0;
+    virtual void AddUNC(const TUNCINFO& Info) = 0;
+    virtual void DeleteUNC(const QString& UNC) = 0;
+    virtual bool GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) = 0;
+    virtual void SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) = 0;
+    virtual void Set_LoginUserName(const QString& Value) = 0;
+    virtual QString Get_LoginUserName() = 0;
+    virtual bool Get_BackUpgrade() = 0;
+    virtual void Set_BackUpgrade(bool Value) = 0;
+    virtual Currency Get_NotifiedVersion() = 0;
+    virtual void Set_NotifiedVersion(Currency Value) = 0;
+    virtual bool GetMainFormPosition(bool& IsMax, TRect& Bounds) = 0;
+    virtual bool SetMainFormPosition(bool IsMax, const TRect& Bounds) = 0;
+    virtual bool GetTaskBarState(int& Width, bool& IsHide) = 0;
+    virtual bool SetTaskBarState(int Width, bool IsHide) = 0;
+    virtual QString Get_UpdateServer() = 0;
+    virtual void Set_UpdateServer(const QString& Value) = 0;
+    virtual int DeleteColumnOption(const QString& Name) = 0;
+    virtual bool GetColumnOption(const QString& Name, QString& Value) = 0;
+    virtual void SetColumnOption(const QString& Name, const QString& Value) = 0;
+    virtual bool GetHoldParam(const QString& Name, int& Value) = 0;
+    virtual void SetHoldParam(const QString& Name, int Value) = 0;
+    virtual QString GetPrintTitle(const QString& Name) = 0;
+    virtual void SetPrintTitle(const QString& Name, const QString& Title) = 0;
+    virtual QString Get_HomePage() = 0;
+    virtual void Set_HomePage(const QString& Value) = 0;
+    virtual int Get_CurrentSearchPageIndex() = 0;
+    virtual void Set_CurrentSearchPageIndex(int Value) = 0;
+    // Millimetres: left, top, right, bottom.
+    virtual bool GetPageMarginMM(QMargins& Margin) = 0;
+    virtual bool SetPageMarginMM(const QMargins& Margin) = 0;
+    virtual int Get_CurrentPageIndex() = 0;
+    virtual void Set_CurrentPageIndex(int Value) = 0;
+    virtual QString Get_BackPath() = 0;
+    virtual void Set_BackPath(const QString& Value) = 0;
+    virtual int Get_DefaultMapIndex() = 0;
+    virtual void Set_DefaultMapIndex(int Value) = 0;
+};
+
+// An element of a kind: its type GUID and its kind number (a voucher's status, for example).
+class ITypedElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{97343889-501C-46C0-9DAC-6745BB3F61E9}");
+    virtual TGUID Get_TypeIID() = 0;
+    virtual int Get_TypeKind() = 0;
+};
+
+// An object that carries the hash of the text it stands for.
+class IHashObject : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1F8677F8-A64E-4667-A687-B39C8411241D}");
+    virtual int32_t Get_HashValue() = 0;
+};
+
+// The account-book driver: the program's gateway to account books. Its opening operations
+// join with the account-book drivers.
+class IUncDriver : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CC4D0434-A588-44C4-90A7-D73DE832E622}");
+    // Shows the account-book properties dialog; 0.
+    virtual int ShowOption() = 0;
+};
+
+// The main window of the open account book, as the program object knows it.
+class IAccountBookWindow : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{8D7F3EE7-D7DF-40CA-BCE6-C702D0E712C3}");
+    // The open account book, null when none is open.
+    virtual Ref<IInterface> Get_ActiveAccountBookElement() = 0;
+};
+
+// Finds the icon of an element in the program's list of element icons.
+class IImageListManager : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BAD6137A-ED5B-468B-BCE9-B5AEFA3E1564}");
+    // The list, made on the first call and kept by the manager.
+    virtual TImageList* Get_ImageList() = 0;
+    // The icon's index in the list; -1 for no icon.
+    virtual int GetImageIndex(IInterface* Element) = 0;
+};
+
+// The program object: one per process (GetProgram()). What every part of the system needs
+// of "the program": its constants, data folder and options, the account-book driver, the
+// resource library, factories, progress callbacks, dialogs and the upgrade queries.
+class IProgram : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{54F7CD9D-FE78-44A3-ABB9-9E135C4D57DE}");
+    virtual bool IsMyFileExt(const QString& FileName) = 0;
+    virtual QString Get_QQGroupCode() = 0;
+    virtual QString Get_DataPath() = 0;
+    virtual bool HasNewVersion() = 0;
+    virtual Ref<IUncDriver> Get_UncDriver() = 0;
+    // An open data connection for the address in Conn; false, with Conn untouched, when none
+    // could be made.
+    virtual bool UNCToDataConn(const QString& UNC, IProgressTaskCallback* PtaskCB,
+                               Ref<ISqlDataConn>& Conn) = 0;
+    virtual Ref<IInterfaceList> Get_RecentAccountBooks() = 0;
+    virtual bool ShowPopup(const TMSNMSG& Msg) = 0;
+    virtual bool ShowGifPopup(const TGIFMSG& Msg) = 0;
+    virtual int PageSetupDialog(TPrintPaperInfo& PaperInfo) = 0;
+    virtual Ref<IInterface> SelectElement(IInterface* Container, const QString& SearchText) = 0;
+    virtual Ref<IInterfaceList> SelectElements(IInterface* Container, const QString& SearchText) = 0;
+    virtual Ref<IInterfaceList> NewInterfaceList() = 0;
+    virtual Ref<IInterface> NewSelectedRange(const QString& FilterStr, IInterface* NativeElement,
+                                             IColumnsAble* Columns, IInterfaceList* Detail) = 0;
+    virtual Ref<IInterface> NewSelectedRangeOfDetail(IInterfaceList* Detail, IColumnsAble* Columns) = 0;
+    virtual Ref<IInterface> NewFilterViewByGridViewCollection(const QString& Title, IInterfaceList* Detail,
+                                                              IColumnsAble* Columns) = 0;
+    virtual Ref<IInterface> NewFilterViewByGridViewCollection2(const QString& FilterStr,
+                                                               IInterface* NativeElement,
+                                                               IColumnsAble* Columns,
+                                                               IInterfaceList* Detail) = 0;
+    virtual Ref<IInterface> NewFilterByCellViewCollection(const QString& Title, IInterfaceList* Detail,
+                                                          IColumnsAble* Columns) = 0;
+    virtual Ref<IInterface> NewFilterByCellViewCollection2(const QString& FilterStr,
+                                                           IInterface* NativeElement, IColumnsAble* Columns,
+                                                           IInterfaceList* Detail) = 0;
+    virtual Ref<IImageListManager> QueryImageListManager() = 0;
+    virtual Ref<IImageListManager> Get_ImageListManager() = 0;
+    virtual int SaveDefaultPaperInfo(const TPrintPaperInfo& PaperInfo) = 0;
+    virtual int LoadDefaultPaperInfo(TPrintPaperInfo& PaperInfo) = 0;
+    virtual Ref<IProgressTaskCallback> NewWindowProgressCallback() = 0;
+    // Drawn in the control; stops when StopFun answers true.
+    virtual Ref<IProgressTaskCallback> NewControlProgressCallback(QWidget* ParentControl,
+                                                                  std::function<bool()> StopFun) = 0;
+    virtual QString Get_CustUpgradeQueryURL() = 0;
+    virtual QString Get_BackUpgradeQueryURL() = 0;
+    virtual QString Get_JokeURL() = 0;
+    virtual int AddIdleSink(IIdleAdviseSink* Sink) = 0;
+    virtual int RemoveIdleSink(IIdleAdviseSink* Sink) = 0;
+    virtual QString Get_RegPath() = 0;
+    virtual QString Get_UIDLLName() = 0;
+    virtual QString LoadResText(const QString& Name) = 0;
+    virtual QImage LoadResBitmap(const QString& Name) = 0; // a null image when missing
+    virtual QString Get_ProgramName() = 0;
+    virtual QString Get_TxtVersion() = 0;
+    virtual Currency Get_VersionNum() = 0;
+    virtual TGUID Get_ProgramIID() = 0;
+    virtual QString Get_AD() = 0;
+    virtual QString Get_ComputerCode() = 0;
+    virtual bool SameElementCode(const QString& Code, IInterface* Element) = 0;
+    virtual int ShowAbout() = 0;
+    virtual void OpenUpgradeLog() = 0;
+    virtual int ChooseAccountBook() = 0;
+    virtual int DoUpgrade() = 0;
+    virtual Ref<IAccountBookWindow> GetAccountBookWindow() = 0;
+    virtual void SetAccountBookWindow(IAccountBookWindow* Window) = 0;
+    virtual Ref<IProgramOption> Get_Option() = 0;
+};
+
+// An element addressed by a link text of its own.
+class IHrefElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0BE418F6-56C2-4D4D-B098-579B29A09CC6}");
+    virtual QString Href() = 0;
+    virtual QString imgsrc() = 0;
+    virtual QString Get_HrefText() = 0;
+};
+
+// Marks an element to be read again before it is next shown.
+class IDisActiveAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BFD9B763-407E-43D0-A7BF-3C07073B43E3}");
+    virtual int DisActive() = 0;
+};
+
+// A view that shows an element and redraws itself from it.
+class IViewer : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4EB683E9-CBDA-496F-97AF-170930A6856A}");
+    virtual void RefreshUI() = 0;
+};
+
+// The cell view of a list.
+class ICellView : public virtual IViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E6B57571-131A-4964-B88C-4256B6305D72}");
+    // Rebuilds the list columns from the shown cell set's column model, without saved widths.
+    virtual void ReloadColumns() = 0;
+    // The element's position among the shown rows; -1 when it is not shown.
+    virtual int IndexOfRow(IInterface* element) = 0;
+    // Removes the list item at that row at once when the control has a window; answers 0.
+    virtual int SendViewMessage(int row) = 0;
+};
+
+using TViewerProc = std::function<void(IViewer* viewer)>;
+
+// The views of an element or frame. Views and linked frames are held by plain pointer.
+class IUISilk : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{16FBE89A-4BCC-47F1-BB25-BB464D79A779}");
+    virtual void LinkFrameUiSilk(IUISilk* silk) = 0;
+    virtual void ConnectView(IViewer* viewer) = 0;
+    virtual void DisConnectView(IViewer* viewer) = 0;
+    virtual void RefreshUI() = 0;
+    virtual void DoForInUI(const TViewerProc& proc) = 0;
+};
+
+// A list or folder that holds elements and drops one when the element leaves it.
+class ITeam : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{F6A6C832-9F2F-4EE1-A0BA-387C59C03B38}");
+    virtual void RemoveElement(IInterface* element) = 0;
+};
+
+// The teams of an element. Teams are held by plain pointer.
+class ITeamSilk : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1BCED87F-41AD-48F3-A4B2-EBAB3B20D852}");
+    virtual void RegTeam(ITeam* team) = 0;
+    virtual void LeaveandRefreshTeamsView() = 0;
+};
+
+class IMonth : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{53F09250-FBD0-46FD-884D-D9BD0963B63D}");
+    virtual int Get_Year() = 0;
+    virtual int Get_Month() = 0;
+    virtual QString Caption() = 0;
+    virtual TBetweenAnd GetRange() = 0;
+    virtual Ref<IMonth> IncMonth(int n) = 0;
+    virtual bool IsSame(int year, int month) = 0;
+};
+
+class IRoute;
+using TRouteEvent = std::function<void(IRoute* Sender)>;
+
+// A back-and-forward navigation history of elements.
+class IRoute : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{374272E2-ECA4-4751-AD0C-83A0F1DF1383}");
+    virtual bool IsFirst() = 0;
+    virtual bool IsLast() = 0;
+    virtual void Remove(IInterface* element) = 0;
+    virtual void Clear() = 0;
+    // The entry n steps back or forward, null beyond the ends; with move set it becomes current.
+    virtual Ref<IInterface> Back(int n, bool move) = 0;
+    virtual Ref<IInterface> Forward(int n, bool move) = 0;
+    virtual Ref<IInterface> GoLast() = 0;
+    virtual Ref<IInterface> Current() = 0;
+    virtual void Push(const Ref<IInterface>& element) = 0;
+    virtual void DisActiveByHref(const QString& href) = 0;
+    virtual void DisActiveAll() = 0;
+    virtual void DisActiveByIID(const TGUID& iid) = 0;
+    virtual Ref<IRoute> SetOnCurrentChanged(TRouteEvent handler) = 0;
+    virtual Ref<IRoute> SetOnBeforeCurrentChange(TRouteEvent handler) = 0;
+    // New menu items (owned by the caller) that move to the entries before or after the
+    // current one; answer true when there is none.
+    virtual bool BackMenuItems(QList<QAction*>& items) = 0;
+    virtual bool ForwardMenuItems(QList<QAction*>& items) = 0;
+};
+
+// Elements kept by GUID.
+class IBuffPool : public virtual ICollection {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D979ED65-0B1C-4B28-9A23-84C7673A1B29}");
+    virtual Ref<IInterface> FindByIID(const TGUID& iid) = 0;
+};
+
+// An idle-time job: a step machine that the program's idle scheduler runs one step at a time.
+class IIdleAdviseSink : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{56F95F11-624B-43D2-9196-1DEABBBAF44E}");
+    virtual void RunStep() = 0;
+    virtual QString Get_StepCaption() = 0;
+    virtual uint32_t Get_IdleFrom() = 0; // tick count at the start of the last step, 0 before it
+    virtual uint32_t Get_IdleToo() = 0;  // tick count at its end
+    virtual int Get_IdleLevel() = 0;
+    virtual bool IsDisabled() = 0;
 };
 
 } // namespace kv

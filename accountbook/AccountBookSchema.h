@@ -1,0 +1,44 @@
+// The account book's schema: every table, index and view (the saved queries the reports read)
+// and the seed rows of a new book, as SQLite text compiled into the program; creating a new
+// empty book and opening an existing one. Never changes a file that is no account book.
+#pragma once
+
+#include "accountbook/SqliteDb.h"
+#include "core/Guid.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace kv {
+
+// DbValue rows that identify a book.
+inline constexpr TGUID AccountBookTypeRowIID = TGUID::FromLiteral("{A588053F-4C4D-4494-BDCD-F2959C497D78}");
+inline constexpr TGUID AccountBookIdentityRowIID =
+    TGUID::FromLiteral("{44C7E98F-D097-4E9C-9867-E3E38FD59CE0}");
+inline constexpr TGUID AccountBookVersionRowIID =
+    TGUID::FromLiteral("{B79A5687-4689-4283-A571-A08B73391C2A}");
+// Built-in rows of every book.
+inline constexpr TGUID AdministratorIID = TGUID::FromLiteral("{FE1EAC36-498F-4F8C-BF06-47A5D6746E51}");
+inline constexpr TGUID BuiltInStoreRoomIID = TGUID::FromLiteral("{E2D6A86B-9268-4283-8444-693EAF3FA825}");
+inline constexpr TGUID CashCapitalAccountIID = TGUID::FromLiteral("{65C5916A-8FB6-4FB6-948B-AD293E31F3D7}");
+
+// The version text of new books.
+QString NewAccountBookVersion();
+// The company name of a new book until the user changes it.
+QString PlaceholderCompanyName();
+
+// The schema script: tables, indexes and views, without seed rows.
+QString AccountBookSchemaSql();
+
+// Creates a new empty account book at fileName (":memory:" for one in memory) with every
+// table, view and seed row, in one transaction, and answers it open. Raises EDatabaseError
+// when the file exists already; a failed creation leaves no file behind.
+std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName);
+
+// Opens an existing account book. Raises ENotAccountBook, with the file unchanged, when it is
+// not an SQLite database or its type row does not hold this product's account-book type
+// (KvProgConst), and EDatabaseIOError when it cannot be opened.
+std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName);
+
+} // namespace kv

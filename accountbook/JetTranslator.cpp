@@ -1,0 +1,525 @@
+// Jet-to-SQLite translation: a tokenizer, token-level rewrites, then the statement-level
+// rewrites that move whole clauses (UPDATE ... JOIN, Create PROCEDURE).
+#include "accountbook/JetTranslator.h"
+
+#include "accountbook/DbError.h"
+#include "core/Guid.h"
+#include "core/SysUtils.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+enum class TTokKind : uint8_t { Space, Word, Number, Literal, Name, Punct, LParen, RParen, Semi };
+
+struct TToken {
+    TTokKind Kind;
+    qsizetype Pos;
+    qsizetype Len;
+    int Depth; // parentheses around the token; "(" and ")" count as outside
+    bool Replaced = false;
+    bool Assign = false; // the "=" of a SET item of an UPDATE
+    QString Out;         // the replacement when Replaced
+    QString Before;      // text written in front of the token
+};
+
+bool IsAsciiLetter(char16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char16_t c) {
+    return c >= '0' && c <= '9';
+}
+bool IsWordStart(char16_t c) {
+    return IsAsciiLetter(c) || c == '_' || (c >= 0x80 && QChar(c).isLetter());
+}
+bool IsWordChar(char16_t c) {
+    return IsWordStart(c) || IsDigit(c) || (c >= 0x80 && QChar(c).isLetterOrNumber());
+}
+
+bool IsSpace(char16_t c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && QChar(c).isSpace());
+}
+
+// Whether a word equals the lower-case ASCII word b, without regard to case.
+bool Eq(QStringView a, const char* b) {
+    qsizetype i = 0;
+    for (; b[i]; ++i) {
+        if (i >= a.size()) return false;
+        char16_t c = a[i].unicode();
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c != char16_t(b[i])) return false;
+    }
+    return i == a.size();
+}
+
+// Jet words that have no SQLite form here.
+const char* const RefusedWords[] = {"distinctrow", "transform", "pivot", "parameters"};
+// Jet functions that SQLite would run with another meaning (date(), format(), round()) or not
+// parse at all (left(, right().
+const char* const RefusedFunctions[] = {"date", "time", "format", "round", "left", "right"};
+
+class TTranslation {
+public:
+    explicit TTranslation(const QString& sql) : S(sql) {}
+
+    QString Run() {
+        Tokenize();
+        MarkAssignments();
+        RewriteTokens();
+        return RewriteStatement();
+    }
+
+private:
+    const QString& S;
+    std::vector<TToken> T;
+    QString Trailer; // written after the last token
+
+    [[noreturn]] void Fail(const QString& reason) const { throw ETranslateError(reason, S); }
+
+    int Size() const { return int(T.size()); }
+    QStringView Text(int i) const { return QStringView(S).mid(T[i].Pos, T[i].Len); }
+    void Replace(int i, QString out) {
+        T[i].Replaced = true;
+        T[i].Out = std::move(out);
+    }
+    int NextSig(int i) const {
+        for (++i; i < Size(); ++i)
+            if (T[i].Kind != TTokKind::Space) return i;
+        return -1;
+    }
+    int PrevSig(int i) const {
+        for (--i; i >= 0; --i)
+            if (T[i].Kind != TTokKind::Space) return i;
+        return -1;
+    }
+    bool IsWord(int i, const char* w) const {
+        return i >= 0 && T[i].Kind == TTokKind::Word && Eq(Text(i), w);
+    }
+    bool IsPunct(int i, const char* p) const {
+        return i >= 0 && T[i].Kind == TTokKind::Punct && Text(i) == QLatin1String(p);
+    }
+    bool IsQualified(int i) const { return IsPunct(PrevSig(i), "."); }
+    int MatchingParen(int open) const {
+        for (int j = open + 1; j < Size(); ++j)
+            if (T[j].Kind == TTokKind::RParen && T[j].Depth == T[open].Depth) return j;
+        Fail(QStringLiteral("unbalanced parentheses"));
+    }
+    // First token at depth 0 after `from` that is the word w, or -1; stops at a ";".
+    int FindTopWord(int from, const char* w) const {
+        for (int j = from + 1; j < Size(); ++j) {
+            if (T[j].Depth != 0) continue;
+            if (T[j].Kind == TTokKind::Semi) return -1;
+            if (IsWord(j, w)) return j;
+        }
+        return -1;
+    }
+    // The text of tokens [from, to): unchanged runs are copied from the source in one piece.
+    QString Render(int from, int to) const {
+        if (from >= to) return {};
+        const qsizetype end = T[to - 1].Pos + T[to - 1].Len;
+        QString out;
+        out.reserve(end - T[from].Pos + 64);
+        qsizetype run = T[from].Pos;
+        for (int i = from; i < to; ++i) {
+            const TToken& t = T[i];
+            if (!t.Replaced && t.Before.isEmpty()) continue;
+            out += QStringView(S).mid(run, t.Pos - run);
+            out += t.Before;
+            out += t.Replaced ? QStringView(t.Out) : Text(i);
+            run = t.Pos + t.Len;
+        }
+        out += QStringView(S).mid(run, end - run);
+        return out;
+    }
+
+    void Add(TTokKind kind, qsizetype pos, qsizetype len, int depth) {
+        TToken token;
+        token.Kind = kind;
+        token.Pos = pos;
+        token.Len = len;
+        token.Depth = depth;
+        T.push_back(std::move(token));
+    }
+
+    qsizetype SkipSpaces(qsizetype i) const {
+        while (i < S.size() && IsSpace(S[i].unicode()))
+            ++i;
+        return i;
+    }
+
+    // Ends one quoted run starting at i (the quote), with the quote doubled inside; answers
+    // the position after the closing quote.
+    qsizetype QuotedEnd(qsizetype i, QChar quote, const char* what) const {
+        qsizetype j = i + 1;
+        for (;;) {
+            if (j >= S.size()) Fail(QStringLiteral("unterminated %1").arg(QLatin1String(what)));
+            if (S[j] == quote) {
+                if (j + 1 < S.size() && S[j + 1] == quote) {
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+    }
+
+    // {guid {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} at i; answers the position after it.
+    qsizetype GuidLiteral(qsizetype i, QString& out) const {
+        auto bad = [&] { Fail(QStringLiteral("invalid GUID literal at: %1").arg(S.mid(i, 48))); };
+        qsizetype j = SkipSpaces(i + 1);
+        if (S.mid(j, 4).compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
+        j = SkipSpaces(j + 4);
+        if (j >= S.size() || S[j] != u'{') bad();
+        qsizetype close = S.indexOf(u'}', j);
+        if (close < 0) bad();
+        std::optional<TGUID> g = TGUID::TryParse(QStringView(S).mid(j, close + 1 - j));
+        if (!g) bad();
+        j = SkipSpaces(close + 1);
+        if (j >= S.size() || S[j] != u'}') bad();
+        out = QLatin1Char('\'') + g->ToString() + QLatin1Char('\'');
+        return j + 1;
+    }
+
+    void Tokenize() {
+        const qsizetype n = S.size();
+        int depth = 0;
+        qsizetype i = 0;
+        T.reserve(size_t(n / 3 + 4));
+        while (i < n) {
+            const char16_t c = S[i].unicode();
+            qsizetype j = i + 1;
+            if (IsSpace(c)) {
+                while (j < n && IsSpace(S[j].unicode()))
+                    ++j;
+                Add(TTokKind::Space, i, j - i, depth);
+            } else if (IsWordStart(c)) {
+                while (j < n && IsWordChar(S[j].unicode()))
+                    ++j;
+                Add(TTokKind::Word, i, j - i, depth);
+            } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(S[j].unicode()))) {
+                while (j < n && (IsDigit(S[j].unicode()) || S[j] == u'.'))
+                    ++j;
+                if (j + 1 < n && (S[j] == u'e' || S[j] == u'E')) {
+                    qsizetype k = j + 1;
+                    if (S[k] == u'+' || S[k] == u'-') ++k;
+                    if (k < n && IsDigit(S[k].unicode())) {
+                        j = k;
+                        while (j < n && IsDigit(S[j].unicode()))
+                            ++j;
+                    }
+                }
+                Add(TTokKind::Number, i, j - i, depth);
+            } else {
+                switch (c) {
+                case '\'':
+                    j = QuotedEnd(i, u'\'', "string literal");
+                    Add(TTokKind::Literal, i, j - i, depth);
+                    break;
+                case '"': {
+                    // Jet reads "..." as text; SQLite would look for a column of that name first.
+                    j = QuotedEnd(i, u'"', "string literal");
+                    QString body = S.mid(i + 1, j - i - 2);
+                    body.replace(QLatin1String("\"\""), QLatin1String("\""));
+                    body.replace(QLatin1String("'"), QLatin1String("''"));
+                    Add(TTokKind::Literal, i, j - i, depth);
+                    Replace(Size() - 1, QLatin1Char('\'') + body + QLatin1Char('\''));
+                    break;
+                }
+                case '[':
+                case '`': {
+                    qsizetype close = S.indexOf(c == '[' ? u']' : u'`', j);
+                    if (close < 0) Fail(QStringLiteral("unterminated name"));
+                    j = close + 1;
+                    Add(TTokKind::Name, i, j - i, depth);
+                    break;
+                }
+                case '#': {
+                    qsizetype close = S.indexOf(u'#', j);
+                    if (close < 0) Fail(QStringLiteral("unterminated date literal"));
+                    QStringView body = QStringView(S).mid(j, close - j);
+                    TDateTime value;
+                    if (body.trimmed().isEmpty() || !TryStrToDateTime(body, value))
+                        Fail(QStringLiteral("invalid date literal %1").arg(S.mid(i, close + 1 - i)));
+                    j = close + 1;
+                    Add(TTokKind::Literal, i, j - i, depth);
+                    Replace(Size() - 1, QLatin1Char('\'') + DateTimeToDbText(value) + QLatin1Char('\''));
+                    break;
+                }
+                case '{': {
+                    QString out;
+                    j = GuidLiteral(i, out);
+                    Add(TTokKind::Literal, i, j - i, depth);
+                    Replace(Size() - 1, out);
+                    break;
+                }
+                case '(':
+                    Add(TTokKind::LParen, i, 1, depth++);
+                    break;
+                case ')':
+                    if (--depth < 0) Fail(QStringLiteral("unbalanced parentheses"));
+                    Add(TTokKind::RParen, i, 1, depth);
+                    break;
+                case ';':
+                    Add(TTokKind::Semi, i, 1, depth);
+                    break;
+                case '&':
+                    Fail(QStringLiteral("the text operator & is not supported"));
+                case '?':
+                case ':':
+                case '@':
+                case '$':
+                    Fail(QStringLiteral("parameter marker %1 outside a string literal").arg(QChar(c)));
+                default: {
+                    static const char* const pairs[] = {"<=", ">=", "<>", "!=", "==", "||"};
+                    for (const char* p : pairs)
+                        if (j < n && c == char16_t(p[0]) && S[j] == QLatin1Char(p[1])) {
+                            ++j;
+                            break;
+                        }
+                    Add(TTokKind::Punct, i, j - i, depth);
+                    // Jet reads "--" and "/*" as operators; SQLite would start a comment.
+                    if (j < n && ((c == '-' && S[j] == u'-') || (c == '/' && S[j] == u'*')))
+                        Replace(Size() - 1, QString(QChar(c)) + QLatin1Char(' '));
+                }
+                }
+            }
+            i = j;
+        }
+        if (depth != 0) Fail(QStringLiteral("unbalanced parentheses"));
+    }
+
+    // The "=" that starts the value of each SET item is an assignment, not a comparison.
+    void MarkAssignments() {
+        int first = NextSig(-1);
+        if (!IsWord(first, "update")) return;
+        int set = FindTopWord(first, "set");
+        if (set < 0) return;
+        bool wantEquals = true;
+        for (int j = set + 1; j < Size(); ++j) {
+            if (T[j].Depth != 0) continue;
+            if (T[j].Kind == TTokKind::Semi || IsWord(j, "where") || IsWord(j, "from")) break;
+            if (IsPunct(j, ","))
+                wantEquals = true;
+            else if (wantEquals && IsPunct(j, "=")) {
+                T[j].Assign = true;
+                wantEquals = false;
+            }
+        }
+    }
+
+    void RewriteTokens() {
+        for (int i = 0; i < Size(); ++i) {
+            if (T[i].Kind != TTokKind::Word) continue;
+            QStringView w = Text(i);
+            if (Eq(w, "now"))
+                RewriteNow(i);
+            else if (Eq(w, "true") || Eq(w, "false"))
+                RewriteBoolean(i, Eq(w, "true"));
+            else if (Eq(w, "isnull"))
+                RewriteIsNull(i);
+            else if (Eq(w, "top"))
+                RewriteTop(i);
+            else if (Eq(w, "delete")) {
+                int j = NextSig(i);
+                if (IsPunct(j, "*")) Replace(j, {});
+            } else {
+                for (const char* r : RefusedWords)
+                    if (Eq(w, r)) Fail(QStringLiteral("%1 is not supported").arg(w.toString().toUpper()));
+                int next = NextSig(i);
+                if (next >= 0 && T[next].Kind == TTokKind::LParen && !IsQualified(i))
+                    for (const char* f : RefusedFunctions)
+                        if (Eq(w, f)) Fail(QStringLiteral("the Jet function %1() is not supported").arg(w));
+            }
+        }
+    }
+
+    void RewriteNow(int i) {
+        if (IsQualified(i)) return;
+        int open = NextSig(i);
+        if (open < 0 || T[open].Kind != TTokKind::LParen) return; // a column named now
+        int close = NextSig(open);
+        if (close < 0 || T[close].Kind != TTokKind::RParen) Fail(QStringLiteral("now() takes no arguments"));
+        Replace(i, QStringLiteral("datetime('now','localtime')"));
+        for (int j = i + 1; j <= close; ++j)
+            Replace(j, {});
+    }
+
+    // Jet's True is -1 and SQLite's comparisons give 1, so a test against True becomes <> 0.
+    void RewriteBoolean(int i, bool value) {
+        if (IsQualified(i)) return;
+        auto comparison = [&](int k) {
+            if (k < 0 || T[k].Assign) return 0;
+            if (IsPunct(k, "=")) return 1;
+            if (IsPunct(k, "<>") || IsPunct(k, "!=")) return 2;
+            return 0;
+        };
+        int prev = PrevSig(i), next = NextSig(i);
+        int op = prev;
+        int kind = comparison(prev);
+        if (!kind) {
+            op = next;
+            kind = comparison(next);
+        }
+        if (kind) {
+            Replace(op, (kind == 1) == value ? QStringLiteral("<>") : QStringLiteral("="));
+            Replace(i, QStringLiteral("0"));
+        } else {
+            Replace(i, value ? QStringLiteral("-1") : QStringLiteral("0"));
+        }
+    }
+
+    void RewriteIsNull(int i) {
+        int open = NextSig(i);
+        if (open < 0 || T[open].Kind != TTokKind::LParen) Fail(QStringLiteral("IsNull without parentheses"));
+        int close = MatchingParen(open);
+        Replace(i, {});
+        Replace(open, QStringLiteral("(("));
+        Replace(close, QStringLiteral(") IS NULL)"));
+    }
+
+    void RewriteTop(int i) {
+        int select = PrevSig(i);
+        if (IsWord(select, "distinct") || IsWord(select, "all")) select = PrevSig(select);
+        if (!IsWord(select, "select")) return; // a column named top
+        int count = NextSig(i);
+        if (count < 0 || T[count].Kind != TTokKind::Number ||
+            !std::all_of(Text(count).begin(), Text(count).end(),
+                         [](QChar c) { return IsDigit(c.unicode()); }))
+            Fail(QStringLiteral("TOP needs a whole number"));
+        if (IsWord(NextSig(count), "percent")) Fail(QStringLiteral("TOP ... PERCENT is not supported"));
+        const QString limit = QStringLiteral(" LIMIT ") + Text(count).toString();
+        Replace(i, {});
+        Replace(count, {});
+        // The SELECT ends at the ")" around it, at a ";" or at the end of the text.
+        const int depth = T[select].Depth;
+        for (int j = count + 1; j < Size(); ++j) {
+            if (T[j].Kind == TTokKind::RParen && T[j].Depth < depth) {
+                T[j].Before += limit;
+                return;
+            }
+            if (T[j].Depth != depth) continue;
+            if (T[j].Kind == TTokKind::Semi) {
+                T[j].Before += limit;
+                return;
+            }
+            if (IsWord(j, "union") || IsWord(j, "except") || IsWord(j, "intersect"))
+                Fail(QStringLiteral("TOP in a SELECT that is followed by UNION is not supported"));
+        }
+        Trailer += limit;
+    }
+
+    QString RewriteStatement() {
+        int first = NextSig(-1);
+        if (first < 0) return S;
+        if (T[first].Kind == TTokKind::LParen) T[first].Before.prepend(QStringLiteral("select "));
+        if (IsWord(first, "create") && IsWord(NextSig(first), "procedure"))
+            return CreateProcedure(NextSig(first));
+        if (IsWord(first, "update")) {
+            int set = FindTopWord(first, "set");
+            int join = FindTopWord(first, "join");
+            if (join >= 0 && (set < 0 || join < set)) return UpdateJoin(first, join, set);
+        }
+        return Render(0, Size()) + Trailer;
+    }
+
+    QString CreateProcedure(int procedure) {
+        int as = FindTopWord(procedure, "as");
+        if (as < 0) Fail(QStringLiteral("Create PROCEDURE without AS"));
+        QString name = Render(procedure + 1, as).trimmed();
+        int open = NextSig(as);
+        QString body;
+        if (open >= 0 && T[open].Kind == TTokKind::LParen) {
+            int close = MatchingParen(open);
+            for (int k = close + 1; k < Size(); ++k)
+                if (T[k].Kind != TTokKind::Space && T[k].Kind != TTokKind::Semi)
+                    Fail(QStringLiteral("text after the query of Create PROCEDURE"));
+            int last = PrevSig(close);
+            if (last > open && T[last].Kind == TTokKind::Semi) Replace(last, {});
+            body = Render(open + 1, close) + T[close].Before;
+        } else {
+            body = Render(as + 1, Size()) + Trailer;
+        }
+        return QStringLiteral("CREATE VIEW ") + name + QStringLiteral(" AS ") + body.trimmed();
+    }
+
+    QString UpdateJoin(int update, int join, int set) {
+        if (set < 0) Fail(QStringLiteral("UPDATE ... JOIN without SET"));
+        int inner = PrevSig(join);
+        if (!IsWord(inner, "inner")) Fail(QStringLiteral("only INNER JOIN can be translated in an UPDATE"));
+        int on = FindTopWord(join, "on");
+        if (on < 0 || on > set) Fail(QStringLiteral("UPDATE ... JOIN without ON"));
+        int second = FindTopWord(join, "join");
+        if (second >= 0 && second < set) Fail(QStringLiteral("UPDATE with more than one JOIN"));
+        int end = Size();
+        for (int j = set + 1; j < Size(); ++j)
+            if (T[j].Depth == 0 && T[j].Kind == TTokKind::Semi) {
+                end = j;
+                break;
+            }
+        int where = FindTopWord(set, "where");
+        const int assignsEnd = where >= 0 ? where : end;
+        // SQLite names the SET target without its table.
+        int itemStart = set + 1;
+        for (int j = set + 1; j <= assignsEnd; ++j) {
+            bool itemEnd = j == assignsEnd || (T[j].Depth == 0 && IsPunct(j, ","));
+            if (!itemEnd) continue;
+            int dot = -1;
+            for (int k = itemStart; k < j && !T[k].Assign; ++k)
+                if (T[k].Depth == 0 && IsPunct(k, ".")) dot = k;
+            for (int k = NextSig(itemStart - 1); dot >= 0 && k <= dot; ++k)
+                Replace(k, {});
+            itemStart = j + 1;
+        }
+        QString out = Render(update, update + 1) + QLatin1Char(' ') + Render(update + 1, inner).trimmed() +
+                      QStringLiteral(" SET ") + Render(set + 1, assignsEnd).trimmed() +
+                      QStringLiteral(" FROM ") + Render(join + 1, on).trimmed() + QStringLiteral(" WHERE (") +
+                      Render(on + 1, set).trimmed() + QLatin1Char(')');
+        if (where >= 0) out += QStringLiteral(" AND (") + Render(where + 1, end).trimmed() + QLatin1Char(')');
+        return out + Render(end, Size()) + Trailer;
+    }
+};
+
+} // namespace
+
+QString TJetTranslator::Translate(const QString& jetSql) {
+    return TTranslation(jetSql).Run();
+}
+
+QStringList TJetTranslator::SplitBatch(const QString& batch) {
+    constexpr qsizetype MinLength = 7; // pieces of 6 characters or fewer are no statements
+    QStringList pieces;
+    const qsizetype n = batch.size();
+    qsizetype start = 0, i = 0;
+    bool separated = false;
+    QChar quote;
+    while (i < n) {
+        const QChar c = batch[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            ++i;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            ++i;
+        } else if (c == u'\r' && i + 2 < n && batch[i + 1] == u'\r' && batch[i + 2] == u'\n') {
+            if (i - start >= MinLength) pieces << batch.mid(start, i - start);
+            separated = true;
+            i += 3;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (!separated && n >= MinLength) pieces << batch;
+    return pieces;
+}
+
+QString DateTimeToDbText(TDateTime value) {
+    return FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
+}
+
+} // namespace kv

@@ -1,0 +1,47 @@
+// Turns the Jet SQL that the program writes into SQLite text, and splits SQL batches.
+// Only the local SQLite account book uses it; hosted books receive the Jet text unchanged.
+// It never sends anything to a database and never passes on a Jet form it does not handle.
+#pragma once
+
+#include "core/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+// The translator works on one statement at a time in a single pass of a tokenizer that knows
+// '...' strings (with ''), "..." strings, [names], #dates#, {guid {...}} literals, words,
+// numbers and punctuation. Invariants:
+//  1. Text inside string literals and [names] reaches SQLite unchanged.
+//  2. Standard SQL passes through unchanged, apart from "--" and "/*" outside literals, which
+//     Jet reads as operators and SQLite as comments: they are written apart ("- -", "/ *").
+//  3. A Jet-only form without a rewrite raises ETranslateError naming the statement.
+// Rewrites:
+//  - {guid {x}} -> '{X}' upper case; #date# -> 'yyyy-mm-dd hh:nn:ss' (a date alone at 00:00:00)
+//  - now() -> datetime('now','localtime'); "x" -> 'x'
+//  - = True -> <> 0, = False -> = 0 (and mirrored, and with <>); True alone -> -1, False -> 0
+//  - delete * from -> delete from; IsNull(e) -> ((e) IS NULL)
+//  - select [distinct] top n ... -> select [distinct] ... LIMIT n, at the end of that SELECT
+//    (also inside sub-selects)
+//  - a statement that starts with "(" gets "select " in front
+//  - UPDATE a INNER JOIN b ON c SET a.x = e WHERE w -> UPDATE a SET x = e FROM b WHERE (c) AND (w)
+//  - Create PROCEDURE n as (sql;) -> CREATE VIEW n AS sql
+class TJetTranslator {
+public:
+    // The SQLite text of one Jet statement; raises ETranslateError.
+    static QString Translate(const QString& jetSql);
+
+    // The statements of a batch text: the pieces that stand before each CR CR LF found
+    // outside string literals; pieces of 6 characters or fewer are skipped (untrimmed) and
+    // text after the last separator is not a statement. A text without any separator is one
+    // statement when it is longer than 6 characters. An empty list means nothing to run.
+    static QStringList SplitBatch(const QString& batch);
+};
+
+// The stored form of a date-time: local time "yyyy-mm-dd hh:nn:ss". The value is rounded to
+// the millisecond first and the milliseconds are then dropped, so a value read from the book
+// and written back compares equal.
+QString DateTimeToDbText(TDateTime value);
+
+} // namespace kv

@@ -1,0 +1,485 @@
+// The SQLite connection of a local account book: opening, translation on the way in, typed
+// values on the way out, batches in one transaction, error kinds, the functions Jet had and
+// SQLite lacks, and the online backup.
+#include "accountbook/SqliteDb.h"
+
+#include "accountbook/DbError.h"
+#include "accountbook/JetTranslator.h"
+#include "core/Guid.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+const char MemoryName[] = ":memory:";
+
+// How a column's values are typed, from its declared type.
+enum TColumnKind : uint8_t { ckNative, ckGuid, ckDate, ckCurrency, ckBool };
+
+TColumnKind KindOfDeclType(const char* decl) {
+    if (!decl) return ckNative;
+    if (sqlite3_stricmp(decl, "GUID_TEXT") == 0) return ckGuid;
+    if (sqlite3_stricmp(decl, "DATETIME_TEXT") == 0) return ckDate;
+    if (sqlite3_stricmp(decl, "CURRENCY_REAL") == 0) return ckCurrency;
+    if (sqlite3_stricmp(decl, "YESNO_INTEGER") == 0) return ckBool;
+    return ckNative;
+}
+
+struct TStmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using TStmtPtr = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
+
+QString ColumnText(sqlite3_stmt* stmt, int column) {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+}
+
+// --- Functions that Jet had and SQLite lacks -------------------------------------------------
+
+// A date-time argument: the stored text form, or a day count.
+bool ArgToDateTime(sqlite3_value* arg, TDateTime& out) {
+    switch (sqlite3_value_type(arg)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        out = TDateTime(sqlite3_value_double(arg));
+        return true;
+    case SQLITE_TEXT: {
+        auto text = reinterpret_cast<const char*>(sqlite3_value_text(arg));
+        return TryStrToDateTime(QString::fromUtf8(text, sqlite3_value_bytes(arg)), out);
+    }
+    default:
+        return false;
+    }
+}
+
+enum TDatePart : intptr_t { dpYear, dpMonth, dpDay, dpDateValue };
+const char* const DatePartNames[] = {"Year", "Month", "Day", "DateValue"};
+
+// Year(x), Month(x), Day(x): the part as an integer; DateValue(x): the day at 00:00:00 in the
+// stored text form. NULL gives NULL; a value that is no date is an error, as in Jet.
+void DatePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto part = TDatePart(reinterpret_cast<intptr_t>(sqlite3_user_data(ctx)));
+    TDateTime value;
+    if (!ArgToDateTime(argv[0], value)) {
+        auto text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        QByteArray msg = QStringLiteral("%1(): not a date: '%2'")
+                             .arg(QLatin1String(DatePartNames[part]), QString::fromUtf8(text ? text : ""))
+                             .toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+        return;
+    }
+    if (part == dpDateValue) {
+        QByteArray text = DateTimeToDbText(DateOf(value)).toUtf8();
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    sqlite3_result_int(ctx, part == dpYear ? y : part == dpMonth ? m : d);
+}
+
+// last(x): the value of the last row the query reads, in the order of its scan (Jet has no
+// ORDER BY for it either).
+void LastStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto slot = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_value*)));
+    if (!slot) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    sqlite3_value_free(*slot);
+    *slot = sqlite3_value_dup(argv[0]);
+    if (!*slot) sqlite3_result_error_nomem(ctx);
+}
+
+void LastFinal(sqlite3_context* ctx) {
+    auto slot = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, 0));
+    if (slot && *slot) {
+        sqlite3_result_value(ctx, *slot);
+        sqlite3_value_free(*slot);
+        *slot = nullptr;
+    } else {
+        sqlite3_result_null(ctx);
+    }
+}
+
+int RegisterFunctions(sqlite3* db) {
+    const int scalar = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    for (intptr_t part = dpYear; part <= dpDateValue; ++part) {
+        int rc = sqlite3_create_function_v2(db, DatePartNames[part], 1, scalar, reinterpret_cast<void*>(part),
+                                            DatePartFunc, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return sqlite3_create_function_v2(db, "last", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nullptr,
+                                      LastStep, LastFinal, nullptr);
+}
+
+bool IsLinkLevel(int code) {
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// --- TSqliteCursor ------------------------------------------------------------------------------
+
+TSqliteCursor::TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql)
+    : FDb(db), FStmt(stmt), FSql(std::move(sql)), FGeneration(db->FGeneration) {
+    TypeColumns();
+}
+
+TSqliteCursor::TSqliteCursor(TSqliteCursor&& other) noexcept
+    : FDb(other.FDb), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
+      FGeneration(other.FGeneration), FKinds(std::move(other.FKinds)) {}
+
+TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(FStmt);
+        FDb = other.FDb;
+        FStmt = std::exchange(other.FStmt, nullptr);
+        FSql = std::move(other.FSql);
+        FGeneration = other.FGeneration;
+        FKinds = std::move(other.FKinds);
+    }
+    return *this;
+}
+
+TSqliteCursor::~TSqliteCursor() {
+    sqlite3_finalize(FStmt);
+}
+
+void TSqliteCursor::TypeColumns() {
+    const int n = sqlite3_column_count(FStmt);
+    FKinds.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        FKinds[size_t(i)] = KindOfDeclType(sqlite3_column_decltype(FStmt, i));
+}
+
+bool TSqliteCursor::Next() {
+    if (!FStmt) return false;
+    FDb->CheckOpen();
+    if (FGeneration != FDb->FGeneration)
+        throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE, FSql);
+    const int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    FDb->RaiseError(rc, FSql);
+}
+
+int TSqliteCursor::ColumnCount() const {
+    return int(FKinds.size());
+}
+
+QString TSqliteCursor::ColumnName(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    return QString::fromUtf8(sqlite3_column_name(FStmt, column));
+}
+
+Variant TSqliteCursor::Value(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    const int type = sqlite3_column_type(FStmt, column);
+    switch (type) {
+    case SQLITE_NULL:
+        return Variant::Null();
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        switch (FKinds[size_t(column)]) {
+        case ckBool:
+            return Variant(sqlite3_column_double(FStmt, column) != 0);
+        case ckDate:
+            return Variant(TDateTime(sqlite3_column_double(FStmt, column)));
+        case ckCurrency:
+            try {
+                return Variant(Currency::FromDouble(sqlite3_column_double(FStmt, column)));
+            } catch (const Exception&) {
+                // out of Currency's range: the double as stored
+            }
+            break;
+        default:
+            break;
+        }
+        if (type == SQLITE_INTEGER) return Variant(int64_t(sqlite3_column_int64(FStmt, column)));
+        return Variant(sqlite3_column_double(FStmt, column));
+    default: {
+        // Text (and blobs, which the program never writes). A stored text that is no GUID
+        // or date comes back as text, for the typed readers to report.
+        QString text = ColumnText(FStmt, column);
+        switch (FKinds[size_t(column)]) {
+        case ckGuid:
+            if (std::optional<TGUID> g = TGUID::TryParse(text)) return Variant(*g);
+            break;
+        case ckDate: {
+            TDateTime value;
+            if (TryStrToDateTime(text, value)) return Variant(value);
+            break;
+        }
+        default:
+            break;
+        }
+        return Variant(text);
+    }
+    }
+}
+
+QList<Variant> TSqliteCursor::Values() const {
+    QList<Variant> values;
+    values.reserve(ColumnCount());
+    for (int i = 0; i < ColumnCount(); ++i)
+        values.append(Value(i));
+    return values;
+}
+
+// --- TSqliteDb -----------------------------------------------------------------------------
+
+TSqliteDb::TSqliteDb(const QString& fileName, TOpenMode mode) : FFileName(fileName) {
+    Open(mode);
+}
+
+TSqliteDb::~TSqliteDb() {
+    Close();
+}
+
+bool TSqliteDb::IsMemory() const {
+    return FFileName == QLatin1String(MemoryName);
+}
+
+void TSqliteDb::Open(TOpenMode mode) {
+    if (!IsMemory()) {
+        const bool exists = QFileInfo::exists(FFileName);
+        if (mode == TOpenMode::OpenExisting && !exists)
+            throw EDatabaseIOError(QStringLiteral("The database file %1 does not exist").arg(FFileName),
+                                   SQLITE_CANTOPEN);
+        if (mode == TOpenMode::CreateNew && exists)
+            throw EDatabaseError(QStringLiteral("The database file %1 exists already").arg(FFileName),
+                                 SQLITE_CANTOPEN);
+    }
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == TOpenMode::CreateNew) flags |= SQLITE_OPEN_CREATE;
+    ++FGeneration;
+    const int rc = sqlite3_open_v2(FFileName.toUtf8().constData(), &FDb, flags, nullptr);
+    try {
+        if (rc != SQLITE_OK) RaiseError(rc, {});
+        sqlite3_extended_result_codes(FDb, 1);
+        sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+        // Reading the schema is what tells a foreign file from an SQLite database.
+        ExecNative("SELECT count(*) FROM sqlite_master", {});
+        ExecNative("PRAGMA foreign_keys=OFF; PRAGMA synchronous=FULL", {});
+        if (mode == TOpenMode::CreateNew)
+            ExecNative("PRAGMA journal_mode=DELETE; PRAGMA encoding='UTF-8'", {});
+        if (int frc = RegisterFunctions(FDb); frc != SQLITE_OK) RaiseError(frc, {});
+    } catch (...) {
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+        throw;
+    }
+}
+
+void TSqliteDb::Close() {
+    if (!FDb) return;
+    RollbackQuietly();
+    // Cursors still open keep the connection alive until they are destroyed.
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+}
+
+void TSqliteDb::Reopen() {
+    Q_ASSERT(!IsMemory());
+    Close();
+    Open(TOpenMode::OpenExisting);
+}
+
+bool TSqliteDb::InTransaction() const {
+    return FDb && !sqlite3_get_autocommit(FDb);
+}
+
+bool TSqliteDb::IsFileMoved() const {
+    if (!FDb || IsMemory()) return false;
+    int moved = 0;
+    if (sqlite3_file_control(FDb, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+    return moved != 0;
+}
+
+void TSqliteDb::CheckOpen() const {
+    if (!FDb) throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE);
+}
+
+// A write into a file that was deleted or replaced under the open book would be lost without
+// an error: such a file is a lost link. Reads still see the data as it was and skip the test.
+void TSqliteDb::CheckWritable() const {
+    CheckOpen();
+    if (IsFileMoved())
+        throw EDatabaseIOError(
+            QStringLiteral("The account book file %1 was moved or deleted while open").arg(FFileName),
+            SQLITE_IOERR);
+}
+
+void TSqliteDb::RaiseError(int code, const QString& jetSql) const {
+    QString message = QStringLiteral("SQLite error %1: %2")
+                          .arg(code)
+                          .arg(QString::fromUtf8(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(code)));
+    if (IsLinkLevel(code))
+        throw EDatabaseIOError(QStringLiteral("%1 (file %2)").arg(message, FFileName), code, jetSql);
+    throw ESqlError(message, code, jetSql);
+}
+
+void TSqliteDb::ExecNative(const char* sql, const QString& context) {
+    const int rc = sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseError(rc, context);
+}
+
+void TSqliteDb::RollbackQuietly() {
+    if (InTransaction()) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSql) {
+    const QByteArray utf8 = sqliteText.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) RaiseError(rc, jetSql);
+    if (!stmt) throw ESqlError(QStringLiteral("The command holds no statement"), SQLITE_MISUSE, jetSql);
+    // Jet refuses a second statement in one command; SQLite would skip it silently.
+    for (const char* p = tail; p < utf8.constData() + utf8.size(); ++p)
+        if (*p != ';' && !std::strchr(" \t\r\n\f\v", *p)) {
+            sqlite3_finalize(stmt);
+            throw ESqlError(QStringLiteral("The command holds more than one statement"), SQLITE_MISUSE,
+                            jetSql);
+        }
+    return stmt;
+}
+
+void TSqliteDb::RunStatement(const QString& sqliteText, const QString& jetSql) {
+    TStmtPtr stmt(Prepare(sqliteText, jetSql));
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) RaiseError(rc, jetSql);
+}
+
+int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
+    CheckWritable();
+    const QString sqlite = TJetTranslator::Translate(jetSql);
+    const int64_t before = sqlite3_total_changes64(FDb);
+    RunStatement(sqlite, jetSql);
+    return sqlite3_total_changes64(FDb) - before;
+}
+
+TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
+    CheckOpen();
+    return TSqliteCursor(this, Prepare(TJetTranslator::Translate(jetSql), jetSql), jetSql);
+}
+
+Variant TSqliteDb::OneValue(const QString& jetSql) {
+    TSqliteCursor cursor = Query(jetSql);
+    return cursor.Next() ? cursor.Value(0) : Variant::Null();
+}
+
+bool TSqliteDb::FirstRow(const QString& jetSql, QList<Variant>& values) {
+    values.clear();
+    TSqliteCursor cursor = Query(jetSql);
+    if (!cursor.Next()) return false;
+    values = cursor.Values();
+    return true;
+}
+
+int TSqliteDb::ExecuteBatch(const QString& batch) {
+    return ExecuteStatements(TJetTranslator::SplitBatch(batch));
+}
+
+int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
+    CheckWritable();
+    if (jetStatements.isEmpty()) return 0;
+    // Every statement is translated before the transaction starts: a form the layer cannot
+    // translate leaves the book untouched.
+    QStringList translated;
+    translated.reserve(jetStatements.size());
+    for (const QString& jet : jetStatements)
+        translated << TJetTranslator::Translate(jet);
+    ExecNative("BEGIN IMMEDIATE", jetStatements.first());
+    try {
+        for (qsizetype i = 0; i < translated.size(); ++i)
+            RunStatement(translated[i], jetStatements[i]);
+        ExecNative("COMMIT", jetStatements.last());
+    } catch (...) {
+        RollbackQuietly();
+        throw;
+    }
+    return int(jetStatements.size());
+}
+
+void TSqliteDb::ExecuteSqliteScript(const QString& sqliteText) {
+    CheckWritable();
+    ExecNative(sqliteText.toUtf8().constData(), sqliteText);
+}
+
+void TSqliteDb::BackupTo(const QString& fileName) {
+    CheckOpen();
+    const QString part = fileName + QStringLiteral(".part");
+    std::error_code ignored;
+    std::filesystem::remove(part.toStdString(), ignored);
+    auto fail = [&](const QString& cause, int code) {
+        std::filesystem::remove(part.toStdString(), ignored);
+        throw EDatabaseError(QStringLiteral("Backup of %1 to %2 failed: %3").arg(FFileName, fileName, cause),
+                             code);
+    };
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(part.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        QString cause = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+        sqlite3_close(target);
+        fail(cause, rc);
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", FDb, "main");
+    if (!backup) {
+        QString cause = QString::fromUtf8(sqlite3_errmsg(target));
+        rc = sqlite3_errcode(target);
+        sqlite3_close(target);
+        fail(cause, rc);
+    }
+    int waited = 0;
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            sqlite3_sleep(20);
+            waited += 20;
+        }
+    } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < BusyTimeoutMs);
+    sqlite3_backup_finish(backup);
+    QString cause = QString::fromUtf8(sqlite3_errstr(rc));
+    const int closed = sqlite3_close(target);
+    if (rc != SQLITE_DONE) fail(cause, rc);
+    if (closed != SQLITE_OK) fail(QString::fromUtf8(sqlite3_errstr(closed)), closed);
+    std::error_code error;
+    std::filesystem::rename(part.toStdString(), fileName.toStdString(), error);
+    if (error) fail(QString::fromStdString(error.message()), SQLITE_CANTOPEN);
+}
+
+QString TSqliteDb::IntegrityCheck() {
+    TSqliteCursor cursor = Query(QStringLiteral("PRAGMA integrity_check"));
+    QStringList lines;
+    while (cursor.Next())
+        lines << cursor.Value(0).ToString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace kv

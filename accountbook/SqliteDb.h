@@ -1,0 +1,139 @@
+// The local account-book database: one SQLite file (or ":memory:") that takes Jet SQL text,
+// translates it, runs it and answers typed values. The only unit that talks to SQLite; it owns
+// the connection handle and every prepared statement, and never shows anything to the user.
+#pragma once
+
+#include "core/Variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kv {
+
+class TSqliteDb;
+
+// Rows of one query, read forward once. Values are typed by the declared type of a plain
+// column: GUID_TEXT gives a TGUID, DATETIME_TEXT a TDateTime, CURRENCY_REAL a Currency
+// rounded half to even to 4 decimals, YESNO_INTEGER a boolean (non-zero is true). Other
+// columns and expressions come back as SQLite typed them (integer, double, text); NULL is Null.
+// A cursor must not outlive its database; after the database was closed or reopened it raises.
+class TSqliteCursor {
+public:
+    TSqliteCursor(TSqliteCursor&& other) noexcept;
+    TSqliteCursor& operator=(TSqliteCursor&& other) noexcept;
+    TSqliteCursor(const TSqliteCursor&) = delete;
+    TSqliteCursor& operator=(const TSqliteCursor&) = delete;
+    ~TSqliteCursor();
+
+    // Moves to the next row; false after the last. Raises ESqlError or EDatabaseIOError.
+    bool Next();
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    // A value of the current row.
+    Variant Value(int column) const;
+    // Every value of the current row in column order.
+    QList<Variant> Values() const;
+
+private:
+    friend class TSqliteDb;
+    TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql);
+    void TypeColumns();
+
+    TSqliteDb* FDb = nullptr;
+    sqlite3_stmt* FStmt = nullptr;
+    QString FSql;                // the Jet text, for error messages
+    uint64_t FGeneration = 0;    // the opening of the database the statement belongs to
+    std::vector<uint8_t> FKinds; // value kind of each column, from its declared type
+};
+
+// Design:
+//  1. Every Jet text goes through TJetTranslator before SQLite sees it; a command holds exactly
+//     one statement (text after it other than blanks and ";" is refused, not skipped).
+//  2. A batch runs in one transaction: BEGIN IMMEDIATE, every statement, COMMIT; any error
+//     rolls everything back and is raised. Nothing of a failed batch stays stored.
+//  3. Errors are ESqlError (the statement's fault; the link stays usable) or EDatabaseIOError
+//     (I/O error, corrupt or foreign file, file cannot be opened, and for commands that write:
+//     file moved or deleted while open): only the second is a lost link.
+//  4. The connection runs with a rollback journal (a closed book is one self-contained file),
+//     synchronous=FULL, a busy time-out and foreign keys off; Year, Month, Day, DateValue and
+//     the aggregate last are registered on it.
+// One thread uses a database at a time.
+class TSqliteDb {
+public:
+    enum class TOpenMode {
+        OpenExisting, // the file must exist; nothing is created
+        CreateNew,    // the file must not exist; an empty database is created
+    };
+
+    static constexpr int BusyTimeoutMs = 5000;
+
+    // Opens or creates the database file (":memory:" for a database in memory). Raises
+    // EDatabaseIOError when the file is missing (OpenExisting), exists (CreateNew), cannot be
+    // opened or is no SQLite database.
+    TSqliteDb(const QString& fileName, TOpenMode mode);
+    ~TSqliteDb();
+    TSqliteDb(const TSqliteDb&) = delete;
+    TSqliteDb& operator=(const TSqliteDb&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    bool IsMemory() const;
+    bool IsOpen() const { return FDb != nullptr; }
+    // Closes the file; a running transaction is rolled back. Commands then raise.
+    void Close();
+    // Closes and opens the same file again (not for ":memory:").
+    void Reopen();
+
+    // Runs one Jet statement that returns no rows; answers the number of rows it inserted,
+    // changed or deleted.
+    int64_t ExecuteEffect(const QString& jetSql);
+    // Opens the rows of one Jet query.
+    TSqliteCursor Query(const QString& jetSql);
+    // The first column of the first row; Null when there is no row.
+    Variant OneValue(const QString& jetSql);
+    // The values of the first row; false (and `values` empty) when there is no row.
+    bool FirstRow(const QString& jetSql, QList<Variant>& values);
+
+    // Splits a batch text (TJetTranslator::SplitBatch) and runs its statements in one
+    // transaction; answers how many ran (0: nothing to run, no transaction was started).
+    int ExecuteBatch(const QString& batch);
+    // Runs Jet statements in one transaction; answers how many ran.
+    int ExecuteStatements(const QStringList& jetStatements);
+
+    // Runs SQLite text of several statements as it is, without translation: the program's
+    // own schema scripts, never user or Jet text.
+    void ExecuteSqliteScript(const QString& sqliteText);
+
+    // Copies the open database into fileName (replaced when it exists) with SQLite's online
+    // backup; the copy appears complete or not at all.
+    void BackupTo(const QString& fileName);
+    // "ok" when PRAGMA integrity_check finds nothing; else its findings, one a line.
+    QString IntegrityCheck();
+    bool InTransaction() const;
+    // Whether the file was deleted, renamed or replaced since it was opened.
+    bool IsFileMoved() const;
+
+private:
+    friend class TSqliteCursor;
+
+    void Open(TOpenMode mode);
+    void CheckOpen() const;
+    void CheckWritable() const;
+    sqlite3_stmt* Prepare(const QString& sqliteText, const QString& jetSql);
+    void RunStatement(const QString& sqliteText, const QString& jetSql);
+    void ExecNative(const char* sql, const QString& context);
+    void RollbackQuietly();
+    [[noreturn]] void RaiseError(int code, const QString& jetSql) const;
+
+    QString FFileName;
+    sqlite3* FDb = nullptr;
+    uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
+};
+
+} // namespace kv

@@ -1,0 +1,163 @@
+// Translation of Jet text to SQLite text, refusals of untranslatable forms, and the batch split.
+#include "TestSupport.h"
+#include "accountbook/DbError.h"
+#include "accountbook/JetTranslator.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct TTranslationRow {
+    const char* name;
+    const char* jet;
+    const char* sqlite;
+};
+
+} // namespace
+
+TEST(TJetTranslator, RewritesJetForms) {
+    const TTranslationRow rows[] = {
+        {"standard SQL unchanged", "select Count(1) From V_Order Where (status in (0,-3,-4,1));",
+         "select Count(1) From V_Order Where (status in (0,-3,-4,1));"},
+        {"GUID literal upper-cased",
+         "update V_Order set Status=1 where IID={guid {0a0b0c0d-0000-0000-0000-00000000000f}};",
+         "update V_Order set Status=1 where IID='{0A0B0C0D-0000-0000-0000-00000000000F}';"},
+        {"GUID literal with blanks", "select 1 where x={ GUID {00000000-0000-0000-0000-000000000001} }",
+         "select 1 where x='{00000000-0000-0000-0000-000000000001}'"},
+        {"date literal", "VrDate between #2015-07-01 00:00:00# and #2015-07-31 23:59:59#",
+         "VrDate between '2015-07-01 00:00:00' and '2015-07-31 23:59:59'"},
+        {"date-only literal completed", "x<=#2015-07-31#", "x<='2015-07-31 00:00:00'"},
+        {"literals inside strings untouched",
+         "insert into t(a,b) values ('<font color=#008000>now() True</font>','{guid {x}} -- /* ''#''')",
+         "insert into t(a,b) values ('<font color=#008000>now() True</font>','{guid {x}} -- /* ''#''')"},
+        {"now()", "update LLoginLog set Online=0,LastOnlineTime=now() where IID=1",
+         "update LLoginLog set Online=0,LastOnlineTime=datetime('now','localtime') where IID=1"},
+        {"now as column name kept", "select t.now, now from t", "select t.now, now from t"},
+        {"= True", "where (pMark = True)", "where (pMark <> 0)"},
+        {"= False and <> True", "where a=False and b<>True and c <> false", "where a=0 and b=0 and c <> 0"},
+        {"parenthesised =True", "WHERE (((RWareIn_ByIn.pMark)=True))", "WHERE (((RWareIn_ByIn.pMark)<>0))"},
+        {"True on the left", "where True = pMark", "where 0 <> pMark"},
+        {"lone True and False", "insert into t(a,b) values (True,False)", "insert into t(a,b) values (-1,0)"},
+        {"SET to True is an assignment", "update t set a = True, b=False where c = True",
+         "update t set a = -1, b=0 where c <> 0"},
+        {"qualified True is a column", "select t.True from t", "select t.True from t"},
+        {"delete *", "delete * From EWare;", "delete  From EWare;"},
+        {"top n", "select top 1 UserName From LNewLog Where VIID=1;",
+         "select   UserName From LNewLog Where VIID=1 LIMIT 1;"},
+        {"top n at the end of the text", "select top 12 x From p order by EstablishTime desc",
+         "select   x From p order by EstablishTime desc LIMIT 12"},
+        {"distinct top", "select distinct top 5 a from t", "select distinct   a from t LIMIT 5"},
+        {"top in a scalar sub-select",
+         "select Sum(Number*(select Top 1 PeriodPrice From P where WareIID=S.WareIID)) From S where x=1;",
+         "select Sum(Number*(select   PeriodPrice From P where WareIID=S.WareIID LIMIT 1)) From S where "
+         "x=1;"},
+        {"top in both levels",
+         "select top 1 IID From F where E<(select top 1 E From F where IID=2) order by E desc;",
+         "select   IID From F where E<(select   E From F where IID=2 LIMIT 1) order by E desc LIMIT 1;"},
+        {"leading parenthesis", "(select sum(Number) From P_PeriodPrice where PeriodIID=1)",
+         "select (select sum(Number) From P_PeriodPrice where PeriodIID=1)"},
+        {"IsNull", "IIf(IsNull([a]),0,[a])", "IIf((([a]) IS NULL),0,[a])"},
+        {"nested IsNull", "IIf(IIf(IsNull(x),0,x)=0,1,2)", "IIf(IIf(((x) IS NULL),0,x)=0,1,2)"},
+        {"UPDATE INNER JOIN",
+         "UPDATE RWareOut INNER JOIN P_PeriodPrice ON (RWareOut.VPeriodIID = P_PeriodPrice.PeriodIID) AND "
+         "(RWareOut.WareIID = P_PeriodPrice.WareIID)\r\n SET RWareOut.PeriodPrice = "
+         "[P_PeriodPrice].[periodPrice] "
+         "where RWareOut.VPeriodIID=1;",
+         "UPDATE RWareOut SET PeriodPrice = [P_PeriodPrice].[periodPrice] FROM P_PeriodPrice WHERE "
+         "((RWareOut.VPeriodIID = P_PeriodPrice.PeriodIID) AND (RWareOut.WareIID = P_PeriodPrice.WareIID)) "
+         "AND "
+         "(RWareOut.VPeriodIID=1);"},
+        {"UPDATE INNER JOIN, bracketed targets, no WHERE",
+         "update a inner join b on a.k=b.k set [a].[x]=b.x, a.y = 2",
+         "update a SET [x]=b.x, y = 2 FROM b WHERE (a.k=b.k)"},
+        {"Create PROCEDURE", "Create PROCEDURE pMark_X as (SELECT a FROM t\r\n where pMark=True;)",
+         "CREATE VIEW pMark_X AS SELECT a FROM t\r\n where pMark<>0"},
+        {"Create PROCEDURE with top", "Create PROCEDURE v as (select top 1 a from t order by a;)",
+         "CREATE VIEW v AS select   a from t order by a LIMIT 1"},
+        {"double-quoted text", "select \"it's \"\"x\"\"\"", "select 'it''s \"x\"'"},
+        {"minus minus is no comment", "Select 3.5--2.5-Amount From t", "Select 3.5- -2.5-Amount From t"},
+        {"slash star is no comment", "select a/*b from t", "select a/ *b from t"},
+        {"Chinese and brackets kept", "select [Number] From t where n='配件%_'",
+         "select [Number] From t where n='配件%_'"},
+    };
+    for (const TTranslationRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TJetTranslator::Translate(QString::fromUtf8(row.jet)), QString::fromUtf8(row.sqlite));
+    }
+}
+
+TEST(TJetTranslator, RefusesUntranslatableForms) {
+    const struct {
+        const char* name;
+        const char* jet;
+    } rows[] = {
+        {"text operator &", "select a & b from t"},
+        {"DISTINCTROW", "select distinctrow a from t"},
+        {"TRANSFORM", "transform sum(a) select b from t pivot c"},
+        {"bad date", "where d=#2015-13-01#"},
+        {"US date order", "where d=#7/23/2015#"},
+        {"unterminated date", "where d=#2015-01-01"},
+        {"bad GUID", "where IID={guid {xyz}}"},
+        {"brace without guid", "where IID={00000000-0000-0000-0000-000000000001}"},
+        {"IsNull without parentheses", "where IsNull a"},
+        {"TOP before UNION", "select top 1 a from t union all select b from u"},
+        {"TOP PERCENT", "select top 10 percent a from t"},
+        {"TOP without a number", "select top x a from t"},
+        {"parameter", "select a from t where b=?"},
+        {"named parameter", "select a from t where b=:b"},
+        {"unterminated string", "select 'abc from t"},
+        {"unbalanced parentheses", "select (a from t"},
+        {"Jet Date()", "select Date() from t"},
+        {"Jet Format()", "select Format(VrDate,'yyyy') from t"},
+        {"UPDATE LEFT JOIN", "update a left join b on a.k=b.k set a.x=1"},
+        {"UPDATE with two joins", "update a inner join b on a.k=b.k inner join c on c.k=a.k set a.x=1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString jet = QString::fromUtf8(row.jet);
+        try {
+            TJetTranslator::Translate(jet);
+            ADD_FAILURE() << "translated";
+        } catch (const ETranslateError& e) {
+            EXPECT_EQ(e.Sql(), jet);
+            EXPECT_TRUE(e.Message().contains(jet)) << e.what();
+        }
+    }
+}
+
+TEST(TJetTranslator, SplitsBatchesOutsideLiterals) {
+    const QString sep = QStringLiteral("\r\r\n");
+    const QString a = QStringLiteral("delete From t1;"), b = QStringLiteral("delete From t2;");
+    const struct {
+        const char* name;
+        QString batch;
+        QStringList pieces;
+    } rows[] = {
+        {"each statement followed by the separator", a + sep + b + sep, {a, b}},
+        {"separator only between: the last piece is no statement", a + sep + b, {a}},
+        {"no separator: one statement", a, {a}},
+        {"no separator, 6 characters", QStringLiteral("select"), {}},
+        {"pieces of 6 characters are skipped, untrimmed",
+         QStringLiteral("      ") + sep + a + sep + QStringLiteral(" x ") + sep,
+         {a}},
+        {"separator inside a literal",
+         QStringLiteral("insert into t(c) values ('x") + sep + QStringLiteral("y''z');") + sep,
+         {QStringLiteral("insert into t(c) values ('x") + sep + QStringLiteral("y''z');")}},
+        {"empty", QString(), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TJetTranslator::SplitBatch(row.batch), row.pieces);
+    }
+}
+
+TEST(TJetTranslator, DateTextRoundsToTheMillisecondFirst) {
+    EXPECT_EQ(DateTimeToDbText(EncodeDate(2015, 7, 23)), QStringLiteral("2015-07-23 00:00:00"));
+    EXPECT_EQ(DateTimeToDbText(EncodeDateTime(2015, 7, 23, 10, 5, 9, 600)),
+              QStringLiteral("2015-07-23 10:05:09"));
+    // 10:05:09.9996 is 10:05:10.000 to the millisecond: never truncated to :09.
+    const TDateTime almost(EncodeDateTime(2015, 7, 23, 10, 5, 10, 0).Value - 0.4 * OneMillisecond);
+    EXPECT_EQ(DateTimeToDbText(almost), QStringLiteral("2015-07-23 10:05:10"));
+}

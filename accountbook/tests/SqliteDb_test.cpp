@@ -1,0 +1,231 @@
+// The SQLite layer: typed values, batches in one transaction, error kinds, the registered
+// functions and the online backup.
+#include "TestSupport.h"
+#include "accountbook/DbError.h"
+#include "accountbook/SqliteDb.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// A database in memory with one table of every typed column.
+std::unique_ptr<TSqliteDb> ScratchDb() {
+    auto db = std::make_unique<TSqliteDb>(QStringLiteral(":memory:"), TSqliteDb::TOpenMode::CreateNew);
+    db->ExecuteSqliteScript(QStringLiteral(
+        "CREATE TABLE t (IID GUID_TEXT COLLATE NOCASE, D DATETIME_TEXT, C CURRENCY_REAL, B YESNO_INTEGER, "
+        "N INTEGER, X TEXT COLLATE NOCASE);"));
+    return db;
+}
+
+int64_t RowCount(TSqliteDb& db) {
+    return db.OneValue(QStringLiteral("select Count(1) From t")).ToInt64();
+}
+
+} // namespace
+
+TEST(TSqliteDb, TypesValuesByDeclaredType) {
+    auto db = ScratchDb();
+    constexpr TGUID g = TGUID::FromLiteral("{0A0B0C0D-1111-2222-3333-44445555AAAA}");
+    const struct {
+        const char* name;
+        const char* insert;
+        const char* select;
+        Variant expected;
+    } rows[] = {
+        {"GUID written in lower case", "insert into t(IID) values ('{0a0b0c0d-1111-2222-3333-44445555aaaa}')",
+         "select IID from t", Variant(g)},
+        {"GUID literal", "insert into t(IID) values ({guid {0a0b0c0d-1111-2222-3333-44445555aaaa}})",
+         "select IID from t", Variant(g)},
+        {"not a GUID stays text", "insert into t(IID) values ('bad')", "select IID from t", Variant(u"bad")},
+        {"date literal", "insert into t(D) values (#2015-07-23 10:05:09#)", "select D from t",
+         Variant(EncodeDateTime(2015, 7, 23, 10, 5, 9, 0))},
+        {"money rounded to 4 decimals", "insert into t(C) values (1.23456)", "select C from t",
+         Variant(Currency::FromRaw(12346))},
+        {"money stored as REAL: no integer division", "insert into t(C) values (10)",
+         "select Sum(C)/4 from t", Variant(2.5)},
+        {"True is -1", "insert into t(B) values (True)", "select B from t", Variant(true)},
+        {"a comparison stores 1", "insert into t(B) values (2>1)", "select B from t", Variant(true)},
+        {"False", "insert into t(B) values (False)", "select B from t", Variant(false)},
+        {"NULL", "insert into t(N) values (NULL)", "select D from t", Variant::Null()},
+        {"expression keeps SQLite's type", "insert into t(D) values (#2015-07-23#)", "select Max(D) from t",
+         Variant(u"2015-07-23 00:00:00")},
+        {"integer column", "insert into t(N) values (7)", "select N from t", Variant(int64_t(7))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        db->ExecuteEffect(QStringLiteral("delete * from t"));
+        db->ExecuteEffect(QString::fromUtf8(row.insert));
+        EXPECT_EQ(db->OneValue(QString::fromUtf8(row.select)), row.expected);
+    }
+}
+
+TEST(TSqliteDb, CursorReadsRowsInOrder) {
+    auto db = ScratchDb();
+    db->ExecuteBatch(
+        QStringLiteral("insert into t(N,X) values (1,'a');\r\r\ninsert into t(N,X) values (2,'b');\r\r\n"));
+    TSqliteCursor cursor = db->Query(QStringLiteral("select N, X as Name from t order by N"));
+    ASSERT_EQ(cursor.ColumnCount(), 2);
+    EXPECT_EQ(cursor.ColumnName(1), QStringLiteral("Name"));
+    QList<QList<Variant>> rows;
+    while (cursor.Next())
+        rows << cursor.Values();
+    EXPECT_EQ(rows, (QList<QList<Variant>>{{int64_t(1), u"a"}, {int64_t(2), u"b"}}));
+    QList<Variant> first;
+    EXPECT_FALSE(db->FirstRow(QStringLiteral("select N from t where N=3"), first));
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_EQ(db->OneValue(QStringLiteral("select N from t where N=3")), Variant::Null());
+}
+
+TEST(TSqliteDb, AffectedRowCounts) {
+    auto db = ScratchDb();
+    EXPECT_EQ(db->ExecuteBatch(
+                  QStringLiteral("insert into t(N) values (1);\r\r\ninsert into t(N) values (1);\r\r\n")),
+              2);
+    EXPECT_EQ(db->ExecuteEffect(QStringLiteral("update t set N=2 where N=1")), 2);
+    // A statement that changes nothing answers 0, not the count of the statement before.
+    EXPECT_EQ(db->ExecuteEffect(QStringLiteral("select N from t")), 0);
+    EXPECT_EQ(db->ExecuteEffect(QStringLiteral("delete from t where N=5")), 0);
+    EXPECT_EQ(db->ExecuteEffect(QStringLiteral("delete * from t")), 2);
+}
+
+TEST(TSqliteDb, BatchIsOneTransaction) {
+    const QString sep = QStringLiteral("\r\r\n");
+    const QString good = QStringLiteral("insert into t(N) values (1);");
+    const struct {
+        const char* name;
+        QString batch;
+    } rows[] = {
+        {"second statement fails", good + sep + QStringLiteral("insert into nosuch(N) values (2);") + sep},
+        {"second statement untranslatable", good + sep + QStringLiteral("select a & b from t") + sep},
+        {"two statements in one piece",
+         good + sep + good + QStringLiteral(" insert into t(N) values (3);") + sep},
+        {"constraint in the last statement", good + sep + QStringLiteral("insert into u(K) values (1);") +
+                                                 sep + QStringLiteral("insert into u(K) values (1);") + sep},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto db = ScratchDb();
+        db->ExecuteSqliteScript(QStringLiteral("CREATE TABLE u (K INTEGER PRIMARY KEY)"));
+        EXPECT_THROW(db->ExecuteBatch(row.batch), ESqlError);
+        EXPECT_EQ(RowCount(*db), 0);
+        EXPECT_FALSE(db->InTransaction());
+        // The link stays usable after an SQL error.
+        EXPECT_EQ(db->ExecuteBatch(good + sep), 1);
+    }
+    auto db = ScratchDb();
+    EXPECT_EQ(db->ExecuteBatch(QStringLiteral("      ") + sep), 0);
+    EXPECT_THROW(db->ExecuteEffect(QStringLiteral("delete from t; delete from t")), ESqlError);
+}
+
+TEST(TSqliteDb, TextReachesTheBookIntact) {
+    auto db = ScratchDb();
+    const QString text = QStringLiteral("它's \"引号\"\r\r\n第二行 100%_ok #008000 {guid {x}}");
+    QString literal = text;
+    literal.replace(QLatin1String("'"), QLatin1String("''"));
+    const QString sep = QStringLiteral("\r\r\n");
+    db->ExecuteBatch(QStringLiteral("insert into t(N,X) values (1,'") + literal + QStringLiteral("');") +
+                     sep + QStringLiteral("insert into t(N,X) values (2,'plain');") + sep);
+    EXPECT_EQ(db->OneValue(QStringLiteral("select X from t where N=1")), Variant(text));
+    // % and _ in a LIKE pattern are wildcards, as in Jet through ADO; text compares without case.
+    EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where X like '%100_\\_OK%'")).ToInt(), 0);
+    EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where X like '%100%_OK%'")).ToInt(), 1);
+    EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where X='PLAIN'")).ToInt(), 1);
+}
+
+TEST(TSqliteDb, RegisteredFunctions) {
+    auto db = ScratchDb();
+    db->ExecuteBatch(QStringLiteral("insert into t(N,D,C) values (1,#2015-07-23 10:05:09#,5);\r\r\n"
+                                    "insert into t(N,D,C) values (2,#2016-02-29#,NULL);\r\r\n"
+                                    "insert into t(N,D,C) values (3,NULL,7.5);\r\r\n"));
+    const struct {
+        const char* name;
+        const char* sql;
+        Variant expected;
+    } rows[] = {
+        {"Year", "select Year(D) from t where N=1", int64_t(2015)},
+        {"Month", "select MONTH(D) from t where N=2", int64_t(2)},
+        {"Day", "select day(D) from t where N=1", int64_t(23)},
+        {"DateValue", "select DateValue(D) from t where N=1", u"2015-07-23 00:00:00"},
+        {"Year of NULL", "select Year(D) from t where N=3", Variant::Null()},
+        {"Year of a day count", "select Year(42208.5)", int64_t(2015)},
+        {"last in scan order", "select last(C) from t", 7.5},
+        {"last of a NULL last row", "select last(D) from t", Variant::Null()},
+        {"last without rows", "select last(C) from t where N=9", Variant::Null()},
+        {"group by Year", "select Count(1) from t where D is not null group by Year(D) order by Year(D) desc",
+         int64_t(1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(db->OneValue(QString::fromUtf8(row.sql)), row.expected);
+    }
+    EXPECT_THROW(db->OneValue(QStringLiteral("select Year('not a date')")), ESqlError);
+}
+
+TEST(TSqliteDb, SqlErrorsAreNotLostLinks) {
+    auto db = ScratchDb();
+    const char* const statements[] = {"select nosuch from t", "selec 1", "insert into t(N) values ('1','2')"};
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        try {
+            db->ExecuteEffect(QString::fromUtf8(sql));
+            ADD_FAILURE() << "ran";
+        } catch (const EDatabaseIOError&) {
+            ADD_FAILURE() << "taken for a lost link";
+        } catch (const ESqlError& e) {
+            EXPECT_NE(e.SqliteCode(), 0);
+            EXPECT_EQ(e.Sql(), QString::fromUtf8(sql));
+        }
+    }
+    TSqliteCursor open = db->Query(QStringLiteral("select N from t"));
+    db->Close();
+    EXPECT_THROW(db->OneValue(QStringLiteral("select 1")), EDatabaseError);
+    EXPECT_THROW(open.Next(), EDatabaseError);
+}
+
+TEST(TSqliteDb, FileLevelFailuresAreLostLinks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.wdb"));
+    EXPECT_THROW(TSqliteDb(path, TSqliteDb::TOpenMode::OpenExisting), EDatabaseIOError);
+
+    {
+        QFile text(path);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(2048, 'x'));
+    }
+    EXPECT_THROW(TSqliteDb(path, TSqliteDb::TOpenMode::OpenExisting), EDatabaseIOError);
+    EXPECT_THROW(TSqliteDb(path, TSqliteDb::TOpenMode::CreateNew), EDatabaseError);
+    QFile::remove(path);
+
+    TSqliteDb db(path, TSqliteDb::TOpenMode::CreateNew);
+    db.ExecuteSqliteScript(QStringLiteral("CREATE TABLE t (N INTEGER)"));
+    EXPECT_FALSE(db.IsFileMoved());
+    // The file vanishes under the open book: writes would go nowhere, so the link is lost.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(db.IsFileMoved());
+    EXPECT_THROW(db.ExecuteEffect(QStringLiteral("insert into t(N) values (1)")), EDatabaseIOError);
+}
+
+TEST(TSqliteDb, BackupWhileOpen) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.wdb"));
+    const QString copy = dir.filePath(QStringLiteral("copy.wdb"));
+    {
+        QFile old(copy);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older file that the backup replaces");
+    }
+    TSqliteDb db(path, TSqliteDb::TOpenMode::CreateNew);
+    db.ExecuteSqliteScript(QStringLiteral("CREATE TABLE t (N INTEGER)"));
+    db.ExecuteEffect(QStringLiteral("insert into t(N) values (42)"));
+    db.BackupTo(copy);
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral(".part")));
+    TSqliteDb restored(copy, TSqliteDb::TOpenMode::OpenExisting);
+    EXPECT_EQ(restored.OneValue(QStringLiteral("select N from t")), Variant(int64_t(42)));
+    EXPECT_EQ(restored.IntegrityCheck(), QStringLiteral("ok"));
+    EXPECT_THROW(db.BackupTo(dir.filePath(QStringLiteral("no/such/folder/x.wdb"))), EDatabaseError);
+}

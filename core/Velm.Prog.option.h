@@ -1,0 +1,100 @@
+// The option store: the per-user settings that survive a restart, kept in the registry
+// below the product's path and in the option file "option.Ini". Nothing is cached: every
+// call opens, reads or writes, and closes, so every change is on disk at once.
+#pragma once
+
+#include "core/Registry.h"
+#include "core/uBaseClass.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kv {
+
+// The option-file operations, on the file named by FInitFileName.
+struct TVelmIniOption {
+    QString FInitFileName;
+
+    QString Get_UNCList();
+    bool GetUNCInfo(const QString& UNC, TUNCINFO& Info);
+    bool AddUNC(const TUNCINFO& Info);
+    bool DeleteUNC(const QString& UNC);
+    Currency Get_NotifiedVersion();
+    bool Set_NotifiedVersion(Currency Value);
+    bool GetMainFormPosition(bool& IsMax, TRect& Bounds);
+    bool SetMainFormPosition(bool IsMax, const TRect& Bounds);
+    bool GetTaskBarState(int& Width, bool& IsHide);
+    bool SetTaskBarState(int Width, bool IsHide);
+};
+
+// Registry values below FRegPath + "\" + a subkey. Reads of a missing key or value answer
+// nothing; writes create the key and answer false when it could not be written.
+struct TVelmRegOption {
+    QString FRegPath;
+
+    bool KeyExists(TRootKey Root, const QString& SubKey);
+    std::optional<QString> ReadString(TRootKey Root, const QString& SubKey, const QString& Name);
+    std::optional<int> ReadInteger(TRootKey Root, const QString& SubKey, const QString& Name);
+    bool WriteString(TRootKey Root, const QString& SubKey, const QString& Name, const QString& Value);
+    bool WriteInteger(TRootKey Root, const QString& SubKey, const QString& Name, int Value);
+    bool DeleteValue(TRootKey Root, const QString& SubKey, const QString& Name);
+};
+
+class TVelmProgOption : public TLifeObject, public virtual IProgramOption {
+public:
+    // RegPath: below the user's and the machine's hive ("SOFTWARE\Velmora\Kv\13").
+    TVelmProgOption(QString InitFileName, const QString& RegPath);
+
+    const QString& InitFileName() const { return FInitFileName; }
+    const QString& RegPath() const { return FRegPath; }
+
+    QString Get_DefaultUNC() override;
+    void Set_DefaultUNC(const QString& Value) override;
+    QString Get_UNCList() override;
+    bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) override;
+    void AddUNC(const TUNCINFO& Info) override;
+    void DeleteUNC(const QString& UNC) override;
+    bool GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) override;
+    void SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) override;
+    void Set_LoginUserName(const QString& Value) override;
+    QString Get_LoginUserName() override;
+    bool Get_BackUpgrade() override;
+    void Set_BackUpgrade(bool Value) override;
+    Currency Get_NotifiedVersion() override;
+    void Set_NotifiedVersion(Currency Value) override;
+    bool GetMainFormPosition(bool& IsMax, TRect& Bounds) override;
+    bool SetMainFormPosition(bool IsMax, const TRect& Bounds) override;
+    bool GetTaskBarState(int& Width, bool& IsHide) override;
+    bool SetTaskBarState(int Width, bool IsHide) override;
+    QString Get_UpdateServer() override;
+    void Set_UpdateServer(const QString& Value) override;
+    int DeleteColumnOption(const QString& Name) override;
+    bool GetColumnOption(const QString& Name, QString& Value) override;
+    void SetColumnOption(const QString& Name, const QString& Value) override;
+    bool GetHoldParam(const QString& Name, int& Value) override;
+    void SetHoldParam(const QString& Name, int Value) override;
+    QString GetPrintTitle(const QString& Name) override;
+    void SetPrintTitle(const QString& Name, const QString& Title) override;
+    QString Get_HomePage() override;
+    void Set_HomePage(const QString& Value) override;
+    int Get_CurrentSearchPageIndex() override;
+    void Set_CurrentSearchPageIndex(int Value) override;
+    bool GetPageMarginMM(QMargins& Margin) override;
+    bool SetPageMarginMM(const QMargins& Margin) override;
+    int Get_CurrentPageIndex() override;
+    void Set_CurrentPageIndex(int Value) override;
+    QString Get_BackPath() override;
+    void Set_BackPath(const QString& Value) override;
+    int Get_DefaultMapIndex() override;
+    void Set_DefaultMapIndex(int Value) override;
+
+private:
+    TVelmIniOption Ini() const { return TVelmIniOption{FInitFileName}; }
+    TVelmRegOption Reg() const { return TVelmRegOption{FRegPath}; }
+
+    QString FRegPath;
+    QString FInitFileName;
+};
+
+} // namespace kv
