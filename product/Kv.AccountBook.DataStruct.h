@@ -142,6 +142,7 @@ struct InstoreRoom {
 
     void Clear() { *this = {}; }
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const InstoreRoom&) const = default;
 };
 
 // V_OutStoreRoom; column list OutStoreRoomFdList.
@@ -164,6 +165,7 @@ struct OutStoreRoom {
 
     void Clear() { *this = {}; }
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const OutStoreRoom&) const = default;
 };
 
 // V_MoveWare; column list MoveWareFdList.
@@ -180,6 +182,7 @@ struct MoveWare {
 
     void Clear() { *this = {}; }
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const MoveWare&) const = default;
 };
 
 // V_Order; column list OrderFdList. Clear sets Plandate to today at midnight.
@@ -201,6 +204,7 @@ struct Order {
 
     void Clear();
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const Order&) const = default;
 };
 
 // V_Quotation; column list QuotationFdList. DisCount is no column: only Clear touches it.
@@ -221,6 +225,7 @@ struct Quotation {
 
     void Clear();
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const Quotation&) const = default;
 };
 
 // V_WarePayMoney; column list WarePayMoneyFdList. Clear keeps AcceptDateRange.
@@ -247,6 +252,7 @@ struct WarePayMoney {
     // The number of the document the payment refers to: Agreement_SN without a source
     // voucher, else VSourceSN (even when empty).
     QString GetSourceSN() const;
+    bool operator==(const WarePayMoney&) const = default;
 };
 
 // V_WareReceiveMoney; column list WareReceiveMoneyFdList. Clear keeps AcceptDateRange.
@@ -269,6 +275,7 @@ struct WareReceiveMoney {
     void Clear();
     void SetValue(int Index, const Variant& Value);
     QString GetSourceSN() const;
+    bool operator==(const WareReceiveMoney&) const = default;
 };
 
 // EWare, after the foldered header; column list WareFdList. Clear sets unitName to "件".
@@ -289,6 +296,7 @@ struct Ware {
 
     void Clear();
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const Ware&) const = default;
 };
 
 // ECust; column list CustFdList.
@@ -313,6 +321,7 @@ struct Cust {
 
     void Clear() { *this = {}; }
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const Cust&) const = default;
 };
 
 // EProvider; column list ProviderFdList.
@@ -334,6 +343,7 @@ struct Provider {
 
     void Clear() { *this = {}; }
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const Provider&) const = default;
 };
 
 // ELinkMan; column list LinkManFdList (SN is the column SerialCode). Clear sets OrganType
@@ -354,6 +364,7 @@ struct LinkMan {
 
     void Clear();
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const LinkMan&) const = default;
 };
 
 // EStoreRoom, after the flat header; column list StoreRoomFdList.
@@ -369,6 +380,7 @@ struct StoreRoom {
 
     void Clear() { *this = {}; }
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const StoreRoom&) const = default;
 };
 
 // ECapitalAccount; column list CapitalAccountFdList.
@@ -380,6 +392,7 @@ struct CapitalAccount {
 
     void Clear() { *this = {}; }
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const CapitalAccount&) const = default;
 };
 
 // A whole row of Audit (a user); column list TAccountBuff::ColumnList. Clear leaves IID and
@@ -400,6 +413,7 @@ struct Account {
 
     void Clear();
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const Account&) const = default;
 };
 
 // A whole row of LLoginLog; column list LoginLogFdList.
@@ -416,6 +430,7 @@ struct LoginLog {
     QString Client;
 
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const LoginLog&) const = default;
 };
 
 // A whole row of P_FinancePeriod (a closed month); column list FinancePeriodFdList.
@@ -440,6 +455,7 @@ struct FinancePeriod {
     QString Client;
 
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const FinancePeriod&) const = default;
 };
 
 // One stock row as the line lists read it; column list RWareInColumnList (the same for
@@ -464,6 +480,7 @@ struct InWareRow {
     TGUID VPeriodIID;
 
     void SetValue(int Index, const Variant& Value);
+    bool operator==(const InWareRow&) const = default;
 };
 using OutWareRow = InWareRow;
 using MoveWareRow = InWareRow;
@@ -500,6 +517,7 @@ struct TWareCA {
     bool IsOutStore() const;
     // Number when the row comes in, else its negation.
     Currency SignedNumber() const;
+    bool operator==(const TWareCA&) const = default;
 };
 
 // The values of one ware line of a voucher.
@@ -511,6 +529,7 @@ struct WareRow {
     QString Applycar;
     Currency PerPrice;
     QString Comments;
+    bool operator==(const WareRow&) const = default;
 };
 
 } // namespace TKvDataView

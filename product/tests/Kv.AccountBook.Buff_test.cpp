@@ -3,6 +3,7 @@
 #include "product/Kv.AccountBook.Buff.h"
 
 #include "TestConn.h"
+#include "accountbook/velm.SqlMaker.h"
 #include "core/SysUtils.h"
 
 #include <QRegularExpression>
@@ -53,35 +54,38 @@ void ExpectCases(std::initializer_list<TCase> cases) {
     }
 }
 
-class TBuffTest : public testing::Test {
-protected:
-    void SetUp() override {
-        Prem.IID = G(1);
-        Prem.Status = -1;
-        Prem.Comments = u"it's"_qs;
-        Prem.SN = u"NO-1"_qs;
-        Prem.VrDate = EncodeDateTime(2015, 7, 5, 8, 30, 0, 0);
-        Prem.EstablishTime = EncodeDate(2001, 1, 1);
-        Prem.ModifiedTime = EncodeDate(2001, 1, 2);
-        Path.IID = G(1);
-        Path.PathIID = G(9);
-        Path.Comments = u"it's"_qs;
-        Path.Status = 3;
-        Flat.IID = G(1);
-        Flat.Comments = u"it's"_qs;
-        Flat.Status = 3;
-    }
+// The sample rows: every field set, a quote in the comments.
+TVelmDataView::VoucherPrem SamplePrem() {
+    TVelmDataView::VoucherPrem p;
+    p.IID = G(1);
+    p.Status = -1;
+    p.Comments = u"it's"_qs;
+    p.SN = u"NO-1"_qs;
+    p.VrDate = EncodeDateTime(2015, 7, 5, 8, 30, 0, 0);
+    p.EstablishTime = EncodeDate(2001, 1, 1);
+    p.ModifiedTime = EncodeDate(2001, 1, 2);
+    return p;
+}
 
-    Ref<TScriptConn> Conn = new TScriptConn;
-    TVelmDataView::VoucherPrem Prem;
-    TVelmDataView::PathBaseElementPrem Path;
-    TVelmDataView::BaseElementPrem Flat;
-};
+TVelmDataView::PathBaseElementPrem SamplePath() {
+    TVelmDataView::PathBaseElementPrem p;
+    p.IID = G(1);
+    p.PathIID = G(9);
+    p.Comments = u"it's"_qs;
+    p.Status = 3;
+    return p;
+}
 
-} // namespace
+TVelmDataView::BaseElementPrem SampleFlat() {
+    TVelmDataView::BaseElementPrem p;
+    p.IID = G(1);
+    p.Comments = u"it's"_qs;
+    p.Status = 3;
+    return p;
+}
 
-TEST_F(TBuffTest, StockVoucherStatements) {
-    TInStoreRoomBuff in{Conn, Prem, {}};
+TInStoreRoomBuff InStoreSample(const Ref<ISqlDataConn>& Conn) {
+    TInStoreRoomBuff in{Conn, SamplePrem(), {}};
     in.Detail.Provider_IID = G(2);
     in.Detail.StoreRoomIID = G(3);
     in.Detail.EmployeeName = u"张三"_qs;
@@ -97,8 +101,11 @@ TEST_F(TBuffTest, StockVoucherStatements) {
     in.Detail.VSourceIID = G(4);
     in.Detail.VSourceTypeIID = G(5);
     in.Detail.VPeriodIID = G(6);
+    return in;
+}
 
-    TOutStoreRoomBuff out{Conn, Prem, {}};
+TOutStoreRoomBuff OutStoreSample(const Ref<ISqlDataConn>& Conn) {
+    TOutStoreRoomBuff out{Conn, SamplePrem(), {}};
     out.Detail.Cust_IID = G(2);
     out.Detail.StoreRoomIID = G(3);
     out.Detail.EmployeeName = u"E"_qs;
@@ -114,8 +121,11 @@ TEST_F(TBuffTest, StockVoucherStatements) {
     out.Detail.VSourceIID = G(4);
     out.Detail.VSourceTypeIID = G(5);
     out.Detail.VPeriodIID = G(6);
+    return out;
+}
 
-    TMoveWareBuff move{Conn, Prem, {}};
+TMoveWareBuff MoveSample(const Ref<ISqlDataConn>& Conn) {
+    TMoveWareBuff move{Conn, SamplePrem(), {}};
     move.Detail.FromStoreRoomIID = G(2);
     move.Detail.ToStoreRoomIID = G(3);
     move.Detail.EmployeeName = u"E"_qs;
@@ -125,6 +135,205 @@ TEST_F(TBuffTest, StockVoucherStatements) {
     move.Detail.WareNumber = Currency(3);
     move.Detail.WaresetLineCnt = 1;
     move.Detail.VPeriodIID = G(6);
+    return move;
+}
+
+TOrderBuff OrderSample(const Ref<ISqlDataConn>& Conn) {
+    TOrderBuff order{Conn, SamplePrem(), {}};
+    order.Detail.Provider_IID = G(2);
+    order.Detail.Linkman_Name = u"李四"_qs;
+    order.Detail.Linkman_Phone = u"0571"_qs;
+    order.Detail.Address = u"A"_qs;
+    order.Detail.Zip = u"310000"_qs;
+    order.Detail.EMail = u"m@x"_qs;
+    order.Detail.Plandate = EncodeDate(2015, 7, 9);
+    order.Detail.ToStation = u"T"_qs;
+    order.Detail.TranportStyle = u"汽运"_qs;
+    order.Detail.WareSetXML = u"<Wareset/>"_qs;
+    order.Detail.WareSetSummary = u"S"_qs;
+    order.Detail.WareAmount = Currency(50);
+    order.Detail.WareNumber = Currency(5);
+    order.Detail.WaresetLineCnt = 3;
+    return order;
+}
+
+TQuotationBuff QuotationSample(const Ref<ISqlDataConn>& Conn) {
+    TQuotationBuff quote{Conn, SamplePrem(), {}};
+    quote.Detail.Clear();
+    quote.Detail.Cust_IID = G(2);
+    quote.Detail.Cust_Linkman_Name = u"O'Neil"_qs;
+    quote.Detail.Cust_Linkman_Phone = u"P"_qs;
+    quote.Detail.EmployeeName = u"E"_qs;
+    quote.Detail.WareSetXML = u"<Wareset/>"_qs;
+    quote.Detail.WareSetSummary = u"S"_qs;
+    quote.Detail.WareAmount = Currency(20);
+    quote.Detail.WareNumber = Currency(2);
+    quote.Detail.WaresetLineCnt = 1;
+    quote.Detail.DisCount = Currency(9);
+    quote.Detail.VPeriodIID = G(6);
+    return quote;
+}
+
+TWarePayMoneyBuff PaySample(const Ref<ISqlDataConn>& Conn) {
+    TWarePayMoneyBuff pay{Conn, SamplePrem(), {}};
+    pay.Detail.Provider_IID = G(2);
+    pay.Detail.ProviderName = u"供货商乙"_qs;
+    pay.Detail.CapitalAccountIID = G(3);
+    pay.Detail.PayStyle = u"承兑汇票"_qs;
+    pay.Detail.PayStyleEx = 2;
+    pay.Detail.AcceptDateRange = {EncodeDate(2015, 7, 1), EncodeDate(2015, 10, 1)};
+    pay.Detail.BankdraftSN = u"B'7"_qs;
+    pay.Detail.Amount = Currency::FromDouble(-12.3456);
+    pay.Detail.EmployeeName = u"E"_qs;
+    pay.Detail.Agreement_SN = u"AG"_qs;
+    pay.Detail.VSourceSN = u"RK-1"_qs;
+    pay.Detail.VSourceIID = G(4);
+    pay.Detail.VSourceTypeIID = G(5);
+    pay.Detail.VPeriodIID = G(6);
+    return pay;
+}
+
+TWareReceiveMoneyBuff ReceiveSample(const Ref<ISqlDataConn>& Conn) {
+    TWareReceiveMoneyBuff rec{Conn, SamplePrem(), {}};
+    rec.Detail.Cust_IID = G(2);
+    rec.Detail.CustName = u"客户甲"_qs;
+    rec.Detail.CapitalAccountIID = G(3);
+    rec.Detail.PayStyle = u"现金"_qs;
+    rec.Detail.PayStyleEx = 0;
+    rec.Detail.AcceptDateRange = {EncodeDate(2015, 7, 1), EncodeDate(2015, 7, 1)};
+    rec.Detail.Amount = Currency(100);
+    rec.Detail.Agreement_SN = u"AG"_qs;
+    rec.Detail.VSourceSN = u"CK-1"_qs;
+    rec.Detail.VSourceIID = G(4);
+    rec.Detail.VSourceTypeIID = G(5);
+    return rec;
+}
+
+TWareBuff WareSample(const Ref<ISqlDataConn>& Conn) {
+    TWareBuff ware{Conn, SamplePath(), {}};
+    ware.Detail.Clear();
+    ware.Detail.SerialCode = u"BP-01"_qs;
+    ware.Detail.FactorySN = u"F'1"_qs;
+    ware.Detail.WareName = u"刹车片"_qs;
+    ware.Detail.OtherDeploy = u"OD"_qs;
+    ware.Detail.ApplyFor = u"AF"_qs;
+    ware.Detail.Manufacturer_Name = u"MN"_qs;
+    ware.Detail.BarCode = u"690"_qs;
+    ware.Detail.unitisDecimal = true;
+    ware.Detail.InPrice = Currency(4);
+    ware.Detail.OutPrice = Currency::FromDouble(6.5);
+    ware.Detail.AgentPrice = Currency(5);
+    ware.Detail.StockPostionXml = u"<Pos/>"_qs;
+    return ware;
+}
+
+TCustBuff CustSample(const Ref<ISqlDataConn>& Conn) {
+    TCustBuff cust{Conn, SamplePath(), {}};
+    cust.Detail.SerialCode = u"C1"_qs;
+    cust.Detail.Cust_Type = 1;
+    cust.Detail.CustName = u"客户甲"_qs;
+    cust.Detail.Spokesman_Name = u"SP"_qs;
+    cust.Detail.Address = u"AD"_qs;
+    cust.Detail.Phone = u"PH"_qs;
+    cust.Detail.ZIP = u"ZP"_qs;
+    cust.Detail.Fax = u"FX"_qs;
+    cust.Detail.Email = u"EM"_qs;
+    cust.Detail.IDCard = u"ID"_qs;
+    cust.Detail.HomePage = u"HP"_qs;
+    cust.Detail.TaxCode = u"TC"_qs;
+    cust.Detail.Bankofdeposit = u"BK"_qs;
+    cust.Detail.Acount = u"AC"_qs;
+    cust.Detail.PriceRate = 90;
+    cust.Detail.PriceStyle = 3;
+    cust.Detail.InitReceiveAble = Currency(100);
+    return cust;
+}
+
+TProviderBuff ProviderSample(const Ref<ISqlDataConn>& Conn) {
+    TProviderBuff prov{Conn, SamplePath(), {}};
+    prov.Detail.SerialCode = u"P1"_qs;
+    prov.Detail.ProviderName = u"供货商乙"_qs;
+    prov.Detail.Spokesman_Name = u"SP"_qs;
+    prov.Detail.Address = u"AD"_qs;
+    prov.Detail.Phone = u"PH"_qs;
+    prov.Detail.ZIP = u"ZP"_qs;
+    prov.Detail.Fax = u"FX"_qs;
+    prov.Detail.Email = u"EM"_qs;
+    prov.Detail.InitPayAble = Currency(50);
+    prov.Detail.TaxCode = u"TC"_qs;
+    prov.Detail.Bankofdeposit = u"BK"_qs;
+    prov.Detail.Acount = u"AC"_qs;
+    prov.Detail.AccountServerURL = u"URL"_qs;
+    prov.Detail.FactorIIDInProvider = G(4);
+    return prov;
+}
+
+TLinkManBuff LinkManSample(const Ref<ISqlDataConn>& Conn) {
+    TLinkManBuff link{Conn, SamplePath(), {}};
+    link.Detail.SN = u"L1"_qs;
+    link.Detail.LinkName = u"王五"_qs;
+    link.Detail.Mobile = u"MB"_qs;
+    link.Detail.Phone = u"PH"_qs;
+    link.Detail.QQ = u"QQ"_qs;
+    link.Detail.Email = u"EM"_qs;
+    link.Detail.Address = u"AD"_qs;
+    link.Detail.ZIP = u"ZP"_qs;
+    link.Detail.IDCard = u"ID"_qs;
+    link.Detail.CatalogKey = u"CK"_qs;
+    link.Detail.Organ_IID = G(2);
+    link.Detail.OrganType = 2;
+    return link;
+}
+
+TStoreRoomBuff StoreRoomSample(const Ref<ISqlDataConn>& Conn) {
+    TStoreRoomBuff room{Conn, SampleFlat(), {}};
+    room.Detail.StoreRoomName = u"总库"_qs;
+    room.Detail.SerialCode = u"S1"_qs;
+    room.Detail.Spokesman_Name = u"SP"_qs;
+    room.Detail.Address = u"AD"_qs;
+    room.Detail.Phone = u"PH"_qs;
+    room.Detail.ZIP = u"ZP"_qs;
+    room.Detail.Fax = u"FX"_qs;
+    room.Detail.Email = u"EM"_qs;
+    return room;
+}
+
+TCapitalAccountBuff CapitalSample(const Ref<ISqlDataConn>& Conn) {
+    TCapitalAccountBuff cap{Conn, SampleFlat(), {}};
+    cap.Detail.SN = u"K1"_qs;
+    cap.Detail.CapitalAccountName = u"现金"_qs;
+    cap.Detail.Bankofdeposit = u"BK"_qs;
+    cap.Detail.Acount = u""_qs;
+    return cap;
+}
+
+TAccountBuff UserSample(const Ref<ISqlDataConn>& Conn) {
+    TAccountBuff user{Conn, {}};
+    user.Detail.IID = G(1);
+    user.Detail.UserName = u"O'Brien"_qs;
+    user.Detail.NikeName = u"小王"_qs;
+    user.Detail.MD5PassWrd = u"0cc175b9c0f1b6a831c399e269772661"_qs;
+    user.Detail.Authority_XML = u"<A/>"_qs;
+    user.Detail.ARangeSet = 0xFFFFFFFFu;
+    user.Detail.ARangeXML = u"<R/>"_qs;
+    user.Detail.Comments = u"c"_qs;
+    user.Detail.LinkMan_IID = G(2);
+    return user;
+}
+
+class TBuffTest : public testing::Test {
+protected:
+    Ref<TScriptConn> Conn = new TScriptConn;
+};
+
+} // namespace
+
+TEST_F(TBuffTest, StockVoucherStatements) {
+    TInStoreRoomBuff in = InStoreSample(Conn);
+
+    TOutStoreRoomBuff out = OutStoreSample(Conn);
+
+    TMoveWareBuff move = MoveSample(Conn);
 
     ExpectCases({
         {"in-store insert", in.InsertSql(),
@@ -180,35 +389,9 @@ TEST_F(TBuffTest, StockVoucherStatements) {
 }
 
 TEST_F(TBuffTest, OrderAndQuotationStatements) {
-    TOrderBuff order{Conn, Prem, {}};
-    order.Detail.Provider_IID = G(2);
-    order.Detail.Linkman_Name = u"李四"_qs;
-    order.Detail.Linkman_Phone = u"0571"_qs;
-    order.Detail.Address = u"A"_qs;
-    order.Detail.Zip = u"310000"_qs;
-    order.Detail.EMail = u"m@x"_qs;
-    order.Detail.Plandate = EncodeDate(2015, 7, 9);
-    order.Detail.ToStation = u"T"_qs;
-    order.Detail.TranportStyle = u"汽运"_qs;
-    order.Detail.WareSetXML = u"<Wareset/>"_qs;
-    order.Detail.WareSetSummary = u"S"_qs;
-    order.Detail.WareAmount = Currency(50);
-    order.Detail.WareNumber = Currency(5);
-    order.Detail.WaresetLineCnt = 3;
+    TOrderBuff order = OrderSample(Conn);
 
-    TQuotationBuff quote{Conn, Prem, {}};
-    quote.Detail.Clear();
-    quote.Detail.Cust_IID = G(2);
-    quote.Detail.Cust_Linkman_Name = u"O'Neil"_qs;
-    quote.Detail.Cust_Linkman_Phone = u"P"_qs;
-    quote.Detail.EmployeeName = u"E"_qs;
-    quote.Detail.WareSetXML = u"<Wareset/>"_qs;
-    quote.Detail.WareSetSummary = u"S"_qs;
-    quote.Detail.WareAmount = Currency(20);
-    quote.Detail.WareNumber = Currency(2);
-    quote.Detail.WaresetLineCnt = 1;
-    quote.Detail.DisCount = Currency(9);
-    quote.Detail.VPeriodIID = G(6);
+    TQuotationBuff quote = QuotationSample(Conn);
 
     ExpectCases({
         {"order insert: no Status", order.InsertSql(),
@@ -243,34 +426,9 @@ TEST_F(TBuffTest, OrderAndQuotationStatements) {
 }
 
 TEST_F(TBuffTest, PaymentAndReceiptStatements) {
-    TWarePayMoneyBuff pay{Conn, Prem, {}};
-    pay.Detail.Provider_IID = G(2);
-    pay.Detail.ProviderName = u"供货商乙"_qs;
-    pay.Detail.CapitalAccountIID = G(3);
-    pay.Detail.PayStyle = u"承兑汇票"_qs;
-    pay.Detail.PayStyleEx = 2;
-    pay.Detail.AcceptDateRange = {EncodeDate(2015, 7, 1), EncodeDate(2015, 10, 1)};
-    pay.Detail.BankdraftSN = u"B'7"_qs;
-    pay.Detail.Amount = Currency::FromDouble(-12.3456);
-    pay.Detail.EmployeeName = u"E"_qs;
-    pay.Detail.Agreement_SN = u"AG"_qs;
-    pay.Detail.VSourceSN = u"RK-1"_qs;
-    pay.Detail.VSourceIID = G(4);
-    pay.Detail.VSourceTypeIID = G(5);
-    pay.Detail.VPeriodIID = G(6);
+    TWarePayMoneyBuff pay = PaySample(Conn);
 
-    TWareReceiveMoneyBuff rec{Conn, Prem, {}};
-    rec.Detail.Cust_IID = G(2);
-    rec.Detail.CustName = u"客户甲"_qs;
-    rec.Detail.CapitalAccountIID = G(3);
-    rec.Detail.PayStyle = u"现金"_qs;
-    rec.Detail.PayStyleEx = 0;
-    rec.Detail.AcceptDateRange = {EncodeDate(2015, 7, 1), EncodeDate(2015, 7, 1)};
-    rec.Detail.Amount = Currency(100);
-    rec.Detail.Agreement_SN = u"AG"_qs;
-    rec.Detail.VSourceSN = u"CK-1"_qs;
-    rec.Detail.VSourceIID = G(4);
-    rec.Detail.VSourceTypeIID = G(5);
+    TWareReceiveMoneyBuff rec = ReceiveSample(Conn);
 
     const char* payInsert =
         "insert into "
@@ -348,85 +506,17 @@ TEST(TVoucherColumnLists, AreTheHeaderListThenTheDetailList) {
 }
 
 TEST_F(TBuffTest, BaseDataStatements) {
-    TWareBuff ware{Conn, Path, {}};
-    ware.Detail.Clear();
-    ware.Detail.SerialCode = u"BP-01"_qs;
-    ware.Detail.FactorySN = u"F'1"_qs;
-    ware.Detail.WareName = u"刹车片"_qs;
-    ware.Detail.OtherDeploy = u"OD"_qs;
-    ware.Detail.ApplyFor = u"AF"_qs;
-    ware.Detail.Manufacturer_Name = u"MN"_qs;
-    ware.Detail.BarCode = u"690"_qs;
-    ware.Detail.unitisDecimal = true;
-    ware.Detail.InPrice = Currency(4);
-    ware.Detail.OutPrice = Currency::FromDouble(6.5);
-    ware.Detail.AgentPrice = Currency(5);
-    ware.Detail.StockPostionXml = u"<Pos/>"_qs;
+    TWareBuff ware = WareSample(Conn);
 
-    TCustBuff cust{Conn, Path, {}};
-    cust.Detail.SerialCode = u"C1"_qs;
-    cust.Detail.Cust_Type = 1;
-    cust.Detail.CustName = u"客户甲"_qs;
-    cust.Detail.Spokesman_Name = u"SP"_qs;
-    cust.Detail.Address = u"AD"_qs;
-    cust.Detail.Phone = u"PH"_qs;
-    cust.Detail.ZIP = u"ZP"_qs;
-    cust.Detail.Fax = u"FX"_qs;
-    cust.Detail.Email = u"EM"_qs;
-    cust.Detail.IDCard = u"ID"_qs;
-    cust.Detail.HomePage = u"HP"_qs;
-    cust.Detail.TaxCode = u"TC"_qs;
-    cust.Detail.Bankofdeposit = u"BK"_qs;
-    cust.Detail.Acount = u"AC"_qs;
-    cust.Detail.PriceRate = 90;
-    cust.Detail.PriceStyle = 3;
-    cust.Detail.InitReceiveAble = Currency(100);
+    TCustBuff cust = CustSample(Conn);
 
-    TProviderBuff prov{Conn, Path, {}};
-    prov.Detail.SerialCode = u"P1"_qs;
-    prov.Detail.ProviderName = u"供货商乙"_qs;
-    prov.Detail.Spokesman_Name = u"SP"_qs;
-    prov.Detail.Address = u"AD"_qs;
-    prov.Detail.Phone = u"PH"_qs;
-    prov.Detail.ZIP = u"ZP"_qs;
-    prov.Detail.Fax = u"FX"_qs;
-    prov.Detail.Email = u"EM"_qs;
-    prov.Detail.InitPayAble = Currency(50);
-    prov.Detail.TaxCode = u"TC"_qs;
-    prov.Detail.Bankofdeposit = u"BK"_qs;
-    prov.Detail.Acount = u"AC"_qs;
-    prov.Detail.AccountServerURL = u"URL"_qs;
-    prov.Detail.FactorIIDInProvider = G(4);
+    TProviderBuff prov = ProviderSample(Conn);
 
-    TLinkManBuff link{Conn, Path, {}};
-    link.Detail.SN = u"L1"_qs;
-    link.Detail.LinkName = u"王五"_qs;
-    link.Detail.Mobile = u"MB"_qs;
-    link.Detail.Phone = u"PH"_qs;
-    link.Detail.QQ = u"QQ"_qs;
-    link.Detail.Email = u"EM"_qs;
-    link.Detail.Address = u"AD"_qs;
-    link.Detail.ZIP = u"ZP"_qs;
-    link.Detail.IDCard = u"ID"_qs;
-    link.Detail.CatalogKey = u"CK"_qs;
-    link.Detail.Organ_IID = G(2);
-    link.Detail.OrganType = 2;
+    TLinkManBuff link = LinkManSample(Conn);
 
-    TStoreRoomBuff room{Conn, Flat, {}};
-    room.Detail.StoreRoomName = u"总库"_qs;
-    room.Detail.SerialCode = u"S1"_qs;
-    room.Detail.Spokesman_Name = u"SP"_qs;
-    room.Detail.Address = u"AD"_qs;
-    room.Detail.Phone = u"PH"_qs;
-    room.Detail.ZIP = u"ZP"_qs;
-    room.Detail.Fax = u"FX"_qs;
-    room.Detail.Email = u"EM"_qs;
+    TStoreRoomBuff room = StoreRoomSample(Conn);
 
-    TCapitalAccountBuff cap{Conn, Flat, {}};
-    cap.Detail.SN = u"K1"_qs;
-    cap.Detail.CapitalAccountName = u"现金"_qs;
-    cap.Detail.Bankofdeposit = u"BK"_qs;
-    cap.Detail.Acount = u""_qs;
+    TCapitalAccountBuff cap = CapitalSample(Conn);
 
     const QString zero = u"{guid {00000000-0000-0000-0000-000000000000}}"_qs;
     ExpectCases({
@@ -531,16 +621,7 @@ TEST(TBaseColumnLists, AreTheHeaderListThenTheDetailList) {
 }
 
 TEST_F(TBuffTest, UserAndReplyLogStatements) {
-    TAccountBuff user{Conn, {}};
-    user.Detail.IID = G(1);
-    user.Detail.UserName = u"O'Brien"_qs;
-    user.Detail.NikeName = u"小王"_qs;
-    user.Detail.MD5PassWrd = u"0cc175b9c0f1b6a831c399e269772661"_qs;
-    user.Detail.Authority_XML = u"<A/>"_qs;
-    user.Detail.ARangeSet = 0xFFFFFFFFu;
-    user.Detail.ARangeXML = u"<R/>"_qs;
-    user.Detail.Comments = u"c"_qs;
-    user.Detail.LinkMan_IID = G(2);
+    TAccountBuff user = UserSample(Conn);
 
     TVLogBuff log;
     log.DataConn = Conn;
@@ -587,7 +668,7 @@ TEST_F(TBuffTest, UserAndReplyLogStatements) {
 }
 
 TEST_F(TBuffTest, NameQueriesExcludeTheOwnRow) {
-    TWareBuff ware{Conn, Path, {}};
+    TWareBuff ware{Conn, SamplePath(), {}};
     const QString serialSql = Fill("Select Count(1) From EWare Where SerialCode='B''P'  and IID<>%G1;");
     Conn->Values[serialSql] = int64_t(1);
     EXPECT_TRUE(ware.SerialCodeUsed(u"B'P"_qs));
@@ -613,4 +694,415 @@ TEST(TBuffs, StatementsNeedADataConnection) {
     EXPECT_THROW(ware.SerialCodeUsed(u"x"_qs), Exception);
     EXPECT_THROW(user.UserNameUsed(u"x"_qs), Exception);
     EXPECT_FALSE(TInStoreRoomBuff::ColumnList().isEmpty()) << "column lists need no connection";
+}
+
+// ---- On a fresh account book ----
+
+namespace {
+
+class TBookBuffTest : public testing::Test {
+protected:
+    Ref<TBookConn> Conn = new TBookConn;
+    const TDateTime Start = TDateTime(Now().Value - OneSecond);
+
+    QString Lit(const TGUID& g) { return Conn->Get_SqlMaker()->GUIDToSql(g); }
+
+    // Runs one statement that must change exactly `rows` rows.
+    void Run(const QString& sql, int rows = 1) {
+        int affected = -1;
+        ASSERT_EQ(Conn->ExecuteEffectSql(sql, affected), S_OK) << Conn->LastError.toStdString();
+        EXPECT_EQ(affected, rows) << sql.toStdString();
+    }
+
+    // Reads the row of IID through the column list as the element readers do: Null values are
+    // skipped, the header's columns go to its setter, the others to the detail's SetValue.
+    template <class THeader, class TDetail>
+    void Read(const QString& columns, const QString& table, const TGUID& iid, int headerCount,
+              void (*setHeader)(THeader&, int, const Variant&), THeader& header, TDetail& detail) {
+        QList<Variant> row;
+        ASSERT_TRUE(Conn->ExecuteColArrySql(
+            TVelmSqlMaker::SelectOneRowSql(columns, table, TVelmSqlMaker::WhereSql(u"IID"_qs, Lit(iid))),
+            row))
+            << table.toStdString();
+        ASSERT_EQ(row.size(), columns.split(u',').size());
+        for (int i = 0; i < row.size(); ++i) {
+            if (row[i].IsNull()) continue;
+            if (i < headerCount)
+                setHeader(header, i, row[i]);
+            else
+                detail.SetValue(i - headerCount, row[i]);
+        }
+    }
+
+    // The detail the table holds after a statement: `keep` gives the columns the statement
+    // leaves their earlier (or default) values.
+    template <class TBuff>
+    using TKeep =
+        std::function<void(decltype(TBuff::Detail)& expected, const decltype(TBuff::Detail)& before)>;
+    template <class TBuff> using TChange = std::function<void(decltype(TBuff::Detail)&)>;
+
+    // Inserts the voucher, reads it back, changes it, updates it and reads it again.
+    template <class TBuff>
+    void VoucherRoundTrip(const char16_t* table, TBuff b, QString (TBuff::*insert)() const, bool writesStatus,
+                          const TKeep<TBuff>& insertKeeps, const TKeep<TBuff>& updateKeeps,
+                          const TChange<TBuff>& change) {
+        using TDetail = decltype(TBuff::Detail);
+        const QString tb = QString::fromUtf16(table);
+        Run((b.*insert)());
+        TVelmDataView::VoucherPrem p;
+        TDetail d;
+        d.Clear();
+        Read(TBuff::ColumnList(), tb, b.PremDetail.IID, VoucherPremColumnCount, VoucherPremSetValue, p, d);
+        TDetail expected = b.Detail, fresh;
+        fresh.Clear();
+        insertKeeps(expected, fresh);
+        EXPECT_TRUE(d == expected) << "insert";
+        EXPECT_EQ(p.IID, b.PremDetail.IID);
+        EXPECT_EQ(p.Status, writesStatus ? b.PremDetail.Status : 0);
+        EXPECT_EQ(p.Comments, b.PremDetail.Comments);
+        EXPECT_EQ(p.SN, b.PremDetail.SN);
+        EXPECT_EQ(p.VrDate, b.PremDetail.VrDate);
+        EXPECT_GE(p.EstablishTime, Start);
+        const TDetail stored = d;
+        Run(u"update "_qs + tb + u" set ModifiedTime=#2001-01-01 00:00:00# where IID="_qs +
+            Lit(b.PremDetail.IID));
+
+        b.PremDetail.Status = 0;
+        b.PremDetail.Comments = u"changed ''"_qs;
+        b.PremDetail.SN = u"NO-2"_qs;
+        b.PremDetail.VrDate += 1;
+        change(b.Detail);
+        Run(b.UpdateSql());
+        TVelmDataView::VoucherPrem p2;
+        TDetail d2;
+        d2.Clear();
+        Read(TBuff::ColumnList(), tb, b.PremDetail.IID, VoucherPremColumnCount, VoucherPremSetValue, p2, d2);
+        expected = b.Detail;
+        updateKeeps(expected, stored);
+        EXPECT_TRUE(d2 == expected) << "update";
+        EXPECT_EQ(p2.Status, writesStatus ? 0 : p.Status);
+        EXPECT_EQ(p2.Comments, b.PremDetail.Comments);
+        EXPECT_EQ(p2.SN, b.PremDetail.SN);
+        EXPECT_EQ(p2.VrDate, b.PremDetail.VrDate);
+        EXPECT_EQ(p2.EstablishTime, p.EstablishTime) << "no UPDATE changes EstablishTime";
+        EXPECT_GE(p2.ModifiedTime, Start);
+    }
+
+    // The same for a base-data row; setModified says whether the UPDATE sets ModifiedTime.
+    template <class TBuff, class THeader>
+    void BaseRoundTrip(const char16_t* table, TBuff b, QString (TBuff::*insert)() const, int headerCount,
+                       void (*setHeader)(THeader&, int, const Variant&), const TKeep<TBuff>& updateKeeps,
+                       const TChange<TBuff>& change, bool setsModified = true) {
+        using TDetail = decltype(TBuff::Detail);
+        const QString tb = QString::fromUtf16(table);
+        Run((b.*insert)());
+        THeader h;
+        TDetail d;
+        d.Clear();
+        Read(TBuff::ColumnList(), tb, b.PremDetail.IID, headerCount, setHeader, h, d);
+        EXPECT_TRUE(d == b.Detail) << "insert";
+        EXPECT_EQ(h.IID, b.PremDetail.IID);
+        EXPECT_EQ(h.Comments, b.PremDetail.Comments);
+        EXPECT_EQ(h.Status, 0) << "the table's default";
+        EXPECT_FALSE(h.Internal);
+        EXPECT_EQ(h.Frequency, 0);
+        EXPECT_GE(h.EstablishTime, Start);
+        if constexpr (std::is_same_v<THeader, TVelmDataView::PathBaseElementPrem>)
+            EXPECT_EQ(h.PathIID, b.PremDetail.PathIID);
+        const TDetail stored = d;
+        Run(u"update "_qs + tb + u" set ModifiedTime=#2001-01-01 00:00:00# where IID="_qs +
+            Lit(b.PremDetail.IID));
+
+        b.PremDetail.Comments = u"changed ''"_qs;
+        change(b.Detail);
+        Run(b.UpdateSql());
+        THeader h2;
+        TDetail d2;
+        d2.Clear();
+        Read(TBuff::ColumnList(), tb, b.PremDetail.IID, headerCount, setHeader, h2, d2);
+        TDetail expected = b.Detail;
+        updateKeeps(expected, stored);
+        EXPECT_TRUE(d2 == expected) << "update";
+        EXPECT_EQ(h2.Comments, b.PremDetail.Comments);
+        EXPECT_EQ(h2.EstablishTime, h.EstablishTime);
+        if (setsModified)
+            EXPECT_GE(h2.ModifiedTime, Start);
+        else
+            EXPECT_EQ(h2.ModifiedTime, EncodeDate(2001, 1, 1));
+    }
+};
+
+template <class TDetail> void KeepPeriod(TDetail& e, const TDetail& before) {
+    e.VPeriodIID = before.VPeriodIID;
+}
+
+template <class TDetail> void KeepPeriodAndSource(TDetail& e, const TDetail& before) {
+    e.VPeriodIID = before.VPeriodIID;
+    e.VSourceSN = before.VSourceSN;
+    e.VSourceIID = before.VSourceIID;
+    e.VSourceTypeIID = before.VSourceTypeIID;
+}
+
+template <class TDetail> void KeepNothing(TDetail&, const TDetail&) {}
+
+} // namespace
+
+TEST_F(TBookBuffTest, VoucherStatementsRunAndReadBack) {
+    using namespace TKvDataView;
+    {
+        SCOPED_TRACE("in-store");
+        VoucherRoundTrip<TInStoreRoomBuff>(InStoreRoomTbName, InStoreSample(Conn),
+                                           &TInStoreRoomBuff::InsertSql, true, KeepPeriod<InstoreRoom>,
+                                           KeepPeriod<InstoreRoom>, [](InstoreRoom& d) {
+                                               d.WareAmount = Currency(99);
+                                               d.CatalogIID = CatalogCashPurchaseIID;
+                                               d.VSourceTypeIID = G(7);
+                                           });
+        TInStoreRoomBuff b = InStoreSample(Conn);
+        b.Detail.FirstPayed = Currency(33);
+        Run(b.UpdateFirstPayedSql());
+        EXPECT_EQ(Conn->Db->OneValue(u"select FirstPayed From V_InStoreRoom Where IID="_qs + Lit(G(1))),
+                  Variant(Currency(33)));
+    }
+    {
+        SCOPED_TRACE("out-store");
+        VoucherRoundTrip<TOutStoreRoomBuff>(OutStoreRoomTbName, OutStoreSample(Conn),
+                                            &TOutStoreRoomBuff::InsertSql, true, KeepPeriod<OutStoreRoom>,
+                                            KeepPeriod<OutStoreRoom>, [](OutStoreRoom& d) {
+                                                d.WaresetLineCnt = 5;
+                                                d.FirstReceived = Currency(1);
+                                                d.VSourceTypeIID = G(7);
+                                            });
+        TOutStoreRoomBuff b = OutStoreSample(Conn);
+        b.Detail.FirstReceived = Currency(44);
+        Run(b.UpdateFirstReceivedSql());
+        EXPECT_EQ(Conn->Db->OneValue(u"select FirstReceived From V_OutStoreRoom Where IID="_qs + Lit(G(1))),
+                  Variant(Currency(44)));
+    }
+    {
+        SCOPED_TRACE("move");
+        VoucherRoundTrip<TMoveWareBuff>(MoveWareTbName, MoveSample(Conn), &TMoveWareBuff::InsertSql, true,
+                                        KeepPeriod<MoveWare>, KeepPeriod<MoveWare>,
+                                        [](MoveWare& d) { d.ToStoreRoomIID = G(7); });
+    }
+    {
+        SCOPED_TRACE("order: the default status, the line count written");
+        VoucherRoundTrip<TOrderBuff>(OrderTbName, OrderSample(Conn), &TOrderBuff::InsertSql, false,
+                                     KeepNothing<Order>, KeepNothing<Order>, [](Order& d) {
+                                         d.Plandate = EncodeDate(2015, 8, 1);
+                                         d.WaresetLineCnt = 4;
+                                     });
+    }
+    {
+        SCOPED_TRACE("quotation: the default status, the stored progress kept");
+        const auto keep = [](Quotation& e, const Quotation& before) {
+            e.VPeriodIID = before.VPeriodIID;
+            e.DisCount = before.DisCount;
+        };
+        VoucherRoundTrip<TQuotationBuff>(
+            QuotationTbName, QuotationSample(Conn), &TQuotationBuff::InsertSql, false, keep,
+            [&](Quotation& e, const Quotation& before) {
+                keep(e, before);
+                e.Progress = before.Progress;
+            },
+            [](Quotation& d) {
+                d.Progress = u"成交"_qs;
+                d.WareAmount = Currency(1);
+            });
+    }
+    {
+        SCOPED_TRACE("payment: the draft number read back, the source kept");
+        TWarePayMoneyBuff pay = PaySample(Conn);
+        VoucherRoundTrip<TWarePayMoneyBuff>(WarePayMoneyTbName, pay, &TWarePayMoneyBuff::InsertSqlWithSource,
+                                            true, KeepPeriod<WarePayMoney>, KeepPeriodAndSource<WarePayMoney>,
+                                            [](WarePayMoney& d) {
+                                                d.BankdraftSN = u"B-2"_qs;
+                                                d.VSourceIID = G(8);
+                                                d.VSourceSN = u"RK-9"_qs;
+                                            });
+        pay.PremDetail.IID = G(2);
+        VoucherRoundTrip<TWarePayMoneyBuff>(
+            WarePayMoneyTbName, pay, &TWarePayMoneyBuff::InsertSql, true, KeepPeriodAndSource<WarePayMoney>,
+            KeepPeriodAndSource<WarePayMoney>, [](WarePayMoney& d) { d.Amount = Currency(8); });
+    }
+    {
+        SCOPED_TRACE("receipt: the source kept");
+        TWareReceiveMoneyBuff rec = ReceiveSample(Conn);
+        VoucherRoundTrip<TWareReceiveMoneyBuff>(
+            WareReceiveMoneyTbName, rec, &TWareReceiveMoneyBuff::InsertSqlWithSource, true,
+            KeepPeriod<WareReceiveMoney>, KeepPeriodAndSource<WareReceiveMoney>, [](WareReceiveMoney& d) {
+                d.BankdraftSN = u"B-3"_qs;
+                d.VSourceIID = G(8);
+            });
+        rec.PremDetail.IID = G(2);
+        VoucherRoundTrip<TWareReceiveMoneyBuff>(
+            WareReceiveMoneyTbName, rec, &TWareReceiveMoneyBuff::InsertSql, true,
+            KeepPeriodAndSource<WareReceiveMoney>, KeepPeriodAndSource<WareReceiveMoney>,
+            [](WareReceiveMoney& d) { d.CustName = u"客户乙"_qs; });
+    }
+}
+
+TEST_F(TBookBuffTest, BaseDataStatementsRunAndReadBack) {
+    using namespace TKvDataView;
+    using TPath = TVelmDataView::PathBaseElementPrem;
+    using TFlat = TVelmDataView::BaseElementPrem;
+    {
+        SCOPED_TRACE("ware: stock positions only on import, never updated");
+        BaseRoundTrip<TWareBuff, TPath>(
+            u"EWare", WareSample(Conn), &TWareBuff::InsertSqlWithStockPos, PathBaseElementPremColumnCount,
+            PathBaseElementPremSetValue,
+            [](Ware& e, const Ware& before) { e.StockPostionXml = before.StockPostionXml; },
+            [](Ware& d) {
+                d.WareName = u"机油滤清器"_qs;
+                d.unitisDecimal = false;
+                d.StockPostionXml = u"<New/>"_qs;
+            });
+    }
+    {
+        SCOPED_TRACE("customer");
+        BaseRoundTrip<TCustBuff, TPath>(u"ECust", CustSample(Conn), &TCustBuff::InsertSql,
+                                        PathBaseElementPremColumnCount, PathBaseElementPremSetValue,
+                                        KeepNothing<Cust>, [](Cust& d) { d.PriceStyle = 1; });
+    }
+    {
+        SCOPED_TRACE("provider");
+        BaseRoundTrip<TProviderBuff, TPath>(u"EProvider", ProviderSample(Conn), &TProviderBuff::InsertSql,
+                                            PathBaseElementPremColumnCount, PathBaseElementPremSetValue,
+                                            KeepNothing<Provider>,
+                                            [](Provider& d) { d.FactorIIDInProvider = GUID_NULL; });
+    }
+    {
+        SCOPED_TRACE("link man");
+        BaseRoundTrip<TLinkManBuff, TPath>(u"ELinkMan", LinkManSample(Conn), &TLinkManBuff::InsertSql,
+                                           PathBaseElementPremColumnCount, PathBaseElementPremSetValue,
+                                           KeepNothing<LinkMan>, [](LinkMan& d) { d.IDCard = u"ID2"_qs; });
+    }
+    {
+        SCOPED_TRACE("store room");
+        BaseRoundTrip<TStoreRoomBuff, TFlat>(u"EStoreRoom", StoreRoomSample(Conn), &TStoreRoomBuff::InsertSql,
+                                             BaseElementPremColumnCount, BaseElementPremSetValue,
+                                             KeepNothing<StoreRoom>, [](StoreRoom& d) { d.ZIP = u"ZP2"_qs; });
+        EXPECT_EQ(Conn->Db->OneValue(u"select PathIID From EStoreRoom Where IID="_qs + Lit(G(1))),
+                  Variant(GUID_NULL));
+    }
+    {
+        SCOPED_TRACE("capital account: ModifiedTime kept");
+        BaseRoundTrip<TCapitalAccountBuff, TFlat>(
+            u"ECapitalAccount", CapitalSample(Conn), &TCapitalAccountBuff::InsertSql,
+            BaseElementPremColumnCount, BaseElementPremSetValue, KeepNothing<CapitalAccount>,
+            [](CapitalAccount& d) { d.Acount = u"6222"_qs; }, false);
+    }
+}
+
+TEST_F(TBookBuffTest, SerialCodeOfAnotherWareIsUsed) {
+    TWareBuff a = WareSample(Conn);
+    TWareBuff b = WareSample(Conn);
+    b.PremDetail.IID = G(2);
+    b.Detail.SerialCode = u"BP-02"_qs;
+    Run(a.InsertSql());
+    Run(b.InsertSql());
+    EXPECT_FALSE(a.SerialCodeUsed(u"BP-01"_qs)) << "its own number";
+    EXPECT_TRUE(a.SerialCodeUsed(u"BP-02"_qs));
+    EXPECT_TRUE(a.SerialCodeUsed(u"bp-02"_qs)) << "compared without regard to case";
+    EXPECT_FALSE(a.SerialCodeUsed(u"BP'03"_qs));
+    TWareBuff fresh = WareSample(Conn);
+    fresh.PremDetail.IID = G(3);
+    EXPECT_TRUE(fresh.SerialCodeUsed(u"BP-01"_qs)) << "a new ware is compared with every row";
+}
+
+TEST_F(TBookBuffTest, UserStatementsRunAndReadBack) {
+    TAccountBuff user = UserSample(Conn);
+    Run(user.InsertSql());
+    TKvDataView::Account a;
+    QList<Variant> row;
+    const QString select = TVelmSqlMaker::SelectOneRowSql(TAccountBuff::ColumnList(), u"Audit"_qs,
+                                                          u"IID="_qs + Lit(user.Detail.IID));
+    const auto read = [&] {
+        a = {};
+        row.clear();
+        EXPECT_TRUE(Conn->ExecuteColArrySql(select, row));
+        for (int i = 0; i < row.size(); ++i)
+            a.SetValue(i, row[i]);
+    };
+    read();
+    EXPECT_EQ(a.UserName, user.Detail.UserName);
+    EXPECT_EQ(a.Status, 0);
+    EXPECT_EQ(a.ARangeSet, 0xFFFFFFFFu);
+    EXPECT_EQ(a.LinkMan_IID, user.Detail.LinkMan_IID);
+    EXPECT_EQ(a.Authority_XML, user.Detail.Authority_XML);
+    EXPECT_GE(a.EstablishTime, Start);
+
+    user.Detail.UserName = u"renamed"_qs;
+    user.Detail.NikeName = u"老王"_qs;
+    user.Detail.ARangeSet = 0x80000001u;
+    user.Detail.MD5PassWrd = u"ffffffffffffffffffffffffffffffff"_qs;
+    Run(user.UpdateSql());
+    read();
+    EXPECT_EQ(a.UserName, u"O'Brien"_qs) << "the name stays";
+    EXPECT_EQ(a.MD5PassWrd, u"0cc175b9c0f1b6a831c399e269772661"_qs) << "the password stays";
+    EXPECT_EQ(a.NikeName, u"老王"_qs);
+    EXPECT_EQ(a.ARangeSet, 0x80000001u);
+
+    user.Detail.ARangeSet = 0xFFFFFFFFu;
+    Run(user.UpdateAuthoritySql());
+    read();
+    EXPECT_EQ(a.ARangeSet, 0xFFFFFFFFu) << "written signed, read back the same";
+
+    Run(user.ChangePasswordSql(u"00000000000000000000000000000000"_qs), 0);
+    Run(user.ChangePasswordSql(u"0cc175b9c0f1b6a831c399e269772661"_qs), 1);
+    read();
+    EXPECT_EQ(a.MD5PassWrd, u"ffffffffffffffffffffffffffffffff"_qs);
+}
+
+TEST_F(TBookBuffTest, UserNameIsTakenByOtherActiveOrDraftUsers) {
+    // The book holds "Administrator" (status 0); add "张三" (status -1) and "李四" (status -5).
+    TAccountBuff other = UserSample(Conn);
+    other.Detail.IID = G(2);
+    other.Detail.UserName = u"张三"_qs;
+    Run(other.InsertSql());
+    Run(u"update Audit set Status=-1 where IID="_qs + Lit(G(2)));
+    other.Detail.IID = G(3);
+    other.Detail.UserName = u"李四"_qs;
+    Run(other.InsertSql());
+    Run(u"update Audit set Status=-5 where IID="_qs + Lit(G(3)));
+
+    struct TRow {
+        const char* name;
+        TGUID self;
+        QString userName;
+        bool used;
+    };
+    const TRow rows[] = {
+        {"active user, other case", G(1), u"administrator"_qs, true},
+        {"its own name", AdministratorIID, u"Administrator"_qs, false},
+        {"draft user", G(1), u"张三"_qs, true},
+        {"voided user", G(1), u"李四"_qs, false},
+        {"nobody", G(1), u"O'Brien"_qs, false},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TAccountBuff b{Conn, {}};
+        b.Detail.IID = row.self;
+        EXPECT_EQ(b.UserNameUsed(row.userName), row.used);
+    }
+}
+
+TEST_F(TBookBuffTest, ReplyLogRowRuns) {
+    TVLogBuff log;
+    log.DataConn = Conn;
+    log.IID = G(3);
+    log.VIID = G(4);
+    log.VTypeIID = G(5);
+    log.UserName = u"O'Brien"_qs;
+    log.UserIID = G(1);
+    log.HandlingStatus = 2;
+    log.Title = u"调整结算价格"_qs;
+    log.InfoHtml = u"<b style=\"color:#008000\">6</b>"_qs;
+    Run(log.InsertSql());
+    QList<Variant> row;
+    ASSERT_TRUE(Conn->ExecuteColArrySql(
+        u"select VIID,UserName,HandlingStatus,Title,InfoHtml From LVReplyLog Where IID="_qs + Lit(G(3)),
+        row));
+    EXPECT_EQ(row, (QList<Variant>{G(4), u"O'Brien"_qs, int64_t(2), u"调整结算价格"_qs, log.InfoHtml}));
+    EXPECT_GE(Conn->Db->OneValue(u"select EstablishTime From LVReplyLog"_qs).ToDateTime(), Start);
 }

@@ -3,6 +3,8 @@
 #include "product/Kv.IOSql.Builder.h"
 
 #include "TestConn.h"
+#include "accountbook/velm.SqlMaker.h"
+#include "product/Kv.AccountBook.Buff.h"
 #include "product/Kv.AccountBook.DataStruct.h"
 
 #include <QRegularExpression>
@@ -94,4 +96,114 @@ TEST(TIOSqlBuilder, TakesTheValuesAsTheyAre) {
             .replace(u"%Z"_qs, zero));
     EXPECT_EQ(b.Get_SqlDataConn(), b.DataConn);
     EXPECT_THROW(TIOSqlBuilder().InsertRWareOutSql(), Exception);
+}
+
+// ---- On a fresh account book ----
+
+namespace {
+
+// The stock rows of a voucher, read with the line lists' column list.
+QList<TKvDataView::InWareRow> RowsOf(TBookConn& conn, const QString& table, const TGUID& viid) {
+    QList<TKvDataView::InWareRow> rows;
+    TSqliteCursor c = conn.Db->Query(TVelmSqlMaker::SelectRowSql(
+        RWareInColumnList(), table, u"IID"_qs,
+        TVelmSqlMaker::WhereSql(u"VIID"_qs, conn.Get_SqlMaker()->GUIDToSql(viid))));
+    while (c.Next()) {
+        TKvDataView::InWareRow r;
+        const QList<Variant> values = c.Values();
+        for (int i = 0; i < values.size(); ++i)
+            r.SetValue(i, values[i]);
+        rows << r;
+    }
+    return rows;
+}
+
+int Count(TBookConn& conn, const QString& table) {
+    return conn.Db->OneValue(u"select Count(1) From "_qs + table).ToInt();
+}
+
+} // namespace
+
+TEST(TIOSqlBuilderOnABook, RowsReadBackAndGoByTheirVoucher) {
+    const Ref<TBookConn> conn = new TBookConn;
+    const TDateTime start = TDateTime(Now().Value - OneSecond);
+    const TIOSqlBuilder b = Builder(conn);
+    for (const QString& sql : {b.InsertRWareInSql(), b.InsertRWareInSql(), b.InsertRWareOutSql()}) {
+        int affected = 0;
+        ASSERT_EQ(conn->ExecuteEffectSql(sql, affected), S_OK) << conn->LastError.toStdString();
+    }
+    const QList<TKvDataView::InWareRow> rows = RowsOf(*conn, u"RWareIn"_qs, b.IORec.VIID);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_NE(rows[0].IID, rows[1].IID);
+    for (const TKvDataView::InWareRow& r : rows) {
+        const TWareIORec& w = b.IORec;
+        EXPECT_EQ(r.WareIID, w.WareIID);
+        EXPECT_EQ(r.Amount, w.Amount);
+        EXPECT_EQ(r.PerPrice, w.PerPrice);
+        EXPECT_EQ(r.StoreRoomIID, w.StoreRoomIID);
+        EXPECT_EQ(r.OrganIID, w.OrganIID);
+        EXPECT_EQ(r.OrganType, w.OrganType);
+        EXPECT_EQ(r.CatalogIID, w.CatalogIID);
+        EXPECT_EQ(r.VrDate, w.VrDate);
+        EXPECT_EQ(r.Comments, w.Comments);
+        EXPECT_EQ(r.VTypeIID, w.VTypeIID);
+        EXPECT_EQ(r.VDiscount, w.VDiscount);
+        EXPECT_EQ(r.VSN, w.VSN);
+        EXPECT_EQ(r.VSummyXML, w.VSummyXML);
+        EXPECT_EQ(r.VPeriodIID, GUID_NULL) << "open until the month is closed";
+        EXPECT_GE(r.EstablishTime, start);
+    }
+    EXPECT_EQ(
+        conn->Db->OneValue(u"select Count(1) From RWareIn Where (PeriodPrice is Null) and (pMark=0) and "
+                           "(Frequency=7) and (VHref='{C6C32A03-EA36-4382-A774-CB1975CA4CED}.items[x]')"_qs),
+        Variant(int64_t(2)));
+
+    // Voiding the voucher deletes its rows by VIID, in the table of its direction only.
+    int affected = 0;
+    ASSERT_EQ(conn->ExecuteEffectSql(
+                  TVelmSqlMaker::Build_DelSql(
+                      u"RwareIn"_qs,
+                      TVelmSqlMaker::WhereSql(u"VIID"_qs, conn->Get_SqlMaker()->GUIDToSql(b.IORec.VIID))),
+                  affected),
+              S_OK);
+    EXPECT_EQ(affected, 2);
+    EXPECT_EQ(Count(*conn, u"RWareIn"_qs), 0);
+    EXPECT_EQ(RowsOf(*conn, u"RWareOut"_qs, b.IORec.VIID).size(), 1);
+}
+
+TEST(TIOSqlBuilderOnABook, PostingBatchCommitsWholeOrNotAtAll) {
+    const Ref<TBookConn> conn = new TBookConn;
+    const Ref<ISqlMaker> m = conn->Get_SqlMaker();
+    TInStoreRoomBuff voucher;
+    voucher.DataConn = conn;
+    voucher.PremDetail.IID = TGUID::FromLiteral("{00000000-0000-0000-0000-000000000004}");
+    voucher.PremDetail.SN = u"RK-1"_qs;
+    voucher.Detail.WaresetLineCnt = 3;
+    TIOSqlBuilder b = Builder(conn);
+    const auto batch = [&](const QString& last) {
+        QStringList sqls{voucher.InsertSql()};
+        for (int line = 1; line <= 3; ++line) {
+            b.IORec.WareIID =
+                TGUID::Parse(QStringLiteral("{00000000-0000-0000-0000-0000000000A%1}").arg(line));
+            sqls << (line == 3 && !last.isEmpty() ? last : b.InsertRWareInSql());
+        }
+        return m->JoinSqls(sqls);
+    };
+
+    ASSERT_EQ(conn->ExecuteBatchSql(batch({})), S_OK) << conn->LastError.toStdString();
+    EXPECT_EQ(Count(*conn, u"V_InStoreRoom"_qs), 1);
+    EXPECT_EQ(RowsOf(*conn, u"RWareIn"_qs, voucher.PremDetail.IID).size(), 3);
+
+    // A second voucher whose last statement fails (its stock row repeats a stored key).
+    voucher.PremDetail.IID = TGUID::FromLiteral("{00000000-0000-0000-0000-000000000005}");
+    b.IORec.VIID = voucher.PremDetail.IID;
+    const QString stored = conn->Db->OneValue(u"select top 1 IID From RWareIn"_qs).ToString();
+    QString failing = b.InsertRWareInSql();
+    failing.replace(QRegularExpression(u"values \\(\\{guid \\{[^}]*\\}\\}"_qs),
+                    u"values ("_qs + m->GUIDToSql(TGUID::Parse(stored)));
+    EXPECT_EQ(conn->ExecuteBatchSql(batch(failing)), E_FAIL);
+    EXPECT_FALSE(conn->LastError.isEmpty());
+    EXPECT_EQ(Count(*conn, u"V_InStoreRoom"_qs), 1);
+    EXPECT_EQ(Count(*conn, u"RWareIn"_qs), 3);
+    EXPECT_TRUE(RowsOf(*conn, u"RWareIn"_qs, voucher.PremDetail.IID).isEmpty());
 }

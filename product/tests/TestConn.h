@@ -1,10 +1,14 @@
 // Shared helpers of the product tests: readable QString and Variant output in failure
-// messages, and a scripted data connection that hands out the Jet dialect, answers one-value
-// queries from a script and records every text it receives.
+// messages, a scripted data connection that answers one-value queries from a script and
+// records every text it receives, and a connection over a fresh account book. Both hand out
+// the Jet dialect.
 #pragma once
 
+#include "accountbook/AccountBookSchema.h"
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/DataConn.h"
+#include "accountbook/DbError.h"
+#include "accountbook/SqliteDb.h"
 #include "core/Exception.h"
 #include "core/Variant.h"
 #include "core/uBaseClass.h"
@@ -13,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -27,13 +32,10 @@ inline void PrintTo(const Variant& v, std::ostream* os) {
 
 namespace test {
 
-// The Jet dialect and a script of one-value answers; other operations are not used here.
-class TScriptConn : public TLifeObject, public virtual ISqlDataConn {
+// The operations every test connection answers alike; the rest refuse.
+class TTestConn : public TLifeObject, public virtual ISqlDataConn {
 public:
-    QHash<QString, Variant> Values; // answer of ExecuteOneValueSql per SQL text (else Null)
-    QStringList Received;
-
-    QString Get_UNC() override { return u"JET4:script.wdb"_qs; }
+    QString Get_UNC() override { return u"JET4:test.wdb"_qs; }
     bool Connect(IProgressTaskCallback*) override { return true; }
     void Disconnect() override {}
     bool ConnectOK() override { return true; }
@@ -51,10 +53,7 @@ public:
     }
     bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>&) override { return Unused(SqlStr); }
     HRESULT ExecuteValueSql(const QString& SqlStr, Variant&) override { return Unused(SqlStr); }
-    void ExecuteOneValueSql(const QString& SqlStr, Variant& V) override {
-        Received << SqlStr;
-        V = Values.value(SqlStr, Variant::Null());
-    }
+    void ExecuteOneValueSql(const QString& SqlStr, Variant&) override { Unused(SqlStr); }
     HRESULT ExecuteBatchSql(const QString& SqlStr) override { return Unused(SqlStr); }
     HRESULT ExecuteEffectSql(const QString& SqlStr, int&) override { return Unused(SqlStr); }
     HRESULT ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCallback*) override {
@@ -65,11 +64,57 @@ public:
         return FMaker;
     }
 
-private:
+protected:
     [[noreturn]] static HRESULT Unused(const QString& SqlStr) {
-        throw Exception(u"TScriptConn: not scripted: "_qs + SqlStr);
+        throw Exception(u"test connection: not expected here: "_qs + SqlStr);
     }
+
+private:
     Ref<ISqlMaker> FMaker;
+};
+
+// Answers one-value queries from a script (Null when not scripted).
+class TScriptConn : public TTestConn {
+public:
+    QHash<QString, Variant> Values;
+    QStringList Received;
+
+    void ExecuteOneValueSql(const QString& SqlStr, Variant& V) override {
+        Received << SqlStr;
+        V = Values.value(SqlStr, Variant::Null());
+    }
+};
+
+// Runs every text on a fresh account book in memory; the failure of a batch or a statement
+// is kept in LastError and answered as E_FAIL.
+class TBookConn : public TTestConn {
+public:
+    std::unique_ptr<TSqliteDb> Db = CreateAccountBook(u":memory:"_qs);
+    QString LastError;
+
+    bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) override {
+        return Db->FirstRow(SqlStr, Values);
+    }
+    void ExecuteOneValueSql(const QString& SqlStr, Variant& V) override { V = Db->OneValue(SqlStr); }
+    HRESULT ExecuteBatchSql(const QString& SqlStr) override {
+        return Guard([&] { return Db->ExecuteBatch(SqlStr) > 0 ? S_OK : S_FALSE; });
+    }
+    HRESULT ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) override {
+        return Guard([&] {
+            RecordsAffected = int(Db->ExecuteEffect(SqlStr));
+            return S_OK;
+        });
+    }
+
+private:
+    template <class F> HRESULT Guard(F run) {
+        try {
+            return run();
+        } catch (const EDatabaseError& e) {
+            LastError = e.Message();
+            return E_FAIL;
+        }
+    }
 };
 
 } // namespace test
