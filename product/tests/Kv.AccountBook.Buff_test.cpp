@@ -807,8 +807,9 @@ protected:
         EXPECT_FALSE(h.Internal);
         EXPECT_EQ(h.Frequency, 0);
         EXPECT_GE(h.EstablishTime, Start);
-        if constexpr (std::is_same_v<THeader, TVelmDataView::PathBaseElementPrem>)
+        if constexpr (std::is_same_v<THeader, TVelmDataView::PathBaseElementPrem>) {
             EXPECT_EQ(h.PathIID, b.PremDetail.PathIID);
+        }
         const TDetail stored = d;
         Run(u"update "_qs + tb + u" set ModifiedTime=#2001-01-01 00:00:00# where IID="_qs +
             Lit(b.PremDetail.IID));

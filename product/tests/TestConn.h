@@ -1,7 +1,6 @@
-// Shared helpers of the product tests: readable QString and Variant output in failure
-// messages, a scripted data connection that answers one-value queries from a script and
-// records every text it receives, and a connection over a fresh account book. Both hand out
-// the Jet dialect.
+// Data connections of the product tests (beside the account-book tests' helpers): one that
+// answers one-value queries from a script and records every text it receives, one over a
+// fresh account book. Both hand out the Jet dialect.
 #pragma once
 
 #include "accountbook/AccountBookSchema.h"
@@ -9,6 +8,7 @@
 #include "accountbook/DataConn.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/tests/TestSupport.h"
 #include "core/Exception.h"
 #include "core/Variant.h"
 #include "core/uBaseClass.h"
@@ -18,19 +18,8 @@
 #include <QStringList>
 
 #include <memory>
-#include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
-namespace kv {
-
-inline void PrintTo(const Variant& v, std::ostream* os) {
-    *os << VarTypeName(v.VarType()).toStdString() << '(' << v.ToString().toStdString() << ')';
-}
-
-namespace test {
+namespace kv::test {
 
 // The operations every test connection answers alike; the rest refuse.
 class TTestConn : public TLifeObject, public virtual ISqlDataConn {
@@ -117,5 +106,4 @@ private:
     }
 };
 
-} // namespace test
-} // namespace kv
+} // namespace kv::test
