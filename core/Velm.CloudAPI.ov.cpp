@@ -3,13 +3,13 @@
 
 #include "core/Velm.DomainApi.ov.h"
 #include "core/Velm.WebConn.h"
+#include "core/Velm.upgradeAPI.ov.h"
 #include "core/velm.XMLWriter.h"
 
 namespace kv {
 
 HRESULT TCloudAPI_OV::Query(TRetCloud_OV& reply, IProgressTaskCallback* PtaskCB) const {
-    Ref<TXMLDOMDocument> doc =
-        PostLookup(u"/Domain/cloudQuery.asp", u"cloudStr", cloudStr, ComputerHashCode, PtaskCB);
+    Ref<TXMLDOMDocument> doc = PostLookup(CloudQueryPath, u"cloudStr", cloudStr, ComputerHashCode, PtaskCB);
     if (!doc) return E_FAIL;
     // Converted into a copy first, so that a bad value leaves the caller's reply untouched.
     TRetCloud_OV read = reply;

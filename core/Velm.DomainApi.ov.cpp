@@ -3,6 +3,7 @@
 #include "core/Velm.DomainApi.ov.h"
 
 #include "core/Velm.WebConn.h"
+#include "core/Velm.upgradeAPI.ov.h"
 #include "core/velm.XMLWriter.h"
 
 namespace kv {
@@ -19,8 +20,7 @@ Ref<TXMLDOMDocument> PostLookup(QStringView path, QStringView key, const QString
 }
 
 HRESULT TDomainAPI_OV::Query(TRtDomain_OV& reply, IProgressTaskCallback* PtaskCB) const {
-    Ref<TXMLDOMDocument> doc =
-        PostLookup(u"/Domain/QueryIP.asp", u"Domain", Domain, ComputerHashCode, PtaskCB);
+    Ref<TXMLDOMDocument> doc = PostLookup(DomainQueryPath, u"Domain", Domain, ComputerHashCode, PtaskCB);
     if (!doc) return E_FAIL;
     try {
         bool found = ReadReplyBool(*doc, QStringLiteral("//@bexist"), reply.bexist);

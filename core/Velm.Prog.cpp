@@ -13,11 +13,11 @@
 #include "core/velm.XMLWriter.h"
 
 #include <QDesktopServices>
-#include <QLabel>
-#include <QWidget>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QUrl>
+#include <QWidget>
 
 namespace kv {
 
@@ -321,22 +321,35 @@ Ref<IProgressTaskCallback> TVelmoraProgam::NewControlProgressCallback(QWidget* P
     return MakeRef<TCtrlPTaskCB>(ParentControl, std::move(StopFun));
 }
 
+namespace {
+
+// A request address of the maker's service; empty while no service host is configured.
+QString ServiceURL(const QString& server, QStringView format, std::initializer_list<Variant> args) {
+    return server.isEmpty() ? QString() : Format(format, args);
+}
+
+} // namespace
+
 QString TVelmoraProgam::Get_CustUpgradeQueryURL() {
-    return Format(u"http://%s/Cust_QueryupgradeInfo2.asp?ProgramIID=%1:s&ProgramVersion=%2:s"
-                  u"&ComputerHashCode=%3:s&ComputerCode=%4:s",
-                  {Get_Option()->Get_UpdateServer(), Get_ProgramIID().ToString(), Get_TxtVersion(),
-                   QString::number(ComputerHashCode()), URLEncodeUTF8(Get_ComputerCode())});
+    const QString server = Get_Option()->Get_UpdateServer();
+    return ServiceURL(server,
+                      u"http://%s/Cust_QueryupgradeInfo2.asp?ProgramIID=%1:s&ProgramVersion=%2:s"
+                      u"&ComputerHashCode=%3:s&ComputerCode=%4:s",
+                      {server, Get_ProgramIID().ToString(), Get_TxtVersion(),
+                       QString::number(ComputerHashCode()), URLEncodeUTF8(Get_ComputerCode())});
 }
 
 QString TVelmoraProgam::Get_BackUpgradeQueryURL() {
-    return Format(
+    const QString server = Get_Option()->Get_UpdateServer();
+    return ServiceURL(
+        server,
         u"http://%s/Back_QueryupgradeInfo.asp?ProgramIID=%1:s&ProgramVersion=%2:s&ComputerHashCode=%3:s",
-        {Get_Option()->Get_UpdateServer(), Get_ProgramIID().ToString(), Get_TxtVersion(),
-         QString::number(ComputerHashCode())});
+        {server, Get_ProgramIID().ToString(), Get_TxtVersion(), QString::number(ComputerHashCode())});
 }
 
 QString TVelmoraProgam::Get_JokeURL() {
-    return Format(u"http://%s/joke.asp", {Get_Option()->Get_UpdateServer()});
+    const QString server = Get_Option()->Get_UpdateServer();
+    return ServiceURL(server, u"http://%s/joke.asp", {server});
 }
 
 int TVelmoraProgam::AddIdleSink(IIdleAdviseSink* Sink) {

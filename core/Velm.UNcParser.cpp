@@ -1,6 +1,8 @@
 // Parsing, splitting and resolving account-book addresses.
 #include "core/Velm.UNcParser.h"
 
+#include "core/Velm.upgradeAPI.ov.h"
+
 #include "core/Velm.CloudAPI.ov.h"
 #include "core/Velm.DomainApi.ov.h"
 #include "core/uCommFunc.h"
@@ -97,7 +99,7 @@ bool TUncParser::ResolveByDomain(IProgressTaskCallback* PtaskCB) {
     TRtDomain_OV reply;
     {
         TTaskScope task(PtaskCB, SrvStr);
-        if (TDomainAPI_OV{host, GetComputerHashCode()}.Query(reply, PtaskCB) != S_OK) return false;
+        if (TDomainAPI_OV{host, ComputerHashCode()}.Query(reply, PtaskCB) != S_OK) return false;
     }
     Ip = reply.IP;
     return reply.bexist;
@@ -105,7 +107,7 @@ bool TUncParser::ResolveByDomain(IProgressTaskCallback* PtaskCB) {
 
 bool TUncParser::ResolveByCloud(IProgressTaskCallback* PtaskCB) {
     TRetCloud_OV reply;
-    if (TCloudAPI_OV{SrvStr, GetComputerHashCode()}.Query(reply, PtaskCB) != S_OK) return false;
+    if (TCloudAPI_OV{SrvStr, ComputerHashCode()}.Query(reply, PtaskCB) != S_OK) return false;
     if (reply.protocol < ct_UNknown || reply.protocol > ct_VLD) return false;
     Ip = reply.IP;
     Port = reply.Port;

@@ -380,7 +380,7 @@ HRESULT TWebFile::DownloadFile(const TWebFile& file, IProgressTaskCallback* Ptas
     if (!finished) return S_FALSE;
     if (writeFailed) return E_FAIL;
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !(status.toInt() >= 200 && status.toInt() <= 300))
+    if (status.isValid() && !IsServiceReplyOK(status.toInt()))
         return HRESULT(HTTP_E_STATUS_BASE + uint32_t(status.toInt() & 0xFFFF));
     if (reply->error() != QNetworkReply::NoError) return DownloadErrorCode(reply->error());
     QByteArray rest = reply->readAll();

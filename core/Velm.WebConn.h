@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/Guid.h"
+#include "core/Velm.upgradeAPI.ov.h"
 #include "core/uBaseClass.h"
 
 #include <QByteArray>
@@ -49,7 +50,7 @@ public:
 
     int Status() const { return FStatus; }
     // The status is from 200 to 300 inclusive: only then does the reply count.
-    bool IsOK() const { return FStatus >= 200 && FStatus <= 300; }
+    bool IsOK() const { return IsServiceReplyOK(FStatus); }
     QByteArray ResponseBody() const { return FBody; }
     // The body decoded by the charset of its content type (UTF-8 when none is named).
     QString ResponseText() const;

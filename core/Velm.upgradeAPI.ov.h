@@ -9,8 +9,9 @@
 
 namespace kv {
 
-// The maker's web host; the machine's registry value Update\Server overrides it.
-inline constexpr QStringView MakerWebHost = u"www.velmora.example";
+// The maker's web host when the machine's registry value Update\Server names none: no host,
+// so that the program sends nothing to a service that nobody configured.
+inline constexpr QStringView MakerWebHost = u"";
 
 inline constexpr QStringView BackQueryUpgradePath = u"/Back_QueryupgradeInfo.asp";
 inline constexpr QStringView CustQueryUpgradePath2 = u"/Cust_QueryupgradeInfo2.asp";

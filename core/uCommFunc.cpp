@@ -29,12 +29,6 @@ QString GetLocalComputerName() {
     return QSysInfo::machineHostName();
 }
 
-uint32_t GetComputerHashCode() {
-    QString id = QString::fromLatin1(QSysInfo::machineUniqueId());
-    if (id.isEmpty()) id = GetLocalComputerName();
-    return uint32_t(StrToHashValue(id));
-}
-
 QString GetLocalUserName() {
     char buffer[4096];
     passwd entry;

@@ -33,7 +33,7 @@ QString GetLocalComputerName(); // the host name; empty when the system cannot t
 QString GetLocalUserName();     // the logged-in user's login name; empty when unknown
 // A stable 32-bit number that identifies the computer (from its machine id, else its host
 // name); the maker's web service receives it in decimal.
-uint32_t GetComputerHashCode();
+
 QString GetAppDataPath(); // the user's data folder ($XDG_DATA_HOME)
 // The temporary folder joined with a new braced GUID; nothing is created.
 QString NewTempGUIDPath();

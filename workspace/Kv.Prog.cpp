@@ -2,6 +2,7 @@
 #include "workspace/Kv.Prog.h"
 
 #include "core/KvProgConst.h"
+#include "core/Velm.WebConn.h"
 
 #include <utility>
 #include <vector>
@@ -99,7 +100,9 @@ bool TKvProgam::IsMyFileExt(const QString& FileName) {
 }
 
 void InitKvProgram() {
-    SetProgram(MakeRef<TKvProgam>());
+    Ref<TKvProgam> program = MakeRef<TKvProgam>();
+    SetProgram(program);
+    SetMakerWebHost(program->Get_Option()->Get_UpdateServer()); // requests go to the configured host only
 }
 
 void ReleaseKvProgram() {

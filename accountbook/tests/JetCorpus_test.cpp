@@ -318,6 +318,51 @@ TEST_F(JetCorpus, Writes) {
          1, "select NumValue From DbValue Where IID={guid {B79A5687-4689-4283-A571-A08B73391C2A}}", 13.4},
         {"void: the voucher's stock rows go", "Delete From RWareIn where VIID=%5;", 2,
          "select Count(1) From RWareIn", int64_t(2)},
+        // The product's table statements (their builders' own tests run every one of them).
+        {"new user with every range bit",
+         "insert into Audit(IID,UserName,NikeName,MD5PassWrd,AuthorityXML,ARangeSet,ARangeXML,Comments,"
+         "LinkMan_IID) values ({guid {00000000-0000-0000-0000-0000000000E4}},'O''Brien','小王',"
+         "'0cc175b9c0f1b6a831c399e269772661','<A/>',4294967295,'<R/>','c',{guid "
+         "{00000000-0000-0000-0000-000000000000}});",
+         1,
+         "select Count(1) From Audit Where (UserName='o''brien') and (IID<>{guid "
+         "{00000000-0000-0000-0000-000000000000}}) and (Status in (0,-1));",
+         int64_t(1)},
+        {"rights written signed",
+         "update Audit set ModifiedTime=now(),AuthorityXML='<A/>',ARangeSet=-1,ARangeXML='<R/>' where "
+         "IID={guid "
+         "{00000000-0000-0000-0000-0000000000E4}};",
+         1, "select ARangeSet From Audit Where IID={guid {00000000-0000-0000-0000-0000000000E4}}",
+         int64_t(-1)},
+        {"first payment of an in-store voucher",
+         "update V_InStoreRoom set ModifiedTime=now(),FirstPayed=10.25 where IID=%5;", 1,
+         "select FirstPayed From V_InStoreRoom Where IID=%5", Currency::FromDouble(10.25)},
+        {"store room without folder",
+         "insert into "
+         "EStoreRoom(IID,PathIID,Comments,StoreRoomName,SerialCode,Spokesman_Name,Address,Phone,Zip,"
+         "Fax,Email) values ({guid {00000000-0000-0000-0000-0000000000C9}},{guid "
+         "{00000000-0000-0000-0000-000000000000}},'it''s','总库','S1','SP','AD','PH','ZP','FX','EM');",
+         1, "select ZIP From EStoreRoom Where IID={guid {00000000-0000-0000-0000-0000000000C9}}", u"ZP"},
+        {"payment made from an in-store voucher",
+         "insert into "
+         "V_WarePayMoney(IID,Comments,SN,VrDate,Status,Provider_IID,ProviderName,CapitalAccountIID,"
+         "Summary,PayStyle,PayStyleEx,AcceptDateFrom,AcceptDateToo,BankdraftSN,Amount,EmployeeName,Agreement_"
+         "SN,"
+         "VSourceSN,VSourceIID,VSourceTypeIID) values ({guid "
+         "{00000000-0000-0000-0000-0000000000B9}},'','FK-1',"
+         "#2015-07-28 00:00:00#,0,%2,'供货商乙',{guid "
+         "{65C5916A-8FB6-4FB6-948B-AD293E31F3D7}},'配件付款','现金',0,"
+         "#2015-07-28 00:00:00#,#2015-07-28 00:00:00#,'',74,'','','201507-001',%5,{guid "
+         "{C6C32A03-EA36-4382-A774-CB1975CA4CED}});",
+         1, "select VSourceIID From V_WarePayMoney Where SN='FK-1'", Variant(InVoucher)},
+        {"stock row of a posted line",
+         "insert into "
+         "RWareIn(IID,WareIID,Frequency,Amount,PerPrice,StoreRoomIID,OrganIID,OrganType,CatalogIID,"
+         "VrDate,Comments,VIID,VTypeIID,VDiscount,VSN,VSummyXML,VHref) values ({guid "
+         "{00000000-0000-0000-0000-0000000000A9}},%1,0,2.5,12.3456,%4,%2,2,{guid "
+         "{876300FE-615E-491B-ABA7-C73306ECF289}},#2015-07-05 08:30:00#,'it''s',%5,{guid "
+         "{C6C32A03-EA36-4382-A774-CB1975CA4CED}},1,'201507-001','<S/>','');",
+         1, "select sum(Amount) From RWareIn Where VIID=%5", 2.5},
     };
     for (const TWriteRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -293,6 +293,8 @@ TEST_F(ProgramTest, ResourcesComeFromTheProductsLibrary) {
     ProgramSlots().OpenURL = [&](const QString& u) { url = u; };
     Prog->OpenUpgradeLog();
     EXPECT_EQ(url, QStringLiteral("http://log.example/upgrade.htm"));
+    EXPECT_EQ(Prog->Get_JokeURL(), QString()); // no service host configured: no address
+    Prog->Get_Option()->Set_UpdateServer(QStringLiteral("www.velmora.example"));
     EXPECT_EQ(Prog->Get_JokeURL(), QStringLiteral("http://www.velmora.example/joke.asp"));
 }
 

@@ -2,6 +2,8 @@
 // the domain and cloud look-ups of a loopback maker's service that the tests start.
 #include "core/Velm.UNcParser.h"
 
+#include "core/Velm.upgradeAPI.ov.h"
+
 #include "core/Velm.CloudAPI.ov.h"
 #include "core/Velm.DomainApi.ov.h"
 #include "core/Velm.WebConn.h"
@@ -120,7 +122,7 @@ protected:
         p.CloudDomainList = {QStringLiteral("cloud"), QStringLiteral("kv")};
         return p;
     }
-    static QByteArray HashText() { return QByteArray::number(GetComputerHashCode()); }
+    static QByteArray HashText() { return QByteArray::number(ComputerHashCode()); }
 
     TTestApp App;
     TLoopbackHttpServer Server;
