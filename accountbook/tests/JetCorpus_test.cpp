@@ -134,6 +134,30 @@ TEST_F(JetCorpus, Queries) {
         {"LIKE with a doubled quote",
          "select Count(1) From V_InStoreRoom Where SN like '%O''1%'",
          {int64_t(0)}},
+        // Row statements of elements: existence, the row as it was read, the row read.
+        {"voucher exists", "select Count(1) From V_InStoreRoom Where IID=%5;", {int64_t(1)}},
+        {"voucher changed since it was read",
+         "select Count(1) From V_InStoreRoom Where (IID=%5) and (ModifiedTime=#2015-07-05 00:00:00#);",
+         {int64_t(0)}},
+        {"voucher row",
+         "select top 1 IID,Status,SN From V_InStoreRoom Where IID=%5;",
+         {InVoucher, int64_t(0), u"201507-001"}},
+        // Serial numbers: the month's count, a number taken, by another voucher, a duplicate.
+        {"numbers of the month",
+         "select Count(1) From V_InStoreRoom Where SN like '201507-%';",
+         {int64_t(3)}},
+        {"number taken", "select Count(1) From V_InStoreRoom Where SN='201507-002';", {int64_t(1)}},
+        {"number taken by another voucher",
+         "select Count(1) From V_InStoreRoom Where ((SN='201507-001')) and ((IID<>%5));",
+         {int64_t(0)}},
+        {"duplicate number of a draft",
+         "select Count(1) From V_OutStoreRoom Where ((SN='201507-005')) and ((IID<>{guid "
+         "{00000000-0000-0000-0000-000000000000}})) and (status in (0,-3,-4,1,-1));",
+         {int64_t(1)}},
+        {"base-data rows", "select Count(1) From EWare;", {int64_t(2)}},
+        {"base-data numbers with a prefix",
+         "select Count(1) From EWare Where SerialCode like '刹%';",
+         {int64_t(1)}},
         // Ware figures.
         {"last purchase price", "select last(PerPrice) From RWareIn Where (WareIID=%1);", {9.0}},
         {"last purchase price from a provider",
@@ -261,6 +285,12 @@ TEST_F(JetCorpus, Writes) {
          1, "select MD5PassWrd From Audit Where IID=%9", u"0cc175b9c0f1b6a831c399e269772661"},
         {"recheck", "update V_InStoreRoom set Status=1,ModifiedTime=now() where IID=%5;", 1,
          "select Status From V_InStoreRoom Where IID=%5", int64_t(1)},
+        {"withdraw recheck", "update V_InStoreRoom set Status=0,ModifiedTime=now() where IID=%5;", 1,
+         "select Status From V_InStoreRoom Where IID=%5", int64_t(0)},
+        {"disable", "update EStoreRoom set Status=-1,ModifiedTime=now() where IID=%4;", 1,
+         "select Status From EStoreRoom Where IID=%4", int64_t(-1)},
+        {"enable", "update EStoreRoom set Status=0,ModifiedTime=now() where IID=%4;", 1,
+         "select Count(1) From EStoreRoom Where (IID=%4) and (Status=0)", int64_t(1)},
         {"catalog of a voucher's stock rows",
          "update RWareIn set CatalogIID={guid {C4A2567A-5F44-46D1-B8C7-469E92925435}} where VIID=%5;", 2,
          "select Count(1) From RWareIn Where CatalogIID='{c4a2567a-5f44-46d1-b8c7-469e92925435}'",
@@ -343,6 +373,10 @@ TEST_F(JetCorpus, Writes) {
          "Fax,Email) values ({guid {00000000-0000-0000-0000-0000000000C9}},{guid "
          "{00000000-0000-0000-0000-000000000000}},'it''s','总库','S1','SP','AD','PH','ZP','FX','EM');",
          1, "select ZIP From EStoreRoom Where IID={guid {00000000-0000-0000-0000-0000000000C9}}", u"ZP"},
+        {"delete a base-data row",
+         "delete From EStoreRoom where IID={guid {00000000-0000-0000-0000-0000000000C9}};", 1,
+         "select Count(1) From EStoreRoom Where IID={guid {00000000-0000-0000-0000-0000000000C9}};",
+         int64_t(0)},
         {"payment made from an in-store voucher",
          "insert into "
          "V_WarePayMoney(IID,Comments,SN,VrDate,Status,Provider_IID,ProviderName,CapitalAccountIID,"
@@ -363,6 +397,8 @@ TEST_F(JetCorpus, Writes) {
          "{876300FE-615E-491B-ABA7-C73306ECF289}},#2015-07-05 08:30:00#,'it''s',%5,{guid "
          "{C6C32A03-EA36-4382-A774-CB1975CA4CED}},1,'201507-001','<S/>','');",
          1, "select sum(Amount) From RWareIn Where VIID=%5", 2.5},
+        {"void", "update V_InStoreRoom set Status=-5,ModifiedTime=now() where IID=%5;", 1,
+         "select Status From V_InStoreRoom Where IID=%5", int64_t(-5)},
     };
     for (const TWriteRow& row : rows) {
         SCOPED_TRACE(row.name);

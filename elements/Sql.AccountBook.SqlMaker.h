@@ -1,0 +1,46 @@
+// The statements that vouchers and base-data rows never write by hand: the status changes, the
+// row read, the existence count and the count of the row as it was read (the optimistic
+// concurrency test). Every status change sets ModifiedTime to the database's now(), so the
+// count with the remembered ModifiedTime finds nothing once another writer changed the row.
+#pragma once
+
+#include "core/DateTime.h"
+#include "core/Guid.h"
+#include "core/Interface.h"
+
+#include <QString>
+
+namespace kv {
+
+class ISqlDataConn;
+
+// The statements of one voucher row; the connection's dialect writes every literal.
+struct TVrCmdSqlMaker {
+    TGUID VIID;
+    QString VrTbName;
+    Ref<ISqlDataConn> SqlDataConn;
+
+    QString InvalidSql(); // Status -5
+    QString RecheckSql(); // Status 1
+    QString UncheckSql(); // Status 0
+    QString ExistCountSql();
+    // Counts the row with its IID and ModifiedTime (to the second): 0 when it changed.
+    QString DirtySql(TDateTime ModifiedTime);
+    QString ReadSql(const QString& FdList);
+};
+
+// The statements of one base-data row.
+struct TBeCmdSqlMaker {
+    TGUID BIID;
+    QString TbName;
+    Ref<ISqlDataConn> SqlDataConn;
+
+    QString DeleteSql();
+    QString EnableSql();  // Status 0
+    QString DisableSql(); // Status -1
+    QString ExistCountSql();
+    QString DirtySql(TDateTime ModifiedTime);
+    QString ReadSql(const QString& FdList);
+};
+
+} // namespace kv

@@ -1,0 +1,73 @@
+// Row-filled elements: read, fill, change test, key and write.
+#include "elements/Sql.DbFillAbleEment.h"
+
+#include "accountbook/DataConn.h"
+#include "accountbook/velm.SqlCmder.h"
+#include "core/Exception.h"
+#include "core/SysUtils.h"
+
+namespace kv {
+
+HRESULT TDBSimpleFillAbleElement::LoadVArry(const QList<Variant>& VArry) {
+    for (qsizetype i = 0; i < VArry.size(); ++i)
+        Set_Value(int(i), VArry[i]);
+    Set_SynStatus(SynStatusSynced);
+    return S_OK;
+}
+
+HRESULT TDBSimpleFillAbleElement::Read(IProgressTaskCallback*) {
+    TSqlVar query{Get_SqlDataConn(), ReadSql()};
+    return query.Query_OneRow([this](const QList<Variant>& Values) {
+        for (qsizetype i = 0; i < Values.size(); ++i)
+            Set_Value(int(i), Values[i]);
+        return true;
+    });
+}
+
+bool TDBSimpleFillAbleElement::QueryIsDirty() {
+    TSqlVar query{Get_SqlDataConn(), DirtySql()};
+    if (!query.ConnectOK() || !query.IsValidSql()) return false;
+    return query.Query_IntValue(0) == 0;
+}
+
+void TDBSimpleFillAbleElement::CheckNotDirty(QStringView Refusal, const QString& Caption,
+                                             const QString& OpName) {
+    if (QueryIsDirty()) throw Exception(Format(Refusal, {Caption, OpName}));
+}
+
+QString TDBSimpleFillAbleElement::Class_TypeName() {
+    return ClassName();
+}
+
+QString TDBSimpleFillAbleElement::TypeName() {
+    return Class_TypeName();
+}
+
+QString TDBSimpleFillAbleElement::DirtySql() {
+    return {};
+}
+
+void TDbKeySimpleFillAbleElement::SetUniqueIID(const TGUID& IID) {
+    if (IID == this->IID()) return;
+    SetKeyIID(IID);
+    UniqueIIDChanged();
+}
+
+void TDbKeySimpleFillAbleElement::SetRandomUniqueIID() {
+    SetUniqueIID(CreateRandomGUID());
+}
+
+void TDbKeySimpleFillAbleElement::UniqueIIDChanged() {
+    Set_SynStatus(SynStatusBlank);
+}
+
+HRESULT TDbKeyRWFillAbleElement::Write() {
+    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    try {
+        return conn->ExecuteBatchSql(WriteSql());
+    } catch (const Exception&) {
+        return E_FAIL;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,84 @@
+// Elements filled from one database row by column position: the read of the row by SQL, the
+// fill from a row that a list read, the cheap change test by a count query, the key and the
+// write of the whole element as one batch. Subclasses supply the statements and the columns;
+// these classes never build SQL of their own.
+#pragma once
+
+#include "elements/Sql.DbSyncElement.h"
+
+#include "core/Variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace kv {
+
+// An element that stores a row's values by column index.
+class IVArryPersistence : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{8D434C30-FE60-48BF-9F42-5CDB1256159A}");
+    virtual HRESULT LoadVArry(const QList<Variant>& VArry) = 0;
+};
+
+// The refusals of a command on a row that changed since it was read, filled with the element's
+// caption and the operation's name: a voucher's edit, its other commands, a base-data row.
+inline constexpr char16_t VrEditDirtyRefusal[] = u"数据已更改,请刷新单据%s再尝试%s";
+inline constexpr char16_t VrDirtyRefusal[] = u"数据已更改,请刷新单据%s再尝试%s!";
+inline constexpr char16_t BeDirtyRefusal[] = u"数据已更改,请刷新%s再尝试%s";
+
+// Invariants:
+//  1. ReadSql selects at most one row; Set_Value(i, row[i]) stores column i, from 0 in order.
+//  2. DirtySql counts the row as it was read: 0 means another writer changed or deleted it.
+//     A short or empty DirtySql, or a connection that is not working, means unchanged.
+class TDBSimpleFillAbleElement : public TDbSimpleSyncElement, public virtual IVArryPersistence {
+public:
+    // Every value through Set_Value, then the status becomes Synced; 0, also for no value.
+    HRESULT LoadVArry(const QList<Variant>& VArry) override;
+    // True when the row changed since it was read (DirtySql counts 0). Raises when the count
+    // query fails.
+    bool QueryIsDirty() override;
+    // The concurrency test of a command, before it changes the row: raises Exception with
+    // Refusal filled with Caption and OpName when QueryIsDirty.
+    void CheckNotDirty(QStringView Refusal, const QString& Caption, const QString& OpName);
+    // The display name of the kind: a class-level answer, so overrides use no state of the
+    // object. The class name here.
+    virtual QString Class_TypeName();
+    virtual QString TypeName();
+
+protected:
+    // 0 when a row was read and stored, 1 when there is none (the status is left as it was).
+    // Raises the connection's error when the link is not working. The callback is not used.
+    HRESULT Read(IProgressTaskCallback* PtaskCB) override;
+    virtual QString ReadSql() = 0;
+    // Empty: the element never counts as changed.
+    virtual QString DirtySql();
+    virtual void Set_Value(int Index, const Variant& Value) = 0;
+};
+
+// An element keyed by its IID (IID() is the subclass's key field).
+class TDbKeySimpleFillAbleElement : public TDBSimpleFillAbleElement {
+public:
+    // With another IID than the element's: stores it as the key and sets the status to Blank,
+    // so that the next read fetches the new row. The same IID changes nothing.
+    void SetUniqueIID(const TGUID& IID);
+    void SetRandomUniqueIID();
+
+protected:
+    virtual void SetKeyIID(const TGUID& IID) = 0;
+    // Blank status; subclasses that override it call it.
+    virtual void UniqueIIDChanged();
+};
+
+// A keyed element written back as one batch.
+class TDbKeyRWFillAbleElement : public TDbKeySimpleFillAbleElement {
+protected:
+    // Runs WriteSql as one batch on the account book's connection and answers the batch's
+    // result; E_FAIL when building or running it raises (the batch is then not stored).
+    // Raises only when no account book is set.
+    HRESULT Write() override;
+    // The whole write: statements joined by the dialect's batch separator.
+    virtual QString WriteSql() = 0;
+};
+
+} // namespace kv
