@@ -1,9 +1,15 @@
-// The Jet dialect's literals and functions.
+// The Jet dialect's literals and functions; opening a local account-book file.
 #include "accountbook/AdoConn.Access.h"
+
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/DbError.h"
+#include "accountbook/SqliteDb.h"
 
 #include "core/SysUtils.h"
 #include "core/Variant.h"
 #include "core/uCommFunc.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -61,6 +67,19 @@ QString TJetSqlMaker::BetweenSql(const QString& FieldName, const TBetweenAnd& Ra
 
 QString TJetSqlMaker::IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) {
     return Format(u"IIF(%0:s=%1:s,%2:s,%3:s)", {A, B, C, D});
+}
+
+std::shared_ptr<TSqliteDb> TAccessTunnelBuilder::Build() const {
+    if (!FileExists()) throw EDatabaseIOError(MissingFileText(), 0);
+    return std::shared_ptr<TSqliteDb>(OpenAccountBook(MdbFile));
+}
+
+bool TAccessTunnelBuilder::FileExists() const {
+    return QFileInfo(MdbFile).isFile();
+}
+
+QString TAccessTunnelBuilder::MissingFileText() const {
+    return Format(u"该帐套文件不存在: %s", {MdbFile});
 }
 
 } // namespace kv

@@ -1,10 +1,13 @@
 // The Jet dialect of the account books: the literals and functions that every statement of
 // the program is written with, for local and hosted books alike. It only makes texts; the
 // local connection turns them into its engine's form, hosted books receive them unchanged.
+// Also the opening of a local account-book file, which never creates or changes a file.
 #pragma once
 
 #include "accountbook/DataConn.h"
 #include "core/uBaseClass.h"
+
+#include <memory>
 
 namespace kv {
 
@@ -25,6 +28,20 @@ public:
     QString BytesToSql(const QByteArray& Value) override;
     QString BetweenSql(const QString& FieldName, const TBetweenAnd& Range) override;
     QString IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) override;
+};
+
+class TSqliteDb;
+
+// What reaches one local account-book file.
+struct TAccessTunnelBuilder {
+    QString MdbFile;
+
+    // Opens the file as an account book. Raises EDatabaseIOError with MissingFileText when it
+    // does not exist (nothing is created), ENotAccountBook when it is no account book of this
+    // program (it stays unchanged) and EDatabaseIOError when it cannot be opened.
+    std::shared_ptr<TSqliteDb> Build() const;
+    bool FileExists() const;
+    QString MissingFileText() const;
 };
 
 } // namespace kv

@@ -1,6 +1,7 @@
 // The contract of an account book's data connection: every SQL text of the program reaches
 // the book through one ISqlDataConn per open book, which also hands out the book's SQL
-// dialect (ISqlMaker). Declarations only; the local and the hosted connections implement
+// dialect (ISqlMaker); and the information element of an opened book (identity, users) that
+// hands its connection on. Declarations only; the local and the hosted connections implement
 // them, and nothing here knows a database engine.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include "core/DateTime.h"
 #include "core/Interface.h"
 #include "core/Variant.h"
+#include "core/uinterface.h"
 
 #include <QByteArray>
 #include <QList>
@@ -130,6 +132,34 @@ public:
     virtual HRESULT ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCallback* pTaskCB) = 0;
     // The dialect object, created on the first call and kept by the connection.
     virtual Ref<ISqlMaker> Get_SqlMaker() = 0;
+};
+
+// An opened account book before login: its identity rows, its users and its address.
+// Caption is the book's name, TypeName "帐套信息".
+class IAccountBookInfoElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{66411E16-E2F4-431D-9488-E1760E109F0E}");
+    // The book's type (GUID_NULL when it has none) and its own GUID.
+    virtual TGUID Get_AccountBookTypeIID() = 0;
+    virtual TGUID Get_AccountBookIID() = 0;
+    virtual QString Get_AccountBookName() = 0;
+    virtual QString Get_AccountBookVersion() = 0;
+    virtual QString Get_AccountBookInformation() = 0;
+    virtual int Get_AccountBookNum() = 0;
+    // Replaces List with the names of the users who may log in, in name order; answers the
+    // read's result code.
+    virtual HRESULT Get_UserList(QStringList& List) = 0;
+    // Opens a user session where the book keeps them; false when refused.
+    virtual bool TryOpenSession(const QString& UserName, const QString& PassWord, QString& SessionID) = 0;
+    virtual QString Get_UNC() = 0;
+};
+
+// An information element that hands out the book's data connection.
+class ISqlAccountBookInfoElement : public virtual IAccountBookInfoElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3BA45B0B-F0A9-4E21-B013-4739DF63C6E7}");
+    virtual void CreateSqlDataConn(const QString& SessionID, const QString& UserName, Ref<ISqlDataConn>& Conn,
+                                   const QString& PassWord) = 0;
 };
 
 } // namespace kv

@@ -24,4 +24,15 @@ void Abort() {
     throw EAbort();
 }
 
+const Exception* ExceptionOf(const std::exception_ptr& error) {
+    if (!error) return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return &e;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 } // namespace kv

@@ -41,4 +41,8 @@ private:
 // Raises EAbort.
 [[noreturn]] void Abort();
 
+// The Exception that error holds (valid as long as error is), or null when it holds none or
+// an exception of another kind.
+const Exception* ExceptionOf(const std::exception_ptr& error);
+
 } // namespace kv

@@ -3,9 +3,12 @@
 // adds its statements here.
 #include "TestSupport.h"
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/AdoConn.Access.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/velm.SqlMaker.h"
 #include "core/KvProgConst.h"
+#include "core/uCommFunc.h"
 
 #include <gtest/gtest.h>
 
@@ -409,4 +412,129 @@ TEST_F(JetCorpus, ConcurrencyRoundTrip) {
     EXPECT_EQ(dirtyCount(read), 0);
     Db->ExecuteEffect(Fill("Delete From V_InStoreRoom where IID=%5;"));
     EXPECT_EQ(dirtyCount(EncodeDateTime(2000, 1, 1, 8, 0, 0, 0)), 0);
+}
+
+namespace {
+
+struct TDialectRow {
+    const char* name;
+    QString sql;
+    QList<Variant> firstRow; // empty: no row
+};
+
+struct TDialectWrite {
+    const char* name;
+    QString sql;
+    int64_t affected;
+    QString check;           // a query run afterwards
+    QList<Variant> checkRow; // its first row; empty: no row
+};
+
+} // namespace
+
+// Statements as the dialect object and the text builders make them.
+TEST_F(JetCorpus, DialectStatements) {
+    const Ref<ISqlMaker> m = MakeRef<TJetSqlMaker>();
+    using B = TVrSqlMaker;
+    const QString dbValue = u"DbValue"_qs;
+    auto key = [&](const TGUID& iid) { return B::WhereSql(u"IID"_qs, m->GUIDToSql(iid)); };
+    const TGUID row = TGUID::FromLiteral("{00000000-0000-0000-0000-0000000000D2}");
+    const TDateTime stamp = EncodeDateTime(2024, 3, 5, 7, 8, 9, 0);
+
+    const TDialectRow queries[] = {
+        {"book name",
+         B::SelectValueSql(u"StrValue"_qs, dbValue, key(AccountBookIdentityRowIID)),
+         {PlaceholderCompanyName()}},
+        {"book type",
+         B::SelectValueSql(u"IIDValue"_qs, dbValue, key(AccountBookTypeRowIID)),
+         {KvProgConst().AccountBook_TypeIID}},
+        {"book number", B::SelectValueSql(u"NumValue"_qs, dbValue, key(AccountBookIdentityRowIID)), {1.0}},
+        {"user list",
+         B::SelectRowSql(u"UserName"_qs, u"Audit"_qs, u"UserName asc"_qs,
+                         B::buildOrWherSql({u"(status=0)"_qs, u"(Status is Null)"_qs})),
+         {u"Administrator"_qs}},
+        {"other users",
+         B::SelectCntSql(u"Audit"_qs, B::WhereNoEqulSql(u"IID"_qs, m->GUIDToSql(AdministratorIID))),
+         {int64_t(0)}},
+        {"user by key",
+         B::SelectOneRowSql(u"IID,Status"_qs, u"Audit"_qs, {key(AdministratorIID)}),
+         {AdministratorIID, int64_t(0)}},
+        {"posted vouchers of a month",
+         B::SelectCntSql(u"V_InStoreRoom"_qs, {B::SubWhere_NormalStatusVr(),
+                                               m->BetweenSql(u"VrDate"_qs, MonthBetweenAnd(2015, 7))}),
+         {int64_t(2)}},
+        {"drafts", B::SelectCntSql(u"V_OutStoreRoom"_qs, B::SubWhere_DraftStatusVr()), {int64_t(1)}},
+        {"vouchers with drafts, newest first",
+         B::SelectVrRowSql(u"SN,Status"_qs, u"V_OutStoreRoom"_qs, {B::SubWhere_NormalWithDraftStatusVr()}),
+         {u"201507-005"_qs, int64_t(-1)}},
+        {"newest period",
+         B::SelectTop1ValueSql(u"IID"_qs, u"P_FinancePeriod"_qs, u"EstablishTime desc"_qs, QString()),
+         {PeriodIID}},
+        {"amount per ware",
+         B::SelectSumFdgroupSql(u"sum(Amount)"_qs, u"WareIID"_qs,
+                                B::WhereSql(u"VIID"_qs, m->GUIDToSql(InVoucher)), u"RWareIn"_qs),
+         {WareA, 10.0}},
+        {"statuses in use",
+         B::SelectListSql(u"Status"_qs, u"V_OutStoreRoom"_qs, u"IID<>"_qs + m->GUIDToSql(GUID_NULL)),
+         {int64_t(-1)}},
+        {"count per status",
+         B::SelectgroupSql(u"Status,Count(1)"_qs, u"V_OutStoreRoom"_qs, u"Status<>5"_qs, u"Status"_qs,
+                           u"Status desc"_qs),
+         {int64_t(0), int64_t(1)}},
+        {"iif",
+         u"select "_qs +
+             m->IIFSql(u"Status"_qs, m->IntToSql(0), m->StrToSql(u"过账"_qs), m->StrToSql(u"其他"_qs)) +
+             u" From V_OutStoreRoom Where "_qs + B::WhereSql(u"IID"_qs, m->GUIDToSql(OutVoucher)),
+         {u"过账"_qs}},
+    };
+    for (const TDialectRow& r : queries) {
+        SCOPED_TRACE(r.name);
+        QList<Variant> first;
+        try {
+            EXPECT_EQ(Db->FirstRow(r.sql, first), !r.firstRow.isEmpty());
+            EXPECT_EQ(first, r.firstRow);
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+
+    const QString readBack =
+        B::SelectOneRowSql(u"FdName,NumValue,StrValue,ModifiedTime,CurrValue"_qs, dbValue, key(row));
+    const TDateTime before = TDateTime(Now().Value - OneSecond);
+    const TDialectWrite writes[] = {
+        {"insert of every literal",
+         B::Build_InsertSql(
+             dbValue,
+             {u"IID"_qs, u"FdName"_qs, u"NumValue"_qs, u"StrValue"_qs, u"ModifiedTime"_qs, u"CurrValue"_qs},
+             {m->GUIDToSql(row), m->StrToSql(u"O'Brien"_qs), m->IntToSql(INT32_MIN), m->StrToSql(u"配件"_qs),
+              m->DateTimeToSql(stamp), m->CurrToSql(Currency::FromRaw(12345675000))}),
+         1,
+         readBack,
+         {u"O'Brien"_qs, double(INT32_MIN), u"配件"_qs, stamp, Currency::FromRaw(12345675000)}},
+        {"update with now()",
+         B::Build_updateSql(dbValue, {u"NumValue"_qs, u"ModifiedTime"_qs},
+                            {m->UIntToSql(UINT32_MAX), m->NowFunc()}, key(row)),
+         1,
+         B::SelectCntSql(dbValue, {key(row), u"ModifiedTime>="_qs + m->DateTimeToSql(before),
+                                   u"NumValue="_qs + m->UIntToSql(UINT32_MAX)}),
+         {int64_t(1)}},
+        {"boolean",
+         B::Build_updateSql(u"EStoreRoom"_qs, {u"Internal"_qs}, {m->BoolToSql(false)}, key(StoreRoomIID)),
+         1,
+         B::SelectValueSql(u"Internal"_qs, u"EStoreRoom"_qs, key(StoreRoomIID)),
+         {false}},
+        {"delete", B::Build_DelSql(dbValue, key(row)), 1, readBack, {}},
+        {"delete again", B::DelSql(dbValue, key(row)), 0, readBack, {}},
+    };
+    for (const TDialectWrite& w : writes) {
+        SCOPED_TRACE(w.name);
+        try {
+            EXPECT_EQ(Db->ExecuteEffect(w.sql), w.affected);
+            QList<Variant> first;
+            EXPECT_EQ(Db->FirstRow(w.check, first), !w.checkRow.isEmpty());
+            EXPECT_EQ(first, w.checkRow);
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
 }

@@ -1,0 +1,112 @@
+// The local data connection's SQL operations.
+#include "accountbook/DataConn.Ado.Jet4.h"
+
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/JetTranslator.h"
+#include "accountbook/SqliteDb.h"
+#include "core/Exception.h"
+
+namespace kv {
+
+namespace {
+
+QString ConnErrorText() {
+    return QStringLiteral("账套连接错误");
+}
+
+} // namespace
+
+bool TJet4Conn::Get_Locked() {
+    return false;
+}
+
+TAdoSqlClient TJet4Conn::SqlClient(const std::shared_ptr<TSqliteDb>& Db) {
+    TAdoSqlClient client;
+    client.Connection = Db.get();
+    client.OnFailure = [this, db = Db.get()](const std::exception_ptr& error) {
+        ConOnExecuteComplete(error, db);
+    };
+    return client;
+}
+
+std::shared_ptr<TSqliteDb> TJet4Conn::WorkingDb() {
+    if (!AdoLink.ConnectOK()) throw Exception(ConnErrorText());
+    AdoLink.Touch();
+    return AdoLink.Connection;
+}
+
+HRESULT TJet4Conn::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
+                                   IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
+                                   const QString& ReadSql) {
+    if (!AdoLink.ConnectOK()) return E_FAIL;
+    // The read keeps its database, also when a reconnect replaces it in the meantime.
+    const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    return SqlClient(db).ExecuteQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
+}
+
+bool TJet4Conn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {
+    const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    return SqlClient(db).ExecuteColArrySql(SqlStr, Values);
+}
+
+HRESULT TJet4Conn::ExecuteValueSql(const QString& SqlStr, Variant& V) {
+    if (!AdoLink.ConnectOK()) {
+        V = Variant::Null();
+        return E_FAIL;
+    }
+    const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    return SqlClient(db).ExecuteValueSql(SqlStr, V);
+}
+
+void TJet4Conn::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {
+    const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    SqlClient(db).ExecuteOneValueSql(SqlStr, V);
+}
+
+HRESULT TJet4Conn::ExecuteBatchSql(const QString& SqlStr) {
+    return RunBatch(SqlStr, nullptr);
+}
+
+HRESULT TJet4Conn::ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCallback* pTaskCB) {
+    return RunBatch(SqlStr, pTaskCB);
+}
+
+HRESULT TJet4Conn::RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskCB) {
+    const QStringList statements = TJetTranslator::SplitBatch(SqlStr);
+    if (statements.isEmpty()) return S_FALSE;
+    const std::shared_ptr<TSqliteDb> db = AdoLink.Connection;
+    // The transaction cannot begin on a closed link.
+    if (!db || !db->IsOpen()) throw Exception(ConnErrorText());
+    AdoLink.Touch();
+    if (pTaskCB) pTaskCB->ShowText(QStringLiteral("执行中.."));
+    try {
+        db->ExecuteStatements(statements);
+    } catch (...) {
+        // The layer rolled the transaction back.
+        ConOnExecuteComplete(std::current_exception(), db.get());
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT TJet4Conn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
+    if (!AdoLink.ConnectOK()) return E_FAIL;
+    const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    try {
+        SqlClient(db).ExecuteEffectSql(SqlStr, RecordsAffected);
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+Ref<ISqlMaker> TJet4Conn::Get_SqlMaker() {
+    if (!FSqlMaker) FSqlMaker = MakeRef<TJetSqlMaker>();
+    return FSqlMaker;
+}
+
+Ref<ISqlDataConn> TAdoJetDataConnBuilder::Build() const {
+    return MakeRef<TJet4Conn>(UNCStr, AdoConnection, SessionIIDStr);
+}
+
+} // namespace kv

@@ -1,0 +1,133 @@
+// Shared helpers of the connection tests: the application that carries the user-interface
+// thread's event loop, a sink and a progress callback that record what they hear, a tick
+// source moved by hand, and a fresh account-book file in a folder of its own.
+#pragma once
+
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/DataConn.h"
+#include "core/Exception.h"
+#include "core/uBaseClass.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+namespace kv::test {
+
+// Created on first use (offscreen unless the environment chooses another platform) and never
+// destroyed, as Qt's own globals go first at exit.
+inline void TestApp() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "accountbook_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// Runs the event loop until condition holds; false when it still fails after timeoutMs.
+template <class F> bool PumpUntil(F condition, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+inline void PumpFor(int ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+// Records every event with its failure text and the thread that told it.
+class TRecordingSink : public TLifeObject, public virtual IDataConnSink {
+public:
+    struct TEvent {
+        int Event;
+        QString Message;
+        std::thread::id Thread;
+    };
+    std::vector<TEvent> Events;
+
+    void DataConnEvent(int Event, const Exception* E) override {
+        Events.push_back({Event, E ? E->Message() : QString(), std::this_thread::get_id()});
+    }
+    int CountOf(int event) const {
+        int n = 0;
+        for (const TEvent& e : Events)
+            n += e.Event == event;
+        return n;
+    }
+};
+
+// Records the tasks and what it is asked to show; stops once StopAfterQueries questions
+// were asked (never when negative).
+class TRecordingCB : public TLifeObject, public virtual IProgressTaskCallback {
+public:
+    QStringList Calls; // "Begin <name>", "End", "Text <text>"
+    QList<int> Percents;
+    QStringList Marquees;
+    int StopAfterQueries = -1;
+    int Queries = 0;
+
+    int BeginTask(const QString& name) override { return BeginStepTask(name, 1); }
+    int BeginStepTask(const QString& name, int) override {
+        Calls << QStringLiteral("Begin ") + name;
+        return 0;
+    }
+    int ShowPosition(const QString&, uint32_t, int percent) override {
+        Percents << percent;
+        return 0;
+    }
+    int ShowMarquee(const QString& text, uint32_t) override {
+        Marquees << text;
+        return 0;
+    }
+    int ShowText(const QString& text) override {
+        Calls << QStringLiteral("Text ") + text;
+        return 0;
+    }
+    bool QueryStoped() override { return StopAfterQueries >= 0 && ++Queries > StopAfterQueries; }
+    bool IsReady() override { return true; }
+    void EndTask() override { Calls << QStringLiteral("End"); }
+};
+
+// The tick count, moved by hand for one scope.
+struct TFakeTicks {
+    uint32_t Now = 1000;
+    TFakeTicks() {
+        SetTickSource([this] { return Now; });
+    }
+    ~TFakeTicks() { SetTickSource({}); }
+    TFakeTicks(const TFakeTicks&) = delete;
+    TFakeTicks& operator=(const TFakeTicks&) = delete;
+};
+
+// A new account-book file, closed, in a folder of its own.
+struct TBookFile {
+    QTemporaryDir Dir;
+    QString FileName = Dir.filePath(QStringLiteral("账套.wdb"));
+
+    TBookFile() { CreateAccountBook(FileName); }
+    QByteArray Bytes() const {
+        QFile file(FileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Writes bytes to a file beside the book and renames it over the book.
+    void Replace(const QByteArray& bytes) const {
+        const QString part = FileName + QStringLiteral(".new");
+        QFile file(part);
+        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+        file.close();
+        QFile::remove(FileName);
+        QFile::rename(part, FileName);
+    }
+};
+
+} // namespace kv::test

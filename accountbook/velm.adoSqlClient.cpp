@@ -1,0 +1,79 @@
+// The SQL operations of the local connection on its SQLite book.
+#include "accountbook/velm.adoSqlClient.h"
+
+#include "accountbook/SqliteDb.h"
+#include "core/velm.ProgressWorker.h"
+
+#include <optional>
+
+namespace kv {
+
+void TAdoSqlClient::Report(const std::exception_ptr& error) const {
+    if (OnFailure && error) OnFailure(error);
+}
+
+template <class F> auto TAdoSqlClient::Reported(F&& body) -> decltype(body()) {
+    Q_ASSERT(Connection);
+    try {
+        return body();
+    } catch (...) {
+        Report(std::current_exception());
+        throw;
+    }
+}
+
+void TAdoSqlClient::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
+    RecordsAffected = Reported([&] { return int(Connection->ExecuteEffect(SqlStr)); });
+}
+
+TSqliteCursor TAdoSqlClient::OpenRecordset(const QString& SqlStr) {
+    return Reported([&] { return Connection->Query(SqlStr); });
+}
+
+bool TAdoSqlClient::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {
+    return Reported([&] { return Connection->FirstRow(SqlStr, Values); });
+}
+
+HRESULT TAdoSqlClient::ExecuteValueSql(const QString& SqlStr, Variant& V) {
+    try {
+        ExecuteOneValueSql(SqlStr, V);
+    } catch (...) {
+        V = Variant::Null();
+        return E_FAIL;
+    }
+    return V.IsNull() ? S_FALSE : S_OK;
+}
+
+void TAdoSqlClient::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {
+    V = Reported([&] { return Connection->OneValue(SqlStr); });
+}
+
+HRESULT TAdoSqlClient::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
+                                       IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
+                                       const QString& ReadSql) {
+    Q_ASSERT(Connection && StepP);
+    TProgressWorker worker;
+    worker.TaskName = TaskName;
+    worker.RuningTxt = QStringLiteral("读取");
+    worker.pTaskCB = pTaskCB;
+    std::optional<TSqliteCursor> cursor;
+    const HRESULT result = worker.WhileLoop(
+        [&](int& count) {
+            count = -1;
+            if (CntSql.size() > 6) {
+                const Variant expected = Connection->OneValue(CntSql);
+                if (expected.IsNumeric()) count = expected.ToInt();
+            }
+            cursor.emplace(Connection->Query(ReadSql));
+            return true;
+        },
+        [&](int n) {
+            if (!cursor->Next()) return false;
+            StepP(cursor->Values(), n);
+            return true;
+        });
+    if (worker.FErrored) Report(worker.FFatalException);
+    return result;
+}
+
+} // namespace kv
