@@ -1,7 +1,8 @@
 // The local data connection: runs the program's Jet SQL on a local account-book file (the
 // SQLite layer translates it), batches in one transaction, and hands out the Jet dialect.
 // Its link, sinks and reconnect are TAdoConn's; it never raises from an operation that answers
-// a result code, except a batch on a closed link.
+// a result code, except a batch on a closed link and EAbort for a read started inside the
+// message pump of another long operation.
 #pragma once
 
 #include "accountbook/DataConn.ado.h"

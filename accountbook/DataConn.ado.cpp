@@ -41,7 +41,9 @@ class TQueuedCall : public QObject {
 public:
     std::function<void()> Body;
     Q_INVOKABLE void Run() {
-        if (Body) Guard(Body);
+        // A copy: the body may release the connection, which clears Body.
+        const std::function<void()> body = Body;
+        if (body) Guard(body);
     }
 };
 
@@ -210,12 +212,12 @@ bool TAdoConn::Get_ConnErrored() {
 }
 
 HRESULT TAdoConn::AdviseSink(const Ref<IDataConnSink>& Sink) {
-    if (Sink && !FDataConnSinkList.contains(Sink)) FDataConnSinkList.append(Sink);
+    if (Sink) FDataConnSinkList.append(Sink);
     return S_OK;
 }
 
 HRESULT TAdoConn::UnadviseSink(const Ref<IDataConnSink>& Sink) {
-    FDataConnSinkList.removeAll(Sink);
+    FDataConnSinkList.removeOne(Sink);
     return S_OK;
 }
 
@@ -252,7 +254,8 @@ void TAdoConn::DoOnConError(const std::exception_ptr& E) {
 }
 
 void TAdoConn::DoBackGroundConnect() {
-    if (!AdoLink.HasError() || FFileName.isEmpty() || AdoLink.Connection->IsMemory()) return;
+    // A book in memory has no file to open again.
+    if (!AdoLink.HasError() || AdoLink.Connection->IsMemory()) return;
     JoinEndedReconnects();
     auto ended = std::make_shared<std::atomic<bool>>(false);
     std::thread thread(

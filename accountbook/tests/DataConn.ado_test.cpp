@@ -157,3 +157,24 @@ TEST_F(TLostBookTest, ReleasedConnectionEndsItsReconnectAtOnce) {
     PumpFor(50);
     EXPECT_EQ(Sink->CountOf(0), told);
 }
+
+TEST_F(TLostBookTest, SinkMayReleaseTheConnectionWhenTheLinkComesBack) {
+    // The main window lets go of the book in its sink: the connection goes while it tells.
+    class TReleasingSink : public TLifeObject, public virtual IDataConnSink {
+    public:
+        explicit TReleasingSink(Ref<ISqlDataConn>& conn) : FConn(conn) {}
+        void DataConnEvent(int Event, const Exception*) override {
+            if (Event == 0) FConn.reset();
+        }
+
+    private:
+        Ref<ISqlDataConn>& FConn;
+    };
+    Conn->AdviseSink(MakeRef<TReleasingSink>(Conn));
+    Delete(Book);
+    ASSERT_EQ(Write(u"lost"_qs), E_FAIL);
+    Restore();
+    ASSERT_TRUE(PumpUntil([&] { return !Conn; }));
+    PumpFor(20);
+    EXPECT_EQ(Sink->CountOf(0), 1);
+}
