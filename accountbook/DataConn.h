@@ -134,26 +134,6 @@ public:
     virtual Ref<ISqlMaker> Get_SqlMaker() = 0;
 };
 
-// An opened account book before login: its identity rows, its users and its address.
-// Caption is the book's name, TypeName "帐套信息".
-class IAccountBookInfoElement : public virtual IElement {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{66411E16-E2F4-431D-9488-E1760E109F0E}");
-    // The book's type (GUID_NULL when it has none) and its own GUID.
-    virtual TGUID Get_AccountBookTypeIID() = 0;
-    virtual TGUID Get_AccountBookIID() = 0;
-    virtual QString Get_AccountBookName() = 0;
-    virtual QString Get_AccountBookVersion() = 0;
-    virtual QString Get_AccountBookInformation() = 0;
-    virtual int Get_AccountBookNum() = 0;
-    // Replaces List with the names of the users who may log in, in name order; answers the
-    // read's result code.
-    virtual HRESULT Get_UserList(QStringList& List) = 0;
-    // Opens a user session where the book keeps them; false when refused.
-    virtual bool TryOpenSession(const QString& UserName, const QString& PassWord, QString& SessionID) = 0;
-    virtual QString Get_UNC() = 0;
-};
-
 // An information element that hands out the book's data connection.
 class ISqlAccountBookInfoElement : public virtual IAccountBookInfoElement {
 public:

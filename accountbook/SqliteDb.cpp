@@ -1,6 +1,6 @@
 // The SQLite connection of a local account book: opening, translation on the way in, typed
 // values on the way out, batches in one transaction, error kinds, the functions Jet had and
-// SQLite lacks, and the online backup.
+// SQLite lacks, the online backup and the compacted copy, and the process's list of open files.
 #include "accountbook/SqliteDb.h"
 
 #include "accountbook/DbError.h"
@@ -11,15 +11,38 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace kv {
 
 namespace {
 
 const char MemoryName[] = ":memory:";
+
+// The files that connections of this process hold open, with the number of connections; the
+// connections open and close on any thread.
+struct TOpenFiles {
+    std::mutex Lock;
+    QHash<QString, int> Count;
+};
+
+TOpenFiles& OpenFiles() {
+    static TOpenFiles files;
+    return files;
+}
+
+// One key for every name of a file: its canonical path, or the absolute one while it does not
+// exist.
+QString OpenFileKey(const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 
 // How a column's values are typed, from its declared type.
 enum TColumnKind : uint8_t { ckNative, ckGuid, ckDate, ckCurrency, ckBool };
@@ -291,6 +314,11 @@ void TSqliteDb::Open(TOpenMode mode) {
         FDb = nullptr;
         throw;
     }
+    if (!IsMemory()) {
+        FOpenKey = OpenFileKey(FFileName);
+        std::lock_guard lock(OpenFiles().Lock);
+        ++OpenFiles().Count[FOpenKey];
+    }
 }
 
 void TSqliteDb::Close() {
@@ -299,6 +327,17 @@ void TSqliteDb::Close() {
     // Cursors still open keep the connection alive until they are destroyed.
     sqlite3_close_v2(FDb);
     FDb = nullptr;
+    if (!FOpenKey.isEmpty()) {
+        std::lock_guard lock(OpenFiles().Lock);
+        if (--OpenFiles().Count[FOpenKey] <= 0) OpenFiles().Count.remove(FOpenKey);
+        FOpenKey.clear();
+    }
+}
+
+bool TSqliteDb::IsFileOpen(const QString& fileName) {
+    const QString key = OpenFileKey(fileName);
+    std::lock_guard lock(OpenFiles().Lock);
+    return OpenFiles().Count.value(key) > 0;
 }
 
 void TSqliteDb::Reopen() {
@@ -472,6 +511,25 @@ void TSqliteDb::BackupTo(const QString& fileName) {
     std::error_code error;
     std::filesystem::rename(part.toStdString(), fileName.toStdString(), error);
     if (error) fail(QString::fromStdString(error.message()), SQLITE_CANTOPEN);
+}
+
+void TSqliteDb::VacuumInto(const QString& fileName) {
+    CheckOpen();
+    if (QFileInfo::exists(fileName))
+        throw EDatabaseError(
+            QStringLiteral("Compacting %1 into %2 failed: the file exists already").arg(FFileName, fileName),
+            SQLITE_CANTOPEN);
+    TStmtPtr stmt(Prepare(QStringLiteral("VACUUM INTO ?1"), {}));
+    const QByteArray target = fileName.toUtf8();
+    sqlite3_bind_text(stmt.get(), 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) return;
+    const QString cause = QString::fromUtf8(sqlite3_errmsg(FDb));
+    stmt.reset();
+    std::error_code ignored;
+    std::filesystem::remove(fileName.toStdString(), ignored);
+    throw EDatabaseError(QStringLiteral("Compacting %1 into %2 failed: %3").arg(FFileName, fileName, cause),
+                         rc);
 }
 
 QString TSqliteDb::IntegrityCheck() {

@@ -115,6 +115,11 @@ public:
     void BackupTo(const QString& fileName);
     // "ok" when PRAGMA integrity_check finds nothing; else its findings, one a line.
     QString IntegrityCheck();
+    // Writes a compacted copy of the database, with every index rebuilt, into fileName (VACUUM
+    // INTO), which must not exist; a failed copy leaves no file behind.
+    void VacuumInto(const QString& fileName);
+    // Whether a connection of this process holds the file open.
+    static bool IsFileOpen(const QString& fileName);
     bool InTransaction() const;
     // Whether the file was deleted, renamed or replaced since it was opened.
     bool IsFileMoved() const;
@@ -132,6 +137,7 @@ private:
     [[noreturn]] void RaiseError(int code, const QString& jetSql) const;
 
     QString FFileName;
+    QString FOpenKey; // the file's key in the process's list of open files while open
     sqlite3* FDb = nullptr;
     uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
 };

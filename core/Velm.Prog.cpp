@@ -127,6 +127,13 @@ TProgramSlots& ProgramSlots() {
     return services;
 }
 
+void OpenURL(const QString& URL) {
+    if (const auto& slot = ProgramSlots().OpenURL)
+        slot(URL);
+    else
+        QDesktopServices::openUrl(QUrl(URL));
+}
+
 namespace {
 
 Ref<IProgram>& ProgramRef() {
@@ -387,11 +394,7 @@ int TVelmoraProgam::ShowAbout() {
 }
 
 void TVelmoraProgam::OpenUpgradeLog() {
-    const QString url = ProgDetail().Program_UpgradeLogURL;
-    if (const auto& slot = ProgramSlots().OpenURL)
-        slot(url);
-    else
-        QDesktopServices::openUrl(QUrl(url));
+    OpenURL(ProgDetail().Program_UpgradeLogURL);
 }
 
 int TVelmoraProgam::ChooseAccountBook() {

@@ -114,6 +114,10 @@ struct TProgramSlots {
 
 TProgramSlots& ProgramSlots();
 
+// Opens a web address or a file URL ("file:///...") with the OpenURL slot, or, while that is
+// empty, with the desktop's own handler.
+void OpenURL(const QString& URL);
+
 // The process-wide program object, null before the product makes it and after it is released.
 IProgram* GetProgram();
 void SetProgram(Ref<IProgram> Prog);

@@ -1,12 +1,14 @@
-// Parsing, splitting and resolving account-book addresses.
+// Parsing, splitting and resolving account-book addresses, and the account-book test.
 #include "core/Velm.UNcParser.h"
 
 #include "core/Velm.upgradeAPI.ov.h"
 
 #include "core/Velm.CloudAPI.ov.h"
 #include "core/Velm.DomainApi.ov.h"
+#include "core/Velm.Prog.h"
 #include "core/uCommFunc.h"
 #include "core/uinterface.h"
+#include "core/velm.MsgBox.h"
 
 namespace kv {
 
@@ -114,6 +116,47 @@ bool TUncParser::ResolveByCloud(IProgressTaskCallback* PtaskCB) {
     DbName = reply.DbName;
     nUncType = TConnectionType(reply.protocol);
     return reply.bexist;
+}
+
+int TUncParser::TestAccountBook() {
+    IProgram* prog = GetProgram();
+    const QString caption = prog ? prog->Caption() : QString();
+    if (!Parse()) {
+        TMsgBox{caption, UNC + QStringLiteral("\r\n") + QStringLiteral("无法识别的帐套地址格式")}.Warning();
+        return E_FAIL;
+    }
+    Ref<IAccountBookInfoElement> info;
+    QString errorText;
+    if (Ref<IUncDriver> driver = prog ? prog->Get_UncDriver() : Ref<IUncDriver>()) {
+        Ref<IProgressTaskCallback> callback = prog->NewWindowProgressCallback();
+        info = driver->OpenUNC(UNC, callback.get(), errorText);
+        if (info) {
+            const bool mine = driver->IsMyAccountBookType(info.get());
+            TTextBuilder report;
+            report.Create();
+            report.AddLine(info->Get_AccountBookName());
+            report.AddValueLine(QStringLiteral("帐套版本"), info->Get_AccountBookVersion());
+            report.AddLine(info->Get_AccountBookInformation());
+            report.AddLine(QStringLiteral("-----------------"));
+            report.AddLine(ConnectionTypeCaption());
+            report.AddLine(SrvStr);
+            report.AddLine(mine ? QStringLiteral("帐套测试正确") : QStringLiteral("帐套不能被该程序解析"));
+            const TMsgBox box{caption, report.ToString()};
+            if (mine) {
+                box.Info();
+                return S_OK;
+            }
+            box.Warning();
+            return S_FALSE;
+        }
+    }
+    // The reason stands before the verdict, so that a missing file or an address that this
+    // program cannot reach says so.
+    QStringList lines{ConnectionTypeCaption(), SrvStr};
+    if (!errorText.isEmpty()) lines << errorText;
+    lines << QStringLiteral("帐套测试错误");
+    TMsgBox{caption, lines.join(QStringLiteral("\r\n"))}.Warning();
+    return E_FAIL;
 }
 
 } // namespace kv

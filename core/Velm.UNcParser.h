@@ -2,6 +2,7 @@
 // a server text "host[,port][|database]", ...). TUncParser reads an address, splits a server
 // text, and resolves names of the maker's domain and of cloud domains through the maker's
 // web service. Parsing never raises; a look-up that fails leaves the address unresolved.
+// The account-book test opens an address through the program's driver and reports it.
 #pragma once
 
 #include "core/Velm.Consts.h"
@@ -46,6 +47,13 @@ struct TUncParser {
     // False for an address that does not parse, a plain "JET4:" file, a failed look-up or a
     // name that the service does not know.
     bool Resolve(IProgressTaskCallback* PtaskCB);
+
+    // The account-book test: opens UNC through the program's driver under a window progress
+    // callback and reports the book in a message box titled with the program's caption. 0 when
+    // the book opens and belongs to this program (information box), 1 when it opens but
+    // belongs to another (warning), E_FAIL when the address does not parse or the book does
+    // not open (warning with the reason).
+    int TestAccountBook();
 
 private:
     bool HasCloudDomain() const;

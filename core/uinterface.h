@@ -28,6 +28,7 @@ class IColumnsAble;
 class IIdleAdviseSink;
 class IImageListManager;
 class IProgram;
+class ISqlAccountBookElement;
 class ISqlDataConn;
 class TImageList;
 struct TBetweenAnd;
@@ -268,13 +269,66 @@ public:
     virtual int32_t Get_HashValue() = 0;
 };
 
-// The account-book driver: the program's gateway to account books. Its opening operations
-// join with the account-book drivers.
+// An opened account book before login: its identity rows, its users and its address.
+// Caption is the book's name, TypeName "帐套信息".
+class IAccountBookInfoElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{66411E16-E2F4-431D-9488-E1760E109F0E}");
+    // The book's type (GUID_NULL when it has none) and its own GUID.
+    virtual TGUID Get_AccountBookTypeIID() = 0;
+    virtual TGUID Get_AccountBookIID() = 0;
+    virtual QString Get_AccountBookName() = 0;
+    virtual QString Get_AccountBookVersion() = 0;
+    virtual QString Get_AccountBookInformation() = 0;
+    virtual int Get_AccountBookNum() = 0;
+    // Replaces List with the names of the users who may log in, in name order; answers the
+    // read's result code.
+    virtual HRESULT Get_UserList(QStringList& List) = 0;
+    // Opens a user session where the book keeps them; false when refused.
+    virtual bool TryOpenSession(const QString& UserName, const QString& PassWord, QString& SessionID) = 0;
+    virtual QString Get_UNC() = 0;
+};
+
+// An element that stands for another one (a registered account book, a link of a navigation
+// bar, a report row standing for its ware).
+class IShortCutElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0BE29FAA-CF1C-405B-A516-51EC901635E4}");
+    // The element it stands for, looked up now; null when it cannot be had.
+    virtual Ref<IInterface> QueryLinkElement() = 0;
+};
+
+// An element named by an account-book address.
+class IUNCElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BF2813E0-0D0D-44DA-AA54-C5ABEE7BC6DE}");
+    virtual QString Get_UNC() = 0;
+};
+
+// The account-book driver: the program's gateway to account books. It turns an address into
+// the information element of the opened book, runs the login dialog and opens the book for
+// a user; only the MD5 digest of a password travels beyond it.
 class IUncDriver : public virtual IInterface {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CC4D0434-A588-44C4-90A7-D73DE832E622}");
     // Shows the account-book properties dialog; 0.
     virtual int ShowOption() = 0;
+    // The login dialog, showing Info when given and UserName preset. On success Info is the
+    // chosen book, AccountBook the book opened for the user, Account the user and UserName
+    // his name; otherwise Account (and AccountBook) are null.
+    virtual void Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccountBookElement>& AccountBook,
+                       Ref<IAccountElement>& Account, QString& UserName) = 0;
+    // Whether the opened book belongs to this program (its type GUID).
+    virtual bool IsMyAccountBookType(IAccountBookInfoElement* Info) = 0;
+    // The information element of the book at the address, opened under the callback; null,
+    // with the reason in ErrorText (empty when the user stopped), when it cannot be had.
+    virtual Ref<IAccountBookInfoElement> OpenUNC(const QString& UNC, IProgressTaskCallback* PtaskCB,
+                                                 QString& ErrorText) = 0;
+    // Opens the book for a user: true with the account-book element bound to its data
+    // connection; false when the book is not of this program or refuses the session. The
+    // password itself is checked later, by the book's LoginUser.
+    virtual bool OpenAccountBook(IAccountBookInfoElement* Info, const QString& UserName,
+                                 Ref<ISqlAccountBookElement>& AccountBook, const QString& PassWord) = 0;
 };
 
 // The main window of the open account book, as the program object knows it.

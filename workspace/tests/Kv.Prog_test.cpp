@@ -13,6 +13,16 @@ namespace {
 class TFakeDriver : public TLifeObject, public virtual IUncDriver {
 public:
     int ShowOption() override { return 7; }
+    void Login(Ref<IAccountBookInfoElement>&, Ref<ISqlAccountBookElement>&, Ref<IAccountElement>&,
+               QString&) override {}
+    bool IsMyAccountBookType(IAccountBookInfoElement*) override { return false; }
+    Ref<IAccountBookInfoElement> OpenUNC(const QString&, IProgressTaskCallback*, QString&) override {
+        return {};
+    }
+    bool OpenAccountBook(IAccountBookInfoElement*, const QString&, Ref<ISqlAccountBookElement>&,
+                         const QString&) override {
+        return false;
+    }
 };
 
 TEST(TKvProgam, ProductConstants) {

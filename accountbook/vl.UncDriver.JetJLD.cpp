@@ -1,0 +1,169 @@
+// The local account-book driver: addresses, the login loop, the properties dialog and the
+// backup and repair of a book file.
+#include "accountbook/vl.UncDriver.JetJLD.h"
+
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/JetJLD.FmLogin.h"
+#include "accountbook/JetJLD.FmOption.h"
+#include "accountbook/SqliteDb.h"
+#include "accountbook/vl.UncInfoBuilder.Jet.h"
+#include "core/Exception.h"
+#include "core/SysUtils.h"
+#include "core/UIService.h"
+#include "core/Velm.Prog.h"
+#include "core/Velm.UNcParser.h"
+#include "core/velm.MsgBox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+#include <filesystem>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+QString NotAvailableText(TConnectionType Kind, const QString& UNC) {
+    return Format(u"该程序暂不支持%s: %s", {TUncParser::ConnectionTypeCaption(Kind), UNC});
+}
+
+void LoginWarning(const QString& Text) {
+    TMsgBox{QStringLiteral("登陆"), Text}.Warning();
+}
+
+} // namespace
+
+int TJetJLDUncDriver::ShowOption() {
+    TFmJetJLDOption form(ProgDetail());
+    if (IProgram* prog = GetProgram()) form.ReadFrom(prog->Get_Option()->Get_DefaultUNC());
+    UIService().ExecDialog(form);
+    return 0;
+}
+
+Ref<IAccountBookInfoElement> TJetJLDUncDriver::OpenUNC(const QString& UNC, IProgressTaskCallback* PtaskCB,
+                                                       QString& ErrorText) {
+    ErrorText.clear();
+    TUncParser parser;
+    parser.UNC = UNC;
+    parser.AccountBook_DefaultDBName = ProgDetail().AccountBook_DefaultDBName;
+    if (!parser.Parse()) {
+        // The parser does not read the prefix it writes for local data connections.
+        if (UNC.startsWith(TUncParser::FormatUNC(QString(), ct_Sqlite), Qt::CaseInsensitive))
+            ErrorText = NotAvailableText(ct_Sqlite, UNC);
+        else
+            ErrorText = Format(u"无法识别的帐套地址格式: %s", {UNC});
+        return {};
+    }
+    if (parser.Get_ConnectionType() != ct_JET4) {
+        ErrorText = NotAvailableText(parser.Get_ConnectionType(), UNC);
+        return {};
+    }
+    // A file name with the program's own extension names a cloud account book.
+    IProgram* prog = GetProgram();
+    if (prog && prog->IsMyFileExt(parser.SrvStr)) {
+        ErrorText = NotAvailableText(ct_JLD, UNC);
+        return {};
+    }
+    TJetUncInfoBuilder builder;
+    Ref<IAccountBookInfoElement> info;
+    if (!builder.TryToInfoElement(UNC, parser.SrvStr, info, PtaskCB)) ErrorText = builder.ErrorText;
+    return info;
+}
+
+void TJetJLDUncDriver::Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccountBookElement>& AccountBook,
+                             Ref<IAccountElement>& Account, QString& UserName) {
+    AccountBook.reset();
+    Account.reset();
+    TFmJetJLDLogin form(this);
+    const QString title = QGuiApplication::applicationDisplayName();
+    if (Info) {
+        form.SetAccountBook(Info);
+        form.setWindowTitle(Format(u"登录-%s-%s", {Info->Caption(), title}));
+    } else {
+        form.setWindowTitle(Format(u"登录-%s", {title}));
+    }
+    IProgram* prog = GetProgram();
+    form.EUserName->setEditText(prog ? prog->Get_Option()->Get_LoginUserName()
+                                     : (UserName.isEmpty() ? QStringLiteral("Administrator") : UserName));
+    // Executing the checked action unchecks it: the selector stays closed when a book is given.
+    form.AcOption->setChecked(bool(Info));
+    form.AcOption->trigger();
+
+    int failures = 0;
+    while (failures < 3) {
+        if (UIService().ExecDialog(form) != QDialog::Accepted) break;
+        const QString name = form.EUserName->currentText();
+        const QString password = form.EPassWrd->text();
+        Ref<IAccountBookInfoElement> chosen = form.Get_AccountBook();
+        if (!chosen) continue;
+        Info = chosen;
+        if (!IsMyAccountBookType(chosen.get())) {
+            LoginWarning(QStringLiteral("账套不能被该程序解析，请使用其他软件登陆"));
+            continue;
+        }
+        Ref<ISqlAccountBookElement> book;
+        Ref<IAccountElement> account;
+        try {
+            if (OpenAccountBook(chosen.get(), name, book, password)) book->LoginUser(name, password, account);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            // The book could not be opened for the user: told as it is, and it counts as a try.
+            TMsgBox{QStringLiteral("登陆"), e.Message()}.Error();
+            ++failures;
+            continue;
+        }
+        if (account) {
+            UserName = name;
+            AccountBook = book;
+            Account = account;
+            return;
+        }
+        LoginWarning(QStringLiteral("无效的用户名密码"));
+        ++failures;
+    }
+}
+
+void BackUpAccountBookFile(const QString& FileName, const QString& TargetFileName) {
+    const QFileInfo source(FileName);
+    const QFileInfo target(TargetFileName);
+    if (target.exists() && source.exists() && target.canonicalFilePath() == source.canonicalFilePath())
+        throw Exception(Format(u"备份文件不能是帐套文件本身: %s", {TargetFileName}));
+    std::shared_ptr<TSqliteDb> db = TAccessTunnelBuilder{FileName}.Build();
+    db->BackupTo(TargetFileName);
+}
+
+void RepairAccountBookFile(const QString& FileName) {
+    const TAccessTunnelBuilder tunnel{FileName};
+    if (!tunnel.FileExists()) throw Exception(tunnel.MissingFileText());
+    if (TSqliteDb::IsFileOpen(FileName))
+        throw Exception(Format(u"帐套文件正在使用，请先关闭该帐套再修复: %s", {FileName}));
+    const QString repaired =
+        QFileInfo(FileName).absoluteDir().filePath(CreateRandomGUID().ToString() + QStringLiteral(".tmp"));
+    try {
+        tunnel.Build()->VacuumInto(repaired);
+        TSqliteDb copy(repaired, TSqliteDb::TOpenMode::OpenExisting);
+        // The copy keeps the index pages as they were; rebuilding them repairs a broken index.
+        copy.ExecuteSqliteScript(QStringLiteral("REINDEX"));
+        const QString check = copy.IntegrityCheck();
+        if (check != QLatin1String("ok"))
+            throw Exception(Format(u"帐套文件修复失败: %s\r\n%s", {FileName, check}));
+    } catch (...) {
+        QFile::remove(repaired);
+        throw;
+    }
+    std::error_code error;
+    std::filesystem::rename(repaired.toStdString(), FileName.toStdString(), error);
+    if (error) {
+        QFile::remove(repaired);
+        throw Exception(
+            Format(u"帐套文件修复失败: %s\r\n%s", {FileName, QString::fromStdString(error.message())}));
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,41 @@
+// The driver of local account books ("JET4:" and a file): opening an address, the login
+// dialog with its three tries, the properties dialog, and the file actions of that dialog
+// (backup, repair). Hosted account books ("JLD:", "SRV:", "VLD:", "LITE:", and file names of
+// cloud account books) cannot be opened by this program: they answer "not available".
+#pragma once
+
+#include "accountbook/vl.UncDriver.h"
+
+#include <QString>
+
+namespace kv {
+
+// Login states: the dialog is shown until OK leads to a user account, the dialog is
+// cancelled, or three tries were refused ("无效的用户名密码"); a book of another program is
+// refused without counting as a try.
+class TJetJLDUncDriver : public TSqlUncDriver {
+public:
+    // The properties dialog filled from the program's default address; 0.
+    int ShowOption() override;
+    void Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccountBookElement>& AccountBook,
+               Ref<IAccountElement>& Account, QString& UserName) override;
+    // A "JET4:" address of an account-book file opens it; every other address gives null with
+    // the reason: an address that does not parse, a hosted book, a missing file, a file that
+    // is no account book of this program.
+    Ref<IAccountBookInfoElement> OpenUNC(const QString& UNC, IProgressTaskCallback* PtaskCB,
+                                         QString& ErrorText) override;
+};
+
+// Copies the account-book file into TargetFileName (replaced when it exists) with SQLite's
+// online backup, safe while the book is open. Raises, leaving the target as it was, when the
+// file is missing or no account book, when the target is the file itself, or when the copy
+// fails.
+void BackUpAccountBookFile(const QString& FileName, const QString& TargetFileName);
+
+// Rebuilds a closed account-book file: a compacted copy with every index rebuilt replaces it
+// once the copy passes the integrity check. Raises, leaving the file as it was, when a
+// connection of this program holds it open, when it is missing or no account book, or when
+// a step fails.
+void RepairAccountBookFile(const QString& FileName);
+
+} // namespace kv

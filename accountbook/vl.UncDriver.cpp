@@ -1,0 +1,41 @@
+// Opening an account book for a user.
+#include "accountbook/vl.UncDriver.h"
+
+#include "core/EMBMD5.h"
+
+namespace kv {
+
+const TProgConst& TSqlUncDriver::ProgDetail() {
+    if (!FProgDetail) FProgDetail = GetProgConst();
+    return *FProgDetail;
+}
+
+bool TSqlUncDriver::IsMyAccountBookType(IAccountBookInfoElement* Info) {
+    return Info && Info->Get_AccountBookTypeIID() == ProgDetail().AccountBook_TypeIID;
+}
+
+Ref<ISqlDataConn> TSqlUncDriver::CreateSqlDataConn(IAccountBookInfoElement* Info, const QString& SessionID,
+                                                   const QString& PassWord, const QString& UserName) {
+    Ref<ISqlDataConn> conn;
+    if (Ref<ISqlAccountBookInfoElement> sqlInfo = Supports<ISqlAccountBookInfoElement>(Info))
+        sqlInfo->CreateSqlDataConn(SessionID, UserName, conn, PassWord);
+    return conn;
+}
+
+bool TSqlUncDriver::OpenAccountBook(IAccountBookInfoElement* Info, const QString& UserName,
+                                    Ref<ISqlAccountBookElement>& AccountBook, const QString& PassWord) {
+    AccountBook.reset();
+    const QString digest = MD5Str(PassWord);
+    if (!IsMyAccountBookType(Info)) return false;
+    QString sessionID;
+    if (!Info->TryOpenSession(UserName, digest, sessionID)) return false;
+    Ref<ISqlAccountBookElement> book = CreateAccountBookElement();
+    if (!book) return false;
+    Ref<ISqlDataConn> conn = CreateSqlDataConn(Info, sessionID, digest, UserName);
+    if (!conn) return false;
+    book->Init_DataConn(conn.get(), Info);
+    AccountBook = book;
+    return true;
+}
+
+} // namespace kv
