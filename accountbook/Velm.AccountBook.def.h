@@ -21,7 +21,6 @@ class QObject;
 
 namespace kv {
 
-class IAccountBookInfoElement;
 class IAuthoritySet;
 class IDateMarshalConvert;
 

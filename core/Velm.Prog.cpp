@@ -174,14 +174,8 @@ QString TVelmoraProgam::Get_DataPath() {
 bool TVelmoraProgam::HasNewVersion() {
     QFile file(QDir(Get_DataPath()).filePath(QStringLiteral("upgrade.xml")));
     if (!file.open(QIODevice::ReadOnly)) return false;
-    Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
-    if (!doc->LoadXml(QString::fromUtf8(file.readAll()))) return false;
     TVersionInformation info;
-    try {
-        if (!info.LoadFromXml(doc->Node())) return false;
-    } catch (const Exception&) {
-        return false; // a damaged file is no newer version
-    }
+    if (!info.LoadFromXmlText(QString::fromUtf8(file.readAll()))) return false;
     return info.ProgramIID == Get_ProgramIID() && Get_VersionNum() < info.VersionNum;
 }
 

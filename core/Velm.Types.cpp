@@ -1,6 +1,7 @@
 // Reading a version description from an upgrade reply.
 #include "core/Velm.Types.h"
 
+#include "core/Exception.h"
 #include "core/Variant.h"
 #include "core/velm.XMLWriter.h"
 
@@ -27,6 +28,16 @@ bool TVersionInformation::LoadFromXml(const TXMLNode& node) {
     read("//DescHtmlUrl", [&](const TXMLNode& n) { DescHtmlUrl = n.Text(); });
     read("//DownloadUrl", [&](const TXMLNode& n) { DownloadUrl = n.Text(); });
     return found;
+}
+
+bool TVersionInformation::LoadFromXmlText(const QString& text) {
+    Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
+    if (!doc->LoadXml(text)) return false;
+    try {
+        return LoadFromXml(doc->Node());
+    } catch (const Exception&) {
+        return false; // a damaged record is no version
+    }
 }
 
 } // namespace kv

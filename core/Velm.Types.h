@@ -104,6 +104,9 @@ struct TVersionInformation {
     // their values, except AcBookVersionIID, which becomes GUID_NULL. Answers whether the
     // ProgramIID was there. Raises Exception when a GUID, number or truth value does not parse.
     bool LoadFromXml(const TXMLNode& node);
+    // LoadFromXml of the text's document; false, with nothing raised, when the text is no XML
+    // or a value does not parse (the fields may then be partly read).
+    bool LoadFromXmlText(const QString& text);
 };
 
 // The constants that describe a product; its program object fills them once at start.

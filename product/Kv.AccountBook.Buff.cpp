@@ -22,43 +22,6 @@ QString Joined(const char16_t* header, const char16_t* detail) {
     return QString::fromUtf16(header) + u',' + QString::fromUtf16(detail);
 }
 
-// The column names and value literals of one statement, in order.
-class TColumns {
-public:
-    TColumns(const Ref<ISqlDataConn>& DataConn, const char16_t* TbName)
-        : FTbName(QString::fromUtf16(TbName)) {
-        if (!DataConn) throw Exception(Format(u"%s: the statement needs a data connection", {FTbName}));
-        M = DataConn->Get_SqlMaker();
-    }
-
-    Ref<ISqlMaker> M;
-
-    void Add(const char* Name, const QString& Value) {
-        FNames << QString::fromLatin1(Name);
-        FValues << Value;
-    }
-    void Guid(const char* Name, const TGUID& V) { Add(Name, M->GUIDToSql(V)); }
-    void Str(const char* Name, const QString& V) { Add(Name, M->StrToSql(V)); }
-    void Date(const char* Name, TDateTime V) { Add(Name, M->DateTimeToSql(V)); }
-    void Int(const char* Name, int V) { Add(Name, M->IntToSql(V)); }
-    void Curr(const char* Name, Currency V) { Add(Name, M->CurrToSql(V)); }
-    void Bool(const char* Name, bool V) { Add(Name, M->BoolToSql(V)); }
-    void ModifiedNow() { Add("ModifiedTime", M->NowFunc()); }
-
-    QString Insert() const { return TVelmSqlMaker::Build_InsertSql(FTbName, FNames, FValues); }
-    QString Update(const QString& Where) const {
-        return TVelmSqlMaker::Build_updateSql(FTbName, FNames, FValues, Where);
-    }
-    QString Update(const TGUID& IID) const {
-        return Update(TVelmSqlMaker::WhereSql(QStringLiteral("IID"), M->GUIDToSql(IID)));
-    }
-
-private:
-    QString FTbName;
-    QStringList FNames;
-    QStringList FValues;
-};
-
 // Comments, SN, VrDate and, when the table writes it, Status.
 void AddVoucherHeader(TColumns& c, const TVelmDataView::VoucherPrem& p, bool WithStatus) {
     c.Str("Comments", p.Comments);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "accountbook/DataConn.h"
+#include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/Velm.AccountBook.Datastruct.h"
 #include "core/Guid.h"
 #include "core/Interface.h"

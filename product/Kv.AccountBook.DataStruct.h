@@ -105,7 +105,6 @@ inline constexpr char16_t FinancePeriodFdList[] =
     u"IID,Caption,Comments,YM,UserName,UserIID,EstablishTime,ComputerCode,Client, "
     u"DepotAmount,DepotNum,InAmount,"
     u"InNum,CustReceiveAbleAmount,SaleAmount,SalePeriodPriceAmount,ReceiveAmount,PayAmount";
-inline constexpr char16_t LoginLogTbName[] = u"LLoginLog";
 inline constexpr char16_t LoginLogFdList[] =
     u"IID,EstablishTime,LastOnlineTime,UserIID,UserName,[Action],Computer_IID,ComputerCode,Client,Online";
 // The in/out detail of one ware (the saved query RWareIODetail); thirteen blanks before Amount.

@@ -1,6 +1,6 @@
 // Test doubles of the rights tests: an open account book that hands out the product's
 // rights items and a logged-in user holding items loaded from a rights text, answering its
-// rights questions by the rights rule as the user record does.
+// rights questions by the rights rule and handing out its items as the user record does.
 #pragma once
 
 #include "accountbook/Kv.Authority.h"
@@ -19,13 +19,19 @@ public:
             if (item->IID() == kind) item->Set_Ops(ops);
     }
 
-    TGUID IID() override { return GUID_NULL; }
+    TGUID IID() override { return UserIID; }
     QString Get_UserName() override { return Name; }
     QString Caption() override { return Name; }
     TGUID Get_LinkManIID() override { return GUID_NULL; }
     QString Get_NikeName() override { return Name; }
     int Get_Status() override { return 0; }
-    Ref<IInterfaceList> Get_AuthorityElements() override { return nullptr; }
+    // The items, the last first, as the user record hands them out.
+    Ref<IInterfaceList> Get_AuthorityElements() override {
+        Ref<IInterfaceList> list = MakeRef<TInterfaceList>();
+        for (auto it = Items.crbegin(); it != Items.crend(); ++it)
+            list->Add(*it);
+        return list;
+    }
     bool HasViewPower(const TGUID& kind) override { return HasPower(kind, 1); }
     bool HasPower(const TGUID& kind, int op) override { return AuthorityHasPower(Items, kind, op); }
     bool GetOPs(const TGUID& kind) override { return AuthorityGetOPs(Items, kind); }
@@ -35,6 +41,7 @@ public:
 
     TAuthorityElements Items;
     QString Name;
+    TGUID UserIID;
 };
 
 class TFakeAccountBook : public TLifeObject, public virtual IAuthorityAccountBook {
