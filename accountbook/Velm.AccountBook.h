@@ -41,6 +41,20 @@ struct TAccountBookSlots {
     std::function<Ref<IViewElement>(ISqlAccountBookElement* Book, IInterface* Source)> NewClueView;
     std::function<Ref<IViewElement>(ISqlAccountBookElement* Book, IViewElement* View)> NewMapView;
     std::function<Ref<IViewElement>(ISqlAccountBookElement* Book, IViewElement* View)> NewPivotView;
+    // The company layer's objects, bound to the book and not yet read (the book reads them):
+    // the request-reply, attachment and voucher-reply lists of an element, the approval
+    // process of a voucher and one row of the relation diagram.
+    std::function<Ref<IReplyLogItems>(IOVAccountBookElement* Book, IInterface* Element)> NewReqReplyLogs;
+    std::function<Ref<IReplyLogItems>(IOVAccountBookElement* Book, IInterface* Element)> NewAttachmentLogs;
+    std::function<Ref<IReplyLogItems>(IOVAccountBookElement* Book, IInterface* Element)> NewVReplyLogs;
+    std::function<Ref<IApprovalProcess>(IOVAccountBookElement* Book, const TGUID& VIID)> NewApprovalProcess;
+    std::function<Ref<IClueLine>(IOVAccountBookElement* Book, const TGUID& IID)> NewClueLine;
+    // The element collection of a date range, bound to the book: kinds 0 today, 1 this week,
+    // 2 this month, 3 last month, 4 this year, 5 last year, 6 the view of a range the user
+    // chooses, 7 all rows.
+    std::function<Ref<IInterface>(IOVAccountBookElement* Book, int Kind, IDateMarshalConvert* Convert,
+                                  const TGUID& UnqueIID)>
+        NewDateRangeCollection;
 };
 
 TAccountBookSlots& AccountBookSlots();

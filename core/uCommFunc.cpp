@@ -2,6 +2,7 @@
 #include "core/uCommFunc.h"
 
 #include "core/DateUtils.h"
+#include "core/EMBMD5.h"
 #include "core/SysUtils.h"
 
 #include <QDir>
@@ -27,6 +28,15 @@ bool TryStrToGUID(QStringView text, TGUID& out) {
 
 QString GetLocalComputerName() {
     return QSysInfo::machineHostName();
+}
+
+TGUID GetLocalComputerIID() {
+    const QByteArray id = QSysInfo::machineUniqueId();
+    if (id.isEmpty()) return GUID_NULL;
+    const Ref<TMD5> md5 = MakeRef<TMD5>();
+    md5->Update(QStringLiteral("zezer computer "));
+    md5->Update(reinterpret_cast<const uint8_t*>(id.constData()), size_t(id.size()));
+    return TGUID::Parse(md5->AsGUID());
 }
 
 QString GetLocalUserName() {

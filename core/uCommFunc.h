@@ -31,6 +31,9 @@ bool TryStrToGUID(QStringView text, TGUID& out);
 
 QString GetLocalComputerName(); // the host name; empty when the system cannot tell
 QString GetLocalUserName();     // the logged-in user's login name; empty when unknown
+// A stable GUID of this computer, made one-way from its machine id; GUID_NULL when the system
+// has none.
+TGUID GetLocalComputerIID();
 // A stable 32-bit number that identifies the computer (from its machine id, else its host
 // name); the maker's web service receives it in decimal.
 

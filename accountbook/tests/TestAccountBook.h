@@ -1,7 +1,8 @@
 // Helpers of the open account book's tests: a program object whose option store lives in a
 // temporary folder and whose idle queue and popups record what they receive, a local
 // connection over a fresh book that records its link calls and may report another server
-// time, a small product account book, and fakes of the services the book reaches through slots.
+// time, a small product account book and its company layer, and fakes of the services the book
+// reaches through slots.
 #pragma once
 
 #include "TestConn.h"
@@ -9,6 +10,7 @@
 #include "TestSupport.h"
 #include "accountbook/Ado.AccountBook.Info.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
+#include "accountbook/Orvane.AccountBook.Sql.h"
 #include "accountbook/Sql.AccountBook.h"
 #include "core/KvProgConst.h"
 #include "core/Velm.Prog.h"
@@ -102,7 +104,10 @@ public:
     bool Broken = false;
     bool ReconnectFails = false;
     QStringList Queries;
+    QStringList Batches;
     QStringList LinkCalls; // "KeepAlive <ms>", "Disconnect", "Connect"
+    // Every batch then ends in a statement that fails, so that none of it is kept.
+    bool FailBatches = false;
 
     TDateTime Get_SrvTime() override { return SrvTime ? *SrvTime : TJet4Conn::Get_SrvTime(); }
     bool ConnectOK() override { return !Broken && TJet4Conn::ConnectOK(); }
@@ -119,6 +124,12 @@ public:
     void ExecuteOneValueSql(const QString& SqlStr, Variant& V) override {
         Queries << SqlStr;
         TJet4Conn::ExecuteOneValueSql(SqlStr, V);
+    }
+    HRESULT ExecuteBatchSql(const QString& SqlStr) override {
+        Batches << SqlStr;
+        if (!FailBatches) return TJet4Conn::ExecuteBatchSql(SqlStr);
+        return TJet4Conn::ExecuteBatchSql(SqlStr +
+                                          Get_SqlMaker()->JoinSqls({u"delete From NoSuchTable;"_qs}));
     }
 
     // The number of rows of a table that match the Jet condition.
@@ -230,13 +241,39 @@ protected:
     }
 };
 
+// The company layer as the product's book fills it for these tests: the users are fake
+// accounts of the GUID found (or what NewAccount makes), the database model is Model.
+class TTestOvAccountBook : public TOvAccountBookElement {
+public:
+    std::function<Ref<IAccountElement>(const TGUID& UserIID)> NewAccount;
+    Ref<IDataBaseModel> Model;
+    Ref<TFakeElement> Company = MakeRef<TFakeElement>(QStringLiteral("公司"));
+
+    Ref<IElement> CreateMyCompany() override { return Company; }
+    Ref<IInterface> QueryLinkManElement(const TGUID&) override { return {}; }
+    HRESULT Get_AuthorityElements(TAuthorityElements& Items) override {
+        Items = NewKvAuthorityElements();
+        return S_OK;
+    }
+
+protected:
+    Ref<IDataBaseModel> CreateDataBaseModel() override { return Model; }
+    Ref<IAccountElement> CreateAccountElement(const TGUID& UserIID) override {
+        if (NewAccount) return NewAccount(UserIID);
+        Ref<TFakeAccount> account = MakeRef<TFakeAccount>(UserIID.ToString(), QString());
+        account->UserIID = UserIID;
+        return account;
+    }
+};
+
 // A fresh book bound to its connection and information element.
-struct TOpenBook {
+template <class TBook = TTestAccountBook> struct TOpenBookOf {
     Ref<TRecordingConn> Conn = MakeRef<TRecordingConn>();
     Ref<TAdoAccountBookInfo> Info = MakeRef<TAdoAccountBookInfo>(Ref<ISqlDataConn>(Conn));
-    Ref<TTestAccountBook> Book = MakeRef<TTestAccountBook>();
+    Ref<TBook> Book = MakeRef<TBook>();
 
-    TOpenBook() { Book->Init_DataConn(Conn.get(), Info.get()); }
+    TOpenBookOf() { Book->Init_DataConn(Conn.get(), Info.get()); }
 };
+using TOpenBook = TOpenBookOf<>;
 
 } // namespace kv::test
