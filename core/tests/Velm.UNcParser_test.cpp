@@ -1,11 +1,14 @@
-// Account-book addresses: the prefix table, splitting of server texts, and resolving through
-// the domain and cloud look-ups of a loopback maker's service that the tests start.
+// Account-book addresses: the prefix table, splitting of server texts, resolving through the
+// domain and cloud look-ups of a loopback maker's service that the tests start, and the
+// account-book test through a fake driver with the scripted user-interface service.
 #include "core/Velm.UNcParser.h"
 
 #include "core/Velm.upgradeAPI.ov.h"
 
+#include "core/UIService.h"
 #include "core/Velm.CloudAPI.ov.h"
 #include "core/Velm.DomainApi.ov.h"
+#include "core/Velm.Prog.h"
 #include "core/Velm.WebConn.h"
 #include "core/tests/LoopbackHttpServer.h"
 #include "core/tests/RecordingTaskCB.h"
@@ -234,6 +237,105 @@ TEST_F(UncResolveTest, WithoutAServiceHostLookupsFailAtOnce) {
     TUncParser p = Parser(QStringLiteral("JLD:a.cloud"));
     EXPECT_FALSE(p.Resolve(nullptr));
     EXPECT_TRUE(Server.Requests.isEmpty());
+}
+
+// ---- the account-book test ----
+
+// An opened book named "总帐" of the type the driver is told to accept or not.
+class TTestedInfo : public TLifeObject, public virtual IAccountBookInfoElement {
+public:
+    TGUID IID() override { return GUID_NULL; }
+    QString Caption() override { return QStringLiteral("总帐"); }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return QStringLiteral("帐套信息"); }
+    TGUID Get_AccountBookTypeIID() override { return GUID_NULL; }
+    TGUID Get_AccountBookIID() override { return GUID_NULL; }
+    QString Get_AccountBookName() override { return Caption(); }
+    QString Get_AccountBookVersion() override { return QStringLiteral("13.40"); }
+    QString Get_AccountBookInformation() override { return QStringLiteral("说明"); }
+    int Get_AccountBookNum() override { return 0; }
+    HRESULT Get_UserList(QStringList&) override { return S_OK; }
+    bool TryOpenSession(const QString&, const QString&, QString&) override { return true; }
+    QString Get_UNC() override { return {}; }
+};
+
+// Opens every address into Info (or nothing, with Reason) and accepts its type when Mine.
+class TTestedDriver : public TLifeObject, public virtual IUncDriver {
+public:
+    Ref<IAccountBookInfoElement> Info;
+    QString Reason;
+    bool Mine = false;
+    QStringList Opened;
+
+    int ShowOption() override { return 0; }
+    void Login(Ref<IAccountBookInfoElement>&, Ref<ISqlAccountBookElement>&, Ref<IAccountElement>&,
+               QString&) override {}
+    bool IsMyAccountBookType(IAccountBookInfoElement*) override { return Mine; }
+    Ref<IAccountBookInfoElement> OpenUNC(const QString& UNC, IProgressTaskCallback* PtaskCB,
+                                         QString& ErrorText) override {
+        EXPECT_TRUE(PtaskCB);
+        Opened << UNC;
+        ErrorText = Reason;
+        return Info;
+    }
+    bool OpenAccountBook(IAccountBookInfoElement*, const QString&, Ref<ISqlAccountBookElement>&,
+                         const QString&) override {
+        return false;
+    }
+};
+
+class TTestedProgram : public TVelmoraProgam {
+public:
+    Ref<TTestedDriver> Driver = MakeRef<TTestedDriver>();
+
+protected:
+    void InitProgConst(TProgConst& ProgDetail) override {
+        ProgDetail.Program_Name = QStringLiteral("zezer(ar)");
+    }
+    Ref<IUncDriver> CreateUncDriver() override { return Driver; }
+};
+
+TEST(UncParser, TestAccountBookReportsTheBookOrWhyItDoesNotOpen) {
+    TestApp();
+    struct TRow {
+        const char* Name;
+        QString UNC;
+        bool Opens;
+        bool Mine;
+        int Result;
+        TUIKind Kind;
+        QString Text;
+    };
+    const QString report =
+        QStringLiteral("总帐\r\n帐套版本: 13.40\r\n说明\r\n-----------------\r\n本地帐套连接\r\n/a.wdb\r\n");
+    const TRow rows[] = {
+        {"this program's book", QStringLiteral("JET4:/a.wdb"), true, true, S_OK, TUIKind::Info,
+         report + QStringLiteral("帐套测试正确")},
+        {"another program's book", QStringLiteral("JET4:/a.wdb"), true, false, S_FALSE, TUIKind::Warning,
+         report + QStringLiteral("帐套不能被该程序解析")},
+        {"does not open", QStringLiteral("JET4:/x.wdb"), false, true, E_FAIL, TUIKind::Warning,
+         QStringLiteral("本地帐套连接\r\n/x.wdb\r\n该帐套文件不存在: /x.wdb\r\n帐套测试错误")},
+        {"address that does not parse", QStringLiteral("/x.wdb"), true, true, E_FAIL, TUIKind::Warning,
+         QStringLiteral("/x.wdb\r\n无法识别的帐套地址格式")},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Ref<TTestedProgram> prog = MakeRef<TTestedProgram>();
+        SetProgram(prog);
+        prog->Driver->Info = row.Opens ? Ref<IAccountBookInfoElement>(MakeRef<TTestedInfo>()) : nullptr;
+        prog->Driver->Reason = row.Opens ? QString() : QStringLiteral("该帐套文件不存在: /x.wdb");
+        prog->Driver->Mine = row.Mine;
+        TScriptedUIService ui;
+        TUncParser p;
+        p.UNC = row.UNC;
+        EXPECT_EQ(p.TestAccountBook(), row.Result);
+        ASSERT_EQ(ui.Shown.size(), 1);
+        EXPECT_EQ(ui.Shown[0].Kind, row.Kind);
+        EXPECT_EQ(ui.Shown[0].Caption, QStringLiteral("zezer(ar)"));
+        EXPECT_EQ(ui.Shown[0].Text, row.Text);
+        EXPECT_EQ(prog->Driver->Opened.size(), row.UNC.startsWith(u"JET4") ? 1 : 0);
+        SetProgram({});
+    }
 }
 
 } // namespace

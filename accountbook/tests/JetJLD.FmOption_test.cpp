@@ -1,0 +1,121 @@
+// The properties dialog on the offscreen platform: the address of each page and its storing
+// as the default, the balloon that guards the file actions, and the repair and the backup run
+// from the dialog with the scripted user-interface service.
+#include "accountbook/JetJLD.FmOption.h"
+
+#include "TestDriver.h"
+#include "core/UIService.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+TEST(TFmJetJLDOption, ShowsTheAddressOnItsPageAndStoresIt) {
+    TProgramScope scope;
+    struct TRow {
+        const char* name;
+        QString read;
+        int page;
+        QString unc;
+    } rows[] = {
+        {"file", u"jet4:/data/a.wdb"_qs, 0, u"JET4:/data/a.wdb"_qs},
+        {"cloud", u"JLD:shop.cloud"_qs, 1, u"JLD:shop.cloud"_qs},
+        {"server: nothing changes", u"SRV:host"_qs, 0, u"JET4:"_qs},
+        {"empty: nothing changes", QString(), 0, u"JET4:"_qs},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFmJetJLDOption form(KvProgConst());
+        form.ReadFrom(row.read);
+        EXPECT_EQ(form.PgActype->currentIndex(), row.page);
+        EXPECT_EQ(form.Get_UNC(), row.unc);
+        form.acApply->trigger();
+        EXPECT_EQ(scope.Prog->Get_Option()->Get_DefaultUNC(), row.unc);
+    }
+
+    TScriptedUIService ui;
+    TFmJetJLDOption form(KvProgConst());
+    form.EFileName->setText(u"/data/b.wdb"_qs);
+    ui.AnswerDialog([](QDialog& dialog) { dynamic_cast<TFmJetJLDOption&>(dialog).btOk->click(); });
+    EXPECT_EQ(UIService().ExecDialog(form), QDialog::Accepted);
+    EXPECT_EQ(scope.Prog->Get_Option()->Get_DefaultUNC(), u"JET4:/data/b.wdb"_qs);
+}
+
+TEST(TFmJetJLDOption, FileActionsWithoutAFileOnlyShowTheBalloon) {
+    TProgramScope scope;
+    QStringList opened;
+    ProgramSlots().OpenURL = [&opened](const QString& URL) { opened << URL; };
+    TBookFile book;
+    TFmJetJLDOption form(KvProgConst());
+    form.EFileName->setText(book.Dir.filePath(u"无.wdb"_qs));
+    for (QAction* action : {form.AcFileOption, form.AcFileLocation, form.AcRepair, form.AcBackUp}) {
+        SCOPED_TRACE(action->text().toStdString());
+        TScriptedUIService ui;
+        action->trigger();
+        ASSERT_EQ(ui.Shown.size(), 1);
+        EXPECT_EQ(ui.Shown.first().Kind, TUIKind::Balloon);
+        EXPECT_EQ(ui.Shown.first().Caption, u"无效的帐套文件"_qs);
+        EXPECT_EQ(ui.Shown.first().Text, u"该帐套文件不存在"_qs);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    form.EFileName->setText(book.FileName);
+    form.AcFileLocation->trigger();
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(book.Dir.path()).toString()});
+}
+
+TEST(TFmJetJLDOption, RepairRefusesTheOpenBookAndRepairsItClosed) {
+    TProgramScope scope;
+    TBookFile book;
+    TFmJetJLDOption form(KvProgConst());
+    form.EFileName->setText(book.FileName);
+    {
+        TScriptedUIService ui;
+        std::shared_ptr<TSqliteDb> open = TAccessTunnelBuilder{book.FileName}.Build();
+        form.AcRepair->trigger();
+        ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+        EXPECT_TRUE(ui.ShownOf(TUIKind::Error).first().Text.contains(u"帐套文件正在使用"_qs));
+        EXPECT_TRUE(ui.ShownOf(TUIKind::Info).isEmpty());
+    }
+    TScriptedUIService ui;
+    form.AcRepair->trigger();
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+    ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Info).first().Text, u"帐套文件修复成功"_qs);
+}
+
+TEST(TFmJetJLDOption, BackupAsksBeforeReplacingAFile) {
+    TProgramScope scope;
+    TBookFile book;
+    const QString target = book.Dir.filePath(u"备份.wdb"_qs);
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    TFmJetJLDOption form(KvProgConst());
+    form.EFileName->setText(book.FileName);
+    TScriptedUIService ui;
+    ui.AnswerQuestion(false);
+    ui.AnswerQuestion(true);
+    bool stayedOpen = false;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        dynamic_cast<QFileDialog&>(dialog).selectFile(target);
+        dialog.accept(); // refused: the dialog stays
+        stayedOpen = dialog.isVisible();
+        dialog.accept();
+    });
+    form.AcBackUp->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(ui.ShownOf(TUIKind::YesNo).size(), 2);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+    EXPECT_EQ(TSqliteDb(target, TSqliteDb::TOpenMode::OpenExisting).IntegrityCheck(), u"ok"_qs);
+    EXPECT_EQ(OpenAccountBook(target)->OneValue(u"select UserName From Audit;"_qs).ToString(),
+              u"Administrator"_qs);
+}

@@ -1,0 +1,337 @@
+// The local account-book driver: addresses that open and those refused with their reason, the
+// opening of a book for a user (only the password's digest travels), the login loop with the
+// scripted user-interface service, and the backup and repair of a book file.
+#include "accountbook/vl.UncDriver.JetJLD.h"
+
+#include "TestDriver.h"
+#include "accountbook/JetJLD.FmLogin.h"
+#include "core/EMBMD5.h"
+#include "core/UIService.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+TEST(TJetJLDUncDriver, OpensAFileAddressAndTellsWhyOthersGiveNothing) {
+    TProgramScope scope;
+    TBookFile book;
+    TBookFile text;
+    text.Replace("这不是账套\n");
+    const QByteArray textBytes = text.Bytes();
+    const QString missing = book.Dir.filePath(u"无.wdb"_qs);
+    struct TRow {
+        const char* name;
+        QString unc;
+        bool opens;
+        QString reason;
+    } rows[] = {
+        {"book", Unc(book), true, QString()},
+        {"prefix in lower case", u"jet4:"_qs + book.FileName, true, QString()},
+        {"missing file", u"JET4:"_qs + missing, false, u"该帐套文件不存在: "_qs + missing},
+        {"no account book", Unc(text), false, u"该文件不是帐套文件或帐套文件版本不正确"_qs},
+        {"no prefix", book.FileName, false, u"无法识别的帐套地址格式: "_qs + book.FileName},
+        {"server", u"SRV:host,2000|Kv13Data"_qs, false,
+         u"该程序暂不支持网络服务连接: SRV:host,2000|Kv13Data"_qs},
+        {"hosted file", u"JLD:shop.cloud"_qs, false, u"该程序暂不支持文件帐套云连接: JLD:shop.cloud"_qs},
+        {"hosted server", u"VLD:10.0.0.2"_qs, false, u"该程序暂不支持网络服务云连接: VLD:10.0.0.2"_qs},
+        {"local data", u"LITE:/a.db"_qs, false, u"该程序暂不支持本地数据连接: LITE:/a.db"_qs},
+    };
+    Ref<TTestDriver> driver = MakeRef<TTestDriver>();
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString reason = u"before"_qs;
+        Ref<IAccountBookInfoElement> info = driver->OpenUNC(row.unc, nullptr, reason);
+        EXPECT_EQ(bool(info), row.opens);
+        if (row.opens) {
+            EXPECT_TRUE(reason.isEmpty());
+            EXPECT_EQ(info->Caption(), PlaceholderCompanyName());
+            EXPECT_TRUE(driver->IsMyAccountBookType(info.get()));
+        } else {
+            EXPECT_TRUE(reason.startsWith(row.reason)) << reason.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(text.Bytes(), textBytes);
+}
+
+TEST(TJetJLDUncDriver, OpenAccountBookPassesOnlyTheDigest) {
+    TProgramScope scope;
+    Ref<TTestDriver> driver = MakeRef<TTestDriver>();
+    Ref<TRecordingConn> conn = MakeRef<TRecordingConn>();
+    const QString digest = MD5Str(u"秘密"_qs);
+    struct TRow {
+        const char* name;
+        TGUID type;
+        bool refuseSession;
+        bool withConn;
+        bool opens;
+        QStringList calls;
+    } rows[] = {
+        {"opens",
+         KvProgConst().AccountBook_TypeIID,
+         false,
+         true,
+         true,
+         {u"Session 张三 "_qs + digest, u"Conn S1 张三 "_qs + digest}},
+        {"another program's book", CreateRandomGUID(), false, true, false, {}},
+        {"session refused",
+         KvProgConst().AccountBook_TypeIID,
+         true,
+         true,
+         false,
+         {u"Session 张三 "_qs + digest}},
+        {"no connection",
+         KvProgConst().AccountBook_TypeIID,
+         false,
+         false,
+         false,
+         {u"Session 张三 "_qs + digest, u"Conn S1 张三 "_qs + digest}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ref<TFakeInfo> info = MakeRef<TFakeInfo>(row.type);
+        info->RefuseSession = row.refuseSession;
+        if (row.withConn) info->Conn = conn;
+        Ref<ISqlAccountBookElement> book = MakeRef<TTestOvAccountBook>();
+        EXPECT_EQ(driver->OpenAccountBook(info.get(), u"张三"_qs, book, u"秘密"_qs), row.opens);
+        EXPECT_EQ(bool(book), row.opens);
+        EXPECT_EQ(info->Calls, row.calls);
+        if (book) {
+            EXPECT_EQ(book->Get_SqlDataConn(), Ref<ISqlDataConn>(conn));
+            EXPECT_EQ(book->Get_AccountBookInfoElement(), Ref<IAccountBookInfoElement>(info));
+        }
+    }
+}
+
+namespace {
+
+// A fresh book file opened by the driver, and the scripted user-interface service.
+struct TLoginFixture {
+    TProgramScope Scope;
+    TBookFile Book;
+    Ref<TTestDriver> Driver = MakeRef<TTestDriver>();
+    Ref<IAccountBookInfoElement> Info;
+    TScriptedUIService UI;
+
+    TLoginFixture() {
+        QString reason;
+        Info = Driver->OpenUNC(Unc(Book), nullptr, reason);
+        EXPECT_TRUE(Info) << reason.toStdString();
+    }
+    // One showing of the dialog: Also runs first, then the password is typed and OK clicked.
+    void Try(const QString& PassWord, std::function<void(TFmJetJLDLogin&)> Also = {}) {
+        UI.AnswerDialog([PassWord, Also](QDialog& dialog) {
+            auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+            if (Also) Also(form);
+            form.EPassWrd->setText(PassWord);
+            form.BtOk->click();
+        });
+    }
+    QStringList Warnings() const {
+        QStringList texts;
+        for (const auto& shown : UI.ShownOf(TUIKind::Warning)) {
+            EXPECT_EQ(shown.Caption, u"登陆"_qs);
+            texts << shown.Text;
+        }
+        return texts;
+    }
+    struct TResult {
+        Ref<IAccountBookInfoElement> Info;
+        Ref<ISqlAccountBookElement> Book;
+        Ref<IAccountElement> Account;
+        QString UserName;
+    };
+    TResult Login(Ref<IAccountBookInfoElement> info) {
+        TResult r{std::move(info), {}, {}, {}};
+        Driver->Login(r.Info, r.Book, r.Account, r.UserName);
+        return r;
+    }
+};
+
+const QString WrongPassword = u"无效的用户名密码"_qs;
+
+} // namespace
+
+TEST(TJetJLDUncDriver, ThreeWrongPasswordsGiveThreeWarningsAndNoLogin) {
+    TLoginFixture f;
+    for (const char* password : {"1", "admin", "Administrator"})
+        f.Try(QString::fromLatin1(password));
+    f.Try(QString()); // never reached
+    const auto r = f.Login(f.Info);
+    EXPECT_FALSE(r.Account);
+    EXPECT_FALSE(r.Book);
+    EXPECT_EQ(f.Warnings(), QStringList(3, WrongPassword));
+    EXPECT_EQ(f.UI.ShownOf(TUIKind::Dialog).size(), 3);
+    EXPECT_EQ(f.UI.Unused(), 1);
+}
+
+TEST(TJetJLDUncDriver, ABookOfAnotherProgramIsRefusedWithoutCountingAsATry) {
+    TLoginFixture f;
+    Ref<TFakeInfo> foreign = MakeRef<TFakeInfo>(CreateRandomGUID());
+    Ref<IAccountBookInfoElement> book = f.Info;
+    f.Try(u"1"_qs);
+    f.Try(QString(), [foreign](TFmJetJLDLogin& form) { form.SetAccountBook(foreign); });
+    f.Try(u"2"_qs, [book](TFmJetJLDLogin& form) { form.SetAccountBook(book); });
+    f.Try(u"3"_qs);
+    f.Try(QString()); // never reached
+    const auto r = f.Login(f.Info);
+    EXPECT_FALSE(r.Account);
+    EXPECT_EQ(f.Warnings(), (QStringList{WrongPassword, u"账套不能被该程序解析，请使用其他软件登陆"_qs,
+                                         WrongPassword, WrongPassword}));
+    EXPECT_TRUE(foreign->Calls.isEmpty());
+    EXPECT_EQ(f.UI.Unused(), 1);
+}
+
+TEST(TJetJLDUncDriver, TheRightPasswordLogsIn) {
+    TLoginFixture f;
+    QStringList seen;
+    f.Try(u"x"_qs, [&seen](TFmJetJLDLogin& form) {
+        seen << form.windowTitle() << form.EUserName->currentText() << form.EPassWrd->text();
+    });
+    f.Try(QString()); // the built-in Administrator of a new book has no password
+    const auto r = f.Login(f.Info);
+    EXPECT_EQ(seen, (QStringList{u"登录-"_qs + PlaceholderCompanyName() + u"-"_qs +
+                                     QGuiApplication::applicationDisplayName(),
+                                 u"Administrator"_qs, QString()}));
+    ASSERT_TRUE(r.Account);
+    EXPECT_EQ(r.Account->IID(), AdministratorIID);
+    EXPECT_EQ(r.UserName, u"Administrator"_qs);
+    ASSERT_TRUE(r.Book);
+    EXPECT_EQ(r.Book->Get_AccountBookInfoElement(), f.Info);
+    EXPECT_TRUE(r.Book->Get_SqlDataConn());
+    EXPECT_EQ(r.Info, f.Info);
+    EXPECT_EQ(f.Warnings(), QStringList{WrongPassword});
+}
+
+TEST(TJetJLDUncDriver, CancelEndsTheLoginAtOnce) {
+    TLoginFixture f;
+    f.UI.AnswerDialog([](QDialog& dialog) { dynamic_cast<TFmJetJLDLogin&>(dialog).BtCancel->click(); });
+    const auto r = f.Login({});
+    EXPECT_FALSE(r.Account);
+    EXPECT_FALSE(r.Info);
+    EXPECT_TRUE(f.Warnings().isEmpty());
+    EXPECT_EQ(f.Driver->BooksMade, 0);
+    EXPECT_EQ(f.UI.ShownOf(TUIKind::Dialog).first().Caption,
+              u"登录-"_qs + QGuiApplication::applicationDisplayName());
+}
+
+// ---- backup and repair ----
+
+namespace {
+
+// Adds a table with an index and three rows to the closed book, then makes the index disagree
+// with its table, as a damaged file would.
+void BreakAnIndex(const QString& FileName) {
+    TSqliteDb db(FileName, TSqliteDb::TOpenMode::OpenExisting);
+    db.ExecuteSqliteScript(u"CREATE TABLE TNotes (A INTEGER, B INTEGER); "
+                           "INSERT INTO TNotes VALUES (1, 30), (2, 20), (3, 10); "
+                           "CREATE INDEX INotes ON TNotes (A);"_qs);
+    db.ExecuteSqliteScript(
+        u"PRAGMA writable_schema=ON; "
+        "UPDATE sqlite_master SET sql='CREATE INDEX INotes ON TNotes (B)' WHERE name='INotes'; "
+        "PRAGMA writable_schema=OFF;"_qs);
+}
+
+QString IntegrityOf(const QString& FileName) {
+    return TSqliteDb(FileName, TSqliteDb::TOpenMode::OpenExisting).IntegrityCheck();
+}
+
+QString ExceptionText(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(AccountBookFile, BackupOfAnOpenBookIsWholeAndPassesTheIntegrityCheck) {
+    TestApp();
+    TBookFile book;
+    const QString target = book.Dir.filePath(u"备份.wdb"_qs);
+    std::shared_ptr<TSqliteDb> open = TAccessTunnelBuilder{book.FileName}.Build();
+    open->ExecuteEffect(
+        u"insert into DbValue(IID,FdName,StrValue) values ('{1D0C6E34-7E0B-4F55-9A35-2A1C3D1C0001}','Saved','kept');"_qs);
+    // A write still running on the open book is not part of the copy.
+    open->ExecuteSqliteScript(u"BEGIN IMMEDIATE; INSERT INTO DbValue (IID, FdName, StrValue) VALUES "
+                              "('{1D0C6E34-7E0B-4F55-9A35-2A1C3D1C0002}', 'Pending', 'not yet');"_qs);
+    BackUpAccountBookFile(book.FileName, target);
+    open->ExecuteSqliteScript(u"ROLLBACK;"_qs);
+    EXPECT_TRUE(TSqliteDb::IsFileOpen(book.FileName));
+
+    EXPECT_EQ(IntegrityOf(target), u"ok"_qs);
+    auto copy = OpenAccountBook(target);
+    EXPECT_EQ(copy->OneValue(u"select StrValue From DbValue Where FdName='Saved';"_qs).ToString(),
+              u"kept"_qs);
+    EXPECT_TRUE(copy->OneValue(u"select StrValue From DbValue Where FdName='Pending';"_qs).IsNull());
+}
+
+TEST(AccountBookFile, BackupRefusesWhatIsNoBookAndTheBookItself) {
+    TestApp();
+    TBookFile book;
+    TBookFile text;
+    text.Replace("这不是账套\n");
+    const QString target = book.Dir.filePath(u"备份.wdb"_qs);
+    struct TRow {
+        const char* name;
+        QString source;
+        QString target;
+        QString reason;
+    } rows[] = {
+        {"missing file", book.Dir.filePath(u"无.wdb"_qs), target, u"该帐套文件不存在"_qs},
+        {"no account book", text.FileName, target, u"该文件不是帐套文件或帐套文件版本不正确"_qs},
+        {"the book itself", book.FileName, book.Dir.filePath(u"./账套.wdb"_qs),
+         u"备份文件不能是帐套文件本身"_qs},
+    };
+    const QByteArray bytes = book.Bytes();
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(
+            ExceptionText([&] { BackUpAccountBookFile(row.source, row.target); }).contains(row.reason));
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(book.Bytes(), bytes);
+}
+
+TEST(AccountBookFile, RepairRefusesAnOpenBookAndRebuildsAClosedOne) {
+    TestApp();
+    TBookFile book;
+    BreakAnIndex(book.FileName);
+    ASSERT_NE(IntegrityOf(book.FileName), u"ok"_qs);
+    const QByteArray broken = book.Bytes();
+    {
+        std::shared_ptr<TSqliteDb> open = TAccessTunnelBuilder{book.FileName}.Build();
+        EXPECT_TRUE(
+            ExceptionText([&] { RepairAccountBookFile(book.FileName); }).contains(u"帐套文件正在使用"_qs));
+        EXPECT_EQ(book.Bytes(), broken);
+    }
+    RepairAccountBookFile(book.FileName);
+    EXPECT_EQ(IntegrityOf(book.FileName), u"ok"_qs);
+    auto repaired = OpenAccountBook(book.FileName);
+    EXPECT_EQ(repaired->OneValue(u"select Count(1) From TNotes Where B>=20;"_qs).ToInt(), 2);
+    EXPECT_EQ(repaired->OneValue(u"select UserName From Audit;"_qs).ToString(), u"Administrator"_qs);
+    EXPECT_EQ(QDir(book.Dir.path()).entryList(QDir::Files), QStringList{u"账套.wdb"_qs});
+}
+
+TEST(AccountBookFile, RepairLeavesWhatIsNoBookAsItWas) {
+    TestApp();
+    TBookFile text;
+    text.Replace("这不是账套\n");
+    EXPECT_TRUE(ExceptionText([&] {
+                    RepairAccountBookFile(text.FileName);
+                }).contains(u"该文件不是帐套文件或帐套文件版本不正确"_qs));
+    EXPECT_EQ(text.Bytes(), QByteArray("这不是账套\n"));
+    EXPECT_EQ(QDir(text.Dir.path()).entryList(QDir::Files), QStringList{u"账套.wdb"_qs});
+    EXPECT_TRUE(ExceptionText([&] {
+                    RepairAccountBookFile(text.Dir.filePath(u"无.wdb"_qs));
+                }).contains(u"该帐套文件不存在"_qs));
+}
