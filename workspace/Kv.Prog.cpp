@@ -3,6 +3,7 @@
 
 #include "core/KvProgConst.h"
 #include "core/Velm.WebConn.h"
+#include "workspace/Kv.UncDriver.h"
 
 #include <utility>
 #include <vector>
@@ -100,6 +101,7 @@ bool TKvProgam::IsMyFileExt(const QString& FileName) {
 }
 
 void InitKvProgram() {
+    RegisterKvUncDriver();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
     SetMakerWebHost(program->Get_Option()->Get_UpdateServer()); // requests go to the configured host only

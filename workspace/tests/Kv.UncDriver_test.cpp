@@ -1,0 +1,174 @@
+// The product's driver: the program's driver once registered, the product's book type, a file
+// named like a cloud account book never opened as a file, and a local book that opens and logs
+// in through the driver with the product's account book from the creator slot.
+#include "workspace/Kv.UncDriver.h"
+
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/JetJLD.FmLogin.h"
+#include "accountbook/Orvane.AccountBook.Sql.h"
+#include "core/KvProgConst.h"
+#include "core/UIService.h"
+#include "workspace/Kv.Prog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// Created on first use (offscreen unless the environment chooses another platform) and never
+// destroyed, as Qt's own globals go first at exit.
+void TestApp() {
+    if (QApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "workspace_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// For one scope: the product's program over a temporary folder, its driver registered, and a
+// new account-book file.
+struct TProductScope {
+    QTemporaryDir Dir;
+    QString BookFile = Dir.filePath(QStringLiteral("账套.wdb"));
+
+    TProductScope() {
+        TestApp();
+        qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("ZEZER_MACHINE_CONFIG_DIR", Dir.filePath(QStringLiteral("machine")).toUtf8());
+        CreateAccountBook(BookFile);
+        InitKvProgram();
+    }
+    ~TProductScope() {
+        ReleaseKvProgram();
+        ProgramSlots() = {};
+        KvUncDriverSlots() = {};
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
+    }
+    TProductScope(const TProductScope&) = delete;
+    TProductScope& operator=(const TProductScope&) = delete;
+
+    Ref<IUncDriver> Driver() { return GetProgram()->Get_UncDriver(); }
+};
+
+class TUser : public TLifeObject, public virtual IAccountElement {
+public:
+    explicit TUser(const TGUID& iid) : FIID(iid) {}
+    TGUID IID() override { return FIID; }
+    QString Get_UserName() override { return QStringLiteral("Administrator"); }
+    QString Caption() override { return Get_UserName(); }
+    TGUID Get_LinkManIID() override { return GUID_NULL; }
+    QString Get_NikeName() override { return Get_UserName(); }
+    int Get_Status() override { return 0; }
+    Ref<IInterfaceList> Get_AuthorityElements() override { return {}; }
+    bool HasViewPower(const TGUID&) override { return true; }
+    bool HasPower(const TGUID&, int) override { return true; }
+    bool GetOPs(const TGUID&) override { return true; }
+    HRESULT ChangePassword() override { return E_NOTIMPL; }
+    bool IsActive() override { return true; }
+    bool Get_Reserved(QString&) override { return false; }
+
+private:
+    TGUID FIID;
+};
+
+// The company book as far as a login needs it: the user of the GUID found.
+class TProductBook : public TOvAccountBookElement {
+public:
+    Ref<IElement> CreateMyCompany() override { return {}; }
+    Ref<IInterface> QueryLinkManElement(const TGUID&) override { return {}; }
+    HRESULT Get_AuthorityElements(TAuthorityElements&) override { return E_NOTIMPL; }
+
+protected:
+    Ref<IDataBaseModel> CreateDataBaseModel() override { return {}; }
+    Ref<IAccountElement> CreateAccountElement(const TGUID& UserIID) override {
+        return UserIID == GUID_NULL ? Ref<IAccountElement>() : Ref<IAccountElement>(MakeRef<TUser>(UserIID));
+    }
+};
+
+void TypePassword(TScriptedUIService& ui, const QString& password) {
+    ui.AnswerDialog([password](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        form.EPassWrd->setText(password);
+        form.BtOk->click();
+    });
+}
+
+} // namespace
+
+TEST(TKvUncDriver, IsTheProgramsDriverForTheProductsBooks) {
+    TProductScope scope;
+    Ref<IUncDriver> driver = scope.Driver();
+    ASSERT_TRUE(dynamic_cast<TKvUncDriver*>(driver.get()));
+    EXPECT_EQ(dynamic_cast<TKvUncDriver*>(driver.get())->ProgDetail().Program_Name,
+              KvProgConst().Program_Name);
+    QString reason;
+    Ref<IAccountBookInfoElement> info =
+        driver->OpenUNC(QStringLiteral("JET4:") + scope.BookFile, nullptr, reason);
+    ASSERT_TRUE(info) << reason.toStdString();
+    EXPECT_EQ(info->Get_AccountBookTypeIID(), TGUID::FromLiteral("{6A6E1CE3-A1E1-45C6-948A-066FE7881DBD}"));
+    EXPECT_TRUE(driver->IsMyAccountBookType(info.get()));
+}
+
+TEST(TKvUncDriver, AFileNamedLikeACloudBookIsNeverOpenedAsAFile) {
+    TProductScope scope;
+    const QString cloudName = scope.Dir.filePath(QStringLiteral("shop.KV"));
+    ASSERT_TRUE(QFile::copy(scope.BookFile, cloudName));
+    QString reason;
+    EXPECT_FALSE(scope.Driver()->OpenUNC(QStringLiteral("JET4:") + cloudName, nullptr, reason));
+    EXPECT_EQ(reason, QStringLiteral("该程序暂不支持文件帐套云连接: JET4:") + cloudName);
+}
+
+TEST(TKvUncDriver, ALocalBookOpensAndLogsInThroughTheDriver) {
+    TProductScope scope;
+    KvUncDriverSlots().NewAccountBookElement = [] {
+        return Ref<ISqlAccountBookElement>(MakeRef<TProductBook>());
+    };
+    TScriptedUIService ui;
+    TypePassword(ui, QStringLiteral("wrong"));
+    TypePassword(ui, QString());
+    Ref<IAccountBookInfoElement> info;
+    QString reason;
+    info = scope.Driver()->OpenUNC(QStringLiteral("JET4:") + scope.BookFile, nullptr, reason);
+    Ref<ISqlAccountBookElement> book;
+    Ref<IAccountElement> account;
+    QString user;
+    scope.Driver()->Login(info, book, account, user);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->IID(), AdministratorIID);
+    EXPECT_EQ(user, QStringLiteral("Administrator"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->Get_UNC(), QStringLiteral("JET4:") + scope.BookFile);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Warning).first().Text, QStringLiteral("无效的用户名密码"));
+}
+
+TEST(TKvUncDriver, WithoutTheProductsBookEachTryTellsWhy) {
+    TProductScope scope;
+    TScriptedUIService ui;
+    for (int i = 0; i < 4; ++i)
+        TypePassword(ui, QString());
+    QString reason;
+    Ref<IAccountBookInfoElement> info =
+        scope.Driver()->OpenUNC(QStringLiteral("JET4:") + scope.BookFile, nullptr, reason);
+    Ref<ISqlAccountBookElement> book;
+    Ref<IAccountElement> account;
+    QString user;
+    scope.Driver()->Login(info, book, account, user);
+    EXPECT_FALSE(account);
+    EXPECT_FALSE(book);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_TRUE(errors.first().Text.startsWith(QStringLiteral("无法创建帐套对象")));
+    EXPECT_EQ(ui.Unused(), 1);
+}
