@@ -1,4 +1,5 @@
-// The login dialog and its account-book choices.
+// The login dialog and its account-book choices: the open dialog that checks the chosen file,
+// the recent account books, and the states of the options panel and the password box.
 #include "accountbook/JetJLD.FmLogin.h"
 
 #include "core/SysUtils.h"

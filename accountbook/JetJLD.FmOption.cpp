@@ -1,4 +1,5 @@
-// The properties dialog: the default address, its test and the file actions.
+// The properties dialog: the default address of each page, its test, the recent account books,
+// and the file actions with the save dialog that asks before replacing a file.
 #include "accountbook/JetJLD.FmOption.h"
 
 #include "accountbook/vl.UncDriver.JetJLD.h"

@@ -1,4 +1,5 @@
-// Opening an account book for a user.
+// Opening an account book for a user: the type check, the session and the connection of the
+// information element, and the new account-book element bound to them.
 #include "accountbook/vl.UncDriver.h"
 
 #include "core/EMBMD5.h"

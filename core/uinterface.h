@@ -1,7 +1,8 @@
 // Root interfaces that every element of the program answers: identity (IUniqueObject),
 // the column-settings key, the implementing class, the element's texts, and the shared
 // interfaces of lists and grid rows, rights items and the logged-in user, reading on demand,
-// searching and progress reporting, views and silk, histories, months, pools and idle jobs.
+// searching and progress reporting, views and silk, histories, months, pools and idle jobs,
+// shortcuts, and the account-book driver with the information element of an opened book.
 // Interface methods are non-const, as elements compute and memoise their answers.
 #pragma once
 

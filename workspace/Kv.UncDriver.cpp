@@ -1,4 +1,5 @@
-// The product's account-book driver and its registration.
+// The product's account-book driver: its constants, its account book from the creator slot and
+// its registration as the program's driver.
 #include "workspace/Kv.UncDriver.h"
 
 #include "core/Exception.h"

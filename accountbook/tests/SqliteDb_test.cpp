@@ -1,5 +1,5 @@
 // The SQLite layer: typed values, batches in one transaction, error kinds, the registered
-// functions and the online backup.
+// functions, the online backup, the compacted copy and the process's list of open files.
 #include "TestSupport.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
@@ -228,4 +228,45 @@ TEST(TSqliteDb, BackupWhileOpen) {
     EXPECT_EQ(restored.OneValue(QStringLiteral("select N from t")), Variant(int64_t(42)));
     EXPECT_EQ(restored.IntegrityCheck(), QStringLiteral("ok"));
     EXPECT_THROW(db.BackupTo(dir.filePath(QStringLiteral("no/such/folder/x.wdb"))), EDatabaseError);
+}
+
+TEST(TSqliteDb, OpenFilesAreKnownByAnyNameUntilTheLastConnectionCloses) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.wdb"));
+    const QString otherName = dir.filePath(QStringLiteral("./book.wdb"));
+    EXPECT_FALSE(TSqliteDb::IsFileOpen(path));
+    auto first = std::make_unique<TSqliteDb>(path, TSqliteDb::TOpenMode::CreateNew);
+    auto second = std::make_unique<TSqliteDb>(otherName, TSqliteDb::TOpenMode::OpenExisting);
+    EXPECT_TRUE(TSqliteDb::IsFileOpen(otherName));
+    first.reset();
+    EXPECT_TRUE(TSqliteDb::IsFileOpen(path));
+    second->Close();
+    EXPECT_FALSE(TSqliteDb::IsFileOpen(path));
+    second->Reopen();
+    EXPECT_TRUE(TSqliteDb::IsFileOpen(path));
+    second.reset();
+    EXPECT_FALSE(TSqliteDb::IsFileOpen(path));
+    TSqliteDb memory(QStringLiteral(":memory:"), TSqliteDb::TOpenMode::CreateNew);
+    EXPECT_FALSE(TSqliteDb::IsFileOpen(QStringLiteral(":memory:")));
+}
+
+TEST(TSqliteDb, VacuumIntoWritesACompactCopyAndNeverReplacesAFile) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.wdb"));
+    TSqliteDb db(dir.filePath(QStringLiteral("book.wdb")), TSqliteDb::TOpenMode::CreateNew);
+    db.ExecuteSqliteScript(QStringLiteral("CREATE TABLE t (N INTEGER)"));
+    db.ExecuteEffect(QStringLiteral("insert into t(N) values (42)"));
+    db.VacuumInto(copy);
+    EXPECT_EQ(TSqliteDb(copy, TSqliteDb::TOpenMode::OpenExisting).OneValue(QStringLiteral("select N from t")),
+              Variant(int64_t(42)));
+    const QByteArray bytes = [&] {
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_THROW(db.VacuumInto(copy), EDatabaseError);
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_THROW(db.VacuumInto(dir.filePath(QStringLiteral("no/such/folder/x.wdb"))), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no/such/folder/x.wdb"))));
 }
