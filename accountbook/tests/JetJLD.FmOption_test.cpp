@@ -119,3 +119,41 @@ TEST(TFmJetJLDOption, BackupAsksBeforeReplacingAFile) {
     EXPECT_EQ(OpenAccountBook(target)->OneValue(u"select UserName From Audit;"_qs).ToString(),
               u"Administrator"_qs);
 }
+
+namespace {
+
+// A registered account book as the selection dialog hands it out: it names its address.
+class TFakeUNCElement : public TLifeObject, public virtual IUNCElement {
+public:
+    explicit TFakeUNCElement(QString unc) : FUNC(std::move(unc)) {}
+    QString Get_UNC() override { return FUNC; }
+
+private:
+    QString FUNC;
+};
+
+} // namespace
+
+TEST(TFmJetJLDOption, OpensOnTheDefaultAddressAndTakesARecentOne) {
+    TProgramScope scope;
+    scope.Prog->Get_Option()->Set_DefaultUNC(u"JET4:/data/a.wdb"_qs);
+    ProgramSlots().NewCollection = [](const TNewCollectionArgs& Args) {
+        return Ref<IInterface>(Args.Detail);
+    };
+    ProgramSlots().SelectElement = [](IProgram*, IInterface*, const QString&) {
+        return Ref<IInterface>(MakeRef<TFakeUNCElement>(u"JLD:shop.cloud"_qs));
+    };
+    TScriptedUIService ui;
+    QStringList seen;
+    ui.AnswerDialog([&seen](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDOption&>(dialog);
+        seen << form.Get_UNC();
+        form.AcSelectHistory->trigger();
+        seen << form.Get_UNC();
+    });
+    EXPECT_EQ(MakeRef<TTestDriver>()->ShowOption(), 0);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Dialog).first().Caption, u"属性"_qs);
+    EXPECT_EQ(seen, (QStringList{u"JET4:/data/a.wdb"_qs, u"JLD:shop.cloud"_qs}));
+    // Closed without OK: the default address stays.
+    EXPECT_EQ(scope.Prog->Get_Option()->Get_DefaultUNC(), u"JET4:/data/a.wdb"_qs);
+}
