@@ -49,7 +49,7 @@ public:
     Currency operator*(int n) const { return FromRaw(FRaw * n); }
     Currency operator*(double d) const { return FromDouble(ToDouble() * d); }
     Currency& operator*=(Currency o) { return *this = *this * o; }
-    // Quotients are real numbers, as in the original's arithmetic.
+    // Quotients are real numbers: ratios of amounts, not amounts.
     double operator/(Currency o) const { return double(FRaw) / double(o.FRaw); }
 
     friend constexpr bool operator==(Currency, Currency) = default;

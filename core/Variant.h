@@ -1,6 +1,6 @@
 // Variant: the value of a database cell, a memo entry or an option. Keeps Unassigned
 // (no value given) and Null (the database null) apart and converts between text, 64-bit
-// integer, double, boolean, Currency, TDateTime and TGUID as the original's variants do.
+// integer, double, boolean, Currency, TDateTime and TGUID by the rules below.
 // Invariants:
 //  1. Unassigned converts to 0, "", false; Null converts only to text ("") and raises
 //     EVariantError everywhere else.

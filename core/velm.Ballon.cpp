@@ -3,7 +3,6 @@
 #include "core/UIService.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +10,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace kv {
 

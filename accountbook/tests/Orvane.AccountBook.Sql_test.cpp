@@ -6,7 +6,6 @@
 
 #include "TestAccountBook.h"
 #include "accountbook/AccountBookSchema.h"
-#include "core/EMBMD5.h"
 #include "core/UIService.h"
 #include "core/uCommFunc.h"
 
@@ -82,23 +81,8 @@ public:
     bool QueryIsDirty() override { return false; }
 };
 
-class TOvAccountBookTest : public testing::Test {
+class TOvAccountBookTest : public TOvBookTest<TTestOvAccountBook> {
 protected:
-    TProgramScope Program;
-    TOpenBookOf<TTestOvAccountBook> Open;
-    TTestOvAccountBook& Book = *Open.Book;
-    TRecordingConn& Conn = *Open.Conn;
-
-    // Adds a user row; answers its GUID.
-    TGUID AddUser(const QString& name, const QString& password, int status) {
-        const TGUID iid = CreateRandomGUID();
-        Conn.Run(QStringLiteral(
-                     "insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd) values (%1,%2,%3,'',%4);")
-                     .arg(G(iid))
-                     .arg(status)
-                     .arg(S(name), S(MD5Str(password))));
-        return iid;
-    }
     // Logs a fake account in by its name.
     Ref<TFakeAccount> LogIn(const QString& name, const TGUID& iid) {
         Ref<TFakeAccount> account = MakeRef<TFakeAccount>(name, QString());

@@ -12,6 +12,7 @@
 #include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/Orvane.AccountBook.Sql.h"
 #include "accountbook/Sql.AccountBook.h"
+#include "core/EMBMD5.h"
 #include "core/KvProgConst.h"
 #include "core/Velm.Prog.h"
 
@@ -275,5 +276,27 @@ template <class TBook = TTestAccountBook> struct TOpenBookOf {
     TOpenBookOf() { Book->Init_DataConn(Conn.get(), Info.get()); }
 };
 using TOpenBook = TOpenBookOf<>;
+
+// A fresh book of the company layer (TBook) under the program object of the test.
+template <class TBook> class TOvBookTest : public testing::Test {
+protected:
+    TProgramScope Program;
+    TOpenBookOf<TBook> Open;
+    TBook& Book = *Open.Book;
+    TRecordingConn& Conn = *Open.Conn;
+
+    // Adds a user row last changed in 2015; answers its GUID.
+    TGUID AddUser(const QString& name, const QString& password, int status = 0,
+                  const QString& rights = QString(), const QString& nick = QString()) {
+        const TGUID iid = CreateRandomGUID();
+        Conn.Run(QStringLiteral(
+                     "insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML,ModifiedTime) "
+                     "values (%1,%2,%3,%4,%5,%6,#2015-07-05 08:00:00#);")
+                     .arg(G(iid))
+                     .arg(status)
+                     .arg(S(name), S(nick), S(MD5Str(password)), S(rights)));
+        return iid;
+    }
+};
 
 } // namespace kv::test
