@@ -1,13 +1,16 @@
 // The product's driver: the program's driver once registered, the product's book type, a file
 // named like a cloud account book never opened as a file, and a local book that opens and logs
-// in through the driver with the product's account book from the creator slot.
+// in through the driver with the product's account book from the creator slot and its user
+// record with the user's rights.
 #include "workspace/Kv.UncDriver.h"
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetJLD.FmLogin.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/Orvane.AccountBook.Sql.h"
 #include "core/KvProgConst.h"
 #include "core/UIService.h"
+#include "product/Kv.Audit.h"
 #include "workspace/Kv.Prog.h"
 
 #include <QApplication>
@@ -61,38 +64,21 @@ struct TProductScope {
     Ref<IUncDriver> Driver() { return GetProgram()->Get_UncDriver(); }
 };
 
-class TUser : public TLifeObject, public virtual IAccountElement {
-public:
-    explicit TUser(const TGUID& iid) : FIID(iid) {}
-    TGUID IID() override { return FIID; }
-    QString Get_UserName() override { return QStringLiteral("Administrator"); }
-    QString Caption() override { return Get_UserName(); }
-    TGUID Get_LinkManIID() override { return GUID_NULL; }
-    QString Get_NikeName() override { return Get_UserName(); }
-    int Get_Status() override { return 0; }
-    Ref<IInterfaceList> Get_AuthorityElements() override { return {}; }
-    bool HasViewPower(const TGUID&) override { return true; }
-    bool HasPower(const TGUID&, int) override { return true; }
-    bool GetOPs(const TGUID&) override { return true; }
-    HRESULT ChangePassword() override { return E_NOTIMPL; }
-    bool IsActive() override { return true; }
-    bool Get_Reserved(QString&) override { return false; }
-
-private:
-    TGUID FIID;
-};
-
-// The company book as far as a login needs it: the user of the GUID found.
+// The company book as far as a login needs it: the product's rights items and its user
+// records.
 class TProductBook : public TOvAccountBookElement {
 public:
     Ref<IElement> CreateMyCompany() override { return {}; }
     Ref<IInterface> QueryLinkManElement(const TGUID&) override { return {}; }
-    HRESULT Get_AuthorityElements(TAuthorityElements&) override { return E_NOTIMPL; }
+    HRESULT Get_AuthorityElements(TAuthorityElements& Items) override {
+        Items = NewKvAuthorityElements();
+        return S_OK;
+    }
 
 protected:
     Ref<IDataBaseModel> CreateDataBaseModel() override { return {}; }
     Ref<IAccountElement> CreateAccountElement(const TGUID& UserIID) override {
-        return UserIID == GUID_NULL ? Ref<IAccountElement>() : Ref<IAccountElement>(MakeRef<TUser>(UserIID));
+        return TKvAudit::CreateAccountElement(this, UserIID);
     }
 };
 
@@ -146,6 +132,9 @@ TEST(TKvUncDriver, ALocalBookOpensAndLogsInThroughTheDriver) {
     scope.Driver()->Login(info, book, account, user);
     ASSERT_TRUE(account);
     EXPECT_EQ(account->IID(), AdministratorIID);
+    EXPECT_EQ(account->Get_UserName(), QStringLiteral("Administrator"));
+    EXPECT_EQ(account->Get_AuthorityElements()->Count(), 24);
+    EXPECT_TRUE(account->HasViewPower(KvAuthorityIIDs[0]));
     EXPECT_EQ(user, QStringLiteral("Administrator"));
     ASSERT_TRUE(book);
     EXPECT_EQ(book->Get_UNC(), QStringLiteral("JET4:") + scope.BookFile);
