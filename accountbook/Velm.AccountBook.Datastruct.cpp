@@ -3,6 +3,7 @@
 // voucher status names, approval states and the company record's two text forms.
 #include "accountbook/Velm.AccountBook.Datastruct.h"
 
+#include "accountbook/Velm.AccountBook.Columns.h"
 #include "core/DateTime.h"
 #include "core/Variant.h"
 #include "core/Velm.Consts.h"
@@ -10,47 +11,8 @@
 #include "core/velm.XMLWriter.h"
 
 #include <array>
-#include <cstddef>
-#include <variant>
 
 namespace kv {
-
-namespace {
-
-// The fields of a record in the order of its column list; each column is read by the tolerant
-// reader of its field's type.
-template <class R>
-using TColumnField =
-    std::variant<TGUID R::*, QString R::*, int R::*, bool R::*, TDateTime R::*, uint32_t R::*>;
-template <class R, size_t N> using TColumnFields = std::array<TColumnField<R>, N>;
-
-void ReadColumn(const TVarOp& v, TGUID& out) {
-    v.AsGUID(out);
-}
-void ReadColumn(const TVarOp& v, QString& out) {
-    v.AsString(out);
-}
-void ReadColumn(const TVarOp& v, int& out) {
-    v.AsInteger(out);
-}
-void ReadColumn(const TVarOp& v, bool& out) {
-    v.AsBoolean(out);
-}
-void ReadColumn(const TVarOp& v, TDateTime& out) {
-    v.AsDateTime(out);
-}
-void ReadColumn(const TVarOp& v, uint32_t& out) {
-    v.AsCardinal(out);
-}
-
-// Column Index into its field; an index outside the list changes nothing.
-template <class R, size_t N>
-void SetColumn(R& Row, const TColumnFields<R, N>& Fields, int Index, const Variant& Value) {
-    if (Index < 0 || size_t(Index) >= N) return;
-    std::visit([&](auto field) { ReadColumn(TVarOp{Value}, Row.*field); }, Fields[size_t(Index)]);
-}
-
-} // namespace
 
 void VoucherPremSetValue(TVelmDataView::VoucherPrem& Prem, int Index, const Variant& Value) {
     using R = TVelmDataView::VoucherPrem;

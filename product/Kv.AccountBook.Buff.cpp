@@ -59,19 +59,7 @@ QString NarrowUpdate(const Ref<ISqlDataConn>& DataConn, const char16_t* TbName, 
     return c.Update(IID);
 }
 
-void InStoreRoomDetail(TColumns& c, const TInStoreRoomBuff& b) {
-    const TKvDataView::InstoreRoom& d = b.Detail;
-    c.Guid("Provider_IID", d.Provider_IID);
-    c.Guid("StoreRoomIID", d.StoreRoomIID);
-    c.Str("EmployeeName", d.EmployeeName);
-    c.Str("WareSetXML", d.WareSetXML);
-    c.Str("WareSetSummary", d.WareSetSummary);
-    c.Curr("WareAmount", d.WareAmount);
-    c.Curr("WareAmountbeforeDiscount", d.WareAmountbeforeDiscount);
-    c.Curr("WareNumber", d.WareNumber);
-    c.Int("WaresetLineCnt", d.WaresetLineCnt);
-    c.Curr("FirstPayed", d.FirstPayed);
-    c.Guid("CatalogIID", d.CatalogIID);
+template <class TDetail> void SourceDetail(TColumns& c, const TDetail& d) {
     c.Str("VSourceSN", d.VSourceSN);
     c.Guid("VSourceIID", d.VSourceIID);
     // Read back by the column list, so written too: else a voucher made from an order
@@ -79,9 +67,12 @@ void InStoreRoomDetail(TColumns& c, const TInStoreRoomBuff& b) {
     c.Guid("VSourceTypeIID", d.VSourceTypeIID);
 }
 
-void OutStoreRoomDetail(TColumns& c, const TOutStoreRoomBuff& b) {
-    const TKvDataView::OutStoreRoom& d = b.Detail;
-    c.Guid("Cust_IID", d.Cust_IID);
+// The receipt and issue columns after Status: the party, the store room, the wares, the first
+// payment and the source; the two tables spell the line count differently.
+template <class TDetail>
+void StoreDetail(TColumns& c, const TDetail& d, const char* PartyFd, const TGUID& Party,
+                 const char* LineCntFd, const char* FirstFd, Currency First) {
+    c.Guid(PartyFd, Party);
     c.Guid("StoreRoomIID", d.StoreRoomIID);
     c.Str("EmployeeName", d.EmployeeName);
     c.Str("WareSetXML", d.WareSetXML);
@@ -89,12 +80,30 @@ void OutStoreRoomDetail(TColumns& c, const TOutStoreRoomBuff& b) {
     c.Curr("WareAmount", d.WareAmount);
     c.Curr("WareAmountbeforeDiscount", d.WareAmountbeforeDiscount);
     c.Curr("WareNumber", d.WareNumber);
-    c.Int("WareSetLineCnt", d.WaresetLineCnt);
-    c.Curr("FirstReceived", d.FirstReceived);
+    c.Int(LineCntFd, d.WaresetLineCnt);
+    c.Curr(FirstFd, First);
     c.Guid("CatalogIID", d.CatalogIID);
-    c.Str("VSourceSN", d.VSourceSN);
-    c.Guid("VSourceIID", d.VSourceIID);
-    c.Guid("VSourceTypeIID", d.VSourceTypeIID);
+    SourceDetail(c, d);
+}
+
+void InStoreRoomDetail(TColumns& c, const TInStoreRoomBuff& b) {
+    StoreDetail(c, b.Detail, "Provider_IID", b.Detail.Provider_IID, "WaresetLineCnt", "FirstPayed",
+                b.Detail.FirstPayed);
+}
+
+void OutStoreRoomDetail(TColumns& c, const TOutStoreRoomBuff& b) {
+    StoreDetail(c, b.Detail, "Cust_IID", b.Detail.Cust_IID, "WareSetLineCnt", "FirstReceived",
+                b.Detail.FirstReceived);
+}
+
+// The ware columns of the vouchers without a discount (moves, orders, quotations).
+template <class TDetail> void WareSetDetail(TColumns& c, const TDetail& d) {
+    c.Str("WareSetXML", d.WareSetXML);
+    c.Str("WareSetSummary", d.WareSetSummary);
+    c.Curr("WareAmount", d.WareAmount);
+    c.Curr("WareNumber", d.WareNumber);
+    // Read back by the column list like every ware voucher's line count, so written too.
+    c.Int("WaresetLineCnt", d.WaresetLineCnt);
 }
 
 void MoveWareDetail(TColumns& c, const TMoveWareBuff& b) {
@@ -102,11 +111,7 @@ void MoveWareDetail(TColumns& c, const TMoveWareBuff& b) {
     c.Guid("FromStoreRoomIID", d.FromStoreRoomIID);
     c.Guid("ToStoreRoomIID", d.ToStoreRoomIID);
     c.Str("EmployeeName", d.EmployeeName);
-    c.Str("WareSetXML", d.WareSetXML);
-    c.Str("WareSetSummary", d.WareSetSummary);
-    c.Curr("WareAmount", d.WareAmount);
-    c.Curr("WareNumber", d.WareNumber);
-    c.Int("WaresetLineCnt", d.WaresetLineCnt);
+    WareSetDetail(c, d);
 }
 
 void OrderDetail(TColumns& c, const TOrderBuff& b) {
@@ -120,12 +125,7 @@ void OrderDetail(TColumns& c, const TOrderBuff& b) {
     c.Date("Plandate", d.Plandate);
     c.Str("ToStation", d.ToStation);
     c.Str("TranportStyle", d.TranportStyle);
-    c.Str("WareSetXML", d.WareSetXML);
-    c.Str("WareSetSummary", d.WareSetSummary);
-    c.Curr("WareAmount", d.WareAmount);
-    c.Curr("WareNumber", d.WareNumber);
-    // Read back by the column list like every ware voucher's line count, so written too.
-    c.Int("WaresetLineCnt", d.WaresetLineCnt);
+    WareSetDetail(c, d);
 }
 
 void QuotationDetail(TColumns& c, const TQuotationBuff& b) {
@@ -134,11 +134,7 @@ void QuotationDetail(TColumns& c, const TQuotationBuff& b) {
     c.Str("Cust_Linkman_Name", d.Cust_Linkman_Name);
     c.Str("Cust_Linkman_Phone", d.Cust_Linkman_Phone);
     c.Str("EmployeeName", d.EmployeeName);
-    c.Str("WareSetXML", d.WareSetXML);
-    c.Str("WareSetSummary", d.WareSetSummary);
-    c.Curr("WareAmount", d.WareAmount);
-    c.Curr("WareNumber", d.WareNumber);
-    c.Int("WaresetLineCnt", d.WaresetLineCnt);
+    WareSetDetail(c, d);
 }
 
 // The payment and receipt columns after Status: the party, then the money columns.
@@ -157,12 +153,6 @@ void MoneyDetail(TColumns& c, const TDetail& d, const char* OrganFd, const TGUID
     c.Curr("Amount", d.Amount);
     c.Str("EmployeeName", d.EmployeeName);
     c.Str("Agreement_SN", d.Agreement_SN);
-}
-
-template <class TDetail> void SourceDetail(TColumns& c, const TDetail& d) {
-    c.Str("VSourceSN", d.VSourceSN);
-    c.Guid("VSourceIID", d.VSourceIID);
-    c.Guid("VSourceTypeIID", d.VSourceTypeIID);
 }
 
 void PayMoneyDetail(TColumns& c, const TWarePayMoneyBuff& b) {

@@ -2,6 +2,7 @@
 // its catalog kind. Each SetValue names its columns in the order of the record's column list.
 #include "product/Kv.AccountBook.DataStruct.h"
 
+#include "accountbook/Velm.AccountBook.Columns.h"
 #include "core/Variant.h"
 
 namespace kv {
@@ -9,26 +10,10 @@ namespace TKvDataView {
 
 namespace {
 
-// A reader's failure is ignored: the field keeps the zero value the reader gave it.
-void ReadGUID(const TVarOp& v, TGUID& out) {
-    if (!v.AsGUID(out)) out = GUID_NULL;
-}
-
-// The strict readers of the payment record; Null gives the zero value.
-TGUID StrictGUID(const Variant& v) {
-    if (v.IsNull()) return GUID_NULL;
-    if (v.VarType() == TVarType::GUID) return v.ToGUID();
-    return TGUID::Parse(v.ToString());
-}
-int StrictInt(const Variant& v) {
-    return v.IsNull() ? 0 : v.ToInt();
-}
-TDateTime StrictDate(const Variant& v) {
-    return v.IsNull() ? TDateTime() : v.ToDateTime();
-}
-Currency StrictCurr(const Variant& v) {
-    return v.IsNull() ? Currency() : v.ToCurrency();
-}
+// One end of a payment's or receipt's acceptance range.
+template <class R> using TRangeEnd = TInnerField<R, TBetweenAnd, TDateTime>;
+template <class R> constexpr TRangeEnd<R> AcceptFrom{&R::AcceptDateRange, &TBetweenAnd::From};
+template <class R> constexpr TRangeEnd<R> AcceptToo{&R::AcceptDateRange, &TBetweenAnd::Too};
 
 enum class TMoveKind { PurchaseIn, MoveIn, Out, MoveOut, OtherIn };
 
@@ -60,144 +45,37 @@ TMoveKind MoveKindOf(const TGUID& catalog) {
 } // namespace
 
 void InstoreRoom::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(VSourceSN);
-        break;
-    case 1:
-        ReadGUID(v, VSourceIID);
-        break;
-    case 2:
-        ReadGUID(v, VSourceTypeIID);
-        break;
-    case 3:
-        ReadGUID(v, Provider_IID);
-        break;
-    case 4:
-        ReadGUID(v, StoreRoomIID);
-        break;
-    case 5:
-        v.AsString(EmployeeName);
-        break;
-    case 6:
-        v.AsString(WareSetXML);
-        break;
-    case 7:
-        v.AsString(WareSetSummary);
-        break;
-    case 8:
-        v.AsCurrency(WareAmount);
-        break;
-    case 9:
-        v.AsCurrency(WareAmountbeforeDiscount);
-        break;
-    case 10:
-        v.AsCurrency(WareNumber);
-        break;
-    case 11:
-        v.AsInteger(WaresetLineCnt);
-        break;
-    case 12:
-        v.AsCurrency(FirstPayed);
-        break;
-    case 13:
-        ReadGUID(v, CatalogIID);
-        break;
-    case 14:
-        ReadGUID(v, VPeriodIID);
-        break;
-    default:
-        break;
-    }
+    using R = InstoreRoom;
+    static const TColumnFields<R, 15> Fields = {&R::VSourceSN,      &R::VSourceIID,
+                                                &R::VSourceTypeIID, &R::Provider_IID,
+                                                &R::StoreRoomIID,   &R::EmployeeName,
+                                                &R::WareSetXML,     &R::WareSetSummary,
+                                                &R::WareAmount,     &R::WareAmountbeforeDiscount,
+                                                &R::WareNumber,     &R::WaresetLineCnt,
+                                                &R::FirstPayed,     &R::CatalogIID,
+                                                &R::VPeriodIID};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void OutStoreRoom::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(VSourceSN);
-        break;
-    case 1:
-        ReadGUID(v, VSourceIID);
-        break;
-    case 2:
-        ReadGUID(v, VSourceTypeIID);
-        break;
-    case 3:
-        ReadGUID(v, Cust_IID);
-        break;
-    case 4:
-        ReadGUID(v, StoreRoomIID);
-        break;
-    case 5:
-        v.AsString(EmployeeName);
-        break;
-    case 6:
-        v.AsString(WareSetXML);
-        break;
-    case 7:
-        v.AsString(WareSetSummary);
-        break;
-    case 8:
-        v.AsCurrency(WareAmount);
-        break;
-    case 9:
-        v.AsCurrency(WareAmountbeforeDiscount);
-        break;
-    case 10:
-        v.AsCurrency(WareNumber);
-        break;
-    case 11:
-        v.AsInteger(WaresetLineCnt);
-        break;
-    case 12:
-        v.AsCurrency(FirstReceived);
-        break;
-    case 13:
-        ReadGUID(v, CatalogIID);
-        break;
-    case 14:
-        ReadGUID(v, VPeriodIID);
-        break;
-    default:
-        break;
-    }
+    using R = OutStoreRoom;
+    static const TColumnFields<R, 15> Fields = {&R::VSourceSN,      &R::VSourceIID,
+                                                &R::VSourceTypeIID, &R::Cust_IID,
+                                                &R::StoreRoomIID,   &R::EmployeeName,
+                                                &R::WareSetXML,     &R::WareSetSummary,
+                                                &R::WareAmount,     &R::WareAmountbeforeDiscount,
+                                                &R::WareNumber,     &R::WaresetLineCnt,
+                                                &R::FirstReceived,  &R::CatalogIID,
+                                                &R::VPeriodIID};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void MoveWare::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, FromStoreRoomIID);
-        break;
-    case 1:
-        ReadGUID(v, ToStoreRoomIID);
-        break;
-    case 2:
-        v.AsString(EmployeeName);
-        break;
-    case 3:
-        v.AsString(WareSetXML);
-        break;
-    case 4:
-        v.AsString(WareSetSummary);
-        break;
-    case 5:
-        v.AsCurrency(WareAmount);
-        break;
-    case 6:
-        v.AsCurrency(WareNumber);
-        break;
-    case 7:
-        v.AsInteger(WaresetLineCnt);
-        break;
-    case 8:
-        ReadGUID(v, VPeriodIID);
-        break;
-    default:
-        break;
-    }
+    using R = MoveWare;
+    static const TColumnFields<R, 9> Fields = {&R::FromStoreRoomIID, &R::ToStoreRoomIID, &R::EmployeeName,
+                                               &R::WareSetXML,       &R::WareSetSummary, &R::WareAmount,
+                                               &R::WareNumber,       &R::WaresetLineCnt, &R::VPeriodIID};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void Order::Clear() {
@@ -206,53 +84,12 @@ void Order::Clear() {
 }
 
 void Order::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, Provider_IID);
-        break;
-    case 1:
-        v.AsString(Linkman_Name);
-        break;
-    case 2:
-        v.AsString(Linkman_Phone);
-        break;
-    case 3:
-        v.AsString(Address);
-        break;
-    case 4:
-        v.AsString(Zip);
-        break;
-    case 5:
-        v.AsString(EMail);
-        break;
-    case 6:
-        v.AsDateTime(Plandate);
-        break;
-    case 7:
-        v.AsString(ToStation);
-        break;
-    case 8:
-        v.AsString(TranportStyle);
-        break;
-    case 9:
-        v.AsString(WareSetXML);
-        break;
-    case 10:
-        v.AsString(WareSetSummary);
-        break;
-    case 11:
-        v.AsCurrency(WareAmount);
-        break;
-    case 12:
-        v.AsCurrency(WareNumber);
-        break;
-    case 13:
-        v.AsInteger(WaresetLineCnt);
-        break;
-    default:
-        break;
-    }
+    using R = Order;
+    static const TColumnFields<R, 14> Fields = {
+        &R::Provider_IID,   &R::Linkman_Name, &R::Linkman_Phone, &R::Address,       &R::Zip,
+        &R::EMail,          &R::Plandate,     &R::ToStation,     &R::TranportStyle, &R::WareSetXML,
+        &R::WareSetSummary, &R::WareAmount,   &R::WareNumber,    &R::WaresetLineCnt};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void Quotation::Clear() {
@@ -261,44 +98,12 @@ void Quotation::Clear() {
 }
 
 void Quotation::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, Cust_IID);
-        break;
-    case 1:
-        v.AsString(Cust_Linkman_Name);
-        break;
-    case 2:
-        v.AsString(Cust_Linkman_Phone);
-        break;
-    case 3:
-        v.AsString(EmployeeName);
-        break;
-    case 4:
-        v.AsString(WareSetXML);
-        break;
-    case 5:
-        v.AsString(WareSetSummary);
-        break;
-    case 6:
-        v.AsCurrency(WareAmount);
-        break;
-    case 7:
-        v.AsCurrency(WareNumber);
-        break;
-    case 8:
-        v.AsInteger(WaresetLineCnt);
-        break;
-    case 9:
-        v.AsString(Progress);
-        break;
-    case 10:
-        ReadGUID(v, VPeriodIID);
-        break;
-    default:
-        break;
-    }
+    using R = Quotation;
+    static const TColumnFields<R, 11> Fields = {
+        &R::Cust_IID,       &R::Cust_Linkman_Name, &R::Cust_Linkman_Phone, &R::EmployeeName,
+        &R::WareSetXML,     &R::WareSetSummary,    &R::WareAmount,         &R::WareNumber,
+        &R::WaresetLineCnt, &R::Progress,          &R::VPeriodIID};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void WarePayMoney::Clear() {
@@ -308,55 +113,13 @@ void WarePayMoney::Clear() {
 }
 
 void WarePayMoney::SetValue(int Index, const Variant& Value) {
-    switch (Index) {
-    case 0:
-        VSourceSN = Value.ToString();
-        break;
-    case 1:
-        VSourceIID = StrictGUID(Value);
-        break;
-    case 2:
-        VSourceTypeIID = StrictGUID(Value);
-        break;
-    case 3:
-        Provider_IID = StrictGUID(Value);
-        break;
-    case 4:
-        ProviderName = Value.ToString();
-        break;
-    case 5:
-        CapitalAccountIID = StrictGUID(Value);
-        break;
-    case 6:
-        PayStyle = Value.ToString();
-        break;
-    case 7:
-        PayStyleEx = StrictInt(Value);
-        break;
-    case 8:
-        AcceptDateRange.From = StrictDate(Value);
-        break;
-    case 9:
-        AcceptDateRange.Too = StrictDate(Value);
-        break;
-    case 10:
-        Amount = StrictCurr(Value);
-        break;
-    case 11:
-        EmployeeName = Value.ToString();
-        break;
-    case 12:
-        Agreement_SN = Value.ToString();
-        break;
-    case 13:
-        VPeriodIID = StrictGUID(Value);
-        break;
-    case 14:
-        BankdraftSN = Value.ToString();
-        break;
-    default:
-        break;
-    }
+    using R = WarePayMoney;
+    static const TStrictColumnFields<R, 15, TRangeEnd<R>> Fields = {
+        &R::VSourceSN,    &R::VSourceIID,        &R::VSourceTypeIID, &R::Provider_IID,
+        &R::ProviderName, &R::CapitalAccountIID, &R::PayStyle,       &R::PayStyleEx,
+        AcceptFrom<R>,    AcceptToo<R>,          &R::Amount,         &R::EmployeeName,
+        &R::Agreement_SN, &R::VPeriodIID,        &R::BankdraftSN};
+    SetColumnStrict(*this, Fields, Index, Value);
 }
 
 QString WarePayMoney::GetSourceSN() const {
@@ -370,56 +133,12 @@ void WareReceiveMoney::Clear() {
 }
 
 void WareReceiveMoney::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(VSourceSN);
-        break;
-    case 1:
-        ReadGUID(v, VSourceIID);
-        break;
-    case 2:
-        ReadGUID(v, VSourceTypeIID);
-        break;
-    case 3:
-        ReadGUID(v, Cust_IID);
-        break;
-    case 4:
-        v.AsString(CustName);
-        break;
-    case 5:
-        ReadGUID(v, CapitalAccountIID);
-        break;
-    case 6:
-        v.AsString(PayStyle);
-        break;
-    case 7:
-        v.AsInteger(PayStyleEx);
-        break;
-    case 8:
-        v.AsDateTime(AcceptDateRange.From);
-        break;
-    case 9:
-        v.AsDateTime(AcceptDateRange.Too);
-        break;
-    case 10:
-        v.AsString(BankdraftSN);
-        break;
-    case 11:
-        v.AsCurrency(Amount);
-        break;
-    case 12:
-        v.AsString(EmployeeName);
-        break;
-    case 13:
-        v.AsString(Agreement_SN);
-        break;
-    case 14:
-        ReadGUID(v, VPeriodIID);
-        break;
-    default:
-        break;
-    }
+    using R = WareReceiveMoney;
+    static const TColumnFields<R, 15, TRangeEnd<R>> Fields = {
+        &R::VSourceSN,         &R::VSourceIID, &R::VSourceTypeIID, &R::Cust_IID,     &R::CustName,
+        &R::CapitalAccountIID, &R::PayStyle,   &R::PayStyleEx,     AcceptFrom<R>,    AcceptToo<R>,
+        &R::BankdraftSN,       &R::Amount,     &R::EmployeeName,   &R::Agreement_SN, &R::VPeriodIID};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 QString WareReceiveMoney::GetSourceSN() const {
@@ -432,159 +151,40 @@ void Ware::Clear() {
 }
 
 void Ware::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(SerialCode);
-        break;
-    case 1:
-        v.AsString(FactorySN);
-        break;
-    case 2:
-        v.AsString(WareName);
-        break;
-    case 3:
-        v.AsString(Manufacturer_Name);
-        break;
-    case 4:
-        v.AsString(ApplyFor);
-        break;
-    case 5:
-        v.AsCurrency(InPrice);
-        break;
-    case 6:
-        v.AsCurrency(OutPrice);
-        break;
-    case 7:
-        v.AsCurrency(AgentPrice);
-        break;
-    case 8:
-        v.AsString(unitName);
-        break;
-    case 9:
-        v.AsBoolean(unitisDecimal);
-        break;
-    case 10:
-        v.AsString(OtherDeploy);
-        break;
-    case 11:
-        v.AsString(BarCode);
-        break;
-    case 12:
-        v.AsString(StockPostionXml);
-        break;
-    default:
-        break;
-    }
+    using R = Ware;
+    static const TColumnFields<R, 13> Fields = {
+        &R::SerialCode,  &R::FactorySN, &R::WareName,       &R::Manufacturer_Name, &R::ApplyFor,
+        &R::InPrice,     &R::OutPrice,  &R::AgentPrice,     &R::unitName,          &R::unitisDecimal,
+        &R::OtherDeploy, &R::BarCode,   &R::StockPostionXml};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void Cust::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(SerialCode);
-        break;
-    case 1:
-        v.AsInteger(Cust_Type);
-        break;
-    case 2:
-        v.AsString(CustName);
-        break;
-    case 3:
-        v.AsString(Spokesman_Name);
-        break;
-    case 4:
-        v.AsString(Address);
-        break;
-    case 5:
-        v.AsString(Phone);
-        break;
-    case 6:
-        v.AsString(ZIP);
-        break;
-    case 7:
-        v.AsString(Fax);
-        break;
-    case 8:
-        v.AsString(Email);
-        break;
-    case 9:
-        v.AsString(IDCard);
-        break;
-    case 10:
-        v.AsString(HomePage);
-        break;
-    case 11:
-        v.AsString(TaxCode);
-        break;
-    case 12:
-        v.AsString(Bankofdeposit);
-        break;
-    case 13:
-        v.AsString(Acount);
-        break;
-    case 14:
-        v.AsInteger(PriceRate);
-        break;
-    case 15:
-        v.AsInteger(PriceStyle);
-        break;
-    case 16:
-        v.AsCurrency(InitReceiveAble);
-        break;
-    default:
-        break;
-    }
+    using R = Cust;
+    static const TColumnFields<R, 17> Fields = {
+        &R::SerialCode,    &R::Cust_Type, &R::CustName,  &R::Spokesman_Name, &R::Address,        &R::Phone,
+        &R::ZIP,           &R::Fax,       &R::Email,     &R::IDCard,         &R::HomePage,       &R::TaxCode,
+        &R::Bankofdeposit, &R::Acount,    &R::PriceRate, &R::PriceStyle,     &R::InitReceiveAble};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void Provider::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(SerialCode);
-        break;
-    case 1:
-        v.AsString(ProviderName);
-        break;
-    case 2:
-        v.AsString(Spokesman_Name);
-        break;
-    case 3:
-        v.AsString(Address);
-        break;
-    case 4:
-        v.AsString(Phone);
-        break;
-    case 5:
-        v.AsString(ZIP);
-        break;
-    case 6:
-        v.AsString(Fax);
-        break;
-    case 7:
-        v.AsString(Email);
-        break;
-    case 8:
-        v.AsString(TaxCode);
-        break;
-    case 9:
-        v.AsString(Bankofdeposit);
-        break;
-    case 10:
-        v.AsString(Acount);
-        break;
-    case 11:
-        v.AsCurrency(InitPayAble);
-        break;
-    case 12:
-        v.AsString(AccountServerURL);
-        break;
-    case 13:
-        ReadGUID(v, FactorIIDInProvider);
-        break;
-    default:
-        break;
-    }
+    using R = Provider;
+    static const TColumnFields<R, 14> Fields = {&R::SerialCode,
+                                                &R::ProviderName,
+                                                &R::Spokesman_Name,
+                                                &R::Address,
+                                                &R::Phone,
+                                                &R::ZIP,
+                                                &R::Fax,
+                                                &R::Email,
+                                                &R::TaxCode,
+                                                &R::Bankofdeposit,
+                                                &R::Acount,
+                                                &R::InitPayAble,
+                                                &R::AccountServerURL,
+                                                &R::FactorIIDInProvider};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void LinkMan::Clear() {
@@ -593,99 +193,25 @@ void LinkMan::Clear() {
 }
 
 void LinkMan::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(SN);
-        break;
-    case 1:
-        v.AsString(LinkName);
-        break;
-    case 2:
-        v.AsString(Mobile);
-        break;
-    case 3:
-        v.AsString(Phone);
-        break;
-    case 4:
-        v.AsString(QQ);
-        break;
-    case 5:
-        v.AsString(Email);
-        break;
-    case 6:
-        v.AsString(Address);
-        break;
-    case 7:
-        v.AsString(ZIP);
-        break;
-    case 8:
-        v.AsString(IDCard);
-        break;
-    case 9:
-        v.AsString(CatalogKey);
-        break;
-    case 10:
-        ReadGUID(v, Organ_IID);
-        break;
-    case 11:
-        v.AsInteger(OrganType);
-        break;
-    default:
-        break;
-    }
+    using R = LinkMan;
+    static const TColumnFields<R, 12> Fields = {&R::SN,     &R::LinkName,   &R::Mobile,    &R::Phone,
+                                                &R::QQ,     &R::Email,      &R::Address,   &R::ZIP,
+                                                &R::IDCard, &R::CatalogKey, &R::Organ_IID, &R::OrganType};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void StoreRoom::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(StoreRoomName);
-        break;
-    case 1:
-        v.AsString(SerialCode);
-        break;
-    case 2:
-        v.AsString(Spokesman_Name);
-        break;
-    case 3:
-        v.AsString(Address);
-        break;
-    case 4:
-        v.AsString(Phone);
-        break;
-    case 5:
-        v.AsString(ZIP);
-        break;
-    case 6:
-        v.AsString(Fax);
-        break;
-    case 7:
-        v.AsString(Email);
-        break;
-    default:
-        break;
-    }
+    using R = StoreRoom;
+    static const TColumnFields<R, 8> Fields = {&R::StoreRoomName, &R::SerialCode, &R::Spokesman_Name,
+                                               &R::Address,       &R::Phone,      &R::ZIP,
+                                               &R::Fax,           &R::Email};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void CapitalAccount::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        v.AsString(CapitalAccountName);
-        break;
-    case 1:
-        v.AsString(SN);
-        break;
-    case 2:
-        v.AsString(Bankofdeposit);
-        break;
-    case 3:
-        v.AsString(Acount);
-        break;
-    default:
-        break;
-    }
+    using R = CapitalAccount;
+    static const TColumnFields<R, 4> Fields = {&R::CapitalAccountName, &R::SN, &R::Bankofdeposit, &R::Acount};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void Account::Clear() {
@@ -697,262 +223,51 @@ void Account::Clear() {
 }
 
 void Account::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, IID);
-        break;
-    case 1:
-        v.AsInteger(Status);
-        break;
-    case 2:
-        v.AsString(Comments);
-        break;
-    case 3:
-        v.AsDateTime(EstablishTime);
-        break;
-    case 4:
-        v.AsDateTime(ModifiedTime);
-        break;
-    case 5:
-        v.AsString(UserName);
-        break;
-    case 6:
-        v.AsString(NikeName);
-        break;
-    case 7:
-        ReadGUID(v, LinkMan_IID);
-        break;
-    case 8:
-        v.AsString(MD5PassWrd);
-        break;
-    case 9:
-        v.AsString(Authority_XML);
-        break;
-    case 10:
-        v.AsCardinal(ARangeSet);
-        break;
-    case 11:
-        v.AsString(ARangeXML);
-        break;
-    default:
-        break;
-    }
+    using R = Account;
+    static const TColumnFields<R, 12> Fields = {
+        &R::IID,      &R::Status,      &R::Comments,   &R::EstablishTime, &R::ModifiedTime, &R::UserName,
+        &R::NikeName, &R::LinkMan_IID, &R::MD5PassWrd, &R::Authority_XML, &R::ARangeSet,    &R::ARangeXML};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void LoginLog::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, IID);
-        break;
-    case 1:
-        v.AsDateTime(EstablishTime);
-        break;
-    case 2:
-        v.AsDateTime(LastOnlineTime);
-        break;
-    case 3:
-        ReadGUID(v, UserIID);
-        break;
-    case 4:
-        v.AsString(UserName);
-        break;
-    case 5:
-        v.AsString(Action);
-        break;
-    case 6:
-        ReadGUID(v, Computer_IID);
-        break;
-    case 7:
-        v.AsString(ComputerCode);
-        break;
-    case 8:
-        v.AsString(Client);
-        break;
-    case 9:
-        v.AsBoolean(Online);
-        break;
-    default:
-        break;
-    }
+    using R = LoginLog;
+    static const TColumnFields<R, 10> Fields = {
+        &R::IID,    &R::EstablishTime, &R::LastOnlineTime, &R::UserIID, &R::UserName,
+        &R::Action, &R::Computer_IID,  &R::ComputerCode,   &R::Client,  &R::Online};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void FinancePeriod::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, IID);
-        break;
-    case 1:
-        v.AsString(Title);
-        break;
-    case 2:
-        v.AsString(Comments);
-        break;
-    case 3:
-        v.AsDateTime(YM);
-        break;
-    case 4:
-        v.AsString(UserName);
-        break;
-    case 5:
-        ReadGUID(v, UserIID);
-        break;
-    case 6:
-        v.AsDateTime(EstablishTime);
-        break;
-    case 7:
-        v.AsString(ComputerCode);
-        break;
-    case 8:
-        v.AsString(Client);
-        break;
-    case 9:
-        v.AsCurrency(DepotAmount);
-        break;
-    case 10:
-        v.AsCurrency(DepotNum);
-        break;
-    case 11:
-        v.AsCurrency(InAmount);
-        break;
-    case 12:
-        v.AsCurrency(InNum);
-        break;
-    case 13:
-        v.AsCurrency(CustReceiveAbleAmount);
-        break;
-    case 14:
-        v.AsCurrency(SaleAmount);
-        break;
-    case 15:
-        v.AsCurrency(SalePeriodPriceAmount);
-        break;
-    case 16:
-        v.AsCurrency(ReceiveAmount);
-        break;
-    case 17:
-        v.AsCurrency(PayAmount);
-        break;
-    default:
-        break;
-    }
+    using R = FinancePeriod;
+    static const TColumnFields<R, 18> Fields = {&R::IID,           &R::Title,
+                                                &R::Comments,      &R::YM,
+                                                &R::UserName,      &R::UserIID,
+                                                &R::EstablishTime, &R::ComputerCode,
+                                                &R::Client,        &R::DepotAmount,
+                                                &R::DepotNum,      &R::InAmount,
+                                                &R::InNum,         &R::CustReceiveAbleAmount,
+                                                &R::SaleAmount,    &R::SalePeriodPriceAmount,
+                                                &R::ReceiveAmount, &R::PayAmount};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void InWareRow::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, IID);
-        break;
-    case 1:
-        v.AsDateTime(EstablishTime);
-        break;
-    case 2:
-        v.AsDateTime(VrDate);
-        break;
-    case 3:
-        v.AsString(Comments);
-        break;
-    case 4:
-        ReadGUID(v, CatalogIID);
-        break;
-    case 5:
-        ReadGUID(v, WareIID);
-        break;
-    case 6:
-        v.AsCurrency(Amount);
-        break;
-    case 7:
-        v.AsCurrency(PerPrice);
-        break;
-    case 8:
-        ReadGUID(v, StoreRoomIID);
-        break;
-    case 9:
-        ReadGUID(v, OrganIID);
-        break;
-    case 10:
-        v.AsInteger(OrganType);
-        break;
-    case 11:
-        ReadGUID(v, VIID);
-        break;
-    case 12:
-        ReadGUID(v, VTypeIID);
-        break;
-    case 13:
-        v.AsCurrency(VDiscount);
-        break;
-    case 14:
-        v.AsString(VSN);
-        break;
-    case 15:
-        v.AsString(VSummyXML);
-        break;
-    case 16:
-        ReadGUID(v, VPeriodIID);
-        break;
-    default:
-        break;
-    }
+    using R = InWareRow;
+    static const TColumnFields<R, 17> Fields = {
+        &R::IID,      &R::EstablishTime, &R::VrDate,       &R::Comments,  &R::CatalogIID, &R::WareIID,
+        &R::Amount,   &R::PerPrice,      &R::StoreRoomIID, &R::OrganIID,  &R::OrganType,  &R::VIID,
+        &R::VTypeIID, &R::VDiscount,     &R::VSN,          &R::VSummyXML, &R::VPeriodIID};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 void TWareCA::SetValue(int Index, const Variant& Value) {
-    const TVarOp v{Value};
-    switch (Index) {
-    case 0:
-        ReadGUID(v, IID);
-        break;
-    case 1:
-        v.AsDateTime(VrDate);
-        break;
-    case 2:
-        v.AsString(Comments);
-        break;
-    case 3:
-        v.AsDateTime(EstablishTime);
-        break;
-    case 4:
-        v.AsCurrency(Number);
-        break;
-    case 5:
-        v.AsCurrency(Perprice);
-        break;
-    case 6:
-        ReadGUID(v, StoreRommIID);
-        break;
-    case 7:
-        ReadGUID(v, OrganIID);
-        break;
-    case 8:
-        v.AsInteger(OrganType);
-        break;
-    case 9:
-        ReadGUID(v, CatalogIID);
-        break;
-    case 10:
-        ReadGUID(v, VIID);
-        break;
-    case 11:
-        ReadGUID(v, VTypeIID);
-        break;
-    case 12:
-        v.AsCurrency(VDiscount);
-        break;
-    case 13:
-        v.AsString(VSN);
-        break;
-    case 14:
-        v.AsString(VSummyXML);
-        break;
-    case 15:
-        ReadGUID(v, PeriodIID);
-        break;
-    default:
-        break;
-    }
+    using R = TWareCA;
+    static const TColumnFields<R, 16> Fields = {
+        &R::IID,          &R::VrDate,   &R::Comments,  &R::EstablishTime, &R::Number, &R::Perprice,
+        &R::StoreRommIID, &R::OrganIID, &R::OrganType, &R::CatalogIID,    &R::VIID,   &R::VTypeIID,
+        &R::VDiscount,    &R::VSN,      &R::VSummyXML, &R::PeriodIID};
+    SetColumn(*this, Fields, Index, Value);
 }
 
 bool TWareCA::IsIn() const {

@@ -1,11 +1,14 @@
 // Shared helpers of the connection tests: the application that carries the user-interface
 // thread's event loop, a sink and a progress callback that record what they hear, a tick
-// source moved by hand, and a fresh account-book file in a folder of its own.
+// source moved by hand, a fresh account-book file in a folder of its own, and the base of the
+// fake data connections.
 #pragma once
 
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/AdoConn.Access.h"
 #include "accountbook/DataConn.h"
 #include "core/Exception.h"
+#include "core/Variant.h"
 #include "core/uBaseClass.h"
 
 #include <QApplication>
@@ -13,6 +16,8 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
@@ -128,6 +133,50 @@ struct TBookFile {
         QFile::remove(FileName);
         QFile::rename(part, FileName);
     }
+};
+
+// A data connection that is always connected, takes every sink and hands out the Jet dialect;
+// every statement fails the test and raises Exception. Fakes derive from it and answer the
+// statements they expect.
+class TTestConn : public TLifeObject, public virtual ISqlDataConn {
+public:
+    QString Get_UNC() override { return u"JET4:test.wdb"_qs; }
+    bool Connect(IProgressTaskCallback*) override { return true; }
+    void Disconnect() override {}
+    bool ConnectOK() override { return true; }
+    bool Get_ConnErrored() override { return false; }
+    HRESULT AdviseSink(const Ref<IDataConnSink>&) override { return S_OK; }
+    HRESULT UnadviseSink(const Ref<IDataConnSink>&) override { return S_OK; }
+    QString Get_Title() override { return {}; }
+    void Set_Title(const QString&) override {}
+    TDateTime Get_SrvTime() override { return {}; }
+    void KeepAlive(uint32_t) override {}
+    bool Get_Locked() override { return false; }
+    HRESULT ExecuteQuerySql(const QString&, const QString&, IProgressTaskCallback*,
+                            const TArrayToElementFunc&, const QString& ReadSql) override {
+        return Unused(ReadSql);
+    }
+    bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>&) override { return Unused(SqlStr); }
+    HRESULT ExecuteValueSql(const QString& SqlStr, Variant&) override { return Unused(SqlStr); }
+    void ExecuteOneValueSql(const QString& SqlStr, Variant&) override { Unused(SqlStr); }
+    HRESULT ExecuteBatchSql(const QString& SqlStr) override { return Unused(SqlStr); }
+    HRESULT ExecuteEffectSql(const QString& SqlStr, int&) override { return Unused(SqlStr); }
+    HRESULT ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCallback*) override {
+        return Unused(SqlStr);
+    }
+    Ref<ISqlMaker> Get_SqlMaker() override {
+        if (!FMaker) FMaker = new TJetSqlMaker;
+        return FMaker;
+    }
+
+protected:
+    [[noreturn]] static HRESULT Unused(const QString& SqlStr) {
+        ADD_FAILURE() << "test connection: not expected here: " << SqlStr.toStdString();
+        throw Exception(u"test connection: not expected here: "_qs + SqlStr);
+    }
+
+private:
+    Ref<ISqlMaker> FMaker;
 };
 
 } // namespace kv::test

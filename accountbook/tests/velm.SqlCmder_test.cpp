@@ -2,7 +2,7 @@
 // converts the answer, and how a missing row differs from a failure.
 #include "accountbook/velm.SqlCmder.h"
 
-#include "core/uBaseClass.h"
+#include "TestConn.h"
 
 #include <QHash>
 
@@ -18,7 +18,7 @@ using TRows = QList<QList<Variant>>;
 
 // Answers each SQL text with its scripted rows (none when not scripted), fails the texts
 // marked failing, and records every text it receives.
-class TFakeSqlDataConn : public TLifeObject, public virtual ISqlDataConn {
+class TFakeSqlDataConn : public test::TTestConn {
 public:
     QHash<QString, TRows> Rows;
     QStringList Failing;
@@ -26,19 +26,6 @@ public:
     QStringList Received;
     QString LastTaskName, LastCntSql;
     IProgressTaskCallback* LastTaskCB = nullptr;
-
-    QString Get_UNC() override { return u"JET4:fake.wdb"_qs; }
-    bool Connect(IProgressTaskCallback*) override { return true; }
-    void Disconnect() override {}
-    bool ConnectOK() override { return true; }
-    bool Get_ConnErrored() override { return false; }
-    HRESULT AdviseSink(const Ref<IDataConnSink>&) override { return S_OK; }
-    HRESULT UnadviseSink(const Ref<IDataConnSink>&) override { return S_OK; }
-    QString Get_Title() override { return {}; }
-    void Set_Title(const QString&) override {}
-    TDateTime Get_SrvTime() override { return {}; }
-    void KeepAlive(uint32_t) override {}
-    bool Get_Locked() override { return false; }
 
     HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
                             const TArrayToElementFunc& StepP, const QString& ReadSql) override {
@@ -75,12 +62,6 @@ public:
         std::optional<QList<Variant>> row = FirstRow(SqlStr);
         V = row ? row->value(0, Variant::Null()) : Variant::Null();
     }
-    HRESULT ExecuteBatchSql(const QString& SqlStr) override { return Unused(SqlStr); }
-    HRESULT ExecuteEffectSql(const QString& SqlStr, int&) override { return Unused(SqlStr); }
-    HRESULT ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCallback*) override {
-        return Unused(SqlStr);
-    }
-    Ref<ISqlMaker> Get_SqlMaker() override { return {}; }
 
 private:
     std::optional<QList<Variant>> FirstRow(const QString& sql) {
@@ -89,10 +70,6 @@ private:
         const TRows rows = Rows.value(sql);
         if (rows.isEmpty()) return std::nullopt;
         return rows.first();
-    }
-    HRESULT Unused(const QString& sql) {
-        ADD_FAILURE() << "the records never write: " << sql.toStdString();
-        return E_FAIL;
     }
 };
 
