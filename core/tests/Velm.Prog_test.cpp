@@ -44,21 +44,6 @@ private:
     QString FVersion;
 };
 
-class TFakeDriver : public TLifeObject, public virtual IUncDriver {
-public:
-    int ShowOption() override { return 0; }
-    void Login(Ref<IAccountBookInfoElement>&, Ref<ISqlAccountBookElement>&, Ref<IAccountElement>&,
-               QString&) override {}
-    bool IsMyAccountBookType(IAccountBookInfoElement*) override { return false; }
-    Ref<IAccountBookInfoElement> OpenUNC(const QString&, IProgressTaskCallback*, QString&) override {
-        return {};
-    }
-    bool OpenAccountBook(IAccountBookInfoElement*, const QString&, Ref<ISqlAccountBookElement>&,
-                         const QString&) override {
-        return false;
-    }
-};
-
 class TFakeHashed : public TLifeObject, public virtual IHashObject {
 public:
     explicit TFakeHashed(const QString& text) : FHash(StrToHashValue(text)) {}

@@ -10,21 +10,6 @@ using namespace kv;
 
 namespace {
 
-class TFakeDriver : public TLifeObject, public virtual IUncDriver {
-public:
-    int ShowOption() override { return 7; }
-    void Login(Ref<IAccountBookInfoElement>&, Ref<ISqlAccountBookElement>&, Ref<IAccountElement>&,
-               QString&) override {}
-    bool IsMyAccountBookType(IAccountBookInfoElement*) override { return false; }
-    Ref<IAccountBookInfoElement> OpenUNC(const QString&, IProgressTaskCallback*, QString&) override {
-        return {};
-    }
-    bool OpenAccountBook(IAccountBookInfoElement*, const QString&, Ref<ISqlAccountBookElement>&,
-                         const QString&) override {
-        return false;
-    }
-};
-
 TEST(TKvProgam, ProductConstants) {
     Ref<TKvProgam> prog = MakeRef<TKvProgam>();
     EXPECT_EQ(prog->Get_ProgramIID(), TGUID::FromLiteral("{15FBCC03-1D47-490D-A02B-707810F1EA2B}"));
@@ -55,7 +40,7 @@ TEST(TKvProgam, IsMyFileExt) {
 TEST(TKvProgam, DriverComesFromItsSlot) {
     Ref<TKvProgam> prog = MakeRef<TKvProgam>();
     EXPECT_FALSE(prog->Get_UncDriver());
-    ProgramSlots().NewUncDriver = [](IProgram*) { return Ref<IUncDriver>(MakeRef<TFakeDriver>()); };
+    ProgramSlots().NewUncDriver = [](IProgram*) { return Ref<IUncDriver>(MakeRef<TFakeDriver>(7)); };
     EXPECT_TRUE(prog->Get_UncDriver());
     EXPECT_EQ(prog->ChooseAccountBook(), 7);
     ProgramSlots() = {};
