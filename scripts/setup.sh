@@ -3,7 +3,7 @@
 # Sourced, not run: expects ROOT to be the source folder.
 
 ZEZER_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
@@ -26,13 +26,18 @@ zezer_install() {
 }
 
 zezer_build() {
-  local dir="$ROOT/build"
+  local dir="${ZEZER_BUILD_DIR:-$ROOT/build}"
+  # Compiles go through ccache: CI builds a fresh clone each time, and with paths taken
+  # relative to the source folder a clone elsewhere hits the same cache.
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Configured every time (quick when nothing changed): a subsystem folder that has just
   # gained its CMakeLists.txt joins the build only through a fresh configure.
   if [ -f "$dir/build.ninja" ]; then
-    cmake "$dir" >/dev/null || return 1
+    cmake "$dir" "${launcher[@]}" >/dev/null || return 1
   else
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" || return 1
   fi
   cmake --build "$dir" --parallel "$(nproc)" || return 1
 }
