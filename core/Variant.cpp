@@ -20,7 +20,7 @@ int64_t RoundToInt64(double v, bool& ok) {
 
 QString VarTypeName(TVarType type) {
     static const char* const names[] = {"Empty",    "Null", "Boolean", "Int64", "Double",
-                                        "Currency", "Date", "String",  "GUID"};
+                                        "Currency", "Date", "String",  "GUID", "Interface"};
     return QString::fromLatin1(names[int(type)]);
 }
 
@@ -59,6 +59,8 @@ QString Variant::ToString() const {
         return std::get<QString>(FValue);
     case TVarType::GUID:
         return std::get<TGUID>(FValue).ToString();
+    case TVarType::Interface:
+        CastError("String");
     }
     return {};
 }
@@ -210,6 +212,17 @@ TGUID Variant::ToGUID() const {
         break;
     }
     CastError("GUID");
+}
+
+Ref<IInterface> Variant::ToInterface() const {
+    switch (VarType()) {
+    case TVarType::Interface:
+        return std::get<Ref<IInterface>>(FValue);
+    case TVarType::Empty:
+        return {};
+    default:
+        CastError("Interface");
+    }
 }
 
 } // namespace kv

@@ -150,6 +150,67 @@ public:
     virtual HRESULT OverwriteAfter(int Index, IInterfaceList* List) = 0;
 };
 
+class ICellsetFunc;
+
+// A table of cells, rows by visible columns, with values, rich values and style words
+// (core/velm.ECS.h); grids, lists, HTML and exports read it. A row past the end answers
+// an empty text-styled value.
+class ICellSet : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4D1113E4-C416-49C4-AFC4-01E1BC17C389}");
+    virtual QString Caption() = 0;
+    // The row elements: element i is data row i.
+    virtual Ref<IInterfaceList> Get_Elements() = 0;
+    // May raise for a bad cell; callers catch it.
+    virtual Variant CellSet_Get_CellValue(int VisibleColumn, int Row) = 0;
+    // Kinds: 0x1 comment, 0x100 the values of a multi-line cell, 0x200 the action object of
+    // a button cell, 0x4000 the cell's HTML, 0x8000 the link target.
+    virtual Variant Cellset_Get_RichValue(int VisibleColumn, int Row, uint32_t Kind) = 0;
+    virtual uint32_t Cellset_Get_CellStyle(int VisibleColumn, int Row) = 0;
+    virtual Ref<ICellsetFunc> GetFunc() = 0;
+    virtual Ref<IColumnsAble> GetColumnsAble() = 0;
+};
+
+// A row that explains its cells.
+class IHintRow : public virtual IRow {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{6A0F3C52-1D4E-4B8A-9E57-2C8B1F0D7A31}");
+    virtual QString GetHint(int Column) = 0;
+};
+
+// A row that colours its cells ($00BBGGRR).
+class IColorRow : public virtual IRow {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0B7D95E4-58A2-4C6F-8D13-7E4A2F96C0B8}");
+    virtual uint32_t GetColor(int Column) = 0;
+};
+
+// An editable row collection seen as a table, 0-based columns and rows; an index outside
+// 0..count-1 means that there is no such row. Column facts come from the first row.
+class IRowSet : public virtual ICollection {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0EDDB195-476A-4BB6-8AFF-133585E705F0}");
+    // Lets the user choose elements for new rows; null when cancelled.
+    virtual Ref<IInterfaceList> SelectNewElements(IInterface* Source, const QString& SearchText) = 0;
+    // A new progress callback shown in its own window; null where none is offered.
+    virtual Ref<IProgressTaskCallback> NewProgressCallback() = 0;
+    virtual int Get_ColumnCount() = 0;
+    virtual QString Get_ColumnCaption(int Index) = 0;
+    // The sum over all rows of a summed numeric column; Unassigned for 0 and other columns.
+    virtual Variant Get_ColumnSum(int Index) = 0;
+    virtual uint32_t Get_ColumnStyle(int Index) = 0;
+    virtual Variant Get_CellValue(int Column, int Row) = 0;
+    virtual Variant Get_CellRichValue(int Column, int Row) = 0;
+    virtual void Set_CellValue(int Column, int Row, const Variant& Value) = 0;
+    virtual uint32_t Get_CellStyle(int Column, int Row) = 0;
+    virtual QString Get_CellHint(int Column, int Row) = 0;
+    virtual Ref<IRow> Get_Row(int Index) = 0;
+    virtual Ref<IRow> NewRow() = 0;
+    // Inserted at Index, appended when Index is out of range; null where rows cannot be added.
+    virtual Ref<IRow> InsertRow(int Index) = 0;
+    virtual HRESULT OverwriteAfter(int Index, IInterfaceList* List) = 0;
+};
+
 // A rights item: one kind of element (its GUID is the kind's) with its operations in bit
 // order and the granted ones as a mask, bit i for operation i.
 class IAuthorityELement : public virtual IElement {

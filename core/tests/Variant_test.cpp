@@ -1,5 +1,6 @@
 // Variant conversions, Currency arithmetic and the calendar of TDateTime.
 #include "core/Variant.h"
+#include "core/uBaseClass.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,21 @@ TEST(TDateTime, CalendarRoundTrips) {
     TDateTime before = EncodeDateTime(1899, 12, 29, 12, 0, 0, 0); // day -1 at noon
     EXPECT_EQ(before.Value, -1.5);
     EXPECT_EQ(DateTimeToStr(before), u"1899-12-29 12:00:00"_qs);
+}
+
+TEST(Variant, HoldsAnInterfaceByReference) {
+    struct TThing : TSimpleUniqueElement {
+        TGUID IID() override { return GUID_NULL; }
+    };
+    Ref<TThing> thing = MakeRef<TThing>();
+    Variant v = thing;
+    EXPECT_EQ(v.VarType(), TVarType::Interface);
+    EXPECT_EQ(v.ToInterface().get(), static_cast<IInterface*>(thing.get()));
+    EXPECT_EQ(v.AsInterface<IUniqueObject>().get(), static_cast<IUniqueObject*>(thing.get()));
+    EXPECT_FALSE(v.AsInterface<ICellSet>());
+    EXPECT_EQ(v, Variant(thing));
+    EXPECT_THROW(v.ToString(), EVariantError);
+    EXPECT_THROW(v.ToDouble(), EVariantError);
+    EXPECT_TRUE(Variant(Ref<TThing>()).IsEmpty());
+    EXPECT_FALSE(Variant(u"x").AsInterface<IUniqueObject>());
 }
