@@ -1,0 +1,34 @@
+// The product's voucher classes: vouchers outside finance periods (quotations) and vouchers
+// that a month settlement closes (the others), which refuse void, recheck and withdraw once
+// closed and show their period's link in front of the logs of their page.
+#pragma once
+
+#include "elements/Orvane.Voucher.h"
+
+namespace kv {
+
+class TKVVoucher : public TOvVoucher {};
+
+// Invariant: the period element kept is the one of the current period GUID; it is fetched
+// again when that GUID changes, and there is none while the voucher is open.
+class TKvPeriodVoucher : public TOvVoucher, public virtual IPeriodVoucherElement {
+public:
+    // The finance period that closed the voucher; GUID_NULL while it is open (each period kind
+    // answers its VPeriodIID column).
+    virtual TGUID GetPeriodIID() { return GUID_NULL; }
+
+    // IPeriodVoucherElement
+    TGUID Get_PeriodIID() override { return GetPeriodIID(); }
+    Ref<IPeriodElement> Get_PeriodElement() override;
+
+    int Get_StatusActionMask(int Status) override { return MoneyAbleSetOfStatus(Status); }
+    bool Check_Invalid(QString& Reason) override;
+    bool Check_Recheck(QString& Reason) override;
+    bool Check_Uncheck(QString& Reason) override;
+    QString GetFootHtml() override;
+
+private:
+    Ref<IPeriodElement> FPeriodElement;
+};
+
+} // namespace kv

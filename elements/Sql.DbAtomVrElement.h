@@ -1,0 +1,246 @@
+// The base of every voucher: its status and the commands that change it (edit, post, void,
+// recheck, withdraw a recheck, new), their guards, questions and refusal texts, each command's
+// one batch with its log row, and the refresh of the views that show the voucher; its storage
+// (read, change test, write with the creation log), its logs, list and search rows, page,
+// link, hold options and batch recheck. The kinds supply their table's statements and columns.
+#pragma once
+
+#include "accountbook/Sql.AccountBook.LogItems.h"
+#include "accountbook/Velm.AccountBook.def.h"
+#include "core/uUIdef.h"
+#include "elements/Sql.DbFillAbleEment.h"
+#include "elements/Sql.ElementCommand.h"
+#include "elements/Velm.Element.def.h"
+#include "elements/velm.ActionsTarget.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace kv {
+
+struct THoldMenu;
+
+// The commands of a voucher as bits of its allowed set.
+inline constexpr int VrCmdEdit = 1;
+inline constexpr int VrCmdInvalid = 2;
+inline constexpr int VrCmdPost = 4;
+inline constexpr int VrCmdRecheck = 8;
+inline constexpr int VrCmdUncheck = 16;
+
+// The allowed sets by status. Default (orders, quotations): a draft may be edited and
+// posted, a posted voucher edited, voided and rechecked. Stock vouchers: a draft edited,
+// voided and posted, a posted voucher voided and rechecked. Money vouchers: a draft posted, a
+// posted voucher voided and rechecked. A rechecked voucher allows only the withdrawal; any
+// other status nothing. Bit 64 of the draft values has no reader here.
+int AbleSetOfStatus(int Status);
+int StockAbleSetOfStatus(int Status);
+int MoneyAbleSetOfStatus(int Status);
+
+// The type of every voucher (ITypedElement.Get_TypeIID).
+inline constexpr TGUID VoucherElementTypeIID = TGUID::FromLiteral("{25B911A6-4205-4F55-83A7-79FFBE1C9815}");
+// The batch recheck of the voucher's command table.
+inline constexpr TGUID VrRecheckCmdIID = IRecheckAble::InterfaceIID;
+
+// The logs of a voucher as last fetched; each may be absent.
+struct TVrLog {
+    Ref<ILogItem> NewLog;
+    Ref<ILogItem> RedNewLog;
+    Ref<ILogItem> RedLog;
+    Ref<ILogItem> InvalidLog;
+    Ref<ILogItem> RecheckLog;
+};
+
+// IRecheckAble of a voucher, living inside it: both operations go to the voucher's own
+// IRecheckAbleAgent.
+class TRecheckAbleAgent : public TAggregatedObject, public virtual IRecheckAble {
+public:
+    using TAggregatedObject::TAggregatedObject;
+    bool Check_Recheck(QString& Reason) override;
+    HRESULT Recheck(bool IsSlience) override;
+};
+
+// States: new (IID GUID_NULL, nothing allowed) --NewOne--> draft (-1) or posted (0);
+// -1 --Post--> 0; -1 or 0 --invalid--> -5; 0 --Recheck--> 1; 1 --Uncheck--> 0; Edit keeps the
+// status (or posts through the kind's editing context). Each transition exists only when the
+// kind's allowed set holds the command.
+// Invariants:
+//  1. Every command but NewOne runs its guards in one order: IID, right, allowed set,
+//     connection, the row unchanged since read, the command's own check; Edit first asks for
+//     the editing context. The first refusal ends the command with E_FAIL, nothing written.
+//  2. A command writes one batch; the voucher changes in memory only after the batch answered
+//     0. A batch that fails leaves the voucher as it was before the command (a failed save of
+//     Edit reads the stored voucher back once the user gives up).
+//  3. Views and teams are told only after a command answered 0.
+//  4. The creation and recheck logs of the list columns and the creator getters are fetched
+//     once per element; the foot of the page fetches the logs it shows anew every time.
+class TDbAtomVrElement : public TDbKeyRWFillAbleElement,
+                         public virtual IVoucherElement,
+                         public virtual IViewElement,
+                         public virtual IDoc,
+                         public virtual IRichListItem,
+                         public virtual ITypedElement,
+                         public virtual IContextMenuAble,
+                         public virtual IRecheckAbleAgent,
+                         public TActionsTargetOwner {
+public:
+    ~TDbAtomVrElement() override;
+
+    // ---- Commands: 0 done, 1 not done without an error, E_FAIL after a refusal or an error.
+    // With IsSlience no question is asked and no error box shown (batch runs).
+    HRESULT Edit();
+    HRESULT Post(bool IsSlience);
+    HRESULT invalid(bool IsSlience);
+    HRESULT Recheck(bool IsSlience) override;
+    HRESULT Uncheck(bool IsSlience);
+    // Fills in and saves a new voucher through the kind's editing context; the write gives it
+    // an IID. Answers the write's result (1 when cancelled before any write).
+    HRESULT NewOne();
+    // Re-reads the voucher, refreshes its teams and loads Data into every HTML view showing it.
+    void RefreshEvent();
+
+    // The allowed set now: 0 while the IID is GUID_NULL.
+    int Get_ActionMask();
+    // The next free number of the month of VrDate, this voucher's own row not counted.
+    QString CreateAutSN();
+    void ClearBuff() { Clear(); }
+    void RenderInWMFView();
+
+    // ---- What the kinds supply or may replace.
+    // The voucher type; GUID_NULL after a message box naming the class when the kind has none.
+    virtual TGUID Class_VtypeIID();
+    virtual Ref<IObjEditContext> Class_EditContext() { return {}; }
+    virtual Ref<IObjAppendContext> Class_AppendContext() { return {}; }
+    virtual QString GetVrStatusTxt() = 0;
+    virtual void SetVrStatus(int Value) = 0;
+    virtual TDateTime GetEstablishTime() = 0;
+    virtual TDateTime GetModifiedTime() = 0;
+    // The column list and table of the voucher type from the database model.
+    virtual QString Get_FdList();
+    virtual QString Get_VrTabName();
+    virtual QString InsertSql() = 0;
+    virtual QString UpdateSql() = 0;
+    virtual QString ExistCountSql();
+    virtual QString InvalidLogSql();
+    virtual QString RecheckLogSql();
+    virtual QString RecheckSql();
+    virtual QString UncheckSql();
+    virtual QString InvalidSql();
+    // The hold options that apply: 1 "自动编号", 2 "保持单据日期".
+    virtual int Get_Holdset() { return 3; }
+    virtual void ClearByHold(int Flags) { (void)Flags, Clear(); }
+    // Clears "自动编号" and "保持单据日期" into the menu, both checked, keyed by the class name.
+    virtual bool Init_HoldMenu(THoldMenu& HoldMenus);
+    virtual int Get_StatusActionMask(int Status) { return AbleSetOfStatus(Status); }
+    virtual bool HasViewPower();
+    virtual bool HasBrowsePower();
+    virtual bool HasEditPower();
+    virtual bool HasExtraPower() { return false; }
+    virtual bool HasPostPower();
+    virtual bool HasDraftPower();
+    virtual bool HasInvalidPower();
+    virtual bool HasRecheckPower();
+    virtual bool HasUncheckPower();
+    // False with the reason to refuse the command; true here.
+    virtual bool Check_Edit(QString& Reason);
+    virtual bool Check_Invalid(QString& Reason);
+    virtual bool Check_Post(QString& Reason);
+    bool Check_Recheck(QString& Reason) override;
+    virtual bool Check_Uncheck(QString& Reason);
+    // The logs below the page by status, the later event first.
+    virtual QString GetFootHtml();
+    // The kind's own list columns; five common columns follow them.
+    virtual int VrInfColumnCount() = 0;
+    virtual QString VrInfColumns(int Index) = 0;
+    virtual Variant VrInfValues(int Index) = 0;
+    virtual Variant VrInfRichValues(int Index);
+    virtual int VrInfColumnsPriority(int Index) = 0;
+    virtual uint32_t VrInfColumnsStyle(int Index);
+    // Forgets the voucher: a blank element.
+    virtual void Clear();
+
+    // The search-result row: eleven columns of priority 0; the kinds replace the values of
+    // columns 1 to 4.
+    static int SearchColumnCount() { return 11; }
+    static QString SearchColumns(int Index);
+    static uint32_t SearchColumnStyle(int Index);
+    virtual Variant SearchValues(int Index);
+
+    // IElement, IHrefElement, IDoc, IViewElement
+    QString Caption() override { return {}; }
+    QString Hint() override { return {}; }
+    // The kind's name from the database model.
+    QString TypeName() override;
+    QString Href() override;
+    QString imgsrc() override { return {}; }
+    // Empty: a voucher's link text comes with its kind's page.
+    QString Get_HrefText() override { return {}; }
+    QString Content() override;
+    Ref<ISynchronizationAble> GetSynchronizationAble() override {
+        return TDbKeyRWFillAbleElement::GetSynchronizationAble();
+    }
+    int ViewBy() override { return 0; }
+    // Content as text; the error's text when Content raises.
+    Variant Data() override;
+
+    // IVoucherElement
+    QString Get_InputerName() override;
+    TDateTime Get_InputTime() override;
+    TGUID Get_InputerIID() override;
+    TGUID GetVTypeIID() override { return Class_VtypeIID(); }
+
+    // IPriorityListItem, IRichListItem
+    int ColumnCount() override { return VrInfColumnCount() + 5; }
+    QString Columns(int Index) override;
+    Variant Values(int Index) override;
+    int ColumnsPriority(int Index) override;
+    uint32_t ColumnStyle(int Index) override;
+    Variant RichValue(int Index) override;
+
+    // ITypedElement: every voucher's type; the status as kind.
+    TGUID Get_TypeIID() override { return VoucherElementTypeIID; }
+    int Get_TypeKind() override { return GetVrStatus(); }
+
+    // IContextMenuAble: 刷新, 编辑, 过账 (only when allowed), 复核, 反核 (only when allowed), 作废.
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+
+    // ITeamSilk and IUISilk through the silk; IRecheckAble only while recheck is allowed.
+    HRESULT QueryInterface(const TGUID& Iid, Ref<IInterface>& Out) override;
+
+    TVrLog VrLog;
+
+protected:
+    QString ReadSql() override;
+    QString DirtySql() override;
+    // Insert (with a new creation log) when the voucher is new or its row was deleted
+    // meanwhile, else update (with the creation log naming the saving user).
+    QString WriteSql() override;
+    // A failed write gives back the IID and status the voucher had before.
+    HRESULT Write() override;
+    Ref<IActionsTarget> BuildActionsTarget() override;
+    // The silk, made on first request; null before.
+    TSilkElement* Silk() { return FSilkELement.Peek(); }
+    // The statements as one batch in the book's dialect.
+    QString JoinSqls(const QStringList& Sqls);
+    // The log of the kind, fetched now; null when there is none.
+    Ref<ILogItem> FetchLog(const TGUID& LogKind);
+
+private:
+    enum class TVrCmd { Edit, Invalid, Post, Recheck, Uncheck };
+    // Guards 2 to 7 of a command.
+    void CheckCommand(TVrCmd Cmd);
+    HRESULT RunStatusCommand(TVrCmd Cmd, bool IsSlience, const std::function<QString()>& Batch,
+                             const std::function<void()>& Applied);
+    void ReadNewLog() { VrLog.NewLog = FetchLog(NewLogKindIID); }
+    void ReadRecheckLog() { VrLog.RecheckLog = FetchLog(RecheckLogKindIID); }
+    Ref<ILogItem> ListNewLog();
+    Ref<ILogItem> ListRecheckLog();
+    QString VrLogInsertSql(const char16_t* TbName);
+
+    TElementSilk FSilkELement;
+    std::unique_ptr<TRecheckAbleAgent> FRecheckAbleAgent;
+};
+
+} // namespace kv

@@ -1,0 +1,28 @@
+// The voucher header: hint, clearing and the hold options.
+#include "elements/Sql.DbVoucher.h"
+
+#include "core/SysUtils.h"
+
+namespace kv {
+
+QString TDBVoucher::Hint() {
+    return PremDetail.SN + u"\r\n"_qs + FormatDateTime(u"ddddd", PremDetail.VrDate);
+}
+
+void TDBVoucher::Clear() {
+    TDbAtomVrElement::Clear();
+    PremDetail = TVelmDataView::VoucherPrem();
+    VoucherPremInit(PremDetail);
+    if (HasAccountBook()) PremDetail.VrDate = DateOf(Get_AccountBook()->Get_OpDate());
+}
+
+void TDBVoucher::ClearByHold(int Flags) {
+    const TVelmDataView::VoucherPrem previous = PremDetail;
+    Clear();
+    if (Flags & 1) PremDetail.SN = CreateAutSN();
+    if (Flags & 2)
+        PremDetail.VrDate =
+            previous.VrDate.Value != 0 ? previous.VrDate : DateOf(Get_AccountBook()->Get_OpDate());
+}
+
+} // namespace kv

@@ -1,0 +1,72 @@
+// The run of an element command, the element's silk and the view refreshes after a command.
+#include "elements/Sql.ElementCommand.h"
+
+#include "accountbook/DataConn.h"
+#include "core/Exception.h"
+#include "core/UIService.h"
+#include "elements/Velm.Element.def.h"
+
+namespace kv {
+
+HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::function<HRESULT()>& Body) {
+    try {
+        return Body();
+    } catch (const EAbort&) {
+        return E_FAIL;
+    } catch (const Exception& e) {
+        if (!IsSlience) UIService().MessageBox(TUIKind::Error, AbortCaption, e.Message());
+        return E_FAIL;
+    }
+}
+
+bool AskYesNo(const TCmdQuestion& Question) {
+    return UIService().MessageBox(TUIKind::YesNo, Question.Caption, Question.Text);
+}
+
+HRESULT TElementCommand::Run() const {
+    const HRESULT result = RunCaught(AbortCaption, IsSlience, [this]() -> HRESULT {
+        if (Guards) Guards();
+        if (!IsSlience && Question && !AskYesNo(Question())) return S_FALSE;
+        const Ref<ISqlDataConn> conn = DataConn();
+        if (conn->ExecuteBatchSql(Batch()) != S_OK) return S_FALSE;
+        if (Applied) Applied();
+        return S_OK;
+    });
+    if (result == S_OK && Refreshed) Refreshed();
+    return result;
+}
+
+TSilkElement& TElementSilk::Get(IInterface* Controller) {
+    if (!FSilk) FSilk = std::make_unique<TSilkElement>(Controller);
+    return *FSilk;
+}
+
+HRESULT TElementSilk::QueryInterface(IInterface* Controller, const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID != ITeamSilk::InterfaceIID && IID != IUISilk::InterfaceIID) return S_FALSE;
+    Out = Ref<IInterface>(static_cast<IUISilk*>(&Get(Controller)));
+    return S_OK;
+}
+
+void RefreshTeamsAndHtmlViews(TSilkElement* Silk) {
+    if (!Silk) return;
+    Silk->RefreshTeamsUI();
+    Silk->DoForInUI([](IViewer* Viewer) {
+        if (const Ref<IHtmlView> html = Supports<IHtmlView>(Viewer)) html->ReLoadNavtive();
+    });
+}
+
+void LoadHtmlViews(TSilkElement* Silk, const QString& Html) {
+    if (!Silk) return;
+    Silk->DoForInUI([&](IViewer* Viewer) {
+        if (const Ref<IHtmlView> html = Supports<IHtmlView>(Viewer)) html->LoadInnerHtml(Html);
+    });
+}
+
+void ReloadPreviewViews(TSilkElement* Silk) {
+    if (!Silk) return;
+    Silk->DoForInUI([](IViewer* Viewer) {
+        if (const Ref<IPreviewView> preview = Supports<IPreviewView>(Viewer)) preview->ReLoadNavtive();
+    });
+}
+
+} // namespace kv

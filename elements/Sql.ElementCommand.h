@@ -1,0 +1,81 @@
+// The scaffolding that serves every command an element runs on its row (a voucher's post,
+// void, recheck and withdraw, base data's delete, enable and disable): the guards in the
+// element's order, the confirmation question, one batch, the change in memory once the batch
+// answered 0, and the teams and views told after success; a refusal or an error ends in the
+// error box captioned "<operation>中断" unless the command runs silent. Also the element's
+// silk, made on first request, and the view refreshes that follow a command.
+#pragma once
+
+#include "core/Interface.h"
+#include "core/velm.Silk.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class ISqlDataConn;
+
+// The Yes/No question of a command.
+struct TCmdQuestion {
+    QString Caption;
+    QString Text;
+};
+
+// One command on an element's row.
+// Invariants:
+//  1. Guards run first; the first refusal (an Exception) ends the command with E_FAIL before
+//     anything is asked or written.
+//  2. "No" to the question ends it with 1; nothing is written.
+//  3. Exactly one batch runs. Applied changes the element in memory only after the batch
+//     answered 0; any other answer ends the command with 1 and the element as it was.
+//  4. Refreshed tells teams and views only after the command succeeded.
+//  5. Unless silent, a refusal or error is shown in one error box captioned AbortCaption
+//     (EAbort shows nothing); the command answers E_FAIL. Only Exception is caught.
+struct TElementCommand {
+    QString AbortCaption;   // "过账中断", "删除中断", ...
+    bool IsSlience = false; // no question, no error box (batch runs)
+    std::function<void()> Guards;
+    std::function<TCmdQuestion()> Question; // none when empty
+    std::function<Ref<ISqlDataConn>()> DataConn;
+    // The batch text (statements joined by the dialect's separator), built after the question.
+    std::function<QString()> Batch;
+    std::function<void()> Applied;
+    std::function<void()> Refreshed;
+
+    // 0 done, 1 not done without an error, E_FAIL after a refusal or an error.
+    HRESULT Run() const;
+};
+
+// Runs Body; an Exception it raises is shown in an error box captioned AbortCaption unless
+// IsSlience (EAbort never) and answers E_FAIL. Otherwise answers Body's result.
+HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::function<HRESULT()>& Body);
+
+// The Yes/No question through the user-interface service; true for Yes.
+bool AskYesNo(const TCmdQuestion& Question);
+
+// The silk of an element: made on the first request, freed with the element, answering
+// ITeamSilk and IUISilk for it (its references count on the element).
+class TElementSilk {
+public:
+    TSilkElement& Get(IInterface* Controller);
+    // Null before the first request: then no view and no team knows the element.
+    TSilkElement* Peek() const { return FSilk.get(); }
+    // S_OK with the silk for ITeamSilk and IUISilk; S_FALSE for any other interface.
+    HRESULT QueryInterface(IInterface* Controller, const TGUID& IID, Ref<IInterface>& Out);
+
+private:
+    std::unique_ptr<TSilkElement> FSilk;
+};
+
+// After a command: every team of the element redraws, then every HTML view that shows the
+// element shows it again from fresh data.
+void RefreshTeamsAndHtmlViews(TSilkElement* Silk);
+// Every HTML view that shows the element loads the text as its new content.
+void LoadHtmlViews(TSilkElement* Silk, const QString& Html);
+// Every print preview that shows the element draws it again.
+void ReloadPreviewViews(TSilkElement* Silk);
+
+} // namespace kv

@@ -1,0 +1,460 @@
+// The voucher's commands on a real book file: each command's one batch and the rows it
+// leaves; the refusals by status, command and right with their exact texts; silence and "No";
+// the batch recheck; a post whose last statement fails; a second writer's change; a write
+// after another user deleted the row; a failed save given up; the views told after success.
+#include "elements/Sql.DbAtomVrElement.h"
+
+#include "TestVoucher.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+const QString SN = u"201507-001"_qs;
+
+class TVoucherTest : public testing::Test {
+protected:
+    TVoucherTest() { TestApp(); }
+
+    TVoucherFile File;
+    TVoucherFile::TOpened A = File.Open();
+    TScriptedUIService UI;
+
+    // The voucher row's status in the book.
+    int StatusOf(const TGUID& IID) {
+        return A.Conn->Value(Format(u"select Status From V_InStoreRoom Where IID=%s;", {G(IID)})).ToInt();
+    }
+    TDateTime ModifiedOf(const TGUID& IID) {
+        return A.Conn->Value(Format(u"select ModifiedTime From V_InStoreRoom Where IID=%s;", {G(IID)})).ToDateTime();
+    }
+    // The boxes shown, without the edit dialogs.
+    QStringList ShownTexts() {
+        QStringList texts;
+        for (const TScriptedUIService::TShown& s : UI.Shown)
+            if (s.Kind != TUIKind::Dialog) texts << s.Caption + u" | "_qs + s.Text;
+        return texts;
+    }
+};
+
+// Counts the reloads of an HTML page showing an element and keeps the text it was given.
+class TFakeHtmlView : public TLifeObject, public virtual IHtmlView {
+public:
+    int Reloads = 0;
+    QStringList Loaded;
+    void RefreshUI() override {}
+    void ReLoadNavtive() override { ++Reloads; }
+    int LoadInnerHtml(const QString& InnerHtml) override {
+        Loaded << InnerHtml;
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(TVoucherTest, CommandsWriteOneBatchEachAndLeaveTheirRows) {
+    // A new voucher, saved as a draft by its editing context.
+    const Ref<TTestInStore> fresh = MakeRef<TTestInStore>();
+    fresh->Set_AccountBook(A.Book.get());
+    const Ref<TCommentsContext> draft = MakeRef<TCommentsContext>();
+    draft->Comments = u"新单"_qs;
+    draft->Status = -1;
+    fresh->Context = draft;
+    fresh->Clear();
+    fresh->PremDetail.SN = SN;
+    AcceptDialog(UI);
+    ASSERT_EQ(fresh->NewOne(), S_OK);
+    const TGUID iid = fresh->IID();
+    ASSERT_NE(iid, GUID_NULL);
+    const QString log = u"VIID="_qs + G(iid);
+    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Status=-1 and Comments='新单'", {G(iid)})), 1);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log + u" and UserName='张三' and UserIID="_qs + G(A.User->IID())), 1);
+
+    // Another user edits it: the creation log then names the last user who saved it.
+    TVoucherFile::TOpened b = File.Open(u"李四"_qs);
+    const Ref<TTestInStore> v = ReadInStore(b.Book.get(), iid);
+    const Ref<TCommentsContext> edit = MakeRef<TCommentsContext>();
+    edit->Comments = u"李四改"_qs;
+    v->Context = edit;
+    AcceptDialog(UI);
+    ASSERT_EQ(v->Edit(), S_OK);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log), 1);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log + u" and UserName='李四' and UserIID="_qs + G(b.User->IID())), 1);
+    EXPECT_EQ(v->GetComments(), u"李四改"_qs);
+    EXPECT_EQ(v->GetModifiedTime(), ModifiedOf(iid)); // read back after the save
+
+    // Post, recheck, withdraw and void, each confirmed and each one batch.
+    for (int i = 0; i < 4; ++i)
+        UI.AnswerQuestion(true);
+    b.Conn->Batches.clear();
+    ASSERT_EQ(v->Post(false), S_OK);
+    EXPECT_EQ(v->GetVrStatus(), 0);
+    EXPECT_EQ(StatusOf(iid), 0);
+    ASSERT_EQ(v->Recheck(false), S_OK);
+    EXPECT_EQ(v->GetVrStatus(), 1);
+    EXPECT_EQ(A.Conn->Count(u"LRecheckLog"_qs, log + u" and UserName='李四' and UserIID="_qs + G(b.User->IID())), 1);
+    ASSERT_EQ(v->Uncheck(false), S_OK);
+    EXPECT_EQ(v->GetVrStatus(), 0);
+    EXPECT_EQ(A.Conn->Count(u"LRecheckLog"_qs, log), 0);
+    ASSERT_EQ(v->invalid(false), S_OK);
+    EXPECT_EQ(v->GetVrStatus(), -5);
+    EXPECT_EQ(StatusOf(iid), -5);
+    EXPECT_EQ(A.Conn->Count(u"LInvalidLog"_qs, log + u" and UserName='李四'"_qs), 1);
+
+    ASSERT_EQ(b.Conn->Batches.size(), 4);
+    const QString key = Format(u"IID=%s;", {G(iid)});
+    EXPECT_EQ(b.Conn->Batches[1],
+              JoinSqls({u"update V_InStoreRoom set Status=1,ModifiedTime=now() where "_qs + key,
+                        Format(u"insert into LRecheckLog(VIID,UserName,UserIID) values (%s,'李四',%s);",
+                               {G(iid), G(b.User->IID())})}));
+    EXPECT_EQ(b.Conn->Batches[2], JoinSqls({u"update V_InStoreRoom set Status=0,ModifiedTime=now() where "_qs + key,
+                                            u"delete From LRecheckLog where VIID="_qs + G(iid) + u";"_qs}));
+    EXPECT_EQ(b.Conn->Batches[3],
+              JoinSqls({u"update V_InStoreRoom set Status=-5,ModifiedTime=now() where "_qs + key,
+                        Format(u"insert into LInValidLog(VIID,UserName,UserIID) values (%s,'李四',%s);",
+                               {G(iid), G(b.User->IID())})}));
+    EXPECT_EQ(ShownTexts(), (QStringList{u"确认入库单过账 | 确认要过账入201507-001\r\n"_qs,
+                                         u"确认入库单复核 | 确认要复核入201507-001\r\n"_qs,
+                                         u"确认入库单反核 | 确认要反核入201507-001\r\n"_qs,
+                                         u"确认入库单作废 | 确认要作废入201507-001\r\n"_qs}));
+}
+
+namespace {
+
+enum class TCmd { Edit, Post, Invalid, Recheck, Uncheck };
+
+HRESULT RunCmd(TTestInStore& V, TCmd Cmd) {
+    switch (Cmd) {
+    case TCmd::Edit:
+        return V.Edit();
+    case TCmd::Post:
+        return V.Post(false);
+    case TCmd::Invalid:
+        return V.invalid(false);
+    case TCmd::Recheck:
+        return V.Recheck(false);
+    case TCmd::Uncheck:
+        return V.Uncheck(false);
+    }
+    return S_OK;
+}
+
+const TGUID ClosedPeriod = TGUID::FromLiteral("{0000000A-0000-0000-0000-000000000001}");
+
+struct TRefusalCase {
+    const char* Name;
+    int (*Mask)(int);
+    int Status;
+    TCmd Cmd;
+    QString Caption;
+    QString Text;
+    int32_t Rights = 0x3F; // bit 1 new, 2 edit, 3 void, 4 recheck, 5 withdraw
+    TGUID Period = GUID_NULL;
+    bool Broken = false;
+};
+
+} // namespace
+
+TEST_F(TVoucherTest, RefusalsByStatusCommandAndRightNameTheVoucherAndWriteNothing) {
+    const QString edit = u"编辑中断"_qs, post = u"过账中断"_qs, inv = u"作废中断"_qs, re = u"复核中断"_qs,
+                  un = u"反核中断"_qs;
+    const TRefusalCase cases[] = {
+        {"posted stock voucher is not edited", StockAbleSetOfStatus, 0, TCmd::Edit, edit,
+         u"该单据入201507-001已经过账,不能进行编辑操作"_qs},
+        {"posted voucher is not posted again", AbleSetOfStatus, 0, TCmd::Post, post,
+         u"入201507-001已经过账了,不能进行过账操作!"_qs},
+        {"rechecked voucher is not edited", AbleSetOfStatus, 1, TCmd::Edit, edit,
+         u"该单据入201507-001已经复核,不能进行编辑操作"_qs},
+        {"rechecked voucher is not voided, by number", StockAbleSetOfStatus, 1, TCmd::Invalid, inv,
+         u"201507-001已经复核了,不能进行作废操作!"_qs},
+        {"draft is not rechecked", StockAbleSetOfStatus, -1, TCmd::Recheck, re,
+         u"201507-001尚未过账,不能进行复核操作!"_qs},
+        {"posted voucher has no recheck to withdraw", StockAbleSetOfStatus, 0, TCmd::Uncheck, un,
+         u"201507-001尚未复核,不能进行反核操作!"_qs},
+        {"money draft is not voided", MoneyAbleSetOfStatus, -1, TCmd::Invalid, inv,
+         u"该单据入201507-001不能进行作废操作!"_qs},
+        {"money draft is not edited", MoneyAbleSetOfStatus, -1, TCmd::Edit, edit,
+         u"该单据入201507-001不能进行编辑操作"_qs},
+        {"red source is not voided", StockAbleSetOfStatus, -3, TCmd::Invalid, inv,
+         u"201507-001已经冲红,,不能进行作废操作"_qs},
+        {"red reversal is not edited", StockAbleSetOfStatus, -4, TCmd::Edit, edit,
+         u"该单据入201507-001已经冲红票,不能进行编辑操作"_qs},
+        {"voided voucher is not voided twice", StockAbleSetOfStatus, -5, TCmd::Invalid, inv,
+         u"201507-001已经作废了,不能进行二次作废操作!"_qs},
+        {"voided voucher is not posted", StockAbleSetOfStatus, -2, TCmd::Post, post,
+         u"入201507-001已经作废了,不能进行过账操作!"_qs},
+        {"voided voucher is not rechecked", StockAbleSetOfStatus, -6, TCmd::Recheck, re,
+         u"该单据入201507-001不能进行复核操作!"_qs},
+        {"unknown status allows nothing", StockAbleSetOfStatus, 5, TCmd::Uncheck, un,
+         u"该单据入201507-001不能进行反核操作!"_qs},
+        {"no edit right", StockAbleSetOfStatus, -1, TCmd::Edit, edit, u"无权限对入库单进行编辑操作"_qs,
+         0x3F & ~4},
+        {"post needs the new or the edit right", StockAbleSetOfStatus, -1, TCmd::Post, post,
+         u"无权限对入库单进行过账操作"_qs, 0x3F & ~(2 | 4)},
+        {"the right is asked before the status", StockAbleSetOfStatus, 1, TCmd::Invalid, inv,
+         u"无权限对入库单进行作废操作!"_qs, 0x3F & ~8},
+        {"no recheck right", StockAbleSetOfStatus, 0, TCmd::Recheck, re, u"无权限对入库单进行复核操作"_qs,
+         0x3F & ~16},
+        {"no withdraw right", StockAbleSetOfStatus, 1, TCmd::Uncheck, un, u"无权限对入库单进行反核操作"_qs,
+         0x3F & ~32},
+        {"closed period refuses void", StockAbleSetOfStatus, 0, TCmd::Invalid, inv, u"该单据已经结帐,不能作废"_qs,
+         0x3F, ClosedPeriod},
+        {"closed period refuses recheck", StockAbleSetOfStatus, 0, TCmd::Recheck, re,
+         u"该单据已经结帐,不能复核"_qs, 0x3F, ClosedPeriod},
+        {"closed period refuses withdraw", StockAbleSetOfStatus, 1, TCmd::Uncheck, un,
+         u"该单据已经结帐,不能反核"_qs, 0x3F, ClosedPeriod},
+        {"broken link refuses edit", StockAbleSetOfStatus, -1, TCmd::Edit, edit,
+         u"账套连接失败,无法对入201507-001进行编辑操作"_qs, 0x3F, GUID_NULL, true},
+        {"broken link refuses recheck", StockAbleSetOfStatus, 0, TCmd::Recheck, re,
+         u"账套连接失败,无法对入201507-001进行复核操作!"_qs, 0x3F, GUID_NULL, true},
+    };
+    for (const TRefusalCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TGUID iid = AddInStore(*A.Conn, SN, c.Status, c.Period);
+        const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+        v->Mask = c.Mask;
+        v->Context = MakeRef<TCommentsContext>();
+        A.User->Grant(InStoreTypeIID, c.Rights);
+        A.Conn->Broken = c.Broken;
+        A.Conn->Batches.clear();
+        UI.Shown.clear();
+
+        EXPECT_EQ(RunCmd(*v, c.Cmd), E_FAIL);
+        EXPECT_EQ(ShownTexts(), QStringList{c.Caption + u" | "_qs + c.Text});
+        EXPECT_TRUE(A.Conn->Batches.isEmpty());
+        EXPECT_EQ(v->GetVrStatus(), c.Status);
+        A.Conn->Broken = false;
+        EXPECT_EQ(StatusOf(iid), c.Status);
+    }
+}
+
+TEST_F(TVoucherTest, FreshVoucherAllowsNothingAndEditAsksForItsContextFirst) {
+    const Ref<TTestInStore> v = MakeRef<TTestInStore>();
+    v->Set_AccountBook(A.Book.get());
+    EXPECT_EQ(v->Get_ActionMask(), 0);
+    EXPECT_EQ(v->Edit(), E_FAIL);
+    v->Context = MakeRef<TCommentsContext>();
+    EXPECT_EQ(v->Edit(), E_FAIL);
+    EXPECT_EQ(v->invalid(false), E_FAIL);
+    EXPECT_EQ(ShownTexts(), (QStringList{u"编辑中断 |  TTestInStore 未实现UI接口,无法进行编辑操作"_qs,
+                                         u"编辑中断 | 索引ID为空,无法进行编辑操作"_qs,
+                                         u"作废中断 | 索引ID为空,无法进行作废操作!"_qs}));
+
+    // NewOne without an editing context stops before anything else.
+    v->Context.reset();
+    UI.Shown.clear();
+    EXPECT_EQ(v->NewOne(), S_FALSE);
+    EXPECT_EQ(ShownTexts(), QStringList{u"新建终止 | 未实现 TTestInStore UI接口,无法进行单据新建操作"_qs});
+}
+
+TEST_F(TVoucherTest, SilentRefusalShowsNothingAndNoWritesNothing) {
+    const Ref<TTestInStore> draft = ReadInStore(A.Book.get(), AddInStore(*A.Conn, SN, -1));
+    EXPECT_EQ(draft->Recheck(true), E_FAIL);
+    EXPECT_TRUE(UI.Shown.isEmpty());
+
+    const TGUID iid = AddInStore(*A.Conn, u"201507-002"_qs, 0);
+    const Ref<TTestInStore> posted = ReadInStore(A.Book.get(), iid);
+    A.Conn->Batches.clear();
+    UI.AnswerQuestion(false);
+    EXPECT_EQ(posted->invalid(false), S_FALSE);
+    EXPECT_EQ(ShownTexts(), QStringList{u"确认入库单作废 | 确认要作废入201507-002\r\n"_qs});
+    EXPECT_TRUE(A.Conn->Batches.isEmpty());
+    EXPECT_EQ(posted->GetVrStatus(), 0);
+    EXPECT_EQ(StatusOf(iid), 0);
+}
+
+TEST_F(TVoucherTest, BatchRecheckAsksOnceAndRechecksSilently) {
+    const Ref<TTestInStore> first = ReadInStore(A.Book.get(), AddInStore(*A.Conn, SN, 0));
+    const Ref<TTestInStore> second = ReadInStore(A.Book.get(), AddInStore(*A.Conn, u"201507-002"_qs, 0));
+    const Ref<TTestInStore> draft = ReadInStore(A.Book.get(), AddInStore(*A.Conn, u"201507-003"_qs, -1));
+
+    // Only a voucher that may be rechecked now answers IRecheckAble.
+    EXPECT_TRUE(Supports<IRecheckAble>(first));
+    EXPECT_FALSE(Supports<IRecheckAble>(draft));
+
+    const Ref<IActionsTarget> table = Supports<IActionsTarget>(first);
+    ASSERT_TRUE(table);
+    QString title;
+    int32_t catalog = 0;
+    ASSERT_TRUE(table->GetCmdInfo(VrRecheckCmdIID, title, catalog));
+    EXPECT_EQ(title, u"复核"_qs);
+    EXPECT_EQ(catalog, 30);
+
+    Ref<IInterface> param;
+    UI.AnswerQuestion(false);
+    EXPECT_FALSE(table->BeginBatch(VrRecheckCmdIID, nullptr, param));
+    UI.AnswerQuestion(true);
+    ASSERT_TRUE(table->BeginBatch(VrRecheckCmdIID, nullptr, param));
+    QList<HRESULT> results;
+    for (const Ref<TTestInStore>& v : {first, second, draft}) {
+        const Ref<IActionsTarget> own = Supports<IActionsTarget>(v);
+        ASSERT_TRUE(own->QueryCmdEnabled(VrRecheckCmdIID));
+        results << own->ExecuteCmd(VrRecheckCmdIID, param.get(), nullptr);
+    }
+    EXPECT_EQ(table->EndBatch(param.get()), S_OK);
+    EXPECT_EQ(results, (QList<HRESULT>{S_OK, S_OK, E_FAIL}));
+    EXPECT_EQ(ShownTexts(), (QStringList{u"批量复核 | 确定批量"_qs, u"批量复核 | 确定批量"_qs}));
+    EXPECT_EQ(StatusOf(first->IID()), 1);
+    EXPECT_EQ(StatusOf(second->IID()), 1);
+    EXPECT_EQ(StatusOf(draft->IID()), -1);
+
+    // The same recheck through IRecheckAble of the rechecked voucher is no longer offered.
+    EXPECT_FALSE(Supports<IRecheckAble>(first));
+}
+
+TEST_F(TVoucherTest, PostWhoseLastStatementFailsLeavesBookAndVoucherAsTheyWere) {
+    const TGUID iid = AddInStore(*A.Conn, SN, -1);
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+    const TDateTime modified = v->GetModifiedTime();
+    Script(File.File.FileName,
+           u"CREATE TRIGGER FailNewLog BEFORE UPDATE ON LNewLog BEGIN SELECT RAISE(ABORT, 'forced'); END;"_qs);
+    A.Conn->Batches.clear();
+
+    UI.AnswerQuestion(true);
+    EXPECT_EQ(v->Post(false), S_FALSE);
+    ASSERT_EQ(A.Conn->Batches.size(), 1);
+    EXPECT_TRUE(A.Conn->Batches[0].contains(u"update LNewlog set"_qs)); // the last statement
+    EXPECT_EQ(StatusOf(iid), -1);
+    EXPECT_EQ(ModifiedOf(iid), modified);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid) + u" and UserName='制单员'"_qs), 1);
+    EXPECT_EQ(v->GetVrStatus(), -1);
+    EXPECT_EQ(v->GetModifiedTime(), modified);
+    EXPECT_EQ(ShownTexts(), QStringList{u"确认入库单过账 | 确认要过账入201507-001\r\n"_qs});
+
+    // Nothing was left behind: once the statement can run, the same voucher posts.
+    Script(File.File.FileName, u"DROP TRIGGER FailNewLog;"_qs);
+    UI.AnswerQuestion(true);
+    EXPECT_EQ(v->Post(false), S_OK);
+    EXPECT_EQ(StatusOf(iid), 0);
+    EXPECT_EQ(v->GetVrStatus(), 0);
+}
+
+TEST_F(TVoucherTest, SecondWritersChangeOrDeletionRefusesTheCommandBeforeTheQuestion) {
+    const TGUID changed = AddInStore(*A.Conn, SN, 0);
+    const TGUID deleted = AddInStore(*A.Conn, u"201507-002"_qs, 0);
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), changed);
+    const Ref<TTestInStore> w = ReadInStore(A.Book.get(), deleted);
+    A.Conn->Batches.clear();
+
+    // A second program on the file rechecks one voucher and deletes the other.
+    TVoucherFile::TOpened b = File.Open(u"李四"_qs);
+    UI.AnswerQuestion(true);
+    ASSERT_EQ(ReadInStore(b.Book.get(), changed)->Recheck(false), S_OK);
+    ASSERT_EQ(b.Conn->ExecuteBatchSql(u"delete From V_InStoreRoom where IID="_qs + G(deleted) + u";"_qs), S_OK);
+    UI.Shown.clear();
+
+    EXPECT_EQ(v->invalid(false), E_FAIL);
+    EXPECT_EQ(w->Recheck(false), E_FAIL);
+    v->Context = MakeRef<TCommentsContext>();
+    v->Mask = AbleSetOfStatus;
+    EXPECT_EQ(v->Edit(), E_FAIL);
+    EXPECT_EQ(ShownTexts(), (QStringList{u"作废中断 | 数据已更改,请刷新单据入201507-001再尝试作废操作!"_qs,
+                                         u"复核中断 | 数据已更改,请刷新单据入201507-002再尝试复核操作!"_qs,
+                                         u"编辑中断 | 数据已更改,请刷新单据入201507-001再尝试编辑操作"_qs}));
+    EXPECT_TRUE(A.Conn->Batches.isEmpty());
+    EXPECT_EQ(StatusOf(changed), 1);
+}
+
+TEST_F(TVoucherTest, WriteAfterAnotherUserDeletedTheRowInsertsItAgainWithANewCreationLog) {
+    const TGUID iid = AddInStore(*A.Conn, SN, 0);
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+    TVoucherFile::TOpened b = File.Open(u"李四"_qs);
+    ASSERT_EQ(b.Conn->ExecuteBatchSql(JoinSqls({u"delete From V_InStoreRoom where IID="_qs + G(iid) + u";"_qs,
+                                                 u"delete From LNewLog where VIID="_qs + G(iid) + u";"_qs})),
+              S_OK);
+
+    v->PremDetail.Comments = u"保留"_qs;
+    ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
+    EXPECT_EQ(v->IID(), iid);
+    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='保留' and Status=0", {G(iid)})), 1);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid)), 1);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid) + u" and UserName='张三'"_qs), 1);
+}
+
+TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
+    const TGUID iid = AddInStore(*A.Conn, SN, -1);
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+    const Ref<TCommentsContext> context = MakeRef<TCommentsContext>();
+    v->Context = context;
+    Script(File.File.FileName, u"CREATE TRIGGER FailSave BEFORE UPDATE ON V_InStoreRoom "
+                               u"BEGIN SELECT RAISE(ABORT, 'forced'); END;"_qs);
+
+    // OK, the save fails, back to the dialog; OK again, it fails again, the user gives up.
+    AcceptDialog(UI);
+    UI.AnswerQuestion(true);
+    AcceptDialog(UI);
+    UI.AnswerQuestion(false);
+    EXPECT_EQ(v->Edit(), S_FALSE);
+    EXPECT_EQ(context->Reads, 2);
+    EXPECT_EQ(ShownTexts(), (QStringList{u"保存 | 单据入201507-001 保存失败,是否返回编辑界面"_qs,
+                                         u"保存 | 单据入201507-001 保存失败,是否返回编辑界面"_qs}));
+    EXPECT_EQ(v->GetComments(), QString());
+    EXPECT_EQ(UI.Unused(), 0);
+
+    // A new voucher whose insert fails keeps no IID of a row that does not exist.
+    Script(File.File.FileName, u"CREATE TRIGGER FailNew BEFORE INSERT ON V_InStoreRoom "
+                               u"BEGIN SELECT RAISE(ABORT, 'forced'); END;"_qs);
+    const Ref<TTestInStore> fresh = MakeRef<TTestInStore>();
+    fresh->Set_AccountBook(A.Book.get());
+    fresh->Context = context;
+    fresh->Clear();
+    fresh->PremDetail.SN = u"201507-009"_qs;
+    UI.Shown.clear();
+    AcceptDialog(UI);
+    UI.AnswerQuestion(false);
+    EXPECT_LT(fresh->NewOne(), 0);
+    EXPECT_EQ(ShownTexts(), QStringList{u"入201507-009 | 单据入201507-009 保存失败,是否返回返回编辑界面"_qs});
+    EXPECT_EQ(fresh->IID(), GUID_NULL);
+}
+
+TEST_F(TVoucherTest, ViewsAreToldOnlyAfterSuccess) {
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), AddInStore(*A.Conn, SN, 0));
+    const Ref<TFakeHtmlView> view = MakeRef<TFakeHtmlView>();
+    Supports<IUISilk>(v)->ConnectView(view.get());
+
+    EXPECT_EQ(v->Uncheck(true), E_FAIL);
+    EXPECT_EQ(view->Reloads, 0);
+    UI.AnswerQuestion(false);
+    EXPECT_EQ(v->Recheck(false), S_FALSE);
+    EXPECT_EQ(view->Reloads, 0);
+    EXPECT_EQ(v->Recheck(true), S_OK);
+    EXPECT_EQ(view->Reloads, 1);
+
+    v->RefreshEvent();
+    EXPECT_EQ(view->Loaded, QStringList{u"to do :TDbAtomVrElement.Content"_qs});
+    Supports<IUISilk>(v)->DisConnectView(view.get());
+}
+
+TEST_F(TVoucherTest, ContextMenuOffersTheAllowedCommands) {
+    struct TMenuCase {
+        const char* Name;
+        int Status;
+        QStringList Items; // caption, "*" when disabled
+    };
+    const TMenuCase cases[] = {
+        {"draft", -1, {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"过账(&P)"_qs, u"复核(&K)*"_qs, u"-"_qs, u"作废(&D)"_qs}},
+        {"posted", 0, {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)*"_qs, u"复核(&K)"_qs, u"-"_qs, u"作废(&D)"_qs}},
+        {"rechecked", 1, {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)*"_qs, u"复核(&K)*"_qs, u"-"_qs, u"反核(&Q)"_qs, u"作废(&D)*"_qs}},
+    };
+    for (const TMenuCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Ref<TTestInStore> v = ReadInStore(A.Book.get(), AddInStore(*A.Conn, SN, c.Status));
+        QList<QAction*> items;
+        ASSERT_EQ(v->InitContextMenu(items, IPriorityListItem::InterfaceIID), S_OK);
+        QStringList shown;
+        for (QAction* item : items)
+            shown << item->text() + (item->isEnabled() ? QString() : u"*"_qs);
+        EXPECT_EQ(shown, c.Items);
+        if (c.Status == 0) {
+            // "复核(&K)" asks and rechecks.
+            UI.AnswerQuestion(true);
+            items[3]->trigger();
+            EXPECT_EQ(StatusOf(v->IID()), 1);
+        }
+        qDeleteAll(items);
+    }
+}
