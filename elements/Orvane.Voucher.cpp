@@ -15,4 +15,9 @@ QString TOvVoucher::GetVReplyHtml() {
     return FVReplyLogs->InnerHtml();
 }
 
+void TOvVoucher::Clear() {
+    TDBVoucher::Clear();
+    FVReplyLogs.reset();
+}
+
 } // namespace kv

@@ -120,10 +120,10 @@ const TCmdInfo CmdInfos[] = {
      VrDirtyRefusal, u"作废中断", u"确认%s作废", u"确认要作废%s\r\n"},
     {ColPost, VrCmdPost, u"过账操作", NoIID, NoRight, NoConn, VrDirtyRefusal, u"过账中断", u"确认%s过账",
      u"确认要过账%s\r\n"},
-    {ColRecheck, VrCmdRecheck, u"复核操作", NoIID, NoRight, NoConn, VrDirtyRefusal, u"复核中断", u"确认%s复核",
-     u"确认要复核%s\r\n"},
-    {ColUncheck, VrCmdUncheck, u"反核操作", NoIID, NoRight, NoConn, VrDirtyRefusal, u"反核中断", u"确认%s反核",
-     u"确认要反核%s\r\n"},
+    {ColRecheck, VrCmdRecheck, u"复核操作", NoIID, NoRight, NoConn, VrDirtyRefusal, u"复核中断",
+     u"确认%s复核", u"确认要复核%s\r\n"},
+    {ColUncheck, VrCmdUncheck, u"反核操作", NoIID, NoRight, NoConn, VrDirtyRefusal, u"反核中断",
+     u"确认%s反核", u"确认要反核%s\r\n"},
 };
 
 const QString Nbsp4 = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;");
@@ -227,7 +227,8 @@ HRESULT TDbAtomVrElement::RunStatusCommand(TVrCmd Cmd, bool IsSlience, const std
     command.IsSlience = IsSlience;
     command.Guards = [this, Cmd] { CheckCommand(Cmd); };
     command.Question = [this, &info] {
-        return TCmdQuestion{Format(info.QuestionCaption, {TypeName()}), Format(info.QuestionText, {Caption()})};
+        return TCmdQuestion{Format(info.QuestionCaption, {TypeName()}),
+                            Format(info.QuestionText, {Caption()})};
     };
     command.DataConn = [this] { return Get_SqlDataConn(); };
     command.Batch = Batch;
@@ -255,13 +256,19 @@ HRESULT TDbAtomVrElement::Post(bool IsSlience) {
 
 HRESULT TDbAtomVrElement::invalid(bool IsSlience) {
     return RunStatusCommand(
-        TVrCmd::Invalid, IsSlience, [this] { return JoinSqls({InvalidSql(), InvalidLogSql()}); },
+        TVrCmd::Invalid, IsSlience,
+        [this] {
+            return JoinSqls({InvalidSql(), InvalidLogSql()});
+        },
         [this] { SetVrStatus(-5); });
 }
 
 HRESULT TDbAtomVrElement::Recheck(bool IsSlience) {
     return RunStatusCommand(
-        TVrCmd::Recheck, IsSlience, [this] { return JoinSqls({RecheckSql(), RecheckLogSql()}); },
+        TVrCmd::Recheck, IsSlience,
+        [this] {
+            return JoinSqls({RecheckSql(), RecheckLogSql()});
+        },
         [this] { Refresh(); });
 }
 
@@ -269,9 +276,9 @@ HRESULT TDbAtomVrElement::Uncheck(bool IsSlience) {
     return RunStatusCommand(
         TVrCmd::Uncheck, IsSlience,
         [this] {
-            const QString where =
-                Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID())});
-            return JoinSqls({UncheckSql(), TVelmSqlMaker::Build_DelSql(QString::fromUtf16(RecheckLogTbName), where)});
+            const QString where = Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID())});
+            return JoinSqls(
+                {UncheckSql(), TVelmSqlMaker::DelSql(QString::fromUtf16(RecheckLogTbName), where)});
         },
         [this] { Refresh(); });
 }
@@ -296,7 +303,8 @@ HRESULT TDbAtomVrElement::Edit() {
                 Refresh();
                 return S_OK;
             }
-            if (!AskYesNo({u"保存"_qs, Format(u"单据%s 保存失败,是否返回编辑界面", {Caption()})})) return giveUp();
+            if (!AskYesNo({u"保存"_qs, Format(u"单据%s 保存失败,是否返回编辑界面", {Caption()})}))
+                return giveUp();
         }
     });
     if (result == S_OK) RefreshTeamsAndHtmlViews(Silk());
@@ -316,7 +324,8 @@ HRESULT TDbAtomVrElement::NewOne() {
         if (!TEditEngine::DoEditObj(static_cast<IVoucherElement*>(this), context)) return result;
         result = Write();
         if (result >= 0) break;
-        if (!AskYesNo({Caption(), Format(u"单据%s 保存失败,是否返回返回编辑界面", {Caption()})})) return result;
+        if (!AskYesNo({Caption(), Format(u"单据%s 保存失败,是否返回返回编辑界面", {Caption()})}))
+            return result;
     }
     if (result == S_OK) RefreshTeamsAndHtmlViews(Silk());
     return result;
@@ -351,12 +360,15 @@ HRESULT TDbAtomVrElement::InitContextMenu(QList<QAction*>& Items, const TGUID&) 
     };
     item(u"刷新(&R)", [self] { self->RefreshEvent(); });
     Items.append(NewSeparatorItem());
-    item(u"编辑(&E)", [self] { self->Edit(); }, (mask & VrCmdEdit) != 0);
+    item(
+        u"编辑(&E)", [self] { self->Edit(); }, (mask & VrCmdEdit) != 0);
     if (mask & VrCmdPost) item(u"过账(&P)", [self] { self->Post(false); });
-    item(u"复核(&K)", [self] { self->Recheck(false); }, (mask & VrCmdRecheck) != 0);
+    item(
+        u"复核(&K)", [self] { self->Recheck(false); }, (mask & VrCmdRecheck) != 0);
     Items.append(NewSeparatorItem());
     if (mask & VrCmdUncheck) item(u"反核(&Q)", [self] { self->Uncheck(false); });
-    item(u"作废(&D)", [self] { self->invalid(false); }, (mask & VrCmdInvalid) != 0);
+    item(
+        u"作废(&D)", [self] { self->invalid(false); }, (mask & VrCmdInvalid) != 0);
     return S_OK;
 }
 
@@ -376,7 +388,8 @@ Ref<IActionsTarget> TDbAtomVrElement::BuildActionsTarget() {
     builder.AddLine(TCmdLine{VrRecheckCmdIID, u"复核"_qs, 30, 30,
                              [this](IInterface*, IProgressTaskCallback*) { return Recheck(true); },
                              [](IInterfaceList*, Ref<IInterface>&) {
-                                 return UIService().MessageBox(TUIKind::OkCancel, u"批量复核"_qs, u"确定批量"_qs);
+                                 return UIService().MessageBox(TUIKind::OkCancel, u"批量复核"_qs,
+                                                               u"确定批量"_qs);
                              }});
     return builder.Build();
 }
@@ -482,7 +495,9 @@ QString TDbAtomVrElement::InvalidSql() {
 
 QString TDbAtomVrElement::VrLogInsertSql(const char16_t* TbName) {
     const Ref<IAccountElement> account = Get_ActiveAccountElement();
-    if (!account) throw Exception(Format(u"%s: no user is logged in to name in the voucher log", {QString::fromUtf16(TbName)}));
+    if (!account)
+        throw Exception(
+            Format(u"%s: no user is logged in to name in the voucher log", {QString::fromUtf16(TbName)}));
     TColumns c(Get_SqlDataConn(), TbName);
     c.Guid("VIID", IID());
     c.Str("UserName", account->Caption());

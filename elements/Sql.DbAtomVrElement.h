@@ -130,7 +130,7 @@ public:
     virtual QString InvalidSql();
     // The hold options that apply: 1 "自动编号", 2 "保持单据日期".
     virtual int Get_Holdset() { return 3; }
-    virtual void ClearByHold(int Flags) { (void)Flags, Clear(); }
+    virtual void ClearByHold(int /*Flags*/) { Clear(); }
     // Clears "自动编号" and "保持单据日期" into the menu, both checked, keyed by the class name.
     virtual bool Init_HoldMenu(THoldMenu& HoldMenus);
     virtual int Get_StatusActionMask(int Status) { return AbleSetOfStatus(Status); }

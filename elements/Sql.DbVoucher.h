@@ -36,7 +36,9 @@ protected:
     void SetKeyIID(const TGUID& Value) override { PremDetail.IID = Value; }
     // The header's columns (the first VoucherPremColumnCount of the type's column list); the
     // kinds store their own columns and call this for the others.
-    void Set_Value(int Index, const Variant& Value) override { VoucherPremSetValue(PremDetail, Index, Value); }
+    void Set_Value(int Index, const Variant& Value) override {
+        VoucherPremSetValue(PremDetail, Index, Value);
+    }
 };
 
 } // namespace kv

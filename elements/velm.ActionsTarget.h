@@ -37,7 +37,7 @@ using TInitParamPredicate = std::function<bool(IInterfaceList* Elements, Ref<IIn
 // One command of a table.
 struct TCmdLine {
     TGUID CmdID;
-    QString CmdTitle;     // menu text
+    QString CmdTitle;      // menu text
     int32_t CatalogID = 0; // menu group
     int32_t Tag = 0;       // kept with the command; element commands set it to CatalogID
     TCmdExecuteFunc CmdExeCute;

@@ -17,6 +17,30 @@ namespace {
 const QString SN = u"201507-001"_qs;
 const QString Nbsp4 = u"&nbsp;&nbsp;&nbsp;&nbsp;"_qs;
 
+// The replies of one voucher: counts its reads; Dirty makes it report itself changed.
+class TFakeReplies : public TLifeObject, public virtual IReplyLogItems, public virtual ISynchronizationAble {
+public:
+    int Reads = 0;
+    bool Dirty = false;
+    IInterface* Element = nullptr;
+
+    TGUID IID() override { return GUID_NULL; }
+    QString Caption() override { return {}; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    Ref<IInterfaceList> Get_Elements() override { return MakeRef<TInterfaceList>(); }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return this; }
+    QString InnerHtml() override { return u"回复 "_qs + QString::number(Reads); }
+    HRESULT Synchronization(int, IProgressTaskCallback*) override {
+        ++Reads;
+        Dirty = false;
+        return S_OK;
+    }
+    int Get_Synstatus() override { return 1; }
+    void Set_SynStatus(int) override {}
+    bool QueryIsDirty() override { return Dirty; }
+};
+
 class TNoType : public TTestInStore {
 public:
     TGUID Class_VtypeIID() override { return TDbAtomVrElement::Class_VtypeIID(); }
@@ -25,16 +49,18 @@ public:
 class TPeriodVoucherTest : public testing::Test {
 protected:
     TPeriodVoucherTest() { TestApp(); }
+    ~TPeriodVoucherTest() override { AccountBookSlots() = {}; }
 
     TVoucherFile File;
     TVoucherFile::TOpened A = File.Open();
     TScriptedUIService UI;
 
     void AddLog(const QString& TbName, const TGUID& IID, const QString& User) {
-        ASSERT_EQ(A.Conn->ExecuteBatchSql(Format(u"insert into %s(VIID,UserName,UserIID,EstablishTime) values "
-                                                 u"(%s,%s,%s,#2015-07-06 09:00:00#);",
-                                                 {TbName, G(IID), S(User), G(CreateRandomGUID())})),
-                  S_OK);
+        ASSERT_EQ(
+            A.Conn->ExecuteBatchSql(Format(u"insert into %s(VIID,UserName,UserIID,EstablishTime) values "
+                                           u"(%s,%s,%s,#2015-07-06 09:00:00#);",
+                                           {TbName, G(IID), S(User), G(CreateRandomGUID())})),
+            S_OK);
     }
     QString LogHtml(const TGUID& IID, const TGUID& Kind) {
         const Ref<ILogItem> log = A.Book->GetLogItem(IID, Kind);
@@ -96,8 +122,9 @@ TEST_F(TPeriodVoucherTest, ListRowFollowsTheKindsColumnsWithFiveCommonOnes) {
     QStringList captions;
     for (int i = 0; i < 11; ++i)
         captions << v->Columns(i);
-    EXPECT_EQ(captions, (QStringList{u"c0"_qs, u"c1"_qs, u"c2"_qs, u"c3"_qs, u"c4"_qs, u"c5"_qs, u"修改日期"_qs,
-                                     u"制单日期"_qs, u"制单人"_qs, u"复核人"_qs, u"单据状态"_qs}));
+    EXPECT_EQ(captions,
+              (QStringList{u"c0"_qs, u"c1"_qs, u"c2"_qs, u"c3"_qs, u"c4"_qs, u"c5"_qs, u"修改日期"_qs,
+                           u"制单日期"_qs, u"制单人"_qs, u"复核人"_qs, u"单据状态"_qs}));
     EXPECT_EQ(v->Values(2).ToInt(), 2);
     EXPECT_EQ(v->Values(6).ToDateTime(), EncodeDateTime(2015, 7, 5, 8, 0, 0, 0));
     EXPECT_EQ(v->Values(7).ToDateTime(), EncodeDateTime(2015, 7, 5, 8, 0, 0, 0));
@@ -113,7 +140,8 @@ TEST_F(TPeriodVoucherTest, ListRowFollowsTheKindsColumnsWithFiveCommonOnes) {
     EXPECT_EQ(v->RichValue(9).ToString(), QString());
 
     // The list's logs were fetched once: rows deleted later still show.
-    ASSERT_EQ(A.Conn->ExecuteBatchSql(JoinSqls({u"delete From LNewLog;"_qs, u"delete From LRecheckLog;"_qs})), S_OK);
+    ASSERT_EQ(A.Conn->ExecuteBatchSql(JoinSqls({u"delete From LNewLog;"_qs, u"delete From LRecheckLog;"_qs})),
+              S_OK);
     EXPECT_EQ(v->Get_InputerName(), u"制单员"_qs);
     EXPECT_EQ(v->Values(9).ToString(), u"复核员"_qs);
 
@@ -187,8 +215,8 @@ TEST_F(TPeriodVoucherTest, TextsLinkAndSearchRow) {
     QStringList row;
     for (int i = 0; i < TDbAtomVrElement::SearchColumnCount(); ++i)
         row << TDbAtomVrElement::SearchColumns(i) + u"="_qs + v->SearchValues(i).ToString();
-    EXPECT_EQ(row.mid(0, 5), (QStringList{u"单据号=201507-001"_qs, u"公司名称=公司名称"_qs, u"经办人=经办人"_qs,
-                                          u"内容=内容"_qs, u"金额=金额"_qs}));
+    EXPECT_EQ(row.mid(0, 5), (QStringList{u"单据号=201507-001"_qs, u"公司名称=公司名称"_qs,
+                                          u"经办人=经办人"_qs, u"内容=内容"_qs, u"金额=金额"_qs}));
     EXPECT_EQ(row[6], u"单据类型=入库单"_qs);
     EXPECT_EQ(row.mid(9), (QStringList{u"制单人=制单员"_qs, u"单据状态=作废"_qs}));
     EXPECT_EQ(v->SearchValues(7).ToDateTime(), EncodeDateTime(2015, 7, 5, 8, 0, 0, 0));
@@ -199,4 +227,29 @@ TEST_F(TPeriodVoucherTest, TextsLinkAndSearchRow) {
     EXPECT_EQ(MakeRef<TNoType>()->GetVTypeIID(), GUID_NULL);
     ASSERT_EQ(UI.Shown.size(), 1);
     EXPECT_EQ(UI.Shown[0].Text, u"TNoType"_qs);
+}
+
+TEST_F(TPeriodVoucherTest, RepliesAreFetchedOnceAndReadAgainWhenChanged) {
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), AddInStore(*A.Conn, SN, 0));
+    EXPECT_EQ(v->GetVReplyHtml(), QString()); // the book offers no replies
+
+    const Ref<TFakeReplies> replies = MakeRef<TFakeReplies>();
+    int made = 0;
+    AccountBookSlots().NewVReplyLogs = [&](IOVAccountBookElement*, IInterface* Element) {
+        ++made;
+        replies->Element = Element;
+        return Ref<IReplyLogItems>(replies);
+    };
+    const Ref<TTestInStore> w = ReadInStore(A.Book.get(), AddInStore(*A.Conn, u"201507-002"_qs, 0));
+    EXPECT_EQ(w->GetVReplyHtml(), u"回复 1"_qs);
+    EXPECT_EQ(w->GetVReplyHtml(), u"回复 1"_qs);
+    replies->Dirty = true;
+    EXPECT_EQ(w->GetVReplyHtml(), u"回复 2"_qs);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Supports<IVoucherElement>(replies->Element)->IID(), w->IID());
+
+    // Cleared for the next voucher, the element no longer shows the old voucher's replies.
+    w->Clear();
+    EXPECT_EQ(w->GetVReplyHtml(), u"回复 3"_qs);
+    EXPECT_EQ(made, 2);
 }

@@ -30,7 +30,8 @@ protected:
         return A.Conn->Value(Format(u"select Status From V_InStoreRoom Where IID=%s;", {G(IID)})).ToInt();
     }
     TDateTime ModifiedOf(const TGUID& IID) {
-        return A.Conn->Value(Format(u"select ModifiedTime From V_InStoreRoom Where IID=%s;", {G(IID)})).ToDateTime();
+        return A.Conn->Value(Format(u"select ModifiedTime From V_InStoreRoom Where IID=%s;", {G(IID)}))
+            .ToDateTime();
     }
     // The boxes shown, without the edit dialogs.
     QStringList ShownTexts() {
@@ -71,8 +72,10 @@ TEST_F(TVoucherTest, CommandsWriteOneBatchEachAndLeaveTheirRows) {
     const TGUID iid = fresh->IID();
     ASSERT_NE(iid, GUID_NULL);
     const QString log = u"VIID="_qs + G(iid);
-    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Status=-1 and Comments='新单'", {G(iid)})), 1);
-    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log + u" and UserName='张三' and UserIID="_qs + G(A.User->IID())), 1);
+    EXPECT_EQ(
+        A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Status=-1 and Comments='新单'", {G(iid)})), 1);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log + u" and UserName='张三' and UserIID="_qs + G(A.User->IID())),
+              1);
 
     // Another user edits it: the creation log then names the last user who saved it.
     TVoucherFile::TOpened b = File.Open(u"李四"_qs);
@@ -83,7 +86,8 @@ TEST_F(TVoucherTest, CommandsWriteOneBatchEachAndLeaveTheirRows) {
     AcceptDialog(UI);
     ASSERT_EQ(v->Edit(), S_OK);
     EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log), 1);
-    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log + u" and UserName='李四' and UserIID="_qs + G(b.User->IID())), 1);
+    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, log + u" and UserName='李四' and UserIID="_qs + G(b.User->IID())),
+              1);
     EXPECT_EQ(v->GetComments(), u"李四改"_qs);
     EXPECT_EQ(v->GetModifiedTime(), ModifiedOf(iid)); // read back after the save
 
@@ -96,7 +100,9 @@ TEST_F(TVoucherTest, CommandsWriteOneBatchEachAndLeaveTheirRows) {
     EXPECT_EQ(StatusOf(iid), 0);
     ASSERT_EQ(v->Recheck(false), S_OK);
     EXPECT_EQ(v->GetVrStatus(), 1);
-    EXPECT_EQ(A.Conn->Count(u"LRecheckLog"_qs, log + u" and UserName='李四' and UserIID="_qs + G(b.User->IID())), 1);
+    EXPECT_EQ(
+        A.Conn->Count(u"LRecheckLog"_qs, log + u" and UserName='李四' and UserIID="_qs + G(b.User->IID())),
+        1);
     ASSERT_EQ(v->Uncheck(false), S_OK);
     EXPECT_EQ(v->GetVrStatus(), 0);
     EXPECT_EQ(A.Conn->Count(u"LRecheckLog"_qs, log), 0);
@@ -111,8 +117,9 @@ TEST_F(TVoucherTest, CommandsWriteOneBatchEachAndLeaveTheirRows) {
               JoinSqls({u"update V_InStoreRoom set Status=1,ModifiedTime=now() where "_qs + key,
                         Format(u"insert into LRecheckLog(VIID,UserName,UserIID) values (%s,'李四',%s);",
                                {G(iid), G(b.User->IID())})}));
-    EXPECT_EQ(b.Conn->Batches[2], JoinSqls({u"update V_InStoreRoom set Status=0,ModifiedTime=now() where "_qs + key,
-                                            u"delete From LRecheckLog where VIID="_qs + G(iid) + u";"_qs}));
+    EXPECT_EQ(b.Conn->Batches[2],
+              JoinSqls({u"update V_InStoreRoom set Status=0,ModifiedTime=now() where "_qs + key,
+                        u"Delete From LRecheckLog where VIID="_qs + G(iid) + u";"_qs}));
     EXPECT_EQ(b.Conn->Batches[3],
               JoinSqls({u"update V_InStoreRoom set Status=-5,ModifiedTime=now() where "_qs + key,
                         Format(u"insert into LInValidLog(VIID,UserName,UserIID) values (%s,'李四',%s);",
@@ -201,8 +208,8 @@ TEST_F(TVoucherTest, RefusalsByStatusCommandAndRightNameTheVoucherAndWriteNothin
          0x3F & ~16},
         {"no withdraw right", StockAbleSetOfStatus, 1, TCmd::Uncheck, un, u"无权限对入库单进行反核操作"_qs,
          0x3F & ~32},
-        {"closed period refuses void", StockAbleSetOfStatus, 0, TCmd::Invalid, inv, u"该单据已经结帐,不能作废"_qs,
-         0x3F, ClosedPeriod},
+        {"closed period refuses void", StockAbleSetOfStatus, 0, TCmd::Invalid, inv,
+         u"该单据已经结帐,不能作废"_qs, 0x3F, ClosedPeriod},
         {"closed period refuses recheck", StockAbleSetOfStatus, 0, TCmd::Recheck, re,
          u"该单据已经结帐,不能复核"_qs, 0x3F, ClosedPeriod},
         {"closed period refuses withdraw", StockAbleSetOfStatus, 1, TCmd::Uncheck, un,
@@ -310,8 +317,9 @@ TEST_F(TVoucherTest, PostWhoseLastStatementFailsLeavesBookAndVoucherAsTheyWere) 
     const TGUID iid = AddInStore(*A.Conn, SN, -1);
     const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
     const TDateTime modified = v->GetModifiedTime();
-    Script(File.File.FileName,
-           u"CREATE TRIGGER FailNewLog BEFORE UPDATE ON LNewLog BEGIN SELECT RAISE(ABORT, 'forced'); END;"_qs);
+    Script(
+        File.File.FileName,
+        u"CREATE TRIGGER FailNewLog BEFORE UPDATE ON LNewLog BEGIN SELECT RAISE(ABORT, 'forced'); END;"_qs);
     A.Conn->Batches.clear();
 
     UI.AnswerQuestion(true);
@@ -344,7 +352,8 @@ TEST_F(TVoucherTest, SecondWritersChangeOrDeletionRefusesTheCommandBeforeTheQues
     TVoucherFile::TOpened b = File.Open(u"李四"_qs);
     UI.AnswerQuestion(true);
     ASSERT_EQ(ReadInStore(b.Book.get(), changed)->Recheck(false), S_OK);
-    ASSERT_EQ(b.Conn->ExecuteBatchSql(u"delete From V_InStoreRoom where IID="_qs + G(deleted) + u";"_qs), S_OK);
+    ASSERT_EQ(b.Conn->ExecuteBatchSql(u"delete From V_InStoreRoom where IID="_qs + G(deleted) + u";"_qs),
+              S_OK);
     UI.Shown.clear();
 
     EXPECT_EQ(v->invalid(false), E_FAIL);
@@ -364,13 +373,14 @@ TEST_F(TVoucherTest, WriteAfterAnotherUserDeletedTheRowInsertsItAgainWithANewCre
     const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
     TVoucherFile::TOpened b = File.Open(u"李四"_qs);
     ASSERT_EQ(b.Conn->ExecuteBatchSql(JoinSqls({u"delete From V_InStoreRoom where IID="_qs + G(iid) + u";"_qs,
-                                                 u"delete From LNewLog where VIID="_qs + G(iid) + u";"_qs})),
+                                                u"delete From LNewLog where VIID="_qs + G(iid) + u";"_qs})),
               S_OK);
 
     v->PremDetail.Comments = u"保留"_qs;
     ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
     EXPECT_EQ(v->IID(), iid);
-    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='保留' and Status=0", {G(iid)})), 1);
+    EXPECT_EQ(
+        A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='保留' and Status=0", {G(iid)})), 1);
     EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid)), 1);
     EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid) + u" and UserName='张三'"_qs), 1);
 }
@@ -436,9 +446,14 @@ TEST_F(TVoucherTest, ContextMenuOffersTheAllowedCommands) {
         QStringList Items; // caption, "*" when disabled
     };
     const TMenuCase cases[] = {
-        {"draft", -1, {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"过账(&P)"_qs, u"复核(&K)*"_qs, u"-"_qs, u"作废(&D)"_qs}},
+        {"draft",
+         -1,
+         {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"过账(&P)"_qs, u"复核(&K)*"_qs, u"-"_qs, u"作废(&D)"_qs}},
         {"posted", 0, {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)*"_qs, u"复核(&K)"_qs, u"-"_qs, u"作废(&D)"_qs}},
-        {"rechecked", 1, {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)*"_qs, u"复核(&K)*"_qs, u"-"_qs, u"反核(&Q)"_qs, u"作废(&D)*"_qs}},
+        {"rechecked",
+         1,
+         {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)*"_qs, u"复核(&K)*"_qs, u"-"_qs, u"反核(&Q)"_qs,
+          u"作废(&D)*"_qs}},
     };
     for (const TMenuCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -72,7 +72,8 @@ private:
 class TBookConn : public TJet4Conn {
 public:
     explicit TBookConn(const QString& FileName)
-        : TJet4Conn(u"JET4:"_qs + FileName, std::shared_ptr<TSqliteDb>(OpenAccountBook(FileName)), QString()) {}
+        : TJet4Conn(u"JET4:"_qs + FileName, std::shared_ptr<TSqliteDb>(OpenAccountBook(FileName)),
+                    QString()) {}
     QStringList Batches;
     bool Broken = false; // the link reports itself failed
 
@@ -125,7 +126,8 @@ struct TVoucherFile {
     // A book over a connection of its own, with a user logged in who holds every right of the
     // in-store kind (bits 0 to 5) unless told otherwise.
     TOpened Open(const QString& UserName = u"张三"_qs, int32_t Rights = 0x3F) {
-        TOpened o{MakeRef<TBookConn>(File.FileName), MakeRef<TVoucherBook>(), MakeRef<TFakeAccount>(UserName, QString())};
+        TOpened o{MakeRef<TBookConn>(File.FileName), MakeRef<TVoucherBook>(),
+                  MakeRef<TFakeAccount>(UserName, QString())};
         o.Book->Model = MakeRef<TTestModel>();
         o.Book->Init_DataConn(o.Conn.get(), nullptr);
         o.User->UserIID = CreateRandomGUID();
@@ -214,7 +216,8 @@ inline HRESULT TCommentsContext::WriteObj(IInterface* Object) {
 inline TGUID AddInStore(ISqlDataConn& Conn, const QString& SN, int Status, const TGUID& Period = GUID_NULL) {
     const TGUID iid = CreateRandomGUID();
     const HRESULT hr = Conn.ExecuteBatchSql(JoinSqls(
-        {Format(u"insert into V_InStoreRoom(IID,Status,Comments,SN,VrDate,EstablishTime,ModifiedTime,VPeriodIID) "
+        {Format(u"insert into "
+                u"V_InStoreRoom(IID,Status,Comments,SN,VrDate,EstablishTime,ModifiedTime,VPeriodIID) "
                 u"values (%s,%d,'',%s,#2015-07-05 00:00:00#,#2015-07-05 08:00:00#,#2015-07-05 08:00:00#,%s);",
                 {G(iid), Status, S(SN), Period == GUID_NULL ? u"NULL"_qs : G(Period)}),
          Format(u"insert into LNewLog(VIID,UserName,UserIID,EstablishTime) values (%s,'制单员',%s,"

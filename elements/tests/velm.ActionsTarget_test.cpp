@@ -32,14 +32,21 @@ TEST(TActionsTarget, EmptyTableOffersAndRunsNothing) {
 TEST(TActionsTarget, FirstLineOfAGuidIsTheOneDescribedAndRun) {
     QStringList ran;
     TCmdTargetBuilder builder;
-    EXPECT_TRUE(builder.AddLine({CmdA, u"复核"_qs, 30, 30, [&](IInterface*, IProgressTaskCallback*) {
+    EXPECT_TRUE(builder.AddLine({CmdA,
+                                 u"复核"_qs,
+                                 30,
+                                 30,
+                                 [&](IInterface*, IProgressTaskCallback*) {
                                      ran << u"first"_qs;
                                      return S_OK;
-                                 }, {}}));
-    builder.AddLine({CmdA, u"另一个"_qs, 40, 40, [&](IInterface*, IProgressTaskCallback*) {
+                                 },
+                                 {}}));
+    builder.AddLine({CmdA, u"另一个"_qs, 40, 40,
+                     [&](IInterface*, IProgressTaskCallback*) {
                          ran << u"second"_qs;
                          return E_FAIL;
-                     }, [](IInterfaceList*, Ref<IInterface>&) { return true; }});
+                     },
+                     [](IInterfaceList*, Ref<IInterface>&) { return true; }});
     builder.AddLine({CmdB, u"删除"_qs, 40, 40, {}, {}});
     const Ref<IActionsTarget> table = builder.Build();
     builder.FCmdLines.clear(); // the table keeps its own copy
