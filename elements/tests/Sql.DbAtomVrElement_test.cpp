@@ -239,6 +239,17 @@ TEST_F(TVoucherTest, RefusalsByStatusCommandAndRightNameTheVoucherAndWriteNothin
     }
 }
 
+TEST_F(TVoucherTest, PostedVoucherOfTheDefaultSetIsEditedAlsoWhenItsPeriodIsClosed) {
+    const TGUID iid = AddInStore(*A.Conn, SN, 0, ClosedPeriod);
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+    v->Mask = AbleSetOfStatus;
+    v->Context = MakeRef<TCommentsContext>();
+    AcceptDialog(UI);
+    EXPECT_EQ(v->Edit(), S_OK);
+    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='改过' and Status=0", {G(iid)})), 1);
+    EXPECT_TRUE(ShownTexts().isEmpty());
+}
+
 TEST_F(TVoucherTest, FreshVoucherAllowsNothingAndEditAsksForItsContextFirst) {
     const Ref<TTestInStore> v = MakeRef<TTestInStore>();
     v->Set_AccountBook(A.Book.get());
