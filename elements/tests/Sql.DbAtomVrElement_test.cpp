@@ -246,7 +246,8 @@ TEST_F(TVoucherTest, PostedVoucherOfTheDefaultSetIsEditedAlsoWhenItsPeriodIsClos
     v->Context = MakeRef<TCommentsContext>();
     AcceptDialog(UI);
     EXPECT_EQ(v->Edit(), S_OK);
-    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='改过' and Status=0", {G(iid)})), 1);
+    EXPECT_EQ(
+        A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='改过' and Status=0", {G(iid)})), 1);
     EXPECT_TRUE(ShownTexts().isEmpty());
 }
 
