@@ -195,6 +195,7 @@ TEST(TCellRender, DrawsAmountsRightAndNegativeInRed) {
 
 TEST(TCellRender, DrawsBooleansAsCheckBoxes) {
     // The box is a square of at most 15 pixels centred in the text zone.
+    TestApp(); // system colours come from the application's palette
     const QRect box(192, 57, 15, 15), inside = box.adjusted(2, 2, -2, -2);
     const QRgb windowText = ToQColor(clWindowText).rgb(), grayText = ToQColor(clGrayText).rgb();
     auto black = [&](QRgb p) { return p == windowText; };
@@ -227,6 +228,7 @@ TEST(TCellRender, DrawsBooleansAsCheckBoxes) {
 }
 
 TEST(TCellRender, HoveredButtonGetsAFrame) {
+    TestApp();
     TCellRender r = Render(ecsButton, Variant(u"go"), QPoint(150, 60));
     const QRgb face = ToQColor(clBtnFace).rgb();
     ASSERT_NE(face, qRgb(255, 255, 255));
