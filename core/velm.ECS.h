@@ -1,8 +1,19 @@
 // Cell values: the 32-bit style word that every shown, printed or exported cell carries,
-// with the meaning of each bit fixed here for the whole program. Kind bits sit in the top
+// with the meaning of each bit fixed here for the whole program, and the value record
+// TECSValue with its display text, text-format flags and widths. Kind bits sit in the top
 // byte; when several are set, the first of number, currency, text, date, boolean, masked
 // decides the text. Bit 0x00000008 is unused and stays zero.
+// Invariants:
+//  1. No operation here raises for a value a cell can hold (AsCurrency of a real beyond the
+//     range of money excepted): a value the style cannot read shows its plain text.
+//  2. Texts never depend on the machine's locale: "," groups thousands, "." marks decimals.
 #pragma once
+
+#include "core/Currency.h"
+#include "core/DateTime.h"
+#include "core/Variant.h"
+
+#include <QString>
 
 #include <cstdint>
 
@@ -41,5 +52,61 @@ inline constexpr ECSStyle ecsBoolCaption = 0x00000010u;
 inline constexpr ECSStyle ecsMarkError = 0x00000004u;
 inline constexpr ECSStyle ecsMarkWarning = 0x00000002u;
 inline constexpr ECSStyle ecsComment = 0x00000001u;     // rich value of kind 1 is a comment
+
+// Text-format flags of a drawn text; the values are those the drawing code of the cells,
+// grids and printed pages has always stored and passed around.
+inline constexpr uint32_t DT_TOP = 0x0000;
+inline constexpr uint32_t DT_LEFT = 0x0000;
+inline constexpr uint32_t DT_CENTER = 0x0001;
+inline constexpr uint32_t DT_RIGHT = 0x0002;
+inline constexpr uint32_t DT_VCENTER = 0x0004;
+inline constexpr uint32_t DT_BOTTOM = 0x0008;
+inline constexpr uint32_t DT_WORDBREAK = 0x0010;
+inline constexpr uint32_t DT_SINGLELINE = 0x0020;
+inline constexpr uint32_t DT_NOCLIP = 0x0100;
+inline constexpr uint32_t DT_CALCRECT = 0x0400;
+inline constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
+
+class ITextMeasurer;
+
+// An integer, a boolean (true counts as -1), a real or money; dates, texts, Empty and Null
+// are not numeric.
+bool IsNumericCellValue(const Variant& value);
+// The plain text of a value: Empty and Null give "", a date its short date and, when the
+// time of day is not midnight, the time; a rich value (an interface) gives "".
+QString CellValueText(const Variant& value);
+
+// The display text of a value by its style word.
+QString FormatECSValue(ECSStyle style, const Variant& value);
+
+// A cell's value with its style word.
+struct TECSValue {
+    Variant V;
+    ECSStyle nStyle = 0;
+
+    void Init(const Variant& value, ECSStyle style) {
+        V = value;
+        nStyle = style;
+    }
+    void SetText(const QString& text) { Init(text, ecsText); }
+    void SetInteger(int32_t value) { Init(int(value), ecsNumber); }
+    void SetCurrency(Currency value) { Init(value, ecsCurrency); }
+    void SetDateTime(TDateTime value) { Init(value, ecsDate); }
+
+    QString ToText() const { return FormatECSValue(nStyle, V); }
+    // A boolean as it is; otherwise the value's text read as a boolean ("True", "False" or a
+    // number, non-zero true); false when the text is no boolean.
+    bool AsBoolean() const;
+    // The value when numeric, else 0.
+    double AsFloat() const;
+    Currency AsCurrency() const;
+    bool IsBooleanValue() const;
+    // DT_* flags for drawing the display text.
+    uint32_t TextFormat() const;
+    // Width of the display text on one line; a wide number is measured as at least 1000000.
+    int TextWidth(const ITextMeasurer& measurer) const;
+    // Like TextWidth, but a multi-line text is measured by its line of most characters.
+    int MaxLineWidth(const ITextMeasurer& measurer) const;
+};
 
 } // namespace kv
