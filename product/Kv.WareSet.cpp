@@ -73,6 +73,10 @@ void TWareRow::WareChanged(IWareElement* Ware) {
     if (Detail.Number.IsZero()) Detail.Number = Currency(1);
     Detail.Applycar = Ware->Get_ApplyFor();
     if (FOnGetPerPriceEvent) FOnGetPerPriceEvent(Ware, Detail.PerPrice);
+    ForgetWareFigures();
+}
+
+void TWareRow::ForgetWareFigures() {
     SmartBuff().ClearSmartVlaue(this, &TWareRow::ReadWareMoveInPerPrice);
     SmartBuff().ClearSmartVlaue(this, &TWareRow::ReadWareStoreNumber);
 }
@@ -90,6 +94,8 @@ int TWareRow::NegateNumber() {
 void TWareRow::Assign(IWareRow* Source) {
     Ref<IWareElement> ware = Source->Get_WareElement();
     if (ware) {
+        // Another ware's stock and cost must not stay with the line.
+        if (ware->IID() != Detail.WareIID) ForgetWareFigures();
         Detail.WareIID = ware->IID();
         Detail.WareSN = ware->Get_SerialCode();
     }

@@ -28,7 +28,8 @@ class TUiSilk;
 //  1. The line is assigned exactly when Detail.WareIID is not GUID_NULL; only assigned lines
 //     count, are summed, checked and stored.
 //  2. The cached ware is advisory: it is used only while its IID equals Detail.WareIID.
-//  3. The stock and moving-cost figures are memoised per line; WareChanged alone forgets them.
+//  3. The stock and moving-cost figures are memoised per line and forgotten whenever the line
+//     gets another ware (WareChanged, and Assign, which binds without WareChanged).
 class TWareRow : public TDBElement,
                  public virtual IWareRow,
                  public virtual ISumAble,
@@ -111,6 +112,8 @@ protected:
     // The ware's figures without the memo.
     Currency ReadWareStoreNumber();
     Currency ReadWareMoveInPerPrice();
+
+    void ForgetWareFigures();
 
 private:
     Ref<IKvAccountBookElement> KvAccountBook();

@@ -114,6 +114,12 @@ TEST_F(TWareSetTest, StockAndCostAreAskedOnceUntilTheWareChanges) {
     row->Set_WareElement(Lamp.get());
     row->Set_WareElement(Bolt.get());
     EXPECT_EQ(row->Query_WareStoreNumber(), Currency(8));
+
+    // A pasted line of another ware brings that ware's figures, not the old ones.
+    Lamp->Stock = Currency(30);
+    Ref<TWareRow> pasted = AddLine(set.get(), Lamp.get(), u"1", u"1");
+    row->Assign(pasted.get());
+    EXPECT_EQ(row->Query_WareStoreNumber(), Currency(30));
 }
 
 TEST_F(TWareSetTest, WareNumberEntry) {
