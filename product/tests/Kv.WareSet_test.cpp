@@ -195,6 +195,7 @@ TEST_F(TWareSetTest, AssignAndCopyDifferInCommentsAndCarModel) {
     target->Detail.Comments = u"目标"_qs;
     target->Assign(source.get());
     EXPECT_EQ(target->Get_WareIID(), Lamp->IID());
+    EXPECT_EQ(target->Get_WareElement().get(), static_cast<IWareElement*>(Lamp.get())); // not the cached bolt
     EXPECT_EQ(target->Detail.WareSN, u"L-200"_qs);
     EXPECT_EQ(target->Get_Number(), Currency(2));
     EXPECT_EQ(target->Detail.Applycar, u"改装车"_qs);
