@@ -183,7 +183,8 @@ QList<TXMLNode> TXMLNode::ChildElements(const QString& name) const {
 }
 
 TXMLNode TXMLNode::AppendCopy(const TXMLNode& element) const {
-    if (!element.IsElement()) throw Exception(QStringLiteral("Only an XML element can be copied into a document"));
+    if (!element.IsElement())
+        throw Exception(QStringLiteral("Only an XML element can be copied into a document"));
     pugi::xml_node node = TAccess::Node(*this);
     CheckCanAppend(*this, node, FAttr != nullptr, element.NodeName());
     return TAccess::Make(FDocument, node.append_copy(TAccess::Node(element)));
@@ -192,7 +193,8 @@ TXMLNode TXMLNode::AppendCopy(const TXMLNode& element) const {
 QString TXMLNode::Xml() const {
     if (IsNull() || FAttr) return {};
     TStringWriter writer;
-    TAccess::Node(*this).print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    TAccess::Node(*this).print(writer, "", pugi::format_raw | pugi::format_no_declaration,
+                               pugi::encoding_utf8);
     return QString::fromStdString(writer.Text);
 }
 

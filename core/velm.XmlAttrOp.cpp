@@ -112,7 +112,8 @@ TXMLNode TTagXmlOp::CreateNode() {
 QString TTagXmlOp::Get_XMLValue() {
     QStringList pieces;
     for (int i = 0, n = FOwner->Get_AttrCount(); i < n; ++i)
-        pieces << Format(u"<%0:s>%1:s</%0:s>", {FOwner->Get_AttrName(i), FOwner->Get_AttrValue(i).ToString()});
+        pieces << Format(u"<%0:s>%1:s</%0:s>",
+                         {FOwner->Get_AttrName(i), FOwner->Get_AttrValue(i).ToString()});
     return pieces.join(u"\r\n"_qs);
 }
 

@@ -21,7 +21,7 @@ constexpr uint32_t clSuspicious = 0xFF00FF; // magenta
 constexpr uint32_t clAmount = 0x808080;     // grey
 
 const QList<TWareColumn> CommonColumns = {C::WareSN, C::WareName, C::Unit, C::Number, C::PerPrice, C::Amount};
-const QList<TWareColumn> CarColumns = {C::WareSN, C::WareName, C::Car,     C::Unit,
+const QList<TWareColumn> CarColumns = {C::WareSN, C::WareName, C::Car,   C::Unit,
                                        C::Number, C::PerPrice, C::Amount};
 const QList<TWareColumn> OrderColumns = {C::WareSN, C::WareName, C::Car,     C::Unit,
                                          C::Number, C::PerPrice, C::Comments};
@@ -30,20 +30,30 @@ const QStringList CommonAttrs = {u"IID"_qs,      u"WareIID"_qs,  u"Number"_qs,
                                  u"PerPrice"_qs, u"unitName"_qs, u"Comments"_qs};
 const QStringList CarAttrs = {u"IID"_qs,      u"WareIID"_qs,  u"Number"_qs,  u"PerPrice"_qs,
                               u"unitName"_qs, u"ApplyCar"_qs, u"Comments"_qs};
-const QStringList OrderAttrs = {u"IID"_qs,    u"WareIID"_qs,  u"WareName"_qs, u"SerialCode"_qs, u"Number"_qs,
-                                u"PerPrice"_qs, u"unitName"_qs, u"ApplyCar"_qs, u"Comments"_qs};
+const QStringList OrderAttrs = {u"IID"_qs,        u"WareIID"_qs,  u"WareName"_qs,
+                                u"SerialCode"_qs, u"Number"_qs,   u"PerPrice"_qs,
+                                u"unitName"_qs,   u"ApplyCar"_qs, u"Comments"_qs};
 
 QString CaptionOf(TWareColumn column) {
     switch (column) {
-    case C::WareSN: return u"配件编号"_qs;
-    case C::WareName: return u"名称"_qs;
-    case C::Car: return u"车型"_qs;
-    case C::Unit: return u"单位"_qs;
-    case C::Number: return u"数量"_qs;
-    case C::PerPrice: return u"单价"_qs;
-    case C::Amount: return u"合计"_qs;
-    case C::Comments: return u"备注"_qs;
-    case C::None: break;
+    case C::WareSN:
+        return u"配件编号"_qs;
+    case C::WareName:
+        return u"名称"_qs;
+    case C::Car:
+        return u"车型"_qs;
+    case C::Unit:
+        return u"单位"_qs;
+    case C::Number:
+        return u"数量"_qs;
+    case C::PerPrice:
+        return u"单价"_qs;
+    case C::Amount:
+        return u"合计"_qs;
+    case C::Comments:
+        return u"备注"_qs;
+    case C::None:
+        break;
     }
     return {};
 }
@@ -89,13 +99,20 @@ Variant TAdvWareRow::Get_ColumnValue(int Index) {
         Ref<IWareElement> ware = Get_WareElement();
         return ware ? ware->Get_WareName() : QString();
     }
-    case C::Car: return Detail.Applycar;
-    case C::Unit: return Detail.unitName;
-    case C::Number: return Detail.Number;
-    case C::PerPrice: return Detail.PerPrice;
-    case C::Amount: return Get_Amount();
-    case C::Comments: return Detail.Comments;
-    case C::None: break;
+    case C::Car:
+        return Detail.Applycar;
+    case C::Unit:
+        return Detail.unitName;
+    case C::Number:
+        return Detail.Number;
+    case C::PerPrice:
+        return Detail.PerPrice;
+    case C::Amount:
+        return Get_Amount();
+    case C::Comments:
+        return Detail.Comments;
+    case C::None:
+        break;
     }
     return {};
 }
@@ -111,15 +128,28 @@ void TAdvWareRow::Set_ColumnValue(int Index, const Variant& Value) {
     const QString text = Value.ToString();
     const bool common = FKind == TWareRowKind::Common || FKind == TWareRowKind::Move;
     switch (column) {
-    case C::WareSN: EnterWareSN(text); break;
-    case C::Car: Detail.Applycar = text; break;
-    case C::Unit: Detail.unitName = text; break;
-    case C::Number: common ? EnterNumberPlain(text) : EnterNumberByCalc(text); break;
-    case C::PerPrice: EnterPerPrice(text, common ? &JCalcExpr : &JCalcText); break;
-    case C::Comments: Detail.Comments = text; break;
+    case C::WareSN:
+        EnterWareSN(text);
+        break;
+    case C::Car:
+        Detail.Applycar = text;
+        break;
+    case C::Unit:
+        Detail.unitName = text;
+        break;
+    case C::Number:
+        common ? EnterNumberPlain(text) : EnterNumberByCalc(text);
+        break;
+    case C::PerPrice:
+        EnterPerPrice(text, common ? &JCalcExpr : &JCalcText);
+        break;
+    case C::Comments:
+        Detail.Comments = text;
+        break;
     case C::WareName:
     case C::Amount:
-    case C::None: break;
+    case C::None:
+        break;
     }
 }
 
@@ -128,7 +158,8 @@ Variant TAdvWareRow::Get_ColumnRichValue(int Index) {
     if (column == C::None) return {};
     switch (FKind) {
     case TWareRowKind::Common:
-    case TWareRowKind::Move: return QString();
+    case TWareRowKind::Move:
+        return QString();
     case TWareRowKind::Out:
         // The stock per store room and the price guide are not offered yet.
         if (column == C::Number || column == C::PerPrice) return {};
@@ -136,7 +167,8 @@ Variant TAdvWareRow::Get_ColumnRichValue(int Index) {
     case TWareRowKind::Order:
         if (column == C::Number) return {};
         break;
-    default: break;
+    default:
+        break;
     }
     return CaptionOf(column);
 }
@@ -145,8 +177,10 @@ uint32_t TAdvWareRow::PriceStyle(IWareElement* Ware) {
     const Currency price = Detail.PerPrice;
     switch (FKind) {
     case TWareRowKind::Common:
-    case TWareRowKind::Car: return 0x20000800;
-    case TWareRowKind::Order: return 0x20000000;
+    case TWareRowKind::Car:
+        return 0x20000800;
+    case TWareRowKind::Order:
+        return 0x20000000;
     case TWareRowKind::Move:
     case TWareRowKind::In: {
         if (!Ware) return 0x20000000;
@@ -159,7 +193,8 @@ uint32_t TAdvWareRow::PriceStyle(IWareElement* Ware) {
     case TWareRowKind::Quotation: {
         if (!Ware) return 0x20000000;
         const Currency avg = Query_WareMoveInPerPrice();
-        if (price <= Currency() || price < Ware->Get_InStandPrice() || price < avg) return 0x20000800 | ecsMarkError;
+        if (price <= Currency() || price < Ware->Get_InStandPrice() || price < avg)
+            return 0x20000800 | ecsMarkError;
         if (Above(price, std::max(avg, Ware->Get_OutStandPrice()), 5, 1))
             return 0x20000800 | (FKind == TWareRowKind::Out ? ecsMarkWarning : ecsMarkError);
         return 0x20000800;
@@ -177,8 +212,10 @@ uint32_t TAdvWareRow::Get_ColumnStyle(int Index) {
         if (plain) return 0x10000400;
         if (ware) return 0x10000000;
         return Detail.WareSN.isEmpty() ? 0x10000400 : 0x10000404;
-    case C::WareName: return plain || !ware ? 0x10000400 : 0x10000000;
-    case C::Car: return !plain && ware && ware->Get_ApplyFor() != Detail.Applycar ? 0x10000004 : 0x10000000;
+    case C::WareName:
+        return plain || !ware ? 0x10000400 : 0x10000000;
+    case C::Car:
+        return !plain && ware && ware->Get_ApplyFor() != Detail.Applycar ? 0x10000004 : 0x10000000;
     case C::Unit:
         if (plain || !ware || ware->Get_unitName() == Detail.unitName) return 0x10000000;
         return FKind == TWareRowKind::In ? 0x10000002 : 0x10000004;
@@ -189,16 +226,22 @@ uint32_t TAdvWareRow::Get_ColumnStyle(int Index) {
         if (FKind == TWareRowKind::Out) wrong = wrong || Detail.Number > Query_WareStoreNumber();
         return wrong ? 0x44000804 : 0x44000800;
     }
-    case C::PerPrice: return PriceStyle(ware.get());
+    case C::PerPrice:
+        return PriceStyle(ware.get());
     case C::Amount:
         switch (FKind) {
-        case TWareRowKind::Common: return 0x20080000;
-        case TWareRowKind::Car: return 0x20080040;
-        case TWareRowKind::In: return 0x24080040;
-        default: return 0x24080000;
+        case TWareRowKind::Common:
+            return 0x20080000;
+        case TWareRowKind::Car:
+            return 0x20080040;
+        case TWareRowKind::In:
+            return 0x24080040;
+        default:
+            return 0x24080000;
         }
     case C::Comments:
-    case C::None: break;
+    case C::None:
+        break;
     }
     return 0x10000000;
 }
@@ -212,11 +255,20 @@ uint32_t TAdvWareRow::ColorOf(int Column) {
     case C::WareSN: // only the lines with a car column mark an unknown number
         suspicious = !ware && FColumns.contains(C::Car);
         break;
-    case C::Car: suspicious = ware && ware->Get_ApplyFor() != Detail.Applycar; break;
-    case C::Unit: suspicious = ware && ware->Get_unitName() != Detail.unitName; break;
-    case C::Number: suspicious = ware && Detail.Number < Currency(1); break;
-    case C::PerPrice: suspicious = ware && Detail.PerPrice <= Currency(); break;
-    default: break;
+    case C::Car:
+        suspicious = ware && ware->Get_ApplyFor() != Detail.Applycar;
+        break;
+    case C::Unit:
+        suspicious = ware && ware->Get_unitName() != Detail.unitName;
+        break;
+    case C::Number:
+        suspicious = ware && Detail.Number < Currency(1);
+        break;
+    case C::PerPrice:
+        suspicious = ware && Detail.PerPrice <= Currency();
+        break;
+    default:
+        break;
     }
     return suspicious ? clSuspicious : 0;
 }
@@ -224,9 +276,12 @@ uint32_t TAdvWareRow::ColorOf(int Column) {
 QString TAdvWareRow::VoucherHint(TWareColumn Column, IWareElement* Ware) {
     const bool inKind = FKind == TWareRowKind::In || FKind == TWareRowKind::Move;
     switch (Column) {
-    case C::WareSN: return Ware ? QString() : Format(u"无效的配件编号 %0:s ", {Detail.WareSN});
-    case C::Car: return Ware && Ware->Get_ApplyFor() != Detail.Applycar ? u"使用车型错误"_qs : QString();
-    case C::Unit: return Ware && Ware->Get_unitName() != Detail.unitName ? u"单位不正确"_qs : QString();
+    case C::WareSN:
+        return Ware ? QString() : Format(u"无效的配件编号 %0:s ", {Detail.WareSN});
+    case C::Car:
+        return Ware && Ware->Get_ApplyFor() != Detail.Applycar ? u"使用车型错误"_qs : QString();
+    case C::Unit:
+        return Ware && Ware->Get_unitName() != Detail.unitName ? u"单位不正确"_qs : QString();
     case C::Number: {
         if (!Ware) return {};
         if (inKind) return Detail.Number.IsZero() ? u"数量不能为0"_qs : QString();
@@ -240,7 +295,8 @@ QString TAdvWareRow::VoucherHint(TWareColumn Column, IWareElement* Ware) {
         const Currency avg = Query_WareMoveInPerPrice();
         if (inKind) {
             if (price < Currency()) return u"价格不能为负数"_qs;
-            if (Above(price, avg, 11, 10)) return Format(u"价格超过平均订货价格(%m)10%%\r\n请核实价格", {avg});
+            if (Above(price, avg, 11, 10))
+                return Format(u"价格超过平均订货价格(%m)10%%\r\n请核实价格", {avg});
             if (Below(price, avg, 8, 10)) return Format(u"价格低于平均订货价格(%m)80%%\r\n请核实价格", {avg});
             return {};
         }
@@ -248,23 +304,30 @@ QString TAdvWareRow::VoucherHint(TWareColumn Column, IWareElement* Ware) {
         if (Above(price, std::max(avg, Ware->Get_OutStandPrice()), 5, 1)) return u"价格过高"_qs;
         return {};
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QString TAdvWareRow::GetHint(int Column) {
     Ref<IWareElement> ware = Get_WareElement();
     if (IsVoucherKind()) {
-        if (Column == -1) return !Detail.Comments.isEmpty() ? Detail.Comments : ware ? ware->Hint() : QString();
+        if (Column == -1)
+            return !Detail.Comments.isEmpty() ? Detail.Comments : ware ? ware->Hint() : QString();
         return VoucherHint(ColumnOf(Column), ware.get());
     }
     if (!ware) return {};
     switch (ColumnOf(Column)) {
-    case C::Car: return ware->Get_ApplyFor() != Detail.Applycar ? u"使用车型错误"_qs : QString();
-    case C::Unit: return ware->Get_unitName() != Detail.unitName ? u"单位错误"_qs : QString();
-    case C::Number: return Detail.Number < Currency(1) ? u"数量小于1"_qs : QString();
-    case C::PerPrice: return Detail.PerPrice <= Currency() ? u"价格不正确"_qs : QString();
-    default: return {};
+    case C::Car:
+        return ware->Get_ApplyFor() != Detail.Applycar ? u"使用车型错误"_qs : QString();
+    case C::Unit:
+        return ware->Get_unitName() != Detail.unitName ? u"单位错误"_qs : QString();
+    case C::Number:
+        return Detail.Number < Currency(1) ? u"数量小于1"_qs : QString();
+    case C::PerPrice:
+        return Detail.PerPrice <= Currency() ? u"价格不正确"_qs : QString();
+    default:
+        return {};
     }
 }
 
@@ -277,7 +340,8 @@ bool TAdvWareRow::QueryIsIntegrity(int& Col, QString& Info) {
 
 void TAdvWareRow::EditComments() {
     Ref<IWareElement> ware = Get_WareElement();
-    TMsgBox box{ware ? ware->Get_SerialCode() + u' ' + ware->Get_WareName() : u"设置备注"_qs, u"请输入备注信息"_qs};
+    TMsgBox box{ware ? ware->Get_SerialCode() + u' ' + ware->Get_WareName() : u"设置备注"_qs,
+                u"请输入备注信息"_qs};
     QString text = Detail.Comments;
     if (box.InputQuery(text)) Detail.Comments = text;
 }

@@ -56,7 +56,9 @@ public:
     QString Get_TagName() override { return u"WareRow"_qs; }
     QString Get_AttrName(int Index) override { return FAttrNames.value(Index); }
     Variant Get_AttrValue(int Index) override { return AttrValueOf(Get_AttrName(Index)); }
-    void Set_AttrValue(int Index, const Variant& Value) override { SetAttrValueOf(Get_AttrName(Index), Value); }
+    void Set_AttrValue(int Index, const Variant& Value) override {
+        SetAttrValueOf(Get_AttrName(Index), Value);
+    }
     int Get_AttrCount() override { return int(FAttrNames.size()); }
 
 protected:

@@ -49,7 +49,8 @@ Ref<IKvAccountBookElement> TWareRow::KvAccountBook() {
 
 Ref<IWareElement> TWareRow::Get_WareElement() {
     if (IBuff.WareElement && IBuff.WareElement->IID() == Detail.WareIID) return IBuff.WareElement;
-    IBuff.WareElement = Detail.WareIID == GUID_NULL ? nullptr : KvAccountBook()->GetWareElement(Detail.WareIID);
+    IBuff.WareElement =
+        Detail.WareIID == GUID_NULL ? nullptr : KvAccountBook()->GetWareElement(Detail.WareIID);
     return IBuff.WareElement;
 }
 

@@ -31,11 +31,11 @@ public:
     virtual QString Get_WareName() = 0;
     virtual QString Get_ApplyFor() = 0; // the car models it fits
     virtual QString Get_unitName() = 0;
-    virtual Currency Query_StoreNumber() = 0;    // the stock over all store rooms
-    virtual Currency Get_InStandPrice() = 0;     // the standard purchase price
-    virtual Currency Query_MoveInperPrice() = 0; // the moving average purchase cost
+    virtual Currency Query_StoreNumber() = 0;                       // the stock over all store rooms
+    virtual Currency Get_InStandPrice() = 0;                        // the standard purchase price
+    virtual Currency Query_MoveInperPrice() = 0;                    // the moving average purchase cost
     virtual Currency Query_PeriodPrice(const TGUID& PeriodIID) = 0; // the cost of a finance period
-    virtual Currency Get_OutStandPrice() = 0;    // the reference sale price
+    virtual Currency Get_OutStandPrice() = 0;                       // the reference sale price
 };
 
 // The product's open account book: the look-ups of wares.

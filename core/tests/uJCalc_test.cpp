@@ -65,12 +65,9 @@ TEST(uJCalc, TextMapsFullWidthAndTakesPlainNumbers) {
         const char16_t* value;
         bool ok;
     } rows[] = {
-        {u"１２＋３", u"15", true},
-        {u"１２．５", u"12.5", true},
-        {u"３。５＊２", u"7", true},
-        {u"１０／０", nullptr, false},
-        {u"42", u"42", true},
-        {u"（５）", nullptr, false}, // full-width brackets stay as they are
+        {u"１２＋３", u"15", true},  {u"１２．５", u"12.5", true},
+        {u"３。５＊２", u"7", true}, {u"１０／０", nullptr, false},
+        {u"42", u"42", true},        {u"（５）", nullptr, false}, // full-width brackets stay as they are
     };
     for (const Row& row : rows) {
         const QString text = QString::fromUtf16(row.text);
@@ -88,6 +85,6 @@ TEST(uJCalc, ReaderSplitsTokens) {
     QStringList tokens;
     for (QString t = reader.read(); !reader.Eof; t = reader.read())
         tokens << t;
-    EXPECT_EQ(tokens, (QStringList{u"12.5"_qs, u">="_qs, u"max("_qs, u"3"_qs, u"-"_qs, u"-"_qs, u"x"_qs,
-                                   u"#"_qs}));
+    EXPECT_EQ(tokens,
+              (QStringList{u"12.5"_qs, u">="_qs, u"max("_qs, u"3"_qs, u"-"_qs, u"-"_qs, u"x"_qs, u"#"_qs}));
 }

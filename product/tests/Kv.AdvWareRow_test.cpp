@@ -20,13 +20,20 @@ using K = TWareRowKind;
 
 Ref<TAdvWareRow> NewRowOf(K kind) {
     switch (kind) {
-    case K::Common: return MakeRef<TAdvCommWareRow>();
-    case K::Move: return MakeRef<TMoveAdvWareRow>();
-    case K::Car: return MakeRef<TAdvCarWareRow>();
-    case K::In: return MakeRef<TInAdvWareRow>();
-    case K::Out: return MakeRef<TOutAdvWareRow>();
-    case K::Quotation: return MakeRef<TQuotationAdvWareRow>();
-    case K::Order: return MakeRef<TOrderAdvWareRow>();
+    case K::Common:
+        return MakeRef<TAdvCommWareRow>();
+    case K::Move:
+        return MakeRef<TMoveAdvWareRow>();
+    case K::Car:
+        return MakeRef<TAdvCarWareRow>();
+    case K::In:
+        return MakeRef<TInAdvWareRow>();
+    case K::Out:
+        return MakeRef<TOutAdvWareRow>();
+    case K::Quotation:
+        return MakeRef<TQuotationAdvWareRow>();
+    case K::Order:
+        return MakeRef<TOrderAdvWareRow>();
     }
     return {};
 }
@@ -63,8 +70,13 @@ TEST_F(TAdvWareRowTest, CaptionsByKind) {
         K kind;
         QString captions;
     } rows[] = {
-        {K::Common, common}, {K::Move, common},      {K::Car, car}, {K::In, car}, {K::Out, car},
-        {K::Quotation, car}, {K::Order, u"配件编号|名称|车型|单位|数量|单价|备注"_qs},
+        {K::Common, common},
+        {K::Move, common},
+        {K::Car, car},
+        {K::In, car},
+        {K::Out, car},
+        {K::Quotation, car},
+        {K::Order, u"配件编号|名称|车型|单位|数量|单价|备注"_qs},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(int(r.kind));
@@ -96,6 +108,7 @@ TEST_F(TAdvWareRowTest, StylesColoursAndHints) {
         uint32_t color;
         QString hint;
     } rows[] = {
+        // clang-format off
         {"out: more than the stock", K::Out, true, u"3", u"15", {}, {}, {}, 4, 0x44000804, 0,
          u"现有库存量¥2.00不足以出库"_qs},
         {"out: quantity below one", K::Out, true, u"0.5", u"15", {}, {}, {}, 4, 0x44000800, Magenta,
@@ -147,6 +160,7 @@ TEST_F(TAdvWareRowTest, StylesColoursAndHints) {
         {"out: amount", K::Out, true, u"1", u"10", {}, {}, {}, 6, 0x24080000, Grey, {}},
         {"quotation: amount", K::Quotation, true, u"1", u"10", {}, {}, {}, 6, 0x24080000, Grey, {}},
         {"order: comment", K::Order, true, u"1", u"10", {}, {}, {}, 6, 0x10000000, 0, {}},
+        // clang-format on
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -178,11 +192,16 @@ TEST_F(TAdvWareRowTest, RichValuesFeedThePickLists) {
         int col;
         Variant value;
     } rows[] = {
-        {K::Common, 0, Variant(QString())}, {K::Move, 4, Variant(QString())},
-        {K::In, 4, Variant(u"数量"_qs)},    {K::Car, 2, Variant(u"车型"_qs)},
-        {K::Out, 2, Variant(u"车型"_qs)},   {K::Out, 4, Variant()},
-        {K::Out, 5, Variant()},             {K::Order, 4, Variant()},
-        {K::Order, 6, Variant(u"备注"_qs)}, {K::Quotation, 5, Variant(u"单价"_qs)},
+        {K::Common, 0, Variant(QString())},
+        {K::Move, 4, Variant(QString())},
+        {K::In, 4, Variant(u"数量"_qs)},
+        {K::Car, 2, Variant(u"车型"_qs)},
+        {K::Out, 2, Variant(u"车型"_qs)},
+        {K::Out, 4, Variant()},
+        {K::Out, 5, Variant()},
+        {K::Order, 4, Variant()},
+        {K::Order, 6, Variant(u"备注"_qs)},
+        {K::Quotation, 5, Variant(u"单价"_qs)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << int(r.kind) << " col " << r.col);

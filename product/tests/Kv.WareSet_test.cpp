@@ -201,7 +201,8 @@ TEST_F(TWareSetTest, AssignAndCopyDifferInCommentsAndCarModel) {
     EXPECT_EQ(target->Detail.Applycar, u"改装车"_qs);
     EXPECT_EQ(target->Detail.Comments, u"目标"_qs);
 
-    Ref<TWareRow> copy(dynamic_cast<TWareRow*>(set->CreateNewRow(static_cast<IWareRow*>(source.get())).get()));
+    Ref<TWareRow> copy(
+        dynamic_cast<TWareRow*>(set->CreateNewRow(static_cast<IWareRow*>(source.get())).get()));
     EXPECT_EQ(copy->Detail.Comments, u"来源"_qs);
     EXPECT_EQ(copy->Detail.Applycar, u"改装车"_qs);
     EXPECT_NE(copy->IID(), source->IID());
@@ -273,7 +274,8 @@ TEST_F(TWareSetTest, OrderLinesKeepTheWaresNameAndNumber) {
     Ref<TWareRow> row = AddLine(set.get(), Bolt.get(), u"2", u"3");
     Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
     ASSERT_TRUE(doc->LoadXml(set->XmlText()));
-    EXPECT_EQ(doc->Node().SelectSingleNode(u"Wareset/WareRow/@WareName"_qs).NodeValue().ToString(), u"螺栓"_qs);
+    EXPECT_EQ(doc->Node().SelectSingleNode(u"Wareset/WareRow/@WareName"_qs).NodeValue().ToString(),
+              u"螺栓"_qs);
     Bolt->WareName = u"改名"_qs; // the line remembers the name it was given
     Ref<TWareSet> back = NewSet<TOrderAdvWareRow>();
     back->Set_XmlNode(doc->Node().ChildElement(u"Wareset"_qs));
