@@ -71,7 +71,7 @@ public:
     // all operations (exactly the n low bits) or none.
     void Set_ColumnValue(int Index, const Variant& Value) override;
     bool QueryIsAssigned() override { return true; }
-    bool QueryIsIntegrity() override { return true; }
+    bool QueryIsIntegrity(int&, QString&) override { return true; }
     void Clear() override {}
 
 private:

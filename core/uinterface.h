@@ -123,6 +123,13 @@ public:
     virtual Ref<IInterfaceList> Get_Elements() = 0;
 };
 
+// An element with an amount that a list's total adds up.
+class ISumAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{A81E6141-719D-4E96-8E2F-E7C33933EE92}");
+    virtual Currency GetSum() = 0;
+};
+
 // One row of an editable grid; column indexes start at 0. Style words use the cell-value
 // style bits of the controls.
 class IRow : public virtual IUniqueObject {
@@ -136,7 +143,9 @@ public:
     virtual Variant Get_ColumnValue(int Index) = 0;
     virtual void Set_ColumnValue(int Index, const Variant& Value) = 0;
     virtual bool QueryIsAssigned() = 0;  // the row holds an element
-    virtual bool QueryIsIntegrity() = 0; // the row is valid
+    // Whether the row is valid; when it is not, Col is the column to correct and Info says
+    // why (both untouched otherwise).
+    virtual bool QueryIsIntegrity(int& Col, QString& Info) = 0;
     virtual void Clear() = 0;            // empties the row's values
 };
 

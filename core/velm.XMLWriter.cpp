@@ -78,6 +78,12 @@ void CheckXmlChars(const QString& owner, const QString& value) {
     }
 }
 
+// Collects what the library writes.
+struct TStringWriter : pugi::xml_writer {
+    std::string Text;
+    void write(const void* data, size_t size) override { Text.append(static_cast<const char*>(data), size); }
+};
+
 bool IsTextNode(pugi::xml_node node) {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
@@ -145,12 +151,12 @@ TXMLNode TXMLNode::ChildElement(const QString& name) const {
     return TAccess::Make(FDocument, child);
 }
 
-TXMLNode TXMLNode::AppendElement(const QString& name) const {
-    pugi::xml_node node = TAccess::Node(*this);
-    if (FAttr || (node.type() != pugi::node_element && node.type() != pugi::node_document))
+// Raises unless the node can take the new child element `name`: an element, or a document
+// without a top element.
+static void CheckCanAppend(const TXMLNode& parent, pugi::xml_node node, bool isAttr, const QString& name) {
+    if (isAttr || (node.type() != pugi::node_element && node.type() != pugi::node_document))
         throw Exception(
-            QStringLiteral("Cannot add the XML element '%1' to the node '%2'").arg(name, NodeName()));
-    if (!IsXmlName(name)) throw Exception(QStringLiteral("'%1' is not a valid XML element name").arg(name));
+            QStringLiteral("Cannot add the XML element '%1' to the node '%2'").arg(name, parent.NodeName()));
     if (node.type() == pugi::node_document)
         for (pugi::xml_node child : node.children())
             if (child.type() == pugi::node_element)
@@ -158,7 +164,38 @@ TXMLNode TXMLNode::AppendElement(const QString& name) const {
                     QStringLiteral("Cannot add the XML element '%1': the document already has the "
                                    "top element '%2'")
                         .arg(name, FromUtf8(child.name())));
+}
+
+TXMLNode TXMLNode::AppendElement(const QString& name) const {
+    pugi::xml_node node = TAccess::Node(*this);
+    CheckCanAppend(*this, node, FAttr != nullptr, name);
+    if (!IsXmlName(name)) throw Exception(QStringLiteral("'%1' is not a valid XML element name").arg(name));
     return TAccess::Make(FDocument, node.append_child(Utf8(name).c_str()));
+}
+
+QList<TXMLNode> TXMLNode::ChildElements(const QString& name) const {
+    QList<TXMLNode> result;
+    if (IsNull() || FAttr) return result;
+    const std::string key = Utf8(name);
+    for (pugi::xml_node child : TAccess::Node(*this).children(key.c_str()))
+        if (child.type() == pugi::node_element) result.append(TAccess::Make(FDocument, child));
+    return result;
+}
+
+TXMLNode TXMLNode::AppendCopy(const TXMLNode& element) const {
+    if (!element.IsElement())
+        throw Exception(QStringLiteral("Only an XML element can be copied into a document"));
+    pugi::xml_node node = TAccess::Node(*this);
+    CheckCanAppend(*this, node, FAttr != nullptr, element.NodeName());
+    return TAccess::Make(FDocument, node.append_copy(TAccess::Node(element)));
+}
+
+QString TXMLNode::Xml() const {
+    if (IsNull() || FAttr) return {};
+    TStringWriter writer;
+    TAccess::Node(*this).print(writer, "", pugi::format_raw | pugi::format_no_declaration,
+                               pugi::encoding_utf8);
+    return QString::fromStdString(writer.Text);
 }
 
 void TXMLNode::SetAttribute(const QString& name, const QString& value) const {
@@ -199,12 +236,7 @@ bool TXMLDOMDocument::LoadXml(const QString& text) {
 }
 
 QString TXMLDOMDocument::Xml() const {
-    struct TWriter : pugi::xml_writer {
-        std::string Text;
-        void write(const void* data, size_t size) override {
-            Text.append(static_cast<const char*>(data), size);
-        }
-    } writer;
+    TStringWriter writer;
     d->Doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return QString::fromStdString(writer.Text);
 }

@@ -39,6 +39,13 @@ public:
     // Appends a new child element. Raises Exception when the name is no XML name or when
     // the document would get a second top element.
     TXMLNode AppendElement(const QString& name) const;
+    // The child elements of that name, in document order.
+    QList<TXMLNode> ChildElements(const QString& name) const;
+    // Appends a deep copy of the element, which may belong to another document; answers the
+    // copy. Raises Exception as AppendElement does.
+    TXMLNode AppendCopy(const TXMLNode& element) const;
+    // The node with everything below it as text, without indentation; empty for no node.
+    QString Xml() const;
     // Sets an attribute of this element, adding it when missing. Raises Exception for a name
     // that is no XML name and for a value with a character XML cannot hold (controls, NUL).
     void SetAttribute(const QString& name, const QString& value) const;

@@ -1,5 +1,5 @@
-// XML records (reading by tag path, forcing paths, round trips, malformed input) and the
-// element-list routines (lookup by GUID, synchronisation by status, voucher search).
+// XML records (reading by tag path, forcing paths, round trips, malformed input, copies between
+// documents) and the element-list routines (lookup by GUID, synchronisation by status, voucher search).
 #include "core/velm.XMLWriter.h"
 
 #include "core/Exception.h"
@@ -89,6 +89,22 @@ TEST(TXMLStringWriter, ValuesSurviveTheRoundTrip) {
         }
         EXPECT_EQ(reader.ReadValue(path), Variant(row.value));
     }
+}
+
+TEST(TXMLStringWriter, ElementsCopyBetweenDocuments) {
+    TXMLStringWriter source;
+    ASSERT_TRUE(source.LoadXml(u"<r><x a=\"1\"><y/></x><z/><x a=\"2\"/></r>"_qs));
+    const QList<TXMLNode> xs = source.SelectNode({"r"}).ChildElements(u"x"_qs);
+    ASSERT_EQ(xs.size(), 2);
+    EXPECT_EQ(xs[0].Xml(), u"<x a=\"1\"><y/></x>"_qs);
+
+    TXMLStringWriter target;
+    target.NewDocument();
+    TXMLNode top = target.DOMDocument->Node().AppendElement(u"t"_qs);
+    for (const TXMLNode& x : xs)
+        top.AppendCopy(x);
+    EXPECT_EQ(target.XmlText(), u"<t><x a=\"1\"><y/></x><x a=\"2\"/></t>"_qs);
+    EXPECT_THROW(target.DOMDocument->Node().AppendCopy(top), Exception); // a second top element
 }
 
 TEST(TXMLDocumentReader, ReadValueByNodeKind) {

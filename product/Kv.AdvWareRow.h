@@ -1,0 +1,149 @@
+// The row kinds of the ware lines, one per voucher kind: the grid columns of a line with their
+// captions, values, typed input, style words, colours and hints, the per-line check that the
+// set's integrity test uses, the line's comment menu, and the attribute list of its XML.
+// Checks only mark and explain cells; nothing here raises on ordinary input.
+#pragma once
+
+#include "product/Kv.WareSet.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+
+namespace kv {
+
+// What a grid column of a line shows.
+enum class TWareColumn { WareSN, WareName, Car, Unit, Number, PerPrice, Amount, Comments, None };
+
+// The kind of a line: the common line and the line with a car model, and the lines of the move,
+// in-store, out-store, quotation and order vouchers.
+enum class TWareRowKind { Common, Move, Car, In, Out, Quotation, Order };
+
+// The grid face shared by every row kind; the kind decides columns, styles, hints and input.
+// Invariants:
+//  1. A cell of a line without a bound ware is never marked as wrong except its ware number.
+//  2. Columns beyond the count have an empty caption and value and take no input.
+class TAdvWareRow : public TWareRow, public virtual IXmlAttrObject, public virtual IHintRow {
+public:
+    TWareRowKind Kind() const { return FKind; }
+    TWareColumn ColumnOf(int Col) const;
+    // The column that a line with no quantity points at.
+    int NumberColumn() const;
+
+    void Clear() override { TWareRow::Clear(); }
+
+    // IRow
+    QString Caption() override; // the bound ware's caption
+    int Get_ColumnCount() override { return int(FColumns.size()); }
+    QString Get_ColumnCaption(int Index) override;
+    uint32_t Get_ColumnStyle(int Index) override;
+    // The pick-list source: empty texts for the common kinds, the caption for the others.
+    Variant Get_ColumnRichValue(int Index) override;
+    Variant Get_ColumnValue(int Index) override;
+    // A typed text by the column's entry rule; the ware-number column also takes a ware.
+    void Set_ColumnValue(int Index, const Variant& Value) override;
+    bool QueryIsAssigned() override { return IsAssigned(); }
+    // Valid with a ware GUID and a quantity other than 0; otherwise the quantity column and
+    // "数量不能为零".
+    bool QueryIsIntegrity(int& Col, QString& Info) override;
+
+    // IHintRow; -1 asks for the hint of the line as a whole.
+    QString GetHint(int Column) override;
+
+    // IXmlAttrObject: the ware-line XML attributes of the kind.
+    QString Get_TagName() override { return u"WareRow"_qs; }
+    QString Get_AttrName(int Index) override { return FAttrNames.value(Index); }
+    Variant Get_AttrValue(int Index) override { return AttrValueOf(Get_AttrName(Index)); }
+    void Set_AttrValue(int Index, const Variant& Value) override {
+        SetAttrValueOf(Get_AttrName(Index), Value);
+    }
+    int Get_AttrCount() override { return int(FAttrNames.size()); }
+
+protected:
+    TAdvWareRow(TWareRowKind Kind, QList<TWareColumn> Columns, QStringList AttrNames);
+
+    // The colour of a cell for the kinds that colour them ($00BBGGRR; 0 the default).
+    uint32_t ColorOf(int Column);
+    // The line's comment, asked in the one-line input box.
+    void EditComments();
+
+private:
+    bool IsVoucherKind() const { return FKind != TWareRowKind::Common && FKind != TWareRowKind::Car; }
+    uint32_t PriceStyle(IWareElement* Ware);
+    QString VoucherHint(TWareColumn Column, IWareElement* Ware);
+
+    TWareRowKind FKind;
+    QList<TWareColumn> FColumns;
+    QStringList FAttrNames;
+};
+
+// The common line: ware number, name, unit, quantity, price, amount.
+class TAdvCommWareRow : public TAdvWareRow, public virtual IColorRow {
+public:
+    TAdvCommWareRow() : TAdvCommWareRow(TWareRowKind::Common) {}
+    uint32_t GetColor(int Column) override { return ColorOf(Column); }
+
+protected:
+    explicit TAdvCommWareRow(TWareRowKind Kind);
+};
+
+// A line of a move voucher.
+class TMoveAdvWareRow : public TAdvCommWareRow {
+public:
+    TMoveAdvWareRow() : TAdvCommWareRow(TWareRowKind::Move) {}
+};
+
+// A line with a car model between name and unit, and a comment menu.
+class TAdvCarWareRow : public TAdvWareRow,
+                       public virtual IColorRow,
+                       public virtual ICarWareRow,
+                       public virtual IContextMenuAble {
+public:
+    TAdvCarWareRow() : TAdvCarWareRow(TWareRowKind::Car) {}
+    uint32_t GetColor(int Column) override { return ColorOf(Column); }
+    QString Get_ApplyFor() override { return Detail.Applycar; }
+    // One item, "设置行备注", whatever the context; 0.
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+
+protected:
+    explicit TAdvCarWareRow(TWareRowKind Kind);
+};
+
+class TInAdvWareRow : public TAdvCarWareRow {
+public:
+    TInAdvWareRow() : TAdvCarWareRow(TWareRowKind::In) {}
+};
+
+class TOutAdvWareRow : public TAdvCarWareRow {
+public:
+    TOutAdvWareRow() : TAdvCarWareRow(TWareRowKind::Out) {}
+};
+
+class TQuotationAdvWareRow : public TAdvCarWareRow {
+public:
+    TQuotationAdvWareRow() : TAdvCarWareRow(TWareRowKind::Quotation) {}
+};
+
+// A line of a purchase order: the car columns with the comment in place of the amount, and the
+// ware's name and number remembered on the line when its ware is set.
+class TOrderAdvWareRow : public TAdvWareRow, public virtual IOrderWareRow {
+public:
+    struct TWareDetail {
+        QString WareName;
+        QString SerialCode;
+    };
+
+    TOrderAdvWareRow();
+
+    TWareDetail WareDetail;
+
+    void WareChanged(IWareElement* Ware) override;
+
+protected:
+    Variant AttrValueOf(const QString& Name) override;
+    void SetAttrValueOf(const QString& Name, const Variant& Value) override;
+};
+
+} // namespace kv
