@@ -1,6 +1,8 @@
 // The diagram control: partial painting, panning, zooming, map levels and the clipboard copy.
 #include "Core.UI/uRgnControl.h"
 
+#include "core/UIService.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -108,10 +110,13 @@ void TRgnControl::mousePressEvent(QMouseEvent* e) {
 }
 
 void TRgnControl::mouseMoveEvent(QMouseEvent* e) {
-    QPoint p = e->position().toPoint();
+    Guard([&] { DragOrHover(e->position().toPoint()); });
+    QWidget::mouseMoveEvent(e);
+}
+
+void TRgnControl::DragOrHover(QPoint p) {
     if (TrackPointer(p) && FZoomByWheel && FLastRgnIndex >= 0 && !hasFocus() && focusPolicy() != Qt::NoFocus)
         setFocus(Qt::MouseFocusReason);
-    QWidget::mouseMoveEvent(e);
     if (!FMouseDowned) return;
     if (!FMovedAfterMouseDown && (std::abs(p.x() - FMouseDownPt.x()) > DragDistance ||
                                   std::abs(p.y() - FMouseDownPt.y()) > DragDistance))
@@ -131,9 +136,13 @@ void TRgnControl::wheelEvent(QWheelEvent* e) {
         return;
     }
     e->accept();
-    double zoom = e->angleDelta().y() < 0 ? ZoomValue() / WheelStep : ZoomValue() * WheelStep;
+    Guard([&] { WheelZoom(e->position().toPoint(), e->angleDelta().y()); });
+}
+
+void TRgnControl::WheelZoom(QPoint p, int delta) {
+    double zoom = delta < 0 ? ZoomValue() / WheelStep : ZoomValue() * WheelStep;
     if (zoom >= MinZoom && zoom <= MaxZoom) {
-        Zoom(e->position().toPoint(), zoom);
+        Zoom(p, zoom);
         return;
     }
     TWaitCursor wait;

@@ -81,6 +81,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    void DragOrHover(QPoint clientPt);
+    void WheelZoom(QPoint clientPt, int delta);
     void DrillTo(const Ref<IMapEngine>& engine);
 
     bool FMouseDowned = false;

@@ -2,6 +2,8 @@
 // control that lays its buttons out in one row.
 #include "Core.UI/uRgnGraphic.h"
 
+#include "core/UIService.h"
+
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
@@ -101,12 +103,14 @@ void TRgnHost::EndHover() {
 bool TRgnHost::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
-        int i = IndexAtPt(help->pos());
-        QString hint = i < 0 ? QString() : Rgns[i]->Hint();
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hint, this, QRect(), HintHideTimeout);
+        Guard([&] {
+            int i = IndexAtPt(help->pos());
+            QString hint = i < 0 ? QString() : Rgns[i]->Hint();
+            if (hint.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), hint, this, QRect(), HintHideTimeout);
+        });
         return true;
     }
     return QWidget::event(e);
@@ -115,11 +119,11 @@ bool TRgnHost::event(QEvent* e) {
 void TRgnHost::paintEvent(QPaintEvent* e) {
     QPainter canvas(this);
     canvas.fillRect(e->rect(), palette().window());
-    DrawRgns(canvas, e->rect());
+    Guard([&] { DrawRgns(canvas, e->rect()); });
 }
 
 void TRgnHost::mouseMoveEvent(QMouseEvent* e) {
-    TrackPointer(e->position().toPoint());
+    Guard([&] { TrackPointer(e->position().toPoint()); });
     QWidget::mouseMoveEvent(e);
 }
 

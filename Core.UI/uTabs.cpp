@@ -3,6 +3,7 @@
 #include "Core.UI/uTabs.h"
 
 #include "Core.UI/Velm.RgnPart.h"
+#include "core/UIService.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -634,9 +635,14 @@ QRect TvlCustomTabControl::TextRectOf(int index) const {
 
 void TvlCustomTabControl::paintEvent(QPaintEvent* e) {
     FInPaint = true;
-    EnsureLayout();
     QPainter canvas(this);
-    canvas.fillRect(e->rect(), palette().window());
+    Guard([&] { PaintStrip(canvas, e->rect()); });
+    FInPaint = false;
+}
+
+void TvlCustomTabControl::PaintStrip(QPainter& canvas, const QRect& area) {
+    EnsureLayout();
+    canvas.fillRect(area, palette().window());
     canvas.setBackgroundMode(Qt::TransparentMode);
     const bool selectedShown = FTabIndex >= 0 && FTabIndex < FTabs.Count() && FTabs[FTabIndex]->FInView;
     for (int i = FFirstInView; i < FTabs.Count(); ++i)
@@ -653,7 +659,6 @@ void TvlCustomTabControl::paintEvent(QPaintEvent* e) {
         }
     }
     if (selectedShown) DrawTab(canvas, FTabIndex);
-    FInPaint = false;
 }
 
 void TvlCustomTabControl::DrawTab(QPainter& canvas, int index) {
@@ -803,6 +808,9 @@ bool TvlCustomTabControl::event(QEvent* e) {
         }
         return true;
     }
+    // A page put on the card takes the card's place.
+    if (e->type() == QEvent::ChildAdded)
+        QMetaObject::invokeMethod(this, &TvlCustomTabControl::AlignChildren, Qt::QueuedConnection);
     return QWidget::event(e);
 }
 

@@ -238,6 +238,7 @@ private:
     QPolygon ShapeOf(int index, bool inclusive) const;
     QPainterPath RegionOf(int index);
     QRect TextRectOf(int index) const;
+    void PaintStrip(QPainter& canvas, const QRect& area);
     void DrawTab(QPainter& canvas, int index);
     void RepaintTab(int index);
     void EndHotState(bool restoreHint);

@@ -90,6 +90,8 @@ protected:
         Diagram.resize(200, 150);
         Diagram.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&Diagram));
+        // Qt drops a move to where the pointer already is: start from a spot without parts.
+        QTest::mouseMove(&Diagram, {199, 149});
     }
     TTestApp App;
     TProbeControl Diagram;

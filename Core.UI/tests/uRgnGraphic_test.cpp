@@ -46,6 +46,8 @@ protected:
         Bar.resize(300, 40);
         Bar.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&Bar));
+        // Qt drops a move to where the pointer already is: start from a spot without parts.
+        QTest::mouseMove(&Bar, {299, 39});
     }
     Ref<TFixedPart> Add(QSize size, QColor color, QString hint = {}, int status = 0) {
         Ref<TFixedPart> part(new TFixedPart(size, color, hint, status));

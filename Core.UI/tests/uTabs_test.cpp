@@ -64,6 +64,8 @@ protected:
         Tabs.show();
         Tabs.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&Tabs));
+        // Qt drops a move to where the pointer already is: start from the card.
+        QTest::mouseMove(&Tabs, {199, 119});
     }
     QPoint CentreOf(int index) { return Tabs.Tabs()[index]->TabRect().center(); }
 
@@ -261,6 +263,9 @@ TEST_F(TabControl, RegionCacheCapacity) {
 }
 
 TEST_F(TabControl, CollapsedStripRunsTopToBottomWithoutCard) {
+    QWidget page(&Tabs);
+    Settle();
+    EXPECT_EQ(page.geometry(), QRect(0, 35, 201, 86)) << "a page fills the card";
     Tabs.Tabs()[0]->SetNoticeNum(12);
     Tabs.SetTabIndex(1);
     Tabs.grab().save("/tmp/coreui_tabs_top.png");
@@ -276,6 +281,7 @@ TEST_F(TabControl, CollapsedStripRunsTopToBottomWithoutCard) {
         EXPECT_EQ(Tabs.Tabs()[i]->TabRect(), QRect(0, 58 * i, 35, 56));
     }
     EXPECT_EQ(Tabs.DisplayRect(), QRect(-2, -2, 1, 1));
+    EXPECT_EQ(page.geometry(), QRect(-2, -2, 1, 1));
     EXPECT_EQ(Tabs.TabAtPos(17, 60), 1);
     QImage picture = Tabs.grab().toImage();
     picture.save("/tmp/coreui_tabs_collapsed.png");
