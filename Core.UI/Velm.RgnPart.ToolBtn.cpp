@@ -36,7 +36,7 @@ void TBtnPart_ToolBtn::DrawRgn(QPainter& canvas, bool hot) {
         canvas.fillRect(r, HotFace);
         canvas.setPen(HotFrame);
         canvas.drawRect(r.adjusted(0, 0, -1, -1));
-    } else {
+    } else if (BackGroundColor.isValid()) {
         canvas.fillRect(r, BackGroundColor);
     }
     TImageList* list = bEnAble ? Images : DisAbleImages;

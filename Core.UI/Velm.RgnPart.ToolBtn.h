@@ -21,7 +21,7 @@ public:
     QString Title;
     bool bImageOnly = false;
     Ref<IActionEvent2> ActionEvent;
-    QColor BackGroundColor;
+    QColor BackGroundColor; // none: the bar shows through
     bool bEnAble = true;
 
     // Image width, plus the caption's width and 3 unless only the image shows, plus the side

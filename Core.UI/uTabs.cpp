@@ -438,11 +438,22 @@ void TvlCustomTabControl::Layout() {
         run += FAlong[size_t(i)] - s + 1;
     }
 
-    // The first tab in view is a visible one; the tabs from it that fit are in view.
-    if (FFirstInView >= n) FFirstInView = std::max(0, n - 1);
+    // The first tab in view is a visible one, the first of all when every tab fits; the tabs
+    // from it that fit are in view.
+    const int available = StripLength() - 2 * FMargin;
+    int needed = 0;
+    for (int i = 0; i < n; ++i)
+        if (FTabs[i]->Visible()) needed = FRunStart[size_t(i)] + FAlong[size_t(i)];
+    if (needed <= available) FFirstInView = 0;
+    FFirstInView = std::clamp(FFirstInView, 0, std::max(0, n - 1));
     while (FFirstInView < n && !FTabs[FFirstInView]->Visible())
         ++FFirstInView;
-    const int available = StripLength() - 2 * FMargin;
+    if (FFirstInView >= n) {
+        do
+            --FFirstInView;
+        while (FFirstInView > 0 && !FTabs[FFirstInView]->Visible());
+        FFirstInView = std::max(0, FFirstInView);
+    }
     const int lead = FMargin + (FTabStyle == tsRoundCorners ? 2 : 0);
     const int offset = FFirstInView < n ? FRunStart[size_t(FFirstInView)] : 0;
     const bool forward = FTabOrientation == toTop || FTabOrientation == toBottom || FTabOrientation == toRight

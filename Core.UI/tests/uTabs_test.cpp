@@ -145,6 +145,11 @@ TEST_F(TabControl, OnlyTabsThatFitAreInViewAndTheSelectedOneIsBroughtIn) {
     check("fourth selected", {{0, false, {}}, {1, true, {0, 0, 56, 35}}, {3, true, {116, 0, 56, 35}}});
     EXPECT_EQ(Tabs.TabAtPos(150, 10), 3);
 
+    Tabs.resize(240, 120);
+    EXPECT_EQ(Tabs.FirstInView(), 0) << "all fit again";
+    check("wider", {{0, true, {0, 0, 56, 35}}, {3, true, {174, 0, 56, 35}}});
+    Tabs.resize(200, 120);
+
     Tabs.SetTabIndex(0);
     EXPECT_EQ(Tabs.FirstInView(), 0);
     check("back to the first", {{0, true, {0, 0, 56, 35}}, {3, false, {}}});
