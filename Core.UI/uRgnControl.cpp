@@ -30,6 +30,12 @@ QPoint OriginFor(QPoint clientPt, QPoint rgnPt, double z, QPoint current) {
     return QPoint(int(std::ceil(clientPt.x() / z)) - rgnPt.x(), int(std::ceil(clientPt.y() / z)) - rgnPt.y());
 }
 
+TRgnTransform TransformOf(IRgnPart& part) {
+    TRgnTransform t;
+    t.Init(part.GetRgnOrigin(), part.GetZoomValue());
+    return t;
+}
+
 // The wait cursor for the life of the object.
 struct TWaitCursor {
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -62,9 +68,7 @@ void TRgnControl::Zoom(QPoint CenterdPt, double Value) {
     if (Value <= 0) return;
     for (const Ref<IRgnPart>& part : Rgns) {
         if (!part) continue;
-        TRgnTransform t;
-        t.Init(part->GetRgnOrigin(), part->GetZoomValue());
-        QPoint r = t.ClientPointToRgn(CenterdPt);
+        QPoint r = TransformOf(*part).ClientPointToRgn(CenterdPt);
         part->SetZoomValue(Value);
         part->SetRgnOrigin(OriginFor(CenterdPt, r, Value, part->GetRgnOrigin()));
     }
@@ -101,9 +105,7 @@ void TRgnControl::mousePressEvent(QMouseEvent* e) {
     FMovedAfterMouseDown = false;
     FMouseDownPt = e->position().toPoint();
     if (!Rgns.isEmpty() && Rgns[0]) {
-        TRgnTransform t;
-        t.Init(Rgns[0]->GetRgnOrigin(), Rgns[0]->GetZoomValue());
-        FMouseDownRgnPt = t.ClientPointToRgn(FMouseDownPt);
+        FMouseDownRgnPt = TransformOf(*Rgns[0]).ClientPointToRgn(FMouseDownPt);
     }
     if (!hasFocus() && focusPolicy() != Qt::NoFocus && isEnabled()) setFocus(Qt::MouseFocusReason);
     TRgnHost::mousePressEvent(e);
