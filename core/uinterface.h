@@ -369,6 +369,12 @@ public:
     virtual Ref<IInterface> QueryLinkElement() = 0;
 };
 
+// A caption-only item of a navigation list (the page being shown, among the links).
+class ITextElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{EE46F1F2-E37C-48BF-9EE7-0C05C05B2C6F}");
+};
+
 // An element named by an account-book address.
 class IUNCElement : public virtual IInterface {
 public:

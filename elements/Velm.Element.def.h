@@ -1,6 +1,7 @@
 // The interfaces that elements of the model answer and that lists, views and pages call: the
 // document text, the list row, the views an element tells after a change, the voucher and its
-// finance period, and the product's account book as far as elements reach it.
+// finance period, the ware as ware lines read it, and the product's account book as far as
+// elements reach it.
 // Declarations only; the elements implement them and the views call them.
 #pragma once
 
@@ -123,6 +124,22 @@ public:
     virtual Ref<IPeriodElement> Get_PeriodElement() = 0;
 };
 
+// A ware (spare part), with the figures the ware lines show and check. Amounts and quantities
+// are exact fixed-point values.
+class IWareElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E3B97FDF-6BC8-4905-8098-19BB7C11CE13}");
+    virtual QString Get_SerialCode() = 0; // the ware number
+    virtual QString Get_WareName() = 0;
+    virtual QString Get_ApplyFor() = 0; // the car models it fits
+    virtual QString Get_unitName() = 0;
+    virtual Currency Query_StoreNumber() = 0;                       // the stock over all store rooms
+    virtual Currency Get_InStandPrice() = 0;                        // the standard purchase price
+    virtual Currency Query_MoveInperPrice() = 0;                    // the moving average purchase cost
+    virtual Currency Query_PeriodPrice(const TGUID& PeriodIID) = 0; // the cost of a finance period
+    virtual Currency Get_OutStandPrice() = 0;                       // the reference sale price
+};
+
 // The product's open account book. Elements use the operations declared here; the product
 // declares its further operations with the book itself.
 class IKvAccountBookElement : public virtual IOVAccountBookElement {
@@ -130,6 +147,10 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{795405C2-437A-4CFA-A628-263B813657F5}");
     // The finance period with that GUID; null for GUID_NULL and when there is none.
     virtual Ref<IPeriodElement> GetPeriodElement(const TGUID& PeriodIID) = 0;
+    // The wares by GUID, number and bar code; each answers null when no ware matches.
+    virtual Ref<IWareElement> GetWareElement(const TGUID& IID) = 0;
+    virtual Ref<IWareElement> GetWareBySN(const QString& Text) = 0;
+    virtual Ref<IWareElement> GetWareByBarCode(const QString& Text) = 0;
 };
 
 } // namespace kv

@@ -1,10 +1,10 @@
 // The product's own interfaces over the shared ones: the logged-in user of the product, who
-// stands for a link man of the base data; the ware as the ware lines read it and the product's
-// account book as far as they look wares up; the ware line and the ware-line set of a voucher.
+// stands for a link man of the base data; the ware line and the ware-line set of a voucher.
 // Declarations only; the elements above implement them.
 #pragma once
 
 #include "accountbook/Velm.AccountBook.def.h"
+#include "elements/Velm.Element.def.h"
 #include "core/Currency.h"
 #include "core/uinterface.h"
 
@@ -20,32 +20,6 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{A8C5D6E8-66ED-4DB6-92B6-C9F5A647967B}");
     // The link-man element the user stands for; null when no link man has that GUID.
     virtual Ref<IInterface> Get_LinkManElement() = 0;
-};
-
-// A ware (spare part), with the figures the ware lines show and check. Amounts and quantities
-// are exact fixed-point values.
-class IWareElement : public virtual IElement {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E3B97FDF-6BC8-4905-8098-19BB7C11CE13}");
-    virtual QString Get_SerialCode() = 0; // the ware number
-    virtual QString Get_WareName() = 0;
-    virtual QString Get_ApplyFor() = 0; // the car models it fits
-    virtual QString Get_unitName() = 0;
-    virtual Currency Query_StoreNumber() = 0;                       // the stock over all store rooms
-    virtual Currency Get_InStandPrice() = 0;                        // the standard purchase price
-    virtual Currency Query_MoveInperPrice() = 0;                    // the moving average purchase cost
-    virtual Currency Query_PeriodPrice(const TGUID& PeriodIID) = 0; // the cost of a finance period
-    virtual Currency Get_OutStandPrice() = 0;                       // the reference sale price
-};
-
-// The product's open account book: the look-ups of wares.
-class IKvAccountBookElement : public virtual IOVAccountBookElement {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{795405C2-437A-4CFA-A628-263B813657F5}");
-    // Each answers null when no ware matches.
-    virtual Ref<IWareElement> GetWareElement(const TGUID& IID) = 0;
-    virtual Ref<IWareElement> GetWareBySN(const QString& Text) = 0;
-    virtual Ref<IWareElement> GetWareByBarCode(const QString& Text) = 0;
 };
 
 // A handler that may overwrite the unit price of a line when a ware is set on it; its answer

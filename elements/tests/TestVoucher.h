@@ -111,6 +111,9 @@ public:
         const auto it = Periods.find(PeriodIID);
         return it == Periods.end() ? Ref<IPeriodElement>() : it->second;
     }
+    Ref<IWareElement> GetWareElement(const TGUID&) override { return {}; }
+    Ref<IWareElement> GetWareBySN(const QString&) override { return {}; }
+    Ref<IWareElement> GetWareByBarCode(const QString&) override { return {}; }
     void LoginAs(const Ref<TFakeAccount>& Account) { FLoginData.ActiveAccountElement = Account; }
 };
 

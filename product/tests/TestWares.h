@@ -75,6 +75,7 @@ public:
             if (!w->BarCode.isEmpty() && w->BarCode == Text) return w;
         return {};
     }
+    Ref<IPeriodElement> GetPeriodElement(const TGUID&) override { return {}; }
 };
 
 } // namespace kv::test
