@@ -145,7 +145,7 @@ CREATE INDEX V_CommJournalAccount_SN ON V_CommJournalAccount (SN);
 
 CREATE TABLE EWare ({BASE}, SerialCode {T}, FactorySN {T}, WareName {T}, Manufacturer_Name {T},
   ApplyFor {T}, InPrice {C}, OutPrice {C}, AgentPrice {C}, unitName {T}, unitisDecimal {B}, OtherDeploy {T},
-  BarCode {T}, StockPostionXml {M});
+  BarCode {T}, StockPostionXml {M}, ImgURL {T});
 CREATE TABLE ECust ({BASE}, SerialCode {T}, Cust_Type INTEGER, CustName {T}, Spokesman_Name {T},
   Address {T}, Phone {T}, ZIP {T}, Fax {T}, Email {T}, IDCard {T}, HomePage {T}, TaxCode {T},
   Bankofdeposit {T}, Acount {T}, PriceRate INTEGER, PriceStyle INTEGER, InitReceiveAble {C});
@@ -233,6 +233,9 @@ CREATE TABLE P_PeriodProviderPayAble (Provider_IID {G}, Frequency INTEGER, Estab
 CREATE INDEX P_PeriodProviderPayAble_Period ON P_PeriodProviderPayAble (PeriodIID, Provider_IID);
 
 -- Saved queries -------------------------------------------------------------------------------
+-- Every sum, quantity or price a view computes is rounded to 4 decimals (round(..., 4)): the
+-- REAL sums of money drift in the last bits (0.3 - 0.1 - 0.2 is -2.8e-17), and what the month
+-- settlement stores, compares (Amount<0) and sums must be the money the lists show.
 -- Catalogs: credit and cash purchase {876300FE-...}, {C4A2567A-...}; cash and credit sale
 -- {300AA32E-...}, {FA7C0096-...}. Voucher types: in-store {C6C32A03-...}, out-store {3E165566-...}.
 
@@ -332,20 +335,26 @@ const TViewTemplate ViewTemplates[] = {
   UNION ALL
   SELECT RWareOut.WareIID, 0 - RWareOut.Amount, RWareOut.StoreRoomIID, RWareOut.EstablishTime FROM RWareOut {2})SQL"},
     {"STORAGEBYALL", R"SQL(
-  SELECT {1}RWareIO.WareIID, Sum({1}RWareIO.Amount) AS Amount FROM {1}RWareIO GROUP BY {1}RWareIO.WareIID)SQL"},
+  SELECT {1}RWareIO.WareIID, round(Sum({1}RWareIO.Amount), 4) AS Amount FROM {1}RWareIO
+  GROUP BY {1}RWareIO.WareIID)SQL"},
     {"STORAGEBYROOM", R"SQL(
-  SELECT {1}RWareIO.WareIID, {1}RWareIO.StoreRoomIID, Sum({1}RWareIO.Amount) AS Amount FROM {1}RWareIO
+  SELECT {1}RWareIO.WareIID, {1}RWareIO.StoreRoomIID, round(Sum({1}RWareIO.Amount), 4) AS Amount
+  FROM {1}RWareIO
   GROUP BY {1}RWareIO.WareIID, {1}RWareIO.StoreRoomIID)SQL"},
     {"PAYABLEINFO", R"SQL(
   SELECT EProvider.IID AS Provider_IID, EProvider.PathIID, EProvider.Frequency, EProvider.EstablishTime,
-    (SELECT Sum(WareAmount) FROM {1}Fn_OrderInStoreRoom WHERE Provider_IID = EProvider.IID) AS OrderInStoreRoomAmount,
-    (SELECT Sum(Amount) FROM {1}Fn_AllWarePayMoney WHERE Provider_IID = EProvider.IID) AS OrderPayAmount,
+    (SELECT round(Sum(WareAmount), 4) FROM {1}Fn_OrderInStoreRoom WHERE Provider_IID = EProvider.IID)
+      AS OrderInStoreRoomAmount,
+    (SELECT round(Sum(Amount), 4) FROM {1}Fn_AllWarePayMoney WHERE Provider_IID = EProvider.IID)
+      AS OrderPayAmount,
     EProvider.InitPayAble
   FROM EProvider)SQL"},
     {"RECEIVABLEINFO", R"SQL(
   SELECT ECust.IID AS Cust_IID, ECust.PathIID, ECust.Frequency, ECust.EstablishTime, 0 AS QuotationAmount,
-    (SELECT Sum(WareAmount) FROM {1}Fn_SaleOutStoreRoom WHERE Cust_IID = ECust.IID) AS OutStoreRoomAmount,
-    (SELECT Sum(Amount) FROM {1}Fn_AllWareReceiveMoney WHERE Cust_IID = ECust.IID) AS SaleReceivedAmount,
+    (SELECT round(Sum(WareAmount), 4) FROM {1}Fn_SaleOutStoreRoom WHERE Cust_IID = ECust.IID)
+      AS OutStoreRoomAmount,
+    (SELECT round(Sum(Amount), 4) FROM {1}Fn_AllWareReceiveMoney WHERE Cust_IID = ECust.IID)
+      AS SaleReceivedAmount,
     ECust.InitReceiveAble
   FROM ECust)SQL"},
     // NULL sums read as 0; InitPayAble stays as stored.
@@ -367,13 +376,14 @@ const TViewTemplate ViewTemplates[] = {
       AS LastPeriodPrice,
     (SELECT Number FROM P_PeriodPrice WHERE WareIID = EWare.IID ORDER BY EstablishTime DESC, rowid DESC LIMIT 1)
       AS PeriodNumber,
-    (SELECT sum(Amount) FROM {1} WHERE WareIID = EWare.IID) AS NewInNumber,
-    (SELECT sum(Amount * PerPrice) FROM {1} WHERE WareIID = EWare.IID) AS NewInSum
+    (SELECT round(sum(Amount), 4) FROM {1} WHERE WareIID = EWare.IID) AS NewInNumber,
+    (SELECT round(sum(Amount * PerPrice), 4) FROM {1} WHERE WareIID = EWare.IID) AS NewInSum
   FROM EWare)SQL"},
     // The moving-average price rule. Decision: the zero tests round the REAL sums to 4 decimals,
-    // since quantities like 0.1 + 0.2 - 0.3 do not add up to an exact 0.
+    // since quantities like 0.1 + 0.2 - 0.3 do not add up to an exact 0; the price itself is
+    // rounded to 4 decimals, as the settlement stores it.
     {"MOVEPRICE", R"SQL(
-  SELECT WareIID, Frequency,
+  SELECT WareIID, Frequency, round(
     CASE WHEN LastPeriodPrice IS NULL THEN
       CASE WHEN round(ifnull(NewInNumber, 0), 4) = 0 THEN InPrice
         ELSE ifnull(NewInSum, 0) / ifnull(NewInNumber, 0) END
@@ -381,7 +391,7 @@ const TViewTemplate ViewTemplates[] = {
       CASE WHEN round(ifnull(NewInNumber, 0), 4) = 0 THEN LastPeriodPrice
         WHEN round(ifnull(PeriodNumber, 0) + ifnull(NewInNumber, 0), 4) = 0 THEN NewInSum / NewInNumber
         ELSE (LastPeriodPrice * PeriodNumber + NewInSum) / (ifnull(PeriodNumber, 0) + ifnull(NewInNumber, 0)) END
-    END AS MoveInperPrice
+    END, 4) AS MoveInperPrice
   FROM {1}Fn_WareMoveInperPriceInfo)SQL"},
 };
 

@@ -9,8 +9,11 @@
 namespace kv {
 
 Currency Currency::FromDouble(double value) {
-    double scaled = std::nearbyint(value * double(Scale)); // half to even under the default mode
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2233720368547758e18)
+    // One rounding only: the exact binary value times 10000 in extended precision, then to the
+    // nearest unit, half to even under the default mode. A double product would round first,
+    // turning 0.00005 (just above the tie) into 0.5 and then 0.
+    long double scaled = std::nearbyintl(static_cast<long double>(value) * Scale);
+    if (!std::isfinite(scaled) || scaled >= 0x1p63L || scaled < -0x1p63L)
         throw Exception(QStringLiteral("%1 is not a valid currency value").arg(value));
     return FromRaw(int64_t(scaled));
 }

@@ -23,7 +23,8 @@ public:
         return c;
     }
     static constexpr Currency FromInt64(int64_t units) { return FromRaw(units * Scale); }
-    // Rounds value × 10000 half to even; raises Exception when out of range or not finite.
+    // Rounds the exact value × 10000 once, half to even; raises Exception when out of range or
+    // not finite.
     static Currency FromDouble(double value);
 
     constexpr int64_t Raw() const { return FRaw; }

@@ -14,10 +14,22 @@ namespace {
 
 constexpr int DateDelta = 693594; // days from 0001-01-01 to 1899-12-31
 
-int64_t MillisOfDay(TDateTime value) {
+// The time of day rounded to the millisecond; MSecsPerDay when it rounds up to midnight.
+int64_t RoundedMillisOfDay(TDateTime value) {
     double frac = std::fabs(value.Value - std::trunc(value.Value));
-    int64_t ms = int64_t(std::llround(frac * MSecsPerDay));
-    return ms >= MSecsPerDay ? MSecsPerDay - 1 : ms;
+    return int64_t(std::llround(frac * MSecsPerDay));
+}
+
+// The same, kept within its own day.
+int64_t MillisOfDay(TDateTime value) {
+    return std::min<int64_t>(RoundedMillisOfDay(value), MSecsPerDay - 1);
+}
+
+void SplitMillis(int64_t ms, int& hour, int& min, int& sec, int& msec) {
+    hour = int(ms / 3600000);
+    min = int(ms / 60000 % 60);
+    sec = int(ms / 1000 % 60);
+    msec = int(ms % 1000);
 }
 
 int ReadNumber(QStringView s, qsizetype& pos, int maxDigits) {
@@ -143,17 +155,21 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
 }
 
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
-    int64_t ms = MillisOfDay(value);
-    hour = int(ms / 3600000);
-    min = int(ms / 60000 % 60);
-    sec = int(ms / 1000 % 60);
-    msec = int(ms % 1000);
+    SplitMillis(MillisOfDay(value), hour, min, sec, msec);
 }
 
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec,
                     int& msec) {
-    DecodeDate(value, year, month, day);
-    DecodeTime(value, hour, min, sec, msec);
+    // The moment is rounded as a whole: less than half a millisecond before midnight is the
+    // next day's midnight. The next calendar day is one more day count on either side of 1899.
+    int64_t ms = RoundedMillisOfDay(value);
+    double days = std::trunc(value.Value);
+    if (ms >= MSecsPerDay) {
+        ms = 0;
+        days += 1;
+    }
+    DecodeDate(TDateTime(days), year, month, day);
+    SplitMillis(ms, hour, min, sec, msec);
 }
 
 int DayOfWeek(TDateTime value) {

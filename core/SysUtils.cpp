@@ -574,8 +574,11 @@ void ApplySection(QString& out, QStringView s, const TNumberPattern& p, const TF
     const int minInt = p.FirstZero >= 0 && p.FirstZero < intPlaces ? intPlaces - p.FirstZero : 0;
     const int minFrac = p.LastZero >= intPlaces ? p.LastZero - intPlaces + 1 : 0;
     const int digitCount = int(rec.Digits.size());
-    const int intDigits = std::max(std::max(rec.Exponent, 0), minInt);
-    const int fracCount = std::max(std::max(digitCount - std::max(rec.Exponent, 0), 0), minFrac);
+    // Digits after the point reach the last significant one, past any zeros behind the point.
+    const int fracCount = std::max(std::max(digitCount - rec.Exponent, 0), minFrac);
+    int intDigits = std::max(std::max(rec.Exponent, 0), minInt);
+    // A zero in scientific notation still shows one digit ("0E0", "0.00E+0").
+    if (p.Scientific && digitCount == 0 && intDigits == 0 && (intPlaces > 0 || fracCount == 0)) intDigits = 1;
     const QChar* digits = rec.Digits.constData();
     // Digit at distance d before the point (1 = units), or j after it (1 = tenths).
     auto intDigit = [&](int d) {
@@ -854,7 +857,8 @@ void AppendDateTime(QString& out, QStringView s, const TDateParts& t, int level)
 QString FormatDateTime(QStringView format, TDateTime value) {
     TDateParts t;
     DecodeDateTime(value, t.Year, t.Month, t.Day, t.Hour, t.Min, t.Sec, t.MSec);
-    t.WeekDay = DayOfWeek(value);
+    TDateTime day; // the decoded day, which rounding may have moved past midnight
+    t.WeekDay = DayOfWeek(TryEncodeDate(t.Year, t.Month, t.Day, day) ? day : value);
     if (t.Month < 1) {
         // beyond the calendar: no month or day names to give
         t.Month = 1;

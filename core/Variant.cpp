@@ -153,6 +153,12 @@ Currency Variant::ToCurrency() const {
             CastError("Currency");
         return Currency::FromInt64(v);
     }
+    case TVarType::String: {
+        // Exact from the decimal text; only other texts ("True") go through a number.
+        Currency c;
+        if (TryStrToCurr(std::get<QString>(FValue), c)) return c;
+        [[fallthrough]];
+    }
     default: {
         double d = ToDouble();
         try {

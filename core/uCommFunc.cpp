@@ -92,9 +92,12 @@ QString CurrToTextWan(Currency amount) {
 Currency RoundCurrTo(int places, Currency amount) {
     Q_ASSERT(places >= 0);
     Currency result;
-    bool ok = TryStrToCurr(FormatCurr(QStringLiteral("0.") + QString(places, u'#'), amount), result);
-    Q_ASSERT(ok);
-    (void)ok;
+    const QString text = FormatCurr(QStringLiteral("0.") + QString(places, u'#'), amount);
+    if (!TryStrToCurr(text, result))
+        throw EConvertError(QStringLiteral("%1 rounded to %2 decimals is out of the money range: %3")
+                                .arg(CurrToStr(amount))
+                                .arg(places)
+                                .arg(text));
     return result;
 }
 

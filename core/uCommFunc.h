@@ -54,7 +54,8 @@ int32_t StrToHashValue(QStringView text);
 // any other amount ",0.##": "12,345.5".
 QString CurrToWanStr(Currency amount);
 QString CurrToTextWan(Currency amount);
-// The amount rounded half away from zero to `places` decimals (0 to 4).
+// The amount rounded half away from zero to `places` decimals (0 to 4); raises EConvertError
+// when the rounded amount leaves the money range.
 Currency RoundCurrTo(int places, Currency amount);
 // The amount in the capital figures of financial documents: 10005 is "壹万零伍元整",
 // -1.05 is "负壹元零伍分"; cents round half up.

@@ -189,10 +189,10 @@ QString BaseInsert(const TBuff& b, const char16_t* TbName, const TGUID& PathIID,
 }
 
 template <class TBuff>
-QString BaseUpdate(const TBuff& b, const char16_t* TbName, bool SetModifiedTime,
-                   void (*AddDetail)(TColumns&, const TBuff&)) {
+QString BaseUpdate(const TBuff& b, const char16_t* TbName, void (*AddDetail)(TColumns&, const TBuff&)) {
     TColumns c(b.DataConn, TbName);
-    if (SetModifiedTime) c.ModifiedNow();
+    // Every edit stamps the row, so that a later edit of a stale copy is seen as a conflict.
+    c.ModifiedNow();
     c.Str("Comments", b.PremDetail.Comments);
     AddDetail(c, b);
     return c.Update(b.PremDetail.IID);
@@ -413,7 +413,7 @@ QString TWareBuff::InsertSqlWithStockPos() const {
     return BaseInsert(*this, u"EWare", PremDetail.PathIID, WareDetailWithStockPos);
 }
 QString TWareBuff::UpdateSql() const {
-    return BaseUpdate(*this, u"EWare", true, WareDetail);
+    return BaseUpdate(*this, u"EWare", WareDetail);
 }
 bool TWareBuff::SerialCodeUsed(const QString& SerialCode) const {
     const TColumns c(DataConn, u"EWare");
@@ -429,7 +429,7 @@ QString TCustBuff::InsertSql() const {
     return BaseInsert(*this, u"ECust", PremDetail.PathIID, CustDetail);
 }
 QString TCustBuff::UpdateSql() const {
-    return BaseUpdate(*this, u"ECust", true, CustDetail);
+    return BaseUpdate(*this, u"ECust", CustDetail);
 }
 
 QString TProviderBuff::ColumnList() {
@@ -439,7 +439,7 @@ QString TProviderBuff::InsertSql() const {
     return BaseInsert(*this, u"EProvider", PremDetail.PathIID, ProviderDetail);
 }
 QString TProviderBuff::UpdateSql() const {
-    return BaseUpdate(*this, u"EProvider", true, ProviderDetail);
+    return BaseUpdate(*this, u"EProvider", ProviderDetail);
 }
 
 QString TLinkManBuff::ColumnList() {
@@ -449,7 +449,7 @@ QString TLinkManBuff::InsertSql() const {
     return BaseInsert(*this, u"ELinkMan", PremDetail.PathIID, LinkManDetail);
 }
 QString TLinkManBuff::UpdateSql() const {
-    return BaseUpdate(*this, u"ELinkMan", true, LinkManDetail);
+    return BaseUpdate(*this, u"ELinkMan", LinkManDetail);
 }
 
 QString TStoreRoomBuff::ColumnList() {
@@ -459,7 +459,7 @@ QString TStoreRoomBuff::InsertSql() const {
     return BaseInsert(*this, u"EStoreRoom", GUID_NULL, StoreRoomDetail);
 }
 QString TStoreRoomBuff::UpdateSql() const {
-    return BaseUpdate(*this, u"EStoreRoom", true, StoreRoomDetail);
+    return BaseUpdate(*this, u"EStoreRoom", StoreRoomDetail);
 }
 
 QString TCapitalAccountBuff::ColumnList() {
@@ -469,7 +469,7 @@ QString TCapitalAccountBuff::InsertSql() const {
     return BaseInsert(*this, u"ECapitalAccount", GUID_NULL, CapitalAccountDetail);
 }
 QString TCapitalAccountBuff::UpdateSql() const {
-    return BaseUpdate(*this, u"ECapitalAccount", false, CapitalAccountDetail);
+    return BaseUpdate(*this, u"ECapitalAccount", CapitalAccountDetail);
 }
 
 QString AccountHeadingColumnList() {

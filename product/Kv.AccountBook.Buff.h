@@ -131,7 +131,7 @@ QString CommJournalAccountColumnList();
 
 // ---- Base-data tables ----
 // An INSERT writes IID, PathIID, Comments and the detail columns; an UPDATE sets
-// ModifiedTime=now() (not for capital accounts) and the same columns from Comments on.
+// ModifiedTime=now() and the same columns from Comments on.
 
 struct TWareBuff {
     Ref<ISqlDataConn> DataConn;
@@ -189,7 +189,7 @@ struct TStoreRoomBuff {
     QString UpdateSql() const;
 };
 
-// Flat table: the INSERT writes PathIID as the zero GUID; the UPDATE leaves ModifiedTime.
+// Flat table: the INSERT writes PathIID as the zero GUID.
 struct TCapitalAccountBuff {
     Ref<ISqlDataConn> DataConn;
     TVelmDataView::BaseElementPrem PremDetail;

@@ -132,6 +132,16 @@ TEST(AccountBookSchema, NewBookHasEveryTableAndView) {
     }
 }
 
+TEST(AccountBookSchema, WareKeepsItsPictureName) {
+    auto db = CreateAccountBook(QStringLiteral(":memory:"));
+    const TGUID ware = TBookWriter(*db).AddWare(QStringLiteral("刹车片"), QStringLiteral("4"));
+    const QString where = QStringLiteral(" where IID=%1;").arg(G(ware));
+    EXPECT_TRUE(db->OneValue(QStringLiteral("select ImgURL From EWare") + where).IsNull());
+    EXPECT_EQ(db->ExecuteEffect(QStringLiteral("update EWare set ImgURL='{6B1C}.jpg'") + where), 1);
+    EXPECT_EQ(db->OneValue(QStringLiteral("select ImgURL From EWare") + where),
+              Variant(QStringLiteral("{6B1C}.jpg")));
+}
+
 TEST(AccountBookSchema, SeedRows) {
     auto db = CreateAccountBook(QStringLiteral(":memory:"));
     auto value = [&](const char* sql) { return db->OneValue(QString::fromUtf8(sql)); };
@@ -646,3 +656,71 @@ INSTANTIATE_TEST_SUITE_P(AccountBookSchema, MonthSettlement, testing::Values(fal
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "UpgradeQueryTexts" : "SchemaViews";
                          });
+
+// Sums and prices that the views compute are exact to four places, so that what the settlement
+// stores, compares and sums agrees with the lists: 136 / 21 is stored as 6.4762, and 0.3 in
+// with 0.1 + 0.2 out is no stock at all rather than a tiny negative one.
+TEST(AccountBookSchema, ComputedFiguresAreRoundedToFourPlaces) {
+    auto db = CreateAccountBook(QStringLiteral(":memory:"));
+    TBookWriter w(*db);
+    const TGUID a = w.AddWare(QStringLiteral("刹车片"), QStringLiteral("0"));
+    const TGUID n = w.AddWare(QStringLiteral("机油"), QStringLiteral("0"));
+    const TGUID cust = w.AddCust(QStringLiteral("客户甲"), QStringLiteral("0"));
+    const TGUID prov = w.AddProvider(QStringLiteral("供货商乙"), QStringLiteral("0"));
+    w.InStore(EncodeDate(2015, 7, 5), 0, prov, CreditPurchaseIID, QStringLiteral("136.3"),
+              {{a, "1", "10"}, {a, "20", "6.3"}, {n, "0.3", "1"}});
+    w.OutStore(EncodeDate(2015, 7, 6), 0, cust, CreditSaleIID, QStringLiteral("0.3"),
+               {{n, "0.1", "1"}, {n, "0.2", "1"}});
+    for (const char* amount : {"0.1", "0.2"}) {
+        w.Money(true, EncodeDate(2015, 7, 7), 0, cust, QString::fromLatin1(amount));
+        w.Money(false, EncodeDate(2015, 7, 7), 0, prov, QString::fromLatin1(amount));
+    }
+    // Each query answers 1 when the raw REAL figure is exactly the four-place one.
+    const QString openAverage = QStringLiteral("select MoveInperPrice = 6.4762 From Fn_WareMoveInperPrice "
+                                               "where WareIID=%1")
+                                    .arg(G(a));
+    EXPECT_EQ(db->OneValue(openAverage).ToInt64(), 1);
+    const TGUID july = Settle(*db, 2015, 7, EncodeDateTime(2015, 7, 31, 23, 59, 59, 0));
+    struct Row {
+        const char* name;
+        QString sql;
+    } rows[] = {
+        {"moving average after the period", openAverage},
+        {"period price",
+         QStringLiteral("select PeriodPrice = 6.4762 From P_PeriodPrice where PeriodIID=%1 and "
+                        "WareIID=%2")
+             .arg(G(july), G(a))},
+        {"stock rows take the period price",
+         QStringLiteral("select Count(1) = 2 From RWareIn where PeriodPrice = 6.4762 and WareIID=%1")
+             .arg(G(a))},
+        {"the period's stock value is the sum of its list",
+         QStringLiteral("select DepotAmount = 136.0002 From P_FinancePeriod where IID=%1").arg(G(july))},
+        {"no stock is zero",
+         QStringLiteral("select Amount = 0 From R_WareStorageByAll where WareIID=%1").arg(G(n))},
+        {"nothing negative by store room",
+         QStringLiteral("select Count(1) = 0 From R_WareStorageByStoreRoom where Amount<0")},
+        {"nothing negative in the period",
+         QStringLiteral("select Count(1) = 0 From P_PeriodWareStorage where [Number]<0")},
+        {"nothing negative in the period prices",
+         QStringLiteral("select Count(1) = 0 From P_PeriodPrice where [Number]<0")},
+        {"payments",
+         QStringLiteral("select OrderPayAmount = 0.3 From R_ProviderPayAble where Provider_IID=%1")
+             .arg(G(prov))},
+        {"payments in the period",
+         QStringLiteral("select OrderPayAmount = 0.3 From P_PeriodProviderPayAble where Provider_IID=%1")
+             .arg(G(prov))},
+        {"receipts",
+         QStringLiteral("select SaleReceivedAmount = 0.3 From R_CustReceiveAble where Cust_IID=%1")
+             .arg(G(cust))},
+        {"receipts in the period",
+         QStringLiteral("select SaleReceivedAmount = 0.3 From P_PeriodCustReceiveAble where CustIID=%1")
+             .arg(G(cust))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(db->OneValue(row.sql).ToInt64(), 1) << row.sql.toStdString();
+    }
+    // The negative-stock list.
+    EXPECT_TRUE(
+        Column(*db, QStringLiteral("select WareIID From R_WareStorageByAll Where Amount<0")).isEmpty());
+}

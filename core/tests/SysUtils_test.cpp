@@ -120,6 +120,16 @@ TEST(SysUtils, FormatFloatPatterns) {
         {u"0.00E+00", 1234.5, u"1.23E+03"},
         {u"0.0E-0", 0.00012, u"1.2E-4"},
         {u"0.0E+000", -0.00012, u"-1.2E-004"},
+        // optional places behind zeros after the point
+        {u"0.##", 0.05, u"0.05"},
+        {u"#.##", 0.005, u".01"},
+        {u",0.######", 0.0123, u"0.0123"},
+        {u"0.####", -0.0001, u"-0.0001"},
+        {u"0.0#", 1.05, u"1.05"},
+        // a zero in scientific notation still shows a digit
+        {u"#.###E-0", 0, u"0E0"},
+        {u"#.00E+0", 0, u"0.00E+0"},
+        {u"0.00E+00", 0, u"0.00E+00"},
         {u"", 1.5, u"1.5"},
         {u",0.00", 1e20, u"1E20"},
     };
@@ -136,6 +146,9 @@ TEST(SysUtils, FormatCurrRoundsFromExactDecimals) {
     EXPECT_EQ(FormatCurr(u",0.######", Currency::FromRaw(25000)), u"2.5"_qs);
     EXPECT_EQ(FormatCurr(u"0.00", Currency::FromRaw(-49)), u"0.00"_qs);
     EXPECT_EQ(FormatCurr(u"0.00", Currency::FromRaw(-50)), u"-0.01"_qs);
+    EXPECT_EQ(FormatCurr(u"0.##", Currency::FromRaw(500)), u"0.05"_qs);
+    EXPECT_EQ(FormatCurr(u",0.######", Currency::FromRaw(123)), u"0.0123"_qs);
+    EXPECT_EQ(FormatCurr(u"#.##", Currency::FromRaw(-50)), u"-.01"_qs);
 }
 
 TEST(SysUtils, FormatDateTimePatterns) {

@@ -1,8 +1,11 @@
 // Variant conversions, Currency arithmetic and the calendar of TDateTime.
+#include "core/SysUtils.h"
 #include "core/Variant.h"
 #include "core/uBaseClass.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace kv;
 
@@ -47,6 +50,24 @@ TEST(Variant, ConversionTable) {
     }
 }
 
+TEST(Variant, TextToCurrencyIsExact) {
+    struct Row {
+        const char16_t* text;
+        int64_t raw;
+    } rows[] = {
+        {u"12345678901234.5678", 123456789012345678},
+        {u"922337203685477.5807", 9223372036854775807},
+        {u"-922337203685477.5808", -9223372036854775807 - 1},
+        {u" 0.00005 ", 0}, // ties of the text go to even
+        {u"True", -10000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QString::fromUtf16(row.text).toStdString());
+        EXPECT_EQ(Variant(row.text).ToCurrency().Raw(), row.raw);
+    }
+    EXPECT_THROW(Variant(u"922337203685477.5808").ToCurrency(), EVariantError);
+}
+
 TEST(Variant, ImpossibleConversionsRaise) {
     EXPECT_THROW(Variant(u"12a").ToInt64(), EVariantError);
     EXPECT_THROW(Variant(u"abc").ToDouble(), EVariantError);
@@ -65,8 +86,13 @@ TEST(Currency, ProductsAndDoublesRoundHalfToEven) {
         Currency got;
         int64_t raw;
     } rows[] = {
-        {"double 0.00005 to even 0", Currency::FromDouble(0.00005), 0},
-        {"double -0.00005 to even 0", Currency::FromDouble(-0.00005), 0},
+        // A double rounds once, from its exact binary value scaled in extended precision:
+        // 0.00005 lies just above the tie, 0.00035 just below it.
+        {"double 0.00005 up", Currency::FromDouble(0.00005), 1},
+        {"double -0.00005 down", Currency::FromDouble(-0.00005), -1},
+        {"double 0.00035 down", Currency::FromDouble(0.00035), 3},
+        {"double 1/32 exact tie to even 312", Currency::FromDouble(0.03125), 312},
+        {"double 3/32 exact tie to even 938", Currency::FromDouble(0.09375), 938},
         {"double -1.23455", Currency::FromDouble(-1.2345), -12345},
         {"product 0.0005 * 0.1 = 0.00005 -> 0", Currency::FromRaw(5) * Currency::FromRaw(1000), 0},
         {"product 0.0015 * 0.1 = 0.00015 -> 0.0002", Currency::FromRaw(15) * Currency::FromRaw(1000), 2},
@@ -101,6 +127,37 @@ TEST(TDateTime, CalendarRoundTrips) {
     TDateTime before = EncodeDateTime(1899, 12, 29, 12, 0, 0, 0); // day -1 at noon
     EXPECT_EQ(before.Value, -1.5);
     EXPECT_EQ(DateTimeToStr(before), u"1899-12-29 12:00:00"_qs);
+}
+
+TEST(TDateTime, DecodeRoundsToTheNearestMillisecond) {
+    struct Row {
+        const char* name;
+        TDateTime value;
+        std::array<int, 7> parts;
+    } rows[] = {
+        {"0.4 ms before midnight is the next day",
+         TDateTime(EncodeDate(2015, 7, 31) + 1 - 0.4 * OneMillisecond),
+         {2015, 8, 1, 0, 0, 0, 0}},
+        {"0.6 ms before midnight is the last millisecond",
+         TDateTime(EncodeDate(2015, 7, 31) + 1 - 0.6 * OneMillisecond),
+         {2015, 7, 31, 23, 59, 59, 999}},
+        {"the year ends",
+         TDateTime(EncodeDate(2015, 12, 31) + 1 - 0.4 * OneMillisecond),
+         {2016, 1, 1, 0, 0, 0, 0}},
+        {"before 1899-12-30 the time counts away from zero",
+         TDateTime(EncodeDate(1899, 12, 29) - 1 + 0.4 * OneMillisecond),
+         {1899, 12, 30, 0, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::array<int, 7> p;
+        DecodeDateTime(row.value, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+        EXPECT_EQ(p, row.parts);
+    }
+    const TDateTime lateFriday(EncodeDate(2015, 7, 3) + 1 - 0.4 * OneMillisecond);
+    EXPECT_EQ(DateTimeToStr(lateFriday), u"2015-07-04"_qs);
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd dddd hh:nn:ss.zzz", lateFriday),
+              u"2015-07-04 星期六 00:00:00.000"_qs);
 }
 
 TEST(Variant, HoldsAnInterfaceByReference) {

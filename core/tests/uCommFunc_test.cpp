@@ -71,6 +71,9 @@ TEST(uCommFunc, TenThousandTexts) {
         {u"0", u"0"},
         {u"0.125", u"0.13"},
         {u"123456789", u"12,345.6789万"},
+        {u"0.05", u"0.05"},
+        {u"-0.005", u"-0.01"},
+        {u"0.0049", u"0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(QString::fromUtf16(row.amount).toStdString());
@@ -83,6 +86,11 @@ TEST(uCommFunc, NumberHelpers) {
     EXPECT_EQ(RoundCurrTo(2, Money(u"1.005")), Money(u"1.01"));
     EXPECT_EQ(RoundCurrTo(0, Money(u"-2.5")), Money(u"-3"));
     EXPECT_EQ(RoundCurrTo(4, Money(u"-1.2345")), Money(u"-1.2345"));
+    EXPECT_EQ(RoundCurrTo(2, Money(u"0.05")), Money(u"0.05"));
+    EXPECT_EQ(RoundCurrTo(2, Money(u"-0.005")), Money(u"-0.01"));
+    EXPECT_EQ(RoundCurrTo(3, Money(u"0.0005")), Money(u"0.001"));
+    // Rounding past the top of the range is an error, never a quiet 0.
+    EXPECT_THROW(RoundCurrTo(0, Currency::FromRaw(9223372036854775807)), EConvertError);
     EXPECT_EQ(FloatToPercentText(0.1234), u"12.30%"_qs);
     EXPECT_EQ(FloatToPercentText(0.125), u"12.50%"_qs);
     EXPECT_EQ(FloatToPercentText(0.12345), u"12.30%"_qs);
@@ -157,6 +165,10 @@ TEST(uCommFunc, RowReaders) {
     EXPECT_EQ(c, Money(u"2"));
     EXPECT_TRUE(TVarOp{Variant(u"3.25")}.AsCurrency(c));
     EXPECT_EQ(c, Money(u"3.25"));
+    EXPECT_TRUE(TVarOp{Variant(u"12345678901234.5678")}.AsCurrency(c));
+    EXPECT_EQ(c.Raw(), 123456789012345678);
+    EXPECT_TRUE(TVarOp{Variant(u"-922337203685477.5808")}.AsCurrency(c));
+    EXPECT_EQ(c.Raw(), -9223372036854775807 - 1);
 
     TDateTime t;
     EXPECT_TRUE(TVarOp{Variant(u"2015-07-23 15:00:00")}.AsDateTime(t));

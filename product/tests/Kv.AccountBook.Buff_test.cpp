@@ -599,11 +599,11 @@ TEST_F(TBuffTest, BaseDataStatements) {
               "values "
               "(%G1,%G0,'it''s','K1','现金','BK','');"),
          7},
-        {"capital account update leaves ModifiedTime", cap.UpdateSql(),
+        {"capital account update stamps ModifiedTime", cap.UpdateSql(),
          Fill("update ECapitalAccount set "
-              "Comments='it''s',SN='K1',CapitalAccountName='现金',Bankofdeposit='BK',"
+              "ModifiedTime=now(),Comments='it''s',SN='K1',CapitalAccountName='现金',Bankofdeposit='BK',"
               "Acount='' where IID=%G1;"),
-         5},
+         6},
     });
     EXPECT_TRUE(room.InsertSql().contains(zero));
 }
@@ -788,11 +788,11 @@ protected:
         EXPECT_GE(p2.ModifiedTime, Start);
     }
 
-    // The same for a base-data row; setModified says whether the UPDATE sets ModifiedTime.
+    // The same for a base-data row; its UPDATE stamps ModifiedTime.
     template <class TBuff, class THeader>
     void BaseRoundTrip(const char16_t* table, TBuff b, QString (TBuff::*insert)() const, int headerCount,
                        void (*setHeader)(THeader&, int, const Variant&), const TKeep<TBuff>& updateKeeps,
-                       const TChange<TBuff>& change, bool setsModified = true) {
+                       const TChange<TBuff>& change) {
         using TDetail = decltype(TBuff::Detail);
         const QString tb = QString::fromUtf16(table);
         Run((b.*insert)());
@@ -826,10 +826,7 @@ protected:
         EXPECT_TRUE(d2 == expected) << "update";
         EXPECT_EQ(h2.Comments, b.PremDetail.Comments);
         EXPECT_EQ(h2.EstablishTime, h.EstablishTime);
-        if (setsModified)
-            EXPECT_GE(h2.ModifiedTime, Start);
-        else
-            EXPECT_EQ(h2.ModifiedTime, EncodeDate(2001, 1, 1));
+        EXPECT_GE(h2.ModifiedTime, Start);
     }
 };
 
@@ -987,11 +984,11 @@ TEST_F(TBookBuffTest, BaseDataStatementsRunAndReadBack) {
                   Variant(GUID_NULL));
     }
     {
-        SCOPED_TRACE("capital account: ModifiedTime kept");
-        BaseRoundTrip<TCapitalAccountBuff, TFlat>(
-            u"ECapitalAccount", CapitalSample(Conn), &TCapitalAccountBuff::InsertSql,
-            BaseElementPremColumnCount, BaseElementPremSetValue, KeepNothing<CapitalAccount>,
-            [](CapitalAccount& d) { d.Acount = u"6222"_qs; }, false);
+        SCOPED_TRACE("capital account");
+        BaseRoundTrip<TCapitalAccountBuff, TFlat>(u"ECapitalAccount", CapitalSample(Conn),
+                                                  &TCapitalAccountBuff::InsertSql, BaseElementPremColumnCount,
+                                                  BaseElementPremSetValue, KeepNothing<CapitalAccount>,
+                                                  [](CapitalAccount& d) { d.Acount = u"6222"_qs; });
     }
 }
 
