@@ -185,6 +185,18 @@ public:
     virtual uint32_t GetColor(int Column) = 0;
 };
 
+// An element shown as a row of a list: its columns with captions, values, default visibility
+// (priority 0 shown, any other hidden until the user shows it) and style words.
+class IPriorityListItem : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3D99E47A-07E9-4824-A1DB-4A45E103A9F0}");
+    virtual int ColumnCount() = 0;
+    virtual QString Columns(int Index) = 0;
+    virtual Variant Values(int Index) = 0;
+    virtual int ColumnsPriority(int Index) = 0;
+    virtual uint32_t ColumnStyle(int Index) = 0;
+};
+
 // An editable row collection seen as a table, 0-based columns and rows; an index outside
 // 0..count-1 means that there is no such row. Column facts come from the first row.
 class IRowSet : public virtual ICollection {
@@ -480,6 +492,29 @@ public:
     virtual Ref<IProgramOption> Get_Option() = 0;
 };
 
+// A document: an element with a page of its own.
+class IDoc : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{67E8BDE3-DA34-4CE3-A6E9-D4C3258D13B3}");
+    virtual QString Content() = 0; // the page's HTML text
+};
+
+// An element that the quick filter of a list tests.
+class IFilterObject : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{297B9681-63CC-49C2-813D-D06DF11A006D}");
+    // True when the typed text finds the element (an empty text finds every element).
+    virtual bool QueryMatchText(const QString& SubText) = 0;
+    virtual bool QueryMatchValue() = 0;
+};
+
+// A base-data row with its status: 0 in use, -1 disabled.
+class IBaseElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{29C9EDAB-CEC3-4ED9-80AE-2FC1041F20DF}");
+    virtual int GetStatus() = 0;
+};
+
 // An element addressed by a link text of its own.
 class IHrefElement : public virtual IElement {
 public:
@@ -513,6 +548,16 @@ public:
     virtual int IndexOfRow(IInterface* element) = 0;
     // Removes the list item at that row at once when the control has a window; answers 0.
     virtual int SendViewMessage(int row) = 0;
+};
+
+// The HTML view page as the elements it shows see it.
+class IHtmlView : public virtual IViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E185FC21-252B-413B-B96B-CA5959D4C93E}");
+    // Shows the page's current element again, read anew.
+    virtual void ReLoadNavtive() = 0;
+    // Shows the HTML text; 0.
+    virtual int LoadInnerHtml(const QString& InnerHtml) = 0;
 };
 
 using TViewerProc = std::function<void(IViewer* viewer)>;
