@@ -63,7 +63,8 @@ QString TPinYinBuilder::Build(QStringView Text) {
         const QStringView chars = Text.mid(Pos, Len);
         char16_t initial = 0;
         if (Len == 1 && !IsAsciiLetterOrDigit(chars[0]) && Bytes.size() == 2)
-            initial = PinyinInitialOfCode(unsigned(uchar(Bytes[0])) << 8 | uchar(Bytes[1]), chars[0].unicode());
+            initial =
+                PinyinInitialOfCode(unsigned(uchar(Bytes[0])) << 8 | uchar(Bytes[1]), chars[0].unicode());
         if (initial)
             result.append(QChar(initial));
         else

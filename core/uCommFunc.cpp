@@ -298,8 +298,8 @@ QString URLEncodeUTF8(QStringView text) {
     return URLEncode(text, QStringConverter::Utf8);
 }
 
-void ForEachCodePage936Char(QStringView text,
-                            const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit) {
+void ForEachCodePage936Char(
+    QStringView text, const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit) {
     iconv_t cd = iconv_open("CP936", "UTF-16LE");
     if (cd == iconv_t(-1)) throw EOSError(errno);
     const auto closer = qScopeGuard([cd] { iconv_close(cd); });

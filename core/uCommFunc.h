@@ -110,8 +110,8 @@ QString URLEncodeUTF8(QStringView text);
 // character's position, its length in UTF-16 code units (2 for a surrogate pair) and its
 // bytes, empty when the code page cannot write it. Raises EOSError when the system has no
 // converter for code page 936.
-void ForEachCodePage936Char(QStringView text,
-                            const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit);
+void ForEachCodePage936Char(
+    QStringView text, const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit);
 // The text in code page 936, one "?" for each UTF-16 code unit the code page cannot write,
 // so that the result never has fewer bytes than the text has code units.
 QByteArray ToCodePage936(QStringView text);

@@ -278,7 +278,8 @@ HRESULT TDbAtomBeElement::Edit() {
     });
 }
 
-void TDbAtomBeElement::CheckRowCommand(const QString& OpName, bool (TDbAtomBeElement::*HasPower)(), int ActionBit) {
+void TDbAtomBeElement::CheckRowCommand(const QString& OpName, bool (TDbAtomBeElement::*HasPower)(),
+                                       int ActionBit) {
     if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {OpName});
     if (GetInternal()) Refuse(u"%s为系统内置数据,无法进行%s", {Caption(), OpName});
     if (!(this->*HasPower)()) Refuse(u"无权限对%s进行%s", {TypeName(), OpName});
@@ -294,7 +295,8 @@ HRESULT TDbAtomBeElement::Delete(bool IsSlience) {
         CheckRowCommand(DeleteOp, &TDbAtomBeElement::HasDeletePower, BeActionDelete);
         QString reason;
         RequireCheck(Check_Delete(reason), reason);
-        if (!ConfirmCommand(IsSlience, Format(u"确认%s删除", {TypeName()}), Format(u"确认要删除%s\r\n", {Caption()})))
+        if (!ConfirmCommand(IsSlience, Format(u"确认%s删除", {TypeName()}),
+                            Format(u"确认要删除%s\r\n", {Caption()})))
             return S_FALSE;
         if (RunCommandBatch(*Get_SqlDataConn(), DeleteSql(), [&] { SetStatus(BeStatusDeleted); }) != S_OK)
             return S_FALSE;
@@ -312,7 +314,8 @@ HRESULT TDbAtomBeElement::ChangeStatus(const TStatusCommand& Command, bool IsSli
                             Format(u"确认要%s%s\r\n", {Command.Verb, Caption()})))
             return S_FALSE;
         const QString sql = (this->*Command.Sql)();
-        if (RunCommandBatch(*Get_SqlDataConn(), sql, [&] { SetStatus(Command.NewStatus); }) != S_OK) return S_FALSE;
+        if (RunCommandBatch(*Get_SqlDataConn(), sql, [&] { SetStatus(Command.NewStatus); }) != S_OK)
+            return S_FALSE;
         // The statement moved ModifiedTime on: the element holds the row as stored again.
         Refresh();
         RefreshViewsAfterCommand(FSilk.IfMade());
@@ -357,14 +360,18 @@ HRESULT TDbAtomBeElement::InitContextMenu(QList<QAction*>& Items, const TGUID& U
     };
     item(u"刷新(&R)"_qs, [self] { self->RefreshEvent(); });
     Items.append(NewSeparatorItem());
-    item(u"编辑(&E)"_qs, [self] { self->Edit(); }, mask & BeActionEdit);
+    item(
+        u"编辑(&E)"_qs, [self] { self->Edit(); }, mask & BeActionEdit);
     if (GetStatus() == BeStatusDisabled)
-        item(u"启用(&S)"_qs, [self] { self->StartUse(false); }, mask & BeActionEnable);
+        item(
+            u"启用(&S)"_qs, [self] { self->StartUse(false); }, mask & BeActionEnable);
     Items.append(NewSeparatorItem());
     if (UIGUID == IPriorityListItem::InterfaceIID)
-        item(u"删除(&D)"_qs, [self] { self->Delete(false); }, mask & BeActionDelete);
+        item(
+            u"删除(&D)"_qs, [self] { self->Delete(false); }, mask & BeActionDelete);
     if (GetStatus() == BeStatusInUse)
-        item(u"禁用(&S)"_qs, [self] { self->StopUse(false); }, mask & BeActionDisable);
+        item(
+            u"禁用(&S)"_qs, [self] { self->StopUse(false); }, mask & BeActionDisable);
     return S_OK;
 }
 
@@ -372,7 +379,8 @@ HRESULT TDbAtomBeElement::InitContextMenu(QList<QAction*>& Items, const TGUID& U
 
 Ref<IPathFolder> TDbPathAtomBeElement::Get_PathFolder() {
     if (FPathFolder && FPathFolder->IID() == GetPathIID()) return FPathFolder;
-    FPathFolder = Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
+    FPathFolder =
+        Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
     return FPathFolder;
 }
 

@@ -6,8 +6,8 @@
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/Velm.AccountBook.Datastruct.h"
-#include "core/uBaseClass.h"
 #include "core/Variant.h"
+#include "core/uBaseClass.h"
 
 #include <QString>
 #include <QStringList>

@@ -49,9 +49,9 @@ TEST(TCnPinyin, IsFirstPyStringTestsAllButTheLastCharacter) {
     struct {
         QString Text;
         bool Expected;
-    } const rows[] = {{QString(), true}, {u"I"_qs, true},   {u"zg"_qs, true},  {u"zG"_qs, true},
-                      {u"ZG"_qs, false}, {u"ig"_qs, false}, {u"ug"_qs, false}, {u"vg"_qs, false},
-                      {u"中g"_qs, false}, {u"zg1"_qs, true},  {u"z1g"_qs, false}};
+    } const rows[] = {{QString(), true},  {u"I"_qs, true},   {u"zg"_qs, true},  {u"zG"_qs, true},
+                      {u"ZG"_qs, false},  {u"ig"_qs, false}, {u"ug"_qs, false}, {u"vg"_qs, false},
+                      {u"中g"_qs, false}, {u"zg1"_qs, true}, {u"z1g"_qs, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Text.toStdString());
         EXPECT_EQ(TCnPinyin::IsFirstPyString(row.Text), row.Expected);

@@ -35,7 +35,9 @@ public:
         return Type == WareType ? QString::fromUtf16(PathBaseElementPremColumnList) + u",WareName"_qs
                                 : QString::fromUtf16(BaseElementPremColumnList) + u",StoreRoomName"_qs;
     }
-    QString Get_BTbName(const TGUID& Type) override { return Type == WareType ? u"EWare"_qs : u"EStoreRoom"_qs; }
+    QString Get_BTbName(const TGUID& Type) override {
+        return Type == WareType ? u"EWare"_qs : u"EStoreRoom"_qs;
+    }
 };
 
 // A folder of the ware tree, found through the book's folders.
@@ -83,7 +85,9 @@ public:
         Folders.insert(folder->FIID, folder);
         return folder->FIID;
     }
-    void Run(const QString& Sql) { ASSERT_EQ(Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+    void Run(const QString& Sql) {
+        ASSERT_EQ(Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString();
+    }
     Variant Value(const QString& Sql) {
         Variant v;
         Get_SqlDataConn()->ExecuteOneValueSql(Sql, v);
@@ -225,7 +229,8 @@ protected:
         return room;
     }
     QString StoredName(const TGUID& IID) {
-        return Book->Value(Format(u"select StoreRoomName from EStoreRoom where IID=%s;", {G(IID)})).ToString();
+        return Book->Value(Format(u"select StoreRoomName from EStoreRoom where IID=%s;", {G(IID)}))
+            .ToString();
     }
     Variant StoredStatus(const TGUID& IID) {
         return Book->Value(Format(u"select Status from EStoreRoom where IID=%s;", {G(IID)}));
@@ -242,7 +247,17 @@ protected:
 // Each command's refusals in order: every case also sets every later fault, so only the
 // earliest one may speak. A refusal asks nothing, writes nothing and answers E_FAIL.
 TEST_F(TBaseElementTest, CommandsRefuseInTheirOrderBeforeAnyQuestion) {
-    enum TFault { NoContext, NullIID, Internal, NoRight, WrongStatus, Disconnected, Dirty, Referenced, Failing };
+    enum TFault {
+        NoContext,
+        NullIID,
+        Internal,
+        NoRight,
+        WrongStatus,
+        Disconnected,
+        Dirty,
+        Referenced,
+        Failing
+    };
     struct TStep {
         TFault Fault;
         QString Text;
@@ -397,7 +412,8 @@ TEST_F(TBaseElementTest, FailedBatchLeavesTheElementAsItWas) {
     const TGUID iid = AddStoreRoom(u"一库"_qs);
     Ref<TTestStoreRoom> room = Read(iid);
     // The database refuses the status statement.
-    Book->Run(u"create trigger NoDisable before update on EStoreRoom begin select raise(abort,'refused'); end;"_qs);
+    Book->Run(
+        u"create trigger NoDisable before update on EStoreRoom begin select raise(abort,'refused'); end;"_qs);
     EXPECT_EQ(room->StopUse(true), S_FALSE);
     EXPECT_EQ(room->GetStatus(), 0);
     EXPECT_EQ(StoredStatus(iid).ToInt(), 0);
@@ -433,7 +449,8 @@ TEST_F(TBaseElementTest, EditTwiceAndEditAfterDisable) {
 TEST_F(TBaseElementTest, FailedSaveOffersTheDialogAgain) {
     const TGUID iid = AddStoreRoom(u"一库"_qs);
     Ref<TTestStoreRoom> room = Read(iid);
-    Book->Run(u"create trigger NoUpdate before update on EStoreRoom begin select raise(abort,'refused'); end;"_qs);
+    Book->Run(
+        u"create trigger NoUpdate before update on EStoreRoom begin select raise(abort,'refused'); end;"_qs);
     AnswerEdit(u"二库"_qs);
     Ui.AnswerQuestion(true); // back to the dialog
     AnswerEdit(u"三库"_qs);
@@ -445,6 +462,26 @@ TEST_F(TBaseElementTest, FailedSaveOffersTheDialogAgain) {
     EXPECT_EQ(questions[0].Text, u"信息二库 保存失败,是否返回编辑界面"_qs);
     // The unsaved name does not stay in the element.
     EXPECT_EQ(room->Name, u"一库"_qs);
+}
+
+TEST_F(TBaseElementTest, RefreshEventReadsAnewAndShowsTheNewPage) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+    const Ref<TRecordingView> view = MakeRef<TRecordingView>();
+    Supports<IUISilk>(room)->ConnectView(view.get());
+    Book->Run(Format(u"update EStoreRoom set StoreRoomName='二库' where IID=%s;", {G(iid)}));
+    room->RefreshEvent();
+    EXPECT_EQ(room->Name, u"二库"_qs);
+    EXPECT_EQ(view->Log, QStringList{u"<p>二库</p>"_qs});
+}
+
+TEST_F(TBaseElementTest, BatchDeleteAsksOnce) {
+    Ui.AnswerQuestion(false);
+    EXPECT_FALSE(TDbAtomBeElement::BatchDeleteParamCheck());
+    ASSERT_EQ(Ui.Shown.size(), 1);
+    EXPECT_EQ(Ui.Shown[0].Kind, TUIKind::OkCancel);
+    EXPECT_EQ(Ui.Shown[0].Caption, u"批量删除"_qs);
+    EXPECT_EQ(Ui.Shown[0].Text, u"确定批量删除"_qs);
 }
 
 TEST_F(TBaseElementTest, DeleteLeavesTheTeams) {
@@ -462,10 +499,17 @@ TEST_F(TBaseElementTest, ContextMenuFollowsStatusAndAskingView) {
         TGUID Asked;
         QStringList Items;
     } const rows[] = {
-        {"in use in a list", 0, IPriorityListItem::InterfaceIID,
+        {"in use in a list",
+         0,
+         IPriorityListItem::InterfaceIID,
          {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"-"_qs, u"删除(&D)"_qs, u"禁用(&S)"_qs}},
-        {"in use on a page", 0, GUID_NULL, {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"-"_qs, u"禁用(&S)"_qs}},
-        {"disabled in a list", -1, IPriorityListItem::InterfaceIID,
+        {"in use on a page",
+         0,
+         GUID_NULL,
+         {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"-"_qs, u"禁用(&S)"_qs}},
+        {"disabled in a list",
+         -1,
+         IPriorityListItem::InterfaceIID,
          {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"启用(&S)"_qs, u"-"_qs, u"删除(&D)"_qs}},
     };
     for (const auto& row : rows) {
@@ -497,16 +541,21 @@ TEST_F(TBaseElementTest, QuickFilterFindsNamesAndTheirInitials) {
         QString Typed;
         bool Found;
     } const rows[] = {
-        {u"中国"_qs, u"zg"_qs, true},          {u"中国"_qs, u"ZG"_qs, true},
-        {u"中国"_qs, u"国"_qs, true},          {u"中国"_qs, u"zgx"_qs, false},
-        {u"丰田刹车片A1"_qs, u"ftscp"_qs, true}, {u"丰田刹车片A1"_qs, u"scpa1"_qs, true},
-        {u"亍丌兀"_qs, u"cjw"_qs, true},        {u"Bosch 火花塞"_qs, u"bosch hhs"_qs, true},
+        {u"中国"_qs, u"zg"_qs, true},
+        {u"中国"_qs, u"ZG"_qs, true},
+        {u"中国"_qs, u"国"_qs, true},
+        {u"中国"_qs, u"zgx"_qs, false},
+        {u"丰田刹车片A1"_qs, u"ftscp"_qs, true},
+        {u"丰田刹车片A1"_qs, u"scpa1"_qs, true},
+        {u"亍丌兀"_qs, u"cjw"_qs, true},
+        {u"Bosch 火花塞"_qs, u"bosch hhs"_qs, true},
         {u"中国"_qs, QString(), true},
     };
     Ref<TTestStoreRoom> room = MakeRef<TTestStoreRoom>();
     for (const auto& row : rows) {
         SCOPED_TRACE((row.Name + u" / "_qs + row.Typed).toStdString());
-        room->LoadVArry({Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), row.Name});
+        room->LoadVArry(
+            {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), row.Name});
         EXPECT_EQ(room->QueryMatchText(row.Typed), row.Found);
     }
 }
@@ -530,7 +579,9 @@ TEST_F(TBaseElementTest, WriteInsertsANewRowAndUpdatesAnExistingOne) {
     room->Name = u"改名"_qs;
     EXPECT_EQ(room->Synchronization(1, nullptr), S_OK);
     EXPECT_EQ(StoredName(room->IID()), u"改名"_qs);
-    EXPECT_EQ(Book->Value(u"select count(*) from EStoreRoom where StoreRoomName in ('新库','改名');"_qs).ToInt(), 1);
+    EXPECT_EQ(
+        Book->Value(u"select count(*) from EStoreRoom where StoreRoomName in ('新库','改名');"_qs).ToInt(),
+        1);
 }
 
 TEST_F(TBaseElementTest, FolderPathsOfAWare) {
