@@ -215,28 +215,32 @@ QString TDbAtomBeElement::CreateAutSN() {
 
 // ---- Statements ----
 
+TBeCmdSqlMaker TDbAtomBeElement::RowSql() {
+    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()};
+}
+
 QString TDbAtomBeElement::ReadSql() {
-    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()}.ReadSql(Get_FdList());
+    return RowSql().ReadSql(Get_FdList());
 }
 
 QString TDbAtomBeElement::DirtySql() {
-    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()}.DirtySql(GetModifiedTime());
+    return RowSql().DirtySql(GetModifiedTime());
 }
 
 QString TDbAtomBeElement::ExistCountSql() {
-    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()}.ExistCountSql();
+    return RowSql().ExistCountSql();
 }
 
 QString TDbAtomBeElement::DeleteSql() {
-    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()}.DeleteSql();
+    return RowSql().DeleteSql();
 }
 
 QString TDbAtomBeElement::DisableSql() {
-    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()}.DisableSql();
+    return RowSql().DisableSql();
 }
 
 QString TDbAtomBeElement::EnableSql() {
-    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()}.EnableSql();
+    return RowSql().EnableSql();
 }
 
 QString TDbAtomBeElement::WriteSql() {

@@ -6,6 +6,7 @@
 // nothing here knows a table of its own.
 #pragma once
 
+#include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.DbFillAbleEment.h"
 
 #include "core/uUIdef.h"
@@ -214,6 +215,8 @@ protected:
     TLazySilk& Silk() { return FSilk; }
 
 private:
+    // The row statements of this element's row.
+    TBeCmdSqlMaker RowSql();
     QString FilterPinyin();
     void ForgetFilterPinyin();
     // Enabling or disabling a row: its operation, verb, allowed-command bit, right, check,
