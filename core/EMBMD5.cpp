@@ -1,15 +1,12 @@
 // MD5 of RFC 1321 and the password digest with its code-page-936 byte form.
 #include "core/EMBMD5.h"
 
-#include "core/Exception.h"
+#include "core/uCommFunc.h"
 
 #include <QByteArray>
-#include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace kv {
 
@@ -40,38 +37,6 @@ uint32_t LoadLE(const uint8_t* p) {
 void StoreLE(uint32_t v, uint8_t* p) {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
-}
-
-// The text in code page 936, one "?" for each UTF-16 code unit the code page cannot write,
-// so that the result never has fewer bytes than the text has code units.
-QByteArray ToCodePage936(const QString& text) {
-    iconv_t cd = iconv_open("CP936", "UTF-16LE");
-    if (cd == iconv_t(-1)) throw EOSError(errno);
-    QByteArray out;
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    size_t i = 0, n = size_t(text.size());
-    char buffer[16];
-    while (i < n) {
-        // One character at a time: a surrogate pair travels together, anything else alone.
-        size_t count =
-            QChar::isHighSurrogate(units[i]) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]) ? 2 : 1;
-        char16_t le[2];
-        for (size_t k = 0; k < count; ++k)
-            le[k] = qToLittleEndian(units[i + k]);
-        char* in = reinterpret_cast<char*>(le);
-        size_t inLeft = count * 2;
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == size_t(-1)) {
-            out.append(QByteArray(qsizetype(count), '?'));
-            iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
-        } else {
-            out.append(buffer, qsizetype(outPtr - buffer));
-        }
-        i += count;
-    }
-    iconv_close(cd);
-    return out;
 }
 
 } // namespace

@@ -6,13 +6,17 @@
 #include "core/SysUtils.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QSysInfo>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <iconv.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -295,6 +299,45 @@ QString URLEncode(QStringView text, QStringConverter::Encoding encoding) {
 
 QString URLEncodeUTF8(QStringView text) {
     return URLEncode(text, QStringConverter::Utf8);
+}
+
+void ForEachCodePage936Char(
+    QStringView text, const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit) {
+    iconv_t cd = iconv_open("CP936", "UTF-16LE");
+    if (cd == iconv_t(-1)) throw EOSError(errno);
+    const auto closer = qScopeGuard([cd] { iconv_close(cd); });
+    const qsizetype n = text.size();
+    char buffer[16];
+    for (qsizetype i = 0; i < n;) {
+        // One character at a time: a surrogate pair travels together, anything else alone.
+        const qsizetype count =
+            text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate() ? 2 : 1;
+        char16_t le[2];
+        for (qsizetype k = 0; k < count; ++k)
+            le[k] = qToLittleEndian(text[i + k].unicode());
+        char* in = reinterpret_cast<char*>(le);
+        size_t inLeft = size_t(count) * 2;
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1)) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+            Visit(i, count, QByteArrayView());
+        } else {
+            Visit(i, count, QByteArrayView(buffer, out - buffer));
+        }
+        i += count;
+    }
+}
+
+QByteArray ToCodePage936(QStringView text) {
+    QByteArray result;
+    ForEachCodePage936Char(text, [&](qsizetype, qsizetype Len, QByteArrayView Bytes) {
+        if (Bytes.isEmpty())
+            result.append(QByteArray(Len, '?'));
+        else
+            result.append(Bytes);
+    });
+    return result;
 }
 
 void SetTagValue(QStringView tag, QString& text, const Variant& value) {

@@ -1,6 +1,6 @@
 // Common routines of the whole program: GUIDs and the identity of the machine, money texts
 // (the ten-thousand unit and the capital figures of vouchers), date ranges, tolerant readers
-// of row values, URL encoding, a string hash, tag values inside texts, a line builder and
+// of row values, URL encoding, code page 936, a string hash, tag values inside texts, a line builder and
 // the zoom transform of region drawings. Qt Core only; nothing here touches a widget.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include "core/Guid.h"
 #include "core/Variant.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -17,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -104,6 +107,15 @@ QString JoinNonBlankLines(const QStringList& lines);
 // becomes "%XX" (upper-case hexadecimal): a blank is "%20".
 QString URLEncode(QStringView text, QStringConverter::Encoding encoding);
 QString URLEncodeUTF8(QStringView text);
+// Each character of the text in the Chinese code page 936, in text order: Visit receives the
+// character's position, its length in UTF-16 code units (2 for a surrogate pair) and its
+// bytes, empty when the code page cannot write it. Raises EOSError when the system has no
+// converter for code page 936.
+void ForEachCodePage936Char(
+    QStringView text, const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit);
+// The text in code page 936, one "?" for each UTF-16 code unit the code page cannot write,
+// so that the result never has fewer bytes than the text has code units.
+QByteArray ToCodePage936(QStringView text);
 
 // Tagged values inside a text ("<Pos>A1</Pos>"); tags compare with regard to case.
 // Replaces what lies between the first "<tag>" and the next "</tag>" with the value as

@@ -194,6 +194,18 @@ public:
     virtual uint32_t GetColor(int Column) = 0;
 };
 
+// An element shown as a row of a list: its columns with captions, values, default visibility
+// (priority 0 shown, any other hidden until the user shows it) and style words.
+class IPriorityListItem : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3D99E47A-07E9-4824-A1DB-4A45E103A9F0}");
+    virtual int ColumnCount() = 0;
+    virtual QString Columns(int Index) = 0;
+    virtual Variant Values(int Index) = 0;
+    virtual int ColumnsPriority(int Index) = 0;
+    virtual uint32_t ColumnStyle(int Index) = 0;
+};
+
 // An editable row collection seen as a table, 0-based columns and rows; an index outside
 // 0..count-1 means that there is no such row. Column facts come from the first row.
 class IRowSet : public virtual ICollection {
@@ -495,6 +507,29 @@ public:
     virtual Ref<IProgramOption> Get_Option() = 0;
 };
 
+// A document: an element with a page of its own.
+class IDoc : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{67E8BDE3-DA34-4CE3-A6E9-D4C3258D13B3}");
+    virtual QString Content() = 0; // the page's HTML text
+};
+
+// An element that the quick filter of a list tests.
+class IFilterObject : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{297B9681-63CC-49C2-813D-D06DF11A006D}");
+    // True when the typed text finds the element (an empty text finds every element).
+    virtual bool QueryMatchText(const QString& SubText) = 0;
+    virtual bool QueryMatchValue() = 0;
+};
+
+// A base-data row with its status: 0 in use, -1 disabled.
+class IBaseElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{29C9EDAB-CEC3-4ED9-80AE-2FC1041F20DF}");
+    virtual int GetStatus() = 0;
+};
+
 // An element addressed by a link text of its own.
 class IHrefElement : public virtual IElement {
 public:
@@ -528,6 +563,27 @@ public:
     virtual int IndexOfRow(IInterface* element) = 0;
     // Removes the list item at that row at once when the control has a window; answers 0.
     virtual int SendViewMessage(int row) = 0;
+};
+
+// A view that shows an element and can show it again from fresh data.
+class INativeViewer : public virtual IViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{5A7D3E19-C6B2-48F4-A01E-9D2F7B64C853}");
+    virtual void ReLoadNavtive() = 0;
+};
+
+// The HTML view page.
+class IHtmlView : public virtual INativeViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{B3E90C5D-1F47-4A2E-8D6B-7C05E2A19F34}");
+    // Shows the HTML text in place of the current content; 0.
+    virtual int LoadInnerHtml(const QString& InnerHtml) = 0;
+};
+
+// The print preview page; ReLoadNavtive draws the shown element's pages again.
+class IPreviewView : public virtual INativeViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E41B7F02-9A6C-4D83-B5E8-0C3D6F29A71E}");
 };
 
 using TViewerProc = std::function<void(IViewer* viewer)>;

@@ -16,52 +16,11 @@
 
 namespace kv {
 
-// An element that is a document: its HTML text.
-class IDoc : public virtual IElement {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{2F4C8E61-7B0A-4D35-9E12-6A8D3C5B0F47}");
-    virtual QString Content() = 0;
-};
-
-// One row of a list: its columns from 0, their captions, values, default visibility
-// (priority 0 shown by default, any other value hidden until the user shows it) and style
-// words (core/velm.ECS.h).
-class IPriorityListItem : public virtual IUniqueObject {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3D99E47A-07E9-4824-A1DB-4A45E103A9F0}");
-    virtual int ColumnCount() = 0;
-    virtual QString Columns(int Index) = 0;
-    virtual Variant Values(int Index) = 0;
-    virtual int ColumnsPriority(int Index) = 0;
-    virtual uint32_t ColumnStyle(int Index) = 0;
-};
-
 // A list row with rich cell values (the element a link cell opens, the values of a filter).
 class IRichListItem : public virtual IPriorityListItem {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{8C1E5A37-2D94-4F60-B7A3-51E0C9D86F2B}");
     virtual Variant RichValue(int Index) = 0;
-};
-
-// A view that shows an element and can show it again from fresh data.
-class INativeViewer : public virtual IViewer {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{5A7D3E19-C6B2-48F4-A01E-9D2F7B64C853}");
-    virtual void ReLoadNavtive() = 0;
-};
-
-// The HTML view page.
-class IHtmlView : public virtual INativeViewer {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{B3E90C5D-1F47-4A2E-8D6B-7C05E2A19F34}");
-    // Shows the HTML text in place of the current content; 0.
-    virtual int LoadInnerHtml(const QString& InnerHtml) = 0;
-};
-
-// The print preview page; ReLoadNavtive draws the shown element's pages again.
-class IPreviewView : public virtual INativeViewer {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E41B7F02-9A6C-4D83-B5E8-0C3D6F29A71E}");
 };
 
 // A voucher as lists, links and pages see it.

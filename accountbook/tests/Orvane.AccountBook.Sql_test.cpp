@@ -22,29 +22,13 @@ constexpr TGUID OrderType = TGUID::FromLiteral("{C172A9BC-9B4C-44CE-9423-3C9DCF3
 constexpr TGUID InStoreType = TGUID::FromLiteral("{C6C32A03-EA36-4382-A774-CB1975CA4CED}");
 
 // A database model that knows the names of two voucher kinds.
-class TNamesModel : public TLifeObject, public virtual IDataBaseModel {
+class TNamesModel : public TEmptyDataBaseModel {
 public:
     QString Get_VrName(const TGUID& VtypeIID) override {
         if (VtypeIID == OrderType) return u"配件订购单"_qs;
         if (VtypeIID == InStoreType) return u"配件入库单"_qs;
         throw Exception(u"Item not found"_qs);
     }
-    QString Get_IIDFdName() override { return {}; }
-    QString Get_VrDateFdName() override { return {}; }
-    QString Get_SNFdName() override { return {}; }
-    QString Get_EstablishTimeFdName() override { return {}; }
-    QString Get_ModifiedTimeFdName() override { return {}; }
-    QString Get_StatusFdName() override { return {}; }
-    QString Get_VrFdList(const TGUID&) override { return {}; }
-    QString Get_VrTbName(const TGUID&) override { return {}; }
-    QString Get_VrCatalog(const TGUID&) override { return {}; }
-    bool HasVrTable(const TGUID&) override { return false; }
-    QString Get_BFdList(const TGUID&) override { return {}; }
-    QString Get_BTbName(const TGUID&) override { return {}; }
-    QString Get_FolderTbName(const TGUID&) override { return {}; }
-    QString Get_BName(const TGUID&) override { return {}; }
-    QString Get_BCatalog(const TGUID&) override { return {}; }
-    bool HasBTable(const TGUID&) override { return false; }
 };
 
 // What the element layers make for the book: an object that answers every kind the book asks

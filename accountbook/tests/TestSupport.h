@@ -5,7 +5,9 @@
 
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/Velm.AccountBook.Datastruct.h"
 #include "core/Variant.h"
+#include "core/uBaseClass.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,28 @@ inline void PrintTo(const Variant& v, std::ostream* os) {
 }
 
 namespace test {
+
+// A database model that knows no table: a test overrides what it asks for.
+class TEmptyDataBaseModel : public TLifeObject, public virtual IDataBaseModel {
+public:
+    QString Get_IIDFdName() override { return {}; }
+    QString Get_VrDateFdName() override { return {}; }
+    QString Get_SNFdName() override { return {}; }
+    QString Get_EstablishTimeFdName() override { return {}; }
+    QString Get_ModifiedTimeFdName() override { return {}; }
+    QString Get_StatusFdName() override { return {}; }
+    QString Get_VrFdList(const TGUID&) override { return {}; }
+    QString Get_VrTbName(const TGUID&) override { return {}; }
+    QString Get_VrName(const TGUID&) override { return {}; }
+    QString Get_VrCatalog(const TGUID&) override { return {}; }
+    bool HasVrTable(const TGUID&) override { return false; }
+    QString Get_BFdList(const TGUID&) override { return {}; }
+    QString Get_BTbName(const TGUID&) override { return {}; }
+    QString Get_FolderTbName(const TGUID&) override { return {}; }
+    QString Get_BName(const TGUID&) override { return {}; }
+    QString Get_BCatalog(const TGUID&) override { return {}; }
+    bool HasBTable(const TGUID&) override { return false; }
+};
 
 // Literals and batches as the Jet dialect writes them.
 inline ISqlMaker& Dialect() {

@@ -1,0 +1,402 @@
+// Base-data elements: statements through the row statements, the commands with their guards,
+// the texts, the context menu and the folder paths.
+#include "elements/Sql.DbAtomBeElement.h"
+
+#include "elements/Sql.AccountBook.SqlMaker.h"
+#include "elements/Sql.Voucher.Func.h"
+
+#include "accountbook/Velm.AccountBook.def.h"
+#include "accountbook/Velm.Power.h"
+#include "accountbook/velm.SqlCmder.h"
+#include "core/Exception.h"
+#include "core/SysUtils.h"
+#include "core/Velm.CnPinyin.h"
+#include "core/velm.Editor.h"
+#include "core/velm.HoldMenu.h"
+#include "core/velm.MsgBox.h"
+#include "core/velm.Silk.h"
+
+#include <QSet>
+
+#include <functional>
+
+namespace kv {
+
+namespace {
+
+// ---- The steps of a command on an element: guard, question, one batch, refresh ----
+
+[[noreturn]] void Refuse(QStringView Text, std::initializer_list<Variant> Args) {
+    throw Exception(Format(Text, Args));
+}
+
+// A failing check of the element refuses with its own reason.
+void RequireCheck(bool Passed, const QString& Reason) {
+    if (!Passed) throw Exception(Reason);
+}
+
+// Runs one command. A refusal or error it raises is shown in an error box with Caption
+// unless Silent, and the command answers E_FAIL; EAbort ends it without a box.
+HRESULT RunCommand(const QString& Caption, bool Silent, const std::function<HRESULT()>& Body) {
+    try {
+        return Body();
+    } catch (const EAbort&) {
+        return E_FAIL;
+    } catch (const Exception& e) {
+        if (!Silent) TMsgBox{Caption, e.Message()}.Error();
+        return E_FAIL;
+    }
+}
+
+// The Yes/No question before a command; a silent command asks nothing.
+bool ConfirmCommand(bool Silent, const QString& Caption, const QString& Text) {
+    return Silent || TMsgBox{Caption, Text}.YesNo();
+}
+
+// Runs Sql as one batch; Apply runs only when the batch answered 0. The batch's result.
+HRESULT RunCommandBatch(ISqlDataConn& Conn, const QString& Sql, const std::function<void()>& Apply) {
+    const HRESULT result = Conn.ExecuteBatchSql(Sql);
+    if (result == S_OK) Apply();
+    return result;
+}
+
+// After a command that succeeded: the teams redraw and every HTML view shows the element anew.
+void RefreshViewsAfterCommand(TSilkElement* Silk) {
+    if (!Silk) return;
+    Silk->RefreshTeamsUI();
+    Silk->DoForInUI([](IViewer* Viewer) {
+        if (const Ref<IHtmlView> html = Supports<IHtmlView>(Viewer)) html->ReLoadNavtive();
+    });
+}
+
+const QString EditOp = QStringLiteral("编辑操作");
+const QString DeleteOp = QStringLiteral("删除操作");
+const QString EnableOp = QStringLiteral("启用操作");
+const QString DisableOp = QStringLiteral("禁用操作");
+
+} // namespace
+
+// ---- Folder paths ----
+
+namespace {
+
+// Calls Visit for Folder and each ancestor up to the root, which is visited last; stops at a
+// folder without a parent and before a folder met twice.
+void WalkUp(IPathFolder* Folder, const std::function<void(IPathFolder*)>& Visit) {
+    QSet<IPathFolder*> seen;
+    Ref<IPathFolder> folder(Folder);
+    while (folder && !seen.contains(folder.get())) {
+        seen.insert(folder.get());
+        Visit(folder.get());
+        if (folder->IsRootFolder()) break;
+        folder = folder->Get_PathFolder();
+    }
+}
+
+} // namespace
+
+QString FolderFullPath(IPathFolder* Folder) {
+    QStringList captions;
+    WalkUp(Folder, [&](IPathFolder* f) { captions.prepend(f->Caption()); });
+    return captions.join(u'\\');
+}
+
+QString FolderTopCaption(IPathFolder* Folder) {
+    QString caption;
+    WalkUp(Folder, [&](IPathFolder* f) {
+        if (!f->IsRootFolder()) caption = f->Caption();
+    });
+    return caption;
+}
+
+// ---- Silk ----
+
+TLazySilk::TLazySilk() = default;
+TLazySilk::~TLazySilk() = default;
+
+TSilkElement& TLazySilk::Get(IInterface* Controller) {
+    if (!FSilk) FSilk = std::make_unique<TSilkElement>(Controller);
+    return *FSilk;
+}
+
+HRESULT TLazySilk::Query(IInterface* Controller, const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID != ITeamSilk::InterfaceIID && IID != IUISilk::InterfaceIID) return S_FALSE;
+    Out = Ref<IInterface>(static_cast<IUISilk*>(&Get(Controller)));
+    return S_OK;
+}
+
+// ---- The element ----
+
+TDbAtomBeElement::TDbAtomBeElement() = default;
+TDbAtomBeElement::~TDbAtomBeElement() = default;
+
+HRESULT TDbAtomBeElement::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    const HRESULT hr = FSilk.Query(static_cast<IViewElement*>(this), IID, Out);
+    return hr == S_OK ? hr : TDbKeyRWFillAbleElement::QueryInterface(IID, Out);
+}
+
+void TDbAtomBeElement::Clear() {
+    ForgetFilterPinyin();
+    Set_SynStatus(SynStatusBlank);
+}
+
+int TDbAtomBeElement::Get_ActionMask() {
+    if (IID() == GUID_NULL) return 0;
+    switch (GetStatus()) {
+    case BeStatusInUse:
+        return BeActionEdit | BeActionDisable | BeActionDelete;
+    case BeStatusDisabled:
+        return BeActionEdit | BeActionDelete | BeActionEnable;
+    default:
+        return 0;
+    }
+}
+
+QString TDbAtomBeElement::FilterPinyin() {
+    return TPinYinBuilder::Build(GetFilterText());
+}
+
+void TDbAtomBeElement::ForgetFilterPinyin() {
+    SmartBuff().ClearSmartVlaue(this, &TDbAtomBeElement::FilterPinyin);
+}
+
+bool TDbAtomBeElement::QueryMatchText(const QString& SubText) {
+    if (SubText.isEmpty()) return true;
+    const QString pinyin = SmartBuff().Get_SmartValue(this, &TDbAtomBeElement::FilterPinyin);
+    return (GetFilterText() + u"\r\n"_qs + pinyin).contains(SubText, Qt::CaseInsensitive);
+}
+
+// A new read or fill may change the filter text: its initials are made anew.
+HRESULT TDbAtomBeElement::Read(IProgressTaskCallback* PtaskCB) {
+    ForgetFilterPinyin();
+    return TDbKeyRWFillAbleElement::Read(PtaskCB);
+}
+
+HRESULT TDbAtomBeElement::LoadVArry(const QList<Variant>& VArry) {
+    ForgetFilterPinyin();
+    return TDbKeyRWFillAbleElement::LoadVArry(VArry);
+}
+
+QString TDbAtomBeElement::Get_FdList() {
+    return Get_AccountBook()->Get_DataBaseModel()->Get_BFdList(GetBtypeIID());
+}
+
+QString TDbAtomBeElement::Get_TbName() {
+    return Get_AccountBook()->Get_DataBaseModel()->Get_BTbName(GetBtypeIID());
+}
+
+bool TDbAtomBeElement::HasEditPower() {
+    return TPower{Get_AccountBook()}.CanEdit(GetBtypeIID());
+}
+
+bool TDbAtomBeElement::HasDeletePower() {
+    return TPower{Get_AccountBook()}.CanDelete(GetBtypeIID());
+}
+
+bool TDbAtomBeElement::HasDisablePower() {
+    return TPower{Get_AccountBook()}.CanEdit(GetBtypeIID());
+}
+
+bool TDbAtomBeElement::HasEnablePower() {
+    return TPower{Get_AccountBook()}.CanEdit(GetBtypeIID());
+}
+
+QString TDbAtomBeElement::Href() {
+    return Format(u"%s.items[%s]", {GetBtypeIID().ToString(), IID().ToString()});
+}
+
+QString TDbAtomBeElement::Get_HrefText() {
+    return Format(u"<A title=\"%0:s\" href=\"velms:%1:s\">%2:s</A>", {Hint(), Href(), Caption()});
+}
+
+QString TDbAtomBeElement::CreateAutSN() {
+    return TDbBaseElementFunc{QString(), Get_TbName(), Get_SqlDataConn()}.CreateNumberSN();
+}
+
+// ---- Statements ----
+
+TBeCmdSqlMaker TDbAtomBeElement::RowSql() {
+    return TBeCmdSqlMaker{IID(), Get_TbName(), Get_SqlDataConn()};
+}
+
+QString TDbAtomBeElement::ReadSql() {
+    return RowSql().ReadSql(Get_FdList());
+}
+
+QString TDbAtomBeElement::DirtySql() {
+    return RowSql().DirtySql(GetModifiedTime());
+}
+
+QString TDbAtomBeElement::ExistCountSql() {
+    return RowSql().ExistCountSql();
+}
+
+QString TDbAtomBeElement::DeleteSql() {
+    return RowSql().DeleteSql();
+}
+
+QString TDbAtomBeElement::DisableSql() {
+    return RowSql().DisableSql();
+}
+
+QString TDbAtomBeElement::EnableSql() {
+    return RowSql().EnableSql();
+}
+
+QString TDbAtomBeElement::WriteSql() {
+    if (IID() == GUID_NULL) {
+        SetRandomUniqueIID();
+        return InsertSql();
+    }
+    TSqlVar exists{Get_SqlDataConn(), ExistCountSql()};
+    return exists.Query_IntValue(0) <= 0 ? InsertSql() : UpdateSql();
+}
+
+// ---- Commands ----
+
+HRESULT TDbAtomBeElement::Edit() {
+    return RunCommand(u"编辑中断"_qs, false, [&]() -> HRESULT {
+        const Ref<IObjEditContext> context = Class_EditContext();
+        if (!context) Refuse(u" %s 未实现UI接口,无法进行%s", {ClassName(), EditOp});
+        if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {EditOp});
+        if (!HasEditPower()) Refuse(u"无权限对%s进行%s", {TypeName(), EditOp});
+        if (!(Get_ActionMask() & BeActionEdit)) Refuse(u"%s不能进行%s", {Caption(), EditOp});
+        if (!Get_SqlDataConn()->ConnectOK()) Refuse(u"账套连接失败,无法对%s进行%s", {Caption(), EditOp});
+        CheckNotDirty(BeDirtyRefusal, Caption(), EditOp);
+        QString reason;
+        RequireCheck(Check_Edit(reason), reason);
+        const Ref<IInterface> self(static_cast<IViewElement*>(this)); // alive through the dialog
+        for (;;) {
+            if (!TEditEngine::DoEditObj(self.get(), context)) return S_FALSE;
+            if (Synchronization(1, nullptr) == S_OK) break;
+            if (!TMsgBox{u"保存"_qs, Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()})}.YesNo()) {
+                // The frame's values went into the element but not into the book: show the
+                // stored row again.
+                Refresh();
+                return S_FALSE;
+            }
+        }
+        Refresh();
+        RefreshViewsAfterCommand(FSilk.IfMade());
+        return S_OK;
+    });
+}
+
+void TDbAtomBeElement::CheckRowCommand(const QString& OpName, bool (TDbAtomBeElement::*HasPower)(),
+                                       int ActionBit) {
+    if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {OpName});
+    if (GetInternal()) Refuse(u"%s为系统内置数据,无法进行%s", {Caption(), OpName});
+    if (!(this->*HasPower)()) Refuse(u"无权限对%s进行%s", {TypeName(), OpName});
+    if (!Get_SqlDataConn()->ConnectOK()) Refuse(u"账套连接失败,无法对%s进行%s!", {Caption(), OpName});
+    if (ActionBit == BeActionDelete && QueryIsReferenced())
+        Refuse(u"%s已被系统引用,不能进行%s!", {Caption(), OpName});
+    if (!(Get_ActionMask() & ActionBit)) Refuse(u"该信息%s不能进行%s!", {Caption(), OpName});
+}
+
+HRESULT TDbAtomBeElement::Delete(bool IsSlience) {
+    const Ref<IInterface> self(static_cast<IViewElement*>(this)); // its teams may hold the last reference
+    return RunCommand(u"删除中断"_qs, IsSlience, [&]() -> HRESULT {
+        CheckRowCommand(DeleteOp, &TDbAtomBeElement::HasDeletePower, BeActionDelete);
+        QString reason;
+        RequireCheck(Check_Delete(reason), reason);
+        if (!ConfirmCommand(IsSlience, Format(u"确认%s删除", {TypeName()}),
+                            Format(u"确认要删除%s\r\n", {Caption()})))
+            return S_FALSE;
+        if (RunCommandBatch(*Get_SqlDataConn(), DeleteSql(), [&] { SetStatus(BeStatusDeleted); }) != S_OK)
+            return S_FALSE;
+        if (TSilkElement* silk = FSilk.IfMade()) silk->LeaveandRefreshTeamsView();
+        return S_OK;
+    });
+}
+
+HRESULT TDbAtomBeElement::ChangeStatus(const TStatusCommand& Command, bool IsSlience) {
+    return RunCommand(Command.Verb + u"中断"_qs, IsSlience, [&]() -> HRESULT {
+        CheckRowCommand(Command.OpName, Command.HasPower, Command.ActionBit);
+        QString reason;
+        RequireCheck((this->*Command.Check)(reason), reason);
+        if (!ConfirmCommand(IsSlience, Format(u"确认%s%s", {TypeName(), Command.Verb}),
+                            Format(u"确认要%s%s\r\n", {Command.Verb, Caption()})))
+            return S_FALSE;
+        const QString sql = (this->*Command.Sql)();
+        if (RunCommandBatch(*Get_SqlDataConn(), sql, [&] { SetStatus(Command.NewStatus); }) != S_OK)
+            return S_FALSE;
+        // The statement moved ModifiedTime on: the element holds the row as stored again.
+        Refresh();
+        RefreshViewsAfterCommand(FSilk.IfMade());
+        return S_OK;
+    });
+}
+
+HRESULT TDbAtomBeElement::StartUse(bool IsSlience) {
+    return ChangeStatus({EnableOp, u"启用"_qs, BeActionEnable, &TDbAtomBeElement::HasEnablePower,
+                         &TDbAtomBeElement::Check_Enable, &TDbAtomBeElement::EnableSql, BeStatusInUse},
+                        IsSlience);
+}
+
+HRESULT TDbAtomBeElement::StopUse(bool IsSlience) {
+    return ChangeStatus({DisableOp, u"禁用"_qs, BeActionDisable, &TDbAtomBeElement::HasDisablePower,
+                         &TDbAtomBeElement::Check_Disable, &TDbAtomBeElement::DisableSql, BeStatusDisabled},
+                        IsSlience);
+}
+
+bool TDbAtomBeElement::BatchDeleteParamCheck() {
+    return TMsgBox{u"批量删除"_qs, u"确定批量删除"_qs}.OkCancel();
+}
+
+void TDbAtomBeElement::RefreshEvent() {
+    Refresh();
+    TSilkElement* silk = FSilk.IfMade();
+    if (!silk) return;
+    silk->RefreshTeamsUI();
+    const QString content = Content();
+    silk->DoForInUI([&](IViewer* Viewer) {
+        if (const Ref<IHtmlView> html = Supports<IHtmlView>(Viewer)) html->LoadInnerHtml(content);
+    });
+}
+
+HRESULT TDbAtomBeElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
+    const Ref<TDbAtomBeElement> self(this); // the items keep the element alive
+    const int mask = Get_ActionMask();
+    auto item = [&](const QString& Caption, std::function<void()> Run, bool Enabled = true) {
+        TMenuMaker maker{Caption, [self, Run](QObject*) { Run(); }};
+        maker.Enabled = Enabled;
+        Items.append(maker.Build());
+    };
+    item(u"刷新(&R)"_qs, [self] { self->RefreshEvent(); });
+    Items.append(NewSeparatorItem());
+    item(
+        u"编辑(&E)"_qs, [self] { self->Edit(); }, mask & BeActionEdit);
+    if (GetStatus() == BeStatusDisabled)
+        item(
+            u"启用(&S)"_qs, [self] { self->StartUse(false); }, mask & BeActionEnable);
+    Items.append(NewSeparatorItem());
+    if (UIGUID == IPriorityListItem::InterfaceIID)
+        item(
+            u"删除(&D)"_qs, [self] { self->Delete(false); }, mask & BeActionDelete);
+    if (GetStatus() == BeStatusInUse)
+        item(
+            u"禁用(&S)"_qs, [self] { self->StopUse(false); }, mask & BeActionDisable);
+    return S_OK;
+}
+
+// ---- Foldered elements and folders ----
+
+Ref<IPathFolder> TDbPathAtomBeElement::Get_PathFolder() {
+    if (FPathFolder && FPathFolder->IID() == GetPathIID()) return FPathFolder;
+    FPathFolder =
+        Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
+    return FPathFolder;
+}
+
+HRESULT TDbPathAtomFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    const HRESULT hr = FSilk.Query(static_cast<IInFolderElement*>(this), IID, Out);
+    return hr == S_OK ? hr : TSimpleDbELement::QueryInterface(IID, Out);
+}
+
+Ref<IPathFolder> TDbPathAtomFolder::Get_PathFolder() {
+    if (FPathFolder && FPathFolder->IID() == GetPathIID()) return FPathFolder;
+    FPathFolder = F_IIDToElement(GetPathIID());
+    return FPathFolder;
+}
+
+} // namespace kv

@@ -1,0 +1,287 @@
+// The base of every base-data element (wares, customers, providers, link men, store rooms,
+// capital accounts): the row status, the built-in flag, the texts of captions, hints and the
+// quick filter, the commands edit, delete, enable and disable with their refusals, the
+// context menu and the link; the foldered branch with its folder path texts, and the base of
+// the folders of those trees. The kinds supply their columns, statements and editing frames;
+// nothing here knows a table of its own.
+#pragma once
+
+#include "elements/Sql.AccountBook.SqlMaker.h"
+#include "elements/Sql.DbFillAbleEment.h"
+
+#include "core/uUIdef.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+
+namespace kv {
+
+class TSilkElement;
+
+// A folder of a base-data tree.
+class IPathFolder : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{7BA3CE64-3123-4BD6-9E51-E6001ABAD7A0}");
+    // The parent folder; null for the root or when it cannot be had.
+    virtual Ref<IPathFolder> Get_PathFolder() = 0;
+    virtual bool IsRootFolder() = 0;
+};
+
+// The place of an element or folder in its tree, as texts of folder captions.
+class IInFolderElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1E8E102D-7C36-49FB-A42D-862CE93E2A64}");
+    // The caption of the top-level folder (below the root) it lies in; empty in the root.
+    virtual QString Get_FolderPath() = 0;
+    // The captions from the root down to its folder, joined with "\".
+    virtual QString Get_FullPath() = 0;
+};
+
+// An element kept in a folder (PathIID is the folder's IID).
+class IPathElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{F9CD3A35-1E41-4E71-9344-D8BA0FB9A87B}");
+    virtual TGUID GetPathIID() = 0;
+    virtual void SetPathIID(const TGUID& Value) = 0;
+};
+
+// A base-data row whose display order a list stores.
+class IFrequencyBaseElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{5DCE26D8-411D-4743-A50C-69C3109D44C6}");
+    // Writes the order number into the row; the batch's result.
+    virtual HRESULT SetFrequency(int Frequency) = 0;
+};
+
+// ITypedElement of every base-data element, and of every folder.
+inline constexpr TGUID BaseElementTypeIID = TGUID::FromLiteral("{48B807E9-F468-4248-8695-CB0E620BCA8D}");
+inline constexpr TGUID FolderTypeIID = TGUID::FromLiteral("{97B353D6-EB72-4B9D-9D7C-7A9D54D16FEC}");
+// The batch delete of base data.
+inline constexpr TGUID BeBatchDeleteCmdID = TGUID::FromLiteral("{F005D1A3-C873-4CD8-8724-0C12C71EB27A}");
+
+// The commands a row allows (Get_ActionMask), by bit.
+inline constexpr int BeActionEdit = 1;
+inline constexpr int BeActionDisable = 2;
+inline constexpr int BeActionDelete = 4;
+inline constexpr int BeActionEnable = 8;
+
+// Row status: in use, disabled, and deleted (in memory only, after the row went).
+inline constexpr int BeStatusInUse = 0;
+inline constexpr int BeStatusDisabled = -1;
+inline constexpr int BeStatusDeleted = -2;
+
+// The captions from the root down to Folder joined with "\" (the root's included), and the
+// caption of the top-level folder below the root that Folder lies in (empty for the root).
+// Both stop at the root, at a folder without a parent and at a folder met twice. Empty for
+// no folder.
+QString FolderFullPath(IPathFolder* Folder);
+QString FolderTopCaption(IPathFolder* Folder);
+
+// The silk of an element, made on the first request of ITeamSilk or IUISilk.
+class TLazySilk {
+public:
+    TLazySilk();
+    ~TLazySilk();
+    TLazySilk(const TLazySilk&) = delete;
+    TLazySilk& operator=(const TLazySilk&) = delete;
+
+    TSilkElement& Get(IInterface* Controller);
+    // Null until it was asked for: nobody has linked a view or team yet.
+    TSilkElement* IfMade() const { return FSilk.get(); }
+    // Answers S_OK with the silk for ITeamSilk and IUISilk, S_FALSE for any other interface.
+    HRESULT Query(IInterface* Controller, const TGUID& IID, Ref<IInterface>& Out);
+
+private:
+    std::unique_ptr<TSilkElement> FSilk;
+};
+
+// Invariants:
+//  1. A command changes the element in memory only after its batch answered 0; a refusal
+//     (raised before any question) and a failed batch leave book and element as they were.
+//  2. After Edit, StartUse and StopUse succeed the element holds its row as stored, read
+//     anew, so the next command's change test passes.
+//  3. Get_ActionMask: 0 without an IID; 7 (edit, disable, delete) in use; 13 (edit, delete,
+//     enable) disabled; 0 for any other status.
+class TDbAtomBeElement : public TDbKeyRWFillAbleElement,
+                         public virtual IViewElement,
+                         public virtual IDoc,
+                         public virtual IHrefElement,
+                         public virtual IBaseElement,
+                         public virtual IFilterObject,
+                         public virtual ITypedElement,
+                         public virtual IContextMenuAble {
+public:
+    TDbAtomBeElement();
+    ~TDbAtomBeElement() override;
+
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
+    // ---- Commands: 0 done, 1 cancelled or the write failed, E_FAIL refused or failed ----
+    // The editing frame of the kind on this element; the element is written on OK and read
+    // anew. Errors show in the box "编辑中断".
+    HRESULT Edit();
+    // Without a question and without an error box when IsSlience.
+    HRESULT Delete(bool IsSlience);
+    HRESULT StartUse(bool IsSlience);
+    HRESULT StopUse(bool IsSlience);
+    // Reads the element again, refreshes its teams and shows Content in its HTML views.
+    void RefreshEvent();
+    void ClearBuff() { Clear(); }
+    // The next plain number of the element's table.
+    QString CreateAutSN();
+    // The question before a batch delete over several elements; true on OK.
+    static bool BatchDeleteParamCheck();
+
+    // ---- Row ----
+    int GetStatus() override = 0;
+    virtual void SetStatus(int Value) = 0;
+    virtual TDateTime GetModifiedTime() = 0;
+    virtual bool GetInternal() { return false; }
+    virtual int Get_Holdset() { return 1; }
+    virtual void ClearByHold(int) { Clear(); }
+    // Back to a blank element (status Blank); the header classes also reset their header.
+    virtual void Clear();
+    virtual int Get_ActionMask();
+
+    // ---- Texts ----
+    virtual QString GetCaptionText() { return {}; }
+    virtual QString GetHintText() { return {}; }
+    virtual QString GetFilterText() { return {}; }
+    QString Caption() override { return GetCaptionText(); }
+    QString Hint() override { return GetHintText(); }
+    QString TypeName() override { return TDbKeyRWFillAbleElement::TypeName(); }
+    QString Content() override = 0;
+    // True for an empty text, else when SubText occurs, ignoring case, in the filter text or
+    // in its pinyin initials.
+    bool QueryMatchText(const QString& SubText) override;
+    bool QueryMatchValue() override { return false; }
+
+    // ---- Kind ----
+    virtual TGUID Class_BtypeIID() { return GUID_NULL; }
+    virtual Ref<IObjEditContext> Class_EditContext() { return {}; }
+    virtual Ref<IObjAppendContext> Class_AppendContext() { return {}; }
+    virtual TGUID GetBtypeIID() { return Class_BtypeIID(); }
+    // The table and its column list from the account book's database model.
+    virtual QString Get_FdList();
+    virtual QString Get_TbName();
+    TGUID Get_TypeIID() override { return BaseElementTypeIID; }
+    int Get_TypeKind() override { return 0; }
+
+    // ---- Rights and checks ----
+    virtual bool HasEditPower();
+    virtual bool HasDeletePower();
+    virtual bool HasDisablePower();
+    virtual bool HasEnablePower();
+    // True when other rows refer to the element: it cannot be deleted.
+    virtual bool QueryIsReferenced() { return false; }
+    // Each answers false with the reason of a refusal.
+    virtual bool Check_Edit(QString&) { return true; }
+    virtual bool Check_Delete(QString&) { return true; }
+    virtual bool Check_Disable(QString&) { return true; }
+    virtual bool Check_Enable(QString&) { return true; }
+
+    // ---- Views ----
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+    Ref<ISynchronizationAble> GetSynchronizationAble() override {
+        return TDbKeyRWFillAbleElement::GetSynchronizationAble();
+    }
+    int ViewBy() override { return 0; } // the HTML view page
+    Variant Data() override { return Content(); }
+    // "<type>.items[<IID>]", each GUID in braces.
+    QString Href() override;
+    QString imgsrc() override { return {}; }
+    QString Get_HrefText() override;
+
+    HRESULT LoadVArry(const QList<Variant>& VArry) override;
+
+protected:
+    HRESULT Read(IProgressTaskCallback* PtaskCB) override;
+    QString ReadSql() override;
+    QString DirtySql() override;
+    // An insert for a new element (given a random IID when it has none), else an update
+    // when the row exists.
+    QString WriteSql() override;
+    virtual QString ExistCountSql();
+    virtual QString InsertSql() = 0;
+    virtual QString UpdateSql() = 0;
+    virtual QString DeleteSql();
+    virtual QString DisableSql();
+    virtual QString EnableSql();
+
+    TLazySilk& Silk() { return FSilk; }
+
+private:
+    // The row statements of this element's row.
+    TBeCmdSqlMaker RowSql();
+    QString FilterPinyin();
+    void ForgetFilterPinyin();
+    // Enabling or disabling a row: its operation, verb, allowed-command bit, right, check,
+    // statement and the status it gives.
+    struct TStatusCommand {
+        QString OpName;
+        QString Verb;
+        int ActionBit;
+        bool (TDbAtomBeElement::*HasPower)();
+        bool (TDbAtomBeElement::*Check)(QString&);
+        QString (TDbAtomBeElement::*Sql)();
+        int NewStatus;
+    };
+    // The guards that delete, enable and disable share, in their order, before their checks.
+    void CheckRowCommand(const QString& OpName, bool (TDbAtomBeElement::*HasPower)(), int ActionBit);
+    HRESULT ChangeStatus(const TStatusCommand& Command, bool IsSlience);
+
+    TLazySilk FSilk;
+};
+
+// A base-data element kept in a folder of its kind's tree.
+class TDbPathAtomBeElement : public TDbAtomBeElement,
+                             public virtual IInFolderElement,
+                             public virtual IPathElement {
+public:
+    TGUID GetPathIID() override = 0;
+    void SetPathIID(const TGUID& Value) override = 0;
+    // The folder of GetPathIID from the account book, kept while the element stays in it;
+    // null when the book has none.
+    virtual Ref<IPathFolder> Get_PathFolder();
+    QString Get_FolderPath() override { return FolderTopCaption(Get_PathFolder().get()); }
+    QString Get_FullPath() override { return FolderFullPath(Get_PathFolder().get()); }
+
+private:
+    Ref<IPathFolder> FPathFolder;
+};
+
+// The base of the folders of base-data trees. Its folder texts start at its parent.
+class TDbPathAtomFolder : public TSimpleDbELement,
+                          public virtual IInFolderElement,
+                          public virtual ITypedElement {
+public:
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
+    QString Get_ColumnUniqueString() override { return GetBtypeIID().ToString(); }
+    // The base-data type of the folder's documents.
+    virtual TGUID GetBtypeIID() = 0;
+    TGUID Get_TypeIID() override { return FolderTypeIID; }
+    int Get_TypeKind() override { return 0; }
+    // The parent folder's IID.
+    virtual TGUID GetPathIID() = 0;
+    virtual void SetPathIID(const TGUID& Value) = 0;
+    // The folder of an IID; null when there is none.
+    virtual Ref<IPathFolder> F_IIDToElement(const TGUID& IID) = 0;
+    // The parent folder, kept while its IID is GetPathIID.
+    virtual Ref<IPathFolder> Get_PathFolder();
+    QString Get_FolderPath() override { return FolderTopCaption(Get_PathFolder().get()); }
+    QString Get_FullPath() override { return FolderFullPath(Get_PathFolder().get()); }
+
+protected:
+    TLazySilk& Silk() { return FSilk; }
+
+private:
+    TLazySilk FSilk;
+    Ref<IPathFolder> FPathFolder;
+};
+
+} // namespace kv

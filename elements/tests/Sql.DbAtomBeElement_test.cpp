@@ -1,0 +1,639 @@
+// The base-data element on a real book: every command's refusals in their order before any
+// question, the batches and the rows they leave, edit after edit and after a status change,
+// the context menu, the quick filter by pinyin initials, the link, and the folder paths.
+#include "elements/Sql.DbBaseElement.h"
+#include "elements/Sql.DbPathBaseElement.h"
+#include "elements/tests/TestBook.h"
+
+#include "accountbook/tests/TestRights.h"
+#include "core/UIService.h"
+#include "core/tests/TestApp.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kv::test {
+namespace {
+
+constexpr TGUID StoreRoomType = TGUID::FromLiteral("{382CCAA6-D4A1-46B7-8D37-7CB68F07860D}");
+constexpr TGUID WareType = TGUID::FromLiteral("{406664D3-0A68-4747-8341-D719F84F29E9}");
+// Rights bits of a base-data kind: 1 new, 2 edit (and enable, disable), 3 delete.
+constexpr int32_t AllRights = 0x3F;
+constexpr int32_t NoEditNoDelete = AllRights & ~(1 << 2) & ~(1 << 3);
+
+// The tables of the two kinds of these tests.
+class TTestModel : public TEmptyDataBaseModel {
+public:
+    QString Get_BFdList(const TGUID& Type) override {
+        return Type == WareType ? QString::fromUtf16(PathBaseElementPremColumnList) + u",WareName"_qs
+                                : QString::fromUtf16(BaseElementPremColumnList) + u",StoreRoomName"_qs;
+    }
+    QString Get_BTbName(const TGUID& Type) override {
+        return Type == WareType ? u"EWare"_qs : u"EStoreRoom"_qs;
+    }
+};
+
+// A folder of the ware tree, found through the book's folders.
+class TTestFolder : public TDbPathAtomFolder, public virtual IPathFolder {
+public:
+    TTestFolder(QMap<TGUID, Ref<IPathFolder>>& Folders, QString Name, const TGUID& Parent, bool Root)
+        : FFolders(Folders), FName(std::move(Name)), FParent(Parent), FRoot(Root) {}
+
+    TGUID IID() override { return FIID; }
+    QString Caption() override { return FName; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return u"目录"_qs; }
+    bool IsRootFolder() override { return FRoot; }
+    TGUID GetBtypeIID() override { return WareType; }
+    TGUID GetPathIID() override { return FParent; }
+    void SetPathIID(const TGUID& Value) override { FParent = Value; }
+    Ref<IPathFolder> F_IIDToElement(const TGUID& IID) override { return FFolders.value(IID); }
+    Ref<IPathFolder> Get_PathFolder() override { return TDbPathAtomFolder::Get_PathFolder(); }
+
+    TGUID FIID = CreateRandomGUID();
+
+private:
+    QMap<TGUID, Ref<IPathFolder>>& FFolders;
+    QString FName;
+    TGUID FParent;
+    bool FRoot;
+};
+
+// A book with the database model of the two kinds, the ware folders and a user.
+class TBeBook : public TTestBook {
+public:
+    TBeBook() : TTestBook(TTestBook::Open(u":memory:"_qs)->Get_SqlDataConn()) {
+        User = MakeRef<TFakeAccount>(u"张三"_qs, QString());
+        User->Grant(StoreRoomType, AllRights);
+        User->Grant(WareType, AllRights);
+        Account = User;
+    }
+    Ref<IDataBaseModel> Get_DataBaseModel() override { return Model; }
+    Ref<IInterface> Get_BaseFolder(const TGUID& Type, const TGUID& Folder, IInterface*) override {
+        ++FolderRequests;
+        return Type == WareType ? Ref<IInterface>(Folders.value(Folder)) : nullptr;
+    }
+    TGUID AddFolder(const QString& Name, const TGUID& Parent, bool Root = false) {
+        Ref<TTestFolder> folder = MakeRef<TTestFolder>(Folders, Name, Parent, Root);
+        Folders.insert(folder->FIID, folder);
+        return folder->FIID;
+    }
+    void Run(const QString& Sql) {
+        ASSERT_EQ(Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString();
+    }
+    Variant Value(const QString& Sql) {
+        Variant v;
+        Get_SqlDataConn()->ExecuteOneValueSql(Sql, v);
+        return v;
+    }
+
+    Ref<TFakeAccount> User;
+    Ref<TTestModel> Model = MakeRef<TTestModel>();
+    QMap<TGUID, Ref<IPathFolder>> Folders;
+    int FolderRequests = 0;
+};
+
+// A frame of one name edit.
+class TNameContext : public TLifeObject, public virtual IObjEditContext {
+public:
+    bool CreateUI() override {
+        Frame = std::make_unique<QLineEdit>();
+        return true;
+    }
+    bool AttachUI(QWidget* Parent) override {
+        Frame->setParent(Parent);
+        return true;
+    }
+    void DetachUI() override { Frame->setParent(nullptr); }
+    QString Get_Caption() override { return u"库房"_qs; }
+    bool DoOK() override { return true; }
+    HRESULT ReadObj(IInterface* Object) override;
+    HRESULT WriteObj(IInterface* Object) override;
+
+    std::unique_ptr<QLineEdit> Frame;
+};
+
+// A store room: the flat header and its name.
+class TTestStoreRoom : public TDbBaseElement {
+public:
+    QString Name;
+    bool HasContext = true;
+    bool Referenced = false;
+    QString Refusal; // the reason of every failing check when not empty
+
+    TGUID Class_BtypeIID() override { return StoreRoomType; }
+    QString Class_TypeName() override { return u"库房"_qs; }
+    Ref<IObjEditContext> Class_EditContext() override {
+        return HasContext ? Ref<IObjEditContext>(MakeRef<TNameContext>()) : nullptr;
+    }
+    QString GetCaptionText() override { return Name; }
+    QString GetHintText() override { return u"库房 "_qs + Name; }
+    QString GetFilterText() override { return Name; }
+    QString Content() override { return u"<p>"_qs + Name + u"</p>"_qs; }
+    bool QueryIsReferenced() override { return Referenced; }
+    bool Check_Edit(QString& Reason) override { return Passes(Reason); }
+    bool Check_Delete(QString& Reason) override { return Passes(Reason); }
+    bool Check_Enable(QString& Reason) override { return Passes(Reason); }
+    bool Check_Disable(QString& Reason) override { return Passes(Reason); }
+
+protected:
+    void Set_Value(int Index, const Variant& Value) override {
+        if (!SetPremValue(Index, Value)) TVarOp{Value}.AsString(Name);
+    }
+    QString InsertSql() override {
+        return Format(u"insert into EStoreRoom(IID,Status,StoreRoomName) values (%s,%d,%s);",
+                      {G(PremDetail.IID), PremDetail.Status, S(Name)});
+    }
+    QString UpdateSql() override {
+        return Format(u"update EStoreRoom set StoreRoomName=%s,ModifiedTime=now() where IID=%s;",
+                      {S(Name), G(PremDetail.IID)});
+    }
+
+private:
+    bool Passes(QString& Reason) {
+        Reason = Refusal;
+        return Refusal.isEmpty();
+    }
+};
+
+HRESULT TNameContext::ReadObj(IInterface* Object) {
+    Frame->setText(dynamic_cast<TTestStoreRoom*>(Object)->Name);
+    return S_OK;
+}
+
+HRESULT TNameContext::WriteObj(IInterface* Object) {
+    dynamic_cast<TTestStoreRoom*>(Object)->Name = Frame->text();
+    return S_OK;
+}
+
+// A ware in a folder of the ware tree.
+class TTestWare : public TDBPathBaseElement {
+public:
+    QString Name;
+    TGUID Class_BtypeIID() override { return WareType; }
+    QString GetCaptionText() override { return Name; }
+    QString Content() override { return Name; }
+
+protected:
+    void Set_Value(int Index, const Variant& Value) override {
+        if (!SetPremValue(Index, Value)) TVarOp{Value}.AsString(Name);
+    }
+    QString InsertSql() override { return {}; }
+    QString UpdateSql() override { return {}; }
+};
+
+// A view that records what it was told.
+class TRecordingView : public TLifeObject, public virtual IHtmlView {
+public:
+    void RefreshUI() override { Log << u"refresh"_qs; }
+    void ReLoadNavtive() override { Log << u"reload"_qs; }
+    int LoadInnerHtml(const QString& Html) override {
+        Log << Html;
+        return 0;
+    }
+    QStringList Log;
+};
+
+class TRecordingTeam : public TLifeObject, public virtual ITeam {
+public:
+    void RemoveElement(IInterface*) override { ++Removed; }
+    int Removed = 0;
+};
+
+class TBaseElementTest : public ::testing::Test {
+protected:
+    TTestApp App;
+    Ref<TBeBook> Book = MakeRef<TBeBook>();
+    TScriptedUIService Ui;
+
+    // A store-room row last changed in 2015, so that any write by now() shows.
+    TGUID AddStoreRoom(const QString& Name, int Status = 0, bool Internal = false) {
+        const TGUID iid = CreateRandomGUID();
+        Book->Run(Format(u"insert into EStoreRoom(IID,Status,Internal,StoreRoomName,ModifiedTime) values "
+                         u"(%s,%d,%d,%s,#2015-07-05 08:00:00#);",
+                         {G(iid), Status, Internal ? -1 : 0, S(Name)}));
+        return iid;
+    }
+    Ref<TTestStoreRoom> Read(const TGUID& IID) {
+        Ref<TTestStoreRoom> room = MakeRef<TTestStoreRoom>();
+        room->Set_AccountBook(Book.get());
+        room->SetUniqueIID(IID);
+        EXPECT_EQ(room->Refresh(), S_OK);
+        return room;
+    }
+    QString StoredName(const TGUID& IID) {
+        return Book->Value(Format(u"select StoreRoomName from EStoreRoom where IID=%s;", {G(IID)}))
+            .ToString();
+    }
+    Variant StoredStatus(const TGUID& IID) {
+        return Book->Value(Format(u"select Status from EStoreRoom where IID=%s;", {G(IID)}));
+    }
+    // The edit dialog: the name typed and OK pressed.
+    void AnswerEdit(const QString& Name) {
+        Ui.AnswerDialog([Name](QDialog& d) {
+            d.findChild<QLineEdit*>()->setText(Name);
+            d.findChild<QPushButton*>(u"BtOK"_qs)->click();
+        });
+    }
+};
+
+// Each command's refusals in order: every case also sets every later fault, so only the
+// earliest one may speak. A refusal asks nothing, writes nothing and answers E_FAIL.
+TEST_F(TBaseElementTest, CommandsRefuseInTheirOrderBeforeAnyQuestion) {
+    enum TFault {
+        NoContext,
+        NullIID,
+        Internal,
+        NoRight,
+        WrongStatus,
+        Disconnected,
+        Dirty,
+        Referenced,
+        Failing
+    };
+    struct TStep {
+        TFault Fault;
+        QString Text;
+    };
+    struct TCommand {
+        const char* Name;
+        QString Caption;
+        int GoodStatus;
+        int WrongStatusValue;
+        std::function<HRESULT(TTestStoreRoom&)> Run;
+        QList<TStep> Steps;
+    };
+    const QList<TCommand> commands = {
+        {"edit",
+         u"编辑中断"_qs,
+         0,
+         5,
+         [](TTestStoreRoom& e) { return e.Edit(); },
+         {{NoContext, u" TTestStoreRoom 未实现UI接口,无法进行编辑操作"_qs},
+          {NullIID, u"索引ID为空,无法进行编辑操作"_qs},
+          {NoRight, u"无权限对库房进行编辑操作"_qs},
+          {WrongStatus, u"一库不能进行编辑操作"_qs},
+          {Disconnected, u"账套连接失败,无法对一库进行编辑操作"_qs},
+          {Dirty, u"数据已更改,请刷新一库再尝试编辑操作"_qs},
+          {Failing, u"自定义拒绝"_qs}}},
+        {"delete",
+         u"删除中断"_qs,
+         0,
+         5,
+         [](TTestStoreRoom& e) { return e.Delete(false); },
+         {{NullIID, u"索引ID为空,无法进行删除操作"_qs},
+          {Internal, u"一库为系统内置数据,无法进行删除操作"_qs},
+          {NoRight, u"无权限对库房进行删除操作"_qs},
+          {Disconnected, u"账套连接失败,无法对一库进行删除操作!"_qs},
+          {Referenced, u"一库已被系统引用,不能进行删除操作!"_qs},
+          {WrongStatus, u"该信息一库不能进行删除操作!"_qs},
+          {Failing, u"自定义拒绝"_qs}}},
+        {"enable",
+         u"启用中断"_qs,
+         -1,
+         0,
+         [](TTestStoreRoom& e) { return e.StartUse(false); },
+         {{NullIID, u"索引ID为空,无法进行启用操作"_qs},
+          {Internal, u"一库为系统内置数据,无法进行启用操作"_qs},
+          {NoRight, u"无权限对库房进行启用操作"_qs},
+          {Disconnected, u"账套连接失败,无法对一库进行启用操作!"_qs},
+          {WrongStatus, u"该信息一库不能进行启用操作!"_qs},
+          {Failing, u"自定义拒绝"_qs}}},
+        {"disable",
+         u"禁用中断"_qs,
+         0,
+         -1,
+         [](TTestStoreRoom& e) { return e.StopUse(false); },
+         {{NullIID, u"索引ID为空,无法进行禁用操作"_qs},
+          {Internal, u"一库为系统内置数据,无法进行禁用操作"_qs},
+          {NoRight, u"无权限对库房进行禁用操作"_qs},
+          {Disconnected, u"账套连接失败,无法对一库进行禁用操作!"_qs},
+          {WrongStatus, u"该信息一库不能进行禁用操作!"_qs},
+          {Failing, u"自定义拒绝"_qs}}},
+    };
+    for (const TCommand& command : commands) {
+        for (qsizetype first = 0; first < command.Steps.size(); ++first) {
+            SCOPED_TRACE(std::string(command.Name) + " " + command.Steps[first].Text.toStdString());
+            Book = MakeRef<TBeBook>();
+            QSet<TFault> faults;
+            for (qsizetype k = first; k < command.Steps.size(); ++k)
+                faults.insert(command.Steps[k].Fault);
+            const int status = faults.contains(WrongStatus) ? command.WrongStatusValue : command.GoodStatus;
+            const TGUID iid = AddStoreRoom(u"一库"_qs, status, faults.contains(Internal));
+            Ref<TTestStoreRoom> room = Read(iid);
+            if (faults.contains(NullIID)) room->PremDetail.IID = GUID_NULL;
+            room->HasContext = !faults.contains(NoContext);
+            room->Referenced = faults.contains(Referenced);
+            if (faults.contains(Failing)) room->Refusal = u"自定义拒绝"_qs;
+            if (faults.contains(NoRight)) Book->User->Grant(StoreRoomType, NoEditNoDelete);
+            if (faults.contains(Dirty))
+                Book->Run(Format(u"update EStoreRoom set ModifiedTime=now() where IID=%s;", {G(iid)}));
+            if (faults.contains(Disconnected)) Book->Get_SqlDataConn()->Disconnect();
+            TScriptedUIService ui;
+            ui.AnswerQuestion(true);
+
+            EXPECT_EQ(command.Run(*room), E_FAIL);
+
+            ASSERT_EQ(ui.Shown.size(), 1);
+            EXPECT_EQ(ui.Shown[0].Kind, TUIKind::Error);
+            EXPECT_EQ(ui.Shown[0].Caption, command.Caption);
+            EXPECT_EQ(ui.Shown[0].Text, command.Steps[first].Text);
+            EXPECT_EQ(room->GetStatus(), status);
+            if (!faults.contains(Disconnected)) {
+                EXPECT_EQ(StoredStatus(iid).ToInt(), status);
+            }
+        }
+    }
+}
+
+TEST_F(TBaseElementTest, SilentCommandsShowNothing) {
+    Ref<TTestStoreRoom> room = Read(AddStoreRoom(u"一库"_qs));
+    room->Referenced = true;
+    EXPECT_EQ(room->Delete(true), E_FAIL);
+    EXPECT_TRUE(Ui.Shown.isEmpty());
+    room->Referenced = false;
+    EXPECT_EQ(room->Delete(true), S_OK);
+    EXPECT_TRUE(Ui.Shown.isEmpty());
+    EXPECT_TRUE(StoredStatus(room->IID()).IsNull());
+}
+
+TEST_F(TBaseElementTest, BuiltInRowsCanBeEditedButNotDisabled) {
+    const TGUID iid = AddStoreRoom(u"默认库房"_qs, 0, true);
+    Ref<TTestStoreRoom> room = Read(iid);
+    AnswerEdit(u"总库"_qs);
+    EXPECT_EQ(room->Edit(), S_OK);
+    EXPECT_EQ(StoredName(iid), u"总库"_qs);
+    EXPECT_EQ(room->StopUse(true), E_FAIL);
+}
+
+// The question comes after the guards; No writes nothing and answers 1; Yes runs the batch
+// and the status moves in memory and in the row.
+TEST_F(TBaseElementTest, StatusCommandsAskThenWriteOneBatch) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+
+    Ui.AnswerQuestion(false);
+    EXPECT_EQ(room->StopUse(false), S_FALSE);
+    EXPECT_EQ(StoredStatus(iid).ToInt(), 0);
+    EXPECT_EQ(room->GetStatus(), 0);
+    ASSERT_EQ(Ui.Shown.size(), 1);
+    EXPECT_EQ(Ui.Shown[0].Kind, TUIKind::YesNo);
+    EXPECT_EQ(Ui.Shown[0].Caption, u"确认库房禁用"_qs);
+    EXPECT_EQ(Ui.Shown[0].Text, u"确认要禁用一库\r\n"_qs);
+
+    Ui.AnswerQuestion(true);
+    EXPECT_EQ(room->StopUse(false), S_OK);
+    EXPECT_EQ(StoredStatus(iid).ToInt(), -1);
+    EXPECT_EQ(room->GetStatus(), -1);
+    EXPECT_EQ(room->Get_ActionMask(), 13);
+
+    Ui.AnswerQuestion(true);
+    EXPECT_EQ(room->StartUse(false), S_OK);
+    EXPECT_EQ(StoredStatus(iid).ToInt(), 0);
+    EXPECT_EQ(room->Get_ActionMask(), 7);
+
+    Ui.AnswerQuestion(true);
+    EXPECT_EQ(room->Delete(false), S_OK);
+    EXPECT_EQ(Ui.Shown.last().Caption, u"确认库房删除"_qs);
+    EXPECT_EQ(Ui.Shown.last().Text, u"确认要删除一库\r\n"_qs);
+    EXPECT_TRUE(StoredStatus(iid).IsNull());
+    EXPECT_EQ(room->GetStatus(), -2);
+    EXPECT_EQ(room->Get_ActionMask(), 0);
+}
+
+TEST_F(TBaseElementTest, FailedBatchLeavesTheElementAsItWas) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+    // The database refuses the status statement.
+    Book->Run(
+        u"create trigger NoDisable before update on EStoreRoom begin select raise(abort,'refused'); end;"_qs);
+    EXPECT_EQ(room->StopUse(true), S_FALSE);
+    EXPECT_EQ(room->GetStatus(), 0);
+    EXPECT_EQ(StoredStatus(iid).ToInt(), 0);
+}
+
+// Every successful edit and status change leaves the element as the row is stored, so the
+// next command's change test passes.
+TEST_F(TBaseElementTest, EditTwiceAndEditAfterDisable) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+    const Ref<TRecordingView> view = MakeRef<TRecordingView>();
+    Supports<IUISilk>(room)->ConnectView(view.get());
+
+    AnswerEdit(u"二库"_qs);
+    EXPECT_EQ(room->Edit(), S_OK);
+    AnswerEdit(u"三库"_qs);
+    EXPECT_EQ(room->Edit(), S_OK);
+    EXPECT_EQ(StoredName(iid), u"三库"_qs);
+
+    EXPECT_EQ(room->StopUse(true), S_OK);
+    AnswerEdit(u"四库"_qs);
+    EXPECT_EQ(room->Edit(), S_OK);
+    EXPECT_EQ(StoredName(iid), u"四库"_qs);
+    EXPECT_EQ(StoredStatus(iid).ToInt(), -1);
+    EXPECT_FALSE(Ui.ShownOf(TUIKind::Error).size());
+    EXPECT_EQ(view->Log, (QStringList{u"reload"_qs, u"reload"_qs, u"reload"_qs, u"reload"_qs}));
+
+    // A cancelled dialog writes nothing and answers 1.
+    EXPECT_EQ(room->Edit(), S_FALSE);
+    EXPECT_EQ(StoredName(iid), u"四库"_qs);
+}
+
+TEST_F(TBaseElementTest, FailedSaveOffersTheDialogAgain) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+    Book->Run(
+        u"create trigger NoUpdate before update on EStoreRoom begin select raise(abort,'refused'); end;"_qs);
+    AnswerEdit(u"二库"_qs);
+    Ui.AnswerQuestion(true); // back to the dialog
+    AnswerEdit(u"三库"_qs);
+    Ui.AnswerQuestion(false); // give up
+    EXPECT_EQ(room->Edit(), S_FALSE);
+    const QList<TScriptedUIService::TShown> questions = Ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0].Caption, u"保存"_qs);
+    EXPECT_EQ(questions[0].Text, u"信息二库 保存失败,是否返回编辑界面"_qs);
+    // The unsaved name does not stay in the element.
+    EXPECT_EQ(room->Name, u"一库"_qs);
+}
+
+TEST_F(TBaseElementTest, RefreshEventReadsAnewAndShowsTheNewPage) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+    const Ref<TRecordingView> view = MakeRef<TRecordingView>();
+    Supports<IUISilk>(room)->ConnectView(view.get());
+    Book->Run(Format(u"update EStoreRoom set StoreRoomName='二库' where IID=%s;", {G(iid)}));
+    room->RefreshEvent();
+    EXPECT_EQ(room->Name, u"二库"_qs);
+    EXPECT_EQ(view->Log, QStringList{u"<p>二库</p>"_qs});
+}
+
+TEST_F(TBaseElementTest, BatchDeleteAsksOnce) {
+    Ui.AnswerQuestion(false);
+    EXPECT_FALSE(TDbAtomBeElement::BatchDeleteParamCheck());
+    ASSERT_EQ(Ui.Shown.size(), 1);
+    EXPECT_EQ(Ui.Shown[0].Kind, TUIKind::OkCancel);
+    EXPECT_EQ(Ui.Shown[0].Caption, u"批量删除"_qs);
+    EXPECT_EQ(Ui.Shown[0].Text, u"确定批量删除"_qs);
+}
+
+TEST_F(TBaseElementTest, DeleteLeavesTheTeams) {
+    Ref<TTestStoreRoom> room = Read(AddStoreRoom(u"一库"_qs));
+    const Ref<TRecordingTeam> team = MakeRef<TRecordingTeam>();
+    Supports<ITeamSilk>(room)->RegTeam(team.get());
+    EXPECT_EQ(room->Delete(true), S_OK);
+    EXPECT_EQ(team->Removed, 1);
+}
+
+TEST_F(TBaseElementTest, ContextMenuFollowsStatusAndAskingView) {
+    struct {
+        const char* Name;
+        int Status;
+        TGUID Asked;
+        QStringList Items;
+    } const rows[] = {
+        {"in use in a list",
+         0,
+         IPriorityListItem::InterfaceIID,
+         {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"-"_qs, u"删除(&D)"_qs, u"禁用(&S)"_qs}},
+        {"in use on a page",
+         0,
+         GUID_NULL,
+         {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"-"_qs, u"禁用(&S)"_qs}},
+        {"disabled in a list",
+         -1,
+         IPriorityListItem::InterfaceIID,
+         {u"刷新(&R)"_qs, u"-"_qs, u"编辑(&E)"_qs, u"启用(&S)"_qs, u"-"_qs, u"删除(&D)"_qs}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Ref<TTestStoreRoom> room = Read(AddStoreRoom(u"一库"_qs, row.Status));
+        QList<QAction*> items;
+        EXPECT_EQ(room->InitContextMenu(items, row.Asked), S_OK);
+        QStringList captions;
+        for (QAction* item : items)
+            captions << (item->isSeparator() ? u"-"_qs : item->text());
+        EXPECT_EQ(captions, row.Items);
+        qDeleteAll(items);
+    }
+
+    // A click runs the command as the user would.
+    Ref<TTestStoreRoom> room = Read(AddStoreRoom(u"二库"_qs));
+    QList<QAction*> items;
+    room->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+    Ui.AnswerQuestion(true);
+    for (QAction* item : items)
+        if (item->text() == u"禁用(&S)"_qs) item->trigger();
+    EXPECT_EQ(room->GetStatus(), -1);
+    qDeleteAll(items);
+}
+
+TEST_F(TBaseElementTest, QuickFilterFindsNamesAndTheirInitials) {
+    struct {
+        QString Name;
+        QString Typed;
+        bool Found;
+    } const rows[] = {
+        {u"中国"_qs, u"zg"_qs, true},
+        {u"中国"_qs, u"ZG"_qs, true},
+        {u"中国"_qs, u"国"_qs, true},
+        {u"中国"_qs, u"zgx"_qs, false},
+        {u"丰田刹车片A1"_qs, u"ftscp"_qs, true},
+        {u"丰田刹车片A1"_qs, u"scpa1"_qs, true},
+        {u"亍丌兀"_qs, u"cjw"_qs, true},
+        {u"Bosch 火花塞"_qs, u"bosch hhs"_qs, true},
+        {u"中国"_qs, QString(), true},
+    };
+    Ref<TTestStoreRoom> room = MakeRef<TTestStoreRoom>();
+    for (const auto& row : rows) {
+        SCOPED_TRACE((row.Name + u" / "_qs + row.Typed).toStdString());
+        room->LoadVArry(
+            {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), row.Name});
+        EXPECT_EQ(room->QueryMatchText(row.Typed), row.Found);
+    }
+}
+
+TEST_F(TBaseElementTest, LinkNamesTheKindAndTheRow) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+    const QString href = StoreRoomType.ToString() + u".items["_qs + iid.ToString() + u"]"_qs;
+    EXPECT_EQ(room->Href(), href);
+    EXPECT_EQ(room->Get_HrefText(), u"<A title=\"库房 一库\" href=\"velms:"_qs + href + u"\">一库</A>"_qs);
+    EXPECT_EQ(room->Data().ToString(), u"<p>一库</p>"_qs);
+}
+
+TEST_F(TBaseElementTest, WriteInsertsANewRowAndUpdatesAnExistingOne) {
+    Ref<TTestStoreRoom> room = MakeRef<TTestStoreRoom>();
+    room->Set_AccountBook(Book.get());
+    room->Name = u"新库"_qs;
+    EXPECT_EQ(room->Synchronization(1, nullptr), S_OK);
+    ASSERT_NE(room->IID(), GUID_NULL);
+    EXPECT_EQ(StoredName(room->IID()), u"新库"_qs);
+    room->Name = u"改名"_qs;
+    EXPECT_EQ(room->Synchronization(1, nullptr), S_OK);
+    EXPECT_EQ(StoredName(room->IID()), u"改名"_qs);
+    EXPECT_EQ(
+        Book->Value(u"select count(*) from EStoreRoom where StoreRoomName in ('新库','改名');"_qs).ToInt(),
+        1);
+}
+
+TEST_F(TBaseElementTest, FolderPathsOfAWare) {
+    const TGUID root = Book->AddFolder(u"全部配件"_qs, GUID_NULL, true);
+    const TGUID a = Book->AddFolder(u"发动机"_qs, root);
+    const TGUID b = Book->AddFolder(u"点火"_qs, a);
+    struct {
+        const char* Name;
+        TGUID Folder;
+        QString FullPath;
+        QString FolderPath;
+    } const rows[] = {
+        {"two levels down", b, u"全部配件\\发动机\\点火"_qs, u"发动机"_qs},
+        {"top level", a, u"全部配件\\发动机"_qs, u"发动机"_qs},
+        {"root", root, u"全部配件"_qs, QString()},
+        {"no folder", CreateRandomGUID(), QString(), QString()},
+    };
+    Ref<TTestWare> ware = MakeRef<TTestWare>();
+    ware->Set_AccountBook(Book.get());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ware->SetPathIID(row.Folder);
+        EXPECT_EQ(ware->Get_FullPath(), row.FullPath);
+        EXPECT_EQ(ware->Get_FolderPath(), row.FolderPath);
+    }
+    // The folder is kept while the ware stays in it.
+    ware->SetPathIID(b);
+    const int asked = Book->FolderRequests;
+    ware->Get_FullPath();
+    ware->Get_FullPath();
+    EXPECT_EQ(Book->FolderRequests, asked + 1);
+    // A folder's own texts start at its parent.
+    EXPECT_EQ(Supports<IInFolderElement>(Book->Folders.value(b))->Get_FullPath(), u"全部配件\\发动机"_qs);
+}
+
+TEST_F(TBaseElementTest, FolderLoopEndsTheWalk) {
+    const TGUID a = Book->AddFolder(u"甲"_qs, GUID_NULL);
+    const TGUID b = Book->AddFolder(u"乙"_qs, a);
+    dynamic_cast<TTestFolder*>(Book->Folders.value(a).get())->SetPathIID(b);
+    EXPECT_EQ(FolderFullPath(Book->Folders.value(b).get()), u"甲\\乙"_qs);
+    EXPECT_EQ(FolderTopCaption(Book->Folders.value(b).get()), u"甲"_qs);
+}
+
+TEST_F(TBaseElementTest, SetFrequencyWritesTheOrder) {
+    const TGUID iid = CreateRandomGUID();
+    Book->Run(Format(u"insert into EWare(IID,Status,WareName) values (%s,0,'火花塞');", {G(iid)}));
+    Ref<TTestWare> ware = MakeRef<TTestWare>();
+    ware->Set_AccountBook(Book.get());
+    ware->SetUniqueIID(iid);
+    EXPECT_EQ(ware->SetFrequency(12), S_OK);
+    EXPECT_EQ(Book->Value(Format(u"select Frequency from EWare where IID=%s;", {G(iid)})).ToInt(), 12);
+}
+
+} // namespace
+} // namespace kv::test
