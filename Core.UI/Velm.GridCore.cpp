@@ -1027,6 +1027,13 @@ void TVelmGridCore::CancelMode() {
 
 // ---- window -------------------------------------------------------------------------------
 
+void TVelmGridCore::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    // A drag ends when the grid loses the mouse to another window.
+    const QWidget* focus = QApplication::focusWidget();
+    if (FGridState != gsNormal && !(focus && isAncestorOf(focus))) CancelMode();
+}
+
 void TVelmGridCore::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateMargins();

@@ -168,7 +168,9 @@ protected:
     // SelectCell refuses), scrolls it into view with Show, and repaints the cells that show
     // it: old and new cell, their header cells and row-number cells.
     virtual void MoveCurrent(int32_t ACol, int32_t ARow, bool MoveAnchor, bool Show);
-    // Moves the top-left corner without clamping and shows the new content.
+    // Moves the top-left corner without clamping and shows the new content. The line grid
+    // moves what is on screen and repaints only what is uncovered (the foot band and the
+    // strip above it stay); the editable grid repaints everything.
     void MoveTopLeft(int32_t ALeft, int32_t ATop);
     // Shows the content after the top-left corner moved from `old`.
     virtual void ScrollContent(TGridCoord old);
@@ -188,6 +190,8 @@ protected:
     virtual bool DoMouseWheelUp();
     // Starts sizing when the point lies in a sizing zone.
     bool TryStartSizing(QPoint client);
+    // Applies a size above 1 pixel: the column's width, or for a row the height of every
+    // data row, clamped to LetterHeight through four times it.
     void EndSizing();
     void CancelMode();
 
@@ -212,7 +216,7 @@ protected:
     void UpdateAllParts();
     // Sets the cursor of every part.
     void SetPartsCursor(Qt::CursorShape shape);
-    // The extent of a column for layout: its width.
+    // The height of a row: the header height for a fixed row, DefaultRowHeight for any other.
     int RowExtent(int32_t row) const { return row < FFixedRows ? FDefaultColumnHeight : FDefaultRowHeight; }
     // The height of "a" in the grid's font, the smallest row the mouse may size.
     int LetterHeight() const;
@@ -235,6 +239,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     TGridCoord FCurrent{1, 1};
     TGridCoord FTopLeft{1, 1};

@@ -468,6 +468,11 @@ void TVelmCustomGrid::inputMethodEvent(QInputMethodEvent* e) {
     TVelmGridCore::inputMethodEvent(e);
 }
 
+void TVelmCustomGrid::changeEvent(QEvent* e) {
+    TVelmGridCore::changeEvent(e);
+    if (e->type() == QEvent::FontChange && FInplaceEdit) FInplaceEdit->setFont(font());
+}
+
 // ---- keys ---------------------------------------------------------------------------------
 
 void TVelmCustomGrid::PrepareNavigation(TGridNavigation& g) const {

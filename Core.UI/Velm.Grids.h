@@ -174,6 +174,7 @@ protected:
     TColor FootLineColor() const override { return clBlack; }
     TColor FootTextColor() const override { return clWindowText; }
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TVelmInplaceEdit;
