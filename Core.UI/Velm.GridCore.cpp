@@ -440,6 +440,7 @@ void TVelmGridCore::InvalidateFoot() {
 }
 
 void TVelmGridCore::SetPartsCursor(Qt::CursorShape shape) {
+    if (viewport()->cursor().shape() == shape) return;
     viewport()->setCursor(shape);
     for (QWidget* part : FParts) part->setCursor(shape);
 }

@@ -140,6 +140,12 @@ TEST(TVelmGridCore, FootStaysWhileRowsScroll) {
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->TopRow(), 501);
     EXPECT_EQ(foot->geometry(), before);
+    // One line down moves the rows on screen and paints only the row it uncovers.
+    grid->Source.Reads = 0;
+    grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid->Source.Reads, 0);
+    EXPECT_LE(grid->Source.Reads, 2 * 4);
 }
 
 TEST(TVelmGridCore, SizingWithTheMouse) {
