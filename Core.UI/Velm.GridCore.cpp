@@ -307,7 +307,7 @@ QRect TVelmGridCore::ClientToViewport(const QRect& rect) const {
 
 void TVelmGridCore::CalcDrawInfo(TGridDrawInfo& info) const {
     const QSize size = ClientSize();
-    info.Horz = HorzAxis(size.width());
+    info.Horz = HorzAxis(size.width() + FColOffset);
     info.Vert = VertAxis(size.height() - (FShowFoot ? FDefaultFootHeight : 0));
 }
 
@@ -343,6 +343,11 @@ QRect TVelmGridCore::BoxRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_
     if (!AxisSpan(info.Horz, std::min(ALeft, ARight), std::max(ALeft, ARight), left, right) ||
         !AxisSpan(info.Vert, std::min(ATop, ABottom), std::max(ATop, ABottom), top, bottom))
         return QRect();
+    if (FColOffset != 0) {
+        left = std::max(0, left - FColOffset);
+        right -= FColOffset;
+        if (right <= left) return QRect();
+    }
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
@@ -353,7 +358,7 @@ QRect TVelmGridCore::CellRect(int32_t ACol, int32_t ARow) const {
 TGridCoord TVelmGridCore::MouseCoord(int X, int Y) const {
     TGridDrawInfo info;
     CalcDrawInfo(info);
-    TGridCoord c{AxisCellAt(info.Horz, X), AxisCellAt(info.Vert, Y, FDefaultRowHeight)};
+    TGridCoord c{AxisCellAt(info.Horz, X < 0 ? X : X + FColOffset), AxisCellAt(info.Vert, Y, FDefaultRowHeight)};
     if (c.X < 0 || c.Y < 0) c = {-1, -1};
     return c;
 }
@@ -454,8 +459,9 @@ void TVelmGridCore::paintEvent(QPaintEvent* event) {
 void TVelmGridCore::PartPaint(QWidget* part, QPaintEvent* event) {
     const QPoint origin = PartOrigin(part);
     QPainter canvas(part);
-    canvas.translate(-origin);
-    const QRect clip = event->rect().translated(origin);
+    const QPoint shift = origin + QPoint(FColOffset, 0);
+    canvas.translate(-shift);
+    const QRect clip = event->rect().translated(shift);
     canvas.setClipRect(clip);
     canvas.setFont(font());
     FCanvas = &canvas;
@@ -566,7 +572,9 @@ void TVelmGridCore::PaintGrid(QPainter& canvas, const QRect& clip) {
 
 void TVelmGridCore::PaintFoot(const TGridDrawInfo& info, const QRect& clip) {
     QRect foot;
-    if (!CalcFootRect(foot) || !foot.intersects(clip)) return;
+    if (!CalcFootRect(foot)) return;
+    foot.translate(FColOffset, 0);
+    if (!foot.intersects(clip)) return;
     QPainter& p = *FCanvas;
     TPainterStateSaver saver(p);
     const QColor line = ToQColor(FootLineColor());
@@ -694,9 +702,13 @@ void TVelmGridCore::UpdateScrollRange() {
     // The full size: the client with the bars now shown given back.
     const int fullW = client.width() + (verticalScrollBar()->isVisibleTo(this) ? barW : 0);
     const int fullH = client.height() + (horizontalScrollBar()->isVisibleTo(this) ? barH : 0);
-    bool needH = horzAllowed && FFixedCols < maxTopLeft(fullW, fullH).X;
+    const bool pixels = ScrollsByPixels();
+    auto wantH = [&](int w, int h) {
+        return horzAllowed && (pixels ? ColWidths(0) > w : FFixedCols < maxTopLeft(w, h).X);
+    };
+    bool needH = wantH(fullW, fullH);
     const bool needV = vertAllowed && FFixedRows < maxTopLeft(fullW, fullH - (needH ? barH : 0)).Y;
-    if (needV && horzAllowed && !needH) needH = FFixedCols < maxTopLeft(fullW - barW, fullH).X;
+    if (needV && !needH) needH = wantH(fullW - barW, fullH);
     FHorzScrollable = needH;
     FVertScrollable = needV;
     const TGridCoord maxTL = maxTopLeft(fullW - (needV ? barW : 0), fullH - (needH ? barH : 0));
@@ -710,14 +722,28 @@ void TVelmGridCore::UpdateScrollRange() {
 }
 
 void TVelmGridCore::UpdateScrollPage() {
+    if (ScrollsByPixels()) {
+        const int visible = ClientSize().width();
+        const int most = FHorzScrollable ? std::max(0, ColWidths(0) - visible) : 0;
+        FnpageWidth = 0;
+        horizontalScrollBar()->setRange(0, most);
+        horizontalScrollBar()->setPageStep(visible);
+        horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))));
+        if (FColOffset > most) SetColOffset(most);
+    } else {
+        horizontalScrollBar()->setSingleStep(1);
+        if (FColOffset != 0) SetColOffset(0);
+    }
     // A page of the whole range would leave no position to scroll to.
     const int horzPage = FHorzScrollable ? std::min(GridScrollPage(VisibleColCount(), FColCount), GridScrollRange - 1) : 0;
     const int vertPage =
         FVertScrollable ? std::min(GridScrollPage(VisibleRowCount(), Get_RowCount()), GridScrollRange - 1) : 0;
     FnpageWidth = horzPage;
     FnpageHeight = vertPage;
-    horizontalScrollBar()->setRange(0, FHorzScrollable ? GridScrollRange - horzPage : 0);
-    horizontalScrollBar()->setPageStep(horzPage);
+    if (!ScrollsByPixels()) {
+        horizontalScrollBar()->setRange(0, FHorzScrollable ? GridScrollRange - horzPage : 0);
+        horizontalScrollBar()->setPageStep(horzPage);
+    }
     verticalScrollBar()->setRange(0, FVertScrollable ? GridScrollRange - vertPage : 0);
     verticalScrollBar()->setPageStep(vertPage);
 }
@@ -728,12 +754,29 @@ void TVelmGridCore::UpdateScrollPos() {
     auto place = [](QScrollBar* bar, int pos) {
         if (!bar->isSliderDown() && bar->sliderPosition() != pos) bar->setSliderPosition(pos);
     };
-    place(horizontalScrollBar(), GridScrollPosition(FTopLeft.X, FFixedCols, maxTL.X, FnpageWidth));
+    place(horizontalScrollBar(),
+          ScrollsByPixels() ? FColOffset : GridScrollPosition(FTopLeft.X, FFixedCols, maxTL.X, FnpageWidth));
     place(verticalScrollBar(), GridScrollPosition(FTopLeft.Y, FFixedRows, maxTL.Y, FnpageHeight));
 }
 
 void TVelmGridCore::ScrollRequest(Qt::Orientation orientation, TGridScrollRequest request, int position) {
     if (isVisible() && (focusPolicy() & Qt::TabFocus) && !hasFocus()) setFocus(Qt::OtherFocusReason);
+    if (orientation == Qt::Horizontal && ScrollsByPixels()) {
+        QScrollBar* bar = horizontalScrollBar();
+        int offset = FColOffset;
+        switch (request) {
+        case TGridScrollRequest::LineUp: offset -= bar->singleStep(); break;
+        case TGridScrollRequest::LineDown: offset += bar->singleStep(); break;
+        case TGridScrollRequest::PageUp: offset -= bar->pageStep(); break;
+        case TGridScrollRequest::PageDown: offset += bar->pageStep(); break;
+        case TGridScrollRequest::Thumb: offset = position; break;
+        case TGridScrollRequest::Top: offset = 0; break;
+        case TGridScrollRequest::Bottom: offset = bar->maximum(); break;
+        }
+        SetColOffset(std::clamp(offset, 0, bar->maximum()));
+        UpdateScrollPos();
+        return;
+    }
     TGridDrawInfo info;
     CalcDrawInfo(info);
     const TGridCoord maxTL = CalcMaxTopLeft({FColCount - 1, std::max(FFixedRows, Get_RowCount() - 1)});
@@ -749,6 +792,13 @@ void TVelmGridCore::ScrollRequest(Qt::Orientation orientation, TGridScrollReques
         MoveTopLeft(target, FTopLeft.Y);
     }
     UpdateScrollPos();
+}
+
+void TVelmGridCore::SetColOffset(int value) {
+    if (value == FColOffset) return;
+    FColOffset = value;
+    UpdateAllParts();
+    TopLeftChanged();
 }
 
 void TVelmGridCore::scrollContentsBy(int, int) {
@@ -931,8 +981,9 @@ void TVelmGridCore::CalcSizingState(int X, int Y, TGridState& State, int32_t& In
     if (!colSizing && !rowSizing) return;
     // The full client size here: the foot band is not taken off.
     const QSize size = ClientSize();
-    const TGridAxisDrawInfo H = HorzAxis(size.width());
+    const TGridAxisDrawInfo H = HorzAxis(size.width() + FColOffset);
     const TGridAxisDrawInfo V = VertAxis(size.height());
+    X += FColOffset;
     auto test = [&](const TGridAxisDrawInfo& axis, int p, TGridState state) {
         const int lw = axis.EffectiveLineWidth;
         const int range = lw >= 7 ? lw : 7;
@@ -967,7 +1018,8 @@ void TVelmGridCore::CalcSizingState(int X, int Y, TGridState& State, int32_t& In
 void TVelmGridCore::SetSizingLine(int pos) {
     const QSize size = ClientSize();
     auto strip = [&](int at) {
-        return FGridState == gsColSizing ? QRect(at - 1, 0, 3, size.height()) : QRect(0, at - 1, size.width(), 3);
+        return FGridState == gsColSizing ? QRect(at - FColOffset - 1, 0, 3, size.height())
+                                         : QRect(0, at - 1, size.width(), 3);
     };
     InvalidateClientRect(strip(FSizingPos));
     FSizingPos = pos;
@@ -990,7 +1042,7 @@ bool TVelmGridCore::TryStartSizing(QPoint client) {
 
 void TVelmGridCore::MouseMove(QMouseEvent*, QPoint client) {
     if (FGridState == gsColSizing || FGridState == gsRowSizing) {
-        SetSizingLine((FGridState == gsRowSizing ? client.y() : client.x()) + FSizingOfs);
+        SetSizingLine((FGridState == gsRowSizing ? client.y() : client.x() + FColOffset) + FSizingOfs);
         return;
     }
     if (FGridState != gsNormal) return;
@@ -1008,7 +1060,8 @@ void TVelmGridCore::EndSizing() {
     SetSizingLine(FSizingPos); // repainted without the line once the state is normal
     FGridState = gsNormal;
     const QSize size = ClientSize();
-    const TGridAxisDrawInfo axis = state == gsColSizing ? HorzAxis(size.width()) : VertAxis(size.height());
+    const TGridAxisDrawInfo axis =
+        state == gsColSizing ? HorzAxis(size.width() + FColOffset) : VertAxis(size.height());
     int start = axis.FixedBoundary;
     for (int32_t i = axis.FirstGridCell; i < FSizingIndex; ++i) start += axis.GetExtent(i) + axis.EffectiveLineWidth;
     const int extent = FSizingPos - start;

@@ -87,6 +87,8 @@ public:
     int MaxHORZPosInt() const { return GridScrollRange - FnpageWidth; }
     int MaxVertPosInt() const { return GridScrollRange - FnpageHeight; }
     QPoint HitTest() const { return FHitTest; }
+    // How far a grid of one column is scrolled, in pixels.
+    int ColOffset() const { return FColOffset; }
     TGridState GridState() const { return FGridState; }
 
     // Number of rows, fixed ones included; the data decides it.
@@ -203,6 +205,11 @@ protected:
     virtual void PaintFoot(const TGridDrawInfo& info, const QRect& clip);
     // Drawn over the cells: the sizing line.
     virtual void PaintOverlay(const TGridDrawInfo& info);
+    // A grid of one column scrolls by pixels: the column starts ColOffset pixels left of the
+    // client area, the bar runs over 0..(column width - visible width) with line steps of
+    // the width of "0". Layout and painting then work in coordinates ColOffset to the right
+    // of the client's; CellRect, MouseCoord and the sizing zones speak client coordinates.
+    virtual bool ScrollsByPixels() const { return false; }
     // The line grid leaves a row that would reach into the foot band undrawn.
     virtual bool SkipsRowUnderFoot() const { return false; }
     void DrawFocusRect(const QRect& rect);
@@ -252,6 +259,8 @@ protected:
     int FnpageWidth = 0;
 
 private:
+    void SetColOffset(int value);
+    int FColOffset = 0;
     friend class TGridPart;
     void PartPaint(QWidget* part, QPaintEvent* event);
     void PartMouse(QWidget* part, QMouseEvent* event);

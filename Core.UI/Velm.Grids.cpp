@@ -634,8 +634,16 @@ void TVelmCustomGrid::TimedScroll(int dx, int dy) {
         InvalidateClientRect(MoveLineRect());
         return;
     }
+    // The selection's edge goes one cell past what is shown, so the grid scrolls each tick.
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
     const TGridCoord from = (FOptions & goRangeSelect) ? FAnchor : FCurrent;
-    const TGridCoord to{clampCol(from.X + dx), std::clamp(from.Y + dy, FixedRows(), std::max(FixedRows(), Get_RowCount() - 1))};
+    auto step = [](int32_t at, int d, int32_t first, int32_t last) {
+        return d > 0 ? std::max(at, last) + 1 : d < 0 ? std::min(at, first) - 1 : at;
+    };
+    const TGridCoord to{clampCol(step(from.X, dx, LeftCol(), info.Horz.LastFullVisibleCell)),
+                        std::clamp(step(from.Y, dy, TopRow(), info.Vert.LastFullVisibleCell), FixedRows(),
+                                   std::max(FixedRows(), Get_RowCount() - 1))};
     if (!(to == from)) MoveAnchor(to);
 }
 
@@ -695,7 +703,7 @@ void TVelmCustomGrid::PaintOverlay(const TGridDrawInfo& info) {
     if ((FOptions & goRowSelect) && IsActiveControl()) {
         const TGridRect s = Selection();
         const QRect r = BoxRect(s.Left, s.Top, s.Right, s.Bottom);
-        if (!r.isEmpty()) DrawFocusRect(r);
+        if (!r.isEmpty()) DrawFocusRect(r.translated(ColOffset(), 0)); // painted in scrolled terms
     }
     if (FGridState == gsColMoving) {
         const QRect line = MoveLineRect();

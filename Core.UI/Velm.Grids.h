@@ -175,6 +175,7 @@ protected:
     TColor FootTextColor() const override { return clWindowText; }
     void inputMethodEvent(QInputMethodEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool ScrollsByPixels() const override { return ColCount() == 1; }
 
 private:
     friend class TVelmInplaceEdit;

@@ -5,6 +5,7 @@
 #include "Core.UI/tests/GridFixtures.h"
 
 #include <QInputMethodEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +208,56 @@ TEST(TVelmCustomGrid, Picture) {
     ProcessPosted();
     grid->grab().save(QStringLiteral("/tmp/velm_drawgrid.png"));
     EXPECT_TRUE(grid->InplaceEditor()->isVisible());
+}
+
+TEST(TVelmCustomGrid, OneColumnScrollsByPixels) {
+    auto grid = MakeGrid<TTestEditGrid>(400, 300);
+    grid->SetBorderStyle(TVelmGridCore::bsNone);
+    grid->SetColCount(1);
+    grid->SetColWidths(0, 900);
+    ShowActive(grid.get());
+    QScrollBar* bar = grid->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int visible = grid->ClientSize().width();
+    EXPECT_EQ(bar->maximum(), 900 - visible);
+    EXPECT_EQ(bar->pageStep(), visible);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const int step = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_EQ(grid->ColOffset(), step);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(grid->ColOffset(), 900 - visible);
+    // The column's right end now meets the client's right edge, and hits still find it.
+    EXPECT_EQ(grid->CellRect(0, 1), QRect(0, 25, visible, 24));
+    EXPECT_EQ(grid->MouseCoord(visible - 1, 30), (TGridCoord{0, 1}));
+    grid->SetColCount(2); // whole columns again
+    EXPECT_EQ(grid->ColOffset(), 0);
+}
+
+TEST(TVelmCustomGrid, DragBelowTheGridScrollsTheSelection) {
+    auto grid = EditGrid();
+    ShowActive(grid.get());
+    const TGridSpot s = SpotAt(*grid, grid->CellRect(2, 2).center());
+    QTest::mousePress(s.Widget, Qt::LeftButton, {}, s.Local);
+    QMouseEvent below(QEvent::MouseMove, QPointF(s.Local.x(), 400), QPointF(s.Local.x(), 400), Qt::NoButton,
+                      Qt::LeftButton, {});
+    QCoreApplication::sendEvent(s.Widget, &below);
+    QTest::qWait(400); // the selection timer ticks every 60 ms
+    QTest::mouseRelease(s.Widget, Qt::LeftButton, {}, s.Local + QPoint(0, 400));
+    EXPECT_GT(grid->Anchor().Y, 11);       // past the last row shown when the drag began
+    EXPECT_GT(grid->TopRow(), 1);          // and scrolled along
+    EXPECT_EQ(grid->Selection().Top, 2);   // from the pressed row
+    EXPECT_EQ(grid->GridState(), gsNormal);
+}
+
+TEST(TVelmCustomGrid, RowSelect) {
+    auto grid = EditGrid(G::goRowSelect);
+    ShowActive(grid.get());
+    ClickAt(*grid, grid->CellRect(3, 4).center());
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 4, 4, 4}));
+    QTest::keyClick(grid.get(), Qt::Key_Right); // Left and Right move whole rows
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 5, 4, 5}));
+    grid->SetOptions(grid->Options() | G::goEditing);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    EXPECT_TRUE(grid->InplaceEditor() == nullptr || !grid->InplaceEditor()->isVisible()); // no editor on rows
 }
