@@ -360,6 +360,33 @@ public:
     virtual Ref<IInterface> QueryLinkElement() = 0;
 };
 
+// A plain text entry of a navigation list: an element with nothing to follow.
+class ITextElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{EE46F1F2-E37C-48BF-9EE7-0C05C05B2C6F}");
+};
+
+// An element as a row of a list: its columns, their values, priorities (negative: not shown
+// by default) and cell styles (the cell-value style bits, core/velm.ECS.h).
+class IPriorityListItem : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3D99E47A-07E9-4824-A1DB-4A45E103A9F0}");
+    virtual int ColumnCount() = 0;
+    virtual QString Columns(int Index) = 0;
+    virtual Variant Values(int Index) = 0;
+    virtual int ColumnsPriority(int Index) = 0;
+    virtual uint32_t ColumnStyle(int Index) = 0;
+};
+
+// An element that a quick filter tests: does a text, or a value, match it?
+class IFilterObject : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{7B0C5C0E-2E57-4F0B-9C53-1A5D0F3E8B21}");
+    // An empty text always matches.
+    virtual bool QueryMatchText(const QString& SubText) = 0;
+    virtual bool QueryMatchValue(const Variant& Value) = 0;
+};
+
 // An element named by an account-book address.
 class IUNCElement : public virtual IInterface {
 public:

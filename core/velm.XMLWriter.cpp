@@ -198,14 +198,25 @@ bool TXMLDOMDocument::LoadXml(const QString& text) {
     return false;
 }
 
+namespace {
+
+struct TTextWriter : pugi::xml_writer {
+    std::string Text;
+    void write(const void* data, size_t size) override { Text.append(static_cast<const char*>(data), size); }
+};
+
+} // namespace
+
 QString TXMLDOMDocument::Xml() const {
-    struct TWriter : pugi::xml_writer {
-        std::string Text;
-        void write(const void* data, size_t size) override {
-            Text.append(static_cast<const char*>(data), size);
-        }
-    } writer;
+    TTextWriter writer;
     d->Doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QString::fromStdString(writer.Text);
+}
+
+QString TXMLNode::Xml() const {
+    if (FAttr || !FNode) return QString();
+    TTextWriter writer;
+    TAccess::Node(*this).print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return QString::fromStdString(writer.Text);
 }
 

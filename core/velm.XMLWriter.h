@@ -30,6 +30,9 @@ public:
     Variant NodeValue() const;
     // The text of the node and everything below it, without leading and trailing blanks.
     QString Text() const;
+    // The markup of this element (or document) and everything below it, unindented; empty
+    // for an attribute or no node.
+    QString Xml() const;
 
     // The first node that the XPath expression selects from here, or no node. Raises
     // Exception naming the expression when it is not valid XPath.
