@@ -103,23 +103,32 @@ uint32_t TAccountBookElementShortCut::ColumnStyle(int) {
 bool TAccountBookElementShortCut::QueryMatchText(const QString& SubText) {
     if (SubText.isEmpty()) return true;
     if (!FPinYin) FPinYin = PinYinInitials() ? PinYinInitials()(Detail.Caption) : QString();
-    const QString text = Detail.UNC + QStringLiteral("\r\n") + Detail.Caption + QStringLiteral("\r\n") + *FPinYin;
+    const QString text =
+        Detail.UNC + QStringLiteral("\r\n") + Detail.Caption + QStringLiteral("\r\n") + *FPinYin;
     return text.contains(SubText, Qt::CaseInsensitive);
 }
 
 HRESULT TAccountBookElementShortCut::InitContextMenu(QList<QAction*>& Items, const TGUID&) {
     // The menu may outlive a list that drops the shortcut: each command keeps it alive.
     Ref<TAccountBookElementShortCut> self(this);
-    Items.append(TMenuMaker{QStringLiteral("设置为默认帐套(&F)..."), [self](QObject*) { self->MakeDefault(); }}.Build());
-    Items.append(TMenuMaker{QStringLiteral("帐套测试(&T)"), [self](QObject*) { self->TestAccountBook(); }}.Build());
+    Items.append(TMenuMaker{
+        QStringLiteral("设置为默认帐套(&F)..."), [self](QObject*) {
+            self->MakeDefault();
+        }}.Build());
+    Items.append(
+        TMenuMaker{QStringLiteral("帐套测试(&T)"), [self](QObject*) { self->TestAccountBook(); }}.Build());
     Items.append(NewSeparatorItem());
-    Items.append(TMenuMaker{QStringLiteral("删除帐套注册(&D)..."), [self](QObject*) { self->DeleteRegistration(); }}.Build());
+    Items.append(TMenuMaker{
+        QStringLiteral("删除帐套注册(&D)..."), [self](QObject*) {
+            self->DeleteRegistration();
+        }}.Build());
     return S_OK;
 }
 
 void TAccountBookElementShortCut::MakeDefault() {
-    const TMsgBox box{QStringLiteral("设置默认帐套"),
-                      Format(u"确认将该帐套\r\n\r\n%s\r\n%s\r\n\r\n设置为默认帐套", {Detail.Caption, Detail.UNC})};
+    const TMsgBox box{
+        QStringLiteral("设置默认帐套"),
+        Format(u"确认将该帐套\r\n\r\n%s\r\n%s\r\n\r\n设置为默认帐套", {Detail.Caption, Detail.UNC})};
     if (!box.OkCancel() || !IBuff.MyProgram) return;
     IBuff.MyProgram->Get_Option()->Set_DefaultUNC(Detail.UNC);
     if (FSilkELement) FSilkELement->RefreshTeamsUI();

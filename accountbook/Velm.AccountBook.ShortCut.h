@@ -24,7 +24,8 @@ class TSilkElement;
 using TPinYinInitialsFunc = std::function<QString(const QString& Text)>;
 void SetShortCutPinYinInitials(TPinYinInitialsFunc Func);
 
-inline constexpr TGUID AccountBookShortCutTypeIID = TGUID::FromLiteral("{CD7ECA74-B24C-4EFF-B904-DE0A667D95B9}");
+inline constexpr TGUID AccountBookShortCutTypeIID =
+    TGUID::FromLiteral("{CD7ECA74-B24C-4EFF-B904-DE0A667D95B9}");
 
 class TAccountBookElementShortCut : public TInterfacedElement,
                                     public virtual IContextMenuAble,

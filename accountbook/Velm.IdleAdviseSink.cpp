@@ -29,8 +29,7 @@ int TIdleUpdateOnlineStatus::DoStep(int step) {
 // ---- TIdleSmartHelp
 
 TIdleSmartHelp::TIdleSmartHelp(IInterface* Account, int Delay, bool AutoClose)
-    : TIdleAdviseSink(Account),
-      FDelay(uint32_t(Delay < 0 ? 60000 + 60000 * Random(5) : Delay)),
+    : TIdleAdviseSink(Account), FDelay(uint32_t(Delay < 0 ? 60000 + 60000 * Random(5) : Delay)),
       FAutoClose(AutoClose) {}
 
 QString TIdleSmartHelp::Get_StepCaption() {
@@ -191,7 +190,8 @@ void TIdleUpgrade::ShareWithAccountBook() {
     IProgram* prog = Program();
     Ref<IAccountBookWindow> window = prog->GetAccountBookWindow();
     if (!window) return;
-    Ref<ISqlAccountBookElement> book = Supports<ISqlAccountBookElement>(window->Get_ActiveAccountBookElement());
+    Ref<ISqlAccountBookElement> book =
+        Supports<ISqlAccountBookElement>(window->Get_ActiveAccountBookElement());
     if (!book) return;
     Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
     if (!conn || conn->Get_Locked()) return;

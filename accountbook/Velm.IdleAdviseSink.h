@@ -61,8 +61,6 @@ public:
     explicit TIdleUpgrade(IProgram* Prog);
     QString Get_StepCaption() override;
 
-    const TVersionInformation& Information() const { return VersionInformation; }
-
 protected:
     int DoStep(int step) override;
 

@@ -3,6 +3,7 @@
 #include "core/Velm.Prog.h"
 
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/Variant.h"
 #include "core/Velm.PTaskCB.Builder.h"
 #include "core/Velm.PTaskCB.Ctrl.h"
@@ -157,7 +158,7 @@ bool IsUserInput(QEvent::Type type) {
 
 TIdleScheduler::TIdleScheduler() : FIdlTimer(new QTimer(this)) {
     FIdlTimer->setInterval(IdleTimerInterval);
-    connect(FIdlTimer, &QTimer::timeout, this, [this] { OnIdleTimer(); });
+    connect(FIdlTimer, &QTimer::timeout, this, Guarded([this] { OnIdleTimer(); }));
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 

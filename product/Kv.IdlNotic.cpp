@@ -14,7 +14,8 @@ namespace {
 // The help page on month settlement, on the configured service only.
 constexpr QStringView MonthSettleHelpPath = u"/help/monthsettle.htm";
 
-void PostNotice(const QString& Title, const QString& Content, const QString& ContentURL, Ref<IInterface> Link) {
+void PostNotice(const QString& Title, const QString& Content, const QString& ContentURL,
+                Ref<IInterface> Link) {
     TMSNMSG msg;
     msg.Flag = 1;
     msg.Title = Title;
@@ -99,10 +100,11 @@ int TIdleKvHelp::DoStep(int step) {
         if (!book->Query_LastPeriodStock(stock, cost)) return -1;
         if (!(stock > Currency(100000))) return -1;
         if (stock > cost * 12)
-            PostNotice(u"库存呆滞品警告"_qs, u"库存不合理，呆滞品明显偏高，极大影响经营效率，赶快想办法清理。"_qs,
-                       QString(), {});
+            PostNotice(u"库存呆滞品警告"_qs,
+                       u"库存不合理，呆滞品明显偏高，极大影响经营效率，赶快想办法清理。"_qs, QString(), {});
         else if (stock > cost * 6)
-            PostNotice(u"库存不合理"_qs, u"库存不太合理，呆滞品有些偏高，影响经营效率，想办法清理。"_qs, QString(), {});
+            PostNotice(u"库存不合理"_qs, u"库存不太合理，呆滞品有些偏高，影响经营效率，想办法清理。"_qs,
+                       QString(), {});
         return -1;
     }
     default:
@@ -131,12 +133,13 @@ int TIdleWareHelp::DoStep(int step) {
     case 3: {
         Ref<IElement> ware = Supports<IElement>(WareElement);
         if (!ware) return 0;
-        PostNotice(u"负库存提醒"_qs,
-                   Format(u"%s 出现负数库存,不应该哦。\r\n可能原因\r\n1.没有及时入库。\r\n2.出库时配件选择错误。\r\n"
-                          u"3.帐实不符。\r\n对症处理：\r\n1.及时补入库。\r\n2.查看配件往来，调整有误出库。\r\n"
-                          u"3.盘盈盘亏，保持帐实一致。",
-                          {ware->Caption()}),
-                   QString(), book->Build_NegativeWare());
+        PostNotice(
+            u"负库存提醒"_qs,
+            Format(u"%s 出现负数库存,不应该哦。\r\n可能原因\r\n1.没有及时入库。\r\n2.出库时配件选择错误。\r\n"
+                   u"3.帐实不符。\r\n对症处理：\r\n1.及时补入库。\r\n2.查看配件往来，调整有误出库。\r\n"
+                   u"3.盘盈盘亏，保持帐实一致。",
+                   {ware->Caption()}),
+            QString(), book->Build_NegativeWare());
         return -1;
     }
     default:

@@ -26,7 +26,8 @@ constexpr int BottomCode = 7;
 
 // The scroll code of a key, -1 for a key the view leaves to others.
 int KeyScrollCode(int key, Qt::KeyboardModifiers modifiers) {
-    const Qt::KeyboardModifiers shift = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers shift =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool none = shift == Qt::NoModifier;
     const bool ctrl = shift == Qt::ControlModifier;
     switch (key) {

@@ -19,7 +19,8 @@ class QScrollBar;
 namespace kv {
 
 // Sender, the card's index, the link under the point (may be null) and the card's status there.
-using TItemClickEvent = std::function<void(QObject* Sender, int Index, const Ref<IInterface>& Link, int paStatus)>;
+using TItemClickEvent =
+    std::function<void(QObject* Sender, int Index, const Ref<IInterface>& Link, int paStatus)>;
 
 // Content geometry: the first card's top is 24 pixels below the top; each card spans the full
 // width and is as high as it says for that width; one pixel separates cards; the content ends

@@ -10,11 +10,8 @@
 namespace kv {
 
 TFrmTaskPanel_Notify::TFrmTaskPanel_Notify(QWidget* parent)
-    : QWidget(parent),
-      PageControl1(new QTabWidget(this)),
-      TabSheet1(new QWidget),
-      PlNotify(new QWidget(TabSheet1)),
-      NotifyView1(new TNotifyView(PlNotify)) {
+    : QWidget(parent), PageControl1(new QTabWidget(this)), TabSheet1(new QWidget),
+      PlNotify(new QWidget(TabSheet1)), NotifyView1(new TNotifyView(PlNotify)) {
     auto* frameLayout = new QVBoxLayout(this);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(PageControl1);

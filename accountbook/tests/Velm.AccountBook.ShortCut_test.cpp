@@ -48,7 +48,8 @@ protected:
         for (int i = 0; i < list->Count(); ++i) {
             Ref<IUNCElement> element = Supports<IUNCElement>(list->Get(i));
             if (element && element->Get_UNC() == unc)
-                return Ref<TAccountBookElementShortCut>(dynamic_cast<TAccountBookElementShortCut*>(element.get()));
+                return Ref<TAccountBookElementShortCut>(
+                    dynamic_cast<TAccountBookElementShortCut*>(element.get()));
         }
         return {};
     }
@@ -86,7 +87,8 @@ TEST_F(TShortCutTest, ListsTitleAndAddressAndTheDefaultBooksKind) {
     for (QAction* item : items)
         captions << (item->isSeparator() || item->text() == u"-" ? u"-"_qs : item->text());
     qDeleteAll(items);
-    EXPECT_EQ(captions, QStringList({u"设置为默认帐套(&F)..."_qs, u"帐套测试(&T)"_qs, u"-"_qs, u"删除帐套注册(&D)..."_qs}));
+    EXPECT_EQ(captions, QStringList({u"设置为默认帐套(&F)..."_qs, u"帐套测试(&T)"_qs, u"-"_qs,
+                                     u"删除帐套注册(&D)..."_qs}));
 
     Ref<TAccountBookElementShortCut> branch = ShortCut(BranchBook);
     EXPECT_EQ(main->Get_TypeKind(), 1);
@@ -96,23 +98,24 @@ TEST_F(TShortCutTest, ListsTitleAndAddressAndTheDefaultBooksKind) {
     UI.AnswerQuestion(true);
     Click(branch, u"设置为默认帐套(&F)..."_qs);
     EXPECT_EQ(UI.Shown.last().Caption, QStringLiteral("设置默认帐套"));
-    EXPECT_EQ(UI.Shown.last().Text,
-              QStringLiteral("确认将该帐套\r\n\r\nBranch Shop\r\n") + BranchBook + u"\r\n\r\n设置为默认帐套"_qs);
+    EXPECT_EQ(UI.Shown.last().Text, QStringLiteral("确认将该帐套\r\n\r\nBranch Shop\r\n") + BranchBook +
+                                        u"\r\n\r\n设置为默认帐套"_qs);
     EXPECT_EQ(branch->Get_TypeKind(), 1);
     EXPECT_EQ(main->Get_TypeKind(), 0) << "the kind follows the option store on every call";
     EXPECT_EQ(Program.Prog->Get_Option()->Get_DefaultUNC(), BranchBook);
 }
 
 TEST_F(TShortCutTest, FiltersByAddressTitleAndInitials) {
-    SetShortCutPinYinInitials([](const QString& text) { return text == u"汽配总店" ? u"qpzd"_qs : QString(); });
+    SetShortCutPinYinInitials(
+        [](const QString& text) { return text == u"汽配总店" ? u"qpzd"_qs : QString(); });
     Ref<TAccountBookElementShortCut> main = ShortCut(MainBook);
     struct Row {
         const char* text;
         bool match;
     };
-    const Row rows[] = {{"", true},       {"总店.wdb", true}, {"JET4:/DATA", true}, {"配总", true},
-                        {"QPZD", true},   {"pz", true},       {"分店", false},      {"qpzdx", false},
-                        {"\r\n", true}};
+    const Row rows[] = {{"", true},      {"总店.wdb", true}, {"JET4:/DATA", true},
+                        {"配总", true},  {"QPZD", true},     {"pz", true},
+                        {"分店", false}, {"qpzdx", false},   {"\r\n", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(main->QueryMatchText(QString::fromUtf8(row.text)), row.match);
@@ -120,7 +123,8 @@ TEST_F(TShortCutTest, FiltersByAddressTitleAndInitials) {
     EXPECT_FALSE(main->QueryMatchValue(Variant(QStringLiteral("汽配总店"))));
 
     SetShortCutPinYinInitials({});
-    EXPECT_FALSE(ShortCut(MainBook)->QueryMatchText(u"qpzd"_qs)) << "without the pinyin routine titles match as written";
+    EXPECT_FALSE(ShortCut(MainBook)->QueryMatchText(u"qpzd"_qs))
+        << "without the pinyin routine titles match as written";
 }
 
 TEST_F(TShortCutTest, DeletingARegistrationLeavesTheListsAndTheOptionFile) {

@@ -85,12 +85,13 @@ TEST(TIdleSmartHelp, WaitsItsDelayThenPostsThePasswordHintOnce) {
         const char* captionAfter;
     };
     const Row rows[] = {
-        {0, "设置时延"},                           // 0: the delay starts
-        {1000, "设置时延"},                        // 1: not yet over
-        {1, "检查是否有默认帐套信息"},             // 1: over
-        {0, "检查登录用户名是否需要更改密码"},     // 2: an account
-        {0, "退出"},                               // 3: the notice
-        {0, "退出"}, {0, "退出"},                  // 4, 5
+        {0, "设置时延"},                       // 0: the delay starts
+        {1000, "设置时延"},                    // 1: not yet over
+        {1, "检查是否有默认帐套信息"},         // 1: over
+        {0, "检查登录用户名是否需要更改密码"}, // 2: an account
+        {0, "退出"},                           // 3: the notice
+        {0, "退出"},
+        {0, "退出"}, // 4, 5
     };
     for (const Row& row : rows) {
         clock.Now += row.wait;
@@ -107,7 +108,8 @@ TEST(TIdleSmartHelp, WaitsItsDelayThenPostsThePasswordHintOnce) {
     EXPECT_EQ(msg->Flag, 3);
     EXPECT_EQ(msg->Title, QStringLiteral("Orvane消息: 密码安全提醒"));
     EXPECT_EQ(msg->Content,
-              QStringLiteral("尊敬的 张三 :\r\n\r\n您的密码已经三个月没有修改 \r\n为保障您系统安全,请及时修改密码"));
+              QStringLiteral(
+                  "尊敬的 张三 :\r\n\r\n您的密码已经三个月没有修改 \r\n为保障您系统安全,请及时修改密码"));
     ASSERT_EQ(msg->ActionCnt, 1);
     EXPECT_EQ(msg->Action[0].Title, QStringLiteral("更改密码"));
     msg->Action[0].Event();
@@ -188,8 +190,8 @@ protected:
 
     QString UpgradeFile() const { return QDir(Program.Prog->Get_DataPath()).filePath(u"upgrade.xml"_qs); }
     QString SharedXml() {
-        Ref<IVarField> field = Open.Book->GetVarFieldEx(Program.Prog->Get_ProgramIID(),
-                                                        Program.Prog->Get_ProgramName(), false);
+        Ref<IVarField> field =
+            Open.Book->GetVarFieldEx(Program.Prog->Get_ProgramIID(), Program.Prog->Get_ProgramName(), false);
         return field ? field->Get_XmlValue() : QString();
     }
 };
@@ -233,7 +235,8 @@ TEST_F(TIdleUpgradeTest, TheRunningVersionIsDescribedOnce) {
         Currency notified;
         bool notice;
     };
-    const Row rows[] = {{"not yet described", Currency(13), true}, {"already described", Currency::FromRaw(135000), false}};
+    const Row rows[] = {{"not yet described", Currency(13), true},
+                        {"already described", Currency::FromRaw(135000), false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TNotifyCenter::Clear();

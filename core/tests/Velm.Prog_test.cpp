@@ -11,8 +11,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>

@@ -89,7 +89,8 @@ TEST(TIdleKvHelp, RemindsBySettlementAgeUnsettledSalesAndStaleStock) {
     };
     const TDateTime aug10 = EncodeDateTime(2026, 8, 10, 12, 0, 0, 0);
     const Row rows[] = {
-        {"40 days, 31 sales", 1, aug10, 31, 0, 0, "月结账提醒", "上月业绩不错哦，快来给上月打个总结，看看上月经营成效", 2026},
+        {"40 days, 31 sales", 1, aug10, 31, 0, 0, "月结账提醒",
+         "上月业绩不错哦，快来给上月打个总结，看看上月经营成效", 2026},
         {"40 days, 91 sales", 1, aug10, 91, 0, 0, "月结账提醒",
          "一个月很快过去了,辛苦一个月，快来给上月打个总结，看看上月经营成效。", 2026},
         {"40 days, 11 sales", 1, aug10, 11, 0, 0, "月结账提醒",
@@ -105,13 +106,13 @@ TEST(TIdleKvHelp, RemindsBySettlementAgeUnsettledSalesAndStaleStock) {
          "库存呆滞品警告", "库存不合理，呆滞品明显偏高，极大影响经营效率，赶快想办法清理。", 0},
         {"10 days, stock 6.5 times the sales", 1, EncodeDateTime(2026, 7, 11, 12, 0, 0, 0), 0, 130000, 20000,
          "库存不合理", "库存不太合理，呆滞品有些偏高，影响经营效率，想办法清理。", 0},
-        {"10 days, stock 4 times the sales", 1, EncodeDateTime(2026, 7, 11, 12, 0, 0, 0), 0, 130000, 30000, "",
-         "", 0},
+        {"10 days, stock 4 times the sales", 1, EncodeDateTime(2026, 7, 11, 12, 0, 0, 0), 0, 130000, 30000,
+         "", "", 0},
         {"10 days, stock of 90000.00", 1, EncodeDateTime(2026, 7, 11, 12, 0, 0, 0), 0, 90000, 0, "", "", 0},
         {"never settled, first sale 40 days ago, 91 sales", 0, aug10, 91, 0, 0, "月结账提醒",
          "忙的够呛，有付出就有收获，快来看看经营成效。", 2025},
-        {"never settled, first sale 20 days ago", 0, EncodeDateTime(2026, 1, 25, 12, 0, 0, 0), 91, 0, 0, "", "",
-         0},
+        {"never settled, first sale 20 days ago", 0, EncodeDateTime(2026, 1, 25, 12, 0, 0, 0), 91, 0, 0, "",
+         "", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -197,10 +198,12 @@ TEST(TIdleWareHelp, PostsOneNoticeForTheFirstWareSeenBelowZero) {
     ASSERT_EQ(msgs.size(), 1);
     EXPECT_EQ(msgs[0].Flag, 1);
     EXPECT_EQ(msgs[0].Title, QStringLiteral("负库存提醒"));
-    EXPECT_EQ(msgs[0].Content,
-              QStringLiteral("刹车片 出现负数库存,不应该哦。\r\n可能原因\r\n1.没有及时入库。\r\n2.出库时配件选择错误。\r\n"
-                             "3.帐实不符。\r\n对症处理：\r\n1.及时补入库。\r\n2.查看配件往来，调整有误出库。\r\n"
-                             "3.盘盈盘亏，保持帐实一致。"));
+    EXPECT_EQ(
+        msgs[0].Content,
+        QStringLiteral(
+            "刹车片 出现负数库存,不应该哦。\r\n可能原因\r\n1.没有及时入库。\r\n2.出库时配件选择错误。\r\n"
+            "3.帐实不符。\r\n对症处理：\r\n1.及时补入库。\r\n2.查看配件往来，调整有误出库。\r\n"
+            "3.盘盈盘亏，保持帐实一致。"));
     EXPECT_EQ(msgs[0].Link, book->NegativeList);
 
     // The next login's job gets the second ware; the first is not queued again.

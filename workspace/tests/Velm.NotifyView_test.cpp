@@ -150,7 +150,8 @@ TEST_F(TNotifyViewTest, KeysScrollByLinesPagesAndEnds) {
         {"Ctrl+End", 0, Qt::Key_End, Qt::ControlModifier, 534},
         {"Alt+Home is not the view's", 4, Qt::Key_Home, Qt::AltModifier, start4},
         {"Shift+Page Down is not the view's", 4, Qt::Key_PageDown, Qt::ShiftModifier, start4},
-        {"Ctrl+Shift+Down is not the view's", 4, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier, start4},
+        {"Ctrl+Shift+Down is not the view's", 4, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier,
+         start4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,8 +163,8 @@ TEST_F(TNotifyViewTest, KeysScrollByLinesPagesAndEnds) {
     }
 
     View.SetTopLeftPageindex(0);
-    QWheelEvent down(QPointF(10, 10), View.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(10, 10), View.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&View, &down);
     EXPECT_EQ(View.TopY(), 48);
     EXPECT_EQ(View.TopLeftPageindex(), 0);
