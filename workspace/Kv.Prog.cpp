@@ -2,9 +2,9 @@
 #include "workspace/Kv.Prog.h"
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
-#include "accountbook/Velm.IdleAdviseSink.h"
 #include "core/KvProgConst.h"
 #include "core/Velm.WebConn.h"
+#include "product/Velm.IdleAdviseSink.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>

@@ -89,7 +89,7 @@ void TNotifyView::LoadItems(const QList<Ref<INotifyItem>>& items) {
 void TNotifyView::Delete(int Index) {
     if (Index < 0 || Index >= FItems.size()) return;
     FItems.removeAt(Index);
-    if (FHoverIndex >= FItems.size()) FHoverIndex = -1;
+    FHoverIndex = -1; // the cards moved: the next mouse move finds the one under it
     Relayout();
 }
 

@@ -1,13 +1,16 @@
 // The idle jobs of a login: the online status over a fresh book, the password hint's steps on
-// a fake clock, and the upgrade check against a loopback service.
-#include "accountbook/Velm.IdleAdviseSink.h"
+// a fake clock, and the upgrade check against a loopback service; the main window's jobs
+// over a fake window and elements of a fresh book.
+#include "product/Velm.IdleAdviseSink.h"
 
-#include "TestAccountBook.h"
+#include "accountbook/tests/TestAccountBook.h"
 #include "core/KvProgConst.h"
 #include "core/Velm.WebConn.h"
 #include "core/tests/FakeClock.h"
 #include "core/tests/LoopbackHttpServer.h"
+#include "core/uCommClass.h"
 #include "core/velm.Notify.h"
+#include "elements/Sql.DBElement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -285,4 +288,106 @@ TEST(RegisterIdleAdviseSinks, EveryLoginQueuesTheJobs) {
     EXPECT_TRUE(dynamic_cast<TIdleUpgrade*>(program.Queued[2]));
     open.Book->Logout();
     EXPECT_EQ(program.Unqueued.size(), 3u);
+}
+
+namespace {
+
+// An element shown from a book; Synchronization reads it afresh (no longer dirty).
+class TBookElement : public TLifeObject,
+                     public virtual ISynchronizationAble,
+                     public virtual IAccountBookSyntax {
+public:
+    explicit TBookElement(ISqlAccountBookElement* book, bool dirty) : Book(book), Dirty(dirty) {}
+    Ref<ISqlAccountBookElement> Book;
+    bool Dirty;
+    int Reads = 0;
+
+    HRESULT Synchronization(int, IProgressTaskCallback*) override {
+        ++Reads;
+        Dirty = false;
+        return S_OK;
+    }
+    int Get_Synstatus() override { return 1; }
+    void Set_SynStatus(int) override {}
+    bool QueryIsDirty() override { return Dirty; }
+    Ref<ISqlAccountBookElement> Get_AccountBook() override {
+        if (!Book) throw Exception(u"TBookElement未设置 AccountBook"_qs);
+        return Book;
+    }
+    void Set_AccountBook(ISqlAccountBookElement* Value) override { Book = Value; }
+};
+
+class TFakeViewWindow : public TLifeObject, public virtual IViewWindow {
+public:
+    Ref<THistory> Route = MakeRef<THistory>();
+    Ref<THistory> Focused; // null: no focused elements
+    int Refreshes = 0;
+    Ref<IRoute> Get_Route() override { return Route; }
+    Ref<IRoute> Get_FocusElements() override { return Focused; }
+    void RefreshView() override { ++Refreshes; }
+};
+
+} // namespace
+
+TEST(TViewWindow_ViewElement_IdleAdviseSink_AD, ShowsTheCurrentElementAgainWhenItsDataChanged) {
+    TProgramScope program;
+    TOpenBook open;
+    Ref<TFakeViewWindow> window = MakeRef<TFakeViewWindow>();
+    Ref<TViewWindow_ViewElement_IdleAdviseSink_AD> job =
+        MakeRef<TViewWindow_ViewElement_IdleAdviseSink_AD>(window.get());
+    EXPECT_EQ(job->Get_StepCaption(), QStringLiteral("正在刷新 ViewElement"));
+    struct Row {
+        const char* name;
+        bool dirty;
+        bool broken;
+        bool withBook;
+        int refreshes;
+    };
+    const Row rows[] = {{"changed data", true, false, true, 1},
+                        {"unchanged data", false, false, true, 0},
+                        {"a broken connection", true, true, true, 0},
+                        {"an element without its book", true, false, false, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->Refreshes = 0;
+        open.Conn->Broken = row.broken;
+        window->Route->Push(MakeRef<TBookElement>(row.withBook ? open.Book.get() : nullptr, row.dirty));
+        job->RunStep();
+        EXPECT_EQ(window->Refreshes, row.refreshes);
+        EXPECT_FALSE(job->IsDisabled());
+        EXPECT_EQ(job->Get_StepCaption(), QStringLiteral("正在刷新 ViewElement"));
+    }
+}
+
+TEST(TViewWindow_FocuseElements_IdleAdviseSink_AD, VisitsTheFocusedElementsFromTheNewestBackAndRoundAgain) {
+    TProgramScope program;
+    TOpenBook open;
+    Ref<TFakeViewWindow> window = MakeRef<TFakeViewWindow>();
+    Ref<TViewWindow_FocuseElements_IdleAdviseSink_AD> job =
+        MakeRef<TViewWindow_FocuseElements_IdleAdviseSink_AD>(window.get());
+    job->RunStep();
+    EXPECT_FALSE(job->IsDisabled()) << "a window without focused elements leaves the job waiting";
+
+    window->Focused = MakeRef<THistory>();
+    Ref<TBookElement> oldest = MakeRef<TBookElement>(open.Book.get(), true);
+    Ref<TBookElement> clean = MakeRef<TBookElement>(open.Book.get(), false);
+    Ref<TBookElement> newest = MakeRef<TBookElement>(open.Book.get(), true);
+    for (const Ref<TBookElement>& e : {oldest, clean, newest})
+        window->Focused->Push(e);
+    ASSERT_EQ(window->Focused->Position(), 2);
+
+    const int positions[] = {1, 0, 2, 1};
+    for (int expected : positions) {
+        job->RunStep();
+        EXPECT_EQ(window->Focused->Position(), expected);
+    }
+    EXPECT_EQ(newest->Reads, 1);
+    EXPECT_EQ(clean->Reads, 0);
+    EXPECT_EQ(oldest->Reads, 1);
+    newest->Dirty = true;
+    job->RunStep(); // the clean one
+    job->RunStep(); // the oldest, read already
+    job->RunStep(); // the newest, changed again
+    EXPECT_EQ(newest->Reads, 2);
+    EXPECT_EQ(oldest->Reads, 1);
 }

@@ -1,5 +1,6 @@
-// The idle jobs of a login: online status, password hint and background upgrade check.
-#include "accountbook/Velm.IdleAdviseSink.h"
+// The idle jobs of a login (online status, password hint, background upgrade check) and of
+// the main window (refreshing the shown and the focused elements).
+#include "product/Velm.IdleAdviseSink.h"
 
 #include "accountbook/DataConn.h"
 #include "accountbook/Velm.AccountBook.h"
@@ -9,6 +10,7 @@
 #include "core/Velm.upgradeAPI.ov.h"
 #include "core/velm.Notify.h"
 #include "core/velm.XMLWriter.h"
+#include "elements/Sql.DBElement.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,6 +225,49 @@ void TIdleUpgrade::PostNotice(const QString& Title, bool WithUpgrade) {
     TNotifyCenter::Add(msg, [version] {
         if (IProgram* prog = GetProgram()) prog->Get_Option()->Set_NotifiedVersion(version);
     });
+}
+
+// ---- the main window's jobs
+
+namespace {
+
+// The element shows data of an account book whose connection is up and idle, and that data
+// changed since it was read; Sync is then the element's reading face.
+bool IsDirtyOnIdleBook(IInterface* element, Ref<ISynchronizationAble>& Sync) {
+    Sync = Supports<ISynchronizationAble>(element);
+    Ref<IAccountBookSyntax> syntax = Supports<IAccountBookSyntax>(element);
+    if (!Sync || !syntax) return false;
+    Ref<ISqlDataConn> conn = syntax->Get_AccountBook()->Get_SqlDataConn();
+    return conn && conn->ConnectOK() && !conn->Get_Locked() && Sync->QueryIsDirty();
+}
+
+} // namespace
+
+int TViewWindow_ViewElement_IdleAdviseSink_AD::DoStep(int step) {
+    if (step < 0) return -1;
+    try {
+        Ref<IViewWindow> window = Supports<IViewWindow>(Controller());
+        Ref<IRoute> route = window ? window->Get_Route() : Ref<IRoute>();
+        Ref<ISynchronizationAble> sync;
+        if (route && IsDirtyOnIdleBook(route->Current().get(), sync)) window->RefreshView();
+    } catch (const std::exception&) {
+        // the view is refreshed on a later turn or by the user
+    }
+    return 0;
+}
+
+int TViewWindow_FocuseElements_IdleAdviseSink_AD::DoStep(int step) {
+    if (step < 0) return -1;
+    Ref<IViewWindow> window = Supports<IViewWindow>(Controller());
+    Ref<IRoute> route = window ? window->Get_FocusElements() : Ref<IRoute>();
+    if (!route) return 0;
+    Ref<ISynchronizationAble> sync;
+    if (IsDirtyOnIdleBook(route->Current().get(), sync)) sync->Synchronization(0, nullptr);
+    if (route->IsFirst())
+        route->GoLast();
+    else
+        route->Back(1, true);
+    return 0;
 }
 
 // ---- registration

@@ -1,5 +1,6 @@
 // The idle jobs of a login: keeping the account book's connection alive, the password
-// security hint of the logged-in user and the background check for a new program version.
+// security hint of the logged-in user and the background check for a new program version;
+// and the main window's two jobs that show again what changed in the account book.
 // Each is a step machine run by the program's idle scheduler on the user-interface thread;
 // a step never waits: it answers the same step again until what it waits for has come.
 #pragma once
@@ -77,7 +78,29 @@ private:
     QString upgradeXML;
 };
 
-// Fills the account-book slots of these jobs, so that every login queues them.
+// Shows the main window's current element again when its data changed. Controller: the
+// window (IViewWindow); the job never ends, and swallows what a step raises.
+class TViewWindow_ViewElement_IdleAdviseSink_AD : public TIdleAdviseSink {
+public:
+    using TIdleAdviseSink::TIdleAdviseSink;
+    QString Get_StepCaption() override { return QStringLiteral("正在刷新 ViewElement"); }
+
+protected:
+    int DoStep(int step) override;
+};
+
+// Reads the window's focused elements again when their data changed, one per step, from the
+// newest back to the oldest and round again. Controller: the window; the job never ends.
+class TViewWindow_FocuseElements_IdleAdviseSink_AD : public TIdleAdviseSink {
+public:
+    using TIdleAdviseSink::TIdleAdviseSink;
+    QString Get_StepCaption() override { return QStringLiteral("正在刷新FocuseELement"); }
+
+protected:
+    int DoStep(int step) override;
+};
+
+// Fills the account-book slots of the login's jobs, so that every login queues them.
 void RegisterIdleAdviseSinks();
 
 } // namespace kv
