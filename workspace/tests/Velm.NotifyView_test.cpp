@@ -252,6 +252,8 @@ TEST(TFrmTaskPanel_Notify, HandsAClickedLinkToTheMainWindow) {
     msg.Title = QStringLiteral("升级14");
     TNotifyCenter::Add(msg);
     EXPECT_EQ(frame.NotifyView1->Items().size(), 1) << "a new notice shows at once";
+    frame.show();
+    EXPECT_TRUE(frame.grab().save(QStringLiteral("/tmp/notifybar.png")));
 
     QWidget host;
     frame.PlNotify->setParent(&host);
