@@ -3,6 +3,7 @@
 #include "core/Velm.Prog.h"
 
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/Variant.h"
 #include "core/Velm.PTaskCB.Builder.h"
 #include "core/Velm.PTaskCB.Ctrl.h"
@@ -12,12 +13,18 @@
 #include "core/uCommFunc.h"
 #include "core/velm.XMLWriter.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -118,6 +125,114 @@ int TImageListManager::GetImageIndex(IInterface* Element) {
         return kind == 0 ? 22 : kind == 1 ? 23 : -1;
     }
     return -1;
+}
+
+// --- the idle scheduler ---
+
+namespace {
+
+constexpr int IdleTimerInterval = 500;
+
+// e exceeds the limit in signed 32-bit arithmetic, as tick counts wrap.
+bool Exceeds(uint32_t elapsed, uint32_t limit) {
+    return int32_t(elapsed - limit) > 0;
+}
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TIdleScheduler::TIdleScheduler() : FIdlTimer(new QTimer(this)) {
+    FIdlTimer->setInterval(IdleTimerInterval);
+    connect(FIdlTimer, &QTimer::timeout, this, Guarded([this] { OnIdleTimer(); }));
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+TIdleScheduler::~TIdleScheduler() = default;
+
+bool TIdleScheduler::eventFilter(QObject* watched, QEvent* event) {
+    if (IsUserInput(event->type())) FInputSeen = true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool TIdleScheduler::IsBusy() {
+    if (FBusy) return FBusy();
+    return std::exchange(FInputSeen, false);
+}
+
+bool TIdleScheduler::IsTimerActive() const {
+    return FIdlTimer->isActive();
+}
+
+void TIdleScheduler::Add(IIdleAdviseSink* Sink) {
+    if (!Sink) return;
+    FIdleSinkList.append(Ref<IIdleAdviseSink>(Sink));
+    FIdlTimer->start();
+}
+
+void TIdleScheduler::Remove(IIdleAdviseSink* Sink) {
+    FIdleSinkList.removeAll(Ref<IIdleAdviseSink>(Sink));
+    if (FIdleSinkList.isEmpty()) FIdlTimer->stop();
+}
+
+void TIdleScheduler::Settle(const Ref<IIdleAdviseSink>& job) {
+    if (!job->IsDisabled())
+        FIdleSinkList.append(job);
+    else if (FIdleSinkList.isEmpty())
+        FIdlTimer->stop();
+}
+
+void TIdleScheduler::OnIdleTimer() {
+    if (FIdleSinkList.isEmpty() || IsBusy()) return;
+    const Ref<IIdleAdviseSink> job = FIdleSinkList.first();
+    const int level = std::clamp(job->Get_IdleLevel(), 0, 6);
+    const uint32_t d = job->Get_IdleToo() - job->Get_IdleFrom();
+    const uint32_t e = GetTickCount() - job->Get_IdleToo();
+
+    // A job whose last step was long runs again only after the wait; meanwhile it goes
+    // to the tail so that the others run.
+    auto runAfterWait = [&](uint32_t wait) {
+        FIdleSinkList.removeFirst();
+        if (Exceeds(e, wait)) {
+            job->RunStep();
+            Settle(job);
+        } else {
+            FIdleSinkList.append(job);
+        }
+    };
+    auto settleThenRun = [&] {
+        FIdleSinkList.removeFirst();
+        Settle(job);
+        job->RunStep();
+    };
+
+    if (level >= 4) {
+        settleThenRun();
+    } else if (d > 10000) {
+        runAfterWait(300000);
+    } else if (d > 1000) {
+        runAfterWait(60000);
+    } else if (level == 0) {
+        if (Exceeds(e, 1000)) settleThenRun();
+    } else if (d > 100) {
+        if (Exceeds(e, 10 * d)) settleThenRun();
+    } else {
+        settleThenRun();
+    }
 }
 
 // --- slots and the process-wide program ---
@@ -354,13 +469,14 @@ QString TVelmoraProgam::Get_JokeURL() {
 }
 
 int TVelmoraProgam::AddIdleSink(IIdleAdviseSink* Sink) {
-    const auto& slot = ProgramSlots().AddIdleSink;
-    return slot ? slot(Sink) : E_NOTIMPL;
+    if (!FIdleScheduler) FIdleScheduler = std::make_unique<TIdleScheduler>();
+    FIdleScheduler->Add(Sink);
+    return S_OK;
 }
 
 int TVelmoraProgam::RemoveIdleSink(IIdleAdviseSink* Sink) {
-    const auto& slot = ProgramSlots().RemoveIdleSink;
-    return slot ? slot(Sink) : E_NOTIMPL;
+    if (FIdleScheduler) FIdleScheduler->Remove(Sink);
+    return S_OK;
 }
 
 QString TVelmoraProgam::LoadResText(const QString& Name) {

@@ -9,11 +9,15 @@
 
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QEvent;
+class QTimer;
 
 namespace kv {
 
@@ -104,8 +108,6 @@ struct TProgramSlots {
     std::function<int(TPrintPaperInfo& PaperInfo)> PageSetupDialog;
     std::function<int(const TPrintPaperInfo& PaperInfo)> SaveDefaultPaperInfo;
     std::function<int(TPrintPaperInfo& PaperInfo)> LoadDefaultPaperInfo;
-    std::function<int(IIdleAdviseSink* Sink)> AddIdleSink;
-    std::function<int(IIdleAdviseSink* Sink)> RemoveIdleSink;
     std::function<int(IProgram* Prog)> ShowAbout;
     std::function<int(IProgram* Prog)> DoUpgrade;
     // Opens a web address in the default browser; empty: the desktop's own handler.
@@ -121,6 +123,48 @@ void OpenURL(const QString& URL);
 // The process-wide program object, null before the product makes it and after it is released.
 IProgram* GetProgram();
 void SetProgram(Ref<IProgram> Prog);
+
+// The program's queue of idle jobs and its 500 ms timer. On each tick, unless the user is
+// busy, the head job is run, moved to the tail or left waiting, by its level and by how long
+// its last step took:
+//   level 0, and levels 1 to 3 whose last step took over a second: the job waits one minute
+//   after a step of over a second and five minutes after one of over ten seconds, and is
+//   moved to the tail meanwhile; level 0 also waits one second after a short step, holding
+//   the head; levels 1 to 3 wait ten times a step of over 100 ms; levels 4 to 6 and short
+//   jobs of levels 1 to 3 run on every tick in turn. Levels below 0 count as 0, above 6 as 6.
+// Invariants:
+//  1. A job leaves the head before its step runs, so a tick inside a step handles the next.
+//  2. A job that has ended (IsDisabled) is not put back; the timer runs only while jobs wait.
+//  3. A tick while the user is busy runs nothing and moves nothing.
+class TIdleScheduler : public QObject {
+public:
+    // Busy: user input (keys, mouse, wheel) reached the application since the last tick.
+    using TBusyTest = std::function<bool()>;
+
+    TIdleScheduler();
+    ~TIdleScheduler() override;
+
+    void Add(IIdleAdviseSink* Sink);    // at the tail; starts the timer
+    void Remove(IIdleAdviseSink* Sink); // stops the timer when no job is left
+    void OnIdleTimer();                 // one tick
+    // Replaces the busy test; an empty one restores the input watch.
+    void SetBusyTest(TBusyTest Busy) { FBusy = std::move(Busy); }
+
+    bool IsTimerActive() const;
+    const QList<Ref<IIdleAdviseSink>>& Queue() const { return FIdleSinkList; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool IsBusy();
+    void Settle(const Ref<IIdleAdviseSink>& job);
+
+    QList<Ref<IIdleAdviseSink>> FIdleSinkList;
+    QTimer* FIdlTimer;
+    TBusyTest FBusy;
+    bool FInputSeen = false;
+};
 
 // Invariants:
 //  1. The constants are filled once, by InitProgConst, on first need; IID is Program_IID.
@@ -203,6 +247,8 @@ public:
     virtual void ExecuteCommandURL(const QString& Link);
 
     const TProgConst& ProgDetail();
+    // The idle queue, made by the first AddIdleSink; null before.
+    TIdleScheduler* IdleScheduler() const { return FIdleScheduler.get(); }
 
 protected:
     // Fills the product's constants; every product supplies it.
@@ -219,6 +265,7 @@ private:
     Ref<IAccountBookWindow> FAccountBookWindow;
     Ref<IProgramOption> FOption;
     Ref<IUncDriver> FUncDriver;
+    std::unique_ptr<TIdleScheduler> FIdleScheduler;
 };
 
 } // namespace kv

@@ -248,6 +248,12 @@ bool CheckOnline() {
     return false;
 }
 
+bool CheckOnlineFor(const QString& URL) {
+    QUrl url;
+    if (UsableURL(URL, url) && IsLoopbackHost(url.host())) return true;
+    return CheckOnline();
+}
+
 // ---- TXMLHTTPRequest ----
 
 TXMLHTTPRequest::TXMLHTTPRequest(int status, QByteArray body, QString contentType)
@@ -281,8 +287,7 @@ void TWebConn::AsynPost(const TWebConn& conn, const TGUID& sessionIID, TOnXmlHtt
 
 Ref<TXMLHTTPRequest> TWebConn::Post(const TWebConn& conn, IProgressTaskCallback* PtaskCB) {
     QUrl url;
-    if (!UsableURL(conn.URL, url)) return nullptr;
-    if (!IsLoopbackHost(url.host()) && !CheckOnline()) return nullptr;
+    if (!UsableURL(conn.URL, url) || !CheckOnlineFor(conn.URL)) return nullptr;
 
     QString verb = conn.ProgressName.isEmpty() ? QStringLiteral("获取") : conn.ProgressName;
     TTaskScope task(PtaskCB, conn.TaskName);

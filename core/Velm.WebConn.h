@@ -41,6 +41,9 @@ bool ReadReplyInt(TXMLDOMDocument& doc, const QString& xpath, int32_t& out);
 
 // True when the computer has a network interface other than loopback that is up and running.
 bool CheckOnline();
+// Whether a request to the address can go out: its host is the computer itself (no network
+// needed) or the computer is online.
+bool CheckOnlineFor(const QString& URL);
 
 // A finished request: the HTTP status and the reply. A status of 0 means no reply came (the
 // host was not reached, the request failed, or no URL was given).

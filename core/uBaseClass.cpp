@@ -1,6 +1,8 @@
 // Reference counting, the memo and identity of the base classes.
 #include "core/uBaseClass.h"
 
+#include <QRandomGenerator>
+
 #include <ctime>
 #include <cxxabi.h>
 
@@ -49,6 +51,25 @@ uint32_t GetTickCount() {
 
 void SetTickSource(TTickSource source) {
     TickSource() = std::move(source);
+}
+
+namespace {
+
+TRandomSource& RandomSource() {
+    static TRandomSource source;
+    return source;
+}
+
+} // namespace
+
+int Random(int Range) {
+    if (Range <= 0) return 0;
+    if (const TRandomSource& source = RandomSource()) return source(Range);
+    return int(QRandomGenerator::global()->bounded(Range));
+}
+
+void SetRandomSource(TRandomSource source) {
+    RandomSource() = std::move(source);
 }
 
 int TSmartBuff::IndexOf(const TMethodKey& key) const {

@@ -49,6 +49,12 @@ using TTickSource = std::function<uint32_t()>;
 uint32_t GetTickCount();
 void SetTickSource(TTickSource source); // an empty function restores the system clock
 
+// A whole number from 0 to Range - 1 (0 when Range is not positive); replaceable so tests
+// choose what chance gives.
+using TRandomSource = std::function<int(int Range)>;
+int Random(int Range);
+void SetRandomSource(TRandomSource source); // an empty function restores the system's generator
+
 // Memo of getter results keyed by (getter, bound object).
 // Invariants:
 //  1. Lookup is a linear scan; the first entry whose key matches wins.

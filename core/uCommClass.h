@@ -168,12 +168,15 @@ struct TVectorPool {
     std::unordered_map<TGUID, Ref<IInterfaceList>> Pool;
 };
 
-// Base of every idle-time job: a step machine whose references count on its controller.
+// Base of every idle-time job: a step machine working for its controller (an account book,
+// a user, the program). The job counts its own references and keeps the controller by plain
+// pointer: a controller removes its jobs from the idle queue before it dies.
 // RunStep runs DoStep with the current step and keeps its answer as the next step; an
 // exception restarts the job at step 0; a negative step ends it (IsDisabled).
-class TIdleAdviseSink : public TContainedObject, public virtual IIdleAdviseSink {
+class TIdleAdviseSink : public TLifeObject, public virtual IIdleAdviseSink {
 public:
-    explicit TIdleAdviseSink(IInterface* controller) : TContainedObject(controller) {}
+    explicit TIdleAdviseSink(IInterface* controller) : FController(controller) {}
+    IInterface* Controller() const { return FController; }
 
     void RunStep() override;
     QString Get_StepCaption() override { return {}; }
@@ -186,8 +189,10 @@ protected:
     // Runs one step and answers the next; a job that has ended answers a negative step
     // again when it is called with one.
     virtual int DoStep(int step) = 0;
+    int CurrStep() const { return FCurrstep; } // the step that runs next
 
 private:
+    IInterface* FController;
     struct {
         uint32_t From = 0;
         uint32_t Too = 0;

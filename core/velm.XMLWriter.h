@@ -30,6 +30,9 @@ public:
     Variant NodeValue() const;
     // The text of the node and everything below it, without leading and trailing blanks.
     QString Text() const;
+    // The markup of this element (or document) and everything below it, unindented; empty
+    // for an attribute or no node.
+    QString Xml() const;
 
     // The first node that the XPath expression selects from here, or no node. Raises
     // Exception naming the expression when it is not valid XPath.
@@ -44,8 +47,6 @@ public:
     // Appends a deep copy of the element, which may belong to another document; answers the
     // copy. Raises Exception as AppendElement does.
     TXMLNode AppendCopy(const TXMLNode& element) const;
-    // The node with everything below it as text, without indentation; empty for no node.
-    QString Xml() const;
     // Sets an attribute of this element, adding it when missing. Raises Exception for a name
     // that is no XML name and for a value with a character XML cannot hold (controls, NUL).
     void SetAttribute(const QString& name, const QString& value) const;

@@ -1,8 +1,10 @@
 // The product's program object: its constants, file extension, driver slot and icon table.
 #include "workspace/Kv.Prog.h"
 
+#include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "core/KvProgConst.h"
 #include "core/Velm.WebConn.h"
+#include "product/Velm.IdleAdviseSink.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -102,6 +104,8 @@ bool TKvProgam::IsMyFileExt(const QString& FileName) {
 
 void InitKvProgram() {
     RegisterKvUncDriver();
+    RegisterAccountBookShortCut();
+    RegisterIdleAdviseSinks();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
     SetMakerWebHost(program->Get_Option()->Get_UpdateServer()); // requests go to the configured host only

@@ -26,10 +26,24 @@
 
 namespace kv::test {
 
-// The product's constants with a version text of the test's choice.
+// The product's constants with a version text of the test's choice. While Queued is set,
+// idle jobs are recorded there (and in Unqueued) instead of being scheduled.
 class TTestProgram : public TVelmoraProgam {
 public:
     explicit TTestProgram(QString version = QStringLiteral("13.5")) : FVersion(std::move(version)) {}
+
+    std::vector<IIdleAdviseSink*>* Queued = nullptr;
+    std::vector<IIdleAdviseSink*>* Unqueued = nullptr;
+    int AddIdleSink(IIdleAdviseSink* Sink) override {
+        if (!Queued) return TVelmoraProgam::AddIdleSink(Sink);
+        Queued->push_back(Sink);
+        return 0;
+    }
+    int RemoveIdleSink(IIdleAdviseSink* Sink) override {
+        if (!Unqueued) return TVelmoraProgam::RemoveIdleSink(Sink);
+        Unqueued->push_back(Sink);
+        return 0;
+    }
 
 protected:
     void InitProgConst(TProgConst& ProgDetail) override {
@@ -66,18 +80,12 @@ struct TProgramScope {
         qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("ZEZER_MACHINE_CONFIG_DIR", Dir.filePath(QStringLiteral("machine")).toUtf8());
-        ProgramSlots().AddIdleSink = [this](IIdleAdviseSink* Sink) {
-            Queued.push_back(Sink);
-            return 0;
-        };
-        ProgramSlots().RemoveIdleSink = [this](IIdleAdviseSink* Sink) {
-            Unqueued.push_back(Sink);
-            return 0;
-        };
         ProgramSlots().NewPopUp = [this](std::function<void(const QString&)>) {
             return Ref<IMSNPopUp>(PopUp);
         };
         Prog = MakeRef<TTestProgram>(version);
+        Prog->Queued = &Queued;
+        Prog->Unqueued = &Unqueued;
         SetProgram(Prog);
     }
     ~TProgramScope() {

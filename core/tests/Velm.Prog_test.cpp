@@ -3,12 +3,15 @@
 // popup links and the base icon table.
 #include "core/Velm.Prog.h"
 #include "core/Velm.upgradeAPI.ov.h"
+#include "core/tests/FakeClock.h"
 #include "core/tests/TestApp.h"
 #include "core/tests/TestElements.h"
+#include "core/uCommClass.h"
 #include "core/uCommFunc.h"
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -267,7 +270,6 @@ TEST_F(ProgramTest, ServicesWithoutTheirSlotAnswerNothing) {
     EXPECT_FALSE(Prog->SelectElements(Prog.get(), QStringLiteral("x")));
     EXPECT_FALSE(Prog->NewSelectedRangeOfDetail(nullptr, nullptr));
     EXPECT_EQ(Prog->ShowAbout(), E_NOTIMPL);
-    EXPECT_EQ(Prog->AddIdleSink(nullptr), E_NOTIMPL);
     EXPECT_FALSE(Prog->Get_ImageListManager());
 
     int selected = 0;
@@ -381,3 +383,154 @@ TEST(TImageListBuilder, CutsTheStripAndMasksWhite) {
 }
 
 } // namespace
+
+// --- the idle scheduler ---
+
+namespace {
+
+// A job of a level whose every step takes StepMs on the fake clock; it ends after EndAfter
+// steps (never when 0).
+class TTimedJob : public TIdleAdviseSink {
+public:
+    TTimedJob(test::TFakeClock& clock, int level, uint32_t stepMs, int endAfter = 0)
+        : TIdleAdviseSink(nullptr), FClock(clock), FLevel(level), FStepMs(stepMs), FEndAfter(endAfter) {}
+    int Runs = 0;
+    int Get_IdleLevel() override { return FLevel; }
+
+protected:
+    int DoStep(int step) override {
+        ++Runs;
+        FClock.Now += FStepMs;
+        return step < 0 || (FEndAfter > 0 && Runs >= FEndAfter) ? -1 : step + 1;
+    }
+
+private:
+    test::TFakeClock& FClock;
+    int FLevel;
+    uint32_t FStepMs;
+    int FEndAfter;
+};
+
+struct TSchedulerFixture {
+    TSchedulerFixture() {
+        TestApp();
+        Clock.Now = 1000000;
+        Scheduler.SetBusyTest([this] { return Busy; });
+    }
+    test::TFakeClock Clock;
+    TIdleScheduler Scheduler;
+    bool Busy = false;
+};
+
+} // namespace
+
+TEST(TIdleScheduler, RunsOrWaitsByLevelAndTheLengthOfTheLastStep) {
+    struct Row {
+        const char* name;
+        int level;
+        uint32_t stepMs;
+        std::vector<uint32_t> waits; // clock moves before each tick
+        std::vector<int> runs;       // steps run after each tick
+    };
+    const Row rows[] = {
+        {"a short level-3 job runs on every tick", 3, 50, {0, 500, 500}, {1, 2, 3}},
+        {"a 500 ms step waits until 5000 ms after it ended", 3, 500, {0, 5000, 1}, {1, 1, 2}},
+        {"a 2 s step waits a minute", 3, 2000, {0, 60000, 1}, {1, 1, 2}},
+        {"a 12 s step waits five minutes", 3, 12000, {0, 300000, 1}, {1, 1, 2}},
+        {"level 0 waits a second after a short step", 0, 10, {0, 1000, 1}, {1, 1, 2}},
+        {"level 0 waits a minute after a 2 s step", 0, 2000, {0, 60000, 1}, {1, 1, 2}},
+        {"level 5 runs whatever its last step took", 5, 20000, {0, 1, 1}, {1, 2, 3}},
+        {"a level above 6 runs as level 6", 9, 20000, {0, 1, 1}, {1, 2, 3}},
+        {"a level below 0 waits as level 0", -2, 10, {0, 1000, 1}, {1, 1, 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSchedulerFixture f;
+        Ref<TTimedJob> job = MakeRef<TTimedJob>(f.Clock, row.level, row.stepMs);
+        f.Scheduler.Add(job.get());
+        for (size_t i = 0; i < row.waits.size(); ++i) {
+            f.Clock.Now += row.waits[i];
+            f.Scheduler.OnIdleTimer();
+            EXPECT_EQ(job->Runs, row.runs[i]) << "tick " << i;
+        }
+        EXPECT_EQ(f.Scheduler.Queue().size(), 1);
+    }
+}
+
+TEST(TIdleScheduler, ALongJobWaitsAtTheTailWhileTheOthersRun) {
+    TSchedulerFixture f;
+    Ref<TTimedJob> slow = MakeRef<TTimedJob>(f.Clock, 3, 12000);
+    Ref<TTimedJob> quick = MakeRef<TTimedJob>(f.Clock, 3, 10);
+    f.Scheduler.Add(slow.get());
+    f.Scheduler.Add(quick.get());
+    for (int i = 0; i < 5; ++i) {
+        f.Clock.Now += 500;
+        f.Scheduler.OnIdleTimer();
+    }
+    EXPECT_EQ(slow->Runs, 1);
+    EXPECT_EQ(quick->Runs, 2);
+    EXPECT_EQ(f.Scheduler.Queue().first().get(), static_cast<IIdleAdviseSink*>(quick.get()));
+}
+
+TEST(TIdleScheduler, ABusyTickRunsAndMovesNothing) {
+    TSchedulerFixture f;
+    Ref<TTimedJob> a = MakeRef<TTimedJob>(f.Clock, 3, 10);
+    Ref<TTimedJob> b = MakeRef<TTimedJob>(f.Clock, 3, 10);
+    f.Scheduler.Add(a.get());
+    f.Scheduler.Add(b.get());
+    f.Busy = true;
+    f.Scheduler.OnIdleTimer();
+    EXPECT_EQ(a->Runs + b->Runs, 0);
+    EXPECT_EQ(f.Scheduler.Queue().first().get(), static_cast<IIdleAdviseSink*>(a.get()));
+    f.Busy = false;
+    f.Scheduler.OnIdleTimer();
+    EXPECT_EQ(a->Runs, 1);
+}
+
+TEST(TIdleScheduler, UserInputMakesTheNextTickBusy) {
+    TestApp();
+    test::TFakeClock clock;
+    TIdleScheduler scheduler;
+    Ref<TTimedJob> job = MakeRef<TTimedJob>(clock, 5, 10);
+    scheduler.Add(job.get());
+    QWidget target;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&target, &key);
+    scheduler.OnIdleTimer();
+    EXPECT_EQ(job->Runs, 0);
+    scheduler.OnIdleTimer();
+    EXPECT_EQ(job->Runs, 1);
+}
+
+TEST(TIdleScheduler, AnEndedJobIsDroppedAndTheTimerStopsWithTheLastJob) {
+    TSchedulerFixture f;
+    Ref<TTimedJob> ending = MakeRef<TTimedJob>(f.Clock, 3, 10, 1);
+    f.Scheduler.Add(ending.get());
+    EXPECT_TRUE(f.Scheduler.IsTimerActive());
+    f.Scheduler.OnIdleTimer();
+    EXPECT_TRUE(ending->IsDisabled());
+    EXPECT_EQ(f.Scheduler.Queue().size(), 1) << "an ended job leaves at its next turn";
+    f.Scheduler.OnIdleTimer();
+    EXPECT_TRUE(f.Scheduler.Queue().isEmpty());
+    EXPECT_FALSE(f.Scheduler.IsTimerActive());
+    EXPECT_EQ(ending->Runs, 2) << "the dropped job runs one last step";
+
+    Ref<TTimedJob> other = MakeRef<TTimedJob>(f.Clock, 3, 10);
+    f.Scheduler.Add(other.get());
+    EXPECT_TRUE(f.Scheduler.IsTimerActive());
+    f.Scheduler.Remove(other.get());
+    EXPECT_FALSE(f.Scheduler.IsTimerActive());
+}
+
+TEST_F(ProgramTest, IdleJobsGoToTheProgramsQueue) {
+    TestApp();
+    EXPECT_EQ(Prog->RemoveIdleSink(nullptr), S_OK) << "nothing to remove before the first job";
+    EXPECT_FALSE(Prog->IdleScheduler());
+    test::TFakeClock clock;
+    Ref<TTimedJob> job = MakeRef<TTimedJob>(clock, 3, 10);
+    EXPECT_EQ(Prog->AddIdleSink(job.get()), S_OK);
+    ASSERT_TRUE(Prog->IdleScheduler());
+    EXPECT_EQ(Prog->IdleScheduler()->Queue().size(), 1);
+    EXPECT_EQ(Prog->RemoveIdleSink(job.get()), S_OK);
+    EXPECT_TRUE(Prog->IdleScheduler()->Queue().isEmpty());
+}

@@ -292,21 +292,20 @@ TEST(TIdleAdviseSink, StepsRestartAfterAnExceptionAndEndOnANegativeStep) {
     uint32_t now = 1000;
     SetTickSource([&now] { return now += 5; });
     Ref<TUniqueElement> owner = MakeRef<TUniqueElement>();
-    TStepJob job(owner.get());
-    EXPECT_EQ(job.Get_IdleFrom(), 0u);
-    EXPECT_EQ(job.Get_IdleLevel(), 3);
-    EXPECT_TRUE(job.Get_StepCaption().isEmpty());
+    Ref<TStepJob> job = MakeRef<TStepJob>(owner.get());
+    EXPECT_EQ(job->Get_IdleFrom(), 0u);
+    EXPECT_EQ(job->Get_IdleLevel(), 3);
+    EXPECT_TRUE(job->Get_StepCaption().isEmpty());
 
     for (int i = 0; i < 5; ++i)
-        job.RunStep();
-    EXPECT_EQ(job.Steps, std::vector<int>({0, 1, 0, 1, 2}));
-    EXPECT_TRUE(job.IsDisabled());
-    EXPECT_EQ(job.Get_IdleFrom(), 1045u);
-    EXPECT_EQ(job.Get_IdleToo(), 1050u);
+        job->RunStep();
+    EXPECT_EQ(job->Steps, std::vector<int>({0, 1, 0, 1, 2}));
+    EXPECT_TRUE(job->IsDisabled());
+    EXPECT_EQ(job->Get_IdleFrom(), 1045u);
+    EXPECT_EQ(job->Get_IdleToo(), 1050u);
 
-    Ref<IIdleAdviseSink> sink = Supports<IIdleAdviseSink>(&job);
-    ASSERT_TRUE(sink);
-    EXPECT_EQ(owner->RefCount(), 2) << "the job counts on its controller";
+    EXPECT_EQ(job->Controller(), owner.get());
+    EXPECT_EQ(owner->RefCount(), 1) << "the job is freed by its own count, never keeping its controller";
     SetTickSource({});
 }
 

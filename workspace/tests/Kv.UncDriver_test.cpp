@@ -53,6 +53,7 @@ struct TProductScope {
     ~TProductScope() {
         ReleaseKvProgram();
         ProgramSlots() = {};
+        AccountBookSlots() = {};
         KvUncDriverSlots() = {};
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
@@ -140,6 +141,18 @@ TEST(TKvUncDriver, ALocalBookOpensAndLogsInThroughTheDriver) {
     EXPECT_EQ(book->Get_UNC(), QStringLiteral("JET4:") + scope.BookFile);
     ASSERT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
     EXPECT_EQ(ui.ShownOf(TUIKind::Warning).first().Text, QStringLiteral("无效的用户名密码"));
+
+    // The login's idle jobs run in the program's queue; the book is listed as a shortcut.
+    book->Login(account.get(), nullptr);
+    auto* program = dynamic_cast<TVelmoraProgam*>(GetProgram());
+    ASSERT_TRUE(program->IdleScheduler());
+    EXPECT_EQ(program->IdleScheduler()->Queue().size(), 3);
+    EXPECT_TRUE(program->IdleScheduler()->IsTimerActive());
+    Ref<IInterfaceList> recent = program->Get_RecentAccountBooks();
+    ASSERT_EQ(recent->Count(), 1);
+    EXPECT_EQ(Supports<IUNCElement>(recent->Get(0))->Get_UNC(), QStringLiteral("JET4:") + scope.BookFile);
+    book->Logout();
+    EXPECT_TRUE(program->IdleScheduler()->Queue().isEmpty());
 }
 
 TEST(TKvUncDriver, WithoutTheProductsBookEachTryTellsWhy) {
