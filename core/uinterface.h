@@ -582,6 +582,18 @@ public:
     virtual bool ForwardMenuItems(QList<QAction*>& items) = 0;
 };
 
+// A window that shows elements one at a time: the main window of an account book.
+class IViewWindow : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{D5C82697-A660-4A23-8749-9953E2686ECC}");
+    // The history of the shown elements; pushing an element shows it.
+    virtual Ref<IRoute> Get_Route() = 0;
+    // The history of the focused elements; null when there is none.
+    virtual Ref<IRoute> Get_FocusElements() = 0;
+    // Shows the current element again from fresh data.
+    virtual void RefreshView() = 0;
+};
+
 // Elements kept by GUID.
 class IBuffPool : public virtual ICollection {
 public:
