@@ -112,6 +112,7 @@ public:
         return it == Periods.end() ? Ref<IPeriodElement>() : it->second;
     }
     void LoginAs(const Ref<TFakeAccount>& Account) { FLoginData.ActiveAccountElement = Account; }
+    void ShowIn(IInterface* Window) { FLoginData.AccountBookWindow = Window; }
 };
 
 // A book file and the programs that open it.
