@@ -13,7 +13,9 @@ TCollectionHelperSlots& CollectionHelperSlots() {
     return Slots;
 }
 
-TDBListItemCollection::TDBListItemCollection() = default;
+TDBListItemCollection::TDBListItemCollection() {
+    SetRandomUniqueIID();
+}
 TDBListItemCollection::~TDBListItemCollection() = default;
 
 namespace {
@@ -70,10 +72,6 @@ Variant TDBListItemCollection::Data() {
 
 QString TDBListItemCollection::ElementType() {
     return u"未知"_qs;
-}
-
-TRecentElementList::TRecentElementList() {
-    SetRandomUniqueIID();
 }
 
 QString TRecentElementList::Caption() {

@@ -50,6 +50,7 @@ TCollectionHelperSlots& CollectionHelperSlots();
 //     the collection; a face whose slot is empty is refused.
 //  2. ISumAble is answered only while the first element answers it; otherwise refused.
 //  3. Data is the collection's ICellSet; Unassigned while no cell set is supplied.
+// A new collection has a random GUID of its own until its maker gives it another.
 class TDBListItemCollection : public TDBSyncList,
                               public virtual IViewElement,
                               public virtual ICollection,
@@ -99,10 +100,9 @@ public:
 };
 
 // "当前录入列表": the elements entered through one dialog loop, in the order entered. Made
-// empty with a fresh random GUID; nothing reads it from the book.
+// empty; nothing reads it from the book.
 class TRecentElementList : public TDBListItemCollection {
 public:
-    TRecentElementList();
     QString Caption() override;
 
 protected:
