@@ -123,6 +123,13 @@ public:
     virtual Ref<IInterfaceList> Get_Elements() = 0;
 };
 
+// An element with an amount that a list's total adds up.
+class ISumAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{A81E6141-719D-4E96-8E2F-E7C33933EE92}");
+    virtual Currency GetSum() = 0;
+};
+
 // One row of an editable grid; column indexes start at 0. Style words use the cell-value
 // style bits of the controls.
 class IRow : public virtual IUniqueObject {

@@ -62,7 +62,7 @@ public:
     ~TDBListItemCollection() override;
 
     // The cell-set helper's menu; 1 and no items when there is none.
-    virtual HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
     QString Caption() override { return {}; }
     // "res://<resource library>/FOLDER.BMP".
     virtual QString imgsrc();

@@ -42,6 +42,14 @@ public:
     virtual Variant RichValue(int Index) = 0;
 };
 
+// A list that a chart shows as one series: its points are the elements.
+class IChartSeriesElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{392C24BF-EAC0-4EF4-A9C1-67CB0DC33B98}");
+    virtual QString Caption() = 0;
+    virtual Ref<IInterfaceList> Get_Elements() = 0;
+};
+
 // A view that shows an element and can show it again from fresh data.
 class INativeViewer : public virtual IViewer {
 public:
@@ -121,21 +129,6 @@ public:
     // GUID_NULL and null while the voucher's month is open.
     virtual TGUID Get_PeriodIID() = 0;
     virtual Ref<IPeriodElement> Get_PeriodElement() = 0;
-};
-
-// An element whose numbers a list sums; a list offers sums only when its first row answers
-// it. Its operations come with the cellsets.
-class ISumAble : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4A1EF7B3-EF2F-40F7-A3C8-CD5ADB46535B}");
-};
-
-// A list that a chart shows as one series: its points are the elements.
-class IChartSeriesElement : public virtual IUniqueObject {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{392C24BF-EAC0-4EF4-A9C1-67CB0DC33B98}");
-    virtual QString Caption() = 0;
-    virtual Ref<IInterfaceList> Get_Elements() = 0;
 };
 
 // The product's open account book. Elements use the operations declared here; the product

@@ -181,9 +181,13 @@ namespace {
 class TFakeCells : public TContainedObject, public virtual ISumAble {
 public:
     using TContainedObject::TContainedObject;
+    Currency GetSum() override { return {}; }
 };
 
-class TSumRow : public TLifeObject, public virtual ISumAble {};
+class TSumRow : public TLifeObject, public virtual ISumAble {
+public:
+    Currency GetSum() override { return {}; }
+};
 
 } // namespace
 

@@ -106,13 +106,15 @@ public:
     std::map<TGUID, Ref<IPeriodElement>> Periods;
     int PeriodFetches = 0;
 
+    // The book shown in that main window.
+    void ShowIn(IInterface* Window) { FLoginData.AccountBookWindow = Window; }
+
     Ref<IPeriodElement> GetPeriodElement(const TGUID& PeriodIID) override {
         ++PeriodFetches;
         const auto it = Periods.find(PeriodIID);
         return it == Periods.end() ? Ref<IPeriodElement>() : it->second;
     }
     void LoginAs(const Ref<TFakeAccount>& Account) { FLoginData.ActiveAccountElement = Account; }
-    void ShowIn(IInterface* Window) { FLoginData.AccountBookWindow = Window; }
 };
 
 // A book file and the programs that open it.
