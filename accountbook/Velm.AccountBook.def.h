@@ -51,6 +51,13 @@ public:
     virtual QString InnerHtml() = 0;
 };
 
+// An element that renders itself as a block of HTML inside a page (a log row, a reply).
+class IInnerHtmlElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{61B530CE-D095-48C0-8089-F0F76BD663FA}");
+    virtual QString InnerHtml() = 0;
+};
+
 // The path resolver of one login: the registered element managers, the active ones at the
 // top level, and dotted paths resolved from there.
 class ISyntaxManage : public virtual IInterface {

@@ -119,12 +119,25 @@ TGUID CreateRandomGUID() {
     return g;
 }
 
+namespace {
+
+// Spreads every bit of the value over all bits of the result, so that tables that take only
+// the low bits of a hash see GUIDs that differ only in their last bytes apart.
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
 size_t qHash(const TGUID& g, size_t seed) noexcept {
     uint64_t a, b;
     std::memcpy(&a, &g, 8);
     std::memcpy(&b, reinterpret_cast<const char*>(&g) + 8, 8);
-    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
-    return size_t(h ^ seed);
+    return size_t(Mix(Mix(a) ^ b) ^ seed);
 }
 
 } // namespace kv

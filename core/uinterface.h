@@ -126,7 +126,7 @@ public:
 // An element with an amount that a list's total adds up.
 class ISumAble : public virtual IInterface {
 public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{A81E6141-719D-4E96-8E2F-E7C33933EE92}");
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4A1EF7B3-EF2F-40F7-A3C8-CD5ADB46535B}");
     virtual Currency GetSum() = 0;
 };
 

@@ -53,29 +53,31 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
     const auto done = qScopeGuard([this] {
         Freading = false;
         FOldBuffs->Clear();
+        FOldBuffIndex.clear();
     });
     if (FCompacted) {
         FOldBuffs->Clear();
-        for (int i = 0; i < FElements->Count(); ++i)
-            FOldBuffs->Add(FElements->Get(i));
+        FOldBuffIndex.clear();
+        for (int i = 0; i < FElements->Count(); ++i) {
+            const Ref<IInterface> old = FElements->Get(i);
+            FOldBuffs->Add(old);
+            if (const Ref<IUniqueObject> unique = Supports<IUniqueObject>(old))
+                FOldBuffIndex.try_emplace(unique->IID(), i);
+        }
     }
     FElements->Clear();
     return ReadList(FElements.get(), PtaskCB);
 }
 
 Ref<IInterface> TDBSyncList::ReuseOldBuff(const QList<Variant>& Row) {
-    if (Row.isEmpty() || Row[0].IsClear()) return {};
+    if (FOldBuffIndex.empty() || Row.isEmpty() || Row[0].IsClear()) return {};
     TGUID key;
     if (!TVarOp{Row[0]}.AsGUID(key)) return {};
-    for (int i = 0; i < FOldBuffs->Count(); ++i) {
-        const Ref<IInterface> old = FOldBuffs->Get(i);
-        const Ref<IUniqueObject> unique = Supports<IUniqueObject>(old);
-        if (!unique || unique->IID() != key) continue;
-        if (const Ref<IVArryPersistence> persistence = Supports<IVArryPersistence>(old))
-            persistence->LoadVArry(Row);
-        return old;
-    }
-    return {};
+    const auto found = FOldBuffIndex.find(key);
+    if (found == FOldBuffIndex.end()) return {};
+    const Ref<IInterface> old = FOldBuffs->Get(found->second);
+    if (const Ref<IVArryPersistence> persistence = Supports<IVArryPersistence>(old)) persistence->LoadVArry(Row);
+    return old;
 }
 
 } // namespace kv

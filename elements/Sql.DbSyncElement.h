@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <functional>
+#include <unordered_map>
 
 namespace kv {
 
@@ -89,6 +90,9 @@ private:
     bool Freading = false;
     bool FCompacted = false;
     Ref<IInterfaceList> FOldBuffs;
+    // The position in FOldBuffs of the first old element of each IID, so that a re-read of
+    // many rows finds each old element at once.
+    std::unordered_map<TGUID, int> FOldBuffIndex;
     Ref<IInterfaceList> FElements;
 };
 

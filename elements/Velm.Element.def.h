@@ -23,6 +23,14 @@ public:
     virtual Variant RichValue(int Index) = 0;
 };
 
+// A list that a chart shows as one series: its points are the elements.
+class IChartSeriesElement : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{392C24BF-EAC0-4EF4-A9C1-67CB0DC33B98}");
+    virtual QString Caption() = 0;
+    virtual Ref<IInterfaceList> Get_Elements() = 0;
+};
+
 // A voucher as lists, links and pages see it.
 class IVoucherElement : public virtual IHrefElement {
 public:

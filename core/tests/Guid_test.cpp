@@ -2,6 +2,7 @@
 #include "core/Exception.h"
 #include "core/Guid.h"
 
+#include <QSet>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -40,4 +41,12 @@ TEST(TGUID, RandomGuidsAreVersion4AndDistinct) {
         EXPECT_EQ(g.D3 >> 12, 4);
         EXPECT_TRUE(seen.insert(g).second);
     }
+}
+
+TEST(TGUID, HashSpreadsGuidsThatDifferOnlyInTheirLastBytes) {
+    // Tables that keep only the low bits of a hash (QHash) must still tell such GUIDs apart.
+    QSet<size_t> low;
+    for (int i = 0; i < 4096; ++i)
+        low.insert(qHash(TGUID::Parse(QString::asprintf("{00000003-0000-4000-8000-%012X}", i))) & 0xFFFF);
+    EXPECT_GT(low.size(), 3500);
 }

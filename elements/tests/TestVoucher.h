@@ -106,6 +106,9 @@ public:
     std::map<TGUID, Ref<IPeriodElement>> Periods;
     int PeriodFetches = 0;
 
+    // The book shown in that main window.
+    void ShowIn(IInterface* Window) { FLoginData.AccountBookWindow = Window; }
+
     Ref<IPeriodElement> GetPeriodElement(const TGUID& PeriodIID) override {
         ++PeriodFetches;
         const auto it = Periods.find(PeriodIID);

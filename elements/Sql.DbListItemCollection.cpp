@@ -1,0 +1,81 @@
+// The list collection: identity, texts, view kind, menu, silk and the helpers' faces.
+#include "elements/Sql.DbListItemCollection.h"
+
+#include "core/SysUtils.h"
+#include "core/Velm.Prog.h"
+#include "core/velm.Silk.h"
+#include "elements/Velm.Element.def.h"
+
+namespace kv {
+
+TCollectionHelperSlots& CollectionHelperSlots() {
+    static TCollectionHelperSlots Slots;
+    return Slots;
+}
+
+TDBListItemCollection::TDBListItemCollection() {
+    SetRandomUniqueIID();
+}
+TDBListItemCollection::~TDBListItemCollection() = default;
+
+namespace {
+
+const TCollectionHelperSlot& SlotOf(int Which) {
+    TCollectionHelperSlots& all = CollectionHelperSlots();
+    const TCollectionHelperSlot* bySlot[] = {&all.ListItemCollectionOp, &all.DesignAbleCellsetOP, &all.CellsetOP,
+                                             &all.CollectoinOp};
+    return *bySlot[Which];
+}
+
+} // namespace
+
+TContainedObject* TDBListItemCollection::Helper(THelper Which) {
+    const TCollectionHelperSlot& slot = SlotOf(Which);
+    if (!FHelpers[Which] && slot.New) FHelpers[Which] = slot.New(static_cast<IViewElement*>(this));
+    return FHelpers[Which].get();
+}
+
+HRESULT TDBListItemCollection::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID == IUISilk::InterfaceIID) {
+        if (!FUISilk) FUISilk = std::make_unique<TUiSilk>(static_cast<IViewElement*>(this));
+        Out = Ref<IInterface>(static_cast<IUISilk*>(FUISilk.get()));
+        return S_OK;
+    }
+    if (IID == ISumAble::InterfaceIID) {
+        const Ref<IInterfaceList> elements = GetElements();
+        if (elements->Count() == 0 || !Supports<ISumAble>(elements->Get(0))) return E_NOINTERFACE;
+    }
+    for (int i = 0; i < HelperCount; ++i) {
+        if (!SlotOf(i).Serves.contains(IID)) continue;
+        TContainedObject* helper = Helper(THelper(i));
+        if (!helper) return E_NOINTERFACE;
+        Out = Ref<IInterface>(static_cast<IInterface*>(helper));
+        return S_OK;
+    }
+    return TDBSyncList::QueryInterface(IID, Out);
+}
+
+HRESULT TDBListItemCollection::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
+    const Ref<IContextMenuAble> menu = Supports<IContextMenuAble>(static_cast<IInterface*>(Helper(CellsetOP)));
+    return menu ? menu->InitContextMenu(Items, UIGUID) : S_FALSE;
+}
+
+QString TDBListItemCollection::imgsrc() {
+    IProgram* prog = GetProgram();
+    return Format(u"res://%s/FOLDER.BMP", {prog ? prog->Get_UIDLLName() : QString()});
+}
+
+Variant TDBListItemCollection::Data() {
+    const Ref<ICellSet> cells = Supports<ICellSet>(static_cast<IViewElement*>(this));
+    return cells ? Variant(cells.get()) : Variant();
+}
+
+QString TDBListItemCollection::ElementType() {
+    return u"未知"_qs;
+}
+
+QString TRecentElementList::Caption() {
+    return u"当前录入列表"_qs;
+}
+
+} // namespace kv

@@ -1,0 +1,53 @@
+// The dialog loop of new elements and its refusal, result and window refresh.
+#include "elements/Sql.OLE.h"
+
+#include "core/UIService.h"
+#include "core/velm.Editor.h"
+#include "elements/Sql.DbListItemCollection.h"
+#include "elements/Sql.ElementCommand.h"
+
+namespace kv {
+
+QList<Ref<IInterface>> TAppendLoop::Run() {
+    QList<Ref<IInterface>> saved;
+    for (;;) {
+        bool more = false;
+        if (!TEditEngine::DoAppend(Buffer, Context, HoldMask, more)) break;
+        HRESULT written;
+        try {
+            written = Write();
+        } catch (const Exception&) {
+            written = E_FAIL;
+        }
+        if (written != S_OK) {
+            if (AskYesNo({QStringLiteral("保存"), FailureText()})) continue;
+            break;
+        }
+        if (const Ref<IInterface> element = ReadBack()) saved << element;
+        Restart(HoldMask);
+        if (!more) break;
+    }
+    return saved;
+}
+
+bool RefuseNoAppendContext(const QString& Text, const QString& ClassName) {
+    UIService().MessageBox(TUIKind::Error, QStringLiteral("新建终止"), Format(Text, {ClassName}));
+    return false;
+}
+
+void DisActiveWindowRoute(ISqlAccountBookElement* Book) {
+    const Ref<IViewWindow> window = Supports<IViewWindow>(Book->Get_AccountBookWindow());
+    if (!window) return;
+    if (const Ref<IRoute> route = window->Get_Route()) route->DisActiveAll();
+}
+
+Ref<IInterface> EnteredResult(const QList<Ref<IInterface>>& Entered) {
+    if (Entered.isEmpty()) return {};
+    if (Entered.size() == 1) return Entered.first();
+    const Ref<TRecentElementList> list = MakeRef<TRecentElementList>();
+    for (const Ref<IInterface>& element : Entered)
+        list->GetElements()->Add(element);
+    return Ref<IInterface>(static_cast<ICollection*>(list.get()));
+}
+
+} // namespace kv

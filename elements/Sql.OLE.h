@@ -1,0 +1,134 @@
+// Making elements of a class on one account book without knowing more of the class than the
+// element chain gives: an element from a list row, an element read by its IID, and the dialog
+// loops that enter new vouchers and new base data one after another. Generic lists, converts
+// and path lookups use it; it shows only the loops' own boxes and dialogs.
+#pragma once
+
+#include "accountbook/Velm.AccountBook.def.h"
+#include "core/Exception.h"
+#include "core/SysUtils.h"
+#include "core/Variant.h"
+#include "core/uUIdef.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace kv {
+
+// The dialog loop of new elements, for any class: the append dialog on one buffer element,
+// the write of each confirmed input, the question after a failed write, and the read-back of
+// every saved element.
+// Invariants:
+//  1. Only a write that answered 0 adds an element (read back from the book) to the result.
+//  2. A failed write never ends the loop without asking: Yes opens the dialog again on the
+//     same input, No ends the loop.
+//  3. After each save the buffer is a new element again (no IID) with the held values.
+struct TAppendLoop {
+    IInterface* Buffer = nullptr;
+    Ref<IObjAppendContext> Context;
+    int32_t HoldMask = 0;
+    std::function<HRESULT()> Write;
+    std::function<QString()> FailureText; // the question after a failed write
+    std::function<Ref<IInterface>()> ReadBack;
+    std::function<void(int32_t HoldMask)> Restart;
+
+    // The saved elements in order; empty when the dialog was cancelled at once.
+    QList<Ref<IInterface>> Run();
+};
+
+// The refusal of a class without an append context: "新建终止" and the text filled with the
+// class name. Answers false.
+bool RefuseNoAppendContext(const QString& Text, const QString& ClassName);
+// After new vouchers were entered: every element of the book's window history is
+// deactivated, so that lists and pages shown again read again. Nothing without a window.
+void DisActiveWindowRoute(ISqlAccountBookElement* Book);
+// The result of the new-voucher loop: the one voucher, the list of several ("当前录入列表",
+// as its collection), or null.
+Ref<IInterface> EnteredResult(const QList<Ref<IInterface>>& Entered);
+
+// The element operations for a class T of the element chain, on the record's account book.
+struct TOLE {
+    Ref<ISqlAccountBookElement> AccountBook;
+
+    // A new T on the book, filled from the row (status read, no query of its own).
+    template <class T> Ref<T> CreateElement(const QList<Variant>& ArrList) const {
+        const Ref<T> element = MakeRef<T>();
+        element->Set_AccountBook(AccountBook.get());
+        element->LoadVArry(ArrList);
+        return element;
+    }
+
+    // The T of that IID read from the book; null for GUID_NULL (without a query), for a missing
+    // row and for a read that failed.
+    template <class T> Ref<T> GetElement(const TGUID& IID) const {
+        if (IID == GUID_NULL) return {};
+        const Ref<T> element = MakeRef<T>();
+        element->Set_AccountBook(AccountBook.get());
+        element->SetUniqueIID(IID);
+        try {
+            if (element->Synchronization(0, nullptr) == S_OK) return element;
+        } catch (const Exception&) {
+        }
+        return {};
+    }
+
+    // The new-voucher loop of a voucher class T; OnNew sees the blank voucher once before the
+    // first dialog. Answers EnteredResult of the saved vouchers.
+    template <class T> Ref<IInterface> NewVoucher(const std::function<void(T*)>& OnNew = {}) const {
+        const Ref<T> buffer = NewBuffer<T>();
+        if (!buffer) return {};
+        TAppendLoop loop = LoopOf(buffer, OnNew);
+        loop.FailureText = [buffer] {
+            return Format(u"单据%s 保存失败,是否返回编辑界面", {buffer->GetSN()});
+        };
+        const QList<Ref<IInterface>> entered = loop.Run();
+        if (!entered.isEmpty()) DisActiveWindowRoute(AccountBook.get());
+        return EnteredResult(entered);
+    }
+
+    // The new-element loop of a base-data class T; OnNew sees the blank element once before
+    // the first dialog. Answers the saved elements in order.
+    template <class T> QList<Ref<IInterface>> NewElements(const std::function<void(T*)>& OnNew = {}) const {
+        const Ref<T> buffer = NewBuffer<T>(u"未实现 %s UI接口,无法进行新建操作");
+        if (!buffer) return {};
+        TAppendLoop loop = LoopOf(buffer, OnNew);
+        loop.FailureText = [] { return QStringLiteral(" 保存失败,是否返回编辑界面"); };
+        return loop.Run();
+    }
+
+private:
+    // The blank buffer of the loop; null after the refusal when T has no append context.
+    template <class T> Ref<T> NewBuffer(const char16_t* Refusal = u"未实现 %s UI接口,无法进行单据新建操作") const {
+        const Ref<T> buffer = MakeRef<T>();
+        if (!buffer->Class_AppendContext()) {
+            RefuseNoAppendContext(QString::fromUtf16(Refusal), buffer->ClassName());
+            return {};
+        }
+        buffer->Set_AccountBook(AccountBook.get());
+        return buffer;
+    }
+
+    template <class T> TAppendLoop LoopOf(const Ref<T>& buffer, const std::function<void(T*)>& OnNew) const {
+        TAppendLoop loop;
+        loop.Buffer = static_cast<IInterface*>(buffer.get());
+        loop.Context = buffer->Class_AppendContext();
+        QStringList captions;
+        loop.Context->Init_HoldValues(captions, loop.HoldMask);
+        buffer->ClearBuff();
+        buffer->ClearByHold(loop.HoldMask);
+        if (OnNew) OnNew(buffer.get());
+        loop.Write = [buffer] { return buffer->Synchronization(1, nullptr); };
+        loop.ReadBack = [buffer, book = *this] { return Ref<IInterface>(book.GetElement<T>(buffer->IID())); };
+        loop.Restart = [buffer](int32_t HoldMask) {
+            buffer->SetUniqueIID(GUID_NULL);
+            buffer->ClearByHold(HoldMask);
+        };
+        return loop;
+    }
+};
+
+} // namespace kv

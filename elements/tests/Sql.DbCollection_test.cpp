@@ -1,0 +1,219 @@
+// SQL lists on a real book: the compacted re-read that keeps its element objects, the change
+// test against a second writer, a stopped and a failed read, the team a deleted voucher leaves,
+// the "new" items of the menu, the HTML of a bare list and the faces the cellsets supply.
+#include "elements/Sql.DbCollection.h"
+
+#include "TestVoucher.h"
+#include "core/tests/RecordingTaskCB.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The in-store vouchers of the book by number.
+class TInStoreList : public TDbVrCollection<TTestInStore> {
+public:
+    QString LastModified = u"select Max(ModifiedTime) from V_InStoreRoom"_qs;
+    int FailAtRow = -1; // the row whose element cannot be made
+
+    QString Caption() override { return u"入库单列表"_qs; }
+
+protected:
+    QString ReadSql() override {
+        return u"select "_qs + Get_AccountBook()->Get_DataBaseModel()->Get_VrFdList(InStoreTypeIID) +
+               u" from V_InStoreRoom order by SN"_qs;
+    }
+    QString LastModifiedSql() override { return LastModified; }
+    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override {
+        if (Index == FailAtRow) throw Exception(u"行无法读取"_qs);
+        return TDbVrCollection<TTestInStore>::VarArryToElement(ArrList, Index);
+    }
+};
+
+// A list row that renders its number as HTML.
+class THtmlRow : public TLifeObject, public virtual IInnerHtmlElement {
+public:
+    explicit THtmlRow(QString Text) : FText(std::move(Text)) {}
+    QString InnerHtml() override { return FText; }
+
+private:
+    QString FText;
+};
+
+// The voucher numbers as a bare list; rows without a number are skipped.
+class TNumberList : public TDBSqlList {
+protected:
+    QString ReadSql() override { return u"select SN from V_InStoreRoom order by SN"_qs; }
+    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int) override {
+        if (ArrList[0].ToString() == u"-") return {};
+        return MakeRef<THtmlRow>(ArrList[0].ToString());
+    }
+};
+
+struct TCollectionTest : ::testing::Test {
+    TVoucherFile File;
+    TVoucherFile::TOpened Program = File.Open();
+    TVoucherFile::TOpened Other = File.Open(u"李四"_qs);
+    Ref<TInStoreList> List = MakeRef<TInStoreList>();
+
+    TCollectionTest() { TestApp(); }
+    void SetUp() override { List->Set_AccountBook(Program.Book.get()); }
+
+    QStringList Numbers() {
+        QStringList sns;
+        for (int i = 0; i < List->GetElements()->Count(); ++i)
+            sns << dynamic_cast<TTestInStore*>(List->GetElements()->Get(i).get())->GetSN();
+        return sns;
+    }
+    TTestInStore* At(int Index) { return dynamic_cast<TTestInStore*>(List->GetElements()->Get(Index).get()); }
+};
+
+} // namespace
+
+TEST_F(TCollectionTest, CompactedReReadKeepsElementsAndTheChangeTestSeesTheOtherWriter) {
+    const TGUID a = AddInStore(*Program.Conn, u"201507-001"_qs, 0);
+    AddInStore(*Program.Conn, u"201507-002"_qs, 0);
+    const TGUID c = AddInStore(*Program.Conn, u"201507-003"_qs, 0);
+    ASSERT_EQ(List->Refresh(), S_OK);
+    ASSERT_EQ(Numbers(), (QStringList{u"201507-001"_qs, u"201507-002"_qs, u"201507-003"_qs}));
+    EXPECT_FALSE(List->QueryIsDirty());
+    const Ref<IInterface> first = List->GetElements()->Get(0);
+    const Ref<IInterface> second = List->GetElements()->Get(1);
+
+    // Another program changes one voucher, deletes one and enters one.
+    ASSERT_EQ(Other.Conn->ExecuteBatchSql(JoinSqls(
+                  {Format(u"update V_InStoreRoom set Comments='改过',ModifiedTime=now() where IID=%s;", {G(a)}),
+                   Format(u"delete from V_InStoreRoom where IID=%s;", {G(c)})})),
+              S_OK);
+    AddInStore(*Other.Conn, u"201507-004"_qs, 0);
+    EXPECT_TRUE(List->QueryIsDirty());
+
+    ASSERT_EQ(List->Refresh(), S_OK);
+    EXPECT_EQ(Numbers(), (QStringList{u"201507-001"_qs, u"201507-002"_qs, u"201507-004"_qs}));
+    EXPECT_EQ(List->GetElements()->Get(0), first);
+    EXPECT_EQ(List->GetElements()->Get(1), second);
+    EXPECT_EQ(At(0)->GetComments(), u"改过"_qs);
+    EXPECT_FALSE(List->QueryIsDirty());
+
+    // A list without a change query is never dirty and keeps no time.
+    List->LastModified.clear();
+    ASSERT_EQ(List->Refresh(), S_OK);
+    EXPECT_EQ(List->Get_LastModifiedTime().Value, 0);
+    AddInStore(*Other.Conn, u"201507-005"_qs, 0);
+    EXPECT_FALSE(List->QueryIsDirty());
+}
+
+TEST_F(TCollectionTest, StoppedReadKeepsItsRowsAndTheNextRefreshReadsAgain) {
+    for (int i = 1; i <= 5; ++i)
+        AddInStore(*Program.Conn, Format(u"201507-%.3d", {i}), 0);
+    const Ref<TRecordingTaskCB> progress = MakeRef<TRecordingTaskCB>();
+    progress->StopWhen = [this] { return List->GetElements()->Count() >= 2; };
+    EXPECT_EQ(List->Synchronization(0, progress.get()), S_FALSE);
+    EXPECT_EQ(Numbers(), (QStringList{u"201507-001"_qs, u"201507-002"_qs}));
+    EXPECT_EQ(progress->Tasks, QStringList{u"入库单列表"_qs});
+    EXPECT_EQ(progress->Open, 0);
+    EXPECT_EQ(List->Get_Synstatus(), SynStatusBlank);
+
+    EXPECT_EQ(List->RefreshWhenBlank(), S_OK);
+    EXPECT_EQ(Numbers().size(), 5);
+
+    // A row that cannot become an element fails the read; the rows before it stay.
+    List = MakeRef<TInStoreList>();
+    List->Set_AccountBook(Program.Book.get());
+    List->FailAtRow = 3;
+    EXPECT_EQ(List->Refresh(), E_FAIL);
+    EXPECT_EQ(Numbers().size(), 3);
+    // A query the book refuses fails it as well.
+    List->FailAtRow = -1;
+    List->LastModified = u"select Max(NoSuchColumn) from V_InStoreRoom"_qs;
+    EXPECT_EQ(List->Refresh(), E_FAIL);
+    EXPECT_FALSE(List->QueryIsDirty());
+}
+
+TEST_F(TCollectionTest, DeletedVoucherLeavesTheList) {
+    AddInStore(*Program.Conn, u"201507-001"_qs, 0);
+    AddInStore(*Program.Conn, u"201507-002"_qs, 0);
+    ASSERT_EQ(List->Refresh(), S_OK);
+    ASSERT_EQ(List->Refresh(), S_OK); // reused elements do not join twice
+    const Ref<ITeamSilk> silk = Supports<ITeamSilk>(List->GetElements()->Get(0));
+    ASSERT_TRUE(silk);
+    silk->LeaveandRefreshTeamsView();
+    EXPECT_EQ(Numbers(), QStringList{u"201507-002"_qs});
+}
+
+TEST_F(TCollectionTest, NewItemOnlyInTheCellViewAndWithTheRight) {
+    const auto menu = [this](const TGUID& View) {
+        QList<QAction*> items;
+        List->InitContextMenu(items, View);
+        QStringList texts;
+        for (QAction* item : items)
+            texts << item->text();
+        qDeleteAll(items);
+        return texts;
+    };
+    EXPECT_EQ(menu(ICellView::InterfaceIID), (QStringList{u"-"_qs, u"新建 入库单 (&N)"_qs, u"-"_qs}));
+    EXPECT_EQ(menu(IHtmlView::InterfaceIID), QStringList());
+    Program.User->Grant(InStoreTypeIID, 0x3F & ~2);
+    EXPECT_EQ(menu(ICellView::InterfaceIID), QStringList());
+}
+
+TEST_F(TCollectionTest, BareListHtmlIsTheLastRowFirst) {
+    AddInStore(*Program.Conn, u"A"_qs, 0);
+    AddInStore(*Program.Conn, u"-"_qs, 0);
+    AddInStore(*Program.Conn, u"B"_qs, 0);
+    AddInStore(*Program.Conn, u"C"_qs, 0);
+    const Ref<TNumberList> list = MakeRef<TNumberList>();
+    list->Set_AccountBook(Program.Book.get());
+    ASSERT_EQ(list->Refresh(), S_OK);
+    EXPECT_EQ(list->InnerHtml(), u"<br>CBA"_qs);
+    EXPECT_FALSE(list->QueryIsDirty());
+    EXPECT_EQ(list->Get_LastModifiedTime().Value, 0);
+}
+
+namespace {
+
+// A table face of the cellsets: answers ICellSet (its Data) or ISumAble for its collection.
+class TFakeCells : public TContainedObject, public virtual ISumAble {
+public:
+    using TContainedObject::TContainedObject;
+    Currency GetSum() override { return {}; }
+};
+
+class TSumRow : public TLifeObject, public virtual ISumAble {
+public:
+    Currency GetSum() override { return {}; }
+};
+
+} // namespace
+
+TEST(TDBListItemCollection, FacesComeFromTheSuppliedHelpers) {
+    const Ref<TDBListItemCollection> list = MakeRef<TRecentElementList>();
+    EXPECT_FALSE(Supports<ISumAble>(list));
+    EXPECT_TRUE(list->Data().IsEmpty());
+    EXPECT_EQ(list->Caption(), u"当前录入列表"_qs);
+    EXPECT_EQ(list->Get_TypeIID(), ListCollectionTypeIID);
+
+    TCollectionHelperSlots& helperSlots = CollectionHelperSlots();
+    int made = 0;
+    helperSlots.CollectoinOp = {{ISumAble::InterfaceIID}, [&](IInterface* Controller) {
+                                    ++made;
+                                    return std::make_unique<TFakeCells>(Controller);
+                                }};
+    // Sums only while the first row has them; the helper is made once.
+    EXPECT_FALSE(Supports<ISumAble>(list));
+    list->GetElements()->Add(MakeRef<THtmlRow>(u"x"_qs));
+    EXPECT_FALSE(Supports<ISumAble>(list));
+    list->GetElements()->Clear();
+    list->GetElements()->Add(MakeRef<TSumRow>());
+    const Ref<ISumAble> sums = Supports<ISumAble>(list);
+    ASSERT_TRUE(sums);
+    EXPECT_NE(dynamic_cast<TFakeCells*>(sums.get()), nullptr);
+    EXPECT_EQ(Supports<ISumAble>(list), sums);
+    EXPECT_EQ(made, 1);
+    helperSlots = TCollectionHelperSlots();
+}
