@@ -9,6 +9,7 @@
 #include "core/Guid.h"
 #include "core/Variant.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -73,8 +74,7 @@ QString FixedWidthText(QStringView text, int n);
 
 // ---- Date ranges ----
 
-// A closed date range. Ranges made here end 2 ms before midnight: at 23:59:59.998 of the
-// last day (the end of the day, 23:59:59.999, minus 1 ms).
+// A closed date range. Ranges made here end at RangeEndOfTheDay of the last day.
 struct TBetweenAnd {
     TDateTime From;
     TDateTime Too;
@@ -103,6 +103,10 @@ QString JoinNonBlankLines(const QStringList& lines);
 // becomes "%XX" (upper-case hexadecimal): a blank is "%20".
 QString URLEncode(QStringView text, QStringConverter::Encoding encoding);
 QString URLEncodeUTF8(QStringView text);
+// UTF-8 bytes of a stored text (a column, an XML node, a line of an option file) as text. An
+// initial U+FEFF is part of the text and stays; a file's byte-order mark is its reader's
+// business. Bytes that are no UTF-8 become U+FFFD.
+QString Utf8Text(QByteArrayView utf8);
 
 // Tagged values inside a text ("<Pos>A1</Pos>"); tags compare with regard to case.
 // Replaces what lies between the first "<tag>" and the next "</tag>" with the value as

@@ -2,7 +2,6 @@
 #include "workspace/Kv.Prog.h"
 
 #include "core/KvProgConst.h"
-#include "core/Velm.WebConn.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -104,7 +103,6 @@ void InitKvProgram() {
     RegisterKvUncDriver();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
-    SetMakerWebHost(program->Get_Option()->Get_UpdateServer()); // requests go to the configured host only
 }
 
 void ReleaseKvProgram() {
