@@ -8,6 +8,13 @@
 #include "core/KvProgConst.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
 
 namespace kv {
 
@@ -541,23 +548,63 @@ QString AccountBookSchemaSql() {
     return schema;
 }
 
+namespace {
+
+// Every table, view and seed row of a new book, written into the empty database.
+void FillNewAccountBook(TSqliteDb& db) {
+    QString seed = QString::fromUtf8(SeedTemplate);
+    seed.replace(QLatin1String("{TYPE}"), KvProgConst().AccountBook_TypeIID.ToString())
+        .replace(QLatin1String("{BOOK}"), CreateRandomGUID().ToString())
+        .replace(QLatin1String("{COMPANY}"), PlaceholderCompanyName())
+        .replace(QLatin1String("{VERSION}"), NewAccountBookVersion())
+        .replace(QLatin1String("{RIGHTS}"), QLatin1String(AdministratorRights));
+    db.ExecuteSqliteScript(QStringLiteral("BEGIN IMMEDIATE;") + AccountBookSchemaSql() + seed +
+                           RootFolderSql() + QStringLiteral("COMMIT;"));
+}
+
+// The database file and the files SQLite keeps beside it.
+void RemoveDatabaseFiles(const QString& fileName) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(fileName + QLatin1String(suffix));
+}
+
+} // namespace
+
+QString NewAccountBookPartName(const QString& fileName) {
+    return fileName + QStringLiteral(".new");
+}
+
 std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
-    auto db = std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::CreateNew);
+    if (fileName == QLatin1String(":memory:")) {
+        auto db = std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::CreateNew);
+        FillNewAccountBook(*db);
+        return db;
+    }
+    if (QFileInfo::exists(fileName))
+        throw EDatabaseError(QStringLiteral("The database file %1 exists already").arg(fileName),
+                             14 /* SQLITE_CANTOPEN */);
+    // The book is made complete under another name and appears under its own only then: a
+    // creation killed midway leaves no file that looks like a book, and what it leaves is
+    // cleared by the next try.
+    const QString part = NewAccountBookPartName(fileName);
+    RemoveDatabaseFiles(part);
     try {
-        QString seed = QString::fromUtf8(SeedTemplate);
-        seed.replace(QLatin1String("{TYPE}"), KvProgConst().AccountBook_TypeIID.ToString())
-            .replace(QLatin1String("{BOOK}"), CreateRandomGUID().ToString())
-            .replace(QLatin1String("{COMPANY}"), PlaceholderCompanyName())
-            .replace(QLatin1String("{VERSION}"), NewAccountBookVersion())
-            .replace(QLatin1String("{RIGHTS}"), QLatin1String(AdministratorRights));
-        db->ExecuteSqliteScript(QStringLiteral("BEGIN IMMEDIATE;") + AccountBookSchemaSql() + seed +
-                                RootFolderSql() + QStringLiteral("COMMIT;"));
+        TSqliteDb db(part, TSqliteDb::TOpenMode::CreateNew);
+        FillNewAccountBook(db);
     } catch (...) {
-        db.reset();
-        if (fileName != QLatin1String(":memory:")) QFile::remove(fileName);
+        RemoveDatabaseFiles(part);
         throw;
     }
-    return db;
+    // Never over a file that appeared meanwhile.
+    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(fileName);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        RemoveDatabaseFiles(part);
+        throw EDatabaseError(QStringLiteral("The new database file %1 cannot be put in place: %2")
+                                 .arg(fileName, QString::fromLocal8Bit(std::strerror(error))),
+                             14 /* SQLITE_CANTOPEN */);
+    }
+    return std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::OpenExisting);
 }
 
 std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName) {

@@ -32,9 +32,13 @@ QString PlaceholderCompanyName();
 QString AccountBookSchemaSql();
 
 // Creates a new empty account book at fileName (":memory:" for one in memory) with every
-// table, view and seed row, in one transaction, and answers it open. Raises EDatabaseError
-// when the file exists already; a failed creation leaves no file behind.
+// table, view and seed row, in one transaction, and answers it open. The book is written
+// under NewAccountBookPartName and renamed into place once complete. Raises EDatabaseError
+// when the file exists already; a failed creation leaves no file behind, and one killed
+// midway leaves only the part, which the next creation removes.
 std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName);
+// "<file>.new": the name a book is created under.
+QString NewAccountBookPartName(const QString& fileName);
 
 // Opens an existing account book. Raises ENotAccountBook, with the file unchanged, when it is
 // not an SQLite database or its type row does not hold this product's account-book type

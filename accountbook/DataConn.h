@@ -32,10 +32,10 @@ struct TBetweenAnd;
 //  E_FAIL      failure.
 //
 // Batch text: every statement is followed by the three characters CR CR LF (ISqlMaker's
-// JoinSqls writes it so). The statements are the pieces that stand before each CR CR LF;
-// a piece of 6 characters or fewer is skipped (pieces are not trimmed) and text after the
-// last CR CR LF is not a statement. A text without any CR CR LF is one statement when it is
-// longer than 6 characters. A batch without any statement answers S_FALSE and starts nothing.
+// JoinSqls writes it so). The statements are the pieces that stand before each CR CR LF and
+// the text after the last one; a piece of 6 characters or fewer is skipped (pieces are not
+// trimmed). A text without any CR CR LF is one statement when it is longer than 6
+// characters. A batch without any statement answers S_FALSE and starts nothing.
 
 // The row callback of a query read: the values of one row in column order and the row's
 // 0-based number.

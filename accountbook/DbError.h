@@ -43,6 +43,18 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// The file is held by another user: a connection of this process (InThisProcess) or another
+// process has it open, or another process holds it alone.
+class EFileInUse : public EDatabaseError {
+public:
+    EFileInUse(const QString& message, bool inThisProcess)
+        : EDatabaseError(message, 5 /* SQLITE_BUSY */), FInThisProcess(inThisProcess) {}
+    bool InThisProcess() const noexcept { return FInThisProcess; }
+
+private:
+    bool FInThisProcess;
+};
+
 // A file that is no account book of this program: not an SQLite database, or one without
 // the account book's type row. Nothing in the file was changed.
 class ENotAccountBook : public EDatabaseError {

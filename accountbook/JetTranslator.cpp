@@ -117,6 +117,16 @@ private:
         }
         return -1;
     }
+    // Appends a piece of output. Where a rewrite puts "-" before "-" or "/" before "*", a
+    // blank goes between: SQLite would read a comment there and drop the rest of the
+    // statement ("-True" is "-(-1)", never "--1").
+    static void Emit(QString& out, QStringView piece) {
+        if (piece.isEmpty()) return;
+        if (!out.isEmpty() &&
+            ((out.back() == u'-' && piece.front() == u'-') || (out.back() == u'/' && piece.front() == u'*')))
+            out += u' ';
+        out += piece;
+    }
     // The text of tokens [from, to): unchanged runs are copied from the source in one piece.
     QString Render(int from, int to) const {
         if (from >= to) return {};
@@ -127,12 +137,12 @@ private:
         for (int i = from; i < to; ++i) {
             const TToken& t = T[i];
             if (!t.Replaced && t.Before.isEmpty()) continue;
-            out += QStringView(S).mid(run, t.Pos - run);
-            out += t.Before;
-            out += t.Replaced ? QStringView(t.Out) : Text(i);
+            Emit(out, QStringView(S).mid(run, t.Pos - run));
+            Emit(out, t.Before);
+            Emit(out, t.Replaced ? QStringView(t.Out) : Text(i));
             run = t.Pos + t.Len;
         }
-        out += QStringView(S).mid(run, end - run);
+        Emit(out, QStringView(S).mid(run, end - run));
         return out;
     }
 
@@ -495,7 +505,6 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
     QStringList pieces;
     const qsizetype n = batch.size();
     qsizetype start = 0, i = 0;
-    bool separated = false;
     QChar quote;
     while (i < n) {
         const QChar c = batch[i];
@@ -507,14 +516,15 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
             ++i;
         } else if (c == u'\r' && i + 2 < n && batch[i + 1] == u'\r' && batch[i + 2] == u'\n') {
             if (i - start >= MinLength) pieces << batch.mid(start, i - start);
-            separated = true;
             i += 3;
             start = i;
         } else {
             ++i;
         }
     }
-    if (!separated && n >= MinLength) pieces << batch;
+    // A statement after the last separator runs too (a batch written without the final
+    // separator would otherwise lose it and still report success).
+    if (n - start >= MinLength) pieces << batch.mid(start);
     return pieces;
 }
 

@@ -33,9 +33,9 @@ public:
     static QString Translate(const QString& jetSql);
 
     // The statements of a batch text: the pieces that stand before each CR CR LF found
-    // outside string literals; pieces of 6 characters or fewer are skipped (untrimmed) and
-    // text after the last separator is not a statement. A text without any separator is one
-    // statement when it is longer than 6 characters. An empty list means nothing to run.
+    // outside string literals, and the text after the last one; pieces of 6 characters or
+    // fewer are skipped (untrimmed). A text without any separator is one statement when it is
+    // longer than 6 characters. An empty list means nothing to run.
     static QStringList SplitBatch(const QString& batch);
 };
 

@@ -98,7 +98,7 @@ HRESULT TOvAccountBookElement::WriteLoginLog(IAccountElement* Account) {
         const QStringList sqls{LoginLogInsertSql(Account, FLoginData.LogInfo.UnquelIID, true, LoginLogAction),
                                AuditOnlineTimeSql(Account->IID())};
         return FSqlDataConn->ExecuteBatchSql(FSqlDataConn->Get_SqlMaker()->JoinSqls(sqls));
-    } catch (const Exception&) {
+    } catch (...) {
         // A log that cannot be written never stops the login.
         return E_FAIL;
     }
@@ -112,7 +112,7 @@ HRESULT TOvAccountBookElement::WriteLogoutLog() {
                                OfflineLoginLogSql(FLoginData.LogInfo.UnquelIID),
                                AuditOnlineTimeSql(account->IID())};
         return FSqlDataConn->ExecuteBatchSql(FSqlDataConn->Get_SqlMaker()->JoinSqls(sqls));
-    } catch (const Exception&) {
+    } catch (...) {
         return E_FAIL;
     }
 }

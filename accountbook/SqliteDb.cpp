@@ -1,22 +1,32 @@
 // The SQLite connection of a local account book: opening, translation on the way in, typed
 // values on the way out, batches in one transaction, error kinds, the functions Jet had and
-// SQLite lacks, the online backup and the compacted copy, and the process's list of open files.
+// SQLite lacks, the online backup and the compacted copy, and the process's list of open files
+// with the locks that keep other processes off a file held alone.
 #include "accountbook/SqliteDb.h"
 
 #include "accountbook/DbError.h"
 #include "accountbook/JetTranslator.h"
 #include "core/Guid.h"
+#include "core/SysUtils.h"
+#include "core/uCommFunc.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <QHash>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -24,11 +34,17 @@ namespace {
 
 const char MemoryName[] = ":memory:";
 
-// The files that connections of this process hold open, with the number of connections; the
-// connections open and close on any thread.
+// The files that connections of this process hold open, with the number of connections and
+// holders, and the lock descriptor of each file ever opened; connections open and close on
+// any thread.
+struct TOpenFile {
+    int Count = 0;
+    std::unique_ptr<TFileLockHandle> Lock; // kept after the count falls to 0 (see the header)
+};
+
 struct TOpenFiles {
     std::mutex Lock;
-    QHash<QString, int> Count;
+    std::unordered_map<QString, TOpenFile> Files;
 };
 
 TOpenFiles& OpenFiles() {
@@ -43,6 +59,42 @@ QString OpenFileKey(const QString& fileName) {
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
+
+// One more user of the file in this process. The first one takes the lock (exclusive for a
+// holder, shared for a connection); raises EFileInUse when another process has it.
+void AcquireFile(const QString& key, const QString& fileName, bool exclusive) {
+    std::lock_guard lock(OpenFiles().Lock);
+    TOpenFile& file = OpenFiles().Files[key];
+    if (file.Count > 0) {
+        if (exclusive)
+            throw EFileInUse(QStringLiteral("The database file %1 is open in this program").arg(fileName),
+                             true);
+        ++file.Count;
+        return;
+    }
+    // The name may lead to another file now (a repair replaced it): that descriptor goes.
+    if (file.Lock && !file.Lock->IsFileOf(fileName)) file.Lock.reset();
+    if (!file.Lock) file.Lock = std::make_unique<TFileLockHandle>(fileName);
+    if (!file.Lock->TryLock(exclusive)) {
+        if (exclusive)
+            throw EFileInUse(QStringLiteral("The database file %1 is open in another program").arg(fileName),
+                             false);
+        throw EFileInUse(Format(u"帐套文件正被其他程序独占使用(例如正在修复),请稍后再打开: %s", {fileName}),
+                         false);
+    }
+    file.Count = 1;
+}
+
+void ReleaseFile(const QString& key) {
+    std::lock_guard lock(OpenFiles().Lock);
+    const auto it = OpenFiles().Files.find(key);
+    if (it == OpenFiles().Files.end() || it->second.Count <= 0) return;
+    if (--it->second.Count == 0 && it->second.Lock) it->second.Lock->Unlock();
+}
+
+// The byte that the locks of the whole file are taken on: at 1.25 GiB, apart from SQLite's
+// lock bytes at 1 GiB; a lock beyond the end of the file is valid and reads nothing.
+constexpr off_t FileLockByte = 0x50000000;
 
 // How a column's values are typed, from its declared type.
 enum TColumnKind : uint8_t { ckNative, ckGuid, ckDate, ckCurrency, ckBool };
@@ -63,7 +115,7 @@ using TStmtPtr = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
 
 QString ColumnText(sqlite3_stmt* stmt, int column) {
     auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+    return Utf8Text(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
 }
 
 // --- Functions that Jet had and SQLite lacks -------------------------------------------------
@@ -104,14 +156,22 @@ void DatePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
         return;
     }
-    if (part == dpDateValue) {
-        QByteArray text = DateTimeToDbText(DateOf(value)).toUtf8();
-        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        return;
+    // No exception may cross SQLite's frames: a day count far outside the calendar is the
+    // statement's error.
+    try {
+        if (part == dpDateValue) {
+            QByteArray text = DateTimeToDbText(DateOf(value)).toUtf8();
+            sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        int y, m, d;
+        DecodeDate(value, y, m, d);
+        sqlite3_result_int(ctx, part == dpYear ? y : part == dpMonth ? m : d);
+    } catch (const Exception& e) {
+        const QByteArray msg =
+            QStringLiteral("%1(): %2").arg(QLatin1String(DatePartNames[part]), e.Message()).toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
     }
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    sqlite3_result_int(ctx, part == dpYear ? y : part == dpMonth ? m : d);
 }
 
 // last(x): the value of the last row the query reads, in the order of its scan (Jet has no
@@ -315,9 +375,15 @@ void TSqliteDb::Open(TOpenMode mode) {
         throw;
     }
     if (!IsMemory()) {
-        FOpenKey = OpenFileKey(FFileName);
-        std::lock_guard lock(OpenFiles().Lock);
-        ++OpenFiles().Count[FOpenKey];
+        try {
+            FOpenKey = OpenFileKey(FFileName);
+            AcquireFile(FOpenKey, FFileName, false);
+        } catch (...) {
+            sqlite3_close_v2(FDb);
+            FDb = nullptr;
+            FOpenKey.clear();
+            throw;
+        }
     }
 }
 
@@ -328,8 +394,7 @@ void TSqliteDb::Close() {
     sqlite3_close_v2(FDb);
     FDb = nullptr;
     if (!FOpenKey.isEmpty()) {
-        std::lock_guard lock(OpenFiles().Lock);
-        if (--OpenFiles().Count[FOpenKey] <= 0) OpenFiles().Count.remove(FOpenKey);
+        ReleaseFile(FOpenKey);
         FOpenKey.clear();
     }
 }
@@ -337,7 +402,8 @@ void TSqliteDb::Close() {
 bool TSqliteDb::IsFileOpen(const QString& fileName) {
     const QString key = OpenFileKey(fileName);
     std::lock_guard lock(OpenFiles().Lock);
-    return OpenFiles().Count.value(key) > 0;
+    const auto it = OpenFiles().Files.find(key);
+    return it != OpenFiles().Files.end() && it->second.Count > 0;
 }
 
 void TSqliteDb::Reopen() {
@@ -530,6 +596,57 @@ void TSqliteDb::VacuumInto(const QString& fileName) {
     std::filesystem::remove(fileName.toStdString(), ignored);
     throw EDatabaseError(QStringLiteral("Compacting %1 into %2 failed: %3").arg(FFileName, fileName, cause),
                          rc);
+}
+
+// --- Locks of the file --------------------------------------------------------------------
+
+TExclusiveFileHold::TExclusiveFileHold(const QString& fileName) : FKey(OpenFileKey(fileName)) {
+    AcquireFile(FKey, fileName, true);
+}
+
+TExclusiveFileHold::~TExclusiveFileHold() {
+    ReleaseFile(FKey);
+}
+
+TFileLockHandle::TFileLockHandle(const QString& fileName) {
+    const QByteArray path = QFile::encodeName(fileName);
+    FFd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    // A book the user may only read can still be shared.
+    if (FFd < 0 && (errno == EACCES || errno == EROFS)) FFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0)
+        throw EDatabaseIOError(QStringLiteral("The database file %1 cannot be opened: %2")
+                                   .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))),
+                               SQLITE_CANTOPEN);
+}
+
+TFileLockHandle::~TFileLockHandle() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+bool TFileLockHandle::TryLock(bool exclusive) {
+    struct flock range = {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = FileLockByte;
+    range.l_len = 1;
+    // Refused (EAGAIN, EACCES) when another descriptor holds a conflicting lock; a descriptor
+    // open for reading only cannot take the exclusive lock (EBADF).
+    return ::fcntl(FFd, F_OFD_SETLK, &range) == 0;
+}
+
+void TFileLockHandle::Unlock() {
+    struct flock range = {};
+    range.l_type = F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = FileLockByte;
+    range.l_len = 1;
+    ::fcntl(FFd, F_OFD_SETLK, &range);
+}
+
+bool TFileLockHandle::IsFileOf(const QString& fileName) const {
+    struct stat mine = {}, named = {};
+    return ::fstat(FFd, &mine) == 0 && ::stat(QFile::encodeName(fileName).constData(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 QString TSqliteDb::IntegrityCheck() {

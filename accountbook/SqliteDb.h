@@ -142,4 +142,51 @@ private:
     uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
 };
 
+// The lock that keeps other processes off a database file while this one must be its only
+// user (a repair replaces the file: a process holding the old one open would go on writing
+// into a file that is gone). Every process that opens the file holds a shared lock on it as
+// long as any of its connections is open; the holder takes the exclusive one.
+// The locks are advisory locks of the open file description (F_OFD_SETLK) on one byte apart
+// from the bytes SQLite locks, so they never meet SQLite's own locks, and two descriptors
+// conflict even within one process exactly as two processes do. A descriptor of a database
+// file is never closed while a connection of the process may hold SQLite's locks on it
+// (closing any descriptor of a file drops the process's POSIX locks on it): the lock's
+// descriptor is unlocked and kept when the last connection closes, and closed only once
+// the name leads to another file.
+// Invariants:
+//  1. While a holder lives, no other process can open the file; connections of this process
+//     can. The holder raises when a connection is open as it is made.
+//  2. A process killed while holding a lock loses it with its descriptors.
+class TExclusiveFileHold {
+public:
+    // Raises EFileInUse when a connection of this process or another process holds the file
+    // open, EDatabaseIOError when it cannot be opened.
+    explicit TExclusiveFileHold(const QString& fileName);
+    ~TExclusiveFileHold();
+    TExclusiveFileHold(const TExclusiveFileHold&) = delete;
+    TExclusiveFileHold& operator=(const TExclusiveFileHold&) = delete;
+
+private:
+    QString FKey;
+};
+
+// A lock on a file through a descriptor of its own. Each process uses one per file (the
+// connections' shared lock or a holder's exclusive one); a test stands in for a second
+// running program with another.
+class TFileLockHandle {
+public:
+    explicit TFileLockHandle(const QString& fileName); // raises EDatabaseIOError
+    ~TFileLockHandle();
+    TFileLockHandle(const TFileLockHandle&) = delete;
+    TFileLockHandle& operator=(const TFileLockHandle&) = delete;
+    // False when another descriptor holds a conflicting lock.
+    bool TryLock(bool exclusive);
+    void Unlock();
+    // Whether the name still leads to the file this descriptor has open.
+    bool IsFileOf(const QString& fileName) const;
+
+private:
+    int FFd = -1;
+};
+
 } // namespace kv

@@ -6,6 +6,7 @@
 
 #include "core/Currency.h"
 #include "core/DateTime.h"
+#include "core/Exception.h"
 #include "core/Guid.h"
 #include "core/Variant.h"
 #include "core/uCommFunc.h"
@@ -49,14 +50,24 @@ inline void ReadColumn(const TVarOp& v, QString& out) {
 inline void ReadColumn(const TVarOp& v, int& out) {
     v.AsInteger(out);
 }
+// TVarOp's Boolean and Cardinal readers raise on a text that does not convert; a row
+// reader gives the zero value instead, as for every other type.
 inline void ReadColumn(const TVarOp& v, bool& out) {
-    v.AsBoolean(out);
+    try {
+        v.AsBoolean(out);
+    } catch (const Exception&) {
+        out = false;
+    }
 }
 inline void ReadColumn(const TVarOp& v, TDateTime& out) {
     v.AsDateTime(out);
 }
 inline void ReadColumn(const TVarOp& v, uint32_t& out) {
-    v.AsCardinal(out);
+    try {
+        v.AsCardinal(out);
+    } catch (const Exception&) {
+        out = 0;
+    }
 }
 inline void ReadColumn(const TVarOp& v, Currency& out) {
     v.AsCurrency(out);

@@ -35,13 +35,16 @@ bool TAdoSqlClient::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Val
 }
 
 HRESULT TAdoSqlClient::ExecuteValueSql(const QString& SqlStr, Variant& V) {
+    V = Variant::Null();
+    QList<Variant> row;
     try {
-        ExecuteOneValueSql(SqlStr, V);
+        // A row whose first value is Null is a row: 0 with Null, told apart from no row.
+        if (!ExecuteColArrySql(SqlStr, row)) return S_FALSE;
     } catch (...) {
-        V = Variant::Null();
         return E_FAIL;
     }
-    return V.IsNull() ? S_FALSE : S_OK;
+    if (!row.isEmpty()) V = row.front();
+    return S_OK;
 }
 
 void TAdoSqlClient::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {

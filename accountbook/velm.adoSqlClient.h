@@ -30,8 +30,8 @@ struct TAdoSqlClient {
     TSqliteCursor OpenRecordset(const QString& SqlStr);
     // The values of the first row; false (Values empty) when there is none. Raises.
     bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values);
-    // S_OK with the first value, S_FALSE with Null when there is no row, E_FAIL (V Null) on
-    // any failure.
+    // S_OK with the first value (Null when the row holds Null there), S_FALSE with Null when
+    // there is no row, E_FAIL (V Null) on any failure.
     HRESULT ExecuteValueSql(const QString& SqlStr, Variant& V);
     // The first value; Null when there is no row. Raises.
     void ExecuteOneValueSql(const QString& SqlStr, Variant& V);

@@ -3,6 +3,7 @@
 #include "accountbook/vl.UncDriver.JetJLD.h"
 
 #include "accountbook/AdoConn.Access.h"
+#include "accountbook/DbError.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/JetJLD.FmOption.h"
 #include "accountbook/SqliteDb.h"
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -138,13 +140,29 @@ void BackUpAccountBookFile(const QString& FileName, const QString& TargetFileNam
     db->BackupTo(TargetFileName);
 }
 
+QString RepairCopyName(const QString& FileName) {
+    return FileName + QStringLiteral(".repair");
+}
+
 void RepairAccountBookFile(const QString& FileName) {
     const TAccessTunnelBuilder tunnel{FileName};
     if (!tunnel.FileExists()) throw Exception(tunnel.MissingFileText());
-    if (TSqliteDb::IsFileOpen(FileName))
-        throw Exception(Format(u"帐套文件正在使用，请先关闭该帐套再修复: %s", {FileName}));
-    const QString repaired =
-        QFileInfo(FileName).absoluteDir().filePath(CreateRandomGUID().ToString() + QStringLiteral(".tmp"));
+    // The file is this process's alone until it is replaced: another running program that
+    // held it open would go on writing into the replaced file, and its writes would be lost.
+    std::optional<TExclusiveFileHold> hold;
+    try {
+        hold.emplace(FileName);
+    } catch (const EFileInUse& e) {
+        if (e.InThisProcess())
+            throw Exception(Format(u"帐套文件正在使用，请先关闭该帐套再修复: %s", {FileName}));
+        throw Exception(
+            Format(u"帐套文件正被其他程序使用，请先在其他程序中关闭该帐套再修复: %s", {FileName}));
+    }
+    // One name for the copy: a repair that was interrupted leaves at most this file, and the
+    // next repair (the only one, while the hold lasts) clears it first.
+    const QString repaired = RepairCopyName(FileName);
+    auto removeCopy = [&] { QFile::remove(repaired); };
+    removeCopy();
     try {
         tunnel.Build()->VacuumInto(repaired);
         TSqliteDb copy(repaired, TSqliteDb::TOpenMode::OpenExisting);
@@ -154,13 +172,13 @@ void RepairAccountBookFile(const QString& FileName) {
         if (check != QLatin1String("ok"))
             throw Exception(Format(u"帐套文件修复失败: %s\r\n%s", {FileName, check}));
     } catch (...) {
-        QFile::remove(repaired);
+        removeCopy();
         throw;
     }
     std::error_code error;
     std::filesystem::rename(repaired.toStdString(), FileName.toStdString(), error);
     if (error) {
-        QFile::remove(repaired);
+        removeCopy();
         throw Exception(
             Format(u"帐套文件修复失败: %s\r\n%s", {FileName, QString::fromStdString(error.message())}));
     }

@@ -32,10 +32,13 @@ public:
 // fails.
 void BackUpAccountBookFile(const QString& FileName, const QString& TargetFileName);
 
-// Rebuilds a closed account-book file: a compacted copy with every index rebuilt replaces it
-// once the copy passes the integrity check. Raises, leaving the file as it was, when a
-// connection of this program holds it open, when it is missing or no account book, or when
-// a step fails.
+// Rebuilds a closed account-book file: a compacted copy with every index rebuilt, written to
+// RepairCopyName beside it, replaces it once the copy passes the integrity check. The file
+// is held exclusively throughout (no other process can open it meanwhile). Raises, leaving
+// the file as it was, when a connection of this program or another running program holds it
+// open, when it is missing or no account book, or when a step fails.
 void RepairAccountBookFile(const QString& FileName);
+// The one name of the repair's copy: "<file>.repair".
+QString RepairCopyName(const QString& FileName);
 
 } // namespace kv

@@ -14,8 +14,11 @@ namespace {
 
 constexpr int DateDelta = 693594; // days from 0001-01-01 to 1899-12-31
 
+constexpr double MaxDayCount = 1e9; // about 2.7 million years: whole days stay exact
+
 // The time of day rounded to the millisecond; MSecsPerDay when it rounds up to midnight.
 int64_t RoundedMillisOfDay(TDateTime value) {
+    CheckDateTimeRange(value);
     double frac = std::fabs(value.Value - std::trunc(value.Value));
     return int64_t(std::llround(frac * MSecsPerDay));
 }
@@ -122,7 +125,13 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int se
     return CombineDateTime(EncodeDate(year, month, day), EncodeTime(hour, min, sec, msec));
 }
 
+void CheckDateTimeRange(TDateTime value) {
+    if (!(std::fabs(value.Value) <= MaxDayCount))
+        throw EConvertError(QStringLiteral("Invalid date value %1: outside the calendar").arg(value.Value));
+}
+
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+    CheckDateTimeRange(value);
     int64_t t = int64_t(std::trunc(value.Value)) + DateDelta; // days since 0001-01-01, 1-based
     if (t <= 0) {
         year = month = day = 0;
@@ -174,6 +183,7 @@ void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
 
 int DayOfWeek(TDateTime value) {
     // 1899-12-30 was a Saturday
+    CheckDateTimeRange(value);
     int64_t days = int64_t(std::trunc(value.Value));
     return int(((days + 6) % 7 + 7) % 7) + 1;
 }

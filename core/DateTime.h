@@ -47,6 +47,9 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int se
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out);
 
+// Values far outside the calendar (beyond a billion days either way, infinite or not a
+// number) raise EConvertError in every routine that takes a date apart.
+void CheckDateTimeRange(TDateTime value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec,

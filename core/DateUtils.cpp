@@ -119,6 +119,10 @@ TDateTime EndOfTheYear(TDateTime value) {
     return EndOfDayOf(EncodeDate(YearOf(value), 12, 31));
 }
 
+TDateTime RangeEndOfTheDay(TDateTime value) {
+    return CombineDateTime(DateOf(value), EncodeTime(23, 59, 59, 998));
+}
+
 TDateTime IncDay(TDateTime value, int days) {
     // Before 1899-12-30 the time of day counts away from zero: step the date, keep the time.
     return CombineDateTime(TDateTime(DateOf(value).Value + days), TimeOf(value));
@@ -149,6 +153,7 @@ bool IsSameDay(TDateTime a, TDateTime b) {
 }
 
 int64_t DateTimeToMilliseconds(TDateTime value) {
+    CheckDateTimeRange(value);
     int64_t days = int64_t(std::trunc(value.Value)) + DateDelta;
     return days * MSecsPerDay + std::llround(TimeOf(value).Value * MSecsPerDay);
 }

@@ -37,6 +37,9 @@ TDateTime StartOfTheMonth(TDateTime value);
 TDateTime EndOfTheMonth(TDateTime value);
 TDateTime StartOfTheYear(TDateTime value);
 TDateTime EndOfTheYear(TDateTime value);
+// The last moment of a date range that ends on that day: 23:59:59.998, 1 ms before the end
+// of the day, so that a range read back from whole-millisecond storage still ends that day.
+TDateTime RangeEndOfTheDay(TDateTime value);
 
 TDateTime IncDay(TDateTime value, int days = 1);
 TDateTime IncWeek(TDateTime value, int weeks = 1);

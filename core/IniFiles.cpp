@@ -31,6 +31,9 @@ struct TIniText {
 };
 
 constexpr int LockTimeoutMs = 5000;
+// Writers hold the lock for milliseconds; a lock older than this was left by a writer that
+// died (one killed between creating the lock and writing its owner leaves it empty).
+constexpr int StaleLockMs = 1500;
 
 bool SameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -190,9 +193,12 @@ TIniText ParseText(const QByteArray& data) {
         TIniLine line;
         line.Raw = pieces[i];
         QByteArray bytes = line.Raw.endsWith('\r') ? line.Raw.chopped(1) : line.Raw;
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A U+FEFF that begins a line is part of its name or value; only the file's first
+        // one is the byte-order mark.
+        if (i == 0 && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+        QStringDecoder decode(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString decoded = decode(bytes);
-        if (i == 0 && decoded.startsWith(QChar(0xFEFF))) decoded.remove(0, 1);
         if (!decode.hasError()) ParseLine(decoded, line);
         if (line.Kind == TLineKind::Section) {
             // A header whose name cannot be read owns its values, so they are skipped too.
@@ -224,11 +230,11 @@ qsizetype FindSection(const TIniText& text, QStringView section) {
     return -1;
 }
 
-qsizetype FindValue(const TIniText& text, QStringView section, QStringView key) {
+qsizetype FindValue(const TIniText& text, QStringView section, QStringView key, Qt::CaseSensitivity keyCase) {
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         const TIniLine& line = text.Lines[i];
         if (line.Kind == TLineKind::Value && IsSection(text, line.Header, section) &&
-            SameName(line.Name, key))
+            line.Name.compare(key, keyCase) == 0)
             return i;
     }
     return -1;
@@ -273,6 +279,7 @@ QByteArray JoinText(const TIniText& text) {
 // answers true. A file that exists but cannot be read is never replaced.
 bool Rewrite(const QString& fileName, const std::function<bool(TIniText&)>& edit) {
     QLockFile lock(fileName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(StaleLockMs);
     if (!lock.tryLock(LockTimeoutMs)) return false;
     QFile file(fileName);
     QByteArray data;
@@ -300,14 +307,15 @@ bool ValidName(const QString& name) {
 
 } // namespace
 
-TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(QString fileName, Qt::CaseSensitivity keyCase)
+    : FFileName(std::move(fileName)), FKeyCase(keyCase) {}
 
 bool TIniFile::SectionExists(const QString& Section) const {
     return FindSection(ReadText(FFileName), Section) >= 0;
 }
 
 bool TIniFile::ValueExists(const QString& Section, const QString& Ident) const {
-    return FindValue(ReadText(FFileName), Section, Ident) >= 0;
+    return FindValue(ReadText(FFileName), Section, Ident, FKeyCase) >= 0;
 }
 
 QStringList TIniFile::ReadSection(const QString& Section) const {
@@ -315,7 +323,7 @@ QStringList TIniFile::ReadSection(const QString& Section) const {
     QStringList keys;
     for (const TIniLine& line : text.Lines)
         if (line.Kind == TLineKind::Value && IsSection(text, line.Header, Section) &&
-            !keys.contains(line.Name, Qt::CaseInsensitive))
+            !keys.contains(line.Name, FKeyCase))
             keys.append(line.Name);
     return keys;
 }
@@ -331,7 +339,7 @@ QStringList TIniFile::ReadSections() const {
 
 std::optional<QString> TIniFile::ReadValue(const QString& Section, const QString& Ident) const {
     TIniText text = ReadText(FFileName);
-    qsizetype i = FindValue(text, Section, Ident);
+    qsizetype i = FindValue(text, Section, Ident, FKeyCase);
     if (i < 0) return std::nullopt;
     return text.Lines[i].Value;
 }
@@ -359,7 +367,7 @@ double TIniFile::ReadFloat(const QString& Section, const QString& Ident, double 
 bool TIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
     if (!ValidName(Section) || !ValidName(Ident)) return false;
     return Rewrite(FFileName, [&](TIniText& text) {
-        qsizetype i = FindValue(text, Section, Ident);
+        qsizetype i = FindValue(text, Section, Ident, FKeyCase);
         if (i >= 0) {
             if (text.Lines[i].Name == Ident && text.Lines[i].Value == Value) return false;
             text.Lines[i] = MakeLine(text, TLineKind::Value, Ident, Value, text.Lines[i].Header);
@@ -400,7 +408,8 @@ bool TIniFile::CreateSection(const QString& Section) {
 bool TIniFile::DeleteKey(const QString& Section, const QString& Ident) {
     return Rewrite(FFileName, [&](TIniText& text) {
         bool changed = false;
-        for (qsizetype i = FindValue(text, Section, Ident); i >= 0; i = FindValue(text, Section, Ident)) {
+        for (qsizetype i = FindValue(text, Section, Ident, FKeyCase); i >= 0;
+             i = FindValue(text, Section, Ident, FKeyCase)) {
             text.Lines.removeAt(i);
             for (qsizetype j = i; j < text.Lines.size(); ++j)
                 if (text.Lines[j].Header > i) --text.Lines[j].Header;

@@ -16,7 +16,9 @@ namespace kv {
 //   Key=Value          a value; key and value are trimmed of blanks
 //   ;comment, blank    kept, ignored
 // Anything else (a value outside any section, a line without '=', bytes that are not
-// UTF-8) is a damaged line. Section and key names compare without regard to case.
+// UTF-8) is a damaged line. Section names compare without regard to case; key names too,
+// unless the file is opened with keys compared exactly (names that are file paths).
+// A U+FEFF at the start of the file is its byte-order mark; anywhere else it is text.
 // A name or value that cannot stand plainly (a line break, '=' in a key, ']' in a
 // section, blanks at either end, a leading quote) is written quoted: "..." with the
 // escapes \\ \" \n \r \t \uXXXX. Plain ':' '\' '/' stay as they are.
@@ -26,11 +28,12 @@ namespace kv {
 //  2. A write rewrites only the lines it changes; every other line keeps its bytes.
 //  3. A write goes to a temporary file that replaces the old one only when complete;
 //     a write that fails leaves the old file as it was and answers false.
-//  4. Writers of the same file (in any process) take the lock file "<file>.lock" in turn.
+//  4. Writers of the same file (in any process) take the lock file "<file>.lock" in turn; a
+//     lock left by a writer that died is taken over after a second or two.
 //  5. The first of several equal keys of a section wins; sections of one name are one.
 class TIniFile {
 public:
-    explicit TIniFile(QString fileName);
+    explicit TIniFile(QString fileName, Qt::CaseSensitivity keyCase = Qt::CaseInsensitive);
     const QString& FileName() const { return FFileName; }
 
     bool SectionExists(const QString& Section) const;
@@ -58,6 +61,7 @@ public:
 
 private:
     QString FFileName;
+    Qt::CaseSensitivity FKeyCase;
 };
 
 } // namespace kv

@@ -369,18 +369,23 @@ QString Format(QStringView format, std::initializer_list<Variant> args) {
         if (index < 0 || index >= argc) FormatError(format);
         return argv[index];
     };
+    // A width or precision beyond this is refused, whether written or given by "*": it would
+    // only allocate a text of that many blanks or digits.
+    constexpr int MaxNumber = 100000;
     // Reads digits or "*" at i; answers -1 when there are none.
     auto readNumber = [&]() -> int {
         if (i < n && format[i] == u'*') {
             ++i;
             const Variant& v = takeArg(next++);
             if (!(v.VarType() == TVarType::Int64)) FormatError(format);
-            return int(v.ToInt64());
+            const int64_t value = v.ToInt64();
+            if (value > MaxNumber || value < -MaxNumber) FormatError(format);
+            return int(value);
         }
         int value = -1;
         while (i < n && format[i].unicode() >= '0' && format[i].unicode() <= '9') {
             value = (value < 0 ? 0 : value * 10) + (format[i].unicode() - '0');
-            if (value > 100000) FormatError(format);
+            if (value > MaxNumber) FormatError(format);
             ++i;
         }
         return value;

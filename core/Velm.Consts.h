@@ -20,6 +20,8 @@ bool IsApprovalFinished(const TGUID& status);
 bool IsApproved(const TGUID& status);
 bool IsApprovalInProgress(const TGUID& status);
 
-enum TConnectionType { ct_UNknown, ct_JET4, ct_MSSql, ct_Sqlite, ct_JLD, ct_VLD };
+// Based on int: a number read from an address or a file that names no kind is still a
+// value of the type (an unknown kind), never undefined behaviour.
+enum TConnectionType : int { ct_UNknown, ct_JET4, ct_MSSql, ct_Sqlite, ct_JLD, ct_VLD };
 
 } // namespace kv

@@ -6,14 +6,6 @@
 
 namespace kv::DateRange {
 
-namespace {
-
-TDateTime LastMoment(TDateTime day) {
-    return CombineDateTime(DateOf(day), EncodeTime(23, 59, 59, 998));
-}
-
-} // namespace
-
 // ---- TYear ----
 
 void TYear::FromDate(TDateTime date) {
@@ -25,7 +17,7 @@ TDateTime TYear::StartDate() const {
 }
 
 TDateTime TYear::EndDate() const {
-    return LastMoment(EncodeDate(Year, 12, 31));
+    return RangeEndOfTheDay(EncodeDate(Year, 12, 31));
 }
 
 TBetweenAnd TYear::GetRange() const {
@@ -71,7 +63,7 @@ TDateTime TMonth::StartDate() const {
 }
 
 TDateTime TMonth::EndDate() const {
-    return LastMoment(EndOfTheMonth(StartDate()));
+    return RangeEndOfTheDay(EndOfTheMonth(StartDate()));
 }
 
 TBetweenAnd TMonth::GetRange() const {
@@ -126,7 +118,7 @@ TDateTime TWeek::StartDate() const {
 }
 
 TDateTime TWeek::EndDate() const {
-    return LastMoment(EncodeDateWeek(Year, Week, 7));
+    return RangeEndOfTheDay(EncodeDateWeek(Year, Week, 7));
 }
 
 TBetweenAnd TWeek::GetRange() const {
@@ -177,7 +169,7 @@ TDateTime TDay::StartDate() const {
 }
 
 TDateTime TDay::EndDate() const {
-    return LastMoment(StartDate());
+    return RangeEndOfTheDay(StartDate());
 }
 
 TBetweenAnd TDay::GetRange() const {

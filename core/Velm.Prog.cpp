@@ -9,6 +9,7 @@
 #include "core/Velm.PTaskCB.Ctrl.h"
 #include "core/Velm.Prog.option.h"
 #include "core/Velm.ResDLL.h"
+#include "core/Velm.WebConn.h"
 #include "core/Velm.upgradeAPI.ov.h"
 #include "core/uCommFunc.h"
 #include "core/velm.XMLWriter.h"
@@ -437,35 +438,23 @@ Ref<IProgressTaskCallback> TVelmoraProgam::NewControlProgressCallback(QWidget* P
     return MakeRef<TCtrlPTaskCB>(ParentControl, std::move(StopFun));
 }
 
-namespace {
-
-// A request address of the maker's service; empty while no service host is configured.
-QString ServiceURL(const QString& server, QStringView format, std::initializer_list<Variant> args) {
-    return server.isEmpty() ? QString() : Format(format, args);
-}
-
-} // namespace
-
 QString TVelmoraProgam::Get_CustUpgradeQueryURL() {
-    const QString server = Get_Option()->Get_UpdateServer();
-    return ServiceURL(server,
-                      u"http://%s/Cust_QueryupgradeInfo2.asp?ProgramIID=%1:s&ProgramVersion=%2:s"
-                      u"&ComputerHashCode=%3:s&ComputerCode=%4:s",
-                      {server, Get_ProgramIID().ToString(), Get_TxtVersion(),
-                       QString::number(ComputerHashCode()), URLEncodeUTF8(Get_ComputerCode())});
+    return MakerWebURL(Get_Option().get(),
+                       Format(u"/Cust_QueryupgradeInfo2.asp?ProgramIID=%s&ProgramVersion=%s"
+                              u"&ComputerHashCode=%s&ComputerCode=%s",
+                              {Get_ProgramIID().ToString(), Get_TxtVersion(),
+                               QString::number(ComputerHashCode()), URLEncodeUTF8(Get_ComputerCode())}));
 }
 
 QString TVelmoraProgam::Get_BackUpgradeQueryURL() {
-    const QString server = Get_Option()->Get_UpdateServer();
-    return ServiceURL(
-        server,
-        u"http://%s/Back_QueryupgradeInfo.asp?ProgramIID=%1:s&ProgramVersion=%2:s&ComputerHashCode=%3:s",
-        {server, Get_ProgramIID().ToString(), Get_TxtVersion(), QString::number(ComputerHashCode())});
+    return MakerWebURL(
+        Get_Option().get(),
+        Format(u"/Back_QueryupgradeInfo.asp?ProgramIID=%s&ProgramVersion=%s&ComputerHashCode=%s",
+               {Get_ProgramIID().ToString(), Get_TxtVersion(), QString::number(ComputerHashCode())}));
 }
 
 QString TVelmoraProgam::Get_JokeURL() {
-    const QString server = Get_Option()->Get_UpdateServer();
-    return ServiceURL(server, u"http://%s/joke.asp", {server});
+    return MakerWebURL(Get_Option().get(), u"/joke.asp");
 }
 
 int TVelmoraProgam::AddIdleSink(IIdleAdviseSink* Sink) {

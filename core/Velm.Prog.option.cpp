@@ -3,6 +3,8 @@
 
 #include "core/Exception.h"
 #include "core/IniFiles.h"
+#include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/Velm.upgradeAPI.ov.h"
 
 namespace kv {
@@ -32,22 +34,27 @@ constexpr TRootKey HKLM = TRootKey::HKEY_LOCAL_MACHINE;
 
 // --- option file ---
 
+// Known books are keyed by their address: paths differ by case on this system.
+TIniFile TVelmIniOption::UNCList() const {
+    return TIniFile(FInitFileName, Qt::CaseSensitive);
+}
+
 QString TVelmIniOption::Get_UNCList() {
-    return TIniFile(FInitFileName).ReadSection(UNCListSection).join(QStringLiteral("\r\n"));
+    return UNCList().ReadSection(UNCListSection).join(QStringLiteral("\r\n"));
 }
 
 bool TVelmIniOption::GetUNCInfo(const QString& UNC, TUNCINFO& Info) {
     Info.UNC = UNC;
-    Info.Title = TIniFile(FInitFileName).ReadString(UNCListSection, UNC, QString());
+    Info.Title = UNCList().ReadString(UNCListSection, UNC, QString());
     return true;
 }
 
 bool TVelmIniOption::AddUNC(const TUNCINFO& Info) {
-    return TIniFile(FInitFileName).WriteString(UNCListSection, Info.UNC, Info.Title);
+    return UNCList().WriteString(UNCListSection, Info.UNC, Info.Title);
 }
 
 bool TVelmIniOption::DeleteUNC(const QString& UNC) {
-    return TIniFile(FInitFileName).DeleteKey(UNCListSection, UNC);
+    return UNCList().DeleteKey(UNCListSection, UNC);
 }
 
 Currency TVelmIniOption::Get_NotifiedVersion() {
@@ -166,7 +173,7 @@ QString TVelmProgOption::Get_DefaultUNC() {
 }
 
 void TVelmProgOption::Set_DefaultUNC(const QString& Value) {
-    Reg().WriteString(HKCU, ServiceKey, QStringLiteral("defaultUNC"), Value);
+    ReportWrite(Reg().WriteString(HKCU, ServiceKey, QStringLiteral("defaultUNC"), Value), HKCU);
 }
 
 QString TVelmProgOption::Get_UNCList() {
@@ -178,11 +185,11 @@ bool TVelmProgOption::GetUNCInfo(const QString& UNC, TUNCINFO& Info) {
 }
 
 void TVelmProgOption::AddUNC(const TUNCINFO& Info) {
-    Ini().AddUNC(Info);
+    ReportWrite(Ini().AddUNC(Info), FInitFileName);
 }
 
 void TVelmProgOption::DeleteUNC(const QString& UNC) {
-    Ini().DeleteUNC(UNC);
+    ReportWrite(Ini().DeleteUNC(UNC), FInitFileName);
 }
 
 bool TVelmProgOption::GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) {
@@ -195,13 +202,14 @@ bool TVelmProgOption::GetAutoSNRule(const QString& RuleName, QString& SNPre, int
 
 void TVelmProgOption::SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) {
     TRegistry reg(HKCU);
-    if (!reg.OpenKey(KeyPath(FRegPath, AutoSNRuleSubKey(RuleName)), true)) return;
-    reg.WriteString(QStringLiteral("SNPre"), SNPre);
-    reg.WriteInteger(QStringLiteral("RuleStyle"), RuleStyle);
+    bool written = reg.OpenKey(KeyPath(FRegPath, AutoSNRuleSubKey(RuleName)), true);
+    written = written && reg.WriteString(QStringLiteral("SNPre"), SNPre);
+    written = written && reg.WriteInteger(QStringLiteral("RuleStyle"), RuleStyle);
+    ReportWrite(written, HKCU);
 }
 
 void TVelmProgOption::Set_LoginUserName(const QString& Value) {
-    Reg().WriteString(HKCU, LoginKey, QStringLiteral("UserName"), Value);
+    ReportWrite(Reg().WriteString(HKCU, LoginKey, QStringLiteral("UserName"), Value), HKCU);
 }
 
 QString TVelmProgOption::Get_LoginUserName() {
@@ -221,7 +229,7 @@ Currency TVelmProgOption::Get_NotifiedVersion() {
 }
 
 void TVelmProgOption::Set_NotifiedVersion(Currency Value) {
-    Ini().Set_NotifiedVersion(Value);
+    ReportWrite(Ini().Set_NotifiedVersion(Value), FInitFileName);
 }
 
 bool TVelmProgOption::GetMainFormPosition(bool& IsMax, TRect& Bounds) {
@@ -229,7 +237,7 @@ bool TVelmProgOption::GetMainFormPosition(bool& IsMax, TRect& Bounds) {
 }
 
 bool TVelmProgOption::SetMainFormPosition(bool IsMax, const TRect& Bounds) {
-    return Ini().SetMainFormPosition(IsMax, Bounds);
+    return ReportWrite(Ini().SetMainFormPosition(IsMax, Bounds), FInitFileName);
 }
 
 bool TVelmProgOption::GetTaskBarState(int& Width, bool& IsHide) {
@@ -237,7 +245,7 @@ bool TVelmProgOption::GetTaskBarState(int& Width, bool& IsHide) {
 }
 
 bool TVelmProgOption::SetTaskBarState(int Width, bool IsHide) {
-    return Ini().SetTaskBarState(Width, IsHide);
+    return ReportWrite(Ini().SetTaskBarState(Width, IsHide), FInitFileName);
 }
 
 QString TVelmProgOption::Get_UpdateServer() {
@@ -245,11 +253,11 @@ QString TVelmProgOption::Get_UpdateServer() {
 }
 
 void TVelmProgOption::Set_UpdateServer(const QString& Value) {
-    Reg().WriteString(HKLM, UpdateKey, QStringLiteral("Server"), Value);
+    ReportWrite(Reg().WriteString(HKLM, UpdateKey, QStringLiteral("Server"), Value), HKLM);
 }
 
 int TVelmProgOption::DeleteColumnOption(const QString& Name) {
-    Reg().DeleteValue(HKCU, ColumnOptionKey, Name);
+    ReportWrite(Reg().DeleteValue(HKCU, ColumnOptionKey, Name), HKCU);
     return 0;
 }
 
@@ -261,7 +269,7 @@ bool TVelmProgOption::GetColumnOption(const QString& Name, QString& Value) {
 }
 
 void TVelmProgOption::SetColumnOption(const QString& Name, const QString& Value) {
-    Reg().WriteString(HKCU, ColumnOptionKey, Name, Value);
+    ReportWrite(Reg().WriteString(HKCU, ColumnOptionKey, Name, Value), HKCU);
 }
 
 bool TVelmProgOption::GetHoldParam(const QString& Name, int& Value) {
@@ -272,7 +280,7 @@ bool TVelmProgOption::GetHoldParam(const QString& Name, int& Value) {
 }
 
 void TVelmProgOption::SetHoldParam(const QString& Name, int Value) {
-    Reg().WriteInteger(HKCU, HoldParamKey, Name, Value);
+    ReportWrite(Reg().WriteInteger(HKCU, HoldParamKey, Name, Value), HKCU);
 }
 
 QString TVelmProgOption::GetPrintTitle(const QString& Name) {
@@ -280,7 +288,7 @@ QString TVelmProgOption::GetPrintTitle(const QString& Name) {
 }
 
 void TVelmProgOption::SetPrintTitle(const QString& Name, const QString& Title) {
-    Reg().WriteString(HKCU, PrintTitleKey, Name, Title);
+    ReportWrite(Reg().WriteString(HKCU, PrintTitleKey, Name, Title), HKCU);
 }
 
 QString TVelmProgOption::Get_HomePage() {
@@ -288,7 +296,7 @@ QString TVelmProgOption::Get_HomePage() {
 }
 
 void TVelmProgOption::Set_HomePage(const QString& Value) {
-    Reg().WriteString(HKCU, DesktopKey, QStringLiteral("Homepage"), Value);
+    ReportWrite(Reg().WriteString(HKCU, DesktopKey, QStringLiteral("Homepage"), Value), HKCU);
 }
 
 int TVelmProgOption::Get_CurrentSearchPageIndex() {
@@ -296,7 +304,7 @@ int TVelmProgOption::Get_CurrentSearchPageIndex() {
 }
 
 void TVelmProgOption::Set_CurrentSearchPageIndex(int Value) {
-    Reg().WriteInteger(HKCU, DesktopKey, QStringLiteral("CurrentSearchPageIndex"), Value);
+    ReportWrite(Reg().WriteInteger(HKCU, DesktopKey, QStringLiteral("CurrentSearchPageIndex"), Value), HKCU);
 }
 
 bool TVelmProgOption::GetPageMarginMM(QMargins& Margin) {
@@ -311,11 +319,12 @@ bool TVelmProgOption::GetPageMarginMM(QMargins& Margin) {
 
 bool TVelmProgOption::SetPageMarginMM(const QMargins& Margin) {
     TRegistry reg(HKCU);
-    if (!reg.OpenKey(KeyPath(FRegPath, MarginKey), true)) return false;
+    if (!reg.OpenKey(KeyPath(FRegPath, MarginKey), true)) return ReportWrite(false, HKCU);
     bool written = reg.WriteInteger(QStringLiteral("Left"), Margin.left());
     written = reg.WriteInteger(QStringLiteral("Top"), Margin.top()) && written;
     written = reg.WriteInteger(QStringLiteral("Right"), Margin.right()) && written;
-    return reg.WriteInteger(QStringLiteral("Bottom"), Margin.bottom()) && written;
+    written = reg.WriteInteger(QStringLiteral("Bottom"), Margin.bottom()) && written;
+    return ReportWrite(written, HKCU);
 }
 
 int TVelmProgOption::Get_CurrentPageIndex() {
@@ -323,7 +332,7 @@ int TVelmProgOption::Get_CurrentPageIndex() {
 }
 
 void TVelmProgOption::Set_CurrentPageIndex(int Value) {
-    Reg().WriteInteger(HKCU, DesktopKey, QStringLiteral("CurrentPageIndex"), Value);
+    ReportWrite(Reg().WriteInteger(HKCU, DesktopKey, QStringLiteral("CurrentPageIndex"), Value), HKCU);
 }
 
 QString TVelmProgOption::Get_BackPath() {
@@ -331,7 +340,7 @@ QString TVelmProgOption::Get_BackPath() {
 }
 
 void TVelmProgOption::Set_BackPath(const QString& Value) {
-    Reg().WriteString(HKCU, BackKey, QStringLiteral("Path"), Value);
+    ReportWrite(Reg().WriteString(HKCU, BackKey, QStringLiteral("Path"), Value), HKCU);
 }
 
 int TVelmProgOption::Get_DefaultMapIndex() {
@@ -339,7 +348,18 @@ int TVelmProgOption::Get_DefaultMapIndex() {
 }
 
 void TVelmProgOption::Set_DefaultMapIndex(int Value) {
-    Reg().WriteInteger(HKCU, DesktopKey, QStringLiteral("DefaultMapIndex"), Value);
+    ReportWrite(Reg().WriteInteger(HKCU, DesktopKey, QStringLiteral("DefaultMapIndex"), Value), HKCU);
+}
+
+bool TVelmProgOption::ReportWrite(bool written, const QString& fileName) {
+    if (!written)
+        UIService().MessageBox(TUIKind::Warning, QStringLiteral("保存设置"),
+                               Format(u"设置没有保存：无法写入文件 %s", {fileName}));
+    return written;
+}
+
+bool TVelmProgOption::ReportWrite(bool written, TRootKey root) {
+    return ReportWrite(written, TRegistry::HiveFileName(root));
 }
 
 } // namespace kv

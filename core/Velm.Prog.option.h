@@ -12,6 +12,8 @@
 
 namespace kv {
 
+class TIniFile;
+
 // The option-file operations, on the file named by FInitFileName.
 struct TVelmIniOption {
     QString FInitFileName;
@@ -26,6 +28,9 @@ struct TVelmIniOption {
     bool SetMainFormPosition(bool IsMax, const TRect& Bounds);
     bool GetTaskBarState(int& Width, bool& IsHide);
     bool SetTaskBarState(int Width, bool IsHide);
+
+private:
+    TIniFile UNCList() const;
 };
 
 // Registry values below FRegPath + "\" + a subkey. Reads of a missing key or value answer
@@ -91,6 +96,9 @@ public:
 
 private:
     TVelmIniOption Ini() const { return TVelmIniOption{FInitFileName}; }
+    // A write that failed is told to the user (a warning naming the file) and answered false.
+    static bool ReportWrite(bool written, const QString& fileName);
+    static bool ReportWrite(bool written, TRootKey root);
     TVelmRegOption Reg() const { return TVelmRegOption{FRegPath}; }
 
     QString FRegPath;

@@ -5,6 +5,7 @@
 #include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "core/Variant.h"
+#include "core/Velm.Prog.h"
 #include "core/uCommFunc.h"
 #include "core/velm.XMLWriter.h"
 
@@ -31,8 +32,6 @@
 namespace kv {
 
 namespace {
-
-QString GMakerWebHost;
 
 constexpr int ShowIntervalMS = 20;
 constexpr int RateIntervalMS = 1000;
@@ -187,17 +186,15 @@ HRESULT DownloadErrorCode(QNetworkReply::NetworkError error) {
 
 } // namespace
 
-QString GetMakerWebHost() {
-    return GMakerWebHost;
-}
-
-void SetMakerWebHost(const QString& host) {
-    GMakerWebHost = host.trimmed();
+QString MakerWebURL(IProgramOption* option, QStringView path) {
+    const QString host = option ? option->Get_UpdateServer().trimmed() : QString();
+    if (host.isEmpty()) return QString();
+    return Format(u"http://%s%s", {host, path.toString()});
 }
 
 QString MakerWebURL(QStringView path) {
-    if (GMakerWebHost.isEmpty()) return QString();
-    return Format(u"http://%s%s", {GMakerWebHost, path.toString()});
+    IProgram* prog = GetProgram();
+    return MakerWebURL(prog ? prog->Get_Option().get() : nullptr, path);
 }
 
 QString FormBody(std::initializer_list<std::pair<QStringView, QString>> fields) {

@@ -20,13 +20,14 @@
 
 namespace kv {
 
+class IProgramOption;
 class TXMLDOMDocument;
 
-// The host (with an optional ":port") of the maker's web service. Empty, the default, means
-// there is no service: every request to it answers no result at once, without the network.
-QString GetMakerWebHost();
-void SetMakerWebHost(const QString& host);
-// "http://<host><path>", or empty while no host is set.
+// An address of the maker's web service: "http://<host><path>", the host (with an optional
+// ":port") being the option store's update server, read at each call. Empty while no host is
+// set (the default): there is no service, and every request to it answers no result at once,
+// without the network. The one-argument form reads the program object's option store.
+QString MakerWebURL(IProgramOption* option, QStringView path);
 QString MakerWebURL(QStringView path);
 
 // A form body "key=value&key=value" in the given order, every value URL-encoded as UTF-8.

@@ -1,8 +1,12 @@
 // Reference counting, the memo and identity of the base classes.
 #include "core/uBaseClass.h"
 
-#include <QRandomGenerator>
+#include "core/Exception.h"
 
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <ctime>
 #include <cxxabi.h>
 
@@ -78,18 +82,35 @@ int TSmartBuff::IndexOf(const TMethodKey& key) const {
     return -1;
 }
 
-int TSmartBuff::Append(const TMethodKey& key, const std::function<std::any()>& run) {
+TSmartBuff::TSmartValue TSmartBuff::Run(const TMethodKey& key, const std::function<std::any()>& run) {
+    if (std::find(FRunning.begin(), FRunning.end(), key) != FRunning.end())
+        throw Exception(QStringLiteral("A memoised getter reads its own value while it runs"));
+    FRunning.push_back(key);
+    const auto done = qScopeGuard([this] { FRunning.pop_back(); });
     TSmartValue entry;
     entry.EventMethod = key;
-    Rerun(entry, run);
+    entry.LastRunTick = GetTickCount();
+    entry.Value = run();
+    entry.EventTickCount = int32_t(GetTickCount() - entry.LastRunTick);
+    return entry;
+}
+
+int TSmartBuff::Append(const TMethodKey& key, const std::function<std::any()>& run) {
+    TSmartValue entry = Run(key, run);
     FSmartValues.push_back(std::move(entry));
     return int(FSmartValues.size()) - 1;
 }
 
-void TSmartBuff::Rerun(TSmartValue& entry, const std::function<std::any()>& run) {
-    entry.LastRunTick = GetTickCount();
-    entry.Value = run();
-    entry.EventTickCount = int32_t(GetTickCount() - entry.LastRunTick);
+int TSmartBuff::Rerun(const TMethodKey& key, const std::function<std::any()>& run) {
+    TSmartValue entry = Run(key, run);
+    // The run may have added entries, cleared this one or emptied the memo.
+    const int i = IndexOf(key);
+    if (i < 0) {
+        FSmartValues.push_back(std::move(entry));
+        return int(FSmartValues.size()) - 1;
+    }
+    FSmartValues[size_t(i)] = std::move(entry);
+    return i;
 }
 
 TSmartBuff& TSmartElement::SmartBuff() {

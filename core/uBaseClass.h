@@ -61,6 +61,9 @@ void SetRandomSource(TRandomSource source); // an empty function restores the sy
 //  2. An entry is never removed singly: clearing a getter clears its key and leaves the
 //     dead entry until ClearAll, so a re-run getter's new entry comes after its dead one.
 //  3. A getter runs once per entry; only Get_TickValue re-runs it after its time-out.
+//  4. A getter may read other memoised getters (the entries may grow meanwhile: entries are
+//     found by key after the run, never held by reference across it); a getter that reads
+//     its own memo while it runs raises Exception instead of recursing.
 class TSmartBuff {
 public:
     struct TMethodKey {
@@ -95,7 +98,7 @@ public:
         if (i < 0)
             i = Append(key, run);
         else if (uint32_t(GetTickCount() - FSmartValues[size_t(i)].LastRunTick) > TimeOut)
-            Rerun(FSmartValues[size_t(i)], run);
+            i = Rerun(key, run);
         return std::any_cast<QString>(FSmartValues[size_t(i)].Value);
     }
 
@@ -128,10 +131,15 @@ private:
         return key;
     }
     int IndexOf(const TMethodKey& key) const;
+    // Runs the getter and stores its value in a new entry; answers the entry's index.
     int Append(const TMethodKey& key, const std::function<std::any()>& run);
-    static void Rerun(TSmartValue& entry, const std::function<std::any()>& run);
+    // Runs the getter again and stores its value in the key's entry; answers the entry's index.
+    int Rerun(const TMethodKey& key, const std::function<std::any()>& run);
+    // Runs the getter with its key marked as running; raises when it is running already.
+    TSmartValue Run(const TMethodKey& key, const std::function<std::any()>& run);
 
     std::vector<TSmartValue> FSmartValues;
+    std::vector<TMethodKey> FRunning; // keys whose getter runs now, innermost last
 };
 
 // The memo as a value record for forms and other objects that only need RunOnce.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
 #include <QTemporaryFile>
@@ -223,7 +224,7 @@ QString FixedWidthText(QStringView text, int n) {
 namespace {
 
 TBetweenAnd RangeOfDays(TDateTime firstDay, TDateTime lastDay) {
-    return {DateOf(firstDay), CombineDateTime(DateOf(lastDay), EncodeTime(23, 59, 59, 998))};
+    return {DateOf(firstDay), RangeEndOfTheDay(lastDay)};
 }
 
 } // namespace
@@ -338,6 +339,12 @@ QByteArray ToCodePage936(QStringView text) {
             result.append(Bytes);
     });
     return result;
+QString Utf8Text(QByteArrayView utf8) {
+    // QString::fromUtf8 drops an initial U+FEFF as a byte-order mark; the decoder keeps it.
+    if (!utf8.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(utf8);
+    QStringDecoder decode(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decode(utf8);
 }
 
 void SetTagValue(QStringView tag, QString& text, const Variant& value) {

@@ -77,8 +77,7 @@ QString FixedWidthText(QStringView text, int n);
 
 // ---- Date ranges ----
 
-// A closed date range. Ranges made here end 2 ms before midnight: at 23:59:59.998 of the
-// last day (the end of the day, 23:59:59.999, minus 1 ms).
+// A closed date range. Ranges made here end at RangeEndOfTheDay of the last day.
 struct TBetweenAnd {
     TDateTime From;
     TDateTime Too;
@@ -116,6 +115,10 @@ void ForEachCodePage936Char(
 // The text in code page 936, one "?" for each UTF-16 code unit the code page cannot write,
 // so that the result never has fewer bytes than the text has code units.
 QByteArray ToCodePage936(QStringView text);
+// UTF-8 bytes of a stored text (a column, an XML node, a line of an option file) as text. An
+// initial U+FEFF is part of the text and stays; a file's byte-order mark is its reader's
+// business. Bytes that are no UTF-8 become U+FFFD.
+QString Utf8Text(QByteArrayView utf8);
 
 // Tagged values inside a text ("<Pos>A1</Pos>"); tags compare with regard to case.
 // Replaces what lies between the first "<tag>" and the next "</tag>" with the value as

@@ -21,7 +21,7 @@ namespace kv {
 // The format under which elements copied or dragged inside the program travel.
 inline constexpr char16_t InterfaceListFormat[] = u"interfaceList Format";
 
-enum TFilterOpType {
+enum TFilterOpType : int {
     FilterOP_Equal,
     FilterOP_Greate,
     FilterOP_Less,
@@ -65,7 +65,7 @@ struct TCellsetFilterData {
     QString Text() const;
 };
 
-enum TPaperType { pA4, pA4Div2, pA4Div3, pA3, pA3Div2, pA3Div3, pB4, pB5, pCustom };
+enum TPaperType : int { pA4, pA4Div2, pA4Div3, pA3, pA3Div2, pA3Div3, pB4, pB5, pCustom };
 
 struct TPaperSizeInfo {
     int16_t ID;           // the printer driver's paper code; 256 a user-defined size
@@ -77,7 +77,7 @@ struct TPaperSizeInfo {
 // One entry per TPaperType, in its order.
 extern const std::array<TPaperSizeInfo, 9> PaperSizeInfos;
 
-enum TPrinterOrientation { poPortrait, poLandscape };
+enum TPrinterOrientation : int { poPortrait, poLandscape };
 
 // The paper of a printout, in millimetres.
 struct TPrintPaperInfo {

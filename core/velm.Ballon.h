@@ -16,8 +16,8 @@
 
 namespace kv {
 
-enum TBalloonFlags { bfNone, bfInfo, bfWarning, bfError };
-enum TAutoCloseMode { acNone, acAction, acTimeOut, acAutoCalc };
+enum TBalloonFlags : int { bfNone, bfInfo, bfWarning, bfError };
+enum TAutoCloseMode : int { acNone, acAction, acTimeOut, acAutoCalc };
 
 // States and moves:
 //  closed  --Show-->    showing; the timer runs unless the mode is acNone

@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCursor>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -50,7 +51,11 @@ void TMsgBox::BalloonAtPoint(int x, int y, int icon) const {
 }
 
 void TMsgBox::BalloonAtControl(QWidget* control) const {
-    Q_ASSERT(control);
+    // Without a control the message is still shown, its tip at the mouse pointer.
+    if (!control) {
+        UIService().Balloon(Caption, Text, bfInfo, QCursor::pos());
+        return;
+    }
     // The page comes to the front first, so that the tip points at a visible control.
     FocusControl(control);
     UIService().Balloon(Caption, Text, bfInfo, control->mapToGlobal(control->rect().center()));
@@ -154,10 +159,30 @@ void FocusControl(QWidget* control) {
     if (CanFocus(control)) control->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+const char KeeperName[] = "kvDetachedChildren";
+
+// The hidden child of the container that owns the children ShowOnlyChild took off: callers
+// dock them again later, so they must neither be lost nor be deleted early.
+QWidget* DetachedKeeper(QWidget* container) {
+    if (auto* keeper = container->findChild<QWidget*>(QLatin1String(KeeperName), Qt::FindDirectChildrenOnly))
+        return keeper;
+    auto* keeper = new QWidget(container);
+    keeper->setObjectName(QLatin1String(KeeperName));
+    keeper->hide();
+    return keeper;
+}
+
+} // namespace
+
 void ShowOnlyChild(QWidget* container, QWidget* control) {
     Q_ASSERT(container);
-    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child != control) child->setParent(nullptr);
+    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == control || child->objectName() == QLatin1String(KeeperName)) continue;
+        if (container->layout()) container->layout()->removeWidget(child);
+        child->setParent(DetachedKeeper(container));
+    }
     if (!control) return;
     if (control->parentWidget() != container) {
         control->setParent(container);

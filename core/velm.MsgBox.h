@@ -34,7 +34,8 @@ struct TMsgBox {
     // the information icon.
     void BalloonAtPoint(int x, int y, int icon) const;
     // The information balloon at the control's centre, which then gets the focus; a control
-    // on a hidden tab page brings its page to the front first.
+    // on a hidden tab page brings its page to the front first. Without a control the balloon
+    // points at the mouse pointer.
     void BalloonAtControl(QWidget* control) const;
 };
 
@@ -55,8 +56,10 @@ void CanvasSetBkMode(QPainter& canvas, Qt::BGMode mode);
 // Gives the control the focus; a control on a hidden tab page first brings that page (and
 // any hidden page around it) to the front.
 void FocusControl(QWidget* control);
-// Every child widget of the container but the control loses its parent; the control is put
-// into the container (and its layout) when it is not there yet. A null control only empties.
+// Every child widget of the container but the control leaves it (and its layout); the control
+// is put into the container (and its layout) when it is not there yet. A null control only
+// empties. The children taken off stay owned, hidden, by a keeper inside the container until
+// a caller docks them again (here or elsewhere); they are deleted with the container.
 void ShowOnlyChild(QWidget* container, QWidget* control);
 // True for no control and for a one-line edit, spin or date-time edit or combo box.
 bool IsEditLikeControl(const QWidget* control);

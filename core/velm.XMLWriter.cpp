@@ -2,13 +2,16 @@
 #include "core/velm.XMLWriter.h"
 
 #include "core/Exception.h"
+#include "core/uCommFunc.h"
+#include "core/velm.Progress.types.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <pugixml.hpp>
 
-#include <cmath>
 #include <string>
 
 namespace kv {
@@ -43,14 +46,15 @@ std::string Utf8(const QString& text) {
 }
 
 QString FromUtf8(const char* text) {
-    return QString::fromUtf8(text);
+    return Utf8Text(text);
 }
 
 bool IsNameStart(QChar c) {
     return c.isLetter() || c == u'_' || c == u':' || c.unicode() >= 0x80;
 }
 
-// An XML name; the writer refuses anything else rather than write a document it cannot read.
+// Could be an XML name: no ASCII character that a name cannot hold, so that the name cannot
+// change the shape of the probe below.
 bool IsXmlName(const QString& name) {
     if (name.isEmpty() || !IsNameStart(name[0])) return false;
     for (QChar c : name)
@@ -88,12 +92,21 @@ bool IsTextNode(pugi::xml_node node) {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-void AppendText(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node child : node.children()) {
-        if (IsTextNode(child))
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendText(child, out);
+// The text nodes below `top` in document order. A walk, not a recursion: a document from the
+// network may nest elements as deep as it likes.
+void AppendText(pugi::xml_node top, std::string& out) {
+    pugi::xml_node node = top.first_child();
+    while (node) {
+        if (IsTextNode(node))
+            out += node.value();
+        else if (node.type() == pugi::node_element && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != top && !node.next_sibling())
+            node = node.parent();
+        if (node == top) break;
+        node = node.next_sibling();
     }
 }
 
@@ -104,6 +117,38 @@ bool IsWellFormed(const QString& text) {
     while (!reader.atEnd())
         reader.readNext();
     return !reader.hasError();
+}
+
+// The namespace declarations in scope at the node, as attributes of a probe element.
+QString NamespaceDeclarations(pugi::xml_node node) {
+    QString decls;
+    QStringList seen;
+    for (; node; node = node.parent())
+        for (pugi::xml_attribute attr : node.attributes()) {
+            const QString name = Utf8Text(attr.name());
+            if ((name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:"))) &&
+                !seen.contains(name)) {
+                seen << name;
+                decls += QLatin1Char(' ') + name + QStringLiteral("=\"u\"");
+            }
+        }
+    return decls;
+}
+
+// Whether the document's reader accepts the name as an element name (or an attribute name)
+// at the node: the writer refuses a name that would make a document it cannot read again.
+bool ReaderAcceptsName(pugi::xml_node node, const QString& name, bool attribute) {
+    if (!IsXmlName(name)) return false;
+    const QString inner =
+        attribute ? QStringLiteral("<a %1=\"u\"/>").arg(name) : QStringLiteral("<%1/>").arg(name);
+    const QString probe = QStringLiteral("<p%1>%2</p>").arg(NamespaceDeclarations(node), inner);
+    // Names repeat (one per field of every line): the answers are kept for the thread.
+    thread_local QHash<QString, bool> known;
+    if (const auto hit = known.constFind(probe); hit != known.constEnd()) return *hit;
+    if (known.size() > 4096) known.clear();
+    const bool accepted = IsWellFormed(probe);
+    known.insert(probe, accepted);
+    return accepted;
 }
 
 } // namespace
@@ -132,7 +177,7 @@ QString TXMLNode::Text() const {
     if (IsTextNode(node)) return FromUtf8(node.value());
     std::string text;
     AppendText(node, text);
-    return QString::fromStdString(text).trimmed();
+    return Utf8Text(text).trimmed();
 }
 
 TXMLNode TXMLNode::SelectSingleNode(const QString& xpath) const {
@@ -157,6 +202,8 @@ static void CheckCanAppend(const TXMLNode& parent, pugi::xml_node node, bool isA
     if (isAttr || (node.type() != pugi::node_element && node.type() != pugi::node_document))
         throw Exception(
             QStringLiteral("Cannot add the XML element '%1' to the node '%2'").arg(name, parent.NodeName()));
+    if (!ReaderAcceptsName(node, name, false))
+        throw Exception(QStringLiteral("'%1' is not a valid XML element name").arg(name));
     if (node.type() == pugi::node_document)
         for (pugi::xml_node child : node.children())
             if (child.type() == pugi::node_element)
@@ -201,9 +248,10 @@ QString TXMLNode::Xml() const {
 void TXMLNode::SetAttribute(const QString& name, const QString& value) const {
     if (!IsElement())
         throw Exception(QStringLiteral("Cannot set the XML attribute '%1' of a non-element").arg(name));
-    if (!IsXmlName(name)) throw Exception(QStringLiteral("'%1' is not a valid XML attribute name").arg(name));
-    CheckXmlChars(name, value);
     pugi::xml_node node = TAccess::Node(*this);
+    if (!ReaderAcceptsName(node, name, true))
+        throw Exception(QStringLiteral("'%1' is not a valid XML attribute name").arg(name));
+    CheckXmlChars(name, value);
     std::string key = Utf8(name);
     pugi::xml_attribute attr = node.attribute(key.c_str());
     if (!attr) attr = node.append_attribute(key.c_str());
@@ -238,7 +286,7 @@ bool TXMLDOMDocument::LoadXml(const QString& text) {
 QString TXMLDOMDocument::Xml() const {
     TStringWriter writer;
     d->Doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QString::fromStdString(writer.Text);
+    return Utf8Text(writer.Text);
 }
 
 TXMLNode TXMLDOMDocument::Node() {
@@ -356,14 +404,8 @@ HRESULT SynchronizeViewElement(IViewElement* element, IProgressTaskCallback* Pta
 HRESULT SearchVouchers(IInterfaceList* list, const QString& text, bool bPartEqual,
                        IProgressTaskCallback* PtaskCB, Ref<IInterfaceList>& results) {
     results = MakeRef<TInterfaceList>();
-    if (PtaskCB) PtaskCB->BeginTask(QStringLiteral("搜索单据"));
     // The task closes also when a search raises, so the progress display never stays up.
-    struct TTaskGuard {
-        IProgressTaskCallback* cb;
-        ~TTaskGuard() {
-            if (cb) cb->EndTask();
-        }
-    } guard{PtaskCB};
+    const TTaskScope task(PtaskCB, QStringLiteral("搜索单据"));
     const uint32_t start = GetTickCount();
     uint32_t shown = start;
     for (int i = 0, n = list ? list->Count() : 0; i < n; ++i) {
@@ -373,7 +415,7 @@ HRESULT SearchVouchers(IInterfaceList* list, const QString& text, bool bPartEqua
             uint32_t now = GetTickCount();
             if (uint32_t(now - shown) > 20) {
                 shown = now;
-                PtaskCB->ShowPosition(able->Caption(), now - start, int(std::lround(i * 100.0 / n)));
+                PtaskCB->ShowPosition(able->Caption(), now - start, RoundPercent(i, n));
             }
             if (PtaskCB->QueryStoped()) break;
         }

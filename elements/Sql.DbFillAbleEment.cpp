@@ -63,9 +63,10 @@ void TDbKeySimpleFillAbleElement::UniqueIIDChanged() {
 
 HRESULT TDbKeyRWFillAbleElement::Write() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    // Every failure, of any kind, is the failure code: nothing escapes the write.
     try {
         return conn->ExecuteBatchSql(WriteSql());
-    } catch (const Exception&) {
+    } catch (...) {
         return E_FAIL;
     }
 }

@@ -66,7 +66,21 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
         }
     }
     FElements->Clear();
-    return ReadList(FElements.get(), PtaskCB);
+    FIncomplete = true; // until the read answers 0; also when it raises
+    const HRESULT result = ReadList(FElements.get(), PtaskCB);
+    FIncomplete = result != S_OK;
+    return result;
+}
+
+HRESULT TDBSyncList::Synchronization(int Direction, IProgressTaskCallback* PtaskCB) {
+    // After the status was put back, a read that left the list incomplete makes it Blank. A
+    // read refused because one is under way touches neither list nor status.
+    const auto mark = qScopeGuard([this] {
+        if (Freading || !FIncomplete) return;
+        FIncomplete = false;
+        Set_SynStatus(SynStatusBlank);
+    });
+    return TDBSyncElement::Synchronization(Direction, PtaskCB);
 }
 
 Ref<IInterface> TDBSyncList::ReuseOldBuff(const QList<Variant>& Row) {

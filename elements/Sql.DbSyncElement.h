@@ -70,9 +70,13 @@ public:
 //  2. A read that starts while one of this list is under way answers 1 and touches nothing.
 //  3. The elements of the previous read are kept for reuse only during a read of a compacted
 //     list; afterwards no old element is held.
+//  4. A read that fails or is stopped after clearing the list keeps the rows read so far, but
+//     the status becomes Blank: the list is incomplete, and the next RefreshWhenBlank reads it
+//     again.
 class TDBSyncList : public TDBSyncElement {
 public:
     TDBSyncList();
+    HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) override;
     Ref<IInterfaceList> GetElements() { return FElements; }
     bool IsCompacted() const { return FCompacted; }
     void SetCompacted(bool Value) { FCompacted = Value; }
@@ -88,6 +92,7 @@ protected:
 
 private:
     bool Freading = false;
+    bool FIncomplete = false; // the last read cleared the list and did not end with 0
     bool FCompacted = false;
     Ref<IInterfaceList> FOldBuffs;
     // The position in FOldBuffs of the first old element of each IID, so that a re-read of

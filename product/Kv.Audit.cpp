@@ -97,8 +97,8 @@ HRESULT TKvAudit::WritePassword(const QString& OldPassWord, const QString& NewPa
         const HRESULT hr =
             buff.DataConn->ExecuteEffectSql(buff.ChangePasswordSql(MD5Str(OldPassWord)), affected);
         return hr == S_OK && affected == 0 ? S_FALSE : hr;
-    } catch (const Exception&) {
-        return E_FAIL;
+    } catch (...) {
+        return E_FAIL; // any failure is told as such by ChangePassword
     }
 }
 

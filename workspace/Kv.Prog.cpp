@@ -3,7 +3,6 @@
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "core/KvProgConst.h"
-#include "core/Velm.WebConn.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "workspace/Kv.UncDriver.h"
 
@@ -108,7 +107,6 @@ void InitKvProgram() {
     RegisterIdleAdviseSinks();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
-    SetMakerWebHost(program->Get_Option()->Get_UpdateServer()); // requests go to the configured host only
 }
 
 void ReleaseKvProgram() {

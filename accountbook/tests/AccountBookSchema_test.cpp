@@ -1,5 +1,6 @@
 // The account-book schema: a new book, its seed rows and defaults, refused files, and the month
 // settlement with its reversal run through the saved queries on a small book.
+#include "TestConn.h"
 #include "TestSupport.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
@@ -239,6 +240,21 @@ TEST(AccountBookSchema, BookFileIsCreatedOnceAndOpened) {
     EXPECT_EQ(db->OneValue(QStringLiteral("select StrValue From DbValue Where FdName='accountbook'")),
               Variant(u"账套一"));
     EXPECT_EQ(db->IntegrityCheck(), QStringLiteral("ok"));
+}
+
+TEST(AccountBookSchema, CreationKilledMidwayLeavesNoBrokenBook) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kv13Data.wdb"));
+    // Killed as soon as the creation has put anything on disk.
+    EXPECT_TRUE(KillWhenAFileAppears(dir.path(), {}, [&] { CreateAccountBook(path); }));
+    // No file under the book's own name that is not a book: it can be created again.
+    if (QFile::exists(path)) {
+        EXPECT_NO_THROW(OpenAccountBook(path));
+    }
+    EXPECT_NO_THROW(CreateAccountBook(path));
+    EXPECT_NO_THROW(OpenAccountBook(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Kv13Data.wdb")});
 }
 
 TEST(AccountBookSchema, ForeignFilesAreRefusedUnchanged) {

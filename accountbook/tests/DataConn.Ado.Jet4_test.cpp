@@ -59,7 +59,9 @@ TEST_F(TJet4ConnTest, BatchRunsEveryPieceBeforeASeparator) {
          S_OK,
          {u"A1"_qs, u"B1"_qs},
          {}},
-        {"separator only between", Insert(u"A2"_qs) + sep + Insert(u"B2"_qs), S_OK, {u"A2"_qs}, {u"B2"_qs}},
+        // The statement after the last separator runs too: dropping it would report success
+        // for a write that never happened.
+        {"separator only between", Insert(u"A2"_qs) + sep + Insert(u"B2"_qs), S_OK, {u"A2"_qs, u"B2"_qs}, {}},
         {"no separator at all", Insert(u"A3"_qs), S_OK, {u"A3"_qs}, {}},
         {"short pieces among statements",
          u"x;"_qs + sep + Insert(u"A4"_qs) + sep + u"select"_qs + sep,
@@ -119,6 +121,10 @@ TEST_F(TJet4ConnTest, MissingRowIsToldFromAFailure) {
     EXPECT_TRUE(v.IsNull());
     v = Variant(u"stale"_qs);
     EXPECT_EQ(Conn->ExecuteValueSql(bad, v), E_FAIL);
+    EXPECT_TRUE(v.IsNull());
+    // A row whose first value is Null is a row.
+    v = Variant(u"stale"_qs);
+    EXPECT_EQ(Conn->ExecuteValueSql(u"select Null, 1 From DbValue;"_qs, v), S_OK);
     EXPECT_TRUE(v.IsNull());
 
     v = Variant(u"stale"_qs);

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "accountbook/DbError.h"
 #include "accountbook/JetTranslator.h"
+#include "accountbook/SqliteDb.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,30 @@ TEST(TJetTranslator, RefusesUntranslatableForms) {
     }
 }
 
+TEST(TJetTranslator, RewrittenSignsNeverStartAComment) {
+    // Each rewrite that yields a sign, next to a sign of the text: "--" would make SQLite drop
+    // the rest of the statement, so an UPDATE or DELETE would hit every row.
+    const char* const rows[] = {"update t set b=1 where a=-True",    "update t set b=1 where a=--True",
+                                "update t set b=1 where a= - -True", "update t set b=1 where a=0-True",
+                                "update t set b=1 where a=-(-True)", "update t set b=1 where a=-False-True"};
+    for (const char* jet : rows) {
+        SCOPED_TRACE(jet);
+        const QString sql = TJetTranslator::Translate(QString::fromUtf8(jet));
+        EXPECT_FALSE(sql.contains(u"--"_qs)) << sql.toStdString();
+        EXPECT_FALSE(sql.contains(u"/*"_qs)) << sql.toStdString();
+    }
+    TSqliteDb db(u":memory:"_qs, TSqliteDb::TOpenMode::CreateNew);
+    db.ExecuteSqliteScript(
+        u"create table t(a integer, b integer);"
+        u"insert into t values (1, 0); insert into t values (-1, 0); insert into t values (2, 0);"_qs);
+    // True is -1 in Jet: "0-True" is 1 and "1-True" is 2; a comment would cut the WHERE off.
+    EXPECT_EQ(db.ExecuteEffect(u"update t set b=0-True where a=2"_qs), 1);
+    EXPECT_EQ(db.OneValue(u"select sum(b) from t"_qs).ToInt(), 1);
+    EXPECT_EQ(db.ExecuteEffect(u"delete from t where a=1-True"_qs), 1);
+    EXPECT_EQ(db.OneValue(u"select count(*) from t where a=2"_qs).ToInt(), 0);
+    EXPECT_EQ(db.OneValue(u"select count(*) from t"_qs).ToInt(), 2);
+}
+
 TEST(TJetTranslator, SplitsBatchesOutsideLiterals) {
     const QString sep = QStringLiteral("\r\r\n");
     const QString a = QStringLiteral("delete From t1;"), b = QStringLiteral("delete From t2;");
@@ -136,7 +161,8 @@ TEST(TJetTranslator, SplitsBatchesOutsideLiterals) {
         QStringList pieces;
     } rows[] = {
         {"each statement followed by the separator", a + sep + b + sep, {a, b}},
-        {"separator only between: the last piece is no statement", a + sep + b, {a}},
+        {"separator only between: the last piece runs too", a + sep + b, {a, b}},
+        {"a short tail after the last separator is skipped", a + sep + QStringLiteral("\r\n"), {a}},
         {"no separator: one statement", a, {a}},
         {"no separator, 6 characters", QStringLiteral("select"), {}},
         {"pieces of 6 characters are skipped, untrimmed",

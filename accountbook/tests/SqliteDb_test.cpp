@@ -164,6 +164,21 @@ TEST(TSqliteDb, RegisteredFunctions) {
         EXPECT_EQ(db->OneValue(QString::fromUtf8(row.sql)), row.expected);
     }
     EXPECT_THROW(db->OneValue(QStringLiteral("select Year('not a date')")), ESqlError);
+    // A day count far outside the calendar is the statement's error, also when stored.
+    EXPECT_THROW(db->OneValue(QStringLiteral("select Year(1e300)")), ESqlError);
+    EXPECT_THROW(db->OneValue(QStringLiteral("select DateValue(-1e300)")), ESqlError);
+    db->ExecuteEffect(QStringLiteral("insert into t(N) values (1e300)"));
+    EXPECT_THROW(db->OneValue(QStringLiteral("select Month(N) from t where N>1e299")), ESqlError);
+}
+
+TEST(TSqliteDb, InitialByteOrderMarkOfATextStays) {
+    auto db = ScratchDb();
+    const QString name = QStringLiteral("\uFEFF配件");
+    db->ExecuteEffect(QStringLiteral("insert into t(N,X) values (1,'%1')").arg(name));
+    EXPECT_EQ(db->OneValue(QStringLiteral("select X from t where N=1")), Variant(name));
+    // A lookup with the value read finds the row.
+    const QString read = db->OneValue(QStringLiteral("select X from t where N=1")).ToString();
+    EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where X='%1'").arg(read)).ToInt(), 1);
 }
 
 TEST(TSqliteDb, SqlErrorsAreNotLostLinks) {

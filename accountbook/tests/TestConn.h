@@ -13,14 +13,21 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kv::test {
 
@@ -134,6 +141,35 @@ struct TBookFile {
         QFile::rename(part, FileName);
     }
 };
+
+// Runs body in a child process and kills it (SIGKILL) as soon as a file other than those in
+// `present` appears in the folder, as a crash or a kill would at that moment; gives up after
+// 20 s. Answers whether the child was killed before it ended by itself. The child shares the
+// parent's open descriptors, so it is used only where that does not matter.
+inline bool KillWhenAFileAppears(const QString& folder, const QStringList& present,
+                                 const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            body();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    while (waited.elapsed() < 20000) {
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : present)
+            files.removeAll(name);
+        if (!files.isEmpty()) break;
+        if (::waitpid(child, &status, WNOHANG) == child) return false;
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
 
 // A data connection that is always connected, takes every sink and hands out the Jet dialect;
 // every statement fails the test and raises Exception. Fakes derive from it and answer the

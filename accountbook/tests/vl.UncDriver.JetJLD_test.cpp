@@ -4,6 +4,7 @@
 #include "accountbook/vl.UncDriver.JetJLD.h"
 
 #include "TestDriver.h"
+#include "accountbook/DbError.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "core/EMBMD5.h"
 #include "core/UIService.h"
@@ -320,6 +321,55 @@ TEST(AccountBookFile, RepairRefusesAnOpenBookAndRebuildsAClosedOne) {
     EXPECT_EQ(repaired->OneValue(u"select Count(1) From TNotes Where B>=20;"_qs).ToInt(), 2);
     EXPECT_EQ(repaired->OneValue(u"select UserName From Audit;"_qs).ToString(), u"Administrator"_qs);
     EXPECT_EQ(QDir(book.Dir.path()).entryList(QDir::Files), QStringList{u"账套.wdb"_qs});
+}
+
+TEST(AccountBookFile, RepairRefusesABookAnotherProgramHasOpen) {
+    TestApp();
+    TBookFile book;
+    const QByteArray bytes = book.Bytes();
+    // The file locks belong to the open file description: a second descriptor opened here
+    // conflicts with this process's own exactly as another process's descriptor does, so it
+    // stands in for a second running program.
+    {
+        TFileLockHandle otherProgram(book.FileName);
+        ASSERT_TRUE(otherProgram.TryLock(false)) << "the other program opens the book";
+        EXPECT_TRUE(ExceptionText([&] { RepairAccountBookFile(book.FileName); }).contains(u"其他程序"_qs));
+        EXPECT_EQ(book.Bytes(), bytes);
+    }
+    {
+        // A book open here keeps other programs from taking it alone.
+        auto open = OpenAccountBook(book.FileName);
+        TFileLockHandle otherProgram(book.FileName);
+        EXPECT_FALSE(otherProgram.TryLock(true));
+    }
+    {
+        // While the file is held alone, other programs cannot open it; this one can.
+        TExclusiveFileHold hold(book.FileName);
+        TFileLockHandle otherProgram(book.FileName);
+        EXPECT_FALSE(otherProgram.TryLock(false));
+        EXPECT_NO_THROW(OpenAccountBook(book.FileName));
+    }
+    {
+        // Another program repairing: opening the book here is refused with the reason.
+        TFileLockHandle otherProgram(book.FileName);
+        ASSERT_TRUE(otherProgram.TryLock(true));
+        EXPECT_THROW(OpenAccountBook(book.FileName), EFileInUse);
+    }
+    RepairAccountBookFile(book.FileName);
+    EXPECT_EQ(IntegrityOf(book.FileName), u"ok"_qs);
+}
+
+TEST(AccountBookFile, KilledRepairLeavesNoCopiesBehind) {
+    TestApp();
+    TBookFile book;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(KillWhenAFileAppears(book.Dir.path(), {u"账套.wdb"_qs},
+                                         [&] { RepairAccountBookFile(book.FileName); }));
+        ASSERT_EQ(IntegrityOf(book.FileName), u"ok"_qs) << "the book itself is untouched";
+    }
+    RepairAccountBookFile(book.FileName);
+    EXPECT_EQ(QDir(book.Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"账套.wdb"_qs});
 }
 
 TEST(AccountBookFile, RepairLeavesWhatIsNoBookAsItWas) {

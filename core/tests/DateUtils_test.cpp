@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kv;
 
 TEST(DateUtils, IsoWeeksAroundNewYear) {
@@ -93,4 +95,20 @@ TEST(DateUtils, SpansCountWholeUnitsWithoutRoundingErrors) {
     EXPECT_EQ(MonthsBetween(a, IncDay(a, 31)), 1);
     EXPECT_EQ(WeeksBetween(a, IncDay(a, 13)), 1);
     EXPECT_EQ(SecondsBetween(EncodeDateTime(1899, 12, 29, 23, 59, 59, 0), EncodeTime(0, 0, 1, 0)), 2);
+}
+
+TEST(DateUtils, DatesFarOutOfTheCalendarRaise) {
+    for (double v : {1e300, -1e300, 1e10, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(v);
+        const TDateTime t(v);
+        int y, m, d;
+        EXPECT_THROW(DecodeDate(t, y, m, d), EConvertError);
+        EXPECT_THROW(DecodeTime(t, y, m, d, y), EConvertError);
+        EXPECT_THROW(YearOf(t), EConvertError);
+        EXPECT_THROW(DayOfWeek(t), EConvertError);
+        EXPECT_THROW(DateTimeToMilliseconds(t), EConvertError);
+        EXPECT_THROW(FormatDateTime(u"yyyy-mm-dd", t), EConvertError);
+    }
+    EXPECT_EQ(YearOf(EncodeDate(9999, 12, 31)), 9999);
 }

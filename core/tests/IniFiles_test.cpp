@@ -2,6 +2,7 @@
 // damaged lines kept, writes seen at once by another instance, failed writes harmless.
 #include "core/IniFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -164,6 +165,30 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNothing) {
     b.join();
     EXPECT_EQ(TIniFile(Path()).ReadSection(QStringLiteral("S")).size(), 80);
     EXPECT_FALSE(QFile::exists(Path() + QStringLiteral(".lock")));
+}
+
+TEST_F(IniFileTest, LockLeftByADeadWriterIsTakenOver) {
+    // A writer killed between creating its lock and writing it leaves an empty lock file.
+    QFile lock(Path() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(
+        lock.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime));
+    lock.close();
+    TIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+}
+
+TEST_F(IniFileTest, InitialByteOrderMarkOfANameStays) {
+    const QString key = QStringLiteral("\uFEFF配件");
+    SetBytes("\xEF\xBB\xBF[S]\nplain=1\n");
+    TIniFile ini(Path());
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("S"), key, QStringLiteral("\uFEFFv")));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("S")), (QStringList{QStringLiteral("plain"), key}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), key, QString()), QStringLiteral("\uFEFFv"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("配件"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    EXPECT_TRUE(Bytes().startsWith("\xEF\xBB\xBF[S]\n")) << "the file's own mark is kept";
 }
 
 TEST_F(IniFileTest, FailedWritesChangeNothing) {

@@ -81,6 +81,12 @@ TEST(SysUtils, FormatRefusesBadTextsAndArguments) {
     EXPECT_THROW(Format(u"abc %", {1}), EConvertError);
     EXPECT_THROW(Format(u"%5:s", {1}), EConvertError);
     EXPECT_EQ(Format(u"no specifiers", {1}), u"no specifiers"_qs);
+    // Widths and precisions from "*" are held to the limit of written ones.
+    EXPECT_THROW(Format(u"%*d", {int64_t(1) << 40, 1}), EConvertError);
+    EXPECT_THROW(Format(u"%*d", {2000000000, 1}), EConvertError);
+    EXPECT_THROW(Format(u"%.*d", {2000000000, 1}), EConvertError);
+    EXPECT_THROW(Format(u"%100001d", {1}), EConvertError);
+    EXPECT_EQ(Format(u"%*d|%-*d", {3, 7, 3, 8}), u"  7|8  "_qs);
 }
 
 TEST(SysUtils, FormatFloatPatterns) {

@@ -1,6 +1,7 @@
 // The option store over a temporary user and machine folder: defaults of a fresh user,
 // where each value lands, values shared between instances, and damaged files.
 #include "core/IniFiles.h"
+#include "core/UIService.h"
 #include "core/Velm.Prog.option.h"
 #include "core/Velm.upgradeAPI.ov.h"
 
@@ -147,7 +148,7 @@ TEST_F(OptionStoreTest, AccountBookAddressesRoundTrip) {
     EXPECT_TRUE(other->GetUNCInfo(books[2].UNC, info));
     EXPECT_EQ(info.UNC, books[2].UNC);
     EXPECT_EQ(info.Title, QStringLiteral("旧帐套"));
-    EXPECT_TRUE(other->GetUNCInfo(books[0].UNC.toLower(), info));
+    EXPECT_TRUE(other->GetUNCInfo(books[0].UNC, info));
     EXPECT_EQ(info.Title, QStringLiteral("改名"));
     EXPECT_TRUE(other->GetUNCInfo(QStringLiteral("JET4:/none.wdb"), info));
     EXPECT_EQ(info.Title, QString());
@@ -157,6 +158,32 @@ TEST_F(OptionStoreTest, AccountBookAddressesRoundTrip) {
     EXPECT_EQ(FileBytes(OptionFile()), before);
     other->DeleteUNC(books[1].UNC);
     EXPECT_EQ(o->Get_UNCList(), books[0].UNC + QStringLiteral("\r\n") + books[2].UNC);
+}
+
+TEST_F(OptionStoreTest, BookAddressesDifferingInCaseAreTwoBooks) {
+    // File paths are case-sensitive: these are two files.
+    const QString upper = QStringLiteral("JET4:/home/shop/Books/A.wdb");
+    const QString lower = QStringLiteral("JET4:/home/shop/books/a.wdb");
+    Ref<IProgramOption> o = NewStore();
+    o->AddUNC({upper, QStringLiteral("总店")});
+    o->AddUNC({lower, QStringLiteral("分店")});
+    EXPECT_EQ(o->Get_UNCList(), upper + QStringLiteral("\r\n") + lower);
+    TUNCINFO info;
+    o->GetUNCInfo(upper, info);
+    EXPECT_EQ(info.Title, QStringLiteral("总店"));
+    o->DeleteUNC(lower);
+    EXPECT_EQ(o->Get_UNCList(), upper);
+}
+
+TEST_F(OptionStoreTest, FailedSettingWritesAreToldToTheUser) {
+    TScriptedUIService ui;
+    Ref<IProgramOption> o =
+        MakeRef<TVelmProgOption>(FDir.filePath(QStringLiteral("no/such/option.Ini")), RegPath);
+    o->AddUNC({QStringLiteral("JET4:/a.wdb"), QStringLiteral("本店")});
+    ASSERT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning)[0].Text.contains(QStringLiteral("no/such/option.Ini")));
+    o->Set_LoginUserName(QStringLiteral("张三")); // the user's hive is writable
+    EXPECT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
 }
 
 TEST_F(OptionStoreTest, RegistryValuesAreSharedAndLandInTheHives) {
@@ -268,9 +295,11 @@ TEST_F(OptionStoreTest, DamagedOptionFileGivesDefaultsAndIsNotTruncated) {
 TEST_F(OptionStoreTest, UnwritableMachineHiveSkipsTheWrite) {
     qputenv("ZEZER_MACHINE_CONFIG_DIR", FDir.filePath(QStringLiteral("data/option.Ini/machine")).toUtf8());
     SetOptionFile("");
+    TScriptedUIService ui;
     Ref<IProgramOption> o = NewStore();
     o->Set_UpdateServer(QStringLiteral("elsewhere"));
     EXPECT_EQ(o->Get_UpdateServer(), MakerWebHost.toString());
+    EXPECT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1) << "the lost write is told";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/tests/LoopbackHttpServer.h"
 #include "core/tests/RecordingTaskCB.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestServiceHost.h"
 #include "core/uCommFunc.h"
 
 #include <gtest/gtest.h>
@@ -114,9 +115,8 @@ class UncResolveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Server.IsListening());
-        SetMakerWebHost(Server.Host());
+        Service.SetHost(Server.Host());
     }
-    void TearDown() override { SetMakerWebHost(QString()); }
 
     static TUncParser Parser(const QString& unc) {
         TUncParser p;
@@ -129,6 +129,7 @@ protected:
 
     TTestApp App;
     TLoopbackHttpServer Server;
+    TServiceHostScope Service{QString()};
 };
 
 TEST_F(UncResolveTest, PlainAddressesResolveWithoutTheService) {
@@ -229,7 +230,7 @@ TEST_F(UncResolveTest, ACloudReplyWithAnUnknownKindIsRefused) {
 }
 
 TEST_F(UncResolveTest, WithoutAServiceHostLookupsFailAtOnce) {
-    SetMakerWebHost(QString());
+    Service.SetHost(QString());
     TRtDomain_OV domain;
     EXPECT_EQ((TDomainAPI_OV{QStringLiteral("a.velmora"), 7}.Query(domain, nullptr)), E_FAIL);
     TRetCloud_OV cloud;

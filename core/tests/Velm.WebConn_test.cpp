@@ -8,6 +8,7 @@
 #include "core/tests/LoopbackHttpServer.h"
 #include "core/tests/RecordingTaskCB.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestServiceHost.h"
 #include "core/velm.XMLWriter.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,6 @@ bool WaitUntil(const std::function<bool()>& condition) {
 class WebConnTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Server.IsListening()); }
-    void TearDown() override { SetMakerWebHost(QString()); }
 
     TWebConn Conn(const QString& path) const {
         TWebConn conn;
@@ -157,10 +157,15 @@ TEST_F(WebConnTest, AnExceptionOfTheCallbackAbortsThePostAndReachesTheCaller) {
 }
 
 TEST_F(WebConnTest, NoUrlMeansNoRequest) {
-    EXPECT_TRUE(MakerWebURL(u"/Domain/QueryIP.asp").isEmpty());
-    SetMakerWebHost(Server.Host());
-    EXPECT_EQ(MakerWebURL(u"/Domain/QueryIP.asp"), Server.Url(QStringLiteral("/Domain/QueryIP.asp")));
-    SetMakerWebHost(QString());
+    EXPECT_TRUE(MakerWebURL(u"/Domain/QueryIP.asp").isEmpty()) << "no program object";
+    {
+        TServiceHostScope service{QString()};
+        EXPECT_TRUE(MakerWebURL(u"/Domain/QueryIP.asp").isEmpty()) << "no host set";
+        // The setting is read when an address is built: a change counts at once.
+        service.SetHost(Server.Host());
+        EXPECT_EQ(MakerWebURL(u"/Domain/QueryIP.asp"), Server.Url(QStringLiteral("/Domain/QueryIP.asp")));
+        EXPECT_EQ(GetProgram()->Get_JokeURL(), Server.Url(QStringLiteral("/joke.asp")));
+    }
 
     for (const QString& url :
          {QString(), QStringLiteral("file:///etc/hostname"), QStringLiteral("not a url")}) {

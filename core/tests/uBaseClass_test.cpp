@@ -1,6 +1,8 @@
 // Reference counting, Supports, identity and the getter memo of the base classes.
 #include "core/uBaseClass.h"
 
+#include "core/Exception.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -155,6 +157,39 @@ TEST(TSmartBuff, TickValueRecomputesAfterTimeOutAcrossWrap) {
     EXPECT_EQ(buff.Get_TickValue(300000, a.get(), &TCounted::Text), QStringLiteral("2"));
     EXPECT_EQ(buff.Get_TickValue(300000, a.get(), &TCounted::Text), QStringLiteral("2"));
     SetTickSource({});
+}
+
+// A getter that reads other memoised getters while the memo re-runs it: the memo grows
+// under the run, and the new value must still land in the getter's entry.
+class TNested : public TCounted {
+public:
+    QString Outer() {
+        ++Runs;
+        if (Runs > 1) SmartBuff().Get_SmartValue(this, &TNested::Inner);
+        return QString::number(Runs);
+    }
+    int Inner() { return 7; }
+    QString SelfReading() { return SmartBuff().Get_TickValue(0, this, &TNested::SelfReading); }
+};
+
+TEST(TSmartBuff, TickValueRerunThatGrowsTheMemoKeepsItsValue) {
+    uint32_t now = 1000;
+    SetTickSource([&] { return now; });
+    Ref<TNested> a(new TNested);
+    TSmartBuff& buff = a->SmartBuff();
+    EXPECT_EQ(buff.Get_TickValue(10, a.get(), &TNested::Outer), QStringLiteral("1"));
+    now += 11;
+    EXPECT_EQ(buff.Get_TickValue(10, a.get(), &TNested::Outer), QStringLiteral("2"));
+    EXPECT_EQ(buff.Get_TickValue(10, a.get(), &TNested::Outer), QStringLiteral("2"));
+    EXPECT_EQ(buff.Entries().size(), 2u);
+    SetTickSource({});
+}
+
+TEST(TSmartBuff, GetterReadingItsOwnMemoRaises) {
+    Ref<TNested> a(new TNested);
+    EXPECT_THROW(a->SmartBuff().Get_TickValue(0, a.get(), &TNested::SelfReading), Exception);
+    // The refusal leaves the memo usable.
+    EXPECT_EQ(a->SmartBuff().Get_SmartValue(a.get(), &TNested::Inner), 7);
 }
 
 TEST(TSmartBuff, RunOnceRunsOncePerObject) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -136,17 +137,37 @@ TEST_F(TMsgBoxTest, EnterAndArrowsMoveTheFocusOnlyFromOneLineEdits) {
 }
 
 TEST_F(TMsgBoxTest, ShowOnlyChildKeepsTheOneControl) {
-    QWidget container;
-    new QVBoxLayout(&container);
-    auto* other = new QWidget(&container);
-    QWidget frame;
-    ShowOnlyChild(&container, &frame);
-    EXPECT_EQ(other->parentWidget(), nullptr);
-    EXPECT_EQ(frame.parentWidget(), &container);
-    EXPECT_EQ(container.layout()->indexOf(&frame), 0);
-    ShowOnlyChild(&container, nullptr);
-    EXPECT_EQ(frame.parentWidget(), nullptr);
-    delete other;
+    auto* container = new QWidget;
+    new QVBoxLayout(container);
+    QPointer<QWidget> other = new QWidget(container);
+    container->layout()->addWidget(other);
+    QPointer<QWidget> frame = new QWidget;
+    ShowOnlyChild(container, frame);
+    EXPECT_EQ(frame->parentWidget(), container);
+    EXPECT_EQ(container->layout()->indexOf(frame), container->layout()->count() - 1);
+    // The other child left the container and its layout, hidden but still owned.
+    EXPECT_EQ(container->layout()->indexOf(other), -1);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->parentWidget(), nullptr);
+    EXPECT_NE(other->parentWidget(), container);
+    EXPECT_FALSE(other->isVisibleTo(container));
+
+    // Docked again, the detached child comes back; the frame is kept in its turn.
+    ShowOnlyChild(container, other);
+    EXPECT_EQ(other->parentWidget(), container);
+    EXPECT_TRUE(frame && frame->parentWidget());
+    ShowOnlyChild(container, nullptr);
+    EXPECT_EQ(container->layout()->count(), 0);
+    delete container; // deletes what it keeps
+    EXPECT_FALSE(other);
+    EXPECT_FALSE(frame);
+}
+
+TEST_F(TMsgBoxTest, BalloonAtNoControlStillShowsTheMessage) {
+    TScriptedUIService ui;
+    TMsgBox{"必录项", "[用户名]不能为空。"}.BalloonAtControl(nullptr);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Balloon).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[0].Text, QStringLiteral("[用户名]不能为空。"));
 }
 
 TEST_F(TMsgBoxTest, CanvasColoursArePassing) {

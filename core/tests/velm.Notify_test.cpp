@@ -156,3 +156,13 @@ TEST_F(TNotifyCenterTest, HeightIsTenLinesOrTheWrappedContentAndFourLines) {
 }
 
 } // namespace
+
+TEST_F(TNotifyCenterTest, NoticeKindsFindTheirOwnIcons) {
+    for (const char* name : {"ZIcon_Fun", "ZIcon_Broadcast", "ZIcon_Trade", "ZIcon_Vote", "ZIcon_Upgrade"}) {
+        SCOPED_TRACE(name);
+        const QImage icon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.size(), QSize(32, 32));
+        EXPECT_TRUE(icon.hasAlphaChannel());
+    }
+}

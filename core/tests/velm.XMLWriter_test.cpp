@@ -3,6 +3,7 @@
 #include "core/velm.XMLWriter.h"
 
 #include "core/Exception.h"
+#include "core/velm.Progress.types.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,63 @@ TEST(TXMLDocumentWriter, WriterRefusesWhatWouldBreakTheDocument) {
     EXPECT_EQ(doc.XmlText(), u"<Company Name=\"x\"/>"_qs) << "nothing was changed";
     company.SetText(u"😀\t\r\n"_qs);
     EXPECT_EQ(doc.SelectNode({"Company"}).Text(), u"😀"_qs);
+}
+
+TEST(TXMLDocumentWriter, WriterRefusesNamesItsReaderRejects) {
+    struct Row {
+        const char* name;
+        QString element;
+        bool accepted;
+    } rows[] = {
+        {"Chinese name", u"配件"_qs, true},           {"middle dot inside", u"x\u00B7y"_qs, true},
+        {"middle dot first", u"\u00B7x"_qs, false},   {"superscript zero first", u"\u2070x"_qs, false},
+        {"multiplication sign", u"\u00D7"_qs, false}, {"Arabic-Indic digit first", u"\u0660"_qs, false},
+        {"undeclared prefix", u"a:b"_qs, false},      {"declared prefix", u"k:b"_qs, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TXMLStringWriter doc;
+        ASSERT_TRUE(doc.LoadXml(u"<Root xmlns:k='urn:k'><Item/></Root>"_qs));
+        TXMLNode item = doc.SelectNode({"Root", "Item"});
+        if (!row.accepted) {
+            EXPECT_THROW(item.AppendElement(row.element), Exception);
+            continue;
+        }
+        item.AppendElement(row.element).SetAttribute(u"v"_qs, u"1"_qs);
+        TXMLStringWriter reader;
+        EXPECT_TRUE(reader.LoadXml(doc.XmlText())) << doc.XmlText().toStdString();
+    }
+}
+
+TEST(TXMLStringWriter, DeeplyNestedReplyReadsWithoutRecursion) {
+    // Replies come over the network: a deep nesting must not exhaust the stack.
+    const int depth = 1000000;
+    QString text;
+    text.reserve(depth * 7 + 16);
+    for (int i = 0; i < depth; ++i)
+        text += u"<a>"_qs;
+    text += u"deep"_qs;
+    for (int i = 0; i < depth; ++i)
+        text += u"</a>"_qs;
+    TXMLStringWriter doc;
+    ASSERT_TRUE(doc.LoadXml(text));
+    EXPECT_EQ(doc.DOMDocument->Node().Text(), u"deep"_qs);
+}
+
+TEST(TXMLStringWriter, InitialByteOrderMarkOfAValueStays) {
+    const QString value = u"\uFEFF配件"_qs;
+    TXMLStringWriter writer;
+    writer.NewDocument();
+    TXMLNode node;
+    ASSERT_TRUE(writer.ForcePath({"Ware", "Name"}, node));
+    node.SetText(value);
+    ASSERT_TRUE(writer.ForcePath({"Ware"}, node));
+    node.SetAttribute(u"Code"_qs, value);
+    TXMLStringWriter reader;
+    ASSERT_TRUE(reader.LoadXml(writer.XmlText()));
+    EXPECT_EQ(reader.ReadValue({"Ware", "Name", "text()"}), Variant(value));
+    EXPECT_EQ(reader.ReadValue({"Ware", "@Code"}), Variant(value));
+    EXPECT_EQ(reader.SelectNode({"Ware", "Name"}).Text(), value);
 }
 
 TEST(TXMLStringWriter, ValuesSurviveTheRoundTrip) {
@@ -385,6 +443,19 @@ TEST_F(SearchVouchersTest, ShowsProgressAtMostEvery20MsAndStopsWhenAsked) {
     EXPECT_EQ(Out->Searches + Order->Searches, 0) << "stopped before the second searchable";
     EXPECT_EQ(results->Count(), 2) << "what was found before stopping is kept";
     EXPECT_EQ(stopping->Log.last(), u"end"_qs);
+}
+
+TEST_F(SearchVouchersTest, ProgressRoundsAsEveryProgressDisplay) {
+    // One of eight searched after 25 ms: 12.5 % shows as the progress worker rounds it.
+    Ref<IInterfaceList> items = MakeRef<TInterfaceList>();
+    items->Add(MakeRef<TSearchable>(u"进货单"_qs, nullptr, &Clock, 25));
+    for (int i = 1; i < 8; ++i)
+        items->Add(MakeRef<TSearchable>(u"销售单"_qs, nullptr, &Clock, 0));
+    Ref<TProgress> progress = MakeRef<TProgress>();
+    Ref<IInterfaceList> results;
+    SearchVouchers(items.get(), u"sn"_qs, false, progress.get(), results);
+    ASSERT_GE(progress->Log.size(), 2);
+    EXPECT_EQ(progress->Log[1], QStringLiteral("show 销售单 25ms %1%").arg(RoundPercent(1, 8)));
 }
 
 TEST_F(SearchVouchersTest, TaskClosesWhenASearchRaises) {

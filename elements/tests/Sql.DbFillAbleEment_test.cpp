@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -26,12 +28,14 @@ public:
     QString Dirty;
     QStringList Batch;
     bool WriteRaises = false;
+    bool WriteRaisesForeign = false; // an exception that is not the program's own
     int KeysSet = 0;
 
 protected:
     QString DirtySql() override { return Dirty; }
     QString WriteSql() override {
         if (WriteRaises) throw Exception(u"no batch"_qs);
+        if (WriteRaisesForeign) throw std::bad_alloc();
         return Get_SqlDataConn()->Get_SqlMaker()->JoinSqls(Batch);
     }
     void SetKeyIID(const TGUID& Value) override {
@@ -123,6 +127,9 @@ TEST(TDbKeyRWFillAbleElement, FailedBatchStoresNothing) {
     EXPECT_EQ(order->Synchronization(1, nullptr), E_FAIL);
     order->WriteRaises = true;
     EXPECT_EQ(order->Synchronization(1, nullptr), E_FAIL);
+    order->WriteRaises = false;
+    order->WriteRaisesForeign = true;
+    EXPECT_EQ(order->Synchronization(1, nullptr), E_FAIL) << "any exception is the failure code";
     EXPECT_EQ(order->Get_Synstatus(), SynStatusBlank);
     ASSERT_EQ(order->Refresh(), S_OK);
     EXPECT_EQ(order->Prem.Comments, QString()) << "the first statement of the failed batch was kept";

@@ -165,6 +165,63 @@ TEST(TDBSyncList, ReadRefillsTheSameListAndRefusesToReEnter) {
     EXPECT_EQ(list->Get_Synstatus(), SynStatusSynced);
 }
 
+TEST(TDBSyncList, StoppedOrFailedReReadKeepsItsRowsAndReadsAgain) {
+    const struct {
+        const char* name;
+        std::function<HRESULT(IInterfaceList*)> step;
+        bool raises;
+    } rows[] = {
+        {"stopped by the user",
+         [](IInterfaceList* List) {
+             List->Add(MakeRef<TInterfaceList>());
+             return S_FALSE;
+         },
+         false},
+        {"failed",
+         [](IInterfaceList* List) {
+             List->Add(MakeRef<TInterfaceList>());
+             return E_FAIL;
+         },
+         false},
+        {"raised",
+         [](IInterfaceList* List) -> HRESULT {
+             List->Add(MakeRef<TInterfaceList>());
+             throw Exception(u"账套连接错误"_qs);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ref<TScriptedList> list = MakeRef<TScriptedList>();
+        int reads = 0;
+        list->Step = [&](IInterfaceList* List) {
+            ++reads;
+            for (int i = 0; i < 3; ++i)
+                List->Add(MakeRef<TInterfaceList>());
+            return S_OK;
+        };
+        ASSERT_EQ(list->RefreshWhenBlank(), S_OK);
+        ASSERT_EQ(list->Get_Synstatus(), SynStatusSynced);
+
+        list->Step = row.step;
+        if (row.raises)
+            EXPECT_THROW(list->Refresh(), Exception);
+        else
+            EXPECT_NE(list->Refresh(), S_OK);
+        EXPECT_EQ(list->GetElements()->Count(), 1) << "the rows read so far stay";
+        EXPECT_EQ(list->Get_Synstatus(), SynStatusBlank) << "an incomplete list never passes for read";
+
+        list->Step = [&](IInterfaceList* List) {
+            ++reads;
+            List->Add(MakeRef<TInterfaceList>());
+            return S_OK;
+        };
+        EXPECT_EQ(list->RefreshWhenBlank(), S_OK);
+        EXPECT_EQ(reads, 2) << "the next refresh reads again";
+        EXPECT_EQ(list->Get_Synstatus(), SynStatusSynced);
+    }
+}
+
 namespace {
 
 // The orders of a book, one element per row; a row of an order of the previous read refills

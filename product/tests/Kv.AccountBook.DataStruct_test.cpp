@@ -354,6 +354,18 @@ TEST(TKvDataView, NullAndBadTextsGiveZeroValues) {
     EXPECT_EQ(r.WaresetLineCnt, 0);
     r.SetValue(14, Variant::Null());
     EXPECT_EQ(r.VPeriodIID, GUID_NULL) << "an open period reads as GUID_NULL";
+
+    // Yes/no and unsigned fields read a text that does not convert as zero, as the others do.
+    Ware w;
+    w.SetValue(9, true);
+    ASSERT_TRUE(w.unitisDecimal);
+    EXPECT_NO_THROW(w.SetValue(9, QStringLiteral("maybe")));
+    EXPECT_FALSE(w.unitisDecimal);
+    Account a;
+    a.SetValue(10, int64_t(5));
+    ASSERT_EQ(a.ARangeSet, 5u);
+    EXPECT_NO_THROW(a.SetValue(10, QStringLiteral("5x")));
+    EXPECT_EQ(a.ARangeSet, 0u);
 }
 
 TEST(TKvDataView, PaymentConvertsStrictly) {
