@@ -7,23 +7,11 @@
 #include "core/Velm.UNcParser.h"
 #include "core/velm.ECS.h"
 #include "core/velm.HoldMenu.h"
+#include "core/Velm.CnPinyin.h"
 #include "core/velm.MsgBox.h"
 #include "core/velm.Silk.h"
 
 namespace kv {
-
-namespace {
-
-TPinYinInitialsFunc& PinYinInitials() {
-    static TPinYinInitialsFunc func;
-    return func;
-}
-
-} // namespace
-
-void SetShortCutPinYinInitials(TPinYinInitialsFunc Func) {
-    PinYinInitials() = std::move(Func);
-}
 
 TAccountBookElementShortCut::TAccountBookElementShortCut(IProgram* Prog) {
     IBuff.MyProgram = Prog;
@@ -102,7 +90,7 @@ uint32_t TAccountBookElementShortCut::ColumnStyle(int) {
 
 bool TAccountBookElementShortCut::QueryMatchText(const QString& SubText) {
     if (SubText.isEmpty()) return true;
-    if (!FPinYin) FPinYin = PinYinInitials() ? PinYinInitials()(Detail.Caption) : QString();
+    if (!FPinYin) FPinYin = TPinYinBuilder::Build(Detail.Caption);
     const QString text =
         Detail.UNC + QStringLiteral("\r\n") + Detail.Caption + QStringLiteral("\r\n") + *FPinYin;
     return text.contains(SubText, Qt::CaseInsensitive);

@@ -19,10 +19,6 @@ namespace kv {
 class IProgram;
 class TSilkElement;
 
-// The pinyin initials of a text ("zg" for 中国). Filled at start-up by the unit that owns the
-// pinyin table; while it is empty, a title matches by its own text only.
-using TPinYinInitialsFunc = std::function<QString(const QString& Text)>;
-void SetShortCutPinYinInitials(TPinYinInitialsFunc Func);
 
 inline constexpr TGUID AccountBookShortCutTypeIID =
     TGUID::FromLiteral("{CD7ECA74-B24C-4EFF-B904-DE0A667D95B9}");

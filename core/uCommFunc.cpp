@@ -339,6 +339,8 @@ QByteArray ToCodePage936(QStringView text) {
             result.append(Bytes);
     });
     return result;
+}
+
 QString Utf8Text(QByteArrayView utf8) {
     // QString::fromUtf8 drops an initial U+FEFF as a byte-order mark; the decoder keeps it.
     if (!utf8.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(utf8);

@@ -40,7 +40,6 @@ protected:
         option->AddUNC({BranchBook, QStringLiteral("Branch Shop")});
         option->Set_DefaultUNC(MainBook);
     }
-    void TearDown() override { SetShortCutPinYinInitials({}); }
 
     // The shortcuts of the recent books, by address.
     Ref<TAccountBookElementShortCut> ShortCut(const QString& unc) {
@@ -106,8 +105,6 @@ TEST_F(TShortCutTest, ListsTitleAndAddressAndTheDefaultBooksKind) {
 }
 
 TEST_F(TShortCutTest, FiltersByAddressTitleAndInitials) {
-    SetShortCutPinYinInitials(
-        [](const QString& text) { return text == u"汽配总店" ? u"qpzd"_qs : QString(); });
     Ref<TAccountBookElementShortCut> main = ShortCut(MainBook);
     struct Row {
         const char* text;
@@ -121,10 +118,6 @@ TEST_F(TShortCutTest, FiltersByAddressTitleAndInitials) {
         EXPECT_EQ(main->QueryMatchText(QString::fromUtf8(row.text)), row.match);
     }
     EXPECT_FALSE(main->QueryMatchValue());
-
-    SetShortCutPinYinInitials({});
-    EXPECT_FALSE(ShortCut(MainBook)->QueryMatchText(u"qpzd"_qs))
-        << "without the pinyin routine titles match as written";
 }
 
 TEST_F(TShortCutTest, DeletingARegistrationLeavesTheListsAndTheOptionFile) {

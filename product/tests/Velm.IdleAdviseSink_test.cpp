@@ -163,13 +163,13 @@ protected:
     Ref<TFakeWindow> Window = MakeRef<TFakeWindow>();
 
     void SetUp() override {
-        SetMakerWebHost(Server.Host());
+        Program.Prog->Get_Option()->Set_UpdateServer(Server.Host());
         Window->Book = Open.Book;
         Program.Prog->SetAccountBookWindow(Window.get());
     }
     void TearDown() override {
         Program.Prog->SetAccountBookWindow(nullptr);
-        SetMakerWebHost(QString());
+        Program.Prog->Get_Option()->Set_UpdateServer(QString());
     }
 
     static QByteArray VersionXml(const char* number) {
@@ -258,7 +258,7 @@ TEST_F(TIdleUpgradeTest, TheRunningVersionIsDescribedOnce) {
 }
 
 TEST_F(TIdleUpgradeTest, WithoutAServiceHostNothingIsSent) {
-    SetMakerWebHost(QString());
+    Program.Prog->Get_Option()->Set_UpdateServer(QString());
     Ref<TIdleUpgrade> job = MakeRef<TIdleUpgrade>(Program.Prog.get());
     RunToEnd(job.get());
     EXPECT_TRUE(Server.Requests.isEmpty());
