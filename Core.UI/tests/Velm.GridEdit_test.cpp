@@ -1,0 +1,352 @@
+// The line-editing grid over ware lines, worked as a user works it: typing binds wares, the
+// step below the last line appends one, line commands, the foot, paste, the pick list and its
+// keys, the first input-method commit, and ware selection from the typed text.
+#include "Core.UI/Velm.GridEdit.h"
+
+#include "Core.UI/Kv.Event.SelectWare.h"
+#include "GridFixtures.h"
+#include "core/uCommClass.h"
+#include "product/Kv.AdvWareRow.h"
+#include "product/tests/TestWares.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QInputMethodEvent>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The product's book whose path resolver finds the ware manager.
+class TSelectBook : public TFakeKvBook {
+public:
+    QStringList Paths;
+    Ref<TFakeElement> Manager = MakeRef<TFakeElement>(u"配件"_qs);
+    Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
+        Paths << Path;
+        return Manager;
+    }
+};
+
+class TGridEditTest : public testing::Test {
+protected:
+    TProgramScope Program;
+    Ref<TSelectBook> Book = MakeRef<TSelectBook>();
+    Ref<TFakeWare> Bolt = AddWare(u"B-100"_qs, u"螺栓"_qs);
+    Ref<TFakeWare> Lamp = AddWare(u"L-200"_qs, u"大灯"_qs);
+    Ref<TFakeWare> Belt = AddWare(u"T-300"_qs, u"皮带"_qs);
+    Ref<TWareSet> Set;
+    std::unique_ptr<TAdvDrawGrid> Grid;
+    // What the selection window was asked, and what it answers (null: cancelled).
+    QStringList Asked;
+    Ref<IInterfaceList> Chosen;
+
+    Ref<TFakeWare> AddWare(const QString& sn, const QString& name) {
+        Ref<TFakeWare> ware = NewWare(sn, name, u"捷达"_qs);
+        Book->Wares << ware;
+        return ware;
+    }
+
+    void SetUp() override {
+        ProgramSlots().SelectElements = [this](IProgram*, IInterface* container, const QString& text) {
+            Asked << Supports<IElement>(container)->Caption() + u'|' + text;
+            return Chosen;
+        };
+    }
+    void TearDown() override {
+        Grid.reset();
+        QApplication::clipboard()->clear();
+    }
+
+    // A voucher grid over lines of the kind holding the wares (none for a null), then empty lines.
+    template <class TRow = TInAdvWareRow> void Open(const QList<TFakeWare*>& wares, int empty = 0) {
+        Set = MakeRef<TWareSet>(TAdvWareRowClass::Of<TRow>());
+        Set->Set_AccountBook(Book.get());
+        for (int i = 0; i < wares.size(); ++i) Set->NewRow();
+        for (int i = 0; i < wares.size(); ++i)
+            if (wares[i]) Line(i)->Set_WareElement(wares[i]);
+        for (int i = 0; i < empty; ++i) Set->NewRow();
+        Grid = MakeGrid<TAdvDrawGrid>(620, 260);
+        Grid->SetDefaultColWidth(15);
+        Grid->SetDefaultRowHeight(20);
+        Grid->SetDefaultDrawing(false);
+        Grid->SetOptions(TVelmCustomGrid::goVertLine | TVelmCustomGrid::goHorzLine | TVelmCustomGrid::goRowSizing |
+                         TVelmCustomGrid::goColSizing | TVelmCustomGrid::goEditing);
+        Grid->SetReturnAsTab(true);
+        Grid->SetShowFoot(true);
+        Grid->OnCreateEditorEvent = [this](TAdvDrawGrid* grid) {
+            auto* editor = new TAdvInplaceEdit(grid);
+            editor->OnGetPickListItems = [](int32_t col, int32_t, QStringList& items) {
+                if (col != 5) return false; // the quantity column of the in-store line
+                items = {u"一=1"_qs, u"二=2"_qs, u"三=3"_qs};
+                return true;
+            };
+            editor->OnEditButtonClick = [this](TAdvDrawGrid* grid) {
+                TGridSelectBuilder builder;
+                builder.InputGrid = grid;
+                builder.AccountBook = Book;
+                builder.SelectWareExecute(5);
+            };
+            return editor;
+        };
+        Grid->SetColCount(8);
+        const int widths[] = {15, 108, 108, 60, 50, 64, 78, 80};
+        for (int c = 0; c < 8; ++c) Grid->SetColWidths(c, widths[c]);
+        Grid->SetRowSet(Set);
+        ShowActive(Grid.get());
+        Grid->setFocus();
+        QCoreApplication::processEvents();
+    }
+    Ref<TWareRow> Line(int i) { return Ref<TWareRow>(dynamic_cast<TWareRow*>(Set->Get_Elements()->Get(i).get())); }
+    int Lines() { return Set->Get_Elements()->Count(); }
+    TAdvInplaceEdit* Editor() { return qobject_cast<TAdvInplaceEdit*>(Grid->InplaceEditor()); }
+    QString Cell(int col, int row) { return Set->Get_CellValue(col - 1, row - 1).ToString(); }
+    // Moves to a cell and gives the editor the focus.
+    void GoTo(int col, int row) {
+        Grid->FocusCell(col, row, true);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Editor() && Editor()->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), Editor());
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+    }
+    QPoint ClientCenter(int col, int row) { return Grid->CellRect(col, row).center(); }
+    static Ref<IInterfaceList> ListOf(const QList<Ref<IInterface>>& items) {
+        Ref<IInterfaceList> list = MakeRef<TInterfaceList>();
+        for (const Ref<IInterface>& item : items) list->Add(item);
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(TGridEditTest, TypingANumberBindsTheWareAndTheStepBelowTheLastLineAppendsOne) {
+    Open({}, 1);
+    EXPECT_EQ(Grid->ColCount(), Set->Get_ColumnCount() + 1);
+    EXPECT_EQ(Grid->Get_RowCount(), 1 + Grid->Get_PageRowCount() / 2);
+    ASSERT_TRUE(Editor() && Editor()->isVisible()) << "the editor waits on the first cell before any key";
+    EXPECT_EQ(QApplication::focusWidget(), Editor());
+
+    QTest::keyClicks(Editor(), u"B-100"_qs);
+    EXPECT_EQ(Line(0)->Get_WareIID(), Bolt->IID()) << "every keystroke is written to the line";
+    EXPECT_EQ(Cell(2, 1), u"螺栓"_qs);
+    EXPECT_EQ(Editor()->text(), u"B-100"_qs);
+    EXPECT_EQ(Editor()->cursorPosition(), 5) << "the write-back never re-seeds the editor";
+
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Lines(), 2) << "stepping off a filled last line appends a line";
+    EXPECT_EQ(Grid->Row(), 2);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Grid->Row(), 2) << "no step below an empty last line";
+    EXPECT_EQ(Lines(), 2);
+
+    // Binding nothing keeps the lines.
+    Grid->SetRowSet(nullptr);
+    EXPECT_EQ(Grid->RowSet().get(), static_cast<IRowSet*>(Set.get()));
+}
+
+TEST_F(TGridEditTest, AnInputMethodCommitLandsInTheCellFromTheFirstKey) {
+    Open({}, 1);
+    GoTo(3, 1); // the car-model column, plain text
+    QInputMethodEvent commit;
+    commit.setCommitString(u"捷达"_qs);
+    QCoreApplication::sendEvent(QApplication::focusWidget(), &commit);
+    EXPECT_EQ(Line(0)->Detail.Applycar, u"捷达"_qs);
+    EXPECT_EQ(Editor()->text(), u"捷达"_qs);
+}
+
+TEST_F(TGridEditTest, EnterMovesToTheNextColumnOrDownAndRunsTheEllipsisCommand) {
+    Open({Bolt.get()}, 1);
+    GoTo(3, 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Col(), 4) << "Enter is Tab in a voucher grid";
+    Grid->SetReturnAsTab(false);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Col(), 4);
+    EXPECT_EQ(Grid->Row(), 2);
+
+    // The empty ware-number cell of line 2 carries the ellipsis: Enter selects, and stays.
+    GoTo(1, 2);
+    ASSERT_EQ(Editor()->EditStyle(), esEllipsis);
+    Chosen.reset();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Asked, QStringList{u"配件|"_qs});
+    EXPECT_EQ(Book->Paths, QStringList{QString::fromUtf16(WareManagerPath)});
+    EXPECT_EQ(Grid->Col(), 1);
+    EXPECT_EQ(Grid->Row(), 2);
+}
+
+TEST_F(TGridEditTest, WareSelectionFillsLinesFromTheCurrentOneDown) {
+    struct TCase {
+        const char* Name;
+        int Lines;          // lines before: line 2 empty, the others holding Bolt
+        QString Typed;      // on line 2
+        int ChosenCount;    // -1: cancelled
+        int LinesAfter;
+        QList<TFakeWare*> Wares; // lines 2.. after
+        TGridCoord Cell;
+    };
+    const QString code13 = u"6901234567892"_qs, code12 = u"690123456789"_qs;
+    const TCase cases[] = {
+        {"13 characters, one ware: on to the next line", 2, code13, 1, 3, {Lamp.get()}, {1, 3}},
+        {"12 characters, one ware: stays in column 5", 2, code12, 1, 2, {Lamp.get()}, {5, 2}},
+        {"three wares over four lines replace lines 3 and 4", 4, code12, 3, 4,
+         {Lamp.get(), Belt.get(), Bolt.get()}, {5, 2}},
+        {"three wares over two lines append lines 3 and 4", 2, code12, 3, 4,
+         {Lamp.get(), Belt.get(), Bolt.get()}, {5, 2}},
+        {"cancelled: nothing changes", 2, code12, -1, 2, {nullptr}, {1, 2}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<TFakeWare*> before;
+        for (int i = 0; i < c.Lines; ++i) before << (i == 1 ? nullptr : Bolt.get());
+        Open(before);
+        GoTo(1, 2);
+        ASSERT_EQ(Editor()->EditStyle(), esEllipsis);
+        QTest::keyClicks(Editor(), c.Typed);
+        QList<Ref<IInterface>> items = {Lamp, Belt, Bolt};
+        Chosen = c.ChosenCount < 0 ? nullptr : ListOf(items.mid(0, c.ChosenCount));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Lines(), c.LinesAfter);
+        for (int i = 0; i < c.Wares.size(); ++i)
+            EXPECT_EQ(Line(1 + i)->Get_WareIID(), c.Wares[i] ? c.Wares[i]->IID() : GUID_NULL) << "line " << i + 2;
+        EXPECT_EQ(Line(0)->Get_WareIID(), Bolt->IID());
+        EXPECT_EQ(Grid->Col(), c.Cell.X);
+        EXPECT_EQ(Grid->Row(), c.Cell.Y);
+        EXPECT_EQ(Asked.last(), u"配件|"_qs + c.Typed);
+    }
+}
+
+TEST_F(TGridEditTest, LineCommandsInsertDeleteAndClearTheLineChosenByItsNumber) {
+    Open({Bolt.get(), Lamp.get(), Belt.get()});
+    QList<QAction*> items;
+    EXPECT_TRUE(Grid->InitContextMenu(ClientCenter(2, 2), items)) << "no menu on a line that is not chosen";
+    EXPECT_TRUE(items.isEmpty());
+
+    ClickAt(*Grid, ClientCenter(0, 2));
+    EXPECT_EQ(Grid->RowSelectIndex(), 2);
+    EXPECT_EQ(Grid->Row(), 2) << "a press on a number moves to its line";
+    EXPECT_FALSE(Grid->InitContextMenu(ClientCenter(3, 2), items));
+    QStringList captions;
+    for (QAction* a : items) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{u"插入(&I)"_qs, u"删除(&D)"_qs, u"清除内容(&N) "_qs, u"-"_qs}));
+    items[1]->trigger(); // delete line 2
+    qDeleteAll(items);
+    ASSERT_EQ(Lines(), 2);
+    EXPECT_EQ(Line(1)->Get_WareIID(), Belt->IID()) << "the lines below move up";
+    EXPECT_EQ(Grid->Row(), 2);
+    EXPECT_EQ(Grid->RowSelectIndex(), -1);
+
+    Grid->SelectLine(1);
+    Grid->InsertGridRowEvent();
+    ASSERT_EQ(Lines(), 3);
+    EXPECT_FALSE(Line(0)->IsAssigned());
+    EXPECT_EQ(Line(1)->Get_WareIID(), Bolt->IID());
+    Grid->SelectLine(2);
+    Grid->ClearGridRowEvent();
+    EXPECT_EQ(Lines(), 3);
+    EXPECT_FALSE(Line(1)->IsAssigned());
+
+    // Outside the lines nothing happens; the only line deleted leaves an empty one.
+    Grid->SelectLine(9);
+    Grid->DelGridRowEvent();
+    EXPECT_EQ(Lines(), 3);
+    for (int i = 0; i < 3; ++i) {
+        Grid->SelectLine(1);
+        Grid->DelGridRowEvent();
+    }
+    ASSERT_EQ(Lines(), 1);
+    EXPECT_FALSE(Line(0)->IsAssigned());
+}
+
+TEST_F(TGridEditTest, TheFootIsReadAfterWritesNotWhilePainting) {
+    Open({Bolt.get(), Lamp.get()});
+    Line(0)->Set_Number(Currency(2));
+    Grid->UpdateFoot();
+    const int reads = Grid->FootReads();
+    (void)Grid->grab();
+    (void)Grid->grab();
+    EXPECT_EQ(Grid->FootReads(), reads) << "painting reads no sums";
+    GoTo(5, 2); // quantity of line 2
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), u"4"_qs);
+    EXPECT_EQ(Set->Get_ColumnSum(4).ToCurrency(), Currency(6));
+    EXPECT_GT(Grid->FootReads(), reads) << "a typed quantity reads the sums again";
+}
+
+TEST_F(TGridEditTest, PasteWritesElementListsOverTheLinesAndTextLinesDownTheColumn) {
+    Open({Bolt.get(), Bolt.get()});
+    GoTo(1, 2);
+    QApplication::clipboard()->setMimeData(new TInterfaceListMimeData(ListOf({Lamp, Belt})));
+    Grid->PasteFromClipboard();
+    ASSERT_EQ(Lines(), 3);
+    EXPECT_EQ(Line(0)->Get_WareIID(), Bolt->IID());
+    EXPECT_EQ(Line(1)->Get_WareIID(), Lamp->IID());
+    EXPECT_EQ(Line(2)->Get_WareIID(), Belt->IID());
+    EXPECT_TRUE(Grid->CanEdit());
+    EXPECT_EQ(Editor()->text(), u"L-200"_qs) << "the editor shows the pasted cell";
+
+    // Text of several lines pasted in the editor goes to the grid, one line per row.
+    GoTo(3, 2);
+    QApplication::clipboard()->setText(u"桑塔纳\r\n捷达\r\n富康\r\n"_qs);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(Lines(), 4);
+    EXPECT_EQ(Line(1)->Detail.Applycar, u"桑塔纳"_qs);
+    EXPECT_EQ(Line(3)->Detail.Applycar, u"富康"_qs);
+    // One line stays in the editor.
+    QApplication::clipboard()->setText(u"夏利"_qs);
+    Editor()->selectAll();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Line(1)->Detail.Applycar, u"夏利"_qs);
+    EXPECT_EQ(Lines(), 4);
+}
+
+TEST_F(TGridEditTest, ThePickListOpensWithoutFocusAndTakesItsKeysFromTheEditor) {
+    Open({Bolt.get(), Lamp.get(), Belt.get()});
+    GoTo(5, 1); // quantity: a pick list of "一=1", "二=2", "三=3"
+    ASSERT_EQ(Editor()->EditStyle(), esPickList);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Editor()->ListVisible());
+    TAdvPopupListbox* list = Editor()->PickList();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->windowFlags() & Qt::Tool);
+    EXPECT_TRUE(list->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(QApplication::focusWidget(), Editor()) << "the focus stays in the editor";
+    EXPECT_EQ(list->currentRow(), 0) << "the text 1 names the item 一=1";
+    EXPECT_EQ(list->height(), 3 * 20 + 4);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(Line(0)->Get_Number(), Currency(2)) << "the part after = is written";
+    EXPECT_EQ(Grid->Col(), 5) << "Enter on the open list only closes it";
+
+    // Typed characters search the open list; Esc closes it without taking anything.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, u"三"_qs);
+    QCoreApplication::sendEvent(Editor(), &typed);
+    EXPECT_EQ(list->currentRow(), 2);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(Line(0)->Get_Number(), Currency(2));
+
+    // A double click takes the next item, wrapping.
+    Editor()->SetTextQuietly(u"2"_qs);
+    QTest::mouseDClick(Editor(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Line(0)->Get_Number(), Currency(3));
+    QTest::mouseDClick(Editor(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Line(0)->Get_Number(), Currency(1));
+
+    // The list shown for the picture with a few lines.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    QImage shot = Grid->window()->grab().toImage();
+    QPainter p(&shot);
+    p.drawPixmap(list->mapToGlobal(QPoint(0, 0)) - Grid->mapToGlobal(QPoint(0, 0)), list->grab());
+    p.end();
+    shot.save(u"/tmp/grid_edit.png"_qs);
+    Key(Qt::Key_Escape);
+}
