@@ -5,6 +5,7 @@
 
 #include "Core.UI/Kv.Event.SelectWare.h"
 #include "GridFixtures.h"
+#include "ImageProbe.h"
 #include "core/uCommClass.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/tests/TestWares.h"
@@ -31,6 +32,22 @@ public:
     }
 };
 
+// In-store lines whose ware cell offers the ware manager for the default selection, whose
+// car-model cell is a check box and whose unit cell a check box with its caption.
+class TCheckSet : public TWareSet {
+public:
+    Ref<IInterface> Manager;
+    TCheckSet() : TWareSet(TAdvWareRowClass::Of<TInAdvWareRow>()) {}
+    Variant Get_CellRichValue(int Column, int Row) override {
+        return Column == 0 ? Variant(Manager) : TWareSet::Get_CellRichValue(Column, Row);
+    }
+    uint32_t Get_CellStyle(int Column, int Row) override {
+        if (Column == 2) return ecsBoolean;
+        if (Column == 3) return ecsBoolean | ecsBoolCaption;
+        return TWareSet::Get_CellStyle(Column, Row);
+    }
+};
+
 class TGridEditTest : public testing::Test {
 protected:
     TProgramScope Program;
@@ -43,6 +60,8 @@ protected:
     // What the selection window was asked, and what it answers (null: cancelled).
     QStringList Asked;
     Ref<IInterfaceList> Chosen;
+    // The set is a TCheckSet and the editor has no button command of the form.
+    bool Checks = false;
 
     Ref<TFakeWare> AddWare(const QString& sn, const QString& name) {
         Ref<TFakeWare> ware = NewWare(sn, name, u"捷达"_qs);
@@ -63,7 +82,13 @@ protected:
 
     // A voucher grid over lines of the kind holding the wares (none for a null), then empty lines.
     template <class TRow = TInAdvWareRow> void Open(const QList<TFakeWare*>& wares, int empty = 0) {
-        Set = MakeRef<TWareSet>(TAdvWareRowClass::Of<TRow>());
+        if (Checks) {
+            Ref<TCheckSet> set = MakeRef<TCheckSet>();
+            set->Manager = Book->Manager;
+            Set = set;
+        } else {
+            Set = MakeRef<TWareSet>(TAdvWareRowClass::Of<TRow>());
+        }
         Set->Set_AccountBook(Book.get());
         for (int i = 0; i < wares.size(); ++i) Set->NewRow();
         for (int i = 0; i < wares.size(); ++i)
@@ -84,7 +109,7 @@ protected:
                 items = {u"一=1"_qs, u"二=2"_qs, u"三=3"_qs};
                 return true;
             };
-            editor->OnEditButtonClick = [this](TAdvDrawGrid* grid) {
+            if (!Checks) editor->OnEditButtonClick = [this](TAdvDrawGrid* grid) {
                 TGridSelectBuilder builder;
                 builder.InputGrid = grid;
                 builder.AccountBook = Book;
@@ -349,4 +374,80 @@ TEST_F(TGridEditTest, ThePickListOpensWithoutFocusAndTakesItsKeysFromTheEditor) 
     p.end();
     shot.save(u"/tmp/grid_edit.png"_qs);
     Key(Qt::Key_Escape);
+}
+
+TEST_F(TGridEditTest, TheDefaultSelectionFillsTheCellAndAppendsLinesBelow) {
+    Checks = true;
+    Open({Bolt.get(), nullptr});
+    GoTo(1, 2);
+    ASSERT_EQ(Editor()->EditStyle(), esEllipsis);
+    Chosen = ListOf({Lamp, Belt, Bolt});
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Asked, QStringList{u"配件|"_qs});
+    ASSERT_EQ(Lines(), 5) << "lines 2, 3 and 4 filled, and an empty line 5";
+    EXPECT_EQ(Line(1)->Get_WareIID(), Lamp->IID());
+    EXPECT_EQ(Line(2)->Get_WareIID(), Belt->IID());
+    EXPECT_EQ(Line(3)->Get_WareIID(), Bolt->IID());
+    EXPECT_FALSE(Line(4)->IsAssigned());
+    EXPECT_EQ(Editor()->text(), u"L-200"_qs);
+
+    // Cancelled: nothing changes.
+    Chosen.reset();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Lines(), 5);
+    EXPECT_EQ(Line(1)->Get_WareIID(), Lamp->IID());
+}
+
+TEST_F(TGridEditTest, CheckBoxCellsFlipBySpaceAndPressIgnoreTabAndLeaveByEnter) {
+    Checks = true;
+    Open({Bolt.get()});
+    GoTo(3, 1);
+    ASSERT_EQ(Editor()->EditStyle(), esBoolean);
+    EXPECT_FALSE(Editor()->IsCheckText()) << "a text that is no check value shows greyed";
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Line(0)->Detail.Applycar, u"-1"_qs);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Grid->Col(), 3) << "Tab does nothing in a check box";
+    QTest::mouseClick(Editor(), Qt::LeftButton, {}, Editor()->rect().center());
+    EXPECT_EQ(Line(0)->Detail.Applycar, u"0"_qs);
+    QTest::keyClicks(Editor(), u"x"_qs);
+    EXPECT_EQ(Line(0)->Detail.Applycar, u"0"_qs) << "other characters are swallowed";
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Col(), 4) << "Enter leaves as Tab";
+    ASSERT_EQ(Editor()->EditStyle(), esCaptionBoolean);
+    EXPECT_EQ(Editor()->BooleanCaption(), u"单位"_qs);
+    EXPECT_TRUE(Editor()->IsOverCheckBox(QPoint(4, 4)));
+    EXPECT_FALSE(Editor()->IsOverCheckBox(QPoint(Editor()->width() - 4, 4)));
+}
+
+TEST(TAdvDrawGrid, FootValuesTakeTheirColourAndPlaceFromTheStyleWord) {
+    kv::TestApp();
+    TAdvDrawGrid grid;
+    const QRect cell(0, 0, 120, 24);
+    struct TCase {
+        const char* Name;
+        uint32_t Style;
+        Variant Value;
+        bool Red;
+        bool Right;
+    };
+    const TCase cases[] = {
+        {"negative money is red, right", ecsCurrency | ecsSum, Variant(Currency(-12)), true, true},
+        {"positive money is black, right", ecsCurrency | ecsSum, Variant(Currency(12)), false, true},
+        {"the red bit", ecsNumber | ecsSum | ecsColorRed, Variant(Currency(3)), true, true},
+        {"text by its alignment bits", ecsText | ecsSum, Variant(u"合计"_qs), false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QImage image = PaintedImage(cell.width(), cell.height(), [&](QPainter& p) {
+            grid.DrawFootECSRect(p, cell, c.Style, c.Value);
+        });
+        const QRect ink = InkBounds(image, cell);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_EQ(ink.left() > cell.width() / 2, c.Right);
+        EXPECT_GE(ink.left(), 6);
+        EXPECT_LE(ink.right(), cell.width() - 7);
+        const QColor darkest(DarkestPixel(image, cell));
+        EXPECT_EQ(darkest.red() > 150 && darkest.green() < 100, c.Red);
+    }
 }
