@@ -73,6 +73,10 @@ TEST(TMoneyEdit, UnitSwitchKeepsTheAmount) {
     EXPECT_EQ(edit.text(), QStringLiteral("15000"));
     EXPECT_EQ(edit.MoneyUnitText(), QStringLiteral("元"));
 
+    // The strip is border: a click there leaves the caret where it was.
+    edit.setCursorPosition(1);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, edit.UnitStripRect().center());
+    EXPECT_EQ(edit.cursorPosition(), 1);
     // A double click on the strip switches back; one on the text does not.
     QTest::mouseDClick(&edit, Qt::LeftButton, {}, edit.rect().center() - QPoint(30, 0));
     EXPECT_EQ(edit.MoneyUnit(), Mu_Default);
