@@ -191,6 +191,13 @@ void ShowOnlyChild(QWidget* container, QWidget* control) {
     control->show();
 }
 
+void SetControlColor(QWidget* control, QPalette::ColorRole role, const QColor& color) {
+    QPalette palette = control->palette();
+    if (palette.color(role) == color) return;
+    palette.setColor(role, color);
+    control->setPalette(palette);
+}
+
 bool IsEditLikeControl(const QWidget* control) {
     return !control || qobject_cast<const QLineEdit*>(control) ||
            qobject_cast<const QAbstractSpinBox*>(control) || qobject_cast<const QComboBox*>(control);

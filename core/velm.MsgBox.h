@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QPalette>
 #include <QPoint>
 #include <QString>
 #include <Qt>
@@ -61,6 +62,9 @@ void FocusControl(QWidget* control);
 // empties. The children taken off stay owned, hidden, by a keeper inside the container until
 // a caller docks them again (here or elsewhere); they are deleted with the container.
 void ShowOnlyChild(QWidget* container, QWidget* control);
+// Gives the control's palette the colour in the role; nothing happens (no repaint) when it
+// already has it.
+void SetControlColor(QWidget* control, QPalette::ColorRole role, const QColor& color);
 // True for no control and for a one-line edit, spin or date-time edit or combo box.
 bool IsEditLikeControl(const QWidget* control);
 // For a form's key-preview: when the form's focused control is edit-like, Enter and Down move
