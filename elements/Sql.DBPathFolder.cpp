@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -68,6 +69,11 @@ struct TLoopProgress {
 
 TCellValueCompare& CellValueCompareSlot() {
     static TCellValueCompare slot;
+    return slot;
+}
+
+TCellValueFilter& CellValueFilterSlot() {
+    static TCellValueFilter slot;
     return slot;
 }
 
@@ -293,12 +299,18 @@ HRESULT TDBPathFolder::Synchronization(int Direction, IProgressTaskCallback* Pta
 }
 
 void TDBPathFolder::Rebuild() {
+    // Rows shown before are registered already: a re-read must not add the folder as their
+    // team again, or every read would lengthen their team lists.
+    QSet<IInterface*> shown;
+    for (int i = 0; i < FElements->Count(); ++i)
+        shown.insert(FElements->Get(i).get());
     FElements->Clear();
     for (TFolderChildList* list : {FChildFolders.get(), FDocuments.get()}) {
         const Ref<IInterfaceList> elements = list->GetElements();
         for (int i = 0; i < elements->Count(); ++i) {
             const Ref<IInterface> element = elements->Get(i);
             FElements->Add(element);
+            if (shown.contains(element.get())) continue;
             if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(element)) silk->RegTeam(this);
         }
     }
@@ -528,6 +540,27 @@ Variant TDBPathFolder::InnerCell(int Column, int Row) {
     if (item) return Column < item->ColumnCount() ? item->Values(Column) : Variant(QString());
     if (folder && Column == 0) return folder->Caption();
     return QString();
+}
+
+uint32_t TDBPathFolder::InnerStyle(int Column, int Row) {
+    constexpr uint32_t PlainText = 0x10000000;
+    if (Row < 0 || Row >= FElements->Count() || Column < 0 || Layout() == 1) return PlainText;
+    const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(FElements->Get(Row));
+    return item ? item->ColumnStyle(Column) : PlainText;
+}
+
+Ref<IInterfaceList> TDBPathFolder::FilterByCellValue(int Column, IInterface* FilterData, IProgressTaskCallback* PtaskCB) {
+    const Ref<IInterfaceList> result = MakeRef<TInterfaceList>();
+    const TCellValueFilter& matches = CellValueFilterSlot();
+    if (!matches) return result;
+    TTaskScope task(PtaskCB, u"过滤"_qs);
+    TLoopProgress progress{PtaskCB, 20};
+    const int count = FElements->Count();
+    for (int r = 0; r < count; ++r) {
+        if (matches(FilterData, InnerCell(Column, r), InnerStyle(Column, r))) result->Add(FElements->Get(r));
+        if (progress.Step(u"进行"_qs, r + 1, count)) break;
+    }
+    return result;
 }
 
 HRESULT TDBPathFolder::Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* PtaskCB) {

@@ -30,6 +30,10 @@ inline constexpr TGUID FolderViewUIGUID = TGUID::FromLiteral("{630D5607-772B-4B2
 // anything else as text.
 using TCellValueCompare = std::function<int(const Variant& A, const Variant& B, bool& Comparable)>;
 TCellValueCompare& CellValueCompareSlot();
+// Whether a cell (its value and style word) satisfies the value filter FilterData that the user
+// set on a column. The cell-set helpers fill it at start-up; while it is empty nothing matches.
+using TCellValueFilter = std::function<bool(IInterface* FilterData, const Variant& Cell, uint32_t Style)>;
+TCellValueFilter& CellValueFilterSlot();
 
 // One child list of a folder: its child folders or its documents, read by the folder's SQL,
 // keeping its element objects across re-reads; an element that leaves drops out.
@@ -172,12 +176,17 @@ public:
     // ---- Operators over the shown rows ----
     // The cell of absolute column Column of row Row; Unassigned out of range.
     Variant InnerCell(int Column, int Row);
+    // The style word of that cell: the row's own, or plain text.
+    uint32_t InnerStyle(int Column, int Row);
     // 0 documents shown, 1 only child folders, -1 none.
     int Layout();
     // Sorts the shown rows by the columns in order; 0 done, 1 stopped (rows partly sorted).
     HRESULT Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* PtaskCB);
     // Adds the numeric cells of the column; true when the user stopped (Sum partial).
     bool SumColumn(int Column, double& Sum, IProgressTaskCallback* PtaskCB);
+    // The shown rows whose cell of the column satisfies the value filter; a stop keeps the rows
+    // found so far.
+    Ref<IInterfaceList> FilterByCellValue(int Column, IInterface* FilterData, IProgressTaskCallback* PtaskCB);
     // The documents matching the text in this folder and every folder below it.
     Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB);
     // The document of that IID in this folder or below it, reading lists not yet read.

@@ -355,6 +355,11 @@ TEST_F(TFolderTest, SortAndSumOverTheShownRows) {
     double sum = 0;
     EXPECT_FALSE(root->SumColumn(1, sum, nullptr));
     EXPECT_DOUBLE_EQ(sum, 7.5);
+    CellValueFilterSlot() = [](IInterface*, const Variant& Cell, uint32_t) {
+        return Cell.IsNumeric() && Cell.ToDouble() > 2;
+    };
+    EXPECT_EQ(Captions(root->FilterByCellValue(1, nullptr, nullptr).get()), (QStringList{u"b"_qs, u"a"_qs}));
+    CellValueFilterSlot() = nullptr;
 
     struct {
         bool Descending;
@@ -367,6 +372,11 @@ TEST_F(TFolderTest, SortAndSumOverTheShownRows) {
         EXPECT_EQ(root->Sort({0}, c.Descending, nullptr), S_OK);
         EXPECT_EQ(Rows(*root), c.Order);
     }
+    // The shown order is saved as each document's position; a re-read keeps it.
+    EXPECT_EQ(root->NativeSetChildSequence(true, nullptr), S_OK);
+    EXPECT_EQ(Value(u"select Frequency from EWare where WareName='a';"_qs).ToInt(), 2);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(Rows(*root), (QStringList{u"夹"_qs, u"b"_qs, u"a"_qs, QString()}));
 }
 
 // Cells that cannot be compared answer by their text alone, which is no strict order; the sort
