@@ -88,6 +88,18 @@ protected:
     Ref<IFolderConvert> Init_FolderConvert() override { return MakeRef<TFolderConvert<TWareFolder, TWare>>(); }
 };
 
+class TImportConvert : public TLifeObject, public virtual IImportConvert {
+public:
+    QString ElementType() override { return u"配件"_qs; }
+    Ref<IInterface> VarArryToElement(const QList<Variant>&, int) override { return {}; }
+    QStringList GetColumnNames() override { return {u"名称"_qs}; }
+};
+
+class TImportingFolder : public TWareFolder {
+protected:
+    Ref<IImportConvert> Init_ImportConvert() override { return MakeRef<TImportConvert>(); }
+};
+
 class TFolderBook : public TTestBook {
 public:
     TFolderBook() : TTestBook(TTestBook::Open(u":memory:"_qs)->Get_SqlDataConn()) {
@@ -473,6 +485,31 @@ TEST_F(TFolderTest, MenusFollowTheAskingViewAndTheRoot) {
               (QStringList{u"重命名(&M)"_qs, u"删除(&D)"_qs, u"-"_qs, u"属性  (&R)"_qs}));
     EXPECT_EQ(texts(*child, ICellView::InterfaceIID),
               (QStringList{u"-"_qs, u"新建 配件 (&N)"_qs, u"新建 文件夹 (&W)"_qs, u"-"_qs, u"保存当前顺序(&Q)"_qs}));
+}
+
+TEST_F(TFolderTest, BatchImportNeedsItsRightAndItsConvert) {
+    const Ref<TImportingFolder> folder = MakeRef<TImportingFolder>();
+    folder->Set_AccountBook(Book.get());
+    folder->SetUniqueIID(WareType);
+    ASSERT_EQ(folder->SynchronizeRow(), S_OK);
+    QList<QAction*> items;
+    folder->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+    ASSERT_GE(items.size(), 2);
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_EQ(items.last()->text(), u"批量数据导入...(&I)"_qs);
+    qDeleteAll(items);
+
+    Book->User->Grant(WareType, AllRights & ~(1 << 5));
+    EXPECT_EQ(folder->BatchImportWithPower(), S_FALSE);
+    ASSERT_EQ(Ui.Shown.size(), 1);
+    EXPECT_EQ(Ui.Shown[0].Kind, TUIKind::Warning);
+
+    // With the right, a wizard the user leaves unfinished imports nothing.
+    Book->User->Grant(WareType, AllRights);
+    BatchImportWizardSlot() = [](IImportConvert*) { return Ref<IInterfaceList>(); };
+    EXPECT_EQ(folder->BatchImportWithPower(), S_FALSE);
+    BatchImportWizardSlot() = nullptr;
+    EXPECT_EQ(Value(u"select count(1) from EWare;"_qs).ToInt(), 0);
 }
 
 } // namespace kv::test
