@@ -24,8 +24,6 @@ namespace kv {
 
 namespace {
 
-// ---- The steps of a command on an element: guard, question, one batch, refresh ----
-
 [[noreturn]] void Refuse(QStringView Text, std::initializer_list<Variant> Args) {
     throw Exception(Format(Text, Args));
 }
@@ -33,40 +31,6 @@ namespace {
 // A failing check of the element refuses with its own reason.
 void RequireCheck(bool Passed, const QString& Reason) {
     if (!Passed) throw Exception(Reason);
-}
-
-// Runs one command. A refusal or error it raises is shown in an error box with Caption
-// unless Silent, and the command answers E_FAIL; EAbort ends it without a box.
-HRESULT RunCommand(const QString& Caption, bool Silent, const std::function<HRESULT()>& Body) {
-    try {
-        return Body();
-    } catch (const EAbort&) {
-        return E_FAIL;
-    } catch (const Exception& e) {
-        if (!Silent) TMsgBox{Caption, e.Message()}.Error();
-        return E_FAIL;
-    }
-}
-
-// The Yes/No question before a command; a silent command asks nothing.
-bool ConfirmCommand(bool Silent, const QString& Caption, const QString& Text) {
-    return Silent || TMsgBox{Caption, Text}.YesNo();
-}
-
-// Runs Sql as one batch; Apply runs only when the batch answered 0. The batch's result.
-HRESULT RunCommandBatch(ISqlDataConn& Conn, const QString& Sql, const std::function<void()>& Apply) {
-    const HRESULT result = Conn.ExecuteBatchSql(Sql);
-    if (result == S_OK) Apply();
-    return result;
-}
-
-// After a command that succeeded: the teams redraw and every HTML view shows the element anew.
-void RefreshViewsAfterCommand(TSilkElement* Silk) {
-    if (!Silk) return;
-    Silk->RefreshTeamsUI();
-    Silk->DoForInUI([](IViewer* Viewer) {
-        if (const Ref<IHtmlView> html = Supports<IHtmlView>(Viewer)) html->ReLoadNavtive();
-    });
 }
 
 const QString EditOp = QStringLiteral("编辑操作");
@@ -109,29 +73,13 @@ QString FolderTopCaption(IPathFolder* Folder) {
     return caption;
 }
 
-// ---- Silk ----
-
-TLazySilk::TLazySilk() = default;
-TLazySilk::~TLazySilk() = default;
-
-TSilkElement& TLazySilk::Get(IInterface* Controller) {
-    if (!FSilk) FSilk = std::make_unique<TSilkElement>(Controller);
-    return *FSilk;
-}
-
-HRESULT TLazySilk::Query(IInterface* Controller, const TGUID& IID, Ref<IInterface>& Out) {
-    if (IID != ITeamSilk::InterfaceIID && IID != IUISilk::InterfaceIID) return S_FALSE;
-    Out = Ref<IInterface>(static_cast<IUISilk*>(&Get(Controller)));
-    return S_OK;
-}
-
 // ---- The element ----
 
 TDbAtomBeElement::TDbAtomBeElement() = default;
 TDbAtomBeElement::~TDbAtomBeElement() = default;
 
 HRESULT TDbAtomBeElement::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
-    const HRESULT hr = FSilk.Query(static_cast<IViewElement*>(this), IID, Out);
+    const HRESULT hr = FSilk.QueryInterface(static_cast<IViewElement*>(this), IID, Out);
     return hr == S_OK ? hr : TDbKeyRWFillAbleElement::QueryInterface(IID, Out);
 }
 
@@ -255,7 +203,7 @@ QString TDbAtomBeElement::WriteSql() {
 // ---- Commands ----
 
 HRESULT TDbAtomBeElement::Edit() {
-    return RunCommand(u"编辑中断"_qs, false, [&]() -> HRESULT {
+    return RunCaught(u"编辑中断"_qs, false, [&]() -> HRESULT {
         const Ref<IObjEditContext> context = Class_EditContext();
         if (!context) Refuse(u" %s 未实现UI接口,无法进行%s", {ClassName(), EditOp});
         if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {EditOp});
@@ -277,7 +225,7 @@ HRESULT TDbAtomBeElement::Edit() {
             }
         }
         Refresh();
-        RefreshViewsAfterCommand(FSilk.IfMade());
+        RefreshTeamsAndHtmlViews(FSilk.Peek());
         return S_OK;
     });
 }
@@ -295,36 +243,48 @@ void TDbAtomBeElement::CheckRowCommand(const QString& OpName, bool (TDbAtomBeEle
 
 HRESULT TDbAtomBeElement::Delete(bool IsSlience) {
     const Ref<IInterface> self(static_cast<IViewElement*>(this)); // its teams may hold the last reference
-    return RunCommand(u"删除中断"_qs, IsSlience, [&]() -> HRESULT {
+    TElementCommand command;
+    command.AbortCaption = u"删除中断"_qs;
+    command.IsSlience = IsSlience;
+    command.Guards = [this] {
         CheckRowCommand(DeleteOp, &TDbAtomBeElement::HasDeletePower, BeActionDelete);
         QString reason;
         RequireCheck(Check_Delete(reason), reason);
-        if (!ConfirmCommand(IsSlience, Format(u"确认%s删除", {TypeName()}),
-                            Format(u"确认要删除%s\r\n", {Caption()})))
-            return S_FALSE;
-        if (RunCommandBatch(*Get_SqlDataConn(), DeleteSql(), [&] { SetStatus(BeStatusDeleted); }) != S_OK)
-            return S_FALSE;
-        if (TSilkElement* silk = FSilk.IfMade()) silk->LeaveandRefreshTeamsView();
-        return S_OK;
-    });
+    };
+    command.Question = [this] {
+        return TCmdQuestion{Format(u"确认%s删除", {TypeName()}), Format(u"确认要删除%s\r\n", {Caption()})};
+    };
+    command.DataConn = [this] { return Get_SqlDataConn(); };
+    command.Batch = [this] { return DeleteSql(); };
+    command.Applied = [this] { SetStatus(BeStatusDeleted); };
+    command.Refreshed = [this] {
+        if (TSilkElement* silk = FSilk.Peek()) silk->LeaveandRefreshTeamsView();
+    };
+    return command.Run();
 }
 
 HRESULT TDbAtomBeElement::ChangeStatus(const TStatusCommand& Command, bool IsSlience) {
-    return RunCommand(Command.Verb + u"中断"_qs, IsSlience, [&]() -> HRESULT {
+    TElementCommand command;
+    command.AbortCaption = Command.Verb + u"中断"_qs;
+    command.IsSlience = IsSlience;
+    command.Guards = [&] {
         CheckRowCommand(Command.OpName, Command.HasPower, Command.ActionBit);
         QString reason;
         RequireCheck((this->*Command.Check)(reason), reason);
-        if (!ConfirmCommand(IsSlience, Format(u"确认%s%s", {TypeName(), Command.Verb}),
-                            Format(u"确认要%s%s\r\n", {Command.Verb, Caption()})))
-            return S_FALSE;
-        const QString sql = (this->*Command.Sql)();
-        if (RunCommandBatch(*Get_SqlDataConn(), sql, [&] { SetStatus(Command.NewStatus); }) != S_OK)
-            return S_FALSE;
+    };
+    command.Question = [&] {
+        return TCmdQuestion{Format(u"确认%s%s", {TypeName(), Command.Verb}),
+                            Format(u"确认要%s%s\r\n", {Command.Verb, Caption()})};
+    };
+    command.DataConn = [this] { return Get_SqlDataConn(); };
+    command.Batch = [&] { return (this->*Command.Sql)(); };
+    command.Applied = [&] { SetStatus(Command.NewStatus); };
+    command.Refreshed = [this] {
         // The statement moved ModifiedTime on: the element holds the row as stored again.
         Refresh();
-        RefreshViewsAfterCommand(FSilk.IfMade());
-        return S_OK;
-    });
+        RefreshTeamsAndHtmlViews(FSilk.Peek());
+    };
+    return command.Run();
 }
 
 HRESULT TDbAtomBeElement::StartUse(bool IsSlience) {
@@ -345,13 +305,18 @@ bool TDbAtomBeElement::BatchDeleteParamCheck() {
 
 void TDbAtomBeElement::RefreshEvent() {
     Refresh();
-    TSilkElement* silk = FSilk.IfMade();
+    TSilkElement* silk = FSilk.Peek();
     if (!silk) return;
     silk->RefreshTeamsUI();
-    const QString content = Content();
-    silk->DoForInUI([&](IViewer* Viewer) {
-        if (const Ref<IHtmlView> html = Supports<IHtmlView>(Viewer)) html->LoadInnerHtml(content);
-    });
+    LoadHtmlViews(silk, Content());
+}
+
+Ref<IActionsTarget> TDbAtomBeElement::BuildActionsTarget() {
+    TCmdTargetBuilder builder;
+    builder.AddLine(TCmdLine{BeBatchDeleteCmdID, u"删除"_qs, 40, 40,
+                             [this](IInterface*, IProgressTaskCallback*) { return Delete(true); },
+                             [](IInterfaceList*, Ref<IInterface>&) { return BatchDeleteParamCheck(); }});
+    return builder.Build();
 }
 
 HRESULT TDbAtomBeElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
@@ -389,7 +354,7 @@ Ref<IPathFolder> TDbPathAtomBeElement::Get_PathFolder() {
 }
 
 HRESULT TDbPathAtomFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
-    const HRESULT hr = FSilk.Query(static_cast<IInFolderElement*>(this), IID, Out);
+    const HRESULT hr = FSilk.QueryInterface(static_cast<IInFolderElement*>(this), IID, Out);
     return hr == S_OK ? hr : TSimpleDbELement::QueryInterface(IID, Out);
 }
 

@@ -8,6 +8,8 @@
 
 #include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.DbFillAbleEment.h"
+#include "elements/Sql.ElementCommand.h"
+#include "elements/velm.ActionsTarget.h"
 
 #include "core/uUIdef.h"
 
@@ -19,8 +21,6 @@
 class QAction;
 
 namespace kv {
-
-class TSilkElement;
 
 // A folder of a base-data tree.
 class IPathFolder : public virtual IElement {
@@ -81,24 +81,6 @@ inline constexpr int BeStatusDeleted = -2;
 QString FolderFullPath(IPathFolder* Folder);
 QString FolderTopCaption(IPathFolder* Folder);
 
-// The silk of an element, made on the first request of ITeamSilk or IUISilk.
-class TLazySilk {
-public:
-    TLazySilk();
-    ~TLazySilk();
-    TLazySilk(const TLazySilk&) = delete;
-    TLazySilk& operator=(const TLazySilk&) = delete;
-
-    TSilkElement& Get(IInterface* Controller);
-    // Null until it was asked for: nobody has linked a view or team yet.
-    TSilkElement* IfMade() const { return FSilk.get(); }
-    // Answers S_OK with the silk for ITeamSilk and IUISilk, S_FALSE for any other interface.
-    HRESULT Query(IInterface* Controller, const TGUID& IID, Ref<IInterface>& Out);
-
-private:
-    std::unique_ptr<TSilkElement> FSilk;
-};
-
 // Invariants:
 //  1. A command changes the element in memory only after its batch answered 0; a refusal
 //     (raised before any question) and a failed batch leave book and element as they were.
@@ -113,7 +95,8 @@ class TDbAtomBeElement : public TDbKeyRWFillAbleElement,
                          public virtual IBaseElement,
                          public virtual IFilterObject,
                          public virtual ITypedElement,
-                         public virtual IContextMenuAble {
+                         public virtual IContextMenuAble,
+                         public TActionsTargetOwner {
 public:
     TDbAtomBeElement();
     ~TDbAtomBeElement() override;
@@ -212,7 +195,7 @@ protected:
     virtual QString DisableSql();
     virtual QString EnableSql();
 
-    TLazySilk& Silk() { return FSilk; }
+    TSilkElement* Silk() { return FSilk.Peek(); }
 
 private:
     // The row statements of this element's row.
@@ -233,8 +216,10 @@ private:
     // The guards that delete, enable and disable share, in their order, before their checks.
     void CheckRowCommand(const QString& OpName, bool (TDbAtomBeElement::*HasPower)(), int ActionBit);
     HRESULT ChangeStatus(const TStatusCommand& Command, bool IsSlience);
+    // The batch delete: Delete without a question or box, after one question for all.
+    Ref<IActionsTarget> BuildActionsTarget() override;
 
-    TLazySilk FSilk;
+    TElementSilk FSilk;
 };
 
 // A base-data element kept in a folder of its kind's tree.
@@ -249,6 +234,10 @@ public:
     virtual Ref<IPathFolder> Get_PathFolder();
     QString Get_FolderPath() override { return FolderTopCaption(Get_PathFolder().get()); }
     QString Get_FullPath() override { return FolderFullPath(Get_PathFolder().get()); }
+    // Keeps Folder as the element's folder when it is the folder of GetPathIID.
+    void LinkPathFolder(const Ref<IPathFolder>& Folder) {
+        if (Folder && Folder->IID() == GetPathIID()) FPathFolder = Folder;
+    }
 
 private:
     Ref<IPathFolder> FPathFolder;
@@ -275,12 +264,16 @@ public:
     virtual Ref<IPathFolder> Get_PathFolder();
     QString Get_FolderPath() override { return FolderTopCaption(Get_PathFolder().get()); }
     QString Get_FullPath() override { return FolderFullPath(Get_PathFolder().get()); }
+    // Keeps Folder as the parent when it is the folder of GetPathIID.
+    void LinkPathFolder(const Ref<IPathFolder>& Folder) {
+        if (Folder && Folder->IID() == GetPathIID()) FPathFolder = Folder;
+    }
 
 protected:
-    TLazySilk& Silk() { return FSilk; }
+    TSilkElement* Silk() { return FSilk.Peek(); }
 
 private:
-    TLazySilk FSilk;
+    TElementSilk FSilk;
     Ref<IPathFolder> FPathFolder;
 };
 

@@ -484,6 +484,24 @@ TEST_F(TBaseElementTest, BatchDeleteAsksOnce) {
     EXPECT_EQ(Ui.Shown[0].Text, u"确定批量删除"_qs);
 }
 
+// The list's batch delete: one question for all, then each element deletes without a box.
+TEST_F(TBaseElementTest, BatchDeleteLineDeletesSilently) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    const Ref<IActionsTarget> target = Supports<IActionsTarget>(Read(iid));
+    ASSERT_TRUE(target);
+    QString title;
+    int32_t catalog = 0;
+    ASSERT_TRUE(target->GetCmdInfo(BeBatchDeleteCmdID, title, catalog));
+    EXPECT_EQ(title, u"删除"_qs);
+    EXPECT_EQ(catalog, 40);
+    Ref<IInterface> param;
+    Ui.AnswerQuestion(true);
+    EXPECT_TRUE(target->BeginBatch(BeBatchDeleteCmdID, nullptr, param));
+    EXPECT_EQ(target->ExecuteCmd(BeBatchDeleteCmdID, param.get(), nullptr), S_OK);
+    EXPECT_EQ(Ui.Shown.size(), 1);
+    EXPECT_TRUE(StoredStatus(iid).IsClear());
+}
+
 TEST_F(TBaseElementTest, DeleteLeavesTheTeams) {
     Ref<TTestStoreRoom> room = Read(AddStoreRoom(u"一库"_qs));
     const Ref<TRecordingTeam> team = MakeRef<TRecordingTeam>();

@@ -1,0 +1,228 @@
+// A folder of a base-data tree (wares, customers, providers, link men) as an element: its own
+// row in the kind's folder table, its child folders and its documents read by SQL and shown as
+// one list (folders first), the folder commands (new folder, rename, delete when empty, save
+// the shown order, new document, import of prepared rows, moving dropped documents into it),
+// sums, sort and search through the whole subtree, and the path parts "items[...]" and
+// "folders[...]" below it. The folder does not know its kind: a subclass supplies the base type
+// and turns rows and IIDs into child folders and documents.
+#pragma once
+
+#include "elements/Sql.DbAtomBeElement.h"
+#include "elements/Sql.DbCollection.h"
+#include "elements/Sql.DbSynax.h"
+
+#include "accountbook/Velm.AccountBook.Datastruct.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kv {
+
+class TDBPathFolder;
+
+// The folder tree view asks for a folder's menu with this GUID.
+inline constexpr TGUID FolderViewUIGUID = TGUID::FromLiteral("{630D5607-772B-4B2B-B4A6-574D9B008053}");
+
+// Compares two cell values: -1, 0 or 1; Comparable false when the two cannot be ordered. The
+// cell-set helpers fill it at start-up; while it is empty numbers compare as numbers and
+// anything else as text.
+using TCellValueCompare = std::function<int(const Variant& A, const Variant& B, bool& Comparable)>;
+TCellValueCompare& CellValueCompareSlot();
+// Whether a cell (its value and style word) satisfies the value filter FilterData that the user
+// set on a column. The cell-set helpers fill it at start-up; while it is empty nothing matches.
+using TCellValueFilter = std::function<bool(IInterface* FilterData, const Variant& Cell, uint32_t Style)>;
+TCellValueFilter& CellValueFilterSlot();
+
+// One child list of a folder: its child folders or its documents, read by the folder's SQL,
+// keeping its element objects across re-reads; an element that leaves drops out.
+class TFolderChildList : public TDbReadAbleCollection, public virtual ITeam {
+public:
+    TFolderChildList(TDBPathFolder* Folder, bool Documents);
+
+    TGUID IID() override;
+    QString Caption() override;
+    QString Hint() override { return TypeName(); }
+    QString TypeName() override;
+    QString ElementType() override;
+    void RemoveElement(IInterface* Element) override { RemoveFromList(GetElements().get(), Element); }
+    // Appends an element made or moved here and makes the list its team.
+    void Append(const Ref<IInterface>& Element);
+
+protected:
+    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override;
+    QString ReadSql() override;
+    QString CntSql() override;
+
+private:
+    TDBPathFolder* FFolder; // the folder owns the list
+    bool FDocuments;
+};
+
+// Invariants:
+//  1. The shown rows are the child folders, then the documents, each in its list order
+//     (Frequency, then EstablishTime); a read rebuilds them only when it answered 0.
+//  2. Child folders are read once and then kept; documents are read on every read.
+//  3. A command changes the folder or its lists only after its batch answered 0; refusals are
+//     raised before any question and leave book and lists as they were.
+//  4. Moves, new folders, new documents and imports update the loaded lists in place.
+class TDBPathFolder : public TDbPathAtomFolder,
+                      public virtual IPathFolder,
+                      public virtual IViewElement,
+                      public virtual ICollection,
+                      public virtual ISynchronizationAble,
+                      public virtual IVArryPersistence,
+                      public virtual ITeam,
+                      public virtual ISyntax,
+                      public virtual IDropTargetContainer,
+                      public virtual IContextMenuAble {
+public:
+    TDBPathFolder();
+    ~TDBPathFolder() override;
+
+    TVelmDataView::PathFolder Detail;
+
+    // ---- Identity and row ----
+    TGUID IID() override { return Detail.IID; }
+    QString Caption() override { return Detail.FolderName; }
+    QString Hint() override { return Detail.FolderName; }
+    QString TypeName() override { return u"文件夹"_qs; }
+    TGUID GetPathIID() override { return Detail.PathIID; }
+    void SetPathIID(const TGUID& Value) override { Detail.PathIID = Value; }
+    bool IsRootFolder() override { return Detail.PathIID == GUID_NULL; }
+    Ref<IPathFolder> Get_PathFolder() override { return TDbPathAtomFolder::Get_PathFolder(); }
+    void SetUniqueIID(const TGUID& Value) { Detail.IID = Value; }
+    // Column Index of the folder row (IID, PathIID, FolderName, Comments, EstablishTime,
+    // ModifiedTime, Internal, Frequency); Null is ignored; index 0 raises for a text that is
+    // no GUID.
+    void Set_Value(int Index, const Variant& Value);
+    HRESULT LoadVArry(const QList<Variant>& VArry) override;
+    // Reads the folder's own row; 0 read, 1 no row. Raises on a failed query.
+    HRESULT SynchronizeRow();
+    int Get_RowStatus() const { return FRowStatus; }
+    void Set_RowStatus(int Value) { FRowStatus = Value; }
+
+    // ---- Kind (a subclass supplies the children) ----
+    virtual Ref<IInterface> D_VarArryToElement(const QList<Variant>& ArrList) = 0;
+    virtual Ref<IInterface> D_IIDToElement(const TGUID& IID) = 0;
+    virtual Ref<IInterface> F_VarArryToElement(const QList<Variant>& ArrList) = 0;
+    // The new-document dialog loop; the saved documents.
+    virtual QList<Ref<IInterface>> D_New() { return {}; }
+    virtual QString Get_DocFdList();
+    virtual QString Get_DocTbName();
+    virtual QString Get_FolderTbName();
+    virtual QString Get_DocName();
+    virtual bool HasDeletePower();
+    virtual bool HasRenamePower();
+    virtual bool HasNewPower();
+    // False with the reason when the folder may not be deleted.
+    virtual bool Check_Delete(QString&) { return true; }
+
+    // ---- Statements ----
+    virtual QString InsertSQL();
+    virtual QString NewChildFolderSQL(const TGUID& IID, const QString& FolderName);
+    // The row of a new child folder: its IID and name below this folder, no comments.
+    TVelmDataView::PathFolder ChildFolderRow(const TGUID& IID, const QString& FolderName);
+    QString ReadSql();
+    QString DeleteSql();
+    QString RenameSql(const QString& NewName);
+    QString ChildFolderCountSql();
+    QString ChildFoldersSql();
+    QString ChildDocumentCountSql();
+    // Without the right to see disabled rows only documents with Status=0.
+    QString EnabledChildDocumentCountSql();
+    QString ChildDocumentsSql();
+    QString MoveDocumentSql(const TGUID& Document);
+    QString NameTakenSql(const QString& Name);
+
+    // ---- Lists ----
+    TFolderChildList& ChildFolders() { return *FChildFolders; }
+    TFolderChildList& Documents() { return *FDocuments; }
+    // The shown rows: child folders, then documents.
+    Ref<IInterfaceList> Get_Elements() override { return FElements; }
+    // Reads the own row and the child folders unless read, the documents always, and rebuilds
+    // the shown rows when the result is 0. The result is the largest of 0 and the two lists'
+    // results, so a failed read (negative) still rebuilds from what the lists hold.
+    HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) override;
+    int Get_Synstatus() override { return FSynstatus; }
+    void Set_SynStatus(int Value) override { FSynstatus = Value; }
+    bool QueryIsDirty() override { return false; }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return this; }
+    int ViewBy() override { return 1; }
+    Variant Data() override { return {}; }
+    void RemoveElement(IInterface* Element) override;
+
+    // ---- Commands: 0 done, 1 declined or not written, E_FAIL after an error box ----
+    HRESULT Delete(bool IsSlience);
+    HRESULT Rename();
+    HRESULT NewFolder();
+    HRESULT NewElementEvent();
+    // Writes each shown row's position as its Frequency.
+    HRESULT NativeSetChildSequence(bool IsSlience, IProgressTaskCallback* PtaskCB);
+    // Writes every filled-in prepared row (IRow, written by Synchronization direction 1) and
+    // adds the saved documents; rows that fail are named to the user in one box afterwards.
+    // 0 done, 1 stopped.
+    HRESULT ImportInFolder(IInterfaceList* Alist, IProgressTaskCallback* PtaskCB);
+    // "新建文件夹", or "新建文件夹(n)" with the first n from 2 that no loaded child folder has.
+    QString ProposeFolderName();
+
+    // ---- Drop of element lists: documents of this kind move here ----
+    Qt::DropAction DragOver(const QMimeData* Data) override;
+    HRESULT Drop(const QMimeData* Data, Qt::DropAction& Effect) override;
+    // From the last entry to the first; 0 done, 1 stopped.
+    HRESULT DropElements(IInterfaceList* List, IProgressTaskCallback* PtaskCB);
+
+    // ---- Operators over the shown rows ----
+    // The cell of absolute column Column of row Row; Unassigned out of range.
+    Variant InnerCell(int Column, int Row);
+    // The style word of that cell: the row's own, or plain text.
+    uint32_t InnerStyle(int Column, int Row);
+    // 0 documents shown, 1 only child folders, -1 none.
+    int Layout();
+    // Sorts the shown rows by the columns in order; 0 done, 1 stopped (rows partly sorted).
+    HRESULT Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* PtaskCB);
+    // Adds the numeric cells of the column; true when the user stopped (Sum partial).
+    bool SumColumn(int Column, double& Sum, IProgressTaskCallback* PtaskCB);
+    // The shown rows whose cell of the column satisfies the value filter; a stop keeps the rows
+    // found so far.
+    Ref<IInterfaceList> FilterByCellValue(int Column, IInterface* FilterData, IProgressTaskCallback* PtaskCB);
+    // The documents matching the text in this folder and every folder below it.
+    Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB);
+    // The document of that IID in this folder or below it, reading lists not yet read.
+    Ref<IInterface> FindByIID(const TGUID& IID, IProgressTaskCallback* PtaskCB);
+    // The same among what is loaded, reading nothing.
+    Ref<IInterface> FindLoadedByIID(const TGUID& IID);
+
+    // ---- Paths ----
+    // "items[<IID>]": the document; "folders[<IID>]": the folder; any case.
+    Ref<IInterface> GetAttrbute(const QString& Synax) override;
+    uint32_t Get_LastTouchTickCount() override { return FLastTouchTickCount; }
+
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
+protected:
+    void AccountBookChanged(ISqlAccountBookElement* Value) override;
+    // Adds an element to a child list and the shown rows and registers both as its teams.
+    void AppendChild(TFolderChildList& List, const Ref<IInterface>& Element);
+    void RefreshViews();
+
+private:
+    // The guards of the folder commands: IID, the root (when Root), the right, the link.
+    void CheckCommand(const QString& OpName, bool Root, bool (TDBPathFolder::*HasPower)());
+    // The dialect's literal of the folder's IID.
+    QString IIDSql();
+    void Rebuild();
+    // Reads a child list unless it is read.
+    HRESULT SyncByStatus(TFolderChildList& List, IProgressTaskCallback* PtaskCB);
+
+    Ref<TFolderChildList> FChildFolders;
+    Ref<TFolderChildList> FDocuments;
+    Ref<IInterfaceList> FElements;
+    int FSynstatus = SynStatusBlank;
+    int FRowStatus = SynStatusBlank;
+    uint32_t FLastTouchTickCount = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,515 @@
+// Folders of the ware tree on a real book: the shown rows and their order, what a re-read
+// reads, the refusals of the folder commands, new folders, drops, search through the subtree,
+// sort and sums, the import of prepared rows, paths and menus.
+#include "elements/Orvane.DbFolder.h"
+#include "elements/Sql.DbPathBaseElement.h"
+#include "elements/tests/TestBook.h"
+
+#include "accountbook/tests/TestRights.h"
+#include "core/UIService.h"
+#include "core/tests/RecordingTaskCB.h"
+#include "core/tests/TestApp.h"
+#include "core/uCommClass.h"
+
+#include <QAction>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kv::test {
+namespace {
+
+// The ware kind; the root folder of its tree has the same GUID.
+constexpr TGUID WareType = TGUID::FromLiteral("{406664D3-0A68-4747-8341-D719F84F29E9}");
+constexpr int32_t AllRights = 0x3F;
+constexpr int32_t NoViewDisabled = AllRights & ~(1 << 4);
+
+class TTestModel : public TEmptyDataBaseModel {
+public:
+    QString Get_BFdList(const TGUID&) override {
+        return QString::fromUtf16(PathBaseElementPremColumnList) + u",WareName,InPrice"_qs;
+    }
+    QString Get_BTbName(const TGUID&) override { return u"EWare"_qs; }
+    QString Get_FolderTbName(const TGUID&) override { return u"EWareFolder"_qs; }
+    QString Get_BName(const TGUID&) override { return u"配件"_qs; }
+};
+
+// A ware: a list row (name, price) and, for imports, a prepared row. A name starting with "!"
+// makes an insert that the book refuses.
+class TWare : public TDBPathBaseElement, public virtual IPriorityListItem, public virtual IRow {
+public:
+    QString Name;
+    double Price = 0;
+
+    TGUID IID() override { return TDBPathBaseElement::IID(); }
+    TGUID Class_BtypeIID() override { return WareType; }
+    QString Caption() override { return Name; }
+    QString GetFilterText() override { return Name; }
+    QString Content() override { return Name; }
+    void Clear() override { TDBPathBaseElement::Clear(); }
+    // IPriorityListItem
+    int ColumnCount() override { return 2; }
+    QString Columns(int Index) override { return Index == 0 ? u"名称"_qs : u"进价"_qs; }
+    Variant Values(int Index) override { return Index == 0 ? Variant(Name) : Variant(Price); }
+    int ColumnsPriority(int) override { return 0; }
+    uint32_t ColumnStyle(int) override { return 0; }
+    // IRow
+    int Get_ColumnCount() override { return 2; }
+    QString Get_ColumnCaption(int Index) override { return Columns(Index); }
+    uint32_t Get_ColumnStyle(int) override { return 0; }
+    Variant Get_ColumnRichValue(int Index) override { return Values(Index); }
+    Variant Get_ColumnValue(int Index) override { return Values(Index); }
+    void Set_ColumnValue(int, const Variant&) override {}
+    bool QueryIsAssigned() override { return !Name.isEmpty(); }
+    bool QueryIsIntegrity(int&, QString&) override { return true; }
+
+protected:
+    void Set_Value(int Index, const Variant& Value) override {
+        if (SetPremValue(Index, Value)) return;
+        if (Index == PathBaseElementPremColumnCount)
+            TVarOp{Value}.AsString(Name);
+        else
+            TVarOp{Value}.AsDouble(Price);
+    }
+    QString InsertSql() override {
+        if (Name.startsWith(u'!')) return u"insert into EWare(NoSuchColumn) values (1);"_qs;
+        return Format(u"insert into EWare(IID,PathIID,Status,WareName,InPrice) values (%s,%s,0,%s,%s);",
+                      {G(PremDetail.IID), G(PremDetail.PathIID), S(Name), QString::number(Price)});
+    }
+    QString UpdateSql() override {
+        return Format(u"update EWare set WareName=%s where IID=%s;", {S(Name), G(PremDetail.IID)});
+    }
+};
+
+class TWareFolder : public TKvConvertPathFolder {
+protected:
+    Ref<IFolderConvert> Init_FolderConvert() override { return MakeRef<TFolderConvert<TWareFolder, TWare>>(); }
+};
+
+class TImportConvert : public TLifeObject, public virtual IImportConvert {
+public:
+    QString ElementType() override { return u"配件"_qs; }
+    Ref<IInterface> VarArryToElement(const QList<Variant>&, int) override { return {}; }
+    QStringList GetColumnNames() override { return {u"名称"_qs}; }
+};
+
+class TImportingFolder : public TWareFolder {
+protected:
+    Ref<IImportConvert> Init_ImportConvert() override { return MakeRef<TImportConvert>(); }
+};
+
+class TFolderBook : public TTestBook {
+public:
+    TFolderBook() : TTestBook(TTestBook::Open(u":memory:"_qs)->Get_SqlDataConn()) {
+        User = MakeRef<TFakeAccount>(u"张三"_qs, QString());
+        User->Grant(WareType, AllRights);
+        Account = User;
+    }
+    Ref<IDataBaseModel> Get_DataBaseModel() override { return Model; }
+    Ref<IInterface> Get_BaseFolder(const TGUID&, const TGUID& Folder, IInterface*) override {
+        const auto convert = MakeRef<TFolderConvert<TWareFolder, TWare>>();
+        convert->Set_AccountBook(this);
+        return convert->F_IIDToElement(nullptr, Folder);
+    }
+
+    Ref<TFakeAccount> User;
+    Ref<TTestModel> Model = MakeRef<TTestModel>();
+};
+
+class TFolderTest : public ::testing::Test {
+protected:
+    TTestApp App;
+    Ref<TFolderBook> Book = MakeRef<TFolderBook>();
+    TScriptedUIService Ui;
+    Ref<TFolderConvert<TWareFolder, TWare>> Convert = [this] {
+        auto convert = MakeRef<TFolderConvert<TWareFolder, TWare>>();
+        convert->Set_AccountBook(Book.get());
+        return convert;
+    }();
+
+    void Run(const QString& Sql) { ASSERT_EQ(Book->Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+    Variant Value(const QString& Sql) {
+        Variant v;
+        Book->Get_SqlDataConn()->ExecuteOneValueSql(Sql, v);
+        return v;
+    }
+    TGUID AddFolder(const QString& Name, const TGUID& Parent, int Frequency = 0) {
+        const TGUID iid = CreateRandomGUID();
+        Run(Format(u"insert into EWareFolder(IID,PathIID,FolderName,Frequency) values (%s,%s,%s,%d);",
+                   {G(iid), G(Parent), S(Name), Frequency}));
+        return iid;
+    }
+    TGUID AddWare(const QString& Name, const TGUID& Folder, int Frequency = 0, double Price = 0, int Status = 0) {
+        const TGUID iid = CreateRandomGUID();
+        Run(Format(u"insert into EWare(IID,PathIID,Status,WareName,InPrice,Frequency,ModifiedTime) values "
+                   u"(%s,%s,%d,%s,%s,%d,#2015-07-05 08:00:00#);",
+                   {G(iid), G(Folder), Status, S(Name), QString::number(Price), Frequency}));
+        return iid;
+    }
+    Ref<TWareFolder> Folder(const TGUID& IID) {
+        Ref<TWareFolder> folder(dynamic_cast<TWareFolder*>(Convert->F_IIDToElement(nullptr, IID).get()));
+        EXPECT_TRUE(folder);
+        return folder;
+    }
+    // The captions of the shown rows after a read.
+    static QStringList Rows(TDBPathFolder& Folder) {
+        QStringList captions;
+        const Ref<IInterfaceList> rows = Folder.Get_Elements();
+        for (int i = 0; i < rows->Count(); ++i)
+            captions << Supports<IElement>(rows->Get(i))->Caption();
+        return captions;
+    }
+    static QStringList Captions(IInterfaceList* List) {
+        QStringList captions;
+        for (int i = 0; i < List->Count(); ++i)
+            captions << Supports<IElement>(List->Get(i))->Caption();
+        return captions;
+    }
+    TGUID PathOf(const TGUID& Ware) {
+        return TGUID::TryParse(Value(Format(u"select PathIID from EWare where IID=%s;", {G(Ware)})).ToString())
+            .value_or(GUID_NULL);
+    }
+};
+
+} // namespace
+
+TEST_F(TFolderTest, FoldersComeFirstAndAReReadReadsOnlyTheDocuments) {
+    AddFolder(u"丙"_qs, WareType, 2);
+    AddFolder(u"甲"_qs, WareType, 0);
+    AddFolder(u"乙"_qs, WareType, 1);
+    AddWare(u"后"_qs, WareType, 5);
+    AddWare(u"先"_qs, WareType, 1);
+    AddWare(u"停用"_qs, WareType, 0, 0, -1);
+    Ref<TWareFolder> root = Folder(WareType);
+    EXPECT_TRUE(root->IsRootFolder());
+    EXPECT_EQ(root->Caption(), u"配件"_qs);
+
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(Rows(*root), (QStringList{u"甲"_qs, u"乙"_qs, u"丙"_qs, u"停用"_qs, u"先"_qs, u"后"_qs}));
+    EXPECT_EQ(root->Layout(), 0);
+
+    // New rows in the book: only the documents are read again; without the right to see
+    // disabled rows the disabled ware is gone.
+    AddFolder(u"丁"_qs, WareType, 3);
+    AddWare(u"新"_qs, WareType, 9);
+    Book->User->Grant(WareType, NoViewDisabled);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(Rows(*root), (QStringList{u"甲"_qs, u"乙"_qs, u"丙"_qs, u"先"_qs, u"后"_qs, u"新"_qs}));
+
+    // A folder with only child folders shows their layout; an empty one none.
+    const Ref<TWareFolder> a = Folder(AddFolder(u"子"_qs, WareType));
+    AddFolder(u"孙"_qs, a->IID());
+    ASSERT_EQ(a->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(a->Layout(), 1);
+    EXPECT_EQ(a->InnerCell(1, 0).ToString(), u"孙"_qs);
+    const Ref<TWareFolder> empty = Folder(AddFolder(u"空"_qs, WareType));
+    ASSERT_EQ(empty->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(empty->Layout(), -1);
+}
+
+TEST_F(TFolderTest, CommandsRefuseBeforeAnyQuestion) {
+    const TGUID withDisabled = AddFolder(u"有停用"_qs, WareType);
+    AddWare(u"停用"_qs, withDisabled, 0, 0, -1);
+    const TGUID withChild = AddFolder(u"有子"_qs, WareType);
+    AddFolder(u"子"_qs, withChild);
+    const TGUID sibling = AddFolder(u"乙"_qs, WareType);
+    Q_UNUSED(sibling);
+    Book->User->Grant(WareType, NoViewDisabled); // the emptiness count still sees the disabled ware
+
+    struct {
+        TGUID Folder;
+        bool Rename;
+        QString NewName;
+        QString Caption;
+        QString Text;
+    } cases[] = {
+        {WareType, false, {}, u"删除中断"_qs, u"配件为系统内置数据,无法进行删除"_qs},
+        {WareType, true, {}, u"重命名中断"_qs, u"配件为系统内置数据,无法进行重命名"_qs},
+        {withDisabled, false, {}, u"删除中断"_qs, u"文件夹有停用不为空,无法进行删除"_qs},
+        {withChild, false, {}, u"删除中断"_qs, u"文件夹有子不为空,无法进行删除"_qs},
+        {withChild, true, u"乙"_qs, u"重命名中断"_qs, u"文件名乙已存在,重命名取消"_qs},
+    };
+    for (const auto& c : cases) {
+        Ui.Shown.clear();
+        if (!c.NewName.isEmpty()) Ui.AnswerInput(c.NewName);
+        const Ref<TWareFolder> folder = Folder(c.Folder);
+        EXPECT_EQ(c.Rename ? folder->Rename() : folder->Delete(false), E_FAIL) << c.Text.toStdString();
+        ASSERT_EQ(Ui.ShownOf(TUIKind::Error).size(), 1) << c.Text.toStdString();
+        EXPECT_EQ(Ui.ShownOf(TUIKind::Error)[0].Caption, c.Caption);
+        EXPECT_EQ(Ui.ShownOf(TUIKind::Error)[0].Text, c.Text);
+        EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty());
+    }
+    EXPECT_EQ(Value(u"select count(1) from EWareFolder;"_qs).ToInt(), 5); // the root and ours
+    EXPECT_EQ(Value(Format(u"select FolderName from EWareFolder where IID=%s;", {G(withChild)})).ToString(),
+              u"有子"_qs);
+
+    // Without the right, nothing is asked either.
+    Ui.Shown.clear();
+    Book->User->Grant(WareType, 0);
+    EXPECT_EQ(Folder(sibling)->Delete(false), E_FAIL);
+    EXPECT_EQ(Ui.Shown.size(), 1);
+    EXPECT_EQ(Ui.Shown[0].Text, u"无权限对文件夹进行删除"_qs);
+}
+
+TEST_F(TFolderTest, RenameToItsOwnNameAndDeleteAnEmptyFolder) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    Run(Format(u"update EWareFolder set EstablishTime=#2015-07-05 08:00:00# where IID=%s;", {G(a)}));
+    const Ref<TWareFolder> folder = Folder(a);
+    Ui.AnswerInput(u"甲"_qs);
+    EXPECT_EQ(folder->Rename(), S_OK);
+    EXPECT_TRUE(Ui.ShownOf(TUIKind::Error).isEmpty());
+    EXPECT_EQ(Value(Format(u"select count(1) from EWareFolder where IID=%s and EstablishTime=#2015-07-05 08:00:00#;",
+                           {G(a)}))
+                  .ToInt(),
+              0); // a rename stamps the time anew
+    Ui.AnswerInput(u"乙"_qs);
+    EXPECT_EQ(folder->Rename(), S_OK);
+    EXPECT_EQ(folder->Caption(), u"乙"_qs);
+
+    // The parent's lists drop the deleted folder.
+    const Ref<TWareFolder> root = Folder(WareType);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    const int before = root->Get_Elements()->Count();
+    const Ref<IInterface> shown = root->ChildFolders().GetElements()->Get(0);
+    auto* child = dynamic_cast<TWareFolder*>(shown.get());
+    ASSERT_TRUE(child);
+    Ui.AnswerQuestion(false);
+    EXPECT_EQ(child->Delete(false), S_FALSE);
+    Ui.AnswerQuestion(true);
+    EXPECT_EQ(child->Delete(false), S_OK);
+    EXPECT_EQ(Ui.ShownOf(TUIKind::YesNo)[0].Text, u"确认要删除乙\r\n"_qs);
+    EXPECT_EQ(Value(Format(u"select count(1) from EWareFolder where IID=%s;", {G(a)})).ToInt(), 0);
+    EXPECT_EQ(root->Get_Elements()->Count(), before - 1);
+    EXPECT_EQ(root->ChildFolders().GetElements()->Count(), 0);
+}
+
+TEST_F(TFolderTest, NewFolderProposesTheFirstFreeName) {
+    const Ref<TWareFolder> root = Folder(WareType);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(root->ProposeFolderName(), u"新建文件夹"_qs);
+    AddFolder(u"新建文件夹(2)"_qs, WareType);
+    AddFolder(u"新建文件夹"_qs, WareType);
+    const Ref<TWareFolder> again = Folder(WareType);
+    ASSERT_EQ(again->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(again->ProposeFolderName(), u"新建文件夹(3)"_qs);
+
+    Ui.CancelInput();
+    EXPECT_EQ(again->NewFolder(), S_FALSE);
+    Ui.AnswerInput(u"刹车"_qs);
+    EXPECT_EQ(again->NewFolder(), S_OK);
+    EXPECT_EQ(Value(u"select count(1) from EWareFolder where FolderName='刹车';"_qs).ToInt(), 1);
+    EXPECT_EQ(Rows(*again).last(), u"刹车"_qs);
+    EXPECT_EQ(again->ChildFolders().GetElements()->Count(), 3);
+}
+
+TEST_F(TFolderTest, DroppedDocumentsMoveUnlessTheyAreThereOrForeign) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    const TGUID b = AddFolder(u"乙"_qs, WareType);
+    const TGUID here = AddWare(u"已在"_qs, a);
+    const TGUID there = AddWare(u"外来"_qs, b);
+    const Ref<TWareFolder> target = Folder(a);
+    const Ref<TWareFolder> source = Folder(b);
+    ASSERT_EQ(target->Synchronization(0, nullptr), S_OK);
+    ASSERT_EQ(source->Synchronization(0, nullptr), S_OK);
+    // An element of no row of the table: it stays where it is.
+    const Ref<TWare> unsaved = MakeRef<TWare>();
+    unsaved->Set_AccountBook(Book.get());
+    unsaved->SetUniqueIID(CreateRandomGUID());
+    unsaved->SetPathIID(b);
+
+    const Ref<IInterfaceList> dragged = MakeRef<TInterfaceList>();
+    dragged->Add(target->Documents().GetElements()->Get(0));
+    dragged->Add(source->Documents().GetElements()->Get(0));
+    dragged->Add(Ref<IInterface>(static_cast<IViewElement*>(unsaved.get())));
+    TInterfaceListMimeData data(dragged);
+    EXPECT_EQ(target->DragOver(&data), Qt::MoveAction);
+    QMimeData other;
+    EXPECT_EQ(target->DragOver(&other), Qt::IgnoreAction);
+
+    EXPECT_EQ(target->DropElements(dragged.get(), nullptr), S_OK);
+    EXPECT_EQ(PathOf(there), a);
+    EXPECT_EQ(PathOf(here), a);
+    EXPECT_EQ(Value(Format(u"select count(1) from EWare where IID=%s and ModifiedTime=#2015-07-05 08:00:00#;",
+                           {G(here)}))
+                  .ToInt(),
+              1);
+    EXPECT_EQ(unsaved->GetPathIID(), b);
+    EXPECT_EQ(Rows(*target), (QStringList{u"已在"_qs, u"外来"_qs}));
+    EXPECT_TRUE(Rows(*source).isEmpty());
+    EXPECT_EQ(source->Documents().GetElements()->Count(), 0);
+}
+
+TEST_F(TFolderTest, SearchReachesEveryLevelOfTheTree) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    const TGUID deep = AddFolder(u"甲一"_qs, a);
+    AddWare(u"刹车盘"_qs, WareType);
+    AddWare(u"滤清器"_qs, a);
+    const TGUID pad = AddWare(u"刹车片"_qs, deep);
+    const Ref<TWareFolder> root = Folder(WareType);
+    EXPECT_FALSE(root->FindLoadedByIID(pad));
+    EXPECT_EQ(Captions(root->FilterByText(u"刹车"_qs, nullptr).get()), (QStringList{u"刹车盘"_qs, u"刹车片"_qs}));
+    EXPECT_EQ(Captions(root->FilterByText(u"lqq"_qs, nullptr).get()), QStringList{u"滤清器"_qs});
+    const Ref<IInterface> found = root->FindLoadedByIID(pad);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(root->FindByIID(pad, nullptr).get(), found.get());
+    EXPECT_FALSE(root->FindByIID(CreateRandomGUID(), nullptr));
+}
+
+TEST_F(TFolderTest, SortAndSumOverTheShownRows) {
+    AddFolder(u"夹"_qs, WareType);
+    AddWare(u"b"_qs, WareType, 0, 2.5);
+    AddWare(QString(), WareType, 1, 1);
+    AddWare(u"a"_qs, WareType, 2, 4);
+    const Ref<TWareFolder> root = Folder(WareType);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    double sum = 0;
+    EXPECT_FALSE(root->SumColumn(1, sum, nullptr));
+    EXPECT_DOUBLE_EQ(sum, 7.5);
+    CellValueFilterSlot() = [](IInterface*, const Variant& Cell, uint32_t) {
+        return Cell.IsNumeric() && Cell.ToDouble() > 2;
+    };
+    EXPECT_EQ(Captions(root->FilterByCellValue(1, nullptr, nullptr).get()), (QStringList{u"b"_qs, u"a"_qs}));
+    CellValueFilterSlot() = nullptr;
+
+    struct {
+        bool Descending;
+        QStringList Order;
+    } cases[] = {
+        {false, {QString(), u"a"_qs, u"b"_qs, u"夹"_qs}},
+        {true, {u"夹"_qs, u"b"_qs, u"a"_qs, QString()}}, // an empty text last
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(root->Sort({0}, c.Descending, nullptr), S_OK);
+        EXPECT_EQ(Rows(*root), c.Order);
+    }
+    // The shown order is saved as each document's position; a re-read keeps it.
+    EXPECT_EQ(root->NativeSetChildSequence(true, nullptr), S_OK);
+    EXPECT_EQ(Value(u"select Frequency from EWare where WareName='a';"_qs).ToInt(), 2);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(Rows(*root), (QStringList{u"夹"_qs, u"b"_qs, u"a"_qs, QString()}));
+}
+
+// Cells that cannot be compared answer by their text alone, which is no strict order; the sort
+// still ends within the rows, and a stop leaves every row once.
+TEST_F(TFolderTest, SortEndsWithinTheRowsAndStops) {
+    for (int i = 0; i < 40; ++i)
+        AddWare(i % 3 ? QString() : QString::number(i), WareType, i);
+    const Ref<TWareFolder> root = Folder(WareType);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    QStringList before = Rows(*root);
+    std::sort(before.begin(), before.end());
+
+    CellValueCompareSlot() = [](const Variant&, const Variant&, bool& Comparable) {
+        Comparable = false;
+        return 0;
+    };
+    for (bool descending : {false, true}) {
+        EXPECT_EQ(root->Sort({0}, descending, nullptr), S_OK);
+        QStringList after = Rows(*root);
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+    }
+
+    // A slow comparison reaches the stop question; the user stops.
+    CellValueCompareSlot() = [](const Variant& A, const Variant& B, bool& Comparable) {
+        QThread::msleep(15);
+        Comparable = true;
+        return QString::compare(A.ToString(), B.ToString()) < 0 ? -1 : 1;
+    };
+    const Ref<TRecordingTaskCB> callback = MakeRef<TRecordingTaskCB>();
+    callback->StopWhen = [] { return true; };
+    EXPECT_EQ(root->Sort({0}, false, callback.get()), S_FALSE);
+    CellValueCompareSlot() = nullptr;
+    QStringList after = Rows(*root);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(TFolderTest, ImportAddsTheSavedRowsAndNamesTheFailedOne) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    const Ref<TWareFolder> folder = Folder(a);
+    ASSERT_EQ(folder->Synchronization(0, nullptr), S_OK);
+    const Ref<IInterfaceList> rows = MakeRef<TInterfaceList>();
+    for (const QString& name : {u"机油"_qs, u"!坏行"_qs, QString(), u"火花塞"_qs}) {
+        const Ref<TWare> ware = MakeRef<TWare>();
+        ware->Set_AccountBook(Book.get());
+        ware->Name = name;
+        ware->SetPathIID(a);
+        rows->Add(Ref<IInterface>(static_cast<IRow*>(ware.get())));
+    }
+    EXPECT_EQ(folder->ImportInFolder(rows.get(), nullptr), S_OK);
+    EXPECT_EQ(Rows(*folder), (QStringList{u"机油"_qs, u"火花塞"_qs}));
+    EXPECT_EQ(Value(Format(u"select count(1) from EWare where PathIID=%s;", {G(a)})).ToInt(), 2);
+    ASSERT_EQ(Ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_TRUE(Ui.ShownOf(TUIKind::Error)[0].Text.contains(u"第2行 !坏行"_qs));
+}
+
+TEST_F(TFolderTest, PathsReachFoldersAndDocumentsBelowTheRoot) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    const TGUID ware = AddWare(u"刹车片"_qs, a);
+    const Ref<TWareFolder> root = Folder(WareType);
+    const Ref<TSynaxManage> manage = MakeRef<TSynaxManage>();
+    manage->Set_AccountBook(Book.get());
+    manage->RegSyntaxObject(static_cast<ISyntax*>(root.get()), true);
+
+    const Ref<IInterface> found = manage->QuerySyntaxObject(Format(u"%s.items[%s]", {WareType.ToString(), ware.ToString()}));
+    const Ref<TWare> doc(dynamic_cast<TWare*>(found.get()));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Name, u"刹车片"_qs);
+    EXPECT_EQ(doc->Get_FullPath(), u"配件\\甲"_qs);
+    const Ref<IElement> folder =
+        Supports<IElement>(manage->QuerySyntaxObject(Format(u"%s.FOLDERS[%s]", {WareType.ToString(), a.ToString()})));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->Caption(), u"甲"_qs);
+    EXPECT_FALSE(manage->QuerySyntaxObject(WareType.ToString() + u".folders[甲]"_qs));
+}
+
+TEST_F(TFolderTest, MenusFollowTheAskingViewAndTheRoot) {
+    const Ref<TWareFolder> root = Folder(WareType);
+    const Ref<TWareFolder> child = Folder(AddFolder(u"甲"_qs, WareType));
+    auto texts = [](TDBPathFolder& Folder, const TGUID& UIGUID) {
+        QList<QAction*> items;
+        Folder.InitContextMenu(items, UIGUID);
+        QStringList out;
+        for (QAction* item : items) {
+            out << (item->isSeparator() ? u"-"_qs : item->text());
+            delete item;
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(*root, FolderViewUIGUID),
+              (QStringList{u"重命名(&M)"_qs, u"-"_qs, u"新建 文件夹 (&W)"_qs, u"-"_qs, u"属性  (&R)"_qs}));
+    EXPECT_EQ(texts(*child, IPriorityListItem::InterfaceIID),
+              (QStringList{u"重命名(&M)"_qs, u"删除(&D)"_qs, u"-"_qs, u"属性  (&R)"_qs}));
+    EXPECT_EQ(texts(*child, ICellView::InterfaceIID),
+              (QStringList{u"-"_qs, u"新建 配件 (&N)"_qs, u"新建 文件夹 (&W)"_qs, u"-"_qs, u"保存当前顺序(&Q)"_qs}));
+}
+
+TEST_F(TFolderTest, BatchImportNeedsItsRightAndItsConvert) {
+    const Ref<TImportingFolder> folder = MakeRef<TImportingFolder>();
+    folder->Set_AccountBook(Book.get());
+    folder->SetUniqueIID(WareType);
+    ASSERT_EQ(folder->SynchronizeRow(), S_OK);
+    QList<QAction*> items;
+    folder->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+    ASSERT_GE(items.size(), 2);
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_EQ(items.last()->text(), u"批量数据导入...(&I)"_qs);
+    qDeleteAll(items);
+
+    Book->User->Grant(WareType, AllRights & ~(1 << 5));
+    EXPECT_EQ(folder->BatchImportWithPower(), S_FALSE);
+    ASSERT_EQ(Ui.Shown.size(), 1);
+    EXPECT_EQ(Ui.Shown[0].Kind, TUIKind::Warning);
+
+    // With the right, a wizard the user leaves unfinished imports nothing.
+    Book->User->Grant(WareType, AllRights);
+    BatchImportWizardSlot() = [](IImportConvert*) { return Ref<IInterfaceList>(); };
+    EXPECT_EQ(folder->BatchImportWithPower(), S_FALSE);
+    BatchImportWizardSlot() = nullptr;
+    EXPECT_EQ(Value(u"select count(1) from EWare;"_qs).ToInt(), 0);
+}
+
+} // namespace kv::test
