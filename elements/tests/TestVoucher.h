@@ -5,6 +5,7 @@
 // context and caption the test chooses; and an editing context that writes the comments.
 #pragma once
 
+#include "elements/tests/TestKvBook.h"
 #include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/SysUtils.h"
@@ -101,7 +102,7 @@ inline void Script(const QString& FileName, const QString& SqliteText) {
 }
 
 // The product's account book as far as vouchers reach it.
-class TVoucherBook : public TTestOvAccountBook, public virtual IKvAccountBookElement {
+class TVoucherBook : public TTestOvAccountBook, public TNullKvBookOps {
 public:
     std::map<TGUID, Ref<IPeriodElement>> Periods;
     int PeriodFetches = 0;

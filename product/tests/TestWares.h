@@ -3,6 +3,7 @@
 // number and bar code among the ones it was given.
 #pragma once
 
+#include "elements/tests/TestKvBook.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
@@ -54,7 +55,7 @@ inline Ref<TFakeWare> NewWare(const QString& sn, const QString& name, const QStr
     return ware;
 }
 
-class TFakeKvBook : public TTestOvAccountBook, public virtual IKvAccountBookElement {
+class TFakeKvBook : public TTestOvAccountBook, public TNullKvBookOps {
 public:
     QList<Ref<TFakeWare>> Wares;
     int Lookups = 0;
