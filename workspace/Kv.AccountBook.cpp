@@ -82,10 +82,6 @@ TGUID AptitudeType(int Index) {
     }
 }
 
-template <class I> Ref<I> As(const Ref<IInterface>& Obj) {
-    return Supports<I>(Obj);
-}
-
 } // namespace
 
 // ---- login
@@ -211,7 +207,7 @@ Ref<IInterfaceList> TKv13AccountBookElement::AptitudeSearch(const QString& Text,
 
 Ref<IPeriodElement> TKv13AccountBookElement::GetPeriodElement(const TGUID& PeriodIID) {
     if (!BuffPools.FinancePeriods) return {};
-    return As<IPeriodElement>(QueryPooledItem(BuffPools.FinancePeriods.get(), PeriodIID, [this](const TGUID& IID) {
+    return Supports<IPeriodElement>(QueryPooledItem(BuffPools.FinancePeriods.get(), PeriodIID, [this](const TGUID& IID) {
         const auto& slot = KvAccountBookSlots().FinancePeriodByIID;
         return Ref<IInterface>(slot ? slot(this, IID) : Ref<IPeriodElement>());
     }));
@@ -281,19 +277,19 @@ Ref<I> TKv13AccountBookElement::FindFlatElement(IBuffPool* Pool, const TGUID& Pa
 }
 
 Ref<IWareElement> TKv13AccountBookElement::GetWareElement(const TGUID& IID) {
-    return As<IWareElement>(FindElement(KvWareTypeIID, IID));
+    return Supports<IWareElement>(FindElement(KvWareTypeIID, IID));
 }
 
 Ref<ICustElement> TKv13AccountBookElement::GetCustElement(const TGUID& IID) {
-    return As<ICustElement>(FindElement(KvCustTypeIID, IID));
+    return Supports<ICustElement>(FindElement(KvCustTypeIID, IID));
 }
 
 Ref<IProviderElement> TKv13AccountBookElement::GetProviderElement(const TGUID& IID) {
-    return As<IProviderElement>(FindElement(KvProviderTypeIID, IID));
+    return Supports<IProviderElement>(FindElement(KvProviderTypeIID, IID));
 }
 
 Ref<ILinkManElement> TKv13AccountBookElement::GetLinkManElement(const TGUID& IID) {
-    return As<ILinkManElement>(FindElement(KvLinkManTypeIID, IID));
+    return Supports<ILinkManElement>(FindElement(KvLinkManTypeIID, IID));
 }
 
 Ref<IInterface> TKv13AccountBookElement::QueryLinkManElement(const TGUID& IID) {
@@ -318,19 +314,19 @@ Ref<IOrganElement> TKv13AccountBookElement::GetOrganElement(const TGUID& IID, in
 }
 
 Ref<ILinkManFolder> TKv13AccountBookElement::Get_LinkManFolder(const TGUID& IID, IInterface* Parent) {
-    return As<ILinkManFolder>(FindFolder(KvLinkManTypeIID, IID, Parent));
+    return Supports<ILinkManFolder>(FindFolder(KvLinkManTypeIID, IID, Parent));
 }
 
 Ref<IWareFolder> TKv13AccountBookElement::Get_WareFolder(const TGUID& IID, IInterface* Parent) {
-    return As<IWareFolder>(FindFolder(KvWareTypeIID, IID, Parent));
+    return Supports<IWareFolder>(FindFolder(KvWareTypeIID, IID, Parent));
 }
 
 Ref<ICustFolder> TKv13AccountBookElement::Get_CustFolder(const TGUID& IID, IInterface* Parent) {
-    return As<ICustFolder>(FindFolder(KvCustTypeIID, IID, Parent));
+    return Supports<ICustFolder>(FindFolder(KvCustTypeIID, IID, Parent));
 }
 
 Ref<IProviderFolder> TKv13AccountBookElement::Get_ProviderFolder(const TGUID& IID, IInterface* Parent) {
-    return As<IProviderFolder>(FindFolder(KvProviderTypeIID, IID, Parent));
+    return Supports<IProviderFolder>(FindFolder(KvProviderTypeIID, IID, Parent));
 }
 
 Ref<IInterface> TKv13AccountBookElement::Get_BaseFolder(const TGUID& TypeIID, const TGUID& FolderIID,

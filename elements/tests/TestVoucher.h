@@ -5,13 +5,13 @@
 // context and caption the test chooses; and an editing context that writes the comments.
 #pragma once
 
-#include "elements/tests/TestKvBook.h"
 #include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "core/uCommFunc.h"
 #include "elements/Kv.Voucher.h"
+#include "elements/tests/TestKvBook.h"
 
 #include <QDialog>
 

@@ -3,10 +3,10 @@
 // number and bar code among the ones it was given.
 #pragma once
 
-#include "elements/tests/TestKvBook.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
+#include "elements/tests/TestKvBook.h"
 #include "product/Kv.def.h"
 
 #include <QList>

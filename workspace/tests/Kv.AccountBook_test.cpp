@@ -8,6 +8,8 @@
 #include "accountbook/tests/TestRights.h"
 #include "core/SysUtils.h"
 #include "core/velm.HoldMenu.h"
+#include "elements/tests/TestVoucher.h"
+#include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/Kv.WareSet.h"
 #include "product/tests/TestWares.h"
@@ -79,6 +81,12 @@ public:
     bool Enabled;
 };
 
+class TFakeWareFolder : public TNamed, public virtual IWareFolder {
+public:
+    using TNamed::TNamed;
+    IInterface* Parent = nullptr;
+};
+
 // Chooses a smart-search kind as the user does, by its menu item.
 void ChooseKind(TKv13AccountBookElement* Book, int Index, const TMenuClickEvent& OnClick = {}) {
     QList<QAction*> items;
@@ -86,23 +94,6 @@ void ChooseKind(TKv13AccountBookElement* Book, int Index, const TMenuClickEvent&
     items[Index]->trigger();
     qDeleteAll(items);
 }
-
-class TFakePeriod : public TLifeObject, public virtual IPeriodElement {
-public:
-    explicit TFakePeriod(const TGUID& IID) : FIID(IID) {}
-    TGUID IID() override { return FIID; }
-    Ref<IPeriodElement> Get_PriorPeriod() override { return {}; }
-    Ref<IPeriodElement> Get_NextPeriod() override { return {}; }
-    QString Get_UserName() override { return {}; }
-    QString Get_LinkHtml() override { return {}; }
-    QString Get_ShortCaption() override { return {}; }
-    QString Get_YMCaption() override { return {}; }
-    Ref<IMonth> Get_Month() override { return {}; }
-    TDateTime Get_EstablishTime() override { return {}; }
-    TDateTime Get_CloseTime() override { return {}; }
-    Currency Get_DepotAmount() override { return {}; }
-    TGUID FIID;
-};
 
 // The program with a manager registered for every top element and readers of wares and
 // providers that count their reads; the administrator logged in through the driver.
@@ -180,6 +171,15 @@ TEST(TKv13AccountBookElement, LogsInThroughTheProgramsDriverWithEveryTopElementI
     EXPECT_EQ(scope.Book->QuerySyntaxObject(KvMyCompanyIID.ToString()).get(),
               static_cast<IInterface*>(scope.Book->Get_MyCompany().get()));
 
+    // The login's bar list comes from its slot; logout disconnects it and forgets the noticed
+    // wares.
+    scope.Book->Logout();
+    Ref<TFakeBarList> bars = MakeRef<TFakeBarList>();
+    KvAccountBookSlots().NewBarList = [bars](IKvAccountBookElement*, IInterface*) { return Ref<IInterface>(bars); };
+    scope.Book->Login(scope.Admin.get(), nullptr);
+    EXPECT_EQ(scope.Book->Get_BarList().get(), static_cast<IInterface*>(bars.get()));
+    TNoticeList::Add(MakeRef<TFakeWare>());
+
     // One login row, the reminders queued after the login's own jobs; logout ends both.
     Variant rows;
     scope.Book->Get_SqlDataConn()->ExecuteOneValueSql(
@@ -193,6 +193,8 @@ TEST(TKv13AccountBookElement, LogsInThroughTheProgramsDriverWithEveryTopElementI
     scope.Book->Logout();
     EXPECT_TRUE(program->IdleScheduler()->Queue().isEmpty());
     EXPECT_FALSE(scope.Book->QuerySyntaxObject(KvWareTypeIID.ToString()));
+    EXPECT_EQ(bars->Disconnects, 1);
+    EXPECT_FALSE(TNoticeList::TakeNext());
     scope.Book.reset();
 }
 
@@ -273,6 +275,27 @@ TEST(TKv13AccountBookElement, AWareIsTheSameObjectUntilTheNextLogin) {
     ASSERT_TRUE(second);
     EXPECT_NE(second.get(), first.get());
     EXPECT_EQ(scope.WareReads, 4);
+
+    // Folders are kept the same way; a kept folder comes back whatever parent is given.
+    int folderReads = 0;
+    KvAccountBookSlots().Kinds[KvWareTypeIID].FolderByIID = [&folderReads](IKvAccountBookElement*, const TGUID& IID,
+                                                                             IInterface* Parent) {
+        ++folderReads;
+        Ref<TFakeWareFolder> folder = MakeRef<TFakeWareFolder>(u"刹车"_qs);
+        folder->FIID = IID;
+        folder->Parent = Parent;
+        return Ref<IInterface>(static_cast<IWareFolder*>(folder.get()));
+    };
+    const TGUID folderIID = CreateRandomGUID();
+    Ref<TNamed> root = MakeRef<TNamed>(u"配件"_qs);
+    Ref<IWareFolder> folder = scope.Book->Get_WareFolder(folderIID, root.get());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(dynamic_cast<TFakeWareFolder*>(folder.get())->Parent, static_cast<IInterface*>(root.get()));
+    EXPECT_EQ(scope.Book->Get_WareFolder(folderIID, nullptr).get(), folder.get());
+    EXPECT_EQ(scope.Book->Get_BaseFolder(KvWareTypeIID, folderIID, nullptr).get(),
+              static_cast<IInterface*>(folder.get()));
+    EXPECT_FALSE(scope.Book->Get_CustFolder(folderIID, nullptr)) << "another kind";
+    EXPECT_EQ(folderReads, 1);
 
     // Without its manager the kind finds nothing, though its reader would.
     scope.Book->Logout();
