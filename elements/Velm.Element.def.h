@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class QComboBox;
+
 namespace kv {
 
 // A list row with rich cell values (the element a link cell opens, the values of a filter).
@@ -107,17 +109,112 @@ public:
     virtual Currency Get_OutStandPrice() = 0;                       // the reference sale price
 };
 
-// The product's open account book. Elements use the operations declared here; the product
-// declares its further operations with the book itself.
+// A source of elements that finds them by text and knows the ones it has read already (the
+// managers of the element kinds).
+class IFilterAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{23CD6FFE-15A5-4FBD-BAC7-5E2A87D9D839}");
+    // The elements that match the text, as a long loop the user may stop.
+    virtual Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB) = 0;
+    // The element with that IID among those already read; null when none, without reading.
+    virtual Ref<IInterface> FindLoadedByIID(const TGUID& IID) = 0;
+};
+
+// The element kinds that the product's account book looks up. Each kind's elements answer its
+// interface; the kind's library declares its further operations.
+class IOrganElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{FE83A93E-AF9F-474E-8CC4-ABF151DC7449}");
+};
+class ICustElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{6C421C36-669D-4E96-B23F-B9BB92B0B470}");
+};
+class IProviderElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{C4E2A0A5-8B3A-4838-9CDB-C1050C57753F}");
+};
+class ILinkManElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{F7DE741C-8E70-4880-8484-297BE742BFB3}");
+};
+class IStoreRoomElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{637E1DCF-0211-43C7-BCD8-0227B32B49C5}");
+    // False for a store room the user has disabled.
+    virtual bool IsEnabled() = 0;
+};
+class ICapitalAccountElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{997EBAE8-0956-45B3-94EE-18212584BB3F}");
+};
+// The own company of the book.
+class IMyCompanyElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BB7FABB7-3904-4805-82D7-15A417C47D7A}");
+};
+class IWareFolder : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{323EB536-63C8-4078-A031-57680C19EA2A}");
+};
+class ICustFolder : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{A8363BBB-F84F-48EE-B391-1A6F3EF8DF7B}");
+};
+class IProviderFolder : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4950B876-604E-4E52-92DA-77EF85FE5B19}");
+};
+class ILinkManFolder : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1C0BE81F-631B-444E-8D4C-4791A2EDF804}");
+};
+
+// The product's open account book: the lookups of every element kind by GUID (null for
+// GUID_NULL and when there is no such element; never raising for a missing one), the finance
+// periods, the ware lines read from their XML text and the login's store rooms.
 class IKvAccountBookElement : public virtual IOVAccountBookElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{795405C2-437A-4CFA-A628-263B813657F5}");
-    // The finance period with that GUID; null for GUID_NULL and when there is none.
     virtual Ref<IPeriodElement> GetPeriodElement(const TGUID& PeriodIID) = 0;
-    // The wares by GUID, number and bar code; each answers null when no ware matches.
+    // The settled period whose month holds the date; null when that month was not settled.
+    virtual Ref<IPeriodElement> GetPeriodElementOfDate(TDateTime Date) = 0;
+    // The period settled last (greatest EstablishTime); null when there is none.
+    virtual Ref<IPeriodElement> Get_CurrentPeriodElement() = 0;
+    virtual Ref<IReplyLogItems> QueryReqReplyLogs(IInterface* Element) = 0;
+    // Ware lines read from their XML text, with the row class of the kind (the GUID of the
+    // voucher interface whose lines they are; any other GUID gives the common lines). The
+    // results answer IWareSet and IRowSet.
+    virtual Ref<IInterface> NewWareRowset(const QString& Xml, const TGUID& Kind) = 0;
+    // The rows of common ware lines read from the text.
+    virtual Ref<IInterfaceList> NewCommWareset(const QString& Xml) = 0;
+    // As NewWareRowset, carrying the text's hash and the period whose prices it shows.
+    virtual Ref<IInterface> NewWareCellset(const QString& Xml, const TGUID& Kind, const TGUID& PeriodIID) = 0;
+    // The lines' quantities times the wares' prices in the period.
+    virtual Currency Get_WareSetTotal(const QString& Xml, const TGUID& PeriodIID) = 0;
+    virtual Ref<IProviderElement> Get_DefaultProvider() = 0;
+    virtual Ref<IProviderElement> GetProviderElement(const TGUID& IID) = 0;
+    virtual Ref<IStoreRoomElement> GetStoreRoomElement(const TGUID& IID) = 0;
+    virtual Ref<ICustElement> GetCustElement(const TGUID& IID) = 0;
+    virtual Ref<ILinkManElement> GetLinkManElement(const TGUID& IID) = 0;
+    virtual Ref<ICapitalAccountElement> GetCapitalAccountElement(const TGUID& IID) = 0;
+    // The folders by GUID; Parent becomes the folder's parent object when it is its parent.
+    virtual Ref<ILinkManFolder> Get_LinkManFolder(const TGUID& IID, IInterface* Parent) = 0;
+    virtual Ref<IWareFolder> Get_WareFolder(const TGUID& IID, IInterface* Parent) = 0;
+    virtual Ref<ICustFolder> Get_CustFolder(const TGUID& IID, IInterface* Parent) = 0;
+    virtual Ref<IProviderFolder> Get_ProviderFolder(const TGUID& IID, IInterface* Parent) = 0;
+    // The wares by GUID, number and bar code.
     virtual Ref<IWareElement> GetWareElement(const TGUID& IID) = 0;
+    // Organ types: 0 customer, 2 provider, 4 store room; any other type gives null.
+    virtual Ref<IOrganElement> GetOrganElement(const TGUID& IID, int OrganType) = 0;
     virtual Ref<IWareElement> GetWareBySN(const QString& Text) = 0;
     virtual Ref<IWareElement> GetWareByBarCode(const QString& Text) = 0;
+    // Fills the combo with the store rooms and selects the one of StoreRoomIID; for an unknown
+    // GUID the first room is selected and its GUID written back.
+    virtual void Init_ElementCombo(QComboBox* Combo, TGUID& StoreRoomIID) = 0;
+    virtual Ref<IMyCompanyElement> Get_MyCompanyElement() = 0;
+    // A new list of the enabled store rooms.
+    virtual Ref<IInterfaceList> Get_StoreRooms() = 0;
 };
 
 } // namespace kv

@@ -4,6 +4,7 @@
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "core/KvProgConst.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -103,6 +104,7 @@ bool TKvProgam::IsMyFileExt(const QString& FileName) {
 
 void InitKvProgram() {
     RegisterKvUncDriver();
+    RegisterKvAccountBook();
     RegisterAccountBookShortCut();
     RegisterIdleAdviseSinks();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();

@@ -39,9 +39,9 @@ private:
     std::unique_ptr<TKvImageListManager> FImageListManager;
 };
 
-// Makes the product's program object, with the product's driver, the account-book shortcuts
-// and the idle jobs of a login registered, and keeps it as the process-wide program; the
-// release gives the reference up at the end of the run.
+// Makes the product's program object, with the product's driver and account book, the
+// account-book shortcuts and the idle jobs of a login registered, and keeps it as the
+// process-wide program; the release gives the reference up at the end of the run.
 void InitKvProgram();
 void ReleaseKvProgram();
 

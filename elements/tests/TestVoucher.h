@@ -11,6 +11,7 @@
 #include "core/UIService.h"
 #include "core/uCommFunc.h"
 #include "elements/Kv.Voucher.h"
+#include "elements/tests/TestKvBook.h"
 
 #include <QDialog>
 
@@ -101,7 +102,7 @@ inline void Script(const QString& FileName, const QString& SqliteText) {
 }
 
 // The product's account book as far as vouchers reach it.
-class TVoucherBook : public TTestOvAccountBook, public virtual IKvAccountBookElement {
+class TVoucherBook : public TTestOvAccountBook, public TNullKvBookOps {
 public:
     std::map<TGUID, Ref<IPeriodElement>> Periods;
     int PeriodFetches = 0;

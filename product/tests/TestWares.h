@@ -6,6 +6,7 @@
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
+#include "elements/tests/TestKvBook.h"
 #include "product/Kv.def.h"
 
 #include <QList>
@@ -54,7 +55,7 @@ inline Ref<TFakeWare> NewWare(const QString& sn, const QString& name, const QStr
     return ware;
 }
 
-class TFakeKvBook : public TTestOvAccountBook, public virtual IKvAccountBookElement {
+class TFakeKvBook : public TTestOvAccountBook, public TNullKvBookOps {
 public:
     QList<Ref<TFakeWare>> Wares;
     int Lookups = 0;

@@ -12,6 +12,7 @@
 #include "core/UIService.h"
 #include "product/Kv.Audit.h"
 #include "workspace/Kv.Prog.h"
+#include "workspace/tests/TestProduct.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,48 +23,9 @@
 #include <gtest/gtest.h>
 
 using namespace kv;
+using namespace kv::test;
 
 namespace {
-
-// Created on first use (offscreen unless the environment chooses another platform) and never
-// destroyed, as Qt's own globals go first at exit.
-void TestApp() {
-    if (QApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "workspace_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-// For one scope: the product's program over a temporary folder, its driver registered, and a
-// new account-book file.
-struct TProductScope {
-    QTemporaryDir Dir;
-    QString BookFile = Dir.filePath(QStringLiteral("账套.wdb"));
-
-    TProductScope() {
-        TestApp();
-        qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("ZEZER_MACHINE_CONFIG_DIR", Dir.filePath(QStringLiteral("machine")).toUtf8());
-        CreateAccountBook(BookFile);
-        InitKvProgram();
-    }
-    ~TProductScope() {
-        ReleaseKvProgram();
-        ProgramSlots() = {};
-        AccountBookSlots() = {};
-        KvUncDriverSlots() = {};
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
-    }
-    TProductScope(const TProductScope&) = delete;
-    TProductScope& operator=(const TProductScope&) = delete;
-
-    Ref<IUncDriver> Driver() { return GetProgram()->Get_UncDriver(); }
-};
 
 // The company book as far as a login needs it: the product's rights items and its user
 // records.
@@ -82,14 +44,6 @@ protected:
         return TKvAudit::CreateAccountElement(this, UserIID);
     }
 };
-
-void TypePassword(TScriptedUIService& ui, const QString& password) {
-    ui.AnswerDialog([password](QDialog& dialog) {
-        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
-        form.EPassWrd->setText(password);
-        form.BtOk->click();
-    });
-}
 
 } // namespace
 
@@ -157,6 +111,7 @@ TEST(TKvUncDriver, ALocalBookOpensAndLogsInThroughTheDriver) {
 
 TEST(TKvUncDriver, WithoutTheProductsBookEachTryTellsWhy) {
     TProductScope scope;
+    KvUncDriverSlots() = {};
     TScriptedUIService ui;
     for (int i = 0; i < 4; ++i)
         TypePassword(ui, QString());

@@ -1,0 +1,450 @@
+// The product's account book on a real book file, logged in through the program's driver: the
+// top elements of every registered kind resolve by path, a user without a right loses the
+// guarded ones, lookups answer the same object until the next login and nothing for a kind
+// without manager, the default provider, the settled periods, the store-room combo, ware
+// lines by kind and the search kinds.
+#include "workspace/Kv.AccountBook.h"
+
+#include "accountbook/tests/TestRights.h"
+#include "core/SysUtils.h"
+#include "core/velm.HoldMenu.h"
+#include "elements/tests/TestVoucher.h"
+#include "product/B.Ware.NoticeList.h"
+#include "product/Kv.AdvWareRow.h"
+#include "product/Kv.WareSet.h"
+#include "product/tests/TestWares.h"
+#include "workspace/tests/TestProduct.h"
+
+#include <QAction>
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// A manager of a kind: known by its IID, holding elements it has "read" and listing them.
+class TFakeManager : public TLifeObject,
+                     public virtual IUniqueObject,
+                     public virtual IFilterAble,
+                     public virtual ICollection {
+public:
+    explicit TFakeManager(const TGUID& IID) : FIID(IID) {}
+    TGUID IID() override { return FIID; }
+    QString Caption() override { return FIID.ToString(); }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    Ref<IInterfaceList> Get_Elements() override { return Loaded; }
+    Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback*) override {
+        Ref<IInterfaceList> hits = MakeRef<TInterfaceList>();
+        for (int i = 0; i < Loaded->Count(); ++i)
+            if (Supports<IElement>(Loaded->Get(i))->Caption().contains(Text)) hits->Add(Loaded->Get(i));
+        return hits;
+    }
+    Ref<IInterface> FindLoadedByIID(const TGUID& IID) override {
+        const int i = IndexOfIID(IID, Loaded.get());
+        return i < 0 ? Ref<IInterface>() : Loaded->Get(i);
+    }
+
+    TGUID FIID;
+    Ref<IInterfaceList> Loaded = MakeRef<TInterfaceList>();
+};
+
+// An element with a GUID of its own.
+class TNamed : public TLifeObject, public virtual IElement {
+public:
+    explicit TNamed(QString Name) : FCaption(std::move(Name)) {}
+    TGUID IID() override { return FIID; }
+    QString Caption() override { return FCaption; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    TGUID FIID = CreateRandomGUID();
+    QString FCaption;
+};
+
+class TFakeProvider : public TNamed, public virtual IProviderElement, public virtual IOrganElement {
+public:
+    using TNamed::TNamed;
+};
+
+class TFakeLinkMan : public TNamed, public virtual ILinkManElement {
+public:
+    using TNamed::TNamed;
+};
+
+class TFakeStoreRoom : public TNamed, public virtual IStoreRoomElement, public virtual IOrganElement {
+public:
+    TFakeStoreRoom(const QString& Name, bool Enabled) : TNamed(Name), Enabled(Enabled) {}
+    bool IsEnabled() override { return Enabled; }
+    bool Enabled;
+};
+
+class TFakeWareFolder : public TNamed, public virtual IWareFolder {
+public:
+    using TNamed::TNamed;
+    IInterface* Parent = nullptr;
+};
+
+// Chooses a smart-search kind as the user does, by its menu item.
+void ChooseKind(TKv13AccountBookElement* Book, int Index, const TMenuClickEvent& OnClick = {}) {
+    QList<QAction*> items;
+    ASSERT_EQ(Book->Get_AptitudeMenuItems(items, OnClick), S_OK);
+    items[Index]->trigger();
+    qDeleteAll(items);
+}
+
+// The program with a manager registered for every top element and readers of wares and
+// providers that count their reads; the administrator logged in through the driver.
+struct TBookScope : TProductScope {
+    std::map<TGUID, Ref<TFakeManager>> Managers; // of the current login
+    int WareReads = 0;
+    Ref<TKv13AccountBookElement> Book;
+    Ref<IAccountElement> Admin;
+
+    TBookScope() {
+        for (const TGUID& iid : KvTopElementIIDs)
+            if (iid != KvMyCompanyIID)
+                KvAccountBookSlots().Kinds[iid].NewManager = [this, iid](IKvAccountBookElement*) {
+                    Managers[iid] = MakeRef<TFakeManager>(iid);
+                    return Ref<IInterface>(static_cast<IFilterAble*>(Managers[iid].get()));
+                };
+        KvAccountBookSlots().NewMyCompany = [](IKvAccountBookElement*) {
+            Ref<TNamed> company = MakeRef<TNamed>(u"本公司"_qs);
+            company->FIID = KvMyCompanyIID;
+            return Ref<IElement>(company);
+        };
+        KvAccountBookSlots().Kinds[KvWareTypeIID].ElementByIID = [this](IKvAccountBookElement*, const TGUID& IID) {
+            ++WareReads;
+            if (!Book->Get_SqlDataConn()) return Ref<IInterface>();
+            Ref<TFakeWare> ware = MakeRef<TFakeWare>();
+            ware->FIID = IID;
+            return IID == MissingWare ? Ref<IInterface>() : Ref<IInterface>(ware);
+        };
+        KvAccountBookSlots().Kinds[KvProviderTypeIID].ElementByIID = [](IKvAccountBookElement*, const TGUID& IID) {
+            Ref<TFakeProvider> provider = MakeRef<TFakeProvider>(u"供货商"_qs);
+            provider->FIID = IID;
+            return Ref<IInterface>(static_cast<IProviderElement*>(provider.get()));
+        };
+        KvAccountBookSlots().FinancePeriodByIID = [](IKvAccountBookElement*, const TGUID& IID) {
+            return Ref<IPeriodElement>(MakeRef<TFakePeriod>(IID));
+        };
+
+        TScriptedUIService ui;
+        TypePassword(ui, QString());
+        QString reason;
+        Ref<IAccountBookInfoElement> info = Driver()->OpenUNC(u"JET4:"_qs + BookFile, nullptr, reason);
+        Ref<ISqlAccountBookElement> book;
+        QString user;
+        Driver()->Login(info, book, Admin, user);
+        Book = Ref<TKv13AccountBookElement>(dynamic_cast<TKv13AccountBookElement*>(book.get()));
+        Book->Login(Admin.get(), nullptr);
+    }
+    ~TBookScope() {
+        if (Book) Book->Logout();
+    }
+
+    void Exec(const QString& Sql) { ASSERT_EQ(Book->Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+    QString G(const TGUID& IID) { return Book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID); }
+    QString D(TDateTime T) { return Book->Get_SqlDataConn()->Get_SqlMaker()->DateTimeToSql(T); }
+
+    TGUID MissingWare = CreateRandomGUID();
+};
+
+} // namespace
+
+TEST(TKv13AccountBookElement, LogsInThroughTheProgramsDriverWithEveryTopElementInOrder) {
+    TBookScope scope;
+    ASSERT_TRUE(scope.Book) << "the driver makes the product's account book";
+    EXPECT_EQ(scope.Admin->Get_UserName(), u"Administrator"_qs);
+
+    Ref<IInterfaceList> tops = scope.Book->Get_TopSyntaxObjects();
+    ASSERT_EQ(tops->Count(), KvTopElementIIDs.size());
+    for (int i = 0; i < tops->Count(); ++i) {
+        SCOPED_TRACE(KvTopElementIIDs[i].ToString().toStdString());
+        EXPECT_EQ(Supports<IUniqueObject>(tops->Get(i))->IID(), KvTopElementIIDs[i]);
+        Ref<IInterface> byPath = scope.Book->QuerySyntaxObject(KvTopElementIIDs[i].ToString());
+        EXPECT_TRUE(byPath && SameUniqueObject(byPath.get(), tops->Get(i).get()));
+    }
+    // The company at its path is the login's company element.
+    EXPECT_EQ(scope.Book->QuerySyntaxObject(KvMyCompanyIID.ToString()).get(),
+              static_cast<IInterface*>(scope.Book->Get_MyCompany().get()));
+
+    // The login's bar list comes from its slot; logout disconnects it and forgets the noticed
+    // wares.
+    scope.Book->Logout();
+    Ref<TFakeBarList> bars = MakeRef<TFakeBarList>();
+    KvAccountBookSlots().NewBarList = [bars](IKvAccountBookElement*, IInterface*) { return Ref<IInterface>(bars); };
+    scope.Book->Login(scope.Admin.get(), nullptr);
+    EXPECT_EQ(scope.Book->Get_BarList().get(), static_cast<IInterface*>(bars.get()));
+    TNoticeList::Add(MakeRef<TFakeWare>());
+
+    // One login row, the reminders queued after the login's own jobs; logout ends both.
+    Variant rows;
+    scope.Book->Get_SqlDataConn()->ExecuteOneValueSql(
+        u"select count(*) from LLoginLog where IID="_qs + scope.G(scope.Book->Get_LogIID()), rows);
+    EXPECT_EQ(rows.ToInt(), 1);
+    auto* program = dynamic_cast<TVelmoraProgam*>(GetProgram());
+    const auto queue = program->IdleScheduler()->Queue();
+    ASSERT_GE(queue.size(), 2);
+    EXPECT_TRUE(dynamic_cast<TIdleKvHelp*>(queue[queue.size() - 2].get()));
+    EXPECT_TRUE(dynamic_cast<TIdleWareHelp*>(queue.last().get()));
+    scope.Book->Logout();
+    EXPECT_TRUE(program->IdleScheduler()->Queue().isEmpty());
+    EXPECT_FALSE(scope.Book->QuerySyntaxObject(KvWareTypeIID.ToString()));
+    EXPECT_EQ(bars->Disconnects, 1);
+    EXPECT_FALSE(TNoticeList::TakeNext());
+    scope.Book.reset();
+}
+
+TEST(TKv13AccountBookElement, AUserWithoutARightLosesTheGuardedTopElements) {
+    TBookScope scope;
+    scope.Book->Logout();
+    Ref<TFakeAccount> clerk = MakeRef<TFakeAccount>(u"张三"_qs, QString());
+    clerk->UserIID = CreateRandomGUID();
+    scope.Book->Login(clerk.get(), nullptr);
+
+    const struct {
+        const char* Path;
+        bool Reachable;
+    } cases[] = {
+        {"{406664D3-0A68-4747-8341-D719F84F29E9}", true},  // wares: always used
+        {"{081F642D-04CA-4E88-B823-EB12575174E5}", true},  // customers
+        {"{21FAD026-D034-4604-A3A7-E3E6001BAD34}", true},  // providers
+        {"{382CCAA6-D4A1-46B7-8D37-7CB68F07860D}", true},  // store rooms
+        {"{5F174869-4891-48DE-BFF9-D505D6EC8EF7}", true},  // capital accounts
+        {"{44C7E98F-D097-4E9C-9867-E3E38FD59CE0}", true},  // the company
+        {"{A9591F87-BA0C-4079-8BF7-F3AA60981B84}", true},  // the navigator root: no rights item
+        {"{D4D86409-889D-4272-AB7D-59ADDC6DF5D9}", false}, // link men
+        {"{913857D6-C1DF-48CF-B657-28C5D2852135}", false}, // receivables: never registered
+        {"{C172A9BC-9B4C-44CE-9423-3C9DCF3B5B5A}", false}, // orders
+        {"{9DE2F942-884A-4E94-8F48-1894F10FEFBB}", false}, // stock reports
+        {"{FD00657F-ADA2-4C4F-B0F2-7E5BC749AB35}", false}, // user accounts
+        {"{458C9069-BF3E-483B-A596-6C7826142D47}", false}, // month settlements
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(bool(scope.Book->QuerySyntaxObject(QString::fromLatin1(c.Path))), c.Reachable);
+    }
+
+    // The reports item brings the receivables manager back; a link man is not found while his
+    // manager is withdrawn, even when it holds him.
+    scope.Book->Logout();
+    clerk->Grant(KvRptAuthorityIID, 2);
+    scope.Book->Login(clerk.get(), nullptr);
+    EXPECT_TRUE(scope.Book->QuerySyntaxObject(KvReceiveAbleManagerIID.ToString()));
+    Ref<TFakeLinkMan> linkMan = MakeRef<TFakeLinkMan>(u"李四"_qs);
+    scope.Managers[KvLinkManTypeIID]->Loaded->Add(static_cast<IElement*>(linkMan.get()));
+    EXPECT_FALSE(scope.Book->GetLinkManElement(linkMan->IID()));
+    ChooseKind(scope.Book.get(), 3);
+    EXPECT_FALSE(scope.Book->AptitudeSearch(u"李"_qs, nullptr));
+    // The administrator reaches him, by GUID and by search.
+    scope.Book->Logout();
+    scope.Book->Login(scope.Admin.get(), nullptr);
+    scope.Managers[KvLinkManTypeIID]->Loaded->Add(static_cast<IElement*>(linkMan.get()));
+    EXPECT_EQ(scope.Book->GetLinkManElement(linkMan->IID()).get(), static_cast<ILinkManElement*>(linkMan.get()));
+    Ref<IInterfaceList> hits = scope.Book->AptitudeSearch(u"李"_qs, nullptr);
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(hits->Count(), 1);
+}
+
+TEST(TKv13AccountBookElement, AWareIsTheSameObjectUntilTheNextLogin) {
+    TBookScope scope;
+    const TGUID iid = CreateRandomGUID();
+    Ref<IWareElement> first = scope.Book->GetWareElement(iid);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(scope.Book->GetWareElement(iid).get(), first.get());
+    EXPECT_EQ(scope.WareReads, 1);
+
+    // Nothing found is not kept; GUID_NULL is never read.
+    EXPECT_FALSE(scope.Book->GetWareElement(scope.MissingWare));
+    EXPECT_FALSE(scope.Book->GetWareElement(scope.MissingWare));
+    EXPECT_FALSE(scope.Book->GetWareElement(GUID_NULL));
+    EXPECT_EQ(scope.WareReads, 3);
+
+    // A ware the manager has read already is that one.
+    Ref<TFakeWare> loaded = MakeRef<TFakeWare>();
+    scope.Managers[KvWareTypeIID]->Loaded->Add(static_cast<IWareElement*>(loaded.get()));
+    EXPECT_EQ(scope.Book->GetWareElement(loaded->FIID).get(), static_cast<IWareElement*>(loaded.get()));
+
+    scope.Book->Logout();
+    EXPECT_FALSE(scope.Book->GetWareElement(iid)) << "no lookups while logged out";
+    scope.Book->Login(scope.Admin.get(), nullptr);
+    Ref<IWareElement> second = scope.Book->GetWareElement(iid);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(scope.WareReads, 4);
+
+    // Folders are kept the same way; a kept folder comes back whatever parent is given.
+    int folderReads = 0;
+    KvAccountBookSlots().Kinds[KvWareTypeIID].FolderByIID = [&folderReads](IKvAccountBookElement*, const TGUID& IID,
+                                                                             IInterface* Parent) {
+        ++folderReads;
+        Ref<TFakeWareFolder> folder = MakeRef<TFakeWareFolder>(u"刹车"_qs);
+        folder->FIID = IID;
+        folder->Parent = Parent;
+        return Ref<IInterface>(static_cast<IWareFolder*>(folder.get()));
+    };
+    const TGUID folderIID = CreateRandomGUID();
+    Ref<TNamed> root = MakeRef<TNamed>(u"配件"_qs);
+    Ref<IWareFolder> folder = scope.Book->Get_WareFolder(folderIID, root.get());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(dynamic_cast<TFakeWareFolder*>(folder.get())->Parent, static_cast<IInterface*>(root.get()));
+    EXPECT_EQ(scope.Book->Get_WareFolder(folderIID, nullptr).get(), folder.get());
+    EXPECT_EQ(scope.Book->Get_BaseFolder(KvWareTypeIID, folderIID, nullptr).get(),
+              static_cast<IInterface*>(folder.get()));
+    EXPECT_FALSE(scope.Book->Get_CustFolder(folderIID, nullptr)) << "another kind";
+    EXPECT_EQ(folderReads, 1);
+
+    // Without its manager the kind finds nothing, though its reader would.
+    scope.Book->Logout();
+    KvAccountBookSlots().Kinds[KvWareTypeIID].NewManager = {};
+    scope.Book->Login(scope.Admin.get(), nullptr);
+    EXPECT_FALSE(scope.Book->GetWareElement(iid));
+    EXPECT_EQ(scope.WareReads, 4);
+}
+
+TEST(TKv13AccountBookElement, TheDefaultProviderIsTheOnlyOneOrTheOneMarked1000) {
+    TBookScope scope;
+    EXPECT_FALSE(scope.Book->Get_DefaultProvider()) << "no provider";
+    const TGUID a = CreateRandomGUID(), b = CreateRandomGUID();
+    scope.Exec(Format(u"insert into EProvider (IID, Frequency) values (%s, 7);"_qs, {scope.G(a)}));
+    Ref<IProviderElement> only = scope.Book->Get_DefaultProvider();
+    ASSERT_TRUE(only);
+    EXPECT_EQ(only->IID(), a);
+    EXPECT_EQ(scope.Book->GetProviderElement(a).get(), only.get());
+
+    scope.Exec(Format(u"insert into EProvider (IID, Frequency) values (%s, 0);"_qs, {scope.G(b)}));
+    EXPECT_FALSE(scope.Book->Get_DefaultProvider()) << "several, none marked";
+    scope.Exec(Format(u"update EProvider set Frequency=1000 where IID=%s;"_qs, {scope.G(b)}));
+    ASSERT_TRUE(scope.Book->Get_DefaultProvider());
+    EXPECT_EQ(scope.Book->Get_DefaultProvider()->IID(), b);
+
+    // Organ types: 2 is a provider, 1 and 3 are nothing.
+    EXPECT_TRUE(scope.Book->GetOrganElement(b, 2));
+    for (int type : {1, 3, 5})
+        EXPECT_FALSE(scope.Book->GetOrganElement(b, type)) << type;
+}
+
+TEST(TKv13AccountBookElement, PeriodsByDateAndTheCurrentOneByEstablishTime) {
+    TBookScope scope;
+    EXPECT_FALSE(scope.Book->Get_CurrentPeriodElement());
+    const TGUID march = CreateRandomGUID(), april = CreateRandomGUID();
+    // March settled after April: the current period is the one settled last.
+    scope.Exec(Format(u"insert into P_FinancePeriod (IID, YM, EstablishTime) values (%s, %s, %s);"_qs,
+                      {scope.G(april), scope.D(EncodeDate(2024, 4, 1)), scope.D(EncodeDate(2024, 5, 2))}));
+    scope.Exec(Format(u"insert into P_FinancePeriod (IID, YM, EstablishTime) values (%s, %s, %s);"_qs,
+                      {scope.G(march), scope.D(EncodeDate(2024, 3, 1)), scope.D(EncodeDate(2024, 5, 3))}));
+    Ref<IPeriodElement> current = scope.Book->Get_CurrentPeriodElement();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->IID(), march);
+    EXPECT_EQ(scope.Book->GetPeriodElement(march).get(), current.get()) << "cached";
+
+    Ref<IPeriodElement> ofDate = scope.Book->GetPeriodElementOfDate(TDateTime(EncodeDate(2024, 4, 30) + 0.9));
+    ASSERT_TRUE(ofDate);
+    EXPECT_EQ(ofDate->IID(), april);
+    EXPECT_FALSE(scope.Book->GetPeriodElementOfDate(EncodeDate(2024, 6, 1))) << "June was never settled";
+    EXPECT_FALSE(scope.Book->GetPeriodElement(GUID_NULL));
+
+    // What the month-closing reminder asks of the book.
+    EXPECT_EQ(scope.Book->Query_PeriodCount(), 2);
+    EXPECT_EQ(scope.Book->Query_LastSettledYM(), EncodeDate(2024, 4, 1));
+    scope.Exec(Format(u"insert into V_OutStoreRoom (IID, VrDate) values (%s, %s);"_qs,
+                      {scope.G(CreateRandomGUID()), scope.D(EncodeDate(2024, 5, 10))}));
+    EXPECT_EQ(scope.Book->Query_FirstOutStoreDate(), EncodeDate(2024, 5, 10));
+    EXPECT_EQ(scope.Book->Query_UnsettledOutStoreCount(EncodeDate(2024, 5, 1)), 1);
+    EXPECT_EQ(scope.Book->Query_UnsettledOutStoreCount(EncodeDate(2024, 5, 10)), 0);
+    Currency stock, cost;
+    EXPECT_TRUE(scope.Book->Query_LastPeriodStock(stock, cost));
+    EXPECT_EQ(cost, Currency());
+}
+
+TEST(TKv13AccountBookElement, TheComboSelectsTheFirstRoomForAnUnknownGUID) {
+    TBookScope scope;
+    QComboBox combo;
+    TGUID unknown = CreateRandomGUID();
+    const TGUID before = unknown;
+    scope.Book->Init_ElementCombo(&combo, unknown);
+    EXPECT_EQ(unknown, before) << "no rooms: the GUID stays";
+    EXPECT_EQ(combo.count(), 0);
+
+    Ref<TFakeStoreRoom> main = MakeRef<TFakeStoreRoom>(u"总库"_qs, true);
+    Ref<TFakeStoreRoom> closed = MakeRef<TFakeStoreRoom>(u"旧库"_qs, false);
+    Ref<TFakeStoreRoom> shop = MakeRef<TFakeStoreRoom>(u"门市"_qs, true);
+    for (const auto& room : {main, closed, shop})
+        scope.Managers[KvStoreRoomsIID]->Loaded->Add(static_cast<IStoreRoomElement*>(room.get()));
+
+    scope.Book->Init_ElementCombo(&combo, unknown);
+    EXPECT_EQ(unknown, main->IID());
+    EXPECT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.currentIndex(), 0);
+    TGUID chosen = shop->IID();
+    scope.Book->Init_ElementCombo(&combo, chosen);
+    EXPECT_EQ(combo.currentIndex(), 2);
+    EXPECT_EQ(combo.currentText(), u"门市"_qs);
+    EXPECT_EQ(chosen, shop->IID());
+
+    Ref<IInterfaceList> enabled = scope.Book->Get_StoreRooms();
+    ASSERT_EQ(enabled->Count(), 2);
+    EXPECT_EQ(IndexOfIID(closed->IID(), enabled.get()), -1);
+    EXPECT_EQ(scope.Book->GetStoreRoomElement(shop->IID()).get(), static_cast<IStoreRoomElement*>(shop.get()));
+    EXPECT_TRUE(scope.Book->GetOrganElement(shop->IID(), 4));
+}
+
+TEST(TKv13AccountBookElement, WareLinesTakeTheRowClassOfTheirKind) {
+    TBookScope scope;
+    const struct {
+        const char* Kind;
+        const std::type_info& Row;
+    } cases[] = {
+        {"{5DDC7B6B-A7F2-4300-AEB7-165B356483DB}", typeid(TOrderAdvWareRow)},
+        {"{1FCBC327-F8A1-4EF4-B562-55C91C64BD4C}", typeid(TInAdvWareRow)},
+        {"{E1DFC8C2-6006-46F6-B989-A817F56302CE}", typeid(TOutAdvWareRow)},
+        {"{0DEFB992-67BE-41CE-ABE2-41A1305849EE}", typeid(TMoveAdvWareRow)},
+        {"{5E57AF93-396F-4EA5-A952-32524EA230AB}", typeid(TQuotationAdvWareRow)},
+        {"{00000000-0000-0000-0000-000000000000}", typeid(TAdvCommWareRow)},
+        {"{795405C2-437A-4CFA-A628-263B813657F5}", typeid(TAdvCommWareRow)},
+    };
+    const TGUID ware = CreateRandomGUID(), period = CreateRandomGUID();
+    const QString xml = Format(u"<Wareset><WareRow WareIID=\"%s\" Number=\"2\" PerPrice=\"3\"/></Wareset>"_qs,
+                               {ware.ToString()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        Ref<IInterface> cells = scope.Book->NewWareCellset(xml, TGUID::Parse(QString::fromLatin1(c.Kind)), period);
+        auto* set = dynamic_cast<TWareSet*>(cells.get());
+        ASSERT_TRUE(set);
+        ASSERT_EQ(set->Get_Elements()->Count(), 1);
+        IInterface* row = set->Get_Elements()->Get(0).get();
+        EXPECT_TRUE(typeid(*row) == c.Row) << typeid(*row).name();
+        EXPECT_EQ(set->FPeriodIID, period);
+        EXPECT_EQ(set->FHashValue, uint32_t(StrToHashValue(xml)));
+        EXPECT_EQ(set->Get_AccountBook().get(), static_cast<ISqlAccountBookElement*>(scope.Book.get()));
+    }
+    EXPECT_EQ(scope.Book->NewCommWareset(xml)->Count(), 1);
+    // A text that is no XML gives an empty set.
+    Ref<IWareSet> broken = Supports<IWareSet>(scope.Book->NewWareRowset(u"<Wareset><WareRow"_qs, GUID_NULL));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->Get_Elements()->Count(), 0);
+}
+
+TEST(TKv13AccountBookElement, SearchKindsAreChosenByTheirMenuItems) {
+    TBookScope scope;
+    QList<QAction*> items;
+    ASSERT_EQ(scope.Book->Get_AptitudeMenuItems(items, {}), S_OK);
+    QStringList captions;
+    for (QAction* item : items)
+        captions << (item->isSeparator() ? u"-"_qs : item->text());
+    EXPECT_EQ(captions, KvAptitudeCaptions);
+    EXPECT_TRUE(items[0]->isChecked());
+    qDeleteAll(items);
+
+    int clicks = 0;
+    ChooseKind(scope.Book.get(), 5, [&clicks](QObject*) { ++clicks; });
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(scope.Book->Get_AptitudeCaption(), u"通过单据编号搜索"_qs);
+    // The kind outlives the login.
+    scope.Book->Logout();
+    scope.Book->Login(scope.Admin.get(), nullptr);
+    EXPECT_EQ(scope.Book->AptitudeIndex(), 5);
+}
