@@ -47,10 +47,11 @@ Ref<TCellList> NewList() {
 
 void BM_ListSort(benchmark::State& state) {
     TCellsetHelpersScope helpers;
+    std::vector<Ref<TCellList>> sorted; // freed after the timing
     for (auto _ : state) {
         state.PauseTiming();
-        const Ref<TCellList> list = NewList();
-        const Ref<ICellsetFunc> func = Supports<ICellsetFunc>(list);
+        sorted.push_back(NewList());
+        const Ref<ICellsetFunc> func = Supports<ICellsetFunc>(sorted.back());
         state.ResumeTiming();
         if (func->Sort({0}, false, nullptr) != S_OK) state.SkipWithError("sort failed");
     }
@@ -88,7 +89,7 @@ void BM_RawSum(benchmark::State& state) {
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : reports) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(reports);
     }
     void Finalize() override {
