@@ -119,6 +119,8 @@ int CompareCellVariants(const Variant& A, const Variant& B) {
 }
 
 int CompareCellValues(const Variant& A, const Variant& B) {
+    if (A.VarType() == TVarType::Int64 && B.VarType() == TVarType::Int64)
+        return CompareOrdered(A.ToInt64(), B.ToInt64()); // the common case, decided at once
     if (A.VarType() == TVarType::String && B.VarType() == TVarType::String) {
         double a = 0, b = 0;
         if (TryStrToFloat(A.ToString(), a) && TryStrToFloat(B.ToString(), b)) return CompareOrdered(a, b);
@@ -136,27 +138,33 @@ Variant AddCellValue(const Variant& Sum, const Variant& Value) {
     return total;
 }
 
-int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& Columns) {
-    for (int column : Columns) {
-        const Variant a = Cells(column, RowA);
-        const Variant b = Cells(column, RowB);
-        switch (CompareCellValues(a, b)) {
-        case 1:
-            return -1;
-        case 2:
-            return 1;
-        case 3: {
-            bool empty = false;
-            try {
-                empty = a.ToString().isEmpty();
-            } catch (const Exception&) {
-            }
-            return empty ? -1 : 1;
+namespace {
+
+// One sort column of two rows: -1, 0 or 1.
+int CompareCellsOfRows(const Variant& A, const Variant& B) {
+    switch (CompareCellValues(A, B)) {
+    case 1:
+        return -1;
+    case 2:
+        return 1;
+    case 3: {
+        bool empty = false;
+        try {
+            empty = A.ToString().isEmpty();
+        } catch (const Exception&) {
         }
-        default:
-            break;
-        }
+        return empty ? -1 : 1;
     }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& Columns) {
+    for (int column : Columns)
+        if (const int result = CompareCellsOfRows(Cells(column, RowA), Cells(column, RowB))) return result;
     return 0;
 }
 
@@ -168,7 +176,24 @@ struct TQuickSortRun {
     TTickTriger Trigger;
     bool Stopped = false;
 
-    int Compare(int A, int B) { return CompareRows(Sort.Cells, Order[size_t(A)], Order[size_t(B)], Sort.Columns); }
+    // The cells of each sort column, read once per row when first compared: the rows do not
+    // change while the sort runs, so every comparison sees what a fresh read would.
+    std::vector<std::vector<Variant>> Cells;
+    std::vector<std::vector<bool>> Read;
+
+    const Variant& Cell(int k, int Row) {
+        if (!Read[size_t(k)][size_t(Row)]) {
+            Cells[size_t(k)][size_t(Row)] = Sort.Cells(Sort.Columns[k], Row);
+            Read[size_t(k)][size_t(Row)] = true;
+        }
+        return Cells[size_t(k)][size_t(Row)];
+    }
+    int Compare(int A, int B) {
+        const int rowA = Order[size_t(A)], rowB = Order[size_t(B)];
+        for (int k = 0; k < Sort.Columns.size(); ++k)
+            if (const int result = CompareCellsOfRows(Cell(k, rowA), Cell(k, rowB))) return result;
+        return 0;
+    }
     bool Before(int Row, int Pivot) { return Compare(Row, Pivot) == (Sort.Descending ? 1 : -1); }
     bool After(int Row, int Pivot) { return Compare(Row, Pivot) == (Sort.Descending ? -1 : 1); }
     // True when the user asked to stop (checked at most every interval).
@@ -212,8 +237,10 @@ HRESULT TRowQuickSort::Run() {
     Q_ASSERT(Rows && Cells);
     const int count = Rows->Count();
     if (count == 0) return S_OK;
-    TQuickSortRun run{*this, std::vector<int>(size_t(count)), {}, false};
+    TQuickSortRun run{*this, std::vector<int>(size_t(count)), {}, false, {}, {}};
     std::iota(run.Order.begin(), run.Order.end(), 0);
+    run.Cells.assign(size_t(Columns.size()), std::vector<Variant>(size_t(count)));
+    run.Read.assign(size_t(Columns.size()), std::vector<bool>(size_t(count)));
     run.Trigger.Init(IntervalMs);
     const auto writeBack = qScopeGuard([&] {
         std::vector<Ref<IInterface>> rows;

@@ -30,8 +30,9 @@ using TCellReader = std::function<Variant(int Column, int Row)>;
 int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& Columns);
 
 // The row quicksort: the rows take their new order in the list itself (also the partial
-// order of a stopped or failed sort), not stable, the pivot a row position whose cells are
-// read afresh at every comparison. Scans never leave L..R, so a comparison that is no
+// order of a stopped or failed sort), not stable, the pivot a row position. Each cell of a
+// sort column is read once, when its row is first compared (none for an empty list or no
+// columns). Scans never leave L..R, so a comparison that is no
 // strict order still ends inside the list. Every IntervalMs during the scans the callback
 // shows RunningText and is asked to stop; a stop ends the whole sort with 1.
 struct TRowQuickSort {

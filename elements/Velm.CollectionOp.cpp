@@ -102,8 +102,16 @@ QString TLIstItemCollectionOP::Caption() {
     return element ? element->Caption() : QString();
 }
 
+ICollection* TLIstItemCollectionOP::Collection() {
+    if (!FCollectionAsked) {
+        FCollection = Supports<ICollection>(Controller()).get();
+        FCollectionAsked = true;
+    }
+    return FCollection;
+}
+
 Ref<IInterfaceList> TLIstItemCollectionOP::Get_Elements() {
-    const Ref<ICollection> collection = Supports<ICollection>(Controller());
+    ICollection* collection = Collection();
     return collection ? collection->Get_Elements() : MakeRef<TInterfaceList>();
 }
 
@@ -157,6 +165,28 @@ uint32_t TLIstItemCollectionOP::CellStyle(int Column, int Row) {
     const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(this->Row(Row));
     if (!item || Column < 0 || Column >= item->ColumnCount()) return ecsText;
     return item->ColumnStyle(Column);
+}
+
+// TChildFolderCollectionOP
+
+bool TChildFolderCollectionOP::HasFolder() {
+    const Ref<IInterfaceList> elements = Get_Elements();
+    for (int i = 0; i < elements->Count(); ++i)
+        if (Supports<IPathFolder>(elements->Get(i))) return true;
+    return false;
+}
+
+QString TChildFolderCollectionOP::ColumnCaption(int) {
+    return HasFolder() ? u"名称"_qs : Unknown;
+}
+
+Variant TChildFolderCollectionOP::CellValue(int, int Row) {
+    const Ref<IPathFolder> folder = Supports<IPathFolder>(this->Row(Row));
+    return folder ? Variant(folder->Caption()) : Variant(Unknown);
+}
+
+uint32_t TChildFolderCollectionOP::CellStyle(int, int) {
+    return ecsText;
 }
 
 // TRowCollectionOP

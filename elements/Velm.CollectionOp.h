@@ -56,9 +56,34 @@ public:
     int FDefaultSortColumnIndex = -1;
     TUpDownDirection FDefaultSortColumnDirection = updNone;
 
+protected:
+    Ref<IInterface> Row(int Index);
+
 private:
     Ref<IPriorityListItem> FirstRow();
-    Ref<IInterface> Row(int Index);
+    // The controller's collection, asked for once (it outlives this helper).
+    ICollection* Collection();
+
+    ICollection* FCollection = nullptr;
+    bool FCollectionAsked = false;
+};
+
+// A collection of subfolders (IPathFolder) with one column, "名称", while it has one.
+class TChildFolderCollectionOP : public TLIstItemCollectionOP {
+public:
+    using TLIstItemCollectionOP::TLIstItemCollectionOP;
+
+    int ColumnCount() override { return HasFolder() ? 1 : 0; }
+    QString ColumnCaption(int Index) override;
+    int ColumnPriority(int) override { return 0; }
+    Variant CellRichValue(int, int, uint32_t) override { return QString(); }
+    Variant CellValue(int Column, int Row) override;
+    uint32_t CellStyle(int, int) override;
+    int DefaultSortColumn() override { return -1; }
+    TUpDownDirection DefaultSortDirection() override { return updNone; }
+
+private:
+    bool HasFolder();
 };
 
 // Editable rows (the controller's IRowCollection) as an IRowSet. Column facts come from a

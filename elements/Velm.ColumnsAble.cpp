@@ -347,4 +347,21 @@ HRESULT TDesignAbleCellsetColumnsAbleOp::IniTCellColumnsWithDefault() {
     return S_OK;
 }
 
+void TMutiColumnsAbleOp::Set_ItemIndex(int Value) {
+    if (Value == FItemIndex) return;
+    FItemIndex = Value;
+    FCellColumnsInited = false;
+}
+
+HRESULT TMutiColumnsAbleOp::IniTCellColumnsWithDefault() {
+    if (FItemIndex < 0 || FItemIndex >= FColumnsAbles.size()) return S_FALSE;
+    IColumnsAble* chosen = FColumnsAbles[FItemIndex].get();
+    const HRESULT result = chosen->IniTCellColumnsWithDefault();
+    if (result != S_OK) return result;
+    FAllCellColumns = chosen->Get_AllCellCounms();
+    FSortIndex = chosen->Get_SortIndex();
+    FSortDirection = chosen->GetSortDirection();
+    return S_OK;
+}
+
 } // namespace kv

@@ -129,4 +129,23 @@ public:
     HRESULT IniTCellColumnsWithDefault() override;
 };
 
+// A model that switches between the layouts of other models (a folder's view shows its
+// documents one way and its subfolders another): its default layout is the chosen model's.
+// Choosing another layout makes the next use read the columns again.
+class TMutiColumnsAbleOp : public TColumnsAbleOp {
+public:
+    using TColumnsAbleOp::TColumnsAbleOp;
+
+    // 1 when no layout is chosen (the index names none).
+    HRESULT IniTCellColumnsWithDefault() override;
+    int Get_ItemIndex() const { return FItemIndex; }
+    void Set_ItemIndex(int Value);
+
+    QList<Ref<IColumnsAble>> FColumnsAbles;
+    bool FAutoDetectedColumnsAble = true;
+
+private:
+    int FItemIndex = 0;
+};
+
 } // namespace kv

@@ -3,7 +3,9 @@
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "core/KvProgConst.h"
+#include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -105,6 +107,8 @@ void InitKvProgram() {
     RegisterKvUncDriver();
     RegisterAccountBookShortCut();
     RegisterIdleAdviseSinks();
+    RegisterCellsetHelpers();
+    RegisterColumnDesignDialog();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

@@ -2,6 +2,7 @@
 #include "elements/Velm.CollectionOp.h"
 
 #include "TestCellset.h"
+#include "elements/Sql.DbAtomBeElement.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,17 @@ using namespace kv;
 using namespace kv::test;
 
 namespace {
+
+class TTestFolder : public TUniqueElement, public virtual IPathFolder {
+public:
+    explicit TTestFolder(QString caption) : FCaption(std::move(caption)) {}
+    QString Caption() override { return FCaption; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    Ref<IPathFolder> Get_PathFolder() override { return {}; }
+    bool IsRootFolder() override { return false; }
+    QString FCaption;
+};
 
 // An editable row with one summed column and one plain column.
 class TEditRow : public TUniqueElement, public virtual IRow {
@@ -78,15 +90,17 @@ TEST(TCollectoinOp, SumsAndFiltersByWords) {
 TEST(TLIstItemCollectionOP, ColumnsFromTheFirstListRow) {
     TCellsetHelpersScope helpers;
     const Ref<TCellList> list = MakeRef<TCellList>();
-    list->AddRow(MakeRef<TInterfaceList>()); // no list row
+    list->AddRow(MakeRef<TTestFolder>(u"刹车片"_qs)); // a folder first
     list->AddRow(MakeRef<TCellRow>(QList<Variant>{1, 2}, QList<int>{0, 3}));
+    list->AddRow(MakeRef<TInterfaceList>()); // neither
     const Ref<IDesignAbleCellset> source = Supports<IDesignAbleCellset>(list);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->ColumnCount(), 2);
     EXPECT_EQ(source->ColumnCaption(1), u"列1"_qs);
     EXPECT_EQ(source->ColumnPriority(1), 3);
-    EXPECT_EQ(source->CellValue(0, 0), Variant(u"未知"_qs));
+    EXPECT_EQ(source->CellValue(1, 0), Variant(u"刹车片"_qs));
     EXPECT_EQ(source->CellValue(1, 1), Variant(2));
+    EXPECT_EQ(source->CellValue(0, 2), Variant(u"未知"_qs));
     EXPECT_TRUE(source->CellValue(0, 5).IsEmpty());
     EXPECT_EQ(source->CellStyle(0, 0), ecsText);
     EXPECT_EQ(source->CellStyle(9, 1), ecsText);
@@ -97,6 +111,19 @@ TEST(TLIstItemCollectionOP, ColumnsFromTheFirstListRow) {
     EXPECT_EQ(none->ColumnCaption(0), u"未知"_qs);
     // Without columns the designable cellset has no layout.
     EXPECT_EQ(Supports<ICellSet>(empty)->GetColumnsAble()->IniTCellColumns(), S_FALSE);
+}
+
+TEST(TChildFolderCollectionOP, OneNameColumnWhileThereIsAFolder) {
+    const Ref<TCellList> list = MakeRef<TCellList>();
+    TChildFolderCollectionOP folders(static_cast<IViewElement*>(list.get()));
+    EXPECT_EQ(folders.ColumnCount(), 0);
+    EXPECT_EQ(folders.ColumnCaption(0), u"未知"_qs);
+    list->AddRow(MakeRef<TTestFolder>(u"滤清器"_qs));
+    list->AddRow(MakeRef<TCellRow>(QList<Variant>{1}));
+    EXPECT_EQ(folders.ColumnCount(), 1);
+    EXPECT_EQ(folders.ColumnCaption(0), u"名称"_qs);
+    EXPECT_EQ(folders.CellValue(0, 0), Variant(u"滤清器"_qs));
+    EXPECT_EQ(folders.CellValue(0, 1), Variant(u"未知"_qs));
 }
 
 TEST(TRowCollectionOP, RowSetOverEditableRows) {

@@ -156,6 +156,7 @@ TEST(TColumnsAbleOp, ColumnsPastTheThirtySecondAreSavedHidden) {
 }
 
 TEST(TColumnsAbleOp, MenuKeepsTheFirstColumnAndTogglesTheOthers) {
+    TestApp(); // menu items are actions
     TCellsetHelpersScope helpers;
     const Ref<TCellList> list = MakeCellList({{1, 2, 3}}, {0, 0, 1});
     const Ref<IColumnsAble> columns = ColumnsOf(list.get());
@@ -176,4 +177,21 @@ TEST(TColumnsAbleOp, MenuKeepsTheFirstColumnAndTogglesTheOthers) {
     items[5]->trigger(); // back to the default layout
     EXPECT_FALSE(columns->Get_ColumnVisible(2));
     qDeleteAll(items);
+}
+
+TEST(TMutiColumnsAbleOp, SwitchesBetweenTheLayoutsOfOtherModels) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> documents = MakeCellList({{1, 2, 3}});
+    const Ref<TCellList> folders = MakeCellList({{1}});
+    const Ref<TCellList> owner = MakeCellList({});
+    TMutiColumnsAbleOp model(static_cast<IViewElement*>(owner.get()));
+    model.FColumnsAbles = {Supports<IColumnsAble>(documents), Supports<IColumnsAble>(folders)};
+    ASSERT_EQ(model.IniTCellColumns(), S_OK);
+    EXPECT_EQ(model.Get_VisibleCount(), 3);
+    model.Set_ItemIndex(1);
+    ASSERT_EQ(model.IniTCellColumns(), S_OK);
+    EXPECT_EQ(model.Get_VisibleCount(), 1);
+    model.Set_ItemIndex(-1);
+    EXPECT_EQ(model.IniTCellColumns(), S_FALSE);
+    EXPECT_FALSE(model.IsInited());
 }
