@@ -4,6 +4,7 @@
 #include "core/UIService.h"
 #include "elements/Velm.ColumnsAble.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -132,7 +133,7 @@ void TFmDesignColumns::AcRenameItemExecute() {
 
 void RegisterColumnDesignDialog() {
     ColumnDesignDialogSlot() = [](IColumnsAble* Model, bool CanSave, bool& AsDefault) {
-        TFmDesignColumns dialog;
+        TFmDesignColumns dialog(QApplication::activeWindow()); // centred on the window it serves
         dialog.Readfrom(Model);
         dialog.EAsDefault->setEnabled(CanSave);
         if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
