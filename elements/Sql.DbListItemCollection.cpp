@@ -49,6 +49,8 @@ HRESULT TDBListItemCollection::QueryInterface(const TGUID& IID, Ref<IInterface>&
         if (!SlotOf(i).Serves.contains(IID)) continue;
         TContainedObject* helper = Helper(THelper(i));
         if (!helper) return E_NOINTERFACE;
+        // A helper may hand out an object of its own for the face (the column model).
+        if (helper->QueryInterface(IID, Out) == S_OK) return S_OK;
         Out = Ref<IInterface>(static_cast<IInterface*>(helper));
         return S_OK;
     }

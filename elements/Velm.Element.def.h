@@ -109,17 +109,6 @@ public:
     virtual Currency Get_OutStandPrice() = 0;                       // the reference sale price
 };
 
-// A source of elements that finds them by text and knows the ones it has read already (the
-// managers of the element kinds).
-class IFilterAble : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{23CD6FFE-15A5-4FBD-BAC7-5E2A87D9D839}");
-    // The elements that match the text, as a long loop the user may stop.
-    virtual Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB) = 0;
-    // The element with that IID among those already read; null when none, without reading.
-    virtual Ref<IInterface> FindLoadedByIID(const TGUID& IID) = 0;
-};
-
 // The element kinds that the product's account book looks up. Each kind's elements answer its
 // interface; the kind's library declares its further operations.
 class IOrganElement : public virtual IElement {

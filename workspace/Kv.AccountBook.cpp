@@ -11,6 +11,7 @@
 #include "core/velm.HoldMenu.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbSynax.h"
+#include "elements/Velm.Cellset.def.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/Kv.Audit.h"
@@ -192,7 +193,8 @@ Ref<IInterfaceList> TKv13AccountBookElement::AptitudeSearch(const QString& Text,
         Ref<IInterface> manager = QuerySyntaxObject(type.ToString());
         Ref<IFilterAble> filter = Supports<IFilterAble>(manager);
         if (!filter) return {};
-        result.Hits = filter->FilterByText(Text, PtaskCB);
+        Ref<IInterfaceList> hits;
+        if (filter->FilterByText(Text, PtaskCB, hits) == 0) result.Hits = hits;
         Ref<IAccountElement> account = Get_ActiveAccountElement();
         if (account && account->GetOPs(type)) {
             result.NativeElement = manager;
@@ -247,7 +249,8 @@ Ref<IInterface> TKv13AccountBookElement::FindElement(const TGUID& TypeIID, const
     if (Ref<IInterface> pooled = BePools.FindByIID(TypeIID, IID)) return pooled;
     Ref<IFilterAble> manager = Supports<IFilterAble>(QuerySyntaxObject(TypeIID.ToString()));
     if (!manager) return {};
-    Ref<IInterface> element = manager->FindLoadedByIID(IID);
+    Ref<IInterface> element;
+    manager->FindLoadedByIID(IID, element);
     if (!element) element = TConvertBuilder{this}.ElementByIID(TypeIID, IID);
     if (element) BePools.Add(TypeIID, element);
     return element;
@@ -266,8 +269,11 @@ Ref<I> TKv13AccountBookElement::FindFlatElement(IBuffPool* Pool, const TGUID& Pa
     if (!Pool || IID == GUID_NULL) return {};
     if (Ref<I> pooled = Supports<I>(Pool->FindByIID(IID))) return pooled;
     Ref<I> element;
-    if (Ref<IFilterAble> manager = Supports<IFilterAble>(QuerySyntaxObject(PathIID.ToString())))
-        element = Supports<I>(manager->FindLoadedByIID(IID));
+    if (Ref<IFilterAble> manager = Supports<IFilterAble>(QuerySyntaxObject(PathIID.ToString()))) {
+        Ref<IInterface> loaded;
+        manager->FindLoadedByIID(IID, loaded);
+        element = Supports<I>(loaded);
+    }
     if (!element) {
         const TKvBookKind* kind = KvBookKind(PathIID);
         if (kind && kind->ElementByIID) element = Supports<I>(kind->ElementByIID(this, IID));

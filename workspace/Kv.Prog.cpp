@@ -3,8 +3,10 @@
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "core/KvProgConst.h"
+#include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "workspace/Kv.AccountBook.h"
+#include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -107,6 +109,8 @@ void InitKvProgram() {
     RegisterKvAccountBook();
     RegisterAccountBookShortCut();
     RegisterIdleAdviseSinks();
+    RegisterCellsetHelpers();
+    RegisterColumnDesignDialog();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

@@ -8,6 +8,7 @@
 #include "accountbook/tests/TestRights.h"
 #include "core/SysUtils.h"
 #include "core/velm.HoldMenu.h"
+#include "elements/Velm.Cellset.def.h"
 #include "elements/tests/TestVoucher.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
@@ -37,15 +38,19 @@ public:
     QString Hint() override { return {}; }
     QString TypeName() override { return {}; }
     Ref<IInterfaceList> Get_Elements() override { return Loaded; }
-    Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback*) override {
-        Ref<IInterfaceList> hits = MakeRef<TInterfaceList>();
+    HRESULT FilterByText(const QString& Text, IProgressTaskCallback*, Ref<IInterfaceList>& List) override {
+        List = MakeRef<TInterfaceList>();
         for (int i = 0; i < Loaded->Count(); ++i)
-            if (Supports<IElement>(Loaded->Get(i))->Caption().contains(Text)) hits->Add(Loaded->Get(i));
-        return hits;
+            if (Supports<IElement>(Loaded->Get(i))->Caption().contains(Text)) List->Add(Loaded->Get(i));
+        return 0;
     }
-    Ref<IInterface> FindLoadedByIID(const TGUID& IID) override {
+    HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback*, Ref<IInterface>& Element) override {
+        return FindLoadedByIID(IID, Element);
+    }
+    HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override {
         const int i = IndexOfIID(IID, Loaded.get());
-        return i < 0 ? Ref<IInterface>() : Loaded->Get(i);
+        Element = i < 0 ? Ref<IInterface>() : Loaded->Get(i);
+        return 0;
     }
 
     TGUID FIID;

@@ -1,0 +1,120 @@
+// What sorting and summing a list costs: 100,000 list rows sorted by an integer column and
+// summed over a money column through the list's cellset functions (column model, cell reads
+// through the rows, value comparison, progress loop), against the yardstick of std::sort and
+// a plain loop over the same values. Prints the ratio of each to its yardstick.
+#include "elements/tests/TestCellset.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+constexpr int Rows = 100000;
+
+// The row values, in one fixed shuffled order.
+struct TValues {
+    std::vector<int64_t> Keys;
+    std::vector<Currency> Amounts;
+    TValues() {
+        std::mt19937 random(7);
+        for (int r = 0; r < Rows; ++r) {
+            Keys.push_back(int64_t(random() % 1000000));
+            Amounts.push_back(Currency::FromRaw(int64_t(random() % 10000000)));
+        }
+    }
+};
+
+const TValues& Values() {
+    static TValues values;
+    return values;
+}
+
+// A list collection of the rows in the original order.
+Ref<TCellList> NewList() {
+    const Ref<TCellList> list = MakeRef<TCellList>();
+    for (int r = 0; r < Rows; ++r)
+        list->AddRow(MakeRef<TCellRow>(QList<Variant>{Values().Keys[size_t(r)], Values().Amounts[size_t(r)]}));
+    return list;
+}
+
+void BM_ListSort(benchmark::State& state) {
+    TCellsetHelpersScope helpers;
+    std::vector<Ref<TCellList>> sorted; // freed after the timing
+    for (auto _ : state) {
+        state.PauseTiming();
+        sorted.push_back(NewList());
+        const Ref<ICellsetFunc> func = Supports<ICellsetFunc>(sorted.back());
+        state.ResumeTiming();
+        if (func->Sort({0}, false, nullptr) != S_OK) state.SkipWithError("sort failed");
+    }
+}
+
+void BM_RawSort(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> keys = Values().Keys;
+        state.ResumeTiming();
+        std::sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+
+void BM_ListSum(benchmark::State& state) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = NewList();
+    const Ref<ICellsetFunc> func = Supports<ICellsetFunc>(list);
+    for (auto _ : state) {
+        Variant sum;
+        if (func->Evaluate(0, 1, sum, nullptr) != S_OK) state.SkipWithError("sum failed");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_RawSum(benchmark::State& state) {
+    for (auto _ : state) {
+        Currency sum;
+        for (Currency amount : Values().Amounts) sum += amount;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(reports);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [ours, raw] : {std::pair{"BM_ListSort", "BM_RawSort"}, std::pair{"BM_ListSum", "BM_RawSum"}})
+            if (FTimes[raw] > 0) std::printf("%s / %s = %.1f\n", ours, raw, FTimes[ours] / FTimes[raw]);
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+BENCHMARK(BM_RawSort)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSum)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ListSum)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Values();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

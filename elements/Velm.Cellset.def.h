@@ -1,0 +1,118 @@
+// The interfaces of cellsets that lists, views and outputs share: the column model
+// (IColumnsAble), the cellset functions (ICellsetFunc: sums, sorts, the filter), the list
+// source that describes rows by absolute columns (IDesignAbleCellset) and the filter face of
+// element collections (IFilterAble). Declarations only.
+// Column numbers: callers of ICellSet and ICellsetFunc speak visible positions (rank among
+// the shown columns, in display order); rows and IDesignAbleCellset speak absolute indexes
+// (the column's place in the row class); the column model translates.
+#pragma once
+
+#include "accountbook/Velm.AccountBook.def.h"
+#include "core/uTypedef.h"
+#include "core/uinterface.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+class QAction;
+
+namespace kv {
+
+struct TCellsetFilterData;
+
+enum TUpDownDirection { updNone, updUp, updDown };
+
+using TCellColumns = QList<TCellColumn>;
+
+// The column model of a cellset.
+class IColumnsAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{C303DE23-C755-496A-AD43-71F534C53411}");
+    virtual QString Get_ColumnModeCaption() = 0;
+    // All columns in display order, hidden ones included (copies both ways).
+    virtual TCellColumns Get_AllCellCounms() = 0;
+    virtual void Set_AllCellCounms(const TCellColumns& Columns) = 0;
+    // By index into the column array; out of range reads false and writes nothing.
+    virtual bool Get_ColumnVisible(int Index) = 0;
+    virtual void Set_ColumnVisible(int Index, bool Visible) = 0;
+    virtual int Get_SortIndex() = 0; // absolute
+    // The visible position of the sort column; -1 when it is hidden or there is none.
+    virtual int GetVisibleSortIndex() = 0;
+    // A header click: the same column again flips the direction, another starts ascending.
+    virtual void SetVisibleSortIndex(int VisibleIndex) = 0;
+    virtual TUpDownDirection GetSortDirection() = 0;
+    // Absolute indexes of the clicked columns, most recent first.
+    virtual QList<int> Get_SortSequence() = 0;
+    virtual int Get_DefaultSumColumnIndex() = 0; // absolute; -1 none
+    virtual void Set_DefaultSumColumnIndex(int Index) = 0;
+    virtual QString GetSumCaption() = 0;
+    virtual HRESULT IniTCellColumnsWithDefault() = 0;
+    virtual HRESULT IniTCellColumnsWithSaved() = 0;
+    // Once: the saved layout, else the default one.
+    virtual HRESULT IniTCellColumns() = 0;
+    virtual int ClearCellColumnsOption() = 0;
+    virtual void ShowAll() = 0;
+    // The column menu; the items are new and the caller's.
+    virtual HRESULT Init(QList<QAction*>& Items) = 0;
+    virtual Ref<IContextMenuAble> Get_ContextMenuAble() = 0;
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    // The column design dialog: 0 accepted, 1 cancelled.
+    virtual int DesignColumns() = 0;
+    virtual int Get_VisibleCount() = 0;
+    virtual QString Get_VisibleCaption(int VisibleIndex) = 0;
+    virtual QString Get_SaveKey() = 0;
+    // The absolute index of the column at a visible position; 0 when none is there.
+    virtual int Get_AbsolteCounmIndex(int VisibleIndex) = 0;
+};
+
+// Sums, sorts and the filter of a cellset. Results: 0 done, 1 stopped by the user, E_FAIL
+// when the operation raised (where the implementation says so).
+class ICellsetFunc : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{7081F2B2-5404-43FA-93E6-4FF508B5C319}");
+    // The sum of the numeric cells of a column; texts count nothing. A stopped sum covers the
+    // rows read so far.
+    virtual HRESULT Evaluate(int Reserved, int Column, Variant& Sum, IProgressTaskCallback* Callback) = 0;
+    virtual HRESULT EvaluateSortColumn(int Reserved, IProgressTaskCallback* Callback, Variant& Sum) = 0;
+    // Reorders the rows in the row list itself; columns most significant first.
+    virtual HRESULT Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* Callback) = 0;
+    virtual HRESULT SortBySortColumn(IProgressTaskCallback* Callback) = 0;
+    // A new collection of the rows that match the filter.
+    virtual HRESULT Execute(const TCellsetFilterData& Filter, IProgressTaskCallback* Callback,
+                            Ref<IInterface>& Result) = 0;
+};
+
+// A list that describes its rows by absolute columns: the source of a designable cellset.
+// Rows outside the list answer Unassigned values.
+class IDesignAbleCellset : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{107DA189-DA89-4F4B-821A-26C4A22FBB9F}");
+    virtual QString Caption() = 0;
+    virtual int ColumnCount() = 0;
+    virtual QString ColumnCaption(int Index) = 0;
+    // 0: shown in the default layout; any other value hides the column there.
+    virtual int ColumnPriority(int Index) = 0;
+    virtual Ref<IInterfaceList> Get_Elements() = 0;
+    virtual Variant CellRichValue(int Column, int Row, uint32_t Kind) = 0;
+    virtual Variant CellValue(int Column, int Row) = 0;
+    virtual uint32_t CellStyle(int Column, int Row) = 0;
+    virtual int DefaultSortColumn() = 0;
+    virtual TUpDownDirection DefaultSortDirection() = 0;
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+};
+
+// Searching an element collection.
+class IFilterAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{52284767-F1F5-4A8B-B105-AF5E8B3C19C7}");
+    // The elements that every blank-separated word of the text finds, in the list's order.
+    virtual HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) = 0;
+    // Brings the collection up to date first; null when no element has the IID.
+    virtual HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) = 0;
+    // Among the elements already read, without reading.
+    virtual HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,338 @@
+// Cell comparison, column sums and the row quicksort, and the cellset functions of a list.
+#include "elements/Velm.CellsetOp.h"
+
+#include "core/SysUtils.h"
+#include "core/velm.Progress.types.h"
+#include "core/velm.ProgressWorker.h"
+
+#include <QScopeGuard>
+
+#include <numeric>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+int FromSign(int sign) {
+    return sign < 0 ? 1 : sign > 0 ? 2 : 0;
+}
+
+template <class T> int CompareOrdered(T a, T b) {
+    return a < b ? 1 : b < a ? 2 : 0;
+}
+
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The next run of the text from Pos: all digits or all non-digits.
+QStringView NextRun(const QString& Text, int& Pos) {
+    const int start = Pos;
+    const bool digits = IsDigit(Text[Pos]);
+    while (Pos < Text.size() && IsDigit(Text[Pos]) == digits) ++Pos;
+    return QStringView(Text).mid(start, Pos - start);
+}
+
+int LocaleCompareText(const QString& A, const QString& B) {
+    return FromSign(QString::localeAwareCompare(A.toLower(), B.toLower()));
+}
+
+enum class TKind { Empty, Null, Number, Text, Other };
+
+TKind KindOf(const Variant& V) {
+    switch (V.VarType()) {
+    case TVarType::Empty:
+        return TKind::Empty;
+    case TVarType::Null:
+        return TKind::Null;
+    case TVarType::Boolean:
+    case TVarType::Int64:
+    case TVarType::Double:
+    case TVarType::Currency:
+    case TVarType::Date:
+        return TKind::Number;
+    case TVarType::String:
+        return TKind::Text;
+    default:
+        return TKind::Other;
+    }
+}
+
+double NumberOf(const Variant& V) {
+    if (V.VarType() == TVarType::String) {
+        double value = 0;
+        if (!TryStrToFloat(V.ToString(), value))
+            throw EVariantError(Format(u"无法将文本 %s 转换为数值", {V.ToString()}));
+        return value;
+    }
+    return V.ToDouble();
+}
+
+// The value comparison: 0, 1, 2, or -1 when the two cannot be ordered. Raises when a text
+// meets a number and is none.
+int CompareByValue(const Variant& A, const Variant& B) {
+    const TKind a = KindOf(A), b = KindOf(B);
+    if (a == TKind::Null || b == TKind::Null) return a == b ? 0 : -1;
+    if (a == TKind::Empty || b == TKind::Empty) return a == b ? 0 : a == TKind::Empty ? 1 : 2;
+    if (a == TKind::Other || b == TKind::Other) return A == B ? 0 : -1;
+    if (A.VarType() == TVarType::Int64 && B.VarType() == TVarType::Int64)
+        return CompareOrdered(A.ToInt64(), B.ToInt64());
+    if (A.VarType() == TVarType::Currency && B.VarType() == TVarType::Currency)
+        return CompareOrdered(A.ToCurrency().Raw(), B.ToCurrency().Raw());
+    if (a == TKind::Text && b == TKind::Text) return FromSign(A.ToString().compare(B.ToString()));
+    return CompareOrdered(NumberOf(A), NumberOf(B));
+}
+
+} // namespace
+
+int NaturalCompareText(const QString& A, const QString& B) {
+    int posA = 0, posB = 0;
+    while (posA < A.size() && posB < B.size()) {
+        const QStringView runA = NextRun(A, posA);
+        const QStringView runB = NextRun(B, posB);
+        bool okA = false, okB = false;
+        const int numA = IsDigit(runA[0]) ? runA.toInt(&okA) : 0;
+        const int numB = IsDigit(runB[0]) ? runB.toInt(&okB) : 0;
+        const int result = okA && okB ? CompareOrdered(numA, numB)
+                                      : LocaleCompareText(runA.toString(), runB.toString());
+        if (result != 0) return result;
+    }
+    if (posA >= A.size() && posB >= B.size()) return 0;
+    return posB >= B.size() ? 2 : 1;
+}
+
+int CompareCellVariants(const Variant& A, const Variant& B) {
+    try {
+        if (A.VarType() == TVarType::String && B.VarType() == TVarType::String)
+            return NaturalCompareText(A.ToString(), B.ToString());
+        const int result = CompareByValue(A, B);
+        if (result >= 0) return result;
+        return FromSign(A.ToString().compare(B.ToString(), Qt::CaseInsensitive));
+    } catch (const Exception&) {
+        try {
+            return LocaleCompareText(A.ToString(), B.ToString());
+        } catch (const Exception&) {
+            return 3;
+        }
+    }
+}
+
+int CompareCellValues(const Variant& A, const Variant& B) {
+    if (A.VarType() == TVarType::Int64 && B.VarType() == TVarType::Int64)
+        return CompareOrdered(A.ToInt64(), B.ToInt64()); // the common case, decided at once
+    if (A.VarType() == TVarType::String && B.VarType() == TVarType::String) {
+        double a = 0, b = 0;
+        if (TryStrToFloat(A.ToString(), a) && TryStrToFloat(B.ToString(), b)) return CompareOrdered(a, b);
+    }
+    return CompareCellVariants(A, B);
+}
+
+Variant AddCellValue(const Variant& Sum, const Variant& Value) {
+    const TVarType s = Sum.VarType(), v = Value.VarType();
+    if (s == TVarType::Double || v == TVarType::Double) return Sum.ToDouble() + Value.ToDouble();
+    if (s == TVarType::Currency || v == TVarType::Currency) return Sum.ToCurrency() + Value.ToCurrency();
+    int64_t total = 0;
+    if (__builtin_add_overflow(Sum.ToInt64(), Value.ToInt64(), &total))
+        return Sum.ToDouble() + Value.ToDouble();
+    return total;
+}
+
+namespace {
+
+// One sort column of two rows: -1, 0 or 1.
+int CompareCellsOfRows(const Variant& A, const Variant& B) {
+    switch (CompareCellValues(A, B)) {
+    case 1:
+        return -1;
+    case 2:
+        return 1;
+    case 3: {
+        bool empty = false;
+        try {
+            empty = A.ToString().isEmpty();
+        } catch (const Exception&) {
+        }
+        return empty ? -1 : 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& Columns) {
+    for (int column : Columns)
+        if (const int result = CompareCellsOfRows(Cells(column, RowA), Cells(column, RowB))) return result;
+    return 0;
+}
+
+namespace {
+
+struct TQuickSortRun {
+    const TRowQuickSort& Sort;
+    std::vector<int> Order; // list position -> the row's position before the sort
+    TTickTriger Trigger;
+    bool Stopped = false;
+
+    // The cells of each sort column, read once per row when first compared: the rows do not
+    // change while the sort runs, so every comparison sees what a fresh read would.
+    std::vector<std::vector<Variant>> Cells;
+    std::vector<std::vector<bool>> Read;
+
+    const Variant& Cell(int k, int Row) {
+        if (!Read[size_t(k)][size_t(Row)]) {
+            Cells[size_t(k)][size_t(Row)] = Sort.Cells(Sort.Columns[k], Row);
+            Read[size_t(k)][size_t(Row)] = true;
+        }
+        return Cells[size_t(k)][size_t(Row)];
+    }
+    int Compare(int A, int B) {
+        const int rowA = Order[size_t(A)], rowB = Order[size_t(B)];
+        for (int k = 0; k < Sort.Columns.size(); ++k)
+            if (const int result = CompareCellsOfRows(Cell(k, rowA), Cell(k, rowB))) return result;
+        return 0;
+    }
+    bool Before(int Row, int Pivot) { return Compare(Row, Pivot) == (Sort.Descending ? 1 : -1); }
+    bool After(int Row, int Pivot) { return Compare(Row, Pivot) == (Sort.Descending ? -1 : 1); }
+    // True when the user asked to stop (checked at most every interval).
+    bool AskStop() {
+        if (!Sort.Callback || !Trigger.Triggered()) return false;
+        Sort.Callback->ShowText(Sort.RunningText);
+        Stopped = Sort.Callback->QueryStoped();
+        return Stopped;
+    }
+
+    void Run(int L, int R) {
+        while (L < R && !Stopped) {
+            int I = L, J = R;
+            int P = int((uint32_t(L) + uint32_t(R)) / 2);
+            do {
+                while (I < R && Before(I, P))
+                    if (AskStop()) return;
+                    else ++I;
+                while (J > L && After(J, P))
+                    if (AskStop()) return;
+                    else --J;
+                if (I <= J) {
+                    std::swap(Order[size_t(I)], Order[size_t(J)]);
+                    if (P == I) P = J;
+                    else if (P == J) P = I;
+                    ++I;
+                    --J;
+                }
+            } while (I <= J);
+            if (L < J) Run(L, J);
+            L = I; // the right part by iteration
+        }
+    }
+};
+
+} // namespace
+
+// The list keeps its order while the cells are compared (they are read by position), and
+// takes the order reached once at the end: done, stopped or raised.
+HRESULT TRowQuickSort::Run() {
+    Q_ASSERT(Rows && Cells);
+    const int count = Rows->Count();
+    if (count == 0) return S_OK;
+    TQuickSortRun run{*this, std::vector<int>(size_t(count)), {}, false, {}, {}};
+    std::iota(run.Order.begin(), run.Order.end(), 0);
+    run.Cells.assign(size_t(Columns.size()), std::vector<Variant>(size_t(count)));
+    run.Read.assign(size_t(Columns.size()), std::vector<bool>(size_t(count)));
+    run.Trigger.Init(IntervalMs);
+    const auto writeBack = qScopeGuard([&] {
+        std::vector<Ref<IInterface>> rows;
+        rows.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) rows.push_back(Rows->Get(i));
+        Rows->Clear();
+        for (int position : run.Order) Rows->Add(rows[size_t(position)]);
+    });
+    run.Run(0, count - 1);
+    return run.Stopped ? S_FALSE : S_OK;
+}
+
+HRESULT TColumnSum::Run(Variant& Sum) {
+    Sum = 0;
+    TProgressWorker worker;
+    worker.TaskName = TaskName;
+    worker.RuningTxt = RunningText;
+    worker.pTaskCB = Ref<IProgressTaskCallback>(Callback);
+    return worker.ForLoop(0, RowCount - 1, [&](int row) {
+        const Variant value = Cell(row);
+        if (value.IsNumeric()) Sum = AddCellValue(Sum, value);
+    });
+}
+
+TCellsetFilterExecutor& CellsetFilterSlot() {
+    static TCellsetFilterExecutor Slot;
+    return Slot;
+}
+
+Ref<ICellSet> TCellsetOP::Cells() {
+    return Supports<ICellSet>(Controller());
+}
+
+HRESULT TCellsetOP::Evaluate(int, int Column, Variant& Sum, IProgressTaskCallback* Callback) {
+    const Ref<ICellSet> cells = Cells();
+    if (!cells) return E_FAIL;
+    TColumnSum sum{[&](int row) { return cells->CellSet_Get_CellValue(Column, row); },
+                   cells->Get_Elements()->Count(), Callback, u"合计"_qs, u"行"_qs};
+    Variant total;
+    try {
+        const HRESULT result = sum.Run(total);
+        Sum = total;
+        return result;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        Sum = Variant();
+        return E_FAIL;
+    }
+}
+
+HRESULT TCellsetOP::EvaluateSortColumn(int Reserved, IProgressTaskCallback* Callback, Variant& Sum) {
+    const Ref<ICellSet> cells = Cells();
+    const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
+    return Evaluate(Reserved, columns ? columns->GetVisibleSortIndex() : -1, Sum, Callback);
+}
+
+HRESULT TCellsetOP::Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* Callback) {
+    const Ref<ICellSet> cells = Cells();
+    if (!cells) return E_FAIL;
+    HRESULT result = S_OK;
+    {
+        TTaskScope task(Callback, u"数据排序"_qs);
+        TRowQuickSort sort{[&](int column, int row) { return cells->CellSet_Get_CellValue(column, row); },
+                           cells->Get_Elements().get(), Columns, Descending, Callback, u"排序中..."_qs, 10};
+        try {
+            result = sort.Run();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            result = E_FAIL;
+        }
+    }
+    if (const Ref<IUISilk> silk = Supports<IUISilk>(Controller())) silk->RefreshUI();
+    return result;
+}
+
+HRESULT TCellsetOP::SortBySortColumn(IProgressTaskCallback* Callback) {
+    const Ref<ICellSet> cells = Cells();
+    const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
+    if (!columns) return E_FAIL;
+    return Sort({columns->GetVisibleSortIndex()}, columns->GetSortDirection() == updDown, Callback);
+}
+
+HRESULT TCellsetOP::Execute(const TCellsetFilterData& Filter, IProgressTaskCallback* Callback,
+                            Ref<IInterface>& Result) {
+    const Ref<ICellSet> cells = Cells();
+    const TCellsetFilterExecutor& filter = CellsetFilterSlot();
+    if (!cells || !filter) return E_NOTIMPL;
+    const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+    if (columns) columns->IniTCellColumns();
+    return filter(Controller(), cells.get(), columns.get(), Filter, Callback, Result);
+}
+
+} // namespace kv

@@ -1,0 +1,88 @@
+// Operations every cellset shares: the comparison of cell values on which every row sort
+// rests (natural text order), the column sum and the in-place row quicksort with progress
+// and stop, and TCellsetOP, which answers ICellsetFunc for a list through the list's own
+// ICellSet. Nothing here keeps rows or values: a changed row list is seen at the next call.
+#pragma once
+
+#include "elements/Velm.Cellset.def.h"
+
+#include <functional>
+
+namespace kv {
+
+// Results of the comparisons: 0 equal, 1 less, 2 greater, 3 not comparable.
+// Natural order: runs of digits compare as integers, other runs without regard to case.
+int NaturalCompareText(const QString& A, const QString& B);
+// Two texts by natural order; other values by value, else by their texts.
+int CompareCellVariants(const Variant& A, const Variant& B);
+// Two texts that both read as numbers compare as numbers; otherwise CompareCellVariants.
+int CompareCellValues(const Variant& A, const Variant& B);
+
+// Variant addition of a numeric cell to a running sum: integers stay integers (a double past
+// 64 bits), money stays exact money unless a double joins.
+Variant AddCellValue(const Variant& Sum, const Variant& Value);
+
+// Reads a cell by column and row position.
+using TCellReader = std::function<Variant(int Column, int Row)>;
+
+// -1, 0 or 1 by the columns in order; cells that cannot be ordered count RowA as smaller
+// when its text is empty. No columns: all rows are equal.
+int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& Columns);
+
+// The row quicksort: the rows take their new order in the list itself (also the partial
+// order of a stopped or failed sort), not stable, the pivot a row position. Each cell of a
+// sort column is read once, when its row is first compared (none for an empty list or no
+// columns). Scans never leave L..R, so a comparison that is no
+// strict order still ends inside the list. Every IntervalMs during the scans the callback
+// shows RunningText and is asked to stop; a stop ends the whole sort with 1.
+struct TRowQuickSort {
+    TCellReader Cells;
+    IInterfaceList* Rows = nullptr;
+    QList<int> Columns;
+    bool Descending = false;
+    IProgressTaskCallback* Callback = nullptr;
+    QString RunningText;
+    uint32_t IntervalMs = 10;
+
+    // 0 done, 1 stopped. An empty list reads nothing.
+    HRESULT Run();
+};
+
+// The column sum over rows 0..RowCount-1 of the numeric cells; texts count nothing. Sum
+// starts as the integer 0 and, when stopped, covers the rows read so far.
+struct TColumnSum {
+    std::function<Variant(int Row)> Cell;
+    int RowCount = 0;
+    IProgressTaskCallback* Callback = nullptr;
+    QString TaskName;
+    QString RunningText;
+
+    // 0 done, 1 stopped.
+    HRESULT Run(Variant& Sum);
+};
+
+// The filter of a cellset, supplied by the filter language at start-up: the rows of Cells
+// that match, as a new collection over the column model. Empty: Execute answers E_NOTIMPL.
+using TCellsetFilterExecutor = std::function<HRESULT(IInterface* Controller, ICellSet* Cells, IColumnsAble* Columns,
+                                                     const TCellsetFilterData& Filter,
+                                                     IProgressTaskCallback* Callback, Ref<IInterface>& Result)>;
+TCellsetFilterExecutor& CellsetFilterSlot();
+
+// The cellset functions of a list, through the list's own ICellSet (visible positions).
+// Sums and sorts that raise an Exception answer E_FAIL; the rows stay as far as they moved.
+class TCellsetOP : public TContainedObject, public virtual ICellsetFunc {
+public:
+    using TContainedObject::TContainedObject;
+
+    HRESULT Evaluate(int Reserved, int Column, Variant& Sum, IProgressTaskCallback* Callback) override;
+    HRESULT EvaluateSortColumn(int Reserved, IProgressTaskCallback* Callback, Variant& Sum) override;
+    HRESULT Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* Callback) override;
+    HRESULT SortBySortColumn(IProgressTaskCallback* Callback) override;
+    HRESULT Execute(const TCellsetFilterData& Filter, IProgressTaskCallback* Callback,
+                    Ref<IInterface>& Result) override;
+
+private:
+    Ref<ICellSet> Cells();
+};
+
+} // namespace kv

@@ -1,0 +1,315 @@
+// Collection sums and word filter, list rows as a designable source, editable rows as a row set.
+#include "elements/Velm.CollectionOp.h"
+
+#include "core/velm.ECS.h"
+#include "core/velm.XMLWriter.h"
+#include "core/Velm.Prog.h"
+#include "elements/Sql.DbAtomBeElement.h"
+#include "elements/Sql.DbListItemCollection.h"
+#include "elements/Velm.CellsetOp.h"
+#include "elements/Velm.DesignAbleCellset.h"
+#include "elements/Velm.Element.def.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+const QString Unknown = QStringLiteral("未知");
+
+template <class T> TCollectionHelperSlot SlotOf(QList<TGUID> Serves) {
+    return {std::move(Serves), [](IInterface* Controller) { return std::make_unique<T>(Controller); }};
+}
+
+Ref<IInterface> ItemAt(IInterfaceList* List, int Index) {
+    return List && Index >= 0 && Index < List->Count() ? List->Get(Index) : Ref<IInterface>();
+}
+
+} // namespace
+
+void RegisterCellsetHelpers() {
+    TCollectionHelperSlots& helperSlots = CollectionHelperSlots();
+    helperSlots.ListItemCollectionOp = SlotOf<TLIstItemCollectionOP>({IDesignAbleCellset::InterfaceIID});
+    helperSlots.DesignAbleCellsetOP = SlotOf<TDesignAbleCellsetOP>(
+        {ICellSet::InterfaceIID, ICellsetFunc::InterfaceIID, IColumnsAble::InterfaceIID});
+    helperSlots.CollectoinOp = SlotOf<TCollectoinOp>({ISumAble::InterfaceIID, IFilterAble::InterfaceIID});
+}
+
+// TCollectoinOp
+
+Ref<IInterfaceList> TCollectoinOp::Elements() {
+    const Ref<ICollection> collection = Supports<ICollection>(Controller());
+    return collection ? collection->Get_Elements() : MakeRef<TInterfaceList>();
+}
+
+Currency TCollectoinOp::GetSum() {
+    const Ref<IInterfaceList> elements = Elements();
+    Currency total;
+    for (int i = 0; i < elements->Count(); ++i)
+        if (const Ref<ISumAble> sum = Supports<ISumAble>(elements->Get(i))) total += sum->GetSum();
+    return total;
+}
+
+QStringList SplitFilterWordsByBlank(const QString& Text) {
+    QStringList words = Text.trimmed().split(u' ');
+    words.removeAll(u" "_qs);
+    return words;
+}
+
+HRESULT TCollectoinOp::FilterByText(const QString& Text, IProgressTaskCallback* Callback,
+                                    Ref<IInterfaceList>& List) {
+    SynchronizeElement(Controller(), Callback);
+    const QStringList words = SplitFilterWordsByBlank(Text);
+    const Ref<IInterfaceList> elements = Elements();
+    List = MakeRef<TInterfaceList>();
+    for (int i = 0; i < elements->Count(); ++i) {
+        const Ref<IFilterObject> filter = Supports<IFilterObject>(elements->Get(i));
+        if (!filter) continue;
+        if (std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return filter->QueryMatchText(word); }))
+            List->Add(elements->Get(i));
+    }
+    return S_OK;
+}
+
+HRESULT TCollectoinOp::FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) {
+    SynchronizeElement(Controller(), Callback);
+    return FindLoadedByIID(IID, Element);
+}
+
+HRESULT TCollectoinOp::FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) {
+    const Ref<IInterfaceList> elements = Elements();
+    Element = nullptr;
+    for (int i = 0; i < elements->Count(); ++i) {
+        const Ref<IUniqueObject> unique = Supports<IUniqueObject>(elements->Get(i));
+        if (unique && unique->IID() == IID) {
+            Element = elements->Get(i);
+            return S_OK;
+        }
+    }
+    return S_FALSE;
+}
+
+// TLIstItemCollectionOP
+
+TGUID TLIstItemCollectionOP::IID() {
+    return ControllerIID(Controller());
+}
+
+QString TLIstItemCollectionOP::Caption() {
+    const Ref<IElement> element = Supports<IElement>(Controller());
+    return element ? element->Caption() : QString();
+}
+
+ICollection* TLIstItemCollectionOP::Collection() {
+    if (!FCollectionAsked) {
+        FCollection = Supports<ICollection>(Controller()).get();
+        FCollectionAsked = true;
+    }
+    return FCollection;
+}
+
+Ref<IInterfaceList> TLIstItemCollectionOP::Get_Elements() {
+    ICollection* collection = Collection();
+    return collection ? collection->Get_Elements() : MakeRef<TInterfaceList>();
+}
+
+Ref<ISynchronizationAble> TLIstItemCollectionOP::GetSynchronizationAble() {
+    return Supports<ISynchronizationAble>(Controller());
+}
+
+Ref<IPriorityListItem> TLIstItemCollectionOP::FirstRow() {
+    const Ref<IInterfaceList> elements = Get_Elements();
+    for (int i = 0; i < elements->Count(); ++i)
+        if (Ref<IPriorityListItem> row = Supports<IPriorityListItem>(elements->Get(i))) return row;
+    return {};
+}
+
+Ref<IInterface> TLIstItemCollectionOP::Row(int Index) {
+    return ItemAt(Get_Elements().get(), Index);
+}
+
+int TLIstItemCollectionOP::ColumnCount() {
+    const Ref<IPriorityListItem> first = FirstRow();
+    return first ? first->ColumnCount() : 0;
+}
+
+QString TLIstItemCollectionOP::ColumnCaption(int Index) {
+    const Ref<IPriorityListItem> first = FirstRow();
+    return first ? first->Columns(Index) : Unknown;
+}
+
+int TLIstItemCollectionOP::ColumnPriority(int Index) {
+    const Ref<IPriorityListItem> first = FirstRow();
+    return first ? first->ColumnsPriority(Index) : 0;
+}
+
+Variant TLIstItemCollectionOP::CellRichValue(int Column, int Row, uint32_t) {
+    const Ref<IInterface> row = this->Row(Row);
+    if (!row) return {};
+    if (const Ref<IRichListItem> rich = Supports<IRichListItem>(row)) return rich->RichValue(Column);
+    if (Supports<IPathFolder>(row)) return QString();
+    return Unknown;
+}
+
+Variant TLIstItemCollectionOP::CellValue(int Column, int Row) {
+    const Ref<IInterface> row = this->Row(Row);
+    if (!row) return {};
+    if (const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(row)) return item->Values(Column);
+    if (const Ref<IPathFolder> folder = Supports<IPathFolder>(row)) return folder->Caption();
+    return Unknown;
+}
+
+uint32_t TLIstItemCollectionOP::CellStyle(int Column, int Row) {
+    const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(this->Row(Row));
+    if (!item || Column < 0 || Column >= item->ColumnCount()) return ecsText;
+    return item->ColumnStyle(Column);
+}
+
+// TChildFolderCollectionOP
+
+bool TChildFolderCollectionOP::HasFolder() {
+    const Ref<IInterfaceList> elements = Get_Elements();
+    for (int i = 0; i < elements->Count(); ++i)
+        if (Supports<IPathFolder>(elements->Get(i))) return true;
+    return false;
+}
+
+QString TChildFolderCollectionOP::ColumnCaption(int) {
+    return HasFolder() ? u"名称"_qs : Unknown;
+}
+
+Variant TChildFolderCollectionOP::CellValue(int, int Row) {
+    const Ref<IPathFolder> folder = Supports<IPathFolder>(this->Row(Row));
+    return folder ? Variant(folder->Caption()) : Variant(Unknown);
+}
+
+uint32_t TChildFolderCollectionOP::CellStyle(int, int) {
+    return ecsText;
+}
+
+// TRowCollectionOP
+
+Ref<IRowCollection> TRowCollectionOP::Rows() {
+    return Supports<IRowCollection>(Controller());
+}
+
+Ref<IRow> TRowCollectionOP::Prototype() {
+    if (!FRow)
+        if (const Ref<IRowCollection> rows = Rows()) FRow = rows->CreateNewRow();
+    return FRow;
+}
+
+TGUID TRowCollectionOP::IID() {
+    return ControllerIID(Controller());
+}
+
+QString TRowCollectionOP::Caption() {
+    const Ref<IRowCollection> rows = Rows();
+    return rows ? rows->Caption() : QString();
+}
+
+QString TRowCollectionOP::Hint() {
+    const Ref<IRowCollection> rows = Rows();
+    return rows ? rows->Hint() : QString();
+}
+
+Ref<IInterfaceList> TRowCollectionOP::Get_Elements() {
+    const Ref<IRowCollection> rows = Rows();
+    return rows ? rows->Get_Elements() : MakeRef<TInterfaceList>();
+}
+
+Ref<IInterfaceList> TRowCollectionOP::SelectNewElements(IInterface* Source, const QString& SearchText) {
+    IProgram* prog = GetProgram();
+    return prog ? prog->SelectElements(Source, SearchText) : Ref<IInterfaceList>();
+}
+
+Ref<IProgressTaskCallback> TRowCollectionOP::NewProgressCallback() {
+    IProgram* prog = GetProgram();
+    return prog ? prog->NewWindowProgressCallback() : Ref<IProgressTaskCallback>();
+}
+
+int TRowCollectionOP::Get_ColumnCount() {
+    const Ref<IRow> row = Prototype();
+    return row ? row->Get_ColumnCount() : 0;
+}
+
+QString TRowCollectionOP::Get_ColumnCaption(int Index) {
+    const Ref<IRow> row = Prototype();
+    return row ? row->Get_ColumnCaption(Index) : QString();
+}
+
+uint32_t TRowCollectionOP::Get_ColumnStyle(int Index) {
+    const Ref<IRow> row = Prototype();
+    return row ? row->Get_ColumnStyle(Index) : ecsText;
+}
+
+Variant TRowCollectionOP::Get_ColumnSum(int Index) {
+    const Ref<IInterfaceList> elements = Get_Elements();
+    Variant total = 0;
+    for (int i = 0; i < elements->Count(); ++i) {
+        const Ref<IRow> row = Supports<IRow>(elements->Get(i));
+        if (!row || !(row->Get_ColumnStyle(Index) & ecsSum)) continue;
+        const Variant value = row->Get_ColumnValue(Index);
+        if (value.IsNumeric() && total.IsNumeric()) total = AddCellValue(total, value);
+    }
+    return total.ToDouble() == 0 ? Variant() : total;
+}
+
+Ref<IRow> TRowCollectionOP::Get_Row(int Index) {
+    return Supports<IRow>(ItemAt(Get_Elements().get(), Index));
+}
+
+Variant TRowCollectionOP::Get_CellValue(int Column, int Row) {
+    const Ref<IRow> row = Get_Row(Row);
+    return row ? row->Get_ColumnValue(Column) : Variant();
+}
+
+Variant TRowCollectionOP::Get_CellRichValue(int Column, int Row) {
+    const Ref<IRow> row = Get_Row(Row);
+    return row ? row->Get_ColumnRichValue(Column) : Variant();
+}
+
+void TRowCollectionOP::Set_CellValue(int Column, int Row, const Variant& Value) {
+    if (const Ref<IRow> row = Get_Row(Row)) row->Set_ColumnValue(Column, Value);
+}
+
+uint32_t TRowCollectionOP::Get_CellStyle(int Column, int Row) {
+    const Ref<IRow> row = Get_Row(Row);
+    return row ? row->Get_ColumnStyle(Column) : ecsText;
+}
+
+QString TRowCollectionOP::Get_CellHint(int Column, int Row) {
+    const Ref<IHintRow> row = Supports<IHintRow>(ItemAt(Get_Elements().get(), Row));
+    return row ? row->GetHint(Column) : QString();
+}
+
+Ref<IRow> TRowCollectionOP::NewRow() {
+    return InsertRow(-1);
+}
+
+Ref<IRow> TRowCollectionOP::InsertRow(int Index) {
+    const Ref<IRowCollection> rows = Rows();
+    const Ref<IRow> row = rows ? rows->CreateNewRow() : Ref<IRow>();
+    if (!row) return row;
+    const Ref<IInterfaceList> elements = rows->Get_Elements();
+    const int count = elements->Count();
+    if (Index < 0 || Index >= count) {
+        elements->Add(row);
+        return row;
+    }
+    std::vector<Ref<IInterface>> items;
+    for (int i = 0; i < count; ++i) items.push_back(elements->Get(i));
+    items.insert(items.begin() + Index, row);
+    elements->Clear();
+    for (const Ref<IInterface>& item : items) elements->Add(item);
+    return row;
+}
+
+HRESULT TRowCollectionOP::OverwriteAfter(int Index, IInterfaceList* List) {
+    const Ref<IRowCollection> rows = Rows();
+    return rows ? rows->OverwriteAfter(Index, List) : S_FALSE;
+}
+
+} // namespace kv

@@ -1,0 +1,124 @@
+// The table behaviour of element collections, each a small helper living inside its list
+// (the controller) and working only through the list's interfaces: sums and the word filter
+// of a collection (TCollectoinOp), a collection of list rows as the source of a designable
+// cellset (TLIstItemCollectionOP), and editable rows as a row set for the editing grids
+// (TRowCollectionOP). Missing rows, rows of the wrong kind and empty lists give neutral
+// answers ("未知", 0, "", the text style, null); these helpers raise nothing themselves.
+#pragma once
+
+#include "elements/Velm.Cellset.def.h"
+
+namespace kv {
+
+// Fills the collection helper slots of the list collections with the helpers of this unit
+// and the designable cellset (called once at start-up, and by tests).
+void RegisterCellsetHelpers();
+
+class TCollectoinOp : public TContainedObject, public virtual ISumAble, public virtual IFilterAble {
+public:
+    using TContainedObject::TContainedObject;
+
+    // The sum of the elements that have one.
+    Currency GetSum() override;
+    // Brings the collection up to date, then takes the elements (IFilterObject) that every
+    // word of the text finds; words are the stretches between single blanks of the trimmed
+    // text, a word of one blank dropped.
+    HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
+    HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;
+    HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override;
+
+private:
+    Ref<IInterfaceList> Elements();
+};
+
+// The words of a filter text as the word filter takes them.
+QStringList SplitFilterWordsByBlank(const QString& Text);
+
+// Columns come from the first element that is an IPriorityListItem; folders (IPathFolder)
+// show their caption in every column.
+class TLIstItemCollectionOP : public TContainedObject, public virtual IDesignAbleCellset {
+public:
+    using TContainedObject::TContainedObject;
+
+    TGUID IID() override;
+    QString Caption() override;
+    int ColumnCount() override;
+    QString ColumnCaption(int Index) override;
+    int ColumnPriority(int Index) override;
+    Ref<IInterfaceList> Get_Elements() override;
+    Variant CellRichValue(int Column, int Row, uint32_t Kind) override;
+    Variant CellValue(int Column, int Row) override;
+    uint32_t CellStyle(int Column, int Row) override;
+    int DefaultSortColumn() override { return FDefaultSortColumnIndex; }
+    TUpDownDirection DefaultSortDirection() override { return FDefaultSortColumnDirection; }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override;
+
+    int FDefaultSortColumnIndex = -1;
+    TUpDownDirection FDefaultSortColumnDirection = updNone;
+
+protected:
+    Ref<IInterface> Row(int Index);
+
+private:
+    Ref<IPriorityListItem> FirstRow();
+    // The controller's collection, asked for once (it outlives this helper).
+    ICollection* Collection();
+
+    ICollection* FCollection = nullptr;
+    bool FCollectionAsked = false;
+};
+
+// A collection of subfolders (IPathFolder) with one column, "名称", while it has one.
+class TChildFolderCollectionOP : public TLIstItemCollectionOP {
+public:
+    using TLIstItemCollectionOP::TLIstItemCollectionOP;
+
+    int ColumnCount() override { return HasFolder() ? 1 : 0; }
+    QString ColumnCaption(int Index) override;
+    int ColumnPriority(int) override { return 0; }
+    Variant CellRichValue(int, int, uint32_t) override { return QString(); }
+    Variant CellValue(int Column, int Row) override;
+    uint32_t CellStyle(int, int) override;
+    int DefaultSortColumn() override { return -1; }
+    TUpDownDirection DefaultSortDirection() override { return updNone; }
+
+private:
+    bool HasFolder();
+};
+
+// Editable rows (the controller's IRowCollection) as an IRowSet. Column facts come from a
+// prototype row made once by the collection and never added to it.
+class TRowCollectionOP : public TContainedObject, public virtual IRowSet {
+public:
+    using TContainedObject::TContainedObject;
+
+    TGUID IID() override;
+    QString Caption() override;
+    QString Hint() override;
+    QString TypeName() override { return {}; }
+    Ref<IInterfaceList> Get_Elements() override;
+    Ref<IInterfaceList> SelectNewElements(IInterface* Source, const QString& SearchText) override;
+    Ref<IProgressTaskCallback> NewProgressCallback() override;
+    int Get_ColumnCount() override;
+    QString Get_ColumnCaption(int Index) override;
+    // Over the rows whose style of the column has the sum bit; Unassigned for a total of 0.
+    Variant Get_ColumnSum(int Index) override;
+    uint32_t Get_ColumnStyle(int Index) override;
+    Variant Get_CellValue(int Column, int Row) override;
+    Variant Get_CellRichValue(int Column, int Row) override;
+    void Set_CellValue(int Column, int Row, const Variant& Value) override;
+    uint32_t Get_CellStyle(int Column, int Row) override;
+    QString Get_CellHint(int Column, int Row) override;
+    Ref<IRow> Get_Row(int Index) override;
+    Ref<IRow> NewRow() override;
+    Ref<IRow> InsertRow(int Index) override;
+    HRESULT OverwriteAfter(int Index, IInterfaceList* List) override;
+
+private:
+    Ref<IRowCollection> Rows();
+    Ref<IRow> Prototype();
+
+    Ref<IRow> FRow;
+};
+
+} // namespace kv

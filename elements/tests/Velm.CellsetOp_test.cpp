@@ -1,0 +1,171 @@
+// Cell comparison, column sums and row sorts with progress and stop, through the cellset
+// functions of a list collection.
+#include "elements/Velm.CellsetOp.h"
+
+#include "TestCellset.h"
+#include "core/tests/FakeClock.h"
+#include "core/tests/RecordingTaskCB.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+TEST(CompareCellValues, OrdersCellsNaturally) {
+    struct Case {
+        const char* name;
+        Variant a, b;
+        int expected; // 0 equal, 1 less, 2 greater
+    };
+    const Case cases[] = {
+        {"digit runs by value", u"a2"_qs, u"a10"_qs, 1},
+        {"a1 before a2", u"a1"_qs, u"a2"_qs, 1},
+        {"numbers in texts", u"9.5"_qs, u"10"_qs, 1},
+        {"case is ignored", u"Item-7"_qs, u"item-7"_qs, 0},
+        {"leading zeros", u"x 0012"_qs, u"x 12"_qs, 0},
+        {"shorter text first", u"ab"_qs, u"abc"_qs, 1},
+        {"longer text last", u"ab1"_qs, u"ab"_qs, 2},
+        {"integers", Variant(3), Variant(12), 1},
+        {"money and double", Variant(Currency::FromInt64(5)), Variant(4.5), 2},
+        {"integer and number text", Variant(10), u"9.5"_qs, 2},
+        {"integer and other text by text", Variant(10), u"abc"_qs, 1},
+        {"empty before a value", Variant(), Variant(1), 1},
+        {"null and a text by text", Variant::Null(), u"a"_qs, 1},
+        {"digit runs past 32 bits by text", u"99999999999"_qs + u"x"_qs, u"100000000000x"_qs, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CompareCellValues(c.a, c.b), c.expected);
+    }
+}
+
+TEST(TCellsetOP, SumsNumbersExactlyAndTextsAsNothing) {
+    struct Case {
+        const char* name;
+        QList<Variant> cells;
+        Variant sum;
+    };
+    const Case cases[] = {
+        {"texts", {u"5"_qs, u"7"_qs}, Variant(0)},
+        {"integer and double", {5, 7.5}, Variant(12.5)},
+        {"money stays exact", {Variant(Currency::FromRaw(1)), Variant(Currency::FromRaw(2)), 3},
+         Variant(Currency::FromRaw(30003))},
+        {"no rows", {}, Variant(0)},
+    };
+    TCellsetHelpersScope helpers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<TCellList> list = MakeRef<TCellList>();
+        for (const Variant& cell : c.cells) list->AddRow(MakeRef<TCellRow>(QList<Variant>{cell}));
+        const Ref<ICellsetFunc> func = Supports<ICellsetFunc>(list);
+        ASSERT_TRUE(func);
+        Variant sum;
+        EXPECT_EQ(func->Evaluate(0, 0, sum, nullptr), S_OK);
+        EXPECT_EQ(sum, c.sum);
+    }
+}
+
+TEST(TCellsetOP, SortsByVisiblePosition) {
+    TCellsetHelpersScope helpers;
+    // Absolute column 0 is hidden: visible 0 is absolute 1.
+    const Ref<TCellList> list = MakeCellList({{3, u"a10"_qs}, {1, u"a2"_qs}, {2, u"a1"_qs}}, {1, 0});
+    const Ref<ICellSet> cells = Supports<ICellSet>(list);
+    ASSERT_TRUE(cells);
+    const Ref<TRecordingTaskCB> callback = MakeRef<TRecordingTaskCB>();
+    TCellsetOP op(static_cast<IViewElement*>(list.get()));
+    EXPECT_EQ(op.Sort({0}, false, callback.get()), S_OK);
+    EXPECT_EQ(ColumnTexts(cells.get(), 0), (QStringList{u"a1"_qs, u"a2"_qs, u"a10"_qs}));
+    EXPECT_EQ(callback->Tasks, QStringList{u"数据排序"_qs});
+    EXPECT_EQ(callback->Open, 0);
+    EXPECT_EQ(op.Sort({0}, true, nullptr), S_OK);
+    EXPECT_EQ(ColumnTexts(cells.get(), 0), (QStringList{u"a10"_qs, u"a2"_qs, u"a1"_qs}));
+
+    // A header click, then the sort by the sort column.
+    cells->GetColumnsAble()->SetVisibleSortIndex(0);
+    EXPECT_EQ(op.SortBySortColumn(nullptr), S_OK);
+    EXPECT_EQ(ColumnTexts(cells.get(), 0), (QStringList{u"a1"_qs, u"a2"_qs, u"a10"_qs}));
+}
+
+TEST(TRowQuickSort, EmptyColumnsStillExchangeAndEmptyListsReadNothing) {
+    const Ref<TInterfaceList> rows = MakeRef<TInterfaceList>();
+    int reads = 0;
+    TRowQuickSort sort;
+    sort.Cells = [&](int, int) {
+        ++reads;
+        return Variant();
+    };
+    sort.Rows = rows.get();
+    EXPECT_EQ(sort.Run(), S_OK);
+    const Ref<TCellRow> first = MakeRef<TCellRow>(QList<Variant>{1});
+    const Ref<TCellRow> second = MakeRef<TCellRow>(QList<Variant>{2});
+    rows->Add(first);
+    rows->Add(second);
+    EXPECT_EQ(sort.Run(), S_OK);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(rows->Get(0), Ref<IInterface>(second));
+}
+
+TEST(TRowQuickSort, ComparisonsThatAreNoOrderStayInsideTheList) {
+    // Every pair of cells "cannot be ordered" and non-empty texts count as larger: the pivot
+    // is larger than itself. The scans must still stay inside the list.
+    const Ref<TInterfaceList> rows = MakeRef<TInterfaceList>();
+    for (int i = 0; i < 50; ++i) rows->Add(MakeRef<TCellRow>(QList<Variant>{i}));
+    int lowest = 0, highest = 0;
+    TRowQuickSort sort;
+    sort.Cells = [&](int, int row) {
+        lowest = std::min(lowest, row);
+        highest = std::max(highest, row);
+        return Variant(MakeRef<TInterfaceList>()); // an object: no value, no text
+    };
+    sort.Rows = rows.get();
+    sort.Columns = {0};
+    EXPECT_EQ(sort.Run(), S_OK);
+    EXPECT_GE(lowest, 0);
+    EXPECT_LT(highest, 50);
+    EXPECT_EQ(rows->Count(), 50);
+}
+
+TEST(TRowQuickSort, AStopKeepsThePartialOrderAndAnswersOne) {
+    TFakeClock clock;
+    const Ref<TInterfaceList> rows = MakeRef<TInterfaceList>();
+    QList<int> values;
+    for (int i = 0; i < 200; ++i) values << (i * 7919) % 200;
+    for (int value : values) rows->Add(MakeRef<TCellRow>(QList<Variant>{value}));
+    const Ref<TRecordingTaskCB> callback = MakeRef<TRecordingTaskCB>();
+    callback->StopWhen = [&] { return callback->StopQueries >= 40; };
+    TRowQuickSort sort{[&](int column, int row) {
+                           clock.Now += 4;
+                           return Supports<IPriorityListItem>(rows->Get(row))->Values(column);
+                       },
+                       rows.get(), {0}, false, callback.get(), u"排序中..."_qs, 10};
+    EXPECT_EQ(sort.Run(), S_FALSE);
+    EXPECT_EQ(callback->StopQueries, 40);
+    EXPECT_EQ(callback->Texts.value(0), u"排序中..."_qs);
+    // Every row is still there once, in a partly sorted order.
+    QList<int> after;
+    for (int i = 0; i < rows->Count(); ++i) after << Supports<IPriorityListItem>(rows->Get(i))->Values(0).ToInt();
+    EXPECT_NE(after, values);
+    std::sort(after.begin(), after.end());
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(after, values);
+}
+
+TEST(TCellsetOP, AStoppedSumCoversTheRowsRead) {
+    TFakeClock clock;
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeRef<TCellList>();
+    for (int i = 0; i < 100; ++i) {
+        const Ref<TCellRow> row = MakeRef<TCellRow>(QList<Variant>{1});
+        row->OnRead = [&] { clock.Now += 30; };
+        list->AddRow(row);
+    }
+    const Ref<TRecordingTaskCB> callback = MakeRef<TRecordingTaskCB>();
+    int reads = 0;
+    callback->StopWhen = [&] { return ++reads == 10; };
+    Variant sum;
+    EXPECT_EQ(Supports<ICellsetFunc>(list)->Evaluate(0, 0, sum, callback.get()), S_FALSE);
+    EXPECT_GT(sum.ToInt(), 0);
+    EXPECT_LT(sum.ToInt(), 100);
+    EXPECT_EQ(callback->Tasks, QStringList{u"合计"_qs});
+    EXPECT_EQ(callback->Open, 0);
+}
