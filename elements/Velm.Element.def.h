@@ -114,6 +114,8 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{795405C2-437A-4CFA-A628-263B813657F5}");
     // The finance period with that GUID; null for GUID_NULL and when there is none.
     virtual Ref<IPeriodElement> GetPeriodElement(const TGUID& PeriodIID) = 0;
+    // The latest closed finance period; null when the book has none.
+    virtual Ref<IPeriodElement> Get_CurrentPeriodElement() = 0;
     // The wares by GUID, number and bar code; each answers null when no ware matches.
     virtual Ref<IWareElement> GetWareElement(const TGUID& IID) = 0;
     virtual Ref<IWareElement> GetWareBySN(const QString& Text) = 0;

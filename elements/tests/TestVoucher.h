@@ -114,6 +114,11 @@ public:
         const auto it = Periods.find(PeriodIID);
         return it == Periods.end() ? Ref<IPeriodElement>() : it->second;
     }
+    Ref<IPeriodElement> CurrentPeriod;
+    TDateTime BusinessDate; // the business date when set
+
+    Ref<IPeriodElement> Get_CurrentPeriodElement() override { return CurrentPeriod; }
+    TDateTime Get_OpDate() override { return BusinessDate.Value == 0 ? TTestOvAccountBook::Get_OpDate() : BusinessDate; }
     Ref<IWareElement> GetWareElement(const TGUID&) override { return {}; }
     Ref<IWareElement> GetWareBySN(const QString&) override { return {}; }
     Ref<IWareElement> GetWareByBarCode(const QString&) override { return {}; }
