@@ -100,7 +100,8 @@ void TNavbarMaker::AddGroupLinksExcept(int Count, const TGroupNameFunc& Names, i
                                        const TGroupChartFunc& Charts) {
     const int n = std::min(5, Count - 1);
     for (int i = 0; i <= n; ++i) {
-        const QString caption = i == n ? Names(i) + u"图"_qs : Names(i);
+        const QString name = Names ? Names(i) : QString();
+        const QString caption = i == n ? name + u"图"_qs : name;
         if (i == Index) {
             AddText(caption);
             continue;

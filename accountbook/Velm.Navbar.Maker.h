@@ -36,6 +36,7 @@ struct TNavbarMaker {
     // chain started from.
     void AddCauseChain(const Ref<IInterface>& Element);
     // Links to the charts of groups 0 to min(5, Count - 1); the last one shown ends in "图".
+    // Without Names the captions are empty.
     void AddGroupLinks(int Count, const TGroupNameFunc& Names, const TGroupChartFunc& Charts);
     // The same with the group Index (the chart that is open) as a text.
     void AddGroupLinksExcept(int Count, const TGroupNameFunc& Names, int Index, const TGroupChartFunc& Charts);

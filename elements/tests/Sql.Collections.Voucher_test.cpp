@@ -8,6 +8,7 @@
 #include "core/Velm.DateRange.h"
 #include "elements/Sql.VrCollections.Builder.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -245,4 +246,40 @@ TEST_F(TVrListTest, YearViewAsksForAYearAndGivesItsList) {
     Ref<IInterface> again;
     ASSERT_EQ(query->Get_ResultElement(again), S_OK);
     EXPECT_EQ(AsList(again)->Caption(), Format(u"%d 年 入库单", {year}));
+}
+
+TEST_F(TVrListTest, ExtraConditionOfTheBookNarrowsListsUnlessAllRange) {
+    Program.Book->BusinessDate = EncodeDate(2015, 7, 25);
+    const QString month = u"(VrDate between #2015-07-01 00:00:00# and #2015-07-31 23:59:59#)"_qs;
+    // The product's book gives none.
+    EXPECT_EQ(AsList(Builder.CreateThisMonth(false))->ReadSql(), Row(Normal + u" and "_qs + month));
+
+    Program.Book->ExtraCondition = u"Provider_IID is NULL"_qs;
+    EXPECT_EQ(AsList(Builder.CreateThisMonth(false))->ReadSql(),
+              Row(Normal + u" and (Provider_IID is NULL) and "_qs + month));
+    EXPECT_EQ(AsList(Builder.CreateBySN(u"7"_qs, true, false))->CntSql(),
+              Cnt(u"(Provider_IID is NULL) and (SN like '%7%')"_qs));
+    const int asks = Program.Book->ExtraConditionAsks;
+    EXPECT_EQ(AsList(Builder.CreateThisMonth(true))->ReadSql(), Row(Normal + u" and "_qs + month));
+    EXPECT_EQ(AsList(Builder.CreateDraft(true))->CntSql(), Cnt(u"(status =-1)"_qs));
+    EXPECT_EQ(Program.Book->ExtraConditionAsks, asks);
+}
+
+TEST_F(TVrListTest, NewItemsOnlyInTheCellViewAndWithTheRight) {
+    const Ref<IInterface> all = Builder.CreateAllRow(false);
+    QList<QAction*> items;
+    AsList(all)->InitContextMenu(items, ICellView::InterfaceIID);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1]->text(), u"新建 入库单 (&N)"_qs);
+    qDeleteAll(items);
+    items.clear();
+    AsList(all)->InitContextMenu(items, IHtmlView::InterfaceIID);
+    EXPECT_TRUE(items.isEmpty());
+
+    const TVoucherFile::TOpened clerk = File.Open(u"王五"_qs, 0x01);
+    const Ref<TDbVoucherConvert<TTestInStore>> convert = MakeRef<TDbVoucherConvert<TTestInStore>>();
+    convert->Set_AccountBook(clerk.Book.get());
+    const Ref<IInterface> list = TVrCollectionBuilder{GUID_NULL, convert, clerk.Book}.CreateAllRow(false);
+    AsList(list)->InitContextMenu(items, ICellView::InterfaceIID);
+    EXPECT_TRUE(items.isEmpty());
 }
