@@ -289,6 +289,59 @@ public:
     virtual Variant Data() = 0;
 };
 
+// A view element that fills the navigation bar above its page.
+class IViewElement2 : public virtual IViewElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{52886C2B-FF98-4030-989D-AFD87E8A321C}");
+    // Appends one shortcut or text element per entry of the bar; 1 when made.
+    virtual int Init_NavBars(IInterfaceList* Navlinks) = 0;
+};
+
+// A view derived from another by a filter: the filter's text and the element it came from.
+class ICauseElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0ECB37CE-88AA-4837-AAF8-5F7AD65DBDCE}");
+    virtual QString Get_FilterStr() = 0;
+    virtual Ref<IInterface> Get_NavtiveElement() = 0;
+};
+
+// An element that asks the user for parameters before it gives the element to show.
+class IUIParamElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{70ED04D9-0AED-4AA3-9E44-A48150E665C3}");
+    // 0 when the user chose, 1 when cancelled (nothing changed).
+    virtual int ShowParamDialog() = 0;
+    // The element of the last choice; Element is left as it is when there is none.
+    virtual HRESULT Get_ResultElement(Ref<IInterface>& Element) = 0;
+};
+
+// A list row that the map places by region.
+class IMapValueRow : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E221AE2F-7F1D-4174-9BD4-44F8BA803208}");
+    // An ID-card number or an administrative-division code.
+    virtual QString Get_IDCard() = 0;
+};
+
+// A list row with values that the analysis views sum.
+class IAreaValueRow : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{B4B5BAAF-616C-4C30-AA33-EBB09B39DBFE}");
+    virtual int Get_ValueCount() = 0;
+    virtual QString Get_ValueCaption(int Index) = 0;
+    virtual Variant Get_Value(int Index) = 0;
+    virtual double Get_FloatValue(int Index) = 0;
+};
+
+// A row of the analysis views: its values and the keys it is grouped by.
+class IPivotValueRow : public virtual IAreaValueRow {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{08149D34-B891-43FB-9A71-A9FE4AAA1DDC}");
+    virtual int Get_KeyCount() = 0;
+    virtual QString Get_KeyLabel(int Index) = 0;
+    virtual QString Get_KeyValue(int Index) = 0;
+};
+
 // The program's option store: per-user settings in the registry and the option file,
 // read and written on every call so that all windows of the program share them.
 class IProgramOption : public virtual IInterface {

@@ -3,6 +3,7 @@
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "core/KvProgConst.h"
+#include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "workspace/Kv.AccountBook.h"
@@ -111,6 +112,7 @@ void InitKvProgram() {
     RegisterIdleAdviseSinks();
     RegisterCellsetHelpers();
     RegisterColumnDesignDialog();
+    RegisterDateRangeCollections();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

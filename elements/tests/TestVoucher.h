@@ -115,6 +115,20 @@ public:
         const auto it = Periods.find(PeriodIID);
         return it == Periods.end() ? Ref<IPeriodElement>() : it->second;
     }
+    Ref<IPeriodElement> CurrentPeriod;
+    TDateTime BusinessDate; // the business date when set
+
+    std::optional<QString> ExtraCondition; // the extra condition of voucher lists, when set
+    int ExtraConditionAsks = 0;
+
+    Ref<IPeriodElement> Get_CurrentPeriodElement() override { return CurrentPeriod; }
+    bool Get_Reserved1(const TGUID& VTypeIID, QString& Text) override {
+        ++ExtraConditionAsks;
+        if (!ExtraCondition) return TTestOvAccountBook::Get_Reserved1(VTypeIID, Text);
+        Text = *ExtraCondition;
+        return true;
+    }
+    TDateTime Get_OpDate() override { return BusinessDate.Value == 0 ? TTestOvAccountBook::Get_OpDate() : BusinessDate; }
     Ref<IWareElement> GetWareElement(const TGUID&) override { return {}; }
     Ref<IWareElement> GetWareBySN(const QString&) override { return {}; }
     Ref<IWareElement> GetWareByBarCode(const QString&) override { return {}; }

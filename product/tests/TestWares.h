@@ -77,6 +77,7 @@ public:
         return {};
     }
     Ref<IPeriodElement> GetPeriodElement(const TGUID&) override { return {}; }
+    Ref<IPeriodElement> Get_CurrentPeriodElement() override { return {}; }
 };
 
 } // namespace kv::test
