@@ -8,6 +8,8 @@
 #include "core/velm.ECS.h"
 #include "core/velm.ProgressWorker.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -286,9 +288,10 @@ QString TDocumentHtmlMaker::CSSValue() {
         u".btn {border-style: outset;\tborder-width: thin;\tbackground-color: #F0F0F0;\tpadding-left: 5px;"
         u"\tpadding-right: 5px;\tmargin-left: 10px;\tmargin-right: 10px;}",
     };
-    QString css = QStringLiteral("<!--");
-    for (const char16_t* rule : rules) css += u'\r' + QString::fromUtf16(rule);
-    return css + QStringLiteral("\r-->");
+    // No comment markers around the rules: the page viewer ignores a style sheet wrapped in them.
+    QStringList lines;
+    for (const char16_t* rule : rules) lines.append(QString::fromUtf16(rule));
+    return lines.join(u'\r');
 }
 
 QString TDocumentHtmlMaker::CSSStyle() {

@@ -216,9 +216,9 @@ TEST(THrefHtmlMaker, LinksAndButtons) {
 
 TEST(TDocumentHtmlMaker, DocumentFrameHoldsTheStyleSheetAndTheContent) {
     const QString css = TDocumentHtmlMaker::CSSValue();
-    EXPECT_TRUE(css.startsWith(u"<!--\r"_qs));
-    EXPECT_TRUE(css.endsWith(u"\r-->"_qs));
-    EXPECT_EQ(css.count(u'\r'), 11); // ten rules, each on its own line
+    EXPECT_TRUE(css.startsWith(u"h2 {"_qs));
+    EXPECT_FALSE(css.contains(u"<!--"_qs)); // the page viewer would ignore the whole sheet
+    EXPECT_EQ(css.count(u'\r'), 9);        // ten rules, each on its own line
     EXPECT_FALSE(css.contains(u'\n'));
     EXPECT_TRUE(css.contains(u".btn {border-style: outset;\tborder-width: thin;"_qs));
     EXPECT_EQ(TDocumentHtmlMaker::CSSStyle(), u"<STYLE>"_qs + css + u"</STYLE>"_qs);
