@@ -180,6 +180,16 @@ public:
     virtual Ref<IColumnsAble> GetColumnsAble() = 0;
 };
 
+// The column model of a cellset: which of its columns show, in which order and under
+// which captions. Positions count the visible columns in display order.
+class IColumnsAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{8E4B2C71-5D3A-4F60-9B1E-7A2C6D3F0E95}");
+    virtual int Get_VisibleCount() = 0;
+    // The caption shown over the column at a visible position; empty when none is there.
+    virtual QString Get_VisibleCaption(int VisibleIndex) = 0;
+};
+
 // A row that explains its cells.
 class IHintRow : public virtual IRow {
 public:

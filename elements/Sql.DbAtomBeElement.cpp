@@ -11,6 +11,7 @@
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/Velm.CnPinyin.h"
+#include "core/Velm.HtmlMaker.h"
 #include "core/velm.Editor.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.MsgBox.h"
@@ -150,11 +151,11 @@ bool TDbAtomBeElement::HasEnablePower() {
 }
 
 QString TDbAtomBeElement::Href() {
-    return Format(u"%s.items[%s]", {GetBtypeIID().ToString(), IID().ToString()});
+    return FormatVoucherPath({IID(), GetBtypeIID()});
 }
 
 QString TDbAtomBeElement::Get_HrefText() {
-    return Format(u"<A title=\"%0:s\" href=\"velms:%1:s\">%2:s</A>", {Hint(), Href(), Caption()});
+    return THrefHtmlMaker{Hint(), Href(), Caption()}.LinkHtml();
 }
 
 QString TDbAtomBeElement::CreateAutSN() {

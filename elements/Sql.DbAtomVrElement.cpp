@@ -10,6 +10,7 @@
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "core/Velm.HtmlMaker.h"
 #include "core/velm.ECS.h"
 #include "core/velm.Editor.h"
 #include "core/velm.HoldMenu.h"
@@ -631,7 +632,11 @@ Variant TDbAtomVrElement::Data() {
 }
 
 QString TDbAtomVrElement::Href() {
-    return Format(u"%s.items[%s]", {GetVTypeIID().ToString(), IID().ToString()});
+    return FormatVoucherPath({IID(), GetVTypeIID()});
+}
+
+QString TDbAtomVrElement::Get_HrefText() {
+    return THrefHtmlMaker{Hint(), Href(), Caption()}.LinkHtml();
 }
 
 Variant TDbAtomVrElement::VrInfRichValues(int) {

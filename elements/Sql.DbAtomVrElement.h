@@ -175,8 +175,8 @@ public:
     QString TypeName() override;
     QString Href() override;
     QString imgsrc() override { return {}; }
-    // Empty: a voucher's link text comes with its kind's page.
-    QString Get_HrefText() override { return {}; }
+    // The link that opens the voucher: its hint as title, its caption as text.
+    QString Get_HrefText() override;
     QString Content() override;
     Ref<ISynchronizationAble> GetSynchronizationAble() override {
         return TDbKeyRWFillAbleElement::GetSynchronizationAble();

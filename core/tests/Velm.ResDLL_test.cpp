@@ -46,6 +46,18 @@ TEST(TResDll, TemplatesTakeTheirArgumentsInOrder) {
     }
 }
 
+TEST(TResDll, ElementPagesAreFragmentsWithAPrintedPart) {
+    // The pages are shown inside the program's document frame, which brings the style sheet.
+    const char* pages[] = {"Ware", "StoreRoom", "Cust", "Provider", "CapitalAccount", "InStoreRoom", "OutStoreRoom"};
+    for (const char* name : pages) {
+        SCOPED_TRACE(name);
+        const QString html = Library.LoadText(QString::fromLatin1(name));
+        EXPECT_FALSE(html.contains(QStringLiteral("<html"), Qt::CaseInsensitive));
+        EXPECT_FALSE(html.contains(QStringLiteral("<style"), Qt::CaseInsensitive));
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"Body_Print\"")));
+    }
+}
+
 TEST(TResDll, NamesCompareWithoutCase) {
     EXPECT_EQ(Library.LoadText(QStringLiteral("ACCOUNT")), Library.LoadText(QStringLiteral("Account")));
     EXPECT_TRUE(Library.LoadText(QStringLiteral("Account")).contains(QStringLiteral("登录名")));

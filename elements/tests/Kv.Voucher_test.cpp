@@ -206,6 +206,8 @@ TEST_F(TPeriodVoucherTest, TextsLinkAndSearchRow) {
     EXPECT_EQ(v->TypeName(), u"入库单"_qs);
     EXPECT_EQ(v->Hint(), u"201507-001\r\n2015-07-05"_qs);
     EXPECT_EQ(v->Href(), InStoreTypeIID.ToString() + u".items["_qs + iid.ToString() + u"]"_qs);
+    EXPECT_EQ(v->Get_HrefText(),
+              u"<A title=\"201507-001\r\n2015-07-05\" href=\"velms:"_qs + v->Href() + u"\">"_qs + v->Caption() + u"</A>"_qs);
     EXPECT_EQ(v->Data().ToString(), u"to do :TDbAtomVrElement.Content"_qs);
     EXPECT_EQ(v->ViewBy(), 0);
     EXPECT_EQ(v->Get_TypeIID(), VoucherElementTypeIID);

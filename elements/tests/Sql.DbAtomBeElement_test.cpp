@@ -585,6 +585,11 @@ TEST_F(TBaseElementTest, LinkNamesTheKindAndTheRow) {
     EXPECT_EQ(room->Href(), href);
     EXPECT_EQ(room->Get_HrefText(), u"<A title=\"库房 一库\" href=\"velms:"_qs + href + u"\">一库</A>"_qs);
     EXPECT_EQ(room->Data().ToString(), u"<p>一库</p>"_qs);
+
+    // A name with markup shows as text in the link.
+    Ref<TTestStoreRoom> hostile = Read(AddStoreRoom(u"<b>A&B</b>"_qs));
+    EXPECT_EQ(hostile->Get_HrefText(), u"<A title=\"库房 &lt;b&gt;A&amp;B&lt;/b&gt;\" href=\"velms:"_qs +
+                                           hostile->Href() + u"\">&lt;b&gt;A&amp;B&lt;/b&gt;</A>"_qs);
 }
 
 TEST_F(TBaseElementTest, WriteInsertsANewRowAndUpdatesAnExistingOne) {
