@@ -74,14 +74,6 @@ public:
     virtual void Clear() = 0;
 };
 
-// The context menu of an object, asked with the GUID of the asking view's interface. The
-// items are new and owned by the caller; 0 when there is a menu to show.
-class IContextMenuAble : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E60C7C5A-EA88-4912-BEA1-012D37CE28EF}");
-    virtual HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) = 0;
-};
-
 // The task bars of one login. The bars themselves come with the workspace.
 class IBarList : public virtual IInterface {
 public:

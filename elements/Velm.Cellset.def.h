@@ -22,51 +22,6 @@ namespace kv {
 
 struct TCellsetFilterData;
 
-enum TUpDownDirection { updNone, updUp, updDown };
-
-using TCellColumns = QList<TCellColumn>;
-
-// The column model of a cellset.
-class IColumnsAble : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{C303DE23-C755-496A-AD43-71F534C53411}");
-    virtual QString Get_ColumnModeCaption() = 0;
-    // All columns in display order, hidden ones included (copies both ways).
-    virtual TCellColumns Get_AllCellCounms() = 0;
-    virtual void Set_AllCellCounms(const TCellColumns& Columns) = 0;
-    // By index into the column array; out of range reads false and writes nothing.
-    virtual bool Get_ColumnVisible(int Index) = 0;
-    virtual void Set_ColumnVisible(int Index, bool Visible) = 0;
-    virtual int Get_SortIndex() = 0; // absolute
-    // The visible position of the sort column; -1 when it is hidden or there is none.
-    virtual int GetVisibleSortIndex() = 0;
-    // A header click: the same column again flips the direction, another starts ascending.
-    virtual void SetVisibleSortIndex(int VisibleIndex) = 0;
-    virtual TUpDownDirection GetSortDirection() = 0;
-    // Absolute indexes of the clicked columns, most recent first.
-    virtual QList<int> Get_SortSequence() = 0;
-    virtual int Get_DefaultSumColumnIndex() = 0; // absolute; -1 none
-    virtual void Set_DefaultSumColumnIndex(int Index) = 0;
-    virtual QString GetSumCaption() = 0;
-    virtual HRESULT IniTCellColumnsWithDefault() = 0;
-    virtual HRESULT IniTCellColumnsWithSaved() = 0;
-    // Once: the saved layout, else the default one.
-    virtual HRESULT IniTCellColumns() = 0;
-    virtual int ClearCellColumnsOption() = 0;
-    virtual void ShowAll() = 0;
-    // The column menu; the items are new and the caller's.
-    virtual HRESULT Init(QList<QAction*>& Items) = 0;
-    virtual Ref<IContextMenuAble> Get_ContextMenuAble() = 0;
-    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
-    // The column design dialog: 0 accepted, 1 cancelled.
-    virtual int DesignColumns() = 0;
-    virtual int Get_VisibleCount() = 0;
-    virtual QString Get_VisibleCaption(int VisibleIndex) = 0;
-    virtual QString Get_SaveKey() = 0;
-    // The absolute index of the column at a visible position; 0 when none is there.
-    virtual int Get_AbsolteCounmIndex(int VisibleIndex) = 0;
-};
-
 // Sums, sorts and the filter of a cellset. Results: 0 done, 1 stopped by the user, E_FAIL
 // when the operation raised (where the implementation says so).
 class ICellsetFunc : public virtual IInterface {

@@ -51,6 +51,31 @@ public:
 
     int Get_VisibleCount() override { return int(FCaptions.size()); }
     QString Get_VisibleCaption(int index) override { return FCaptions.value(index); }
+    // The rest of the column model is not asked by the maker.
+    QString Get_ColumnModeCaption() override { return {}; }
+    TCellColumns Get_AllCellCounms() override { return {}; }
+    void Set_AllCellCounms(const TCellColumns&) override {}
+    bool Get_ColumnVisible(int) override { return true; }
+    void Set_ColumnVisible(int, bool) override {}
+    int Get_SortIndex() override { return -1; }
+    int GetVisibleSortIndex() override { return -1; }
+    void SetVisibleSortIndex(int) override {}
+    TUpDownDirection GetSortDirection() override { return updNone; }
+    QList<int> Get_SortSequence() override { return {}; }
+    int Get_DefaultSumColumnIndex() override { return -1; }
+    void Set_DefaultSumColumnIndex(int) override {}
+    QString GetSumCaption() override { return {}; }
+    HRESULT IniTCellColumnsWithDefault() override { return 0; }
+    HRESULT IniTCellColumnsWithSaved() override { return 0; }
+    HRESULT IniTCellColumns() override { return 0; }
+    int ClearCellColumnsOption() override { return 0; }
+    void ShowAll() override {}
+    HRESULT Init(QList<QAction*>&) override { return 0; }
+    Ref<IContextMenuAble> Get_ContextMenuAble() override { return {}; }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return {}; }
+    int DesignColumns() override { return 1; }
+    QString Get_SaveKey() override { return {}; }
+    int Get_AbsolteCounmIndex(int index) override { return index; }
 
 private:
     const TFakeCell& Cell(int col, int row) { return FRows.at(std::size_t(row)).at(std::size_t(col)); }
