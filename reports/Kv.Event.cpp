@@ -110,11 +110,12 @@ QString TKvEvent::MonthSettleSql(int Y, int M, TDateTime ToDate, const TGUID& Pe
         sqls << Format(u"update %0:sset VPeriodIID=%1:s where (VPeriodIID is NULL) and (pMark = True)",
                        {QString::fromUtf16(table), G});
     // The period prices of the stamped stock rows and the statistics belong to the same
-    // transaction: a period is never stored without them.
+    // transaction: a period is never stored without them. The price is looked up per stock row
+    // (a join on the period's GUID would pair every row of the period with every price row).
     for (const char16_t* table : {u"RWareOut", u"RWareIn"})
-        sqls << Format(u"UPDATE %0:s INNER JOIN P_PeriodPrice ON (%0:s.VPeriodIID = P_PeriodPrice.PeriodIID) AND "
-                       u"(%0:s.WareIID = P_PeriodPrice.WareIID)\r\n SET %0:s.PeriodPrice = "
-                       u"[P_PeriodPrice].[periodPrice] where %0:s.VPeriodIID=%1:s;",
+        sqls << Format(u"UPDATE %0:s SET PeriodPrice = (select PeriodPrice From P_PeriodPrice where PeriodIID=%1:s "
+                       u"and WareIID=%0:s.WareIID)\r\n where VPeriodIID=%1:s and WareIID in (select WareIID From "
+                       u"P_PeriodPrice where PeriodIID=%1:s);",
                        {QString::fromUtf16(table), G});
     const QString ofPrice = u"P_PeriodPrice where PeriodIID="_qs + G;
     const QString ofPeriod = u" where VPeriodIID="_qs + G;
