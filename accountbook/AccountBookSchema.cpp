@@ -548,6 +548,20 @@ QString AccountBookSchemaSql() {
     return schema;
 }
 
+QString AccountBookViewSql(const QString& ViewName) {
+    const QString schema = AccountBookSchemaSql();
+    const QString head = QStringLiteral("CREATE VIEW ") + ViewName + QStringLiteral(" AS");
+    for (qsizetype at = schema.indexOf(head); at >= 0; at = schema.indexOf(head, at + 1)) {
+        if (at > 0 && schema[at - 1] != QLatin1Char('\n')) continue;
+        const qsizetype from = at + head.size();
+        if (from >= schema.size() || !schema[from].isSpace()) continue;
+        // No view text holds a ";": the first one ends the statement.
+        const qsizetype end = schema.indexOf(QLatin1Char(';'), from);
+        return schema.mid(from, end - from).trimmed();
+    }
+    return {};
+}
+
 namespace {
 
 // Every table, view and seed row of a new book, written into the empty database.

@@ -30,6 +30,9 @@ QString PlaceholderCompanyName();
 
 // The schema script: tables, indexes and views, without seed rows.
 QString AccountBookSchemaSql();
+// The query of the schema's view of that name (the text after "AS", without the closing
+// ";"), for statements that re-create a view in an older book; empty when there is none.
+QString AccountBookViewSql(const QString& ViewName);
 
 // Creates a new empty account book at fileName (":memory:" for one in memory) with every
 // table, view and seed row, in one transaction, and answers it open. The book is written

@@ -58,7 +58,8 @@ bool Eq(QStringView a, const char* b) {
 
 // Jet words that have no SQLite form here.
 const char* const RefusedWords[] = {"distinctrow", "transform", "pivot", "parameters"};
-// Jet functions that SQLite would run with another meaning (date(), format(), round()) or not
+// Jet functions that SQLite would run with another meaning (date(), format(), round() but to
+// four decimals) or not
 // parse at all (left(, right().
 const char* const RefusedFunctions[] = {"date", "time", "format", "round", "left", "right"};
 
@@ -103,6 +104,16 @@ private:
         return i >= 0 && T[i].Kind == TTokKind::Punct && Text(i) == QLatin1String(p);
     }
     bool IsQualified(int i) const { return IsPunct(PrevSig(i), "."); }
+    // round(e, 4): money rounded to four decimals, which both engines compute alike but for a
+    // tie in the fifth decimal (Jet rounds it to even, SQLite away from zero).
+    bool IsMoneyRound(int word, int open) const {
+        if (!Eq(Text(word), "round")) return false;
+        const int close = MatchingParen(open);
+        if (close < 0) return false;
+        const int four = PrevSig(close);
+        return four > open && T[four].Kind == TTokKind::Number && Text(four) == u"4" &&
+               IsPunct(PrevSig(four), ",") && T[PrevSig(four)].Depth == T[close].Depth + 1;
+    }
     int MatchingParen(int open) const {
         for (int j = open + 1; j < Size(); ++j)
             if (T[j].Kind == TTokKind::RParen && T[j].Depth == T[open].Depth) return j;
@@ -341,7 +352,7 @@ private:
                 for (const char* r : RefusedWords)
                     if (Eq(w, r)) Fail(QStringLiteral("%1 is not supported").arg(w.toString().toUpper()));
                 int next = NextSig(i);
-                if (next >= 0 && T[next].Kind == TTokKind::LParen && !IsQualified(i))
+                if (next >= 0 && T[next].Kind == TTokKind::LParen && !IsQualified(i) && !IsMoneyRound(i, next))
                     for (const char* f : RefusedFunctions)
                         if (Eq(w, f)) Fail(QStringLiteral("the Jet function %1() is not supported").arg(w));
             }

@@ -27,6 +27,7 @@ namespace kv {
 //  - a statement that starts with "(" gets "select " in front
 //  - UPDATE a INNER JOIN b ON c SET a.x = e WHERE w -> UPDATE a SET x = e FROM b WHERE (c) AND (w)
 //  - Create PROCEDURE n as (sql;) -> CREATE VIEW n AS sql
+//  - round(e, 4), money to four decimals, passes; any other round() is refused
 class TJetTranslator {
 public:
     // The SQLite text of one Jet statement; raises ETranslateError.

@@ -37,6 +37,8 @@ TEST(TJetTranslator, RewritesJetForms) {
          "update LLoginLog set Online=0,LastOnlineTime=datetime('now','localtime') where IID=1"},
         {"now as column name kept", "select t.now, now from t", "select t.now, now from t"},
         {"= True", "where (pMark = True)", "where (pMark <> 0)"},
+        {"money rounded to four decimals", "select round(IIf(IsNull(sum(a)),0,sum(a)),4) from t",
+         "select round(IIf(((sum(a)) IS NULL),0,sum(a)),4) from t"},
         {"= False and <> True", "where a=False and b<>True and c <> false", "where a=0 and b=0 and c <> 0"},
         {"parenthesised =True", "WHERE (((RWareIn_ByIn.pMark)=True))", "WHERE (((RWareIn_ByIn.pMark)<>0))"},
         {"True on the left", "where True = pMark", "where 0 <> pMark"},
@@ -112,6 +114,9 @@ TEST(TJetTranslator, RefusesUntranslatableForms) {
         {"unbalanced parentheses", "select (a from t"},
         {"Jet Date()", "select Date() from t"},
         {"Jet Format()", "select Format(VrDate,'yyyy') from t"},
+        {"Jet Round() to whole numbers", "select round(a) from t"},
+        {"Jet Round() to two places", "select round(a, 2) from t"},
+        {"Jet Round() with a 4 inside", "select round(f(a, 4)) from t"},
         {"UPDATE LEFT JOIN", "update a left join b on a.k=b.k set a.x=1"},
         {"UPDATE with two joins", "update a inner join b on a.k=b.k inner join c on c.k=a.k set a.x=1"},
     };

@@ -1,0 +1,160 @@
+// What a month settlement costs: a busy year (100,000 vouchers, 1,000,000 stock rows over
+// 10,000 wares) settled in one go through the account book's connection, against the
+// yardstick of the same statements, translated once, run by SQLite's C API in one transaction.
+// Each runs once on its own copy of the book. Prints the ratio of the settlement to the yardstick.
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/JetTranslator.h"
+#include "core/DateTime.h"
+#include "core/UIService.h"
+#include "elements/tests/TestBook.h"
+#include "reports/Kv.Event.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace kv;
+
+namespace {
+
+// The year's rows, written by SQLite alone in one transaction. GUIDs are numbered per kind.
+const char FixtureSql[] = R"SQL(
+BEGIN;
+CREATE TEMP TABLE n(i INTEGER PRIMARY KEY);
+WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000000) INSERT INTO n SELECT i FROM c;
+INSERT INTO EWare (IID, PathIID, InPrice) SELECT printf('{%08X-0000-4000-8000-000000000001}', i),
+  '{00000000-0000-0000-0000-000000000000}', 5 + i % 7 FROM n WHERE i <= 10000;
+INSERT INTO ECust (IID, PathIID, InitReceiveAble) SELECT printf('{%08X-0000-4000-8000-000000000002}', i),
+  '{00000000-0000-0000-0000-000000000000}', i % 100 FROM n WHERE i <= 1000;
+INSERT INTO EProvider (IID, PathIID, InitPayAble) SELECT printf('{%08X-0000-4000-8000-000000000003}', i),
+  '{00000000-0000-0000-0000-000000000000}', i % 50 FROM n WHERE i <= 200;
+INSERT INTO V_InStoreRoom (IID, Status, VrDate, Provider_IID, WareAmount, WareAmountbeforeDiscount, WareNumber,
+  CatalogIID) SELECT printf('{%08X-0000-4000-8000-000000000004}', i), 0,
+  date('2015-01-01', '+' || (i % 365) || ' days') || ' 10:00:00',
+  printf('{%08X-0000-4000-8000-000000000003}', 1 + i % 200), 100, 100, 20, '{876300FE-615E-491B-ABA7-C73306ECF289}'
+  FROM n WHERE i <= 25000;
+INSERT INTO V_OutStoreRoom (IID, Status, VrDate, Cust_IID, WareAmount, WareAmountbeforeDiscount, WareNumber,
+  CatalogIID) SELECT printf('{%08X-0000-4000-8000-000000000005}', i), 0,
+  date('2015-01-01', '+' || (i % 365) || ' days') || ' 11:00:00',
+  printf('{%08X-0000-4000-8000-000000000002}', 1 + i % 1000), 80, 80, 10, '{FA7C0096-3B02-4457-B0C3-799D0D128972}'
+  FROM n WHERE i <= 50000;
+INSERT INTO V_WareReceiveMoney (IID, Status, VrDate, Cust_IID, Amount)
+  SELECT printf('{%08X-0000-4000-8000-000000000006}', i), 0, date('2015-01-01', '+' || (i % 365) || ' days'),
+  printf('{%08X-0000-4000-8000-000000000002}', 1 + i % 1000), 50 FROM n WHERE i <= 15000;
+INSERT INTO V_WarePayMoney (IID, Status, VrDate, Provider_IID, Amount)
+  SELECT printf('{%08X-0000-4000-8000-000000000007}', i), 0, date('2015-01-01', '+' || (i % 365) || ' days'),
+  printf('{%08X-0000-4000-8000-000000000003}', 1 + i % 200), 60 FROM n WHERE i <= 10000;
+INSERT INTO RWareIn (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID, VIID)
+  SELECT printf('{%08X-0000-4000-8000-000000000008}', i), printf('{%08X-0000-4000-8000-000000000001}', 1 + i % 10000),
+  2, 5 + i % 3, '{E2D6A86B-9268-4283-8444-693EAF3FA825}', date('2015-01-01', '+' || (i % 365) || ' days'),
+  '{C6C32A03-EA36-4382-A774-CB1975CA4CED}', '{876300FE-615E-491B-ABA7-C73306ECF289}',
+  printf('{%08X-0000-4000-8000-000000000004}', 1 + i % 25000) FROM n WHERE i <= 500000;
+INSERT INTO RWareOut (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID, VIID)
+  SELECT printf('{%08X-0000-4000-8000-000000000009}', i), printf('{%08X-0000-4000-8000-000000000001}', 1 + i % 10000),
+  1, 8, '{E2D6A86B-9268-4283-8444-693EAF3FA825}', date('2015-01-01', '+' || (i % 365) || ' days'),
+  '{3E165566-9713-429F-A1A0-CC6BB7FDC105}', '{FA7C0096-3B02-4457-B0C3-799D0D128972}',
+  printf('{%08X-0000-4000-8000-000000000005}', 1 + i % 50000) FROM n WHERE i <= 500000;
+DROP TABLE n;
+COMMIT;
+)SQL";
+
+struct TBench {
+    QTemporaryDir Dir;
+    QString Fixture = Dir.filePath(QStringLiteral("year.wdb"));
+
+    TBench() {
+        CreateAccountBook(Fixture)->ExecuteSqliteScript(QString::fromUtf8(FixtureSql));
+    }
+    // A fresh copy of the fixture under that name.
+    QString Copy(const QString& Name) const {
+        const QString file = Dir.filePath(Name);
+        QFile::remove(file);
+        QFile::copy(Fixture, file);
+        return file;
+    }
+};
+
+TBench& Bench() {
+    static TBench bench;
+    return bench;
+}
+
+const TDateTime Cutoff = EncodeDateTime(2015, 12, 31, 23, 59, 59, 0);
+
+void BM_MonthSettle(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().Copy(QStringLiteral("ours.wdb")));
+        TScriptedUIService ui; // takes the success box
+        state.ResumeTiming();
+        if (TKvEvent{book}.DoMonthSettle(2015, 12, Cutoff) != 0) state.SkipWithError("settlement failed");
+    }
+}
+
+// The yardstick: the settlement's statements as SQLite text, one transaction by hand.
+void BM_RawSettle(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = Bench().Copy(QStringLiteral("raw.wdb"));
+        QString script = QStringLiteral("BEGIN IMMEDIATE;");
+        {
+            const Ref<test::TTestBook> book = test::TTestBook::Open(file);
+            for (const QString& jet :
+                 TJetTranslator::SplitBatch(TKvEvent{book}.MonthSettleSql(2015, 12, Cutoff, CreateRandomGUID())))
+                script += TJetTranslator::Translate(jet) + QLatin1Char(';');
+        }
+        script += QStringLiteral("COMMIT;");
+        const QByteArray sql = script.toUtf8();
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        state.ResumeTiming();
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            state.SkipWithError(error);
+            sqlite3_free(error);
+        }
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+
+// Prints each run and, at the end, the settlement against its yardstick.
+class TSettleReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports)
+            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(reports);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double raw = FTimes["BM_RawSettle/iterations:1"];
+        if (raw > 0)
+            std::printf("BM_MonthSettle / BM_RawSettle = %.2f (target at most 2)\n",
+                        FTimes["BM_MonthSettle/iterations:1"] / raw);
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+BENCHMARK(BM_RawSettle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthSettle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Bench(); // the year is written before any timing starts
+    TSettleReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// The month settlement and its reversal on an open account book, the upgrade of an older book
+// to the version that settlement needs, and the statement lists that empty a copy of a book.
+// Everything runs as SQL batches on the book's data connection, one transaction each; these
+// records show no form (the settle wizard and the month rows call them).
+#pragma once
+
+#include "accountbook/Velm.AccountBook.def.h"
+#include "core/Currency.h"
+#include "core/DateTime.h"
+
+#include <QString>
+
+namespace kv {
+
+class IPeriodElement;
+class ISqlDataConn;
+
+// The version of the account book from which month settlement works.
+inline constexpr Currency SettleAbleVersion = Currency::FromRaw(134000); // 13.40
+
+// Invariants of a settlement (DoMonthSettle):
+//  1. One batch, one transaction: the marks, the period tables, the period row, the stamps,
+//     the period prices of the stamped stock rows and the period's statistics are stored
+//     together or not at all; a failure leaves the book as it was and is answered as such.
+//  2. The period tables are filled while the rows of the new period are still open
+//     (VPeriodIID NULL), which the pMark_ views require; the stamps come after them.
+//  3. Every amount the statements compute is rounded to four decimals in the SQL.
+// A reversal (DoCancelSettle) releases the rows stamped with the period and deletes the
+// period's rows, again in one batch.
+struct TKvEvent {
+    Ref<ISqlAccountBookElement> AccountBookElement;
+
+    // Settles month (Y, M) up to the cut-off ToDate and shows "结帐成功": 0 when the period
+    // was stored; otherwise the failing batch's result, with nothing stored and nothing shown.
+    int DoMonthSettle(int Y, int M, TDateTime ToDate);
+    // The batch of that settlement for the period IID.
+    QString MonthSettleSql(int Y, int M, TDateTime ToDate, const TGUID& PeriodIID);
+    // Reverses the latest period: 0 done, 1 no period, otherwise the batch's result.
+    int CancelLastSettle();
+    int DoCancelSettle(IPeriodElement* Period);
+    // 1 when Version is 13.40 or more (nothing is run); otherwise the upgrade batch's result
+    // (0 done; on failure the book keeps its old version).
+    int UpgradeTo1340(Currency Version);
+    // The statement that writes Version (a number's text) into the version row.
+    QString VersionSql(const QString& Version);
+    Ref<ISqlDataConn> DataConn();
+};
+
+// Statements for one saved query. On the local book a saved query is a view; SqlText ends with
+// the query's ";".
+struct TSqlViewBuilder {
+    Ref<ISqlDataConn> DataConn;
+    QString ViewName;
+    QString SqlText;
+
+    QString CreateProcSql();
+    // Drops the query and creates it anew, as two statements joined.
+    QString ReCreateSql();
+};
+
+// Statements for one table.
+struct TSqlTableBuilder {
+    Ref<ISqlDataConn> DataConn;
+    QString TableName;
+
+    QString AddColumnSql(const QString& ColumnName, const QString& ColumnType);
+};
+
+// The statements that empty a copy of a book; they only describe, the caller runs them. Keep
+// holds a bit for each group of base data that stays: 1 users, 2 wares, 4 customers,
+// 8 providers, 0x20 store rooms, 0x40 account headings. Root folders, the built-in user and the
+// built-in store room always stay.
+struct TKvReBuild {
+    Ref<ISqlDataConn> DataConn;
+
+    QString ClearAllDataSql(int Keep);
+    QString ClearVoucherSql();
+    QString ClearLogSql();
+    QString ClearPeriodSql();
+    QString ClearBaseDataSql(int Keep);
+};
+
+} // namespace kv

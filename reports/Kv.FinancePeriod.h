@@ -1,0 +1,77 @@
+// Finance periods: one settled month of the account book (a row of P_FinancePeriod) as an
+// element, its neighbours by cut-off time, its captions and link, and the years that the
+// month-closing log lists. Periods are only read here; the month settlement writes them.
+#pragma once
+
+#include "elements/Sql.DbFillAbleEment.h"
+#include "elements/Velm.Element.def.h"
+#include "product/Kv.AccountBook.DataStruct.h"
+
+#include <QList>
+#include <QString>
+
+namespace kv {
+
+class ISqlDataConn;
+
+// One settled month. Invariants:
+//  1. Periods are ordered by EstablishTime (the cut-off of the settlement); the previous and
+//     the next period compare strictly, so two periods with equal cut-offs are neither's
+//     neighbour.
+//  2. The element keeps the row as read; later settlements and the reversal do not change it.
+class TFinancePeriodElement : public TDbKeySimpleFillAbleElement,
+                              public virtual IPeriodElement,
+                              public virtual ITypedElement {
+public:
+    static constexpr TGUID TypeIID = TGUID::FromLiteral("{48B807E9-F468-4248-8695-CB0E620BCA8D}");
+    TKvDataView::FinancePeriod detail;
+
+    // The period of that GUID bound to the book and read; null for GUID_NULL and when there
+    // is no such row.
+    static Ref<TFinancePeriodElement> CreatePeriodElement(ISqlAccountBookElement* Book, const TGUID& IID);
+
+    TGUID IID() override { return detail.IID; }
+    QString TypeName() override { return u"帐期"_qs; }
+
+    // IPeriodElement
+    Ref<IPeriodElement> Get_PriorPeriod() override;
+    Ref<IPeriodElement> Get_NextPeriod() override;
+    QString Get_UserName() override { return detail.UserName; }
+    QString Get_LinkHtml() override;
+    // " 5年 3月" for March 2005: year modulo 100 and month, each padded to two places.
+    QString Get_ShortCaption() override;
+    // "2005年 3月".
+    QString Get_YMCaption() override;
+    Ref<IMonth> Get_Month() override;
+    TDateTime Get_EstablishTime() override { return detail.EstablishTime; }
+    TDateTime Get_CloseTime() override { return detail.EstablishTime; }
+    Currency Get_DepotAmount() override { return detail.DepotAmount; }
+
+    // ITypedElement
+    TGUID Get_TypeIID() override { return TypeIID; }
+    int Get_TypeKind() override { return 0; }
+
+protected:
+    QString ReadSql() override;
+    void Set_Value(int Index, const Variant& Value) override { detail.SetValue(Index, Value); }
+    void SetKeyIID(const TGUID& IID) override { detail.IID = IID; }
+
+private:
+    // The period the one-GUID query names, through the book's period cache where it has one.
+    Ref<IPeriodElement> PeriodOfQuery(const QString& SqlStr);
+};
+
+// The period of that GUID as the book gives it (its cache when it is the product's book, else
+// read anew); null for GUID_NULL and when there is none.
+Ref<IPeriodElement> GetPeriodElement(ISqlAccountBookElement* Book, const TGUID& IID);
+// The GUID of the latest period (greatest cut-off); GUID_NULL without periods. Raises.
+TGUID Query_CurrentPeriodIID(ISqlDataConn* Conn);
+// The latest period of the book; null without periods.
+Ref<IPeriodElement> Get_CurrentPeriodElement(ISqlAccountBookElement* Book);
+
+// The years of the month-closing log, newest first: those of the settled months, or, without
+// any, the year of the first stock-in row (the current year without stock rows). A read that
+// fails keeps the years read so far.
+QList<int> ReadFinanceYears(ISqlDataConn* Conn, IProgressTaskCallback* PtaskCB);
+
+} // namespace kv
