@@ -2,6 +2,7 @@
 // summed over a money column through the list's cellset functions (column model, cell reads
 // through the rows, value comparison, progress loop), against the yardstick of std::sort and
 // a plain loop over the same values. Prints the ratio of each to its yardstick.
+#include "bench/RatioReporter.h"
 #include "elements/tests/TestCellset.h"
 
 #include <benchmark/benchmark.h>
@@ -86,22 +87,6 @@ void BM_RawSum(benchmark::State& state) {
     }
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [ours, raw] : {std::pair{"BM_ListSort", "BM_RawSort"}, std::pair{"BM_ListSum", "BM_RawSum"}})
-            if (FTimes[raw] > 0) std::printf("%s / %s = %.1f\n", ours, raw, FTimes[ours] / FTimes[raw]);
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
-
 } // namespace
 
 BENCHMARK(BM_RawSort)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -113,7 +98,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Values();
-    TRatioReporter reporter;
+    kv::bench::TRatioReporter reporter({{"BM_ListSort", "BM_RawSort"}, {"BM_ListSum", "BM_RawSum"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

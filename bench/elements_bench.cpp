@@ -5,6 +5,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/SqliteDb.h"
+#include "bench/RatioReporter.h"
 #include "core/uCommFunc.h"
 #include "elements/Sql.DbCollection.h"
 #include "elements/Sql.DbFillAbleEment.h"
@@ -140,26 +141,6 @@ void BM_RawRead(benchmark::State& state) {
     }
 }
 
-// Prints each run and, at the end, every list read against the yardstick.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double raw = FTimes["BM_RawRead"];
-        for (const char* name : {"BM_ListRead", "BM_ListReRead"})
-            if (raw > 0 && FTimes.count(name))
-                std::printf("%s / BM_RawRead = %.2f (target at most 2)\n", name, FTimes[name] / raw);
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
-
 } // namespace
 
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
@@ -170,7 +151,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench(); // the rows are written before any timing starts
-    TRatioReporter reporter;
+    kv::bench::TRatioReporter reporter({{"BM_ListRead", "BM_RawRead"}, {"BM_ListReRead", "BM_RawRead"}}, 2);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 // Each runs once on its own copy of the book. Prints the ratio of the settlement to the yardstick.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
+#include "bench/RatioReporter.h"
 #include "core/DateTime.h"
 #include "core/UIService.h"
 #include "elements/tests/TestBook.h"
@@ -124,26 +125,6 @@ void BM_RawSettle(benchmark::State& state) {
     }
 }
 
-// Prints each run and, at the end, the settlement against its yardstick.
-class TSettleReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double raw = FTimes["BM_RawSettle/iterations:1"];
-        if (raw > 0)
-            std::printf("BM_MonthSettle / BM_RawSettle = %.2f (target at most 2)\n",
-                        FTimes["BM_MonthSettle/iterations:1"] / raw);
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
-
 } // namespace
 
 BENCHMARK(BM_RawSettle)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -153,7 +134,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench(); // the year is written before any timing starts
-    TSettleReporter reporter;
+    kv::bench::TRatioReporter reporter({{"BM_MonthSettle", "BM_RawSettle"}}, 2);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
