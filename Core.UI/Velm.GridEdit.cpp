@@ -317,12 +317,7 @@ void TAdvInplaceEdit::keyPressEvent(QKeyEvent* e) {
         gridKey(enterAs);
         if (FAdvGrid->InplaceEditor() == this && isVisible()) {
             // The Enter that follows selects the whole text or takes the selection away.
-            if (hasSelectedText() && selectedText().size() == text().size()) {
-                deselect();
-                end(false);
-            } else {
-                selectAll();
-            }
+            ToggleWholeSelection();
         }
         e->accept();
         return;

@@ -152,13 +152,7 @@ void TVelmInplaceEdit::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Enter selects the whole text, or takes the selection away when all is selected.
-        if (hasSelectedText() && selectedText().size() == text().size()) {
-            deselect();
-            end(false);
-        } else {
-            selectAll();
-        }
+        ToggleWholeSelection();
         e->accept();
         return;
     default: break;
@@ -170,6 +164,15 @@ void TVelmInplaceEdit::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+void TVelmInplaceEdit::ToggleWholeSelection() {
+    if (hasSelectedText() && selectedText().size() == text().size()) {
+        deselect();
+        end(false);
+    } else {
+        selectAll();
+    }
 }
 
 void TVelmInplaceEdit::mousePressEvent(QMouseEvent* e) {

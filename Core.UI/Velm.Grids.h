@@ -59,6 +59,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // What Enter does to the text: selects all of it, or takes the selection away when all
+    // is selected.
+    void ToggleWholeSelection();
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
