@@ -16,6 +16,7 @@
 #include "product/Kv.AdvWareRow.h"
 #include "product/Kv.Audit.h"
 #include "product/Kv.DatabaseModel.h"
+#include "product/Kv.WareCellset.h"
 #include "product/Kv.WareSet.h"
 #include "workspace/Kv.Convert.Builder.h"
 #include "workspace/Kv.UncDriver.h"
@@ -57,21 +58,6 @@ const QList<TGUID> KvTopElementIIDs{
 const QStringList KvAptitudeCaptions{u"配件"_qs, u"客户"_qs, u"-"_qs, u"联系人"_qs, u"-"_qs, u"通过单据编号搜索"_qs};
 
 namespace {
-
-// The ware-line kinds: the GUIDs of the voucher interfaces whose lines they are.
-TAdvWareRowClass RowClassOfKind(const TGUID& Kind) {
-    if (Kind == TGUID::FromLiteral("{5DDC7B6B-A7F2-4300-AEB7-165B356483DB}"))
-        return TAdvWareRowClass::Of<TOrderAdvWareRow>();
-    if (Kind == TGUID::FromLiteral("{1FCBC327-F8A1-4EF4-B562-55C91C64BD4C}"))
-        return TAdvWareRowClass::Of<TInAdvWareRow>();
-    if (Kind == TGUID::FromLiteral("{E1DFC8C2-6006-46F6-B989-A817F56302CE}"))
-        return TAdvWareRowClass::Of<TOutAdvWareRow>();
-    if (Kind == TGUID::FromLiteral("{0DEFB992-67BE-41CE-ABE2-41A1305849EE}"))
-        return TAdvWareRowClass::Of<TMoveAdvWareRow>();
-    if (Kind == TGUID::FromLiteral("{5E57AF93-396F-4EA5-A952-32524EA230AB}"))
-        return TAdvWareRowClass::Of<TQuotationAdvWareRow>();
-    return TAdvWareRowClass::Of<TAdvCommWareRow>();
-}
 
 // The type searched by a smart-search kind; GUID_NULL for the others.
 TGUID AptitudeType(int Index) {
@@ -409,30 +395,18 @@ void TKv13AccountBookElement::Init_ElementCombo(QComboBox* Combo, TGUID& StoreRo
 
 // ---- ware lines
 
-Ref<IInterface> TKv13AccountBookElement::LoadWareSet(const QString& Xml, const TGUID& Kind, bool Hashed,
-                                                     const TGUID& PeriodIID) {
-    Ref<TWareSet> set = MakeRef<TWareSet>(RowClassOfKind(Kind));
-    set->Set_AccountBook(this);
-    if (Hashed) {
-        set->FHashValue = uint32_t(StrToHashValue(Xml));
-        set->FPeriodIID = PeriodIID;
-    }
-    Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
-    if (doc->LoadXml(Xml)) set->Set_XmlNode(doc->Node().SelectSingleNode(u"*"_qs));
+Ref<IInterface> TKv13AccountBookElement::NewWareRowset(const QString& Xml, const TGUID& Kind) {
+    const Ref<TWareRowset> set = kv::NewWareRowset(this, Xml, Kind);
     return Ref<IInterface>(static_cast<IWareSet*>(set.get()));
 }
 
-Ref<IInterface> TKv13AccountBookElement::NewWareRowset(const QString& Xml, const TGUID& Kind) {
-    return LoadWareSet(Xml, Kind, false, GUID_NULL);
-}
-
 Ref<IInterface> TKv13AccountBookElement::NewWareCellset(const QString& Xml, const TGUID& Kind, const TGUID& PeriodIID) {
-    return LoadWareSet(Xml, Kind, true, PeriodIID);
+    const Ref<TWareCellset> set = kv::NewWareCellset(this, Xml, Kind, PeriodIID);
+    return Ref<IInterface>(static_cast<IWareSet*>(set.get()));
 }
 
 Ref<IInterfaceList> TKv13AccountBookElement::NewCommWareset(const QString& Xml) {
-    Ref<IWareSet> set = Supports<IWareSet>(LoadWareSet(Xml, GUID_NULL, false, GUID_NULL));
-    return set ? set->Get_Elements() : Ref<IInterfaceList>();
+    return kv::NewCommWareset(this, Xml);
 }
 
 Currency TKv13AccountBookElement::Get_WareSetTotal(const QString& Xml, const TGUID& PeriodIID) {
@@ -454,40 +428,35 @@ Ref<IInterface> TKv13AccountBookElement::GetVoucherElement(const TGUID& VTypeIID
 
 // ---- month-closing facts
 
+TKvFunc TKv13AccountBookElement::Func() {
+    return TKvFunc{Ref<ISqlAccountBookElement>(this)};
+}
+
 int TKv13AccountBookElement::Query_PeriodCount() {
-    TSqlVar var{FSqlDataConn, u"select Count(1) From P_FinancePeriod ;"_qs};
-    return var.Query_IntValue(0);
+    return Func().Query_PeriodCount();
 }
 
 TDateTime TKv13AccountBookElement::Query_LastSettledYM() {
-    TSqlVar var{FSqlDataConn, u"select Max(YM) From P_FinancePeriod ;"_qs};
-    return var.Query_DateTimeValue(TDateTime());
+    return Func().Query_LastSettledYM();
 }
 
 TDateTime TKv13AccountBookElement::Query_FirstOutStoreDate() {
-    TSqlVar var{FSqlDataConn, u"select Min(VrDate) From V_OutStoreRoom ;"_qs};
-    return var.Query_DateTimeValue(Now());
+    return Func().Query_FirstOutStoreDate();
 }
 
 TDateTime TKv13AccountBookElement::Query_FirstInStoreDate() {
-    TSqlVar var{FSqlDataConn, u"select Min(VrDate) From RWareIn;"_qs};
-    return var.Query_DateTimeValue(Now());
+    return Func().Query_FirstInStoreDate();
 }
 
 int TKv13AccountBookElement::Query_UnsettledOutStoreCount(TDateTime From) {
-    if (!FSqlDataConn) return 0;
-    const QString after = Format(u"(VrDate>%s)"_qs, {FSqlDataConn->Get_SqlMaker()->DateTimeToSql(From)});
-    TSqlVar var{FSqlDataConn, TVelmSqlMaker::SelectCntSql(u"Fn_AllOutStoreRoom"_qs, QStringList{u"VPeriodIID is Null"_qs, after})};
-    return var.Query_IntValue(0);
+    return FSqlDataConn ? Func().Query_UnsettledOutStoreCount(From) : 0;
 }
 
 bool TKv13AccountBookElement::Query_LastPeriodStock(Currency& DepotAmount, Currency& OutStoreCost) {
     Ref<IPeriodElement> period = Get_CurrentPeriodElement();
     if (!period || !FSqlDataConn) return false;
     DepotAmount = period->Get_DepotAmount();
-    TSqlVar var{FSqlDataConn, Format(u"select Sum(PeriodPrice*Amount) From RWareOut_ByOut where VPeriodIID=%0:s;"_qs,
-                                     {FSqlDataConn->Get_SqlMaker()->GUIDToSql(period->IID())})};
-    OutStoreCost = var.Query_MoneyValue(Currency());
+    OutStoreCost = Func().Query_PeriodOutStoreCost(period.get());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "accountbook/Orvane.AccountBook.Sql.h"
 #include "core/uCommClass.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "product/Kv.Func.h"
 #include "product/Kv.IdlNotic.h"
 
 #include <QList>
@@ -130,7 +131,8 @@ private:
     template <class I> Ref<I> FindFlatElement(IBuffPool* Pool, const TGUID& PathIID, const TGUID& IID);
     // The store rooms' top element brought up to date, as a collection; null when missing.
     Ref<ICollection> StoreRoomCollection();
-    Ref<IInterface> LoadWareSet(const QString& Xml, const TGUID& Kind, bool Hashed, const TGUID& PeriodIID);
+    // The month-closing queries over this book.
+    TKvFunc Func();
     TGUID QueryGUID(const QString& Sql);
 
     int FAptitudeIndex = 0;
