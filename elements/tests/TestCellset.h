@@ -3,9 +3,11 @@
 #pragma once
 
 #include "core/SysUtils.h"
+#include "core/Velm.Prog.h"
 #include "core/uBaseClass.h"
 #include "core/velm.ECS.h"
 #include "elements/Sql.DbListItemCollection.h"
+#include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.CollectionOp.h"
 
 #include <QStringList>
@@ -62,7 +64,11 @@ public:
 // The helpers in the slots for one scope.
 struct TCellsetHelpersScope {
     TCellsetHelpersScope() { RegisterCellsetHelpers(); }
-    ~TCellsetHelpersScope() { CollectionHelperSlots() = TCollectionHelperSlots(); }
+    ~TCellsetHelpersScope() {
+        CollectionHelperSlots() = TCollectionHelperSlots();
+        CellsetFilterSlot() = nullptr;
+        ProgramSlots().NewCollection = nullptr;
+    }
 };
 
 // A list of rows of the given values.
