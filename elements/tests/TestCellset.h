@@ -55,6 +55,7 @@ public:
 class TCellList : public TRecentElementList, public virtual IColumnUniqueElement {
 public:
     explicit TCellList(QString key = u"TestCellList"_qs) : Key(std::move(key)) {}
+    int ViewBy() override { return 1; } // shown in the cell view
     QString Get_ColumnUniqueString() override { return Key; }
     TGUID IID() override { return TRecentElementList::IID(); }
     void AddRow(const Ref<IInterface>& row) { GetElements()->Add(row); }

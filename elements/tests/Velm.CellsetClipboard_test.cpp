@@ -48,6 +48,9 @@ TEST_F(TCellsetOutputTest, MaskedCellsStayMasked) {
     QString csv;
     Supports<ICSVAble>(static_cast<IViewElement*>(list.get()))->CSVValue(nullptr, csv);
     EXPECT_EQ(csv, u"列0,列1,列2,列3\r\na,1,***,读不出\r\n"_qs);
+    QString html;
+    Supports<IExcelHtmlAble>(static_cast<IViewElement*>(list.get()))->ExcelHtmlValue(nullptr, html);
+    EXPECT_FALSE(html.contains(u"99.5"_qs)) << html.toStdString();
     EXPECT_EQ(Supports<ICopyToClipboardAAble>(static_cast<IViewElement*>(list.get()))->PrepairData(nullptr), S_OK);
 }
 

@@ -145,5 +145,27 @@ TEST_F(TListItemCollectionTest, GridNavigationBarShowsThreeCausesThenTheView) {
     EXPECT_EQ(Captions(links.get()), (QStringList{u"like b "_qs, u"like a "_qs, u"当前录入列表"_qs}));
 }
 
+// A document with a page of its own.
+class TPageDoc : public TCellRow, public virtual IDoc {
+public:
+    explicit TPageDoc(QString page) : TCellRow({page}), Page(std::move(page)) {}
+    QString Caption() override { return Page; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    QString Content() override { return Page; }
+    TGUID IID() override { return TCellRow::IID(); }
+    QString Page;
+};
+
+// The documents entered in one loop show as their pages.
+TEST_F(TListItemCollectionTest, RecentListShowsItsDocumentsPages) {
+    const Ref<TRecentElementList> recent = MakeRef<TRecentElementList>();
+    recent->GetElements()->Add(MakeRef<TPageDoc>(u"<p>甲</p>"_qs));
+    recent->GetElements()->Add(MakeRef<TPageDoc>(u"<p>乙</p>"_qs));
+    EXPECT_EQ(recent->ViewBy(), 0);
+    EXPECT_EQ(recent->TypeName(), u"单据集合"_qs);
+    EXPECT_EQ(recent->Data().ToString(), u"<p>甲</p><p>乙</p>"_qs);
+}
+
 } // namespace
 } // namespace kv
