@@ -65,6 +65,9 @@ TEST_F(TListItemCollectionTest, FilterOfAFilterIsCaptionedByTheRoot) {
         EXPECT_EQ(Supports<ICollection>(list)->Get_Elements()->Count(), rows);
     }
     EXPECT_EQ(Supports<ICauseElement>(second)->Get_NavtiveElement().get(), first.get());
+    const Ref<IInterfaceList> links = MakeRef<TInterfaceList>();
+    Supports<IViewElement2>(second)->Init_NavBars(links.get());
+    EXPECT_EQ(Captions(links.get()), (QStringList{u"like c "_qs, u"like a "_qs, u"当前录入列表"_qs}));
     // The filtered lists keep the layout of the list they came from.
     EXPECT_EQ(Supports<IColumnUniqueElement>(second)->Get_ColumnUniqueString(), root->Key);
 
@@ -143,6 +146,32 @@ TEST_F(TListItemCollectionTest, GridNavigationBarShowsThreeCausesThenTheView) {
     links->Clear();
     second->Init_NavBars(links.get());
     EXPECT_EQ(Captions(links.get()), (QStringList{u"like b "_qs, u"like a "_qs, u"当前录入列表"_qs}));
+}
+
+// The program's factories make the list of each kind over the given rows.
+TEST_F(TListItemCollectionTest, ProgramFactoriesMakeEachKind) {
+    const Ref<TCellList> source = MakeCellList({{u"a"_qs}, {u"b"_qs}});
+    struct {
+        const char* Name;
+        TCollectionKind Kind;
+        std::optional<QString> Title;
+        QString Caption;
+        int ViewBy;
+    } cases[] = {
+        {"cell view with title", TCollectionKind::FilterByCellView, u"标题"_qs, u"标题"_qs, 1},
+        {"cell view from a source", TCollectionKind::FilterByCellView, std::nullopt, u"当前录入列表(筛选)"_qs, 1},
+        {"grid view", TCollectionKind::FilterViewByGridView, std::nullopt, u"搜索过滤结果"_qs, 2},
+        {"selected rows", TCollectionKind::SelectedRange, std::nullopt, u"当前录入列表(筛选)"_qs, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Ref<IViewElement> list = Supports<IViewElement>(ProgramSlots().NewCollection(
+            {c.Kind, c.Title, u"条件"_qs, static_cast<IViewElement*>(source.get()), nullptr, source->GetElements().get()}));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->Caption(), c.Caption);
+        EXPECT_EQ(list->ViewBy(), c.ViewBy);
+        EXPECT_EQ(ColumnTexts(Supports<ICellSet>(list).get(), 0), (QStringList{u"a"_qs, u"b"_qs}));
+    }
 }
 
 // A document with a page of its own.
