@@ -645,6 +645,14 @@ public:
     virtual QString Get_HrefText() = 0;
 };
 
+// An object that shows itself as HTML (a list as its table or its documents' pages).
+class IHtmlAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E115673E-659D-48D9-8C68-E32761C99700}");
+    // 0 done, 1 stopped by the user (Text holds what was made).
+    virtual HRESULT HtmlValue(IProgressTaskCallback* Callback, QString& Text) = 0;
+};
+
 // Marks an element to be read again before it is next shown.
 class IDisActiveAble : public virtual IInterface {
 public:
