@@ -23,9 +23,9 @@ const QString BtnFormat =
     QStringLiteral("<a title=\"%0:s\" href=\"velms:%1:s\"><Span class=\"btn\">%2:s</span></a>");
 const QString TableFormat = QStringLiteral("<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" "
                                            "bordercolor=\"#111111\" width=\"98%%\">%s%s%s</TABLE>");
-const QString CatalogRowFormat =
-    QStringLiteral("<TR>%0:s<TD><A title=\"%1:s\" href=\"Velms:%2:s\"><img border=\"0\" src=\"%3:s\">%4:s</A></TD>"
-                   "%5:s<TD>%6:s</TD></TR>");
+const QString CatalogRowFormat = QStringLiteral(
+    "<TR>%0:s<TD><A title=\"%1:s\" href=\"Velms:%2:s\"><img border=\"0\" src=\"%3:s\">%4:s</A></TD>"
+    "%5:s<TD>%6:s</TD></TR>");
 const QString CatalogPageFormat =
     QStringLiteral("<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#111111\" "
                    "width=\"98%%\"><TR>%0:s<td class=\"th\" colspan=\"2\"><font size=+2> %1:s</Font></td>%2:s"

@@ -82,7 +82,8 @@ HRESULT TElementMananger::InitContextMenu(QList<QAction*>& Items, const TGUID&) 
 
 HRESULT TElementMananger::CustomQuery() {
     if (!Get_ElementConvert()) return S_FALSE;
-    return ShowQueryView(Get_AccountBook().get(), ElementCollectionBuilder(GUID_NULL).CreateQueryDateRangeView());
+    return ShowQueryView(Get_AccountBook().get(),
+                         ElementCollectionBuilder(GUID_NULL).CreateQueryDateRangeView());
 }
 
 // ---- TVoucherManager
@@ -196,7 +197,8 @@ HRESULT TVoucherManager::InitContextMenu(QList<QAction*>& Items, const TGUID&) {
     newItem.Enabled = convert && TPower{Get_AccountBook()}.CanNewVoucher(convert->Get_VTypeIID());
     Items.append(newItem.Build());
     Items.append(NewSeparatorItem());
-    Items.append(TMenuMaker{Format(u"查询 %0:s (&S)", {name}), [this, self](QObject*) { QueryCommand(); }}.Build());
+    Items.append(
+        TMenuMaker{Format(u"查询 %0:s (&S)", {name}), [this, self](QObject*) { QueryCommand(); }}.Build());
     return S_OK;
 }
 

@@ -59,7 +59,9 @@ public:
     QString Href() { return IID().ToString(); }
     uint32_t LastTouchTickCount() const { return FLastTouchTickCount; }
 
-    Ref<ISynchronizationAble> GetSynchronizationAble() override { return TDBSyncList::GetSynchronizationAble(); }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override {
+        return TDBSyncList::GetSynchronizationAble();
+    }
     // 0: the HTML page.
     int ViewBy() override { return 0; }
     // The index page (title row and one row per linked child).

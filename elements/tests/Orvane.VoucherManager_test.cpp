@@ -5,6 +5,7 @@
 
 #include "TestVoucher.h"
 #include "core/UIService.h"
+#include "elements/Kv.Voucher.h"
 #include "elements/Sql.Collections.Voucher.h"
 #include "elements/Velm.Dialog.FmSelectYearWithViewType.h"
 
@@ -36,7 +37,7 @@ public:
 };
 
 // The in-store manager with two lists: all vouchers and this month's.
-class TInStoreManager : public TVoucherManager {
+class TInStoreManager : public TKvVoucherManager {
 public:
     Ref<TCountingConvert> Convert = MakeRef<TCountingConvert>();
     TInStoreManager() { SetUniqueIID(InStoreTypeIID); }
@@ -67,13 +68,15 @@ struct TManagerTest : ::testing::Test {
     static QStringList SNs(const Ref<IInterface>& List) {
         QStringList sns;
         const Ref<IInterfaceList> rows = Supports<ICollection>(List)->Get_Elements();
-        for (int i = 0; i < rows->Count(); ++i) sns << dynamic_cast<TTestInStore*>(rows->Get(i).get())->GetSN();
+        for (int i = 0; i < rows->Count(); ++i)
+            sns << dynamic_cast<TTestInStore*>(rows->Get(i).get())->GetSN();
         std::sort(sns.begin(), sns.end());
         return sns;
     }
     static QStringList Texts(const QList<QAction*>& Items) {
         QStringList texts;
-        for (const QAction* item : Items) texts << item->text();
+        for (const QAction* item : Items)
+            texts << item->text();
         return texts;
     }
 };
@@ -86,11 +89,13 @@ TEST_F(TManagerTest, PathsReachVouchersOnceAndTheListsOfTheIndexPage) {
     resolver->RegSyntaxObject(static_cast<ISyntax*>(Manager.get()), true);
     const QString kind = InStoreTypeIID.ToString();
 
-    const Ref<IInterface> voucher = resolver->QuerySyntaxObject(kind + u".items["_qs + iid.ToString() + u"]"_qs);
+    const Ref<IInterface> voucher =
+        resolver->QuerySyntaxObject(kind + u".items["_qs + iid.ToString() + u"]"_qs);
     ASSERT_TRUE(voucher);
     EXPECT_EQ(dynamic_cast<TTestInStore*>(voucher.get())->GetSN(), u"201507-001"_qs);
     // Any case, the same object, read once.
-    EXPECT_EQ(resolver->QuerySyntaxObject(kind.toLower() + u".ITEMS["_qs + iid.ToString().toLower() + u"]"_qs).get(),
+    EXPECT_EQ(resolver->QuerySyntaxObject(kind.toLower() + u".ITEMS["_qs + iid.ToString().toLower() + u"]"_qs)
+                  .get(),
               voucher.get());
     EXPECT_EQ(Manager->Convert->Queries, 1);
     // A voucher that is not there is asked again next time; a key that is no GUID is not asked.
@@ -152,7 +157,8 @@ TEST_F(TManagerTest, NewItemIsEnabledOnlyWithTheNewRight) {
         manager->Set_AccountBook(user.Book.get());
         QList<QAction*> items;
         ASSERT_EQ(manager->InitContextMenu(items, IHtmlAble::InterfaceIID), S_OK);
-        EXPECT_EQ(Texts(items), (QStringList{u"刷新(&R)"_qs, u"-"_qs, u"新建 入库单 (&N)"_qs, u"-"_qs, u"查询 入库单 (&S)"_qs}));
+        EXPECT_EQ(Texts(items), (QStringList{u"刷新(&R)"_qs, u"-"_qs, u"新建 入库单 (&N)"_qs, u"-"_qs,
+                                             u"查询 入库单 (&S)"_qs}));
         EXPECT_FALSE(items[0]->isEnabled());
         EXPECT_TRUE(items[2]->isVisible());
         EXPECT_EQ(items[2]->isEnabled(), row.enabled);
@@ -172,7 +178,8 @@ TEST_F(TManagerTest, NewVoucherIsShownAndTheListsReadAgain) {
     EXPECT_FALSE(Window->Route->Current());
     EXPECT_EQ(all->Get_Synstatus(), SynStatusSynced);
 
-    Manager->Convert->Entered = ReadInStore(Program.Book.get(), AddInStore(*Program.Conn, u"201507-002"_qs, 0));
+    Manager->Convert->Entered =
+        ReadInStore(Program.Book.get(), AddInStore(*Program.Conn, u"201507-002"_qs, 0));
     items[2]->trigger();
     EXPECT_EQ(Window->Route->Current().get(), Manager->Convert->Entered.get());
     EXPECT_EQ(all->Get_Synstatus(), SynStatusBlank);
@@ -212,20 +219,35 @@ TEST_F(TManagerTest, ManagerWithoutConvertSaysSoOnceAndOffersNothing) {
     EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text, u"TBare"_qs);
 }
 
+TEST_F(TManagerTest, PeriodListsReadTheVouchersOfTheirPeriod) {
+    const Ref<TFakePeriod> june = MakeRef<TFakePeriod>(CreateRandomGUID());
+    AddInStore(*Program.Conn, u"J1"_qs, 0, june->IID());
+    AddInStore(*Program.Conn, u"N1"_qs, 0);
+    const Ref<IInterface> open = Manager->CreateVr_Collection_NoPeriod();
+    const Ref<IInterface> period = Manager->CreateVr_Collection_WhatPeriod(june.get());
+    for (const Ref<IInterface>& list : {open, period})
+        ASSERT_EQ(Supports<ISynchronizationAble>(list)->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(SNs(open), QStringList{u"N1"_qs});
+    EXPECT_EQ(SNs(period), QStringList{u"J1"_qs});
+    EXPECT_NE(Supports<IUniqueObject>(open)->IID(), Supports<IUniqueObject>(period)->IID());
+}
+
 namespace {
 
 // The in-store lines as dated rows.
 class TLineConvert : public TLifeObject, public virtual IDateMarshalConvert {
 public:
     QString ElementType() override { return u"配件入库清单"_qs; }
-    Ref<IInterface> VarArryToElement(const QList<Variant>&, int) override { return MakeRef<TUniqueElement>(); }
+    Ref<IInterface> VarArryToElement(const QList<Variant>&, int) override {
+        return MakeRef<TUniqueElement>();
+    }
     QString Get_FdList() override { return u"IID,SN,VrDate"_qs; }
     QString Get_TbName() override { return u"V_InStoreRoom"_qs; }
     TGUID Get_TypeIID() override { return InStoreTypeIID; }
     QString Get_DateField() override { return u"VrDate"_qs; }
 };
 
-class TLineManager : public TElementMananger {
+class TLineManager : public TKvElementMananger {
 protected:
     Ref<IDateMarshalConvert> CreateElementConvert() override { return MakeRef<TLineConvert>(); }
     HRESULT ReadList(IInterfaceList*, IProgressTaskCallback*) override { return S_OK; }

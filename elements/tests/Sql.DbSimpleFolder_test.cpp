@@ -36,7 +36,8 @@ public:
 protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback*) override {
         ++Reads;
-        for (const Ref<IInterface>& entry : Entries) List->Add(entry);
+        for (const Ref<IInterface>& entry : Entries)
+            List->Add(entry);
         return S_OK;
     }
 };
@@ -71,7 +72,8 @@ TEST(TDbCatalogManager, FoldersPartFindsTheChildAfterTheFirstRead) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Ref<IInterface> found = catalog->QueryElementByRef(row.part);
-        EXPECT_EQ(found.get() == static_cast<IInterface*>(static_cast<IHrefElement*>(entry.get())), row.found);
+        EXPECT_EQ(found.get() == static_cast<IInterface*>(static_cast<IHrefElement*>(entry.get())),
+                  row.found);
     }
     // Read once, on the first "folders" lookup.
     EXPECT_EQ(catalog->Reads, 1);
@@ -85,17 +87,22 @@ TEST(TDbCatalogManager, IndexPageEscapesTheTextsOfItsEntries) {
                         MakeRef<TUniqueElement>()}; // no link: not on the page
     ASSERT_EQ(catalog->Refresh(), S_OK);
 
-    const QString row = Pad34 + u"<TD><A title=\"提示 &quot;&gt;&lt;script&gt;x&lt;/script&gt;\" href=\"Velms:path.folders["_qs +
-                        entry->IID().ToString() +
-                        u"]\"><img border=\"0\" src=\"res://ui/FOLDER.BMP\">&quot;&gt;&lt;script&gt;x&lt;/script&gt;</A></TD>"_qs +
-                        QString(20, u' ') + u"<TD>台账</TD></TR>"_qs;
-    EXPECT_EQ(catalog->Data().ToString(),
-              u"<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#111111\" width=\"98%\"><TR>"_qs +
-                  Pad34 + u"<td class=\"th\" colspan=\"2\"><font size=+2> &lt;b&gt;单&lt;/b&gt;</Font></td>    </TR> <TR>"_qs +
-                  row + u"</TABLE>"_qs);
-    EXPECT_EQ(catalog->HtmlValue(nullptr),
-              u"<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#111111\" width=\"90%\"><TR>"_qs + row +
-                  u"</table>"_qs);
+    const QString row =
+        Pad34 +
+        u"<TD><A title=\"提示 &quot;&gt;&lt;script&gt;x&lt;/script&gt;\" href=\"Velms:path.folders["_qs +
+        entry->IID().ToString() +
+        u"]\"><img border=\"0\" src=\"res://ui/FOLDER.BMP\">&quot;&gt;&lt;script&gt;x&lt;/script&gt;</A></TD>"_qs +
+        QString(20, u' ') + u"<TD>台账</TD></TR>"_qs;
+    EXPECT_EQ(
+        catalog->Data().ToString(),
+        u"<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#111111\" width=\"98%\"><TR>"_qs +
+            Pad34 +
+            u"<td class=\"th\" colspan=\"2\"><font size=+2> &lt;b&gt;单&lt;/b&gt;</Font></td>    </TR> <TR>"_qs +
+            row + u"</TABLE>"_qs);
+    EXPECT_EQ(
+        catalog->HtmlValue(nullptr),
+        u"<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#111111\" width=\"90%\"><TR>"_qs +
+            row + u"</table>"_qs);
     EXPECT_EQ(catalog->ViewBy(), 0);
     EXPECT_EQ(catalog->TypeName(), u"分类管理器"_qs);
     EXPECT_EQ(catalog->Href(), catalog->IID().ToString());
