@@ -332,6 +332,16 @@ public:
                                IProgressTaskCallback* PtaskCB) = 0;
 };
 
+// The manager of a kind that enters new elements of it.
+class INewable : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{B288A9C8-F7C5-47E9-807A-980A882DE867}");
+    // The new-element dialog loop: the element, a list of several, or null; shows nothing.
+    virtual Ref<IInterface> NewElement() = 0;
+    // The name of the kind, as the "new" commands show it.
+    virtual QString Get_NewCaption() = 0;
+};
+
 // An element that a view page can show: its view kind (ViewBy code) and its data.
 class IViewElement : public virtual IElement {
 public:
@@ -648,7 +658,7 @@ public:
 // An object that shows itself as HTML (a list as its table or its documents' pages).
 class IHtmlAble : public virtual IInterface {
 public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E115673E-659D-48D9-8C68-E32761C99700}");
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E450E59C-E23E-44CD-AA02-76E11FE56C91}");
     // 0 done, 1 stopped by the user (Text holds what was made).
     virtual HRESULT HtmlValue(IProgressTaskCallback* Callback, QString& Text) = 0;
 };
