@@ -17,15 +17,34 @@ TEditFrameBuilder::TEditFrameBuilder(QWidget* Frame) : FFrame(Frame), FGrid(new 
     FGrid->setColumnStretch(3, 1);
 }
 
-QLineEdit* TEditFrameBuilder::Edit(const QString& Name, const QString& Caption, int MaxLength, int Column) {
-    auto* edit = new QLineEdit(FFrame);
+namespace {
+
+QLineEdit* NewEdit(QWidget* Frame, const QString& Name, int MaxLength) {
+    auto* edit = new QLineEdit(Frame);
     edit->setObjectName(Name);
     if (MaxLength > 0) edit->setMaxLength(MaxLength);
+    return edit;
+}
+
+} // namespace
+
+QLineEdit* TEditFrameBuilder::Edit(const QString& Name, const QString& Caption, int MaxLength, int Column) {
+    QLineEdit* edit = NewEdit(FFrame, Name, MaxLength);
     auto* label = new QLabel(Caption, FFrame);
     label->setBuddy(edit);
     const int row = Column == 0 ? FRow++ : FRow - 1;
     FGrid->addWidget(label, row, Column * 2);
     FGrid->addWidget(edit, row, Column * 2 + 1);
+    return edit;
+}
+
+QLineEdit* TEditFrameBuilder::WideEdit(const QString& Name, const QString& Caption, int MaxLength) {
+    QLineEdit* edit = NewEdit(FFrame, Name, MaxLength);
+    auto* label = new QLabel(Caption, FFrame);
+    label->setBuddy(edit);
+    FGrid->addWidget(label, FRow, 0);
+    FGrid->addWidget(edit, FRow, 1, 1, 3);
+    ++FRow;
     return edit;
 }
 

@@ -27,6 +27,8 @@ public:
     // A line edit named Name after the caption; MaxLength 0 leaves the length open. Column 1
     // puts the row beside the last row of column 0.
     QLineEdit* Edit(const QString& Name, const QString& Caption, int MaxLength = 0, int Column = 0);
+    // A line edit over the whole width on a row of its own.
+    QLineEdit* WideEdit(const QString& Name, const QString& Caption, int MaxLength = 0);
     // The memo "备注" over the whole width below the rows.
     QPlainTextEdit* Memo(const QString& Name, const QString& Caption);
     QGridLayout* Grid() { return FGrid; }

@@ -106,13 +106,13 @@ TFrmCompany::TFrmCompany(QWidget* Parent) : QWidget(Parent) {
     TEditFrameBuilder rows(fields);
     ECompanyName = rows.Edit(u"ECompanyName"_qs, u"公司名称"_qs, 100);
     EAccountBookCode = rows.Edit(u"EAccountBookCode"_qs, u"账套识别"_qs, 50, 1);
-    EAddress = rows.Edit(u"EAddress"_qs, u"地址"_qs, 200);
-    EZip = rows.Edit(u"EZip"_qs, u"邮编"_qs, 50, 1);
-    EPhone = rows.Edit(u"EPhone"_qs, u"电话"_qs, 50);
-    EFax = rows.Edit(u"EFax"_qs, u"传真"_qs, 50, 1);
-    EWeb = rows.Edit(u"EWeb"_qs, u"网站"_qs, 200);
-    EArea = rows.Edit(u"EArea"_qs, u"销售区域"_qs, 200, 1);
-    EAD = rows.Edit(u"EAD"_qs, u"宣传语"_qs, 200);
+    EAddress = rows.WideEdit(u"EAddress"_qs, u"地址"_qs, 200);
+    EZip = rows.Edit(u"EZip"_qs, u"邮编"_qs, 50);
+    EPhone = rows.Edit(u"EPhone"_qs, u"电话"_qs, 50, 1);
+    EFax = rows.Edit(u"EFax"_qs, u"传真"_qs, 50);
+    EWeb = rows.Edit(u"EWeb"_qs, u"网站"_qs, 200, 1);
+    EArea = rows.WideEdit(u"EArea"_qs, u"销售区域"_qs, 200);
+    EAD = rows.WideEdit(u"EAD"_qs, u"宣传语"_qs, 200);
 
     BLogo = new QToolButton(fields);
     BLogo->setObjectName(u"BLogo"_qs);

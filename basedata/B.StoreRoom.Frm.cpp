@@ -18,7 +18,7 @@ TFrmStoreRoom::TFrmStoreRoom(QWidget* Parent) : QWidget(Parent) {
     EFax = rows.Edit(u"EFax"_qs, u"传真"_qs, 50);
     EMailCode = rows.Edit(u"EMailCode"_qs, u"邮编"_qs, 50, 1);
     EEmail = rows.Edit(u"EEmail"_qs, u"邮件"_qs, 100);
-    EAddress = rows.Edit(u"EAddress"_qs, u"地址"_qs, 200);
+    EAddress = rows.WideEdit(u"EAddress"_qs, u"地址"_qs, 200);
     EComments = rows.Memo(u"EComments"_qs, u"备注"_qs);
 }
 
