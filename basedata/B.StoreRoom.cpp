@@ -3,6 +3,8 @@
 
 #include "basedata/B.StoreRoom.EditContext.h"
 
+#include "accountbook/Kv.Power.h"
+#include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.XMLWriter.h"
@@ -72,6 +74,15 @@ Ref<IInterface> TStoreRoomElement::GetAttrbute(const QString& Synax) {
     if (!Synax.toLower().contains(u"storage"_qs)) return {};
     const auto& slot = StoreRoomSlots().NewRealTimeStock;
     return slot ? slot(this) : Ref<IInterface>();
+}
+
+int TStoreRoomElement::Init_NavBars(IInterfaceList* Navlinks) {
+    TNavbarMaker bar;
+    bar.AddText(Detail.StoreRoomName);
+    const Ref<IInterface> self(static_cast<ISyntax*>(this));
+    bar.AddLinkIf(MakeLink(u"实时库存"_qs, [this, self] { return GetAttrbute(u"storage"_qs); }),
+                  TKvPower{Get_AccountBook()}.CanStockOp2());
+    return bar.BuildTo(Navlinks);
 }
 
 // ---- The list row ----

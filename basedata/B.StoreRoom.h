@@ -35,6 +35,7 @@ TStoreRoomSlots& StoreRoomSlots();
 class TStoreRoomElement : public TKvBaseElement,
                           public virtual IStoreRoomElement,
                           public virtual IOrganElement,
+                          public virtual IViewElement2,
                           public virtual ISyntax {
 public:
     static constexpr TGUID KindIID = KvStoreRoomsIID;
@@ -68,6 +69,8 @@ public:
     // reports supply it; everything else finds nothing.
     Ref<IInterface> GetAttrbute(const QString& Synax) override;
     uint32_t Get_LastTouchTickCount() override { return FLastTouchTickCount; }
+    // The bar above the page: the room's name, then "实时库存" for a user who may see stock.
+    int Init_NavBars(IInterfaceList* Navlinks) override;
 
 protected:
     void Set_Value(int Index, const Variant& Value) override;

@@ -111,6 +111,31 @@ TEST(StoreRoomList, FindsRoomsByPathAndIndexOnly) {
     EXPECT_EQ(builtIn->Values(0).ToString(), u"0001"_qs);
 }
 
+TEST(StoreRoomList, RoomAnswersItsStockThroughTheReportsSlot) {
+    TBaseDataBook b;
+    Ref<TAllStoreRoom> list = NewList(b);
+    Ref<IStoreRoomElement> room = list->Get_StoreRoom(0);
+    auto* syntax = dynamic_cast<ISyntax*>(room.get());
+    ASSERT_TRUE(syntax);
+    EXPECT_FALSE(syntax->GetAttrbute(u"storage"_qs)); // no reports: nothing, no error
+    Ref<IInterface> stock = MakeRef<TInterfaceList>();
+    IStoreRoomElement* asked = nullptr;
+    StoreRoomSlots().NewRealTimeStock = [&](IStoreRoomElement* Room) {
+        asked = Room;
+        return stock;
+    };
+    EXPECT_EQ(syntax->GetAttrbute(u"RealStorage"_qs).get(), stock.get());
+    EXPECT_EQ(asked, room.get());
+    EXPECT_FALSE(syntax->GetAttrbute(u"items"_qs));
+
+    // The bar: the room's name, then the stock link that the same slot follows.
+    Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    ASSERT_EQ(dynamic_cast<IViewElement2*>(room.get())->Init_NavBars(bar.get()), 1);
+    ASSERT_GE(bar->Count(), 1);
+    EXPECT_EQ(Supports<IElement>(bar->Get(0))->Caption(), u"默认库房"_qs);
+    StoreRoomSlots() = {};
+}
+
 TEST(StoreRoomEditing, NewRoomsAreEnteredAndEditedThroughTheDialogs) {
     TBaseDataBook b;
     Ref<TAllStoreRoom> list = NewList(b);
