@@ -106,6 +106,7 @@ public:
 
 protected:
     QString OrderTaskName() override { return u"库房目录"_qs; }
+    bool NewItemsFirst() override { return true; }
 };
 
 // Registers store rooms with the product's account book: the list as the kind's top element

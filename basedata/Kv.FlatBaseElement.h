@@ -84,8 +84,21 @@ public:
         return result;
     }
 
+    // The list's menu with the items "新建" for the cell view (first when NewItemsFirst), then
+    // the order command.
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override {
-        const HRESULT result = TDbBeCollection<T>::InitContextMenu(Items, UIGUID);
+        HRESULT result;
+        if (NewItemsFirst()) {
+            QList<QAction*> own;
+            result = TDBListItemCollection::InitContextMenu(own, UIGUID);
+            if (UIGUID == ICellView::InterfaceIID && this->HasNewPower()) {
+                const Ref<IInterface> keep(static_cast<ISyntax*>(this));
+                AppendNewMenuItems(Items, this->ElementType(), [this, keep] { this->NewCommand(); });
+            }
+            Items.append(own);
+        } else {
+            result = TDbBeCollection<T>::InitContextMenu(Items, UIGUID);
+        }
         const Ref<IInterface> self(static_cast<ISyntax*>(this));
         AppendSaveOrderItems(Items, [this, self] { SaveOrder(NewOrderProgress().get()); });
         return result;
@@ -93,6 +106,7 @@ public:
 
 protected:
     virtual QString OrderTaskName() = 0;
+    virtual bool NewItemsFirst() { return false; }
     QString ReadSql() override {
         return TVelmSqlMaker::SelectRowSql(T::Buff::ColumnList(), this->Get_TbName(),
                                            u"Frequency DESC, EstablishTime asc"_qs);

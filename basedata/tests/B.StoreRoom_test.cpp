@@ -151,6 +151,12 @@ TEST(StoreRoomEditing, NewRoomsAreEnteredAndEditedThroughTheDialogs) {
         TypeInto(d, u"EPhone"_qs, u"0571-1234"_qs);
         ClickOK(d);
     });
+    QList<QAction*> items;
+    list->InitContextMenu(items, ICellView::InterfaceIID);
+    ASSERT_GE(items.size(), 5);
+    EXPECT_EQ(items[1]->text(), u"新建 库房 (&N)"_qs);
+    EXPECT_EQ(items.last()->text(), u"保存当前目录顺序(&Q)"_qs);
+    qDeleteAll(items);
     RunMenuItem(*list, u"新建 库房 (&N)"_qs);
     ASSERT_EQ(ui.ShownOf(TUIKind::Balloon).size(), 1);
     EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[0].Caption, u"必录项"_qs);
