@@ -14,11 +14,11 @@ class TFrmCapitalAccount : public QWidget {
 public:
     explicit TFrmCapitalAccount(QWidget* Parent = nullptr);
 
-    QLineEdit* ESN;                // "账户简称"
+    QLineEdit* ESN;                 // "账户简称"
     QLineEdit* ECapitalAccountName; // "账户名称"
-    QLineEdit* EBankofdeposit;     // "开户行", at most 50
-    QLineEdit* EAccount;           // "账号", at most 50
-    QPlainTextEdit* EComments;     // "备注"
+    QLineEdit* EBankofdeposit;      // "开户行", at most 50
+    QLineEdit* EAccount;            // "账号", at most 50
+    QPlainTextEdit* EComments;      // "备注"
 };
 
 class TCapitalAccountEditContext : public TFrameEditContext<TFrmCapitalAccount> {

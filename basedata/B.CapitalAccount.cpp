@@ -25,13 +25,15 @@ QString TCapitalAccountElement::Content() {
     IProgram* prog = GetProgram();
     const QString page = prog ? prog->LoadResText(u"CapitalAccount"_qs) : QString();
     const TKvDataView::CapitalAccount& d = Detail;
-    return Format(page, {d.SN.toHtmlEscaped(), d.CapitalAccountName.toHtmlEscaped(), d.Bankofdeposit.toHtmlEscaped(),
-                         d.Acount.toHtmlEscaped(), PremDetail.Comments.toHtmlEscaped()});
+    return Format(page, {d.SN.toHtmlEscaped(), d.CapitalAccountName.toHtmlEscaped(),
+                         d.Bankofdeposit.toHtmlEscaped(), d.Acount.toHtmlEscaped(),
+                         PremDetail.Comments.toHtmlEscaped()});
 }
 
 bool TCapitalAccountElement::QueryIsReferenced() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    const QString where = TVelmSqlMaker::WhereSql(u"CapitalAccountIID"_qs, conn->Get_SqlMaker()->GUIDToSql(IID()));
+    const QString where =
+        TVelmSqlMaker::WhereSql(u"CapitalAccountIID"_qs, conn->Get_SqlMaker()->GUIDToSql(IID()));
     for (const QString& table : {u"V_WareReceiveMoney"_qs, u"V_WarePayMoney"_qs}) {
         TSqlVar count{conn, Format(u"select Count(1) From %0:s Where %1:s;", {table, where})};
         if (count.Query_IntValue(0) > 0) return true;
@@ -78,15 +80,24 @@ QString TAdvCapitalAccountElement::Columns(int Index) {
 Variant TAdvCapitalAccountElement::Values(int Index) {
     const TKvDataView::CapitalAccount& d = Detail;
     switch (Index) {
-    case 0: return d.SN;
-    case 1: return d.CapitalAccountName;
-    case 2: return d.Bankofdeposit;
-    case 3: return d.Acount;
-    case 4: return PremDetail.Comments;
-    case 5: return TypeName();
-    case 6: return PremDetail.EstablishTime;
-    case 7: return PremDetail.ModifiedTime;
-    default: return {};
+    case 0:
+        return d.SN;
+    case 1:
+        return d.CapitalAccountName;
+    case 2:
+        return d.Bankofdeposit;
+    case 3:
+        return d.Acount;
+    case 4:
+        return PremDetail.Comments;
+    case 5:
+        return TypeName();
+    case 6:
+        return PremDetail.EstablishTime;
+    case 7:
+        return PremDetail.ModifiedTime;
+    default:
+        return {};
     }
 }
 
@@ -103,8 +114,8 @@ void RegisterCapitalAccountKind() {
     };
     kind.ElementByIID = [](IKvAccountBookElement* Book, const TGUID& IID) {
         const Ref<ISqlAccountBookElement> book = Supports<ISqlAccountBookElement>(Book);
-        return Ref<IInterface>(
-            static_cast<ICapitalAccountElement*>(TOLE{book}.GetElement<TAdvCapitalAccountElement>(IID).get()));
+        return Ref<IInterface>(static_cast<ICapitalAccountElement*>(
+            TOLE{book}.GetElement<TAdvCapitalAccountElement>(IID).get()));
     };
     RegisterKvBookKind(KvCapitalAccountsIID, std::move(kind));
 }

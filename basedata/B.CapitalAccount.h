@@ -14,7 +14,8 @@ namespace kv {
 // The typed-element GUID of capital accounts.
 inline constexpr TGUID CapitalAccountTypeIID = TGUID::FromLiteral("{5F241296-BD3C-4B3A-8C6A-EF463D612BE1}");
 // The built-in account of the cash settlements.
-inline constexpr TGUID CashSettlementAccountIID = TGUID::FromLiteral("{65C5916A-8FB6-4FB6-948B-AD293E31F3D7}");
+inline constexpr TGUID CashSettlementAccountIID =
+    TGUID::FromLiteral("{65C5916A-8FB6-4FB6-948B-AD293E31F3D7}");
 
 // Invariant: Get_ActionMask is 0 without an IID and for every status but 0; 1 (edit) for the
 // cash-settlement account; 7 (edit, disable, delete) otherwise.

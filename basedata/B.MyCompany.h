@@ -31,7 +31,9 @@ public:
     QString TypeName() override { return u"本公司信息"_qs; }
 
     // IMyCompanyElement
-    Ref<ISynchronizationAble> GetSynchronizationAble() override { return TDbSimpleSyncElement::GetSynchronizationAble(); }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override {
+        return TDbSimpleSyncElement::GetSynchronizationAble();
+    }
     QString Get_CompanyName() override { return Detail.CompanyName; }
     QString Get_Phone() override { return Detail.Phone; }
     QString Get_Fax() override { return Detail.Fax; }

@@ -88,27 +88,39 @@ int TStoreRoomElement::Init_NavBars(IInterfaceList* Navlinks) {
 // ---- The list row ----
 
 QString TAdvStoreRoomElement::Columns(int Index) {
-    static const QStringList captions{u"编号"_qs,   u"库房名称"_qs, u"联系人"_qs,   u"地址"_qs,
-                                      u"电话"_qs,   u"邮编"_qs,     u"传真"_qs,     u"邮件"_qs,
-                                      u"备注"_qs,   u"建立时间"_qs, u"修改时间"_qs};
+    static const QStringList captions{u"编号"_qs, u"库房名称"_qs, u"联系人"_qs,  u"地址"_qs,
+                                      u"电话"_qs, u"邮编"_qs,     u"传真"_qs,    u"邮件"_qs,
+                                      u"备注"_qs, u"建立时间"_qs, u"修改时间"_qs};
     return captions.value(Index);
 }
 
 Variant TAdvStoreRoomElement::Values(int Index) {
     const TKvDataView::StoreRoom& d = Detail;
     switch (Index) {
-    case 0: return d.SerialCode;
-    case 1: return d.StoreRoomName;
-    case 2: return d.Spokesman_Name;
-    case 3: return d.Address;
-    case 4: return d.Phone;
-    case 5: return d.ZIP;
-    case 6: return d.Fax;
-    case 7: return d.Email;
-    case 8: return PremDetail.Comments;
-    case 9: return PremDetail.EstablishTime;
-    case 10: return PremDetail.ModifiedTime;
-    default: return {};
+    case 0:
+        return d.SerialCode;
+    case 1:
+        return d.StoreRoomName;
+    case 2:
+        return d.Spokesman_Name;
+    case 3:
+        return d.Address;
+    case 4:
+        return d.Phone;
+    case 5:
+        return d.ZIP;
+    case 6:
+        return d.Fax;
+    case 7:
+        return d.Email;
+    case 8:
+        return PremDetail.Comments;
+    case 9:
+        return PremDetail.EstablishTime;
+    case 10:
+        return PremDetail.ModifiedTime;
+    default:
+        return {};
     }
 }
 
@@ -140,7 +152,8 @@ void RegisterStoreRoomKind() {
     };
     kind.ElementByIID = [](IKvAccountBookElement* Book, const TGUID& IID) {
         const Ref<ISqlAccountBookElement> book = Supports<ISqlAccountBookElement>(Book);
-        return Ref<IInterface>(static_cast<IStoreRoomElement*>(TOLE{book}.GetElement<TAdvStoreRoomElement>(IID).get()));
+        return Ref<IInterface>(
+            static_cast<IStoreRoomElement*>(TOLE{book}.GetElement<TAdvStoreRoomElement>(IID).get()));
     };
     RegisterKvBookKind(KvStoreRoomsIID, std::move(kind));
 }

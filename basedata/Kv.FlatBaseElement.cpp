@@ -15,9 +15,10 @@ HRESULT TKvBaseElement::SetFrequency(int Frequency) {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     const Ref<ISqlMaker> maker = conn->Get_SqlMaker();
     int affected = 0;
-    return conn->ExecuteEffectSql(Format(u"update %2:s Set Frequency=%1:s where IID=%0:s;",
-                                         {maker->GUIDToSql(PremDetail.IID), QString::number(Frequency), Get_TbName()}),
-                                  affected);
+    return conn->ExecuteEffectSql(
+        Format(u"update %2:s Set Frequency=%1:s where IID=%0:s;",
+               {maker->GUIDToSql(PremDetail.IID), QString::number(Frequency), Get_TbName()}),
+        affected);
 }
 
 HRESULT SaveFlatListOrder(ISqlAccountBookElement* Book, const TGUID& Kind, IInterfaceList* Rows,
@@ -45,7 +46,8 @@ HRESULT SaveFlatListOrder(ISqlAccountBookElement* Book, const TGUID& Kind, IInte
 
 void AppendSaveOrderItems(QList<QAction*>& Items, std::function<void()> Save) {
     Items.append(NewSeparatorItem());
-    Items.append(TMenuMaker{u"保存当前目录顺序(&Q)"_qs, [Save = std::move(Save)](QObject*) { Save(); }}.Build());
+    Items.append(
+        TMenuMaker{u"保存当前目录顺序(&Q)"_qs, [Save = std::move(Save)](QObject*) { Save(); }}.Build());
 }
 
 Ref<IProgressTaskCallback> NewOrderProgress() {

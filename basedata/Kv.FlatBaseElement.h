@@ -58,8 +58,12 @@ public:
 
     QString imgsrc() override { return TDBListItemCollection::imgsrc(); }
     // "<type>.folders[<IID>]", both the kind's type GUID.
-    QString Href() override { return Format(u"%s.folders[%s]", {T::KindIID.ToString(), this->IID().ToString()}); }
-    QString Get_HrefText() override { return THrefHtmlMaker{this->Hint(), Href(), this->Caption()}.LinkHtml(); }
+    QString Href() override {
+        return Format(u"%s.folders[%s]", {T::KindIID.ToString(), this->IID().ToString()});
+    }
+    QString Get_HrefText() override {
+        return THrefHtmlMaker{this->Hint(), Href(), this->Caption()}.LinkHtml();
+    }
 
     // ISyntax: the row of the GUID in "items[...]": the one read, else read from the book.
     Ref<IInterface> GetAttrbute(const QString& Synax) override {
@@ -78,8 +82,8 @@ public:
     }
     // Saves the shown order (see SaveFlatListOrder); 0 done, 1 refused or stopped.
     HRESULT SaveOrder(IProgressTaskCallback* PtaskCB) {
-        const HRESULT result =
-            SaveFlatListOrder(this->Get_AccountBook().get(), T::KindIID, ShownRows().get(), OrderTaskName(), PtaskCB);
+        const HRESULT result = SaveFlatListOrder(this->Get_AccountBook().get(), T::KindIID, ShownRows().get(),
+                                                 OrderTaskName(), PtaskCB);
         if (result == S_OK) this->DisActive();
         return result;
     }

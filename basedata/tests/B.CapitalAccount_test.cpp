@@ -26,9 +26,10 @@ Ref<TAdvCapitalAccountElement> Account(TBaseDataBook& B, const TGUID& IID) {
 
 TGUID AddAccount(TBaseDataBook& B, const QString& Name, int Status = 0) {
     const TGUID iid = CreateRandomGUID();
-    B.Run(Format(u"insert into ECapitalAccount(IID,PathIID,Status,Comments,Internal,Frequency,CapitalAccountName,SN) "
-                 u"values (%s,%s,%d,'',0,0,%s,'');",
-                 {G(iid), G(GUID_NULL), Status, S(Name)}));
+    B.Run(Format(
+        u"insert into ECapitalAccount(IID,PathIID,Status,Comments,Internal,Frequency,CapitalAccountName,SN) "
+        u"values (%s,%s,%d,'',0,0,%s,'');",
+        {G(iid), G(GUID_NULL), Status, S(Name)}));
     return iid;
 }
 
@@ -79,7 +80,8 @@ TEST(CapitalAccount, AccountNamedByAMoneyVoucherCannotBeDeleted) {
         EXPECT_TRUE(account->QueryIsReferenced()) << table.toStdString();
         TScriptedUIService ui;
         EXPECT_EQ(account->Delete(true), E_FAIL);
-        EXPECT_EQ(b.Value(Format(u"select Count(1) from ECapitalAccount where IID=%s;", {G(iid)})).ToInt(), 1);
+        EXPECT_EQ(b.Value(Format(u"select Count(1) from ECapitalAccount where IID=%s;", {G(iid)})).ToInt(),
+                  1);
     }
 }
 
@@ -94,7 +96,8 @@ TEST(CapitalAccount, NewAccountIsEnteredThroughTheListMenuAndFoundByPath) {
     QList<QAction*> items;
     list->InitContextMenu(items, ICellView::InterfaceIID);
     QStringList captions;
-    for (QAction* item : items) captions << item->text();
+    for (QAction* item : items)
+        captions << item->text();
     ASSERT_TRUE(captions.contains(u"新建 资金帐户 (&N)"_qs));
     ASSERT_EQ(captions.last(), u"保存当前目录顺序(&Q)"_qs);
     items[captions.indexOf(u"新建 资金帐户 (&N)"_qs)]->trigger();
@@ -108,8 +111,8 @@ TEST(CapitalAccount, NewAccountIsEnteredThroughTheListMenuAndFoundByPath) {
     // A fresh list has read nothing: the path reads the account from the book.
     Ref<TAllCapitalAccount> fresh = MakeRef<TAllCapitalAccount>();
     fresh->Set_AccountBook(&b.Book);
-    Ref<ICapitalAccountElement> found =
-        Supports<ICapitalAccountElement>(fresh->GetAttrbute(Format(u"items[%s]", {saved.ToGUID().ToString()})));
+    Ref<ICapitalAccountElement> found = Supports<ICapitalAccountElement>(
+        fresh->GetAttrbute(Format(u"items[%s]", {saved.ToGUID().ToString()})));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Get_CapitalAccountName(), u"工商银行"_qs);
     EXPECT_FALSE(fresh->GetAttrbute(u"items[x]"_qs));

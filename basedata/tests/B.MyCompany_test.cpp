@@ -1,8 +1,8 @@
 // The own company on a real book: the identity made by the first save and kept by later ones,
 // the display text, the logo stored in its own row (cut to the panel when larger), editing
 // as a user does with its refusal of an empty name, and the failures of the edit procedure.
-#include "basedata/B.MyCompany.h"
 #include "basedata/B.MyCompany.Frm.h"
+#include "basedata/B.MyCompany.h"
 #include "basedata/tests/TestBaseData.h"
 
 #include "accountbook/AccountBookSchema.h"
@@ -32,8 +32,10 @@ QString PictureFile(const QTemporaryDir& Dir, int Width, int Height, const char*
     QImage image(Width, Height, QImage::Format_RGB32);
     image.fill(Qt::red);
     for (int y = Height / 2 - 4; y <= Height / 2 + 4; ++y) // a band through the centre
-        for (int x = 0; x < Width; ++x) image.setPixel(x, y, qRgb(0, 0, 255));
-    const QString name = Dir.filePath(QStringLiteral("logo%1x%2.%3").arg(Width).arg(Height).arg(QString::fromLatin1(Format)));
+        for (int x = 0; x < Width; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    const QString name =
+        Dir.filePath(QStringLiteral("logo%1x%2.%3").arg(Width).arg(Height).arg(QString::fromLatin1(Format)));
     image.save(name, Format);
     return name;
 }
@@ -146,8 +148,8 @@ TEST(MyCompany, EditRefusesWithoutConnectionAndCancelSavesNothing) {
 TEST(MyCompany, RegisteredCompanyIsReadFromTheBook) {
     TBaseDataBook b;
     RegisterMyCompany();
-    Ref<IMyCompanyElement> company =
-        Supports<IMyCompanyElement>(KvAccountBookSlots().NewMyCompany(static_cast<IKvAccountBookElement*>(&b.Book)));
+    Ref<IMyCompanyElement> company = Supports<IMyCompanyElement>(
+        KvAccountBookSlots().NewMyCompany(static_cast<IKvAccountBookElement*>(&b.Book)));
     KvAccountBookSlots().NewMyCompany = {};
     ASSERT_TRUE(company);
     EXPECT_EQ(company->IID(), KvMyCompanyIID);

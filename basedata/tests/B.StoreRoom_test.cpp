@@ -16,9 +16,10 @@ namespace {
 // Inserts a room created at the given time with Frequency 0; answers its GUID.
 TGUID AddRoom(TBaseDataBook& B, const QString& Name, const QString& Created, int Status = 0) {
     const TGUID iid = CreateRandomGUID();
-    B.Run(Format(u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
-                 u"StoreRoomName,SerialCode) values (%s,%s,%d,'',0,0,#%s#,#%s#,%s,'');",
-                 {G(iid), G(GUID_NULL), Status, Created, Created, S(Name)}));
+    B.Run(Format(
+        u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+        u"StoreRoomName,SerialCode) values (%s,%s,%d,'',0,0,#%s#,#%s#,%s,'');",
+        {G(iid), G(GUID_NULL), Status, Created, Created, S(Name)}));
     return iid;
 }
 
@@ -30,7 +31,8 @@ Ref<TAllStoreRoom> NewList(TBaseDataBook& B) {
 
 QStringList Names(TAllStoreRoom& List) {
     QStringList names;
-    for (int i = 0; i < List.Get_StoreRoomCount(); ++i) names << List.Get_StoreRoom(i)->Caption();
+    for (int i = 0; i < List.Get_StoreRoomCount(); ++i)
+        names << List.Get_StoreRoom(i)->Caption();
     return names;
 }
 
@@ -171,8 +173,9 @@ TEST(StoreRoomEditing, NewRoomsAreEnteredAndEditedThroughTheDialogs) {
 
     ui.AnswerDialog(TypeAndOK({{u"EStoreRoomName"_qs, u"东区<仓库>"_qs}, {u"EAddress"_qs, u"杭州"_qs}}));
     ASSERT_EQ(room->Edit(), S_OK);
-    EXPECT_EQ(b.Value(Format(u"select StoreRoomName from EStoreRoom where IID=%s;", {G(room->IID())})).ToString(),
-              u"东区<仓库>"_qs);
+    EXPECT_EQ(
+        b.Value(Format(u"select StoreRoomName from EStoreRoom where IID=%s;", {G(room->IID())})).ToString(),
+        u"东区<仓库>"_qs);
     EXPECT_EQ(room->Get_OrganName(), u"东区<仓库>"_qs);
     // The page shows the name as text, never as markup.
     EXPECT_TRUE(room->Content().contains(u"东区&lt;仓库&gt;"_qs));

@@ -44,7 +44,8 @@ private:
     static TVoucherFile::TOpened OpenWith(TVoucherFile& File, int32_t Rights) {
         TVoucherFile::TOpened o = File.Open();
         o.Book->Model = MakeRef<TKvDatabaseModel>();
-        for (const TGUID& kind : {KvStoreRoomsIID, KvCapitalAccountsIID}) o.User->Grant(kind, Rights);
+        for (const TGUID& kind : {KvStoreRoomsIID, KvCapitalAccountsIID})
+            o.User->Grant(kind, Rights);
         return o;
     }
 };
@@ -78,7 +79,8 @@ inline void ClickOK(QDialog& Dialog) {
 // A dialog that, as the user, types the fields (name, text) and clicks OK.
 inline std::function<void(QDialog&)> TypeAndOK(QList<std::pair<QString, QString>> Fields) {
     return [Fields](QDialog& d) {
-        for (const auto& [field, text] : Fields) TypeInto(d, field, text);
+        for (const auto& [field, text] : Fields)
+            TypeInto(d, field, text);
         ClickOK(d);
     };
 }

@@ -1,8 +1,8 @@
 // The product's account book on a real book file, logged in through the program's driver: the
 // top elements of every registered kind resolve by path, a user without a right loses the
 // guarded ones, lookups answer the same object until the next login and nothing for a kind
-// without manager, the default provider, the settled periods, the store-room combo, the base-data kinds of the program, ware
-// lines by kind and the search kinds.
+// without manager, the default provider, the settled periods, the store-room combo, the
+// base-data kinds of the program, ware lines by kind and the search kinds.
 #include "workspace/Kv.AccountBook.h"
 
 #include "accountbook/tests/TestRights.h"
