@@ -58,6 +58,15 @@ HRESULT TMyCompanyElement::Write() {
     return written ? S_OK : E_FAIL;
 }
 
+HRESULT TMyCompanyElement::SaveShowingError() {
+    try {
+        return Synchronization(1, nullptr);
+    } catch (const Exception& e) {
+        TMsgBox{u"保存"_qs, e.Message()}.Error();
+        return E_FAIL;
+    }
+}
+
 HRESULT TMyCompanyElement::Edit() {
     const Ref<IInterface> self(static_cast<IEditable*>(this)); // alive through the dialog
     return RunCaught(u"操作中止"_qs, false, [&]() -> HRESULT {
@@ -69,7 +78,7 @@ HRESULT TMyCompanyElement::Edit() {
             throw Exception(Format(u"账套连接失败,无法进行%s编辑操作", {Caption()}));
         for (;;) {
             if (!TEditEngine::DoEditObj(self.get(), context)) return S_FALSE;
-            if (Synchronization(1, nullptr) == S_OK) return S_OK;
+            if (SaveShowingError() == S_OK) return S_OK;
             if (!TMsgBox{u"保存"_qs, Format(u"公司信息%s 保存失败,是否返回编辑界面", {Caption()})}.YesNo()) {
                 // The dialog's values are in the element but not in the book: back to the book's.
                 Synchronization(0, nullptr);

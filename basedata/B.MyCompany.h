@@ -52,6 +52,9 @@ public:
 
 protected:
     HRESULT Read(IProgressTaskCallback* PtaskCB) override;
+    // Write, as the dialog's save: a text the company row cannot hold shows its error and
+    // answers E_FAIL, so that the user may return to the dialog with the input.
+    HRESULT SaveShowingError();
     HRESULT Write() override;
 };
 

@@ -145,6 +145,30 @@ TEST(MyCompany, EditRefusesWithoutConnectionAndCancelSavesNothing) {
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error)[0].Text.startsWith(u"账套连接失败"_qs));
 }
 
+TEST(MyCompany, TextTheRowCannotHoldOffersTheDialogAgainWithTheInput) {
+    TBaseDataBook b;
+    Ref<TMyCompanyElement> company = ReadCompany(b);
+    const QString before = CompanyRow(b, u"XmlValue"_qs);
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        d.findChild<QLineEdit*>(u"EAD"_qs)->setText(u"坏\x01字"_qs);
+        ClickOK(d);
+    });
+    ui.AnswerQuestion(true); // back to the dialog
+    QString shownAgain;
+    ui.AnswerDialog([&](QDialog& d) {
+        shownAgain = d.findChild<QLineEdit*>(u"EAD"_qs)->text();
+        TypeInto(d, u"EAD"_qs, u"好字"_qs);
+        ClickOK(d);
+    });
+    EXPECT_EQ(company->Edit(), S_OK);
+    EXPECT_EQ(shownAgain, u"坏\x01字"_qs);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error)[0].Caption, u"保存"_qs);
+    EXPECT_NE(CompanyRow(b, u"XmlValue"_qs), before);
+    EXPECT_EQ(ReadCompany(b)->Get_AD(), u"好字"_qs);
+}
+
 TEST(MyCompany, RegisteredCompanyIsReadFromTheBook) {
     TBaseDataBook b;
     RegisterMyCompany();
