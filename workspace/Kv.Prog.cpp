@@ -6,6 +6,8 @@
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "reports/Rpt.ReceivePayAble.h"
+#include "reports/Rpt.Storeage.h"
 #include "workspace/Kv.AccountBook.h"
 #include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
@@ -113,6 +115,8 @@ void InitKvProgram() {
     RegisterCellsetHelpers();
     RegisterColumnDesignDialog();
     RegisterDateRangeCollections();
+    RegisterStockReports();
+    RegisterReceivePayAbleReports();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
