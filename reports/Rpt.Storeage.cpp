@@ -289,8 +289,10 @@ QString TRealtimeStoreWare::Href() {
     return CatalogChildHref(ClassIID);
 }
 
+// The wares that have stock rows, which are the report's rows, counted through the indexes on
+// the ware of the stock rows: counting the grouped view would sum every stock row a second time.
 QString TRealtimeStoreWare::CntSql() {
-    return u"SELECT Count(1) FROM R_WareStorageByAll;"_qs;
+    return u"SELECT Count(1) FROM (SELECT WareIID FROM RWareIn UNION SELECT WareIID FROM RWareOut);"_qs;
 }
 
 HRESULT TRealtimeStoreWare::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {

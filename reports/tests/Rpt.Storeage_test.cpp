@@ -1,6 +1,7 @@
 #include "reports/Rpt.Storeage.h"
 
 #include "Core.UI/Velm.ActionEvent.h"
+#include "accountbook/velm.SqlCmder.h"
 #include "reports/tests/TestReports.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,10 @@ TEST(TRealtimeStoreWare, SumsEveryWareOverAllRoomsAndShowsItsFigures) {
     const TGUID lost = CreateRandomGUID(); // stock rows of a ware the book no longer has
     f.Stock(true, lost, 4);
 
-    const QList<Ref<IInterface>> rows = ReadRows(AllRooms(f));
+    const Ref<TRealtimeStoreWare> list = AllRooms(f);
+    const QList<Ref<IInterface>> rows = ReadRows(list);
     ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ((TSqlVar{f.Conn, list->CntSql()}.Query_IntValue()), 2); // the progress count is the row count
     const Ref<TStoreWarebyAllRow> row = RowOf<TStoreWarebyAllRow>(rows, a->FIID);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->ColumnCount(), 23); // one room: no room columns
