@@ -745,13 +745,15 @@ QString TInventoryWareCollection::Href() {
     return CatalogChildHref(ClassIID);
 }
 
+const QString TInventoryWareCollection::Fields = F10;
+
 QString TInventoryWareCollection::ReadSql() {
     return TVelmSqlMaker::SelectRowSql(F10, u"RWareIn_ByInventory"_qs, u"EstablishTime asc"_qs);
 }
 
-Ref<IInterface> TInventoryWareCollection::VarArryToElement(const QList<Variant>& ArrList, int) {
+Ref<IInterface> TInventoryWareCollection::NewRow(ISqlAccountBookElement* Book, const QList<Variant>& ArrList) {
     const Ref<TInventoryWareRow> row = MakeRef<TInventoryWareRow>();
-    row->Set_AccountBook(Get_AccountBook().get());
+    row->Set_AccountBook(Book);
     for (int i = 0; i < ArrList.size(); ++i)
         row->Set_Value(i, ArrList[i]);
     return row;

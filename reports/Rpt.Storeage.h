@@ -331,8 +331,14 @@ public:
     QString Get_HrefText() override { return {}; }
     QString ReadSql() override;
 
+    // The columns of the stock-count lists, and the row of one result row.
+    static const QString Fields;
+    static Ref<IInterface> NewRow(ISqlAccountBookElement* Book, const QList<Variant>& ArrList);
+
 protected:
-    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override;
+    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int) override {
+        return NewRow(Get_AccountBook().get(), ArrList);
+    }
 };
 
 // "期初导入库存": every stock-in row of the opening-stock import, newest first.

@@ -2,6 +2,7 @@
 
 #include "Core.UI/Velm.ActionEvent.h"
 #include "accountbook/velm.SqlCmder.h"
+#include "reports/Rpt.InventoryList.Period.h"
 #include "reports/tests/TestReports.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,15 @@ TEST(TInventoryWareCollection, PricesRowsByTheirPeriodOnceSettled) {
     EXPECT_EQ(open->Values(0).ToString(), u"盘亏"_qs);
     EXPECT_EQ(open->Values(9).ToCurrency(), Currency(5));
     EXPECT_TRUE(open->Values(15).IsNull());
+
+    // The period's own list holds only the rows it settled.
+    const Ref<TPeriodInventoryWareList> period = MakeRef<TPeriodInventoryWareList>();
+    period->Set_AccountBook(f.Book.get());
+    period->PeriodELement = june;
+    EXPECT_EQ(period->Caption(), u"2015年 6月 配件盘盈盘亏"_qs);
+    const QList<Ref<IInterface>> settledRows = ReadRows(period);
+    ASSERT_EQ(settledRows.size(), 1);
+    EXPECT_EQ(As<TInventoryWareRow>(settledRows[0])->Values(12).ToCurrency(), Currency(8));
 }
 
 TEST(TInitImportCollection, ShowsTheAmountOfEachOpeningRow) {
