@@ -11,6 +11,8 @@
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.DbAtomBeElement.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -482,9 +484,12 @@ QString TRealTimeStoreRoomStoreWare::ReadSql() {
     return Format(u"SELECT WareIID, Amount FROM R_WareStorageByStoreRoom where StoreRoomIID=%0:s;", {RoomSql()});
 }
 
+// Counted through the stock rows, as the all-rooms report counts.
 QString TRealTimeStoreRoomStoreWare::CntSql() {
-    return TVelmSqlMaker::SelectCntSql(u"R_WareStorageByStoreRoom"_qs,
-                                       TVelmSqlMaker::WhereSql(u"StoreRoomIID"_qs, RoomSql()));
+    const QString room = TVelmSqlMaker::WhereSql(u"StoreRoomIID"_qs, RoomSql());
+    return Format(u"SELECT Count(1) FROM (SELECT WareIID FROM RWareIn Where %0:s UNION SELECT WareIID FROM RWareOut "
+                  u"Where %0:s);",
+                  {room});
 }
 
 Ref<IInterface> TRealTimeStoreRoomStoreWare::VarArryToElement(const QList<Variant>& ArrList, int) {

@@ -2,6 +2,8 @@
 
 #include "Core.UI/Velm.ActionEvent.h"
 #include "accountbook/velm.SqlCmder.h"
+#include "elements/Velm.Cellset.def.h"
+#include "elements/tests/TestCellset.h"
 #include "reports/Rpt.InventoryList.Period.h"
 #include "reports/tests/TestReports.h"
 
@@ -72,6 +74,31 @@ TEST(TRealtimeStoreWare, SumsEveryWareOverAllRoomsAndShowsItsFigures) {
     missing->Values(1);
     missing->Values(3);
     EXPECT_EQ(f.Book->WareLookups, lookups);
+}
+
+TEST(TRealtimeStoreWare, ShowsItsDefaultColumnsAndSumsThroughTheCellset) {
+    TCellsetHelpersScope helpers;
+    TReportFixture f;
+    f.Grant(true, 0xF);
+    for (int i = 1; i <= 2; ++i) {
+        const Ref<TStockWare> w = f.Ware(Format(u"W-%d", {i}), u"刹车片"_qs);
+        w->MoveIn = i; // cost 1 x 3 and 2 x 3
+        f.Stock(true, w->FIID, 3);
+    }
+    const Ref<TRealtimeStoreWare> list = AllRooms(f);
+    ReadRows(list);
+    const Ref<ICellSet> cells = Supports<ICellSet>(list);
+    ASSERT_TRUE(cells);
+    const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+    columns->IniTCellColumnsWithDefault();
+    QStringList shown;
+    for (int i = 0; i < columns->Get_VisibleCount(); ++i)
+        shown << columns->Get_VisibleCaption(i);
+    EXPECT_EQ(shown, (QStringList{u"配件编号"_qs, u"名称"_qs, u"规格型号"_qs, u"产地"_qs, u"车型"_qs, u"单位"_qs,
+                                  u"库存总量"_qs, u"移动成本"_qs, u"成本合计"_qs}));
+    Variant sum;
+    ASSERT_EQ(cells->GetFunc()->Evaluate(0, 8, sum, nullptr), S_OK);
+    EXPECT_EQ(sum.ToCurrency(), Currency(9));
 }
 
 TEST(TRealtimeStoreWare, ThreeRoomsGiveOneColumnEachReadOnce) {
@@ -244,6 +271,7 @@ TEST(TRealTimeStoreRoomStoreWare, ReadsOneRoomWithOrderSuggestionAndVerdict) {
     EXPECT_EQ(report->Caption(), u"一库 配件库存"_qs);
     const QList<Ref<IInterface>> rows = ReadRows(report);
     ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ((TSqlVar{f.Conn, report->CntSql()}.Query_IntValue()), 3);
     const struct {
         const char* name;
         Ref<TStockWare> Ware;
