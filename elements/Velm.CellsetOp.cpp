@@ -177,21 +177,46 @@ struct TQuickSortRun {
     bool Stopped = false;
 
     // The cells of each sort column, read once per row when first compared: the rows do not
-    // change while the sort runs, so every comparison sees what a fresh read would.
-    std::vector<std::vector<Variant>> Cells;
-    std::vector<std::vector<bool>> Read;
+    // change while the sort runs, so every comparison sees what a fresh read would. Integer
+    // and money cells are kept as their 64-bit value, so that two of one kind compare without
+    // a variant; every other cell is kept as it was read.
+    enum TKeyKind : uint8_t { kUnread, kInteger, kMoney, kVariant };
+    struct TColumnKeys {
+        std::vector<uint8_t> Kinds;
+        std::vector<int64_t> Keys;
+        std::vector<Variant> Cells;
+    };
+    std::vector<TColumnKeys> Columns;
 
-    const Variant& Cell(int k, int Row) {
-        if (!Read[size_t(k)][size_t(Row)]) {
-            Cells[size_t(k)][size_t(Row)] = Sort.Cells(Sort.Columns[k], Row);
-            Read[size_t(k)][size_t(Row)] = true;
+    void ReadCell(int k, int Row) {
+        TColumnKeys& column = Columns[size_t(k)];
+        Variant value = Sort.Cells(Sort.Columns[k], Row);
+        uint8_t kind = kVariant;
+        if (value.VarType() == TVarType::Int64) {
+            kind = kInteger;
+            column.Keys[size_t(Row)] = value.ToInt64();
+        } else if (value.VarType() == TVarType::Currency) {
+            kind = kMoney;
+            column.Keys[size_t(Row)] = value.ToCurrency().Raw();
         }
-        return Cells[size_t(k)][size_t(Row)];
+        column.Cells[size_t(Row)] = std::move(value);
+        column.Kinds[size_t(Row)] = kind;
+    }
+    int CompareCells(int k, int RowA, int RowB) {
+        TColumnKeys& column = Columns[size_t(k)];
+        if (column.Kinds[size_t(RowA)] == kUnread) ReadCell(k, RowA);
+        if (column.Kinds[size_t(RowB)] == kUnread) ReadCell(k, RowB);
+        const uint8_t kind = column.Kinds[size_t(RowA)];
+        if (kind != kVariant && kind == column.Kinds[size_t(RowB)]) {
+            const int64_t a = column.Keys[size_t(RowA)], b = column.Keys[size_t(RowB)];
+            return a < b ? -1 : b < a ? 1 : 0;
+        }
+        return CompareCellsOfRows(column.Cells[size_t(RowA)], column.Cells[size_t(RowB)]);
     }
     int Compare(int A, int B) {
         const int rowA = Order[size_t(A)], rowB = Order[size_t(B)];
         for (int k = 0; k < Sort.Columns.size(); ++k)
-            if (const int result = CompareCellsOfRows(Cell(k, rowA), Cell(k, rowB))) return result;
+            if (const int result = CompareCells(k, rowA, rowB)) return result;
         return 0;
     }
     bool Before(int Row, int Pivot) { return Compare(Row, Pivot) == (Sort.Descending ? 1 : -1); }
@@ -237,10 +262,14 @@ HRESULT TRowQuickSort::Run() {
     Q_ASSERT(Rows && Cells);
     const int count = Rows->Count();
     if (count == 0) return S_OK;
-    TQuickSortRun run{*this, std::vector<int>(size_t(count)), {}, false, {}, {}};
+    TQuickSortRun run{*this, std::vector<int>(size_t(count)), {}, false, {}};
     std::iota(run.Order.begin(), run.Order.end(), 0);
-    run.Cells.assign(size_t(Columns.size()), std::vector<Variant>(size_t(count)));
-    run.Read.assign(size_t(Columns.size()), std::vector<bool>(size_t(count)));
+    run.Columns.resize(size_t(Columns.size()));
+    for (TQuickSortRun::TColumnKeys& column : run.Columns) {
+        column.Kinds.assign(size_t(count), TQuickSortRun::kUnread);
+        column.Keys.resize(size_t(count));
+        column.Cells.resize(size_t(count));
+    }
     run.Trigger.Init(IntervalMs);
     const auto writeBack = qScopeGuard([&] {
         std::vector<Ref<IInterface>> rows;

@@ -312,4 +312,53 @@ HRESULT TRowCollectionOP::OverwriteAfter(int Index, IInterfaceList* List) {
     return rows ? rows->OverwriteAfter(Index, List) : S_FALSE;
 }
 
+// TRowsetOP
+
+Ref<IRowSet> TRowsetOP::Rows() {
+    return Supports<IRowSet>(Controller());
+}
+
+TGUID TRowsetOP::IID() {
+    return ControllerIID(Controller());
+}
+
+QString TRowsetOP::Caption() {
+    const Ref<IRowSet> rows = Rows();
+    return rows ? rows->Caption() : QString();
+}
+
+int TRowsetOP::ColumnCount() {
+    const Ref<IRowSet> rows = Rows();
+    return rows ? rows->Get_ColumnCount() : 0;
+}
+
+QString TRowsetOP::ColumnCaption(int Index) {
+    const Ref<IRowSet> rows = Rows();
+    return rows ? rows->Get_ColumnCaption(Index) : Unknown;
+}
+
+Ref<IInterfaceList> TRowsetOP::Get_Elements() {
+    const Ref<IRowSet> rows = Rows();
+    return rows ? rows->Get_Elements() : MakeRef<TInterfaceList>();
+}
+
+Variant TRowsetOP::CellRichValue(int Column, int Row, uint32_t) {
+    const Ref<IRowSet> rows = Rows();
+    return rows ? rows->Get_CellRichValue(Column, Row) : Variant();
+}
+
+Variant TRowsetOP::CellValue(int Column, int Row) {
+    const Ref<IRowSet> rows = Rows();
+    return rows ? rows->Get_CellValue(Column, Row) : Variant();
+}
+
+uint32_t TRowsetOP::CellStyle(int Column, int Row) {
+    const Ref<IRowSet> rows = Rows();
+    return rows ? rows->Get_CellStyle(Column, Row) : ecsText;
+}
+
+Ref<ISynchronizationAble> TRowsetOP::GetSynchronizationAble() {
+    return Supports<ISynchronizationAble>(Controller());
+}
+
 } // namespace kv

@@ -1,9 +1,10 @@
 // The table behaviour of element collections, each a small helper living inside its list
 // (the controller) and working only through the list's interfaces: sums and the word filter
 // of a collection (TCollectoinOp), a collection of list rows as the source of a designable
-// cellset (TLIstItemCollectionOP), and editable rows as a row set for the editing grids
-// (TRowCollectionOP). Missing rows, rows of the wrong kind and empty lists give neutral
-// answers ("未知", 0, "", the text style, null); these helpers raise nothing themselves.
+// cellset (TLIstItemCollectionOP), editable rows as a row set for the editing grids
+// (TRowCollectionOP) and a row set as the source of a designable cellset (TRowsetOP). Missing
+// rows, rows of the wrong kind and empty lists give neutral answers ("未知", 0, "", the text
+// style, null); these helpers raise nothing themselves.
 #pragma once
 
 #include "elements/Velm.Cellset.def.h"
@@ -119,6 +120,29 @@ private:
     Ref<IRow> Prototype();
 
     Ref<IRow> FRow;
+};
+
+// The controller's IRowSet as the source of a designable cellset: every column shown by
+// default, no default sort column.
+class TRowsetOP : public TContainedObject, public virtual IDesignAbleCellset {
+public:
+    using TContainedObject::TContainedObject;
+
+    TGUID IID() override;
+    QString Caption() override;
+    int ColumnCount() override;
+    QString ColumnCaption(int Index) override;
+    int ColumnPriority(int) override { return 0; }
+    Ref<IInterfaceList> Get_Elements() override;
+    Variant CellRichValue(int Column, int Row, uint32_t Kind) override;
+    Variant CellValue(int Column, int Row) override;
+    uint32_t CellStyle(int Column, int Row) override;
+    int DefaultSortColumn() override { return -1; }
+    TUpDownDirection DefaultSortDirection() override { return updNone; }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override;
+
+private:
+    Ref<IRowSet> Rows();
 };
 
 } // namespace kv

@@ -107,6 +107,11 @@ public:
     virtual Currency Query_MoveInperPrice() = 0;                    // the moving average purchase cost
     virtual Currency Query_PeriodPrice(const TGUID& PeriodIID) = 0; // the cost of a finance period
     virtual Currency Get_OutStandPrice() = 0;                       // the reference sale price
+    // The descriptive texts that ware lists show; empty where a ware kind keeps none.
+    virtual QString Get_FactorySN() { return {}; }         // the maker's part code
+    virtual QString Get_OtherDeploy() { return {}; }       // the specification
+    virtual QString Get_Manufacturer_Name() { return {}; } // the origin
+    virtual QString Get_BarCode() { return {}; }
 };
 
 // The element kinds that the product's account book looks up. Each kind's elements answer its

@@ -1,11 +1,13 @@
 // The row kinds: columns, styles, colours, hints, input and the line check by kind.
 #include "product/Kv.AdvWareRow.h"
 
+#include "accountbook/Kv.Power.h"
 #include "core/SysUtils.h"
 #include "core/uJCalc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.MsgBox.h"
+#include "elements/Sql.DbAtomBeElement.h"
 
 #include <QAction>
 
@@ -382,6 +384,288 @@ void TOrderAdvWareRow::SetAttrValueOf(const QString& Name, const Variant& Value)
         WareDetail.SerialCode = Value.ToString();
     else
         TAdvWareRow::SetAttrValueOf(Name, Value);
+}
+
+// ---- list columns
+
+// What a list column shows.
+enum class TListValue {
+    WareSN, FactorySN, WareName, OtherDeploy, Origin, LineCar, ApplyFor, BarCode, FolderPath, Stock,
+    MoveCost, Unit, Number, PerPrice, Amount, PeriodCost, PeriodCostAmount, Margin, MarginRate, SalePrice,
+    SalePriceAmount, SaleDiscount, OrderPrice, OrderAmount, Nothing, Comments
+};
+
+// The price-viewing right that guards a list column.
+enum class TListRight { None, ReferInPrice, PeriodCost, TransferPrice, WholesalePrice };
+
+struct TWareListColumn {
+    const char16_t* Caption;
+    TListValue Value;
+    int Priority;
+    uint32_t Style;
+    TListRight Right = TListRight::None;
+    bool RichCaption = false; // the rich value is the caption text
+};
+
+namespace {
+
+using V = TListValue;
+using R = TListRight;
+using TListColumns = QList<TWareListColumn>;
+
+constexpr uint32_t lsText = 0x10000000, lsHtml = 0x10004000, lsCentre = 0x10020000, lsNumber = 0x40000000,
+                   lsNumberSum = 0x44000000, lsMoney = 0x20000000, lsMoneySum = 0x24000000,
+                   lsAmount = 0x24000040, lsPercent = 0x40001000;
+
+// Columns 0 to 8 of the in-store, out-store, quotation and order lists.
+TListColumns WareColumns(bool RichCaption) {
+    return {{u"配件编号", V::WareSN, 0, lsHtml},
+            {u"工厂编码", V::FactorySN, -1, lsText, R::None, RichCaption},
+            {u"名称", V::WareName, 0, lsText, R::None, RichCaption},
+            {u"规格型号", V::OtherDeploy, -1, lsText, R::None, RichCaption},
+            {u"产地", V::Origin, -1, lsText, R::None, RichCaption},
+            {u"车型", V::LineCar, 0, lsText, R::None, RichCaption},
+            {u"适用车型", V::ApplyFor, -1, lsText, R::None, RichCaption},
+            {u"商品条码", V::BarCode, -1, lsText, R::None, RichCaption},
+            {u"配件路径", V::FolderPath, -1, lsText, R::None, RichCaption}};
+}
+
+const TListColumns InListColumns =
+    WareColumns(false) + TListColumns{{u"库存数", V::Stock, -1, lsNumber},
+                                      {u"移动成本", V::MoveCost, -1, lsMoney},
+                                      {u"单位", V::Unit, 0, lsCentre},
+                                      {u"数量", V::Number, 0, lsNumberSum},
+                                      {u"单价", V::PerPrice, 0, lsMoney, R::ReferInPrice},
+                                      {u"合计", V::Amount, 0, lsAmount, R::ReferInPrice},
+                                      {u"备注", V::Comments, -1, lsText}};
+
+const TListColumns OutListColumns =
+    WareColumns(false) + TListColumns{{u"单位", V::Unit, 0, lsCentre},
+                                      {u"库存数", V::Stock, -1, lsNumber},
+                                      {u"数量", V::Number, 0, lsNumberSum},
+                                      {u"单价", V::PerPrice, 0, lsMoney},
+                                      {u"合计", V::Amount, 0, lsAmount},
+                                      {u"移动成本", V::PeriodCost, -1, lsMoney, R::TransferPrice},
+                                      {u"成本合计", V::PeriodCostAmount, -1, lsMoneySum, R::TransferPrice},
+                                      {u"毛利", V::Margin, -1, lsMoneySum, R::TransferPrice},
+                                      {u"毛利率", V::MarginRate, -1, lsPercent, R::TransferPrice},
+                                      {u"参考单价", V::SalePrice, -1, lsMoney},
+                                      {u"销售折扣", V::SaleDiscount, -1, lsPercent},
+                                      {u"备注", V::Comments, -1, lsText}};
+
+const TListColumns QuotationListColumns =
+    WareColumns(true) + TListColumns{{u"库存数", V::Stock, -1, lsNumber, R::None, true},
+                                     {u"成本价", V::PeriodCost, -1, lsMoney, R::TransferPrice, true},
+                                     {u"单位", V::Unit, 0, lsCentre, R::None, true},
+                                     {u"数量", V::Number, 0, lsNumberSum, R::None, true},
+                                     {u"单价", V::PerPrice, 0, lsMoney, R::None, true},
+                                     {u"合计", V::Amount, 0, lsAmount, R::None, true},
+                                     {u"单价*", V::Nothing, -1, lsMoney, R::None, true},
+                                     {u"合计*", V::Nothing, -1, lsMoney, R::None, true},
+                                     {u"备注", V::Comments, -1, lsText, R::None, true}};
+
+const TListColumns OrderListColumns =
+    WareColumns(true) + TListColumns{{u"库存数", V::Stock, -1, lsNumber, R::None, true},
+                                     {u"单位", V::Unit, 0, lsCentre, R::None, true},
+                                     {u"数量", V::Number, 0, lsNumberSum, R::None, true},
+                                     {u"单价", V::OrderPrice, 0, lsMoney, R::None, true},
+                                     {u"合计", V::OrderAmount, 0, lsAmount, R::None, true},
+                                     {u"单价*", V::Nothing, -1, lsMoney, R::None, true},
+                                     {u"合计*", V::Nothing, -1, lsMoney, R::None, true},
+                                     {u"备注", V::Comments, 0, lsText, R::None, true}};
+
+// The rich values of the move list follow its values and rights, the sale prices excepted.
+const TListColumns MoveListColumns = {{u"配件编号", V::WareSN, 0, lsHtml},
+                                      {u"工厂编码", V::FactorySN, -1, lsText},
+                                      {u"名称", V::WareName, 0, lsText},
+                                      {u"规格型号", V::OtherDeploy, -1, lsText},
+                                      {u"产地", V::Origin, -1, lsText},
+                                      {u"车型", V::ApplyFor, -1, lsText},
+                                      {u"商品条码", V::BarCode, -1, lsText},
+                                      {u"配件路径", V::FolderPath, -1, lsText},
+                                      {u"单位", V::Unit, 0, lsCentre},
+                                      {u"数量", V::Number, 0, lsNumberSum},
+                                      {u"库存数", V::Stock, -1, lsNumber},
+                                      {u"单价", V::PerPrice, 0, lsMoney, R::PeriodCost},
+                                      {u"合计", V::Amount, 0, lsMoneySum, R::PeriodCost},
+                                      {u"移动成本", V::PeriodCost, -1, lsMoney, R::TransferPrice},
+                                      {u"成本合计", V::PeriodCostAmount, -1, lsMoneySum, R::TransferPrice},
+                                      {u"销价", V::SalePrice, -1, lsMoney, R::WholesalePrice, true},
+                                      {u"销价合计", V::SalePriceAmount, -1, lsMoneySum, R::WholesalePrice, true},
+                                      {u"备注", V::Comments, -1, lsText}};
+
+const TListColumns* ListColumnsOf(TWareRowKind Kind) {
+    switch (Kind) {
+    case TWareRowKind::In:
+        return &InListColumns;
+    case TWareRowKind::Out:
+        return &OutListColumns;
+    case TWareRowKind::Quotation:
+        return &QuotationListColumns;
+    case TWareRowKind::Order:
+        return &OrderListColumns;
+    case TWareRowKind::Move:
+        return &MoveListColumns;
+    case TWareRowKind::Common:
+    case TWareRowKind::Car:
+        break;
+    }
+    return nullptr;
+}
+
+const QString Div0 = QStringLiteral("DIV0");
+
+// Price / Reference as a floating value; "DIV0" for a zero reference.
+Variant Ratio(Currency Price, Currency Reference) {
+    if (Reference.IsZero()) return Div0;
+    return Price.ToDouble() / Reference.ToDouble();
+}
+
+} // namespace
+
+const TWareListColumn* TAdvWareRow::ListColumn(int Index) const {
+    const TListColumns* columns = ListColumnsOf(FKind);
+    return columns && Index >= 0 && Index < columns->size() ? &(*columns)[Index] : nullptr;
+}
+
+bool TAdvWareRow::MaySee(const TWareListColumn& Column) {
+    if (Column.Right == R::None) return true;
+    const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
+    switch (Column.Right) {
+    case R::ReferInPrice:
+        return power.CanViewReferInPrice();
+    case R::PeriodCost:
+        return power.CanViewPeriodCost();
+    case R::TransferPrice:
+        return power.CanViewTransferPrice();
+    case R::WholesalePrice:
+        return power.CanViewWholesalePrice();
+    case R::None:
+        break;
+    }
+    return true;
+}
+
+int TAdvWareRow::ColumnCount() {
+    const TListColumns* columns = ListColumnsOf(FKind);
+    return columns ? int(columns->size()) : 0;
+}
+
+QString TAdvWareRow::Columns(int Index) {
+    const TWareListColumn* column = ListColumn(Index);
+    return column ? QString::fromUtf16(column->Caption) : QString();
+}
+
+int TAdvWareRow::ColumnsPriority(int Index) {
+    const TWareListColumn* column = ListColumn(Index);
+    return column ? column->Priority : -1;
+}
+
+uint32_t TAdvWareRow::ColumnStyle(int Index) {
+    const TWareListColumn* column = ListColumn(Index);
+    if (!column) return lsText;
+    return MaySee(*column) ? column->Style : ecsMasked;
+}
+
+Variant TAdvWareRow::Values(int Index) {
+    const TWareListColumn* column = ListColumn(Index);
+    if (!column || !MaySee(*column)) return QString();
+    return ListValue(*column);
+}
+
+Variant TAdvWareRow::RichValue(int Index) {
+    const TWareListColumn* column = ListColumn(Index);
+    if (!column) return QString();
+    if (column->Value == V::WareSN) {
+        const Ref<IHrefElement> href = Supports<IHrefElement>(Get_WareElement());
+        return href ? href->Get_HrefText() : QString();
+    }
+    if (column->RichCaption) return QString::fromUtf16(column->Caption);
+    return Values(Index);
+}
+
+Variant TAdvWareRow::ListValue(const TWareListColumn& Column) {
+    switch (Column.Value) {
+    case V::LineCar:
+        return Detail.Applycar;
+    case V::Unit:
+        return Detail.unitName;
+    case V::Number:
+        return Detail.Number;
+    case V::PerPrice:
+        return Detail.PerPrice;
+    case V::Amount:
+        return Get_Amount();
+    case V::OrderPrice:
+        return Detail.PerPrice.IsZero() ? Variant(QString()) : Variant(Detail.PerPrice);
+    case V::OrderAmount:
+        return Detail.PerPrice.IsZero() ? Variant(QString()) : Variant(Get_Amount());
+    case V::Comments:
+        return Detail.Comments;
+    case V::Nothing:
+        return QString();
+    default:
+        break;
+    }
+    // The ware's own figures: empty without a ware.
+    const Ref<IWareElement> ware = Get_WareElement();
+    if (!ware) return QString();
+    switch (Column.Value) {
+    case V::WareSN:
+        return ware->Get_SerialCode();
+    case V::FactorySN:
+        return ware->Get_FactorySN();
+    case V::WareName:
+        return ware->Get_WareName();
+    case V::OtherDeploy:
+        return ware->Get_OtherDeploy();
+    case V::Origin:
+        return ware->Get_Manufacturer_Name();
+    case V::ApplyFor:
+        return ware->Get_ApplyFor();
+    case V::BarCode:
+        return ware->Get_BarCode();
+    case V::FolderPath: {
+        const Ref<IInFolderElement> folder = Supports<IInFolderElement>(ware);
+        return folder ? folder->Get_FolderPath() : QString();
+    }
+    case V::Stock:
+        return Query_WareStoreNumber();
+    case V::MoveCost:
+        return Query_WareMoveInPerPrice();
+    case V::PeriodCost:
+        return ware->Query_PeriodPrice(PeriodIID);
+    case V::PeriodCostAmount:
+        return ware->Query_PeriodPrice(PeriodIID) * Detail.Number;
+    case V::Margin:
+        return (Detail.PerPrice - ware->Query_PeriodPrice(PeriodIID)) * Detail.Number;
+    case V::MarginRate: {
+        const Variant ratio = Ratio(Detail.PerPrice, Query_WareMoveInPerPrice());
+        return ratio.IsNumeric() ? Variant(ratio.ToDouble() - 1) : ratio;
+    }
+    case V::SalePrice:
+        return ware->Get_OutStandPrice();
+    case V::SalePriceAmount:
+        return ware->Get_OutStandPrice() * Detail.Number;
+    case V::SaleDiscount:
+        return Ratio(Detail.PerPrice, ware->Get_OutStandPrice());
+    default:
+        break;
+    }
+    return QString();
+}
+
+HRESULT TAdvWareRow::QueryInterface(const TGUID& iid, Ref<IInterface>& out) {
+    if (iid == IPriorityListItem::InterfaceIID || iid == IRichListItem::InterfaceIID) {
+        if (!ListColumnsOf(FKind)) return E_NOINTERFACE;
+    } else if (iid == ISumAble::InterfaceIID) {
+        // No total of amounts the user may not see.
+        if (const TListColumns* columns = ListColumnsOf(FKind))
+            for (const TWareListColumn& column : *columns)
+                if ((column.Value == V::Amount || column.Value == V::OrderAmount) && !MaySee(column))
+                    return E_NOINTERFACE;
+    }
+    return TWareRow::QueryInterface(iid, out);
 }
 
 } // namespace kv

@@ -1,9 +1,12 @@
 // The row kinds of the ware lines, one per voucher kind: the grid columns of a line with their
 // captions, values, typed input, style words, colours and hints, the per-line check that the
-// set's integrity test uses, the line's comment menu, and the attribute list of its XML.
+// set's integrity test uses, the line's comment menu, and the attribute list of its XML. The
+// lines of the five voucher kinds are also list items with a longer column list for views,
+// whose price columns the user's price-viewing rights guard.
 // Checks only mark and explain cells; nothing here raises on ordinary input.
 #pragma once
 
+#include "elements/Velm.Element.def.h"
 #include "product/Kv.WareSet.h"
 
 #include <QList>
@@ -17,6 +20,8 @@ namespace kv {
 // What a grid column of a line shows.
 enum class TWareColumn { WareSN, WareName, Car, Unit, Number, PerPrice, Amount, Comments, None };
 
+struct TWareListColumn;
+
 // The kind of a line: the common line and the line with a car model, and the lines of the move,
 // in-store, out-store, quotation and order vouchers.
 enum class TWareRowKind { Common, Move, Car, In, Out, Quotation, Order };
@@ -25,7 +30,14 @@ enum class TWareRowKind { Common, Move, Car, In, Out, Quotation, Order };
 // Invariants:
 //  1. A cell of a line without a bound ware is never marked as wrong except its ware number.
 //  2. Columns beyond the count have an empty caption and value and take no input.
-class TAdvWareRow : public TWareRow, public virtual IXmlAttrObject, public virtual IHintRow {
+//  3. List columns: a price column guarded by a right the logged-in user lacks (asked afresh
+//     for every cell) has the masked style, no sum bit and an empty value and rich value; a
+//     line whose amount is so guarded answers no ISumAble, so no total of it is offered.
+//  4. Only the lines of the five voucher kinds answer IPriorityListItem and IRichListItem.
+class TAdvWareRow : public TWareRow,
+                    public virtual IXmlAttrObject,
+                    public virtual IHintRow,
+                    public virtual IRichListItem {
 public:
     TWareRowKind Kind() const { return FKind; }
     TWareColumn ColumnOf(int Col) const;
@@ -52,6 +64,18 @@ public:
     // IHintRow; -1 asks for the hint of the line as a whole.
     QString GetHint(int Column) override;
 
+    // IPriorityListItem, IRichListItem: the list columns of the kind, counted from 0; beyond
+    // the count an empty caption and value, priority -1 and the text style.
+    int ColumnCount() override;
+    QString Columns(int Index) override;
+    Variant Values(int Index) override;
+    int ColumnsPriority(int Index) override;
+    uint32_t ColumnStyle(int Index) override;
+    // Column 0 the ware's link; the others the value or the caption, as the kind says.
+    Variant RichValue(int Index) override;
+
+    HRESULT QueryInterface(const TGUID& iid, Ref<IInterface>& out) override;
+
     // IXmlAttrObject: the ware-line XML attributes of the kind.
     QString Get_TagName() override { return u"WareRow"_qs; }
     QString Get_AttrName(int Index) override { return FAttrNames.value(Index); }
@@ -71,6 +95,10 @@ protected:
 
 private:
     bool IsVoucherKind() const { return FKind != TWareRowKind::Common && FKind != TWareRowKind::Car; }
+    const TWareListColumn* ListColumn(int Index) const;
+    // Whether the logged-in user may see the column.
+    bool MaySee(const TWareListColumn& Column);
+    Variant ListValue(const TWareListColumn& Column);
     uint32_t PriceStyle(IWareElement* Ware);
     QString VoucherHint(TWareColumn Column, IWareElement* Ware);
 

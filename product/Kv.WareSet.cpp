@@ -9,6 +9,7 @@
 #include "core/uJCalc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.Silk.h"
+#include "elements/Velm.CollectionOp.h"
 
 #include <QStringList>
 
@@ -232,6 +233,7 @@ HRESULT TWareSet::QueryInterface(const TGUID& iid, Ref<IInterface>& out) {
         out = static_cast<IUISilk*>(FUiSilk.get());
         return S_OK;
     }
+    if (iid == IRowSet::InterfaceIID && !IsRowSet()) return E_NOINTERFACE;
     return TDBElement::QueryInterface(iid, out);
 }
 
@@ -326,11 +328,13 @@ Currency TWareSet::GetSum() {
     Currency sum;
     for (int i = 0, n = FElements->Count(); i < n; ++i) {
         Ref<IInterface> item = FElements->Get(i);
-        Ref<ISumAble> able = Supports<ISumAble>(item);
-        if (!able) continue;
         Ref<IRow> row = Supports<IRow>(item);
         if (row && !row->QueryIsAssigned()) continue;
-        sum += able->GetSum();
+        // A line's amount counts whoever may see it; lists refuse its ISumAble then.
+        if (Ref<IWareRow> line = Supports<IWareRow>(item))
+            sum += line->Get_Amount();
+        else if (Ref<ISumAble> able = Supports<ISumAble>(item))
+            sum += able->GetSum();
     }
     return sum;
 }
@@ -408,99 +412,52 @@ HRESULT TWareSet::OverwriteAfter(int Ps, IInterfaceList* List) {
 
 // ---- IRowSet
 
-Ref<IRow> TWareSet::RowAt(int Index) {
-    if (Index < 0 || Index >= FElements->Count()) return {};
-    return Supports<IRow>(FElements->Get(Index));
+TRowCollectionOP& TWareSet::RowOp() {
+    if (!FRowCollectionOP) FRowCollectionOP = std::make_unique<TRowCollectionOP>(static_cast<IWareSet*>(this));
+    return *FRowCollectionOP;
 }
 
 Ref<IInterfaceList> TWareSet::SelectNewElements(IInterface* Source, const QString& SearchText) {
-    IProgram* prog = GetProgram();
-    return prog ? prog->SelectElements(Source, SearchText) : nullptr;
+    return RowOp().SelectNewElements(Source, SearchText);
 }
-
 Ref<IProgressTaskCallback> TWareSet::NewProgressCallback() {
-    IProgram* prog = GetProgram();
-    return prog ? prog->NewWindowProgressCallback() : nullptr;
+    return RowOp().NewProgressCallback();
 }
-
 int TWareSet::Get_ColumnCount() {
-    Ref<IRow> first = RowAt(0);
-    return first ? first->Get_ColumnCount() : 0;
+    return RowOp().Get_ColumnCount();
 }
-
 QString TWareSet::Get_ColumnCaption(int Index) {
-    Ref<IRow> first = RowAt(0);
-    return first ? first->Get_ColumnCaption(Index) : QString();
+    return RowOp().Get_ColumnCaption(Index);
 }
-
-uint32_t TWareSet::Get_ColumnStyle(int Index) {
-    Ref<IRow> first = RowAt(0);
-    return first ? first->Get_ColumnStyle(Index) : 0;
-}
-
 Variant TWareSet::Get_ColumnSum(int Index) {
-    if (!(Get_ColumnStyle(Index) & ecsSum)) return {};
-    Currency sum;
-    for (int i = 0, n = FElements->Count(); i < n; ++i) {
-        Ref<IRow> row = RowAt(i);
-        if (!row) continue;
-        const Variant value = row->Get_ColumnValue(Index);
-        if (!value.IsNumeric()) return {};
-        sum += value.ToCurrency();
-    }
-    return sum.IsZero() ? Variant() : Variant(sum);
+    return RowOp().Get_ColumnSum(Index);
 }
-
+uint32_t TWareSet::Get_ColumnStyle(int Index) {
+    return RowOp().Get_ColumnStyle(Index);
+}
 Variant TWareSet::Get_CellValue(int Column, int Row) {
-    Ref<IRow> row = RowAt(Row);
-    return row ? row->Get_ColumnValue(Column) : Variant();
+    return RowOp().Get_CellValue(Column, Row);
 }
-
 Variant TWareSet::Get_CellRichValue(int Column, int Row) {
-    Ref<IRow> row = RowAt(Row);
-    return row ? row->Get_ColumnRichValue(Column) : Variant();
+    return RowOp().Get_CellRichValue(Column, Row);
 }
-
 void TWareSet::Set_CellValue(int Column, int Row, const Variant& Value) {
-    if (Ref<IRow> row = RowAt(Row)) row->Set_ColumnValue(Column, Value);
+    RowOp().Set_CellValue(Column, Row, Value);
 }
-
 uint32_t TWareSet::Get_CellStyle(int Column, int Row) {
-    Ref<IRow> row = RowAt(Row);
-    return row ? row->Get_ColumnStyle(Column) : 0;
+    return RowOp().Get_CellStyle(Column, Row);
 }
-
 QString TWareSet::Get_CellHint(int Column, int Row) {
-    Ref<IHintRow> row = Supports<IHintRow>(RowAt(Row));
-    return row ? row->GetHint(Column) : QString();
+    return RowOp().Get_CellHint(Column, Row);
 }
-
 Ref<IRow> TWareSet::Get_Row(int Index) {
-    return RowAt(Index);
+    return RowOp().Get_Row(Index);
 }
-
 Ref<IRow> TWareSet::NewRow() {
-    Ref<IRow> row = CreateNewRow();
-    FElements->Add(row);
-    return row;
+    return RowOp().NewRow();
 }
-
 Ref<IRow> TWareSet::InsertRow(int Index) {
-    Ref<IRow> row = CreateNewRow();
-    const int count = FElements->Count();
-    if (Index < 0 || Index >= count) {
-        FElements->Add(row);
-        return row;
-    }
-    // The list appends only: rebuild it with the new row in place.
-    QList<Ref<IInterface>> items;
-    for (int i = 0; i < count; ++i)
-        items << FElements->Get(i);
-    items.insert(Index, row);
-    FElements->Clear();
-    for (const Ref<IInterface>& item : items)
-        FElements->Add(item);
-    return row;
+    return RowOp().InsertRow(Index);
 }
 
 // ---- XML

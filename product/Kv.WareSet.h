@@ -21,6 +21,7 @@ class QMimeData;
 
 namespace kv {
 
+class TRowCollectionOP;
 class TUiSilk;
 
 // One ware line. The row kinds derive from it and add the grid faces and the attribute list.
@@ -133,7 +134,9 @@ struct TAdvWareRowClass {
     QString ClassName() const;
 };
 
-// The lines of one ware voucher, of one row class.
+// The lines of one ware voucher, of one row class. Its IRowSet is the shared row-collection
+// operations over its own IRowCollection (made on first request and kept); the methods stay
+// virtual here so that a set can change single cells.
 // Invariants:
 //  1. Get_Elements is the set's own list: a change through it changes the set.
 //  2. Rows the set makes get its account book and its unit-price handler.
@@ -190,7 +193,7 @@ public:
     // appending where the rows end; other items are skipped but use up their place. 0.
     HRESULT OverwriteAfter(int Ps, IInterfaceList* List) override;
 
-    // IRowSet, over the rows' IRow; column facts come from the first row.
+    // IRowSet: columns come from a row of the row class, so an empty set has them too.
     Ref<IInterfaceList> SelectNewElements(IInterface* Source, const QString& SearchText) override;
     Ref<IProgressTaskCallback> NewProgressCallback() override;
     int Get_ColumnCount() override;
@@ -222,6 +225,8 @@ public:
 protected:
     // An empty set of the same class; the concrete forms make their own.
     virtual Ref<TWareSet> NewSameSet();
+    // Whether the set answers IRowSet (the list form does not).
+    virtual bool IsRowSet() { return true; }
     // Gives a new row the set's account book and handler.
     void PrepareRow(TWareRow* Row);
 
@@ -229,10 +234,11 @@ protected:
     TAdvWareRowClass FAdvWareRowClass;
 
 private:
-    Ref<IRow> RowAt(int Index);
+    TRowCollectionOP& RowOp();
 
     Ref<IInterfaceList> FElements;
     std::unique_ptr<TUiSilk> FUiSilk;
+    std::unique_ptr<TRowCollectionOP> FRowCollectionOP;
 };
 
 } // namespace kv

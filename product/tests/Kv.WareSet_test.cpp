@@ -394,7 +394,8 @@ TEST_F(TWareSetTest, RowSetFace) {
     Ref<TWareSet> set = NewSet();
     Ref<IRowSet> rows = Supports<IRowSet>(set);
     ASSERT_TRUE(rows);
-    EXPECT_EQ(rows->Get_ColumnCount(), 0);
+    // The columns are the row class's, also before the first line.
+    EXPECT_EQ(rows->Get_ColumnCount(), 7);
     AddLine(set.get(), Bolt.get(), u"2", u"0.5");
     AddLine(set.get(), Lamp.get(), u"3", u"0.3333");
     EXPECT_EQ(rows->Get_ColumnCount(), 7);

@@ -1,6 +1,6 @@
 // Wares and the product's account book for the ware-line tests: a ware with figures of the
 // test's choosing that counts its stock and cost queries, and a book that finds wares by GUID,
-// number and bar code among the ones it was given.
+// number and bar code among the ones it was given, with a user of the test's rights.
 #pragma once
 
 #include "accountbook/tests/TestAccountBook.h"
@@ -22,7 +22,8 @@ inline Currency Curr(const char16_t* text) {
 class TFakeWare : public TLifeObject, public virtual IWareElement {
 public:
     TGUID FIID = CreateRandomGUID();
-    QString SerialCode, WareName, ApplyFor, unitName = u"个"_qs, BarCode, HintText;
+    QString SerialCode, WareName, ApplyFor, unitName = u"个"_qs, BarCode, HintText, FactorySN, OtherDeploy,
+        Origin;
     Currency Stock, InStand, MoveIn, OutStand, PeriodPrice;
     int StockQueries = 0, MoveInQueries = 0;
 
@@ -45,6 +46,10 @@ public:
     }
     Currency Query_PeriodPrice(const TGUID&) override { return PeriodPrice; }
     Currency Get_OutStandPrice() override { return OutStand; }
+    QString Get_FactorySN() override { return FactorySN; }
+    QString Get_OtherDeploy() override { return OtherDeploy; }
+    QString Get_Manufacturer_Name() override { return Origin; }
+    QString Get_BarCode() override { return BarCode; }
 };
 
 inline Ref<TFakeWare> NewWare(const QString& sn, const QString& name, const QString& car = QString()) {
@@ -78,6 +83,8 @@ public:
     }
     Ref<IPeriodElement> GetPeriodElement(const TGUID&) override { return {}; }
     Ref<IPeriodElement> Get_CurrentPeriodElement() override { return {}; }
+    // The user whose rights the book answers; null logs out.
+    void LoginAs(const Ref<TFakeAccount>& Account) { FLoginData.ActiveAccountElement = Account; }
 };
 
 } // namespace kv::test
