@@ -20,14 +20,11 @@ namespace kv {
 
 struct TBetweenAnd;
 
-// The ware's stock figures, texts and dialogs that the stock reports show. Wares that do not
-// answer it show empty cells there, as a missing ware does.
+// The ware's stock figures, texts and dialogs that the stock reports show beside those of
+// IWareElement. Wares that do not answer it show empty cells there, as a missing ware does.
 class IStockWareElement : public virtual IInterface {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{5B0C2E61-7D4A-4F8E-9A36-2C1D7E95B4A0}");
-    virtual QString Get_FactorySN() = 0;
-    virtual QString Get_OtherDeploy() = 0; // the specification
-    virtual QString Get_Manufacturer_Name() = 0;
     virtual int Get_Frequency() = 0; // the order number
     virtual bool Get_Hided() = 0;
     virtual QString Get_StockPostion(const TGUID& StoreRoomIID) = 0;

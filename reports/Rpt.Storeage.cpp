@@ -181,10 +181,10 @@ Variant TStoreWarebyAllRow::Values(int Index) {
     const Ref<IStockWareElement> stock = StockWare();
     switch (Index) {
     case 0: return ware ? Variant(ware->Get_SerialCode()) : Variant(Detail.WareIID.ToString());
-    case 1: return TextOf(stock, [](IStockWareElement* w) { return w->Get_FactorySN(); });
+    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
     case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(stock, [](IStockWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(stock, [](IStockWareElement* w) { return w->Get_Manufacturer_Name(); });
+    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
+    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
     case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
     case 6: return FullPathOf(ware);
     case 7: return stock ? Variant(stock->Get_Frequency()) : Variant::Null();
@@ -378,10 +378,10 @@ Variant TStoreWarebyStoreRoomRow::Values(int Index) {
     ISqlAccountBookElement* book = Get_AccountBook().get();
     switch (Index) {
     case 0: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 1: return TextOf(stock, [](IStockWareElement* w) { return w->Get_FactorySN(); });
+    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
     case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(stock, [](IStockWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(stock, [](IStockWareElement* w) { return w->Get_Manufacturer_Name(); });
+    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
+    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
     case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
     case 6: return FullPathOf(ware);
     case 7: return stock ? Variant(stock->Get_Frequency()) : Variant::Null();
@@ -574,14 +574,13 @@ uint32_t TInventoryWareRow::ColumnStyle(int Index) {
 
 Variant TInventoryWareRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
-    const Ref<IStockWareElement> stock = StockWare();
     switch (Index) {
     case 0: return Detail.Number > Currency() ? u"盘盈"_qs : u"盘亏"_qs;
     case 1: return RoomCaption(StoreRoom());
     case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 3: return TextOf(stock, [](IStockWareElement* w) { return w->Get_FactorySN(); });
+    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
     case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 5: return TextOf(stock, [](IStockWareElement* w) { return w->Get_OtherDeploy(); });
+    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
     case 6: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
     case 7: return FullPathOf(ware);
     case 8: return Detail.Number;
@@ -641,14 +640,13 @@ uint32_t TInitImportWareRow::ColumnStyle(int Index) {
 
 Variant TInitImportWareRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
-    const Ref<IStockWareElement> stock = StockWare();
     switch (Index) {
     case 0: return u"期初库存"_qs;
     case 1: return RoomCaption(StoreRoom());
     case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 3: return TextOf(stock, [](IStockWareElement* w) { return w->Get_FactorySN(); });
+    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
     case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 5: return TextOf(stock, [](IStockWareElement* w) { return w->Get_OtherDeploy(); });
+    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
     case 6: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
     case 7: return FullPathOf(ware);
     case 8: return Ext.Number;
@@ -703,10 +701,10 @@ Variant TNegativeWareRow::Values(int Index) {
     const Ref<IStockWareElement> stock = StockWare();
     switch (Index) {
     case 0: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 1: return TextOf(stock, [](IStockWareElement* w) { return w->Get_FactorySN(); });
+    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
     case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(stock, [](IStockWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(stock, [](IStockWareElement* w) { return w->Get_Manufacturer_Name(); });
+    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
+    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
     case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
     case 6: return FullPathOf(ware);
     case 7: return RoomCaption(StoreRoom());

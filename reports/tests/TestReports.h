@@ -19,7 +19,7 @@ namespace kv::test {
 // A ware with every figure the stock reports ask; per-room figures by room GUID.
 class TStockWare : public TFakeWare, public virtual IStockWareElement, public virtual IInFolderElement {
 public:
-    QString FactorySN, OtherDeploy, Manufacturer, FullPath, FolderPath, NumDesc = u"各库存量"_qs;
+    QString FullPath, FolderPath, NumDesc = u"各库存量"_qs;
     int Frequency = 0;
     bool Hided = false;
     Currency LastPrice, ForCast;
@@ -29,9 +29,6 @@ public:
     int Inventories = 0, RoomStockQueries = 0;
     TBetweenAnd LastRange;
 
-    QString Get_FactorySN() override { return FactorySN; }
-    QString Get_OtherDeploy() override { return OtherDeploy; }
-    QString Get_Manufacturer_Name() override { return Manufacturer; }
     int Get_Frequency() override { return Frequency; }
     bool Get_Hided() override { return Hided; }
     QString Get_StockPostion(const TGUID& Room) override { return u"A-"_qs + Room.ToString().mid(1, 4); }
