@@ -9,6 +9,8 @@
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "reports/Rpt.ReceivePayAble.h"
+#include "reports/Rpt.Storeage.h"
 #include "workspace/Kv.AccountBook.h"
 #include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
@@ -119,6 +121,8 @@ void InitKvProgram() {
     RegisterStoreRoomKind();
     RegisterCapitalAccountKind();
     RegisterMyCompany();
+    RegisterStockReports();
+    RegisterReceivePayAbleReports();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
