@@ -669,6 +669,28 @@ public:
     virtual int IndexOfRow(IInterface* element) = 0;
     // Removes the list item at that row at once when the control has a window; answers 0.
     virtual int SendViewMessage(int row) = 0;
+    virtual Ref<IImageListManager> Get_ImageListManager() = 0;
+    // The elements of the selected rows, top to bottom, as a new list.
+    virtual Ref<IInterfaceList> GetSelectedRangeList() = 0;
+    // The elements of the rows that are not selected, in row order.
+    virtual Ref<IInterfaceList> GetUnSelectedRows() = 0;
+    virtual Ref<ICellSet> GetCellset() = 0;
+    virtual bool IsRowSelected(int Index) = 0;
+    virtual void SetRowSelected(int Index, bool Selected) = 0;
+    virtual QList<int> GetColumnWidths() = 0;
+    // Logical column indexes in display order.
+    virtual QList<int> GetColumnOrderArray() = 0;
+    virtual void SetRowCount(int Count) = 0;
+    virtual int GetRowCount() = 0;
+};
+
+// The grid view of a cellset.
+class IGridView : public virtual IViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3A57C97C-85D7-45A5-9371-3689BBA9374D}");
+    // Sets the columns up again from the column model, measuring them when IgnoreSavedWidths
+    // is set or no remembered widths fit.
+    virtual void ReloadColumns(bool IgnoreSavedWidths) = 0;
 };
 
 // A view that shows an element and can show it again from fresh data.
@@ -769,6 +791,16 @@ public:
     virtual Ref<IRoute> Get_FocusElements() = 0;
     // Shows the current element again from fresh data.
     virtual void RefreshView() = 0;
+    // The program the window belongs to; null: the process's program object.
+    virtual Ref<IProgram> Get_OwnerProgram() { return {}; }
+    // The window's progress display (the window itself when it reports progress).
+    virtual Ref<IProgressTaskCallback> Get_ProgressTaskCallback() {
+        return Ref<IProgressTaskCallback>(dynamic_cast<IProgressTaskCallback*>(this));
+    }
+    // The first panel of the status bar.
+    virtual void ShowStatusText(const QString& Text) { Q_UNUSED(Text); }
+    // The summary panel of the status bar; the whole text goes there, "|" included.
+    virtual void ShowStatusSummary(const QString& Text) { Q_UNUSED(Text); }
 };
 
 // Elements kept by GUID.
