@@ -30,15 +30,7 @@ constexpr TColor CurrentFill = 0x6FC0FF;
 constexpr TColor SelectedNumberFill = 0x903F00;
 constexpr TColor SelectedRowFill = 0xEACAB6;
 
-// The hint box shows at most this many "A" widths on a line.
-constexpr int HintWidthInA = 48;
-constexpr int HintHideMs = 100000;
 
-QString HintHtml(const QString& text, int maxWidth, const QFontMetrics& metrics) {
-    const QString escaped = text.toHtmlEscaped().replace(u"\n"_qs, u"<br>"_qs);
-    if (metrics.horizontalAdvance(text) <= maxWidth) return escaped;
-    return QStringLiteral("<table width=%1><tr><td>%2</td></tr></table>").arg(maxWidth).arg(escaped);
-}
 
 } // namespace
 
@@ -512,8 +504,8 @@ bool TGridViewer::ShowHint(QPoint client, QPoint global) {
     }
     if (text.isEmpty()) return false;
     const QFontMetrics metrics(font());
-    QToolTip::showText(global, HintHtml(text, HintWidthInA * metrics.horizontalAdvance(u'A'), metrics), this,
-                       QRect(), HintHideMs);
+    QToolTip::showText(global, CommentHintText(text, metrics), this,
+                       QRect(), CommentHintHideMs);
     return true;
 }
 
@@ -611,13 +603,7 @@ void TGridViewer::contextMenuEvent(QContextMenuEvent* event) {
         qDeleteAll(items);
         return;
     }
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (QAction* item : items) {
-        if (!item->parent()) item->setParent(menu);
-        menu->addAction(item);
-    }
-    menu->popup(event->globalPos());
+    PopupContextMenu(this, items, event->globalPos());
 }
 
 } // namespace kv

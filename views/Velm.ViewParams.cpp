@@ -8,6 +8,7 @@
 #include "core/velm.ECS.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +218,23 @@ QList<QAction*> TCellFilterMenu::Build(TNumberItems kind, TCellsetFilterData* fi
             items << FilterItem(u"= "_qs + line, guard, set(FilterOP_Equal, Variant(line)), run);
     }
     return items;
+}
+
+QString CommentHintText(const QString& text, const QFontMetrics& metrics) {
+    const int maxWidth = 48 * metrics.horizontalAdvance(u'A');
+    const QString escaped = text.toHtmlEscaped().replace(u"\n"_qs, u"<br>"_qs);
+    if (metrics.horizontalAdvance(text) <= maxWidth) return escaped;
+    return QStringLiteral("<table width=%1><tr><td>%2</td></tr></table>").arg(maxWidth).arg(escaped);
+}
+
+void PopupContextMenu(QWidget* owner, const QList<QAction*>& items, QPoint global) {
+    auto* menu = new QMenu(owner);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* item : items) {
+        if (!item->parent()) item->setParent(menu);
+        menu->addAction(item);
+    }
+    menu->popup(global);
 }
 
 void OpenFilterResult(IViewWindow* window, const Ref<IInterface>& result) {

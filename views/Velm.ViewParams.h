@@ -16,7 +16,10 @@
 #include <vector>
 
 class QAction;
+class QFontMetrics;
 class QObject;
+class QPoint;
+class QWidget;
 
 namespace kv {
 
@@ -65,6 +68,15 @@ struct TCellFilterMenu {
     static QList<QAction*> Build(TNumberItems kind, TCellsetFilterData* filter, const QString& caption,
                                  QObject* guard, std::function<void()> run);
 };
+
+// The hint of a comment cell as the hint box shows it: at most 48 widths of "A" wide.
+QString CommentHintText(const QString& text, const QFontMetrics& metrics);
+// How long a comment hint stays.
+inline constexpr int CommentHintHideMs = 100000;
+
+// Shows the items as a pop-up menu of `owner` that deletes itself when closed; items
+// without a parent go with it.
+void PopupContextMenu(QWidget* owner, const QList<QAction*>& items, QPoint global);
 
 // The filter's result, when there is one, opens through the window's route.
 void OpenFilterResult(IViewWindow* window, const Ref<IInterface>& result);

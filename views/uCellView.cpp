@@ -77,8 +77,6 @@ private:
 
 namespace {
 
-constexpr int HintWidthInA = 48;
-constexpr int HintHideMs = 100000;
 constexpr uint32_t WideColumnBit = 0x00000020;
 
 // Draws one cell of a row: the row's selection background, then the cell by its style.
@@ -135,11 +133,6 @@ private:
     TCellView* FView;
 };
 
-QString HintHtml(const QString& text, int maxWidth, const QFontMetrics& metrics) {
-    const QString escaped = text.toHtmlEscaped().replace(u"\n"_qs, u"<br>"_qs);
-    if (metrics.horizontalAdvance(text) <= maxWidth) return escaped;
-    return QStringLiteral("<table width=%1><tr><td>%2</td></tr></table>").arg(maxWidth).arg(escaped);
-}
 
 // The cellset's own menu with the cell view as context; 1 when it has none.
 int CellsetMenu(ICellSet* cells, QList<QAction*>& items) {
@@ -713,8 +706,8 @@ bool TCellView::viewportEvent(QEvent* event) {
             QToolTip::hideText();
         } else {
             const QFontMetrics metrics(font());
-            QToolTip::showText(help->globalPos(), HintHtml(text, HintWidthInA * metrics.horizontalAdvance(u'A'), metrics),
-                               viewport(), QRect(), HintHideMs);
+            QToolTip::showText(help->globalPos(), CommentHintText(text, metrics),
+                               viewport(), QRect(), CommentHintHideMs);
         }
         return true;
     }
@@ -832,13 +825,7 @@ void TCellView::contextMenuEvent(QContextMenuEvent* event) {
         qDeleteAll(items);
         return;
     }
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (QAction* item : items) {
-        if (!item->parent()) item->setParent(menu);
-        menu->addAction(item);
-    }
-    menu->popup(event->globalPos());
+    PopupContextMenu(this, items, event->globalPos());
 }
 
 } // namespace kv

@@ -8,6 +8,8 @@
 #include "elements/Velm.Element.def.h"
 #include "elements/tests/TestCellset.h"
 
+#include <QAction>
+#include <QMap>
 #include <QStringList>
 
 #include <memory>
