@@ -669,19 +669,6 @@ public:
     virtual int IndexOfRow(IInterface* element) = 0;
     // Removes the list item at that row at once when the control has a window; answers 0.
     virtual int SendViewMessage(int row) = 0;
-    virtual Ref<IImageListManager> Get_ImageListManager() = 0;
-    // The elements of the selected rows, top to bottom, as a new list.
-    virtual Ref<IInterfaceList> GetSelectedRangeList() = 0;
-    // The elements of the rows that are not selected, in row order.
-    virtual Ref<IInterfaceList> GetUnSelectedRows() = 0;
-    virtual Ref<ICellSet> GetCellset() = 0;
-    virtual bool IsRowSelected(int Index) = 0;
-    virtual void SetRowSelected(int Index, bool Selected) = 0;
-    virtual QList<int> GetColumnWidths() = 0;
-    // Logical column indexes in display order.
-    virtual QList<int> GetColumnOrderArray() = 0;
-    virtual void SetRowCount(int Count) = 0;
-    virtual int GetRowCount() = 0;
 };
 
 // The grid view of a cellset.

@@ -37,13 +37,13 @@ constexpr TColor SelectedRowFill = 0xEACAB6;
 TGridViewer::TGridViewer(QWidget* parent) : TVelmLineGrid(parent) {}
 
 TGridViewer::~TGridViewer() {
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(FCellSet)) silk->DisConnectView(static_cast<IGridView*>(this));
+    if (const Ref<IUISilk> silk = CellsetSilk(FCellSet.get())) silk->DisConnectView(static_cast<IGridView*>(this));
 }
 
 // ---- showing a cellset ------------------------------------------------------------------
 
 void TGridViewer::SetCellset(const Ref<ICellSet>& value) {
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(FCellSet)) silk->DisConnectView(static_cast<IGridView*>(this));
+    if (const Ref<IUISilk> silk = CellsetSilk(FCellSet.get())) silk->DisConnectView(static_cast<IGridView*>(this));
     RememberState();
     FCellSet = value;
     FSums.clear();
@@ -54,7 +54,7 @@ void TGridViewer::SetCellset(const Ref<ICellSet>& value) {
         UpdateShowFoot();
     }
     InvalidateGrid();
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(FCellSet)) silk->ConnectView(static_cast<IGridView*>(this));
+    if (const Ref<IUISilk> silk = CellsetSilk(FCellSet.get())) silk->ConnectView(static_cast<IGridView*>(this));
 }
 
 void TGridViewer::SetOwnerWindow(const Ref<IViewWindow>& value) {
@@ -532,8 +532,6 @@ int CellsetMenu(ICellSet* cells, QList<QAction*>& items) {
 
 int TGridViewer::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) {
     if (!FCellSet) return 1;
-    TGridDrawInfo info;
-    CalcDrawInfo(info);
     if (MousePos.y() < DefaultColumnHeight()) {
         const Ref<IColumnsAble> columns = FCellSet->GetColumnsAble();
         return columns ? columns->Init(ContextMenu) : 1;

@@ -5,6 +5,7 @@
 #include "core/DateUtils.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
+#include "core/uBaseClass.h"
 #include "core/velm.ECS.h"
 
 #include <QAction>
@@ -45,6 +46,13 @@ void ReadCellSafe(ICellSet* cells, int column, int row, Variant& value, uint32_t
         value = e.Message();
         style = ecsText;
     }
+}
+
+Ref<IUISilk> CellsetSilk(ICellSet* cells) {
+    if (!cells) return {};
+    if (Ref<IUISilk> silk = Supports<IUISilk>(cells)) return silk;
+    if (auto* helper = dynamic_cast<TAggregatedObject*>(cells)) return Supports<IUISilk>(helper->Controller());
+    return {};
 }
 
 uint32_t CellStyleSafe(ICellSet* cells, int column, int row) {

@@ -49,6 +49,9 @@ int MeasureCellsetColumn(ICellSet* cells, int column, const ITextMeasurer& measu
 
 // The style and value of a cell; a cell that raises gives its message with ecsText.
 void ReadCellSafe(ICellSet* cells, int column, int row, Variant& value, uint32_t& style);
+// The silk of a cellset: its own, else that of the list it lives in.
+Ref<IUISilk> CellsetSilk(ICellSet* cells);
+
 // The style of a cell; ecsText when reading raises.
 uint32_t CellStyleSafe(ICellSet* cells, int column, int row);
 

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolTip>
 
 #include <algorithm>
@@ -177,7 +178,7 @@ TCellView::TCellView(QWidget* parent) : QTableView(parent), FModel(new TCellsetM
 }
 
 TCellView::~TCellView() {
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(FCellset)) silk->DisConnectView(static_cast<ICellView*>(this));
+    if (const Ref<IUISilk> silk = CellsetSilk(FCellset.get())) silk->DisConnectView(static_cast<ICellView*>(this));
 }
 
 void TCellView::SetOwnerWindow(const Ref<IViewWindow>& value) {
@@ -213,7 +214,7 @@ int TCellView::VisibleRowCount() {
 }
 
 void TCellView::Load_Cellset(const Ref<ICellSet>& Value, IProgressTaskCallback* pTaskCB) {
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(FCellset)) silk->DisConnectView(static_cast<ICellView*>(this));
+    if (const Ref<IUISilk> silk = CellsetSilk(FCellset.get())) silk->DisConnectView(static_cast<ICellView*>(this));
     FCellset = Value;
     if (!FCellset) {
         FModel->SetShape({}, 0, 0);
@@ -252,7 +253,7 @@ void TCellView::Load_Cellset(const Ref<ICellSet>& Value, IProgressTaskCallback* 
         else
             selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     }
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(FCellset)) silk->ConnectView(static_cast<ICellView*>(this));
+    if (const Ref<IUISilk> silk = CellsetSilk(FCellset.get())) silk->ConnectView(static_cast<ICellView*>(this));
 }
 
 void TCellView::ClearCellset() {
@@ -268,7 +269,7 @@ void TCellView::ClearCellset() {
         p->SelectRangList = GetSelectedRangeList();
         const Ref<IColumnsAble> columns = FCellset->GetColumnsAble();
         p->LVWidths = LVWidthParams.Store(columns ? columns->Get_SaveKey() : QString(), GetColumnWidths());
-        if (const Ref<IUISilk> silk = Supports<IUISilk>(FCellset)) silk->DisConnectView(static_cast<ICellView*>(this));
+        if (const Ref<IUISilk> silk = CellsetSilk(FCellset.get())) silk->DisConnectView(static_cast<ICellView*>(this));
     }
     FModel->SetShape({}, 0, 0);
     FCellset = {};
@@ -394,17 +395,26 @@ void TCellView::RestoreSelection(IInterfaceList* list) {
     selectionModel()->clearSelection();
     const int wanted = list ? list->Count() : 0;
     if (!FCellset || wanted == 0) return;
+    // Identity: the same reference or the same IID; looked up by hash, so restoring stays
+    // linear in the rows however many were selected.
+    QSet<IInterface*> references;
+    QSet<TGUID> iids;
+    for (int i = 0; i < wanted; ++i) {
+        const Ref<IInterface> item = list->Get(i);
+        references.insert(item.get());
+        if (const Ref<IUniqueObject> unique = Supports<IUniqueObject>(item)) iids.insert(unique->IID());
+    }
     const Ref<IInterfaceList> elements = FCellset->Get_Elements();
     QItemSelection selection;
     int found = 0;
     for (int r = 0; elements && r < elements->Count() && found < wanted; ++r) {
         const Ref<IInterface> e = elements->Get(r);
-        for (int i = 0; i < wanted; ++i)
-            if (SameUniqueObject(e.get(), list->Get(i).get())) {
-                selection.select(FModel->index(r, 0), FModel->index(r, 0));
-                ++found;
-                break;
-            }
+        bool same = references.contains(e.get());
+        if (!same && !iids.isEmpty())
+            if (const Ref<IUniqueObject> unique = Supports<IUniqueObject>(e)) same = iids.contains(unique->IID());
+        if (!same) continue;
+        selection.select(FModel->index(r, 0), FModel->index(r, 0));
+        ++found;
     }
     selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
@@ -543,8 +553,7 @@ void TCellView::DoColumnClick(int column) {
         } else {
             const uint32_t style = count > 0 ? CellStyleSafe(FCellset.get(), column, 0) : 0;
             ShowStatusSummary(Format(u"求和(%s)=%s|共%d条", {caption, FormatECSValue(style, sum), count}));
-            const int absolute = columns ? columns->Get_SortIndex() : column;
-            func->Sort({absolute}, columns && columns->GetSortDirection() == updDown, callback);
+            func->SortBySortColumn(callback);
             RestoreSelection(selectedList.get());
             const int at = [&] {
                 const Ref<IInterfaceList> elements = FCellset->Get_Elements();
@@ -654,7 +663,6 @@ void TCellView::Hover(QPoint client) {
 void TCellView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         FMouseDowned = true;
-        FClicked = false;
         FDragFired = false;
         FPressPos = event->position().toPoint();
     }
@@ -680,7 +688,6 @@ void TCellView::mouseMoveEvent(QMouseEvent* event) {
 
 void TCellView::mouseReleaseEvent(QMouseEvent* event) {
     FMouseDowned = false;
-    FClicked = true;
     FPressPos = {-1, -1};
     QTableView::mouseReleaseEvent(event);
 }

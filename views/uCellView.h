@@ -60,16 +60,18 @@ public:
     void ReloadColumns() override;
     int IndexOfRow(IInterface* element) override;
     int SendViewMessage(int row) override;
-    Ref<IImageListManager> Get_ImageListManager() override { return FImageListManager; }
-    Ref<IInterfaceList> GetSelectedRangeList() override;
-    Ref<IInterfaceList> GetUnSelectedRows() override;
-    Ref<ICellSet> GetCellset() override { return FCellset; }
-    bool IsRowSelected(int Index) override;
-    void SetRowSelected(int Index, bool Selected) override;
-    QList<int> GetColumnWidths() override;
-    QList<int> GetColumnOrderArray() override;
-    void SetRowCount(int Count) override;
-    int GetRowCount() override;
+
+    // The rows and columns as hosts, copying and dragging read them.
+    Ref<IImageListManager> Get_ImageListManager() { return FImageListManager; }
+    Ref<IInterfaceList> GetSelectedRangeList();
+    Ref<IInterfaceList> GetUnSelectedRows();
+    Ref<ICellSet> GetCellset() { return FCellset; }
+    bool IsRowSelected(int Index);
+    void SetRowSelected(int Index, bool Selected);
+    QList<int> GetColumnWidths();
+    QList<int> GetColumnOrderArray();
+    void SetRowCount(int Count);
+    int GetRowCount();
 
     void Load_Cellset(const Ref<ICellSet>& Value, IProgressTaskCallback* pTaskCB);
     void ClearCellset();
@@ -155,7 +157,6 @@ private:
     QPoint FCurrCellHit{-1, -1};
     QPoint FHitTest;
     bool FisColClicking = false;
-    bool FClicked = false;
     QPoint FPressPos{-1, -1};
     bool FDragFired = false;
     Ref<IProgram> FOwnerProgram;

@@ -206,3 +206,29 @@ TEST_F(GridViewTest, ReturningToListRestoresPositionCurrentCellAndWidths) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridViewTest, LinkCellShowsHandAndGivesItsTarget) {
+    Ref<TCellList> target = MakeCountedList(1, nullptr);
+    Ref<TCellList> list = MakeViewList({{Variant(u"链接"_qs), Variant(u"文字"_qs)}}, {ecsHref, ecsText});
+    dynamic_cast<TViewRow*>(list->GetElements()->Get(0).get())->Rich[0] = Variant(Ref<IInterface>(target.get()));
+    Show(list);
+    ShowActive(Grid.get());
+    for (int col : {1, 2}) {
+        SCOPED_TRACE(col);
+        const QRect cell = Grid->CellRect(col, 1);
+        const QPoint onText(cell.left() + 8, cell.center().y());
+        const TGridSpot spot = SpotAt(*Grid, onText);
+        QTest::mouseMove(spot.Widget, spot.Local);
+        Ref<IInterface> link;
+        uint32_t style = 0;
+        EXPECT_EQ(Grid->TryPtToLinkValue(onText, link, style), col == 1);
+        EXPECT_EQ(spot.Widget->cursor().shape(), col == 1 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (col == 1) {
+            EXPECT_EQ(link.get(), static_cast<IInterface*>(target.get()));
+        }
+    }
+}
+
+} // namespace

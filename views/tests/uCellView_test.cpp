@@ -219,3 +219,63 @@ TEST_F(CellViewTest, SelectionStatusAndSelectAll) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CellViewTest, OtherObjectWithSameIIDCountsAsSameList) {
+    Ref<TCellList> a = MakeCountedList(500, nullptr);
+    ShowActive(View.get());
+    Load(a);
+    View->verticalScrollBar()->setValue(100);
+    View->ClearCellset();
+    Ref<TCellList> again = MakeCountedList(500, nullptr);
+    again->SetUniqueIID(a->IID());
+    Load(again);
+    EXPECT_EQ(View->verticalScrollBar()->value(), 100);
+}
+
+TEST_F(CellViewTest, LinksAnswerOnlyInColumnsAfterTheFirst) {
+    Ref<TCellList> target = MakeCountedList(1, nullptr);
+    Ref<TCellList> list = MakeViewList({{Variant(u"链接"_qs), Variant(u"链接"_qs)}}, {ecsHref, ecsHref});
+    auto* row = dynamic_cast<TViewRow*>(list->GetElements()->Get(0).get());
+    row->Rich[0] = Variant(Ref<IInterface>(target.get()));
+    row->Rich[1] = Variant(Ref<IInterface>(target.get()));
+    ShowActive(View.get());
+    Load(list);
+    for (int col : {0, 1}) {
+        SCOPED_TRACE(col);
+        // The text starts a few pixels in from the cell's left edge.
+        const QRect cell = View->visualRect(View->model()->index(0, col));
+        const QPoint onText = View->viewport()->mapTo(View.get(), QPoint(cell.left() + 8, cell.center().y()));
+        QTest::mouseMove(View->viewport(), View->viewport()->mapFrom(View.get(), onText));
+        Ref<IInterface> link;
+        uint32_t style = 0;
+        EXPECT_EQ(View->TryPtToLinkValue(onText, link, style), col == 1);
+        EXPECT_EQ(View->viewport()->cursor().shape(), col == 1 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (col == 1) {
+            EXPECT_EQ(link.get(), static_cast<IInterface*>(target.get()));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {
+    std::shared_ptr<TViewRowShape> shape;
+    Ref<TCellList> list = MakeCountedList(3, &shape);
+    ShowActive(View.get());
+    Load(list);
+    list->AddRow(MakeRef<TViewRow>(QList<Variant>{Variant(u"新"_qs), Variant(1), Variant(1)}, shape));
+    const Ref<IUISilk> silk = Supports<IUISilk>(list);
+    ASSERT_TRUE(silk);
+    silk->RefreshUI();
+    EXPECT_EQ(View->GetRowCount(), 4);
+    View->ClearCellset();
+    list->AddRow(MakeRef<TViewRow>(QList<Variant>{Variant(u"新"_qs), Variant(1), Variant(1)}, shape));
+    silk->RefreshUI(); // no longer connected
+    EXPECT_EQ(View->GetRowCount(), 0);
+}
+
+} // namespace
