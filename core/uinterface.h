@@ -689,6 +689,15 @@ public:
     virtual int SendViewMessage(int row) = 0;
 };
 
+// The grid view of a cellset.
+class IGridView : public virtual IViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3A57C97C-85D7-45A5-9371-3689BBA9374D}");
+    // Sets the columns up again from the column model, measuring them when IgnoreSavedWidths
+    // is set or no remembered widths fit.
+    virtual void ReloadColumns(bool IgnoreSavedWidths) = 0;
+};
+
 // A view that shows an element and can show it again from fresh data.
 class INativeViewer : public virtual IViewer {
 public:
@@ -787,6 +796,16 @@ public:
     virtual Ref<IRoute> Get_FocusElements() = 0;
     // Shows the current element again from fresh data.
     virtual void RefreshView() = 0;
+    // The program the window belongs to; null: the process's program object.
+    virtual Ref<IProgram> Get_OwnerProgram() { return {}; }
+    // The window's progress display (the window itself when it reports progress).
+    virtual Ref<IProgressTaskCallback> Get_ProgressTaskCallback() {
+        return Ref<IProgressTaskCallback>(dynamic_cast<IProgressTaskCallback*>(this));
+    }
+    // The first panel of the status bar.
+    virtual void ShowStatusText(const QString& Text) { Q_UNUSED(Text); }
+    // The summary panel of the status bar; the whole text goes there, "|" included.
+    virtual void ShowStatusSummary(const QString& Text) { Q_UNUSED(Text); }
 };
 
 // Elements kept by GUID.

@@ -1,0 +1,281 @@
+// The cell view as a user works it: opening a large list, sorting by header clicks with the
+// status texts, a stopped sum, returning to a list, widths of a filtered list, the context
+// menu, the empty list and the selection status.
+#include "views/uCellView.h"
+
+#include "Core.UI/tests/GridFixtures.h"
+#include "accountbook/tests/TestAccountBook.h"
+#include "elements/Velm.CellsetOp.h"
+#include "views/tests/TestViews.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+struct CellViewTest : ::testing::Test {
+    TProgramScope Program;
+    TCellsetHelpersScope Helpers;
+    std::unique_ptr<TCellView> View;
+    Ref<TRecordingWindow> Window = MakeRef<TRecordingWindow>();
+
+    void SetUp() override {
+        View = std::make_unique<TCellView>();
+        QFont font(u"WenQuanYi Micro Hei"_qs);
+        font.setPixelSize(13);
+        View->setFont(font);
+        View->resize(700, 400);
+        View->SetOwnerWindow(Window);
+    }
+    void TearDown() override {
+        View.reset();
+        CellsetFilterSlot() = {};
+    }
+
+    void Load(const Ref<TCellList>& list) { View->Load_Cellset(Supports<ICellSet>(list), nullptr); }
+    QPoint HeaderAt(int column) {
+        QHeaderView* h = View->horizontalHeader();
+        return QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+    }
+    void ClickHeader(int column) { QTest::mouseClick(View->horizontalHeader()->viewport(), Qt::LeftButton, {}, HeaderAt(column)); }
+    QPoint CellCenter(int row, int column) {
+        return View->visualRect(View->model()->index(row, column)).center();
+    }
+    QStringList Names(const Ref<TCellList>& list) { return ColumnTexts(Supports<ICellSet>(list).get(), 0); }
+};
+
+TEST_F(CellViewTest, HundredThousandRowsOpenAtOnceAndPaintReadsOnlyVisibleRows) {
+    std::shared_ptr<TViewRowShape> shape;
+    Ref<TCellList> list = MakeCountedList(100000, &shape);
+    ShowActive(View.get());
+    QElapsedTimer clock;
+    clock.start();
+    Load(list);
+    View->viewport()->repaint();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(View->GetRowCount(), 100000);
+    const int visible = View->viewport()->height() / View->verticalHeader()->defaultSectionSize() + 2;
+    for (int top : {0, 99980}) {
+        SCOPED_TRACE(top);
+        View->verticalScrollBar()->setValue(top);
+        QCoreApplication::processEvents();
+        const int64_t before = shape->Reads;
+        View->viewport()->repaint();
+        EXPECT_GT(shape->Reads - before, 0);
+        EXPECT_LE(shape->Reads - before, visible * 3);
+    }
+    View->grab().save(u"/tmp/cellview.png"_qs);
+}
+
+TEST_F(CellViewTest, HeaderClicksSumAndSortKeepingFocusedElement) {
+    Ref<TCellList> list = MakeViewList({{Variant(u"b"_qs), Variant(Currency::FromDouble(2))},
+                                        {Variant(u"c"_qs), Variant(Currency::FromDouble(3))},
+                                        {Variant(u"a"_qs), Variant(Currency::FromDouble(1.5))}},
+                                       {ecsText, ecsCurrency});
+    ShowActive(View.get());
+    Load(list);
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, CellCenter(1, 0)); // "c"
+    ClickHeader(1);
+    EXPECT_EQ(Window->Summaries.last(), u"求和(列1)=6.50|共3条"_qs);
+    EXPECT_EQ(Names(list), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+    EXPECT_EQ(View->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(View->currentIndex().row(), 2);
+    EXPECT_TRUE(View->IsRowSelected(2));
+    ClickHeader(1);
+    EXPECT_EQ(Names(list), (QStringList{u"c"_qs, u"b"_qs, u"a"_qs}));
+    EXPECT_EQ(View->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(View->currentIndex().row(), 0);
+    ClickHeader(0); // a text column sums to 0
+    EXPECT_EQ(Window->Summaries.last(), u"求和(列0)=0|共3条"_qs);
+    EXPECT_EQ(Names(list), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+    EXPECT_EQ(Window->Callback->Open, 0);
+    View->grab().save(u"/tmp/cellview-sorted.png"_qs);
+}
+
+TEST_F(CellViewTest, StoppedSumLeavesOrderAndShowsRowCount) {
+    Ref<TCellList> list = MakeCountedList(2000, nullptr);
+    ShowActive(View.get());
+    Load(list);
+    const QStringList before = Names(list);
+    Window->Callback->StopWhen = [] { return true; };
+    ClickHeader(2);
+    EXPECT_EQ(Window->Summaries.last(), u"共 2000 条"_qs);
+    EXPECT_EQ(Names(list), before);
+}
+
+TEST_F(CellViewTest, ReturningToListRestoresTopRowSelectionFocusAndWidths) {
+    Ref<TCellList> a = MakeCountedList(500, nullptr);
+    Ref<TCellList> b = MakeViewList({{Variant(u"x"_qs)}}, {ecsText}, nullptr, u"OtherLayout"_qs);
+    ShowActive(View.get());
+    Load(a);
+    View->verticalScrollBar()->setValue(200);
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, CellCenter(203, 0));
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::ControlModifier, CellCenter(205, 0));
+    View->setColumnWidth(0, 91);
+    View->ClearCellset();
+    Load(b);
+    EXPECT_EQ(View->verticalScrollBar()->value(), 0);
+    View->ClearCellset();
+    Load(a);
+    EXPECT_EQ(View->verticalScrollBar()->value(), 200);
+    EXPECT_EQ(View->currentIndex().row(), 205);
+    EXPECT_TRUE(View->IsRowSelected(203));
+    EXPECT_TRUE(View->IsRowSelected(205));
+    EXPECT_FALSE(View->IsRowSelected(204));
+    EXPECT_EQ(View->columnWidth(0), 91);
+    EXPECT_EQ(View->GetSelectedRangeList()->Count(), 2);
+    EXPECT_EQ(Window->Texts.last(), u"2条纪录被选择/500"_qs);
+}
+
+TEST_F(CellViewTest, FilteredListOpensWithWidthsOfItsSource) {
+    Ref<TCellList> source = MakeCountedList(20, nullptr);
+    Ref<TCellList> result = MakeViewList({{Variant(u"名1"_qs), Variant(1), Variant(1)}},
+                                         {ecsText, ecsCurrency, ecsNumber}, nullptr, u"FilterResult"_qs);
+    CellsetFilterSlot() = [&](IInterface*, ICellSet*, IColumnsAble*, const TCellsetFilterData&, IProgressTaskCallback*,
+                              Ref<IInterface>& out) {
+        out = Ref<IInterface>(Supports<ICellSet>(result).get());
+        return S_OK;
+    };
+    ShowActive(View.get());
+    Load(source);
+    View->setColumnWidth(1, 133);
+    QList<QAction*> items;
+    ASSERT_EQ(View->InitContextMenu(View->viewport()->mapTo(View.get(), CellCenter(1, 1)), items), 0);
+    EXPECT_EQ(ItemTexts(items).mid(3, 4),
+              (QStringList{u"> 1.50"_qs, u"< 1.50"_qs, u">=0"_qs, u"<=0"_qs}));
+    ItemNamed(items, u">=0"_qs)->trigger();
+    EXPECT_EQ(View->FilterListItem.Op, FilterOP_GreateEqual);
+    EXPECT_EQ(View->FilterListItem.ECSStyle, ecsNumber);
+    ASSERT_TRUE(Window->Route->Current());
+    View->ClearCellset();
+    View->Load_Cellset(Supports<ICellSet>(Window->Route->Current()), nullptr);
+    EXPECT_EQ(View->columnWidth(1), 133);
+}
+
+TEST_F(CellViewTest, MultiLineCellOffersItsFirstThreeValues) {
+    std::shared_ptr<TViewRowShape> shape;
+    Ref<TCellList> list = MakeViewList({{Variant(u"甲"_qs)}, {Variant(u"乙"_qs)}}, {ecsText | ecsLines}, &shape);
+    auto row = [&](int i) { return dynamic_cast<TViewRow*>(list->GetElements()->Get(i).get()); };
+    row(0)->Rich[0] = u"a\r\nb\r\n\r\nc"_qs;
+    row(1)->Rich[0] = u"a\r\nb\r\nc\r\nd\r\ne"_qs;
+    ShowActive(View.get());
+    Load(list);
+    for (int r : {0, 1}) {
+        SCOPED_TRACE(r);
+        QList<QAction*> items;
+        ASSERT_EQ(View->InitContextMenu(View->viewport()->mapTo(View.get(), CellCenter(r, 0)), items), 0);
+        EXPECT_EQ(ItemTexts(items).mid(3, 3), (QStringList{u"= a"_qs, u"= b"_qs, u"= c"_qs}));
+        EXPECT_FALSE(ItemTexts(items).contains(u"= d"_qs));
+    }
+}
+
+TEST_F(CellViewTest, EmptyListShowsTextAndOffersListMenu) {
+    ShowActive(View.get());
+    Load(MakeCountedList(0, nullptr));
+    View->grab().save(u"/tmp/cellview-empty.png"_qs);
+    QList<QAction*> items;
+    const int code = View->InitContextMenu(View->viewport()->mapTo(View.get(), QPoint(50, 80)), items);
+    EXPECT_TRUE(code == 0 || code == 1);
+    qDeleteAll(items);
+    View->ClearCellset();
+    EXPECT_EQ(View->InitContextMenu(QPoint(50, 80), items), 1);
+    EXPECT_EQ(View->SortColumnIndex(), -1);
+    EXPECT_EQ(View->IndexOfRow(nullptr), -1);
+}
+
+TEST_F(CellViewTest, ColumnWidthsGrowForFewColumnsAndStayCapped) {
+    Ref<TCellList> two = MakeViewList({{Variant(QString(200, u'x')), Variant(u"y"_qs)}}, {ecsText, ecsText});
+    ShowActive(View.get());
+    Load(two);
+    EXPECT_EQ(View->columnWidth(0), 260);
+    View->ClearCellset();
+    Ref<TCellList> wide = MakeViewList({{Variant(QString(200, u'x')), Variant(u"y"_qs), Variant(u"z"_qs)}},
+                                       {ecsText | 0x20, ecsText, ecsText}, nullptr, u"Wide"_qs);
+    Load(wide);
+    EXPECT_GT(View->columnWidth(0), 260);
+    EXPECT_LE(View->columnWidth(0), 560);
+}
+
+TEST_F(CellViewTest, SelectionStatusAndSelectAll) {
+    ShowActive(View.get());
+    Load(MakeCountedList(10, nullptr));
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, CellCenter(4, 0));
+    EXPECT_EQ(Window->Texts.last(), u"第5条/共10条"_qs);
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCenter(6, 0));
+    EXPECT_EQ(Window->Texts.last(), u"3条纪录被选择/10"_qs);
+    ASSERT_TRUE(Window->Focus->Current());
+    View->SelectAll(Window->Callback.get());
+    EXPECT_EQ(View->GetSelectedRangeList()->Count(), 10);
+    EXPECT_EQ(View->GetUnSelectedRows()->Count(), 0);
+    View->ClearSelection();
+    EXPECT_EQ(Window->Texts.last(), u"10条纪录"_qs);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CellViewTest, OtherObjectWithSameIIDCountsAsSameList) {
+    Ref<TCellList> a = MakeCountedList(500, nullptr);
+    ShowActive(View.get());
+    Load(a);
+    View->verticalScrollBar()->setValue(100);
+    View->ClearCellset();
+    Ref<TCellList> again = MakeCountedList(500, nullptr);
+    again->SetUniqueIID(a->IID());
+    Load(again);
+    EXPECT_EQ(View->verticalScrollBar()->value(), 100);
+}
+
+TEST_F(CellViewTest, LinksAnswerOnlyInColumnsAfterTheFirst) {
+    Ref<TCellList> target = MakeCountedList(1, nullptr);
+    Ref<TCellList> list = MakeViewList({{Variant(u"链接"_qs), Variant(u"链接"_qs)}}, {ecsHref, ecsHref});
+    auto* row = dynamic_cast<TViewRow*>(list->GetElements()->Get(0).get());
+    row->Rich[0] = Variant(Ref<IInterface>(target.get()));
+    row->Rich[1] = Variant(Ref<IInterface>(target.get()));
+    ShowActive(View.get());
+    Load(list);
+    for (int col : {0, 1}) {
+        SCOPED_TRACE(col);
+        // The text starts a few pixels in from the cell's left edge.
+        const QRect cell = View->visualRect(View->model()->index(0, col));
+        const QPoint onText = View->viewport()->mapTo(View.get(), QPoint(cell.left() + 8, cell.center().y()));
+        QTest::mouseMove(View->viewport(), View->viewport()->mapFrom(View.get(), onText));
+        Ref<IInterface> link;
+        uint32_t style = 0;
+        EXPECT_EQ(View->TryPtToLinkValue(onText, link, style), col == 1);
+        EXPECT_EQ(View->viewport()->cursor().shape(), col == 1 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (col == 1) {
+            EXPECT_EQ(link.get(), static_cast<IInterface*>(target.get()));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {
+    std::shared_ptr<TViewRowShape> shape;
+    Ref<TCellList> list = MakeCountedList(3, &shape);
+    ShowActive(View.get());
+    Load(list);
+    list->AddRow(MakeRef<TViewRow>(QList<Variant>{Variant(u"新"_qs), Variant(1), Variant(1)}, shape));
+    const Ref<IUISilk> silk = Supports<IUISilk>(list);
+    ASSERT_TRUE(silk);
+    silk->RefreshUI();
+    EXPECT_EQ(View->GetRowCount(), 4);
+    View->ClearCellset();
+    list->AddRow(MakeRef<TViewRow>(QList<Variant>{Variant(u"新"_qs), Variant(1), Variant(1)}, shape));
+    silk->RefreshUI(); // no longer connected
+    EXPECT_EQ(View->GetRowCount(), 0);
+}
+
+} // namespace
