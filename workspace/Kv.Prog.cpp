@@ -2,6 +2,7 @@
 #include "workspace/Kv.Prog.h"
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
+#include "basedata/B.Ware.h"
 #include "core/KvProgConst.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
@@ -113,6 +114,7 @@ void InitKvProgram() {
     RegisterCellsetHelpers();
     RegisterColumnDesignDialog();
     RegisterDateRangeCollections();
+    RegisterWareKind();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
