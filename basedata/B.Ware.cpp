@@ -4,6 +4,7 @@
 #include "basedata/B.Ware.EditContext.h"
 
 #include "accountbook/Kv.Power.h"
+#include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/DateUtils.h"
@@ -462,15 +463,40 @@ QString TWareElement::Content() {
                    text(Detail.OtherDeploy), text(Detail.ApplyFor), text(PremDetail.Comments), links, QString()});
 }
 
+TWarePageMakers& WarePageMakers() {
+    static TWarePageMakers makers;
+    return makers;
+}
+
+Ref<IInterface> TWareElement::Page(const TWarePageMakers::TMaker& Maker) {
+    return Maker ? Maker(this) : Ref<IInterface>();
+}
+
 Ref<IInterface> TWareElement::GetAttrbute(const QString& Name) {
     FLastTouchTickCount = GetTickCount();
     const QString name = Name.toUpper();
-    // The price guide, stock distribution and in/out detail pages are made by the report
-    // pages; only the refusal of the in/out detail is the ware's own.
-    if (!name.contains(u"PRICEGUIDE"_qs) && !name.contains(u"DISTRIBUTION"_qs) && name.contains(u"C_A"_qs) &&
-        !PowerOf(Get_AccountBook().get()).CanAdjustStock())
-        return TKvPower::CreateNoPowerView(u"无权查看往来"_qs);
-    return {};
+    const TWarePageMakers& pages = WarePageMakers();
+    if (name.contains(u"PRICEGUIDE"_qs)) return Page(pages.PriceGuide);
+    if (name.contains(u"DISTRIBUTION"_qs)) return Page(pages.Distribution);
+    if (!name.contains(u"C_A"_qs)) return {};
+    if (!PowerOf(Get_AccountBook().get()).CanAdjustStock()) return TKvPower::CreateNoPowerView(u"无权查看往来"_qs);
+    return Page(pages.InOutDetail);
+}
+
+int TWareElement::Init_NavBars(IInterfaceList* Navlinks) {
+    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TWarePageMakers& pages = WarePageMakers();
+    const Ref<TWareElement> self(this);
+    TNavbarMaker bar;
+    bar.AddText(Detail.WareName);
+    auto link = [&](const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right) {
+        if (Maker) bar.AddLinkIf(MakeLink(Caption, [self, Maker] { return self->Page(Maker); }), Right);
+    };
+    link(u"库存分布"_qs, pages.Distribution, power.CanViewStock());
+    link(u"价格参考"_qs, pages.PriceGuide, power.CanViewAnyPrice());
+    link(u"往来明细"_qs, pages.InOutDetail, power.CanAdjustStock());
+    link(u"需求曲线"_qs, pages.DemandCurve, power.CanStockOp5or4());
+    return bar.BuildTo(Navlinks);
 }
 
 // ---- TAdvWareElement
@@ -550,8 +576,8 @@ Variant TAdvWareElement::RichValue(int Index, uint32_t Kind) {
     if (Index == 8) return QueryPriceHint();
     if (Index == 11 && Kind == 1) return QueryStorckNumListHint();
     if (Index == 12 && Kind == 1) return QueryPriceHint();
-    // The link targets of columns 11 and 12 are the ware's report pages, made by the pages.
-    if ((Index == 11 || Index == 12) && Kind == 0x8000) return {};
+    if (Index == 11 && Kind == 0x8000) return Variant(Page(WarePageMakers().Distribution));
+    if (Index == 12 && Kind == 0x8000) return Variant(Page(WarePageMakers().PriceGuide));
     return Columns(Index);
 }
 

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -38,6 +39,17 @@ enum TWareStockStatus {
 // The status's text; "未知" for any other code.
 QString WareStockStatusText(int Status);
 
+// The ware's pages, made by the report pages for one ware and filled at start-up; a page
+// whose maker is empty is not offered.
+struct TWarePageMakers {
+    using TMaker = std::function<Ref<IInterface>(IWareElement* Ware)>;
+    TMaker PriceGuide;   // "价格参考"
+    TMaker Distribution; // "库存分布"
+    TMaker InOutDetail;  // "往来明细"
+    TMaker DemandCurve;  // "需求曲线"
+};
+TWarePageMakers& WarePageMakers();
+
 // Design:
 //  1. Every stock and price figure is one query at the time of asking; a Null value or a
 //     missing row gives the default the question names (0, no date, InPrice for purchase
@@ -46,7 +58,10 @@ QString WareStockStatusText(int Status);
 //  3. The store rooms are the account book's store-room list (its top element by the store
 //     room type GUID); without one, the texts over store rooms stay empty.
 //  4. InsertSql and UpdateSql never write StockPostionXml; positions change in memory only.
-class TWareElement : public TOvPathBaseElement, public virtual IWareElement, public virtual ISyntax {
+class TWareElement : public TOvPathBaseElement,
+                     public virtual IWareElement,
+                     public virtual IViewElement2,
+                     public virtual ISyntax {
 public:
     TKvDataView::Ware Detail;
 
@@ -138,8 +153,12 @@ public:
     bool IsSerialCodeExsist(const QString& SCode);
     void AssignTo(TWareBuff& Buff);
 
-    // ---- Paths below the ware ----
+    // ---- Paths below the ware and its bar ----
+    // "PRICEGUIDE", "DISTRIBUTION" and "C_A" anywhere in the name, any case: that page; the
+    // in/out detail only with the right to book stock gains and losses.
     Ref<IInterface> GetAttrbute(const QString& Name) override;
+    // The ware's name, then the pages the user may see.
+    int Init_NavBars(IInterfaceList* Navlinks) override;
     uint32_t Get_LastTouchTickCount() override { return FLastTouchTickCount; }
 
 protected:
@@ -149,6 +168,8 @@ protected:
 
     // The stock text of the list row, read once until the stock changes.
     QString MemoStorckNumDesc();
+    // The page of this ware by the maker; null without a maker.
+    Ref<IInterface> Page(const TWarePageMakers::TMaker& Maker);
 
 private:
     struct TStoreRoom {

@@ -1,7 +1,7 @@
 // The ware element on a real book: stock and cost figures computed by hand from receipts,
 // issues and a settled period, the best stock and the status codes, the negative-stock notice,
 // the stock texts over store rooms, the quoted price, the list row under the user's rights,
-// the folder's drop rule, and reading and saving a ware.
+// the folder's drop rule, reading and saving a ware, and its pages and bar.
 #include "basedata/tests/TestWareBook.h"
 
 #include "core/DateTime.h"
@@ -290,6 +290,43 @@ TEST_F(TWareTest, ReadsWritesAndTellsItsTexts) {
     EXPECT_FALSE(back->IsSerialCodeExsist(u"W-1"_qs));
     AddWare(u"W-2"_qs, u"水箱"_qs);
     EXPECT_TRUE(back->IsSerialCodeExsist(u"W-2"_qs));
+}
+
+// The pages below a ware: each name finds its page; the in/out detail needs the right to book
+// stock gains and losses, and the bar offers only what the user may see.
+TEST_F(TWareTest, PagesAndBarFollowTheRights) {
+    const Ref<TAdvWareElement> ware = AddWare(u"P"_qs, u"水泵"_qs);
+    QStringList made;
+    auto maker = [&made](const QString& Name) {
+        return [&made, Name](IWareElement* Ware) {
+            made << Name + u":"_qs + Ware->Get_WareName();
+            return Ref<IInterface>(MakeRef<TFakeRoom>(CreateRandomGUID(), Name));
+        };
+    };
+    WarePageMakers() = {maker(u"价格"_qs), maker(u"分布"_qs), maker(u"往来"_qs), {}};
+    EXPECT_EQ(Supports<IElement>(ware->GetAttrbute(u"velms:x.PriceGuide"_qs))->Caption(), u"价格"_qs);
+    EXPECT_EQ(Supports<IElement>(ware->GetAttrbute(u"distribution"_qs))->Caption(), u"分布"_qs);
+    EXPECT_EQ(Supports<IElement>(ware->GetAttrbute(u"c_a"_qs))->Caption(), u"往来"_qs);
+    EXPECT_FALSE(ware->GetAttrbute(u"other"_qs));
+    EXPECT_EQ(made, (QStringList{u"价格:水泵"_qs, u"分布:水泵"_qs, u"往来:水泵"_qs}));
+
+    auto bar = [&ware] {
+        const Ref<IInterfaceList> links = MakeRef<TInterfaceList>();
+        EXPECT_EQ(ware->Init_NavBars(links.get()), 1);
+        QStringList captions;
+        for (int i = 0; i < links->Count(); ++i)
+            captions << Supports<IElement>(links->Get(i))->Caption();
+        return captions;
+    };
+    EXPECT_EQ(bar(), (QStringList{u"水泵"_qs, u"库存分布"_qs, u"价格参考"_qs, u"往来明细"_qs}));
+
+    User->Grant(TWareStoreageAuthorityElement::ClassIID, 0x1);
+    const Ref<IInterface> refused = ware->GetAttrbute(u"C_A"_qs);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(Supports<IElement>(refused)->Caption(), u"往来"_qs);
+    EXPECT_EQ(made.size(), 3);
+    EXPECT_FALSE(bar().contains(u"往来明细"_qs));
+    WarePageMakers() = {};
 }
 
 } // namespace kv::test
