@@ -1,5 +1,6 @@
 // Ware editing as a user works it: the append dialog over the ware folder (name typed, OK
-// refused without a number, the number button, prices as expressions, unit and measure), the
+// refused without a number, the number button, prices as expressions, unit and measure, several
+// wares in one run), the
 // edit dialog on a saved ware with the number's uniqueness check, the number rule through the
 // rule button and its dialog, and the place of origin taken from a chosen provider.
 #include "basedata/B.Ware.EditContext.h"
@@ -106,6 +107,24 @@ TEST_F(TFrmWareTest, ANewWareIsTypedNumberedAndSaved) {
     EXPECT_TRUE(Conn->Value(Format(u"select unitisDecimal from EWare where IID=%s;", {G(iid)})).ToBool());
     EXPECT_EQ(Column(iid, u"Comments"_qs), u"前轮"_qs);
     EXPECT_EQ(Column(iid, u"PathIID"_qs), KvWareTypeIID.ToString());
+}
+
+TEST_F(TFrmWareTest, WaresAddedInOneRunComeBackInTheOrderSaved) {
+    const QStringList names{u"甲"_qs, u"乙"_qs, u"丙"_qs};
+    for (int i = 0; i < names.size(); ++i)
+        Ui.AnswerDialog([this, name = names[i], more = i + 1 < names.size()](QDialog& d) {
+            TFrmWare& f = Frame(d);
+            EXPECT_EQ(f.EWareName->text(), QString()); // the buffer was cleared
+            Type(f.EWareName, name);
+            QTest::mouseClick(f.BtSetSN, Qt::LeftButton);
+            d.findChild<QCheckBox*>()->setChecked(more);
+            Ok(d);
+        });
+    const QList<Ref<IInterface>> saved = NewWares();
+    QStringList captions;
+    for (const Ref<IInterface>& ware : saved)
+        captions << Supports<IElement>(ware)->Caption() + Supports<IWareElement>(ware)->Get_SerialCode();
+    EXPECT_EQ(captions, (QStringList{u"甲0001"_qs, u"乙0002"_qs, u"丙0003"_qs}));
 }
 
 TEST_F(TFrmWareTest, AWareWithoutANameIsRefusedAtTheName) {
