@@ -1,8 +1,8 @@
 // Ware editing as a user works it: the append dialog over the ware folder (name typed, OK
 // refused without a number, the number button, prices as expressions, unit and measure, several
-// wares in one run), the
-// edit dialog on a saved ware with the number's uniqueness check, the number rule through the
-// rule button and its dialog, and the place of origin taken from a chosen provider.
+// wares in one run), the edit dialog on a saved ware with the number's uniqueness check, the
+// number rule through the rule button and its dialog, and the place of origin taken from a
+// chosen provider.
 #include "basedata/B.Ware.EditContext.h"
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/Orvane.BaseSNRule.Fm.h"
