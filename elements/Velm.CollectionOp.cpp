@@ -187,9 +187,10 @@ int TLIstItemCollectionOP::ColumnPriority(int Index) {
     return first ? first->ColumnsPriority(Index) : 0;
 }
 
-Variant TLIstItemCollectionOP::CellRichValue(int Column, int Row, uint32_t) {
+Variant TLIstItemCollectionOP::CellRichValue(int Column, int Row, uint32_t Kind) {
     const Ref<IInterface> row = this->Row(Row);
     if (!row) return {};
+    if (const Ref<IExRichListItem> rich = Supports<IExRichListItem>(row)) return rich->RichValue(Column, Kind);
     if (const Ref<IRichListItem> rich = Supports<IRichListItem>(row)) return rich->RichValue(Column);
     if (Supports<IPathFolder>(row)) return QString();
     return Unknown;

@@ -18,11 +18,21 @@ class QComboBox;
 
 namespace kv {
 
+struct TBetweenAnd;
+
 // A list row with rich cell values (the element a link cell opens, the values of a filter).
 class IRichListItem : public virtual IPriorityListItem {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{8C1E5A37-2D94-4F60-B7A3-51E0C9D86F2B}");
     virtual Variant RichValue(int Index) = 0;
+};
+
+// A list row whose rich cell values depend on the kind asked: 1 the cell's hint, 0x8000 the
+// element a link cell opens.
+class IExRichListItem : public virtual IPriorityListItem {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{2B6F0E4C-8A53-4D17-9C1E-7F3A5D20B864}");
+    virtual Variant RichValue(int Index, uint32_t Kind) = 0;
 };
 
 // A list that a chart shows as one series: its points are the elements.
@@ -107,11 +117,51 @@ public:
     virtual Currency Query_MoveInperPrice() = 0;                    // the moving average purchase cost
     virtual Currency Query_PeriodPrice(const TGUID& PeriodIID) = 0; // the cost of a finance period
     virtual Currency Get_OutStandPrice() = 0;                       // the reference sale price
-    // The descriptive texts that ware lists show; empty where a ware kind keeps none.
-    virtual QString Get_FactorySN() { return {}; }         // the maker's part code
-    virtual QString Get_OtherDeploy() { return {}; }       // the specification
-    virtual QString Get_Manufacturer_Name() { return {}; } // the origin
+
+    // The further questions of the ware kind. A ware that cannot answer one gives the neutral
+    // value (empty text, 0, no date) as written here; the ware element answers them all.
+    virtual int Get_Frequency() { return 0; }
+    virtual QString Get_FactorySN() { return {}; }
+    virtual QString Get_OtherDeploy() { return {}; }
+    virtual QString Get_Manufacturer_Name() { return {}; }
     virtual QString Get_BarCode() { return {}; }
+    virtual bool Get_Hided() { return false; }
+    virtual Currency Get_AgentPrice() { return {}; }
+    // The stock texts: short, one line per store room, and the hint.
+    virtual QString QueryStorckNumDesc() { return {}; }
+    virtual QString QueryStorckNumListTxt() { return {}; }
+    virtual QString QueryStorckNumListHint() { return {}; }
+    // The storage position in a store room (memory only until the position dialog writes it).
+    virtual QString Get_StockPostion(const TGUID&) { return {}; }
+    virtual void Set_StockPostion(const TGUID&, const QString&) {}
+    // Forgets the remembered stock and cost figures after stock rows were written.
+    virtual HRESULT DoOnStockChange() { return 0; }
+    virtual TDateTime Query_LastInTime() { return {}; }
+    virtual TDateTime Query_LastInTime(const TGUID&) { return {}; }
+    virtual TDateTime Query_FirstInTime(const TGUID&) { return {}; }
+    // Received and issued quantities in the date range, in one store room or in all.
+    virtual Currency Query_InWareNum(const TBetweenAnd&, const TGUID&) { return {}; }
+    virtual Currency Query_OutWareNum(const TBetweenAnd&, const TGUID&) { return {}; }
+    virtual Currency Query_InWareNum(const TBetweenAnd&) { return {}; }
+    virtual Currency Query_OutWareNum(const TBetweenAnd&) { return {}; }
+    virtual Currency Query_StoreNumber(const TGUID&) { return {}; } // the stock of one store room
+    virtual Currency Query_periodStoreNumber(const TGUID&) { return {}; }
+    virtual Currency Query_periodStoreNumber(const TGUID&, const TGUID&) { return {}; }
+    virtual Currency Query_PerfectStoreNumber(const TGUID&) { return {}; }
+    virtual int Query_Cyclemonth(const TGUID&) { return 3; }
+    // 0 normal, 1 good, 2 high, 3 very high, 4 low, 5 very low, 6 new, 7 slow, 8 dead stock.
+    virtual int Query_StockStatus(const TGUID&) { return 0; }
+    virtual Currency Query_ForCastOutPerMonth() { return {}; }
+    virtual Currency Query_InLastPrice(const TGUID&) { return Get_InStandPrice(); }
+    virtual Currency Query_InLastPrice() { return Get_InStandPrice(); }
+    virtual Currency Query_InMaxPrice() { return Get_InStandPrice(); }
+    virtual Currency Query_InMinPrice() { return Get_InStandPrice(); }
+    virtual Currency Query_OutperPrice() { return Get_OutStandPrice(); }
+    virtual Currency Query_OutMaxPrice() { return Get_OutStandPrice(); }
+    virtual Currency Query_OutMinPrice() { return Get_OutStandPrice(); }
+    virtual Currency Query_OutLastPrice() { return Get_OutStandPrice(); }
+    virtual Currency Query_OutLastPrice(const TGUID&) { return Get_OutStandPrice(); }
+    virtual Currency Query_QuotationPrice(const TGUID&) { return Get_OutStandPrice(); }
 };
 
 // The element kinds that the product's account book looks up. Each kind's elements answer its
@@ -123,6 +173,11 @@ public:
 class ICustElement : public virtual IElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{6C421C36-669D-4E96-B23F-B9BB92B0B470}");
+    // How the customer's prices are made: 1 retail price x rate, 2 moving cost x rate,
+    // 3 wholesale price x rate, any other the last sale price to the customer; the rate is a
+    // whole percentage.
+    virtual int Get_PriceStyle() { return 0; }
+    virtual int Get_PriceRate() { return 100; }
 };
 class IProviderElement : public virtual IElement {
 public:

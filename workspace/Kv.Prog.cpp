@@ -5,6 +5,7 @@
 #include "basedata/B.CapitalAccount.h"
 #include "basedata/B.MyCompany.h"
 #include "basedata/B.StoreRoom.h"
+#include "basedata/B.Ware.h"
 #include "core/KvProgConst.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
@@ -123,6 +124,7 @@ void InitKvProgram() {
     RegisterMyCompany();
     RegisterStockReports();
     RegisterReceivePayAbleReports();
+    RegisterWareKind();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

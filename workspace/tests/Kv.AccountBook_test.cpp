@@ -2,12 +2,14 @@
 // top elements of every registered kind resolve by path, a user without a right loses the
 // guarded ones, lookups answer the same object until the next login and nothing for a kind
 // without manager, the default provider, the settled periods, the store-room combo, the
-// base-data kinds of the program, ware lines by kind and the search kinds.
+// base-data kinds of the program, ware lines by kind, the search kinds, and wares found through
+// the registered ware manager.
 #include "workspace/Kv.AccountBook.h"
 
-#include "accountbook/tests/TestRights.h"
+#include "elements/Sql.DbAtomBeElement.h"
 #include "core/SysUtils.h"
 #include "core/velm.HoldMenu.h"
+#include "elements/Sql.DbAtomBeElement.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/tests/TestVoucher.h"
 #include "product/B.Ware.NoticeList.h"
@@ -487,5 +489,49 @@ TEST(TKv13AccountBookElement, TheBaseDataKindsOfTheProgramAnswerFromTheBook) {
     Ref<ICapitalAccountElement> cash = book->GetCapitalAccountElement(CashCapitalAccountIID);
     ASSERT_TRUE(cash);
     EXPECT_EQ(cash->Get_CapitalAccountName(), u"现金"_qs);
+    book->Logout();
+}
+
+// The ware kind as the program registers it: the manager answers the book's lookups from the
+// rows of the book file, by GUID, by number and by bar code, with the folder path.
+TEST(TKv13AccountBookElement, WaresAreFoundThroughTheWareManager) {
+    TProductScope scope;
+    TScriptedUIService ui;
+    TypePassword(ui, QString());
+    QString reason;
+    Ref<IAccountBookInfoElement> info = scope.Driver()->OpenUNC(u"JET4:"_qs + scope.BookFile, nullptr, reason);
+    Ref<ISqlAccountBookElement> opened;
+    Ref<IAccountElement> admin;
+    QString user;
+    scope.Driver()->Login(info, opened, admin, user);
+    Ref<TKv13AccountBookElement> book(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+    ASSERT_TRUE(book);
+    book->Login(admin.get(), nullptr);
+
+    const Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
+    auto g = [&conn](const TGUID& IID) { return conn->Get_SqlMaker()->GUIDToSql(IID); };
+    const TGUID folder = CreateRandomGUID(), ware = CreateRandomGUID();
+    ASSERT_EQ(conn->ExecuteBatchSql(Format(u"insert into EWareFolder(IID,PathIID,FolderName) values (%s,%s,'刹车');",
+                                           {g(folder), g(KvWareTypeIID)})),
+              S_OK);
+    ASSERT_EQ(conn->ExecuteBatchSql(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,BarCode) values "
+                                           u"(%s,%s,0,'B-01','刹车片','6901');",
+                                           {g(ware), g(folder)})),
+              S_OK);
+
+    const Ref<IElement> manager = Supports<IElement>(book->QuerySyntaxObject(KvWareTypeIID.ToString()));
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->Caption(), u"配件目录"_qs);
+
+    const Ref<IWareElement> found = book->GetWareElement(ware);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Get_WareName(), u"刹车片"_qs);
+    EXPECT_EQ(book->GetWareBySN(u"B-01"_qs).get(), found.get());
+    EXPECT_EQ(book->GetWareByBarCode(u"6901"_qs).get(), found.get());
+    EXPECT_FALSE(book->GetWareBySN(u"B-02"_qs));
+    EXPECT_EQ(Supports<IInFolderElement>(found)->Get_FullPath(), u"配件\\刹车"_qs);
+    const Ref<IWareFolder> wareFolder = book->Get_WareFolder(folder, nullptr);
+    ASSERT_TRUE(wareFolder);
+    EXPECT_EQ(wareFolder->Caption(), u"刹车"_qs);
     book->Logout();
 }

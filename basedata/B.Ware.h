@@ -1,0 +1,262 @@
+// The ware (spare part) and its catalogue: the element over one EWare row with every stock,
+// price and cost question that vouchers, reports and pages ask of a ware, all read by SQL on
+// demand; the ware as a list row; the folders of the ware tree, their convert and the manager
+// at the root. Nothing of the stock is stored on the ware row, and no question writes.
+#pragma once
+
+#include "elements/Kv.AccountBook.Slots.h"
+#include "elements/Orvane.DbFolder.h"
+#include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.Element.def.h"
+#include "product/Kv.AccountBook.Buff.h"
+#include "product/Orvane.BaseElement.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kv {
+
+struct TBetweenAnd;
+
+// The typed-element GUID of wares (their icons and the kind of their pages).
+inline constexpr TGUID WareElementTypeIID = TGUID::FromLiteral("{659D579D-BF70-49B5-87C1-2B52FA2591A6}");
+
+// The stock status codes of a ware in a store room.
+enum TWareStockStatus {
+    wssNormal = 0,   // "库存正常"
+    wssGood = 1,     // "库存良好"
+    wssHigh = 2,     // "库存偏高"
+    wssVeryHigh = 3, // "库存极高"
+    wssLow = 4,      // "库存偏低"
+    wssVeryLow = 5,  // "库存极低"
+    wssNew = 6,      // "新品"
+    wssSlow = 7,     // "滞销"
+    wssDead = 8      // "呆货"
+};
+// The status's text; "未知" for any other code.
+QString WareStockStatusText(int Status);
+
+// The ware's pages, made by the report pages for one ware and filled at start-up; a page
+// whose maker is empty is not offered.
+struct TWarePageMakers {
+    using TMaker = std::function<Ref<IInterface>(IWareElement* Ware)>;
+    TMaker PriceGuide;   // "价格参考"
+    TMaker Distribution; // "库存分布"
+    TMaker InOutDetail;  // "往来明细"
+    TMaker DemandCurve;  // "需求曲线"
+};
+TWarePageMakers& WarePageMakers();
+
+// Design:
+//  1. Every stock and price figure is one query at the time of asking; a Null value or a
+//     missing row gives the default the question names (0, no date, InPrice for purchase
+//     prices, OutPrice for sale prices); a broken connection raises to the caller.
+//  2. A stock question that reads a stock below 0 hands the ware to the negative-stock notice.
+//  3. The store rooms are the account book's store-room list (its top element by the store
+//     room type GUID); without one, the texts over store rooms stay empty.
+//  4. InsertSql and UpdateSql never write StockPostionXml; positions change in memory only.
+class TWareElement : public TOvPathBaseElement,
+                     public virtual IWareElement,
+                     public virtual IViewElement2,
+                     public virtual ISyntax {
+public:
+    TKvDataView::Ware Detail;
+
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+    TGUID IID() override { return TOvPathBaseElement::IID(); }
+    QString Caption() override { return TOvPathBaseElement::Caption(); }
+    QString Hint() override { return TOvPathBaseElement::Hint(); }
+    QString TypeName() override { return TOvPathBaseElement::TypeName(); }
+    QString Get_HrefText() override { return TOvPathBaseElement::Get_HrefText(); }
+
+    // ---- Kind ----
+    QString Class_TypeName() override { return u"配件"_qs; }
+    TGUID Class_BtypeIID() override { return KvWareTypeIID; }
+    TGUID Get_TypeIID() override { return WareElementTypeIID; }
+    Ref<IObjEditContext> Class_EditContext() override;
+    Ref<IObjAppendContext> Class_AppendContext() override;
+    void Clear() override;
+    bool QueryIsReferenced() override;
+
+    // ---- Texts ----
+    QString GetCaptionText() override { return Detail.WareName; }
+    QString GetHintText() override;
+    QString GetFilterText() override;
+    QString Content() override;
+
+    // ---- Fields ----
+    int Get_Frequency() override { return PremDetail.Frequency; }
+    QString Get_SerialCode() override { return Detail.SerialCode; }
+    QString Get_FactorySN() override { return Detail.FactorySN; }
+    QString Get_WareName() override { return Detail.WareName; }
+    QString Get_ApplyFor() override { return Detail.ApplyFor; }
+    QString Get_unitName() override { return Detail.unitName; }
+    QString Get_OtherDeploy() override { return Detail.OtherDeploy; }
+    QString Get_Manufacturer_Name() override { return Detail.Manufacturer_Name; }
+    QString Get_BarCode() override { return Detail.BarCode; }
+    bool Get_Hided() override { return PremDetail.Status == BeStatusDisabled; }
+    Currency Get_InStandPrice() override { return Detail.InPrice; }
+    Currency Get_OutStandPrice() override { return Detail.OutPrice; }
+    Currency Get_AgentPrice() override { return Detail.AgentPrice; }
+    QString Get_StockPostion(const TGUID& StockIID) override;
+    void Set_StockPostion(const TGUID& StockIID, const QString& Postion) override;
+
+    // ---- Stock ----
+    HRESULT DoOnStockChange() override;
+    TDateTime Query_LastInTime() override;
+    TDateTime Query_LastInTime(const TGUID& StoreRoomIID) override;
+    TDateTime Query_FirstInTime(const TGUID& StoreRoomIID) override;
+    TDateTime Query_FirstOutTime(const TGUID& StoreRoomIID);
+    Currency Query_InWareNum(const TBetweenAnd& Range, const TGUID& StoreRoomIID) override;
+    Currency Query_OutWareNum(const TBetweenAnd& Range, const TGUID& StoreRoomIID) override;
+    Currency Query_InWareNum(const TBetweenAnd& Range) override;
+    Currency Query_OutWareNum(const TBetweenAnd& Range) override;
+    Currency Query_StoreNumber() override;
+    Currency Query_StoreNumber(const TGUID& StoreRoomIID) override;
+    Currency Query_periodStoreNumber(const TGUID& PeriodIID) override;
+    Currency Query_periodStoreNumber(const TGUID& PeriodIID, const TGUID& StoreRoomIID) override;
+    // The issues of the last stock cycle, scaled to a cycle when the ware left the room for
+    // the first time within it; rounded down to a whole quantity; 0 for a ware never issued.
+    Currency Query_PerfectStoreNumber(const TGUID& StoreRoomIID) override;
+    int Query_Cyclemonth(const TGUID&) override { return 3; }
+    int Query_StockStatus(const TGUID& StoreRoomIID) override;
+    // The issues of the last twelve closed periods, the newest weighing most.
+    Currency Query_ForCastOutPerMonth() override;
+
+    // ---- Prices ----
+    Currency Query_InLastPrice(const TGUID& ProviderIID) override;
+    Currency Query_InLastPrice() override;
+    Currency Query_InMaxPrice() override;
+    Currency Query_InMinPrice() override;
+    // The closed stock at its period price together with the receipts since, at their prices.
+    Currency Query_MoveInperPrice() override;
+    // GUID_NULL: the moving average cost.
+    Currency Query_PeriodPrice(const TGUID& VPeriodIID) override;
+    Currency Query_OutperPrice() override;
+    Currency Query_OutMaxPrice() override;
+    Currency Query_OutMinPrice() override;
+    Currency Query_OutLastPrice() override;
+    Currency Query_OutLastPrice(const TGUID& CustID) override;
+    Currency Query_QuotationPrice(const TGUID& CustID) override;
+
+    // ---- Texts over store rooms and prices ----
+    QString QueryStorckNumDesc() override;
+    QString QueryStorckNumListTxt() override;
+    QString QueryStorckNumListHint() override;
+    QString QueryStorckPostionDesc();
+    QString QueryPriceHint();
+
+    // Whether another ware than this one has the number.
+    bool IsSerialCodeExsist(const QString& SCode);
+    void AssignTo(TWareBuff& Buff);
+
+    // ---- Paths below the ware and its bar ----
+    // "PRICEGUIDE", "DISTRIBUTION" and "C_A" anywhere in the name, any case: that page; the
+    // in/out detail only with the right to book stock gains and losses.
+    Ref<IInterface> GetAttrbute(const QString& Name) override;
+    // The ware's name, then the pages the user may see.
+    int Init_NavBars(IInterfaceList* Navlinks) override;
+    uint32_t Get_LastTouchTickCount() override { return FLastTouchTickCount; }
+
+protected:
+    void Set_Value(int Index, const Variant& Value) override;
+    QString InsertSql() override;
+    QString UpdateSql() override;
+
+    // The stock text of the list row, read once until the stock changes.
+    QString MemoStorckNumDesc();
+    // The page of this ware by the maker; null without a maker.
+    Ref<IInterface> Page(const TWarePageMakers::TMaker& Maker);
+
+private:
+    struct TStoreRoom {
+        TGUID IID;
+        QString Caption;
+    };
+    // The account book's store rooms in their list order; empty without a list.
+    QList<TStoreRoom> StoreRooms();
+    QString G(const TGUID& Value);
+    Currency MoneyValue(const QString& SqlStr, Currency Default);
+    TDateTime DateValue(const QString& SqlStr);
+    // "select <Field> From <Table> Where WareIID=... [and Column=Value]".
+    QString WareValueSql(const QString& Field, const QString& Table,
+                         const QList<std::pair<QString, TGUID>>& More = {});
+    Currency CheckedStock(Currency Stock);
+    QString Between(const TBetweenAnd& Range);
+
+    std::optional<QString> FStorckNumDesc;
+    uint32_t FLastTouchTickCount = 0;
+};
+
+// A ware as a row of the catalogue's lists.
+class TAdvWareElement : public TWareElement, public virtual IExRichListItem {
+public:
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+    TGUID IID() override { return TWareElement::IID(); }
+
+    int ColumnCount() override;
+    QString Columns(int Index) override;
+    Variant Values(int Index) override;
+    int ColumnsPriority(int Index) override;
+    uint32_t ColumnStyle(int Index) override;
+    // Kind 1 the cell's hint; the price and stock cells give their hints, every other cell
+    // its caption.
+    Variant RichValue(int Index, uint32_t Kind) override;
+};
+
+class TWareFolder : public TKvConvertPathFolder, public virtual IWareFolder {
+public:
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+    TGUID IID() override { return TKvConvertPathFolder::IID(); }
+    QString Caption() override { return TKvConvertPathFolder::Caption(); }
+    QString Hint() override { return TKvConvertPathFolder::Hint(); }
+    QString TypeName() override { return TKvConvertPathFolder::TypeName(); }
+    // Only wares move into a ware folder: a list whose first element is no ware is refused.
+    Qt::DropAction DragOver(const QMimeData* Data) override;
+    HRESULT Drop(const QMimeData* Data, Qt::DropAction& Effect) override;
+
+protected:
+    Ref<IFolderConvert> Init_FolderConvert() override;
+};
+
+// The root of the ware tree, "配件目录": its IID is the ware type GUID, and the account book
+// finds wares through it.
+class TWareManager : public TWareFolder,
+                     public virtual IPriorityListItem,
+                     public virtual IHrefElement,
+                     public virtual IFilterAble {
+public:
+    TWareManager();
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+    TGUID IID() override { return KvWareTypeIID; }
+    QString Caption() override { return u"配件目录"_qs; }
+    QString Hint() override { return Caption(); }
+    QString TypeName() override { return u"管理器"_qs; }
+    QString Href() override { return KvWareTypeIID.ToString(); }
+    QString imgsrc() override { return {}; }
+    QString Get_HrefText() override { return Caption(); }
+
+    int ColumnCount() override { return 2; }
+    QString Columns(int Index) override;
+    Variant Values(int Index) override;
+    int ColumnsPriority(int) override { return 0; }
+    uint32_t ColumnStyle(int) override;
+
+    HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
+    HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;
+    HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override;
+};
+
+class TWareFolderConvert : public TFolderConvert<TWareFolder, TAdvWareElement> {
+public:
+    TGUID Get_BtypeIID() override { return KvWareTypeIID; }
+};
+
+// Registers the ware kind with the product's account book: its manager, and wares and ware
+// folders read by GUID.
+void RegisterWareKind();
+
+} // namespace kv
