@@ -27,6 +27,8 @@ QToolButton* NewFlatActionButton(QAction* Action, QWidget* Parent);
 QLineEdit* NewFrameEdit(QWidget* Parent, int MaxLength = 50);
 
 class TFrmCust : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TFrmCust(QWidget* Parent = nullptr);
 
