@@ -1,8 +1,6 @@
 // The customer's list columns, import map and check, folder converts and registration.
 #include "basedata/B.Cust.List.h"
 
-#include "elements/Kv.AccountBook.Slots.h"
-#include "elements/Sql.OLE.h"
 
 namespace kv {
 
@@ -65,20 +63,7 @@ Ref<IImportConvert> TCustFolder::Init_ImportConvert() {
 }
 
 void RegisterCustKind() {
-    TKvBookKind kind;
-    kind.NewManager = [](IKvAccountBookElement*) {
-        return Ref<IInterface>(static_cast<IPathFolder*>(MakeRef<TCustManager>().get()));
-    };
-    kind.ElementByIID = [](IKvAccountBookElement* Book, const TGUID& IID) {
-        const Ref<TAdvCustElement> cust = TOLE{Ref<ISqlAccountBookElement>(Book)}.GetElement<TAdvCustElement>(IID);
-        return cust ? Ref<IInterface>(static_cast<IViewElement*>(cust.get())) : Ref<IInterface>();
-    };
-    kind.FolderByIID = [](IKvAccountBookElement* Book, const TGUID& IID, IInterface* Parent) {
-        const Ref<TCustFolderConvert> convert = MakeRef<TCustFolderConvert>();
-        convert->Set_AccountBook(Book);
-        return convert->F_IIDToElement(Parent, IID);
-    };
-    RegisterKvBookKind(KvCustTypeIID, std::move(kind));
+    RegisterKvBookKind(KvCustTypeIID, PartnerBookKind<TCustManager, TAdvCustElement, TCustFolderConvert>());
 }
 
 } // namespace kv

@@ -4,7 +4,9 @@
 // and the manager (the root folder of a kind) that the account book finds and searches.
 #pragma once
 
+#include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Orvane.DbFolder.h"
+#include "elements/Sql.OLE.h"
 #include "elements/Velm.Cellset.def.h"
 
 #include "core/SysUtils.h"
@@ -196,5 +198,24 @@ private:
     QString FCaption;
     QString FHint;
 };
+
+// A partner kind for the product's account book: manager M, list rows E read by GUID, and
+// folders read through the folder convert C.
+template <class M, class E, class C> TKvBookKind PartnerBookKind() {
+    TKvBookKind kind;
+    kind.NewManager = [](IKvAccountBookElement*) {
+        return Ref<IInterface>(static_cast<IPathFolder*>(MakeRef<M>().get()));
+    };
+    kind.ElementByIID = [](IKvAccountBookElement* Book, const TGUID& IID) {
+        const Ref<E> element = TOLE{Ref<ISqlAccountBookElement>(Book)}.template GetElement<E>(IID);
+        return element ? Ref<IInterface>(static_cast<IViewElement*>(element.get())) : Ref<IInterface>();
+    };
+    kind.FolderByIID = [](IKvAccountBookElement* Book, const TGUID& IID, IInterface* Parent) {
+        const Ref<C> convert = MakeRef<C>();
+        convert->Set_AccountBook(Book);
+        return convert->F_IIDToElement(Parent, IID);
+    };
+    return kind;
+}
 
 } // namespace kv
