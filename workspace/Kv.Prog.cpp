@@ -2,6 +2,9 @@
 #include "workspace/Kv.Prog.h"
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
+#include "basedata/B.Cust.List.h"
+#include "basedata/B.LinkMan.List.h"
+#include "basedata/B.Provider.List.h"
 #include "core/KvProgConst.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
@@ -113,6 +116,9 @@ void InitKvProgram() {
     RegisterCellsetHelpers();
     RegisterColumnDesignDialog();
     RegisterDateRangeCollections();
+    RegisterCustKind();
+    RegisterProviderKind();
+    RegisterLinkManKind();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
