@@ -53,7 +53,6 @@ public:
 
     // ---- Element ----
     QString Class_TypeName() override { return u"客户"_qs; }
-    virtual QString Get_KindCaption() { return u"客户"_qs; }
     int Get_Holdset() override { return 1; }
     // Bit 0 of the hold set: the next plain number of ECust.
     void ClearByHold(int HoldSet) override;
