@@ -79,6 +79,7 @@ TEST_F(TCustFrmTest, SwitchingAnEnterpriseToPersonalEmptiesTheCompanyFields) {
                        [](TFrmCust& f, QDialog& d) {
                            EXPECT_EQ(f.ECust_Type->currentIndex(), 1);
                            EXPECT_EQ(f.ECust_Name2->text(), u"宏达汽修厂"_qs);
+                           f.grab().save(u"/tmp/TFrmCust.Company.png"_qs);
                            ClickTab(f.ECust_Type, 0);
                            Type(f.ECust_Name1, u"王五"_qs);
                            Type(f.ECust_ZIP1, u"100081"_qs);
