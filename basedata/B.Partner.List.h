@@ -203,8 +203,10 @@ private:
 // folders read through the folder convert C.
 template <class M, class E, class C> TKvBookKind PartnerBookKind() {
     TKvBookKind kind;
-    kind.NewManager = [](IKvAccountBookElement*) {
-        return Ref<IInterface>(static_cast<IPathFolder*>(MakeRef<M>().get()));
+    kind.NewManager = [](IKvAccountBookElement* Book) {
+        const Ref<M> manager = MakeRef<M>();
+        manager->Set_AccountBook(Book);
+        return Ref<IInterface>(static_cast<IPathFolder*>(manager.get()));
     };
     kind.ElementByIID = [](IKvAccountBookElement* Book, const TGUID& IID) {
         const Ref<E> element = TOLE{Ref<ISqlAccountBookElement>(Book)}.template GetElement<E>(IID);

@@ -24,7 +24,6 @@ struct TCustListTest : TPartnerFixture {
     Ref<TCustManager> Manager() {
         const Ref<TCustManager> manager =
             Ref<TCustManager>(dynamic_cast<TCustManager*>(KvBookKind(KvCustTypeIID)->NewManager(Book.get()).get()));
-        manager->Set_AccountBook(Book.get());
         EXPECT_EQ(manager->Synchronization(0, nullptr), S_OK);
         return manager;
     }

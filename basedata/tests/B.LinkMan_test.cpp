@@ -137,7 +137,6 @@ TEST_F(TLinkManTest, ImportTakesALinkManWithoutMobileAndTheManagerFindsIt) {
     const Ref<TLinkManManager> manager =
         Ref<TLinkManManager>(dynamic_cast<TLinkManManager*>(KvBookKind(KvLinkManTypeIID)->NewManager(Book.get()).get()));
     ASSERT_TRUE(manager);
-    manager->Set_AccountBook(Book.get());
     EXPECT_EQ(manager->Caption(), u"通讯录"_qs);
     EXPECT_EQ(manager->Get_TypeIID(), LinkManManagerTypeIID);
     const Ref<IImportConvert> convert = manager->ImportConvert();

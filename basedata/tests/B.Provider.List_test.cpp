@@ -24,7 +24,6 @@ TEST_F(TProviderListTest, ManagerFindsProvidersAndShowsDisabledOnesPlain) {
     const Ref<IInterface> top = KvBookKind(KvProviderTypeIID)->NewManager(Book.get());
     const Ref<TProviderManager> manager = Ref<TProviderManager>(dynamic_cast<TProviderManager*>(top.get()));
     ASSERT_TRUE(manager);
-    manager->Set_AccountBook(Book.get());
     EXPECT_EQ(manager->IID(), KvProviderTypeIID);
     EXPECT_EQ(manager->Hint(), u"供货商"_qs);
     Ref<IInterface> found;
