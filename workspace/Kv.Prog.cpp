@@ -3,7 +3,10 @@
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "basedata/B.CapitalAccount.h"
+#include "basedata/B.Cust.List.h"
+#include "basedata/B.LinkMan.List.h"
 #include "basedata/B.MyCompany.h"
+#include "basedata/B.Provider.List.h"
 #include "basedata/B.StoreRoom.h"
 #include "basedata/B.Ware.h"
 #include "core/KvProgConst.h"
@@ -125,6 +128,9 @@ void InitKvProgram() {
     RegisterStockReports();
     RegisterReceivePayAbleReports();
     RegisterWareKind();
+    RegisterCustKind();
+    RegisterProviderKind();
+    RegisterLinkManKind();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

@@ -6,7 +6,7 @@
 // the registered ware manager.
 #include "workspace/Kv.AccountBook.h"
 
-#include "elements/Sql.DbAtomBeElement.h"
+#include "accountbook/tests/TestRights.h"
 #include "core/SysUtils.h"
 #include "core/velm.HoldMenu.h"
 #include "elements/Sql.DbAtomBeElement.h"

@@ -1,0 +1,170 @@
+// The customer editor worked as a user works it, in the edit dialog on a real book: switching
+// an enterprise customer to a personal one, the price policy read and written, the checks at
+// confirmation and the number button.
+#include "basedata/B.Cust.EditContext.h"
+#include "basedata/B.Cust.h"
+#include "basedata/tests/TestPartners.h"
+
+#include "Core.UI/Mneyedit.h"
+#include "Core.UI/tests/TestEdits.h"
+#include "Core.UI/uIntEdit.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace kv::test {
+namespace {
+
+struct TCustFrmTest : TPartnerFixture {
+    TScriptedUIService Ui;
+
+    Ref<TCustElement> Stored(const std::function<void(TKvDataView::Cust&)>& Fill) {
+        Ref<TCustElement> cust = MakeRef<TCustElement>();
+        cust->Set_AccountBook(Book.get());
+        cust->ClearByHold(0);
+        cust->SetPathIID(KvCustTypeIID);
+        Fill(cust->Detail);
+        EXPECT_EQ(cust->Synchronization(1, nullptr), S_OK);
+        return Read(cust->IID());
+    }
+    Ref<TCustElement> Read(const TGUID& IID) {
+        Ref<TCustElement> cust = MakeRef<TCustElement>();
+        cust->Set_AccountBook(Book.get());
+        cust->SetUniqueIID(IID);
+        EXPECT_EQ(cust->Synchronization(0, nullptr), S_OK);
+        return cust;
+    }
+    // Runs Act on the frame inside the edit dialog of the customer.
+    HRESULT EditWith(const Ref<TCustElement>& Cust, const std::function<void(TFrmCust&, QDialog&)>& Act) {
+        Ui.AnswerDialog([Act](QDialog& d) {
+            TFrmCust* frm = d.findChild<TFrmCust*>();
+            ASSERT_NE(frm, nullptr);
+            Act(*frm, d);
+        });
+        return Cust->Edit();
+    }
+    static void Type(QLineEdit* Edit, const QString& Text) {
+        Edit->setFocus();
+        Edit->selectAll();
+        QTest::keyClick(Edit, Qt::Key_Delete);
+        TypeText(Edit, Text);
+    }
+    static void ClickTab(QTabWidget* Tabs, int Index) {
+        QTabBar* bar = Tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Index).center());
+    }
+    static void ClickOK(QDialog& d) { QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton); }
+};
+
+TEST_F(TCustFrmTest, SwitchingAnEnterpriseToPersonalEmptiesTheCompanyFields) {
+    const Ref<TCustElement> cust = Stored([](TKvDataView::Cust& d) {
+        d.SerialCode = u"0001"_qs;
+        d.Cust_Type = 1;
+        d.CustName = u"宏达汽修厂"_qs;
+        d.Spokesman_Name = u"王经理"_qs;
+        d.Fax = u"010-1"_qs;
+        d.HomePage = u"www.hd.cn"_qs;
+        d.Bankofdeposit = u"工行"_qs;
+        d.Acount = u"6222"_qs;
+        d.TaxCode = u"91110"_qs;
+    });
+    ASSERT_EQ(EditWith(cust,
+                       [](TFrmCust& f, QDialog& d) {
+                           EXPECT_EQ(f.ECust_Type->currentIndex(), 1);
+                           EXPECT_EQ(f.ECust_Name2->text(), u"宏达汽修厂"_qs);
+                           f.grab().save(u"/tmp/TFrmCust.Company.png"_qs);
+                           ClickTab(f.ECust_Type, 0);
+                           Type(f.ECust_Name1, u"王五"_qs);
+                           Type(f.ECust_ZIP1, u"100081"_qs);
+                           ClickOK(d);
+                       }),
+              S_OK);
+    const Ref<TCustElement> back = Read(cust->IID());
+    const TKvDataView::Cust& d = back->Detail;
+    EXPECT_EQ(d.Cust_Type, 0);
+    EXPECT_EQ(d.CustName, u"王五"_qs);
+    EXPECT_EQ(d.Spokesman_Name, u"王五"_qs);
+    EXPECT_EQ(d.ZIP, u"100081"_qs);
+    for (const QString& gone : {d.Fax, d.HomePage, d.Bankofdeposit, d.Acount, d.TaxCode}) EXPECT_EQ(gone, QString());
+
+    // Reopened, the personal page shows the postcode again.
+    ASSERT_EQ(EditWith(back,
+                       [](TFrmCust& f, QDialog&) {
+                           EXPECT_EQ(f.ECust_Type->currentIndex(), 0);
+                           EXPECT_EQ(f.ECust_ZIP1->text(), u"100081"_qs);
+                       }),
+              1);
+}
+
+TEST_F(TCustFrmTest, PricePolicyOpensWithItsRateAndTheLastPriceStoresRate100) {
+    const Ref<TCustElement> cust = Stored([](TKvDataView::Cust& d) {
+        d.SerialCode = u"0002"_qs;
+        d.CustName = u"李"_qs;
+        d.PriceStyle = 2;
+        d.PriceRate = 150;
+    });
+    ASSERT_EQ(EditWith(cust,
+                       [](TFrmCust& f, QDialog& d) {
+                           EXPECT_EQ(f.EPriceStyle->checkedId(), 2);
+                           EXPECT_EQ(f.EPriceRate2->Value(), 150);
+                           f.grab().save(u"/tmp/TFrmCust.png"_qs);
+                           QTest::mouseClick(f.EPriceStyle->button(0), Qt::LeftButton);
+                           ClickOK(d);
+                       }),
+              S_OK);
+    EXPECT_EQ(Read(cust->IID())->Detail.PriceStyle, 0);
+    EXPECT_EQ(Read(cust->IID())->Detail.PriceRate, 100);
+
+    ASSERT_EQ(EditWith(cust,
+                       [](TFrmCust& f, QDialog& d) {
+                           QTest::mouseClick(f.EPriceStyle->button(1), Qt::LeftButton);
+                           Type(f.EPriceRate1, u"85"_qs);
+                           Type(f.EInitReceiveAble, u"12.5"_qs);
+                           ClickOK(d);
+                       }),
+              S_OK);
+    const Ref<TCustElement> back = Read(cust->IID());
+    EXPECT_EQ(back->Detail.PriceStyle, 1);
+    EXPECT_EQ(back->Detail.PriceRate, 85);
+    EXPECT_EQ(back->Detail.InitReceiveAble, Currency::FromRaw(125000));
+    EXPECT_EQ(back->Get_PriceRateText(), u"单价=零售价*折扣率85%"_qs);
+}
+
+TEST_F(TCustFrmTest, ConfirmingChecksTheNumberFirstThenTheNameAndTheButtonNumbers) {
+    const Ref<TCustElement> cust = Stored([](TKvDataView::Cust& d) {
+        d.SerialCode = u"0001"_qs;
+        d.CustName = u"赵"_qs;
+    });
+    ASSERT_EQ(EditWith(cust,
+                       [](TFrmCust& f, QDialog& d) {
+                           Type(f.ESerialCode, QString());
+                           Type(f.ECust_Name1, QString());
+                           ClickOK(d);
+                           EXPECT_TRUE(d.isVisible());
+                           EXPECT_EQ(d.focusWidget(), f.ESerialCode);
+                           QTest::mouseClick(f.LCustSN, Qt::LeftButton);
+                           EXPECT_EQ(f.ESerialCode->text(), u"0002"_qs);
+                           ClickOK(d);
+                           EXPECT_TRUE(d.isVisible());
+                           Type(f.ECust_Name1, u"赵六"_qs);
+                           ClickOK(d);
+                       }),
+              S_OK);
+    const QList<TScriptedUIService::TShown> balloons = Ui.ShownOf(TUIKind::Balloon);
+    ASSERT_EQ(balloons.size(), 2);
+    EXPECT_EQ(balloons[0].Caption, u"必录项"_qs);
+    EXPECT_EQ(balloons[0].Text, u"[单据编号]不能为空。\r\n点击 单据编号>> 标签按钮可自动生成编号。"_qs);
+    EXPECT_EQ(balloons[1].Text, u"[客户名称]不能为空。"_qs);
+    EXPECT_EQ(Read(cust->IID())->Detail.SerialCode, u"0002"_qs);
+    EXPECT_EQ(Read(cust->IID())->Detail.CustName, u"赵六"_qs);
+}
+
+} // namespace
+} // namespace kv::test
