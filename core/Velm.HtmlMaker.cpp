@@ -23,6 +23,15 @@ const QString BtnFormat =
     QStringLiteral("<a title=\"%0:s\" href=\"velms:%1:s\"><Span class=\"btn\">%2:s</span></a>");
 const QString TableFormat = QStringLiteral("<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" "
                                            "bordercolor=\"#111111\" width=\"98%%\">%s%s%s</TABLE>");
+const QString CatalogRowFormat = QStringLiteral(
+    "<TR>%0:s<TD><A title=\"%1:s\" href=\"Velms:%2:s\"><img border=\"0\" src=\"%3:s\">%4:s</A></TD>"
+    "%5:s<TD>%6:s</TD></TR>");
+const QString CatalogPageFormat =
+    QStringLiteral("<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#111111\" "
+                   "width=\"98%%\"><TR>%0:s<td class=\"th\" colspan=\"2\"><font size=+2> %1:s</Font></td>%2:s"
+                   "</TR> %3:s</TABLE>");
+const QString CatalogTableFormat = QStringLiteral("<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" "
+                                                  "bordercolor=\"#111111\" width=\"90%%\">%s</table>");
 const QString TitleRowFormat = QStringLiteral("<TR class=\"th\">%s</TR>");
 const QString BodyRowFormat = QStringLiteral("<TR>%s</TR>");
 const QString PlainCellFormat = QStringLiteral("<td>%s</td> ");
@@ -201,6 +210,22 @@ QString FormatVoucherPath(const TDocumentReference& Doc) {
 
 QString VoucherLinkHtml(const TDocumentReference& Doc, const QString& Caption) {
     return THrefHtmlMaker{Caption, FormatVoucherPath(Doc), Caption}.LinkHtml();
+}
+
+// ---- Catalog pages ----
+
+QString TCatalogHtmlMaker::EntryRowHtml(const TEntry& Entry) {
+    return Format(CatalogRowFormat, {QString(34, u' '), Escaped(Entry.Hint), Escaped(Entry.Href),
+                                     Escaped(Entry.imgsrc), Escaped(Entry.Caption), QString(20, u' '),
+                                     Escaped(Entry.TypeName)});
+}
+
+QString TCatalogHtmlMaker::PageHtml(const QString& Title, const QString& Rows) {
+    return Format(CatalogPageFormat, {QString(34, u' '), Escaped(Title), QString(4, u' '), Rows});
+}
+
+QString TCatalogHtmlMaker::TableHtml(const QString& Rows) {
+    return Format(CatalogTableFormat, {Rows});
 }
 
 // ---- Tables ----

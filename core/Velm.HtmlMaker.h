@@ -54,6 +54,21 @@ QString FormatVoucherPath(const TDocumentReference& Doc);
 // A link to the document with Caption as its hint and text.
 QString VoucherLinkHtml(const TDocumentReference& Doc, const QString& Caption);
 
+// The index page of a catalog: one row per entry, a link with its picture and the entry's type
+// beside it, in a table under the catalog's title; and the same rows in a table without title.
+struct TCatalogHtmlMaker {
+    struct TEntry {
+        QString Hint;
+        QString Href; // the target behind the "Velms:" scheme
+        QString imgsrc;
+        QString Caption;
+        QString TypeName;
+    };
+    static QString EntryRowHtml(const TEntry& Entry);
+    static QString PageHtml(const QString& Title, const QString& Rows);
+    static QString TableHtml(const QString& Rows);
+};
+
 struct TTableHtmlMaker : TVelmHtmlMaker {
     // The table of a cellset: title row, one row per data row, and a footer row with the
     // row count and the sums of the summed columns when there are rows. Stopped by the user,

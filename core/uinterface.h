@@ -332,6 +332,16 @@ public:
                                IProgressTaskCallback* PtaskCB) = 0;
 };
 
+// The manager of a kind that enters new elements of it.
+class INewable : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{B288A9C8-F7C5-47E9-807A-980A882DE867}");
+    // The new-element dialog loop: the element, a list of several, or null; shows nothing.
+    virtual Ref<IInterface> NewElement() = 0;
+    // The name of the kind, as the "new" commands show it.
+    virtual QString Get_NewCaption() = 0;
+};
+
 // An element that a view page can show: its view kind (ViewBy code) and its data.
 class IViewElement : public virtual IElement {
 public:
@@ -643,6 +653,13 @@ public:
     virtual QString Href() = 0;
     virtual QString imgsrc() = 0;
     virtual QString Get_HrefText() = 0;
+};
+
+// An object that renders itself as an HTML text.
+class IHtmlAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E450E59C-E23E-44CD-AA02-76E11FE56C91}");
+    virtual QString HtmlValue(IProgressTaskCallback* PtaskCB) = 0;
 };
 
 // Marks an element to be read again before it is next shown.

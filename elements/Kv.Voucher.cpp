@@ -43,4 +43,14 @@ QString TKvPeriodVoucher::GetFootHtml() {
     return period->Get_LinkHtml() + u"&nbsp;&nbsp;&nbsp;&nbsp;"_qs + foot;
 }
 
+Ref<IInterface> TKvVoucherManager::CreateVr_Collection_NoPeriod() {
+    if (!Get_VoucherConvert()) return {};
+    return VrCollectionBuilder(CreateRandomGUID()).CreateNoPeriodCollection(false);
+}
+
+Ref<IInterface> TKvVoucherManager::CreateVr_Collection_WhatPeriod(IPeriodElement* PeriodElement) {
+    if (!Get_VoucherConvert()) return {};
+    return VrCollectionBuilder(CreateRandomGUID()).CreatePeriodCollection(PeriodElement, false);
+}
+
 } // namespace kv

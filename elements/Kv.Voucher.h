@@ -1,9 +1,11 @@
 // The product's voucher classes: vouchers outside finance periods (quotations) and vouchers
 // that a month settlement closes (the others), which refuse void, recheck and withdraw once
-// closed and show their period's link in front of the logs of their page.
+// closed and show their period's link in front of the logs of their page; and the product's
+// voucher and element managers.
 #pragma once
 
 #include "elements/Orvane.Voucher.h"
+#include "elements/Orvane.VoucherManager.h"
 
 namespace kv {
 
@@ -30,5 +32,16 @@ public:
 private:
     Ref<IPeriodElement> FPeriodElement;
 };
+
+// The manager of a voucher kind that month settlements close: also its lists by period.
+class TKvVoucherManager : public TVoucherManager {
+public:
+    // The vouchers not yet in a closed period, and those of one period; each list with a fresh
+    // identity, null without a convert.
+    Ref<IInterface> CreateVr_Collection_NoPeriod();
+    Ref<IInterface> CreateVr_Collection_WhatPeriod(IPeriodElement* PeriodElement);
+};
+
+class TKvElementMananger : public TElementMananger {};
 
 } // namespace kv

@@ -206,8 +206,7 @@ QString TQueryDateRangeOvParamElementView::Href() {
 }
 
 QString TQueryDateRangeOvParamElementView::imgsrc() {
-    IProgram* prog = GetProgram();
-    return Format(u"res://%s/FOLDER.BMP", {prog ? prog->Get_UIDLLName() : QString()});
+    return FolderImgSrc();
 }
 
 HRESULT TQueryDateRangeOvParamElementView::Get_ResultElement(Ref<IInterface>& Element) {

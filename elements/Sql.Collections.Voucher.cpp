@@ -237,8 +237,7 @@ QString TQueryDateRangeOvParamVoucherView::Href() {
 }
 
 QString TQueryDateRangeOvParamVoucherView::imgsrc() {
-    IProgram* prog = GetProgram();
-    return Format(u"res://%s/FOLDER.BMP", {prog ? prog->Get_UIDLLName() : QString()});
+    return FolderImgSrc();
 }
 
 HRESULT TQueryDateRangeOvParamVoucherView::Get_ResultElement(Ref<IInterface>& Element) {

@@ -62,9 +62,13 @@ HRESULT TDBListItemCollection::InitContextMenu(QList<QAction*>& Items, const TGU
     return menu ? menu->InitContextMenu(Items, UIGUID) : S_FALSE;
 }
 
-QString TDBListItemCollection::imgsrc() {
+QString FolderImgSrc() {
     IProgram* prog = GetProgram();
     return Format(u"res://%s/FOLDER.BMP", {prog ? prog->Get_UIDLLName() : QString()});
+}
+
+QString TDBListItemCollection::imgsrc() {
+    return FolderImgSrc();
 }
 
 Variant TDBListItemCollection::Data() {

@@ -21,6 +21,9 @@ class TUiSilk;
 // The type of every list collection (ITypedElement).
 inline constexpr TGUID ListCollectionTypeIID = TGUID::FromLiteral("{84160F0B-4244-4D50-9A48-3B1037E97C20}");
 
+// "res://<resource library>/FOLDER.BMP": the picture of folders and lists on HTML pages.
+QString FolderImgSrc();
+
 // One helper of a collection: the interfaces it answers for the collection and its creator.
 // The helper lives inside the collection (its counting goes to it) and answers those
 // interfaces by its own C++ type.

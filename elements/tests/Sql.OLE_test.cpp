@@ -66,15 +66,6 @@ protected:
     }
 };
 
-// The main window: its history of shown elements.
-class TFakeWindow : public TLifeObject, public virtual IViewWindow {
-public:
-    Ref<IRoute> Route = MakeRef<THistory>();
-    Ref<IRoute> Get_Route() override { return Route; }
-    Ref<IRoute> Get_FocusElements() override { return {}; }
-    void RefreshView() override {}
-};
-
 // Clicks OK in the append dialog, with "保存后,继续新增" checked when More.
 void Save(TScriptedUIService& UI, bool More) {
     UI.AnswerDialog([More](QDialog& d) {

@@ -9,6 +9,7 @@
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "core/uCommClass.h"
 #include "core/uCommFunc.h"
 #include "elements/Kv.Voucher.h"
 #include "elements/tests/TestKvBook.h"
@@ -256,6 +257,15 @@ inline Ref<TTestInStore> ReadInStore(ISqlAccountBookElement* Book, const TGUID& 
     if (v->Refresh() != S_OK) throw Exception(u"test in-store voucher not read"_qs);
     return v;
 }
+
+// The main window: its history of shown elements.
+class TFakeWindow : public TLifeObject, public virtual IViewWindow {
+public:
+    Ref<IRoute> Route = MakeRef<THistory>();
+    Ref<IRoute> Get_Route() override { return Route; }
+    Ref<IRoute> Get_FocusElements() override { return {}; }
+    void RefreshView() override {}
+};
 
 // Accepts the next edit dialog, as a click on OK.
 inline void AcceptDialog(TScriptedUIService& UI) {
