@@ -6,6 +6,7 @@
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "reports/Kv.FinancePeriod.h"
 #include "workspace/Kv.AccountBook.h"
 #include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
@@ -113,6 +114,7 @@ void InitKvProgram() {
     RegisterCellsetHelpers();
     RegisterColumnDesignDialog();
     RegisterDateRangeCollections();
+    RegisterFinancePeriods();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

@@ -1,0 +1,50 @@
+// The report builder.
+#include "reports/Kv.Rpt.Builder.h"
+
+#include "elements/Kv.AccountBook.Slots.h"
+#include "elements/Sql.VrCollections.Builder.h"
+#include "reports/Period.YMList.h"
+
+namespace kv {
+
+void TRptBuilder::NewUnqueIID() {
+    UnqueIID = CreateRandomGUID();
+}
+
+Ref<IInterface> TRptBuilder::Build_YearPeriodList(int Year) {
+    const Ref<TYearPeriodList> list = MakeRef<TYearPeriodList>();
+    list->SetUniqueIID(UnqueIID);
+    list->FYear = Year;
+    list->Set_AccountBook(AccountBook.get());
+    return Ref<IInterface>(static_cast<IViewElement2*>(list.get()));
+}
+
+Ref<IInterface> TRptBuilder::PeriodVoucherList(const TGUID& VoucherType, IPeriodElement* Period) {
+    const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(AccountBook);
+    const TKvBookKind* kind = KvBookKind(VoucherType);
+    if (!book || !kind || !kind->NewVoucherConvert) return {};
+    TVrCollectionBuilder builder;
+    builder.UnqueIID = CreateRandomGUID();
+    builder.AccountBook = AccountBook;
+    builder.VoucherConvert = kind->NewVoucherConvert(book.get());
+    if (!builder.VoucherConvert) return {};
+    return builder.CreatePeriodCollection(Period, false);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodInStoreRoomList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvInStoreTypeIID, Period);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodOutStoreRoomList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvOutStoreTypeIID, Period);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodWareReceiveMoneyList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvReceiptTypeIID, Period);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodWarePayMoneyList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvPaymentTypeIID, Period);
+}
+
+} // namespace kv
