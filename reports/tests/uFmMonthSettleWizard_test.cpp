@@ -51,6 +51,7 @@ TEST_F(TMonthSettleWizardTest, FirstSettlementTakesTheChosenMonthUpToItsLastDay)
         auto& w = dynamic_cast<TFmMonthSettleWizard&>(Dialog);
         EXPECT_EQ(w.windowTitle(), u"月度结帐向导"_qs);
         EXPECT_FALSE(w.BtBack->isEnabled());
+        w.grab().save(u"/tmp/month_settle_wizard_first.png"_qs);
         Click(w.BtNext);
         ASSERT_EQ(w.NbWizard->currentWidget(), w.PageMid);
         seen << w.EPriorTitle->text() << w.EPriorDateTime->text() << w.EFromDate->text()
