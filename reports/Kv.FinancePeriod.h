@@ -1,6 +1,6 @@
 // Finance periods: one settled month of the account book (a row of P_FinancePeriod) as an
-// element, its neighbours by cut-off time, its captions and link, and the years that the
-// month-closing log lists. Periods are only read here; the month settlement writes them.
+// element, its neighbours by cut-off time, its captions and link, and the month-closing log
+// with the years it lists. Periods are only read here; the month settlement writes them.
 #pragma once
 
 #include "elements/Sql.DbFillAbleEment.h"
