@@ -264,6 +264,8 @@ QString TTableHtmlMaker::Collection_Html(IInterfaceList* List, IProgressTaskCall
 }
 
 QString TTableHtmlMaker::FormatECSTDHtml(uint32_t Style, const Variant& Value) {
+    // A masked cell never shows its value, whatever kind the style also names.
+    if (Style & ecsMasked) return TextCell(CellValueText(Value).isEmpty() ? QStringLiteral("***") : QString());
     const bool numeric = Value.IsNumeric();
     if (Style & ecsText) return TextCell(CellValueText(Value));
     if (Style & ecsCurrency) {
@@ -293,7 +295,6 @@ QString TTableHtmlMaker::FormatECSTDHtml(uint32_t Style, const Variant& Value) {
                                    : QStringLiteral("mso-number-format:\"Short Date\""),
                           FormatECSValue(ecsDate, Value));
     }
-    if (Style & ecsMasked) return TextCell(CellValueText(Value).isEmpty() ? QStringLiteral("***") : QString());
     return TextCell(CellValueText(Value));
 }
 

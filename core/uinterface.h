@@ -655,11 +655,12 @@ public:
     virtual QString Get_HrefText() = 0;
 };
 
-// An object that renders itself as an HTML text.
+// An object that shows itself as HTML (a list as its table or its documents' pages).
 class IHtmlAble : public virtual IInterface {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E450E59C-E23E-44CD-AA02-76E11FE56C91}");
-    virtual QString HtmlValue(IProgressTaskCallback* PtaskCB) = 0;
+    // 0 done, 1 stopped by the user (Text holds what was made).
+    virtual HRESULT HtmlValue(IProgressTaskCallback* Callback, QString& Text) = 0;
 };
 
 // Marks an element to be read again before it is next shown.

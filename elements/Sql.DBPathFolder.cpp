@@ -15,6 +15,9 @@
 #include "core/uCommFunc.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.Silk.h"
+#include "elements/Velm.CellsetFilter.h"
+#include "elements/Velm.CellsetOp.h"
+#include "elements/Velm.ListItemCollection.h"
 
 #include <QAction>
 #include <QHash>
@@ -35,16 +38,11 @@ const QString NewFolderName = QStringLiteral("新建文件夹");
     throw Exception(Format(Text, Args));
 }
 
-// Numbers as numbers, anything else as text; always comparable.
+// The cellset comparison of cell values (natural text order, numbers by value).
 int PlainCompare(const Variant& A, const Variant& B, bool& Comparable) {
-    Comparable = true;
-    if (A.IsNumeric() && B.IsNumeric()) {
-        const double a = A.ToDouble();
-        const double b = B.ToDouble();
-        return a < b ? -1 : (a > b ? 1 : 0);
-    }
-    const int c = QString::compare(A.ToString(), B.ToString());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    const int c = CompareCellValues(A, B);
+    Comparable = c != 3;
+    return c == 1 ? -1 : c == 2 ? 1 : 0;
 }
 
 // Progress of a loop over rows: the text shown at most every Every ms, and the user's stop.
@@ -69,11 +67,6 @@ struct TLoopProgress {
 
 TCellValueCompare& CellValueCompareSlot() {
     static TCellValueCompare slot;
-    return slot;
-}
-
-TCellValueFilter& CellValueFilterSlot() {
-    static TCellValueFilter slot;
     return slot;
 }
 
@@ -549,18 +542,26 @@ uint32_t TDBPathFolder::InnerStyle(int Column, int Row) {
     return item ? item->ColumnStyle(Column) : PlainText;
 }
 
-Ref<IInterfaceList> TDBPathFolder::FilterByCellValue(int Column, IInterface* FilterData, IProgressTaskCallback* PtaskCB) {
+Ref<IInterfaceList> TDBPathFolder::FilterByCellValue(const TCellsetFilterData& Filter, IProgressTaskCallback* PtaskCB) {
     const Ref<IInterfaceList> result = MakeRef<TInterfaceList>();
-    const TCellValueFilter& matches = CellValueFilterSlot();
-    if (!matches) return result;
     TTaskScope task(PtaskCB, u"过滤"_qs);
     TLoopProgress progress{PtaskCB, 20};
     const int count = FElements->Count();
+    const int column = Filter.ColumnIndex;
     for (int r = 0; r < count; ++r) {
-        if (matches(FilterData, InnerCell(Column, r), InnerStyle(Column, r))) result->Add(FElements->Get(r));
+        if (CellValueMatchFilter(InnerCell(column, r), InnerStyle(column, r), Filter)) result->Add(FElements->Get(r));
         if (progress.Step(u"进行"_qs, r + 1, count)) break;
     }
     return result;
+}
+
+Ref<IInterface> TDBPathFolder::FilterCollection(const TCellsetFilterData& Filter, IColumnsAble* Columns,
+                                                IProgressTaskCallback* PtaskCB) {
+    const Ref<IInterfaceList> rows = FilterByCellValue(Filter, PtaskCB);
+    const Ref<TFilterByCellViewCollection> list = NewListItemCollection<TFilterByCellViewCollection>(rows.get(), Columns);
+    list->FNavtiveElement = Ref<IInterface>(static_cast<IPathFolder*>(this));
+    list->FilterStr = Filter.Text();
+    return Ref<IInterface>(static_cast<IViewElement*>(list.get()));
 }
 
 HRESULT TDBPathFolder::Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* PtaskCB) {

@@ -12,6 +12,7 @@
 #include "elements/Sql.DbSynax.h"
 
 #include "accountbook/Velm.AccountBook.Datastruct.h"
+#include "core/uTypedef.h"
 
 #include <QList>
 #include <QString>
@@ -25,15 +26,10 @@ class TDBPathFolder;
 // The folder tree view asks for a folder's menu with this GUID.
 inline constexpr TGUID FolderViewUIGUID = TGUID::FromLiteral("{630D5607-772B-4B2B-B4A6-574D9B008053}");
 
-// Compares two cell values: -1, 0 or 1; Comparable false when the two cannot be ordered. The
-// cell-set helpers fill it at start-up; while it is empty numbers compare as numbers and
-// anything else as text.
+// Compares two cell values: -1, 0 or 1; Comparable false when the two cannot be ordered.
+// Empty: the cellset comparison (CompareCellValues). Tests fill it to force an order.
 using TCellValueCompare = std::function<int(const Variant& A, const Variant& B, bool& Comparable)>;
 TCellValueCompare& CellValueCompareSlot();
-// Whether a cell (its value and style word) satisfies the value filter FilterData that the user
-// set on a column. The cell-set helpers fill it at start-up; while it is empty nothing matches.
-using TCellValueFilter = std::function<bool(IInterface* FilterData, const Variant& Cell, uint32_t Style)>;
-TCellValueFilter& CellValueFilterSlot();
 
 // One child list of a folder: its child folders or its documents, read by the folder's SQL,
 // keeping its element objects across re-reads; an element that leaves drops out.
@@ -184,9 +180,13 @@ public:
     HRESULT Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* PtaskCB);
     // Adds the numeric cells of the column; true when the user stopped (Sum partial).
     bool SumColumn(int Column, double& Sum, IProgressTaskCallback* PtaskCB);
-    // The shown rows whose cell of the column satisfies the value filter; a stop keeps the rows
-    // found so far.
-    Ref<IInterfaceList> FilterByCellValue(int Column, IInterface* FilterData, IProgressTaskCallback* PtaskCB);
+    // The shown rows whose cell of the filter's column (absolute) matches the filter; a stop
+    // keeps the rows found so far.
+    Ref<IInterfaceList> FilterByCellValue(const TCellsetFilterData& Filter, IProgressTaskCallback* PtaskCB);
+    // The same rows as a filter list whose source is this folder and whose condition is the
+    // filter's text, with the columns of Columns (may be null).
+    Ref<IInterface> FilterCollection(const TCellsetFilterData& Filter, IColumnsAble* Columns,
+                                     IProgressTaskCallback* PtaskCB);
     // The documents matching the text in this folder and every folder below it.
     Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB);
     // The document of that IID in this folder or below it, reading lists not yet read.

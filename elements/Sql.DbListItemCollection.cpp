@@ -84,4 +84,13 @@ QString TRecentElementList::Caption() {
     return u"当前录入列表"_qs;
 }
 
+Variant TRecentElementList::Data() {
+    if (ViewBy() != 0) return TDBListItemCollection::Data();
+    const Ref<IHtmlAble> html = Supports<IHtmlAble>(static_cast<IViewElement*>(this));
+    if (!html) return {};
+    QString text;
+    html->HtmlValue(nullptr, text);
+    return text;
+}
+
 } // namespace kv

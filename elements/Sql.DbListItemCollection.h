@@ -103,10 +103,14 @@ public:
 };
 
 // "当前录入列表": the elements entered through one dialog loop, in the order entered. Made
-// empty; nothing reads it from the book.
+// empty; nothing reads it from the book. Shown as the pages of its documents (view kind 0).
 class TRecentElementList : public TDBListItemCollection {
 public:
     QString Caption() override;
+    QString TypeName() override { return u"单据集合"_qs; }
+    int ViewBy() override { return 0; }
+    // View kind 0: the HTML of the documents; otherwise the list's cell set.
+    Variant Data() override;
 
 protected:
     // The list is filled by whoever made it; a read leaves it as it is.

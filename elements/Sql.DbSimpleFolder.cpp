@@ -46,8 +46,9 @@ Variant TDbCatalogManager::Data() {
     return Variant(TCatalogHtmlMaker::PageHtml(Title(), EntryRows()));
 }
 
-QString TDbCatalogManager::HtmlValue(IProgressTaskCallback*) {
-    return TCatalogHtmlMaker::TableHtml(EntryRows());
+HRESULT TDbCatalogManager::HtmlValue(IProgressTaskCallback*, QString& Text) {
+    Text = TCatalogHtmlMaker::TableHtml(EntryRows());
+    return S_OK;
 }
 
 } // namespace kv

@@ -67,7 +67,7 @@ public:
     // The index page (title row and one row per linked child).
     Variant Data() override;
     // The rows of the index page in a table without title.
-    QString HtmlValue(IProgressTaskCallback* PtaskCB) override;
+    HRESULT HtmlValue(IProgressTaskCallback* Callback, QString& Text) override;
 
 protected:
     // The rows of the children that answer IHrefElement.

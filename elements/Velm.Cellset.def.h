@@ -58,6 +58,38 @@ public:
     virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
 };
 
+// A table as text: one header line of the visible captions, then one line per row, cells
+// separated by TAB (ITextAble) or "," (ICSVAble), every line ended by CR LF.
+class ITextAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{A41F20CA-DA8D-4CF2-966B-55EF5B6E6D1B}");
+    virtual HRESULT TextValue(IProgressTaskCallback* Callback, QString& Text) = 0;
+};
+
+class ICSVAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{5363B72F-61BC-4696-971D-C371D45CE74A}");
+    virtual HRESULT CSVValue(IProgressTaskCallback* Callback, QString& Text) = 0;
+};
+
+// The table as HTML for a spreadsheet program (no rich cells).
+class IExcelHtmlAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BBFD7DB6-883E-4628-A34C-0A0661345B43}");
+    virtual HRESULT ExcelHtmlValue(IProgressTaskCallback* Callback, QString& Text) = 0;
+};
+
+// An object that puts itself on the clipboard (a list as a table, a document as its content).
+class ICopyToClipboardAAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BE921F98-8CFA-4AE6-834E-275FE77ADB7D}");
+    // Reads every cell once, so that values made on demand are in place before a copy;
+    // 0 done, 1 stopped, E_FAIL when a read raised.
+    virtual HRESULT PrepairData(IProgressTaskCallback* Callback) = 0;
+    // 0 when the clipboard took the data.
+    virtual HRESULT CopyToClipboard() = 0;
+};
+
 // Searching an element collection.
 class IFilterAble : public virtual IInterface {
 public:

@@ -2,8 +2,11 @@
 #include "elements/Velm.CellsetOp.h"
 
 #include "core/SysUtils.h"
+#include "core/Velm.HtmlMaker.h"
+#include "core/velm.ECS.h"
 #include "core/velm.Progress.types.h"
 #include "core/velm.ProgressWorker.h"
+#include "elements/Velm.CellsetClipboard.h"
 
 #include <QScopeGuard>
 
@@ -362,6 +365,95 @@ HRESULT TCellsetOP::Execute(const TCellsetFilterData& Filter, IProgressTaskCallb
     const Ref<IColumnsAble> columns = cells->GetColumnsAble();
     if (columns) columns->IniTCellColumns();
     return filter(Controller(), cells.get(), columns.get(), Filter, Callback, Result);
+}
+
+namespace {
+
+QString CellText(ICellSet* Cells, int Column, int Row) {
+    try {
+        if (Cells->Cellset_Get_CellStyle(Column, Row) & ecsMasked) return u"***"_qs;
+        return Cells->CellSet_Get_CellValue(Column, Row).ToString();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+} // namespace
+
+QString CellsetText(ICellSet* Cells, const QString& Separator) {
+    Q_ASSERT(Cells);
+    const Ref<IColumnsAble> columns = Cells->GetColumnsAble();
+    if (columns) columns->IniTCellColumns();
+    const int count = columns ? columns->Get_VisibleCount() : 0;
+    QString text;
+    for (int c = 0; c < count; ++c) {
+        text += columns->Get_VisibleCaption(c);
+        text += c + 1 < count ? Separator : u"\r\n"_qs;
+    }
+    const int rows = Cells->Get_Elements()->Count();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < count; ++c) {
+            text += CellText(Cells, c, r);
+            text += c + 1 < count ? Separator : u"\r\n"_qs;
+        }
+    return text;
+}
+
+HRESULT TCellsetOP::TextValue(IProgressTaskCallback*, QString& Text) {
+    const Ref<ICellSet> cells = Cells();
+    if (!cells) return E_FAIL;
+    Text = CellsetText(cells.get(), u"\t"_qs);
+    return S_OK;
+}
+
+HRESULT TCellsetOP::CSVValue(IProgressTaskCallback*, QString& Text) {
+    const Ref<ICellSet> cells = Cells();
+    if (!cells) return E_FAIL;
+    Text = CellsetText(cells.get(), u","_qs);
+    return S_OK;
+}
+
+HRESULT TCellsetOP::HtmlValue(IProgressTaskCallback* Callback, QString& Text) {
+    const Ref<ICellSet> cells = Cells();
+    if (!cells) return E_FAIL;
+    Text = TTableHtmlMaker::Cellset_Html(cells.get(), Callback);
+    return S_OK;
+}
+
+HRESULT TCellsetOP::ExcelHtmlValue(IProgressTaskCallback* Callback, QString& Text) {
+    const Ref<ICellSet> cells = Cells();
+    if (!cells) return E_FAIL;
+    Text = TTableHtmlMaker::Cellset_ExcelHtml(cells.get(), Callback);
+    return S_OK;
+}
+
+HRESULT TCellsetOP::PrepairData(IProgressTaskCallback* Callback) {
+    const Ref<ICellSet> cells = Cells();
+    if (!cells) return E_FAIL;
+    try {
+        const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+        if (columns) columns->IniTCellColumns();
+        const int count = columns ? columns->Get_VisibleCount() : 0;
+        TProgressWorker worker;
+        worker.TaskName = cells->Caption();
+        worker.RuningTxt = u"读取"_qs;
+        worker.pTaskCB = Ref<IProgressTaskCallback>(Callback);
+        return worker.ForLoop(0, cells->Get_Elements()->Count() - 1, [&](int row) {
+            for (int c = 0; c < count; ++c) CellText(cells.get(), c, row);
+        });
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        return E_FAIL;
+    }
+}
+
+HRESULT TCellsetOP::CopyToClipboard() {
+    if (!Cells()) return E_FAIL;
+    SetClipboardCellset(Controller());
+    return S_OK;
 }
 
 } // namespace kv

@@ -68,11 +68,33 @@ using TCellsetFilterExecutor = std::function<HRESULT(IInterface* Controller, ICe
                                                      IProgressTaskCallback* Callback, Ref<IInterface>& Result)>;
 TCellsetFilterExecutor& CellsetFilterSlot();
 
-// The cellset functions of a list, through the list's own ICellSet (visible positions).
-// Sums and sorts that raise an Exception answer E_FAIL; the rows stay as far as they moved.
-class TCellsetOP : public TContainedObject, public virtual ICellsetFunc {
+// The text and CSV of a table: the visible captions, then every row, cells separated by
+// Separator and lines ended by CR LF. Values are written as their plain text, unquoted; a
+// masked cell ("***" on screen) is written "***", never its value; a cell whose read raises
+// shows the error's text.
+QString CellsetText(ICellSet* Cells, const QString& Separator);
+
+// The cellset functions and the outputs of a list, through the list's own ICellSet (visible
+// positions). Sums and sorts that raise an Exception answer E_FAIL; the rows stay as far as
+// they moved.
+class TCellsetOP : public TContainedObject,
+                   public virtual ICellsetFunc,
+                   public virtual ITextAble,
+                   public virtual ICSVAble,
+                   public virtual IHtmlAble,
+                   public virtual IExcelHtmlAble,
+                   public virtual ICopyToClipboardAAble {
 public:
     using TContainedObject::TContainedObject;
+
+    HRESULT TextValue(IProgressTaskCallback* Callback, QString& Text) override;
+    HRESULT CSVValue(IProgressTaskCallback* Callback, QString& Text) override;
+    HRESULT HtmlValue(IProgressTaskCallback* Callback, QString& Text) override;
+    HRESULT ExcelHtmlValue(IProgressTaskCallback* Callback, QString& Text) override;
+    HRESULT PrepairData(IProgressTaskCallback* Callback) override;
+    // The list on the clipboard in every format (CellsetClipboardData); 0, or E_FAIL
+    // without a cellset.
+    HRESULT CopyToClipboard() override;
 
     HRESULT Evaluate(int Reserved, int Column, Variant& Sum, IProgressTaskCallback* Callback) override;
     HRESULT EvaluateSortColumn(int Reserved, IProgressTaskCallback* Callback, Variant& Sum) override;

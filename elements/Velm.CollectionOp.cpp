@@ -1,6 +1,7 @@
 // Collection sums and word filter, list rows as a designable source, editable rows as a row set.
 #include "elements/Velm.CollectionOp.h"
 
+#include "core/Velm.HtmlMaker.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
 #include "core/Velm.Prog.h"
@@ -9,6 +10,8 @@
 #include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.DesignAbleCellset.h"
 #include "elements/Velm.Element.def.h"
+#include "elements/Velm.ListItemCollection.h"
+#include "elements/Velm.SelectedRange.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,6 +30,35 @@ Ref<IInterface> ItemAt(IInterfaceList* List, int Index) {
     return List && Index >= 0 && Index < List->Count() ? List->Get(Index) : Ref<IInterface>();
 }
 
+// The program's collection factory: the in-memory list of the kind over the detail rows.
+Ref<IInterface> NewCollectionOfKind(const TNewCollectionArgs& Args) {
+    switch (Args.Kind) {
+    case TCollectionKind::FilterViewByGridView: {
+        const Ref<TFilterViewByGridViewCollection> list =
+            NewListItemCollection<TFilterViewByGridViewCollection>(Args.Detail, Args.Columns);
+        list->FTitle = Args.Title.value_or(QString());
+        list->FilterStr = Args.FilterStr.value_or(QString());
+        list->FNavtiveElement = Ref<IInterface>(Args.NativeElement);
+        return Ref<IInterface>(static_cast<IViewElement*>(list.get()));
+    }
+    case TCollectionKind::FilterByCellView: {
+        const Ref<TFilterByCellViewCollection> list =
+            NewListItemCollection<TFilterByCellViewCollection>(Args.Detail, Args.Columns);
+        list->FTitle = Args.Title.value_or(QString());
+        list->FilterStr = Args.FilterStr.value_or(QString());
+        list->FNavtiveElement = Ref<IInterface>(Args.NativeElement);
+        return Ref<IInterface>(static_cast<IViewElement*>(list.get()));
+    }
+    case TCollectionKind::SelectedRange: {
+        const Ref<TSelectedRange> range = NewSelectedRange(Args.Detail, Args.Columns);
+        range->FilterStr = Args.FilterStr.value_or(QString());
+        range->FNavtiveElement = Ref<IInterface>(Args.NativeElement);
+        return Ref<IInterface>(static_cast<IViewElement*>(range.get()));
+    }
+    }
+    return {};
+}
+
 } // namespace
 
 void RegisterCellsetHelpers() {
@@ -34,10 +66,20 @@ void RegisterCellsetHelpers() {
     helperSlots.ListItemCollectionOp = SlotOf<TLIstItemCollectionOP>({IDesignAbleCellset::InterfaceIID});
     helperSlots.DesignAbleCellsetOP = SlotOf<TDesignAbleCellsetOP>(
         {ICellSet::InterfaceIID, ICellsetFunc::InterfaceIID, IColumnsAble::InterfaceIID});
-    helperSlots.CollectoinOp = SlotOf<TCollectoinOp>({ISumAble::InterfaceIID, IFilterAble::InterfaceIID});
+    helperSlots.CellsetOP = SlotOf<TCellsetOP>({ITextAble::InterfaceIID, ICSVAble::InterfaceIID,
+                                                IExcelHtmlAble::InterfaceIID, ICopyToClipboardAAble::InterfaceIID});
+    helperSlots.CollectoinOp =
+        SlotOf<TCollectoinOp>({ISumAble::InterfaceIID, IFilterAble::InterfaceIID, IHtmlAble::InterfaceIID});
+    CellsetFilterSlot() = ExecuteCellsetFilter;
+    ProgramSlots().NewCollection = NewCollectionOfKind;
 }
 
 // TCollectoinOp
+
+HRESULT TCollectoinOp::HtmlValue(IProgressTaskCallback* Callback, QString& Text) {
+    Text = TTableHtmlMaker::Collection_Html(Elements().get(), Callback);
+    return S_OK;
+}
 
 Ref<IInterfaceList> TCollectoinOp::Elements() {
     const Ref<ICollection> collection = Supports<ICollection>(Controller());

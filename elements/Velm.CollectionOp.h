@@ -11,13 +11,21 @@
 
 namespace kv {
 
-// Fills the collection helper slots of the list collections with the helpers of this unit
-// and the designable cellset (called once at start-up, and by tests).
+// Fills the collection helper slots of the list collections with the helpers of this unit,
+// the designable cellset and the cellset operations, the cellset filter with the filter
+// language, and the program's collection factory with the in-memory lists (called once at
+// start-up, and by tests).
 void RegisterCellsetHelpers();
 
-class TCollectoinOp : public TContainedObject, public virtual ISumAble, public virtual IFilterAble {
+class TCollectoinOp : public TContainedObject,
+                      public virtual ISumAble,
+                      public virtual IFilterAble,
+                      public virtual IHtmlAble {
 public:
     using TContainedObject::TContainedObject;
+
+    // The pages of the collection's documents (TTableHtmlMaker::Collection_Html).
+    HRESULT HtmlValue(IProgressTaskCallback* Callback, QString& Text) override;
 
     // The sum of the elements that have one.
     Currency GetSum() override;

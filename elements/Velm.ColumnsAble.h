@@ -81,6 +81,7 @@ public:
     int Get_SequenceCounmIndex(int VisibleIndex);
     // A header click on an absolute column.
     void SetSortIndex(int AbsoluteIndex);
+    void SetSortDirection(TUpDownDirection Value) { FSortDirection = Value; }
 
     // ISynchronizationAble: 0 loads the saved layout, 1 saves it.
     HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) override;

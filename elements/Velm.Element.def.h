@@ -138,14 +138,34 @@ public:
     // False for a store room the user has disabled.
     virtual bool IsEnabled() = 0;
 };
-class ICapitalAccountElement : public virtual IElement {
+class ICapitalAccountElement : public virtual IHrefElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{997EBAE8-0956-45B3-94EE-18212584BB3F}");
+    virtual QString Get_CapitalAccountName() = 0;
 };
-// The own company of the book.
+// The own company of the book: the texts of its company record, empty when not set.
 class IMyCompanyElement : public virtual IElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{BB7FABB7-3904-4805-82D7-15A417C47D7A}");
+    // What reads and writes the company.
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    virtual QString Get_CompanyName() = 0;
+    virtual QString Get_Phone() = 0;
+    virtual QString Get_Fax() = 0;
+    virtual QString Get_Address() = 0;
+    virtual QString Get_AD() = 0; // the advertising line
+    // The book's identity, made at the company's first save.
+    virtual TGUID Get_CompanyIID() = 0;
+    // The logo: the class name of its picture format and the picture as Base64 text.
+    virtual QString Get_ImgClassName() = 0;
+    virtual QString Get_ImgB64Data() = 0;
+};
+// An object that the user edits in its own dialog.
+class IEditable : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{4C5A1E37-9B0D-4F62-8E1A-6D2C7B39F0A4}");
+    // 0 saved, 1 the dialog ended without saving, E_FAIL after an error (shown to the user).
+    virtual HRESULT Edit() = 0;
 };
 class IWareFolder : public virtual IElement {
 public:

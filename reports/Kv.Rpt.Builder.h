@@ -8,6 +8,7 @@
 namespace kv {
 
 class IPeriodElement;
+class IStoreRoomElement;
 
 // A caller sets AccountBook and, where it wants a particular identity, UnqueIID (or calls
 // NewUnqueIID). Every operation answers a new object; null when the kind cannot be made in
@@ -20,6 +21,15 @@ struct TRptBuilder {
 
     // The year list of month closings of Year, with the builder's identity.
     Ref<IInterface> Build_YearPeriodList(int Year);
+    // The stock reports and lists, each with its class's identity.
+    Ref<IInterface> Build_RealtimeStoreWare();
+    Ref<IInterface> Build_RealTimeStoreRoomStoreWare(IStoreRoomElement* Room);
+    Ref<IInterface> Build_InitImport();
+    Ref<IInterface> Build_NegativeWare();
+    Ref<IInterface> Build_PeriodInventoryWareList(IPeriodElement* Period);
+    // The real-time receivable and payable lists, each with its fixed identity.
+    Ref<IInterface> Build_RealTimeReceiveAble();
+    Ref<IInterface> Build_RealTimePayAble();
     // The vouchers of one kind closed in Period, each with a fresh identity.
     Ref<IInterface> Build_PeriodInStoreRoomList(IPeriodElement* Period);
     Ref<IInterface> Build_PeriodOutStoreRoomList(IPeriodElement* Period);

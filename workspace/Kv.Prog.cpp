@@ -2,11 +2,16 @@
 #include "workspace/Kv.Prog.h"
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
+#include "basedata/B.CapitalAccount.h"
+#include "basedata/B.MyCompany.h"
+#include "basedata/B.StoreRoom.h"
 #include "core/KvProgConst.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "reports/Kv.FinancePeriod.h"
+#include "reports/Rpt.ReceivePayAble.h"
+#include "reports/Rpt.Storeage.h"
 #include "workspace/Kv.AccountBook.h"
 #include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
@@ -115,6 +120,11 @@ void InitKvProgram() {
     RegisterColumnDesignDialog();
     RegisterDateRangeCollections();
     RegisterFinancePeriods();
+    RegisterStoreRoomKind();
+    RegisterCapitalAccountKind();
+    RegisterMyCompany();
+    RegisterStockReports();
+    RegisterReceivePayAbleReports();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

@@ -116,6 +116,12 @@ TEST_F(TManagerTest, PathsReachVouchersOnceAndTheListsOfTheIndexPage) {
         ASSERT_TRUE(found);
         EXPECT_EQ(found->IID(), list);
     }
+    // The faces through which the window, the task panel and the search reach it.
+    IInterface* const asked = static_cast<ISyntax*>(Manager.get());
+    EXPECT_TRUE(Supports<IViewElement>(asked) && Supports<IHtmlAble>(asked) && Supports<INewable>(asked) &&
+                Supports<IVSearchAble>(asked) && Supports<IContextMenuAble>(asked) &&
+                Supports<ICollection>(asked) && Supports<ISynchronizationAble>(asked) &&
+                Supports<IHrefElement>(asked));
     EXPECT_EQ(Manager->TypeName(), u"管理器"_qs);
     EXPECT_EQ(Manager->Get_NewCaption(), u"入库单"_qs);
 }

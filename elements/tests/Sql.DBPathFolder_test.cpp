@@ -3,6 +3,7 @@
 // sort and sums, the import of prepared rows, paths and menus.
 #include "elements/Orvane.DbFolder.h"
 #include "elements/Sql.DbPathBaseElement.h"
+#include "elements/Velm.CellsetFilter.h"
 #include "elements/tests/TestBook.h"
 
 #include "accountbook/tests/TestRights.h"
@@ -10,6 +11,7 @@
 #include "core/tests/RecordingTaskCB.h"
 #include "core/tests/TestApp.h"
 #include "core/uCommClass.h"
+#include "core/velm.ECS.h"
 
 #include <QAction>
 #include <QThread>
@@ -367,11 +369,16 @@ TEST_F(TFolderTest, SortAndSumOverTheShownRows) {
     double sum = 0;
     EXPECT_FALSE(root->SumColumn(1, sum, nullptr));
     EXPECT_DOUBLE_EQ(sum, 7.5);
-    CellValueFilterSlot() = [](IInterface*, const Variant& Cell, uint32_t) {
-        return Cell.IsNumeric() && Cell.ToDouble() > 2;
-    };
-    EXPECT_EQ(Captions(root->FilterByCellValue(1, nullptr, nullptr).get()), (QStringList{u"b"_qs, u"a"_qs}));
-    CellValueFilterSlot() = nullptr;
+    TCellsetFilterData filter;
+    filter.ColumnIndex = 1;
+    ParseCellsetFilter(u">2"_qs, ecsNumber, filter);
+    EXPECT_EQ(Captions(root->FilterByCellValue(filter, nullptr).get()), (QStringList{u"b"_qs, u"a"_qs}));
+    // As a list: its rows, its condition and the folder it came from.
+    const Ref<ICollection> found = Supports<ICollection>(root->FilterCollection(filter, nullptr, nullptr));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(Captions(found->Get_Elements().get()), (QStringList{u"b"_qs, u"a"_qs}));
+    EXPECT_EQ(found->Hint(), u">2"_qs);
+    EXPECT_EQ(found->Caption(), root->Caption() + u"(筛选)"_qs);
 
     struct {
         bool Descending;

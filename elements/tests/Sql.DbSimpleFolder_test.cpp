@@ -99,8 +99,10 @@ TEST(TDbCatalogManager, IndexPageEscapesTheTextsOfItsEntries) {
             Pad34 +
             u"<td class=\"th\" colspan=\"2\"><font size=+2> &lt;b&gt;单&lt;/b&gt;</Font></td>    </TR> <TR>"_qs +
             row + u"</TABLE>"_qs);
+    QString table;
+    EXPECT_EQ(catalog->HtmlValue(nullptr, table), S_OK);
     EXPECT_EQ(
-        catalog->HtmlValue(nullptr),
+        table,
         u"<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" bordercolor=\"#111111\" width=\"90%\"><TR>"_qs +
             row + u"</table>"_qs);
     EXPECT_EQ(catalog->ViewBy(), 0);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "core/SysUtils.h"
+#include "core/Velm.Prog.h"
 #include "core/uBaseClass.h"
 #include "core/velm.ECS.h"
 #include "elements/Sql.DbListItemCollection.h"
+#include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.CollectionOp.h"
 
 #include <QStringList>
@@ -53,6 +55,7 @@ public:
 class TCellList : public TRecentElementList, public virtual IColumnUniqueElement {
 public:
     explicit TCellList(QString key = u"TestCellList"_qs) : Key(std::move(key)) {}
+    int ViewBy() override { return 1; } // shown in the cell view
     QString Get_ColumnUniqueString() override { return Key; }
     TGUID IID() override { return TRecentElementList::IID(); }
     void AddRow(const Ref<IInterface>& row) { GetElements()->Add(row); }
@@ -62,7 +65,11 @@ public:
 // The helpers in the slots for one scope.
 struct TCellsetHelpersScope {
     TCellsetHelpersScope() { RegisterCellsetHelpers(); }
-    ~TCellsetHelpersScope() { CollectionHelperSlots() = TCollectionHelperSlots(); }
+    ~TCellsetHelpersScope() {
+        CollectionHelperSlots() = TCollectionHelperSlots();
+        CellsetFilterSlot() = nullptr;
+        ProgramSlots().NewCollection = nullptr;
+    }
 };
 
 // A list of rows of the given values.

@@ -6,6 +6,10 @@
 #include "reports/Kv.Event.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Period.YMList.h"
+#include "reports/Rpt.InventoryList.Period.h"
+#include "reports/Rpt.PayAbleList.RealTime.h"
+#include "reports/Rpt.ReceiveAbleList.RealTime.h"
+#include "reports/Rpt.Storeage.h"
 #include "reports/tests/TestPeriods.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +38,39 @@ TEST(TRptBuilder, YearListTakesTheBuildersIdentityAndBook) {
 
     const Ref<IInterface> unbound = TRptBuilder{}.Build_YearPeriodList(2015);
     EXPECT_FALSE(AsYearList(unbound)->HasAccountBook());
+}
+
+TEST(TRptBuilder, StockAndBalanceListsKeepTheirClassIdentityAndTakeTheBook) {
+    TPeriodBook b;
+    TScriptedUIService ui;
+    ASSERT_EQ(TKvEvent{b.Book}.DoMonthSettle(2015, 1, EncodeDate(2015, 1, 31)), 0);
+    const Ref<IPeriodElement> period = Get_CurrentPeriodElement(b.Book.get());
+    TRptBuilder builder{{}, b.Book};
+    builder.NewUnqueIID();
+    const struct {
+        const char* Name;
+        Ref<IInterface> Made;
+        TGUID IID;
+    } cases[] = {
+        {"real-time stock", builder.Build_RealtimeStoreWare(), TRealtimeStoreWare::ClassIID},
+        {"store-room stock", builder.Build_RealTimeStoreRoomStoreWare(nullptr), TRealTimeStoreRoomStoreWare::ClassIID},
+        {"opening stock", builder.Build_InitImport(), TInitImportCollection::ClassIID},
+        {"negative stock", builder.Build_NegativeWare(), TNegativeWareCollection::ClassIID},
+        {"period stock counts", builder.Build_PeriodInventoryWareList(period.get()), GUID_NULL},
+        {"receivables", builder.Build_RealTimeReceiveAble(), TRealTimeReceiveAble::ClassIID},
+        {"payables", builder.Build_RealTimePayAble(), TRealTimePayAble::ClassIID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Made);
+        EXPECT_EQ(Supports<IUniqueObject>(c.Made)->IID(), c.IID);
+        EXPECT_EQ(Supports<IAccountBookSyntax>(c.Made)->Get_AccountBook().get(),
+                  static_cast<ISqlAccountBookElement*>(b.Book.get()));
+    }
+    // The period's stock counts read that period.
+    auto* counts = dynamic_cast<TPeriodInventoryWareList*>(cases[4].Made.get());
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->PeriodELement.get(), period.get());
 }
 
 TEST(TRptBuilder, PeriodVoucherListsNeedTheirKindInTheProductsBook) {

@@ -1,8 +1,8 @@
 // The product's account book on a real book file, logged in through the program's driver: the
 // top elements of every registered kind resolve by path, a user without a right loses the
 // guarded ones, lookups answer the same object until the next login and nothing for a kind
-// without manager, the default provider, the settled periods, the store-room combo, ware
-// lines by kind and the search kinds.
+// without manager, the default provider, the settled periods, the store-room combo, the
+// base-data kinds of the program, ware lines by kind and the search kinds.
 #include "workspace/Kv.AccountBook.h"
 
 #include "accountbook/tests/TestRights.h"
@@ -487,4 +487,39 @@ TEST(TKv13AccountBookElement, MonthClosingsAreReachedThroughTheBooksPathsAndPeri
     EXPECT_EQ(january->Values(3).ToString(), u"反结"_qs);
 
     EXPECT_TRUE(dynamic_cast<TYearPeriodList*>(scope.Book->Build_YearPeriodList(2016).get()));
+
+TEST(TKv13AccountBookElement, TheBaseDataKindsOfTheProgramAnswerFromTheBook) {
+    TProductScope product;
+    TScriptedUIService ui;
+    TypePassword(ui, QString());
+    QString reason;
+    Ref<IAccountBookInfoElement> info =
+        product.Driver()->OpenUNC(u"JET4:"_qs + product.BookFile, nullptr, reason);
+    Ref<ISqlAccountBookElement> opened;
+    Ref<IAccountElement> admin;
+    QString user;
+    product.Driver()->Login(info, opened, admin, user);
+    Ref<TKv13AccountBookElement> book(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+    ASSERT_TRUE(book);
+    book->Login(admin.get(), nullptr);
+
+    // The login made the company from the book's company row.
+    Ref<IMyCompanyElement> company = book->Get_MyCompanyElement();
+    ASSERT_TRUE(company);
+    EXPECT_EQ(company->Get_CompanyName(), PlaceholderCompanyName());
+    EXPECT_EQ(company->Get_CompanyIID(), info->Get_AccountBookIID());
+
+    // The built-in store room and cash account, by lookup and by path.
+    Ref<IStoreRoomElement> room = book->GetStoreRoomElement(BuiltInStoreRoomIID);
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->Caption(), u"默认库房"_qs);
+    EXPECT_EQ(book->Get_StoreRooms()->Count(), 1);
+    EXPECT_TRUE(SameUniqueObject(
+        book->QuerySyntaxObject(Format(u"%s.items[%s]", {KvStoreRoomsIID.ToString(), BuiltInStoreRoomIID.ToString()}))
+            .get(),
+        room.get()));
+    Ref<ICapitalAccountElement> cash = book->GetCapitalAccountElement(CashCapitalAccountIID);
+    ASSERT_TRUE(cash);
+    EXPECT_EQ(cash->Get_CapitalAccountName(), u"现金"_qs);
+    book->Logout();
 }

@@ -1,0 +1,201 @@
+// Store rooms on a real book: the list in its saved order and the order command's round trip
+// and refusal, a room entered and edited through the dialogs as a user does, the path lookups,
+// the list row's styles and the delete guard of a room with stock rows.
+#include "basedata/B.StoreRoom.h"
+#include "basedata/tests/TestBaseData.h"
+
+#include "accountbook/AccountBookSchema.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+namespace kv::test {
+namespace {
+
+// Inserts a room created at the given time with Frequency 0; answers its GUID.
+TGUID AddRoom(TBaseDataBook& B, const QString& Name, const QString& Created, int Status = 0) {
+    const TGUID iid = CreateRandomGUID();
+    B.Run(Format(
+        u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+        u"StoreRoomName,SerialCode) values (%s,%s,%d,'',0,0,#%s#,#%s#,%s,'');",
+        {G(iid), G(GUID_NULL), Status, Created, Created, S(Name)}));
+    return iid;
+}
+
+Ref<TAllStoreRoom> NewList(TBaseDataBook& B) {
+    Ref<TAllStoreRoom> list = MakeRef<TAllStoreRoom>();
+    list->Set_AccountBook(&B.Book);
+    return list;
+}
+
+QStringList Names(TAllStoreRoom& List) {
+    QStringList names;
+    for (int i = 0; i < List.Get_StoreRoomCount(); ++i)
+        names << List.Get_StoreRoom(i)->Caption();
+    return names;
+}
+
+// Runs the list's menu item of that caption, as a click in the cell view's menu.
+void RunMenuItem(TAllStoreRoom& List, const QString& Caption) {
+    QList<QAction*> items;
+    List.InitContextMenu(items, ICellView::InterfaceIID);
+    QAction* chosen = nullptr;
+    for (QAction* item : items)
+        if (item->text() == Caption) chosen = item;
+    ASSERT_TRUE(chosen) << Caption.toStdString();
+    chosen->trigger();
+    qDeleteAll(items);
+}
+
+TEST(StoreRoomList, ReadsInCreationOrderAndKeepsTheOrderTheUserSaved) {
+    TBaseDataBook b;
+    b.Run(u"delete from EStoreRoom;"_qs);
+    AddRoom(b, u"一号库"_qs, u"2020-01-01 08:00:00"_qs);
+    AddRoom(b, u"二号库"_qs, u"2020-01-02 08:00:00"_qs);
+    AddRoom(b, u"三号库"_qs, u"2020-01-03 08:00:00"_qs);
+    Ref<TAllStoreRoom> list = NewList(b);
+    ASSERT_EQ(Names(*list), (QStringList{u"一号库"_qs, u"二号库"_qs, u"三号库"_qs}));
+
+    // The user sorts the list by name, descending, which shows the second on top; then saves.
+    const Ref<ICellSet> cells = Supports<ICellSet>(static_cast<ICollection*>(list.get()));
+    ASSERT_TRUE(cells);
+    ASSERT_EQ(cells->GetFunc()->Sort({1}, true, nullptr), S_OK);
+    ASSERT_EQ(Supports<IElement>(cells->Get_Elements()->Get(0))->Caption(), u"二号库"_qs);
+    TScriptedUIService ui;
+    RunMenuItem(*list, u"保存当前目录顺序(&Q)"_qs);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Info).isEmpty());
+    EXPECT_EQ(b.Value(u"select Frequency from EStoreRoom where StoreRoomName='二号库';"_qs).ToInt(), 3);
+    EXPECT_EQ(b.Value(u"select Frequency from EStoreRoom where StoreRoomName='三号库';"_qs).ToInt(), 2);
+
+    const QStringList shown{u"二号库"_qs, u"三号库"_qs, u"一号库"_qs};
+    EXPECT_EQ(b.Value(u"select Frequency from EStoreRoom where StoreRoomName='一号库';"_qs).ToInt(), 1);
+    EXPECT_EQ(Names(*list), shown);
+    EXPECT_EQ(Names(*NewList(b)), shown);
+}
+
+TEST(StoreRoomList, OrderWithoutTheDeleteRightIsRefusedAndWritesNothing) {
+    TBaseDataBook b(AllBeRights & ~(1 << 3));
+    Ref<TAllStoreRoom> list = NewList(b);
+    ASSERT_EQ(list->Get_StoreRoomCount(), 1);
+    TScriptedUIService ui;
+    RunMenuItem(*list, u"保存当前目录顺序(&Q)"_qs);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text, u"设置数据默认顺序"_qs);
+    EXPECT_EQ(b.Value(u"select Frequency from EStoreRoom;"_qs).ToInt(), 0);
+}
+
+TEST(StoreRoomList, FindsRoomsByPathAndIndexOnly) {
+    TBaseDataBook b;
+    const TGUID disabled = AddRoom(b, u"停用库"_qs, u"2020-01-01 08:00:00"_qs, BeStatusDisabled);
+    Ref<TAllStoreRoom> list = NewList(b);
+    // Not read yet: the room comes from the book.
+    Ref<IStoreRoomElement> found =
+        Supports<IStoreRoomElement>(list->GetAttrbute(Format(u"Items[%s]", {disabled.ToString()})));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Caption(), u"停用库"_qs);
+    EXPECT_FALSE(found->IsEnabled());
+    for (const QString& part : {Format(u"items[%s]", {CreateRandomGUID().ToString()}), u"items[不是GUID]"_qs,
+                                Format(u"folders[%s]", {disabled.ToString()}), QString()})
+        EXPECT_FALSE(list->GetAttrbute(part)) << part.toStdString();
+
+    ASSERT_EQ(list->Get_StoreRoomCount(), 2); // the built-in room and the disabled one
+    EXPECT_FALSE(list->Get_StoreRoom(-1));
+    EXPECT_FALSE(list->Get_StoreRoom(2));
+    // The disabled room was made first: it lists first, greyed.
+    auto* row = dynamic_cast<TAdvStoreRoomElement*>(list->Get_StoreRoom(0).get());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Caption(), u"停用库"_qs);
+    EXPECT_EQ(row->ColumnStyle(1), 0x10200000u);
+    EXPECT_EQ(row->ColumnStyle(10), 0x80200000u);
+    auto* builtIn = dynamic_cast<TAdvStoreRoomElement*>(list->Get_StoreRoom(1).get());
+    EXPECT_EQ(builtIn->ColumnStyle(1), 0x10000000u);
+    EXPECT_EQ(builtIn->Values(0).ToString(), u"0001"_qs);
+}
+
+TEST(StoreRoomList, RoomAnswersItsStockThroughTheReportsSlot) {
+    TBaseDataBook b;
+    Ref<TAllStoreRoom> list = NewList(b);
+    Ref<IStoreRoomElement> room = list->Get_StoreRoom(0);
+    auto* syntax = dynamic_cast<ISyntax*>(room.get());
+    ASSERT_TRUE(syntax);
+    EXPECT_FALSE(syntax->GetAttrbute(u"storage"_qs)); // no reports: nothing, no error
+    Ref<IInterface> stock = MakeRef<TInterfaceList>();
+    IStoreRoomElement* asked = nullptr;
+    StoreRoomSlots().NewRealTimeStock = [&](IStoreRoomElement* Room) {
+        asked = Room;
+        return stock;
+    };
+    EXPECT_EQ(syntax->GetAttrbute(u"RealStorage"_qs).get(), stock.get());
+    EXPECT_EQ(asked, room.get());
+    EXPECT_FALSE(syntax->GetAttrbute(u"items"_qs));
+
+    // The bar: the room's name, then the stock link that the same slot follows.
+    Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    ASSERT_EQ(dynamic_cast<IViewElement2*>(room.get())->Init_NavBars(bar.get()), 1);
+    ASSERT_GE(bar->Count(), 1);
+    EXPECT_EQ(Supports<IElement>(bar->Get(0))->Caption(), u"默认库房"_qs);
+    StoreRoomSlots() = {};
+}
+
+TEST(StoreRoomEditing, NewRoomsAreEnteredAndEditedThroughTheDialogs) {
+    TBaseDataBook b;
+    Ref<TAllStoreRoom> list = NewList(b);
+    ASSERT_EQ(list->Get_StoreRoomCount(), 1);
+
+    TScriptedUIService ui;
+    // An empty name is refused at the name field; the dialog stays open for the name.
+    ui.AnswerDialog([](QDialog& d) {
+        TypeInto(d, u"ESerialCode"_qs, u"K02"_qs);
+        ClickOK(d);
+        ASSERT_TRUE(d.isVisible());
+        TypeInto(d, u"EStoreRoomName"_qs, u"东区仓库"_qs);
+        TypeInto(d, u"EPhone"_qs, u"0571-1234"_qs);
+        ClickOK(d);
+    });
+    QList<QAction*> items;
+    list->InitContextMenu(items, ICellView::InterfaceIID);
+    ASSERT_GE(items.size(), 5);
+    EXPECT_EQ(items[1]->text(), u"新建 库房 (&N)"_qs);
+    EXPECT_EQ(items.last()->text(), u"保存当前目录顺序(&Q)"_qs);
+    qDeleteAll(items);
+    RunMenuItem(*list, u"新建 库房 (&N)"_qs);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Balloon).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[0].Caption, u"必录项"_qs);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[0].Text, u"不能为空"_qs);
+
+    ASSERT_EQ(list->GetElements()->Count(), 2);
+    auto* room = dynamic_cast<TStoreRoomElement*>(list->GetElements()->Get(1).get());
+    ASSERT_TRUE(room);
+    EXPECT_EQ(b.Value(Format(u"select Phone from EStoreRoom where IID=%s;", {G(room->IID())})).ToString(),
+              u"0571-1234"_qs);
+    EXPECT_EQ(room->Detail.SerialCode, u"K02"_qs);
+
+    ui.AnswerDialog(TypeAndOK({{u"EStoreRoomName"_qs, u"东区<仓库>"_qs}, {u"EAddress"_qs, u"杭州"_qs}}));
+    ASSERT_EQ(room->Edit(), S_OK);
+    EXPECT_EQ(
+        b.Value(Format(u"select StoreRoomName from EStoreRoom where IID=%s;", {G(room->IID())})).ToString(),
+        u"东区<仓库>"_qs);
+    EXPECT_EQ(room->Get_OrganName(), u"东区<仓库>"_qs);
+    // The page shows the name as text, never as markup.
+    EXPECT_TRUE(room->Content().contains(u"东区&lt;仓库&gt;"_qs));
+    EXPECT_TRUE(room->Content().contains(u"杭州"_qs));
+}
+
+TEST(StoreRoomEditing, RoomWithStockRowsCannotBeDeleted) {
+    TBaseDataBook b;
+    Ref<TAllStoreRoom> list = NewList(b);
+    auto* room = dynamic_cast<TStoreRoomElement*>(list->Get_StoreRoom(0).get());
+    ASSERT_TRUE(room);
+    b.Run(Format(u"update EStoreRoom set Internal=0;"_qs, {}));
+    room->Refresh();
+    EXPECT_FALSE(room->QueryIsReferenced());
+    b.Run(Format(u"insert into RWareIn(IID,StoreRoomIID,Amount,PerPrice) values (%s,%s,1,1);",
+                 {G(CreateRandomGUID()), G(BuiltInStoreRoomIID)}));
+    TScriptedUIService ui;
+    EXPECT_EQ(room->Delete(true), E_FAIL);
+    EXPECT_EQ(b.Value(u"select Count(1) from EStoreRoom;"_qs).ToInt(), 1);
+}
+
+} // namespace
+} // namespace kv::test

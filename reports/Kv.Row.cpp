@@ -1,0 +1,103 @@
+// Ware rows: the ware lookup, the memoised prices, the stock row's caption and menu.
+#include "reports/Kv.Row.h"
+
+#include "core/SysUtils.h"
+#include "core/velm.HoldMenu.h"
+#include "elements/Sql.DbAtomBeElement.h"
+
+namespace kv {
+
+TRptBuilderSlots& RptBuilderSlots() {
+    static TRptBuilderSlots Slots;
+    return Slots;
+}
+
+Ref<IKvAccountBookElement> TWareRow::KvBook() {
+    return Supports<IKvAccountBookElement>(Get_AccountBook());
+}
+
+Ref<IWareElement> TWareRow::WareElement() {
+    const TGUID iid = Get_RowWareIID();
+    if (FWareElement && FWareElement->IID() == iid) return FWareElement;
+    // A missing ware is asked again only when the row's ware changes.
+    if (!FWareElement && FWareLookedUp && FLookedUpIID == iid) return {};
+    FWareLookedUp = true;
+    FLookedUpIID = iid;
+    const Ref<IKvAccountBookElement> book = KvBook();
+    FWareElement = book ? book->GetWareElement(iid) : Ref<IWareElement>();
+    return FWareElement;
+}
+
+Ref<IStockWareElement> TWareRow::StockWare() {
+    return Supports<IStockWareElement>(WareElement());
+}
+
+QString TWareRow::ApplyFor() {
+    const Ref<IWareElement> ware = WareElement();
+    return ware ? ware->Get_ApplyFor() : QString();
+}
+
+QString TWareRow::Wareunit() {
+    const Ref<IWareElement> ware = WareElement();
+    return ware ? ware->Get_unitName() : QString();
+}
+
+Currency TWareRow::Query_WareElemetInLastPrice() {
+    if (!FLastPriceRead) {
+        FLastPriceRead = true;
+        if (const Ref<IStockWareElement> ware = StockWare()) FLastPrice = ware->Query_InLastPrice();
+    }
+    return FLastPrice;
+}
+
+Currency TWareRow::Query_WareElemetInPerPrice() {
+    if (!FPerPriceRead) {
+        FPerPriceRead = true;
+        if (const Ref<IWareElement> ware = WareElement()) FPerPrice = ware->Query_MoveInperPrice();
+    }
+    return FPerPrice;
+}
+
+uint32_t TWareRow::Greyed(uint32_t Style) {
+    const Ref<IStockWareElement> ware = StockWare();
+    return ware && ware->Get_Hided() ? Style | rptstyle::Grey : Style;
+}
+
+void TStoreWareRow::Set_Value(int Index, const Variant& Value) {
+    if (Value.IsNull()) return;
+    switch (Index) {
+    case 0: Detail.WareIID = Value.ToGUID(); break;
+    case 1: Detail.Number = Value.ToCurrency(); break;
+    default: break;
+    }
+}
+
+QString TStoreWareRow::Caption() {
+    const Ref<IWareElement> ware = WareElement();
+    return ware ? Format(u"%s %s", {ware->Get_WareName(), ware->Get_SerialCode()}) : QString();
+}
+
+HRESULT TStoreWareRow::InitContextMenu(QList<QAction*>& Items, const TGUID&) {
+    const Ref<IStockWareElement> ware = StockWare();
+    if (!ware) return 1;
+    Items.append(TMenuMaker{u"设置仓位(&L)"_qs, [ware](QObject*) { ware->AbjusetStockPostion(); }}.Build());
+    Items.append(TMenuMaker{u"调整库存数量(&A)"_qs, [ware](QObject*) { ware->Inventory(); }}.Build());
+    return 0;
+}
+
+double TStoreWareRow::AnalysisValue(int Index) {
+    const Ref<IWareElement> ware = WareElement();
+    switch (Index) {
+    case 0: return Detail.Number.ToDouble();
+    case 1: return ware ? (Query_WareElemetInPerPrice() * Detail.Number).ToDouble() : 0;
+    case 2: return ware ? (ware->Get_OutStandPrice() * Detail.Number).ToDouble() : 0;
+    default: return 0;
+    }
+}
+
+QString TStoreWareRow::FolderPathKey() {
+    const Ref<IInFolderElement> folder = Supports<IInFolderElement>(WareElement());
+    return folder ? folder->Get_FolderPath() : QString();
+}
+
+} // namespace kv
