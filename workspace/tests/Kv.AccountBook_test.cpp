@@ -487,6 +487,7 @@ TEST(TKv13AccountBookElement, MonthClosingsAreReachedThroughTheBooksPathsAndPeri
     EXPECT_EQ(january->Values(3).ToString(), u"反结"_qs);
 
     EXPECT_TRUE(dynamic_cast<TYearPeriodList*>(scope.Book->Build_YearPeriodList(2016).get()));
+}
 
 TEST(TKv13AccountBookElement, TheBaseDataKindsOfTheProgramAnswerFromTheBook) {
     TProductScope product;
