@@ -29,15 +29,6 @@ QString EmptyNumberText() {
     return NotEmptyText(u"单据编号"_qs) + u"\r\n点击 单据编号>> 标签按钮可自动生成编号。"_qs;
 }
 
-void PartnerHoldValues(QStringList& Captions, int32_t& Mask) {
-    Captions = QStringList{u"自动编号"_qs};
-    Mask = 1;
-}
-
-void AttachFrame(QWidget* Frame, QWidget* Parent) {
-    if (Frame && Parent) ShowOnlyChild(Parent, Frame);
-}
-
 void DetachFrame(QWidget* Frame) {
     if (Frame) Frame->setParent(nullptr);
 }

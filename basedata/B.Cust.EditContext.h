@@ -5,6 +5,7 @@
 #pragma once
 
 #include "basedata/B.Cust.Frm.h"
+#include "basedata/B.EditFrame.h"
 
 #include "core/Interface.h"
 #include "core/uBaseClass.h"
@@ -59,7 +60,6 @@ protected:
 };
 
 // The single hold option "自动编号", checked.
-void PartnerHoldValues(QStringList& Captions, int32_t& Mask);
 
 class TCustEditContext : public TPartnerEditContext<TFrmCust, TCustElement> {
 public:
@@ -76,11 +76,10 @@ protected:
 
 class TCustAppendContext : public TCustEditContext, public virtual IObjAppendContext {
 public:
-    void Init_HoldValues(QStringList& Captions, int32_t& Mask) override { PartnerHoldValues(Captions, Mask); }
+    void Init_HoldValues(QStringList& Captions, int32_t& Mask) override { AutoSNHoldValues(Captions, Mask); }
 };
 
-// Places the frame as the only child of the parent; removes it from its parent.
-void AttachFrame(QWidget* Frame, QWidget* Parent);
+// Takes the frame out of its parent.
 void DetachFrame(QWidget* Frame);
 
 template <class F, class E> bool TPartnerEditContext<F, E>::AttachUI(QWidget* Parent) {

@@ -22,7 +22,7 @@ protected:
 // Its hold option "自动编号" changes nothing for link men.
 class TLinkManAppendContext : public TLinkManEditContext, public virtual IObjAppendContext {
 public:
-    void Init_HoldValues(QStringList& Captions, int32_t& Mask) override { PartnerHoldValues(Captions, Mask); }
+    void Init_HoldValues(QStringList& Captions, int32_t& Mask) override { AutoSNHoldValues(Captions, Mask); }
 };
 
 } // namespace kv

@@ -23,7 +23,7 @@ protected:
 // Its hold option "自动编号" changes nothing: a new provider gets no number.
 class TProviderAppendContext : public TProviderEditContext, public virtual IObjAppendContext {
 public:
-    void Init_HoldValues(QStringList& Captions, int32_t& Mask) override { PartnerHoldValues(Captions, Mask); }
+    void Init_HoldValues(QStringList& Captions, int32_t& Mask) override { AutoSNHoldValues(Captions, Mask); }
 };
 
 } // namespace kv
