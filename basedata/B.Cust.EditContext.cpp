@@ -34,7 +34,7 @@ void PartnerHoldValues(QStringList& Captions, int32_t& Mask) {
     Mask = 1;
 }
 
-void AttachFrame(QWidget* Frame, QWidget* Parent) {
+void AttachPartnerFrame(QWidget* Frame, QWidget* Parent) {
     if (Frame && Parent) ShowOnlyChild(Parent, Frame);
 }
 

@@ -80,11 +80,11 @@ public:
 };
 
 // Places the frame as the only child of the parent; removes it from its parent.
-void AttachFrame(QWidget* Frame, QWidget* Parent);
+void AttachPartnerFrame(QWidget* Frame, QWidget* Parent);
 void DetachFrame(QWidget* Frame);
 
 template <class F, class E> bool TPartnerEditContext<F, E>::AttachUI(QWidget* Parent) {
-    AttachFrame(Frm.get(), Parent);
+    AttachPartnerFrame(Frm.get(), Parent);
     return true;
 }
 
