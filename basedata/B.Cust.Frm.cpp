@@ -1,9 +1,12 @@
 // The customer frame's controls and its number button.
 #include "basedata/B.Cust.Frm.h"
 
+#include "basedata/Orvane.BaseSNRule.Fm.h"
+
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/uIntEdit.h"
 #include "core/UIService.h"
+#include "core/Velm.Prog.h"
 #include "elements/Sql.Voucher.Func.h"
 
 #include <QAction>
@@ -14,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -34,6 +38,31 @@ QLineEdit* NewFrameEdit(QWidget* Parent, int MaxLength) {
     auto* edit = new QLineEdit(Parent);
     edit->setMaxLength(MaxLength);
     return edit;
+}
+
+QToolButton* NewSNRuleButton(QWidget* Parent) {
+    auto* button = new QToolButton(Parent);
+    button->setObjectName(u"btnRule"_qs);
+    button->setText(u"︾"_qs);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QString NextRuledSN(TDbBaseElementFunc Numbers, const QString& ClassName) {
+    QString prefix;
+    int style = 0;
+    return GetProgram()->Get_Option()->GetAutoSNRule(ClassName, prefix, style) ? Numbers.CreateSN(prefix, style)
+                                                                              : Numbers.CreateNumberSN();
+}
+
+void PopupSNRuleMenu(QMenu* Menu, QToolButton* Button, const Ref<ISqlAccountBookElement>& Book,
+                     const QString& ClassName) {
+    Menu->clear();
+    Menu->addSeparator();
+    QAction* rule = Menu->addAction(u"编号自动生成规则"_qs);
+    QObject::connect(rule, &QAction::triggered, Menu,
+                     Guarded([Book, ClassName] { TOVEventBuilder{Book}.EditAutoSNRule(ClassName); }));
+    UIService().PopupMenu(*Menu, Button->mapToGlobal(QPoint(0, Button->height())));
 }
 
 namespace {
@@ -60,9 +89,15 @@ TFrmCust::TFrmCust(QWidget* Parent) : QWidget(Parent) {
     EInitReceiveAble = new TMoneyEdit(this);
     EInitReceiveAble->SetShowMoneyUnit(true);
 
+    btnRule = NewSNRuleButton(this);
+    PpmHold = new QMenu(this);
+    connect(btnRule, &QToolButton::clicked, this,
+            Guarded([this] { PopupSNRuleMenu(PpmHold, btnRule, AccountBook, u"TCustElement"_qs); }));
+
     auto* top = new QHBoxLayout;
     top->addWidget(LCustSN);
     top->addWidget(ESerialCode, 1);
+    top->addWidget(btnRule);
     top->addSpacing(16);
     top->addWidget(new QLabel(u"期初应收"_qs, this));
     top->addWidget(EInitReceiveAble, 1);
@@ -135,7 +170,7 @@ TFrmCust::TFrmCust(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TFrmCust::SetSN() {
-    ESerialCode->setText(TDbBaseElementFunc{u"SerialCode"_qs, u"ECust"_qs, BackBuff.DataConn}.CreateNumberSN());
+    ESerialCode->setText(NextRuledSN({u"SerialCode"_qs, u"ECust"_qs, BackBuff.DataConn}, u"TCustElement"_qs));
 }
 
 } // namespace kv

@@ -12,6 +12,10 @@
 
 namespace kv {
 
+// The catalog of the partners' receivable and payable reports: its IID, under which the book
+// registers it, is the path of its lists.
+inline constexpr TGUID KvReceivePayAbleManagerIID = TGUID::FromLiteral("{913857D6-C1DF-48CF-B657-28C5D2852135}");
+
 // Organisation kinds of stock rows, partners and link men.
 inline constexpr int OrganTypeCust = 0;
 inline constexpr int OrganTypeProvider = 2;

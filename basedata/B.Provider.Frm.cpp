@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,8 +30,15 @@ TFrmProvider::TFrmProvider(QWidget* Parent) : QWidget(Parent) {
     LCustSN = NewFlatActionButton(AcSetSN, this);
 
     auto* grid = new QGridLayout;
+    btnRule = NewSNRuleButton(this);
+    PpmHold = new QMenu(this);
+    connect(btnRule, &QToolButton::clicked, this,
+            Guarded([this] { PopupSNRuleMenu(PpmHold, btnRule, AccountBook, u"TProviderElement"_qs); }));
     grid->addWidget(LCustSN, 0, 0);
-    grid->addWidget(ESerialCode = NewFrameEdit(this), 0, 1);
+    auto* number = new QHBoxLayout;
+    number->addWidget(ESerialCode = NewFrameEdit(this), 1);
+    number->addWidget(btnRule);
+    grid->addLayout(number, 0, 1);
     auto cell = [&](int Row, int Col, const QString& Label, QWidget* Control) {
         grid->addWidget(new QLabel(Label, this), Row, Col * 2);
         grid->addWidget(Control, Row, Col * 2 + 1);
@@ -74,7 +82,7 @@ TFrmProvider::TFrmProvider(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TFrmProvider::SetSN() {
-    ESerialCode->setText(TDbBaseElementFunc{u"SerialCode"_qs, u"EProvider"_qs, BackBuff.DataConn}.CreateNumberSN());
+    ESerialCode->setText(NextRuledSN({u"SerialCode"_qs, u"EProvider"_qs, BackBuff.DataConn}, u"TProviderElement"_qs));
 }
 
 } // namespace kv

@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -31,6 +32,8 @@ public:
 
     QAction* AcSetSN;
     QToolButton* LCustSN;
+    QToolButton* btnRule;
+    QMenu* PpmHold;
     QLineEdit *ESerialCode, *EProviderName, *ESpokesman_Name, *EAddress, *EMailCode, *EPhone, *EFax, *EEmail;
     TMoneyEdit* EPayAble;
     QLineEdit *EBankofdeposit, *EAccount, *ETaxCode, *EAccountServerURL;
@@ -39,7 +42,8 @@ public:
     QLineEdit* EFactorIIDInProvider;
     QPlainTextEdit* EComments;
 
-    // The number button: the next plain number of EProvider.
+    // The number button: the next number of EProvider, by the rule of "TProviderElement" when
+    // there is one.
     void SetSN();
 };
 

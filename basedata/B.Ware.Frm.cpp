@@ -1,12 +1,11 @@
 // The ware editing frame.
 #include "basedata/B.Ware.Frm.h"
 
+#include "basedata/B.Cust.Frm.h"
 #include "basedata/B.Ware.h"
-#include "basedata/Orvane.BaseSNRule.Fm.h"
 
 #include "Core.UI/Mneyedit.h"
 #include "core/UIService.h"
-#include "core/Velm.Prog.h"
 #include "core/velm.MsgBox.h"
 #include "elements/Sql.Voucher.Func.h"
 
@@ -87,10 +86,7 @@ TFrmWare::TFrmWare(QWidget* Parent) : QWidget(Parent) {
     BtSetSN = NewActionButton(this, AcSetSN, u"BtSetSN");
     BtFactory_SN = NewActionButton(this, AcFactory_SN, u"BtFactory_SN");
     BtSelectProvider = NewActionButton(this, AcSelectProvider, u"BtSelectProvider");
-    btnRule = new QToolButton(this);
-    btnRule->setObjectName(u"btnRule"_qs);
-    btnRule->setText(u"︾"_qs);
-    btnRule->setAutoRaise(true);
+    btnRule = NewSNRuleButton(this);
     PpmHold = new QMenu(this);
 
     auto* unitGroup = new QGroupBox(u"记量方式"_qs, this);
@@ -207,12 +203,8 @@ bool TFrmWare::CheckInput() {
 }
 
 void TFrmWare::SetSN() {
-    TDbBaseElementFunc numbers{u"SerialCode"_qs, u"EWare"_qs, BackBuff.DataConn};
-    QString prefix;
-    int style = 0;
-    const bool ruled =
-        GetProgram()->Get_Option()->GetAutoSNRule(QString::fromUtf16(WareSNRuleKey), prefix, style);
-    ESerialCode->setText(ruled ? numbers.CreateSN(prefix, style) : numbers.CreateNumberSN());
+    ESerialCode->setText(
+        NextRuledSN({u"SerialCode"_qs, u"EWare"_qs, BackBuff.DataConn}, QString::fromUtf16(WareSNRuleKey)));
 }
 
 void TFrmWare::FactorySNFromSN() {
@@ -227,13 +219,7 @@ void TFrmWare::SelectProvider() {
 }
 
 void TFrmWare::PopupRuleMenu() {
-    PpmHold->clear();
-    PpmHold->addSeparator();
-    QAction* rule = PpmHold->addAction(u"编号自动生成规则"_qs);
-    connect(rule, &QAction::triggered, this, Guarded([this] {
-                TOVEventBuilder{AccountBook}.EditAutoSNRule(QString::fromUtf16(WareSNRuleKey));
-            }));
-    UIService().PopupMenu(*PpmHold, btnRule->mapToGlobal(QPoint(0, btnRule->height())));
+    PopupSNRuleMenu(PpmHold, btnRule, AccountBook, QString::fromUtf16(WareSNRuleKey));
 }
 
 } // namespace kv

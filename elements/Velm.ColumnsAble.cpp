@@ -273,6 +273,9 @@ void TColumnsAbleOp::ReloadColumnViews(bool OnlyCellAndHtml) {
         if (const Ref<ICellView> cells = Supports<ICellView>(viewer)) {
             cells->ReloadColumns();
             cells->RefreshUI();
+        } else if (const Ref<IGridView> grid = Supports<IGridView>(viewer)) {
+            grid->ReloadColumns(false);
+            grid->RefreshUI();
         } else if (const Ref<IHtmlView> html = Supports<IHtmlView>(viewer)) {
             html->ReLoadNavtive();
         } else if (const Ref<IPreviewView> preview = Supports<IPreviewView>(viewer); preview && !OnlyCellAndHtml) {

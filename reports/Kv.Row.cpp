@@ -28,10 +28,6 @@ Ref<IWareElement> TWareRow::WareElement() {
     return FWareElement;
 }
 
-Ref<IStockWareElement> TWareRow::StockWare() {
-    return Supports<IStockWareElement>(WareElement());
-}
-
 QString TWareRow::ApplyFor() {
     const Ref<IWareElement> ware = WareElement();
     return ware ? ware->Get_ApplyFor() : QString();
@@ -45,7 +41,7 @@ QString TWareRow::Wareunit() {
 Currency TWareRow::Query_WareElemetInLastPrice() {
     if (!FLastPriceRead) {
         FLastPriceRead = true;
-        if (const Ref<IStockWareElement> ware = StockWare()) FLastPrice = ware->Query_InLastPrice();
+        if (const Ref<IWareElement> ware = WareElement()) FLastPrice = ware->Query_InLastPrice();
     }
     return FLastPrice;
 }
@@ -59,7 +55,7 @@ Currency TWareRow::Query_WareElemetInPerPrice() {
 }
 
 uint32_t TWareRow::Greyed(uint32_t Style) {
-    const Ref<IStockWareElement> ware = StockWare();
+    const Ref<IWareElement> ware = WareElement();
     return ware && ware->Get_Hided() ? Style | rptstyle::Grey : Style;
 }
 
@@ -78,7 +74,7 @@ QString TStoreWareRow::Caption() {
 }
 
 HRESULT TStoreWareRow::InitContextMenu(QList<QAction*>& Items, const TGUID&) {
-    const Ref<IStockWareElement> ware = StockWare();
+    const Ref<IStockWareElement> ware = Supports<IStockWareElement>(WareElement());
     if (!ware) return 1;
     Items.append(TMenuMaker{u"设置仓位(&L)"_qs, [ware](QObject*) { ware->AbjusetStockPostion(); }}.Build());
     Items.append(TMenuMaker{u"调整库存数量(&A)"_qs, [ware](QObject*) { ware->Inventory(); }}.Build());

@@ -1,10 +1,10 @@
 // The rows of the reports that stand for one ware, customer or provider: the ware lookup of a
 // stock row (once per row, again only when the row's ware changes), the base of the two
-// current-stock rows, the figures the reports ask of wares and partners beyond their common
-// interfaces, and the slots through which drill-down targets are made. A row never reads when
-// it is made; every figure is asked when its cell is first drawn.
+// current-stock rows and the slots through which drill-down targets are made. A row never
+// reads when it is made; every figure is asked when its cell is first drawn.
 #pragma once
 
+#include "basedata/B.Ware.def.h"
 #include "core/Currency.h"
 #include "core/DateTime.h"
 #include "core/uinterface.h"
@@ -17,56 +17,6 @@
 #include <functional>
 
 namespace kv {
-
-struct TBetweenAnd;
-
-// The ware's stock figures, texts and dialogs that the stock reports show beside those of
-// IWareElement. Wares that do not answer it show empty cells there, as a missing ware does.
-class IStockWareElement : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{5B0C2E61-7D4A-4F8E-9A36-2C1D7E95B4A0}");
-    virtual int Get_Frequency() = 0; // the order number
-    virtual bool Get_Hided() = 0;
-    virtual QString Get_StockPostion(const TGUID& StoreRoomIID) = 0;
-    virtual Currency Query_InLastPrice() = 0;
-    // The stock in one store room.
-    virtual Currency Query_StoreNumber(const TGUID& StoreRoomIID) = 0;
-    virtual Currency Query_periodStoreNumber(const TGUID& PeriodIID) = 0;
-    virtual Currency Query_InWareNum(const TBetweenAnd& Range, const TGUID& StoreRoomIID) = 0;
-    virtual Currency Query_OutWareNum(const TBetweenAnd& Range, const TGUID& StoreRoomIID) = 0;
-    // 0 when the ware was never received.
-    virtual TDateTime Query_LastInTime() = 0;
-    virtual Currency Query_ForCastOutPerMonth() = 0;
-    // Whole units.
-    virtual Currency Query_PerfectStoreNumber(const TGUID& StoreRoomIID) = 0;
-    // 0 to 8: normal, good, high, very high, low, very low, new, slow, dead.
-    virtual int Query_StockStatus(const TGUID& StoreRoomIID) = 0;
-    virtual QString QueryStorckNumDesc() = 0;
-    virtual QString QueryStorckNumListHint() = 0;
-    // The stock-count and stock-position dialogs.
-    virtual void Inventory() = 0;
-    virtual void AbjusetStockPostion() = 0;
-};
-
-// The customer's figures that the receivable list shows.
-class ICustAccountElement : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0E7A4C93-5B21-4D86-8F0A-91C3B6D2E748}");
-    virtual QString Get_CustName() = 0;
-    virtual QString Get_Phone() = 0;
-    // The receivable that the closing of that period stored; 0 when none.
-    virtual Currency Query_ReceiveAble(const TGUID& PeriodIID) = 0;
-};
-
-// The provider's figures that the payable list shows.
-class IProviderAccountElement : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{7C95E0B2-1A48-4E3D-B6F7-5D20A8C4E913}");
-    virtual QString Get_ProviderName() = 0;
-    virtual QString Get_Phone() = 0;
-    // The payable that the closing of that period stored; 0 when none.
-    virtual Currency Query_PayAbleAmount(const TGUID& PeriodIID) = 0;
-};
 
 // The drill-down targets of report rows and bars, made by the report builder when it fills
 // them; an empty slot gives no target.
@@ -118,8 +68,6 @@ public:
 
     // The row's ware, kept while its GUID is the row's; null when the book has none.
     Ref<IWareElement> WareElement();
-    // The ware's further figures; null when the ware is missing or does not give them.
-    Ref<IStockWareElement> StockWare();
     QString ApplyFor();
     QString Wareunit();
     // Asked of the ware once per row.

@@ -1,6 +1,7 @@
 // The real-time payable list.
 #include "reports/Rpt.PayAbleList.RealTime.h"
 
+#include "basedata/B.Partner.def.h"
 #include "core/SysUtils.h"
 
 namespace kv {
@@ -19,17 +20,17 @@ Ref<IInterface> TPayAbleProviderElement::LookupPartner(IKvAccountBookElement* Bo
 }
 
 QString TPayAbleProviderElement::PartnerName(IInterface* Partner) {
-    const Ref<IProviderAccountElement> provider = Supports<IProviderAccountElement>(Partner);
+    const Ref<IProviderElement2> provider = Supports<IProviderElement2>(Partner);
     return provider ? provider->Get_ProviderName() : QString();
 }
 
 QString TPayAbleProviderElement::PartnerPhone(IInterface* Partner) {
-    const Ref<IProviderAccountElement> provider = Supports<IProviderAccountElement>(Partner);
+    const Ref<IProviderElement2> provider = Supports<IProviderElement2>(Partner);
     return provider ? provider->Get_Phone() : QString();
 }
 
 Currency TPayAbleProviderElement::PeriodBalance(IInterface* Partner, const TGUID& PeriodIID) {
-    const Ref<IProviderAccountElement> provider = Supports<IProviderAccountElement>(Partner);
+    const Ref<IProviderElement2> provider = Supports<IProviderElement2>(Partner);
     return provider ? provider->Query_PayAbleAmount(PeriodIID) : Currency();
 }
 

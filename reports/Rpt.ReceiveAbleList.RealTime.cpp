@@ -1,6 +1,7 @@
 // Balance rows and the real-time receivable list.
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 
+#include "basedata/B.Partner.def.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "core/SysUtils.h"
 #include "elements/Sql.DbAtomBeElement.h"
@@ -114,17 +115,17 @@ Ref<IInterface> TReceiveAbleCustElement::LookupPartner(IKvAccountBookElement* Bo
 }
 
 QString TReceiveAbleCustElement::PartnerName(IInterface* Partner) {
-    const Ref<ICustAccountElement> cust = Supports<ICustAccountElement>(Partner);
+    const Ref<ICustElement2> cust = Supports<ICustElement2>(Partner);
     return cust ? cust->Get_CustName() : QString();
 }
 
 QString TReceiveAbleCustElement::PartnerPhone(IInterface* Partner) {
-    const Ref<ICustAccountElement> cust = Supports<ICustAccountElement>(Partner);
+    const Ref<ICustElement2> cust = Supports<ICustElement2>(Partner);
     return cust ? cust->Get_Phone() : QString();
 }
 
 Currency TReceiveAbleCustElement::PeriodBalance(IInterface* Partner, const TGUID& PeriodIID) {
-    const Ref<ICustAccountElement> cust = Supports<ICustAccountElement>(Partner);
+    const Ref<ICustElement2> cust = Supports<ICustElement2>(Partner);
     return cust ? cust->Query_ReceiveAble(PeriodIID) : Currency();
 }
 

@@ -4,6 +4,7 @@
 // money that moved, and the columns both lists show.
 #pragma once
 
+#include "basedata/B.Partner.def.h"
 #include "elements/Sql.DbCollection.h"
 #include "elements/Sql.DbFillAbleEment.h"
 #include "reports/Kv.Row.h"
@@ -13,8 +14,6 @@
 #include <optional>
 
 namespace kv {
-
-inline constexpr TGUID KvReceivePayAbleManagerIID = TGUID::FromLiteral("{913857D6-C1DF-48CF-B657-28C5D2852135}");
 
 // The texts and styles in which the two balance lists differ.
 struct TBalanceTexts {

@@ -7,6 +7,16 @@
 
 namespace kv {
 
+Variant TReceiveAbleManager::Data() {
+    RefreshWhenBlank();
+    return TDbCatalogManager::Data();
+}
+
+Ref<IInterfaceList> TReceiveAbleManager::Get_Elements() {
+    RefreshWhenBlank();
+    return GetElements();
+}
+
 HRESULT TReceiveAbleManager::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
     const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
     const auto add = [&](Ref<TDbReadAbleCollection> list) {

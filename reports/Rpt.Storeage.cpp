@@ -157,7 +157,7 @@ int TStoreWarebyAllRow::ColumnsPriority(int Index) {
 QString TStoreWarebyAllRow::DistributionText() {
     if (!StoreRooms || !StoreRooms->Rooms()) return {};
     if (StoreRooms->Count() == 1) return CurrToStr(Detail.Number);
-    const Ref<IStockWareElement> ware = StockWare();
+    const Ref<IWareElement> ware = WareElement();
     return ware ? ware->QueryStorckNumDesc() : QString();
 }
 
@@ -170,7 +170,7 @@ Currency TStoreWarebyAllRow::PeriodStock(int Which) {
     }
     std::optional<Currency>& memo = FPeriodStock[Which - 1];
     if (!memo) {
-        const Ref<IStockWareElement> ware = StockWare();
+        const Ref<IWareElement> ware = WareElement();
         memo = ware && FPeriods[Which] ? ware->Query_periodStoreNumber(FPeriods[Which]->IID()) : Currency();
     }
     return *memo;
@@ -178,7 +178,6 @@ Currency TStoreWarebyAllRow::PeriodStock(int Which) {
 
 Variant TStoreWarebyAllRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
-    const Ref<IStockWareElement> stock = StockWare();
     switch (Index) {
     case 0: return ware ? Variant(ware->Get_SerialCode()) : Variant(Detail.WareIID.ToString());
     case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
@@ -187,7 +186,7 @@ Variant TStoreWarebyAllRow::Values(int Index) {
     case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
     case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
     case 6: return FullPathOf(ware);
-    case 7: return stock ? Variant(stock->Get_Frequency()) : Variant::Null();
+    case 7: return ware ? Variant(ware->Get_Frequency()) : Variant::Null();
     case 8: return TextOf(ware, [](IWareElement* w) { return w->Get_unitName(); });
     case 9: return Detail.Number;
     case 10:
@@ -210,10 +209,10 @@ Variant TStoreWarebyAllRow::Values(int Index) {
         if (!HasRight(OutPriceItem, 1)) return Variant::Null();
         return ware ? Variant(ware->Get_OutStandPrice() * Detail.Number) : Variant(0);
     case 19:
-        if (!FLastInTime) FLastInTime = stock ? stock->Query_LastInTime() : TDateTime();
+        if (!FLastInTime) FLastInTime = ware ? ware->Query_LastInTime() : TDateTime();
         return *FLastInTime;
     case 20:
-        if (!FForCast) FForCast = stock ? stock->Query_ForCastOutPerMonth() : Currency();
+        if (!FForCast) FForCast = ware ? ware->Query_ForCastOutPerMonth() : Currency();
         return *FForCast;
     case 21: return PeriodStock(1);
     case 22: return PeriodStock(2);
@@ -224,7 +223,7 @@ Variant TStoreWarebyAllRow::Values(int Index) {
     if (!bGetPerStorNum[k]) {
         bGetPerStorNum[k] = true;
         const Ref<IStoreRoomElement> room = StoreRooms->Room(k);
-        if (room && stock) PerStorNum[k] = stock->Query_StoreNumber(room->IID());
+        if (room && ware) PerStorNum[k] = ware->Query_StoreNumber(room->IID());
     }
     return PerStorNum[k];
 }
@@ -261,7 +260,7 @@ uint32_t TStoreWarebyAllRow::ColumnStyle(int Index) {
 Variant TStoreWarebyAllRow::RichValue(int Index, uint32_t Kind) {
     if (Index == 9) {
         if (Kind == 1) {
-            const Ref<IStockWareElement> ware = StockWare();
+            const Ref<IWareElement> ware = WareElement();
             return ware ? Variant(ware->QueryStorckNumListHint()) : Variant();
         }
         if (Kind == 0x8000) {
@@ -331,7 +330,7 @@ TGUID TStoreWarebyStoreRoomRow::RoomIID() {
 
 Currency TStoreWarebyStoreRoomRow::BestStock() {
     if (!FBestStock) {
-        const Ref<IStockWareElement> ware = StockWare();
+        const Ref<IWareElement> ware = WareElement();
         FBestStock = ware ? ware->Query_PerfectStoreNumber(RoomIID()) : Currency();
     }
     return *FBestStock;
@@ -339,7 +338,7 @@ Currency TStoreWarebyStoreRoomRow::BestStock() {
 
 int TStoreWarebyStoreRoomRow::Status() {
     if (!FStatus) {
-        const Ref<IStockWareElement> ware = StockWare();
+        const Ref<IWareElement> ware = WareElement();
         FStatus = ware ? ware->Query_StockStatus(RoomIID()) : -1;
     }
     return *FStatus;
@@ -374,7 +373,6 @@ int TStoreWarebyStoreRoomRow::ColumnsPriority(int Index) {
 
 Variant TStoreWarebyStoreRoomRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
-    const Ref<IStockWareElement> stock = StockWare();
     ISqlAccountBookElement* book = Get_AccountBook().get();
     switch (Index) {
     case 0: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
@@ -384,7 +382,7 @@ Variant TStoreWarebyStoreRoomRow::Values(int Index) {
     case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
     case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
     case 6: return FullPathOf(ware);
-    case 7: return stock ? Variant(stock->Get_Frequency()) : Variant::Null();
+    case 7: return ware ? Variant(ware->Get_Frequency()) : Variant::Null();
     case 8: return TextOf(ware, [](IWareElement* w) { return w->Get_unitName(); });
     case 9: return Detail.Number;
     case 10: return IfRight(ware && UserHasPower(book, InPriceItem, 2), [&] { return Variant(Query_WareElemetInPerPrice()); });
@@ -398,29 +396,29 @@ Variant TStoreWarebyStoreRoomRow::Values(int Index) {
         return IfRight(ware && UserHasPower(book, OutPriceItem, 1),
                       [&] { return Variant(ware->Get_OutStandPrice() * Detail.Number); });
     case 16:
-        if (!stock) return Variant::Null();
+        if (!ware) return Variant::Null();
         if (!ext.MonthInLoaded) {
             const Ref<IVelmAccountBookElement> velm = Supports<IVelmAccountBookElement>(Get_AccountBook());
-            ext.MonthIn = stock->Query_InWareNum(MonthBetweenAndOf(velm ? velm->Get_OpDate() : Now()), RoomIID());
+            ext.MonthIn = ware->Query_InWareNum(MonthBetweenAndOf(velm ? velm->Get_OpDate() : Now()), RoomIID());
             ext.MonthInLoaded = true;
         }
         return ext.MonthIn;
     case 17:
-        if (!stock) return Variant::Null();
+        if (!ware) return Variant::Null();
         if (!ext.MonthOutLoaded) {
             const Ref<IVelmAccountBookElement> velm = Supports<IVelmAccountBookElement>(Get_AccountBook());
-            ext.MonthOut = stock->Query_OutWareNum(MonthBetweenAndOf(velm ? velm->Get_OpDate() : Now()), RoomIID());
+            ext.MonthOut = ware->Query_OutWareNum(MonthBetweenAndOf(velm ? velm->Get_OpDate() : Now()), RoomIID());
             ext.MonthOutLoaded = true;
         }
         return ext.MonthOut;
     case 18: return RoomCaption(StoreRoomElement);
-    case 19: return StoreRoomElement && stock ? Variant(stock->Get_StockPostion(RoomIID())) : Variant::Null();
-    case 20: return stock ? Variant(BestStock()) : Variant::Null();
-    case 21: return stock ? Variant(OrderQuantity()) : Variant::Null();
+    case 19: return StoreRoomElement && ware ? Variant(ware->Get_StockPostion(RoomIID())) : Variant::Null();
+    case 20: return ware ? Variant(BestStock()) : Variant::Null();
+    case 21: return ware ? Variant(OrderQuantity()) : Variant::Null();
     case 22:
-        if (!stock) return Variant::Null();
+        if (!ware) return Variant::Null();
         return Currency::FromDouble(OrderQuantity()) * Query_WareElemetInPerPrice();
-    case 23: return stock ? Variant(StatusText(Status())) : Variant::Null();
+    case 23: return ware ? Variant(StatusText(Status())) : Variant::Null();
     default: return Variant::Null();
     }
 }
@@ -438,7 +436,7 @@ uint32_t TStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
     case 14: style = MoneyStyle(UserHasPower(book, OutPriceItem, 1), false); break;
     case 15: style = MoneyStyle(UserHasPower(book, OutPriceItem, 1), true); break;
     case 22: style = Money | Summed; break;
-    case 23: style = StockWare() ? StatusStyle(Status()) : Text; break;
+    case 23: style = WareElement() ? StatusStyle(Status()) : Text; break;
     default: break;
     }
     return Greyed(style);
@@ -698,7 +696,6 @@ uint32_t TNegativeWareRow::ColumnStyle(int Index) {
 
 Variant TNegativeWareRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
-    const Ref<IStockWareElement> stock = StockWare();
     switch (Index) {
     case 0: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
     case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
@@ -710,7 +707,7 @@ Variant TNegativeWareRow::Values(int Index) {
     case 7: return RoomCaption(StoreRoom());
     case 8: {
         const Ref<IStoreRoomElement> room = StoreRoom();
-        return room && stock ? Variant(stock->Get_StockPostion(room->IID())) : Variant::Null();
+        return room && ware ? Variant(ware->Get_StockPostion(room->IID())) : Variant::Null();
     }
     case 9: return Detail.Amount;
     case 10: return TextOf(ware, [](IWareElement* w) { return w->Get_unitName(); });
@@ -735,7 +732,7 @@ Variant TNegativeWareRow::RichValue(int Index) {
 }
 
 HRESULT TNegativeWareRow::AdjustStock() {
-    const Ref<IStockWareElement> ware = StockWare();
+    const Ref<IStockWareElement> ware = Supports<IStockWareElement>(WareElement());
     if (!ware) return S_FALSE;
     ware->Inventory();
     Detail.Amount = ware->Query_StoreNumber(Detail.StoreRoomIID);
@@ -784,6 +781,16 @@ QString TNegativeWareCollection::ReadSql() {
 }
 
 // ---- the stock catalog
+
+Variant TWareStoreManager::Data() {
+    RefreshWhenBlank();
+    return TDbCatalogManager::Data();
+}
+
+Ref<IInterfaceList> TWareStoreManager::Get_Elements() {
+    RefreshWhenBlank();
+    return GetElements();
+}
 
 HRESULT TWareStoreManager::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
     ISqlAccountBookElement* book = Get_AccountBook().get();

@@ -7,8 +7,9 @@
 
 #include "elements/Sql.DbCollection.h"
 #include "elements/Sql.DbFillAbleEment.h"
+#include "elements/Sql.DbSimpleFolder.h"
+#include "elements/Sql.DbSynax.h"
 #include "reports/Kv.Row.h"
-#include "reports/Rpt.CatalogManager.h"
 
 #include <QString>
 
@@ -365,13 +366,25 @@ public:
 
 // "库存管理": the all-rooms report, one report per store room when there are two or more,
 // the stock-count list and the opening-stock list, made anew at every read.
-class TWareStoreManager : public TRptCatalogManager {
+// Its children are read when it is first asked for them, its page or a child.
+class TWareStoreManager : public TDbCatalogManager,
+                          public virtual ISyntax,
+                          public virtual IHrefElement,
+                          public virtual ICollection,
+                          public virtual IDisActiveAble {
 public:
     TWareStoreManager() { SetUniqueIID(KvStockCatalogIID); }
     QString Caption() override { return u"库存管理"_qs; }
     QString Hint() override { return u"包括：\r\n"_qs; }
+    QString Href() override { return TDbCatalogManager::Href(); }
     QString imgsrc() override { return {}; }
+    QString Get_HrefText() override { return {}; }
     TGUID Get_TypeIID() override { return TGUID::FromLiteral("{D892C726-7911-45C4-B42D-0A2EB9C774E3}"); }
+    Variant Data() override;
+    Ref<IInterfaceList> Get_Elements() override;
+    int DisActive() override { return TDbCatalogManager::DisActive(); }
+    Ref<IInterface> GetAttrbute(const QString& Synax) override { return QueryElementByRef(Synax); }
+    uint32_t Get_LastTouchTickCount() override { return LastTouchTickCount(); }
 
 protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;

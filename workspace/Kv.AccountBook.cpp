@@ -5,9 +5,11 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
+#include "basedata/B.Partner.def.h"
 #include "core/SysUtils.h"
 #include "core/Velm.DateRange.h"
 #include "core/uCommFunc.h"
+#include "core/uUIdef.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbSynax.h"
@@ -49,7 +51,7 @@ const QList<TGUID> KvTopElementIIDs{
     KvReceiptTypeIID,
     KvPaymentTypeIID,
     TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}"), // stock reports
-    KvReceiveAbleManagerIID,
+    KvReceivePayAbleManagerIID,
     TGUID::FromLiteral("{458C9069-BF3E-483B-A596-6C7826142D47}"), // month settlements
     TGUID::FromLiteral("{3514F114-7D24-46D9-A186-A7BEE8AD87D7}"), // voucher drafts
     KvStoreRoomsIID,
@@ -84,7 +86,7 @@ void TKv13AccountBookElement::Init_TopElements(IAccountElement* Account, ISyntax
             FPendingCompany = CreateMyCompany();
             element = FPendingCompany;
         } else {
-            if (iid == KvReceiveAbleManagerIID &&
+            if (iid == KvReceivePayAbleManagerIID &&
                 !(Account && (Account->HasPower(KvRptAuthorityIID, 0) || Account->HasPower(KvRptAuthorityIID, 1))))
                 continue;
             const TKvBookKind* kind = KvBookKind(iid);
@@ -382,7 +384,7 @@ void TKv13AccountBookElement::Init_ElementCombo(QComboBox* Combo, TGUID& StoreRo
     FillStringsWithElements(rooms.get(), strings);
     Combo->clear();
     for (const TStringObject& s : strings)
-        Combo->addItem(s.Text);
+        Combo->addItem(s.Text, QVariant::fromValue(s.Object));
     Ref<IInterfaceList> elements = rooms->Get_Elements();
     const int index = IndexOfIID(StoreRoomIID, elements.get());
     if (index < 0 && elements && elements->Count() > 0)

@@ -17,8 +17,8 @@ namespace kv {
 
 // The top elements of a login in the order of their registration; each one's IID is its path.
 extern const QList<TGUID> KvTopElementIIDs;
-// Registered only for a user who holds "应收报表" or "应付报表" of the reports item.
-inline constexpr TGUID KvReceiveAbleManagerIID = TGUID::FromLiteral("{913857D6-C1DF-48CF-B657-28C5D2852135}");
+// The reports item: the receivable and payable manager is registered only for a user who holds
+// its "应收报表" or "应付报表".
 inline constexpr TGUID KvRptAuthorityIID = TGUID::FromLiteral("{E99F5B0C-5219-4D30-900F-4E011A0509C9}");
 
 // The captions of the smart-search kinds by index; "-" for the separators 2 and 4.
@@ -90,6 +90,7 @@ public:
     Ref<IOrganElement> GetOrganElement(const TGUID& IID, int OrganType) override;
     Ref<IWareElement> GetWareBySN(const QString& Text) override;
     Ref<IWareElement> GetWareByBarCode(const QString& Text) override;
+    // Each item carries its store room as user data (a Ref<IInterface>, core/uUIdef.h).
     void Init_ElementCombo(QComboBox* Combo, TGUID& StoreRoomIID) override;
     Ref<IMyCompanyElement> Get_MyCompanyElement() override;
     Ref<IInterfaceList> Get_StoreRooms() override;

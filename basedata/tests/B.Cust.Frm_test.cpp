@@ -3,6 +3,8 @@
 // confirmation and the number button.
 #include "basedata/B.Cust.EditContext.h"
 #include "basedata/B.Cust.h"
+#include "basedata/B.Provider.Frm.h"
+#include "basedata/Orvane.BaseSNRule.Fm.h"
 #include "basedata/tests/TestPartners.h"
 
 #include "Core.UI/Mneyedit.h"
@@ -11,8 +13,10 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -164,6 +168,60 @@ TEST_F(TCustFrmTest, ConfirmingChecksTheNumberFirstThenTheNameAndTheButtonNumber
     EXPECT_EQ(balloons[1].Text, u"[客户名称]不能为空。"_qs);
     EXPECT_EQ(Read(cust->IID())->Detail.SerialCode, u"0002"_qs);
     EXPECT_EQ(Read(cust->IID())->Detail.CustName, u"赵六"_qs);
+}
+
+// The customer and provider frames number by the rule stored under their class names, and
+// their "︾" buttons open the rule dialog for that name.
+TEST_F(TCustFrmTest, NumberRuleButtonsKeepARulePerKind) {
+    Run(u"insert into ECust(IID,SerialCode) values ('{11111111-0000-0000-0000-000000000001}','K1');"_qs);
+    Run(u"insert into EProvider(IID,SerialCode) values ('{22222222-0000-0000-0000-000000000001}','G.1');"_qs);
+    TFrmCust cust;
+    cust.AccountBook = Book;
+    cust.BackBuff.DataConn = Conn;
+    TFrmProvider provider;
+    provider.AccountBook = Book;
+    provider.BackBuff.DataConn = Conn;
+    const struct {
+        const char* Name;
+        QWidget* Frame;
+        QToolButton* Rule;
+        QLineEdit* Number;
+        std::function<void()> SetSN;
+        QString ClassName, Prefix;
+        int Style;
+        QString Plain, Ruled;
+    } cases[] = {
+        {"customer", &cust, cust.btnRule, cust.ESerialCode, [&] { cust.SetSN(); }, u"TCustElement"_qs, u"K"_qs, 1,
+         u"0002"_qs, u"K2"_qs},
+        {"provider", &provider, provider.btnRule, provider.ESerialCode, [&] { provider.SetSN(); },
+         u"TProviderElement"_qs, u"G"_qs, 0, u"0002"_qs, u"G.2"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Frame->show();
+        c.SetSN();
+        EXPECT_EQ(c.Number->text(), c.Plain);
+        EXPECT_EQ(c.Rule->text(), u"︾"_qs);
+
+        Ui.ChooseMenuItem(u"编号自动生成规则"_qs);
+        Ui.AnswerDialog([&c](QDialog& d) {
+            auto& rule = dynamic_cast<TFmAutoSNRule&>(d);
+            EXPECT_TRUE(rule.ENoPreSN->isChecked()) << "no rule yet";
+            rule.ENoPreSN->click();
+            Type(rule.EPreSN, c.Prefix);
+            rule.FStyles->button(c.Style)->click();
+            QTest::mouseClick(rule.BtOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(c.Rule, Qt::LeftButton);
+        QString prefix;
+        int style = -1;
+        ASSERT_TRUE(GetProgram()->Get_Option()->GetAutoSNRule(c.ClassName, prefix, style));
+        EXPECT_EQ(prefix, c.Prefix);
+        EXPECT_EQ(style, c.Style);
+        c.SetSN();
+        EXPECT_EQ(c.Number->text(), c.Ruled);
+        c.Frame->grab().save(u"/tmp/sn_rule_%1.png"_qs.arg(QString::fromLatin1(c.Name)));
+    }
 }
 
 } // namespace

@@ -29,6 +29,23 @@ QStringList VisibleCaptions(IColumnsAble* columns) {
     return captions;
 }
 
+// A view that records how the column model asked it to show the columns again.
+class TRecordingGridView : public TLifeObject, public virtual IGridView {
+public:
+    void ReloadColumns(bool IgnoreSavedWidths) override { Calls << (IgnoreSavedWidths ? u"reload-measured"_qs : u"reload"_qs); }
+    void RefreshUI() override { Calls << u"refresh"_qs; }
+    QStringList Calls;
+};
+
+class TRecordingCellView : public TLifeObject, public virtual ICellView {
+public:
+    void ReloadColumns() override { Calls << u"reload"_qs; }
+    int IndexOfRow(IInterface*) override { return -1; }
+    int SendViewMessage(int) override { return 0; }
+    void RefreshUI() override { Calls << u"refresh"_qs; }
+    QStringList Calls;
+};
+
 } // namespace
 
 TEST(TColumnsAbleOp, HeaderClicksSetColumnDirectionAndSequence) {
@@ -194,4 +211,27 @@ TEST(TMutiColumnsAbleOp, SwitchesBetweenTheLayoutsOfOtherModels) {
     model.Set_ItemIndex(-1);
     EXPECT_EQ(model.IniTCellColumns(), S_FALSE);
     EXPECT_FALSE(model.IsInited());
+}
+
+// A change of the column layout reaches every view of the list: the grid view and the cell
+// view set their columns up again and repaint.
+TEST(TColumnsAbleOp, LayoutChangesReachTheGridAndCellViews) {
+    TestApp();
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeCellList({{1, 2, 3}}, {0, 0, 1});
+    const Ref<IColumnsAble> columns = ColumnsOf(list.get());
+    const Ref<TRecordingGridView> grid = MakeRef<TRecordingGridView>();
+    const Ref<TRecordingCellView> cells = MakeRef<TRecordingCellView>();
+    const Ref<IUISilk> silk = Supports<IUISilk>(static_cast<IInterface*>(static_cast<ICollection*>(list.get())));
+    ASSERT_TRUE(silk);
+    silk->ConnectView(grid.get());
+    silk->ConnectView(cells.get());
+    QList<QAction*> items;
+    ASSERT_EQ(columns->Init(items), S_OK);
+    items[4]->trigger(); // "显示所有列(&A)"
+    EXPECT_EQ(grid->Calls, (QStringList{u"reload"_qs, u"refresh"_qs}));
+    EXPECT_EQ(cells->Calls, (QStringList{u"reload"_qs, u"refresh"_qs}));
+    silk->DisConnectView(grid.get());
+    silk->DisConnectView(cells.get());
+    qDeleteAll(items);
 }

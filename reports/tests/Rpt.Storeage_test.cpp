@@ -240,6 +240,14 @@ TEST(TWareStoreManager, ListsThePerRoomReportsOnlyForSeveralRooms) {
             manager->GetAttrbute(Format(u"folders[%s]", {TInventoryWareCollection::ClassIID.ToString()}));
         EXPECT_EQ(Supports<IElement>(found)->Caption(), u"配件盘盈盘亏"_qs);
         EXPECT_FALSE(manager->GetAttrbute(u"items[{00000000-0000-0000-0000-000000000001}]"_qs));
+
+        // Its page is the index of its children, read when first shown.
+        const Ref<TWareStoreManager> shown = MakeRef<TWareStoreManager>();
+        shown->Set_AccountBook(f.Book.get());
+        const QString page = shown->Data().ToString();
+        EXPECT_TRUE(page.contains(u"配件库存分布"_qs));
+        EXPECT_TRUE(page.contains(Format(u"%s.folders[%s]",
+                                         {KvStockCatalogIID.ToString(), TRealtimeStoreWare::ClassIID.ToString()})));
     }
 }
 

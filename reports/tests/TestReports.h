@@ -4,6 +4,7 @@
 #pragma once
 
 #include "accountbook/Kv.Authority.h"
+#include "basedata/B.Partner.def.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.DbAtomBeElement.h"
 #include "elements/tests/TestVoucher.h"
@@ -50,8 +51,11 @@ public:
     int Query_StockStatus(const TGUID& Room) override { return Status[Room]; }
     QString QueryStorckNumDesc() override { return NumDesc; }
     QString QueryStorckNumListHint() override { return u"提示"_qs; }
-    void Inventory() override { ++Inventories; }
-    void AbjusetStockPostion() override {}
+    HRESULT Inventory() override {
+        ++Inventories;
+        return 0;
+    }
+    HRESULT AbjusetStockPostion() override { return 1; }
     QString Get_FolderPath() override { return FolderPath; }
     QString Get_FullPath() override { return FullPath; }
 };
@@ -73,11 +77,11 @@ private:
     QString FName;
 };
 
+// A partner that is customer and provider at once; only its name, phone and period balances
+// matter to the reports.
 class TFakePartner : public TLifeObject,
-                     public virtual ICustElement,
-                     public virtual IProviderElement,
-                     public virtual ICustAccountElement,
-                     public virtual IProviderAccountElement,
+                     public virtual ICustElement2,
+                     public virtual IProviderElement2,
                      public virtual IInFolderElement {
 public:
     TGUID FIID;
@@ -90,9 +94,35 @@ public:
     QString TypeName() override { return {}; }
     QString Get_CustName() override { return Name; }
     QString Get_ProviderName() override { return Name; }
+    QString Get_OrganName() override { return Name; }
     QString Get_Phone() override { return Phone; }
     Currency Query_ReceiveAble(const TGUID& Period) override { return Balances[Period]; }
     Currency Query_PayAbleAmount(const TGUID& Period) override { return Balances[Period]; }
+    int Get_OrganType() override { return OrganTypeCust; }
+    QString Href() override { return {}; }
+    QString imgsrc() override { return {}; }
+    QString Get_HrefText() override { return {}; }
+    QString Get_Linkman() override { return {}; }
+    QString Get_Address() override { return {}; }
+    QString Get_TaxCode() override { return {}; }
+    QString Get_Bankofdeposit() override { return {}; }
+    QString Get_Account() override { return {}; }
+    int Get_PriceRate() override { return 100; }
+    int Get_PriceStyle() override { return 0; }
+    Currency Get_InitReceiveAbleAmount() override { return {}; }
+    Currency Query_ReceiveAble() override { return {}; }
+    Currency Query_SaleAmount() override { return {}; }
+    Currency Query_ReceivedAmount() override { return {}; }
+    bool Query_RecentIsGZOut() override { return false; }
+    TDateTime Get_EstablishTime() override { return {}; }
+    QString Get_PriceRateText() override { return {}; }
+    TGUID Get_FactorIIDInProvider() override { return GUID_NULL; }
+    QString Get_AccountServerURL() override { return {}; }
+    Currency Query_OrderInAmount() override { return {}; }
+    Currency Query_PayedAmount() override { return {}; }
+    Currency Query_PayAbleAmount() override { return {}; }
+    Currency Get_InitPayAbleAmount() override { return {}; }
+    Currency Query_Order_PayAbleAmount() override { return {}; }
     QString Get_FolderPath() override { return {}; }
     QString Get_FullPath() override { return Path; }
 };

@@ -7,7 +7,9 @@
 #include "workspace/Kv.AccountBook.h"
 
 #include "accountbook/tests/TestRights.h"
+#include "basedata/B.Partner.def.h"
 #include "core/SysUtils.h"
+#include "core/uUIdef.h"
 #include "core/velm.HoldMenu.h"
 #include "elements/Sql.DbAtomBeElement.h"
 #include "elements/Velm.Cellset.def.h"
@@ -25,6 +27,8 @@
 #include <QComboBox>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kv;
 using namespace kv::test;
@@ -162,6 +166,34 @@ struct TBookScope : TProductScope {
     TGUID MissingWare = CreateRandomGUID();
 };
 
+// The product's account book of a new book file with the administrator logged in through the
+// program's driver, every kind registered as the program registers it.
+struct TProgramBook : TProductScope {
+    Ref<IAccountBookInfoElement> Info;
+    Ref<TKv13AccountBookElement> Book;
+    Ref<ISqlDataConn> Conn;
+
+    TProgramBook() {
+        TScriptedUIService ui;
+        TypePassword(ui, QString());
+        QString reason;
+        Info = Driver()->OpenUNC(u"JET4:"_qs + BookFile, nullptr, reason);
+        Ref<ISqlAccountBookElement> opened;
+        Ref<IAccountElement> admin;
+        QString user;
+        Driver()->Login(Info, opened, admin, user);
+        Book = Ref<TKv13AccountBookElement>(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+        if (!Book) return;
+        Book->Login(admin.get(), nullptr);
+        Conn = Book->Get_SqlDataConn();
+    }
+    ~TProgramBook() {
+        if (Book) Book->Logout();
+    }
+    QString G(const TGUID& IID) { return Conn->Get_SqlMaker()->GUIDToSql(IID); }
+    void Exec(const QString& Sql) { ASSERT_EQ(Conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+};
+
 } // namespace
 
 TEST(TKv13AccountBookElement, LogsInThroughTheProgramsDriverWithEveryTopElementInOrder) {
@@ -243,7 +275,7 @@ TEST(TKv13AccountBookElement, AUserWithoutARightLosesTheGuardedTopElements) {
     scope.Book->Logout();
     clerk->Grant(KvRptAuthorityIID, 2);
     scope.Book->Login(clerk.get(), nullptr);
-    EXPECT_TRUE(scope.Book->QuerySyntaxObject(KvReceiveAbleManagerIID.ToString()));
+    EXPECT_TRUE(scope.Book->QuerySyntaxObject(KvReceivePayAbleManagerIID.ToString()));
     Ref<TFakeLinkMan> linkMan = MakeRef<TFakeLinkMan>(u"李四"_qs);
     scope.Managers[KvLinkManTypeIID]->Loaded->Add(static_cast<IElement*>(linkMan.get()));
     EXPECT_FALSE(scope.Book->GetLinkManElement(linkMan->IID()));
@@ -569,4 +601,126 @@ TEST(TKv13AccountBookElement, WaresAreFoundThroughTheWareManager) {
     ASSERT_TRUE(wareFolder);
     EXPECT_EQ(wareFolder->Caption(), u"刹车"_qs);
     book->Logout();
+}
+
+// Every lookup of the book answers the element that the registered kind reads from the book's
+// rows, the same object on a second lookup; the store-room combo carries the room elements.
+TEST(TKv13AccountBookElement, EveryLookupAnswersThroughTheRegisteredKinds) {
+    TProgramBook b;
+    ASSERT_TRUE(b.Book);
+    const TGUID custFolder = CreateRandomGUID(), cust = CreateRandomGUID();
+    const TGUID providerFolder = CreateRandomGUID(), provider = CreateRandomGUID(), other = CreateRandomGUID();
+    const TGUID linkFolder = CreateRandomGUID(), linkMan = CreateRandomGUID();
+    b.Exec(Format(u"insert into ECustFolder(IID,PathIID,FolderName) values (%s,%s,'华北');"_qs,
+                  {b.G(custFolder), b.G(KvCustTypeIID)}));
+    b.Exec(Format(u"insert into ECust(IID,PathIID,SerialCode,CustName,Phone) values (%s,%s,'C-1','张记修理厂','010-8');"_qs,
+                  {b.G(cust), b.G(custFolder)}));
+    b.Exec(Format(u"insert into EProviderFolder(IID,PathIID,FolderName) values (%s,%s,'本地');"_qs,
+                  {b.G(providerFolder), b.G(KvProviderTypeIID)}));
+    b.Exec(Format(u"insert into EProvider(IID,PathIID,SerialCode,ProviderName,Frequency) values "
+                  u"(%s,%s,'P-1','华通配件',1000);"_qs,
+                  {b.G(provider), b.G(providerFolder)}));
+    b.Exec(Format(u"insert into EProvider(IID,PathIID,SerialCode,ProviderName,Frequency) values (%s,%s,'P-2','远东',0);"_qs,
+                  {b.G(other), b.G(providerFolder)}));
+    b.Exec(Format(u"insert into ELinkMan_Folder(IID,PathIID,FolderName) values (%s,%s,'同行');"_qs,
+                  {b.G(linkFolder), b.G(KvLinkManTypeIID)}));
+    b.Exec(Format(u"insert into ELinkMan(IID,PathIID,LinkName,Organ_IID,OrganType) values (%s,%s,'王五',%s,0);"_qs,
+                  {b.G(linkMan), b.G(linkFolder), b.G(cust)}));
+
+    TKv13AccountBookElement* book = b.Book.get();
+    const struct {
+        const char* Name;
+        std::function<Ref<IInterface>()> Lookup;
+        QString Caption;
+    } cases[] = {
+        {"customer", [&] { return Ref<IInterface>(book->GetCustElement(cust)); }, u"张记修理厂"_qs},
+        {"customer as organ 0", [&] { return Ref<IInterface>(book->GetOrganElement(cust, 0)); }, u"张记修理厂"_qs},
+        {"provider", [&] { return Ref<IInterface>(book->GetProviderElement(provider)); }, u"华通配件"_qs},
+        {"provider as organ 2", [&] { return Ref<IInterface>(book->GetOrganElement(provider, 2)); }, u"华通配件"_qs},
+        {"default provider: frequency 1000", [&] { return Ref<IInterface>(book->Get_DefaultProvider()); }, u"华通配件"_qs},
+        {"link man", [&] { return Ref<IInterface>(book->GetLinkManElement(linkMan)); }, u"王五"_qs},
+        {"link man by the company layer", [&] { return book->QueryLinkManElement(linkMan); }, u"王五"_qs},
+        {"store room", [&] { return Ref<IInterface>(book->GetStoreRoomElement(BuiltInStoreRoomIID)); }, u"默认库房"_qs},
+        {"store room as organ 4", [&] { return Ref<IInterface>(book->GetOrganElement(BuiltInStoreRoomIID, 4)); },
+         u"默认库房"_qs},
+        {"capital account", [&] { return Ref<IInterface>(book->GetCapitalAccountElement(CashCapitalAccountIID)); },
+         u"现金"_qs},
+        {"customer folder", [&] { return Ref<IInterface>(book->Get_CustFolder(custFolder, nullptr)); }, u"华北"_qs},
+        {"provider folder", [&] { return book->Get_BaseFolder(KvProviderTypeIID, providerFolder, nullptr); },
+         u"本地"_qs},
+        {"link-man folder", [&] { return Ref<IInterface>(book->Get_LinkManFolder(linkFolder, nullptr)); }, u"同行"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Ref<IInterface> first = c.Lookup();
+        const Ref<IElement> element = Supports<IElement>(first);
+        ASSERT_TRUE(element);
+        EXPECT_TRUE(element->Caption().startsWith(c.Caption)) << element->Caption().toStdString();
+        EXPECT_EQ(c.Lookup().get(), first.get()) << "kept until logout";
+    }
+    EXPECT_TRUE(Supports<IInFolderElement>(book->GetCustElement(cust))->Get_FullPath().endsWith(u"\\华北"_qs));
+    EXPECT_FALSE(book->GetOrganElement(cust, 2)) << "a customer is no provider";
+    EXPECT_FALSE(book->GetCustElement(CreateRandomGUID()));
+
+    // The company made at login through the company kind.
+    const Ref<IMyCompanyElement> company = book->Get_MyCompanyElement();
+    ASSERT_TRUE(company);
+    EXPECT_EQ(company->Get_CompanyIID(), b.Info->Get_AccountBookIID());
+
+    // The combo's items carry the store rooms themselves.
+    QComboBox combo;
+    TGUID room = CreateRandomGUID();
+    book->Init_ElementCombo(&combo, room);
+    EXPECT_EQ(room, BuiltInStoreRoomIID);
+    ASSERT_EQ(combo.count(), 1);
+    EXPECT_EQ(combo.currentText(), u"默认库房"_qs);
+    const Ref<IStoreRoomElement> attached = Supports<IStoreRoomElement>(combo.currentData().value<Ref<IInterface>>());
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->IID(), BuiltInStoreRoomIID);
+}
+
+// The reports reached through the book's catalogs show the figures that the book's own wares
+// and customers give: the ware's order number, the customer's name and phone.
+TEST(TKv13AccountBookElement, ReportsShowTheFiguresOfTheBooksWaresAndCustomers) {
+    TProgramBook b;
+    ASSERT_TRUE(b.Book);
+    const TGUID ware = CreateRandomGUID(), cust = CreateRandomGUID();
+    b.Exec(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,Frequency) values "
+                  u"(%s,%s,0,'B-01','刹车片',7);"_qs,
+                  {b.G(ware), b.G(KvWareTypeIID)}));
+    b.Exec(Format(u"insert into RWareIn(IID,WareIID,Amount,PerPrice,StoreRoomIID,VrDate,VTypeIID) values "
+                  u"(%s,%s,5,2,%s,'2015-06-01 10:00:00','{C6C32A03-EA36-4382-A774-CB1975CA4CED}');"_qs,
+                  {b.G(CreateRandomGUID()), b.G(ware), b.G(BuiltInStoreRoomIID)}));
+    b.Exec(Format(u"insert into ECust(IID,PathIID,SerialCode,CustName,Phone) values (%s,%s,'C-1','张记修理厂','010-8');"_qs,
+                  {b.G(cust), b.G(KvCustTypeIID)}));
+
+    const auto listAt = [&b](const TGUID& Catalog, const TGUID& List) {
+        const Ref<IInterface> found =
+            b.Book->QuerySyntaxObject(Format(u"%s.folders[%s]", {Catalog.ToString(), List.ToString()}));
+        const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(found);
+        EXPECT_TRUE(sync);
+        if (sync) {
+            EXPECT_EQ(sync->Synchronization(0, nullptr), 0);
+        }
+        const Ref<ICollection> list = Supports<ICollection>(found);
+        return list ? list->Get_Elements() : Ref<IInterfaceList>();
+    };
+
+    const Ref<IInterfaceList> stock = listAt(TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}"),
+                                             TGUID::FromLiteral("{2988930C-BBDE-4B46-B2EB-764F9C512BCA}"));
+    ASSERT_TRUE(stock);
+    ASSERT_EQ(stock->Count(), 1);
+    const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(stock->Get(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Values(2).ToString(), u"刹车片"_qs);
+    EXPECT_EQ(row->Values(7).ToInt(), 7) << "the order number";
+
+    const Ref<IInterfaceList> receivables =
+        listAt(KvReceivePayAbleManagerIID, TGUID::FromLiteral("{CBA1C5DE-26EF-42C1-AF50-CB48EF0CDCCE}"));
+    ASSERT_TRUE(receivables);
+    ASSERT_EQ(receivables->Count(), 1);
+    const Ref<IPriorityListItem> balance = Supports<IPriorityListItem>(receivables->Get(0));
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(balance->Values(0).ToString(), u"张记修理厂"_qs);
+    EXPECT_EQ(balance->Values(1).ToString(), u"010-8"_qs);
 }
