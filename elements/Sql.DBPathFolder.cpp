@@ -16,7 +16,6 @@
 #include "core/velm.HoldMenu.h"
 #include "core/velm.Silk.h"
 #include "elements/Velm.CellsetFilter.h"
-#include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.ListItemCollection.h"
 
 #include <QAction>
@@ -77,6 +76,24 @@ TFolderChildList::TFolderChildList(TDBPathFolder* Folder, bool Documents)
     SetCompacted(true);
 }
 
+TFolderChildList::~TFolderChildList() = default;
+
+HRESULT TFolderChildList::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID == IDesignAbleCellset::InterfaceIID) {
+        IInterface* self = static_cast<IViewElement*>(this);
+        if (!FSource)
+            FSource = FDocuments ? std::make_unique<TLIstItemCollectionOP>(self)
+                                 : std::make_unique<TChildFolderCollectionOP>(self);
+        Out = Ref<IInterface>(static_cast<IDesignAbleCellset*>(FSource.get()));
+        return S_OK;
+    }
+    return TDbReadAbleCollection::QueryInterface(IID, Out);
+}
+
+Ref<IFilterAble> TFolderChildList::GetFilterAble() {
+    return Supports<IFilterAble>(static_cast<IViewElement*>(this));
+}
+
 TGUID TFolderChildList::IID() {
     return FFolder->IID();
 }
@@ -118,7 +135,38 @@ TDBPathFolder::TDBPathFolder()
 
 TDBPathFolder::~TDBPathFolder() = default;
 
+TFolderOp& TDBPathFolder::Table() {
+    if (!FTable) FTable = std::make_unique<TFolderOp>(this);
+    return *FTable;
+}
+
+Variant TDBPathFolder::Data() {
+    return Variant(Ref<ICellSet>(&Table()));
+}
+
 HRESULT TDBPathFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    IInterface* self = static_cast<IPathFolder*>(this);
+    auto answer = [&](IInterface* Face) {
+        Out = Ref<IInterface>(Face);
+        return S_OK;
+    };
+    if (IID == ICellSet::InterfaceIID) return answer(static_cast<ICellSet*>(&Table()));
+    if (IID == ICellsetFunc::InterfaceIID) return answer(static_cast<ICellsetFunc*>(&Table()));
+    if (IID == IFilterAble::InterfaceIID) return answer(static_cast<IFilterAble*>(&Table()));
+    if (IID == IColumnsAble::InterfaceIID) return answer(static_cast<IColumnsAble*>(&Table().Columns()));
+    if (IID == ITextAble::InterfaceIID || IID == ICSVAble::InterfaceIID || IID == IHtmlAble::InterfaceIID ||
+        IID == IExcelHtmlAble::InterfaceIID || IID == ICopyToClipboardAAble::InterfaceIID) {
+        if (!FCellsetOP) FCellsetOP = std::make_unique<TCellsetOP>(self);
+        return answer(static_cast<ITextAble*>(FCellsetOP.get()));
+    }
+    if (IID == ISimpleFolder::InterfaceIID) {
+        if (!FSimpleFolder) FSimpleFolder = std::make_unique<TSimpleFolderFace>(this);
+        return answer(static_cast<ISimpleFolder*>(FSimpleFolder.get()));
+    }
+    if (IID == IFolder::InterfaceIID) {
+        if (!FFolderFace) FFolderFace = std::make_unique<TFolderFace>(this);
+        return answer(static_cast<IFolder*>(FFolderFace.get()));
+    }
     return TDbPathAtomFolder::QueryInterface(IID, Out);
 }
 
@@ -535,6 +583,15 @@ Variant TDBPathFolder::InnerCell(int Column, int Row) {
     return QString();
 }
 
+Variant TDBPathFolder::InnerRichValue(int Column, int Row, uint32_t Kind) {
+    if (Row >= 0 && Row < FElements->Count() && Column >= 0 && Layout() == 0) {
+        const Ref<IInterface> row = FElements->Get(Row);
+        if (const Ref<IExRichListItem> rich = Supports<IExRichListItem>(row)) return rich->RichValue(Column, Kind);
+        if (const Ref<IRichListItem> rich = Supports<IRichListItem>(row)) return rich->RichValue(Column);
+    }
+    return InnerCell(Column, Row);
+}
+
 uint32_t TDBPathFolder::InnerStyle(int Column, int Row) {
     constexpr uint32_t PlainText = 0x10000000;
     if (Row < 0 || Row >= FElements->Count() || Column < 0 || Layout() == 1) return PlainText;
@@ -638,17 +695,10 @@ HRESULT TDBPathFolder::Sort(const QList<int>& Columns, bool Descending, IProgres
     return stopped ? S_FALSE : S_OK;
 }
 
-bool TDBPathFolder::SumColumn(int Column, double& Sum, IProgressTaskCallback* PtaskCB) {
-    Sum = 0;
-    TTaskScope task(PtaskCB, u"求和"_qs);
-    TLoopProgress progress{PtaskCB, 20};
-    const int count = FElements->Count();
-    for (int r = 0; r < count; ++r) {
-        const Variant value = InnerCell(Column, r);
-        if (value.IsNumeric()) Sum += value.ToDouble();
-        if (progress.Step(u"运算"_qs, r + 1, count)) return true;
-    }
-    return false;
+bool TDBPathFolder::SumColumn(int Column, Variant& Sum, IProgressTaskCallback* PtaskCB) {
+    TColumnSum sum{[&](int Row) { return InnerCell(Column, Row); }, FElements->Count(), PtaskCB, u"求和"_qs,
+                   u"运算"_qs};
+    return sum.Run(Sum) == S_FALSE;
 }
 
 namespace {
@@ -754,8 +804,161 @@ HRESULT TDBPathFolder::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGU
         newFolder();
         Items.append(NewSeparatorItem());
         item(u"保存当前顺序(&Q)"_qs, [this] { NativeSetChildSequence(false, NewWindowProgressCallback().get()); });
+    } else if (UIGUID == PaperViewUIGUID) {
+        QList<QAction*> columns;
+        Table().Columns().Init(columns);
+        Items.append(NewSubMenuItem(u"显示列"_qs, columns));
     }
     return S_OK;
+}
+
+// ---- The combined table ----
+
+TFolderOp::TFolderOp(TDBPathFolder* Folder)
+    : TContainedObject(static_cast<IPathFolder*>(Folder)), FFolder(Folder) {}
+
+TFolderOp::~TFolderOp() = default;
+
+HRESULT TFolderOp::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID != IContextMenuAble::InterfaceIID) return S_FALSE;
+    Out = Ref<IInterface>(static_cast<IContextMenuAble*>(FFolder));
+    return S_OK;
+}
+
+TMutiColumnsAbleOp& TFolderOp::Columns() {
+    if (!FColumns) {
+        // Each layout's defaults come from its list as a table.
+        FDocumentColumns = std::make_unique<TDesignAbleCellsetColumnsAbleOp>(
+            static_cast<IViewElement*>(&FFolder->Documents()));
+        FFolderColumns = std::make_unique<TDesignAbleCellsetColumnsAbleOp>(
+            static_cast<IViewElement*>(&FFolder->ChildFolders()));
+        FColumns = std::make_unique<TMutiColumnsAbleOp>(Controller());
+        FColumns->FColumnsAbles = {Ref<IColumnsAble>(FDocumentColumns.get()), Ref<IColumnsAble>(FFolderColumns.get())};
+    }
+    FColumns->Set_ItemIndex(FFolder->Layout());
+    return *FColumns;
+}
+
+int TFolderOp::Absolute(int VisibleColumn) {
+    TMutiColumnsAbleOp& columns = Columns();
+    columns.IniTCellColumns();
+    return columns.Get_AbsolteCounmIndex(VisibleColumn);
+}
+
+TGUID TFolderOp::IID() {
+    return FFolder->IID();
+}
+
+QString TFolderOp::Caption() {
+    return FFolder->Caption();
+}
+
+Ref<IInterfaceList> TFolderOp::Get_Elements() {
+    return FFolder->Get_Elements();
+}
+
+Variant TFolderOp::CellSet_Get_CellValue(int VisibleColumn, int Row) {
+    return FFolder->InnerCell(Absolute(VisibleColumn), Row);
+}
+
+Variant TFolderOp::Cellset_Get_RichValue(int VisibleColumn, int Row, uint32_t Kind) {
+    return FFolder->InnerRichValue(Absolute(VisibleColumn), Row, Kind);
+}
+
+uint32_t TFolderOp::Cellset_Get_CellStyle(int VisibleColumn, int Row) {
+    return FFolder->InnerStyle(Absolute(VisibleColumn), Row);
+}
+
+HRESULT TFolderOp::Evaluate(int, int Column, Variant& Sum, IProgressTaskCallback* Callback) {
+    return FFolder->SumColumn(Absolute(Column), Sum, Callback) ? S_FALSE : S_OK;
+}
+
+HRESULT TFolderOp::EvaluateSortColumn(int Reserved, IProgressTaskCallback* Callback, Variant& Sum) {
+    TMutiColumnsAbleOp& columns = Columns();
+    columns.IniTCellColumns();
+    return Evaluate(Reserved, columns.GetVisibleSortIndex(), Sum, Callback);
+}
+
+HRESULT TFolderOp::Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* Callback) {
+    return FFolder->Sort(Columns, Descending, Callback);
+}
+
+HRESULT TFolderOp::SortBySortColumn(IProgressTaskCallback* Callback) {
+    TMutiColumnsAbleOp& columns = Columns();
+    columns.IniTCellColumns();
+    return FFolder->Sort(columns.Get_SortSequence(), columns.GetSortDirection() == updDown, Callback);
+}
+
+HRESULT TFolderOp::Execute(const TCellsetFilterData& Filter, IProgressTaskCallback* Callback, Ref<IInterface>& Result) {
+    TCellsetFilterData filter = Filter;
+    filter.ColumnIndex = Absolute(Filter.ColumnIndex);
+    Result = FFolder->FilterCollection(filter, &Columns(), Callback);
+    return S_OK;
+}
+
+HRESULT TFolderOp::FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
+    List = FFolder->FilterByText(Text, Callback);
+    return S_OK;
+}
+
+HRESULT TFolderOp::FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) {
+    Element = FFolder->FindByIID(IID, Callback);
+    return Element ? S_OK : S_FALSE;
+}
+
+HRESULT TFolderOp::FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) {
+    Element = FFolder->FindLoadedByIID(IID);
+    return Element ? S_OK : S_FALSE;
+}
+
+// ---- Tree faces ----
+
+TFolderFaceBase::TFolderFaceBase(TDBPathFolder* Folder)
+    : TContainedObject(static_cast<IPathFolder*>(Folder)), FFolder(Folder) {}
+
+QString TFolderFaceBase::Caption() {
+    return FFolder->Caption();
+}
+
+QString TFolderFaceBase::Hint() {
+    return FFolder->Hint();
+}
+
+QString TFolderFaceBase::TypeName() {
+    return FFolder->TypeName();
+}
+
+Ref<ISynchronizationAble> TSimpleFolderFace::GetSynchronizationAble() {
+    return FFolder->ChildFolders().GetSynchronizationAble();
+}
+
+Ref<IInterfaceList> TSimpleFolderFace::Folders() {
+    return FFolder->ChildFolders().GetElements();
+}
+
+Ref<IFolder> TFolderFace::Get_ParentFolder() {
+    return FFolder->IsRootFolder() ? Ref<IFolder>() : Supports<IFolder>(FFolder->Get_PathFolder());
+}
+
+Ref<IFolderChildCollection> TFolderFace::Get_ChildFolders() {
+    return Ref<IFolderChildCollection>(&FFolder->ChildFolders());
+}
+
+Ref<IFolderChildCollection> TFolderFace::Get_ChildDocuments() {
+    return Ref<IFolderChildCollection>(&FFolder->Documents());
+}
+
+HRESULT TFolderFace::Synchronization(int Direction, IProgressTaskCallback*) {
+    if (Direction != 0) return S_FALSE;
+    return FFolder->SynchronizeRow();
+}
+
+int TFolderFace::Get_Synstatus() {
+    return FFolder->Get_RowStatus();
+}
+
+void TFolderFace::Set_SynStatus(int Value) {
+    FFolder->Set_RowStatus(Value);
 }
 
 } // namespace kv

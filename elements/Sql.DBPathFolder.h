@@ -10,6 +10,10 @@
 #include "elements/Sql.DbAtomBeElement.h"
 #include "elements/Sql.DbCollection.h"
 #include "elements/Sql.DbSynax.h"
+#include "elements/Velm.CellsetOp.h"
+#include "elements/Velm.CollectionOp.h"
+#include "elements/Velm.ColumnsAble.h"
+#include "elements/Velm.Element.def.h"
 
 #include "accountbook/Velm.AccountBook.Datastruct.h"
 #include "core/uTypedef.h"
@@ -18,6 +22,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -25,6 +30,8 @@ class TDBPathFolder;
 
 // The folder tree view asks for a folder's menu with this GUID.
 inline constexpr TGUID FolderViewUIGUID = TGUID::FromLiteral("{630D5607-772B-4B2B-B4A6-574D9B008053}");
+// A print page asks for a folder's menu with this GUID.
+inline constexpr TGUID PaperViewUIGUID = TGUID::FromLiteral("{690CC9C8-8FC3-4DB7-AD5F-FD59E7F079A6}");
 
 // Compares two cell values: -1, 0 or 1; Comparable false when the two cannot be ordered.
 // Empty: the cellset comparison (CompareCellValues). Tests fill it to force an order.
@@ -32,10 +39,12 @@ using TCellValueCompare = std::function<int(const Variant& A, const Variant& B, 
 TCellValueCompare& CellValueCompareSlot();
 
 // One child list of a folder: its child folders or its documents, read by the folder's SQL,
-// keeping its element objects across re-reads; an element that leaves drops out.
-class TFolderChildList : public TDbReadAbleCollection, public virtual ITeam {
+// keeping its element objects across re-reads; an element that leaves drops out. As a table
+// the documents show their list columns and the child folders one column of their names.
+class TFolderChildList : public TDbReadAbleCollection, public virtual ITeam, public virtual IFolderChildCollection {
 public:
     TFolderChildList(TDBPathFolder* Folder, bool Documents);
+    ~TFolderChildList() override;
 
     TGUID IID() override;
     QString Caption() override;
@@ -46,6 +55,14 @@ public:
     // Appends an element made or moved here and makes the list its team.
     void Append(const Ref<IInterface>& Element);
 
+    // IFolderChildCollection
+    Ref<IInterfaceList> Get_Elements() override { return GetElements(); }
+    bool HasChildren() override { return true; }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return TDbReadAbleCollection::GetSynchronizationAble(); }
+    Ref<IFilterAble> GetFilterAble() override;
+    // IDesignAbleCellset is the list's own: its rows by their list columns, or its folders.
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
 protected:
     Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override;
     QString ReadSql() override;
@@ -54,17 +71,99 @@ protected:
 private:
     TDBPathFolder* FFolder; // the folder owns the list
     bool FDocuments;
+    std::unique_ptr<TLIstItemCollectionOP> FSource;
 };
 
-// Invariants:
-//  1. The shown rows are the child folders, then the documents, each in its list order
-//     (Frequency, then EstablishTime); a read rebuilds them only when it answered 0.
-//  2. Child folders are read once and then kept; documents are read on every read.
-//  3. A command changes the folder or its lists only after its batch answered 0; refusals are
-//     raised before any question and leave book and lists as they were.
-//  4. Moves, new folders, new documents and imports update the loaded lists in place.
+// The folder's combined table as a cellset: visible columns go through the column model of
+// the layout shown (the documents' columns while there are documents, else the child folders'
+// name column) to the folder's inner cells; sums, sorts, the value filter and the search
+// through the subtree are the folder's. It lives inside the folder.
+class TFolderOp : public TContainedObject,
+                  public virtual ICellSet,
+                  public virtual ICellsetFunc,
+                  public virtual IFilterAble {
+public:
+    explicit TFolderOp(TDBPathFolder* Folder);
+    ~TFolderOp() override;
+
+    // The folder's menu for IContextMenuAble.
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
+    TGUID IID() override;
+    QString Caption() override;
+    Ref<IInterfaceList> Get_Elements() override;
+    Variant CellSet_Get_CellValue(int VisibleColumn, int Row) override;
+    Variant Cellset_Get_RichValue(int VisibleColumn, int Row, uint32_t Kind) override;
+    uint32_t Cellset_Get_CellStyle(int VisibleColumn, int Row) override;
+    Ref<ICellsetFunc> GetFunc() override { return Ref<ICellsetFunc>(this); }
+    Ref<IColumnsAble> GetColumnsAble() override { return Ref<IColumnsAble>(&Columns()); }
+
+    HRESULT Evaluate(int Reserved, int Column, Variant& Sum, IProgressTaskCallback* Callback) override;
+    HRESULT EvaluateSortColumn(int Reserved, IProgressTaskCallback* Callback, Variant& Sum) override;
+    // Columns are absolute.
+    HRESULT Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* Callback) override;
+    HRESULT SortBySortColumn(IProgressTaskCallback* Callback) override;
+    // The filter's column is visible.
+    HRESULT Execute(const TCellsetFilterData& Filter, IProgressTaskCallback* Callback,
+                    Ref<IInterface>& Result) override;
+
+    HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
+    HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;
+    HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override;
+
+    // The model with the layout of what the folder shows now chosen.
+    TMutiColumnsAbleOp& Columns();
+
+private:
+    int Absolute(int VisibleColumn);
+
+    TDBPathFolder* FFolder;
+    std::unique_ptr<TDesignAbleCellsetColumnsAbleOp> FDocumentColumns;
+    std::unique_ptr<TDesignAbleCellsetColumnsAbleOp> FFolderColumns;
+    std::unique_ptr<TMutiColumnsAbleOp> FColumns;
+};
+
+// A face of the folder that names itself as the folder does; it lives inside the folder.
+class TFolderFaceBase : public TContainedObject, public virtual IElement {
+public:
+    explicit TFolderFaceBase(TDBPathFolder* Folder);
+    TGUID IID() override { return ControllerIID(Controller()); }
+    QString Caption() override;
+    QString Hint() override;
+    QString TypeName() override;
+
+protected:
+    TDBPathFolder* FFolder;
+};
+
+// The folder as a node of a folder tree: its child folders and their read.
+class TSimpleFolderFace : public TFolderFaceBase, public virtual ISimpleFolder {
+public:
+    using TFolderFaceBase::TFolderFaceBase;
+    Ref<ISynchronizationAble> GetSynchronizationAble() override;
+    Ref<IInterfaceList> Folders() override;
+    bool HasChildren() override { return true; }
+};
+
+// The folder as its tree's dialogs walk it; its read is the read of the folder's own row.
+class TFolderFace : public TFolderFaceBase, public virtual IFolder, public virtual ISynchronizationAble {
+public:
+    using TFolderFaceBase::TFolderFaceBase;
+    Ref<IFolder> Get_ParentFolder() override;
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return Ref<ISynchronizationAble>(this); }
+    Ref<IFolderChildCollection> Get_ChildFolders() override;
+    Ref<IFolderChildCollection> Get_ChildDocuments() override;
+
+    // 0 read, 1 no row or a direction other than 0.
+    HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) override;
+    int Get_Synstatus() override;
+    void Set_SynStatus(int Value) override;
+    bool QueryIsDirty() override { return false; }
+};
+
 class TDBPathFolder : public TDbPathAtomFolder,
                       public virtual IPathFolder,
+                      public virtual IColumnUniqueElement,
                       public virtual IViewElement,
                       public virtual ICollection,
                       public virtual ISynchronizationAble,
@@ -88,6 +187,8 @@ public:
     void SetPathIID(const TGUID& Value) override { Detail.PathIID = Value; }
     bool IsRootFolder() override { return Detail.PathIID == GUID_NULL; }
     Ref<IPathFolder> Get_PathFolder() override { return TDbPathAtomFolder::Get_PathFolder(); }
+    // The layouts of a tree's folder views are kept once per kind.
+    QString Get_ColumnUniqueString() override { return TDbPathAtomFolder::Get_ColumnUniqueString(); }
     void SetUniqueIID(const TGUID& Value) { Detail.IID = Value; }
     // Column Index of the folder row (IID, PathIID, FolderName, Comments, EstablishTime,
     // ModifiedTime, Internal, Frequency); Null is ignored; index 0 raises for a text that is
@@ -146,7 +247,9 @@ public:
     bool QueryIsDirty() override { return false; }
     Ref<ISynchronizationAble> GetSynchronizationAble() override { return this; }
     int ViewBy() override { return 1; }
-    Variant Data() override { return {}; }
+    // The combined table's ICellSet.
+    Variant Data() override;
+    TFolderOp& Table();
     void RemoveElement(IInterface* Element) override;
 
     // ---- Commands: 0 done, 1 declined or not written, E_FAIL after an error box ----
@@ -174,12 +277,15 @@ public:
     Variant InnerCell(int Column, int Row);
     // The style word of that cell: the row's own, or plain text.
     uint32_t InnerStyle(int Column, int Row);
+    // The rich value of a list row's cell; otherwise the cell itself.
+    Variant InnerRichValue(int Column, int Row, uint32_t Kind);
     // 0 documents shown, 1 only child folders, -1 none.
     int Layout();
     // Sorts the shown rows by the columns in order; 0 done, 1 stopped (rows partly sorted).
     HRESULT Sort(const QList<int>& Columns, bool Descending, IProgressTaskCallback* PtaskCB);
-    // Adds the numeric cells of the column; true when the user stopped (Sum partial).
-    bool SumColumn(int Column, double& Sum, IProgressTaskCallback* PtaskCB);
+    // Adds the numeric cells of the column (integers and money exactly); true when the user
+    // stopped (Sum partial).
+    bool SumColumn(int Column, Variant& Sum, IProgressTaskCallback* PtaskCB);
     // The shown rows whose cell of the filter's column (absolute) matches the filter; a stop
     // keeps the rows found so far.
     Ref<IInterfaceList> FilterByCellValue(const TCellsetFilterData& Filter, IProgressTaskCallback* PtaskCB);
@@ -220,6 +326,11 @@ private:
     Ref<TFolderChildList> FChildFolders;
     Ref<TFolderChildList> FDocuments;
     Ref<IInterfaceList> FElements;
+    // After the lists: the helpers hold references to them.
+    std::unique_ptr<TFolderOp> FTable;
+    std::unique_ptr<TCellsetOP> FCellsetOP;
+    std::unique_ptr<TSimpleFolderFace> FSimpleFolder;
+    std::unique_ptr<TFolderFace> FFolderFace;
     int FSynstatus = SynStatusBlank;
     int FRowStatus = SynStatusBlank;
     uint32_t FLastTouchTickCount = 0;

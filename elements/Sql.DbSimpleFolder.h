@@ -6,6 +6,7 @@
 
 #include "elements/Sql.DbAtomBeElement.h"
 #include "elements/Sql.DbSyncElement.h"
+#include "elements/Velm.Element.def.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@
 namespace kv {
 
 // A tree node holding the elements its subclass lists. Gets a random IID when created.
-class TDbSimpleFolder : public TDBSyncList, public virtual IElement, public virtual ITypedElement {
+class TDbSimpleFolder : public TDBSyncList, public virtual ISimpleFolder, public virtual ITypedElement {
 public:
     TDbSimpleFolder();
 
@@ -24,9 +25,10 @@ public:
     QString Caption() override { return {}; }
     QString Hint() override { return {}; }
     QString TypeName() override { return u"文件夹"_qs; }
-    Ref<IInterfaceList> Folders() { return GetElements(); }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return TDBSyncList::GetSynchronizationAble(); }
+    Ref<IInterfaceList> Folders() override { return GetElements(); }
     // True when the list holds an element; reads nothing.
-    bool HasChildren() { return GetElements()->Count() > 0; }
+    bool HasChildren() override { return GetElements()->Count() > 0; }
 };
 
 // A catalog: its entries (collections, reports, sub-managers) are its children. It answers the

@@ -222,6 +222,41 @@ public:
     // 0 saved, 1 the dialog ended without saving, E_FAIL after an error (shown to the user).
     virtual HRESULT Edit() = 0;
 };
+// ---- Folder trees ----
+class IFilterAble;
+
+// A node of a folder tree as the tree control reads it: its child folders, what reads them,
+// and whether it can be expanded.
+class ISimpleFolder : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{12F88397-8FF6-47B5-B9F9-437AF9D76273}");
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    virtual Ref<IInterfaceList> Folders() = 0;
+    virtual bool HasChildren() = 0;
+};
+
+// One child list of a folder (its child folders or its documents).
+class IFolderChildCollection : public virtual ICollection {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{56EEC5ED-C901-4C80-8C21-ACADC4044B6E}");
+    virtual bool HasChildren() = 0;
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    // The word filter of the list; null when the list has none.
+    virtual Ref<IFilterAble> GetFilterAble() = 0;
+};
+
+// A folder of a base-data tree as the selection dialogs and the tree control walk it.
+class IFolder : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{E0B5DBF6-4F2E-481C-891B-BEAA3AFA5F64}");
+    // Null for the root.
+    virtual Ref<IFolder> Get_ParentFolder() = 0;
+    // Reads the folder's own row.
+    virtual Ref<ISynchronizationAble> GetSynchronizationAble() = 0;
+    virtual Ref<IFolderChildCollection> Get_ChildFolders() = 0;
+    virtual Ref<IFolderChildCollection> Get_ChildDocuments() = 0;
+};
+
 class IWareFolder : public virtual IElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{323EB536-63C8-4078-A031-57680C19EA2A}");

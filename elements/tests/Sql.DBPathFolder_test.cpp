@@ -14,6 +14,7 @@
 #include "core/velm.ECS.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -366,9 +367,9 @@ TEST_F(TFolderTest, SortAndSumOverTheShownRows) {
     AddWare(u"a"_qs, WareType, 2, 4);
     const Ref<TWareFolder> root = Folder(WareType);
     ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
-    double sum = 0;
+    Variant sum;
     EXPECT_FALSE(root->SumColumn(1, sum, nullptr));
-    EXPECT_DOUBLE_EQ(sum, 7.5);
+    EXPECT_DOUBLE_EQ(sum.ToDouble(), 7.5);
     TCellsetFilterData filter;
     filter.ColumnIndex = 1;
     ParseCellsetFilter(u">2"_qs, ecsNumber, filter);
@@ -396,6 +397,73 @@ TEST_F(TFolderTest, SortAndSumOverTheShownRows) {
     EXPECT_EQ(Value(u"select Frequency from EWare where WareName='a';"_qs).ToInt(), 2);
     ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
     EXPECT_EQ(Rows(*root), (QStringList{u"夹"_qs, u"b"_qs, u"a"_qs, QString()}));
+}
+
+// The folder as its view shows it: a cellset over the visible columns of the layout shown,
+// with header sorts, sums and filters reading the right absolute column, and the tree faces.
+TEST_F(TFolderTest, TheCombinedTableIsACellsetOverTheShownLayout) {
+    const TGUID sub = AddFolder(u"夹"_qs, WareType);
+    AddFolder(u"孙"_qs, sub);
+    AddWare(u"b"_qs, WareType, 0, 2.5);
+    AddWare(u"a"_qs, WareType, 1, 4);
+    const Ref<TWareFolder> root = Folder(WareType);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    const Ref<ICellSet> cells = root->Data().AsInterface<ICellSet>();
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(Supports<ICellSet>(static_cast<IPathFolder*>(root.get())).get(), cells.get());
+    const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+    columns->IniTCellColumns();
+    ASSERT_EQ(columns->Get_VisibleCount(), 2);
+    EXPECT_EQ(columns->Get_VisibleCaption(1), u"进价"_qs);
+    EXPECT_EQ(cells->CellSet_Get_CellValue(0, 0).ToString(), u"夹"_qs);
+    EXPECT_EQ(cells->CellSet_Get_CellValue(1, 1).ToDouble(), 2.5);
+
+    // With the name hidden, visible column 0 is the price for sums, header sorts and filters.
+    columns->Set_ColumnVisible(0, false);
+    Variant sum;
+    EXPECT_EQ(cells->GetFunc()->Evaluate(0, 0, sum, nullptr), S_OK);
+    EXPECT_DOUBLE_EQ(sum.ToDouble(), 6.5);
+    columns->SetVisibleSortIndex(0);
+    columns->SetVisibleSortIndex(0); // a second click: descending
+    EXPECT_EQ(cells->GetFunc()->SortBySortColumn(nullptr), S_OK);
+    EXPECT_EQ(Rows(*root), (QStringList{u"a"_qs, u"b"_qs, u"夹"_qs}));
+    TCellsetFilterData filter;
+    filter.ColumnIndex = 0;
+    ParseCellsetFilter(u">3"_qs, ecsNumber, filter);
+    Ref<IInterface> found;
+    EXPECT_EQ(cells->GetFunc()->Execute(filter, nullptr, found), S_OK);
+    const Ref<ICollection> list = Supports<ICollection>(found);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Captions(list->Get_Elements().get()), QStringList{u"a"_qs});
+
+    // A folder with only child folders shows one name column; its menu for a print page
+    // holds that column.
+    const Ref<TWareFolder> folder = Folder(sub);
+    ASSERT_EQ(folder->Synchronization(0, nullptr), S_OK);
+    const Ref<ICellSet> folderCells = folder->Data().AsInterface<ICellSet>();
+    const Ref<IColumnsAble> folderColumns = folderCells->GetColumnsAble();
+    folderColumns->IniTCellColumns();
+    EXPECT_EQ(folderColumns->Get_VisibleCount(), 1);
+    EXPECT_EQ(folderColumns->Get_VisibleCaption(0), u"名称"_qs);
+    EXPECT_EQ(folderCells->CellSet_Get_CellValue(0, 0).ToString(), u"孙"_qs);
+    QList<QAction*> items;
+    ASSERT_EQ(folder->InitContextMenu(items, PaperViewUIGUID), S_OK);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), u"显示列"_qs);
+    ASSERT_TRUE(items[0]->menu());
+    EXPECT_EQ(items[0]->menu()->actions().value(0)->text(), u"名称"_qs);
+    qDeleteAll(items);
+
+    // The tree faces: child folders and their read, the parent, the two child lists.
+    const Ref<ISimpleFolder> node = Supports<ISimpleFolder>(static_cast<IPathFolder*>(root.get()));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Captions(node->Folders().get()), QStringList{u"夹"_qs});
+    const Ref<IFolder> tree = Supports<IFolder>(static_cast<IPathFolder*>(folder.get()));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->Get_ParentFolder()->IID(), WareType);
+    EXPECT_FALSE(Supports<IFolder>(static_cast<IPathFolder*>(root.get()))->Get_ParentFolder());
+    EXPECT_EQ(Captions(tree->Get_ChildFolders()->Get_Elements().get()), QStringList{u"孙"_qs});
+    EXPECT_EQ(tree->Get_ChildDocuments()->Get_Elements()->Count(), 0);
 }
 
 // Cells that cannot be compared answer by their text alone, which is no strict order; the sort

@@ -128,6 +128,10 @@ TEST(TDbSimpleFolder, ChildrenAndKind) {
     ASSERT_EQ(folder->Refresh(), S_OK);
     EXPECT_TRUE(folder->HasChildren());
     EXPECT_EQ(folder->Folders()->Count(), 1);
+    // The tree control reads it as a tree node.
+    const Ref<ISimpleFolder> node = Supports<ISimpleFolder>(folder);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->GetSynchronizationAble().get(), static_cast<ISynchronizationAble*>(folder.get()));
     EXPECT_EQ(folder->Get_TypeIID(), FolderTypeIID);
     EXPECT_EQ(folder->TypeName(), u"文件夹"_qs);
 }
