@@ -5,6 +5,7 @@
 #include "core/Velm.HtmlMaker.h"
 #include "core/Velm.ResDLL.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -94,11 +95,13 @@ void TFrmViewPage_Html::BindElement(IInterface* Element) {
 }
 
 void TFrmViewPage_Html::Clear() {
+    FKeepScroll = -1;
     EmbedWB->clear();
     BindElement(nullptr);
 }
 
 void TFrmViewPage_Html::SetNavtiveElement(IInterface* Element) {
+    FKeepScroll = Element && Element == FNavtiveElement.get() ? EmbedWB->verticalScrollBar()->value() : -1;
     BindElement(Element);
     EmbedWB->clear();
 }
@@ -110,6 +113,9 @@ bool TFrmViewPage_Html::Deactivate() {
 
 void TFrmViewPage_Html::ShowHtml(const QString& Html) {
     EmbedWB->setHtml(TDocumentHtmlMaker::HtmlDoc(Html));
+    if (FKeepScroll < 0) return;
+    EmbedWB->document()->documentLayout()->documentSize(); // lays the page out, so the range is known
+    EmbedWB->verticalScrollBar()->setValue(std::exchange(FKeepScroll, -1));
 }
 
 HRESULT TFrmViewPage_Html::LoadData(const Variant& Data, IProgressTaskCallback* Callback) {

@@ -4,7 +4,7 @@
 // path from the account book, and the window opens what was found; "edown:<server>|<local>"
 // downloads an attachment into the temporary folder and opens it; web and mail addresses go
 // to the desktop. The page keeps the shown element and joins its view link, so that the element
-// can have it reloaded.
+// can have it reloaded; a reload of the same element keeps the scroll position.
 //
 // Design:
 //  1. The page never follows a link itself and never fetches what the text names: images come
@@ -78,6 +78,7 @@ private:
     HRESULT DownloadAndOpen(IVelmAccountBookElement* Book, const QString& Server, const QString& Local);
 
     Ref<IInterface> FNavtiveElement;
+    int FKeepScroll = -1; // the scroll position to show again after a reload of the same element
 };
 
 } // namespace kv

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -252,6 +253,23 @@ TEST_F(HtmlPageTest, KeepsItsElementJoinedAndOffersItsMenu) {
     Page->SetNavtiveElement(second.get());
     EXPECT_TRUE(viewers(static_cast<IContextMenuAble*>(first.get())).isEmpty());
     EXPECT_EQ(viewers(second.get()).size(), 1);
+    // Shown again (a reload), the page keeps its place; another element starts at the top.
+    QString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += u"<p>第 %1 行</p>"_qs.arg(i);
+    ShowActive(Host.get());
+    Page->LoadData(Variant(lines), nullptr);
+    QScrollBar* bar = Page->EmbedWB->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 600);
+    bar->setValue(600);
+    Page->SetNavtiveElement(second.get());
+    Page->LoadData(Variant(lines), nullptr);
+    EXPECT_EQ(bar->value(), 600);
+    Page->SetNavtiveElement(static_cast<IContextMenuAble*>(first.get()));
+    Page->LoadData(Variant(lines), nullptr);
+    EXPECT_EQ(bar->value(), 0);
+    Page->SetNavtiveElement(second.get());
+
     Page->Deactivate();
     EXPECT_TRUE(viewers(second.get()).isEmpty());
     EXPECT_FALSE(Page->NavtiveElement());
