@@ -497,6 +497,13 @@ public:
     virtual Ref<IInterface> QueryLinkElement() = 0;
 };
 
+// A row made from another element: the dotted path of the element it came from.
+class ILinkElement : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3C0F6E8B-52D4-4A9E-8B71-6E2D95A4C0F7}");
+    virtual QString ComeFrom() = 0;
+};
+
 // A caption-only item of a navigation list (the page being shown, among the links).
 class ITextElement : public virtual IElement {
 public:
@@ -806,6 +813,14 @@ public:
     virtual void ShowStatusText(const QString& Text) { Q_UNUSED(Text); }
     // The summary panel of the status bar; the whole text goes there, "|" included.
     virtual void ShowStatusSummary(const QString& Text) { Q_UNUSED(Text); }
+    // Shows the route's current element again on the page of its view kind; 0.
+    virtual int ViewCurrent() { return 1; }
+    // Opens any element the way the window opens it (short-cut, parameter element, action,
+    // view element); 0 when something was opened or run successfully, else 1.
+    virtual int TouchUnknown(IInterface* Obj) {
+        Q_UNUSED(Obj);
+        return 1;
+    }
 };
 
 // Elements kept by GUID.

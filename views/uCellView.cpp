@@ -309,10 +309,16 @@ void TCellView::ReloadColumns() {
 
 void TCellView::ReView() {
     if (!FCellset) return;
+    // The model's reset drops the selection: the same elements are selected again after it.
+    const Ref<IInterfaceList> selected = GetSelectedRangeList();
+    const Ref<IInterface> focused = IndexRow();
     const Ref<IColumnsAble> columns = FCellset->GetColumnsAble();
     const Ref<IInterfaceList> elements = FCellset->Get_Elements();
     FModel->SetShape(columns, elements ? elements->Count() : 0, columns ? columns->Get_VisibleCount() : 0);
     InitLVColumns(nullptr, WindowCallback());
+    RestoreSelection(selected.get());
+    if (const int row = focused ? IndexOfRow(focused.get()) : -1; row >= 0)
+        selectionModel()->setCurrentIndex(FModel->index(row, 0), QItemSelectionModel::NoUpdate);
     viewport()->update();
 }
 

@@ -1,0 +1,287 @@
+// The HTML page as a user works it: what it shows and what it refuses to fetch, its links
+// against a real account book (clicked on the page, and as a table of addresses), downloads
+// whose local name would leave the temporary folder, the element it keeps joined, and the
+// element's context menu.
+#include "views/Velm.ViewPage.Html.Frm.h"
+
+#include "core/UIService.h"
+#include "elements/Kv.Voucher.h"
+#include "elements/Sql.DbConvert.h"
+#include "elements/Sql.DbSynax.h"
+#include "elements/tests/TestVoucher.h"
+#include "views/tests/TestPages.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+const TGUID AllIID = TGUID::FromLiteral("{0B1F4E02-6E0B-4C59-9A55-7C3E9D1B5A11}");
+
+// The voucher book with the login's path resolver in place.
+class TPageBook : public TVoucherBook {
+public:
+    void UseResolver(const Ref<ISyntaxManage>& Resolver) { FLoginData.SyntaxManage = Resolver; }
+};
+
+// The in-store manager with the list of all vouchers.
+class TInStoreManager : public TKvVoucherManager {
+public:
+    TInStoreManager() { SetUniqueIID(InStoreTypeIID); }
+
+protected:
+    Ref<IVoucherConvert> CreateVoucherConvert() override {
+        Ref<TDbVoucherConvert<TTestInStore>> convert = MakeRef<TDbVoucherConvert<TTestInStore>>();
+        convert->Set_AccountBook(Get_AccountBook().get());
+        return convert;
+    }
+    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback*) override {
+        List->Add(CreateVr_Collection_AllRow(AllIID));
+        return S_OK;
+    }
+};
+
+class THtmlSource : public TLifeObject, public virtual IHtmlAble {
+public:
+    IProgressTaskCallback* Asked = nullptr;
+    HRESULT HtmlValue(IProgressTaskCallback* Callback, QString& Text) override {
+        Asked = Callback;
+        Text = u"<p>来自元素</p>"_qs;
+        return S_OK;
+    }
+};
+
+// An element with a menu for HTML pages.
+class TMenuElement : public TCellList, public virtual IContextMenuAble {
+public:
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override {
+        if (UIGUID != IHtmlAble::InterfaceIID) return S_FALSE;
+        Items << new QAction(u"审核"_qs) << new QAction(u"打印"_qs);
+        return S_OK;
+    }
+};
+
+struct HtmlPageTest : ::testing::Test, TPageFixture {
+    TVoucherFile File;
+    Ref<TBookConn> Conn = MakeRef<TBookConn>(File.File.FileName);
+    Ref<TPageBook> Book = MakeRef<TPageBook>();
+    Ref<TInStoreManager> Manager = MakeRef<TInStoreManager>();
+    TFrmViewPage_Html* Page = nullptr;
+    TGUID Voucher;
+    QList<QUrl> Opened;
+    QStringList OpenedFiles;
+
+    void SetUp() override {
+        Book->Model = MakeRef<TTestModel>();
+        Book->Init_DataConn(Conn.get(), nullptr);
+        Ref<TFakeAccount> user = MakeRef<TFakeAccount>(u"张三"_qs, QString());
+        user->UserIID = CreateRandomGUID();
+        user->Grant(InStoreTypeIID, 0x3F);
+        Book->LoginAs(user);
+        Manager->Set_AccountBook(Book.get());
+        const Ref<ISyntaxManage> resolver = NewSynaxManage(Book.get());
+        resolver->RegSyntaxObject(static_cast<ISyntax*>(Manager.get()), true);
+        Book->UseResolver(resolver);
+        Window->Book = Ref<IInterface>(static_cast<IVelmAccountBookElement*>(Book.get()));
+        Voucher = AddInStore(*Conn, u"201507-001"_qs, 0);
+        Page = Make<TFrmViewPage_Html>(0);
+        Page->OpenUrl = [this](const QUrl& url) { Opened << url; };
+        Page->OpenFile = [this](const QString& file) { OpenedFiles << file; };
+    }
+    void TearDown() override { SetAnnexDownloader({}); }
+
+    QString VoucherPath() const {
+        return InStoreTypeIID.ToString() + u".items["_qs + Voucher.ToString() + u"]"_qs;
+    }
+    // The SN of the voucher the window was last asked to open; empty when none.
+    QString TouchedSN() {
+        if (Window->Touched.isEmpty()) return {};
+        auto* v = dynamic_cast<TTestInStore*>(Window->Touched.last().get());
+        return v ? v->GetSN() : QString();
+    }
+};
+
+TEST_F(HtmlPageTest, ShowsTextOrElementHtmlAndFetchesNothingFromOutside) {
+    EXPECT_EQ(Page->LoadData(Variant(u"<p>你好</p>"_qs), nullptr), S_OK);
+    EXPECT_TRUE(Page->EmbedWB->toPlainText().contains(u"你好"_qs));
+    Ref<THtmlSource> source = MakeRef<THtmlSource>();
+    EXPECT_EQ(Page->LoadData(Variant(Ref<IInterface>(source.get())), Window->Callback.get()), S_OK);
+    EXPECT_EQ(source->Asked, static_cast<IProgressTaskCallback*>(Window->Callback.get()));
+    EXPECT_TRUE(Page->EmbedWB->toPlainText().contains(u"来自元素"_qs));
+    EXPECT_EQ(Page->LoadInnerHtml(u"<i>内嵌</i>"_qs), 0);
+    EXPECT_TRUE(Page->EmbedWB->toPlainText().contains(u"内嵌"_qs));
+    EXPECT_EQ(Page->LoadData(Variant(5), nullptr), S_FALSE);
+
+    // A picture on disk and one on the web are named by the text: neither is read. Pictures
+    // of the program's own library and pictures held in the text are shown.
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    const QString onDisk = QDir(File.File.Dir.path()).filePath(u"dot.png"_qs);
+    ASSERT_TRUE(dot.save(onDisk));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    const QString inText = u"data:image/png;base64,"_qs + QString::fromLatin1(png.toBase64());
+    const QList<std::pair<QString, bool>> table = {
+        {QUrl::fromLocalFile(onDisk).toString(), false},
+        {onDisk, false},
+        {u"http://127.0.0.1:9/dot.png"_qs, false},
+        {u"res://KvUI.dll/FOLDER.BMP"_qs, true},
+        {inText, true},
+    };
+    for (const auto& [src, shown] : table) {
+        SCOPED_TRACE(src.left(60).toStdString());
+        Page->LoadData(Variant(u"<img src=\""_qs + src + u"\">"_qs), nullptr);
+        const QVariant image = Page->EmbedWB->document()->resource(QTextDocument::ImageResource, QUrl(src));
+        EXPECT_EQ(image.isValid() && !image.value<QImage>().isNull(), shown);
+    }
+}
+
+TEST_F(HtmlPageTest, ClickOnALinkOfTheIndexPageOpensTheList) {
+    ASSERT_EQ(Manager->Refresh(), S_OK);
+    Window->Route->Push(Ref<IInterface>(static_cast<ISyntax*>(Manager.get())));
+    Page->SetNavtiveElement(static_cast<ISyntax*>(Manager.get()));
+    ASSERT_EQ(Page->LoadData(Manager->Data(), nullptr), S_OK);
+    ShowActive(Host.get());
+    const QString before = Page->EmbedWB->toHtml();
+
+    // Where the link to the list of all vouchers stands on the page.
+    QTextCursor at;
+    for (QTextBlock b = Page->EmbedWB->document()->begin(); b.isValid() && at.isNull(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorHref().contains(AllIID.ToString())) {
+                at = QTextCursor(Page->EmbedWB->document());
+                at.setPosition(it.fragment().position() + 1);
+                break;
+            }
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(Page->EmbedWB->viewport(), Qt::LeftButton, {}, Page->EmbedWB->cursorRect(at).center());
+    ASSERT_EQ(Window->Touched.size(), 1);
+    const Ref<IUniqueObject> list = Supports<IUniqueObject>(Window->Touched.last().get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->IID(), AllIID);
+    EXPECT_EQ(Page->EmbedWB->toHtml(), before); // the page did not navigate
+}
+
+TEST_F(HtmlPageTest, LinksByScheme) {
+    Window->Route->Push(Ref<IInterface>(static_cast<ISyntax*>(Manager.get())));
+    int downloads = 0;
+    QString downloadedTo;
+    SetAnnexDownloader([&](IVelmAccountBookElement* book, const QString& server, const QString& local,
+                           IProgressTaskCallback*) {
+        ++downloads;
+        EXPECT_EQ(book, static_cast<IVelmAccountBookElement*>(Book.get()));
+        EXPECT_EQ(server, u"2015/图.jpg"_qs);
+        downloadedTo = local;
+        return S_OK;
+    });
+    TScriptedUIService ui;
+    struct TRow {
+        QString Url;
+        bool Handled;
+        QString OpensSN; // the voucher the window opens
+        int Downloads;
+        int Opened; // addresses handed to the desktop
+    };
+    const QString path = VoucherPath();
+    const QList<TRow> table = {
+        {u"velms:"_qs + path, true, u"201507-001"_qs, 0, 0},
+        {u"Velms:"_qs + path.toLower(), true, u"201507-001"_qs, 0, 0},
+        {u"res://ieframe.dll/unknownprotocol.htm#velms:"_qs + path, true, u"201507-001"_qs, 0, 0},
+        {u"velms:self.items["_qs + Voucher.ToString() + u"]"_qs, true, u"201507-001"_qs, 0, 0},
+        {u"edown:2015/图.jpg"_qs, false, {}, 0, 0},
+        {u"edown:2015/图.jpg|../../etc/图.jpg"_qs, true, {}, 0, 0},
+        {u"edown:2015/图.jpg|/tmp/图.jpg"_qs, true, {}, 0, 0},
+        {u"edown:2015/图.jpg|附件/图.jpg"_qs, true, {}, 1, 0},
+        {u"https://example.com/a?b=1"_qs, false, {}, 0, 1},
+        {u"mailto:a@example.com"_qs, false, {}, 0, 1},
+        {u"file:///etc/passwd"_qs, false, {}, 0, 0},
+        {u"javascript:alert(1)"_qs, false, {}, 0, 0},
+    };
+    for (const TRow& row : table) {
+        SCOPED_TRACE(row.Url.toStdString());
+        Window->Touched.clear();
+        Opened.clear();
+        downloads = 0;
+        EXPECT_EQ(Page->Navigate(row.Url), row.Handled);
+        EXPECT_EQ(TouchedSN(), row.OpensSN);
+        EXPECT_EQ(downloads, row.Downloads);
+        EXPECT_EQ(Opened.size(), row.Opened);
+    }
+    EXPECT_EQ(downloadedTo, QDir::cleanPath(QDir::tempPath()) + u"/附件/图.jpg"_qs);
+    EXPECT_EQ(OpenedFiles, QStringList{downloadedTo});
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 2); // the two names that leave the folder
+
+    // While another link is handled every navigation is cancelled and nothing runs.
+    Window->Touched.clear();
+    Page->SmartBarRunCtr.TryEnter();
+    EXPECT_TRUE(Page->Navigate(u"velms:"_qs + path));
+    EXPECT_TRUE(Page->Navigate(u"https://example.com"_qs));
+    Page->SmartBarRunCtr.Leave();
+    EXPECT_TRUE(Window->Touched.isEmpty());
+    // Without an account book the program's links are not handled.
+    Window->Book.reset();
+    EXPECT_FALSE(Page->Navigate(u"velms:"_qs + path));
+    EXPECT_TRUE(Window->Touched.isEmpty());
+}
+
+TEST_F(HtmlPageTest, KeepsItsElementJoinedAndOffersItsMenu) {
+    Ref<TMenuElement> first = MakeRef<TMenuElement>();
+    Ref<TCellList> second = MakeRef<TCellList>();
+    auto viewers = [](IInterface* element) {
+        QList<IViewer*> out;
+        Supports<IUISilk>(element)->DoForInUI([&](IViewer* v) { out << v; });
+        return out;
+    };
+    Page->SetNavtiveElement(static_cast<IContextMenuAble*>(first.get()));
+    EXPECT_EQ(viewers(static_cast<IContextMenuAble*>(first.get())).size(), 1);
+    // The element asks its views to reload: the window shows it again.
+    for (IViewer* v : viewers(static_cast<IContextMenuAble*>(first.get())))
+        Supports<INativeViewer>(v)->ReLoadNavtive();
+    EXPECT_EQ(Window->ViewCurrents, 1);
+    Page->SetNavtiveElement(second.get());
+    EXPECT_TRUE(viewers(static_cast<IContextMenuAble*>(first.get())).isEmpty());
+    EXPECT_EQ(viewers(second.get()).size(), 1);
+    // Shown again (a reload), the page keeps its place; another element starts at the top.
+    QString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += u"<p>第 %1 行</p>"_qs.arg(i);
+    ShowActive(Host.get());
+    Page->LoadData(Variant(lines), nullptr);
+    QScrollBar* bar = Page->EmbedWB->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 600);
+    bar->setValue(600);
+    Page->SetNavtiveElement(second.get());
+    Page->LoadData(Variant(lines), nullptr);
+    EXPECT_EQ(bar->value(), 600);
+    Page->SetNavtiveElement(static_cast<IContextMenuAble*>(first.get()));
+    Page->LoadData(Variant(lines), nullptr);
+    EXPECT_EQ(bar->value(), 0);
+    Page->SetNavtiveElement(second.get());
+
+    Page->Deactivate();
+    EXPECT_TRUE(viewers(second.get()).isEmpty());
+    EXPECT_FALSE(Page->NavtiveElement());
+
+    // The menu of the route's current element, asked for HTML pages.
+    TScriptedUIService ui;
+    ui.ChooseMenuItem(u"审核"_qs);
+    Window->Route->Push(Ref<IInterface>(static_cast<IContextMenuAble*>(first.get())));
+    ShowActive(Host.get());
+    emit Page->EmbedWB->customContextMenuRequested(QPoint(10, 10));
+    EXPECT_EQ(ui.ShownOf(TUIKind::Menu).size(), 1);
+    EXPECT_EQ(Page->PpmVIewElement->actions().size(), 2);
+}
+
+} // namespace
