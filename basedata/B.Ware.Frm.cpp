@@ -8,6 +8,7 @@
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.MsgBox.h"
+#include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.Voucher.Func.h"
 
 #include <QAction>
@@ -28,6 +29,15 @@ namespace kv {
 TSelectProviderFunc& SelectProviderSlot() {
     static TSelectProviderFunc slot;
     return slot;
+}
+
+void RegisterSelectProvider() {
+    SelectProviderSlot() = [](ISqlAccountBookElement* Book, const QString& Text) -> Ref<IProviderElement> {
+        IProgram* program = GetProgram();
+        if (!Book || !program) return {};
+        const Ref<IInterface> providers = Book->QuerySyntaxObject(KvProviderTypeIID.ToString());
+        return Supports<IProviderElement>(program->SelectElement(providers.get(), Text));
+    };
 }
 
 namespace {
