@@ -159,7 +159,10 @@ void TElmentListEdit::ReSizeFrame() {
     if (lines == 0) return;
     bScrollChanged = true;
     setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setFixedHeight(LinesHeight(std::min(lines, 4)));
+    // The scroll bar changes the width the captions wrap in: count once more after it.
+    const int settled = std::max(1, WrappedLineCount());
+    setVerticalScrollBarPolicy(settled > 4 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setFixedHeight(LinesHeight(std::min(settled, 4)));
     bScrollChanged = false;
 }
 

@@ -8,6 +8,7 @@
 #include "workspace/tests/TestProduct.h"
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
