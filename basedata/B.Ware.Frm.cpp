@@ -7,6 +7,7 @@
 #include "Core.UI/Mneyedit.h"
 #include "core/UIService.h"
 #include "core/velm.MsgBox.h"
+#include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.Voucher.Func.h"
 
 #include <QAction>
@@ -27,6 +28,15 @@ namespace kv {
 TSelectProviderFunc& SelectProviderSlot() {
     static TSelectProviderFunc slot;
     return slot;
+}
+
+void RegisterSelectProvider() {
+    SelectProviderSlot() = [](ISqlAccountBookElement* Book, const QString& Text) -> Ref<IProviderElement> {
+        IProgram* program = GetProgram();
+        if (!Book || !program) return {};
+        const Ref<IInterface> providers = Book->QuerySyntaxObject(KvProviderTypeIID.ToString());
+        return Supports<IProviderElement>(program->SelectElement(providers.get(), Text));
+    };
 }
 
 namespace {

@@ -30,6 +30,8 @@ class TWareElement;
 // when none was chosen. Filled at start-up by the selection dialogs.
 using TSelectProviderFunc = std::function<Ref<IProviderElement>(ISqlAccountBookElement* Book, const QString& Text)>;
 TSelectProviderFunc& SelectProviderSlot();
+// Fills the provider selector with the program's selection over the book's providers.
+void RegisterSelectProvider();
 
 // The class name under which the wares' number rule is kept.
 inline constexpr char16_t WareSNRuleKey[] = u"TWareElement";

@@ -8,6 +8,7 @@
 #include "basedata/B.MyCompany.h"
 #include "basedata/B.Provider.List.h"
 #include "basedata/B.StoreRoom.h"
+#include "basedata/B.Ware.Frm.h"
 #include "basedata/B.Ware.h"
 #include "core/KvProgConst.h"
 #include "elements/Sql.Collections.DateMarshal.h"
@@ -17,6 +18,7 @@
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
 #include "workspace/Kv.AccountBook.h"
+#include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
 
@@ -133,6 +135,8 @@ void InitKvProgram() {
     RegisterCustKind();
     RegisterProviderKind();
     RegisterLinkManKind();
+    RegisterSelectDialogs();
+    RegisterSelectProvider();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

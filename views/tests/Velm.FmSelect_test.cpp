@@ -1,0 +1,197 @@
+// The selection dialog as a user works it: opened through the program's selection, typing a
+// search text, arrow keys, Enter and Esc, a double click into a sub-list and back, a disabled
+// element refused and the quick search's time limit.
+#include "views/Velm.FmSelect.h"
+
+#include "core/Velm.Prog.h"
+#include "views/tests/TestSelect.h"
+#include "views/uCellView.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+struct FmSelectTest : ::testing::Test {
+    TProgramScope Program;
+    TCellsetHelpersScope Helpers;
+    TScriptedUIService Ui;
+    Ref<TFilterList> Wares = MakeRef<TFilterList>();
+
+    void SetUp() override {
+        kv::TestApp();
+        RegisterSelectDialogs();
+        Wares->Add(u"BRK-01 刹车片"_qs);
+        Wares->Add(u"BRK-02 刹车盘"_qs, BeStatusDisabled);
+        Wares->Add(u"FLT-01 机油滤清器"_qs);
+        Wares->Add(u"FLT-02 空气滤清器"_qs);
+    }
+    void TearDown() override { ProgramSlots().SelectElement = nullptr; }
+
+    Ref<IInterface> Select(IInterface* Container, const QString& Text = {}) {
+        return GetProgram()->SelectElement(Container, Text);
+    }
+    // The dialog's act: shown and active, the list's first row focused, then the body.
+    void Act(std::function<void(TFmSelect&)> Body) {
+        Ui.AnswerDialog([Body](QDialog& dialog) {
+            auto& form = dynamic_cast<TFmSelect&>(dialog);
+            ShowActive(&form);
+            Body(form);
+        });
+    }
+};
+
+TEST_F(FmSelectTest, ArrowKeysAndEnterChooseTheFocusedRowAndEscCancels) {
+    Act([](TFmSelect& form) {
+        EXPECT_EQ(form.windowTitle(), u"选择 - 配件目录"_qs);
+        EXPECT_EQ(ShownNames(form).size(), 4);
+        form.LView->setFocus();
+        // The list starts on its first row; two rows down.
+        PressKey(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
+        form.grab().save(u"/tmp/fmselect.png"_qs);
+        PressKey(Qt::Key_Return);
+    });
+    EXPECT_EQ(CaptionOf(Select(Wares.get())), u"FLT-01 机油滤清器"_qs);
+
+    Act([](TFmSelect& form) {
+        form.LView->setFocus();
+        PressKey(Qt::Key_Down);
+        PressKey(Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_FALSE(Select(Wares.get()));
+}
+
+TEST_F(FmSelectTest, EnterOnADisabledWareRemindsAndKeepsTheDialogOpen) {
+    Act([](TFmSelect& form) {
+        form.LView->setFocus();
+        PressKey(Qt::Key_Down); // BRK-02, disabled
+        PressKey(Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        PressKey(Qt::Key_Up);
+        DoubleClickRow(form.LView, 0);
+    });
+    EXPECT_EQ(CaptionOf(Select(Wares.get())), u"BRK-01 刹车片"_qs);
+    const QList<TScriptedUIService::TShown> boxes = Ui.ShownOf(TUIKind::Info);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].Caption, u"选择提醒"_qs);
+    EXPECT_EQ(boxes[0].Text, u"不能选择已禁用的数据"_qs);
+}
+
+TEST_F(FmSelectTest, TypingFiltersTheListAndClearingTheBoxRestoresIt) {
+    Act([this](TFmSelect& form) {
+        form.LView->setFocus();
+        TypeKeys(u"flt"_qs); // a letter in the list goes to the search box
+        EXPECT_EQ(form.ESearchWord->text(), u"flt"_qs);
+        EXPECT_TRUE(form.ESearchWord->hasFocus());
+        EXPECT_TRUE(form.InFilterModel());
+        EXPECT_EQ(ShownNames(form), QStringList());
+        form.ESearchWord->clear();
+        TypeKeys(u"FLT"_qs);
+        EXPECT_EQ(ShownNames(form), (QStringList{u"FLT-01 机油滤清器"_qs, u"FLT-02 空气滤清器"_qs}));
+        form.grab().save(u"/tmp/fmselect-filter.png"_qs);
+        for (int i = 0; i < 3; ++i) PressKey(Qt::Key_Backspace);
+        EXPECT_FALSE(form.InFilterModel());
+        EXPECT_EQ(ShownNames(form).size(), 4);
+        TypeKeys(u"FLT-02"_qs);
+        PressKey(Qt::Key_Return); // into the list, the first row selected
+        EXPECT_TRUE(form.LView->hasFocus());
+        PressKey(Qt::Key_Return);
+    });
+    EXPECT_EQ(CaptionOf(Select(Wares.get())), u"FLT-02 空气滤清器"_qs);
+    EXPECT_GE(Wares->Filters, 3);
+}
+
+TEST_F(FmSelectTest, ASearchTextFindingOneEnabledElementSkipsTheDialog) {
+    EXPECT_EQ(CaptionOf(Select(Wares.get(), u"FLT-01"_qs)), u"FLT-01 机油滤清器"_qs);
+    EXPECT_TRUE(Ui.ShownOf(TUIKind::Dialog).isEmpty());
+
+    // One disabled element, or two found: the dialog opens showing what was found.
+    QStringList shown;
+    Act([&shown](TFmSelect& form) { shown = ShownNames(form); });
+    EXPECT_FALSE(Select(Wares.get(), u"BRK-02"_qs));
+    EXPECT_EQ(shown, QStringList{u"BRK-02 刹车盘"_qs});
+    Act([&shown](TFmSelect& form) {
+        shown = ShownNames(form);
+        EXPECT_EQ(form.ESearchWord->text(), u"FLT"_qs);
+        // Back leaves the found elements for the whole list.
+        PressKey(Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(ShownNames(form).size(), 4);
+    });
+    EXPECT_FALSE(Select(Wares.get(), u"FLT"_qs));
+    EXPECT_EQ(shown.size(), 2);
+
+    // Neither a folder nor a list: nothing to choose from.
+    EXPECT_FALSE(Select(Wares->Get_Elements()->Get(0).get()));
+}
+
+TEST_F(FmSelectTest, DoubleClickStepsIntoASubListAndAltLeftStepsBack) {
+    Ref<TFilterList> brakes = MakeRef<TFilterList>(u"刹车"_qs);
+    brakes->Add(u"BRK-11 刹车片(前)"_qs);
+    brakes->Add(u"BRK-12 刹车片(后)"_qs);
+    Ref<TFilterList> root = MakeRef<TFilterList>();
+    root->Add(u"FLT-01 机油滤清器"_qs);
+    root->AddRow(brakes);
+    Act([](TFmSelect& form) {
+        form.LView->setFocus();
+        EXPECT_FALSE(form.acPrior->isEnabled());
+        DoubleClickRow(form.LView, 1);
+        EXPECT_EQ(form.windowTitle(), u"选择 - 刹车"_qs);
+        EXPECT_TRUE(form.acPrior->isEnabled());
+        EXPECT_EQ(ShownNames(form).size(), 2);
+        PressKey(Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(form.windowTitle(), u"选择 - 配件目录"_qs);
+        PressKey(Qt::Key_Right, Qt::AltModifier);
+        EXPECT_EQ(form.windowTitle(), u"选择 - 刹车"_qs);
+        // The back button's list offers the earlier place.
+        form.pmPrior->aboutToShow();
+        ASSERT_EQ(form.pmPrior->actions().size(), 1);
+        EXPECT_EQ(form.pmPrior->actions()[0]->text(), u"配件目录"_qs);
+        form.LView->setFocus();
+        PressKey(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
+        EXPECT_EQ(form.LView->currentIndex().row(), 1);
+        PressKey(Qt::Key_Return);
+    });
+    EXPECT_EQ(CaptionOf(Select(root.get())), u"BRK-12 刹车片(后)"_qs);
+}
+
+TEST_F(FmSelectTest, QuickSearchGivesUpAfterFiftyMillisecondsOfScanning) {
+    Ref<TFilterList> slow = MakeRef<TFilterList>();
+    for (int i = 0; i < 120; ++i) slow->Add(Format(u"W-%d", {i}))->SlowMs = 1;
+    Act([](TFmSelect& form) {
+        form.ESearchWord->setText(u"W-3"_qs); // three rows in
+        EXPECT_EQ(form.LView->currentIndex().row(), 3);
+        form.ESearchWord->setText(u"W-119"_qs); // not reached: the row stays
+        EXPECT_EQ(form.LView->currentIndex().row(), 3);
+    });
+    Select(slow.get());
+}
+
+TEST_F(FmSelectTest, TypingOnWhileAHundredThousandWaresAreFilteredStopsTheOlderSearch) {
+    Ref<TFilterList> many = MakeRef<TFilterList>();
+    for (int i = 0; i < 100000; ++i) many->Add(Format(u"W%05d", {i}));
+    Act([many](TFmSelect& form) {
+        form.ESearchWord->setFocus();
+        // The second key waits in the queue while the first one's search runs.
+        QCoreApplication::postEvent(form.ESearchWord, new QKeyEvent(QEvent::KeyPress, Qt::Key_1, {}, u"1"_qs));
+        QCoreApplication::postEvent(form.ESearchWord, new QKeyEvent(QEvent::KeyRelease, Qt::Key_1, {}, u"1"_qs));
+        QTest::keyClick(form.ESearchWord, 'W');
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.ESearchWord->text(), u"W1"_qs);
+        EXPECT_GE(many->Stopped, 1);
+        EXPECT_EQ(ShownNames(form).size(), 10000);
+        EXPECT_EQ(ShownNames(form).first(), u"W10000"_qs);
+        EXPECT_FALSE(form.acStop->isEnabled());
+    });
+    Select(many.get());
+}
+
+} // namespace
