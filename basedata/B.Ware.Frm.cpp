@@ -6,6 +6,7 @@
 
 #include "Core.UI/Mneyedit.h"
 #include "core/UIService.h"
+#include "core/Velm.Prog.h"
 #include "core/velm.MsgBox.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.Voucher.Func.h"
