@@ -34,10 +34,6 @@ void PartnerHoldValues(QStringList& Captions, int32_t& Mask) {
     Mask = 1;
 }
 
-void AttachFrame(QWidget* Frame, QWidget* Parent) {
-    if (Frame && Parent) ShowOnlyChild(Parent, Frame);
-}
-
 void DetachFrame(QWidget* Frame) {
     if (Frame) Frame->setParent(nullptr);
 }

@@ -17,6 +17,7 @@
 #include "reports/Rpt.Storeage.h"
 #include "workspace/Kv.AccountBook.h"
 #include "views/uFmDesignColumns.h"
+#include "vouchers/Vr.InStoreRoom.List.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -131,6 +132,7 @@ void InitKvProgram() {
     RegisterCustKind();
     RegisterProviderKind();
     RegisterLinkManKind();
+    RegisterInStoreRoomKind();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
