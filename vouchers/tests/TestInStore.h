@@ -10,6 +10,7 @@
 #include "basedata/B.Ware.h"
 #include "basedata/tests/TestWareBook.h"
 #include "elements/Sql.OLE.h"
+#include "elements/Velm.CollectionOp.h"
 #include "product/Kv.WareCellset.h"
 #include "vouchers/Vr.InStoreRoom.h"
 
@@ -44,6 +45,11 @@ public:
     Ref<IStoreRoomElement> GetStoreRoomElement(const TGUID& IID) override {
         return OLE().GetElement<TAdvStoreRoomElement>(IID);
     }
+    // The provider catalog the selectors open.
+    Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
+        if (Path == KvProviderTypeIID.ToString()) return MakeRef<TFakeRoom>(KvProviderTypeIID, u"供货商"_qs);
+        return TWareBook::QuerySyntaxObject(Path);
+    }
     Ref<IProviderElement> Get_DefaultProvider() override { return DefaultProvider; }
     Ref<IInterfaceList> Get_StoreRooms() override {
         Ref<IInterfaceList> rooms = MakeRef<TInterfaceList>();
@@ -73,6 +79,9 @@ protected:
         Book->LoginAs(user);
         return user;
     }();
+
+    TInStoreTestBase() { RegisterCellsetHelpers(); }
+    ~TInStoreTestBase() override { CollectionHelperSlots() = {}; }
 
     void Run(const QString& Sql) { ASSERT_EQ(Conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
     QString G(const TGUID& Value) { return Conn->Get_SqlMaker()->GUIDToSql(Value); }

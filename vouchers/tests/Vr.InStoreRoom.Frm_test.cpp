@@ -130,6 +130,7 @@ TEST_F(TFrmInStoreRoomTest, AVoucherTypedIntoTheFrameIsCheckedInOrderPostedAndRe
         Ok(d);
         EXPECT_FALSE(d.isVisible());
     });
+    for (const auto& shown : Ui.Shown) qDebug() << int(shown.Kind) << shown.Caption << shown.Text;
     const Ref<TInStoreRoomElement> saved = Ref<TInStoreRoomElement>(dynamic_cast<TInStoreRoomElement*>(Enter().get()));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->GetVrStatus(), 0);

@@ -23,6 +23,7 @@ protected:
     QList<TGUID> Children() {
         const Ref<TInStoreRoomManager> manager = MakeRef<TInStoreRoomManager>();
         manager->Set_AccountBook(Book.get());
+        EXPECT_EQ(manager->Refresh(), S_OK);
         const Ref<IInterfaceList> list = manager->Get_Elements();
         QList<TGUID> iids;
         for (int i = 0; list && i < list->Count(); ++i) {
