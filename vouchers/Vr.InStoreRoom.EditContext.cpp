@@ -52,12 +52,12 @@ void TInStoreRoomEditContext::Readfrom(TInStoreRoomElement* Element) {
     f.EEmployee_Name->setEditText(Element->Detail.EmployeeName);
 
     f.WareSet = Supports<IWareSet>(Element->WareToRowset());
-    // The grid edits lines that exist: a voucher without lines starts with an empty one.
-    if (auto* set = dynamic_cast<TWareSet*>(f.WareSet.get()); set && set->Get_Elements()->Count() == 0)
-        set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(set->NewEmptyRow().get())));
     if (f.WareSet)
         f.WareSet->SetOnGetPerPriceEvent(
             [frame](IWareElement* Ware, Currency& PerPrice) { return frame->OnGetPerPrice(Ware, PerPrice); });
+    // The grid edits lines that exist: a voucher without lines starts with an empty one.
+    if (auto* set = dynamic_cast<TWareSet*>(f.WareSet.get()); set && set->Get_Elements()->Count() == 0)
+        set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(set->NewEmptyRow().get())));
     f.DrawGrid1->SetRowSet(Supports<IRowSet>(f.WareSet));
     f.BackBuff = Element->AssignTo();
 }

@@ -12,6 +12,7 @@
 #include "core/velm.ECS.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.XMLWriter.h"
+#include "elements/Velm.CellsetOp.h"
 #include "product/Kv.def.h"
 #include "vouchers/Vr.InStoreRoom.EditContext.h"
 
@@ -205,9 +206,9 @@ Ref<IInterface> TInStoreRoomElement::Query_CashPayMoney() {
 QString TInStoreRoomElement::Content() {
     IProgram* prog = GetProgram();
     const QString page = prog ? prog->LoadResText(u"InStoreRoom"_qs) : QString();
-    const Ref<IHtmlAble> lines = Supports<IHtmlAble>(GetWareCellset());
+    const Ref<IInterface> set = GetWareCellset();
     QString text;
-    if (lines) {
+    if (set) {
         const Currency amount = Detail.WareAmount, before = Detail.WareAmountbeforeDiscount;
         const QString amountText = before != amount
                                        ? Format(u"%s->%s", {CurrToTextWan(before), CurrToTextWan(amount)})
@@ -217,8 +218,12 @@ QString TInStoreRoomElement::Content() {
             settleText = Format(u"现结%s", {CurrToTextWan(Detail.FirstPayed)});
         else if (Detail.CatalogIID == CatalogCashPurchaseIID && !amount.IsZero())
             settleText = TVelmHtmlMaker::BtnHtml(u"现结"_qs, u"cashsettle"_qs);
+        // The lines' table: the list's own, else the shared cellset output over it.
         QString lineHtml;
-        lines->HtmlValue(nullptr, lineHtml);
+        if (const Ref<IHtmlAble> own = Supports<IHtmlAble>(set))
+            own->HtmlValue(nullptr, lineHtml);
+        else
+            TCellsetOP(set.get()).HtmlValue(nullptr, lineHtml);
         if (TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanViewReferInPrice())
             lineHtml += Format(u"总金额%0:s =%1:f * 配件款(%2:s)",
                                {CurrToStr(amount), double(Get_DisCount()), CurrToStr(before)});

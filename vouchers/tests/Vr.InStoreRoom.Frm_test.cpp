@@ -130,7 +130,6 @@ TEST_F(TFrmInStoreRoomTest, AVoucherTypedIntoTheFrameIsCheckedInOrderPostedAndRe
         Ok(d);
         EXPECT_FALSE(d.isVisible());
     });
-    for (const auto& shown : Ui.Shown) qDebug() << int(shown.Kind) << shown.Caption << shown.Text;
     const Ref<TInStoreRoomElement> saved = Ref<TInStoreRoomElement>(dynamic_cast<TInStoreRoomElement*>(Enter().get()));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->GetVrStatus(), 0);
@@ -156,9 +155,9 @@ TEST_F(TFrmInStoreRoomTest, ThreeVouchersInARowAreThreeInsertsAndADraftAsksNothi
             Continue(d, i < 2);
             Ok(d);
         });
-    const Ref<IInterfaceList> entered = Supports<IInterfaceList>(Enter());
-    ASSERT_TRUE(entered);
-    EXPECT_EQ(entered->Count(), 3);
+    const Ref<ICollection> entered = Supports<ICollection>(Enter());
+    ASSERT_TRUE(entered) << "several vouchers come back as the recent list";
+    EXPECT_EQ(entered->Get_Elements()->Count(), 3);
     EXPECT_EQ(Count(u"V_InStoreRoom"_qs, u"Status=-1"_qs), 3);
     EXPECT_EQ(Count(u"RWareIn"_qs), 0);
     EXPECT_TRUE(Ui.ShownOf(TUIKind::OkCancel).isEmpty());
