@@ -20,6 +20,7 @@
 #include "workspace/Kv.AccountBook.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
+#include "vouchers/Vr.InStoreRoom.List.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -137,6 +138,7 @@ void InitKvProgram() {
     RegisterLinkManKind();
     RegisterSelectDialogs();
     RegisterSelectProvider();
+    RegisterInStoreRoomKind();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

@@ -1,0 +1,89 @@
+// Ware-line checks of the voucher grids and the typed element selectors.
+#include "vouchers/Kv.ValidCheck.h"
+
+#include "Core.UI/Velm.GridEdit.h"
+#include "core/Velm.Prog.h"
+#include "elements/Kv.AccountBook.Slots.h"
+#include "product/Kv.def.h"
+
+#include <functional>
+
+namespace kv {
+
+namespace {
+
+// Walks the lines with a ware in order; Bad answers the hint of a bad line, empty for a sound one.
+void CheckWareLines(TAdvDrawGrid* Grid, const std::function<QString(IWareRow* Row, IWareElement* Ware)>& Bad) {
+    const Ref<ICollection> set = Supports<ICollection>(Grid->RowSet());
+    const Ref<IInterfaceList> lines = set ? set->Get_Elements() : Ref<IInterfaceList>();
+    for (int i = 0; lines && i < lines->Count(); ++i) {
+        const Ref<IWareRow> row = Supports<IWareRow>(lines->Get(i));
+        if (!row) continue;
+        const Ref<IWareElement> ware = row->Get_WareElement();
+        if (!ware) continue;
+        const QString hint = Bad(row.get(), ware.get());
+        if (!hint.isEmpty()) TKvValidCheck::RaiseAtCell(Grid, TKvValidCheck::QuantityColumn, i + 1, hint);
+    }
+}
+
+} // namespace
+
+void TKvValidCheck::RaiseAtCell(TAdvDrawGrid* Grid, int ACol, int ARow, const QString& Hint) {
+    const QRect cell = Grid->CellRect(ACol, ARow);
+    const QPoint corner = Grid->mapToGlobal(Grid->ClientToWidget(cell.bottomRight() + QPoint(1, 1)));
+    TExceptMaker{SValidInvalidData, Hint}.RaisePtValidException(corner - QPoint(2, 2));
+}
+
+void TKvValidCheck::CheckWareset(TAdvDrawGrid* Grid) {
+    const Ref<IWareSet> set = Supports<IWareSet>(Grid->RowSet());
+    if (!set) return;
+    QPoint at;
+    QString info;
+    if (!set->IsIntegrity(at, info)) RaiseAtCell(Grid, at.x() + 1, at.y() + 1, info);
+}
+
+void TKvValidCheck::CheckOut_NegativeNum(TAdvDrawGrid* Grid) {
+    CheckWareLines(Grid, [](IWareRow* Row, IWareElement*) {
+        return Row->Get_Number() < Currency() ? u"无权限红字(负数)出库"_qs : QString();
+    });
+}
+
+void TKvValidCheck::CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID) {
+    CheckWareLines(Grid, [&](IWareRow* Row, IWareElement* Ware) {
+        return Row->Get_Number() > Ware->Query_StoreNumber(StoreRoomIID) ? u"无权限负库存出库"_qs : QString();
+    });
+}
+
+void TKvValidCheck::CheckOut_ZeroPrice(TAdvDrawGrid* Grid) {
+    CheckWareLines(Grid, [](IWareRow* Row, IWareElement*) {
+        return Row->Get_PerPrice().IsZero() ? u"无权限零价格出库"_qs : QString();
+    });
+}
+
+// ---- TSelectorBuilder
+
+Ref<IInterface> TSelectorBuilder::SelectElement(const TGUID& CatalogIID, const QString& SearchText) const {
+    if (!AccountBook) return {};
+    const Ref<IInterface> catalog = AccountBook->QuerySyntaxObject(CatalogIID.ToString());
+    IProgram* prog = GetProgram();
+    if (!catalog || !prog) return {};
+    return prog->SelectElement(catalog.get(), SearchText);
+}
+
+Ref<IProviderElement> TSelectorBuilder::SelectProvider(const QString& SearchText) const {
+    return Supports<IProviderElement>(SelectElement(KvProviderTypeIID, SearchText));
+}
+
+Ref<ICustElement> TSelectorBuilder::SelectCust(const QString& SearchText) const {
+    return Supports<ICustElement>(SelectElement(KvCustTypeIID, SearchText));
+}
+
+Ref<ILinkManElement> TSelectorBuilder::SelectLinkMan(const QString& SearchText) const {
+    return Supports<ILinkManElement>(SelectElement(KvLinkManTypeIID, SearchText));
+}
+
+Ref<ICapitalAccountElement> TSelectorBuilder::SelectCapitalAccount(const QString& SearchText) const {
+    return Supports<ICapitalAccountElement>(SelectElement(KvCapitalAccountsIID, SearchText));
+}
+
+} // namespace kv

@@ -1,0 +1,47 @@
+// What every voucher editor uses: the checks of the ware lines in a voucher's line grid, each
+// reporting the first bad line as a balloon at its cell, and the selectors that let the user
+// pick a provider, customer, link man or capital account and give it back typed.
+#pragma once
+
+#include "Core.UI/Velm.ValidCheck.h"
+#include "accountbook/Velm.AccountBook.def.h"
+#include "elements/Velm.Element.def.h"
+
+namespace kv {
+
+class TAdvDrawGrid;
+
+// The grid's row set answers IWareSet; line i is grid row i + 1. Each check raises a point
+// validation exception (title "数据无效") at the bottom right of the bad cell and changes
+// nothing; the out-store checks skip lines without a ware.
+class TKvValidCheck : public TValidCheck {
+public:
+    // The row set's own integrity check, at the cell it names.
+    static void CheckWareset(TAdvDrawGrid* Grid);
+    // A quantity below 0: "无权限红字(负数)出库".
+    static void CheckOut_NegativeNum(TAdvDrawGrid* Grid);
+    // A quantity above the ware's stock in the store room: "无权限负库存出库".
+    static void CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID);
+    // A unit price of exactly 0: "无权限零价格出库".
+    static void CheckOut_ZeroPrice(TAdvDrawGrid* Grid);
+    // Column 5 of the grid: the quantity.
+    static constexpr int QuantityColumn = 5;
+
+    // The balloon at grid cell (ACol, ARow).
+    [[noreturn]] static void RaiseAtCell(TAdvDrawGrid* Grid, int ACol, int ARow, const QString& Hint);
+};
+
+// Selection through the program's selection window on one of the book's catalogs. Each
+// answers null without a book, without the catalog, when the user cancels, and when the
+// chosen element is not of the asked kind.
+struct TSelectorBuilder {
+    Ref<ISqlAccountBookElement> AccountBook;
+
+    Ref<IInterface> SelectElement(const TGUID& CatalogIID, const QString& SearchText) const;
+    Ref<IProviderElement> SelectProvider(const QString& SearchText) const;
+    Ref<ICustElement> SelectCust(const QString& SearchText) const;
+    Ref<ILinkManElement> SelectLinkMan(const QString& SearchText) const;
+    Ref<ICapitalAccountElement> SelectCapitalAccount(const QString& SearchText) const;
+};
+
+} // namespace kv

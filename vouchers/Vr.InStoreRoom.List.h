@@ -1,0 +1,41 @@
+// In-store vouchers in lists: the convert that turns list and search rows into vouchers and
+// enters new ones in a row, the manager "入库单" with its fixed lists, and the registration
+// with the product's account book.
+#pragma once
+
+#include "elements/Kv.Voucher.h"
+#include "elements/Sql.DbConvert.h"
+#include "vouchers/Vr.InStoreRoom.h"
+
+namespace kv {
+
+// The fixed identities of the manager's lists.
+inline constexpr TGUID InStoreDraftsIID = TGUID::FromLiteral("{82A49161-6C6A-47FE-82E4-571C5A40CD8D}");
+inline constexpr TGUID InStoreNoPeriodIID = TGUID::FromLiteral("{3CDA9CA7-3E06-41F0-B6FE-C93C8C2CD446}");
+inline constexpr TGUID InStoreThisWeekIID = TGUID::FromLiteral("{944A27A3-2CA1-496D-9ACC-17C13FA7ECD5}");
+inline constexpr TGUID InStoreThisMonthIID = TGUID::FromLiteral("{F6713997-35CB-450B-A20D-6274EBC80225}");
+inline constexpr TGUID InStorePriorMonthIID = TGUID::FromLiteral("{5A704543-2464-4DDC-97FE-60E3B40AB3BE}");
+inline constexpr TGUID InStoreThisYearIID = TGUID::FromLiteral("{C31F9A33-2B14-4685-953E-94F93A543DD1}");
+inline constexpr TGUID InStoreAllIID = TGUID::FromLiteral("{B725B107-6489-41CE-BDED-604ED0F9ADF4}");
+
+// List rows become TAdVInStoreRoomElement, search rows (Flag 1) TSrchInStoreRoomElement.
+class TInStoreRoomConvert : public TDbVoucherConvert<TAdVInStoreRoomElement> {
+protected:
+    Ref<IInterface> RowToElement(const QList<Variant>& ArrList, int Flag) override;
+};
+
+// Children: drafts; with a settled period the unsettled vouchers and the last three periods,
+// else this week, this month and last month; then this year, the year chooser and all.
+class TInStoreRoomManager : public TKvVoucherManager {
+public:
+    TInStoreRoomManager() { SetUniqueIID(InStoreRoomVTypeIID); }
+
+protected:
+    Ref<IVoucherConvert> CreateVoucherConvert() override;
+    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
+};
+
+// The manager, the reading of one voucher by IID and the convert, under the in-store type.
+void RegisterInStoreRoomKind();
+
+} // namespace kv

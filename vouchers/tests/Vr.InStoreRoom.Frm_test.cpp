@@ -1,0 +1,218 @@
+// Entering in-store vouchers as a user works the append dialog: the number proposed, the
+// provider chosen, a ware typed into the line grid with its price, OK's checks in their order
+// with their balloons, the question before posting, three vouchers in a row and a failed save.
+#include "vouchers/Vr.InStoreRoom.EditContext.h"
+#include "vouchers/Vr.InStoreRoom.List.h"
+#include "vouchers/tests/TestInStore.h"
+
+#include "Core.UI/Velm.GridEdit.h"
+#include "Core.UI/uElementEdit.h"
+#include "Core.UI/uElmentListCombo.h"
+#include "core/Velm.Prog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+class TFrmInStoreRoomTest : public TInStoreTestBase {
+protected:
+    TScriptedUIService Ui;
+    TGUID WareA = AddWare(u"A1"_qs, u"刹车片"_qs, 10);
+    TGUID Provider = AddProvider(u"东风配件"_qs);
+    TGUID Room = AddRoom(u"一号库"_qs);
+    Ref<IInterface> Chosen; // what the selection window answers
+    int Selections = 0;
+
+    void SetUp() override {
+        ProgramSlots().SelectElement = [this](IProgram*, IInterface*, const QString&) {
+            ++Selections;
+            return Chosen;
+        };
+        Book->BusinessDate = EncodeDate(2026, 12, 10);
+    }
+    void TearDown() override { ProgramSlots().SelectElement = {}; }
+
+    static TFrmInStoreRoom& Frame(QDialog& Dialog) {
+        auto* frame = Dialog.findChild<TFrmInStoreRoom*>(u"FrmInStoreRoom"_qs);
+        if (!frame) throw std::runtime_error("no in-store frame");
+        return *frame;
+    }
+    static void Ok(QDialog& Dialog) { QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton); }
+    static void Continue(QDialog& Dialog, bool More) {
+        for (QCheckBox* box : Dialog.findChildren<QCheckBox*>())
+            if (box->objectName() != u"EisDraft"_qs) box->setChecked(More);
+    }
+    QStringList Balloons() {
+        QStringList texts;
+        for (const auto& shown : Ui.ShownOf(TUIKind::Balloon)) texts << shown.Caption + u'|' + shown.Text;
+        Ui.Shown.clear();
+        return texts;
+    }
+    // Types a ware number into the first line and a quantity into its quantity column.
+    static void TypeLine(TFrmInStoreRoom& F, int Line, const QString& SN, const QString& Number) {
+        F.DrawGrid1->setFocus();
+        F.DrawGrid1->FocusCell(1, Line, true);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(QApplication::focusWidget(), SN);
+        F.DrawGrid1->FocusCell(5, Line, true);
+        QCoreApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, Number);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    Ref<IInterface> Enter() {
+        const Ref<TInStoreRoomConvert> convert = MakeRef<TInStoreRoomConvert>();
+        convert->Set_AccountBook(Book.get());
+        return convert->NewVoucher();
+    }
+};
+
+TEST_F(TFrmInStoreRoomTest, AVoucherTypedIntoTheFrameIsCheckedInOrderPostedAndReadBack) {
+    Ui.AnswerDialog([this](QDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        TFrmInStoreRoom& f = Frame(d);
+        EXPECT_FALSE(f.EisDraft->isChecked());
+        EXPECT_EQ(f.LbPriceRate->text(), u"单价=参考进价"_qs);
+        EXPECT_EQ(f.EStoreRoomElement->currentText(), u"一号库"_qs);
+        EXPECT_EQ(f.ESN->text(), u"202612-001"_qs) << "the append loop proposes the next number";
+
+        // The checks run in order and stop at the first failure.
+        f.ESN->clear();
+        Ok(d);
+        EXPECT_EQ(Balloons(), QStringList{u"必录项|[单据编号]不能为空。\r\n点击 单据编号>> 标签按钮可自动生成编号。"_qs});
+        QTest::mouseClick(f.Lsn, Qt::LeftButton);
+        EXPECT_EQ(f.ESN->text(), u"202612-001"_qs);
+        Ok(d);
+        EXPECT_EQ(Balloons(), QStringList{u"必录项|[供货商]不能为空。\r\n点击 供货商... 标签按钮可进行选择输入。"_qs});
+
+        // A customer chosen in the provider selector gives nothing.
+        Chosen = Ref<IInterface>(MakeRef<TFakeCust>(0, 100).get());
+        QTest::mouseClick(f.bSelectProvider, Qt::LeftButton);
+        EXPECT_FALSE(f.EProviderElement->HasElement());
+        Chosen = Ref<IInterface>(Book->GetProviderElement(Provider));
+        QTest::mouseClick(f.bSelectProvider, Qt::LeftButton);
+        EXPECT_EQ(Selections, 2);
+        EXPECT_EQ(f.EProviderElement->text(), u"东风配件"_qs);
+        EXPECT_EQ(f.LbPriceRate->text(), u"单价=最近进价"_qs);
+
+        Ok(d);
+        EXPECT_EQ(Balloons(), QStringList{u"数据无效|数据为空"_qs});
+
+        TypeLine(f, 1, u"A1"_qs, u"3"_qs);
+        ASSERT_EQ(f.WareSet->GetWareLineCnt(), 1);
+        EXPECT_EQ(f.WareSet->GetSum(), Currency(30)) << "a new line takes the ware's purchase price";
+        f.EEmployee_Name->setEditText(u"王五"_qs);
+        f.ECatalog->setCurrentIndex(1);
+        d.grab().save(u"/tmp/instore_frame.png"_qs);
+
+        Ui.AnswerQuestion(false);
+        Ok(d);
+        EXPECT_TRUE(d.isVisible()) << "Cancel on the question keeps the dialog";
+        EXPECT_EQ(QApplication::focusWidget(), f.EisDraft);
+        ASSERT_EQ(Ui.ShownOf(TUIKind::OkCancel).size(), 1);
+        EXPECT_EQ(Ui.ShownOf(TUIKind::OkCancel)[0].Caption, u"入库录入"_qs);
+        Ui.AnswerQuestion(true);
+        Continue(d, false);
+        Ok(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    const Ref<TInStoreRoomElement> saved = Ref<TInStoreRoomElement>(dynamic_cast<TInStoreRoomElement*>(Enter().get()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->GetVrStatus(), 0);
+    EXPECT_EQ(saved->GetSN(), u"202612-001"_qs);
+    EXPECT_EQ(saved->Detail.Provider_IID, Provider);
+    EXPECT_EQ(saved->Detail.StoreRoomIID, Room);
+    EXPECT_EQ(saved->Detail.CatalogIID, CatalogCashPurchaseIID);
+    EXPECT_EQ(saved->Detail.EmployeeName, u"王五"_qs);
+    EXPECT_EQ(saved->Detail.WareAmount, Currency(30));
+    EXPECT_EQ(saved->Detail.WareNumber, Currency(3));
+    EXPECT_EQ(Count(u"RWareIn"_qs, Format(u"VIID=%s and WareIID=%s and Amount=3 and PerPrice=10", {G(saved->IID()), G(WareA)})), 1);
+}
+
+TEST_F(TFrmInStoreRoomTest, ThreeVouchersInARowAreThreeInsertsAndADraftAsksNothing) {
+    Book->DefaultProvider = Book->GetProviderElement(Provider);
+    for (int i = 0; i < 3; ++i)
+        Ui.AnswerDialog([this, i](QDialog& d) {
+            TFrmInStoreRoom& f = Frame(d);
+            EXPECT_EQ(f.EProviderElement->IID(), Provider) << "the book's default provider";
+            EXPECT_EQ(f.ESN->text(), Format(u"202612-00%d", {i + 1}));
+            TypeLine(f, 1, u"A1"_qs, u"1"_qs);
+            f.EisDraft->setChecked(true);
+            Continue(d, i < 2);
+            Ok(d);
+        });
+    const Ref<ICollection> entered = Supports<ICollection>(Enter());
+    ASSERT_TRUE(entered) << "several vouchers come back as the recent list";
+    EXPECT_EQ(entered->Get_Elements()->Count(), 3);
+    EXPECT_EQ(Count(u"V_InStoreRoom"_qs, u"Status=-1"_qs), 3);
+    EXPECT_EQ(Count(u"RWareIn"_qs), 0);
+    EXPECT_TRUE(Ui.ShownOf(TUIKind::OkCancel).isEmpty());
+}
+
+TEST_F(TFrmInStoreRoomTest, AFailedSaveAnsweredNoKeepsTheVouchersSavedBefore) {
+    Book->DefaultProvider = Book->GetProviderElement(Provider);
+    Ui.AnswerDialog([](QDialog& d) {
+        TFrmInStoreRoom& f = Frame(d);
+        TypeLine(f, 1, u"A1"_qs, u"1"_qs);
+        f.EisDraft->setChecked(true);
+        Continue(d, true);
+        Ok(d);
+    });
+    Ui.AnswerDialog([this](QDialog& d) {
+        TFrmInStoreRoom& f = Frame(d);
+        TypeLine(f, 1, u"A1"_qs, u"1"_qs);
+        f.EisDraft->setChecked(true);
+        Continue(d, true);
+        Script(File.FileName, u"CREATE TRIGGER nomore BEFORE INSERT ON V_InStoreRoom "
+                              u"BEGIN SELECT RAISE(ABORT, 'full'); END;"_qs);
+        Ok(d);
+    });
+    Ui.AnswerQuestion(false); // "单据... 保存失败,是否返回编辑界面": No
+    const Ref<IInterface> entered = Enter();
+    const Ref<TInStoreRoomElement> first = Ref<TInStoreRoomElement>(dynamic_cast<TInStoreRoomElement*>(entered.get()));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetSN(), u"202612-001"_qs);
+    EXPECT_EQ(Count(u"V_InStoreRoom"_qs), 1);
+    const auto questions = Ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].Text, u"单据202612-002 保存失败,是否返回编辑界面"_qs);
+}
+
+TEST_F(TFrmInStoreRoomTest, ADuplicateNumberIsRefusedUnlessItsVoucherWasVoided) {
+    const Ref<TInStoreRoomElement> old = NewVoucher(u"X-1"_qs, -1, {{WareA, 1, 1}}, Provider, Room);
+    ASSERT_EQ(old->Synchronization(1, nullptr), S_OK);
+    TInStoreRoomEditContext context;
+    context.CreateUI();
+    const Ref<TInStoreRoomElement> v = NewVoucher(u"X-1"_qs, -1, {{WareA, 1, 1}}, Provider, Room);
+    ASSERT_EQ(context.ReadObj(static_cast<IVoucherElement*>(v.get())), S_OK);
+    EXPECT_TRUE(context.Frm->EisDraft->isChecked());
+    EXPECT_FALSE(context.BaseValidInput());
+    EXPECT_EQ(Balloons(), QStringList{u"数据无效|[单据编号]不能为重复。"_qs});
+    Run(u"update V_InStoreRoom set Status=-5;"_qs);
+    EXPECT_TRUE(context.BaseValidInput());
+    // Writing back drops an earlier price adjustment and settlement.
+    v->Detail.WareAmount = Currency(0);
+    v->Detail.FirstPayed = Currency(5);
+    ASSERT_EQ(context.WriteObjWithStatus(static_cast<IVoucherElement*>(v.get()), 1), S_OK);
+    EXPECT_EQ(v->GetVrStatus(), 0);
+    EXPECT_EQ(v->Detail.WareAmount, Currency(1));
+    EXPECT_EQ(v->Detail.FirstPayed, Currency());
+    EXPECT_EQ(context.ReadObj(MakeRef<TFakeCust>(0, 100).get()), 1);
+    EXPECT_EQ(context.WriteObj(MakeRef<TFakeCust>(0, 100).get()), E_FAIL);
+}
+
+} // namespace
