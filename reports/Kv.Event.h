@@ -1,7 +1,7 @@
 // The month settlement and its reversal on an open account book, the upgrade of an older book
 // to the version that settlement needs, and the statement lists that empty a copy of a book.
-// Everything runs as SQL batches on the book's data connection, one transaction each; these
-// records show no form (the settle wizard and the month rows call them).
+// Everything runs as SQL batches on the book's data connection, one transaction each; only
+// MonthSettle shows a form (the settle wizard, in whose unit it is defined).
 #pragma once
 
 #include "accountbook/Velm.AccountBook.def.h"
@@ -30,6 +30,10 @@ inline constexpr Currency SettleAbleVersion = Currency::FromRaw(134000); // 13.4
 struct TKvEvent {
     Ref<ISqlAccountBookElement> AccountBookElement;
 
+    // Asks for the month and the cut-off with the settle wizard and settles: 1 when the wizard
+    // was cancelled, else DoMonthSettle's result. With a period the wizard offers the month
+    // after the latest one up to its last moment; without, month (Y, M) up to its last day.
+    int MonthSettle(int Y, int M);
     // Settles month (Y, M) up to the cut-off ToDate and shows "结帐成功": 0 when the period
     // was stored; otherwise the failing batch's result, with nothing stored and nothing shown.
     int DoMonthSettle(int Y, int M, TDateTime ToDate);

@@ -6,7 +6,10 @@
 #include "accountbook/velm.SqlMaker.h"
 #include "core/DateUtils.h"
 #include "core/SysUtils.h"
+#include "core/Velm.DateRange.h"
 #include "core/uCommClass.h"
+#include "elements/Kv.AccountBook.Slots.h"
+#include "reports/Kv.Rpt.Builder.h"
 
 namespace kv {
 
@@ -82,6 +85,20 @@ Ref<IPeriodElement> Get_CurrentPeriodElement(ISqlAccountBookElement* Book) {
     return GetPeriodElement(Book, Query_CurrentPeriodIID(Book->Get_SqlDataConn().get()));
 }
 
+TGUID Query_PeriodIIDOfDate(ISqlDataConn* Conn, TDateTime Date) {
+    DateRange::TMonth month;
+    month.FromDate(Date);
+    const QString where = Conn->Get_SqlMaker()->BetweenSql(u"YM"_qs, month.GetRange());
+    return TSqlVar{Conn, TVelmSqlMaker::SelectTop1ValueSql(u"IID"_qs, PeriodTbName, u"YM desc"_qs, where)}
+        .Query_GUIDValue();
+}
+
+Ref<IPeriodElement> GetPeriodElementOfDate(ISqlAccountBookElement* Book, TDateTime Date) {
+    if (const Ref<IKvAccountBookElement> kv = Supports<IKvAccountBookElement>(Book))
+        return kv->GetPeriodElementOfDate(Date);
+    return GetPeriodElement(Book, Query_PeriodIIDOfDate(Book->Get_SqlDataConn().get(), Date));
+}
+
 QList<int> ReadFinanceYears(ISqlDataConn* Conn, IProgressTaskCallback* PtaskCB) {
     QList<int> years;
     TSqlReader{u"初始化结帐年度"_qs, PtaskCB, QString(),
@@ -96,6 +113,42 @@ QList<int> ReadFinanceYears(ISqlDataConn* Conn, IProgressTaskCallback* PtaskCB) 
         years << YearOf(first);
     }
     return years;
+}
+
+TFinancePeriodManager::TFinancePeriodManager() {
+    SetUniqueIID(ClassIID);
+}
+
+HRESULT TFinancePeriodManager::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
+    const Ref<ISqlAccountBookElement> book = Get_AccountBook();
+    // The progress of the book's window, which shows the reading while a page waits for it.
+    Ref<IProgressTaskCallback> callback = Supports<IProgressTaskCallback>(book->Get_AccountBookWindow());
+    if (!callback) callback = PtaskCB;
+    for (const int year : ReadFinanceYears(Get_SqlDataConn().get(), callback.get())) {
+        TRptBuilder builder{{}, book};
+        builder.NewUnqueIID();
+        if (const Ref<IInterface> list = builder.Build_YearPeriodList(year)) List->Add(list);
+    }
+    return S_OK;
+}
+
+void RegisterFinancePeriods() {
+    TKvAccountBookSlots& book = KvAccountBookSlots();
+    book.FinancePeriodByIID = [](IKvAccountBookElement* Book, const TGUID& IID) {
+        return Ref<IPeriodElement>(TFinancePeriodElement::CreatePeriodElement(Book, IID));
+    };
+    book.NewYearPeriodList = [](IKvAccountBookElement* Book, int Year) {
+        TRptBuilder builder{{}, Ref<ISqlAccountBookElement>(Supports<ISqlAccountBookElement>(Book))};
+        builder.NewUnqueIID();
+        return builder.Build_YearPeriodList(Year);
+    };
+    TKvBookKind log;
+    log.NewManager = [](IKvAccountBookElement* Book) {
+        const Ref<TFinancePeriodManager> manager = MakeRef<TFinancePeriodManager>();
+        manager->Set_AccountBook(Supports<ISqlAccountBookElement>(Book).get());
+        return Ref<IInterface>(static_cast<ISyntax*>(manager.get()));
+    };
+    RegisterKvBookKind(TFinancePeriodManager::ClassIID, std::move(log));
 }
 
 } // namespace kv

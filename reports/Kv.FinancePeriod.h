@@ -1,9 +1,11 @@
 // Finance periods: one settled month of the account book (a row of P_FinancePeriod) as an
-// element, its neighbours by cut-off time, its captions and link, and the years that the
-// month-closing log lists. Periods are only read here; the month settlement writes them.
+// element, its neighbours by cut-off time, its captions and link, and the month-closing log
+// with the years it lists. Periods are only read here; the month settlement writes them.
 #pragma once
 
 #include "elements/Sql.DbFillAbleEment.h"
+#include "elements/Sql.DbSimpleFolder.h"
+#include "elements/Sql.DbSynax.h"
 #include "elements/Velm.Element.def.h"
 #include "product/Kv.AccountBook.DataStruct.h"
 
@@ -69,9 +71,42 @@ TGUID Query_CurrentPeriodIID(ISqlDataConn* Conn);
 // The latest period of the book; null without periods.
 Ref<IPeriodElement> Get_CurrentPeriodElement(ISqlAccountBookElement* Book);
 
+// The GUID of the period whose month (YM) holds Date; GUID_NULL when that month is open.
+// Raises.
+TGUID Query_PeriodIIDOfDate(ISqlDataConn* Conn, TDateTime Date);
+// The period of Date's month as the book gives it; null when that month is open.
+Ref<IPeriodElement> GetPeriodElementOfDate(ISqlAccountBookElement* Book, TDateTime Date);
+
 // The years of the month-closing log, newest first: those of the settled months, or, without
 // any, the year of the first stock-in row (the current year without stock rows). A read that
 // fails keeps the years read so far.
 QList<int> ReadFinanceYears(ISqlDataConn* Conn, IProgressTaskCallback* PtaskCB);
+
+// Gives the product's account book its finance periods, its year lists and the month-closing
+// log as a top element. Called once at start-up.
+void RegisterFinancePeriods();
+
+// "月度结帐日志": the catalog of the month-closing log, one year list per year that
+// ReadFinanceYears gives, newest first.
+class TFinancePeriodManager : public TDbCatalogManager, public virtual ISyntax, public virtual IHrefElement {
+public:
+    static constexpr TGUID ClassIID = TGUID::FromLiteral("{458C9069-BF3E-483B-A596-6C7826142D47}");
+    static constexpr TGUID TypeIID = TGUID::FromLiteral("{8A403864-F514-4D6F-B478-1C657F62AEB7}");
+
+    TFinancePeriodManager();
+
+    TGUID Get_TypeIID() override { return TypeIID; }
+    QString Caption() override { return u"月度结帐日志"_qs; }
+    QString Href() override { return TDbCatalogManager::Href(); }
+    QString imgsrc() override { return {}; }
+    QString Get_HrefText() override { return {}; }
+
+    // ISyntax
+    Ref<IInterface> GetAttrbute(const QString& s) override { return QueryElementByRef(s); }
+    uint32_t Get_LastTouchTickCount() override { return LastTouchTickCount(); }
+
+protected:
+    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
+};
 
 } // namespace kv

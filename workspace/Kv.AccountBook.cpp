@@ -18,6 +18,7 @@
 #include "product/Kv.DatabaseModel.h"
 #include "product/Kv.WareCellset.h"
 #include "product/Kv.WareSet.h"
+#include "reports/Kv.FinancePeriod.h"
 #include "workspace/Kv.Convert.Builder.h"
 #include "workspace/Kv.UncDriver.h"
 
@@ -208,11 +209,7 @@ TGUID TKv13AccountBookElement::QueryGUID(const QString& Sql) {
 }
 
 TGUID TKv13AccountBookElement::GetPeriodIIDOfDate(TDateTime Date) {
-    if (!FSqlDataConn) return GUID_NULL;
-    DateRange::TMonth month;
-    month.FromDate(Date);
-    const QString where = FSqlDataConn->Get_SqlMaker()->BetweenSql(u"YM"_qs, month.GetRange());
-    return QueryGUID(TVelmSqlMaker::SelectTop1ValueSql(u"IID"_qs, u"P_FinancePeriod"_qs, u"YM desc"_qs, where));
+    return FSqlDataConn ? Query_PeriodIIDOfDate(FSqlDataConn.get(), Date) : GUID_NULL;
 }
 
 Ref<IPeriodElement> TKv13AccountBookElement::GetPeriodElementOfDate(TDateTime Date) {
@@ -220,7 +217,7 @@ Ref<IPeriodElement> TKv13AccountBookElement::GetPeriodElementOfDate(TDateTime Da
 }
 
 TGUID TKv13AccountBookElement::GetCurrentPeriodIID() {
-    return QueryGUID(u"select top 1 IID From P_FinancePeriod order by EstablishTime desc;"_qs);
+    return FSqlDataConn ? Query_CurrentPeriodIID(FSqlDataConn.get()) : GUID_NULL;
 }
 
 Ref<IPeriodElement> TKv13AccountBookElement::Get_CurrentPeriodElement() {

@@ -13,6 +13,7 @@
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "reports/Kv.FinancePeriod.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
 #include "workspace/Kv.AccountBook.h"
@@ -122,6 +123,7 @@ void InitKvProgram() {
     RegisterCellsetHelpers();
     RegisterColumnDesignDialog();
     RegisterDateRangeCollections();
+    RegisterFinancePeriods();
     RegisterStoreRoomKind();
     RegisterCapitalAccountKind();
     RegisterMyCompany();

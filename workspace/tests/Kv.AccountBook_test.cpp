@@ -16,6 +16,9 @@
 #include "product/Kv.AdvWareRow.h"
 #include "product/Kv.WareSet.h"
 #include "product/tests/TestWares.h"
+#include "reports/Kv.Event.h"
+#include "reports/Kv.FinancePeriod.h"
+#include "reports/Period.YMList.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
@@ -454,6 +457,38 @@ TEST(TKv13AccountBookElement, SearchKindsAreChosenByTheirMenuItems) {
     scope.Book->Logout();
     scope.Book->Login(scope.Admin.get(), nullptr);
     EXPECT_EQ(scope.Book->AptitudeIndex(), 5);
+}
+
+TEST(TKv13AccountBookElement, MonthClosingsAreReachedThroughTheBooksPathsAndPeriods) {
+    TBookScope scope;
+    RegisterFinancePeriods(); // the start-up's own, in place of the fakes
+    scope.Book->Logout();
+    scope.Book->Login(scope.Admin.get(), nullptr);
+    TScriptedUIService ui;
+    ASSERT_EQ(TKvEvent{Ref<ISqlAccountBookElement>(scope.Book.get())}.DoMonthSettle(2015, 1, EncodeDate(2015, 1, 31)),
+              S_OK);
+
+    const Ref<IPeriodElement> period = scope.Book->Get_CurrentPeriodElement();
+    ASSERT_TRUE(period);
+    EXPECT_EQ(period->Get_YMCaption(), u"2015年 1月"_qs);
+    EXPECT_EQ(scope.Book->GetPeriodElementOfDate(EncodeDate(2015, 1, 20)).get(), period.get());
+
+    const Ref<IInterface> top = scope.Book->QuerySyntaxObject(TFinancePeriodManager::ClassIID.ToString());
+    auto* manager = dynamic_cast<TFinancePeriodManager*>(top.get());
+    ASSERT_TRUE(manager);
+    ASSERT_EQ(manager->Synchronization(0, nullptr), S_OK);
+    ASSERT_EQ(manager->GetElements()->Count(), 1);
+    const Ref<IInterface> listed = manager->GetElements()->Get(0);
+    auto* list = dynamic_cast<TYearPeriodList*>(listed.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->FYear, 2015);
+    EXPECT_EQ(scope.Book->QuerySyntaxObject(list->Href()).get(), listed.get());
+    ASSERT_EQ(list->Synchronization(0, nullptr), S_OK);
+    const Ref<IRichListItem> january = Supports<IRichListItem>(list->GetElements()->Get(0));
+    EXPECT_EQ(january->IID(), period->IID());
+    EXPECT_EQ(january->Values(3).ToString(), u"反结"_qs);
+
+    EXPECT_TRUE(dynamic_cast<TYearPeriodList*>(scope.Book->Build_YearPeriodList(2016).get()));
 }
 
 TEST(TKv13AccountBookElement, TheBaseDataKindsOfTheProgramAnswerFromTheBook) {

@@ -1,0 +1,93 @@
+// The report builder.
+#include "reports/Kv.Rpt.Builder.h"
+
+#include "elements/Kv.AccountBook.Slots.h"
+#include "elements/Sql.VrCollections.Builder.h"
+#include "reports/Period.YMList.h"
+#include "reports/Rpt.InventoryList.Period.h"
+#include "reports/Rpt.PayAbleList.RealTime.h"
+#include "reports/Rpt.ReceiveAbleList.RealTime.h"
+#include "reports/Rpt.Storeage.h"
+
+namespace kv {
+
+namespace {
+
+template <class T> Ref<IInterface> Bound(const Ref<T>& Object, ISqlAccountBookElement* Book) {
+    Object->Set_AccountBook(Book);
+    return Ref<IInterface>(Object);
+}
+
+} // namespace
+
+void TRptBuilder::NewUnqueIID() {
+    UnqueIID = CreateRandomGUID();
+}
+
+Ref<IInterface> TRptBuilder::Build_YearPeriodList(int Year) {
+    const Ref<TYearPeriodList> list = MakeRef<TYearPeriodList>();
+    list->SetUniqueIID(UnqueIID);
+    list->FYear = Year;
+    list->Set_AccountBook(AccountBook.get());
+    return Ref<IInterface>(static_cast<IViewElement2*>(list.get()));
+}
+
+Ref<IInterface> TRptBuilder::Build_RealtimeStoreWare() {
+    return Bound(MakeRef<TRealtimeStoreWare>(), AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_RealTimeStoreRoomStoreWare(IStoreRoomElement* Room) {
+    return Bound(MakeRef<TRealTimeStoreRoomStoreWare>(Ref<IStoreRoomElement>(Room)), AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_InitImport() {
+    return Bound(MakeRef<TInitImportCollection>(), AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_NegativeWare() {
+    return Bound(MakeRef<TNegativeWareCollection>(), AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodInventoryWareList(IPeriodElement* Period) {
+    const Ref<TPeriodInventoryWareList> list = MakeRef<TPeriodInventoryWareList>();
+    list->PeriodELement = Period;
+    return Bound(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_RealTimeReceiveAble() {
+    return Bound(MakeRef<TRealTimeReceiveAble>(), AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_RealTimePayAble() {
+    return Bound(MakeRef<TRealTimePayAble>(), AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::PeriodVoucherList(const TGUID& VoucherType, IPeriodElement* Period) {
+    const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(AccountBook);
+    const TKvBookKind* kind = KvBookKind(VoucherType);
+    if (!book || !kind || !kind->NewVoucherConvert) return {};
+    TVrCollectionBuilder builder;
+    builder.UnqueIID = CreateRandomGUID();
+    builder.AccountBook = AccountBook;
+    builder.VoucherConvert = kind->NewVoucherConvert(book.get());
+    if (!builder.VoucherConvert) return {};
+    return builder.CreatePeriodCollection(Period, false);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodInStoreRoomList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvInStoreTypeIID, Period);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodOutStoreRoomList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvOutStoreTypeIID, Period);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodWareReceiveMoneyList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvReceiptTypeIID, Period);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodWarePayMoneyList(IPeriodElement* Period) {
+    return PeriodVoucherList(KvPaymentTypeIID, Period);
+}
+
+} // namespace kv

@@ -1,0 +1,43 @@
+// The report builder: every report, list or page that a drill-down opens is made here, bound to
+// the builder's account book, given its subject and, where its kind takes one, its identity.
+// The builder keeps nothing but its two fields and never reads the book.
+#pragma once
+
+#include "accountbook/Velm.AccountBook.def.h"
+
+namespace kv {
+
+class IPeriodElement;
+class IStoreRoomElement;
+
+// A caller sets AccountBook and, where it wants a particular identity, UnqueIID (or calls
+// NewUnqueIID). Every operation answers a new object; null when the kind cannot be made in
+// this book (a voucher kind that nobody registered).
+struct TRptBuilder {
+    TGUID UnqueIID;                        // the identity of the objects that take the builder's
+    Ref<ISqlAccountBookElement> AccountBook; // null: the objects are bound to no book
+
+    void NewUnqueIID();
+
+    // The year list of month closings of Year, with the builder's identity.
+    Ref<IInterface> Build_YearPeriodList(int Year);
+    // The stock reports and lists, each with its class's identity.
+    Ref<IInterface> Build_RealtimeStoreWare();
+    Ref<IInterface> Build_RealTimeStoreRoomStoreWare(IStoreRoomElement* Room);
+    Ref<IInterface> Build_InitImport();
+    Ref<IInterface> Build_NegativeWare();
+    Ref<IInterface> Build_PeriodInventoryWareList(IPeriodElement* Period);
+    // The real-time receivable and payable lists, each with its fixed identity.
+    Ref<IInterface> Build_RealTimeReceiveAble();
+    Ref<IInterface> Build_RealTimePayAble();
+    // The vouchers of one kind closed in Period, each with a fresh identity.
+    Ref<IInterface> Build_PeriodInStoreRoomList(IPeriodElement* Period);
+    Ref<IInterface> Build_PeriodOutStoreRoomList(IPeriodElement* Period);
+    Ref<IInterface> Build_PeriodWareReceiveMoneyList(IPeriodElement* Period);
+    Ref<IInterface> Build_PeriodWarePayMoneyList(IPeriodElement* Period);
+
+private:
+    Ref<IInterface> PeriodVoucherList(const TGUID& VoucherType, IPeriodElement* Period);
+};
+
+} // namespace kv

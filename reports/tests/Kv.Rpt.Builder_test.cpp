@@ -1,0 +1,141 @@
+#include "reports/Kv.Rpt.Builder.h"
+
+#include "core/DateUtils.h"
+#include "core/UIService.h"
+#include "elements/Kv.AccountBook.Slots.h"
+#include "reports/Kv.Event.h"
+#include "reports/Kv.FinancePeriod.h"
+#include "reports/Period.YMList.h"
+#include "reports/Rpt.InventoryList.Period.h"
+#include "reports/Rpt.PayAbleList.RealTime.h"
+#include "reports/Rpt.ReceiveAbleList.RealTime.h"
+#include "reports/Rpt.Storeage.h"
+#include "reports/tests/TestPeriods.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::test {
+namespace {
+
+TYearPeriodList* AsYearList(const Ref<IInterface>& Object) {
+    return dynamic_cast<TYearPeriodList*>(Object.get());
+}
+
+TEST(TRptBuilder, YearListTakesTheBuildersIdentityAndBook) {
+    TPeriodBook b;
+    TRptBuilder builder{{}, b.Book};
+    const Ref<IInterface> blank = builder.Build_YearPeriodList(2015);
+    ASSERT_TRUE(AsYearList(blank));
+    EXPECT_EQ(AsYearList(blank)->IID(), GUID_NULL);
+    EXPECT_EQ(AsYearList(blank)->FYear, 2015);
+    EXPECT_EQ(AsYearList(blank)->Get_AccountBook().get(), static_cast<ISqlAccountBookElement*>(b.Book.get()));
+
+    builder.NewUnqueIID();
+    EXPECT_NE(builder.UnqueIID, GUID_NULL);
+    EXPECT_EQ(AsYearList(builder.Build_YearPeriodList(2015))->IID(), builder.UnqueIID);
+    // A new object at each call.
+    EXPECT_NE(builder.Build_YearPeriodList(2015).get(), builder.Build_YearPeriodList(2015).get());
+
+    const Ref<IInterface> unbound = TRptBuilder{}.Build_YearPeriodList(2015);
+    EXPECT_FALSE(AsYearList(unbound)->HasAccountBook());
+}
+
+TEST(TRptBuilder, StockAndBalanceListsKeepTheirClassIdentityAndTakeTheBook) {
+    TPeriodBook b;
+    TScriptedUIService ui;
+    ASSERT_EQ(TKvEvent{b.Book}.DoMonthSettle(2015, 1, EncodeDate(2015, 1, 31)), 0);
+    const Ref<IPeriodElement> period = Get_CurrentPeriodElement(b.Book.get());
+    TRptBuilder builder{{}, b.Book};
+    builder.NewUnqueIID();
+    const struct {
+        const char* Name;
+        Ref<IInterface> Made;
+        TGUID IID;
+    } cases[] = {
+        {"real-time stock", builder.Build_RealtimeStoreWare(), TRealtimeStoreWare::ClassIID},
+        {"store-room stock", builder.Build_RealTimeStoreRoomStoreWare(nullptr), TRealTimeStoreRoomStoreWare::ClassIID},
+        {"opening stock", builder.Build_InitImport(), TInitImportCollection::ClassIID},
+        {"negative stock", builder.Build_NegativeWare(), TNegativeWareCollection::ClassIID},
+        {"period stock counts", builder.Build_PeriodInventoryWareList(period.get()), GUID_NULL},
+        {"receivables", builder.Build_RealTimeReceiveAble(), TRealTimeReceiveAble::ClassIID},
+        {"payables", builder.Build_RealTimePayAble(), TRealTimePayAble::ClassIID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Made);
+        EXPECT_EQ(Supports<IUniqueObject>(c.Made)->IID(), c.IID);
+        EXPECT_EQ(Supports<IAccountBookSyntax>(c.Made)->Get_AccountBook().get(),
+                  static_cast<ISqlAccountBookElement*>(b.Book.get()));
+    }
+    // The period's stock counts read that period.
+    auto* counts = dynamic_cast<TPeriodInventoryWareList*>(cases[4].Made.get());
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->PeriodELement.get(), period.get());
+}
+
+TEST(TRptBuilder, PeriodVoucherListsNeedTheirKindInTheProductsBook) {
+    TPeriodBook b;
+    TScriptedUIService ui;
+    ASSERT_EQ(TKvEvent{b.Book}.DoMonthSettle(2015, 1, EncodeDate(2015, 1, 31)), 0);
+    const Ref<IPeriodElement> period = Get_CurrentPeriodElement(b.Book.get());
+    TRptBuilder builder{{}, b.Book};
+    // The test book is no product book: no voucher kind reaches it.
+    EXPECT_FALSE(builder.Build_PeriodInStoreRoomList(period.get()));
+    EXPECT_FALSE(builder.Build_PeriodOutStoreRoomList(period.get()));
+    EXPECT_FALSE(builder.Build_PeriodWareReceiveMoneyList(period.get()));
+    EXPECT_FALSE(builder.Build_PeriodWarePayMoneyList(period.get()));
+}
+
+// The test book with a window that has no progress display.
+class TWindowlessBook : public TTestBook {
+public:
+    using TTestBook::TTestBook;
+    Ref<IInterface> Get_AccountBookWindow() override { return {}; }
+};
+
+TEST(TFinancePeriodManager, ListsOneYearListPerSettledYearNewestFirst) {
+    TPeriodBook b;
+    TScriptedUIService ui;
+    const Ref<TWindowlessBook> book = MakeRef<TWindowlessBook>(b.Book->Get_SqlDataConn());
+    const auto years = [&] {
+        const Ref<TFinancePeriodManager> manager = MakeRef<TFinancePeriodManager>();
+        manager->Set_AccountBook(book.get());
+        EXPECT_EQ(manager->Synchronization(0, nullptr), S_OK);
+        QList<int> found;
+        const Ref<IInterfaceList> lists = manager->GetElements();
+        for (int i = 0; i < lists->Count(); ++i) {
+            TYearPeriodList* list = AsYearList(lists->Get(i));
+            EXPECT_TRUE(list);
+            found << list->FYear;
+            // Every list is found again by the path its page shows.
+            EXPECT_EQ(manager->QueryElementByRef(u"folders["_qs + list->IID().ToString() + u"]"_qs).get(),
+                      lists->Get(i).get());
+        }
+        return found;
+    };
+    EXPECT_EQ(years(), QList<int>{YearOf(Date())});
+    b.StockRow(true, b.Ware(5), 1, 5, u"2013-05-01 00:00:00"_qs);
+    EXPECT_EQ(years(), QList<int>{2013});
+    ASSERT_EQ(TKvEvent{b.Book}.DoMonthSettle(2014, 12, EncodeDate(2014, 12, 31)), 0);
+    ASSERT_EQ(TKvEvent{b.Book}.DoMonthSettle(2015, 1, EncodeDate(2015, 1, 31)), 0);
+    EXPECT_EQ(years(), (QList<int>{2015, 2014}));
+
+    const Ref<TFinancePeriodManager> manager = MakeRef<TFinancePeriodManager>();
+    EXPECT_EQ(manager->IID(), TFinancePeriodManager::ClassIID);
+    EXPECT_EQ(manager->Caption(), u"月度结帐日志"_qs);
+    EXPECT_EQ(manager->Get_TypeIID(), TGUID::FromLiteral("{8A403864-F514-4D6F-B478-1C657F62AEB7}"));
+}
+
+TEST(TFinancePeriodManager, StartUpGivesTheBookItsPeriodsYearListsAndLog) {
+    const TKvAccountBookSlots saved = KvAccountBookSlots();
+    RegisterFinancePeriods();
+    const TKvBookKind* kind = KvBookKind(TFinancePeriodManager::ClassIID);
+    ASSERT_TRUE(kind);
+    EXPECT_TRUE(kind->NewManager);
+    EXPECT_TRUE(KvAccountBookSlots().FinancePeriodByIID);
+    EXPECT_TRUE(KvAccountBookSlots().NewYearPeriodList);
+    KvAccountBookSlots() = saved;
+}
+
+} // namespace
+} // namespace kv::test
