@@ -190,6 +190,7 @@ void TFmMain::BuildLayout() {
     ETabs->setObjectName(QStringLiteral("ETabs"));
     ETabs->SetTabHeight(35);
     ETabs->SetTabWidth(56);
+    ETabs->SetTabStyle(tsCutCorner);
     ETabs->SetCutCornerSize(2);
     PlTaskPanel = new QStackedWidget(ETabs);
     PlTaskPanel->setObjectName(QStringLiteral("PlTaskPanel"));
@@ -233,7 +234,8 @@ void TFmMain::BuildLayout() {
                     }
             }));
     barLayout->addWidget(CommBar);
-    barLayout->addWidget(SmartBar, 1);
+    barLayout->addWidget(SmartBar);
+    barLayout->addStretch(1);
     barLayout->addWidget(btnContext);
     viewLayout->addWidget(pnlViewBar);
     NbView = new QStackedWidget(plView);
@@ -282,7 +284,7 @@ void TFmMain::BuildLayout() {
         if (i == 0)
             status->addWidget(FPanels[i], 1);
         else {
-            FPanels[i]->setFixedWidth(widths[i]);
+            FPanels[i]->setMinimumWidth(widths[i]);
             status->addPermanentWidget(FPanels[i]);
         }
     }
