@@ -1,9 +1,12 @@
 // The program entry: makes the product's program object, starts the Qt application with the
-// program's title and releases the program object when the application ends.
+// program's title, shows the splash while the main window comes up, then lets the main window
+// open the first account book once the event loop runs.
 #include "workspace/Kv.Prog.h"
+#include "workspace/Velm.FmMain.h"
+#include "workspace/Velm.Fmcopyright.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     kv::InitKvProgram();
@@ -11,10 +14,17 @@ int main(int argc, char* argv[]) {
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("zezer(ar)"));
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("未登录-zezer(ar)"));
-        window.resize(800, 480);
+        kv::TFmMain window;
+        auto* splash = new kv::TFmCopyRight;
+        splash->show();
+        splash->repaint();
+        window.InitOption();
         window.show();
+        const QStringList arguments = QApplication::arguments();
+        QTimer::singleShot(0, &window, [&window, splash, arguments] {
+            delete splash;
+            kv::Guard([&] { window.StartUp(arguments); });
+        });
         result = app.exec();
     }
     kv::ReleaseKvProgram();

@@ -5,6 +5,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetJLD.FmLogin.h"
+#include "accountbook/Velm.AccountBook.h"
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
 #include "elements/Kv.AccountBook.Slots.h"

@@ -1,0 +1,1117 @@
+// The main window: layout, start-up and connection, task-panel tabs, navigation with the page
+// cache, command dispatch, status bar and the progress of long operations.
+#include "workspace/Velm.FmMain.h"
+
+#include "Core.UI/Velm.ActionEvent.h"
+#include "Core.UI/Velm.RgnPart.Tab.h"
+#include "Core.UI/Velm.RgnPart.ToolBtn.h"
+#include "Core.UI/uRgnGraphic.h"
+#include "Core.UI/uTabs.h"
+#include "accountbook/AccountBookSchema.h"
+#include "core/KvProgConst.h"
+#include "core/SysUtils.h"
+#include "core/UIService.h"
+#include "core/Velm.Consts.h"
+#include "core/Velm.Prog.h"
+#include "core/Velm.UNcParser.h"
+#include "core/uCommClass.h"
+#include "core/uCommFunc.h"
+#include "core/velm.MsgBox.h"
+#include "core/velm.XMLWriter.h"
+#include "product/Velm.IdleAdviseSink.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimerEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+const QColor BarColor(0xE6, 0xEF, 0xFA); // $FAEFE6 in the system's BGR order
+constexpr int NoticeInterval = 30000;
+constexpr int ShortCutDepthLimit = 64;
+
+qint64 TickCount() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+IProgramOption* Option() {
+    IProgram* program = GetProgram();
+    return program ? program->Get_Option().get() : nullptr;
+}
+
+QString ProgramName() {
+    IProgram* program = GetProgram();
+    return program ? program->Get_ProgramName() : QStringLiteral("zezer(ar)");
+}
+
+} // namespace
+
+TFmMainSlots& FmMainSlots() {
+    static TFmMainSlots instance;
+    return instance;
+}
+
+QString DefaultStartAddress() {
+    IProgram* program = GetProgram();
+    IProgramOption* option = Option();
+    if (!program || !option) return {};
+    QString address = option->Get_DefaultUNC();
+    if (!address.isEmpty()) return address;
+    const QString folder = program->Get_DataPath();
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(KvProgConst().AccountBook_DefaultDBName + QStringLiteral(".wdb"));
+    if (!QFileInfo::exists(file)) CreateAccountBook(file);
+    address = TUncParser::FormatUNC(file, ct_JET4);
+    option->Set_DefaultUNC(address);
+    return address;
+}
+
+TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(ProgramName());
+    QFont font(QStringLiteral("SimSun"));
+    font.setPixelSize(12);
+    setFont(font);
+    BuildLayout();
+    BuildMenus();
+    if (IProgram* program = GetProgram()) program->SetAccountBookWindow(this);
+    FStoped = true;
+    UpdateActions();
+    UpdateUserPanel();
+}
+
+TFmMain::~TFmMain() {
+    Disconnect();
+    if (IProgram* program = GetProgram())
+        if (program->GetAccountBookWindow().get() == static_cast<IAccountBookWindow*>(this))
+            program->SetAccountBookWindow(nullptr);
+}
+
+void TFmMain::BuildLayout() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, BarColor);
+    setPalette(pal);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("Tbarmenu"));
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+    NewAction(QStringLiteral("acprior"), QStringLiteral("后退"), [this] { GoBack(); });
+    NewAction(QStringLiteral("AcNext"), QStringLiteral("前进"), [this] { GoForward(); });
+    NewAction(QStringLiteral("acRefresh"), QStringLiteral("刷新"),
+              [this] {
+                  if (!FTaskList.empty()) {
+                      Stop();
+                      return;
+                  }
+                  if (FActiveAccountBookElement) FActiveAccountBookElement->KeepConnected();
+                  RefreshView();
+              },
+              QStringLiteral("重新读取当前数据"));
+    NewAction(QStringLiteral("acStop"), QStringLiteral("停止"), [this] { Stop(); });
+    Action(QStringLiteral("acprior"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    Action(QStringLiteral("AcNext"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    for (const char* name : {"acprior", "AcNext", "acRefresh", "acStop"})
+        toolbar->addAction(Action(QString::fromLatin1(name)));
+    // The history's entries before and after the current one, rebuilt at every opening.
+    for (bool back : {true, false}) {
+        auto* button = qobject_cast<QToolButton*>(
+            toolbar->widgetForAction(Action(back ? QStringLiteral("acprior") : QStringLiteral("AcNext"))));
+        if (!button) continue;
+        auto* menu = new QMenu(button);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        connect(menu, &QMenu::aboutToShow, this, Guarded([this, menu, back] {
+                    menu->clear();
+                    if (!BizRoute) return;
+                    QList<QAction*> items;
+                    back ? BizRoute->BackMenuItems(items) : BizRoute->ForwardMenuItems(items);
+                    for (QAction* item : items) {
+                        item->setParent(menu);
+                        menu->addAction(item);
+                    }
+                }));
+    }
+    toolbar->addSeparator();
+    const QString captions[5] = {QStringLiteral("文件(&F)"), QStringLiteral("编辑(&E)"), QStringLiteral("查看(&V)"),
+                                 QStringLiteral("工具(&T)"), QStringLiteral("帮助(&H)")};
+    const QString hints[5] = {QStringLiteral("包含使用选定项目的命令"), QStringLiteral("包含创建编辑项目的命令"),
+                              QStringLiteral("包含更改视图的命令"), QStringLiteral("包含处理程序设置的命令"),
+                              QStringLiteral("包含获得帮助的命令")};
+    for (int i = 0; i < 5; ++i) {
+        auto* button = new QToolButton(toolbar);
+        button->setText(captions[i]);
+        button->setStatusTip(hints[i]);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setMenu(new QMenu(button));
+        toolbar->addWidget(button);
+        FMenuButtons[i] = button;
+    }
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    ESearchWord = new QLineEdit(toolbar);
+    ESearchWord->setObjectName(QStringLiteral("ESearchWord"));
+    ESearchWord->setPlaceholderText(QStringLiteral("快速搜索"));
+    ESearchWord->setMaximumWidth(210);
+    toolbar->addWidget(ESearchWord);
+    connect(ESearchWord, &QLineEdit::returnPressed, this, Guarded([this] { QuickSearch(); }));
+
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QHBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    Splitetleft = new QSplitter(Qt::Horizontal, central);
+    centralLayout->addWidget(Splitetleft);
+
+    ETabs = new TVelmTabControl(Splitetleft);
+    ETabs->setObjectName(QStringLiteral("ETabs"));
+    ETabs->SetTabHeight(35);
+    ETabs->SetTabWidth(56);
+    ETabs->SetTabStyle(tsCutCorner);
+    ETabs->SetCutCornerSize(2);
+    PlTaskPanel = new QStackedWidget(ETabs);
+    PlTaskPanel->setObjectName(QStringLiteral("PlTaskPanel"));
+    connect(ETabs, &TvlCustomTabControl::OnTabClick, this, Guarded([this] {
+                if (FFolded) ToggleTaskPanel();
+                SelectTaskBar(ETabs->TabIndex());
+            }));
+
+    auto* plView = new QWidget(Splitetleft);
+    auto* viewLayout = new QVBoxLayout(plView);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout->setSpacing(0);
+    pnlViewBar = new QWidget(plView);
+    pnlViewBar->setFixedHeight(35);
+    auto* barLayout = new QHBoxLayout(pnlViewBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    CommBar = new TRgnGraphic(pnlViewBar);
+    CommBar->setObjectName(QStringLiteral("CommBar"));
+    SmartBar = new TRgnGraphic(pnlViewBar);
+    SmartBar->setObjectName(QStringLiteral("SmartBar"));
+    btnContext = new QToolButton(pnlViewBar);
+    btnContext->setText(QStringLiteral("上下文命令"));
+    btnContext->setFixedWidth(90);
+    btnContext->setPopupMode(QToolButton::InstantPopup);
+    btnContext->setMenu(new QMenu(btnContext));
+    connect(btnContext->menu(), &QMenu::aboutToShow, this, Guarded([this] {
+                QMenu* menu = btnContext->menu();
+                menu->clear();
+                Ref<IInterface> current = BizRoute ? BizRoute->Current() : Ref<IInterface>();
+                Ref<IContextMenuAble> able = Supports<IContextMenuAble>(current);
+                Ref<IViewElement> view = Supports<IViewElement>(current);
+                if (!able || !view) return;
+                TGUID ui = GUID_NULL;
+                if (view->ViewBy() == 0) ui = IHtmlAble::InterfaceIID;
+                QList<QAction*> items;
+                if (able->InitContextMenu(items, ui) == S_OK)
+                    for (QAction* item : items) {
+                        item->setParent(menu);
+                        menu->addAction(item);
+                    }
+            }));
+    barLayout->addWidget(CommBar);
+    barLayout->addWidget(SmartBar);
+    barLayout->addStretch(1);
+    barLayout->addWidget(btnContext);
+    viewLayout->addWidget(pnlViewBar);
+    NbView = new QStackedWidget(plView);
+    NbView->setObjectName(QStringLiteral("NbView"));
+    auto* designPage = new QWidget(NbView);
+    designPage->setObjectName(QStringLiteral("ViewPage"));
+    designPage->setLayout(new QVBoxLayout);
+    designPage->layout()->setContentsMargins(0, 0, 0, 0);
+    NbView->addWidget(designPage);
+    viewLayout->addWidget(NbView, 1);
+    pnlViewBar->hide();
+    btnContext->hide();
+    SmartBar->hide();
+
+    Splitetleft->addWidget(ETabs);
+    Splitetleft->addWidget(plView);
+    Splitetleft->setStretchFactor(1, 1);
+    Splitetleft->setSizes({260, 540});
+    setCentralWidget(central);
+
+    auto checkBar = [this](TRgnGraphic* bar) {
+        connect(bar, &TRgnHost::OnMouseUp, this, Guarded([this, bar](Qt::MouseButton button, QPoint pt) {
+                    if (button != Qt::LeftButton || bar->isBlank() || FSmartBarRunning) return;
+                    FSmartBarRunning = true;
+                    struct TRelease {
+                        bool& Flag;
+                        ~TRelease() { Flag = false; }
+                    } release{FSmartBarRunning};
+                    const int status = bar->Query_paStatus_ByPt(pt);
+                    if (status < 2 || status > 4) return;
+                    Ref<IInterface> element = bar->Query_Element_ByPt(pt);
+                    if (element)
+                        TouchUnknownWithOutReFresh(element.get());
+                    else
+                        bar->update();
+                }));
+    };
+    checkBar(CommBar);
+    checkBar(SmartBar);
+
+    QStatusBar* status = statusBar();
+    status->setObjectName(QStringLiteral("SBarFoot"));
+    const int widths[5] = {0, 100, 180, 36, 100};
+    for (int i = 0; i < 5; ++i) {
+        FPanels[i] = new QLabel(status);
+        if (i == 0)
+            status->addWidget(FPanels[i], 1);
+        else {
+            FPanels[i]->setMinimumWidth(widths[i]);
+            status->addPermanentWidget(FPanels[i]);
+        }
+    }
+    FPanels[2]->setAlignment(Qt::AlignCenter);
+    for (int i : {1, 3, 4})
+        FPanels[i]->installEventFilter(this);
+    resize(800, 480);
+}
+
+QAction* TFmMain::NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
+                            const QString& Hint) {
+    auto* action = new QAction(Caption, this);
+    action->setObjectName(Name);
+    if (!Hint.isEmpty()) action->setStatusTip(Hint);
+    connect(action, &QAction::triggered, this, Guarded([Run = std::move(Run)] { Run(); }));
+    addAction(action);
+    FActions.append(action);
+    return action;
+}
+
+QAction* TFmMain::Action(const QString& Name) const {
+    for (QAction* action : FActions)
+        if (action->objectName() == Name) return action;
+    return nullptr;
+}
+
+void TFmMain::BuildMenus() {
+    QMenu* file = FMenuButtons[0]->menu();
+    QMenu* edit = FMenuButtons[1]->menu();
+    QMenu* view = FMenuButtons[2]->menu();
+    QMenu* tools = FMenuButtons[3]->menu();
+    QMenu* help = FMenuButtons[4]->menu();
+
+    QAction* open = NewAction(QStringLiteral("acOpenAccountBook"), QStringLiteral("连接帐套(&O)..."),
+                              [this] { OpenUNC(Option() ? Option()->Get_DefaultUNC() : QString()); },
+                              QStringLiteral("在该窗口中连接帐套数据"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    file->addAction(open);
+    file->addAction(NewAction(QStringLiteral("acDisConnectCurrentAccountBook"), QStringLiteral("断开帐套连接(&C)"),
+                              [this] { Disconnect(); }, QStringLiteral("关闭当前活动帐套连接")));
+    file->addAction(NewAction(QStringLiteral("acLoginAsOther"), QStringLiteral("注销重新登陆"), [this] { LoginAgain(); }));
+    file->addSeparator();
+    file->addAction(NewAction(QStringLiteral("AcAccountBookOption"), QStringLiteral("帐套属性"), [this] {
+        if (!FActiveAccountBookElement) return;
+        Ref<IAccountBookInfoElement> info = FActiveAccountBookElement->Get_AccountBookInfoElement();
+        QStringList lines{FActiveAccountBookElement->Get_UNC()};
+        if (info) lines << info->Get_AccountBookName() << info->Get_AccountBookInformation();
+        UIService().MessageBox(TUIKind::Info, QStringLiteral("帐套属性"), lines.join(QStringLiteral("\r\n")));
+    }));
+    file->addSeparator();
+    file->addAction(NewAction(QStringLiteral("acExit"), QStringLiteral("退出(&X)"), [this] { close(); }));
+
+    const std::pair<const char*, std::pair<QString, TGUID>> editCmds[] = {
+        {"acCut", {QStringLiteral("剪切(&T)"), MainCmd::Cut}},
+        {"acCopy", {QStringLiteral("复制(&C)"), MainCmd::Copy}},
+        {"acPaste", {QStringLiteral("粘贴(&P)"), MainCmd::Paste}},
+        {"acSelectAll", {QStringLiteral("全选(&A)"), MainCmd::SelectAll}},
+    };
+    for (const auto& [name, cmd] : editCmds) {
+        const TGUID id = cmd.second;
+        QAction* action = NewAction(QString::fromLatin1(name), cmd.first, [this, id] { RunEditCommand(id); });
+        if (id == MainCmd::SelectAll) edit->addSeparator();
+        edit->addAction(action);
+    }
+    Action(QStringLiteral("acCut"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    Action(QStringLiteral("acPaste"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    Action(QStringLiteral("acSelectAll"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    for (const char* name : {"acCut", "acCopy", "acPaste", "acSelectAll"})
+        Action(QString::fromLatin1(name))->setShortcutContext(Qt::WidgetShortcut);
+    edit->addAction(QStringLiteral("查找(&F)"));
+
+    QAction* smart = NewAction(QStringLiteral("acSmartbar"), QStringLiteral("智能导航"), [this] {
+        if (BizRoute) ViewCurrent();
+    });
+    smart->setCheckable(true);
+    smart->setChecked(true);
+    view->addAction(smart);
+    QAction* statusbar = NewAction(QStringLiteral("acStatusbar"), QStringLiteral("状态栏(&B)"), [] {});
+    statusbar->setCheckable(true);
+    statusbar->setChecked(true);
+    connect(statusbar, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    view->addAction(statusbar);
+    view->addSeparator();
+    view->addAction(NewAction(QStringLiteral("acSetHomePage"), QStringLiteral("将当前页设置为主页"), [this] {
+        Ref<IHrefElement> href = Supports<IHrefElement>(BizRoute ? BizRoute->Current() : Ref<IInterface>());
+        if (href && !href->Href().isEmpty() && Option()) Option()->Set_HomePage(href->Href());
+    }));
+    view->addSeparator();
+    QAction* full = NewAction(QStringLiteral("acFullScreen"), QStringLiteral("全屏显示(&F)"), [this] { showMaximized(); });
+    full->setShortcut(QKeySequence(Qt::Key_F11));
+    view->addAction(full);
+    QMenu* go = view->addMenu(QStringLiteral("转到(&O)"));
+    go->addAction(Action(QStringLiteral("acprior")));
+    go->addAction(Action(QStringLiteral("AcNext")));
+    go->addSeparator();
+    go->addAction(NewAction(QStringLiteral("acCurrOpen"), QStringLiteral("主页"), [this] { OpenHomePage(); }));
+
+    tools->addAction(NewAction(QStringLiteral("AcChangeLoginPass"), QStringLiteral("修改登录者密码(&P)"), [this] {
+        if (!FActiveAccountBookElement) return;
+        if (Ref<IAccountElement> account = FActiveAccountBookElement->Get_ActiveAccountElement())
+            account->ChangePassword();
+    }));
+    tools->addSeparator();
+    tools->addAction(NewAction(QStringLiteral("N72"), QStringLiteral("调整系统业务日期(&D)"), [this] {
+        if (!FActiveAccountBookElement) return;
+        FActiveAccountBookElement->ChangeOpDate();
+        UpdateUserPanel();
+    }));
+    tools->addSeparator();
+    mAccountBookTool = tools->addMenu(QStringLiteral("帐套实用工具(&D)"));
+    mAccountBookTool->menuAction()->setVisible(false);
+    tools->addSeparator();
+    tools->addAction(NewAction(QStringLiteral("acOption"), QStringLiteral("选项(&O)"), [] {
+        if (IProgram* program = GetProgram()) program->ChooseAccountBook();
+    }, QStringLiteral("设置缺省联接帐套等")));
+
+    help->addAction(NewAction(QStringLiteral("AcUpgradeLog"), QStringLiteral("升级记录"), [] {
+        if (IProgram* program = GetProgram()) program->OpenUpgradeLog();
+    }));
+    help->addSeparator();
+    help->addAction(NewAction(QStringLiteral("acUpdateOnline"), QStringLiteral("在线升级(&U)..."), [] {
+        if (IProgram* program = GetProgram()) program->DoUpgrade();
+    }, QStringLiteral("通过Internet联机在线升级")));
+    help->addSeparator();
+    help->addAction(NewAction(QStringLiteral("acAbout"), QStringLiteral("关于(&A)"), [] {
+        if (IProgram* program = GetProgram()) program->ShowAbout();
+    }, QStringLiteral("显示程序信息，版本号")));
+
+    for (QToolButton* button : FMenuButtons)
+        connect(button->menu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+}
+
+void TFmMain::UpdateActions() {
+    const bool connected = bool(FActiveAccountBookElement);
+    const bool running = !FTaskList.empty();
+    auto enable = [this](const char* name, bool on) {
+        if (QAction* action = Action(QString::fromLatin1(name))) action->setEnabled(on);
+    };
+    enable("acOpenAccountBook", !connected);
+    enable("acDisConnectCurrentAccountBook", connected);
+    enable("acLoginAsOther", connected);
+    enable("AcChangeLoginPass", connected);
+    enable("acStop", running);
+    enable("acprior", connected && BizRoute && !BizRoute->IsFirst());
+    enable("AcNext", connected && BizRoute && !BizRoute->IsLast());
+    const bool viewing = connected && BizRoute && Supports<IViewElement>(BizRoute->Current());
+    enable("acRefresh", running || viewing);
+    for (const auto& [name, id] : {std::pair{"acCut", MainCmd::Cut}, std::pair{"acCopy", MainCmd::Copy},
+                                   std::pair{"acPaste", MainCmd::Paste}, std::pair{"acSelectAll", MainCmd::SelectAll}})
+        enable(name, EditCommandEnabled(id));
+}
+
+// ---- start-up and connection ----
+
+QString TFmMain::StartAddress(const QStringList& Arguments) {
+    QString address = Arguments.mid(1).join(QLatin1Char(' ')).trimmed();
+    if (address.isEmpty()) return {};
+    if (QFileInfo(address).isFile()) address = TUncParser::FormatUNC(address, ct_JET4);
+    return address;
+}
+
+void TFmMain::StartUp(const QStringList& Arguments) {
+    QString address = StartAddress(Arguments);
+    if (address.isEmpty()) address = DefaultStartAddress();
+    if (!address.isEmpty())
+        OpenUNC(address);
+    else if (IProgram* program = GetProgram())
+        program->ChooseAccountBook();
+}
+
+int TFmMain::OpenUNC(const QString& Address) {
+    IProgram* program = GetProgram();
+    Ref<IUncDriver> driver = program ? program->Get_UncDriver() : Ref<IUncDriver>();
+    if (!driver) return 1;
+    QString reason;
+    Ref<IAccountBookInfoElement> info = driver->OpenUNC(Address, this, reason);
+    if (!info && !reason.isEmpty()) UIService().MessageBox(TUIKind::Error, QString(), reason);
+    if (info && driver->IsMyAccountBookType(info.get())) return ConnectAccountBook(info.get());
+    return ConnectAccountBook(nullptr);
+}
+
+int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {
+    IProgram* program = GetProgram();
+    IProgramOption* option = Option();
+    Ref<IUncDriver> driver = program ? program->Get_UncDriver() : Ref<IUncDriver>();
+    if (!driver) return 1;
+    QString user = option ? option->Get_LoginUserName() : QString();
+    if (user.isEmpty()) user = QStringLiteral("Administrator");
+    Ref<IAccountBookInfoElement> info(ShortCut);
+    Ref<ISqlAccountBookElement> book;
+    Ref<IAccountElement> account;
+    driver->Login(info, book, account, user);
+    if (!account || !book) return 1;
+    if (option) option->Set_LoginUserName(user);
+
+    const QString upgradeCaption = QStringLiteral("在线升级");
+    if (program->HasNewVersion() || book->QueryMustUpgrade()) {
+        if (UIService().MessageBox(TUIKind::OkCancel, upgradeCaption,
+                                   QStringLiteral("系统有重大更新，请在线升级到新版本以继续使用系统\r\n现在就在线升级!")))
+            program->DoUpgrade();
+        return 1;
+    }
+    if (!book->QueryAvailable()) {
+        if (UIService().MessageBox(TUIKind::OkCancel, upgradeCaption,
+                                   QStringLiteral("帐套文件版本与系统版本不匹配，请在线升级到新版本继续使用系统\r\n现在就在线升级!")))
+            program->DoUpgrade();
+        return 1;
+    }
+
+    FActiveAccountBookElement = book;
+    if (!FViewElementJob) {
+        FViewElementJob = MakeRef<TViewWindow_ViewElement_IdleAdviseSink_AD>(static_cast<IViewWindow*>(this));
+        FFocusElementsJob = MakeRef<TViewWindow_FocuseElements_IdleAdviseSink_AD>(static_cast<IViewWindow*>(this));
+    }
+    program->AddIdleSink(FViewElementJob.get());
+    program->AddIdleSink(FFocusElementsJob.get());
+    book->Login(account.get(), static_cast<IViewWindow*>(this));
+    if (Ref<ISqlDataConn> conn = book->Get_SqlDataConn()) conn->AdviseSink(Ref<IDataConnSink>(this));
+    if (Supports<ITaskBarList>(book->Get_BarList())) {
+        SetBarList(book->Get_BarList().get());
+        LoadBarsState();
+    }
+    if (!FTimerHandle) FTimerHandle = startTimer(NoticeInterval);
+    Init_CommBarRgns();
+    pnlViewBar->show();
+    btnContext->show();
+    BizRoute = MakeRef<THistory>();
+    BizRoute->SetOnCurrentChanged([this](IRoute*) {
+        Guard([this] {
+            ViewCurrent();
+            LocateCurrentBar();
+        });
+    });
+    FFocusElements = MakeRef<THistory>();
+    ESearchWord->setPlaceholderText(QStringLiteral("快速搜索: ") + book->Get_AptitudeCaption());
+    Ref<IContextMenuAble> tools;
+    mAccountBookTool->clear();
+    QList<QAction*> items;
+    if (book->QueryContextMenuAble(tools) && tools && tools->InitContextMenu(items, GUID_NULL) == S_OK) {
+        for (QAction* item : items) {
+            item->setParent(mAccountBookTool);
+            mAccountBookTool->addAction(item);
+        }
+        mAccountBookTool->menuAction()->setVisible(true);
+    }
+    OpenHomePage();
+    setWindowTitle(QStringLiteral("%1-%2").arg(book->Caption(), ProgramName()));
+    UpdateUserPanel();
+    UpdateActions();
+    return 0;
+}
+
+int TFmMain::Disconnect() {
+    if (!FActiveAccountBookElement) return 1;
+    bool done = Guard([this] {
+        Ref<ISqlAccountBookElement> book = FActiveAccountBookElement;
+        if (FTimerHandle) killTimer(FTimerHandle);
+        FTimerHandle = 0;
+        SaveBarsState();
+        if (IProgram* program = GetProgram()) {
+            program->RemoveIdleSink(FViewElementJob.get());
+            program->RemoveIdleSink(FFocusElementsJob.get());
+        }
+        ClearPageViews();
+        pnlViewBar->hide();
+        CommBar->Clear();
+        btnContext->hide();
+        if (BizRoute) BizRoute->Clear();
+        if (Ref<ISqlDataConn> conn = book->Get_SqlDataConn()) conn->UnadviseSink(Ref<IDataConnSink>(this));
+        book->Logout();
+        ETabs->Tabs().Clear();
+        while (PlTaskPanel->count() > 0) {
+            QWidget* page = PlTaskPanel->widget(0);
+            PlTaskPanel->removeWidget(page);
+            page->deleteLater();
+        }
+        FBarList = {};
+        if (FFocusElements) FFocusElements->Clear();
+        mAccountBookTool->clear();
+        mAccountBookTool->menuAction()->setVisible(false);
+        NbView->setCurrentIndex(0);
+        ESearchWord->setPlaceholderText(QStringLiteral("快速搜索"));
+        setWindowTitle(QStringLiteral("未登录-%1").arg(ProgramName()));
+        FActiveAccountBookElement = {};
+        BizRoute = {};
+        FFocusElements = {};
+    });
+    UpdateUserPanel();
+    UpdateActions();
+    return done ? 0 : E_FAIL;
+}
+
+void TFmMain::LoginAgain() {
+    if (!FActiveAccountBookElement) return;
+    Ref<IAccountBookInfoElement> info = FActiveAccountBookElement->Get_AccountBookInfoElement();
+    if (Disconnect() != 0) return;
+    ConnectAccountBook(info.get());
+}
+
+void TFmMain::InitOption() {
+    IProgramOption* option = Option();
+    if (!option) return;
+    bool isMax = true;
+    TRect bounds{0, 0, 800, 480};
+    if (option->GetMainFormPosition(isMax, bounds)) {
+        QRect rect(QPoint(bounds.Left, bounds.Top), QSize(bounds.Right - bounds.Left, bounds.Bottom - bounds.Top));
+        resize(rect.size());
+        if (isMax) {
+            move(rect.topLeft());
+            setWindowState(windowState() | Qt::WindowMaximized);
+        } else if (QScreen* screen = QApplication::primaryScreen()) {
+            move(screen->availableGeometry().center() - QPoint(rect.width() / 2, rect.height() / 2));
+        }
+    }
+    int width = 0;
+    bool isHide = false;
+    if (option->GetTaskBarState(width, isHide) && !isHide && width > 1) {
+        TabContralWidth = width;
+        const int total = Splitetleft->width() > width ? Splitetleft->width() : this->width();
+        Splitetleft->setSizes({width, qMax(1, total - width)});
+    }
+}
+
+void TFmMain::SaveBounds() {
+    IProgramOption* option = Option();
+    if (!option || (windowState() & Qt::WindowMinimized)) return;
+    const bool isMax = windowState() & Qt::WindowMaximized;
+    TRect rect;
+    if (isMax) {
+        QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(800, 540);
+        rect.Left = (screen.width() - 800) / 2;
+        rect.Top = (screen.height() - 540) / 2;
+        rect.Right = rect.Left + 800;
+        rect.Bottom = rect.Top + 500;
+    } else {
+        rect.Left = x();
+        rect.Top = y();
+        rect.Right = x() + width();
+        rect.Bottom = y() + height();
+    }
+    option->SetMainFormPosition(isMax, rect);
+    option->SetTaskBarState(FFolded ? TabContralWidth : ETabs->width(), FFolded);
+}
+
+void TFmMain::closeEvent(QCloseEvent* event) {
+    // A long operation still runs inside this window's event loop: closing now would free the
+    // window under it.
+    if (!FTaskList.empty()) {
+        UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("正在执行任务，请先停止后再关闭。"));
+        event->ignore();
+        return;
+    }
+    SaveBounds();
+    Disconnect();
+    event->accept();
+}
+
+bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == FPanels[1] || watched == FPanels[3] || watched == FPanels[4])
+            Guard([this, watched] { PanelDoubleClicked(watched == FPanels[1] ? 1 : watched == FPanels[3] ? 3 : 4); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFmMain::PanelDoubleClicked(int Index) {
+    if (!FActiveAccountBookElement) {
+        if (Index == 1) Action(QStringLiteral("acOpenAccountBook"))->trigger();
+        return;
+    }
+    if (Index == 1) {
+        FActiveAccountBookElement->KeepConnected();
+    } else if (Index == 3) {
+        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
+            if (page->QueryCmdEnabled(MainCmd::BestColumnWidth)) page->ExecuteCmd(MainCmd::BestColumnWidth);
+    } else if (Index == 4) {
+        FActiveAccountBookElement->ChangeOpDate();
+    }
+    UpdateUserPanel();
+}
+
+void TFmMain::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == FTimerHandle)
+        Guard([this] { RefreshTabNotices(); });
+    else
+        QMainWindow::timerEvent(event);
+}
+
+// ---- task panel ----
+
+Ref<ITaskBar> TFmMain::Bar(int Index) {
+    Ref<ITaskBarList> list = Supports<ITaskBarList>(FBarList);
+    return list ? list->Get_Item(Index) : Ref<ITaskBar>();
+}
+
+HRESULT TFmMain::SetBarList(IInterface* BarList) {
+    ETabs->Tabs().Clear();
+    while (PlTaskPanel->count() > 0) {
+        QWidget* page = PlTaskPanel->widget(0);
+        PlTaskPanel->removeWidget(page);
+        page->deleteLater();
+    }
+    FBarList = Ref<IInterface>(BarList);
+    Ref<ITaskBarList> list = Supports<ITaskBarList>(FBarList);
+    const int count = list ? list->Get_Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        Ref<ITaskBar> bar = list->Get_Item(i);
+        auto* page = new QWidget(PlTaskPanel);
+        page->setObjectName(QString::number(i));
+        PlTaskPanel->addWidget(page);
+        TRzTabCollectionItem* tab = ETabs->Tabs().Add();
+        tab->SetCaption(bar ? bar->Get_Caption() : QString());
+        tab->SetNoticeNum(bar ? bar->Get_NoticeNum() : 0);
+    }
+    return S_OK;
+}
+
+HRESULT TFmMain::SelectTaskBar(int Index) {
+    if (!FActiveAccountBookElement) return S_OK;
+    if (Index < 0 || Index >= PlTaskPanel->count()) Index = 0;
+    if (PlTaskPanel->count() == 0) return S_OK;
+    FTaskBarIndex = Index;
+    ETabs->SetTabIndex(Index);
+    PlTaskPanel->setCurrentIndex(Index);
+    if (Ref<ITaskBar> bar = Bar(Index)) bar->ShowIn(PlTaskPanel->widget(Index));
+    return S_OK;
+}
+
+HRESULT TFmMain::LoadBarsState() {
+    SelectTaskBar(Option() ? Option()->Get_CurrentPageIndex() : 0);
+    Ref<ITaskBarList> list = Supports<ITaskBarList>(FBarList);
+    for (int i = 0; list && i < list->Get_Count(); ++i)
+        if (Ref<ITaskBar> bar = list->Get_Item(i)) bar->LoadState();
+    return S_OK;
+}
+
+HRESULT TFmMain::SaveBarsState() {
+    if (Option()) Option()->Set_CurrentPageIndex(FTaskBarIndex);
+    Ref<ITaskBarList> list = Supports<ITaskBarList>(FBarList);
+    for (int i = 0; list && i < list->Get_Count(); ++i)
+        if (Ref<ITaskBar> bar = list->Get_Item(i)) bar->SaveState();
+    return S_OK;
+}
+
+HRESULT TFmMain::LocateCurrentBar() {
+    if (Ref<ITaskBar> bar = Bar(FTaskBarIndex)) bar->LocateCurrent();
+    return S_OK;
+}
+
+void TFmMain::RefreshTabNotices() {
+    for (int i = 0; i < ETabs->Tabs().Count(); ++i)
+        if (Ref<ITaskBar> bar = Bar(i)) {
+            const int num = bar->Get_NoticeNum();
+            if (ETabs->Tabs()[i]->NoticeNum() != num) ETabs->Tabs()[i]->SetNoticeNum(num);
+        }
+    ETabs->update();
+}
+
+void TFmMain::ToggleTaskPanel() {
+    if (!FFolded) {
+        TabContralWidth = ETabs->width();
+        FFolded = true;
+        ETabs->SetTabOrientation(toLeft);
+        ETabs->SetTabSequence(tsReverse);
+        ETabs->SetShowCard(false);
+        PlTaskPanel->hide();
+        const int total = Splitetleft->width();
+        Splitetleft->setSizes({ETabs->TabHeight(), qMax(1, total - ETabs->TabHeight())});
+        Splitetleft->handle(1)->setEnabled(false);
+    } else {
+        FFolded = false;
+        ETabs->SetTabOrientation(toTop);
+        ETabs->SetTabSequence(tsStandard);
+        ETabs->SetShowCard(true);
+        PlTaskPanel->show();
+        const int total = Splitetleft->width();
+        Splitetleft->setSizes({TabContralWidth, qMax(1, total - TabContralWidth)});
+        Splitetleft->handle(1)->setEnabled(true);
+    }
+}
+
+// ---- data connection ----
+
+void TFmMain::DataConnEvent(int Event, const Exception*) {
+    if (Event != 0 && Event != 1) return;
+    const bool lost = Event == 1;
+    QPointer<TFmMain> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, lost] {
+            if (self) self->ConnStatusChanged(lost);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFmMain::ConnStatusChanged(bool Lost) {
+    if (int(Lost) == FConnStatus) return;
+    FConnStatus = Lost ? 1 : 0;
+    FConnStatusTxt = Lost ? QStringLiteral("失去服务器连接") : QStringLiteral("连接正常");
+    UpdateUserPanel();
+}
+
+void TFmMain::UpdateUserPanel() {
+    Ref<IAccountElement> account =
+        FActiveAccountBookElement ? FActiveAccountBookElement->Get_ActiveAccountElement() : Ref<IAccountElement>();
+    if (account) {
+        FPanels[1]->setText(FConnStatus == 0 ? account->Get_UserName() : FConnStatusTxt);
+        FPanels[4]->setText(QStringLiteral("业务日期:") + FormatDateTime(QStringLiteral("yyyy-mm-dd"),
+                                                                       FActiveAccountBookElement->Get_OpDate()));
+    } else {
+        FPanels[1]->setText(QStringLiteral("未登录"));
+        FPanels[4]->clear();
+    }
+}
+
+// ---- navigation and pages ----
+
+Ref<IProgram> TFmMain::Get_OwnerProgram() {
+    return Ref<IProgram>(GetProgram());
+}
+
+Ref<IInterface> TFmMain::CurrentElement() {
+    return BizRoute ? BizRoute->Current() : Ref<IInterface>();
+}
+
+int TFmMain::ViewCurrent() {
+    Ref<IInterface> current = CurrentElement();
+    if (Ref<IViewElement> view = Supports<IViewElement>(current)) {
+        FPanels[0]->clear();
+        FPanels[2]->clear();
+        SynchronizeElement(view.get(), this);
+        if (FActiveAccountBookElement) {
+            Ref<IElement> company = FActiveAccountBookElement->Get_MyCompany();
+            setWindowTitle(QStringLiteral("%1 - %2").arg(view->Caption(),
+                                                         company ? company->Caption() : FActiveAccountBookElement->Caption()));
+        }
+        if (Ref<ISumAble> sum = Supports<ISumAble>(current))
+            FPanels[2]->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
+        if (Ref<IWindowViewPage> page = Get_ViewPage(view->ViewBy())) {
+            page->SetViewElement(view.get());
+            page->LoadData(view->Data(), this);
+            ShowViewPage(page.get());
+        }
+    }
+    btnContext->setEnabled(FActiveAccountBookElement && Supports<IContextMenuAble>(current));
+    CommBar->CheckStatus();
+    BuildSmartBar(current.get());
+    FStoped = true;
+    UpdateActions();
+    return 0;
+}
+
+void TFmMain::BuildSmartBar(IInterface* Element) {
+    Ref<IViewElement2> view = Supports<IViewElement2>(Element);
+    QAction* smart = Action(QStringLiteral("acSmartbar"));
+    if (!view || !smart->isChecked()) {
+        SmartBar->hide();
+        return;
+    }
+    Ref<IInterfaceList> links = MakeRef<TInterfaceList>();
+    view->Init_NavBars(links.get());
+    if (links->Count() < 2) {
+        SmartBar->hide();
+        return;
+    }
+    SmartBar->Rgns = BuildTabBarRgns(links.get(), pnlViewBar->height() - 2);
+    const QRect row = SmartBar->AlgnRgnsOneRow(QPoint(0, 0));
+    SmartBar->setMinimumWidth(row.width() + 2);
+    SmartBar->show();
+    SmartBar->update();
+}
+
+Ref<IWindowViewPage> TFmMain::Get_ViewPage(int ViewBy) {
+    for (const TViewPage& entry : ViewPages)
+        if (entry.ViewBy == ViewBy) return entry.ViewPage;
+    const auto& slot = FmMainSlots().NewViewPage;
+    Ref<IWindowViewPage> page = slot ? slot(ViewBy, this, this) : Ref<IWindowViewPage>();
+    // A kind without a page is neither docked nor kept.
+    if (!page || !page->Get_Control()) return {};
+    ViewPages.push_back({ViewBy, page});
+    QWidget* host;
+    if (ViewPages.size() == 1) {
+        host = NbView->widget(0);
+    } else {
+        host = new QWidget(NbView);
+        host->setObjectName(QString::number(ViewBy));
+        host->setLayout(new QVBoxLayout);
+        host->layout()->setContentsMargins(0, 0, 0, 0);
+        NbView->addWidget(host);
+    }
+    page->Get_Control()->setParent(host);
+    host->layout()->addWidget(page->Get_Control());
+    page->Get_Control()->show();
+    return page;
+}
+
+bool TFmMain::ShowViewPage(IWindowViewPage* Page) {
+    for (size_t i = 0; i < ViewPages.size(); ++i) {
+        if (ViewPages[i].ViewPage.get() != Page) continue;
+        Ref<IWindowViewPage> active = Get_ActiveViewPage();
+        if (active && active.get() != Page) active->Deactivate();
+        NbView->setCurrentIndex(int(i));
+        return true;
+    }
+    return false;
+}
+
+Ref<IWindowViewPage> TFmMain::Get_ActiveViewPage() {
+    const int index = NbView->currentIndex();
+    if (index < 0 || index >= int(ViewPages.size())) return {};
+    return ViewPages[size_t(index)].ViewPage;
+}
+
+void TFmMain::ClearPageViews() {
+    for (TViewPage& entry : ViewPages)
+        entry.ViewPage->ClearView();
+}
+
+void TFmMain::RefreshView() {
+    Ref<IInterface> current = CurrentElement();
+    if (Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(current)) {
+        if (sync->Get_Synstatus() != 4) sync->Synchronization(0, this);
+        ViewCurrent();
+        return;
+    }
+    if (Ref<IViewElement> view = Supports<IViewElement>(current))
+        if (Ref<ISynchronizationAble> sync = view->GetSynchronizationAble()) {
+            if (sync->Get_Synstatus() != 4) sync->Synchronization(0, this);
+            ViewCurrent();
+            return;
+        }
+    if (Ref<IWindowViewPage> page = Get_ActiveViewPage()) {
+        if (page->QueryCmdEnabled(MainCmd::Refresh)) page->ExecuteCmd(MainCmd::Refresh);
+        ViewCurrent();
+    }
+}
+
+int TFmMain::OpenElement(IInterface* Element, bool Refresh) {
+    Ref<IInterface> element(Element);
+    // Shortcuts are followed to their end; a chain that comes back on itself opens nothing.
+    QList<IInterface*> seen;
+    while (Ref<IShortCutElement> shortcut = Supports<IShortCutElement>(element)) {
+        if (seen.contains(element.get()) || seen.size() >= ShortCutDepthLimit) {
+            UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("快捷方式循环引用，无法打开。"));
+            return 1;
+        }
+        seen.append(element.get());
+        element = shortcut->QueryLinkElement();
+    }
+    if (!element) return 1;
+    if (Ref<IUIParamElement> param = Supports<IUIParamElement>(element)) {
+        if (param->ShowParamDialog() != 0) return 1;
+        Ref<IInterface> result;
+        param->Get_ResultElement(result);
+        if (!Supports<IViewElement>(result) || !BizRoute) return 1;
+        BizRoute->Push(result);
+        return 0;
+    }
+    if (Ref<IActionEvent> action = Supports<IActionEvent>(element)) {
+        const HRESULT result = action->DoAction();
+        if (result == S_OK && Refresh) RefreshView();
+        return result;
+    }
+    if (Supports<IViewElement>(element) && BizRoute) {
+        BizRoute->Push(element);
+        return 0;
+    }
+    return 1;
+}
+
+int TFmMain::TouchUnknown(IInterface* Element) {
+    return OpenElement(Element, true);
+}
+
+int TFmMain::TouchUnknownWithOutReFresh(IInterface* Element) {
+    return OpenElement(Element, false);
+}
+
+void TFmMain::OpenHomePage() {
+    if (!FActiveAccountBookElement || !BizRoute) return;
+    const QString path = Option() ? Option()->Get_HomePage() : QString();
+    Ref<IInterface> home = path.isEmpty() ? Ref<IInterface>() : FActiveAccountBookElement->QuerySyntaxObject(path);
+    Ref<IViewElement> view = Supports<IViewElement>(home);
+    if (!view) return;
+    SynchronizeViewElement(view.get(), this);
+    BizRoute->Push(home);
+    Action(QStringLiteral("acCurrOpen"))->setStatusTip(view->Caption());
+}
+
+void TFmMain::GoBack() {
+    Stop();
+    if (BizRoute && !BizRoute->IsFirst()) BizRoute->Back(1, true);
+    UpdateActions();
+}
+
+void TFmMain::GoForward() {
+    Stop();
+    if (BizRoute && !BizRoute->IsLast()) BizRoute->Forward(1, true);
+    UpdateActions();
+}
+
+void TFmMain::QuickSearch() {
+    if (!FActiveAccountBookElement) return;
+    ESearchWord->setPlaceholderText(QStringLiteral("快速搜索: ") + FActiveAccountBookElement->Get_AptitudeCaption());
+    const QString text = ESearchWord->text();
+    if (text.trimmed().isEmpty()) {
+        UIService().Balloon(QStringLiteral("必录项"), QStringLiteral("请输入搜索索引文字"), 1,
+                            ESearchWord->mapToGlobal(ESearchWord->rect().bottomLeft()));
+        return;
+    }
+    Ref<IInterfaceList> result = FActiveAccountBookElement->AptitudeSearch(text, this);
+    if (Supports<IViewElement>(result) && BizRoute) BizRoute->Push(Ref<IInterface>(result.get()));
+}
+
+// ---- command dispatch ----
+
+bool TFmMain::EditCommandEnabled(const TGUID& CmdID) {
+    if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return true;
+    Ref<IWindowViewPage> page = Get_ActiveViewPage();
+    return page && page->QueryCmdEnabled(CmdID);
+}
+
+void TFmMain::RunEditCommand(const TGUID& CmdID) {
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        if (CmdID == MainCmd::Cut) edit->cut();
+        else if (CmdID == MainCmd::Copy) edit->copy();
+        else if (CmdID == MainCmd::Paste) edit->paste();
+        else if (CmdID == MainCmd::SelectAll) edit->selectAll();
+        return;
+    }
+    Ref<IWindowViewPage> page = Get_ActiveViewPage();
+    if (page && page->QueryCmdEnabled(CmdID)) page->ExecuteCmd(CmdID);
+}
+
+void TFmMain::Init_CommBarRgns() {
+    CommBar->Rgns.clear();
+    TToolBtnBuilder builder;
+    builder.BtnHeight = pnlViewBar->height();
+    builder.Magin = TRgnMargin{5, 5, 5, 5};
+    builder.BackGroundColor = BarColor;
+    auto viewing = [this] { return FActiveAccountBookElement && Supports<IViewElement>(CurrentElement()); };
+    auto add = [&](const QString& title, std::function<bool()> test, std::function<void()> run) {
+        builder.Title = title;
+        builder.ActionEvent = test ? builder.Build_ActionEvent(std::move(test), [run](QObject*) { run(); })
+                                   : builder.Build_ActionEvent([run](QObject*) { run(); });
+        CommBar->Rgns.append(builder.Build());
+    };
+    add(QStringLiteral("关闭"), nullptr, [this] { ToggleTaskPanel(); });
+    add(QStringLiteral("打印预览"), viewing, [this] {
+        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
+            if (page->QueryCmdEnabled(MainCmd::PrintPreview)) page->ExecuteCmd(MainCmd::PrintPreview);
+    });
+    add(QStringLiteral("打印"), viewing, [this] {
+        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
+            if (page->QueryCmdEnabled(MainCmd::Print)) page->ExecuteCmd(MainCmd::Print);
+    });
+    add(QStringLiteral("页面设置"), viewing, [this] {
+        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
+            if (page->QueryCmdEnabled(MainCmd::PageSetup)) page->ExecuteCmd(MainCmd::PageSetup);
+    });
+    const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));
+    CommBar->setFixedWidth(row.width() + 8);
+    CommBar->update();
+}
+
+// ---- status bar and progress ----
+
+void TFmMain::ShowStatusText(const QString& Text) {
+    FPanels[0]->setText(Text);
+}
+
+void TFmMain::ShowStatusSummary(const QString& Text) {
+    FPanels[2]->setText(Text);
+}
+
+QString TFmMain::TaskNames() const {
+    QStringList names;
+    for (const TTaskInfo& task : FTaskList)
+        names << task.TaskName;
+    return names.join(QLatin1Char('|'));
+}
+
+int TFmMain::BeginStepTask(const QString& name, int stepCount) {
+    FStoped = false;
+    FTaskList.push_back({name, TickCount(), stepCount, 1});
+    UpdateActions();
+    return 0;
+}
+
+void TFmMain::EndTask() {
+    if (FTaskList.empty()) return;
+    FTaskList.pop_back();
+    if (!FTaskList.empty()) {
+        FTaskList.back().StepIndex++;
+    } else {
+        FPanels[0]->clear();
+    }
+    UpdateActions();
+}
+
+void TFmMain::RepaintProgress(const QString& Info, uint32_t ElapsedMs, int Percent, bool Marquee) {
+    const TTaskInfo& task = FTaskList.back();
+    const int stepPercent = task.StepCount <= 0 ? 100 : task.StepIndex * 100 / task.StepCount;
+    QString text = TaskNames();
+    if (!Info.isEmpty()) text += QStringLiteral(" ") + Info;
+    text += QStringLiteral(" %1s").arg(ElapsedMs / 1000);
+    if (!Marquee) text += QStringLiteral(" %1%").arg(Percent);
+    if (task.StepCount > 1) text += QStringLiteral(" [%1%]").arg(stepPercent);
+    FPanels[0]->setText(text);
+    // Keep the window painted and let a click on the stop button through.
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int TFmMain::ShowPosition(const QString& text, uint32_t elapsedMs, int percent) {
+    if (FTaskList.empty()) return 1;
+    RepaintProgress(text, elapsedMs, percent, false);
+    return 0;
+}
+
+int TFmMain::ShowMarquee(const QString& text, uint32_t elapsedMs) {
+    if (FTaskList.empty()) return 1;
+    RepaintProgress(text, elapsedMs, 0, true);
+    return 0;
+}
+
+int TFmMain::ShowText(const QString& text) {
+    if (FTaskList.empty()) return 1;
+    return ShowMarquee(text, uint32_t(TickCount() - FTaskList.back().StartTick));
+}
+
+} // namespace kv

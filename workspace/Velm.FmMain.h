@@ -1,0 +1,252 @@
+// The main window: the one window that hosts an open account book. It starts the first
+// connection (making the default book on a first start), logs in through the program's driver,
+// keeps the task-panel tabs, the navigation history with one cached view page per view kind,
+// dispatches the edit and view commands to the focused control or the current page, and shows
+// the user, the connection state and the progress of long operations in its status bar.
+#pragma once
+
+#include "accountbook/DataConn.h"
+#include "accountbook/Velm.AccountBook.def.h"
+#include "core/UIService.h"
+#include "core/uinterface.h"
+#include "workspace/Velm.TaskPanel.def.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+
+namespace kv {
+
+class TRgnGraphic;
+class TVelmTabControl;
+
+// Commands the window sends to the current view page by GUID.
+namespace MainCmd {
+inline constexpr TGUID Cut = TGUID::FromLiteral("{14FB9542-E5CC-40C5-BE1C-0FC6784617AB}");
+inline constexpr TGUID Copy = TGUID::FromLiteral("{B2411C83-E616-4E6E-8D82-AB48211BD282}");
+inline constexpr TGUID Paste = TGUID::FromLiteral("{C477A1C5-BC20-4A11-9CF7-D571AD4EF052}");
+inline constexpr TGUID SelectAll = TGUID::FromLiteral("{A03AE56F-8545-479C-96FE-D88840F34063}");
+inline constexpr TGUID Print = TGUID::FromLiteral("{9A579867-DC61-49C7-B149-C2BDB5613B2C}");
+inline constexpr TGUID PrintPreview = TGUID::FromLiteral("{A6D6C8A3-FF19-43DC-8382-D40041BC0063}");
+inline constexpr TGUID PageSetup = TGUID::FromLiteral("{8970C366-FD56-427F-88C3-A1129B7E329B}");
+inline constexpr TGUID BestColumnWidth = TGUID::FromLiteral("{6DC31DB6-87BF-45ED-8D0A-9BE117E787DE}");
+inline constexpr TGUID Refresh = TGUID::FromLiteral("{4F548EB0-0169-40C8-9561-C7ED8494325F}");
+} // namespace MainCmd
+
+// A view page as the main window hosts it: its control, the element it shows and the
+// commands it takes. The view-page factory's pages are handed to the window in this form.
+class IWindowViewPage : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{2E5A9C41-7B3D-4F08-A6C2-91D4E8B57F13}");
+    virtual QWidget* Get_Control() = 0;
+    virtual void SetViewElement(IInterface* Element) = 0;
+    virtual HRESULT LoadData(const Variant& Data, IProgressTaskCallback* PtaskCB) = 0;
+    virtual void Deactivate() = 0;
+    virtual void ClearView() = 0;
+    virtual bool QueryCmdEnabled(const TGUID& CmdID) = 0;
+    virtual HRESULT ExecuteCmd(const TGUID& CmdID) = 0;
+};
+
+// What the window is given from above: the view pages of each kind. An empty slot, or a slot
+// that gives nothing for a kind, shows no page for it.
+struct TFmMainSlots {
+    std::function<Ref<IWindowViewPage>(int ViewBy, QWidget* Owner, IViewWindow* Window)> NewViewPage;
+};
+
+TFmMainSlots& FmMainSlots();
+
+// Invariants:
+//  1. Connected exactly while FActiveAccountBookElement is set; the histories, the tabs, the
+//     notice timer and the command bar exist only then.
+//  2. One cached page per view kind; the page of cache entry i is page i of the view stack.
+//  3. The stop command is enabled exactly while a task runs; the window does not close then.
+class TFmMain : public QMainWindow,
+                public virtual IAccountBookWindow,
+                public virtual IViewWindow,
+                public virtual ITaskPanel,
+                public virtual IDataConnSink,
+                public virtual IProgressTaskCallback {
+    Q_OBJECT
+public:
+    explicit TFmMain(QWidget* parent = nullptr);
+    ~TFmMain() override;
+
+    // Owned by Qt, not counted.
+    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
+    int _AddRef() override { return 1; }
+    int _Release() override { return 1; }
+
+    // Bounds and task-panel width from the option file.
+    void InitOption();
+    // The first connection: the address of the command-line arguments (after the program) or
+    // the stored default; on a first start the default book is made first.
+    void StartUp(const QStringList& Arguments);
+    // The address to open for the arguments: an existing file becomes a local address.
+    static QString StartAddress(const QStringList& Arguments);
+    int OpenUNC(const QString& Address);
+    // 0 when connected; 1 when cancelled, refused or not connected.
+    int ConnectAccountBook(IAccountBookInfoElement* ShortCut);
+    // 0 after a disconnection, 1 when nothing was connected, E_FAIL on an error.
+    int Disconnect();
+    Ref<ISqlAccountBookElement> ActiveBook() const { return FActiveAccountBookElement; }
+
+    // IAccountBookWindow
+    Ref<IInterface> Get_ActiveAccountBookElement() override { return Ref<IInterface>(FActiveAccountBookElement.get()); }
+
+    // IViewWindow
+    Ref<IRoute> Get_Route() override { return BizRoute; }
+    Ref<IRoute> Get_FocusElements() override { return FFocusElements; }
+    void RefreshView() override;
+    Ref<IProgram> Get_OwnerProgram() override;
+    Ref<IProgressTaskCallback> Get_ProgressTaskCallback() override { return Ref<IProgressTaskCallback>(this); }
+    void ShowStatusText(const QString& Text) override;
+    void ShowStatusSummary(const QString& Text) override;
+
+    // Shows the current element of the history on the page of its view kind; 0.
+    int ViewCurrent();
+    // Opens any element: shortcuts followed, parameter dialogs, actions, view elements; 0
+    // when something was opened or run.
+    int TouchUnknown(IInterface* Element);
+    int TouchUnknownWithOutReFresh(IInterface* Element);
+    // The cached page of a view kind, made on first need; null when no page is made for it.
+    Ref<IWindowViewPage> Get_ViewPage(int ViewBy);
+    Ref<IWindowViewPage> Get_ActiveViewPage();
+    void ClearPageViews();
+    int ViewPageCount() const { return int(ViewPages.size()); }
+    // Runs an edit command: on the focused edit box, else on the current page.
+    void RunEditCommand(const TGUID& CmdID);
+    bool EditCommandEnabled(const TGUID& CmdID);
+    void GoBack();
+    void GoForward();
+    void OpenHomePage();
+    void QuickSearch();
+
+    // ITaskPanel
+    HRESULT LocateCurrentBar() override;
+    HRESULT SaveBarsState() override;
+    HRESULT LoadBarsState() override;
+    HRESULT SetBarList(IInterface* BarList) override;
+    int Get_TaskBarIndex() override { return FTaskBarIndex; }
+    HRESULT SelectTaskBar(int Index) override;
+    void RefreshTabNotices();
+    void ToggleTaskPanel(); // folds an expanded tab control, unfolds a folded one
+    bool TaskPanelFolded() const { return FFolded; }
+
+    // IDataConnSink: may come from the reconnect thread; the state is shown on the
+    // user-interface thread.
+    void DataConnEvent(int Event, const Exception* E) override;
+    void ConnStatusChanged(bool Lost);
+    int ConnStatus() const { return FConnStatus; }
+
+    // IProgressTaskCallback
+    int BeginTask(const QString& name) override { return BeginStepTask(name, 1); }
+    int BeginStepTask(const QString& name, int stepCount) override;
+    int ShowPosition(const QString& text, uint32_t elapsedMs, int percent) override;
+    int ShowMarquee(const QString& text, uint32_t elapsedMs) override;
+    int ShowText(const QString& text) override;
+    bool QueryStoped() override { return FStoped; }
+    bool IsReady() override { return true; }
+    void EndTask() override;
+    void Stop() { FStoped = true; }
+    // All running task names, outermost first, joined by "|".
+    QString TaskNames() const;
+    int TaskStepIndex() const { return FTaskList.empty() ? 0 : FTaskList.back().StepIndex; }
+
+    // Controls, for the program's own use and for tests.
+    QLabel* StatusPanel(int Index) const { return FPanels[size_t(Index)]; }
+    QLineEdit* SearchBox() const { return ESearchWord; }
+    TVelmTabControl* Tabs() const { return ETabs; }
+    QStackedWidget* TaskPages() const { return PlTaskPanel; }
+    QStackedWidget* ViewStack() const { return NbView; }
+    TRgnGraphic* CommandBar() const { return CommBar; }
+    TRgnGraphic* NavigationBar() const { return SmartBar; }
+    QAction* Action(const QString& Name) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct TViewPage {
+        int ViewBy;
+        Ref<IWindowViewPage> ViewPage;
+    };
+    struct TTaskInfo {
+        QString TaskName;
+        qint64 StartTick;
+        int StepCount;
+        int StepIndex;
+    };
+
+    void BuildLayout();
+    void BuildMenus();
+    QAction* NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
+                       const QString& Hint = QString());
+    void Init_CommBarRgns();
+    void BuildSmartBar(IInterface* Element);
+    bool ShowViewPage(IWindowViewPage* Page);
+    void UpdateActions();
+    void UpdateUserPanel();
+    void RepaintProgress(const QString& Info, uint32_t ElapsedMs, int Percent, bool Marquee);
+    void SaveBounds();
+    void LoginAgain();
+    Ref<ITaskBar> Bar(int Index);
+    int OpenElement(IInterface* Element, bool Refresh);
+    Ref<IInterface> CurrentElement();
+
+    Ref<ISqlAccountBookElement> FActiveAccountBookElement;
+    Ref<IInterface> FBarList;
+    int FTaskBarIndex = 0;
+    int TabContralWidth = 260;
+    bool FFolded = false;
+    int FTimerHandle = 0;
+    int FConnStatus = 0;
+    QString FConnStatusTxt = QStringLiteral("连接正常");
+    Ref<IRoute> BizRoute;
+    Ref<IRoute> FFocusElements;
+    std::vector<TViewPage> ViewPages;
+    std::vector<TTaskInfo> FTaskList;
+    bool FStoped = true;
+    bool FSmartBarRunning = false;
+
+    QToolButton* FMenuButtons[5] = {};
+    QLineEdit* ESearchWord = nullptr;
+    TVelmTabControl* ETabs = nullptr;
+    QStackedWidget* PlTaskPanel = nullptr;
+    QSplitter* Splitetleft = nullptr;
+    QWidget* pnlViewBar = nullptr;
+    TRgnGraphic* CommBar = nullptr;
+    TRgnGraphic* SmartBar = nullptr;
+    QToolButton* btnContext = nullptr;
+    QStackedWidget* NbView = nullptr;
+    QLabel* FPanels[5] = {};
+    QList<QAction*> FActions;
+    QMenu* mAccountBookTool = nullptr;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A double click on a status panel: 1 the connection (or connecting when none), 3 the
+    // best column width of the page, 4 the business date.
+    void PanelDoubleClicked(int Index);
+    Ref<IIdleAdviseSink> FViewElementJob;
+    Ref<IIdleAdviseSink> FFocusElementsJob;
+};
+
+// The default book of a first start: with no address given and none stored, an empty account
+// book is made in the program's data folder (an existing file there is kept) and its address
+// stored as the default. Answers the address to open (empty when nothing is to be opened).
+QString DefaultStartAddress();
+
+} // namespace kv

@@ -1,0 +1,413 @@
+// The main window as a user works it, on a real book: the login at start-up (and on a first
+// start with empty folders), the caption and the user, failed logins, navigation with one page
+// per view kind, shortcuts, the task-panel tabs, edit commands in the search box, bounds kept
+// in the option file, the connection state and the progress of nested tasks.
+#include "workspace/Velm.FmMain.h"
+
+#include "Core.UI/uRgnGraphic.h"
+#include "Core.UI/uTabs.h"
+#include "core/Velm.Prog.h"
+#include "core/uBaseClass.h"
+#include "workspace/tests/TestProduct.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// A view element of a kind, or a shortcut to another element.
+class TFakeView : public TUniqueElement, public virtual IViewElement {
+public:
+    TFakeView(QString caption, int viewBy) : FCaption(std::move(caption)), FViewBy(viewBy) { SetRandomUniqueIID(); }
+    QString Caption() override { return FCaption; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return {}; }
+    int ViewBy() override { return FViewBy; }
+    Variant Data() override { return Variant(FCaption); }
+
+private:
+    QString FCaption;
+    int FViewBy;
+};
+
+class TFakeShortCut : public TUniqueElement, public virtual IShortCutElement {
+public:
+    Ref<IInterface> Target;
+    QString Caption() override { return QStringLiteral("快捷"); }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    Ref<IInterface> QueryLinkElement() override { return Target; }
+};
+
+// A page that remembers what it was given and which commands it ran.
+class TFakePage : public TLifeObject, public virtual IWindowViewPage {
+public:
+    explicit TFakePage(int viewBy) : ViewBy(viewBy), Control(new QLabel) {}
+    ~TFakePage() override = default;
+    QWidget* Get_Control() override { return Control; }
+    void SetViewElement(IInterface* Element) override { Shown = Ref<IInterface>(Element); }
+    HRESULT LoadData(const Variant&, IProgressTaskCallback*) override {
+        ++Loads;
+        return S_OK;
+    }
+    void Deactivate() override { ++Deactivations; }
+    void ClearView() override { Shown = {}; }
+    bool QueryCmdEnabled(const TGUID&) override { return true; }
+    HRESULT ExecuteCmd(const TGUID& CmdID) override {
+        Commands.append(CmdID);
+        return S_OK;
+    }
+
+    int ViewBy;
+    QPointer<QLabel> Control;
+    Ref<IInterface> Shown;
+    int Loads = 0;
+    int Deactivations = 0;
+    QList<TGUID> Commands;
+};
+
+class TFakeBar : public TLifeObject, public virtual ITaskBar {
+public:
+    TFakeBar(QString caption, int notices) : Caption(std::move(caption)), Notices(notices) {}
+    HRESULT SaveState() override { return S_OK; }
+    HRESULT LoadState() override {
+        ++Loads;
+        return S_OK;
+    }
+    HRESULT LocateCurrent() override {
+        ++Locates;
+        return S_OK;
+    }
+    int Get_Index() override { return 0; }
+    QString Get_Caption() override { return Caption; }
+    int Get_NoticeNum() override { return Notices; }
+    bool ShowIn(QWidget* Parent) override {
+        ShownIn = Parent;
+        return true;
+    }
+    HRESULT DisConnect() override { return S_OK; }
+
+    QString Caption;
+    int Notices;
+    int Loads = 0;
+    int Locates = 0;
+    QWidget* ShownIn = nullptr;
+};
+
+class TFakeBarList : public TLifeObject, public virtual ITaskBarList {
+public:
+    QList<Ref<TFakeBar>> Bars;
+    int DisConnectAll() override { return 0; }
+    int Get_Count() override { return int(Bars.size()); }
+    Ref<ITaskBar> Get_Item(int Index) override {
+        return Index >= 0 && Index < Bars.size() ? Ref<ITaskBar>(Bars[Index].get()) : Ref<ITaskBar>();
+    }
+};
+
+// The product over a real book with the window's pages made by the fake factory.
+struct TWindowScope : TProductScope {
+    QList<Ref<TFakePage>> Pages;
+    Ref<TFakeBarList> BarList = MakeRef<TFakeBarList>();
+    TScriptedUIService UI;
+
+    TWindowScope() {
+        FmMainSlots().NewViewPage = [this](int viewBy, QWidget*, IViewWindow*) -> Ref<IWindowViewPage> {
+            if (viewBy == 4) return {};
+            Pages.append(MakeRef<TFakePage>(viewBy));
+            return Ref<IWindowViewPage>(Pages.last().get());
+        };
+        BarList->Bars = {MakeRef<TFakeBar>(QStringLiteral("导航"), 0), MakeRef<TFakeBar>(QStringLiteral("关注"), 2)};
+        KvAccountBookSlots().NewBarList = [this](IKvAccountBookElement*, IInterface*) {
+            return Ref<IInterface>(static_cast<ITaskBarList*>(BarList.get()));
+        };
+    }
+    ~TWindowScope() { FmMainSlots() = {}; }
+
+    QString Address() const { return QStringLiteral("JET4:") + BookFile; }
+    void LogIn(TFmMain& window) {
+        TypePassword(UI, QString());
+        ASSERT_EQ(window.OpenUNC(Address()), 0);
+    }
+};
+
+} // namespace
+
+TEST(TFmMain, LogsInAndShowsTheBookTheUserAndTheTabs) {
+    TWindowScope scope;
+    GetProgram()->Get_Option()->Set_CurrentPageIndex(7); // out of range: the first tab
+    TFmMain window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("zezer(ar)"));
+    EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("未登录"));
+    scope.LogIn(window);
+
+    ASSERT_TRUE(window.ActiveBook());
+    EXPECT_EQ(window.windowTitle(), window.ActiveBook()->Caption() + QStringLiteral("-zezer(ar)"));
+    EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Administrator"));
+    EXPECT_TRUE(window.StatusPanel(4)->text().startsWith(QStringLiteral("业务日期:")));
+    EXPECT_EQ(GetProgram()->Get_Option()->Get_LoginUserName(), QStringLiteral("Administrator"));
+    EXPECT_EQ(GetProgram()->GetAccountBookWindow().get(), static_cast<IAccountBookWindow*>(&window));
+
+    ASSERT_EQ(window.Tabs()->Tabs().Count(), 2);
+    EXPECT_EQ(window.Tabs()->Tabs()[0]->Caption(), QStringLiteral("导航"));
+    EXPECT_EQ(window.Tabs()->Tabs()[1]->NoticeNum(), 2);
+    EXPECT_EQ(window.Get_TaskBarIndex(), 0);
+    EXPECT_EQ(scope.BarList->Bars[0]->ShownIn, window.TaskPages()->widget(0));
+    EXPECT_EQ(scope.BarList->Bars[1]->Loads, 1);
+    EXPECT_FALSE(window.CommandBar()->isBlank());
+    auto windowJobs = [] {
+        QStringList captions;
+        for (const Ref<IIdleAdviseSink>& job : dynamic_cast<TVelmoraProgam*>(GetProgram())->IdleScheduler()->Queue())
+            if (job->Get_StepCaption().startsWith(QStringLiteral("正在刷新"))) captions << job->Get_StepCaption();
+        return captions;
+    };
+    EXPECT_EQ(windowJobs(), (QStringList{QStringLiteral("正在刷新 ViewElement"), QStringLiteral("正在刷新FocuseELement")}));
+
+    // A notice count that changed shows at the next refresh of the tabs.
+    scope.BarList->Bars[1]->Notices = 5;
+    window.RefreshTabNotices();
+    EXPECT_EQ(window.Tabs()->Tabs()[1]->NoticeNum(), 5);
+
+    window.SelectTaskBar(1);
+    EXPECT_EQ(window.Disconnect(), 0);
+    EXPECT_FALSE(window.ActiveBook());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("未登录-zezer(ar)"));
+    EXPECT_EQ(window.Tabs()->Tabs().Count(), 0);
+    EXPECT_EQ(GetProgram()->Get_Option()->Get_CurrentPageIndex(), 1);
+    EXPECT_EQ(window.Disconnect(), 1);
+    EXPECT_TRUE(windowJobs().isEmpty());
+    window.grab().save(QStringLiteral("/tmp/fmmain-disconnected.png"));
+}
+
+TEST(TFmMain, ThreeFailedLoginsLeaveNoBook) {
+    TWindowScope scope;
+    GetProgram()->Get_Option()->Set_LoginUserName(QStringLiteral("Administrator"));
+    TFmMain window;
+    for (int i = 0; i < 3; ++i)
+        TypePassword(scope.UI, QStringLiteral("wrong"));
+    EXPECT_EQ(window.OpenUNC(scope.Address()), 1);
+    EXPECT_FALSE(window.ActiveBook());
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Warning).size(), 3);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("zezer(ar)"));
+    EXPECT_EQ(window.Tabs()->Tabs().Count(), 0);
+    EXPECT_EQ(scope.UI.Unused(), 0);
+}
+
+TEST(TFmMain, AFirstStartMakesTheDefaultBookAndReachesTheLogin) {
+    TWindowScope scope;
+    ASSERT_TRUE(GetProgram()->Get_Option()->Get_DefaultUNC().isEmpty());
+    TFmMain window;
+    TypePassword(scope.UI, QString());
+    window.StartUp({QStringLiteral("zezer")});
+    const QString address = GetProgram()->Get_Option()->Get_DefaultUNC();
+    ASSERT_TRUE(address.startsWith(QStringLiteral("JET4:")));
+    EXPECT_TRUE(QFileInfo::exists(address.mid(5)));
+    EXPECT_TRUE(address.mid(5).startsWith(GetProgram()->Get_DataPath()));
+    ASSERT_TRUE(window.ActiveBook());
+    EXPECT_EQ(window.ActiveBook()->Get_UNC(), address);
+
+    // The next start opens the stored default and makes no second book.
+    EXPECT_EQ(DefaultStartAddress(), address);
+}
+
+TEST(TFmMain, TheStartAddressComesFromTheCommandLine) {
+    TWindowScope scope;
+    EXPECT_EQ(TFmMain::StartAddress({QStringLiteral("zezer"), scope.BookFile}), scope.Address());
+    EXPECT_EQ(TFmMain::StartAddress({QStringLiteral("zezer"), QStringLiteral("SRV:host/book")}),
+              QStringLiteral("SRV:host/book"));
+    EXPECT_EQ(TFmMain::StartAddress({QStringLiteral("zezer"), QStringLiteral("  ")}), QString());
+    TFmMain window;
+    TypePassword(scope.UI, QString());
+    window.StartUp({QStringLiteral("zezer"), scope.BookFile});
+    ASSERT_TRUE(window.ActiveBook());
+    EXPECT_EQ(window.ActiveBook()->Get_UNC(), scope.Address());
+}
+
+TEST(TFmMain, OnePagePerViewKindReusedWithBackAndForward) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.LogIn(window);
+    Ref<IRoute> route = window.Get_Route();
+    ASSERT_TRUE(route);
+
+    auto listA = MakeRef<TFakeView>(QStringLiteral("列表甲"), 1);
+    auto listB = MakeRef<TFakeView>(QStringLiteral("列表乙"), 1);
+    auto grid = MakeRef<TFakeView>(QStringLiteral("表格"), 2);
+    EXPECT_EQ(window.TouchUnknown(listA.get()), 0);
+    ASSERT_EQ(scope.Pages.size(), 1);
+    EXPECT_EQ(scope.Pages[0]->Control->parentWidget()->objectName(), QStringLiteral("ViewPage"));
+    EXPECT_EQ(window.TouchUnknown(listB.get()), 0);
+    EXPECT_EQ(scope.Pages.size(), 1);
+    EXPECT_EQ(scope.Pages[0]->Shown.get(), static_cast<IInterface*>(static_cast<IViewElement*>(listB.get())));
+    EXPECT_EQ(scope.Pages[0]->Loads, 2);
+    EXPECT_EQ(window.ViewStack()->currentIndex(), 0);
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("列表乙 - ")));
+
+    window.TouchUnknown(grid.get());
+    ASSERT_EQ(scope.Pages.size(), 2);
+    EXPECT_EQ(window.ViewStack()->currentIndex(), 1);
+    EXPECT_EQ(window.ViewStack()->currentWidget()->objectName(), QStringLiteral("2"));
+    EXPECT_EQ(scope.Pages[0]->Deactivations, 1);
+    EXPECT_EQ(scope.BarList->Bars[0]->Locates, 3);
+
+    QAction* back = window.Action(QStringLiteral("acprior"));
+    QAction* forward = window.Action(QStringLiteral("AcNext"));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    back->trigger();
+    EXPECT_EQ(window.ViewStack()->currentIndex(), 0);
+    EXPECT_EQ(route->Current().get(), static_cast<IInterface*>(static_cast<IViewElement*>(listB.get())));
+    back->trigger();
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(forward->isEnabled());
+    forward->trigger();
+    forward->trigger();
+    EXPECT_EQ(window.ViewStack()->currentIndex(), 1);
+    EXPECT_EQ(scope.Pages.size(), 2);
+
+    // A kind without a page is not docked; the shown page stays.
+    EXPECT_EQ(window.TouchUnknown(MakeRef<TFakeView>(QStringLiteral("无页"), 4).get()), 0);
+    EXPECT_EQ(window.ViewPageCount(), 2);
+    EXPECT_EQ(window.ViewStack()->count(), 2);
+
+    // Disconnecting clears the pages but keeps them for the next connection.
+    window.Disconnect();
+    EXPECT_FALSE(scope.Pages[0]->Shown);
+    EXPECT_EQ(window.ViewPageCount(), 2);
+}
+
+TEST(TFmMain, ShortCutsAreFollowedToTheEndAndACycleOpensNothing) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.LogIn(window);
+    auto view = MakeRef<TFakeView>(QStringLiteral("目标"), 1);
+    auto inner = MakeRef<TFakeShortCut>();
+    inner->Target = Ref<IInterface>(static_cast<IViewElement*>(view.get()));
+    auto outer = MakeRef<TFakeShortCut>();
+    outer->Target = Ref<IInterface>(static_cast<IShortCutElement*>(inner.get()));
+    EXPECT_EQ(window.TouchUnknown(outer.get()), 0);
+    EXPECT_EQ(window.Get_Route()->Current().get(), static_cast<IInterface*>(static_cast<IViewElement*>(view.get())));
+
+    inner->Target = Ref<IInterface>(static_cast<IShortCutElement*>(outer.get()));
+    EXPECT_EQ(window.TouchUnknown(outer.get()), 1);
+    ASSERT_EQ(scope.UI.ShownOf(TUIKind::Warning).size(), 1);
+    inner->Target = {}; // break the cycle so both can die
+
+    // Neither a view, an action, a parameter element nor a shortcut: nothing opens.
+    EXPECT_EQ(window.TouchUnknown(MakeRef<TInterfaceList>().get()), 1);
+}
+
+TEST(TFmMain, CopyInTheSearchBoxCopiesItsTextNotThePage) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.LogIn(window);
+    window.TouchUnknown(MakeRef<TFakeView>(QStringLiteral("列表"), 1).get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.SearchBox()->setText(QStringLiteral("刹车片"));
+    window.SearchBox()->setFocus();
+    window.SearchBox()->selectAll();
+    QApplication::clipboard()->clear();
+    window.Action(QStringLiteral("acCopy"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("刹车片"));
+    EXPECT_TRUE(scope.Pages[0]->Commands.isEmpty());
+
+    // With the focus elsewhere the page gets the command.
+    scope.Pages[0]->Control->setFocusPolicy(Qt::StrongFocus);
+    scope.Pages[0]->Control->setFocus();
+    window.Action(QStringLiteral("acCopy"))->trigger();
+    EXPECT_EQ(scope.Pages[0]->Commands, QList<TGUID>{MainCmd::Copy});
+
+    // An empty search shows the balloon and searches nothing.
+    window.SearchBox()->setText(QStringLiteral("  "));
+    QTest::keyClick(window.SearchBox(), Qt::Key_Return);
+    ASSERT_EQ(scope.UI.ShownOf(TUIKind::Balloon).size(), 1);
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Balloon)[0].Caption, QStringLiteral("必录项"));
+    window.grab().save(QStringLiteral("/tmp/fmmain-connected.png"));
+}
+
+TEST(TFmMain, BoundsAndTaskPanelWidthAreSavedAndRestored) {
+    TWindowScope scope;
+    {
+        TFmMain window;
+        window.show();
+        window.setGeometry(100, 80, 900, 600);
+        window.close();
+    }
+    bool isMax = true;
+    TRect bounds;
+    ASSERT_TRUE(GetProgram()->Get_Option()->GetMainFormPosition(isMax, bounds));
+    EXPECT_FALSE(isMax);
+    EXPECT_EQ(bounds.Right - bounds.Left, 900);
+    EXPECT_EQ(bounds.Bottom - bounds.Top, 600);
+    int width = 0;
+    bool hidden = true;
+    ASSERT_TRUE(GetProgram()->Get_Option()->GetTaskBarState(width, hidden));
+    EXPECT_FALSE(hidden);
+    EXPECT_GT(width, 1);
+
+    GetProgram()->Get_Option()->SetTaskBarState(300, false);
+    TFmMain again;
+    again.InitOption();
+    EXPECT_EQ(again.size(), QSize(900, 600));
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.Tabs()->width(), 300);
+}
+
+TEST(TFmMain, NestedTasksShowTheirNamesAndBlockClosing) {
+    TWindowScope scope;
+    TFmMain window;
+    QAction* stop = window.Action(QStringLiteral("acStop"));
+    EXPECT_FALSE(stop->isEnabled());
+    window.BeginTask(QStringLiteral("A"));
+    window.BeginStepTask(QStringLiteral("B"), 3);
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(window.QueryStoped());
+    EXPECT_EQ(window.ShowPosition(QStringLiteral("读取"), 1500, 40), 0);
+    EXPECT_TRUE(window.StatusPanel(0)->text().startsWith(QStringLiteral("A|B 读取")));
+
+    // Closing while a task runs is refused with a message.
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Warning).size(), 1);
+
+    stop->trigger();
+    EXPECT_TRUE(window.QueryStoped());
+    window.EndTask();
+    EXPECT_EQ(window.TaskNames(), QStringLiteral("A"));
+    EXPECT_EQ(window.TaskStepIndex(), 2);
+    window.EndTask();
+    EXPECT_TRUE(window.StatusPanel(0)->text().isEmpty());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_EQ(window.ShowPosition(QStringLiteral("x"), 0, 0), 1);
+    EXPECT_EQ(window.ShowText(QStringLiteral("x")), 1);
+    EXPECT_TRUE(window.close());
+}
+
+TEST(TFmMain, ALostConnectionShowsOnTheUserPanel) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.LogIn(window);
+    window.DataConnEvent(1, nullptr);
+    EXPECT_EQ(window.ConnStatus(), 0); // handed to the user-interface thread first
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.ConnStatus(), 1);
+    EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("失去服务器连接"));
+    window.DataConnEvent(0, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Administrator"));
+}
