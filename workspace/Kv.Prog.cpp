@@ -16,6 +16,7 @@
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
 #include "workspace/Kv.AccountBook.h"
+#include "workspace/Kv.Navigator.h"
 #include "views/uFmDesignColumns.h"
 #include "workspace/Kv.UncDriver.h"
 
@@ -131,6 +132,7 @@ void InitKvProgram() {
     RegisterCustKind();
     RegisterProviderKind();
     RegisterLinkManKind();
+    RegisterNavigator();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
