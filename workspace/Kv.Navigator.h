@@ -4,7 +4,7 @@
 #pragma once
 
 #include "elements/Sql.DbSimpleFolder.h"
-#include "workspace/Velm.TaskBar.def.h"
+#include "workspace/Kv.Navigator.def.h"
 
 namespace kv {
 

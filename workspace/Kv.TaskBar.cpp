@@ -25,12 +25,12 @@ Ref<IProgramOption> Options() {
 
 // ---- search
 
-int TTaskBar_Search::SaveState() {
+HRESULT TTaskBar_Search::SaveState() {
     if (Ref<IProgramOption> options = Options()) options->Set_CurrentSearchPageIndex(FFrame->NoteBook2->currentIndex());
     return 0;
 }
 
-int TTaskBar_Search::LoadState() {
+HRESULT TTaskBar_Search::LoadState() {
     Ref<IProgramOption> options = Options();
     int page = options ? options->Get_CurrentSearchPageIndex() : -1;
     if (page < 0 || page >= FFrame->NoteBook2->count()) page = 0;
@@ -61,7 +61,7 @@ bool TTaskBar_Input::ShowIn(QWidget* Parent) {
     return true;
 }
 
-int TTaskBar_Input::DisConnect() {
+HRESULT TTaskBar_Input::DisConnect() {
     return FFrame->disConnectUI();
 }
 
@@ -87,7 +87,7 @@ bool TTaskBar_Notify::ShowIn(QWidget* Parent) {
     return true;
 }
 
-int TTaskBar_Notify::DisConnect() {
+HRESULT TTaskBar_Notify::DisConnect() {
     const bool connected = FFrame->AccountBookWindow() != nullptr;
     const int result = FFrame->disConnectUI();
     if (!connected) TNotifyCenter::Clear(); // the notices belong to the login that ends

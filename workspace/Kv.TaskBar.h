@@ -15,11 +15,11 @@ class TFrmTaskPanel_Notify;
 class TTaskBar_Search : public TTaskBar {
 public:
     TTaskBar_Search(int Index, TFrmTaskPanel* Frame) : TTaskBar(Index, u"搜索"_qs), FFrame(Frame) {}
-    int SaveState() override;
+    HRESULT SaveState() override;
     // The remembered page, the first for one out of range; the combo and button follow.
-    int LoadState() override;
+    HRESULT LoadState() override;
     bool ShowIn(QWidget* Parent) override;
-    int DisConnect() override { return 0; }
+    HRESULT DisConnect() override { return 0; }
 
 private:
     TFrmTaskPanel* FFrame;
@@ -30,7 +30,7 @@ class TTaskBar_Input : public TTaskBar {
 public:
     TTaskBar_Input(int Index, TFrmTaskPanel* Frame) : TTaskBar(Index, u"制单"_qs), FFrame(Frame) {}
     bool ShowIn(QWidget* Parent) override;
-    int DisConnect() override;
+    HRESULT DisConnect() override;
 
 private:
     TFrmTaskPanel* FFrame;
@@ -43,13 +43,13 @@ public:
     ~TTaskBar_Notify() override;
     TFrmTaskPanel_Notify* Frame() const { return FFrame.get(); }
 
-    int SaveState() override { return 1; }
-    int LoadState() override { return 1; }
+    HRESULT SaveState() override { return 1; }
+    HRESULT LoadState() override { return 1; }
     int Get_NoticeNum() override;
     // The view arriving in Parent is connected to the notices.
     bool ShowIn(QWidget* Parent) override;
     // The notices are cleared with the login.
-    int DisConnect() override;
+    HRESULT DisConnect() override;
 
 private:
     IInterface* FWindow;

@@ -5,7 +5,7 @@
 
 #include "elements/Sql.DbListItemCollection.h"
 #include "elements/Velm.Cellset.def.h"
-#include "workspace/Velm.TaskBar.def.h"
+#include "workspace/Kv.Navigator.def.h"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/uBaseClass.h"
-#include "workspace/Velm.TaskBar.def.h"
+#include "workspace/Velm.TaskPanel.def.h"
 
 #include <QList>
 
@@ -21,9 +21,9 @@ Ref<IVelmAccountBookElement> WindowAccountBook(IInterface* Window);
 class TTaskBar : public TLifeObject, public virtual ITaskBar {
 public:
     TTaskBar(int Index, QString Caption) : FIndex(Index), FCaption(std::move(Caption)) {}
-    int SaveState() override { return 0; }
-    int LoadState() override { return 0; }
-    int LocateCurrent() override { return 0; }
+    HRESULT SaveState() override { return 0; }
+    HRESULT LoadState() override { return 0; }
+    HRESULT LocateCurrent() override { return 0; }
     int Get_Index() override { return FIndex; }
     QString Get_Caption() override { return FCaption; }
     int Get_NoticeNum() override { return 0; }

@@ -3,7 +3,7 @@
 // Only the tree moves into the main window; the frame keeps it while no window holds it.
 #pragma once
 
-#include "workspace/Velm.TaskBar.def.h"
+#include "workspace/Kv.Navigator.def.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -14,7 +14,7 @@ TTaskBar_Navagator::TTaskBar_Navagator(int Index, IInterface* Window)
 
 TTaskBar_Navagator::~TTaskBar_Navagator() = default;
 
-int TTaskBar_Navagator::LocateCurrent() {
+HRESULT TTaskBar_Navagator::LocateCurrent() {
     FFrame->LocTVSeleted();
     return 0;
 }
@@ -28,7 +28,7 @@ bool TTaskBar_Navagator::ShowIn(QWidget* Parent) {
     return true;
 }
 
-int TTaskBar_Navagator::DisConnect() {
+HRESULT TTaskBar_Navagator::DisConnect() {
     return FFrame->disConnectUI();
 }
 

@@ -18,10 +18,10 @@ public:
     TFrmTaskPanel_Navagator* Frame() const { return FFrame.get(); }
 
     // Selects the node of the window's current element.
-    int LocateCurrent() override;
+    HRESULT LocateCurrent() override;
     // The tree arriving in Parent is built and follows the current element.
     bool ShowIn(QWidget* Parent) override;
-    int DisConnect() override;
+    HRESULT DisConnect() override;
 
 private:
     std::unique_ptr<TFrmTaskPanel_Navagator> FFrame;

@@ -4,7 +4,7 @@
 // changes.
 #pragma once
 
-#include "workspace/Velm.TaskBar.def.h"
+#include "workspace/Kv.Navigator.def.h"
 
 #include <QTreeWidget>
 
