@@ -18,13 +18,6 @@
 
 namespace kv {
 
-// A list row whose rich values depend on the kind asked (1 the note, 0x8000 the link target).
-class IExRichListItem : public virtual IPriorityListItem {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{9A2F6C14-3E57-4B08-A1D9-6F4E2B80C735}");
-    virtual Variant RichValue(int Index, uint32_t Kind) = 0;
-};
-
 inline constexpr TGUID KvStockCatalogIID = TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}");
 
 // The enabled store rooms of the book in list order, asked once per read of a report and
