@@ -17,7 +17,7 @@ namespace kv {
 
 TFrmTaskPanel_Navagator::TFrmTaskPanel_Navagator(QWidget* parent)
     : QWidget(parent), PageControl1(new QTabWidget(this)), TabSheet1(new QWidget),
-      TViewByNavigator(new TFolderView(TabSheet1)) {
+      TViewByNavigator(new TFolderView(TabSheet1)), FTree(TViewByNavigator) {
     auto* frameLayout = new QVBoxLayout(this);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(PageControl1);
@@ -42,7 +42,7 @@ TFrmTaskPanel_Navagator::TFrmTaskPanel_Navagator(QWidget* parent)
 }
 
 TFrmTaskPanel_Navagator::~TFrmTaskPanel_Navagator() {
-    if (TViewByNavigator && TViewByNavigator->parentWidget() != TabSheet1) delete TViewByNavigator;
+    if (FTree && FTree->parentWidget() != TabSheet1) delete FTree.data();
 }
 
 void TFrmTaskPanel_Navagator::SetAccountBookWindow(IInterface* Window) {
@@ -122,13 +122,14 @@ void TFrmTaskPanel_Navagator::ShowContextMenu(const QPoint& Pos) {
 }
 
 int TFrmTaskPanel_Navagator::disConnectUI() {
-    TViewByNavigator->SetRoot(nullptr, nullptr);
     FNavigator.reset();
+    FAccountBookWindow = nullptr;
+    if (!FTree) return 0;
+    TViewByNavigator->SetRoot(nullptr, nullptr);
     if (TViewByNavigator->parentWidget() != TabSheet1) {
         TViewByNavigator->setParent(TabSheet1);
         TabSheet1->layout()->addWidget(TViewByNavigator);
     }
-    FAccountBookWindow = nullptr;
     return 0;
 }
 

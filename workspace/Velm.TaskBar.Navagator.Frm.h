@@ -48,6 +48,8 @@ private:
     IInterface* FAccountBookWindow = nullptr;
     Ref<ISimpleFolder> FNavigator;
     bool FLocating = false;
+    // The tree while it lives: a window page that holds it may delete it.
+    QPointer<TFolderView> FTree;
 };
 
 } // namespace kv

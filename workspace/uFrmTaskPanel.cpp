@@ -261,6 +261,8 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
     CategoryButtons1 = new TCategoryButtons(SheetInput);
     SheetInput->layout()->setContentsMargins(0, 0, 0, 0);
     SheetInput->layout()->addWidget(CategoryButtons1);
+    FSearch = PlSearch;
+    FButtons = CategoryButtons1;
     const struct {
         QAction** Field;
         const char16_t* Caption;
@@ -291,8 +293,8 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
 
 TFrmTaskPanel::~TFrmTaskPanel() {
     // A control still lent to a window page goes with the frame.
-    if (PlSearch && PlSearch->parentWidget() != SheetSearch) delete PlSearch;
-    if (CategoryButtons1 && CategoryButtons1->parentWidget() != SheetInput) delete CategoryButtons1;
+    if (FSearch && FSearch->parentWidget() != SheetSearch) delete FSearch.data();
+    if (FButtons && FButtons->parentWidget() != SheetInput) delete FButtons.data();
 }
 
 void TFrmTaskPanel::SetAccountBookWindow(IInterface* Window) {
@@ -310,11 +312,11 @@ void TFrmTaskPanel::Init_Inputer() {
 }
 
 int TFrmTaskPanel::disConnectUI() {
-    if (PlSearch->parentWidget() != SheetSearch) {
+    if (FSearch && PlSearch->parentWidget() != SheetSearch) {
         PlSearch->setParent(SheetSearch);
         SheetSearch->layout()->addWidget(PlSearch);
     }
-    if (CategoryButtons1->parentWidget() != SheetInput) {
+    if (FButtons && CategoryButtons1->parentWidget() != SheetInput) {
         CategoryButtons1->setParent(SheetInput);
         SheetInput->layout()->addWidget(CategoryButtons1);
     }

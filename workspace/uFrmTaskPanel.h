@@ -128,6 +128,9 @@ private:
     IInterface* FAccountBookWindow = nullptr;
     QList<TVoucherAction> FVoucherActions;
     QPointer<QAction> FButtonAction;
+    // The lent controls while they live: a window page that holds one may delete it.
+    QPointer<QWidget> FSearch;
+    QPointer<QWidget> FButtons;
 };
 
 } // namespace kv

@@ -40,6 +40,11 @@ struct TBarScope : TTaskPanelScope {
     Ref<ITaskBarList> Bars;
     QWidget Host;
 
+    // The window logs out before it goes.
+    ~TBarScope() {
+        if (Book && Book->Get_ActiveAccountElement()) Book->Logout();
+    }
+
     void Login(IAccountElement* Account) {
         LoginAs(Account);
         Bars = Supports<ITaskBarList>(Book->Get_BarList());
@@ -128,6 +133,9 @@ TEST(TTaskBar_Navagator, OpensTheChosenNodeAndFollowsTheWindow) {
     EXPECT_EQ(tree->topLevelItem(0), before);
 
     // A click on a voucher kind opens its manager in the window.
+    scope.Host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.Host));
+    tree->setFocus();
     QTreeWidgetItem* quotation = sale->child(0);
     const QRect cell = tree->visualItemRect(quotation);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
@@ -177,7 +185,7 @@ TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
 
     // Customers by an index word: a list titled by the range and the word, tied to the catalog.
     panel->EBaseRange->button(1)->click();
-    QTest::keyClicks(panel->EIndexWord, u"张"_qs);
+    panel->EIndexWord->setText(u"张"_qs); // typed through the input method
     QTest::keyClick(panel->EIndexWord, Qt::Key_Return);
     Ref<TFilterByCellViewCollection> list(dynamic_cast<TFilterByCellViewCollection*>(scope.Window->Route->Current().get()));
     ASSERT_TRUE(list);
@@ -210,7 +218,7 @@ TEST(TTaskBar_Search, AUserWithoutRightsGetsTheHitsWithoutTheCatalog) {
     scope.Show(1);
     TFrmTaskPanel* panel = scope.Panel();
     panel->EBaseRange->button(0)->click();
-    QTest::keyClicks(panel->EIndexWord, u"刹车"_qs);
+    panel->EIndexWord->setText(u"刹车"_qs);
     QTest::keyClick(panel->EIndexWord, Qt::Key_Return);
     Ref<TFilterByCellViewCollection> list(dynamic_cast<TFilterByCellViewCollection*>(scope.Window->Route->Current().get()));
     ASSERT_TRUE(list);
