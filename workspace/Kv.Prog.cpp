@@ -17,10 +17,11 @@
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
-#include "workspace/Kv.AccountBook.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
+#include "workspace/Kv.AccountBook.h"
+#include "workspace/Kv.Navigator.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <utility>
@@ -139,6 +140,7 @@ void InitKvProgram() {
     RegisterSelectDialogs();
     RegisterSelectProvider();
     RegisterInStoreRoomKind();
+    RegisterNavigator();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }

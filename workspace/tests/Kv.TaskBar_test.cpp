@@ -1,0 +1,306 @@
+// The task bars of a login as the main window works them, offscreen on a real book: the four
+// bars and their list, the navigator tree opening and following elements, the search panel's
+// remembered page and a base-data search, the voucher-making buttons by rights, and every
+// control back on its frame after logout.
+#include "workspace/Kv.TaskBar.h"
+
+#include "core/Velm.Prog.h"
+#include "core/velm.Notify.h"
+#include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.ListItemCollection.h"
+#include "workspace/ActiveLabel.h"
+#include "workspace/Kv.Navigator.h"
+#include "workspace/Velm.NotifyView.h"
+#include "workspace/Velm.TaskBar.Navagator.Frm.h"
+#include "workspace/Velm.TaskBar.Navagator.h"
+#include "workspace/Velm.TaskBar.Notify.Frm.h"
+#include "workspace/tests/TestTaskPanel.h"
+#include "workspace/uFolderView.h"
+#include "workspace/uFrmTaskPanel.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QTabBar>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+struct TBarScope : TTaskPanelScope {
+    Ref<ITaskBarList> Bars;
+    QWidget Host;
+
+    // The window logs out before it goes.
+    ~TBarScope() {
+        if (Book && Book->Get_ActiveAccountElement()) Book->Logout();
+    }
+
+    void Login(IAccountElement* Account) {
+        LoginAs(Account);
+        Bars = Supports<ITaskBarList>(Book->Get_BarList());
+        Host.resize(220, 480);
+        new QVBoxLayout(&Host);
+    }
+    // The bar's control shown in a page of the host, as the window does on a tab.
+    QWidget* Show(int Index) {
+        QWidget* page = NewPage(&Host);
+        Host.layout()->addWidget(page);
+        EXPECT_TRUE(Bars->Get_Item(Index)->ShowIn(page));
+        Host.show();
+        return page;
+    }
+    TKvBarList* List() { return dynamic_cast<TKvBarList*>(Bars.get()); }
+    TFrmTaskPanel* Panel() { return List()->TaskPanel(); }
+};
+
+void SaveShot(QWidget* Widget, const char* Name) {
+    Widget->grab().save(u"/tmp/i46png/"_qs + QString::fromLatin1(Name) + u".png"_qs);
+}
+
+} // namespace
+
+TEST(TKvBarList, FourBarsInOrderAndNothingOutsideThem) {
+    TBarScope scope;
+    scope.Login(scope.Admin.get());
+    ASSERT_TRUE(scope.Bars);
+    ASSERT_EQ(scope.Bars->Get_Count(), 4);
+    const QStringList captions{u"导航"_qs, u"搜索"_qs, u"制单"_qs, u"关注"_qs};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(scope.Bars->Get_Item(i)->Get_Caption(), captions[i]);
+        EXPECT_EQ(scope.Bars->Get_Item(i)->Get_Index(), i);
+    }
+    EXPECT_FALSE(scope.Bars->Get_Item(-1));
+    EXPECT_FALSE(scope.Bars->Get_Item(4));
+
+    // Only the notice bar counts, and only notices not yet seen.
+    TNotifyCenter::Clear();
+    TMSNMSG msg;
+    msg.Title = u"提醒"_qs;
+    for (int i = 0; i < 3; ++i) TNotifyCenter::Add(msg);
+    EXPECT_EQ(scope.Bars->Get_Item(3)->Get_NoticeNum(), 3);
+    EXPECT_EQ(scope.Bars->Get_Item(0)->Get_NoticeNum(), 0);
+
+    // Every control shown, then logout: all are back on their frames and the notices gone.
+    auto* nav = dynamic_cast<TTaskBar_Navagator*>(scope.Bars->Get_Item(0).get());
+    auto* notify = dynamic_cast<TTaskBar_Notify*>(scope.Bars->Get_Item(3).get());
+    QWidget* pages[4];
+    for (int i = 0; i < 4; ++i) pages[i] = scope.Show(i);
+    EXPECT_EQ(scope.Panel()->PlSearch->parentWidget(), pages[1]);
+    EXPECT_EQ(notify->Frame()->NotifyView1->Items().size(), 3);
+    scope.Book->Logout();
+    EXPECT_EQ(nav->Frame()->TViewByNavigator->parentWidget(), nav->Frame()->TabSheet1);
+    EXPECT_EQ(nav->Frame()->TViewByNavigator->topLevelItemCount(), 0);
+    EXPECT_EQ(scope.Panel()->PlSearch->parentWidget(), scope.Panel()->SheetSearch);
+    EXPECT_EQ(scope.Panel()->CategoryButtons1->parentWidget(), scope.Panel()->SheetInput);
+    EXPECT_EQ(notify->Frame()->PlNotify->parentWidget(), notify->Frame()->TabSheet1);
+    EXPECT_EQ(TNotifyCenter::GetNoticeNum(TDateTime()), 0);
+}
+
+TEST(TTaskBar_Navagator, OpensTheChosenNodeAndFollowsTheWindow) {
+    TBarScope scope;
+    scope.Login(scope.Admin.get());
+    auto* bar = dynamic_cast<TTaskBar_Navagator*>(scope.Bars->Get_Item(0).get());
+    TFolderView* tree = bar->Frame()->TViewByNavigator;
+    QWidget* page = scope.Show(0);
+    ASSERT_EQ(tree->parentWidget(), page);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = tree->topLevelItem(0);
+    EXPECT_EQ(top->text(0), u"我的办公室"_qs);
+    EXPECT_TRUE(top->isExpanded());
+    QTreeWidgetItem* sale = top->child(0);
+    ASSERT_EQ(sale->text(0), u"销售管理"_qs);
+    EXPECT_TRUE(sale->isExpanded()) << "the sale group opens expanded";
+    QTreeWidgetItem* base = nullptr;
+    for (int i = 0; i < top->childCount(); ++i)
+        if (top->child(i)->text(0) == u"基本信息"_qs) base = top->child(i);
+    ASSERT_TRUE(base);
+    EXPECT_FALSE(base->isExpanded());
+    SaveShot(page, "navigator");
+
+    // Showing the bar again builds nothing anew.
+    QTreeWidgetItem* before = tree->topLevelItem(0);
+    EXPECT_TRUE(bar->ShowIn(page));
+    EXPECT_EQ(tree->topLevelItem(0), before);
+
+    // A click on a voucher kind opens its manager in the window.
+    scope.Host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.Host));
+    tree->setFocus();
+    QTreeWidgetItem* quotation = sale->child(0);
+    const QRect cell = tree->visualItemRect(quotation);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(scope.Window->Route->Current());
+    EXPECT_EQ(Supports<IUniqueObject>(scope.Window->Route->Current())->IID(), KvQuotationTypeIID);
+    // The arrow key moves to the next node and opens it.
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(Supports<IUniqueObject>(scope.Window->Route->Current())->IID(), KvOutStoreTypeIID);
+    // A click on the node the window already shows opens nothing more.
+    Ref<IInterface> shown = scope.Window->Route->Current();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->currentItem()).center());
+    EXPECT_EQ(scope.Window->Route->Current().get(), shown.get());
+    EXPECT_TRUE(scope.Window->Route->IsLast());
+
+    // The window shows the quotations: the tree selects their node without opening anything.
+    scope.Window->Route->Push(Ref<IInterface>(static_cast<IHrefElement*>(scope.Vouchers[KvQuotationTypeIID].get())));
+    tree->setFocus();
+    bar->LocateCurrent();
+    EXPECT_EQ(tree->currentItem(), quotation);
+    // An element no node shows leaves the selection.
+    scope.Window->Route->Push(Ref<IInterface>(static_cast<IViewElement*>(MakeRef<TFakeViewElement>(u"别处"_qs).get())));
+    bar->LocateCurrent();
+    EXPECT_EQ(tree->currentItem(), quotation);
+}
+
+TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
+    TBarScope scope;
+    Ref<IProgramOption> options = GetProgram()->Get_Option();
+    scope.Login(scope.Admin.get());
+    auto* bar = scope.Bars->Get_Item(1).get();
+    TFrmTaskPanel* panel = scope.Panel();
+    QWidget* page = scope.Show(1);
+
+    // A page out of range (never saved, or 5) gives the base-data page and its search.
+    for (int stored : {-1, 5, 1}) {
+        SCOPED_TRACE(stored);
+        options->Set_CurrentSearchPageIndex(stored);
+        bar->LoadState();
+        const int expected = stored == 1 ? 1 : 0;
+        EXPECT_EQ(panel->NoteBook2->currentIndex(), expected);
+        EXPECT_EQ(panel->ComboBox1->currentIndex(), expected);
+    }
+    panel->ComboBox1->setCurrentIndex(0);
+    bar->SaveState();
+    EXPECT_EQ(options->Get_CurrentSearchPageIndex(), 0);
+    EXPECT_FALSE(panel->NoteBook2->tabBar()->isVisible());
+
+    // Customers by an index word: a list titled by the range and the word, tied to the catalog.
+    panel->EBaseRange->button(1)->click();
+    panel->EIndexWord->setText(u"张"_qs); // typed through the input method
+    QTest::keyClick(panel->EIndexWord, Qt::Key_Return);
+    Ref<TFilterByCellViewCollection> list(dynamic_cast<TFilterByCellViewCollection*>(scope.Window->Route->Current().get()));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->FTitle, u"客户目录 (张)"_qs);
+    EXPECT_EQ(list->FilterStr, u"like 张"_qs);
+    EXPECT_EQ(Supports<IUniqueObject>(list->FNavtiveElement)->IID(), KvCustTypeIID);
+    SaveShot(page, "search_base");
+
+    // The voucher page: the button and Enter run the voucher search; with the custom range open
+    // and nothing ticked it searches nothing.
+    panel->ComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(panel->NoteBook2->currentIndex(), 1);
+    panel->LbSearchRange->Action()->trigger();
+    EXPECT_TRUE(panel->clSearchRangeDesign->isVisible());
+    EXPECT_EQ(panel->LbSearchRange->text(), u"自定义搜索范围 <<"_qs);
+    Ref<IInterface> previous = scope.Window->Route->Current();
+    QTest::keyClicks(panel->EVoucherSN, u"RK"_qs);
+    QTest::mouseClick(panel->btBeginSearch, Qt::LeftButton);
+    Ref<TFilterByCellViewCollection> vouchers(dynamic_cast<TFilterByCellViewCollection*>(scope.Window->Route->Current().get()));
+    ASSERT_TRUE(vouchers);
+    EXPECT_NE(vouchers.get(), dynamic_cast<TFilterByCellViewCollection*>(previous.get()));
+    EXPECT_EQ(vouchers->Get_Elements()->Count(), 0);
+    SaveShot(page, "search_voucher");
+}
+
+TEST(TTaskBar_Search, AUserWithoutRightsGetsTheHitsWithoutTheCatalog) {
+    TBarScope scope;
+    Ref<TFakeAccount> clerk = scope.Clerk();
+    scope.Login(clerk.get());
+    scope.Show(1);
+    TFrmTaskPanel* panel = scope.Panel();
+    panel->EBaseRange->button(0)->click();
+    panel->EIndexWord->setText(u"刹车"_qs);
+    QTest::keyClick(panel->EIndexWord, Qt::Key_Return);
+    Ref<TFilterByCellViewCollection> list(dynamic_cast<TFilterByCellViewCollection*>(scope.Window->Route->Current().get()));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->FTitle, u"配件目录 (刹车)"_qs);
+    EXPECT_TRUE(list->FilterStr.isEmpty());
+    EXPECT_FALSE(list->FNavtiveElement);
+}
+
+TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
+    TBarScope scope;
+    Ref<TFakeAccount> clerk = scope.Clerk();
+    clerk->Grant(KvInStoreTypeIID, 2);  // "新建"
+    clerk->Grant(KvOutStoreTypeIID, 2);
+    clerk->Grant(KvTransferTypeIID, 1); // looks only: no button
+    clerk->Grant(KvOrderTypeIID, 2);
+    scope.Login(clerk.get());
+    QWidget* page = scope.Show(2);
+    TCategoryButtons* buttons = scope.Panel()->CategoryButtons1;
+    ASSERT_EQ(buttons->parentWidget(), page);
+
+    QStringList shown;
+    for (int c = 0; c < buttons->Categories().size(); ++c)
+        for (QToolButton* button : buttons->ButtonsOf(c)) shown << button->text();
+    EXPECT_EQ(shown.size(), 3) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(u"配件入库单"_qs));
+    EXPECT_TRUE(shown.contains(u"配件出库单"_qs));
+    EXPECT_TRUE(shown.contains(u"配件订购单"_qs)) << "the order's button takes the program's caption";
+    EXPECT_FALSE(shown.contains(u"配件调拨单"_qs));
+    SaveShot(page, "input");
+
+    // The in-store button opens a new in-store voucher in the window.
+    QToolButton* inStore = nullptr;
+    for (int c = 0; c < buttons->Categories().size(); ++c)
+        for (QToolButton* button : buttons->ButtonsOf(c))
+            if (button->text() == u"配件入库单"_qs) inStore = button;
+    ASSERT_TRUE(inStore);
+    QTest::mouseClick(inStore, Qt::LeftButton);
+    EXPECT_EQ(scope.Vouchers[KvInStoreTypeIID]->Made, 1);
+    ASSERT_TRUE(scope.Window->Route->Current());
+    EXPECT_EQ(Supports<IElement>(scope.Window->Route->Current())->Caption(), u"新单据"_qs);
+    // The order kind has no manager in this book: its button does nothing.
+    Ref<IInterface> current = scope.Window->Route->Current();
+    scope.Panel()->AcOrder->trigger();
+    EXPECT_EQ(scope.Window->Route->Current().get(), current.get());
+}
+
+TEST(TFrmTaskPanel, RightsItemsWithoutCreateGiveNoButtonsAndSharedCatalogsOneCategory) {
+    TestApp();
+    TFrmTaskPanel panel;
+    Ref<TFakeAccount> none = MakeRef<TFakeAccount>(u"甲"_qs, QString());
+    panel.InitInputer(none.get());
+    EXPECT_TRUE(panel.CategoryButtons1->Categories().isEmpty());
+
+    TFrmTaskPanel shared;
+    Ref<TFakeAccount> both = MakeRef<TFakeAccount>(u"乙"_qs, QString());
+    both->Grant(KvInStoreTypeIID, 2);
+    both->Grant(KvOutStoreTypeIID, 2);
+    shared.InitInputer(both.get());
+    QStringList catalogs;
+    for (const Ref<IAuthorityELement>& item : both->Items)
+        if (item->IID() == KvInStoreTypeIID || item->IID() == KvOutStoreTypeIID) catalogs << item->Catalog();
+    ASSERT_EQ(catalogs.size(), 2);
+    EXPECT_EQ(shared.CategoryButtons1->Categories().size(), catalogs[0] == catalogs[1] ? 1 : 2);
+}
+
+TEST(TActiveLabel, DrawsItsCaptionAfterTheImage) {
+    TestApp();
+    QAction action(u"自定义搜索范围 >>"_qs);
+    QPixmap image(20, 20);
+    image.fill(Qt::red);
+    action.setIcon(QIcon(image));
+    TActiveLabel label;
+    label.resize(160, 27);
+    const QRect plain = label.TextRect();
+    label.SetAction(&action, QSize(20, 20));
+    EXPECT_EQ(label.text(), action.text());
+    EXPECT_EQ(label.TextRect().left(), plain.left() + 23);
+    EXPECT_EQ(label.TextRect().top(), plain.top() + 6);
+    const QImage shot = label.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::red));
+    bool clicked = false;
+    QObject::connect(&action, &QAction::triggered, [&] { clicked = true; });
+    QTest::mouseClick(&label, Qt::LeftButton);
+    EXPECT_TRUE(clicked);
+}

@@ -1,0 +1,101 @@
+// The navigator's tree.
+#include "workspace/uFolderView.h"
+
+#include "core/Velm.Prog.h"
+#include "core/uUIdef.h"
+#include "core/velm.XMLWriter.h"
+
+#include <QPixmap>
+
+namespace kv {
+
+TFolderView::TFolderView(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setFrameShape(QFrame::NoFrame);
+    setIndentation(19);
+    setRootIsDecorated(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+TFolderView::~TFolderView() {
+    SetRoot(nullptr, nullptr);
+}
+
+Ref<IInterface> TFolderView::NodeElement(QTreeWidgetItem* Node) {
+    return Node ? Node->data(0, NodeDataRole).value<Ref<IInterface>>() : Ref<IInterface>();
+}
+
+void TFolderView::DisconnectTree(IInterface* Folder) {
+    if (Ref<IUISilk> silk = Supports<IUISilk>(Folder)) silk->DisConnectView(this);
+    Ref<ISimpleFolder> folder = Supports<ISimpleFolder>(Folder);
+    if (!folder) return;
+    const Ref<IInterfaceList> children = folder->Get_Folders();
+    for (int i = 0; children && i < children->Count(); ++i)
+        if (Supports<ISimpleFolder>(children->Get(i))) DisconnectTree(children->Get(i).get());
+}
+
+void TFolderView::SetRoot(ISimpleFolder* Value, IProgressTaskCallback* PtaskCB) {
+    if (FRoot) DisconnectTree(FRoot.get());
+    FRoot = Value;
+    clear();
+    if (!Value) return;
+    if (PtaskCB) PtaskCB->BeginTask(Value->Caption());
+    try {
+        QTreeWidgetItem* node = NewNode(nullptr, Value, Value->Caption());
+        AddChildNodes(node, Value, PtaskCB, true);
+    } catch (...) {
+        if (PtaskCB) PtaskCB->EndTask();
+        throw;
+    }
+    if (PtaskCB) PtaskCB->EndTask();
+}
+
+void TFolderView::SetImageListManager(IImageListManager* Value) {
+    FImageListManager = Value;
+}
+
+QTreeWidgetItem* TFolderView::NewNode(QTreeWidgetItem* Parent, IInterface* Element, const QString& Caption) {
+    auto* node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(this);
+    node->setText(0, Caption);
+    node->setData(0, NodeDataRole, QVariant::fromValue(Ref<IInterface>(Element)));
+    if (Ref<IElement> element = Supports<IElement>(Element)) node->setToolTip(0, element->Hint().trimmed());
+    if (FImageListManager && Supports<ITypedElement>(Element)) {
+        const int index = FImageListManager->GetImageIndex(Element);
+        TImageList* images = FImageListManager->Get_ImageList();
+        if (index >= 0 && images && index < images->Count()) node->setIcon(0, QPixmap::fromImage(images->Image(index)));
+    }
+    if (Ref<IUISilk> silk = Supports<IUISilk>(Element)) silk->ConnectView(this);
+    return node;
+}
+
+void TFolderView::AddChildNodes(QTreeWidgetItem* Node, ISimpleFolder* Folder, IProgressTaskCallback* PtaskCB,
+                                bool Expand) {
+    if (Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(Folder)) {
+        const int status = sync->Get_Synstatus();
+        if (status == 0 || status == 2) sync->Synchronization(0, PtaskCB);
+    }
+    const Ref<IInterfaceList> children = Folder->Get_Folders();
+    for (int i = 0; children && i < children->Count(); ++i) {
+        const Ref<IInterface> child = children->Get(i);
+        if (Ref<ISimpleFolder> folder = Supports<ISimpleFolder>(child)) {
+            QTreeWidgetItem* node = NewNode(Node, child.get(), folder->Caption());
+            AddChildNodes(node, folder.get(), PtaskCB, bool(Supports<IExpandFolder>(child)));
+        } else if (Ref<IHrefElement> href = Supports<IHrefElement>(child)) {
+            NewNode(Node, child.get(), href->Caption());
+        }
+    }
+    if (Expand) Node->setExpanded(true);
+}
+
+QTreeWidgetItem* TFolderView::FindFolderNode(IInterface* Element) {
+    if (!Element) return nullptr;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const Ref<IInterface> data = NodeElement(*it);
+        if (data && SameUniqueObject(data.get(), Element)) return *it;
+    }
+    return nullptr;
+}
+
+} // namespace kv

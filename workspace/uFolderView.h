@@ -1,0 +1,44 @@
+// The navigator's tree: the whole folder tree below a root, read when the root is set, one
+// node per folder or linked element, each with the element's icon. Folders that ask for it are
+// shown expanded; every element shown stays connected to the tree as a view until the root
+// changes.
+#pragma once
+
+#include "workspace/Kv.Navigator.def.h"
+
+#include <QTreeWidget>
+
+namespace kv {
+
+class TFolderView : public QTreeWidget, public virtual IFolderView {
+public:
+    explicit TFolderView(QWidget* parent = nullptr);
+    ~TFolderView() override;
+
+    // Replaces the whole tree by Value and everything below it, reading each folder that was
+    // never read under the callback; null clears the tree.
+    void SetRoot(ISimpleFolder* Value, IProgressTaskCallback* PtaskCB);
+    ISimpleFolder* Root() const { return FRoot.get(); }
+    // Keeps the manager; the nodes take their icons from its list.
+    void SetImageListManager(IImageListManager* Value);
+    // The first node, in node order, showing the same folder as the element; null when none.
+    QTreeWidgetItem* FindFolderNode(IInterface* Element);
+    // The element a node shows.
+    static Ref<IInterface> NodeElement(QTreeWidgetItem* Node);
+
+    void RefreshUI() override {}
+    Ref<IImageListManager> Get_ImageListManager() override { return FImageListManager; }
+    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
+    int _AddRef() override { return 1; }
+    int _Release() override { return 1; }
+
+private:
+    void DisconnectTree(IInterface* Folder);
+    QTreeWidgetItem* NewNode(QTreeWidgetItem* Parent, IInterface* Element, const QString& Caption);
+    void AddChildNodes(QTreeWidgetItem* Node, ISimpleFolder* Folder, IProgressTaskCallback* PtaskCB, bool Expand);
+
+    Ref<ISimpleFolder> FRoot;
+    Ref<IImageListManager> FImageListManager;
+};
+
+} // namespace kv

@@ -1,0 +1,457 @@
+// The search panel and the voucher-making buttons of the task panel.
+#include "workspace/uFrmTaskPanel.h"
+
+#include "accountbook/Velm.AccountBook.def.h"
+#include "core/SysUtils.h"
+#include "core/uinterface.h"
+#include "core/velm.XMLWriter.h"
+#include "elements/Kv.AccountBook.Slots.h"
+#include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.ListItemCollection.h"
+#include "workspace/ActiveLabel.h"
+#include "workspace/Kv.Navigator.h"
+#include "workspace/Velm.AccountBook.BarList.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+const QColor ButtonListColor = QColor::fromRgb(0xE3, 0xED, 0xFA); // 16444899 as BGR
+const QColor ButtonColor = QColor::fromRgb(0xE2, 0xE1, 0xDB);     // 14410210 as BGR
+const QSize SearchImageSize(20, 20);
+
+// A bold heading over a line.
+QWidget* Heading(const QString& Text) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 4);
+    auto* label = new QLabel(Text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(label);
+    layout->addWidget(line);
+    return box;
+}
+
+// Runs the action when Enter is pressed in the edit.
+void EnterRuns(QLineEdit* Edit, QAction* Action) {
+    QObject::connect(Edit, &QLineEdit::returnPressed, Action, &QAction::trigger);
+}
+
+// The picture of the range switch: a small arrow.
+QIcon RangeIcon() {
+    QPixmap pixmap(SearchImageSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x30, 0x60, 0xC0));
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(QPolygon({QPoint(6, 4), QPoint(15, 10), QPoint(6, 16)}));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// ---- TCategoryButtons
+
+TCategoryButtons::TCategoryButtons(QWidget* parent) : QWidget(parent), FLayout(new QVBoxLayout(this)) {
+    FLayout->setContentsMargins(2, 2, 2, 2);
+    FLayout->setSpacing(4);
+    FLayout->addStretch(1);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ButtonListColor);
+    setPalette(p);
+}
+
+int TCategoryButtons::IndexOfCategory(const QString& Caption) const {
+    for (int i = 0; i < FCategories.size(); ++i)
+        if (FCategories[i].Caption == Caption) return i;
+    return -1;
+}
+
+int TCategoryButtons::InsertCategory(const QString& Caption) {
+    auto* box = new QWidget;
+    auto* outer = new QHBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    auto* caption = new QLabel;
+    caption->setText(Caption.split(QString()).join(u'\n').trimmed()); // written top to bottom
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setFrameShape(QFrame::Box);
+    caption->setFixedWidth(caption->fontMetrics().horizontalAdvance(u'中') + 8);
+    outer->addWidget(caption);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
+    outer->addLayout(buttons, 1);
+    FLayout->insertWidget(0, box);
+    FCategories.insert(0, {Caption, box, buttons});
+    return 0;
+}
+
+QToolButton* TCategoryButtons::InsertButton(int Category, QAction* Action) {
+    auto* button = new QToolButton;
+    button->setDefaultAction(Action);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(48, 48));
+    button->setFixedHeight(48);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setAutoRaise(false);
+    QPalette p = button->palette();
+    p.setColor(QPalette::Button, ButtonColor);
+    button->setPalette(p);
+    FCategories[Category].Buttons->insertWidget(0, button);
+    return button;
+}
+
+QList<QToolButton*> TCategoryButtons::ButtonsOf(int Category) const {
+    QList<QToolButton*> buttons;
+    QVBoxLayout* layout = FCategories[Category].Buttons;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* button = qobject_cast<QToolButton*>(layout->itemAt(i)->widget())) buttons.append(button);
+    return buttons;
+}
+
+void TCategoryButtons::Clear() {
+    for (const TCategory& category : FCategories) delete category.Box;
+    FCategories.clear();
+}
+
+// ---- TFrmTaskPanel
+
+TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
+    NoteBook = new QTabWidget(this);
+    auto* frameLayout = new QVBoxLayout(this);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(NoteBook);
+    SheetSearch = new QWidget;
+    SheetInput = new QWidget;
+    NoteBook->addTab(SheetSearch, u"搜索"_qs);
+    NoteBook->addTab(SheetInput, u"制单"_qs);
+    for (QWidget* sheet : {SheetSearch, SheetInput}) new QVBoxLayout(sheet);
+
+    // The search panel.
+    PlSearch = new QWidget(SheetSearch);
+    PlSearch->setAutoFillBackground(true);
+    PlSearch->setBackgroundRole(QPalette::Base);
+    SheetSearch->layout()->setContentsMargins(0, 0, 0, 0);
+    SheetSearch->layout()->addWidget(PlSearch);
+    auto* searchLayout = new QVBoxLayout(PlSearch);
+    searchLayout->setContentsMargins(4, 8, 4, 4);
+
+    AcSearchBaseInfo = new QAction(u"开始搜索(&S)"_qs, this);
+    AcSearchVoucher = new QAction(u"开始搜索(&S)"_qs, this);
+    acSearchRangeDesign = new QAction(u"自定义搜索范围 >>"_qs, this);
+    acSearchRangeDesign->setCheckable(true);
+    acSearchRangeDesign->setIcon(RangeIcon());
+    connect(AcSearchBaseInfo, &QAction::triggered, this, [this] { SearchBaseInfo(); });
+    connect(AcSearchVoucher, &QAction::triggered, this, [this] { SearchVoucher(); });
+    connect(acSearchRangeDesign, &QAction::triggered, this, [this] { SearchRangeDesignChanged(); });
+
+    ComboBox1 = new QComboBox;
+    ComboBox1->addItems({u"搜索基本信息"_qs, u"通过编号搜索单据"_qs});
+    searchLayout->addWidget(ComboBox1);
+
+    NoteBook2 = new QTabWidget;
+    searchLayout->addWidget(NoteBook2, 1);
+
+    TsheetBaseInfo = new QWidget;
+    {
+        auto* layout = new QVBoxLayout(TsheetBaseInfo);
+        layout->setContentsMargins(0, 4, 0, 0);
+        layout->addWidget(Heading(u"搜索基本数据"_qs));
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* inner = new QWidget;
+        auto* innerLayout = new QVBoxLayout(inner);
+        innerLayout->setContentsMargins(0, 0, 0, 0);
+        innerLayout->addWidget(new QLabel(u"索引文字或拼音缩写"_qs));
+        EIndexWord = new QLineEdit;
+        innerLayout->addWidget(EIndexWord);
+        auto* range = new QGroupBox(u"类型"_qs);
+        auto* rangeLayout = new QVBoxLayout(range);
+        EBaseRange = new QButtonGroup(this);
+        const QStringList items{u"配件目录"_qs, u"客户目录"_qs, u"供货商目录"_qs, u"库房目录"_qs};
+        for (int i = 0; i < items.size(); ++i) {
+            auto* radio = new QRadioButton(items[i]);
+            EBaseRange->addButton(radio, i);
+            rangeLayout->addWidget(radio);
+        }
+        EBaseRange->button(0)->setChecked(true);
+        innerLayout->addWidget(range);
+        innerLayout->addStretch(1);
+        scroll->setWidget(inner);
+        layout->addWidget(scroll, 1);
+    }
+    NoteBook2->addTab(TsheetBaseInfo, u"基本信息"_qs);
+
+    TsheetVr = new QWidget;
+    {
+        auto* layout = new QVBoxLayout(TsheetVr);
+        layout->setContentsMargins(0, 4, 0, 0);
+        layout->addWidget(Heading(u"搜索往来单据"_qs));
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* inner = new QWidget;
+        auto* innerLayout = new QVBoxLayout(inner);
+        innerLayout->setContentsMargins(0, 0, 0, 0);
+        innerLayout->addWidget(new QLabel(u"单据编号"_qs));
+        CbOP = new QComboBox;
+        CbOP->addItems({u"等于"_qs, u"包含"_qs});
+        CbOP->setCurrentIndex(1);
+        innerLayout->addWidget(CbOP);
+        EVoucherSN = new QLineEdit;
+        innerLayout->addWidget(EVoucherSN);
+        LbSearchRange = new TActiveLabel;
+        LbSearchRange->setFixedHeight(27);
+        LbSearchRange->setAutoFillBackground(true);
+        LbSearchRange->SetAction(acSearchRangeDesign, SearchImageSize);
+        innerLayout->addWidget(LbSearchRange);
+        clSearchRangeDesign = new QListWidget;
+        clSearchRangeDesign->setStyleSheet(u"QListWidget::item { height: 16px; }"_qs);
+        clSearchRangeDesign->hide();
+        innerLayout->addWidget(clSearchRangeDesign);
+        innerLayout->addStretch(1);
+        scroll->setWidget(inner);
+        layout->addWidget(scroll, 1);
+    }
+    NoteBook2->addTab(TsheetVr, u"单据"_qs);
+
+    btBeginSearch = new QPushButton;
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(btBeginSearch);
+    searchLayout->addLayout(buttonRow);
+    connect(btBeginSearch, &QPushButton::clicked, this, [this] {
+        if (FButtonAction) FButtonAction->trigger();
+    });
+    SetSearchAction(AcSearchBaseInfo);
+    SearchRangeDesignChanged(); // the unchecked look
+    EnterRuns(EIndexWord, AcSearchBaseInfo);
+    EnterRuns(EVoucherSN, AcSearchVoucher);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int Index) { SelectSearchPage(Index); });
+
+    // The voucher-making buttons.
+    CategoryButtons1 = new TCategoryButtons(SheetInput);
+    SheetInput->layout()->setContentsMargins(0, 0, 0, 0);
+    SheetInput->layout()->addWidget(CategoryButtons1);
+    FSearch = PlSearch;
+    FButtons = CategoryButtons1;
+    const struct {
+        QAction** Field;
+        const char16_t* Caption;
+        const char16_t* Hint;
+        TGUID Type;
+    } actions[] = {
+        {&acInStoreRoom, u"配件入库单", u"录入入库单,包括供货单位、配件清单等信息", KvInStoreTypeIID},
+        {&acOutStoreRoom, u"配件出库单", u"录入出库单,包括提货单位、配件清单等信息", KvOutStoreTypeIID},
+        {&acReceiveMoney, u"配件收款单", u"收款单,包括付款单位名称，收款金额，用途等信息", KvReceiptTypeIID},
+        {&acPayMoney, u"配件付款单", u"付款单,包括收款单位名称，付款金额，用途等信息", KvPaymentTypeIID},
+        {&acMoveWare, u"配件调拨单", u"将货品从一个仓库调往另一个仓库", KvTransferTypeIID},
+        {&AcQuotation, u"销售报价单", u"对用户快速报价,该单据不参与销售数据统计", KvQuotationTypeIID},
+        {&acCommJournalAccount, u"资金凭证", u"录入在经营活动中发生的费用", KvCommJournalTypeIID},
+        {&AcOrder, u"配件询价单", u"", KvOrderTypeIID},
+    };
+    for (const auto& a : actions) {
+        auto* action = new QAction(QString::fromUtf16(a.Caption), this);
+        const QString hint = QString::fromUtf16(a.Hint);
+        action->setToolTip(hint.isEmpty() ? action->text() : hint);
+        action->setStatusTip(hint);
+        action->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+        const TGUID type = a.Type;
+        connect(action, &QAction::triggered, this, [this, type] { NewVoucher(type); });
+        *a.Field = action;
+        FVoucherActions.append({action, a.Type});
+    }
+}
+
+TFrmTaskPanel::~TFrmTaskPanel() {
+    // A control still lent to a window page goes with the frame.
+    if (FSearch && FSearch->parentWidget() != SheetSearch) delete FSearch.data();
+    if (FButtons && FButtons->parentWidget() != SheetInput) delete FButtons.data();
+}
+
+void TFrmTaskPanel::SetAccountBookWindow(IInterface* Window) {
+    if (!Window) disConnectUI();
+    FAccountBookWindow = Window;
+}
+
+void TFrmTaskPanel::Init_Search() {
+    InitSearch(WindowAccountBook(FAccountBookWindow).get());
+}
+
+void TFrmTaskPanel::Init_Inputer() {
+    Ref<IVelmAccountBookElement> book = WindowAccountBook(FAccountBookWindow);
+    InitInputer(book ? book->Get_ActiveAccountElement().get() : nullptr);
+}
+
+int TFrmTaskPanel::disConnectUI() {
+    if (FSearch && PlSearch->parentWidget() != SheetSearch) {
+        PlSearch->setParent(SheetSearch);
+        SheetSearch->layout()->addWidget(PlSearch);
+    }
+    if (FButtons && CategoryButtons1->parentWidget() != SheetInput) {
+        CategoryButtons1->setParent(SheetInput);
+        SheetInput->layout()->addWidget(CategoryButtons1);
+    }
+    FAccountBookWindow = nullptr;
+    return 0;
+}
+
+void TFrmTaskPanel::InitSearch(IVelmAccountBookElement* AccountBook) {
+    NoteBook2->tabBar()->hide();
+    clSearchRangeDesign->clear();
+    if (AccountBook) {
+        const Ref<IInterfaceList> tops = AccountBook->Get_TopSyntaxObjects();
+        for (int i = 0; tops && i < tops->Count(); ++i) {
+            Ref<IVSearchAble> searchable = Supports<IVSearchAble>(tops->Get(i));
+            if (!searchable) continue;
+            auto* item = new QListWidgetItem(searchable->Caption(), clSearchRangeDesign);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    NoteBook2->setCurrentIndex(0);
+}
+
+void TFrmTaskPanel::SelectSearchPage(int Index) {
+    if (Index >= 0 && Index < NoteBook2->count()) NoteBook2->setCurrentIndex(Index);
+    SetSearchAction(Index == 0 ? AcSearchBaseInfo : Index == 1 ? AcSearchVoucher : nullptr);
+}
+
+void TFrmTaskPanel::SetSearchAction(QAction* Action) {
+    FButtonAction = Action;
+    btBeginSearch->setText(Action ? Action->text() : QString());
+    btBeginSearch->setEnabled(Action != nullptr);
+}
+
+void TFrmTaskPanel::SearchRangeDesignChanged() {
+    const bool open = acSearchRangeDesign->isChecked();
+    acSearchRangeDesign->setText(open ? u"自定义搜索范围 <<"_qs : u"自定义搜索范围 >>"_qs);
+    clSearchRangeDesign->setVisible(open);
+    QPalette p = LbSearchRange->palette();
+    p.setColor(QPalette::Window, palette().color(open ? QPalette::Highlight : QPalette::Base));
+    p.setColor(QPalette::WindowText, open ? palette().color(QPalette::Base) : QColor(Qt::blue));
+    LbSearchRange->setPalette(p);
+    QFont font = LbSearchRange->font();
+    font.setUnderline(!open);
+    LbSearchRange->setFont(font);
+}
+
+void TFrmTaskPanel::SearchVoucher() {
+    Ref<IVelmAccountBookElement> book = WindowAccountBook(FAccountBookWindow);
+    if (!book) return;
+    const Ref<IInterfaceList> tops = book->Get_TopSyntaxObjects();
+    Ref<IInterfaceList> kept = MakeRef<TInterfaceList>();
+    const bool chosen = acSearchRangeDesign->isChecked();
+    for (int i = 0, n = 0; tops && i < tops->Count(); ++i) {
+        if (!Supports<IVSearchAble>(tops->Get(i))) continue;
+        const int index = n++;
+        if (chosen && !(index < clSearchRangeDesign->count() &&
+                        clSearchRangeDesign->item(index)->checkState() == Qt::Checked))
+            continue;
+        kept->Add(tops->Get(i));
+    }
+    Ref<IInterfaceList> found;
+    SearchVouchers(kept.get(), EVoucherSN->text(), CbOP->currentIndex() == 1, WindowProgress(FAccountBookWindow).get(),
+                   found);
+    Ref<TFilterByCellViewCollection> list = MakeRef<TFilterByCellViewCollection>();
+    if (found) list->AddRows(found.get());
+    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(list.get()));
+}
+
+void TFrmTaskPanel::SearchBaseInfo() {
+    Ref<IVelmAccountBookElement> book = WindowAccountBook(FAccountBookWindow);
+    if (!book) return;
+    TGUID catalogIID;
+    switch (EBaseRange->checkedId()) {
+    case 1: catalogIID = KvCustTypeIID; break;
+    case 2: catalogIID = KvProviderTypeIID; break;
+    case 3: catalogIID = KvStoreRoomsIID; break;
+    default: catalogIID = KvWareTypeIID; break;
+    }
+    const Ref<IInterface> catalog = book->QuerySyntaxObject(catalogIID.ToString());
+    Ref<IFilterAble> filter = Supports<IFilterAble>(catalog);
+    if (!filter) return;
+    const QString word = EIndexWord->text();
+    Ref<IInterfaceList> hits;
+    filter->FilterByText(word, WindowProgress(FAccountBookWindow).get(), hits);
+    Ref<TFilterByCellViewCollection> list = MakeRef<TFilterByCellViewCollection>();
+    if (hits) list->AddRows(hits.get());
+    list->FColumnUniqueElement = Supports<IColumnUniqueElement>(catalog);
+    Ref<IAccountElement> account = book->Get_ActiveAccountElement();
+    if (account && account->GetOPs(catalogIID)) {
+        list->FNavtiveElement = catalog;
+        list->FilterStr = Format(u"like %s"_qs, {word});
+    }
+    QAbstractButton* range = EBaseRange->checkedButton();
+    list->FTitle = Format(u"%s (%s)"_qs, {range ? range->text() : QString(), word});
+    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(list.get()));
+}
+
+void TFrmTaskPanel::InitInputer(IAccountElement* Account) {
+    QFont font = CategoryButtons1->font();
+    font.setBold(true);
+    CategoryButtons1->setFont(font);
+    if (!Account) return;
+    const Ref<IInterfaceList> items = Account->Get_AuthorityElements();
+    if (!items) return;
+    for (int i = 0; i < items->Count(); ++i) {
+        Ref<IAuthorityELement> item = Supports<IAuthorityELement>(items->Get(i));
+        if (!item) continue;
+        QAction* action = ActionOfRight(item.get());
+        if (!action) continue;
+        int category = CategoryButtons1->IndexOfCategory(item->Catalog());
+        if (category < 0) category = CategoryButtons1->InsertCategory(item->Catalog());
+        CategoryButtons1->InsertButton(category, action);
+    }
+}
+
+QAction* TFrmTaskPanel::ActionOfRight(IInterface* Item) {
+    Ref<IAuthorityELement> item = Supports<IAuthorityELement>(Item);
+    if (!item || !(item->Get_Ops() & 2)) return nullptr; // "新建"
+    const TGUID iid = item->IID();
+    for (const TVoucherAction& a : FVoucherActions) {
+        if (a.TypeIID != iid) continue;
+        if (a.Action == AcOrder) a.Action->setText(u"配件订购单"_qs);
+        return a.Action;
+    }
+    return nullptr;
+}
+
+void TFrmTaskPanel::NewVoucher(const TGUID& TypeIID) {
+    Ref<IVelmAccountBookElement> book = WindowAccountBook(FAccountBookWindow);
+    if (!book) return;
+    Ref<INewable> manager = Supports<INewable>(book->QuerySyntaxObject(TypeIID.ToString()));
+    if (!manager) return;
+    Ref<IViewElement> element = Supports<IViewElement>(manager->NewElement());
+    if (element) OpenInWindow(FAccountBookWindow, element.get());
+}
+
+} // namespace kv
