@@ -1,20 +1,13 @@
-// What the navigator tree speaks: its folders, the folders shown expanded and the tree as a
-// view. Declarations only.
+// What the navigator tree speaks besides the simple folder of its nodes: the folders shown
+// expanded and the tree as a view. Declarations only.
 #pragma once
 
 #include "accountbook/Velm.AccountBook.def.h"
 #include "core/Interface.h"
 #include "core/uinterface.h"
+#include "elements/Velm.Element.def.h"
 
 namespace kv {
-
-// A node of the navigator tree: an element holding the elements listed below it, read when
-// the folder is synchronised (ISynchronizationAble).
-class ISimpleFolder : public virtual IElement {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{CBCD33C7-EC13-4A3C-BFEC-3990F2F92938}");
-    virtual Ref<IInterfaceList> Get_Folders() = 0;
-};
 
 // A folder that the tree shows expanded.
 class IExpandFolder : public virtual IInterface {

@@ -28,13 +28,12 @@ bool HoldsRightsOn(ISqlAccountBookElement* Book, const TGUID& Item);
 
 // A node of the tree: a caption, a hint and the type that picks its icon; it lists what its
 // ReadList resolves.
-class TNavTreeNode : public TDbSimpleFolder, public virtual ISimpleFolder {
+class TNavTreeNode : public TDbSimpleFolder {
 public:
     TNavTreeNode(QString Caption, QString Hint, const TGUID& TypeIID);
     QString Caption() override { return FCaption; }
     QString Hint() override { return FHint; }
     TGUID Get_TypeIID() override { return FTypeIID; }
-    Ref<IInterfaceList> Get_Folders() override { return Folders(); }
 
 protected:
     // The children are the elements at these paths, in order, that resolve.

@@ -14,7 +14,9 @@ public:
     QString Caption() override { return u"目录"_qs; }
     QString Hint() override { return u"包括：\r\n"_qs; }
     TGUID Get_TypeIID() override;
-    Ref<IInterfaceList> Get_Folders() override { return GetElements(); }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return TDBListItemCollection::GetSynchronizationAble(); }
+    Ref<IInterfaceList> Folders() override { return GetElements(); }
+    bool HasChildren() override { return GetElements()->Count() > 0; }
 
     // The hits of every searchable child appended in child order.
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;

@@ -31,7 +31,7 @@ void TFolderView::DisconnectTree(IInterface* Folder) {
     if (Ref<IUISilk> silk = Supports<IUISilk>(Folder)) silk->DisConnectView(this);
     Ref<ISimpleFolder> folder = Supports<ISimpleFolder>(Folder);
     if (!folder) return;
-    const Ref<IInterfaceList> children = folder->Get_Folders();
+    const Ref<IInterfaceList> children = folder->Folders();
     for (int i = 0; children && i < children->Count(); ++i)
         if (Supports<ISimpleFolder>(children->Get(i))) DisconnectTree(children->Get(i).get());
 }
@@ -76,7 +76,7 @@ void TFolderView::AddChildNodes(QTreeWidgetItem* Node, ISimpleFolder* Folder, IP
         const int status = sync->Get_Synstatus();
         if (status == 0 || status == 2) sync->Synchronization(0, PtaskCB);
     }
-    const Ref<IInterfaceList> children = Folder->Get_Folders();
+    const Ref<IInterfaceList> children = Folder->Folders();
     for (int i = 0; children && i < children->Count(); ++i) {
         const Ref<IInterface> child = children->Get(i);
         if (Ref<ISimpleFolder> folder = Supports<ISimpleFolder>(child)) {

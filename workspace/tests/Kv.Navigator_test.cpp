@@ -27,7 +27,7 @@ Ref<IInterfaceList> ChildrenOf(IInterface* Folder) {
     Ref<ISimpleFolder> folder = Supports<ISimpleFolder>(Folder);
     if (!folder) return {};
     Supports<ISynchronizationAble>(Folder)->Synchronization(0, nullptr);
-    return folder->Get_Folders();
+    return folder->Folders();
 }
 
 Ref<IInterface> ChildCaptioned(IInterfaceList* List, const QString& Caption) {
