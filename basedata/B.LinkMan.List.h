@@ -24,8 +24,6 @@ public:
     int ColumnCount() override { return 11; }
     QString Columns(int Index) override;
     Variant Values(int Index) override;
-    int ColumnsPriority(int) override { return 0; }
-    uint32_t ColumnStyle(int) override { return ecsText; }
 
 protected:
     QStringList ImportColumnNames() override { return ImportNames(); }

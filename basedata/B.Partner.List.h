@@ -82,6 +82,14 @@ public:
     }
     bool QueryIsAssigned() override { return Reasons().isEmpty(); }
     bool QueryIsIntegrity(int&, QString&) override { return true; }
+
+    // ---- The preview list: the import columns, money where the row keeps money ----
+    int ColumnCount() override { return ImportColumnNames().size(); }
+    QString Columns(int Index) override { return ImportColumnNames().value(Index); }
+    Variant Values(int Index) override { return Get_ColumnValue(Index); }
+    int ColumnsPriority(int) override { return 0; }
+    uint32_t ColumnStyle(int Index) override { return MoneyField(Index) ? ecsCurrency : ecsText; }
+
     void Clear() override {
         E::Clear();
         FReasons.reset();

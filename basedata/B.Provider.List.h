@@ -19,11 +19,6 @@ protected:
 class TImportProviderElement : public TPartnerImportRow<TProviderElement> {
 public:
     static QStringList ImportNames();
-    int ColumnCount() override { return ImportNames().size(); }
-    QString Columns(int Index) override { return ImportNames().value(Index); }
-    Variant Values(int Index) override { return Get_ColumnValue(Index); }
-    int ColumnsPriority(int) override { return 0; }
-    uint32_t ColumnStyle(int Index) override { return Index == 8 ? ecsCurrency : ecsText; }
 
 protected:
     QStringList ImportColumnNames() override { return ImportNames(); }
