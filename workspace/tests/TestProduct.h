@@ -9,6 +9,7 @@
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Prog.h"
 #include "workspace/Kv.UncDriver.h"
 
@@ -54,6 +55,23 @@ inline void TypePassword(TScriptedUIService& ui, const QString& password) {
         form.EPassWrd->setText(password);
         form.BtOk->click();
     });
+}
+
+// The administrator (empty password) logged in to the scope's book through the program's
+// driver, as the login dialog logs in; null when the book does not open.
+inline Ref<TKv13AccountBookElement> LogInAdministrator(TProductScope& Scope) {
+    TScriptedUIService ui;
+    TypePassword(ui, QString());
+    QString reason;
+    Ref<IAccountBookInfoElement> info =
+        Scope.Driver()->OpenUNC(QStringLiteral("JET4:") + Scope.BookFile, nullptr, reason);
+    Ref<ISqlAccountBookElement> opened;
+    Ref<IAccountElement> admin;
+    QString user;
+    Scope.Driver()->Login(info, opened, admin, user);
+    const Ref<TKv13AccountBookElement> book(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+    if (book) book->Login(admin.get(), nullptr);
+    return book;
 }
 
 } // namespace kv::test
