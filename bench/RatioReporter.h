@@ -36,6 +36,13 @@ public:
         }
     }
 
+    // The time of a benchmark as reported (its median with repetitions), in its own unit; 0
+    // when it did not run.
+    double TimeOf(const std::string& Name) const {
+        const auto found = FTimes.find(Name);
+        return found == FTimes.end() ? 0 : found->second;
+    }
+
 private:
     std::vector<std::pair<std::string, std::string>> FPairs;
     double FTarget;
