@@ -2,6 +2,8 @@
 
 #include "Core.UI/Velm.ActionEvent.h"
 #include "accountbook/velm.SqlCmder.h"
+#include "basedata/B.StoreRoom.h"
+#include "basedata/tests/TestBaseData.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/tests/TestCellset.h"
 #include "reports/Rpt.InventoryList.Period.h"
@@ -352,6 +354,53 @@ TEST(TRealTimeStoreRoomStoreWare, WithoutARoomNothingIsRead) {
     EXPECT_EQ(report->Caption(), u"配件库存"_qs);
     EXPECT_EQ(report->Href(), QString());
     EXPECT_NE(report->Synchronization(0, nullptr), 0);
+}
+
+TEST(TRealTimeStoreRoomStoreWare, AStoreRoomOfTheBookOpensItsStockByPathAndByItsBar) {
+    TBaseDataBook b;
+    b.Opened.User->Grant(TWareStoreageAuthorityElement::ClassIID, 0x4); // may see the room's stock
+    RegisterStoreRoomKind();
+    RegisterStockReports();
+    const TGUID other = CreateRandomGUID();
+    const TGUID ware = CreateRandomGUID();
+    const auto stock = [&](const char* Table, const TGUID& Room, int Amount) {
+        b.Run(Format(u"insert into %s (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID) "
+                     u"values (%s, %s, %d, 1, %s, #2015-06-01 10:00:00#, '%s', '%s');",
+                     {QString::fromLatin1(Table), G(CreateRandomGUID()), G(ware), Amount, G(Room), InStoreType,
+                      CreditPurchase}));
+    };
+    stock("RWareIn", BuiltInStoreRoomIID, 7);
+    stock("RWareOut", BuiltInStoreRoomIID, 2);
+    stock("RWareIn", other, 40); // another room's stock stays out
+
+    // The room as the book's resolver finds it, and its stock through its path word.
+    const Ref<ISyntaxManage> paths = NewSynaxManage(&b.Book);
+    ASSERT_EQ(paths->RegSyntaxObject(KvBookKind(KvStoreRoomsIID)->NewManager(&b.Book).get(), true), S_OK);
+    const Ref<IHrefElement> room = Supports<IHrefElement>(
+        paths->QuerySyntaxObject(Format(u"%s.items[%s]", {KvStoreRoomsIID.ToString(), BuiltInStoreRoomIID.ToString()})));
+    ASSERT_TRUE(room);
+    const Ref<TRealTimeStoreRoomStoreWare> report =
+        As<TRealTimeStoreRoomStoreWare>(paths->QuerySyntaxObject(room->Href() + u".storage"_qs));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Get_StoreRoomElement()->IID(), BuiltInStoreRoomIID);
+    EXPECT_EQ(report->Href(), room->Href() + u".storage"_qs);
+    EXPECT_EQ(report->Caption(), Supports<IElement>(room)->Caption() + u" 配件库存"_qs);
+    const QList<Ref<IInterface>> rows = ReadRows(report);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(As<TStoreWarebyStoreRoomRow>(rows[0])->Values(9).ToCurrency(), Currency(5));
+
+    // The room's bar offers the same report.
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    Supports<IViewElement2>(room)->Init_NavBars(bar.get());
+    Ref<IInterface> opened;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(i)); link && link->Caption() == u"实时库存")
+            opened = link->QueryLinkElement();
+    const Ref<TRealTimeStoreRoomStoreWare> fromBar = As<TRealTimeStoreRoomStoreWare>(opened);
+    ASSERT_TRUE(fromBar);
+    EXPECT_EQ(fromBar->Get_StoreRoomElement()->IID(), BuiltInStoreRoomIID);
+    EXPECT_EQ(ReadRows(fromBar).size(), 1);
+    StoreRoomSlots() = {};
 }
 
 TEST(TNegativeWareCollection, ListsOnlyStockBelowZeroByRoomThenMostNegative) {
