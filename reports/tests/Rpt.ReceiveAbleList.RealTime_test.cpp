@@ -120,6 +120,86 @@ TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
     RptBuilderSlots() = {};
 }
 
+TEST(TRealTimeReceiveAble, EveryLinkOfBothListsReachesItsBuilderWithItsPartner) {
+    TReportFixture f;
+    const QString cust = f.Rows.Customer(0);
+    const QString prov = Provider(f.Rows, 0);
+    f.Partner(u"客户"_qs, cust);
+    f.Partner(u"供货商"_qs, prov);
+    const Ref<TRealTimeReceiveAble> receivables = ListOf<TRealTimeReceiveAble>(f);
+    const Ref<TRealTimePayAble> payables = ListOf<TRealTimePayAble>(f);
+    const Ref<TBalanceRow> receivable = RowOf(ReadRows(receivables), cust);
+    const Ref<TBalanceRow> payable = RowOf(ReadRows(payables), prov);
+    ASSERT_TRUE(receivable && payable);
+
+    // Each builder answers its subject and says who it is.
+    QString called;
+    ISqlAccountBookElement* book = nullptr;
+    const auto record = [&](const char* Name) {
+        return [&, Name](ISqlAccountBookElement* Book, auto* Subject) {
+            called = QString::fromLatin1(Name);
+            book = Book;
+            return Ref<IInterface>(Subject);
+        };
+    };
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_CustSaleOutStoreRoom = record("CustSaleOutStoreRoom");
+    builders.Build_CustWareReceiveMoney = record("CustWareReceiveMoney");
+    builders.Build_CustCA = record("CustCA");
+    builders.Build_ProviderOrderInStoreRoom = record("ProviderOrderInStoreRoom");
+    builders.Build_ProviderWarePayMoney = record("ProviderWarePayMoney");
+    builders.Build_ProviderCA = record("ProviderCA");
+    builders.Build_PeriodReceiveAble = record("PeriodReceiveAble");
+    builders.Build_PeriodPayAble = record("PeriodPayAble");
+    const struct {
+        const char* name;
+        Ref<TBalanceRow> Row;
+        int Column;
+        QString Builder, Subject;
+    } links[] = {
+        {"customer", receivable, 0, QString(), cust},
+        {"sales", receivable, 4, u"CustSaleOutStoreRoom"_qs, cust},
+        {"receipts", receivable, 5, u"CustWareReceiveMoney"_qs, cust},
+        {"customer statement", receivable, 6, u"CustCA"_qs, cust},
+        {"provider", payable, 0, QString(), prov},
+        {"purchases", payable, 4, u"ProviderOrderInStoreRoom"_qs, prov},
+        {"payments", payable, 5, u"ProviderWarePayMoney"_qs, prov},
+        {"provider statement", payable, 6, u"ProviderCA"_qs, prov},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        called.clear();
+        book = nullptr;
+        EXPECT_TRUE(l.Row->ColumnStyle(l.Column) & 0x00008000);
+        const Ref<IUniqueObject> target = Supports<IUniqueObject>(l.Row->RichValue(l.Column).ToInterface());
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->IID(), TGUID::Parse(l.Subject));
+        EXPECT_EQ(called, l.Builder);
+        if (!l.Builder.isEmpty()) {
+            EXPECT_EQ(book, f.Book.get());
+        }
+    }
+
+    // "<" opens the balances of the latest closing, once there is one.
+    const auto back = [](IViewElement2* List) {
+        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+        List->Init_NavBars(bar.get());
+        return Supports<IShortCutElement>(bar->Get(0));
+    };
+    EXPECT_FALSE(back(receivables.get())->QueryLinkElement());
+    const Ref<TChainPeriod> june = MakeRef<TChainPeriod>(u"2015年 6月"_qs, Ref<IPeriodElement>());
+    f.Book->CurrentPeriod = june;
+    for (const auto& [list, builder] : {std::pair<IViewElement2*, QString>{receivables.get(), u"PeriodReceiveAble"_qs},
+                                        {payables.get(), u"PeriodPayAble"_qs}}) {
+        const Ref<IShortCutElement> link = back(list);
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->Caption(), u"<"_qs);
+        EXPECT_EQ(Supports<IUniqueObject>(link->QueryLinkElement())->IID(), june->IID());
+        EXPECT_EQ(called, builder);
+    }
+    RptBuilderSlots() = {};
+}
+
 TEST(TRealTimeReceiveAble, ARowWithoutACustomerGuidFailsTheRead) {
     TReportFixture f;
     f.Rows.Sql(u"insert into ECust (IID, PathIID, InitReceiveAble) values ('kein', '{00000000-0000-0000-0000-000000000000}', 1);"_qs);

@@ -436,6 +436,77 @@ TEST(TNegativeWareCollection, ListsOnlyStockBelowZeroByRoomThenMostNegative) {
     EXPECT_EQ(first->Values(9).ToCurrency(), Currency(4));
 }
 
+TEST(TStockReports, DrillDownsReachTheirBuildersWithWareRoomAndPeriod) {
+    TReportFixture f;
+    const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+    f.Room(u"二库"_qs);
+    const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
+    f.Stock(false, a->FIID, 3, room->IID());
+    const TGUID lost = CreateRandomGUID();
+    f.Stock(false, lost, 1, room->IID());
+    const Ref<TChainPeriod> june = MakeRef<TChainPeriod>(u"2015年 6月"_qs, Ref<IPeriodElement>());
+    f.Book->CurrentPeriod = june;
+
+    // Each builder records what it was given and answers a marker.
+    QString called;
+    ISqlAccountBookElement* book = nullptr;
+    IWareElement* ware = nullptr;
+    IStoreRoomElement* inRoom = nullptr;
+    IPeriodElement* atPeriod = nullptr;
+    const Ref<IInterface> marker = MakeRef<TInterfaceList>();
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_WareDistribution = [&](ISqlAccountBookElement* Book, IWareElement* Ware) {
+        called = u"WareDistribution"_qs, book = Book, ware = Ware;
+        return marker;
+    };
+    builders.Build_WareCAByStoreRoom = [&](ISqlAccountBookElement* Book, IStoreRoomElement* Room, IWareElement* Ware) {
+        called = u"WareCAByStoreRoom"_qs, book = Book, ware = Ware, inRoom = Room;
+        return marker;
+    };
+    builders.Build_StoreRoomPeriodStoreWare = [&](ISqlAccountBookElement* Book, IPeriodElement* Period,
+                                                  IStoreRoomElement* Room) {
+        called = u"StoreRoomPeriodStoreWare"_qs, book = Book, atPeriod = Period, inRoom = Room;
+        return marker;
+    };
+
+    // The total stock of the all-rooms report drills down to the ware's distribution.
+    const QList<Ref<IInterface>> all = ReadRows(AllRooms(f));
+    const Ref<TStoreWarebyAllRow> total = RowOf<TStoreWarebyAllRow>(all, a->FIID);
+    ASSERT_TRUE(total);
+    EXPECT_TRUE(total->ColumnStyle(9) & 0x00008000);
+    EXPECT_EQ(total->RichValue(9, 0x8000).ToInterface().get(), marker.get());
+    EXPECT_EQ(called, u"WareDistribution"_qs);
+    EXPECT_EQ(ware, static_cast<IWareElement*>(a.get()));
+    EXPECT_EQ(book, f.Book.get());
+    EXPECT_EQ(total->RichValue(9, 1).ToString(), u"提示"_qs); // the note, no drill-down
+    called.clear();
+    EXPECT_TRUE(RowOf<TStoreWarebyAllRow>(all, lost)->RichValue(9, 0x8000).IsEmpty()); // no ware, no target
+    EXPECT_TRUE(called.isEmpty());
+
+    // The negative-stock row drills down to the ware's movements in its room.
+    const Ref<TNegativeWareCollection> negatives = MakeRef<TNegativeWareCollection>();
+    negatives->Set_AccountBook(f.Book.get());
+    const Ref<TNegativeWareRow> negative = RowOf<TNegativeWareRow>(ReadRows(negatives), a->FIID);
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->RichValue(11).ToInterface().get(), marker.get());
+    EXPECT_EQ(called, u"WareCAByStoreRoom"_qs);
+    EXPECT_EQ(ware, static_cast<IWareElement*>(a.get()));
+    EXPECT_EQ(inRoom->IID(), room->IID());
+
+    // "<" of a room's report opens that room at the latest closing.
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    RoomReport(f, room)->Init_NavBars(bar.get());
+    Ref<IInterface> back;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(i)); link && link->Caption() == u"<")
+            back = link->QueryLinkElement();
+    EXPECT_EQ(back.get(), marker.get());
+    EXPECT_EQ(called, u"StoreRoomPeriodStoreWare"_qs);
+    EXPECT_EQ(atPeriod, static_cast<IPeriodElement*>(june.get()));
+    EXPECT_EQ(inRoom->IID(), room->IID());
+    RptBuilderSlots() = {};
+}
+
 TEST(TInventoryWareCollection, PricesRowsByTheirPeriodOnceSettled) {
     TReportFixture f;
     const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
