@@ -87,14 +87,26 @@ TEST(TRealTimeReceiveAble, PeriodColumnsFollowTheLastThreeClosings) {
     EXPECT_EQ(row->Values(8).ToCurrency(), Currency());
 }
 
-TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
+// A customer and a provider of the book, each read into its list.
+struct TBothLists {
     TReportFixture f;
-    const QString cust = f.Rows.Customer(0);
-    const QString prov = Provider(f.Rows, 0);
-    f.Partner(u"客户"_qs, cust);
-    f.Partner(u"供货商"_qs, prov);
-    const Ref<TBalanceRow> receivable = RowOf(ReadRows(ListOf<TRealTimeReceiveAble>(f)), cust);
-    const Ref<TBalanceRow> payable = RowOf(ReadRows(ListOf<TRealTimePayAble>(f)), prov);
+    QString cust = f.Rows.Customer(0);
+    QString prov = Provider(f.Rows, 0);
+    Ref<TRealTimeReceiveAble> receivables = ListOf<TRealTimeReceiveAble>(f);
+    Ref<TRealTimePayAble> payables = ListOf<TRealTimePayAble>(f);
+    Ref<TBalanceRow> receivable, payable;
+
+    TBothLists() {
+        f.Partner(u"客户"_qs, cust);
+        f.Partner(u"供货商"_qs, prov);
+        receivable = RowOf(ReadRows(receivables), cust);
+        payable = RowOf(ReadRows(payables), prov);
+    }
+};
+
+TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
+    TBothLists lists;
+    const auto& [f, cust, prov, receivables, payables, receivable, payable] = lists;
     ASSERT_TRUE(receivable && payable);
     const auto summed = [](const Ref<TBalanceRow>& row) {
         QList<int> columns;
@@ -121,15 +133,8 @@ TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
 }
 
 TEST(TRealTimeReceiveAble, EveryLinkOfBothListsReachesItsBuilderWithItsPartner) {
-    TReportFixture f;
-    const QString cust = f.Rows.Customer(0);
-    const QString prov = Provider(f.Rows, 0);
-    f.Partner(u"客户"_qs, cust);
-    f.Partner(u"供货商"_qs, prov);
-    const Ref<TRealTimeReceiveAble> receivables = ListOf<TRealTimeReceiveAble>(f);
-    const Ref<TRealTimePayAble> payables = ListOf<TRealTimePayAble>(f);
-    const Ref<TBalanceRow> receivable = RowOf(ReadRows(receivables), cust);
-    const Ref<TBalanceRow> payable = RowOf(ReadRows(payables), prov);
+    TBothLists lists;
+    auto& [f, cust, prov, receivables, payables, receivable, payable] = lists;
     ASSERT_TRUE(receivable && payable);
 
     // Each builder answers its subject and says who it is.
