@@ -390,8 +390,8 @@ protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 };
 
-// Registers the stock catalog with the product's account book and the negative-stock list
-// as the reminders' list.
+// Registers the stock catalog with the product's account book, the negative-stock list as the
+// reminders' list and the store-room report as the stock a store room opens.
 void RegisterStockReports();
 
 } // namespace kv
