@@ -617,18 +617,6 @@ HRESULT TWareManager::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
     return TWareFolder::QueryInterface(IID, Out);
 }
 
-QString TWareManager::Columns(int Index) {
-    return Index == 0 ? u"名称"_qs : Index == 1 ? u"类型"_qs : QString();
-}
-
-Variant TWareManager::Values(int Index) {
-    return Index == 0 ? Caption() : Index == 1 ? u"文件夹"_qs : QString();
-}
-
-uint32_t TWareManager::ColumnStyle(int) {
-    return ecsText;
-}
-
 HRESULT TWareManager::FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
     List = TWareFolder::FilterByText(Text, Callback);
     return S_OK;

@@ -115,8 +115,17 @@ const QString F8 = u"IID,VrDate,Comments,EstablishTime,WareIID,Amount,PerPrice,S
 // ---- store rooms of one read
 
 Ref<IInterfaceList> TStoreRoomsOfRead::Rooms() {
-    if (!List) List = Book ? Book->Get_StoreRooms() : Ref<IInterfaceList>();
-    return *List;
+    if (List) return *List;
+    List = Ref<IInterfaceList>();
+    const Ref<IAllStoreRoom> all =
+        Book ? Supports<IAllStoreRoom>(Book->QuerySyntaxObject(KvStoreRoomsIID.ToString())) : Ref<IAllStoreRoom>();
+    if (!all) return {};
+    const Ref<IInterfaceList> rooms = MakeRef<TInterfaceList>();
+    const int count = all->Get_StoreRoomCount();
+    for (int i = 0; i < count; ++i)
+        rooms->Add(all->Get_StoreRoom(i));
+    List = rooms;
+    return rooms;
 }
 
 int TStoreRoomsOfRead::Count() {

@@ -3,13 +3,19 @@
 #include "Core.UI/Velm.ActionEvent.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "basedata/B.StoreRoom.h"
+#include "basedata/B.Ware.h"
 #include "basedata/tests/TestBaseData.h"
+#include "elements/Sql.OLE.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/tests/TestCellset.h"
+#include "product/Kv.DatabaseModel.h"
 #include "reports/Rpt.InventoryList.Period.h"
 #include "reports/tests/TestReports.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
 
 namespace kv::test {
 namespace {
@@ -400,6 +406,70 @@ TEST(TRealTimeStoreRoomStoreWare, AStoreRoomOfTheBookOpensItsStockByPathAndByIts
     ASSERT_TRUE(fromBar);
     EXPECT_EQ(fromBar->Get_StoreRoomElement()->IID(), BuiltInStoreRoomIID);
     EXPECT_EQ(ReadRows(fromBar).size(), 1);
+    StoreRoomSlots() = {};
+}
+
+// A book whose store rooms are its own list "库房目录", found through its path resolver as the
+// product's book finds it, and whose wares are read from its file.
+class TRoomListBook : public TVoucherBook {
+public:
+    void UseResolver(const Ref<ISyntaxManage>& Resolver) { FLoginData.SyntaxManage = Resolver; }
+    Ref<IWareElement> GetWareElement(const TGUID& IID) override {
+        return TOLE{Ref<ISqlAccountBookElement>(this)}.GetElement<TAdvWareElement>(IID);
+    }
+};
+
+TEST(TRealtimeStoreWare, ADisabledRoomWithStockKeepsItsColumnAndItsReport) {
+    TProgramScope program;
+    TBookFile file;
+    const Ref<TBookConn> conn = MakeRef<TBookConn>(file.FileName);
+    const Ref<TRoomListBook> book = MakeRef<TRoomListBook>();
+    book->Model = MakeRef<TKvDatabaseModel>();
+    book->Init_DataConn(conn.get(), nullptr);
+    const Ref<TFakeAccount> user = MakeRef<TFakeAccount>(u"张三"_qs, QString());
+    user->UserIID = CreateRandomGUID();
+    user->Grant(KvStoreRoomsIID, 0x3F);
+    book->LoginAs(user);
+    RegisterStoreRoomKind();
+    RegisterStockReports();
+    const Ref<ISyntaxManage> paths = NewSynaxManage(book.get());
+    ASSERT_EQ(paths->RegSyntaxObject(KvBookKind(KvStoreRoomsIID)->NewManager(book.get()).get(), true), S_OK);
+    book->UseResolver(paths);
+
+    const auto run = [&](const QString& Sql) { ASSERT_EQ(conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); };
+    const auto g = [&](const TGUID& IID) { return conn->Get_SqlMaker()->GUIDToSql(IID); };
+    const TGUID east = CreateRandomGUID(), old = CreateRandomGUID(), ware = CreateRandomGUID();
+    for (const auto& [iid, name, status] : {std::tuple{east, u"东库"_qs, 0}, std::tuple{old, u"旧库"_qs, -1}})
+        run(Format(u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,StoreRoomName,SerialCode) "
+                   u"values (%s,%s,%d,'',0,0,'%s','');",
+                   {g(iid), g(GUID_NULL), status, name}));
+    run(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName) values (%s,%s,0,'W-1','刹车片','件');",
+               {g(ware), g(KvWareTypeIID)}));
+    for (const auto& [room, amount] : {std::pair{BuiltInStoreRoomIID, 5}, std::pair{east, 3}, std::pair{old, 4}})
+        run(Format(u"insert into RWareIn (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID) "
+                   u"values (%s, %s, %d, 1, %s, #2015-06-01 10:00:00#, '%s', '%s');",
+                   {g(CreateRandomGUID()), g(ware), amount, g(room), InStoreType, CreditPurchase}));
+
+    const Ref<TRealtimeStoreWare> report = MakeRef<TRealtimeStoreWare>();
+    report->Set_AccountBook(book.get());
+    const Ref<TStoreWarebyAllRow> row = RowOf<TStoreWarebyAllRow>(ReadRows(report), ware);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Values(9).ToCurrency(), Currency(12));
+    // One column per room of the list, the disabled one too; together they make the total.
+    ASSERT_EQ(row->ColumnCount(), 26);
+    std::map<QString, Currency> byRoom;
+    Currency sum;
+    for (int i = 23; i < 26; ++i) {
+        byRoom[row->Columns(i)] = row->Values(i).ToCurrency();
+        sum += row->Values(i).ToCurrency();
+    }
+    EXPECT_EQ(byRoom, (std::map<QString, Currency>{{u"默认库房"_qs, 5}, {u"东库"_qs, 3}, {u"旧库"_qs, 4}}));
+    EXPECT_EQ(sum, row->Values(9).ToCurrency());
+
+    // The stock catalog lists the disabled room's report among the others.
+    const Ref<TWareStoreManager> manager = MakeRef<TWareStoreManager>();
+    manager->Set_AccountBook(book.get());
+    EXPECT_TRUE(Captions(manager->Get_Elements().get()).contains(u"旧库 配件库存"_qs));
     StoreRoomSlots() = {};
 }
 
