@@ -47,33 +47,6 @@ void TInStoreRoomEditContext::WriteTo(TInStoreRoomElement* Element) {
     d.FirstPayed = Currency();
 }
 
-HRESULT TInStoreRoomEditContext::ReadObj(IInterface* Object) {
-    auto* element = dynamic_cast<TInStoreRoomElement*>(Object);
-    if (!element) return 1;
-    Readfrom(element);
-    return S_OK;
-}
-
-HRESULT TInStoreRoomEditContext::WriteObj(IInterface* Object) {
-    auto* element = dynamic_cast<TInStoreRoomElement*>(Object);
-    if (!element) return E_FAIL;
-    WriteTo(element);
-    return S_OK;
-}
-
-HRESULT TInStoreRoomEditContext::WriteObjWithStatus(IInterface* Object, int Index) {
-    auto* element = dynamic_cast<TInStoreRoomElement*>(Object);
-    if (!element) return E_FAIL;
-    WriteTo(element);
-    if (Index == 0) element->SetVrStatus(-1);
-    if (Index == 1) element->SetVrStatus(0);
-    return S_OK;
-}
-
-void TInStoreRoomEditContext::Get_StatusCaptions(QStringList& Captions) {
-    Captions = {u"存为草稿(&D)"_qs, u"单据过帐(&P)"_qs};
-}
-
 bool TInStoreRoomEditContext::BaseValidInput() {
     return TValidCheck::Validate([&] { CheckStockVoucherInput(*Frm, u"供货商"_qs); });
 }
@@ -84,11 +57,6 @@ bool TInStoreRoomEditContext::DoOK() {
     return ConfirmStockPost(
         *Frm, u"入库录入"_qs,
         u"确认过账配件入库单。\r\n\r\n提示:在本系统中,单据一旦过账将不能再编辑\r\n若不能确定该单据的准确性，建议将其保存为草稿"_qs);
-}
-
-void TInStoreRoomAppendContext::Init_HoldValues(QStringList& Captions, int32_t& Mask) {
-    Captions = {u"自动编号"_qs, u"保持单据日期"_qs};
-    Mask = 3;
 }
 
 } // namespace kv

@@ -45,33 +45,6 @@ void TOutStoreRoomEditContext::WriteTo(TOutStoreRoomElement* Element) {
     d.FirstReceived = Currency();
 }
 
-HRESULT TOutStoreRoomEditContext::ReadObj(IInterface* Object) {
-    auto* element = dynamic_cast<TOutStoreRoomElement*>(Object);
-    if (!element) return 1;
-    Readfrom(element);
-    return S_OK;
-}
-
-HRESULT TOutStoreRoomEditContext::WriteObj(IInterface* Object) {
-    auto* element = dynamic_cast<TOutStoreRoomElement*>(Object);
-    if (!element) return E_FAIL;
-    WriteTo(element);
-    return S_OK;
-}
-
-HRESULT TOutStoreRoomEditContext::WriteObjWithStatus(IInterface* Object, int Index) {
-    auto* element = dynamic_cast<TOutStoreRoomElement*>(Object);
-    if (!element) return E_FAIL;
-    WriteTo(element);
-    if (Index == 0) element->SetVrStatus(-1);
-    if (Index == 1) element->SetVrStatus(0);
-    return S_OK;
-}
-
-void TOutStoreRoomEditContext::Get_StatusCaptions(QStringList& Captions) {
-    Captions = {u"存为草稿(&D)"_qs, u"单据过帐(&P)"_qs};
-}
-
 bool TOutStoreRoomEditContext::DraftValidInput() {
     return TValidCheck::Validate([&] { CheckStockVoucherInput(*Frm, u"客户"_qs); });
 }
@@ -94,11 +67,6 @@ bool TOutStoreRoomEditContext::DoOK() {
     return ConfirmStockPost(
         *Frm, u"出库录入"_qs,
         u"确认过账出库单。\r\n\r\n提示:在本系统中,单据一旦过账将不能再编辑\r\n若不能确定该单据的准确性，建议将其保存为草稿"_qs);
-}
-
-void TOutStoreRoomAppendContext::Init_HoldValues(QStringList& Captions, int32_t& Mask) {
-    Captions = {u"自动编号"_qs, u"保持单据日期"_qs};
-    Mask = 3;
 }
 
 } // namespace kv

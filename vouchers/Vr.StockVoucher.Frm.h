@@ -6,6 +6,7 @@
 #pragma once
 
 #include "accountbook/Velm.AccountBook.def.h"
+#include "basedata/B.EditFrame.h"
 #include "core/Currency.h"
 #include "elements/Velm.Element.def.h"
 
@@ -126,5 +127,52 @@ TStockVoucherInput ReadStockVoucherInput(TFrmStockVoucher& F);
 void CheckStockVoucherInput(TFrmStockVoucher& F, const QString& OrganCaption);
 // The OK/Cancel question before posting; Cancel puts the focus on "草稿?" and answers false.
 bool ConfirmStockPost(TFrmStockVoucher& F, const QString& Caption, const QString& Text);
+
+// The edit context of a stock frame TFrame over vouchers of class TElement: reading, writing
+// and writing with a status take a TElement only; the kinds supply Readfrom, WriteTo and the
+// checks.
+template <class TFrame, class TElement>
+class TStockVoucherEditContext : public TFrameEditContext<TFrame>, public virtual IObjEditStatusContext {
+public:
+    // 0 for a voucher of the kind, 1 for anything else.
+    HRESULT ReadObj(IInterface* Object) override {
+        auto* element = dynamic_cast<TElement*>(Object);
+        if (!element) return 1;
+        Readfrom(element);
+        return S_OK;
+    }
+    // 0 for a voucher of the kind, E_FAIL for anything else.
+    HRESULT WriteObj(IInterface* Object) override {
+        auto* element = dynamic_cast<TElement*>(Object);
+        if (!element) return E_FAIL;
+        WriteTo(element);
+        return S_OK;
+    }
+    // WriteObj, then status -1 for index 0 and 0 for index 1.
+    HRESULT WriteObjWithStatus(IInterface* Object, int Index) override {
+        auto* element = dynamic_cast<TElement*>(Object);
+        if (!element) return E_FAIL;
+        WriteTo(element);
+        if (Index == 0) element->SetVrStatus(-1);
+        if (Index == 1) element->SetVrStatus(0);
+        return S_OK;
+    }
+    void Get_StatusCaptions(QStringList& Captions) override {
+        Captions = {u"存为草稿(&D)"_qs, u"单据过帐(&P)"_qs};
+    }
+
+protected:
+    virtual void Readfrom(TElement* Element) = 0;
+    virtual void WriteTo(TElement* Element) = 0;
+};
+
+// The append context of a stock edit context: "自动编号" and "保持单据日期", both on.
+template <class TEditContext> class TStockVoucherAppendContext : public TEditContext, public virtual IObjAppendContext {
+public:
+    void Init_HoldValues(QStringList& Captions, int32_t& Mask) override {
+        Captions = {u"自动编号"_qs, u"保持单据日期"_qs};
+        Mask = 3;
+    }
+};
 
 } // namespace kv
