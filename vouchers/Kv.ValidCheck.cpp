@@ -50,8 +50,8 @@ void TKvValidCheck::CheckOut_NegativeNum(TAdvDrawGrid* Grid) {
 }
 
 void TKvValidCheck::CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID) {
-    // The lines of one ware are added up before they are held against its stock (Part 8.103
-    // compares each line alone, which lets two lines of 3 pass against a stock of 4).
+    // The lines of one ware are added up before they are held against its stock: held one by
+    // one, two lines of 3 would pass against a stock of 4.
     const Ref<ICollection> set = Supports<ICollection>(Grid->RowSet());
     const QSet<TGUID> short_ = ShortOfStockWares(set ? set->Get_Elements().get() : nullptr, StoreRoomIID);
     if (short_.isEmpty()) return;

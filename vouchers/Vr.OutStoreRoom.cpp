@@ -18,7 +18,7 @@ namespace {
 
 // The masked cell of a column the user may not see: masked and right-aligned.
 constexpr uint32_t MaskedStyle = ecsMasked | ecsAlignRight;
-// The customer column and the employee column carry low style bits that Part 0.5 reads.
+// The customer column and the employee column carry low style bits that the list output reads.
 constexpr uint32_t CustColumnStyle = ecsText | 0x00000001u;
 constexpr uint32_t EmployeeColumnStyle = ecsText | ecsLines;
 constexpr uint32_t RatioStyle = ecsNumber | ecsPercentAlt;
@@ -70,8 +70,8 @@ bool TOutStoreRoomElement::Check_Post(QString& Reason) {
     const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
     const bool mayRed = power.CanRedOutStore();
     const bool mayZero = power.CanZeroPriceOut();
-    // The lines of one ware are added up against its stock; Part 8.130 compares each line
-    // alone, which lets the stock go negative without the right.
+    // The lines of one ware are added up against its stock: held one by one, they would let the
+    // stock go negative without the right.
     const QSet<TGUID> short_ =
         power.CanNegativeStock() ? QSet<TGUID>() : ShortOfStockWares(lines.get(), Detail.StoreRoomIID);
     for (int i = 0; lines && i < lines->Count(); ++i) {
@@ -272,8 +272,7 @@ Variant TOutStoreRoomElement::VrInfRichValues(int Index) {
         const Ref<ICustElement> cust = Get_CustElement();
         return cust ? Variant(cust->Hint()) : Variant(QString());
     }
-    // As Part 8.133 gives them: the catalog column answers "经办人" and the employee column the
-    // first four catalog names.
+    // The catalog column answers "经办人" and the employee column the first four catalog names.
     case 5:
         return Variant(u"经办人"_qs);
     case 17:
