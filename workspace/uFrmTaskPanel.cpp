@@ -76,6 +76,23 @@ QIcon RangeIcon() {
 
 } // namespace
 
+// ---- TSearchResultList
+
+TSearchResultList::TSearchResultList(const TKvSearchResult& Result) {
+    if (Result.Hits) AddRows(Result.Hits.get());
+    FColumnUniqueElement = Supports<IColumnUniqueElement>(Result.Catalog);
+    FNavtiveElement = Result.NativeElement;
+    FilterStr = Result.FilterStr;
+    FTitle = Result.Title;
+}
+
+int TSearchResultList::Add(const Ref<IInterface>& Item) {
+    Ref<IInterfaceList> one = MakeRef<TInterfaceList>();
+    one->Add(Item);
+    AddRows(one.get());
+    return Count() - 1;
+}
+
 // ---- TCategoryButtons
 
 TCategoryButtons::TCategoryButtons(QWidget* parent) : QWidget(parent), FLayout(new QVBoxLayout(this)) {
@@ -378,12 +395,10 @@ void TFrmTaskPanel::SearchVoucher() {
             continue;
         kept->Add(tops->Get(i));
     }
-    Ref<IInterfaceList> found;
+    TKvSearchResult result;
     SearchVouchers(kept.get(), EVoucherSN->text(), CbOP->currentIndex() == 1, WindowProgress(FAccountBookWindow).get(),
-                   found);
-    Ref<TFilterByCellViewCollection> list = MakeRef<TFilterByCellViewCollection>();
-    if (found) list->AddRows(found.get());
-    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(list.get()));
+                   result.Hits);
+    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(MakeRef<TSearchResultList>(result).get()));
 }
 
 void TFrmTaskPanel::SearchBaseInfo() {
@@ -396,23 +411,12 @@ void TFrmTaskPanel::SearchBaseInfo() {
     case 3: catalogIID = KvStoreRoomsIID; break;
     default: catalogIID = KvWareTypeIID; break;
     }
-    const Ref<IInterface> catalog = book->QuerySyntaxObject(catalogIID.ToString());
-    Ref<IFilterAble> filter = Supports<IFilterAble>(catalog);
-    if (!filter) return;
     const QString word = EIndexWord->text();
-    Ref<IInterfaceList> hits;
-    filter->FilterByText(word, WindowProgress(FAccountBookWindow).get(), hits);
-    Ref<TFilterByCellViewCollection> list = MakeRef<TFilterByCellViewCollection>();
-    if (hits) list->AddRows(hits.get());
-    list->FColumnUniqueElement = Supports<IColumnUniqueElement>(catalog);
-    Ref<IAccountElement> account = book->Get_ActiveAccountElement();
-    if (account && account->GetOPs(catalogIID)) {
-        list->FNavtiveElement = catalog;
-        list->FilterStr = Format(u"like %s"_qs, {word});
-    }
+    TKvSearchResult result;
+    if (!SearchCatalog(book.get(), catalogIID, word, WindowProgress(FAccountBookWindow).get(), result)) return;
     QAbstractButton* range = EBaseRange->checkedButton();
-    list->FTitle = Format(u"%s (%s)"_qs, {range ? range->text() : QString(), word});
-    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(list.get()));
+    result.Title = Format(u"%s (%s)"_qs, {range ? range->text() : QString(), word});
+    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(MakeRef<TSearchResultList>(result).get()));
 }
 
 void TFrmTaskPanel::InitInputer(IAccountElement* Account) {
