@@ -2,6 +2,7 @@
 #include "workspace/Velm.TaskBar.Navagator.Frm.h"
 
 #include "core/Velm.Prog.h"
+#include "core/uCommClass.h"
 #include "core/velm.XMLWriter.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Velm.AccountBook.BarList.h"
@@ -52,6 +53,7 @@ void TFrmTaskPanel_Navagator::SetAccountBookWindow(IInterface* Window) {
 
 void TFrmTaskPanel_Navagator::init_Bar() {
     LoadNavigator(WindowAccountBook(FAccountBookWindow).get());
+    if (!FDropTarget) FDropTarget = new TTreeViewControlDropTarget(TViewByNavigator);
 }
 
 void TFrmTaskPanel_Navagator::LoadNavigator(IVelmAccountBookElement* AccountBook) {
@@ -102,6 +104,7 @@ void TFrmTaskPanel_Navagator::ViewTreeNode(QTreeWidgetItem* Node) {
     const Ref<IInterface> current = CurrentElement();
     if (current && SameUniqueObject(element.get(), current.get())) return;
     if (Supports<IViewElement>(element)) OpenInWindow(FAccountBookWindow, element.get());
+    TViewByNavigator->AddChildFolderNodes(Node, WindowProgress(FAccountBookWindow).get());
 }
 
 void TFrmTaskPanel_Navagator::ShowContextMenu(const QPoint& Pos) {
@@ -125,6 +128,10 @@ int TFrmTaskPanel_Navagator::disConnectUI() {
     FNavigator.reset();
     FAccountBookWindow = nullptr;
     if (!FTree) return 0;
+    if (FDropTarget) {
+        delete FDropTarget.data();
+        TViewByNavigator->viewport()->setAcceptDrops(false);
+    }
     TViewByNavigator->SetRoot(nullptr, nullptr);
     if (TViewByNavigator->parentWidget() != TabSheet1) {
         TViewByNavigator->setParent(TabSheet1);

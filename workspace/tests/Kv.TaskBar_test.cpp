@@ -4,6 +4,7 @@
 // control back on its frame after logout.
 #include "workspace/Kv.TaskBar.h"
 
+#include "accountbook/velm.SqlCmder.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.Notify.h"
 #include "elements/Velm.Cellset.def.h"
@@ -19,6 +20,7 @@
 #include "workspace/uFrmTaskPanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QTabBar>
 #include <QComboBox>
@@ -159,6 +161,79 @@ TEST(TTaskBar_Navagator, OpensTheChosenNodeAndFollowsTheWindow) {
     scope.Window->Route->Push(Ref<IInterface>(static_cast<IViewElement*>(MakeRef<TFakeViewElement>(u"别处"_qs).get())));
     bar->LocateCurrent();
     EXPECT_EQ(tree->currentItem(), quotation);
+}
+
+namespace {
+
+// The first node, in node order, captioned so.
+QTreeWidgetItem* NodeCaptioned(QTreeWidget* Tree, const QString& Caption) {
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if ((*it)->text(0) == Caption) return *it;
+    return nullptr;
+}
+
+// Drags the elements over the node and drops them there, as a drag from another view does.
+bool DropOn(QTreeWidget* Tree, QTreeWidgetItem* Node, IInterface* Element) {
+    Ref<IInterfaceList> elements = MakeRef<TInterfaceList>();
+    elements->Add(Ref<IInterface>(Element));
+    TInterfaceListMimeData data(elements);
+    const QPoint at = Tree->visualItemRect(Node).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(Tree->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(Tree->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+TEST(TTaskBar_Navagator, AFolderGetsItsChildFoldersWhenOpenedAndTakesDroppedDocuments) {
+    TBarScope scope;
+    const TGUID north = scope.AddCustFolder(u"华北"_qs);
+    scope.AddCustFolder(u"华南"_qs);
+    const TGUID cust = scope.AddCust(u"张记汽配"_qs);
+    scope.Login(scope.Admin.get());
+    auto* bar = dynamic_cast<TTaskBar_Navagator*>(scope.Bars->Get_Item(0).get());
+    TFolderView* tree = bar->Frame()->TViewByNavigator;
+    QWidget* page = scope.Show(0);
+    EXPECT_TRUE(bar->Frame()->HasDropTarget());
+    scope.Host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.Host));
+
+    // The customers are a leaf until they are opened.
+    QTreeWidgetItem* customers = NodeCaptioned(tree, u"客户"_qs);
+    ASSERT_TRUE(customers);
+    ASSERT_EQ(customers->childCount(), 0);
+    for (QTreeWidgetItem* up = customers->parent(); up; up = up->parent()) up->setExpanded(true);
+    tree->setFocus();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customers).center());
+    EXPECT_EQ(Supports<IUniqueObject>(scope.Window->Route->Current())->IID(), KvCustTypeIID);
+    ASSERT_EQ(customers->childCount(), 2);
+    EXPECT_EQ(customers->child(0)->text(0) + customers->child(1)->text(0), u"华北华南"_qs);
+    EXPECT_EQ(customers->child(0)->icon(0).cacheKey(), customers->icon(0).cacheKey());
+    // Opened again, from another node, the folder adds nothing.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customers->parent()).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customers).center());
+    EXPECT_EQ(customers->childCount(), 2);
+    // A child folder opens in the window too.
+    customers->setExpanded(true);
+    QTreeWidgetItem* northNode = NodeCaptioned(tree, u"华北"_qs);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(northNode).center());
+    EXPECT_EQ(Supports<IUniqueObject>(scope.Window->Route->Current())->IID(), north);
+    SaveShot(page, "navigator_folders");
+
+    // The customer dropped on "华北" moves there; a drop on a group node is refused.
+    Ref<IInterface> element = scope.Book->GetCustElement(cust);
+    ASSERT_TRUE(element);
+    EXPECT_FALSE(DropOn(tree, NodeCaptioned(tree, u"基本信息"_qs), element.get()));
+    EXPECT_TRUE(DropOn(tree, northNode, element.get()));
+    TSqlVar moved{scope.Book->Get_SqlDataConn(), u"select PathIID from ECust where IID="_qs + scope.G(cust)};
+    EXPECT_EQ(moved.Query_GUIDValue(), north);
+
+    // Logout takes the drop target and every node away.
+    scope.Book->Logout();
+    EXPECT_FALSE(bar->Frame()->HasDropTarget());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
 
 TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
