@@ -338,6 +338,15 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     Ref<IInterface> current = scope.Window->Route->Current();
     scope.Panel()->AcOrder->trigger();
     EXPECT_EQ(scope.Window->Route->Current().get(), current.get());
+
+    // Ctrl+2 makes an out-store voucher; Ctrl+6 would make a transfer, which the user may not.
+    scope.Host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.Host));
+    inStore->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(scope.Vouchers[KvOutStoreTypeIID]->Made, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_6, Qt::ControlModifier);
+    EXPECT_EQ(scope.Vouchers[KvTransferTypeIID]->Made, 0);
 }
 
 TEST(TFrmTaskPanel, RightsItemsWithoutCreateGiveNoButtonsAndSharedCatalogsOneCategory) {
