@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -274,6 +273,7 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
         LbSearchRange = new TActiveLabel;
         LbSearchRange->setFixedHeight(27);
         LbSearchRange->setAutoFillBackground(true);
+        LbSearchRange->setBackgroundRole(QPalette::Window); // its own colours, not the panel's
         LbSearchRange->SetAction(acSearchRangeDesign, SearchImageSize);
         innerLayout->addWidget(LbSearchRange);
         clSearchRangeDesign = new QListWidget;

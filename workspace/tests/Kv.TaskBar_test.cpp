@@ -238,6 +238,9 @@ TEST(TTaskBar_Navagator, AFolderGetsItsChildFoldersWhenOpenedAndTakesDroppedDocu
 
 TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
     TBarScope scope;
+    scope.AddCust(u"张记汽配"_qs);
+    scope.AddCust(u"李家修理"_qs);
+    scope.AddCust(u"张氏车行"_qs, scope.AddCustFolder(u"华北"_qs));
     Ref<IProgramOption> options = GetProgram()->Get_Option();
     scope.Login(scope.Admin.get());
     auto* bar = scope.Bars->Get_Item(1).get();
@@ -258,15 +261,33 @@ TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
     EXPECT_EQ(options->Get_CurrentSearchPageIndex(), 0);
     EXPECT_FALSE(panel->NoteBook2->tabBar()->isVisible());
 
-    // Customers by an index word: a list titled by the range and the word, tied to the catalog.
+    // Customers by an index word: the hits under a title of the range and the word, tied to the
+    // catalog and in its column layout.
     panel->EBaseRange->button(1)->click();
     panel->EIndexWord->setText(u"张"_qs); // typed through the input method
     QTest::keyClick(panel->EIndexWord, Qt::Key_Return);
     Ref<TFilterByCellViewCollection> list(dynamic_cast<TFilterByCellViewCollection*>(scope.Window->Route->Current().get()));
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->FTitle, u"客户目录 (张)"_qs);
+    EXPECT_EQ(list->Caption(), u"客户目录 (张)"_qs);
     EXPECT_EQ(list->FilterStr, u"like 张"_qs);
-    EXPECT_EQ(Supports<IUniqueObject>(list->FNavtiveElement)->IID(), KvCustTypeIID);
+    Ref<IInterface> customers = scope.Book->QuerySyntaxObject(KvCustTypeIID.ToString());
+    EXPECT_EQ(list->FNavtiveElement.get(), customers.get());
+    EXPECT_EQ(list->Get_ColumnUniqueString(), Supports<IColumnUniqueElement>(customers)->Get_ColumnUniqueString());
+    ASSERT_EQ(list->Get_Elements()->Count(), 2);
+    EXPECT_EQ(Supports<IElement>(list->Get_Elements()->Get(0))->Caption() + Supports<IElement>(list->Get_Elements()->Get(1))->Caption(),
+              u"张记汽配张氏车行"_qs);
+
+    // The window's quick search over customers answers a list the window can show.
+    QList<QAction*> kinds;
+    ASSERT_EQ(scope.Book->Get_AptitudeMenuItems(kinds, {}), S_OK);
+    kinds[1]->trigger(); // "客户"
+    qDeleteAll(kinds);
+    Ref<IInterfaceList> quick = scope.Book->AptitudeSearch(u"车行"_qs, nullptr);
+    ASSERT_EQ(quick ? quick->Count() : -1, 1);
+    Ref<IViewElement> shown = Supports<IViewElement>(quick);
+    ASSERT_TRUE(shown) << "the window opens only a view element";
+    EXPECT_EQ(shown->Caption(), u"客户 (车行)"_qs);
+    EXPECT_EQ(Supports<IUniqueObject>(quick->Get(0))->IID(), Supports<IUniqueObject>(list->Get_Elements()->Get(1))->IID());
     SaveShot(page, "search_base");
 
     // The voucher page: the button and Enter run the voucher search; with the custom range open
@@ -276,6 +297,8 @@ TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
     panel->LbSearchRange->Action()->trigger();
     EXPECT_TRUE(panel->clSearchRangeDesign->isVisible());
     EXPECT_EQ(panel->LbSearchRange->text(), u"自定义搜索范围 <<"_qs);
+    EXPECT_EQ(panel->LbSearchRange->grab().toImage().pixelColor(150, 3), panel->palette().color(QPalette::Highlight))
+        << "the open switch is drawn in the highlight colour";
     Ref<IInterface> previous = scope.Window->Route->Current();
     QTest::keyClicks(panel->EVoucherSN, u"RK"_qs);
     QTest::mouseClick(panel->btBeginSearch, Qt::LeftButton);
