@@ -3,6 +3,7 @@
 
 #include "accountbook/Velm.AccountBook.def.h"
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/uinterface.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Kv.AccountBook.Slots.h"
@@ -210,8 +211,8 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
     acSearchRangeDesign = new QAction(u"自定义搜索范围 >>"_qs, this);
     acSearchRangeDesign->setCheckable(true);
     acSearchRangeDesign->setIcon(RangeIcon());
-    connect(AcSearchBaseInfo, &QAction::triggered, this, [this] { SearchBaseInfo(); });
-    connect(AcSearchVoucher, &QAction::triggered, this, [this] { SearchVoucher(); });
+    connect(AcSearchBaseInfo, &QAction::triggered, this, Guarded([this] { SearchBaseInfo(); }));
+    connect(AcSearchVoucher, &QAction::triggered, this, Guarded([this] { SearchVoucher(); }));
     connect(acSearchRangeDesign, &QAction::triggered, this, [this] { SearchRangeDesignChanged(); });
 
     ComboBox1 = new QComboBox;
@@ -333,7 +334,7 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
         action->setIcon(VoucherPicture(QChar(a.Mark), QColor::fromRgb(a.Colour)));
         if (a.Digit) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + a.Digit)));
         const TGUID type = a.Type;
-        connect(action, &QAction::triggered, this, [this, type] { NewVoucher(type); });
+        connect(action, &QAction::triggered, this, Guarded([this, type] { NewVoucher(type); }));
         *a.Field = action;
         FVoucherActions.append({action, a.Type});
     }

@@ -5,6 +5,7 @@
 #include "workspace/Kv.TaskBar.h"
 
 #include "accountbook/velm.SqlCmder.h"
+#include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.Notify.h"
 #include "elements/Velm.Cellset.def.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QButtonGroup>
 #include <QTabBar>
 #include <QComboBox>
@@ -221,6 +223,17 @@ TEST(TTaskBar_Navagator, AFolderGetsItsChildFoldersWhenOpenedAndTakesDroppedDocu
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(northNode).center());
     EXPECT_EQ(Supports<IUniqueObject>(scope.Window->Route->Current())->IID(), north);
     SaveShot(page, "navigator_folders");
+
+    // A right click shows the menu of a folder; none on a group or below the last node.
+    TScriptedUIService ui;
+    const auto rightClick = [&](const QPoint& At) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, At, tree->viewport()->mapToGlobal(At));
+        QApplication::sendEvent(tree->viewport(), &event);
+        return ui.ShownOf(TUIKind::Menu).size();
+    };
+    EXPECT_EQ(rightClick(tree->visualItemRect(northNode).center()), 1);
+    EXPECT_EQ(rightClick(tree->visualItemRect(NodeCaptioned(tree, u"基本信息"_qs)).center()), 1);
+    EXPECT_EQ(rightClick(QPoint(5, tree->viewport()->height() - 3)), 1);
 
     // The customer dropped on "华北" moves there; a drop on a group node is refused.
     Ref<IInterface> element = scope.Book->GetCustElement(cust);
