@@ -10,6 +10,7 @@
 #include "core/velm.Notify.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ListItemCollection.h"
+#include "vouchers/Vr.InStoreRoom.List.h"
 #include "workspace/ActiveLabel.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Velm.NotifyView.h"
@@ -26,6 +27,7 @@
 #include <QButtonGroup>
 #include <QTabBar>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -383,6 +385,29 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     EXPECT_EQ(scope.Vouchers[KvOutStoreTypeIID]->Made, 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_6, Qt::ControlModifier);
     EXPECT_EQ(scope.Vouchers[KvTransferTypeIID]->Made, 0);
+}
+
+TEST(TTaskBar_Input, TheInStoreButtonOpensTheInStoreFrame) {
+    TBarScope scope;
+    RegisterInStoreRoomKind(); // the book's own in-store vouchers in place of the fixture's
+    scope.Login(scope.Admin.get());
+    scope.Show(2);
+    QToolButton* inStore = nullptr;
+    TCategoryButtons* buttons = scope.Panel()->CategoryButtons1;
+    for (int c = 0; c < buttons->Categories().size(); ++c)
+        for (QToolButton* button : buttons->ButtonsOf(c))
+            if (button->text() == u"配件入库单"_qs) inStore = button;
+    ASSERT_TRUE(inStore);
+
+    TScriptedUIService ui;
+    QString title;
+    ui.AnswerDialog([&](QDialog& Dialog) {
+        if (Dialog.findChild<QWidget*>(u"FrmInStoreRoom"_qs)) title = Dialog.windowTitle();
+    });
+    QTest::mouseClick(inStore, Qt::LeftButton);
+    EXPECT_FALSE(title.isEmpty()) << "the in-store frame was not shown";
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 }
 
 TEST(TFrmTaskPanel, RightsItemsWithoutCreateGiveNoButtonsAndSharedCatalogsOneCategory) {
