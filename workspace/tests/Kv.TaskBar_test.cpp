@@ -1,7 +1,8 @@
 // The task bars of a login as the main window works them, offscreen on a real book: the four
-// bars and their list, the navigator tree opening and following elements, the search panel's
-// remembered page and a base-data search, the voucher-making buttons by rights, and every
-// control back on its frame after logout.
+// bars and their list, the navigator tree opening and following elements, its folders growing
+// on opening and taking dropped documents, the search panel's remembered page and searches,
+// the voucher-making buttons and shortcuts by rights, and every control back on its frame
+// after logout.
 #include "workspace/Kv.TaskBar.h"
 
 #include "accountbook/velm.SqlCmder.h"
@@ -68,6 +69,13 @@ struct TBarScope : TTaskPanelScope {
     TKvBarList* List() { return dynamic_cast<TKvBarList*>(Bars.get()); }
     TFrmTaskPanel* Panel() { return List()->TaskPanel(); }
 };
+
+QToolButton* ButtonCaptioned(TCategoryButtons* Buttons, const QString& Caption) {
+    for (int c = 0; c < Buttons->Categories().size(); ++c)
+        for (QToolButton* button : Buttons->ButtonsOf(c))
+            if (button->text() == Caption) return button;
+    return nullptr;
+}
 
 void SaveShot(QWidget* Widget, const char* Name) {
     Widget->grab().save(u"/tmp/i46png/"_qs + QString::fromLatin1(Name) + u".png"_qs);
@@ -363,10 +371,7 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     SaveShot(page, "input");
 
     // The in-store button opens a new in-store voucher in the window.
-    QToolButton* inStore = nullptr;
-    for (int c = 0; c < buttons->Categories().size(); ++c)
-        for (QToolButton* button : buttons->ButtonsOf(c))
-            if (button->text() == u"配件入库单"_qs) inStore = button;
+    QToolButton* inStore = ButtonCaptioned(buttons, u"配件入库单"_qs);
     ASSERT_TRUE(inStore);
     QTest::mouseClick(inStore, Qt::LeftButton);
     EXPECT_EQ(scope.Vouchers[KvInStoreTypeIID]->Made, 1);
@@ -392,11 +397,7 @@ TEST(TTaskBar_Input, TheInStoreButtonOpensTheInStoreFrame) {
     RegisterInStoreRoomKind(); // the book's own in-store vouchers in place of the fixture's
     scope.Login(scope.Admin.get());
     scope.Show(2);
-    QToolButton* inStore = nullptr;
-    TCategoryButtons* buttons = scope.Panel()->CategoryButtons1;
-    for (int c = 0; c < buttons->Categories().size(); ++c)
-        for (QToolButton* button : buttons->ButtonsOf(c))
-            if (button->text() == u"配件入库单"_qs) inStore = button;
+    QToolButton* inStore = ButtonCaptioned(scope.Panel()->CategoryButtons1, u"配件入库单"_qs);
     ASSERT_TRUE(inStore);
 
     TScriptedUIService ui;
