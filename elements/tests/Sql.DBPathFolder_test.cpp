@@ -566,7 +566,7 @@ TEST_F(TFolderTest, BatchImportNeedsItsRightAndItsConvert) {
     const Ref<TImportingFolder> folder = MakeRef<TImportingFolder>();
     folder->Set_AccountBook(Book.get());
     folder->SetUniqueIID(WareType);
-    ASSERT_EQ(folder->SynchronizeRow(), S_OK);
+    ASSERT_EQ(folder->SQLFolderOP().Synchronization(0, nullptr), S_OK);
     QList<QAction*> items;
     folder->InitContextMenu(items, IPriorityListItem::InterfaceIID);
     ASSERT_GE(items.size(), 2);
