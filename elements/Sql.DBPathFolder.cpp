@@ -673,11 +673,11 @@ Ref<IInterface> FindInList(IInterfaceList* List, const TGUID& IID) {
 Ref<IInterfaceList> TDBPathFolder::FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB) {
     const Ref<IInterfaceList> result = MakeRef<TInterfaceList>();
     SyncByStatus(Documents(), PtaskCB);
-    const Ref<IInterfaceList> documents = Documents().GetElements();
-    for (int i = 0; i < documents->Count(); ++i)
-        if (const Ref<IFilterObject> filter = Supports<IFilterObject>(documents->Get(i));
-            filter && filter->QueryMatchText(Text))
-            result->Add(documents->Get(i));
+    // The documents' own filter: every blank-separated word must find a document.
+    Ref<IInterfaceList> found;
+    if (const Ref<IFilterAble> filter = Documents().GetFilterAble()) filter->FilterByText(Text, PtaskCB, found);
+    for (int i = 0; found && i < found->Count(); ++i)
+        result->Add(found->Get(i));
     SyncByStatus(ChildFolders(), PtaskCB);
     ForEachChildFolder(ChildFolders(), [&](TDBPathFolder& Folder) {
         const Ref<IInterfaceList> found = Folder.FilterByText(Text, PtaskCB);

@@ -5,6 +5,7 @@
 #include "elements/Sql.DbPathBaseElement.h"
 #include "elements/Velm.CellsetFilter.h"
 #include "elements/tests/TestBook.h"
+#include "elements/tests/TestCellset.h"
 
 #include "accountbook/tests/TestRights.h"
 #include "core/UIService.h"
@@ -160,6 +161,7 @@ public:
 class TFolderTest : public ::testing::Test {
 protected:
     TTestApp App;
+    TCellsetHelpersScope Helpers;
     Ref<TFolderBook> Book = MakeRef<TFolderBook>();
     TScriptedUIService Ui;
     Ref<TFolderConvert<TWareFolder, TWare>> Convert = [this] {
@@ -434,6 +436,8 @@ TEST_F(TFolderTest, SearchReachesEveryLevelOfTheTree) {
     EXPECT_FALSE(root->FindLoadedByIID(pad));
     EXPECT_EQ(Captions(root->FilterByText(u"刹车"_qs, nullptr).get()), (QStringList{u"刹车盘"_qs, u"刹车片"_qs}));
     EXPECT_EQ(Captions(root->FilterByText(u"lqq"_qs, nullptr).get()), QStringList{u"滤清器"_qs});
+    // Each word of the text must find the document, wherever it stands.
+    EXPECT_EQ(Captions(root->FilterByText(u"片 刹车"_qs, nullptr).get()), QStringList{u"刹车片"_qs});
     const Ref<IInterface> found = root->FindLoadedByIID(pad);
     ASSERT_TRUE(found);
     EXPECT_EQ(root->FindByIID(pad, nullptr).get(), found.get());
