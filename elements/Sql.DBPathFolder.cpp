@@ -673,10 +673,9 @@ Ref<IInterface> FindInList(IInterfaceList* List, const TGUID& IID) {
 Ref<IInterfaceList> TDBPathFolder::FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB) {
     const Ref<IInterfaceList> result = MakeRef<TInterfaceList>();
     SyncByStatus(Documents(), PtaskCB);
-    // The documents' own filter: every blank-separated word must find a document.
-    Ref<IInterfaceList> found;
-    if (const Ref<IFilterAble> filter = Documents().GetFilterAble()) filter->FilterByText(Text, PtaskCB, found);
-    for (int i = 0; found && i < found->Count(); ++i)
+    // Every blank-separated word must find a document, as in the documents' own filter.
+    const Ref<IInterfaceList> found = FilterByWords(Documents().GetElements().get(), Text);
+    for (int i = 0; i < found->Count(); ++i)
         result->Add(found->Get(i));
     SyncByStatus(ChildFolders(), PtaskCB);
     ForEachChildFolder(ChildFolders(), [&](TDBPathFolder& Folder) {

@@ -5,7 +5,6 @@
 #include "elements/Sql.DbPathBaseElement.h"
 #include "elements/Velm.CellsetFilter.h"
 #include "elements/tests/TestBook.h"
-#include "elements/tests/TestCellset.h"
 
 #include "accountbook/tests/TestRights.h"
 #include "core/UIService.h"
@@ -161,7 +160,6 @@ public:
 class TFolderTest : public ::testing::Test {
 protected:
     TTestApp App;
-    TCellsetHelpersScope Helpers;
     Ref<TFolderBook> Book = MakeRef<TFolderBook>();
     TScriptedUIService Ui;
     Ref<TFolderConvert<TWareFolder, TWare>> Convert = [this] {
