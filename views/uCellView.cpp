@@ -10,6 +10,7 @@
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.ColumnsAble.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
@@ -775,7 +776,7 @@ int TCellView::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) {
     if (!FCellset) return 1;
     if (MousePos.y() < viewport()->y()) {
         const Ref<IColumnsAble> columns = FCellset->GetColumnsAble();
-        return columns ? columns->Init(ContextMenu) : 1;
+        return columns ? InitColumnMenu(columns.get(), ContextMenu, GetColumnOrderArray()) : 1;
     }
     QPoint cell;
     if (!PtToCellPt(MousePos, cell)) return CellsetMenu(FCellset.get(), ContextMenu);
