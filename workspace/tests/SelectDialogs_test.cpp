@@ -2,6 +2,7 @@
 // frame's provider selector, and choosing a ware from the ware folders with the keyboard.
 #include "basedata/B.Ware.Frm.h"
 #include "Core.UI/tests/GridFixtures.h"
+#include "elements/tests/TestCellset.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uCellView.h"
 #include "workspace/Kv.AccountBook.h"
@@ -51,23 +52,24 @@ struct TSelectBook : TProductScope {
     }
 };
 
+// The first column of the list the dialog shows.
 QStringList Shown(TFmSelect& Form) {
-    QStringList names;
     const Ref<ICellSet> cells = Form.LView->GetCellset();
-    const Ref<IInterfaceList> rows = cells ? cells->Get_Elements() : Ref<IInterfaceList>();
-    for (int i = 0; rows && i < rows->Count(); ++i) names << Supports<IElement>(rows->Get(i))->Caption();
-    return names;
+    return cells ? ColumnTexts(cells.get(), 0) : QStringList();
 }
 
 void Press(Qt::Key Key) {
     QTest::keyClick(QApplication::focusWidget(), Key);
 }
 
+// Text typed key by key into whichever widget has the focus at each key.
+void Type(const QString& Text) {
+    for (const QChar c : Text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
 } // namespace
 
-// Disabled: these three runs on a real book do not pass yet offscreen (the dialog shows fewer
-// rows than the book holds); they stay as the work list of the selection dialogs.
-TEST(SelectDialogs, DISABLED_TheWareFramesProviderSelectorChoosesFromTheBooksProviders) {
+TEST(SelectDialogs, TheWareFramesProviderSelectorChoosesFromTheBooksProviders) {
     TSelectBook scope;
     ASSERT_TRUE(scope.Book);
     ASSERT_TRUE(SelectProviderSlot()) << "filled at start-up";
@@ -81,19 +83,18 @@ TEST(SelectDialogs, DISABLED_TheWareFramesProviderSelectorChoosesFromTheBooksPro
         auto& form = dynamic_cast<TFmSelect&>(dialog);
         ShowActive(&form);
         shown = Shown(form);
+        // The list has the focus with its first row selected; one row down.
+        ASSERT_TRUE(form.LView->hasFocus());
+        Press(Qt::Key_Down);
         form.grab().save(u"/tmp/fmselect-providers.png"_qs);
-        form.LView->setFocus();
-        Press(Qt::Key_Down);
-        Press(Qt::Key_Down);
         Press(Qt::Key_Return);
     });
     TFrmWare frame;
     frame.AccountBook = scope.Book;
     QTest::mouseClick(frame.BtSelectProvider, Qt::LeftButton);
-    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown, (QStringList{u"博世汽配"_qs, u"大众配件"_qs, u"停用商行"_qs}));
     ASSERT_EQ(ui.ShownOf(TUIKind::Dialog).size(), 1);
-    EXPECT_TRUE(shown.contains(frame.EManufacturer_Name->text())) << frame.EManufacturer_Name->text().toStdString();
-    EXPECT_FALSE(frame.EManufacturer_Name->text().isEmpty());
+    EXPECT_EQ(frame.EManufacturer_Name->text(), u"大众配件"_qs);
 
     // A typed name that finds one provider takes it without a dialog.
     frame.EManufacturer_Name->setText(u"大众"_qs);
@@ -102,7 +103,7 @@ TEST(SelectDialogs, DISABLED_TheWareFramesProviderSelectorChoosesFromTheBooksPro
     EXPECT_EQ(ui.ShownOf(TUIKind::Dialog).size(), 1);
 }
 
-TEST(SelectDialogs, DISABLED_AWareIsChosenFromItsFolderByTypingAndEnter) {
+TEST(SelectDialogs, AWareIsChosenFromItsFolderByTypingAndEnter) {
     TSelectBook scope;
     ASSERT_TRUE(scope.Book);
     const TGUID brakes = CreateRandomGUID();
@@ -123,25 +124,28 @@ TEST(SelectDialogs, DISABLED_AWareIsChosenFromItsFolderByTypingAndEnter) {
         const QStringList root = Shown(form);
         ASSERT_EQ(root.size(), 2) << root.join(u',').toStdString();
         EXPECT_EQ(root[0], u"刹车"_qs);
-        // Into the folder, onto the disabled ware: refused.
-        form.LView->setFocus();
-        Press(Qt::Key_Down);
+        // The list has the focus on the folder's row: Enter steps into it.
+        ASSERT_TRUE(form.LView->hasFocus());
         Press(Qt::Key_Return);
         EXPECT_EQ(form.windowTitle(), u"选择 - 刹车"_qs);
-        form.LView->setFocus();
-        QTest::keyClick(form.LView, 'B'); // a letter in the list starts the search
+        EXPECT_EQ(Shown(form), (QStringList{u"BRK-01"_qs, u"BRK-02"_qs}));
+        form.grab().save(u"/tmp/fmselect-warefolder.png"_qs);
+        // A letter typed in the list starts the search; the ware found is disabled: refused.
+        Type(u"BRK-02"_qs);
         EXPECT_TRUE(form.ESearchWord->hasFocus());
-        QTest::keyClicks(form.ESearchWord, u"RK-02"_qs);
-        Press(Qt::Key_Return);
+        EXPECT_EQ(Shown(form), QStringList{u"BRK-02"_qs});
+        Press(Qt::Key_Return); // into the list, the row selected
         form.grab().save(u"/tmp/fmselect-wares.png"_qs);
         Press(Qt::Key_Return);
         EXPECT_TRUE(form.isVisible());
-        EXPECT_FALSE(form.ESearchWord->text().isEmpty());
-        // Another search in the folder.
-        form.ESearchWord->setFocus();
-        form.ESearchWord->clear();
-        QTest::keyClicks(form.ESearchWord, u"BRK-01"_qs);
-        EXPECT_EQ(Shown(form), QStringList{u"刹车片"_qs});
+        // Clearing the box brings the folder's list back; another search finds the other ware.
+        QTest::mouseClick(form.ESearchWord, Qt::LeftButton);
+        QTest::keyClick(form.ESearchWord, Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_Backspace);
+        EXPECT_FALSE(form.InFilterModel());
+        EXPECT_EQ(Shown(form), (QStringList{u"BRK-01"_qs, u"BRK-02"_qs}));
+        Type(u"BRK-01"_qs);
+        EXPECT_EQ(Shown(form), QStringList{u"BRK-01"_qs});
         Press(Qt::Key_Return);
         Press(Qt::Key_Return);
     });
@@ -153,7 +157,7 @@ TEST(SelectDialogs, DISABLED_AWareIsChosenFromItsFolderByTypingAndEnter) {
     EXPECT_EQ(boxes[0].Text, u"不能选择已禁用的数据"_qs);
 }
 
-TEST(SelectDialogs, DISABLED_TheLoginDialogOffersTheRecentBooksForChoosing) {
+TEST(SelectDialogs, TheLoginDialogOffersTheRecentBooksForChoosing) {
     TProductScope scope;
     GetProgram()->Get_Option()->AddUNC({u"JET4:"_qs + scope.BookFile, u"总店帐套"_qs});
     TScriptedUIService ui;
@@ -163,13 +167,11 @@ TEST(SelectDialogs, DISABLED_TheLoginDialogOffersTheRecentBooksForChoosing) {
         ShowActive(&form);
         shown = Shown(form);
         form.grab().save(u"/tmp/fmselect-books.png"_qs);
-        form.LView->setFocus();
-        Press(Qt::Key_Down);
         Press(Qt::Key_Return);
     });
     TFmJetJLDLogin login(scope.Driver().get());
-    login.RFromFolder->setChecked(false);
-    login.AcSelectAccountBook->trigger();
+    ASSERT_TRUE(login.RadioButton1->isChecked());
+    QTest::mouseClick(login.SbSelectAccountBook, Qt::LeftButton);
     EXPECT_EQ(shown, QStringList{u"总店帐套"_qs});
     EXPECT_EQ(login.windowTitle(), u"登录-"_qs + PlaceholderCompanyName() + u"-zezer(ar)"_qs);
     EXPECT_EQ(login.EUserName->itemText(0), u"Administrator"_qs);
