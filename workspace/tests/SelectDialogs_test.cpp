@@ -5,7 +5,6 @@
 #include "elements/tests/TestCellset.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uCellView.h"
-#include "workspace/Kv.AccountBook.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QComboBox>
@@ -20,37 +19,6 @@ using namespace kv;
 using namespace kv::test;
 
 namespace {
-
-// The program as it starts, the administrator logged in to the new book file.
-struct TSelectBook : TProductScope {
-    Ref<TKv13AccountBookElement> Book;
-
-    TSelectBook() {
-        TScriptedUIService ui;
-        TypePassword(ui, QString());
-        QString reason;
-        Ref<IAccountBookInfoElement> info = Driver()->OpenUNC(u"JET4:"_qs + BookFile, nullptr, reason);
-        Ref<ISqlAccountBookElement> opened;
-        Ref<IAccountElement> admin;
-        QString user;
-        Driver()->Login(info, opened, admin, user);
-        Book = Ref<TKv13AccountBookElement>(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
-        if (Book) Book->Login(admin.get(), nullptr);
-    }
-    ~TSelectBook() {
-        if (Book) Book->Logout();
-    }
-    void Exec(const QString& Sql) { ASSERT_EQ(Book->Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
-    QString G(const TGUID& IID) { return Book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID); }
-    void AddProvider(const QString& SN, const QString& Name, int Status = 0) {
-        Exec(Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values (%s,%s,%d,'%s','%s');",
-                    {G(CreateRandomGUID()), G(KvProviderTypeIID), Status, SN, Name}));
-    }
-    void AddWare(const TGUID& Folder, const QString& SN, const QString& Name, int Status = 0) {
-        Exec(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName) values (%s,%s,%d,'%s','%s','件');",
-                    {G(CreateRandomGUID()), G(Folder), Status, SN, Name}));
-    }
-};
 
 // The first column of the list the dialog shows.
 QStringList Shown(TFmSelect& Form) {
@@ -70,7 +38,7 @@ void Type(const QString& Text) {
 } // namespace
 
 TEST(SelectDialogs, TheWareFramesProviderSelectorChoosesFromTheBooksProviders) {
-    TSelectBook scope;
+    TLoggedInBook scope;
     ASSERT_TRUE(scope.Book);
     ASSERT_TRUE(SelectProviderSlot()) << "filled at start-up";
     scope.AddProvider(u"P01"_qs, u"博世汽配"_qs);
@@ -104,7 +72,7 @@ TEST(SelectDialogs, TheWareFramesProviderSelectorChoosesFromTheBooksProviders) {
 }
 
 TEST(SelectDialogs, AWareIsChosenFromItsFolderByTypingAndEnter) {
-    TSelectBook scope;
+    TLoggedInBook scope;
     ASSERT_TRUE(scope.Book);
     const TGUID brakes = CreateRandomGUID();
     scope.Exec(Format(u"insert into EWareFolder(IID,PathIID,FolderName) values (%s,%s,'刹车');",
