@@ -5,9 +5,9 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/tests/GridFixtures.h"
 #include "Core.UI/uElementEdit.h"
-#include "elements/tests/TestCellset.h"
 #include "product/Kv.def.h"
 #include "views/Velm.FmMultiSelect.h"
+#include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
 #include "vouchers/Vr.InStoreRoom.Frm.h"
 #include "vouchers/Vr.InStoreRoom.h"
@@ -22,23 +22,6 @@
 
 using namespace kv;
 using namespace kv::test;
-
-namespace {
-
-QStringList Shown(TFmSelect& Form) {
-    const Ref<ICellSet> cells = Form.LView->GetCellset();
-    return cells ? ColumnTexts(cells.get(), 0) : QStringList();
-}
-
-void Press(Qt::Key Key) {
-    QTest::keyClick(QApplication::focusWidget(), Key);
-}
-
-void Type(const QString& Text) {
-    for (const QChar c : Text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-}
-
-} // namespace
 
 TEST(InStoreSelection, TheProviderAndAWareChosenInTheSelectionDialogsAreSavedWithTheVoucher) {
     TLoggedInBook scope;
@@ -62,10 +45,10 @@ TEST(InStoreSelection, TheProviderAndAWareChosenInTheSelectionDialogsAreSavedWit
         ui.AnswerDialog([&](QDialog& s) {
             auto& form = dynamic_cast<TFmSelect&>(s);
             ShowActive(&form);
-            providers = Shown(form);
-            Type(u"P02"_qs);
-            Press(Qt::Key_Return);
-            Press(Qt::Key_Return);
+            providers = ShownNames(form);
+            TypeKeys(u"P02"_qs);
+            PressKey(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
         });
         QTest::mouseClick(f->bSelectProvider, Qt::LeftButton);
         ShowActive(&d); // active again after the selection (offscreen activation is queued)
@@ -77,24 +60,24 @@ TEST(InStoreSelection, TheProviderAndAWareChosenInTheSelectionDialogsAreSavedWit
         ui.AnswerDialog([&](QDialog& s) {
             auto& form = dynamic_cast<TFmMultiSelect&>(s);
             ShowActive(&form);
-            wares = Shown(form);
+            wares = ShownNames(form);
             EXPECT_EQ(form.ESearchWord->text(), u"BRK"_qs);
             form.grab().save(u"/tmp/instore-selectware.png"_qs);
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
         });
         f->DrawGrid1->setFocus();
         f->DrawGrid1->FocusCell(1, 1, true);
         QCoreApplication::processEvents();
-        Type(u"BRK"_qs);
-        Press(Qt::Key_Return);
+        TypeKeys(u"BRK"_qs);
+        PressKey(Qt::Key_Return);
         ShowActive(&d);
         ASSERT_EQ(f->WareSet->GetWareLineCnt(), 1);
 
         // The focus is back in the line, on its quantity: three of them.
         EXPECT_EQ(QApplication::focusWidget(), f->DrawGrid1->InplaceEditor());
         EXPECT_EQ(f->DrawGrid1->Col(), 5);
-        Type(u"3"_qs);
-        Press(Qt::Key_Return);
+        TypeKeys(u"3"_qs);
+        PressKey(Qt::Key_Return);
         d.grab().save(u"/tmp/instore-selected.png"_qs);
 
         for (QCheckBox* box : d.findChildren<QCheckBox*>())

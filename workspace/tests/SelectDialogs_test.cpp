@@ -1,9 +1,10 @@
 // The selection dialogs as the program fills them at start-up, over a real book file: the ware
-// frame's provider selector, and choosing a ware from the ware folders with the keyboard.
+// frame's provider selector, a ware chosen from the ware folders with the keyboard, and the
+// login dialog's recent account books.
 #include "basedata/B.Ware.Frm.h"
 #include "Core.UI/tests/GridFixtures.h"
-#include "elements/tests/TestCellset.h"
 #include "views/Velm.FmSelect.h"
+#include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
 #include "workspace/tests/TestProduct.h"
 
@@ -18,25 +19,6 @@
 using namespace kv;
 using namespace kv::test;
 
-namespace {
-
-// The first column of the list the dialog shows.
-QStringList Shown(TFmSelect& Form) {
-    const Ref<ICellSet> cells = Form.LView->GetCellset();
-    return cells ? ColumnTexts(cells.get(), 0) : QStringList();
-}
-
-void Press(Qt::Key Key) {
-    QTest::keyClick(QApplication::focusWidget(), Key);
-}
-
-// Text typed key by key into whichever widget has the focus at each key.
-void Type(const QString& Text) {
-    for (const QChar c : Text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-}
-
-} // namespace
-
 TEST(SelectDialogs, TheWareFramesProviderSelectorChoosesFromTheBooksProviders) {
     TLoggedInBook scope;
     ASSERT_TRUE(scope.Book);
@@ -50,12 +32,12 @@ TEST(SelectDialogs, TheWareFramesProviderSelectorChoosesFromTheBooksProviders) {
     ui.AnswerDialog([&shown](QDialog& dialog) {
         auto& form = dynamic_cast<TFmSelect&>(dialog);
         ShowActive(&form);
-        shown = Shown(form);
+        shown = ShownNames(form);
         // The list has the focus with its first row selected; one row down.
         ASSERT_TRUE(form.LView->hasFocus());
-        Press(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         form.grab().save(u"/tmp/fmselect-providers.png"_qs);
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
     });
     TFrmWare frame;
     frame.AccountBook = scope.Book;
@@ -89,33 +71,33 @@ TEST(SelectDialogs, AWareIsChosenFromItsFolderByTypingAndEnter) {
         ShowActive(&form);
         EXPECT_EQ(form.windowTitle(), u"选择 - 配件目录"_qs);
         // The sub-folder first, then the ware of the root.
-        const QStringList root = Shown(form);
+        const QStringList root = ShownNames(form);
         ASSERT_EQ(root.size(), 2) << root.join(u',').toStdString();
         EXPECT_EQ(root[0], u"刹车"_qs);
         // The list has the focus on the folder's row: Enter steps into it.
         ASSERT_TRUE(form.LView->hasFocus());
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
         EXPECT_EQ(form.windowTitle(), u"选择 - 刹车"_qs);
-        EXPECT_EQ(Shown(form), (QStringList{u"BRK-01"_qs, u"BRK-02"_qs}));
+        EXPECT_EQ(ShownNames(form), (QStringList{u"BRK-01"_qs, u"BRK-02"_qs}));
         form.grab().save(u"/tmp/fmselect-warefolder.png"_qs);
         // A letter typed in the list starts the search; the ware found is disabled: refused.
-        Type(u"BRK-02"_qs);
+        TypeKeys(u"BRK-02"_qs);
         EXPECT_TRUE(form.ESearchWord->hasFocus());
-        EXPECT_EQ(Shown(form), QStringList{u"BRK-02"_qs});
-        Press(Qt::Key_Return); // into the list, the row selected
+        EXPECT_EQ(ShownNames(form), QStringList{u"BRK-02"_qs});
+        PressKey(Qt::Key_Return); // into the list, the row selected
         form.grab().save(u"/tmp/fmselect-wares.png"_qs);
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
         EXPECT_TRUE(form.isVisible());
         // Clearing the box brings the folder's list back; another search finds the other ware.
         QTest::mouseClick(form.ESearchWord, Qt::LeftButton);
         QTest::keyClick(form.ESearchWord, Qt::Key_A, Qt::ControlModifier);
-        Press(Qt::Key_Backspace);
+        PressKey(Qt::Key_Backspace);
         EXPECT_FALSE(form.InFilterModel());
-        EXPECT_EQ(Shown(form), (QStringList{u"BRK-01"_qs, u"BRK-02"_qs}));
-        Type(u"BRK-01"_qs);
-        EXPECT_EQ(Shown(form), QStringList{u"BRK-01"_qs});
-        Press(Qt::Key_Return);
-        Press(Qt::Key_Return);
+        EXPECT_EQ(ShownNames(form), (QStringList{u"BRK-01"_qs, u"BRK-02"_qs}));
+        TypeKeys(u"BRK-01"_qs);
+        EXPECT_EQ(ShownNames(form), QStringList{u"BRK-01"_qs});
+        PressKey(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
     });
     const Ref<IWareElement> chosen = Supports<IWareElement>(GetProgram()->SelectElement(wares.get(), QString()));
     ASSERT_TRUE(chosen);
@@ -133,9 +115,9 @@ TEST(SelectDialogs, TheLoginDialogOffersTheRecentBooksForChoosing) {
     ui.AnswerDialog([&shown](QDialog& dialog) {
         auto& form = dynamic_cast<TFmSelect&>(dialog);
         ShowActive(&form);
-        shown = Shown(form);
+        shown = ShownNames(form);
         form.grab().save(u"/tmp/fmselect-books.png"_qs);
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
     });
     TFmJetJLDLogin login(scope.Driver().get());
     ASSERT_TRUE(login.RadioButton1->isChecked());
