@@ -532,7 +532,7 @@ QString TAdvWareElement::Columns(int Index) {
 }
 
 int TAdvWareElement::ColumnsPriority(int Index) {
-    return Index >= 0 && Index < WareColumnCount && WareColumns[Index].Shown ? 1 : 0;
+    return Index >= 0 && Index < WareColumnCount && WareColumns[Index].Shown ? 0 : -1;
 }
 
 uint32_t TAdvWareElement::ColumnStyle(int Index) {

@@ -654,7 +654,7 @@ void TCellView::Hover(QPoint client) {
     viewport()->setCursor(onHref ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (cell != FCurrCellHit) {
         FMouseDowned = false;
-        FCurrMouseOnHref = false;
+        FCurrMouseOnHref = onHref; // a pointer that enters a cell right on its link is on it
         FOldCellHit = FCurrCellHit;
         FCurrCellHit = cell;
         if (NeedsHoverPaint(FOldCellHit)) InvalidateCell(FOldCellHit);

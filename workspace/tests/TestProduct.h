@@ -1,6 +1,6 @@
 // The product's program for the workspace tests: a Qt application, the program over a temporary
-// folder with the product's driver and account book registered, a new account-book file, and
-// the login dialog's password typed by the scripted user.
+// folder with the product's driver and account book registered, a new account-book file, the
+// login dialog's password typed by the scripted user, and the book logged in.
 #pragma once
 
 #include "accountbook/AccountBookSchema.h"
@@ -9,12 +9,15 @@
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Prog.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace kv::test {
 
@@ -55,5 +58,42 @@ inline void TypePassword(TScriptedUIService& ui, const QString& password) {
         form.BtOk->click();
     });
 }
+
+// The program as it starts, the administrator logged in to the new book file; writers of
+// providers and wares.
+struct TLoggedInBook : TProductScope {
+    Ref<TKv13AccountBookElement> Book;
+
+    TLoggedInBook() {
+        TScriptedUIService ui;
+        TypePassword(ui, QString());
+        QString reason;
+        Ref<IAccountBookInfoElement> info = Driver()->OpenUNC(u"JET4:"_qs + BookFile, nullptr, reason);
+        Ref<ISqlAccountBookElement> opened;
+        Ref<IAccountElement> admin;
+        QString user;
+        Driver()->Login(info, opened, admin, user);
+        Book = Ref<TKv13AccountBookElement>(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+        if (Book) Book->Login(admin.get(), nullptr);
+    }
+    ~TLoggedInBook() {
+        if (Book) Book->Logout();
+    }
+    void Exec(const QString& Sql) { ASSERT_EQ(Book->Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+    QString G(const TGUID& IID) { return Book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID); }
+    TGUID AddProvider(const QString& SN, const QString& Name, int Status = 0) {
+        const TGUID iid = CreateRandomGUID();
+        Exec(Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values (%s,%s,%d,'%s','%s');",
+                    {G(iid), G(KvProviderTypeIID), Status, SN, Name}));
+        return iid;
+    }
+    TGUID AddWare(const TGUID& Folder, const QString& SN, const QString& Name, int Status = 0, int InPrice = 0) {
+        const TGUID iid = CreateRandomGUID();
+        Exec(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName,InPrice) values "
+                    u"(%s,%s,%d,'%s','%s','件',%d);",
+                    {G(iid), G(Folder), Status, SN, Name, InPrice}));
+        return iid;
+    }
+};
 
 } // namespace kv::test
