@@ -2,6 +2,7 @@
 #include "Core.UI/Velm.Grids.h"
 
 #include "core/velm.ECS.h"
+#include "core/velm.MsgBox.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -32,6 +33,8 @@ TVelmInplaceEdit::TVelmInplaceEdit(TVelmCustomGrid* grid) : QLineEdit(grid->view
     setFrame(false);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Enter and the arrows move between the grid's cells, not between the form's controls.
+    setProperty(OwnsNavigationKeysProperty, true);
     hide();
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!FSettingText) FGrid->UpdateText();

@@ -6,6 +6,7 @@
 
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Orvane.DbFolder.h"
+#include "elements/Sql.DbSimpleFolder.h"
 #include "elements/Sql.OLE.h"
 #include "elements/Velm.Cellset.def.h"
 
@@ -162,7 +163,7 @@ public:
 // The manager of a kind: its root folder F under the kind's type GUID, with a fixed caption,
 // shown as a folder in lists, linked by its IID, and searched by the account book.
 template <class F> class TPartnerManager : public F,
-                                           public virtual IPriorityListItem,
+                                           public TCatalogListRow,
                                            public virtual IHrefElement,
                                            public virtual IFilterAble {
 public:
@@ -177,14 +178,6 @@ public:
     QString Href() override { return this->IID().ToString(); }
     QString imgsrc() override { return {}; }
     QString Get_HrefText() override { return THrefHtmlMaker{Hint(), Href(), Caption()}.LinkHtml(); }
-
-    int ColumnCount() override { return 2; }
-    QString Columns(int Index) override { return Index == 0 ? u"名称"_qs : Index == 1 ? u"类型"_qs : QString(); }
-    Variant Values(int Index) override {
-        return Index == 0 ? Variant(Caption()) : Index == 1 ? Variant(u"文件夹"_qs) : Variant(QString());
-    }
-    int ColumnsPriority(int Index) override { return Index == 0 || Index == 1 ? 0 : -1; }
-    uint32_t ColumnStyle(int) override { return ecsText; }
 
     using F::FilterByText;
     using F::FindByIID;

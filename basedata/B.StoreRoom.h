@@ -6,6 +6,7 @@
 #include "basedata/Kv.FlatBaseElement.h"
 
 #include "elements/Kv.AccountBook.Slots.h"
+#include "elements/Sql.DbSimpleFolder.h"
 #include "product/Kv.AccountBook.Buff.h"
 
 #include <functional>
@@ -94,7 +95,9 @@ public:
 };
 
 // "库房目录": every store room, disabled ones too, in the saved order.
-class TAllStoreRoom : public TKvFlatList<TAdvStoreRoomElement>, public virtual IAllStoreRoom {
+class TAllStoreRoom : public TKvFlatList<TAdvStoreRoomElement>,
+                      public TCatalogListRow,
+                      public virtual IAllStoreRoom {
 public:
     QString Caption() override { return u"库房目录"_qs; }
     QString Hint() override { return u"库房目录"_qs; }

@@ -532,7 +532,7 @@ QString TAdvWareElement::Columns(int Index) {
 }
 
 int TAdvWareElement::ColumnsPriority(int Index) {
-    return Index >= 0 && Index < WareColumnCount && WareColumns[Index].Shown ? 1 : 0;
+    return Index >= 0 && Index < WareColumnCount && WareColumns[Index].Shown ? 0 : -1;
 }
 
 uint32_t TAdvWareElement::ColumnStyle(int Index) {
@@ -615,18 +615,6 @@ TWareManager::TWareManager() {
 
 HRESULT TWareManager::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
     return TWareFolder::QueryInterface(IID, Out);
-}
-
-QString TWareManager::Columns(int Index) {
-    return Index == 0 ? u"名称"_qs : Index == 1 ? u"类型"_qs : QString();
-}
-
-Variant TWareManager::Values(int Index) {
-    return Index == 0 ? Caption() : Index == 1 ? u"文件夹"_qs : QString();
-}
-
-uint32_t TWareManager::ColumnStyle(int) {
-    return ecsText;
 }
 
 HRESULT TWareManager::FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {

@@ -6,6 +6,7 @@
 
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Orvane.DbFolder.h"
+#include "elements/Sql.DbSimpleFolder.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.Element.def.h"
 #include "product/Kv.AccountBook.Buff.h"
@@ -225,7 +226,7 @@ protected:
 // The root of the ware tree, "配件目录": its IID is the ware type GUID, and the account book
 // finds wares through it.
 class TWareManager : public TWareFolder,
-                     public virtual IPriorityListItem,
+                     public TCatalogListRow,
                      public virtual IHrefElement,
                      public virtual IFilterAble {
 public:
@@ -238,12 +239,6 @@ public:
     QString Href() override { return KvWareTypeIID.ToString(); }
     QString imgsrc() override { return {}; }
     QString Get_HrefText() override { return Caption(); }
-
-    int ColumnCount() override { return 2; }
-    QString Columns(int Index) override;
-    Variant Values(int Index) override;
-    int ColumnsPriority(int) override { return 0; }
-    uint32_t ColumnStyle(int) override;
 
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;

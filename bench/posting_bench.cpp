@@ -33,8 +33,7 @@ public:
 
 // The program over a new book file: 20 wares, a provider and a store room, the administrator
 // logged in, the 20-line text the frame writes, and a raw SQLite handle on the same file.
-struct TPostingBench : TProductScope {
-    Ref<TKv13AccountBookElement> Book;
+struct TPostingBench : TLoggedInBook {
     TGUID Provider = CreateRandomGUID();
     TGUID Room = CreateRandomGUID();
     QString LinesXml;
@@ -44,7 +43,6 @@ struct TPostingBench : TProductScope {
     int Serial = 0;
 
     TPostingBench() {
-        Book = LogInAdministrator(*this);
         const Ref<ISqlDataConn> conn = Book->Get_SqlDataConn();
         const auto g = [&](const TGUID& iid) { return conn->Get_SqlMaker()->GUIDToSql(iid); };
         QStringList rows;
@@ -80,10 +78,7 @@ struct TPostingBench : TProductScope {
         sqlite3_busy_timeout(Raw, 5000);
         sqlite3_exec(Raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
-    ~TPostingBench() {
-        sqlite3_close(Raw);
-        if (Book) Book->Logout();
-    }
+    ~TPostingBench() { sqlite3_close(Raw); }
 
     // A new voucher as the frame leaves it before saving: posted, its header and its lines.
     template <class T> Ref<T> NewVoucher() {

@@ -61,12 +61,10 @@ COMMIT;
 
 // The program over a new book file holding the vouchers, the administrator logged in, and a
 // raw SQLite handle on the same file.
-struct TListBench : TProductScope {
-    Ref<TKv13AccountBookElement> Book;
+struct TListBench : TLoggedInBook {
     sqlite3* Raw = nullptr;
 
     TListBench() {
-        Book = LogInAdministrator(*this);
         sqlite3_open_v2(BookFile.toUtf8().constData(), &Raw, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(Raw, 5000);
         char* error = nullptr;
@@ -74,10 +72,7 @@ struct TListBench : TProductScope {
             std::fprintf(stderr, "fixture failed: %s\n", error);
         sqlite3_free(error);
     }
-    ~TListBench() {
-        sqlite3_close(Raw);
-        if (Book) Book->Logout();
-    }
+    ~TListBench() { sqlite3_close(Raw); }
 
     // The manager's list of all vouchers, new and not yet read, as the navigator offers it.
     Ref<IViewElement> AllList() {

@@ -46,8 +46,8 @@ void TWindowPTaskCB::BeginDisplay() {
     fmp = TakeWindow();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == fmp || !window->isVisible() || !window->isEnabled()) continue;
+        WindowList.push_back({window, window->focusWidget()});
         window->setEnabled(false);
-        WindowList.emplace_back(window);
     }
 }
 
@@ -67,8 +67,13 @@ void TWindowPTaskCB::Display(const TProgressDrawer& drawer) {
 }
 
 void TWindowPTaskCB::EndDisplay() {
-    for (const QPointer<QWidget>& window : WindowList)
-        if (window) window->setEnabled(true);
+    for (const TDisabledWindow& disabled : WindowList) {
+        if (!disabled.Window) continue;
+        disabled.Window->setEnabled(true);
+        // Given back without taking the focus from another window: an inactive window only
+        // remembers it for its next activation.
+        if (disabled.Focus && !disabled.Window->focusWidget()) disabled.Focus->setFocus(Qt::OtherFocusReason);
+    }
     WindowList.clear();
     if (!fmp) return;
     fmp->bViewed = false;

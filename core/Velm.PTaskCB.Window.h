@@ -19,7 +19,8 @@ class TFmProgress;
 //  1. While a task is open the callback holds one progress window, taken from the pool, and
 //     every other window that was visible and enabled at the first BeginStepTask is disabled.
 //  2. When the last task ends (or the callback dies with tasks open) exactly those windows
-//     are enabled again and the progress window is hidden and returned to the pool.
+//     are enabled again, each with the focus on the control that had it before, and the
+//     progress window is hidden and returned to the pool.
 class TWindowPTaskCB : public TCustomPTaskCB {
 public:
     TWindowPTaskCB() = default;
@@ -37,7 +38,11 @@ protected:
 
 private:
     QPointer<TFmProgress> fmp;
-    std::vector<QPointer<QWidget>> WindowList; // the windows this callback disabled
+    struct TDisabledWindow {
+        QPointer<QWidget> Window;
+        QPointer<QWidget> Focus; // the window's focused control; disabling the window drops it
+    };
+    std::vector<TDisabledWindow> WindowList; // the windows this callback disabled
 };
 
 } // namespace kv

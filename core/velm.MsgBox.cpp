@@ -199,8 +199,10 @@ void SetControlColor(QWidget* control, QPalette::ColorRole role, const QColor& c
 }
 
 bool IsEditLikeControl(const QWidget* control) {
-    return !control || qobject_cast<const QLineEdit*>(control) ||
-           qobject_cast<const QAbstractSpinBox*>(control) || qobject_cast<const QComboBox*>(control);
+    if (!control) return true;
+    if (control->property(OwnsNavigationKeysProperty).toBool()) return false;
+    return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QAbstractSpinBox*>(control) ||
+           qobject_cast<const QComboBox*>(control);
 }
 
 bool FormKeyAsTab(QWidget* form, int& key) {

@@ -65,7 +65,11 @@ void ShowOnlyChild(QWidget* container, QWidget* control);
 // Gives the control's palette the colour in the role; nothing happens (no repaint) when it
 // already has it.
 void SetControlColor(QWidget* control, QPalette::ColorRole role, const QColor& color);
-// True for no control and for a one-line edit, spin or date-time edit or combo box.
+// A one-line edit that moves with Enter and the arrow keys itself (a grid's cell editor) has
+// this property set to true: it is not edit-like.
+inline constexpr char OwnsNavigationKeysProperty[] = "kvOwnsNavigationKeys";
+// True for no control and for a one-line edit, spin or date-time edit or combo box, unless the
+// control owns its navigation keys.
 bool IsEditLikeControl(const QWidget* control);
 // For a form's key-preview: when the form's focused control is edit-like, Enter and Down move
 // the focus to the next control and Up to the previous one; the key is then consumed (set to 0)

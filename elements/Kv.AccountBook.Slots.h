@@ -47,14 +47,21 @@ struct TKvBookKind {
     std::function<Ref<IVoucherConvert>(IKvAccountBookElement* Book)> NewVoucherConvert;
 };
 
-// The search result list of the task panel: the hits under a title, with the manager they
-// came from and the filter text when the user may list that kind (both empty otherwise).
+// The search result list of the task panel: the hits under a title, the manager searched
+// (whose column layout the list takes; null for a voucher search), and the manager as the
+// list's source with the filter text when the user may list that kind (both empty otherwise).
 struct TKvSearchResult {
     Ref<IInterfaceList> Hits;
     QString Title;
+    Ref<IInterface> Catalog;
     Ref<IInterface> NativeElement;
     QString FilterStr;
 };
+
+// Searches the manager at the path of the kind's GUID for the text and fills Result (all but
+// its title); false, leaving Result as it was, when the manager cannot be searched.
+bool SearchCatalog(IVelmAccountBookElement* Book, const TGUID& Type, const QString& Text,
+                   IProgressTaskCallback* PtaskCB, TKvSearchResult& Result);
 
 struct TKvAccountBookSlots {
     std::unordered_map<TGUID, TKvBookKind> Kinds;

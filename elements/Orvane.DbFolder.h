@@ -30,7 +30,7 @@ public:
         const Ref<F> folder = NewFolder();
         folder->LoadVArry(ArrList);
         folder->LinkPathFolder(Supports<IPathFolder>(ParentPathFolder));
-        folder->Set_RowStatus(1);
+        folder->SQLFolderOP().Set_SynStatus(1);
         return Ref<IInterface>(static_cast<IPathFolder*>(folder.get()));
     }
     // Null for GUID_NULL (without reading) and when the row cannot be read.
@@ -39,7 +39,7 @@ public:
         const Ref<F> folder = NewFolder();
         folder->SetUniqueIID(AGUID);
         try {
-            if (folder->SynchronizeRow() != S_OK) return {};
+            if (folder->SQLFolderOP().Synchronization(0, nullptr) != S_OK) return {};
         } catch (const Exception&) {
             return {};
         }

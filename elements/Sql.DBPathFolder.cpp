@@ -69,68 +69,10 @@ TCellValueCompare& CellValueCompareSlot() {
     return slot;
 }
 
-// ---- Child lists ----
-
-TFolderChildList::TFolderChildList(TDBPathFolder* Folder, bool Documents)
-    : FFolder(Folder), FDocuments(Documents) {
-    SetCompacted(true);
-}
-
-TFolderChildList::~TFolderChildList() = default;
-
-HRESULT TFolderChildList::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
-    if (IID == IDesignAbleCellset::InterfaceIID) {
-        IInterface* self = static_cast<IViewElement*>(this);
-        if (!FSource)
-            FSource = FDocuments ? std::make_unique<TLIstItemCollectionOP>(self)
-                                 : std::make_unique<TChildFolderCollectionOP>(self);
-        Out = Ref<IInterface>(static_cast<IDesignAbleCellset*>(FSource.get()));
-        return S_OK;
-    }
-    return TDbReadAbleCollection::QueryInterface(IID, Out);
-}
-
-Ref<IFilterAble> TFolderChildList::GetFilterAble() {
-    return Supports<IFilterAble>(static_cast<IViewElement*>(this));
-}
-
-TGUID TFolderChildList::IID() {
-    return FFolder->IID();
-}
-
-QString TFolderChildList::Caption() {
-    return FFolder->Caption();
-}
-
-QString TFolderChildList::TypeName() {
-    return FDocuments ? u"内容"_qs : u"文件夹"_qs;
-}
-
-QString TFolderChildList::ElementType() {
-    return FDocuments ? FFolder->Get_DocName() : u"文件夹"_qs;
-}
-
-void TFolderChildList::Append(const Ref<IInterface>& Element) {
-    GetElements()->Add(Element);
-    if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(Element)) silk->RegTeam(this);
-}
-
-Ref<IInterface> TFolderChildList::VarArryToElement(const QList<Variant>& ArrList, int) {
-    return FDocuments ? FFolder->D_VarArryToElement(ArrList) : FFolder->F_VarArryToElement(ArrList);
-}
-
-QString TFolderChildList::ReadSql() {
-    return FDocuments ? FFolder->ChildDocumentsSql() : FFolder->ChildFoldersSql();
-}
-
-QString TFolderChildList::CntSql() {
-    return FDocuments ? FFolder->EnabledChildDocumentCountSql() : QString();
-}
-
 // ---- The folder ----
 
 TDBPathFolder::TDBPathFolder()
-    : FChildFolders(MakeRef<TFolderChildList>(this, false)), FDocuments(MakeRef<TFolderChildList>(this, true)),
+    : FSQLFolderOP(std::make_unique<TSQLPathFolderOP>(static_cast<ISqlPathFolder*>(this))),
       FElements(MakeRef<TInterfaceList>()) {}
 
 TDBPathFolder::~TDBPathFolder() = default;
@@ -164,15 +106,9 @@ HRESULT TDBPathFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
         return answer(static_cast<ISimpleFolder*>(FSimpleFolder.get()));
     }
     if (IID == IFolder::InterfaceIID) {
-        if (!FFolderFace) FFolderFace = std::make_unique<TFolderFace>(this);
-        return answer(static_cast<IFolder*>(FFolderFace.get()));
+        return answer(static_cast<IFolder*>(FSQLFolderOP.get()));
     }
     return TDbPathAtomFolder::QueryInterface(IID, Out);
-}
-
-void TDBPathFolder::AccountBookChanged(ISqlAccountBookElement* Value) {
-    FChildFolders->Set_AccountBook(Value);
-    FDocuments->Set_AccountBook(Value);
 }
 
 void TDBPathFolder::Set_Value(int Index, const Variant& Value) {
@@ -190,16 +126,6 @@ HRESULT TDBPathFolder::LoadVArry(const QList<Variant>& VArry) {
     for (int i = 0; i < VArry.size(); ++i)
         Set_Value(i, VArry[i]);
     return S_OK;
-}
-
-HRESULT TDBPathFolder::SynchronizeRow() {
-    TSqlVar row{Get_SqlDataConn(), ReadSql()};
-    const HRESULT result = row.Query_OneRow([this](const QList<Variant>& Values) {
-        LoadVArry(Values);
-        return true;
-    });
-    if (result == S_OK) FRowStatus = SynStatusSynced;
-    return result;
 }
 
 QString TDBPathFolder::Get_DocFdList() {
@@ -322,15 +248,15 @@ HRESULT TDBPathFolder::SyncByStatus(TFolderChildList& List, IProgressTaskCallbac
 
 HRESULT TDBPathFolder::Synchronization(int Direction, IProgressTaskCallback* PtaskCB) {
     if (Direction != 0) return S_FALSE;
-    if (FRowStatus != SynStatusSynced) {
+    if (FSQLFolderOP->Get_Synstatus() != SynStatusSynced) {
         try {
-            SynchronizeRow();
+            FSQLFolderOP->Synchronization(0, PtaskCB);
         } catch (const Exception&) {
             // The row's read does not decide the lists' read.
         }
     }
-    const HRESULT folders = SyncByStatus(*FChildFolders, PtaskCB);
-    const HRESULT documents = FDocuments->Synchronization(0, PtaskCB);
+    const HRESULT folders = SyncByStatus(ChildFolders(), PtaskCB);
+    const HRESULT documents = Documents().Synchronization(0, PtaskCB);
     const HRESULT result = std::max({HRESULT(S_OK), folders, documents});
     if (result == S_OK) {
         Rebuild();
@@ -346,7 +272,7 @@ void TDBPathFolder::Rebuild() {
     for (int i = 0; i < FElements->Count(); ++i)
         shown.insert(FElements->Get(i).get());
     FElements->Clear();
-    for (TFolderChildList* list : {FChildFolders.get(), FDocuments.get()}) {
+    for (TFolderChildList* list : {&ChildFolders(), &Documents()}) {
         const Ref<IInterfaceList> elements = list->GetElements();
         for (int i = 0; i < elements->Count(); ++i) {
             const Ref<IInterface> element = elements->Get(i);
@@ -367,8 +293,22 @@ void TDBPathFolder::AppendChild(TFolderChildList& List, const Ref<IInterface>& E
     if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(Element)) silk->RegTeam(this);
 }
 
-void TDBPathFolder::RefreshViews() {
-    if (TSilkElement* silk = Silk()) silk->RefreshUI();
+void TDBPathFolder::RefreshViews(bool ReloadColumns) {
+    TSilkElement* silk = Silk();
+    if (!silk) return;
+    silk->DoForInUI([ReloadColumns](IViewer* Viewer) {
+        if (ReloadColumns)
+            if (const Ref<ICellView> cells = Supports<ICellView>(Viewer)) cells->ReloadColumns();
+        Viewer->RefreshUI();
+    });
+}
+
+void TDBPathFolder::ForEachTreeView(const std::function<void(IFolderTreeView*)>& Proc) {
+    TSilkElement* silk = Silk();
+    if (!silk) return;
+    silk->DoForInUI([&Proc](IViewer* Viewer) {
+        if (const Ref<IFolderTreeView> tree = Supports<IFolderTreeView>(Viewer)) Proc(tree.get());
+    });
 }
 
 // ---- Commands ----
@@ -400,8 +340,9 @@ HRESULT TDBPathFolder::Delete(bool IsSlience) {
     };
     command.DataConn = [this] { return Get_SqlDataConn(); };
     command.Batch = [this] { return DeleteSql(); };
-    command.Refreshed = [this] {
+    command.Refreshed = [this, self] {
         if (TSilkElement* silk = Silk()) silk->LeaveandRefreshTeamsView();
+        ForEachTreeView([&](IFolderTreeView* Tree) { Tree->DeleteFolderNode(self.get()); });
     };
     return command.Run();
 }
@@ -415,13 +356,15 @@ HRESULT TDBPathFolder::Rename() {
             Refuse(u"文件名%s已存在,重命名取消", {name});
         if (Get_SqlDataConn()->ExecuteBatchSql(RenameSql(name)) != S_OK) return S_FALSE;
         Detail.FolderName = name;
+        const Ref<IInterface> self(static_cast<IPathFolder*>(this));
+        ForEachTreeView([&](IFolderTreeView* Tree) { Tree->SetFolderNodeText(self.get(), name); });
         if (TSilkElement* silk = Silk()) silk->RefreshTeamsUI();
         return S_OK;
     });
 }
 
 QString TDBPathFolder::ProposeFolderName() {
-    const Ref<IInterfaceList> folders = FChildFolders->GetElements();
+    const Ref<IInterfaceList> folders = ChildFolders().GetElements();
     auto taken = [&](const QString& Name) {
         for (int i = 0; i < folders->Count(); ++i)
             if (const Ref<IElement> folder = Supports<IElement>(folders->Get(i)); folder && folder->Caption() == Name)
@@ -436,24 +379,28 @@ QString TDBPathFolder::ProposeFolderName() {
 
 HRESULT TDBPathFolder::NewFolder() {
     return RunCaught(QString(), false, [&]() -> HRESULT {
+        const bool first = ChildFolders().GetElements()->Count() == 0;
         QString name = ProposeFolderName();
         if (!UIService().InputQuery(u"文件夹名称"_qs, u"请输入新的文件夹名称"_qs, name)) return S_FALSE;
         const TGUID iid = CreateRandomGUID();
         if (Get_SqlDataConn()->ExecuteBatchSql(NewChildFolderSQL(iid, name)) != S_OK) return S_FALSE;
         const Ref<IPathFolder> folder = F_IIDToElement(iid);
         if (!folder) return S_FALSE;
-        AppendChild(*FChildFolders, folder);
-        RefreshViews();
+        AppendChild(ChildFolders(), folder);
+        const Ref<IInterface> self(static_cast<IPathFolder*>(this));
+        ForEachTreeView([&](IFolderTreeView* Tree) { Tree->AddFolderNode(self.get(), folder.get()); });
+        RefreshViews(first);
         return S_OK;
     });
 }
 
 HRESULT TDBPathFolder::NewElementEvent() {
     return RunCaught(QString(), false, [&]() -> HRESULT {
+        const bool first = Documents().GetElements()->Count() == 0;
         const QList<Ref<IInterface>> added = D_New();
         for (const Ref<IInterface>& element : added)
-            AppendChild(*FDocuments, element);
-        if (!added.isEmpty()) RefreshViews();
+            AppendChild(Documents(), element);
+        if (!added.isEmpty()) RefreshViews(first);
         return added.isEmpty() ? S_FALSE : S_OK;
     });
 }
@@ -479,7 +426,7 @@ HRESULT TDBPathFolder::NativeSetChildSequence(bool IsSlience, IProgressTaskCallb
 }
 
 HRESULT TDBPathFolder::ImportInFolder(IInterfaceList* Alist, IProgressTaskCallback* PtaskCB) {
-    const int before = FDocuments->GetElements()->Count();
+    const int before = Documents().GetElements()->Count();
     QStringList failed;
     HRESULT result = S_OK;
     {
@@ -499,7 +446,7 @@ HRESULT TDBPathFolder::ImportInFolder(IInterfaceList* Alist, IProgressTaskCallba
                 }
                 const Ref<IInterface> saved = written == S_OK ? D_IIDToElement(row->IID()) : nullptr;
                 if (saved)
-                    AppendChild(*FDocuments, saved);
+                    AppendChild(Documents(), saved);
                 else
                     failed << Format(u"第%d行 %s %s", {i + 1, row->Caption(), reason}).trimmed();
             }
@@ -509,7 +456,7 @@ HRESULT TDBPathFolder::ImportInFolder(IInterfaceList* Alist, IProgressTaskCallba
             }
         }
     }
-    if (FDocuments->GetElements()->Count() != before) RefreshViews();
+    if (Documents().GetElements()->Count() != before) RefreshViews(before == 0);
     if (!failed.isEmpty())
         UIService().MessageBox(TUIKind::Error, u"导入"_qs, u"以下数据导入失败:\r\n"_qs + failed.join(u"\r\n"_qs));
     return result;
@@ -536,7 +483,8 @@ HRESULT TDBPathFolder::DropElements(IInterfaceList* List, IProgressTaskCallback*
     TLoopProgress progress{PtaskCB, 20};
     const Ref<IInterface> self(static_cast<IPathFolder*>(this));
     const int count = List->Count();
-    bool moved = false;
+    const int before = Documents().GetElements()->Count();
+    HRESULT result = S_OK;
     for (int i = count - 1; i >= 0; --i) {
         const Ref<IInterface> entry = List->Get(i);
         const Ref<IPathElement> element = Supports<IPathElement>(entry);
@@ -550,21 +498,23 @@ HRESULT TDBPathFolder::DropElements(IInterfaceList* List, IProgressTaskCallback*
                 Get_SqlDataConn()->ExecuteBatchSql(MoveDocumentSql(element->IID())) == S_OK) {
                 element->SetPathIID(IID());
                 if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(entry)) silk->LeaveandRefreshTeamsView();
-                AppendChild(*FDocuments, entry);
-                moved = true;
+                AppendChild(Documents(), entry);
             }
         }
-        if (progress.Step(u"执行"_qs, count - i, count)) return S_FALSE;
+        if (progress.Step(u"执行"_qs, count - i, count)) {
+            result = S_FALSE; // the documents moved so far stay moved and are shown
+            break;
+        }
     }
-    if (moved) RefreshViews();
-    return S_OK;
+    if (Documents().GetElements()->Count() != before) RefreshViews(before == 0);
+    return result;
 }
 
 // ---- Operators ----
 
 int TDBPathFolder::Layout() {
-    if (FDocuments->GetElements()->Count() > 0) return 0;
-    if (FChildFolders->GetElements()->Count() > 0) return 1;
+    if (Documents().GetElements()->Count() > 0) return 0;
+    if (ChildFolders().GetElements()->Count() > 0) return 1;
     return -1;
 }
 
@@ -722,14 +672,13 @@ Ref<IInterface> FindInList(IInterfaceList* List, const TGUID& IID) {
 
 Ref<IInterfaceList> TDBPathFolder::FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB) {
     const Ref<IInterfaceList> result = MakeRef<TInterfaceList>();
-    SyncByStatus(*FDocuments, PtaskCB);
-    const Ref<IInterfaceList> documents = FDocuments->GetElements();
-    for (int i = 0; i < documents->Count(); ++i)
-        if (const Ref<IFilterObject> filter = Supports<IFilterObject>(documents->Get(i));
-            filter && filter->QueryMatchText(Text))
-            result->Add(documents->Get(i));
-    SyncByStatus(*FChildFolders, PtaskCB);
-    ForEachChildFolder(*FChildFolders, [&](TDBPathFolder& Folder) {
+    SyncByStatus(Documents(), PtaskCB);
+    // Every blank-separated word must find a document, as in the documents' own filter.
+    const Ref<IInterfaceList> found = FilterByWords(Documents().GetElements().get(), Text);
+    for (int i = 0; i < found->Count(); ++i)
+        result->Add(found->Get(i));
+    SyncByStatus(ChildFolders(), PtaskCB);
+    ForEachChildFolder(ChildFolders(), [&](TDBPathFolder& Folder) {
         const Ref<IInterfaceList> found = Folder.FilterByText(Text, PtaskCB);
         for (int i = 0; i < found->Count(); ++i)
             result->Add(found->Get(i));
@@ -739,11 +688,11 @@ Ref<IInterfaceList> TDBPathFolder::FilterByText(const QString& Text, IProgressTa
 }
 
 Ref<IInterface> TDBPathFolder::FindByIID(const TGUID& IID, IProgressTaskCallback* PtaskCB) {
-    SyncByStatus(*FDocuments, PtaskCB);
-    Ref<IInterface> found = FindInList(FDocuments->GetElements().get(), IID);
+    SyncByStatus(Documents(), PtaskCB);
+    Ref<IInterface> found = FindInList(Documents().GetElements().get(), IID);
     if (found) return found;
-    SyncByStatus(*FChildFolders, PtaskCB);
-    ForEachChildFolder(*FChildFolders, [&](TDBPathFolder& Folder) {
+    SyncByStatus(ChildFolders(), PtaskCB);
+    ForEachChildFolder(ChildFolders(), [&](TDBPathFolder& Folder) {
         found = Folder.FindByIID(IID, PtaskCB);
         return bool(found);
     });
@@ -751,9 +700,9 @@ Ref<IInterface> TDBPathFolder::FindByIID(const TGUID& IID, IProgressTaskCallback
 }
 
 Ref<IInterface> TDBPathFolder::FindLoadedByIID(const TGUID& IID) {
-    Ref<IInterface> found = FindInList(FDocuments->GetElements().get(), IID);
+    Ref<IInterface> found = FindInList(Documents().GetElements().get(), IID);
     if (found) return found;
-    ForEachChildFolder(*FChildFolders, [&](TDBPathFolder& Folder) {
+    ForEachChildFolder(ChildFolders(), [&](TDBPathFolder& Folder) {
         found = Folder.FindLoadedByIID(IID);
         return bool(found);
     });
@@ -911,20 +860,20 @@ HRESULT TFolderOp::FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) {
     return Element ? S_OK : S_FALSE;
 }
 
-// ---- Tree faces ----
+// ---- Tree face ----
 
-TFolderFaceBase::TFolderFaceBase(TDBPathFolder* Folder)
+TSimpleFolderFace::TSimpleFolderFace(TDBPathFolder* Folder)
     : TContainedObject(static_cast<IPathFolder*>(Folder)), FFolder(Folder) {}
 
-QString TFolderFaceBase::Caption() {
+QString TSimpleFolderFace::Caption() {
     return FFolder->Caption();
 }
 
-QString TFolderFaceBase::Hint() {
+QString TSimpleFolderFace::Hint() {
     return FFolder->Hint();
 }
 
-QString TFolderFaceBase::TypeName() {
+QString TSimpleFolderFace::TypeName() {
     return FFolder->TypeName();
 }
 
@@ -934,31 +883,6 @@ Ref<ISynchronizationAble> TSimpleFolderFace::GetSynchronizationAble() {
 
 Ref<IInterfaceList> TSimpleFolderFace::Folders() {
     return FFolder->ChildFolders().GetElements();
-}
-
-Ref<IFolder> TFolderFace::Get_ParentFolder() {
-    return FFolder->IsRootFolder() ? Ref<IFolder>() : Supports<IFolder>(FFolder->Get_PathFolder());
-}
-
-Ref<IFolderChildCollection> TFolderFace::Get_ChildFolders() {
-    return Ref<IFolderChildCollection>(&FFolder->ChildFolders());
-}
-
-Ref<IFolderChildCollection> TFolderFace::Get_ChildDocuments() {
-    return Ref<IFolderChildCollection>(&FFolder->Documents());
-}
-
-HRESULT TFolderFace::Synchronization(int Direction, IProgressTaskCallback*) {
-    if (Direction != 0) return S_FALSE;
-    return FFolder->SynchronizeRow();
-}
-
-int TFolderFace::Get_Synstatus() {
-    return FFolder->Get_RowStatus();
-}
-
-void TFolderFace::Set_SynStatus(int Value) {
-    FFolder->Set_RowStatus(Value);
 }
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include "elements/Sql.DbAtomBeElement.h"
 #include "elements/Sql.DbCollection.h"
 #include "elements/Sql.DbSynax.h"
+#include "elements/Sql.PathFolderOP.h"
 #include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.CollectionOp.h"
 #include "elements/Velm.ColumnsAble.h"
@@ -37,42 +38,6 @@ inline constexpr TGUID PaperViewUIGUID = TGUID::FromLiteral("{690CC9C8-8FC3-4DB7
 // Empty: the cellset comparison (CompareCellValues). Tests fill it to force an order.
 using TCellValueCompare = std::function<int(const Variant& A, const Variant& B, bool& Comparable)>;
 TCellValueCompare& CellValueCompareSlot();
-
-// One child list of a folder: its child folders or its documents, read by the folder's SQL,
-// keeping its element objects across re-reads; an element that leaves drops out. As a table
-// the documents show their list columns and the child folders one column of their names.
-class TFolderChildList : public TDbReadAbleCollection, public virtual ITeam, public virtual IFolderChildCollection {
-public:
-    TFolderChildList(TDBPathFolder* Folder, bool Documents);
-    ~TFolderChildList() override;
-
-    TGUID IID() override;
-    QString Caption() override;
-    QString Hint() override { return TypeName(); }
-    QString TypeName() override;
-    QString ElementType() override;
-    void RemoveElement(IInterface* Element) override { RemoveFromList(GetElements().get(), Element); }
-    // Appends an element made or moved here and makes the list its team.
-    void Append(const Ref<IInterface>& Element);
-
-    // IFolderChildCollection
-    Ref<IInterfaceList> Get_Elements() override { return GetElements(); }
-    bool HasChildren() override { return true; }
-    Ref<ISynchronizationAble> GetSynchronizationAble() override { return TDbReadAbleCollection::GetSynchronizationAble(); }
-    Ref<IFilterAble> GetFilterAble() override;
-    // IDesignAbleCellset is the list's own: its rows by their list columns, or its folders.
-    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
-
-protected:
-    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override;
-    QString ReadSql() override;
-    QString CntSql() override;
-
-private:
-    TDBPathFolder* FFolder; // the folder owns the list
-    bool FDocuments;
-    std::unique_ptr<TLIstItemCollectionOP> FSource;
-};
 
 // The folder's combined table as a cellset: visible columns go through the column model of
 // the layout shown (the documents' columns while there are documents, else the child folders'
@@ -123,46 +88,26 @@ private:
     std::unique_ptr<TMutiColumnsAbleOp> FColumns;
 };
 
-// A face of the folder that names itself as the folder does; it lives inside the folder.
-class TFolderFaceBase : public TContainedObject, public virtual IElement {
+// The folder as a node of a folder tree: its child folders and their read. It lives inside
+// the folder.
+class TSimpleFolderFace : public TContainedObject, public virtual ISimpleFolder {
 public:
-    explicit TFolderFaceBase(TDBPathFolder* Folder);
+    explicit TSimpleFolderFace(TDBPathFolder* Folder);
     TGUID IID() override { return ControllerIID(Controller()); }
     QString Caption() override;
     QString Hint() override;
     QString TypeName() override;
-
-protected:
-    TDBPathFolder* FFolder;
-};
-
-// The folder as a node of a folder tree: its child folders and their read.
-class TSimpleFolderFace : public TFolderFaceBase, public virtual ISimpleFolder {
-public:
-    using TFolderFaceBase::TFolderFaceBase;
     Ref<ISynchronizationAble> GetSynchronizationAble() override;
     Ref<IInterfaceList> Folders() override;
     bool HasChildren() override { return true; }
-};
 
-// The folder as its tree's dialogs walk it; its read is the read of the folder's own row.
-class TFolderFace : public TFolderFaceBase, public virtual IFolder, public virtual ISynchronizationAble {
-public:
-    using TFolderFaceBase::TFolderFaceBase;
-    Ref<IFolder> Get_ParentFolder() override;
-    Ref<ISynchronizationAble> GetSynchronizationAble() override { return Ref<ISynchronizationAble>(this); }
-    Ref<IFolderChildCollection> Get_ChildFolders() override;
-    Ref<IFolderChildCollection> Get_ChildDocuments() override;
-
-    // 0 read, 1 no row or a direction other than 0.
-    HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) override;
-    int Get_Synstatus() override;
-    void Set_SynStatus(int Value) override;
-    bool QueryIsDirty() override { return false; }
+private:
+    TDBPathFolder* FFolder;
 };
 
 class TDBPathFolder : public TDbPathAtomFolder,
                       public virtual IPathFolder,
+                      public virtual ISqlPathFolder,
                       public virtual IColumnUniqueElement,
                       public virtual IViewElement,
                       public virtual ICollection,
@@ -195,21 +140,25 @@ public:
     // no GUID.
     void Set_Value(int Index, const Variant& Value);
     HRESULT LoadVArry(const QList<Variant>& VArry) override;
-    // Reads the folder's own row; 0 read, 1 no row. Raises on a failed query.
-    HRESULT SynchronizeRow();
-    int Get_RowStatus() const { return FRowStatus; }
-    void Set_RowStatus(int Value) { FRowStatus = Value; }
+    QString Get_FolderName() override { return Detail.FolderName; }
+    void Set_FolderName(const QString& Value) override { Detail.FolderName = Value; }
+    QString Get_FolderKind() override { return TypeName(); }
+    Ref<IAccountBookSyntax> GetAccountBookSyntax() override { return TDbPathAtomFolder::GetAccountBookSyntax(); }
+    // The folder's own row and its two child lists.
+    TSQLPathFolderOP& SQLFolderOP() { return *FSQLFolderOP; }
 
     // ---- Kind (a subclass supplies the children) ----
-    virtual Ref<IInterface> D_VarArryToElement(const QList<Variant>& ArrList) = 0;
-    virtual Ref<IInterface> D_IIDToElement(const TGUID& IID) = 0;
-    virtual Ref<IInterface> F_VarArryToElement(const QList<Variant>& ArrList) = 0;
+    TGUID GetBtypeIID() override = 0;
+    Ref<IPathFolder> F_IIDToElement(const TGUID& IID) override = 0;
+    Ref<IInterface> D_VarArryToElement(const QList<Variant>& ArrList) override = 0;
+    Ref<IInterface> D_IIDToElement(const TGUID& IID) override = 0;
+    Ref<IInterface> F_VarArryToElement(const QList<Variant>& ArrList) override = 0;
     // The new-document dialog loop; the saved documents.
     virtual QList<Ref<IInterface>> D_New() { return {}; }
     virtual QString Get_DocFdList();
     virtual QString Get_DocTbName();
     virtual QString Get_FolderTbName();
-    virtual QString Get_DocName();
+    QString Get_DocName() override;
     virtual bool HasDeletePower();
     virtual bool HasRenamePower();
     virtual bool HasNewPower();
@@ -217,25 +166,25 @@ public:
     virtual bool Check_Delete(QString&) { return true; }
 
     // ---- Statements ----
-    virtual QString InsertSQL();
-    virtual QString NewChildFolderSQL(const TGUID& IID, const QString& FolderName);
+    QString InsertSQL() override;
+    QString NewChildFolderSQL(const TGUID& IID, const QString& FolderName) override;
     // The row of a new child folder: its IID and name below this folder, no comments.
     TVelmDataView::PathFolder ChildFolderRow(const TGUID& IID, const QString& FolderName);
-    QString ReadSql();
-    QString DeleteSql();
-    QString RenameSql(const QString& NewName);
+    QString ReadSql() override;
+    QString DeleteSql() override;
+    QString RenameSql(const QString& NewName) override;
     QString ChildFolderCountSql();
-    QString ChildFoldersSql();
+    QString ChildFoldersSql() override;
     QString ChildDocumentCountSql();
     // Without the right to see disabled rows only documents with Status=0.
-    QString EnabledChildDocumentCountSql();
-    QString ChildDocumentsSql();
+    QString EnabledChildDocumentCountSql() override;
+    QString ChildDocumentsSql() override;
     QString MoveDocumentSql(const TGUID& Document);
     QString NameTakenSql(const QString& Name);
 
     // ---- Lists ----
-    TFolderChildList& ChildFolders() { return *FChildFolders; }
-    TFolderChildList& Documents() { return *FDocuments; }
+    TFolderChildList& ChildFolders() { return FSQLFolderOP->ChildFolders(); }
+    TFolderChildList& Documents() { return FSQLFolderOP->ChildDocuments(); }
     // The shown rows: child folders, then documents.
     Ref<IInterfaceList> Get_Elements() override { return FElements; }
     // Reads the own row and the child folders unless read, the documents always, and rebuilds
@@ -309,10 +258,13 @@ public:
     HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
 
 protected:
-    void AccountBookChanged(ISqlAccountBookElement* Value) override;
     // Adds an element to a child list and the shown rows and registers both as its teams.
     void AppendChild(TFolderChildList& List, const Ref<IInterface>& Element);
-    void RefreshViews();
+    // Every view connected to the folder redraws; cell views first reload their columns when
+    // ReloadColumns (the shown layout may have changed).
+    void RefreshViews(bool ReloadColumns = false);
+    // Each folder tree connected to the folder.
+    void ForEachTreeView(const std::function<void(IFolderTreeView*)>& Proc);
 
 private:
     // The guards of the folder commands: IID, the root (when Root), the right, the link.
@@ -323,16 +275,13 @@ private:
     // Reads a child list unless it is read.
     HRESULT SyncByStatus(TFolderChildList& List, IProgressTaskCallback* PtaskCB);
 
-    Ref<TFolderChildList> FChildFolders;
-    Ref<TFolderChildList> FDocuments;
+    std::unique_ptr<TSQLPathFolderOP> FSQLFolderOP;
     Ref<IInterfaceList> FElements;
     // After the lists: the helpers hold references to them.
     std::unique_ptr<TFolderOp> FTable;
     std::unique_ptr<TCellsetOP> FCellsetOP;
     std::unique_ptr<TSimpleFolderFace> FSimpleFolder;
-    std::unique_ptr<TFolderFace> FFolderFace;
     int FSynstatus = SynStatusBlank;
-    int FRowStatus = SynStatusBlank;
     uint32_t FLastTouchTickCount = 0;
 };
 

@@ -1,11 +1,24 @@
-// Simple folders and catalog managers.
+// Simple folders, catalog managers and the catalogue row.
 #include "elements/Sql.DbSimpleFolder.h"
 
 #include "core/Velm.HtmlMaker.h"
+#include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbSynax.h"
 
 namespace kv {
+
+QString TCatalogListRow::Columns(int Index) {
+    return Index == 0 ? u"名称"_qs : Index == 1 ? u"类型"_qs : QString();
+}
+
+Variant TCatalogListRow::Values(int Index) {
+    return Index == 0 ? Variant(Caption()) : Index == 1 ? Variant(u"文件夹"_qs) : Variant(QString());
+}
+
+uint32_t TCatalogListRow::ColumnStyle(int) {
+    return ecsText;
+}
 
 TDbSimpleFolder::TDbSimpleFolder() {
     SetRandomUniqueIID();

@@ -1,7 +1,8 @@
 // The fixed nodes of the catalog, which hold elements that no query reads: the simple folder
 // (the navigator's tree nodes) and the catalog manager, which a book registers for paths and
 // shows as an HTML index of its entries. A subclass fills the children in ReadList; these
-// classes never read the book themselves.
+// classes never read the book themselves. Also the row that a kind's top catalogue shows in a
+// list.
 #pragma once
 
 #include "elements/Sql.DbAtomBeElement.h"
@@ -13,6 +14,18 @@
 #include <cstdint>
 
 namespace kv {
+
+// A kind's top catalogue (the ware tree, a partner tree, the store-room list) as a row of a
+// list: "名称" with its caption and "类型" with "文件夹", both shown, plain text. Any other
+// index answers an empty value and stays hidden. The caption is the element's own.
+class TCatalogListRow : public virtual IPriorityListItem, public virtual IElement {
+public:
+    int ColumnCount() override { return 2; }
+    QString Columns(int Index) override;
+    Variant Values(int Index) override;
+    int ColumnsPriority(int Index) override { return Index == 0 || Index == 1 ? 0 : -1; }
+    uint32_t ColumnStyle(int Index) override;
+};
 
 // A tree node holding the elements its subclass lists. Gets a random IID when created.
 class TDbSimpleFolder : public TDBSyncList, public virtual ISimpleFolder, public virtual ITypedElement {

@@ -103,16 +103,20 @@ QStringList SplitFilterWordsByBlank(const QString& Text) {
 HRESULT TCollectoinOp::FilterByText(const QString& Text, IProgressTaskCallback* Callback,
                                     Ref<IInterfaceList>& List) {
     SynchronizeElement(Controller(), Callback);
+    List = FilterByWords(Elements().get(), Text);
+    return S_OK;
+}
+
+Ref<IInterfaceList> FilterByWords(IInterfaceList* Elements, const QString& Text) {
     const QStringList words = SplitFilterWordsByBlank(Text);
-    const Ref<IInterfaceList> elements = Elements();
-    List = MakeRef<TInterfaceList>();
-    for (int i = 0; i < elements->Count(); ++i) {
-        const Ref<IFilterObject> filter = Supports<IFilterObject>(elements->Get(i));
+    const Ref<IInterfaceList> found = MakeRef<TInterfaceList>();
+    for (int i = 0; i < Elements->Count(); ++i) {
+        const Ref<IFilterObject> filter = Supports<IFilterObject>(Elements->Get(i));
         if (!filter) continue;
         if (std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return filter->QueryMatchText(word); }))
-            List->Add(elements->Get(i));
+            found->Add(Elements->Get(i));
     }
-    return S_OK;
+    return found;
 }
 
 HRESULT TCollectoinOp::FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) {

@@ -42,6 +42,8 @@ private:
 
 // The words of a filter text as the word filter takes them.
 QStringList SplitFilterWordsByBlank(const QString& Text);
+// The elements (IFilterObject) of the list that every word of the text finds, in list order.
+Ref<IInterfaceList> FilterByWords(IInterfaceList* Elements, const QString& Text);
 
 // Columns come from the first element that is an IPriorityListItem; folders (IPathFolder)
 // show their caption in every column.

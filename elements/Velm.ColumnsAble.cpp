@@ -27,6 +27,24 @@ QString ShownCaption(const TCellColumn& Column) {
     return Column.DispCaption.isEmpty() ? Column.Caption : Column.DispCaption;
 }
 
+HRESULT InitColumnMenu(IColumnsAble* Columns, QList<QAction*>& Items, const QList<int>& DisplayOrder) {
+    const int first = int(Items.size());
+    const HRESULT result = Columns->Init(Items);
+    const TCellColumns columns = Columns->Get_AllCellCounms();
+    QList<int> visible; // the array index of each visible position
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].Visible) visible << i;
+    QList<int> sorted = DisplayOrder;
+    std::sort(sorted.begin(), sorted.end());
+    for (int p = 0; p < sorted.size(); ++p)
+        if (sorted[p] != p) return result;
+    if (sorted.size() != visible.size() || Items.size() < first + columns.size()) return result;
+    const QList<QAction*> before = Items.mid(first, columns.size());
+    for (int p = 0; p < visible.size(); ++p)
+        Items[first + visible[p]] = before[visible[DisplayOrder[p]]];
+    return result;
+}
+
 void SwapCellColumns(TCellColumns& Columns, int Index1, int Index2) {
     Columns.swapItemsAt(Index1, Index2);
 }

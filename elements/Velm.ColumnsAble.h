@@ -20,6 +20,12 @@ void SwapCellColumns(TCellColumns& Columns, int Index1, int Index2);
 // Parses each line of the text; false at the first line that is no integer, true for "".
 bool LinesToIntegers(const QString& Text, QList<int>& Values);
 
+// The column menu of Columns (IColumnsAble::Init) with the items of the shown columns in the
+// order a view displays them: DisplayOrder holds, per display position, the visible position
+// shown there. Hidden columns keep their places; each item still toggles its own column. An
+// order that is not one entry per visible column leaves the model's order.
+HRESULT InitColumnMenu(IColumnsAble* Columns, QList<QAction*>& Items, const QList<int>& DisplayOrder);
+
 // The column design dialog, supplied by the user interface at start-up: edits the model,
 // answers 0 when accepted (the model holds the result) and 1 when cancelled; AsDefault
 // tells whether the user asked to keep the layout. Empty: DesignColumns answers 1.

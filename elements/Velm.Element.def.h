@@ -257,6 +257,55 @@ public:
     virtual Ref<IFolderChildCollection> Get_ChildDocuments() = 0;
 };
 
+class IAccountBookSyntax;
+class IPathFolder;
+
+// An element read and written by SQL on the account book.
+class ISqlElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{DEA75D83-6A2E-4081-835C-D59549A58566}");
+    virtual Ref<IAccountBookSyntax> GetAccountBookSyntax() = 0;
+};
+
+// The SQL side of a folder of a base-data tree: its own row and the statements and row
+// conversions of its two child lists. The folder operators work through it alone.
+class ISqlPathFolder : public virtual ISqlElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{518E8A24-9A37-4436-B448-20CE9484CA34}");
+    virtual QString InsertSQL() = 0;
+    virtual QString ReadSql() = 0;
+    virtual QString DeleteSql() = 0;
+    virtual QString RenameSql(const QString& NewName) = 0;
+    virtual QString NewChildFolderSQL(const TGUID& IID, const QString& FolderName) = 0;
+    // Stores the columns of a folder row in select order; 0.
+    virtual HRESULT LoadVArry(const QList<Variant>& ArrList) = 0;
+    virtual QString Get_FolderName() = 0;
+    virtual void Set_FolderName(const QString& Value) = 0;
+    virtual TGUID GetBtypeIID() = 0;
+    virtual Ref<IInterface> D_VarArryToElement(const QList<Variant>& ArrList) = 0;
+    virtual Ref<IInterface> D_IIDToElement(const TGUID& IID) = 0;
+    virtual QString EnabledChildDocumentCountSql() = 0;
+    virtual QString ChildDocumentsSql() = 0;
+    virtual QString Get_DocName() = 0;
+    virtual Ref<IInterface> F_VarArryToElement(const QList<Variant>& ArrList) = 0;
+    virtual Ref<IPathFolder> F_IIDToElement(const TGUID& IID) = 0;
+    virtual QString ChildFoldersSql() = 0;
+    // The name of the folder kind ("文件夹").
+    virtual QString Get_FolderKind() = 0;
+};
+
+// A folder tree control as a view of the folders it shows. A folder tells the trees connected
+// to it about a folder made, renamed or deleted, so their nodes follow without a new read.
+class IFolderTreeView : public virtual IViewer {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{2B7C61E4-93D0-4F5A-8E1B-C4A07D35F9E2}");
+    // A node for Child below the node of Parent, unless Parent has no node or Child has one;
+    // the view connects itself to Child as a viewer.
+    virtual void AddFolderNode(IInterface* Parent, IInterface* Child) = 0;
+    virtual void SetFolderNodeText(IInterface* Folder, const QString& Caption) = 0;
+    virtual void DeleteFolderNode(IInterface* Folder) = 0;
+};
+
 class IWareFolder : public virtual IElement {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{323EB536-63C8-4078-A031-57680C19EA2A}");

@@ -5,11 +5,13 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlMaker.h"
+#include "basedata/B.StoreRoom.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.DbAtomBeElement.h"
+#include "reports/Kv.Rpt.Builder.h"
 
 #include <algorithm>
 
@@ -113,8 +115,17 @@ const QString F8 = u"IID,VrDate,Comments,EstablishTime,WareIID,Amount,PerPrice,S
 // ---- store rooms of one read
 
 Ref<IInterfaceList> TStoreRoomsOfRead::Rooms() {
-    if (!List) List = Book ? Book->Get_StoreRooms() : Ref<IInterfaceList>();
-    return *List;
+    if (List) return *List;
+    List = Ref<IInterfaceList>();
+    const Ref<IAllStoreRoom> all =
+        Book ? Supports<IAllStoreRoom>(Book->QuerySyntaxObject(KvStoreRoomsIID.ToString())) : Ref<IAllStoreRoom>();
+    if (!all) return {};
+    const Ref<IInterfaceList> rooms = MakeRef<TInterfaceList>();
+    const int count = all->Get_StoreRoomCount();
+    for (int i = 0; i < count; ++i)
+        rooms->Add(all->Get_StoreRoom(i));
+    List = rooms;
+    return rooms;
 }
 
 int TStoreRoomsOfRead::Count() {
@@ -793,19 +804,18 @@ Ref<IInterfaceList> TWareStoreManager::Get_Elements() {
 }
 
 HRESULT TWareStoreManager::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
-    ISqlAccountBookElement* book = Get_AccountBook().get();
-    const auto bound = [book](auto element) {
-        element->Set_AccountBook(book);
-        return Ref<IInterface>(element);
-    };
-    List->Add(bound(MakeRef<TRealtimeStoreWare>()));
-    TStoreRoomsOfRead rooms{Supports<IKvAccountBookElement>(Get_AccountBook()), {}};
+    TRptBuilder builder;
+    builder.AccountBook = Get_AccountBook();
+    List->Add(builder.Build_RealtimeStoreWare());
+    TStoreRoomsOfRead rooms{Supports<IKvAccountBookElement>(builder.AccountBook), {}};
     if (rooms.Count() > 1)
         for (int i = 0; i < rooms.Count(); ++i)
             if (const Ref<IStoreRoomElement> room = rooms.Room(i))
-                List->Add(bound(MakeRef<TRealTimeStoreRoomStoreWare>(room)));
-    List->Add(bound(MakeRef<TInventoryWareCollection>()));
-    List->Add(bound(MakeRef<TInitImportCollection>()));
+                List->Add(builder.Build_RealTimeStoreRoomStoreWare(room.get()));
+    const Ref<TInventoryWareCollection> counts = MakeRef<TInventoryWareCollection>();
+    counts->Set_AccountBook(builder.AccountBook.get());
+    List->Add(Ref<IInterface>(counts));
+    List->Add(builder.Build_InitImport());
     return 0;
 }
 
@@ -813,6 +823,13 @@ void RegisterStockReports() {
     TKvBookKind kind;
     kind.NewManager = [](IKvAccountBookElement*) { return Ref<IInterface>(MakeRef<TWareStoreManager>()); };
     RegisterKvBookKind(KvStockCatalogIID, std::move(kind));
+    // A store room's page and its path word "storage" open the room's current stock.
+    StoreRoomSlots().NewRealTimeStock = [](IStoreRoomElement* Room) {
+        TRptBuilder builder;
+        if (const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Room))
+            builder.AccountBook = bound->Get_AccountBook();
+        return builder.Build_RealTimeStoreRoomStoreWare(Room);
+    };
     KvAccountBookSlots().NewNegativeWareList = [](IKvAccountBookElement* Book) {
         const Ref<TNegativeWareCollection> list = MakeRef<TNegativeWareCollection>();
         list->Set_AccountBook(Book);

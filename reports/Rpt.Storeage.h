@@ -21,13 +21,14 @@ namespace kv {
 
 inline constexpr TGUID KvStockCatalogIID = TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}");
 
-// The enabled store rooms of the book in list order, asked once per read of a report and
-// shared by its rows.
+// Every store room of the book's store-room list ("库房目录"), disabled ones too, in the
+// list's order: a disabled room may still hold stock, and the room columns add up to the
+// total only with it. Asked once per read of a report and shared by its rows.
 struct TStoreRoomsOfRead {
     Ref<IKvAccountBookElement> Book;
     std::optional<Ref<IInterfaceList>> List;
 
-    // Null when the book gives none.
+    // Null when the book has no store-room list.
     Ref<IInterfaceList> Rooms();
     int Count();
     Ref<IStoreRoomElement> Room(int Index);
@@ -390,8 +391,8 @@ protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 };
 
-// Registers the stock catalog with the product's account book and the negative-stock list
-// as the reminders' list.
+// Registers the stock catalog with the product's account book, the negative-stock list as the
+// reminders' list and the store-room report as the stock a store room opens.
 void RegisterStockReports();
 
 } // namespace kv

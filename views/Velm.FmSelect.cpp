@@ -177,6 +177,7 @@ TFmSelect::TFmSelect(QWidget* Parent) : QDialog(Parent) {
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus); // the keys stay with the list and the search box
         Tbarmenu->addWidget(b);
         return b;
     };
@@ -196,6 +197,7 @@ TFmSelect::TFmSelect(QWidget* Parent) : QDialog(Parent) {
     TbOp = new QToolButton(Tbarmenu);
     TbOp->setText(u"操作"_qs);
     TbOp->setAutoRaise(true);
+    TbOp->setFocusPolicy(Qt::NoFocus);
     ppmCmd = new QMenu(TbOp);
     TbOp->setMenu(ppmCmd);
     TbOp->setPopupMode(QToolButton::InstantPopup);
@@ -257,6 +259,8 @@ TFmSelect::TFmSelect(QWidget* Parent) : QDialog(Parent) {
     };
     acSingleSelect->trigger();
     UpdateActions();
+    // The dialog opens in the list: arrows and Enter choose, a letter starts the search.
+    LView->setFocus();
 }
 
 TFmSelect::~TFmSelect() {
@@ -544,6 +548,15 @@ void TFmSelect::FilterCurrent() {
     } while (FFilterAgain);
 }
 
+void TFmSelect::SelectRowWhenNone(int Row) {
+    if (!LView->selectionModel()->hasSelection() && Row < LView->model()->rowCount()) {
+        const QModelIndex row = LView->model()->index(Row, 0);
+        LView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        LView->scrollTo(row);
+    }
+    UpdateActions();
+}
+
 // ---- events --------------------------------------------------------------------------------
 
 bool TFmSelect::eventFilter(QObject* Watched, QEvent* Event) {
@@ -551,13 +564,8 @@ bool TFmSelect::eventFilter(QObject* Watched, QEvent* Event) {
         if (Event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(Event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down) {
+                SelectRowWhenNone(0);
                 LView->setFocus();
-                if (!LView->selectionModel()->hasSelection() && LView->model()->rowCount() > 0) {
-                    const QModelIndex first = LView->model()->index(0, 0);
-                    LView->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                    LView->scrollTo(first);
-                }
-                UpdateActions();
                 return true;
             }
         } else if (Event->type() == QEvent::KeyRelease) {
@@ -569,6 +577,14 @@ bool TFmSelect::eventFilter(QObject* Watched, QEvent* Event) {
         auto* mouse = static_cast<QMouseEvent*>(Event);
         if (mouse->button() == Qt::LeftButton && LView->indexAt(mouse->position().toPoint()).isValid())
             Guard([this] { ListDoubleClick(); });
+        return false;
+    }
+    // The list does not take the focus from the keyboard without a selected row: Enter would
+    // choose nothing and the first arrow key would skip the row the focus frame stands on. A
+    // mouse click selects its own row.
+    if (Watched == LView && Event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(Event)->reason() != Qt::MouseFocusReason) {
+        SelectRowWhenNone(LView->currentIndex().isValid() ? LView->currentIndex().row() : 0);
         return false;
     }
     if (Watched == LView && Event->type() == QEvent::KeyPress) {

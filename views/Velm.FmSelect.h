@@ -138,6 +138,8 @@ protected:
     bool StepIntoFocused();
     // True (after the reminder box) when the focused row or a selected row is disabled.
     bool RefuseDisabled();
+    // Selects row Row and scrolls it into view when no row is selected.
+    void SelectRowWhenNone(int Row);
     // The page that holds the list; the multi-selection dialog puts its basket below it.
     QWidget* ContentHost() const { return FContent; }
     void UpdateActions();

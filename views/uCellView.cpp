@@ -10,6 +10,7 @@
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.ColumnsAble.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
@@ -653,7 +654,7 @@ void TCellView::Hover(QPoint client) {
     viewport()->setCursor(onHref ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (cell != FCurrCellHit) {
         FMouseDowned = false;
-        FCurrMouseOnHref = false;
+        FCurrMouseOnHref = onHref; // a pointer that enters a cell right on its link is on it
         FOldCellHit = FCurrCellHit;
         FCurrCellHit = cell;
         if (NeedsHoverPaint(FOldCellHit)) InvalidateCell(FOldCellHit);
@@ -775,7 +776,7 @@ int TCellView::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) {
     if (!FCellset) return 1;
     if (MousePos.y() < viewport()->y()) {
         const Ref<IColumnsAble> columns = FCellset->GetColumnsAble();
-        return columns ? columns->Init(ContextMenu) : 1;
+        return columns ? InitColumnMenu(columns.get(), ContextMenu, GetColumnOrderArray()) : 1;
     }
     QPoint cell;
     if (!PtToCellPt(MousePos, cell)) return CellsetMenu(FCellset.get(), ContextMenu);

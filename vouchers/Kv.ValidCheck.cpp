@@ -5,6 +5,7 @@
 #include "core/Velm.Prog.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "product/Kv.def.h"
+#include "vouchers/Vr.StockVoucher.h"
 
 #include <functional>
 
@@ -49,8 +50,13 @@ void TKvValidCheck::CheckOut_NegativeNum(TAdvDrawGrid* Grid) {
 }
 
 void TKvValidCheck::CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID) {
-    CheckWareLines(Grid, [&](IWareRow* Row, IWareElement* Ware) {
-        return Row->Get_Number() > Ware->Query_StoreNumber(StoreRoomIID) ? u"无权限负库存出库"_qs : QString();
+    // The lines of one ware are added up before they are held against its stock: held one by
+    // one, two lines of 3 would pass against a stock of 4.
+    const Ref<ICollection> set = Supports<ICollection>(Grid->RowSet());
+    const QSet<TGUID> short_ = ShortOfStockWares(set ? set->Get_Elements().get() : nullptr, StoreRoomIID);
+    if (short_.isEmpty()) return;
+    CheckWareLines(Grid, [&](IWareRow*, IWareElement* Ware) {
+        return short_.contains(Ware->IID()) ? u"无权限负库存出库"_qs : QString();
     });
 }
 

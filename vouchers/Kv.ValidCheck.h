@@ -20,7 +20,8 @@ public:
     static void CheckWareset(TAdvDrawGrid* Grid);
     // A quantity below 0: "无权限红字(负数)出库".
     static void CheckOut_NegativeNum(TAdvDrawGrid* Grid);
-    // A quantity above the ware's stock in the store room: "无权限负库存出库".
+    // The first line of a ware whose lines together ask more than its stock in the store room:
+    // "无权限负库存出库".
     static void CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID);
     // A unit price of exactly 0: "无权限零价格出库".
     static void CheckOut_ZeroPrice(TAdvDrawGrid* Grid);

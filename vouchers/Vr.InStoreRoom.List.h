@@ -1,10 +1,8 @@
 // In-store vouchers in lists: the convert that turns list and search rows into vouchers and
-// enters new ones in a row, the manager "入库单" with its fixed lists, and the registration
-// with the product's account book.
+// enters new ones in a row, the manager "入库单" with its fixed lists and its bar, and the
+// registration with the product's account book.
 #pragma once
 
-#include "elements/Kv.Voucher.h"
-#include "elements/Sql.DbConvert.h"
 #include "vouchers/Vr.InStoreRoom.h"
 
 namespace kv {
@@ -17,22 +15,22 @@ inline constexpr TGUID InStoreThisMonthIID = TGUID::FromLiteral("{F6713997-35CB-
 inline constexpr TGUID InStorePriorMonthIID = TGUID::FromLiteral("{5A704543-2464-4DDC-97FE-60E3B40AB3BE}");
 inline constexpr TGUID InStoreThisYearIID = TGUID::FromLiteral("{C31F9A33-2B14-4685-953E-94F93A543DD1}");
 inline constexpr TGUID InStoreAllIID = TGUID::FromLiteral("{B725B107-6489-41CE-BDED-604ED0F9ADF4}");
+// The manager of the in-store ware lines, which the bar's "配件清单" opens.
+inline constexpr TGUID InStoreLinesManagerIID = TGUID::FromLiteral("{C75B43F3-FC37-4236-82E1-2C870689C24E}");
 
 // List rows become TAdVInStoreRoomElement, search rows (Flag 1) TSrchInStoreRoomElement.
-class TInStoreRoomConvert : public TDbVoucherConvert<TAdVInStoreRoomElement> {
-protected:
-    Ref<IInterface> RowToElement(const QList<Variant>& ArrList, int Flag) override;
-};
+class TInStoreRoomConvert : public TStockVoucherConvert<TAdVInStoreRoomElement, TSrchInStoreRoomElement> {};
 
-// Children: drafts; with a settled period the unsettled vouchers and the last three periods,
-// else this week, this month and last month; then this year, the year chooser and all.
-class TInStoreRoomManager : public TKvVoucherManager {
+// "入库单": the lists of TStockVoucherManager under the in-store identities.
+class TInStoreRoomManager : public TStockVoucherManager {
 public:
     TInStoreRoomManager() { SetUniqueIID(InStoreRoomVTypeIID); }
 
 protected:
     Ref<IVoucherConvert> CreateVoucherConvert() override;
-    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
+    const TStockManagerLists& ListIIDs() const override;
+    QString NavText() const override { return u"入库单"_qs; }
+    TGUID LinesManagerIID() const override { return InStoreLinesManagerIID; }
 };
 
 // The manager, the reading of one voucher by IID and the convert, under the in-store type.

@@ -178,17 +178,7 @@ Ref<IInterfaceList> TKv13AccountBookElement::AptitudeSearch(const QString& Text,
         result.Hits = SearchVoucherBySN(Text, PtaskCB);
     } else {
         const TGUID type = AptitudeType(FAptitudeIndex);
-        if (type == GUID_NULL) return {};
-        Ref<IInterface> manager = QuerySyntaxObject(type.ToString());
-        Ref<IFilterAble> filter = Supports<IFilterAble>(manager);
-        if (!filter) return {};
-        Ref<IInterfaceList> hits;
-        if (filter->FilterByText(Text, PtaskCB, hits) == 0) result.Hits = hits;
-        Ref<IAccountElement> account = Get_ActiveAccountElement();
-        if (account && account->GetOPs(type)) {
-            result.NativeElement = manager;
-            result.FilterStr = Format(u"like %s"_qs, {Text});
-        }
+        if (type == GUID_NULL || !SearchCatalog(this, type, Text, PtaskCB, result)) return {};
     }
     const auto& slot = KvAccountBookSlots().NewSearchList;
     return slot ? slot(this, result) : result.Hits;

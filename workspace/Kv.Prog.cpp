@@ -20,6 +20,7 @@
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
+#include "vouchers/Vr.OutStoreRoom.List.h"
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Kv.UncDriver.h"
@@ -140,6 +141,7 @@ void InitKvProgram() {
     RegisterSelectDialogs();
     RegisterSelectProvider();
     RegisterInStoreRoomKind();
+    RegisterOutStoreRoomKind();
     RegisterNavigator();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);

@@ -2,6 +2,8 @@
 #include "workspace/Velm.TaskBar.Navagator.Frm.h"
 
 #include "core/Velm.Prog.h"
+#include "core/UIService.h"
+#include "core/uCommClass.h"
 #include "core/velm.XMLWriter.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Velm.AccountBook.BarList.h"
@@ -28,17 +30,17 @@ TFrmTaskPanel_Navagator::TFrmTaskPanel_Navagator(QWidget* parent)
 
     // A choice made by the user in the focused tree opens its element; a selection made by
     // code does not.
-    connect(TViewByNavigator, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(TViewByNavigator, &QTreeWidget::itemSelectionChanged, this, Guarded([this] {
         if (FLocating || !TViewByNavigator->hasFocus()) return;
         QTreeWidgetItem* node = TViewByNavigator->currentItem();
         if (node && node->isSelected()) ViewTreeNode(node);
-    });
+    }));
     // A click on the node already selected opens it again.
-    connect(TViewByNavigator, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* Node) {
+    connect(TViewByNavigator, &QTreeWidget::itemClicked, this, Guarded([this](QTreeWidgetItem* Node) {
         if (Node && Node->isSelected() && Node == TViewByNavigator->currentItem()) ViewTreeNode(Node);
-    });
+    }));
     connect(TViewByNavigator, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& Pos) { ShowContextMenu(Pos); });
+            Guarded([this](const QPoint& Pos) { ShowContextMenu(Pos); }));
 }
 
 TFrmTaskPanel_Navagator::~TFrmTaskPanel_Navagator() {
@@ -52,6 +54,7 @@ void TFrmTaskPanel_Navagator::SetAccountBookWindow(IInterface* Window) {
 
 void TFrmTaskPanel_Navagator::init_Bar() {
     LoadNavigator(WindowAccountBook(FAccountBookWindow).get());
+    if (!FDropTarget) FDropTarget = new TTreeViewControlDropTarget(TViewByNavigator);
 }
 
 void TFrmTaskPanel_Navagator::LoadNavigator(IVelmAccountBookElement* AccountBook) {
@@ -102,6 +105,7 @@ void TFrmTaskPanel_Navagator::ViewTreeNode(QTreeWidgetItem* Node) {
     const Ref<IInterface> current = CurrentElement();
     if (current && SameUniqueObject(element.get(), current.get())) return;
     if (Supports<IViewElement>(element)) OpenInWindow(FAccountBookWindow, element.get());
+    TViewByNavigator->AddChildFolderNodes(Node, WindowProgress(FAccountBookWindow).get());
 }
 
 void TFrmTaskPanel_Navagator::ShowContextMenu(const QPoint& Pos) {
@@ -118,13 +122,17 @@ void TFrmTaskPanel_Navagator::ShowContextMenu(const QPoint& Pos) {
         if (!item->parent()) item->setParent(&menu);
         menu.addAction(item);
     }
-    menu.exec(TViewByNavigator->viewport()->mapToGlobal(Pos));
+    UIService().PopupMenu(menu, TViewByNavigator->viewport()->mapToGlobal(Pos));
 }
 
 int TFrmTaskPanel_Navagator::disConnectUI() {
     FNavigator.reset();
     FAccountBookWindow = nullptr;
     if (!FTree) return 0;
+    if (FDropTarget) {
+        delete FDropTarget.data();
+        TViewByNavigator->viewport()->setAcceptDrops(false);
+    }
     TViewByNavigator->SetRoot(nullptr, nullptr);
     if (TViewByNavigator->parentWidget() != TabSheet1) {
         TViewByNavigator->setParent(TabSheet1);

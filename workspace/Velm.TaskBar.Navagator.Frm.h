@@ -1,6 +1,8 @@
 // The navigator bar's frame: the folder tree of the account book's navigator, opening the
 // element of a chosen node in the main window and following the element the window shows.
 // Only the tree moves into the main window; the frame keeps it while no window holds it.
+// Elements dropped on a node go to that node's element when it takes drops (a folder of a
+// base-data tree moves dropped documents into itself).
 #pragma once
 
 #include "workspace/Kv.Navigator.def.h"
@@ -29,17 +31,21 @@ public:
     IInterface* AccountBookWindow() const { return FAccountBookWindow; }
     ISimpleFolder* Navigator() const { return FNavigator.get(); }
 
-    // Builds the tree of the window's account book.
+    // Builds the tree of the window's account book and lets its nodes take drops.
     void init_Bar();
     // Builds the tree of the book's navigator root; an empty tree when there is none.
     void LoadNavigator(IVelmAccountBookElement* AccountBook);
     // Selects the node of the window's current element without opening it; the selection
     // stays when no node shows it.
     void LocTVSeleted();
-    // Opens the node's element in the window unless the window shows it already.
+    // Opens the node's element in the window unless the window shows it already; a folder node
+    // without children gets its child folders.
     void ViewTreeNode(QTreeWidgetItem* Node);
-    // Empties the tree, puts it back on the frame's sheet and drops the window; 0.
+    // Stops taking drops, empties the tree, puts it back on the frame's sheet and drops the
+    // window; 0.
     int disConnectUI();
+    // Whether the tree takes drops now.
+    bool HasDropTarget() const { return FDropTarget; }
 
 private:
     Ref<IInterface> CurrentElement();
@@ -50,6 +56,8 @@ private:
     bool FLocating = false;
     // The tree while it lives: a window page that holds it may delete it.
     QPointer<TFolderView> FTree;
+    // The tree's drop target between init_Bar and disConnectUI.
+    QPointer<QObject> FDropTarget;
 };
 
 } // namespace kv

@@ -27,17 +27,15 @@ Ref<IInterface> TFolderView::NodeElement(QTreeWidgetItem* Node) {
     return Node ? Node->data(0, NodeDataRole).value<Ref<IInterface>>() : Ref<IInterface>();
 }
 
-void TFolderView::DisconnectTree(IInterface* Folder) {
-    if (Ref<IUISilk> silk = Supports<IUISilk>(Folder)) silk->DisConnectView(this);
-    Ref<ISimpleFolder> folder = Supports<ISimpleFolder>(Folder);
-    if (!folder) return;
-    const Ref<IInterfaceList> children = folder->Folders();
-    for (int i = 0; children && i < children->Count(); ++i)
-        if (Supports<ISimpleFolder>(children->Get(i))) DisconnectTree(children->Get(i).get());
+void TFolderView::DisconnectTree() {
+    // Walks the nodes rather than the folders: links and child folders added on opening are
+    // connected too, and none may keep a view that is gone.
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if (Ref<IUISilk> silk = Supports<IUISilk>(NodeElement(*it))) silk->DisConnectView(this);
 }
 
 void TFolderView::SetRoot(ISimpleFolder* Value, IProgressTaskCallback* PtaskCB) {
-    if (FRoot) DisconnectTree(FRoot.get());
+    DisconnectTree();
     FRoot = Value;
     clear();
     if (!Value) return;
@@ -87,6 +85,24 @@ void TFolderView::AddChildNodes(QTreeWidgetItem* Node, ISimpleFolder* Folder, IP
         }
     }
     if (Expand) Node->setExpanded(true);
+}
+
+void TFolderView::AddChildFolderNodes(QTreeWidgetItem* Node, IProgressTaskCallback* PtaskCB) {
+    Ref<IFolder> folder = Supports<IFolder>(NodeElement(Node));
+    if (!folder || Node->childCount() > 0) return;
+    const Ref<IFolderChildCollection> children = folder->Get_ChildFolders();
+    if (!children) return;
+    SynchronizeAble::Run(children->GetSynchronizationAble().get(), PtaskCB);
+    const Ref<IInterfaceList> list = children->Get_Elements();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        Ref<IFolder> child = Supports<IFolder>(list->Get(i));
+        if (!child) continue;
+        auto* node = new QTreeWidgetItem(Node);
+        node->setText(0, child->Caption());
+        node->setData(0, NodeDataRole, QVariant::fromValue(list->Get(i)));
+        node->setToolTip(0, child->Hint().trimmed());
+        node->setIcon(0, Node->icon(0));
+    }
 }
 
 QTreeWidgetItem* TFolderView::FindFolderNode(IInterface* Element) {

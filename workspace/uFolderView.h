@@ -1,7 +1,7 @@
 // The navigator's tree: the whole folder tree below a root, read when the root is set, one
 // node per folder or linked element, each with the element's icon. Folders that ask for it are
-// shown expanded; every element shown stays connected to the tree as a view until the root
-// changes.
+// shown expanded; a folder of a base-data tree gets its child folders when it is first opened.
+// Every element shown stays connected to the tree as a view until the root changes.
 #pragma once
 
 #include "workspace/Kv.Navigator.def.h"
@@ -25,6 +25,9 @@ public:
     QTreeWidgetItem* FindFolderNode(IInterface* Element);
     // The element a node shows.
     static Ref<IInterface> NodeElement(QTreeWidgetItem* Node);
+    // A node without children showing a folder of a base-data tree gets one child node per
+    // child folder, read under the callback, with the node's icon. Nothing for another node.
+    void AddChildFolderNodes(QTreeWidgetItem* Node, IProgressTaskCallback* PtaskCB);
 
     void RefreshUI() override {}
     Ref<IImageListManager> Get_ImageListManager() override { return FImageListManager; }
@@ -33,7 +36,8 @@ public:
     int _Release() override { return 1; }
 
 private:
-    void DisconnectTree(IInterface* Folder);
+    // Every element a node shows lets the tree go as a view.
+    void DisconnectTree();
     QTreeWidgetItem* NewNode(QTreeWidgetItem* Parent, IInterface* Element, const QString& Caption);
     void AddChildNodes(QTreeWidgetItem* Node, ISimpleFolder* Folder, IProgressTaskCallback* PtaskCB, bool Expand);
 

@@ -3,6 +3,7 @@
 
 #include "accountbook/Velm.AccountBook.def.h"
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/uinterface.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Kv.AccountBook.Slots.h"
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -74,7 +74,50 @@ QIcon RangeIcon() {
     return QIcon(pixmap);
 }
 
+// A voucher button's 48 x 48 picture: a sheet with a folded corner and lines, and a coloured
+// badge with the character that tells the voucher kind.
+QIcon VoucherPicture(QChar Mark, const QColor& Colour) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(QPolygonF({QPointF(8.5, 3.5), QPointF(32.5, 3.5), QPointF(40.5, 11.5), QPointF(40.5, 44.5),
+                                   QPointF(8.5, 44.5)}));
+    painter.drawPolyline(QPolygonF({QPointF(32.5, 3.5), QPointF(32.5, 11.5), QPointF(40.5, 11.5)}));
+    painter.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1));
+    for (int y = 16; y <= 24; y += 4) painter.drawLine(13, y, 36, y);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colour);
+    painter.drawRoundedRect(QRectF(14, 26, 30, 20), 4, 4);
+    QFont font = painter.font();
+    font.setPixelSize(15);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(14, 26, 30, 20), Qt::AlignCenter, QString(Mark));
+    return QIcon(pixmap);
+}
+
 } // namespace
+
+// ---- TSearchResultList
+
+TSearchResultList::TSearchResultList(const TKvSearchResult& Result) {
+    if (Result.Hits) AddRows(Result.Hits.get());
+    FColumnUniqueElement = Supports<IColumnUniqueElement>(Result.Catalog);
+    FNavtiveElement = Result.NativeElement;
+    FilterStr = Result.FilterStr;
+    FTitle = Result.Title;
+}
+
+int TSearchResultList::Add(const Ref<IInterface>& Item) {
+    Ref<IInterfaceList> one = MakeRef<TInterfaceList>();
+    one->Add(Item);
+    AddRows(one.get());
+    return Count() - 1;
+}
 
 // ---- TCategoryButtons
 
@@ -168,8 +211,8 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
     acSearchRangeDesign = new QAction(u"自定义搜索范围 >>"_qs, this);
     acSearchRangeDesign->setCheckable(true);
     acSearchRangeDesign->setIcon(RangeIcon());
-    connect(AcSearchBaseInfo, &QAction::triggered, this, [this] { SearchBaseInfo(); });
-    connect(AcSearchVoucher, &QAction::triggered, this, [this] { SearchVoucher(); });
+    connect(AcSearchBaseInfo, &QAction::triggered, this, Guarded([this] { SearchBaseInfo(); }));
+    connect(AcSearchVoucher, &QAction::triggered, this, Guarded([this] { SearchVoucher(); }));
     connect(acSearchRangeDesign, &QAction::triggered, this, [this] { SearchRangeDesignChanged(); });
 
     ComboBox1 = new QComboBox;
@@ -231,6 +274,7 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
         LbSearchRange = new TActiveLabel;
         LbSearchRange->setFixedHeight(27);
         LbSearchRange->setAutoFillBackground(true);
+        LbSearchRange->setBackgroundRole(QPalette::Window); // its own colours, not the panel's
         LbSearchRange->SetAction(acSearchRangeDesign, SearchImageSize);
         innerLayout->addWidget(LbSearchRange);
         clSearchRangeDesign = new QListWidget;
@@ -263,29 +307,34 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
     SheetInput->layout()->addWidget(CategoryButtons1);
     FSearch = PlSearch;
     FButtons = CategoryButtons1;
+    // A shortcut acts while its button shows: an action the user may not run has no button.
     const struct {
         QAction** Field;
         const char16_t* Caption;
         const char16_t* Hint;
         TGUID Type;
+        int Digit; // of the shortcut Ctrl+digit; 0 for none
+        char16_t Mark;
+        QRgb Colour;
     } actions[] = {
-        {&acInStoreRoom, u"配件入库单", u"录入入库单,包括供货单位、配件清单等信息", KvInStoreTypeIID},
-        {&acOutStoreRoom, u"配件出库单", u"录入出库单,包括提货单位、配件清单等信息", KvOutStoreTypeIID},
-        {&acReceiveMoney, u"配件收款单", u"收款单,包括付款单位名称，收款金额，用途等信息", KvReceiptTypeIID},
-        {&acPayMoney, u"配件付款单", u"付款单,包括收款单位名称，付款金额，用途等信息", KvPaymentTypeIID},
-        {&acMoveWare, u"配件调拨单", u"将货品从一个仓库调往另一个仓库", KvTransferTypeIID},
-        {&AcQuotation, u"销售报价单", u"对用户快速报价,该单据不参与销售数据统计", KvQuotationTypeIID},
-        {&acCommJournalAccount, u"资金凭证", u"录入在经营活动中发生的费用", KvCommJournalTypeIID},
-        {&AcOrder, u"配件询价单", u"", KvOrderTypeIID},
+        {&acInStoreRoom, u"配件入库单", u"录入入库单,包括供货单位、配件清单等信息", KvInStoreTypeIID, 1, u'入', 0x2E7D32},
+        {&acOutStoreRoom, u"配件出库单", u"录入出库单,包括提货单位、配件清单等信息", KvOutStoreTypeIID, 2, u'出', 0xC62828},
+        {&acReceiveMoney, u"配件收款单", u"收款单,包括付款单位名称，收款金额，用途等信息", KvReceiptTypeIID, 3, u'收', 0xEF6C00},
+        {&acPayMoney, u"配件付款单", u"付款单,包括收款单位名称，付款金额，用途等信息", KvPaymentTypeIID, 4, u'付', 0x6A1B9A},
+        {&acMoveWare, u"配件调拨单", u"将货品从一个仓库调往另一个仓库", KvTransferTypeIID, 6, u'调', 0x00838F},
+        {&AcQuotation, u"销售报价单", u"对用户快速报价,该单据不参与销售数据统计", KvQuotationTypeIID, 7, u'报', 0x1565C0},
+        {&acCommJournalAccount, u"资金凭证", u"录入在经营活动中发生的费用", KvCommJournalTypeIID, 8, u'资', 0x5D4037},
+        {&AcOrder, u"配件询价单", u"", KvOrderTypeIID, 0, u'订', 0x283593},
     };
     for (const auto& a : actions) {
         auto* action = new QAction(QString::fromUtf16(a.Caption), this);
         const QString hint = QString::fromUtf16(a.Hint);
         action->setToolTip(hint.isEmpty() ? action->text() : hint);
         action->setStatusTip(hint);
-        action->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+        action->setIcon(VoucherPicture(QChar(a.Mark), QColor::fromRgb(a.Colour)));
+        if (a.Digit) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + a.Digit)));
         const TGUID type = a.Type;
-        connect(action, &QAction::triggered, this, [this, type] { NewVoucher(type); });
+        connect(action, &QAction::triggered, this, Guarded([this, type] { NewVoucher(type); }));
         *a.Field = action;
         FVoucherActions.append({action, a.Type});
     }
@@ -378,12 +427,10 @@ void TFrmTaskPanel::SearchVoucher() {
             continue;
         kept->Add(tops->Get(i));
     }
-    Ref<IInterfaceList> found;
+    TKvSearchResult result;
     SearchVouchers(kept.get(), EVoucherSN->text(), CbOP->currentIndex() == 1, WindowProgress(FAccountBookWindow).get(),
-                   found);
-    Ref<TFilterByCellViewCollection> list = MakeRef<TFilterByCellViewCollection>();
-    if (found) list->AddRows(found.get());
-    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(list.get()));
+                   result.Hits);
+    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(MakeRef<TSearchResultList>(result).get()));
 }
 
 void TFrmTaskPanel::SearchBaseInfo() {
@@ -396,23 +443,12 @@ void TFrmTaskPanel::SearchBaseInfo() {
     case 3: catalogIID = KvStoreRoomsIID; break;
     default: catalogIID = KvWareTypeIID; break;
     }
-    const Ref<IInterface> catalog = book->QuerySyntaxObject(catalogIID.ToString());
-    Ref<IFilterAble> filter = Supports<IFilterAble>(catalog);
-    if (!filter) return;
     const QString word = EIndexWord->text();
-    Ref<IInterfaceList> hits;
-    filter->FilterByText(word, WindowProgress(FAccountBookWindow).get(), hits);
-    Ref<TFilterByCellViewCollection> list = MakeRef<TFilterByCellViewCollection>();
-    if (hits) list->AddRows(hits.get());
-    list->FColumnUniqueElement = Supports<IColumnUniqueElement>(catalog);
-    Ref<IAccountElement> account = book->Get_ActiveAccountElement();
-    if (account && account->GetOPs(catalogIID)) {
-        list->FNavtiveElement = catalog;
-        list->FilterStr = Format(u"like %s"_qs, {word});
-    }
+    TKvSearchResult result;
+    if (!SearchCatalog(book.get(), catalogIID, word, WindowProgress(FAccountBookWindow).get(), result)) return;
     QAbstractButton* range = EBaseRange->checkedButton();
-    list->FTitle = Format(u"%s (%s)"_qs, {range ? range->text() : QString(), word});
-    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(list.get()));
+    result.Title = Format(u"%s (%s)"_qs, {range ? range->text() : QString(), word});
+    OpenInWindow(FAccountBookWindow, static_cast<IViewElement*>(MakeRef<TSearchResultList>(result).get()));
 }
 
 void TFrmTaskPanel::InitInputer(IAccountElement* Account) {

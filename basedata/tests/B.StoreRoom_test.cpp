@@ -1,6 +1,7 @@
 // Store rooms on a real book: the list in its saved order and the order command's round trip
 // and refusal, a room entered and edited through the dialogs as a user does, the path lookups,
-// the list row's styles and the delete guard of a room with stock rows.
+// the list row's styles, the list as a catalogue row and the delete guard of a room with stock
+// rows.
 #include "basedata/B.StoreRoom.h"
 #include "basedata/tests/TestBaseData.h"
 
@@ -111,6 +112,23 @@ TEST(StoreRoomList, FindsRoomsByPathAndIndexOnly) {
     auto* builtIn = dynamic_cast<TAdvStoreRoomElement*>(list->Get_StoreRoom(1).get());
     EXPECT_EQ(builtIn->ColumnStyle(1), 0x10000000u);
     EXPECT_EQ(builtIn->Values(0).ToString(), u"0001"_qs);
+}
+
+TEST(StoreRoomList, ShowsAsACatalogueRowOfItsNameAndFolderType) {
+    TBaseDataBook b;
+    Ref<TAllStoreRoom> list = NewList(b);
+    const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(static_cast<ICollection*>(list.get()));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->ColumnCount(), 2);
+    const QStringList captions{u"名称"_qs, u"类型"_qs}, values{u"库房目录"_qs, u"文件夹"_qs};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(row->Columns(i), captions[i]);
+        EXPECT_EQ(row->Values(i).ToString(), values[i]);
+        EXPECT_EQ(row->ColumnsPriority(i), 0);
+        EXPECT_EQ(row->ColumnStyle(i), 0x10000000u);
+    }
+    EXPECT_EQ(row->ColumnsPriority(2), -1);
+    EXPECT_EQ(row->Values(2).ToString(), QString());
 }
 
 TEST(StoreRoomList, RoomAnswersItsStockThroughTheReportsSlot) {

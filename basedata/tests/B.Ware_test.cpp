@@ -251,6 +251,16 @@ TEST_F(TWareTest, ListRowMasksPricesTheUserMayNotSee) {
         EXPECT_TRUE(hidden->ColumnStyle(column) & 0x200000u) << column;
 }
 
+TEST_F(TWareTest, ListRowShowsCodeAndNameAndHidesTheFactoryNumber) {
+    // Priority 0 is shown in the default layout, any other value hidden.
+    const Ref<TAdvWareElement> ware = AddWare(u"V"_qs, u"水箱"_qs);
+    QStringList shown;
+    for (int column = 0; column < ware->ColumnCount(); ++column)
+        if (ware->ColumnsPriority(column) == 0) shown << ware->Columns(column);
+    EXPECT_EQ(shown, (QStringList{u"编号"_qs, u"配件名称"_qs, u"规格型号"_qs, u"车型"_qs, u"产地"_qs, u"单位"_qs,
+                                  u"零售价"_qs, u"库存分布"_qs, u"价格参考"_qs, u"备注"_qs}));
+}
+
 TEST_F(TWareTest, AWareFolderTakesOnlyWares) {
     const Ref<TAdvWareElement> ware = AddWare(u"D"_qs, u"门把手"_qs);
     const Ref<TWareFolderConvert> convert = MakeRef<TWareFolderConvert>();

@@ -7,6 +7,7 @@
 #include "core/tests/TestApp.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,21 @@ TEST_F(TWindowPTaskCBTest, BlocksOtherWindowsWhileATaskIsOpen) {
     EXPECT_TRUE(main.isEnabled());
     EXPECT_FALSE(alreadyDisabled.isEnabled()) << "only the windows it disabled are enabled again";
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(TWindowPTaskCBTest, AWindowGetsItsFocusedControlBackAfterTheTask) {
+    QWidget main;
+    auto* first = new QLineEdit(&main);
+    auto* second = new QLineEdit(&main);
+    second->move(0, 40);
+    main.show();
+    second->setFocus();
+    ASSERT_EQ(main.focusWidget(), second);
+    Ref<IProgressTaskCallback> cb = NewWindowProgressCallback();
+    cb->BeginTask(u"A"_qs);
+    EXPECT_NE(main.focusWidget(), second) << "disabling drops it";
+    cb->EndTask();
+    EXPECT_EQ(main.focusWidget(), second) << "not the first control " << first;
 }
 
 TEST_F(TWindowPTaskCBTest, ReleasingWithOpenTasksGivesEverythingBack) {

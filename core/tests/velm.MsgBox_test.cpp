@@ -134,6 +134,12 @@ TEST_F(TMsgBoxTest, EnterAndArrowsMoveTheFocusOnlyFromOneLineEdits) {
     }
     EXPECT_TRUE(IsEditLikeControl(nullptr));
     EXPECT_FALSE(IsEditLikeControl(memo));
+    // A cell editor keeps Enter and the arrows for its grid.
+    first->setProperty(OwnsNavigationKeysProperty, true);
+    first->setFocus();
+    int key = Qt::Key_Return;
+    EXPECT_FALSE(FormKeyAsTab(&form, key));
+    EXPECT_EQ(form.focusWidget(), first);
 }
 
 TEST_F(TMsgBoxTest, ShowOnlyChildKeepsTheOneControl) {

@@ -121,6 +121,42 @@ public:
     Ref<TTestModel> Model = MakeRef<TTestModel>();
 };
 
+// A folder tree as a folder tells it of its changes; it follows a new folder as the real tree
+// does, by connecting itself to it.
+class TTreeProbe : public TSilkPeer, public virtual IFolderTreeView {
+public:
+    QStringList Told;
+
+    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
+    int _AddRef() override { return 1; }
+    int _Release() override { return 1; }
+    void RefreshUI() override {}
+    void AddFolderNode(IInterface* Parent, IInterface* Child) override {
+        Told << Name(Parent) + u" + "_qs + Name(Child);
+        Supports<IUISilk>(Child)->ConnectView(this);
+    }
+    void SetFolderNodeText(IInterface*, const QString& Caption) override { Told << u"= "_qs + Caption; }
+    void DeleteFolderNode(IInterface* Folder) override { Told << u"- "_qs + Name(Folder); }
+
+private:
+    static QString Name(IInterface* Folder) { return Supports<IElement>(Folder)->Caption(); }
+};
+
+// A cell view of a folder: how often it set up its columns and redrew.
+class TCellViewProbe : public TSilkPeer, public virtual ICellView {
+public:
+    int Reloads = 0;
+    int Redraws = 0;
+
+    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
+    int _AddRef() override { return 1; }
+    int _Release() override { return 1; }
+    void RefreshUI() override { ++Redraws; }
+    void ReloadColumns() override { ++Reloads; }
+    int IndexOfRow(IInterface*) override { return -1; }
+    int SendViewMessage(int) override { return 0; }
+};
+
 class TFolderTest : public ::testing::Test {
 protected:
     TTestApp App;
@@ -307,6 +343,50 @@ TEST_F(TFolderTest, NewFolderProposesTheFirstFreeName) {
     EXPECT_EQ(again->ChildFolders().GetElements()->Count(), 3);
 }
 
+TEST_F(TFolderTest, TreesAndCellViewsFollowTheFolderCommands) {
+    const Ref<TWareFolder> root = Folder(WareType);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    TTreeProbe tree;
+    TCellViewProbe cells;
+    Supports<IUISilk>(root)->ConnectView(&tree);
+    Supports<IUISilk>(root)->ConnectView(&cells);
+
+    // The first child folder brings the folders' layout: the cell view sets its columns up.
+    Ui.AnswerInput(u"刹车"_qs);
+    ASSERT_EQ(root->NewFolder(), S_OK);
+    EXPECT_EQ(cells.Reloads, 1);
+    Ui.AnswerInput(u"滤清器"_qs);
+    ASSERT_EQ(root->NewFolder(), S_OK);
+    EXPECT_EQ(cells.Reloads, 1);
+    EXPECT_EQ(cells.Redraws, 2);
+
+    // The new folder's own commands reach the tree through the node it was given.
+    auto* child = dynamic_cast<TWareFolder*>(root->ChildFolders().GetElements()->Get(1).get());
+    ASSERT_TRUE(child);
+    Ui.AnswerInput(u"机滤"_qs);
+    ASSERT_EQ(child->Rename(), S_OK);
+    Ui.AnswerQuestion(true);
+    ASSERT_EQ(child->Delete(false), S_OK);
+    EXPECT_EQ(tree.Told, (QStringList{u"配件 + 刹车"_qs, u"配件 + 滤清器"_qs, u"= 机滤"_qs, u"- 机滤"_qs}));
+
+    // The first documents switch the layout again; later ones only redraw.
+    auto import = [&](const QString& Name) {
+        const Ref<TWare> ware = MakeRef<TWare>();
+        ware->Set_AccountBook(Book.get());
+        ware->Name = Name;
+        ware->SetPathIID(WareType);
+        const Ref<IInterfaceList> rows = MakeRef<TInterfaceList>();
+        rows->Add(Ref<IInterface>(static_cast<IRow*>(ware.get())));
+        return root->ImportInFolder(rows.get(), nullptr);
+    };
+    const int redraws = cells.Redraws;
+    ASSERT_EQ(import(u"机油"_qs), S_OK);
+    EXPECT_EQ(cells.Reloads, 2);
+    ASSERT_EQ(import(u"火花塞"_qs), S_OK);
+    EXPECT_EQ(cells.Reloads, 2);
+    EXPECT_EQ(cells.Redraws, redraws + 2);
+}
+
 TEST_F(TFolderTest, DroppedDocumentsMoveUnlessTheyAreThereOrForeign) {
     const TGUID a = AddFolder(u"甲"_qs, WareType);
     const TGUID b = AddFolder(u"乙"_qs, WareType);
@@ -354,6 +434,8 @@ TEST_F(TFolderTest, SearchReachesEveryLevelOfTheTree) {
     EXPECT_FALSE(root->FindLoadedByIID(pad));
     EXPECT_EQ(Captions(root->FilterByText(u"刹车"_qs, nullptr).get()), (QStringList{u"刹车盘"_qs, u"刹车片"_qs}));
     EXPECT_EQ(Captions(root->FilterByText(u"lqq"_qs, nullptr).get()), QStringList{u"滤清器"_qs});
+    // Each word of the text must find the document, wherever it stands.
+    EXPECT_EQ(Captions(root->FilterByText(u"片 刹车"_qs, nullptr).get()), QStringList{u"刹车片"_qs});
     const Ref<IInterface> found = root->FindLoadedByIID(pad);
     ASSERT_TRUE(found);
     EXPECT_EQ(root->FindByIID(pad, nullptr).get(), found.get());
@@ -566,7 +648,7 @@ TEST_F(TFolderTest, BatchImportNeedsItsRightAndItsConvert) {
     const Ref<TImportingFolder> folder = MakeRef<TImportingFolder>();
     folder->Set_AccountBook(Book.get());
     folder->SetUniqueIID(WareType);
-    ASSERT_EQ(folder->SynchronizeRow(), S_OK);
+    ASSERT_EQ(folder->SQLFolderOP().Synchronization(0, nullptr), S_OK);
     QList<QAction*> items;
     folder->InitContextMenu(items, IPriorityListItem::InterfaceIID);
     ASSERT_GE(items.size(), 2);

@@ -196,6 +196,43 @@ TEST(TColumnsAbleOp, MenuKeepsTheFirstColumnAndTogglesTheOthers) {
     qDeleteAll(items);
 }
 
+TEST(TColumnsAbleOp, MenuListsTheShownColumnsInTheViewsOrder) {
+    TestApp();
+    TCellsetHelpersScope helpers;
+    // Columns 0, 1, 3 and 4 are shown; column 2 is hidden and keeps its place.
+    const Ref<TCellList> list = MakeCellList({{1, 2, 3, 4, 5}}, {0, 0, 1, 0, 0});
+    const Ref<IColumnsAble> columns = ColumnsOf(list.get());
+    struct TCase {
+        const char* Name;
+        QList<int> Order;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"unmoved", {0, 1, 2, 3}, {u"列0"_qs, u"列1"_qs, u"列2"_qs, u"列3"_qs, u"列4"_qs}},
+        {"rotated", {1, 2, 3, 0}, {u"列1"_qs, u"列3"_qs, u"列2"_qs, u"列4"_qs, u"列0"_qs}},
+        {"swapped", {0, 3, 2, 1}, {u"列0"_qs, u"列4"_qs, u"列2"_qs, u"列3"_qs, u"列1"_qs}},
+        {"too short", {1, 0}, {u"列0"_qs, u"列1"_qs, u"列2"_qs, u"列3"_qs, u"列4"_qs}},
+        {"no permutation", {0, 0, 1, 2}, {u"列0"_qs, u"列1"_qs, u"列2"_qs, u"列3"_qs, u"列4"_qs}},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        QList<QAction*> items;
+        ASSERT_EQ(InitColumnMenu(columns.get(), items, row.Order), S_OK);
+        QStringList texts;
+        for (int i = 0; i < 5; ++i) texts << items[i]->text();
+        EXPECT_EQ(texts, row.Expected);
+        EXPECT_EQ(items[5]->text(), u"-"_qs);
+        qDeleteAll(items);
+    }
+    // Each item still toggles its own column, wherever it stands.
+    QList<QAction*> items;
+    InitColumnMenu(columns.get(), items, {1, 2, 3, 0});
+    EXPECT_FALSE(items[4]->isEnabled()); // the first column, shown last
+    items[1]->trigger();
+    EXPECT_FALSE(columns->Get_ColumnVisible(3));
+    qDeleteAll(items);
+}
+
 TEST(TMutiColumnsAbleOp, SwitchesBetweenTheLayoutsOfOtherModels) {
     TCellsetHelpersScope helpers;
     const Ref<TCellList> documents = MakeCellList({{1, 2, 3}});

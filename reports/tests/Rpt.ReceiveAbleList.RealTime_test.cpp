@@ -87,14 +87,26 @@ TEST(TRealTimeReceiveAble, PeriodColumnsFollowTheLastThreeClosings) {
     EXPECT_EQ(row->Values(8).ToCurrency(), Currency());
 }
 
-TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
+// A customer and a provider of the book, each read into its list.
+struct TBothLists {
     TReportFixture f;
-    const QString cust = f.Rows.Customer(0);
-    const QString prov = Provider(f.Rows, 0);
-    f.Partner(u"客户"_qs, cust);
-    f.Partner(u"供货商"_qs, prov);
-    const Ref<TBalanceRow> receivable = RowOf(ReadRows(ListOf<TRealTimeReceiveAble>(f)), cust);
-    const Ref<TBalanceRow> payable = RowOf(ReadRows(ListOf<TRealTimePayAble>(f)), prov);
+    QString cust = f.Rows.Customer(0);
+    QString prov = Provider(f.Rows, 0);
+    Ref<TRealTimeReceiveAble> receivables = ListOf<TRealTimeReceiveAble>(f);
+    Ref<TRealTimePayAble> payables = ListOf<TRealTimePayAble>(f);
+    Ref<TBalanceRow> receivable, payable;
+
+    TBothLists() {
+        f.Partner(u"客户"_qs, cust);
+        f.Partner(u"供货商"_qs, prov);
+        receivable = RowOf(ReadRows(receivables), cust);
+        payable = RowOf(ReadRows(payables), prov);
+    }
+};
+
+TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
+    TBothLists lists;
+    const auto& [f, cust, prov, receivables, payables, receivable, payable] = lists;
     ASSERT_TRUE(receivable && payable);
     const auto summed = [](const Ref<TBalanceRow>& row) {
         QList<int> columns;
@@ -117,6 +129,79 @@ TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
     EXPECT_EQ(Supports<IUniqueObject>(statement)->IID(), TGUID::Parse(cust));
     EXPECT_EQ(Supports<IUniqueObject>(receivable->RichValue(0).ToInterface())->IID(), TGUID::Parse(cust));
     EXPECT_TRUE(receivable->RichValue(5).IsEmpty()); // no builder for that link
+    RptBuilderSlots() = {};
+}
+
+TEST(TRealTimeReceiveAble, EveryLinkOfBothListsReachesItsBuilderWithItsPartner) {
+    TBothLists lists;
+    auto& [f, cust, prov, receivables, payables, receivable, payable] = lists;
+    ASSERT_TRUE(receivable && payable);
+
+    // Each builder answers its subject and says who it is.
+    QString called;
+    ISqlAccountBookElement* book = nullptr;
+    const auto record = [&](const char* Name) {
+        return [&, Name](ISqlAccountBookElement* Book, auto* Subject) {
+            called = QString::fromLatin1(Name);
+            book = Book;
+            return Ref<IInterface>(Subject);
+        };
+    };
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_CustSaleOutStoreRoom = record("CustSaleOutStoreRoom");
+    builders.Build_CustWareReceiveMoney = record("CustWareReceiveMoney");
+    builders.Build_CustCA = record("CustCA");
+    builders.Build_ProviderOrderInStoreRoom = record("ProviderOrderInStoreRoom");
+    builders.Build_ProviderWarePayMoney = record("ProviderWarePayMoney");
+    builders.Build_ProviderCA = record("ProviderCA");
+    builders.Build_PeriodReceiveAble = record("PeriodReceiveAble");
+    builders.Build_PeriodPayAble = record("PeriodPayAble");
+    const struct {
+        const char* name;
+        Ref<TBalanceRow> Row;
+        int Column;
+        QString Builder, Subject;
+    } links[] = {
+        {"customer", receivable, 0, QString(), cust},
+        {"sales", receivable, 4, u"CustSaleOutStoreRoom"_qs, cust},
+        {"receipts", receivable, 5, u"CustWareReceiveMoney"_qs, cust},
+        {"customer statement", receivable, 6, u"CustCA"_qs, cust},
+        {"provider", payable, 0, QString(), prov},
+        {"purchases", payable, 4, u"ProviderOrderInStoreRoom"_qs, prov},
+        {"payments", payable, 5, u"ProviderWarePayMoney"_qs, prov},
+        {"provider statement", payable, 6, u"ProviderCA"_qs, prov},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        called.clear();
+        book = nullptr;
+        EXPECT_TRUE(l.Row->ColumnStyle(l.Column) & 0x00008000);
+        const Ref<IUniqueObject> target = Supports<IUniqueObject>(l.Row->RichValue(l.Column).ToInterface());
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->IID(), TGUID::Parse(l.Subject));
+        EXPECT_EQ(called, l.Builder);
+        if (!l.Builder.isEmpty()) {
+            EXPECT_EQ(book, f.Book.get());
+        }
+    }
+
+    // "<" opens the balances of the latest closing, once there is one.
+    const auto back = [](IViewElement2* List) {
+        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+        List->Init_NavBars(bar.get());
+        return Supports<IShortCutElement>(bar->Get(0));
+    };
+    EXPECT_FALSE(back(receivables.get())->QueryLinkElement());
+    const Ref<TChainPeriod> june = MakeRef<TChainPeriod>(u"2015年 6月"_qs, Ref<IPeriodElement>());
+    f.Book->CurrentPeriod = june;
+    for (const auto& [list, builder] : {std::pair<IViewElement2*, QString>{receivables.get(), u"PeriodReceiveAble"_qs},
+                                        {payables.get(), u"PeriodPayAble"_qs}}) {
+        const Ref<IShortCutElement> link = back(list);
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->Caption(), u"<"_qs);
+        EXPECT_EQ(Supports<IUniqueObject>(link->QueryLinkElement())->IID(), june->IID());
+        EXPECT_EQ(called, builder);
+    }
     RptBuilderSlots() = {};
 }
 

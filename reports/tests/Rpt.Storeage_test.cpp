@@ -2,12 +2,20 @@
 
 #include "Core.UI/Velm.ActionEvent.h"
 #include "accountbook/velm.SqlCmder.h"
+#include "basedata/B.StoreRoom.h"
+#include "basedata/B.Ware.h"
+#include "basedata/tests/TestBaseData.h"
+#include "elements/Sql.OLE.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/tests/TestCellset.h"
+#include "product/Kv.DatabaseModel.h"
 #include "reports/Rpt.InventoryList.Period.h"
 #include "reports/tests/TestReports.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
 
 namespace kv::test {
 namespace {
@@ -354,6 +362,117 @@ TEST(TRealTimeStoreRoomStoreWare, WithoutARoomNothingIsRead) {
     EXPECT_NE(report->Synchronization(0, nullptr), 0);
 }
 
+TEST(TRealTimeStoreRoomStoreWare, AStoreRoomOfTheBookOpensItsStockByPathAndByItsBar) {
+    TBaseDataBook b;
+    b.Opened.User->Grant(TWareStoreageAuthorityElement::ClassIID, 0x4); // may see the room's stock
+    RegisterStoreRoomKind();
+    RegisterStockReports();
+    const TGUID other = CreateRandomGUID();
+    const TGUID ware = CreateRandomGUID();
+    const auto stock = [&](const char* Table, const TGUID& Room, int Amount) {
+        b.Run(Format(u"insert into %s (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID) "
+                     u"values (%s, %s, %d, 1, %s, #2015-06-01 10:00:00#, '%s', '%s');",
+                     {QString::fromLatin1(Table), G(CreateRandomGUID()), G(ware), Amount, G(Room), InStoreType,
+                      CreditPurchase}));
+    };
+    stock("RWareIn", BuiltInStoreRoomIID, 7);
+    stock("RWareOut", BuiltInStoreRoomIID, 2);
+    stock("RWareIn", other, 40); // another room's stock stays out
+
+    // The room as the book's resolver finds it, and its stock through its path word.
+    const Ref<ISyntaxManage> paths = NewSynaxManage(&b.Book);
+    ASSERT_EQ(paths->RegSyntaxObject(KvBookKind(KvStoreRoomsIID)->NewManager(&b.Book).get(), true), S_OK);
+    const Ref<IHrefElement> room = Supports<IHrefElement>(
+        paths->QuerySyntaxObject(Format(u"%s.items[%s]", {KvStoreRoomsIID.ToString(), BuiltInStoreRoomIID.ToString()})));
+    ASSERT_TRUE(room);
+    const Ref<TRealTimeStoreRoomStoreWare> report =
+        As<TRealTimeStoreRoomStoreWare>(paths->QuerySyntaxObject(room->Href() + u".storage"_qs));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Get_StoreRoomElement()->IID(), BuiltInStoreRoomIID);
+    EXPECT_EQ(report->Href(), room->Href() + u".storage"_qs);
+    EXPECT_EQ(report->Caption(), Supports<IElement>(room)->Caption() + u" 配件库存"_qs);
+    const QList<Ref<IInterface>> rows = ReadRows(report);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(As<TStoreWarebyStoreRoomRow>(rows[0])->Values(9).ToCurrency(), Currency(5));
+
+    // The room's bar offers the same report.
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    Supports<IViewElement2>(room)->Init_NavBars(bar.get());
+    Ref<IInterface> opened;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(i)); link && link->Caption() == u"实时库存")
+            opened = link->QueryLinkElement();
+    const Ref<TRealTimeStoreRoomStoreWare> fromBar = As<TRealTimeStoreRoomStoreWare>(opened);
+    ASSERT_TRUE(fromBar);
+    EXPECT_EQ(fromBar->Get_StoreRoomElement()->IID(), BuiltInStoreRoomIID);
+    EXPECT_EQ(ReadRows(fromBar).size(), 1);
+    StoreRoomSlots() = {};
+}
+
+// A book whose store rooms are its own list "库房目录", found through its path resolver as the
+// product's book finds it, and whose wares are read from its file.
+class TRoomListBook : public TVoucherBook {
+public:
+    void UseResolver(const Ref<ISyntaxManage>& Resolver) { FLoginData.SyntaxManage = Resolver; }
+    Ref<IWareElement> GetWareElement(const TGUID& IID) override {
+        return TOLE{Ref<ISqlAccountBookElement>(this)}.GetElement<TAdvWareElement>(IID);
+    }
+};
+
+TEST(TRealtimeStoreWare, ADisabledRoomWithStockKeepsItsColumnAndItsReport) {
+    TProgramScope program;
+    TBookFile file;
+    const Ref<TBookConn> conn = MakeRef<TBookConn>(file.FileName);
+    const Ref<TRoomListBook> book = MakeRef<TRoomListBook>();
+    book->Model = MakeRef<TKvDatabaseModel>();
+    book->Init_DataConn(conn.get(), nullptr);
+    const Ref<TFakeAccount> user = MakeRef<TFakeAccount>(u"张三"_qs, QString());
+    user->UserIID = CreateRandomGUID();
+    user->Grant(KvStoreRoomsIID, 0x3F);
+    book->LoginAs(user);
+    RegisterStoreRoomKind();
+    RegisterStockReports();
+    const Ref<ISyntaxManage> paths = NewSynaxManage(book.get());
+    ASSERT_EQ(paths->RegSyntaxObject(KvBookKind(KvStoreRoomsIID)->NewManager(book.get()).get(), true), S_OK);
+    book->UseResolver(paths);
+
+    const auto run = [&](const QString& Sql) { ASSERT_EQ(conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); };
+    const auto g = [&](const TGUID& IID) { return conn->Get_SqlMaker()->GUIDToSql(IID); };
+    const TGUID east = CreateRandomGUID(), old = CreateRandomGUID(), ware = CreateRandomGUID();
+    for (const auto& [iid, name, status] : {std::tuple{east, u"东库"_qs, 0}, std::tuple{old, u"旧库"_qs, -1}})
+        run(Format(u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,StoreRoomName,SerialCode) "
+                   u"values (%s,%s,%d,'',0,0,'%s','');",
+                   {g(iid), g(GUID_NULL), status, name}));
+    run(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName) values (%s,%s,0,'W-1','刹车片','件');",
+               {g(ware), g(KvWareTypeIID)}));
+    for (const auto& [room, amount] : {std::pair{BuiltInStoreRoomIID, 5}, std::pair{east, 3}, std::pair{old, 4}})
+        run(Format(u"insert into RWareIn (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID) "
+                   u"values (%s, %s, %d, 1, %s, #2015-06-01 10:00:00#, '%s', '%s');",
+                   {g(CreateRandomGUID()), g(ware), amount, g(room), InStoreType, CreditPurchase}));
+
+    const Ref<TRealtimeStoreWare> report = MakeRef<TRealtimeStoreWare>();
+    report->Set_AccountBook(book.get());
+    const Ref<TStoreWarebyAllRow> row = RowOf<TStoreWarebyAllRow>(ReadRows(report), ware);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Values(9).ToCurrency(), Currency(12));
+    // One column per room of the list, the disabled one too; together they make the total.
+    ASSERT_EQ(row->ColumnCount(), 26);
+    std::map<QString, Currency> byRoom;
+    Currency sum;
+    for (int i = 23; i < 26; ++i) {
+        byRoom[row->Columns(i)] = row->Values(i).ToCurrency();
+        sum += row->Values(i).ToCurrency();
+    }
+    EXPECT_EQ(byRoom, (std::map<QString, Currency>{{u"默认库房"_qs, 5}, {u"东库"_qs, 3}, {u"旧库"_qs, 4}}));
+    EXPECT_EQ(sum, row->Values(9).ToCurrency());
+
+    // The stock catalog lists the disabled room's report among the others.
+    const Ref<TWareStoreManager> manager = MakeRef<TWareStoreManager>();
+    manager->Set_AccountBook(book.get());
+    EXPECT_TRUE(Captions(manager->Get_Elements().get()).contains(u"旧库 配件库存"_qs));
+    StoreRoomSlots() = {};
+}
+
 TEST(TNegativeWareCollection, ListsOnlyStockBelowZeroByRoomThenMostNegative) {
     TReportFixture f;
     const TGUID roomA = TGUID::Parse(u"{A0000000-0000-4000-8000-000000000000}");
@@ -385,6 +504,77 @@ TEST(TNegativeWareCollection, ListsOnlyStockBelowZeroByRoomThenMostNegative) {
     EXPECT_EQ(adjust->DoAction(), S_OK);
     EXPECT_EQ(w1->Inventories, 1);
     EXPECT_EQ(first->Values(9).ToCurrency(), Currency(4));
+}
+
+TEST(TStockReports, DrillDownsReachTheirBuildersWithWareRoomAndPeriod) {
+    TReportFixture f;
+    const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+    f.Room(u"二库"_qs);
+    const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
+    f.Stock(false, a->FIID, 3, room->IID());
+    const TGUID lost = CreateRandomGUID();
+    f.Stock(false, lost, 1, room->IID());
+    const Ref<TChainPeriod> june = MakeRef<TChainPeriod>(u"2015年 6月"_qs, Ref<IPeriodElement>());
+    f.Book->CurrentPeriod = june;
+
+    // Each builder records what it was given and answers a marker.
+    QString called;
+    ISqlAccountBookElement* book = nullptr;
+    IWareElement* ware = nullptr;
+    IStoreRoomElement* inRoom = nullptr;
+    IPeriodElement* atPeriod = nullptr;
+    const Ref<IInterface> marker = MakeRef<TInterfaceList>();
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_WareDistribution = [&](ISqlAccountBookElement* Book, IWareElement* Ware) {
+        called = u"WareDistribution"_qs, book = Book, ware = Ware;
+        return marker;
+    };
+    builders.Build_WareCAByStoreRoom = [&](ISqlAccountBookElement* Book, IStoreRoomElement* Room, IWareElement* Ware) {
+        called = u"WareCAByStoreRoom"_qs, book = Book, ware = Ware, inRoom = Room;
+        return marker;
+    };
+    builders.Build_StoreRoomPeriodStoreWare = [&](ISqlAccountBookElement* Book, IPeriodElement* Period,
+                                                  IStoreRoomElement* Room) {
+        called = u"StoreRoomPeriodStoreWare"_qs, book = Book, atPeriod = Period, inRoom = Room;
+        return marker;
+    };
+
+    // The total stock of the all-rooms report drills down to the ware's distribution.
+    const QList<Ref<IInterface>> all = ReadRows(AllRooms(f));
+    const Ref<TStoreWarebyAllRow> total = RowOf<TStoreWarebyAllRow>(all, a->FIID);
+    ASSERT_TRUE(total);
+    EXPECT_TRUE(total->ColumnStyle(9) & 0x00008000);
+    EXPECT_EQ(total->RichValue(9, 0x8000).ToInterface().get(), marker.get());
+    EXPECT_EQ(called, u"WareDistribution"_qs);
+    EXPECT_EQ(ware, static_cast<IWareElement*>(a.get()));
+    EXPECT_EQ(book, f.Book.get());
+    EXPECT_EQ(total->RichValue(9, 1).ToString(), u"提示"_qs); // the note, no drill-down
+    called.clear();
+    EXPECT_TRUE(RowOf<TStoreWarebyAllRow>(all, lost)->RichValue(9, 0x8000).IsEmpty()); // no ware, no target
+    EXPECT_TRUE(called.isEmpty());
+
+    // The negative-stock row drills down to the ware's movements in its room.
+    const Ref<TNegativeWareCollection> negatives = MakeRef<TNegativeWareCollection>();
+    negatives->Set_AccountBook(f.Book.get());
+    const Ref<TNegativeWareRow> negative = RowOf<TNegativeWareRow>(ReadRows(negatives), a->FIID);
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->RichValue(11).ToInterface().get(), marker.get());
+    EXPECT_EQ(called, u"WareCAByStoreRoom"_qs);
+    EXPECT_EQ(ware, static_cast<IWareElement*>(a.get()));
+    EXPECT_EQ(inRoom->IID(), room->IID());
+
+    // "<" of a room's report opens that room at the latest closing.
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    RoomReport(f, room)->Init_NavBars(bar.get());
+    Ref<IInterface> back;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(i)); link && link->Caption() == u"<")
+            back = link->QueryLinkElement();
+    EXPECT_EQ(back.get(), marker.get());
+    EXPECT_EQ(called, u"StoreRoomPeriodStoreWare"_qs);
+    EXPECT_EQ(atPeriod, static_cast<IPeriodElement*>(june.get()));
+    EXPECT_EQ(inRoom->IID(), room->IID());
+    RptBuilderSlots() = {};
 }
 
 TEST(TInventoryWareCollection, PricesRowsByTheirPeriodOnceSettled) {

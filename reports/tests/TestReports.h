@@ -5,6 +5,7 @@
 
 #include "accountbook/Kv.Authority.h"
 #include "basedata/B.Partner.def.h"
+#include "basedata/B.StoreRoom.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.DbAtomBeElement.h"
 #include "elements/tests/TestVoucher.h"
@@ -140,6 +141,17 @@ private:
     Ref<IPeriodElement> FPrior;
 };
 
+// The book's store-room list over the rooms the test chose, in their order.
+class TFakeAllRooms : public TLifeObject, public virtual IAllStoreRoom {
+public:
+    explicit TFakeAllRooms(QList<Ref<IStoreRoomElement>> Rooms) : FRooms(std::move(Rooms)) {}
+    int Get_StoreRoomCount() override { return int(FRooms.size()); }
+    Ref<IStoreRoomElement> Get_StoreRoom(int Index) override { return FRooms.value(Index); }
+
+private:
+    QList<Ref<IStoreRoomElement>> FRooms;
+};
+
 class TReportBook : public TVoucherBook {
 public:
     QList<Ref<TStockWare>> Wares;
@@ -153,11 +165,9 @@ public:
             if (w->FIID == IID) return w;
         return {};
     }
-    Ref<IInterfaceList> Get_StoreRooms() override {
-        const Ref<IInterfaceList> list = MakeRef<TInterfaceList>();
-        for (const Ref<IStoreRoomElement>& room : Rooms)
-            list->Add(room);
-        return list;
+    Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
+        if (Path == KvStoreRoomsIID.ToString()) return Ref<IInterface>(MakeRef<TFakeAllRooms>(Rooms));
+        return TVoucherBook::QuerySyntaxObject(Path);
     }
     Ref<IStoreRoomElement> GetStoreRoomElement(const TGUID& IID) override {
         for (const Ref<IStoreRoomElement>& room : Rooms)

@@ -34,6 +34,15 @@ public:
     int SlowMs = 0;
 };
 
+// A ware row whose second cell links to a list (the dialog shows it in its view mode).
+class TLinkRow : public TBaseRow, public virtual IRichListItem {
+public:
+    TLinkRow(const QString& Name, Ref<IInterface> Target) : TBaseRow(Name), Target(std::move(Target)) {}
+    uint32_t ColumnStyle(int Index) override { return Index == 1 ? 0x10008000u : ecsText; }
+    Variant RichValue(int Index) override { return Index == 1 ? Variant(Target) : Variant(); }
+    Ref<IInterface> Target;
+};
+
 // A list that finds the rows whose caption contains the text; counts its filters.
 class TFilterList : public TCellList, public virtual IFilterAble {
 public:

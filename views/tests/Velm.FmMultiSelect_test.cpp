@@ -97,7 +97,11 @@ TEST_F(FmMultiSelectTest, OnlyTwoSpacesWithinHalfASecondOpenTheBasket) {
 TEST_F(FmMultiSelectTest, InTheBasketSpaceAndDoubleClickAddAndAnEmptyBasketIsRefused) {
     Wares->AddRow(Brakes);
     Act([&](TFmMultiSelect& form) {
-        // The status bar's switch, with nothing selected: an empty basket.
+        // The status bar's switch, with nothing selected: an empty basket. The list took the
+        // focus with its first row selected; Ctrl and a click deselect it.
+        QTest::mouseClick(form.LView->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          form.LView->visualRect(form.LView->model()->index(0, 0)).center());
+        ASSERT_FALSE(form.LView->selectionModel()->hasSelection());
         const QRect panel = form.SBarFoot->PanelRect(1);
         QTest::mouseClick(form.SBarFoot, Qt::LeftButton, {}, panel.center());
         ASSERT_TRUE(form.IsBasketMode());

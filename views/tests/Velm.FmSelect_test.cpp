@@ -163,6 +163,40 @@ TEST_F(FmSelectTest, DoubleClickStepsIntoASubListAndAltLeftStepsBack) {
     EXPECT_EQ(CaptionOf(Select(root.get())), u"BRK-12 刹车片(后)"_qs);
 }
 
+TEST_F(FmSelectTest, ALinkOpensItsListInViewModeAndReturnLeavesIt) {
+    Ref<TFilterList> stock = MakeRef<TFilterList>(u"库存分布"_qs);
+    stock->Add(u"一号库 5"_qs);
+    Ref<TFilterList> root = MakeRef<TFilterList>();
+    root->AddRow(MakeRef<TLinkRow>(u"BRK-01 刹车片"_qs, stock));
+    root->Add(u"FLT-01 机油滤清器"_qs);
+    Act([](TFmSelect& form) {
+        // The mouse over the link text of the first row's second cell, then a click.
+        const QRect cell = form.LView->visualRect(form.LView->model()->index(0, 1));
+        const QPoint link(cell.left() + 12, cell.center().y());
+        QTest::mouseMove(form.LView->viewport(), link);
+        QTest::mouseClick(form.LView->viewport(), Qt::LeftButton, {}, link);
+        EXPECT_EQ(form.windowTitle(), u"查看 - 库存分布"_qs);
+        EXPECT_EQ(form.TbSelect->defaultAction(), form.AcToSelectModel);
+        EXPECT_EQ(form.TbSelect->defaultAction()->text(), u"返回 "_qs);
+        EXPECT_FALSE(form.acSelect->isEnabled());
+        form.grab().save(u"/tmp/fmselect-view.png"_qs);
+        // Enter in view mode chooses nothing: it returns to the select list.
+        form.LView->setFocus();
+        PressKey(Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.windowTitle(), u"选择 - 配件目录"_qs);
+        EXPECT_EQ(form.TbSelect->defaultAction(), form.acSelect);
+        // Forward goes back into the view mode's list.
+        PressKey(Qt::Key_Right, Qt::AltModifier);
+        EXPECT_EQ(form.windowTitle(), u"查看 - 库存分布"_qs);
+        form.AcToSelectModel->trigger();
+        form.LView->setFocus();
+        PressKey(Qt::Key_Down);
+        PressKey(Qt::Key_Return);
+    });
+    EXPECT_EQ(CaptionOf(Select(root.get())), u"FLT-01 机油滤清器"_qs);
+}
+
 TEST_F(FmSelectTest, QuickSearchGivesUpAfterFiftyMillisecondsOfScanning) {
     Ref<TFilterList> slow = MakeRef<TFilterList>();
     for (int i = 0; i < 120; ++i) slow->Add(Format(u"W-%d", {i}))->SlowMs = 1;

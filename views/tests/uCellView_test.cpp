@@ -262,6 +262,31 @@ TEST_F(CellViewTest, LinksAnswerOnlyInColumnsAfterTheFirst) {
 
 namespace {
 
+TEST_F(CellViewTest, MovedColumnsStayMovedAndTheHeaderMenuFollowsThem) {
+    Ref<TCellList> list = MakeCountedList(20, nullptr);
+    ShowActive(View.get());
+    Load(list);
+    // The user drags the third column to the front.
+    View->horizontalHeader()->moveSection(2, 0);
+    ASSERT_EQ(View->GetColumnOrderArray(), (QList<int>{2, 0, 1}));
+    View->ReView();
+    EXPECT_EQ(View->GetColumnOrderArray(), (QList<int>{2, 0, 1}));
+    View->ReloadColumns();
+    EXPECT_EQ(View->GetColumnOrderArray(), (QList<int>{2, 0, 1}));
+    View->grab().save(u"/tmp/cellview-moved.png"_qs);
+
+    QList<QAction*> items;
+    ASSERT_EQ(View->InitContextMenu(HeaderAt(1), items), 0);
+    QStringList texts;
+    for (int i = 0; i < 3; ++i) texts << items[i]->text();
+    EXPECT_EQ(texts, (QStringList{u"列2"_qs, u"列0"_qs, u"列1"_qs}));
+    // Hiding a column changes the columns: the view shows the model's order again.
+    items[0]->trigger();
+    qDeleteAll(items);
+    EXPECT_EQ(View->model()->columnCount(), 2);
+    EXPECT_EQ(View->GetColumnOrderArray(), (QList<int>{0, 1}));
+}
+
 TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {
     std::shared_ptr<TViewRowShape> shape;
     Ref<TCellList> list = MakeCountedList(3, &shape);

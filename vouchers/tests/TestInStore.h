@@ -1,10 +1,11 @@
-// Helpers of the in-store tests: a book file opened over a real local connection with the
-// product's database model, whose ware lines, wares, providers and store rooms are the real
-// ones read from the file; a logged-in user holding the in-store and ware rights; a program
-// object for the page templates; and writers of wares, providers, store rooms and ware-line
-// texts.
+// Helpers of the stock-voucher tests: a book file opened over a real local connection with the
+// product's database model, whose ware lines, wares, providers, customers and store rooms are
+// the real ones read from the file, and whose lines' cost is worked out as the product's book
+// does; a logged-in user holding the in-store and ware rights; a program object for the page
+// templates; and writers of wares, providers, store rooms and ware-line texts.
 #pragma once
 
+#include "basedata/B.Cust.List.h"
 #include "basedata/B.Provider.List.h"
 #include "basedata/B.StoreRoom.h"
 #include "basedata/B.Ware.h"
@@ -39,6 +40,18 @@ public:
                                  iid);
         return iid.IsNull() ? Ref<IWareElement>() : GetWareElement(iid.ToGUID());
     }
+    Ref<ICustElement> GetCustElement(const TGUID& IID) override { return OLE().GetElement<TAdvCustElement>(IID); }
+    // As the product's book: the lines' period-price amounts added up.
+    Currency Get_WareSetTotal(const QString& Xml, const TGUID& Period) override {
+        const Ref<TWareCellset> set = kv::NewWareCellset(this, Xml, GUID_NULL, Period);
+        const Ref<IInterfaceList> rows = set->Get_Elements();
+        Currency total;
+        for (int i = 0; rows && i < rows->Count(); ++i)
+            if (const Ref<IWareRow> row = Supports<IWareRow>(rows->Get(i))) total = total + row->Get_PeriodPriceAmount();
+        ++CostQueries;
+        return total;
+    }
+    int CostQueries = 0;
     Ref<IProviderElement> GetProviderElement(const TGUID& IID) override {
         return OLE().GetElement<TAdvProviderElement>(IID);
     }
@@ -47,7 +60,9 @@ public:
     }
     // The provider catalog the selectors open.
     Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
+        if (const auto it = Paths.find(Path); it != Paths.end()) return it->second;
         if (Path == KvProviderTypeIID.ToString()) return MakeRef<TFakeRoom>(KvProviderTypeIID, u"供货商"_qs);
+        if (Path == KvCustTypeIID.ToString()) return MakeRef<TFakeRoom>(KvCustTypeIID, u"客户"_qs);
         return TWareBook::QuerySyntaxObject(Path);
     }
     Ref<IProviderElement> Get_DefaultProvider() override { return DefaultProvider; }
@@ -57,6 +72,8 @@ public:
         return rooms;
     }
     QList<TGUID> RoomIIDs;
+    // Elements the path lookup finds, by path, before anything else.
+    std::map<QString, Ref<IInterface>> Paths;
 };
 
 class TInStoreTestBase : public ::testing::Test {
@@ -116,8 +133,8 @@ protected:
         double Price;
     };
     // The ware-line text of the lines, as the editing frame writes it.
-    QString LinesXml(const QList<TLine>& Lines) {
-        const Ref<TWareRowset> set = kv::NewWareRowset(Book.get(), QString(), IInStoreRoomElement::InterfaceIID);
+    QString LinesXml(const QList<TLine>& Lines, const TGUID& Kind = IInStoreRoomElement::InterfaceIID) {
+        const Ref<TWareRowset> set = kv::NewWareRowset(Book.get(), QString(), Kind);
         for (const TLine& line : Lines) {
             const Ref<TWareRow> row = set->NewEmptyRow();
             set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(row.get())));

@@ -1,13 +1,17 @@
 // The task bars of a login as the main window works them, offscreen on a real book: the four
-// bars and their list, the navigator tree opening and following elements, the search panel's
-// remembered page and a base-data search, the voucher-making buttons by rights, and every
-// control back on its frame after logout.
+// bars and their list, the navigator tree opening and following elements, its folders growing
+// on opening and taking dropped documents, the search panel's remembered page and searches,
+// the voucher-making buttons and shortcuts by rights, and every control back on its frame
+// after logout.
 #include "workspace/Kv.TaskBar.h"
 
+#include "accountbook/velm.SqlCmder.h"
+#include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.Notify.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ListItemCollection.h"
+#include "vouchers/Vr.InStoreRoom.List.h"
 #include "workspace/ActiveLabel.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Velm.NotifyView.h"
@@ -19,9 +23,12 @@
 #include "workspace/uFrmTaskPanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QButtonGroup>
 #include <QTabBar>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -62,6 +69,13 @@ struct TBarScope : TTaskPanelScope {
     TKvBarList* List() { return dynamic_cast<TKvBarList*>(Bars.get()); }
     TFrmTaskPanel* Panel() { return List()->TaskPanel(); }
 };
+
+QToolButton* ButtonCaptioned(TCategoryButtons* Buttons, const QString& Caption) {
+    for (int c = 0; c < Buttons->Categories().size(); ++c)
+        for (QToolButton* button : Buttons->ButtonsOf(c))
+            if (button->text() == Caption) return button;
+    return nullptr;
+}
 
 void SaveShot(QWidget* Widget, const char* Name) {
     Widget->grab().save(u"/tmp/i46png/"_qs + QString::fromLatin1(Name) + u".png"_qs);
@@ -161,8 +175,95 @@ TEST(TTaskBar_Navagator, OpensTheChosenNodeAndFollowsTheWindow) {
     EXPECT_EQ(tree->currentItem(), quotation);
 }
 
+namespace {
+
+// The first node, in node order, captioned so.
+QTreeWidgetItem* NodeCaptioned(QTreeWidget* Tree, const QString& Caption) {
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if ((*it)->text(0) == Caption) return *it;
+    return nullptr;
+}
+
+// Drags the elements over the node and drops them there, as a drag from another view does.
+bool DropOn(QTreeWidget* Tree, QTreeWidgetItem* Node, IInterface* Element) {
+    Ref<IInterfaceList> elements = MakeRef<TInterfaceList>();
+    elements->Add(Ref<IInterface>(Element));
+    TInterfaceListMimeData data(elements);
+    const QPoint at = Tree->visualItemRect(Node).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(Tree->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(Tree->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+TEST(TTaskBar_Navagator, AFolderGetsItsChildFoldersWhenOpenedAndTakesDroppedDocuments) {
+    TBarScope scope;
+    const TGUID north = scope.AddCustFolder(u"华北"_qs);
+    scope.AddCustFolder(u"华南"_qs);
+    const TGUID cust = scope.AddCust(u"张记汽配"_qs);
+    scope.Login(scope.Admin.get());
+    auto* bar = dynamic_cast<TTaskBar_Navagator*>(scope.Bars->Get_Item(0).get());
+    TFolderView* tree = bar->Frame()->TViewByNavigator;
+    QWidget* page = scope.Show(0);
+    EXPECT_TRUE(bar->Frame()->HasDropTarget());
+    scope.Host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.Host));
+
+    // The customers are a leaf until they are opened.
+    QTreeWidgetItem* customers = NodeCaptioned(tree, u"客户"_qs);
+    ASSERT_TRUE(customers);
+    ASSERT_EQ(customers->childCount(), 0);
+    for (QTreeWidgetItem* up = customers->parent(); up; up = up->parent()) up->setExpanded(true);
+    tree->setFocus();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customers).center());
+    EXPECT_EQ(Supports<IUniqueObject>(scope.Window->Route->Current())->IID(), KvCustTypeIID);
+    ASSERT_EQ(customers->childCount(), 2);
+    EXPECT_EQ(customers->child(0)->text(0) + customers->child(1)->text(0), u"华北华南"_qs);
+    EXPECT_EQ(customers->child(0)->icon(0).cacheKey(), customers->icon(0).cacheKey());
+    // Opened again, from another node, the folder adds nothing.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customers->parent()).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customers).center());
+    EXPECT_EQ(customers->childCount(), 2);
+    // A child folder opens in the window too.
+    customers->setExpanded(true);
+    QTreeWidgetItem* northNode = NodeCaptioned(tree, u"华北"_qs);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(northNode).center());
+    EXPECT_EQ(Supports<IUniqueObject>(scope.Window->Route->Current())->IID(), north);
+    SaveShot(page, "navigator_folders");
+
+    // A right click shows the menu of a folder; none on a group or below the last node.
+    TScriptedUIService ui;
+    const auto rightClick = [&](const QPoint& At) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, At, tree->viewport()->mapToGlobal(At));
+        QApplication::sendEvent(tree->viewport(), &event);
+        return ui.ShownOf(TUIKind::Menu).size();
+    };
+    EXPECT_EQ(rightClick(tree->visualItemRect(northNode).center()), 1);
+    EXPECT_EQ(rightClick(tree->visualItemRect(NodeCaptioned(tree, u"基本信息"_qs)).center()), 1);
+    EXPECT_EQ(rightClick(QPoint(5, tree->viewport()->height() - 3)), 1);
+
+    // The customer dropped on "华北" moves there; a drop on a group node is refused.
+    Ref<IInterface> element = scope.Book->GetCustElement(cust);
+    ASSERT_TRUE(element);
+    EXPECT_FALSE(DropOn(tree, NodeCaptioned(tree, u"基本信息"_qs), element.get()));
+    EXPECT_TRUE(DropOn(tree, northNode, element.get()));
+    TSqlVar moved{scope.Book->Get_SqlDataConn(), u"select PathIID from ECust where IID="_qs + scope.G(cust)};
+    EXPECT_EQ(moved.Query_GUIDValue(), north);
+
+    // Logout takes the drop target and every node away.
+    scope.Book->Logout();
+    EXPECT_FALSE(bar->Frame()->HasDropTarget());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
 TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
     TBarScope scope;
+    scope.AddCust(u"张记汽配"_qs);
+    scope.AddCust(u"李家修理"_qs);
+    scope.AddCust(u"张氏车行"_qs, scope.AddCustFolder(u"华北"_qs));
     Ref<IProgramOption> options = GetProgram()->Get_Option();
     scope.Login(scope.Admin.get());
     auto* bar = scope.Bars->Get_Item(1).get();
@@ -183,15 +284,33 @@ TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
     EXPECT_EQ(options->Get_CurrentSearchPageIndex(), 0);
     EXPECT_FALSE(panel->NoteBook2->tabBar()->isVisible());
 
-    // Customers by an index word: a list titled by the range and the word, tied to the catalog.
+    // Customers by an index word: the hits under a title of the range and the word, tied to the
+    // catalog and in its column layout.
     panel->EBaseRange->button(1)->click();
     panel->EIndexWord->setText(u"张"_qs); // typed through the input method
     QTest::keyClick(panel->EIndexWord, Qt::Key_Return);
     Ref<TFilterByCellViewCollection> list(dynamic_cast<TFilterByCellViewCollection*>(scope.Window->Route->Current().get()));
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->FTitle, u"客户目录 (张)"_qs);
+    EXPECT_EQ(list->Caption(), u"客户目录 (张)"_qs);
     EXPECT_EQ(list->FilterStr, u"like 张"_qs);
-    EXPECT_EQ(Supports<IUniqueObject>(list->FNavtiveElement)->IID(), KvCustTypeIID);
+    Ref<IInterface> customers = scope.Book->QuerySyntaxObject(KvCustTypeIID.ToString());
+    EXPECT_EQ(list->FNavtiveElement.get(), customers.get());
+    EXPECT_EQ(list->Get_ColumnUniqueString(), Supports<IColumnUniqueElement>(customers)->Get_ColumnUniqueString());
+    ASSERT_EQ(list->Get_Elements()->Count(), 2);
+    EXPECT_EQ(Supports<IElement>(list->Get_Elements()->Get(0))->Caption() + Supports<IElement>(list->Get_Elements()->Get(1))->Caption(),
+              u"张记汽配张氏车行"_qs);
+
+    // The window's quick search over customers answers a list the window can show.
+    QList<QAction*> kinds;
+    ASSERT_EQ(scope.Book->Get_AptitudeMenuItems(kinds, {}), S_OK);
+    kinds[1]->trigger(); // "客户"
+    qDeleteAll(kinds);
+    Ref<IInterfaceList> quick = scope.Book->AptitudeSearch(u"车行"_qs, nullptr);
+    ASSERT_EQ(quick ? quick->Count() : -1, 1);
+    Ref<IViewElement> shown = Supports<IViewElement>(quick);
+    ASSERT_TRUE(shown) << "the window opens only a view element";
+    EXPECT_EQ(shown->Caption(), u"客户 (车行)"_qs);
+    EXPECT_EQ(Supports<IUniqueObject>(quick->Get(0))->IID(), Supports<IUniqueObject>(list->Get_Elements()->Get(1))->IID());
     SaveShot(page, "search_base");
 
     // The voucher page: the button and Enter run the voucher search; with the custom range open
@@ -201,6 +320,8 @@ TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
     panel->LbSearchRange->Action()->trigger();
     EXPECT_TRUE(panel->clSearchRangeDesign->isVisible());
     EXPECT_EQ(panel->LbSearchRange->text(), u"自定义搜索范围 <<"_qs);
+    EXPECT_EQ(panel->LbSearchRange->grab().toImage().pixelColor(150, 3), panel->palette().color(QPalette::Highlight))
+        << "the open switch is drawn in the highlight colour";
     Ref<IInterface> previous = scope.Window->Route->Current();
     QTest::keyClicks(panel->EVoucherSN, u"RK"_qs);
     QTest::mouseClick(panel->btBeginSearch, Qt::LeftButton);
@@ -250,10 +371,7 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     SaveShot(page, "input");
 
     // The in-store button opens a new in-store voucher in the window.
-    QToolButton* inStore = nullptr;
-    for (int c = 0; c < buttons->Categories().size(); ++c)
-        for (QToolButton* button : buttons->ButtonsOf(c))
-            if (button->text() == u"配件入库单"_qs) inStore = button;
+    QToolButton* inStore = ButtonCaptioned(buttons, u"配件入库单"_qs);
     ASSERT_TRUE(inStore);
     QTest::mouseClick(inStore, Qt::LeftButton);
     EXPECT_EQ(scope.Vouchers[KvInStoreTypeIID]->Made, 1);
@@ -263,6 +381,34 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     Ref<IInterface> current = scope.Window->Route->Current();
     scope.Panel()->AcOrder->trigger();
     EXPECT_EQ(scope.Window->Route->Current().get(), current.get());
+
+    // Ctrl+2 makes an out-store voucher; Ctrl+6 would make a transfer, which the user may not.
+    scope.Host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.Host));
+    inStore->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(scope.Vouchers[KvOutStoreTypeIID]->Made, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_6, Qt::ControlModifier);
+    EXPECT_EQ(scope.Vouchers[KvTransferTypeIID]->Made, 0);
+}
+
+TEST(TTaskBar_Input, TheInStoreButtonOpensTheInStoreFrame) {
+    TBarScope scope;
+    RegisterInStoreRoomKind(); // the book's own in-store vouchers in place of the fixture's
+    scope.Login(scope.Admin.get());
+    scope.Show(2);
+    QToolButton* inStore = ButtonCaptioned(scope.Panel()->CategoryButtons1, u"配件入库单"_qs);
+    ASSERT_TRUE(inStore);
+
+    TScriptedUIService ui;
+    QString title;
+    ui.AnswerDialog([&](QDialog& Dialog) {
+        if (Dialog.findChild<QWidget*>(u"FrmInStoreRoom"_qs)) title = Dialog.windowTitle();
+    });
+    QTest::mouseClick(inStore, Qt::LeftButton);
+    EXPECT_FALSE(title.isEmpty()) << "the in-store frame was not shown";
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 }
 
 TEST(TFrmTaskPanel, RightsItemsWithoutCreateGiveNoButtonsAndSharedCatalogsOneCategory) {

@@ -1,6 +1,6 @@
 // The product's program for the workspace tests: a Qt application, the program over a temporary
-// folder with the product's driver and account book registered, a new account-book file, and
-// the login dialog's password typed by the scripted user.
+// folder with the product's driver and account book registered, a new account-book file, the
+// login dialog's password typed by the scripted user, and the book logged in.
 #pragma once
 
 #include "accountbook/AccountBookSchema.h"
@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace kv::test {
 
@@ -57,21 +59,41 @@ inline void TypePassword(TScriptedUIService& ui, const QString& password) {
     });
 }
 
-// The administrator (empty password) logged in to the scope's book through the program's
-// driver, as the login dialog logs in; null when the book does not open.
-inline Ref<TKv13AccountBookElement> LogInAdministrator(TProductScope& Scope) {
-    TScriptedUIService ui;
-    TypePassword(ui, QString());
-    QString reason;
-    Ref<IAccountBookInfoElement> info =
-        Scope.Driver()->OpenUNC(QStringLiteral("JET4:") + Scope.BookFile, nullptr, reason);
-    Ref<ISqlAccountBookElement> opened;
-    Ref<IAccountElement> admin;
-    QString user;
-    Scope.Driver()->Login(info, opened, admin, user);
-    const Ref<TKv13AccountBookElement> book(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
-    if (book) book->Login(admin.get(), nullptr);
-    return book;
-}
+// The program as it starts, the administrator logged in to the new book file; writers of
+// providers and wares.
+struct TLoggedInBook : TProductScope {
+    Ref<TKv13AccountBookElement> Book;
+
+    TLoggedInBook() {
+        TScriptedUIService ui;
+        TypePassword(ui, QString());
+        QString reason;
+        Ref<IAccountBookInfoElement> info = Driver()->OpenUNC(u"JET4:"_qs + BookFile, nullptr, reason);
+        Ref<ISqlAccountBookElement> opened;
+        Ref<IAccountElement> admin;
+        QString user;
+        Driver()->Login(info, opened, admin, user);
+        Book = Ref<TKv13AccountBookElement>(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+        if (Book) Book->Login(admin.get(), nullptr);
+    }
+    ~TLoggedInBook() {
+        if (Book) Book->Logout();
+    }
+    void Exec(const QString& Sql) { ASSERT_EQ(Book->Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+    QString G(const TGUID& IID) { return Book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID); }
+    TGUID AddProvider(const QString& SN, const QString& Name, int Status = 0) {
+        const TGUID iid = CreateRandomGUID();
+        Exec(Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values (%s,%s,%d,'%s','%s');",
+                    {G(iid), G(KvProviderTypeIID), Status, SN, Name}));
+        return iid;
+    }
+    TGUID AddWare(const TGUID& Folder, const QString& SN, const QString& Name, int Status = 0, int InPrice = 0) {
+        const TGUID iid = CreateRandomGUID();
+        Exec(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName,InPrice) values "
+                    u"(%s,%s,%d,'%s','%s','件',%d);",
+                    {G(iid), G(Folder), Status, SN, Name, InPrice}));
+        return iid;
+    }
+};
 
 } // namespace kv::test

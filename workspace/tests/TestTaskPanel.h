@@ -4,12 +4,15 @@
 #pragma once
 
 #include "accountbook/tests/TestRights.h"
+#include "accountbook/DataConn.h"
 #include "core/uCommClass.h"
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace kv::test {
 
@@ -96,6 +99,23 @@ struct TTaskPanelScope : TProductScope {
         if (Book->Get_ActiveAccountElement()) Book->Logout();
         Book->Login(Account, static_cast<IViewWindow*>(Window.get()));
     }
+    void Exec(const QString& Sql) { ASSERT_EQ(Book->Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+    QString G(const TGUID& IID) { return Book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID); }
+    // A customer row in the folder (the customers' root by default).
+    TGUID AddCust(const QString& Name, const TGUID& Folder = KvCustTypeIID) {
+        const TGUID iid = CreateRandomGUID();
+        Exec(u"insert into ECust(IID,PathIID,SerialCode,CustName) values ("_qs + G(iid) + u","_qs + G(Folder) + u",'C"_qs +
+             QString::number(++Rows) + u"','"_qs + Name + u"')"_qs);
+        return iid;
+    }
+    // A customer folder below the customers' root.
+    TGUID AddCustFolder(const QString& Name) {
+        const TGUID iid = CreateRandomGUID();
+        Exec(u"insert into ECustFolder(IID,PathIID,FolderName) values ("_qs + G(iid) + u","_qs + G(KvCustTypeIID) + u",'"_qs +
+             Name + u"')"_qs);
+        return iid;
+    }
+    int Rows = 0;
     // A user with only the given rights.
     Ref<TFakeAccount> Clerk() {
         Ref<TFakeAccount> clerk = MakeRef<TFakeAccount>(u"张三"_qs, QString());
