@@ -6,16 +6,26 @@
 // modal answers come from the scripted user. A screenshot of each step goes to the folder
 // "EndToEnd" beside the test (for people; nothing compares them).
 #include "Core.UI/tests/GridFixtures.h"
+#include "Core.UI/Mneyedit.h"
+#include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uTabs.h"
+#include "basedata/B.Cust.Frm.h"
+#include "basedata/B.Provider.Frm.h"
+#include "basedata/B.StoreRoom.Frm.h"
+#include "basedata/B.Ware.Frm.h"
 #include "core/Velm.Prog.h"
 #include "views/tests/TestSelect.h"
 #include "workspace/Velm.FmMain.h"
+#include "workspace/uFolderView.h"
 #include "workspace/tests/TestProduct.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -27,6 +37,31 @@ using namespace kv;
 using namespace kv::test;
 
 namespace {
+
+// Types into the edit as the user types: it takes the focus, its text is selected and
+// replaced; Chinese arrives as an input method commits it.
+void TypeInto(QWidget* Edit, const QString& Text) {
+    Edit->setFocus();
+    QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+    TypeText(Edit, Text);
+}
+
+// The dialog's frame of that class (frames are plain widgets: no meta-object cast finds them).
+template <class F> F* FrameIn(QDialog& Dialog) {
+    for (QWidget* child : Dialog.findChildren<QWidget*>())
+        if (auto* frame = dynamic_cast<F*>(child)) return frame;
+    return nullptr;
+}
+
+void ClickOk(QDialog& Dialog) {
+    QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+}
+
+// Ticks or clears the append dialog's "保存后,继续新增" with a click, as needed.
+void SetContinue(QDialog& Dialog, bool More) {
+    auto* box = Dialog.findChild<QCheckBox*>(u"cbContinue"_qs);
+    if (box && box->isChecked() != More) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+}
 
 // The program on fresh, empty data folders, started and closed as a user starts and closes it.
 class TRoad {
@@ -80,6 +115,61 @@ public:
         KvAccountBookSlots() = {};
     }
 
+    // The navigator's node of that caption, below the node of the parent caption (any parent
+    // when empty); the parent is opened first as the user opens it, by a double click.
+    QTreeWidgetItem* NavigatorNode(const QString& Caption, const QString& Parent = QString()) {
+        auto* tree = Window->findChild<TFolderView*>();
+        if (!tree) return nullptr;
+        for (QTreeWidgetItem* node : tree->findItems(Caption, Qt::MatchExactly | Qt::MatchRecursive)) {
+            if (!Parent.isEmpty() && (!node->parent() || node->parent()->text(0) != Parent)) continue;
+            return node;
+        }
+        return nullptr;
+    }
+    // A click on the node, as the user clicks it in the navigator: the window opens its element.
+    void ClickNavigator(QTreeWidgetItem* Node) {
+        QTreeWidget* tree = Node->treeWidget();
+        if (Node->parent() && !Node->parent()->isExpanded()) {
+            tree->scrollToItem(Node->parent());
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(Node->parent()).center());
+        }
+        tree->scrollToItem(Node);
+        const QPoint at = tree->visualItemRect(Node).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Opens the list of that caption in the navigator, below the node of the parent caption.
+    void OpenList(const QString& Caption, const QString& Parent) {
+        QTreeWidgetItem* node = NavigatorNode(Caption, Parent);
+        if (!node) return ADD_FAILURE() << "no navigator node " << Caption.toStdString();
+        ClickNavigator(node);
+        const Ref<IElement> shown = Supports<IElement>(Window->Get_Route()->Current());
+        EXPECT_EQ(shown ? shown->Caption() : QString(), Caption);
+    }
+    // Runs the item of the menu that the list the window shows offers on a right click. The
+    // window has no list page yet, so the menu is the one the list gives that page.
+    void RunListMenu(const QString& Item) {
+        const Ref<IContextMenuAble> list = Supports<IContextMenuAble>(Window->Get_Route()->Current());
+        if (!list) return ADD_FAILURE() << "the window shows no list";
+        QList<QAction*> items;
+        list->InitContextMenu(items, ICellView::InterfaceIID);
+        QAction* chosen = nullptr;
+        for (QAction* item : items)
+            if (item->text() == Item) chosen = item;
+        if (chosen)
+            chosen->trigger();
+        else
+            ADD_FAILURE() << "the list's menu has no " << Item.toStdString();
+        qDeleteAll(items);
+    }
+
+    // A number the book file answers, read through the window's open book.
+    int Count(const QString& Sql) {
+        Variant n;
+        Window->ActiveBook()->Get_SqlDataConn()->ExecuteOneValueSql(Sql, n);
+        return n.ToInt();
+    }
+
     // A picture of the widget, numbered in the order of the road.
     void Snap(QWidget* Widget, const char* Name) {
         Widget->grab().save(Shots.filePath(QString::asprintf("%02d-%s.png", ++Shot, Name)));
@@ -102,4 +192,72 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     road.Snap(road.Window.get(), "first-start");
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+
+    // Base data, each in its frame from its list in the navigator: a store room, three wares
+    // in one run of the ware dialog, a provider and a customer.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmStoreRoom>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->EStoreRoomName, u"一号库"_qs);
+        TypeInto(f->ESpokesman_Name, u"王五"_qs);
+        road.Snap(&d, "store-room");
+        ClickOk(d);
+    });
+    road.OpenList(u"库房目录"_qs, u"基本信息"_qs);
+    road.RunListMenu(u"新建 库房 (&N)"_qs);
+
+    const struct {
+        QString SN, Name, InPrice, OutPrice;
+    } wares[] = {{u"BRK-01"_qs, u"刹车片"_qs, u"12"_qs, u"20"_qs},
+                 {u"BRK-02"_qs, u"刹车盘"_qs, u"40"_qs, u"65"_qs},
+                 {u"FLT-01"_qs, u"机油滤清器"_qs, u"30"_qs, u"45"_qs}};
+    for (size_t i = 0; i < std::size(wares); ++i)
+        ui.AnswerDialog([&, i](QDialog& d) {
+            ShowActive(&d);
+            auto* f = FrameIn<TFrmWare>(d);
+            ASSERT_TRUE(f);
+            TypeInto(f->ESerialCode, wares[i].SN);
+            TypeInto(f->EWareName, wares[i].Name);
+            TypeInto(f->EInPrice, wares[i].InPrice);
+            TypeInto(f->EOutPrice, wares[i].OutPrice);
+            SetContinue(d, i + 1 < std::size(wares)); // "保存后,继续新增" for the next ware
+            if (i == 0) road.Snap(&d, "ware");
+            ClickOk(d);
+        });
+    road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
+    road.RunListMenu(u"新建 配件 (&N)"_qs);
+
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmProvider>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->ESerialCode, u"P01"_qs);
+        TypeInto(f->EProviderName, u"东风配件"_qs);
+        TypeInto(f->EPhone, u"0731-1234"_qs);
+        road.Snap(&d, "provider");
+        ClickOk(d);
+    });
+    road.OpenList(u"供货商"_qs, u"组织机构"_qs);
+    road.RunListMenu(u"新建 供货商 (&N)"_qs);
+
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmCust>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->ESerialCode, u"C01"_qs);
+        TypeInto(f->ECust_Name1, u"张记修理厂"_qs);
+        road.Snap(&d, "customer");
+        ClickOk(d);
+    });
+    road.OpenList(u"客户"_qs, u"组织机构"_qs);
+    road.RunListMenu(u"新建 客户 (&N)"_qs);
+    EXPECT_EQ(ui.Unused(), 0) << "every frame was shown";
+    EXPECT_EQ(road.Count(u"select count(*) from EStoreRoom where StoreRoomName='一号库' and Spokesman_Name='王五';"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from EWare where SerialCode in ('BRK-01','BRK-02','FLT-01');"_qs), 3);
+    EXPECT_EQ(road.Count(u"select count(*) from EProvider where SerialCode='P01' and ProviderName='东风配件';"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from ECust where SerialCode='C01';"_qs), 1);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty()) << ui.ShownOf(TUIKind::Balloon).value(0).Text.toStdString();
+
+    road.Snap(road.Window.get(), "base-data");
 }
