@@ -8,6 +8,7 @@
 #include "Core.UI/uTabs.h"
 #include "core/Velm.Prog.h"
 #include "core/uBaseClass.h"
+#include "views/Velm.ViewPage.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
@@ -53,30 +54,43 @@ public:
 };
 
 // A page that remembers what it was given and which commands it ran.
-class TFakePage : public TLifeObject, public virtual IWindowViewPage {
+class TFakePage : public TViewPageFrame {
 public:
-    explicit TFakePage(int viewBy) : ViewBy(viewBy), Control(new QLabel) {}
-    ~TFakePage() override = default;
-    QWidget* Get_Control() override { return Control; }
-    void SetViewElement(IInterface* Element) override { Shown = Ref<IInterface>(Element); }
+    TFakePage(QWidget* owner, IViewWindow* window) : TViewPageFrame(owner, window), Control(new QLabel(this)) {
+        SetMainControl(Control);
+    }
+    void Clear() override { Shown = {}; }
+    void SetNavtiveElement(IInterface* Element) override { Shown = Ref<IInterface>(Element); }
     HRESULT LoadData(const Variant&, IProgressTaskCallback*) override {
         ++Loads;
         return S_OK;
     }
-    void Deactivate() override { ++Deactivations; }
-    void ClearView() override { Shown = {}; }
+    bool Deactivate() override {
+        ++Deactivations;
+        return true;
+    }
     bool QueryCmdEnabled(const TGUID&) override { return true; }
     HRESULT ExecuteCmd(const TGUID& CmdID) override {
         Commands.append(CmdID);
         return S_OK;
     }
 
-    int ViewBy;
-    QPointer<QLabel> Control;
+    QLabel* Control;
     Ref<IInterface> Shown;
     int Loads = 0;
     int Deactivations = 0;
     QList<TGUID> Commands;
+};
+
+// Makes fake pages, none for kind 4.
+class TFakePageFactory : public TLifeObject, public virtual IViewPageFactory {
+public:
+    QList<QPointer<TFakePage>> Pages;
+    Ref<IViewPage> CreateViewPage(QWidget* AOwner, IViewWindow* ViewWindow, int ViewBy) override {
+        if (ViewBy == 4) return {};
+        Pages.append(new TFakePage(AOwner, ViewWindow));
+        return Ref<IViewPage>(Pages.last().data());
+    }
 };
 
 class TFakeBar : public TLifeObject, public virtual ITaskBar {
@@ -117,27 +131,28 @@ public:
     }
 };
 
-// The product over a real book with the window's pages made by the fake factory.
+// The product over a real book with fake task bars; a window given FakePages gets its pages
+// from the fake factory.
 struct TWindowScope : TProductScope {
-    QList<Ref<TFakePage>> Pages;
+    Ref<TFakePageFactory> FakePages = MakeRef<TFakePageFactory>();
+    QList<QPointer<TFakePage>>& Pages = FakePages->Pages;
     Ref<TFakeBarList> BarList = MakeRef<TFakeBarList>();
     TScriptedUIService UI;
 
     TWindowScope() {
-        FmMainSlots().NewViewPage = [this](int viewBy, QWidget*, IViewWindow*) -> Ref<IWindowViewPage> {
-            if (viewBy == 4) return {};
-            Pages.append(MakeRef<TFakePage>(viewBy));
-            return Ref<IWindowViewPage>(Pages.last().get());
-        };
         BarList->Bars = {MakeRef<TFakeBar>(QStringLiteral("导航"), 0), MakeRef<TFakeBar>(QStringLiteral("关注"), 2)};
         KvAccountBookSlots().NewBarList = [this](IKvAccountBookElement*, IInterface*) {
             return Ref<IInterface>(static_cast<ITaskBarList*>(BarList.get()));
         };
     }
-    ~TWindowScope() { FmMainSlots() = {}; }
 
     QString Address() const { return QStringLiteral("JET4:") + BookFile; }
+    // Logs in on the book with the fake pages.
     void LogIn(TFmMain& window) {
+        window.SetViewPageFactory(FakePages);
+        Connect(window);
+    }
+    void Connect(TFmMain& window) {
         TypePassword(UI, QString());
         ASSERT_EQ(window.OpenUNC(Address()), 0);
     }
@@ -247,7 +262,7 @@ TEST(TFmMain, OnePagePerViewKindReusedWithBackAndForward) {
     auto grid = MakeRef<TFakeView>(QStringLiteral("表格"), 2);
     EXPECT_EQ(window.TouchUnknown(listA.get()), 0);
     ASSERT_EQ(scope.Pages.size(), 1);
-    EXPECT_EQ(scope.Pages[0]->Control->parentWidget()->objectName(), QStringLiteral("ViewPage"));
+    EXPECT_EQ(scope.Pages[0]->parentWidget()->objectName(), QStringLiteral("ViewPage"));
     EXPECT_EQ(window.TouchUnknown(listB.get()), 0);
     EXPECT_EQ(scope.Pages.size(), 1);
     EXPECT_EQ(scope.Pages[0]->Shown.get(), static_cast<IInterface*>(static_cast<IViewElement*>(listB.get())));
@@ -329,7 +344,7 @@ TEST(TFmMain, CopyInTheSearchBoxCopiesItsTextNotThePage) {
     scope.Pages[0]->Control->setFocusPolicy(Qt::StrongFocus);
     scope.Pages[0]->Control->setFocus();
     window.Action(QStringLiteral("acCopy"))->trigger();
-    EXPECT_EQ(scope.Pages[0]->Commands, QList<TGUID>{MainCmd::Copy});
+    EXPECT_EQ(scope.Pages[0]->Commands, QList<TGUID>{CmdCopy});
 
     // An empty search shows the balloon and searches nothing.
     window.SearchBox()->setText(QStringLiteral("  "));
