@@ -8,18 +8,23 @@
 #include "Core.UI/uTabs.h"
 #include "core/Velm.Prog.h"
 #include "core/uBaseClass.h"
-#include "views/Velm.ViewPage.h"
+#include "views/Velm.ViewPage.CellView.Frm.h"
+#include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/uCellView.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -425,4 +430,96 @@ TEST(TFmMain, ALostConnectionShowsOnTheUserPanel) {
     window.DataConnEvent(0, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Administrator"));
+}
+
+namespace {
+
+template <class T> T* ActivePage(TFmMain& window) {
+    return dynamic_cast<T*>(window.Get_ActiveViewPage().get());
+}
+
+// Shown and active, so that keys reach the focused control.
+void ShowActive(TFmMain& window) {
+    window.resize(1000, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+} // namespace
+
+TEST(TFmMain, TheHomePageListAndAnElementShowOnTheViewsPages) {
+    TWindowScope scope;
+    GetProgram()->Get_Option()->Set_HomePage(KvStoreRoomsIID.ToString());
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+
+    // The home page (the store rooms) opens with the connection, on the cell view with its row.
+    auto* list = ActivePage<TFrmViewPage_CellView>(window);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->LView->GetRowCount(), 1);
+    const Ref<IElement> rooms = Supports<IElement>(window.Get_Route()->Current());
+    EXPECT_EQ(window.Action(QStringLiteral("acCurrOpen"))->statusTip(), rooms->Caption());
+    EXPECT_EQ(window.StatusPanel(2)->text(), QStringLiteral("共 1 条"));
+
+    // Select all and copy reach the page when the list has the focus.
+    list->LView->setFocus();
+    window.Action(QStringLiteral("acSelectAll"))->trigger();
+    EXPECT_EQ(list->LView->selectionModel()->selectedRows().size(), 1);
+    QApplication::clipboard()->clear();
+    window.Action(QStringLiteral("acCopy"))->trigger();
+    const QString roomName = list->LView->model()->index(0, 0).data().toString();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(roomName)) << QApplication::clipboard()->text().toStdString();
+
+    // Enter opens the row's element on the HTML page, a second page of its own.
+    list->LView->setCurrentIndex(list->LView->model()->index(0, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* html = ActivePage<TFrmViewPage_Html>(window);
+    ASSERT_TRUE(html);
+    EXPECT_EQ(window.ViewStack()->currentIndex(), 1);
+    EXPECT_FALSE(html->EmbedWB->toPlainText().isEmpty());
+    window.grab().save(QStringLiteral("/tmp/fmmain-element.png"));
+
+    // Back shows the list on its page again; another list reuses that page.
+    window.Action(QStringLiteral("acprior"))->trigger();
+    EXPECT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
+    EXPECT_EQ(list->LView->GetRowCount(), 1);
+    window.grab().save(QStringLiteral("/tmp/fmmain-list.png"));
+    window.Action(QStringLiteral("AcNext"))->trigger();
+    EXPECT_EQ(ActivePage<TFrmViewPage_Html>(window), html);
+    ASSERT_EQ(window.TouchUnknown(window.ActiveBook()->QuerySyntaxObject(KvCapitalAccountsIID.ToString()).get()), 0);
+    EXPECT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
+    EXPECT_EQ(window.ViewPageCount(), 2);
+}
+
+TEST(TFmMain, TheCaptionFollowsTheSavedCompanyName) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+    scope.UI.AnswerDialog([](QDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("ECompanyName"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("恒通汽配"));
+        QCoreApplication::sendEvent(name, &commit);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtOK")), Qt::LeftButton);
+    });
+    window.Action(QStringLiteral("AcAboutMyCompany"))->trigger();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("恒通汽配-zezer(ar)"));
+
+    // Every navigation shows the element and the company; the next login reads the saved name.
+    const QString rooms = QStringLiteral("%1 - 恒通汽配");
+    for (int login = 0; login < 2; ++login) {
+        SCOPED_TRACE(login);
+        const Ref<IInterface> list = window.ActiveBook()->QuerySyntaxObject(KvStoreRoomsIID.ToString());
+        ASSERT_EQ(window.TouchUnknown(list.get()), 0);
+        EXPECT_EQ(window.windowTitle(), rooms.arg(Supports<IElement>(list)->Caption()));
+        window.Disconnect();
+        scope.Connect(window);
+    }
 }
