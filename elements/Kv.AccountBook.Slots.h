@@ -47,15 +47,6 @@ struct TKvBookKind {
     std::function<Ref<IVoucherConvert>(IKvAccountBookElement* Book)> NewVoucherConvert;
 };
 
-// The search result list of the task panel: the hits under a title, with the manager they
-// came from and the filter text when the user may list that kind (both empty otherwise).
-struct TKvSearchResult {
-    Ref<IInterfaceList> Hits;
-    QString Title;
-    Ref<IInterface> NativeElement;
-    QString FilterStr;
-};
-
 struct TKvAccountBookSlots {
     std::unordered_map<TGUID, TKvBookKind> Kinds;
     // The book's own company, read; null when it cannot be read.
@@ -64,8 +55,6 @@ struct TKvAccountBookSlots {
     std::function<Ref<IPeriodElement>(IKvAccountBookElement* Book, const TGUID& IID)> FinancePeriodByIID;
     // The task bars of a login, given the book's window.
     std::function<Ref<IInterface>(IKvAccountBookElement* Book, IInterface* Window)> NewBarList;
-    // The list that shows a search result.
-    std::function<Ref<IInterfaceList>(IKvAccountBookElement* Book, const TKvSearchResult& Result)> NewSearchList;
     // The reminders' lists: the settled periods of a year and the wares with negative stock.
     std::function<Ref<IInterface>(IKvAccountBookElement* Book, int Year)> NewYearPeriodList;
     std::function<Ref<IInterface>(IKvAccountBookElement* Book)> NewNegativeWareList;

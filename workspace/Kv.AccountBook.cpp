@@ -14,6 +14,7 @@
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbSynax.h"
 #include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.ListItemCollection.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/Kv.Audit.h"
@@ -171,27 +172,28 @@ HRESULT TKv13AccountBookElement::Get_AptitudeMenuItems(QList<QAction*>& Items, c
     return S_OK;
 }
 
-Ref<IInterfaceList> TKv13AccountBookElement::AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) {
-    TKvSearchResult result;
-    result.Title = Format(u"%s (%s)"_qs, {Get_AptitudeCaption(), Text});
+Ref<IInterface> TKv13AccountBookElement::AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) {
+    const Ref<TFilterByCellViewCollection> result = MakeRef<TFilterByCellViewCollection>();
+    result->FTitle = Format(u"%s (%s)"_qs, {Get_AptitudeCaption(), Text});
+    Ref<IInterfaceList> hits;
     if (FAptitudeIndex == 5) {
-        result.Hits = SearchVoucherBySN(Text, PtaskCB);
+        hits = SearchVoucherBySN(Text, PtaskCB);
     } else {
         const TGUID type = AptitudeType(FAptitudeIndex);
         if (type == GUID_NULL) return {};
         Ref<IInterface> manager = QuerySyntaxObject(type.ToString());
         Ref<IFilterAble> filter = Supports<IFilterAble>(manager);
         if (!filter) return {};
-        Ref<IInterfaceList> hits;
-        if (filter->FilterByText(Text, PtaskCB, hits) == 0) result.Hits = hits;
+        if (filter->FilterByText(Text, PtaskCB, hits) != 0) hits = {};
+        result->FColumnUniqueElement = Supports<IColumnUniqueElement>(manager);
         Ref<IAccountElement> account = Get_ActiveAccountElement();
         if (account && account->GetOPs(type)) {
-            result.NativeElement = manager;
-            result.FilterStr = Format(u"like %s"_qs, {Text});
+            result->FNavtiveElement = manager;
+            result->FilterStr = Format(u"like %s"_qs, {Text});
         }
     }
-    const auto& slot = KvAccountBookSlots().NewSearchList;
-    return slot ? slot(this, result) : result.Hits;
+    if (hits) result->AddRows(hits.get());
+    return Ref<IInterface>(static_cast<IViewElement*>(result.get()));
 }
 
 // ---- finance periods

@@ -479,6 +479,7 @@ void TFmMain::UpdateActions() {
     enable("acDisConnectCurrentAccountBook", connected);
     enable("acLoginAsOther", connected);
     enable("AcChangeLoginPass", connected);
+    enable("AcAboutMyCompany", connected);
     enable("acStop", running);
     enable("acprior", connected && BizRoute && !BizRoute->IsFirst());
     enable("AcNext", connected && BizRoute && !BizRoute->IsLast());
@@ -1041,8 +1042,8 @@ void TFmMain::QuickSearch() {
                             ESearchWord->mapToGlobal(ESearchWord->rect().bottomLeft()));
         return;
     }
-    Ref<IInterfaceList> result = FActiveAccountBookElement->AptitudeSearch(text, this);
-    if (Supports<IViewElement>(result) && BizRoute) BizRoute->Push(Ref<IInterface>(result.get()));
+    Ref<IInterface> result = FActiveAccountBookElement->AptitudeSearch(text, this);
+    if (Supports<IViewElement>(result) && BizRoute) BizRoute->Push(result);
 }
 
 // ---- command dispatch ----

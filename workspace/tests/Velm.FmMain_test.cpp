@@ -24,6 +24,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QMenu>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -522,4 +525,55 @@ TEST(TFmMain, TheCaptionFollowsTheSavedCompanyName) {
         window.Disconnect();
         scope.Connect(window);
     }
+}
+
+TEST(TFmMain, TheSearchKindMenuSearchesAtOnceWithTheChosenKind) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+    int added = 0;
+    ASSERT_EQ(window.ActiveBook()->Get_SqlDataConn()->ExecuteEffectSql(
+                  QStringLiteral("insert into ECust (IID, PathIID, SerialCode, Cust_Type, CustName) values "
+                                 "('{6B0E1C52-3D1F-4C1B-9E0A-2F4A8D6C1E01}', '%1', 'C001', 0, '李四汽修')")
+                      .arg(KvCustTypeIID.ToString()),
+                  added),
+              S_OK);
+    EXPECT_EQ(window.SearchBox()->placeholderText(), QStringLiteral("快速搜索: 配件"));
+    window.SearchBox()->setText(QStringLiteral("李四"));
+
+    QMenu* kinds = window.SearchKindButton()->menu();
+    QObject::connect(kinds, &QMenu::aboutToShow, kinds, [kinds] {
+        QTimer::singleShot(0, kinds, [kinds] {
+            QStringList captions;
+            for (QAction* item : kinds->actions())
+                if (!item->isSeparator()) captions << item->text();
+            EXPECT_EQ(captions, (QStringList{QStringLiteral("配件"), QStringLiteral("客户"), QStringLiteral("联系人"),
+                                             QStringLiteral("通过单据编号搜索")}));
+            for (QAction* item : kinds->actions())
+                if (item->text() == QStringLiteral("客户")) item->trigger();
+            kinds->close();
+        });
+    });
+    QTest::mouseClick(window.SearchKindButton(), Qt::LeftButton);
+    EXPECT_EQ(window.SearchBox()->placeholderText(), QStringLiteral("快速搜索: 客户"));
+    // The hits show on the cell view under the kind and the text.
+    EXPECT_EQ(Supports<IElement>(window.Get_Route()->Current())->Caption(), QStringLiteral("客户 (李四)"));
+    auto* list = ActivePage<TFrmViewPage_CellView>(window);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->LView->GetRowCount(), 1);
+    window.grab().save(QStringLiteral("/tmp/fmmain-search.png"));
+}
+
+TEST(TFmMain, TheMakersPagesOpenOnTheMakersHost) {
+    TWindowScope scope;
+    QStringList opened;
+    ProgramSlots().OpenURL = [&opened](const QString& URL) { opened << URL; };
+    TFmMain window;
+    window.Action(QStringLiteral("acHomepage"))->trigger(); // no host: nothing to open
+    EXPECT_TRUE(opened.isEmpty());
+    GetProgram()->Get_Option()->Set_UpdateServer(QStringLiteral("www.velmora.example"));
+    window.Action(QStringLiteral("acHomepage"))->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.velmora.example/redir.asp?productIID="
+                                                 "{15FBCC03-1D47-490D-A02B-707810F1EA2B}")});
 }
