@@ -197,6 +197,8 @@ void TFmMain::BuildLayout() {
     BtnSearchKind->setObjectName(QStringLiteral("BtnSearchKind"));
     BtnSearchKind->setArrowType(Qt::DownArrow);
     BtnSearchKind->setPopupMode(QToolButton::InstantPopup);
+    BtnSearchKind->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    BtnSearchKind->setFixedSize(ESearchWord->sizeHint().height(), ESearchWord->sizeHint().height());
     auto* ppmSearch = new QMenu(BtnSearchKind);
     ppmSearch->setObjectName(QStringLiteral("ppmSearch"));
     BtnSearchKind->setMenu(ppmSearch);
