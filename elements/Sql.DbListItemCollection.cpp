@@ -73,7 +73,7 @@ QString TDBListItemCollection::imgsrc() {
 
 Variant TDBListItemCollection::Data() {
     const Ref<ICellSet> cells = Supports<ICellSet>(static_cast<IViewElement*>(this));
-    return cells ? Variant(cells.get()) : Variant();
+    return cells ? Variant(cells) : Variant();
 }
 
 QString TDBListItemCollection::ElementType() {
