@@ -61,7 +61,7 @@ QString TSimpleAccountBookElement::Get_UNC() {
 
 TVelmAccountBookElement::TVelmAccountBookElement() : FOpDate(Date()) {}
 
-Ref<IInterfaceList> TVelmAccountBookElement::AptitudeSearch(const QString&, IProgressTaskCallback*) {
+Ref<IInterface> TVelmAccountBookElement::AptitudeSearch(const QString&, IProgressTaskCallback*) {
     return {};
 }
 

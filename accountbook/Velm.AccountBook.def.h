@@ -136,7 +136,9 @@ public:
     virtual bool QueryLoginValid() = 0;
     // Menu items that choose the kind of the smart search.
     virtual HRESULT Get_AptitudeMenuItems(QList<QAction*>& Items, const TMenuClickEvent& OnClick) = 0;
-    virtual Ref<IInterfaceList> AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) = 0;
+    // The view element listing what the smart search of the current kind found; null for a
+    // kind that searches nothing.
+    virtual Ref<IInterface> AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) = 0;
     virtual QString Get_AptitudeCaption() = 0;
     // The business date.
     virtual TDateTime Get_OpDate() = 0;

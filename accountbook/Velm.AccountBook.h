@@ -121,7 +121,7 @@ public:
     TVelmAccountBookElement();
 
     // IVelmAccountBookElement
-    Ref<IInterfaceList> AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) override;
+    Ref<IInterface> AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) override;
     QString Get_AptitudeCaption() override; // "智能搜索"
     HRESULT Get_AptitudeMenuItems(QList<QAction*>& Items, const TMenuClickEvent& OnClick) override;
     TDateTime Get_OpDate() override { return FOpDate; }

@@ -91,8 +91,9 @@ void BM_RawSum(benchmark::State& state) {
 
 BENCHMARK(BM_RawSort)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RawSum)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ListSum)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A plain sum takes some microseconds: one pass alone would time the clock more than the loop.
+BENCHMARK(BM_RawSum)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ListSum)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -56,6 +56,7 @@ public:
         if (v) FValue = Ref<IInterface>(v);
     }
 
+    template <class T> Variant(T*) = delete; // an interface goes in as its Ref, never as true
     static Variant Null() { return Variant(NullTag{}); }
     static Variant Unassigned() { return {}; }
 

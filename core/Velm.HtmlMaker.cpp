@@ -69,14 +69,6 @@ QString TextCell(const QString& text) {
     return StyledCell(TextStyle, text);
 }
 
-// Sum of two numeric cell values, kept exact for integers and money.
-Variant AddCellValues(const Variant& a, const Variant& b) {
-    if (a.VarType() == TVarType::Double || b.VarType() == TVarType::Double) return Variant(a.ToDouble() + b.ToDouble());
-    if (a.VarType() == TVarType::Currency || b.VarType() == TVarType::Currency)
-        return Variant(a.ToCurrency() + b.ToCurrency());
-    return Variant(a.ToInt64() + b.ToInt64());
-}
-
 QString ExceptionText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -135,7 +127,7 @@ QString MakeCellsetTable(ICellSet* cellset, IProgressTaskCallback* callback, TTa
                 value = cellset->CellSet_Get_CellValue(col, rowIndex);
                 if ((style & ecsSum) && value.IsNumeric()) {
                     TColumnSum& sum = sums[std::size_t(col)];
-                    sum.Sum = AddCellValues(sum.Sum, value);
+                    sum.Sum = AddCellValue(sum.Sum, value);
                     sum.Style = style;
                     sum.Summed = true;
                 }

@@ -37,6 +37,19 @@ bool IsNumericCellValue(const Variant& value) {
     return value.IsNumeric() || value.VarType() == TVarType::Boolean;
 }
 
+Variant AddCellValue(const Variant& Sum, const Variant& Value) {
+    const TVarType s = Sum.VarType(), v = Value.VarType();
+    const auto asDouble = [&] { return Variant(Sum.ToDouble() + Value.ToDouble()); };
+    if (s == TVarType::Double || v == TVarType::Double) return asDouble();
+    int64_t total = 0;
+    if (s == TVarType::Currency || v == TVarType::Currency) {
+        if (__builtin_add_overflow(Sum.ToCurrency().Raw(), Value.ToCurrency().Raw(), &total)) return asDouble();
+        return Currency::FromRaw(total);
+    }
+    if (__builtin_add_overflow(Sum.ToInt64(), Value.ToInt64(), &total)) return asDouble();
+    return total;
+}
+
 QString CellValueText(const Variant& value) {
     return value.VarType() == TVarType::Interface ? QString() : value.ToString();
 }

@@ -72,6 +72,10 @@ class ITextMeasurer;
 // An integer, a boolean (true counts as -1), a real or money; dates, texts, Empty and Null
 // are not numeric.
 bool IsNumericCellValue(const Variant& value);
+// A numeric cell added to a running sum (both numeric): a double joining makes a double,
+// else money stays exact money and integers stay integers; a sum past the range of its kind
+// turns into a double rather than wrap.
+Variant AddCellValue(const Variant& Sum, const Variant& Value);
 // The plain text of a value: Empty and Null give "", a date its short date and, when the
 // time of day is not midnight, the time; a rich value (an interface) gives "".
 QString CellValueText(const Variant& value);

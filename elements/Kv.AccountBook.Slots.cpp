@@ -38,4 +38,21 @@ bool SearchCatalog(IVelmAccountBookElement* Book, const TGUID& Type, const QStri
     return true;
 }
 
+// ---- TSearchResultList
+
+TSearchResultList::TSearchResultList(const TKvSearchResult& Result) {
+    if (Result.Hits) AddRows(Result.Hits.get());
+    FColumnUniqueElement = Supports<IColumnUniqueElement>(Result.Catalog);
+    FNavtiveElement = Result.NativeElement;
+    FilterStr = Result.FilterStr;
+    FTitle = Result.Title;
+}
+
+int TSearchResultList::Add(const Ref<IInterface>& Item) {
+    Ref<IInterfaceList> one = MakeRef<TInterfaceList>();
+    one->Add(Item);
+    AddRows(one.get());
+    return Count() - 1;
+}
+
 } // namespace kv

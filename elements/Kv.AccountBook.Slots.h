@@ -8,6 +8,7 @@
 
 #include "elements/Sql.DbConvert.h"
 #include "elements/Velm.Element.def.h"
+#include "elements/Velm.ListItemCollection.h"
 
 #include <QString>
 
@@ -63,6 +64,18 @@ struct TKvSearchResult {
 bool SearchCatalog(IVelmAccountBookElement* Book, const TGUID& Type, const QString& Text,
                    IProgressTaskCallback* PtaskCB, TKvSearchResult& Result);
 
+// The hits of a search as the list the window shows: titled, with the searched catalog's column
+// layout, and tied to the catalog with its "like" filter text when the user may list that kind.
+// It is also the interface list of its hits.
+class TSearchResultList : public TFilterByCellViewCollection, public virtual IInterfaceList {
+public:
+    explicit TSearchResultList(const TKvSearchResult& Result);
+    int Count() override { return GetElements()->Count(); }
+    Ref<IInterface> Get(int Index) override { return GetElements()->Get(Index); }
+    int Add(const Ref<IInterface>& Item) override;
+    void Clear() override { GetElements()->Clear(); }
+};
+
 struct TKvAccountBookSlots {
     std::unordered_map<TGUID, TKvBookKind> Kinds;
     // The book's own company, read; null when it cannot be read.
@@ -71,8 +84,6 @@ struct TKvAccountBookSlots {
     std::function<Ref<IPeriodElement>(IKvAccountBookElement* Book, const TGUID& IID)> FinancePeriodByIID;
     // The task bars of a login, given the book's window.
     std::function<Ref<IInterface>(IKvAccountBookElement* Book, IInterface* Window)> NewBarList;
-    // The list that shows a search result.
-    std::function<Ref<IInterfaceList>(IKvAccountBookElement* Book, const TKvSearchResult& Result)> NewSearchList;
     // The reminders' lists: the settled periods of a year and the wares with negative stock.
     std::function<Ref<IInterface>(IKvAccountBookElement* Book, int Year)> NewYearPeriodList;
     std::function<Ref<IInterface>(IKvAccountBookElement* Book)> NewNegativeWareList;

@@ -131,16 +131,6 @@ int CompareCellValues(const Variant& A, const Variant& B) {
     return CompareCellVariants(A, B);
 }
 
-Variant AddCellValue(const Variant& Sum, const Variant& Value) {
-    const TVarType s = Sum.VarType(), v = Value.VarType();
-    if (s == TVarType::Double || v == TVarType::Double) return Sum.ToDouble() + Value.ToDouble();
-    if (s == TVarType::Currency || v == TVarType::Currency) return Sum.ToCurrency() + Value.ToCurrency();
-    int64_t total = 0;
-    if (__builtin_add_overflow(Sum.ToInt64(), Value.ToInt64(), &total))
-        return Sum.ToDouble() + Value.ToDouble();
-    return total;
-}
-
 namespace {
 
 // One sort column of two rows: -1, 0 or 1.

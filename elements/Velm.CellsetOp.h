@@ -18,10 +18,6 @@ int CompareCellVariants(const Variant& A, const Variant& B);
 // Two texts that both read as numbers compare as numbers; otherwise CompareCellVariants.
 int CompareCellValues(const Variant& A, const Variant& B);
 
-// Variant addition of a numeric cell to a running sum: integers stay integers (a double past
-// 64 bits), money stays exact money unless a double joins.
-Variant AddCellValue(const Variant& Sum, const Variant& Value);
-
 // Reads a cell by column and row position.
 using TCellReader = std::function<Variant(int Column, int Row)>;
 

@@ -203,7 +203,8 @@ Variant TLIstItemCollectionOP::CellRichValue(int Column, int Row, uint32_t Kind)
 Variant TLIstItemCollectionOP::CellValue(int Column, int Row) {
     const Ref<IInterface> row = this->Row(Row);
     if (!row) return {};
-    if (const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(row)) return item->Values(Column);
+    Ref<IPriorityListItem> keep;
+    if (IPriorityListItem* item = FRowItem.Of(row.get(), keep)) return item->Values(Column);
     if (const Ref<IPathFolder> folder = Supports<IPathFolder>(row)) return folder->Caption();
     return Unknown;
 }

@@ -9,6 +9,9 @@
 
 #include "elements/Velm.Cellset.def.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 namespace kv {
 
 // Fills the collection helper slots of the list collections with the helpers of this unit,
@@ -45,6 +48,40 @@ QStringList SplitFilterWordsByBlank(const QString& Text);
 // The elements (IFilterObject) of the list that every word of the text finds, in list order.
 Ref<IInterfaceList> FilterByWords(IInterfaceList* Elements, const QString& Text);
 
+// Supports<I> for the rows of a list without a dynamic cast per row: a row whose QueryInterface
+// leaves I to its C++ type has I at the same place as every other object of its class, so the
+// cast runs once for each new row class in turn. A row whose QueryInterface answers itself is
+// asked as Supports<I> asks it.
+template <class I> class TRowInterface {
+public:
+    // I of Row, borrowed from Row; Keep holds it when the row hands out another object.
+    I* Of(IInterface* Row, Ref<I>& Keep) {
+        Ref<IInterface> out;
+        const HRESULT result = Row->QueryInterface(I::InterfaceIID, out);
+        if (result == E_NOINTERFACE) return nullptr;
+        if (result == S_OK) {
+            Keep = Ref<I>(out ? dynamic_cast<I*>(out.get()) : nullptr);
+            return Keep.get();
+        }
+        const std::type_info* type = &typeid(*Row);
+        if (type != FClass) {
+            I* face = dynamic_cast<I*>(Row);
+            FClass = type;
+            FHasFace = face != nullptr;
+            FOffset = face ? reinterpret_cast<char*>(face) - reinterpret_cast<char*>(Row) : 0;
+        }
+        if (!FHasFace) return nullptr;
+        I* face = reinterpret_cast<I*>(reinterpret_cast<char*>(Row) + FOffset);
+        Q_ASSERT_X(face == dynamic_cast<I*>(Row), "TRowInterface::Of", "one place of I for every object of a class");
+        return face;
+    }
+
+private:
+    const std::type_info* FClass = nullptr;
+    bool FHasFace = false;
+    std::ptrdiff_t FOffset = 0;
+};
+
 // Columns come from the first element that is an IPriorityListItem; folders (IPathFolder)
 // show their caption in every column.
 class TLIstItemCollectionOP : public TContainedObject, public virtual IDesignAbleCellset {
@@ -77,6 +114,7 @@ private:
 
     ICollection* FCollection = nullptr;
     bool FCollectionAsked = false;
+    TRowInterface<IPriorityListItem> FRowItem;
 };
 
 // A collection of subfolders (IPathFolder) with one column, "名称", while it has one.

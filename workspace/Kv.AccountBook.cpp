@@ -14,6 +14,7 @@
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbSynax.h"
 #include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.ListItemCollection.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/Kv.Audit.h"
@@ -171,7 +172,7 @@ HRESULT TKv13AccountBookElement::Get_AptitudeMenuItems(QList<QAction*>& Items, c
     return S_OK;
 }
 
-Ref<IInterfaceList> TKv13AccountBookElement::AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) {
+Ref<IInterface> TKv13AccountBookElement::AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) {
     TKvSearchResult result;
     result.Title = Format(u"%s (%s)"_qs, {Get_AptitudeCaption(), Text});
     if (FAptitudeIndex == 5) {
@@ -180,8 +181,8 @@ Ref<IInterfaceList> TKv13AccountBookElement::AptitudeSearch(const QString& Text,
         const TGUID type = AptitudeType(FAptitudeIndex);
         if (type == GUID_NULL || !SearchCatalog(this, type, Text, PtaskCB, result)) return {};
     }
-    const auto& slot = KvAccountBookSlots().NewSearchList;
-    return slot ? slot(this, result) : result.Hits;
+    const Ref<TSearchResultList> list = MakeRef<TSearchResultList>(result);
+    return Ref<IInterface>(static_cast<IViewElement*>(list.get()));
 }
 
 // ---- finance periods

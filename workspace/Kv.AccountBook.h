@@ -47,7 +47,7 @@ public:
     // IVelmAccountBookElement
     // Kinds 0, 1 and 3 filter the wares, customers or link men through their manager; kind 5
     // searches the vouchers by number. Null for other kinds and a missing manager.
-    Ref<IInterfaceList> AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) override;
+    Ref<IInterface> AptitudeSearch(const QString& Text, IProgressTaskCallback* PtaskCB) override;
     QString Get_AptitudeCaption() override;
     // The six search-kind items, the chosen one checked; a click chooses its kind and then
     // calls OnClick. 0.

@@ -117,9 +117,6 @@ void RegisterKvTaskBars() {
         bars->Set_AccountBookWindow(Window);
         return Ref<IInterface>(static_cast<ITaskBarList*>(bars.get()));
     };
-    KvAccountBookSlots().NewSearchList = [](IKvAccountBookElement*, const TKvSearchResult& Result) {
-        return Ref<IInterfaceList>(MakeRef<TSearchResultList>(Result));
-    };
 }
 
 } // namespace kv

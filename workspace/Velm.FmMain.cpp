@@ -14,11 +14,14 @@
 #include "core/Velm.Consts.h"
 #include "core/Velm.Prog.h"
 #include "core/Velm.UNcParser.h"
+#include "core/Velm.WebConn.h"
 #include "core/uCommClass.h"
 #include "core/uCommFunc.h"
 #include "core/velm.MsgBox.h"
 #include "core/velm.XMLWriter.h"
+#include "elements/Velm.Element.def.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "views/Velm.ViewPage.Factory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,9 +34,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -62,17 +67,27 @@ IProgramOption* Option() {
     return program ? program->Get_Option().get() : nullptr;
 }
 
+// A page of the maker's web site; nothing while no web host is set.
+void OpenMakerPage(const QString& Path) {
+    const QString url = MakerWebURL(Path);
+    if (!url.isEmpty()) OpenURL(url);
+}
+
+// The desktop's calculator: the first one found on the path.
+void StartCalculator() {
+    for (const char* name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!program.isEmpty() && QProcess::startDetached(program, {})) return;
+    }
+    UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("没有找到计算器程序。"));
+}
+
 QString ProgramName() {
     IProgram* program = GetProgram();
     return program ? program->Get_ProgramName() : QStringLiteral("zezer(ar)");
 }
 
 } // namespace
-
-TFmMainSlots& FmMainSlots() {
-    static TFmMainSlots instance;
-    return instance;
-}
 
 QString DefaultStartAddress() {
     IProgram* program = GetProgram();
@@ -178,6 +193,27 @@ void TFmMain::BuildLayout() {
     ESearchWord->setPlaceholderText(QStringLiteral("快速搜索"));
     ESearchWord->setMaximumWidth(210);
     toolbar->addWidget(ESearchWord);
+    BtnSearchKind = new QToolButton(toolbar);
+    BtnSearchKind->setObjectName(QStringLiteral("BtnSearchKind"));
+    BtnSearchKind->setArrowType(Qt::DownArrow);
+    BtnSearchKind->setPopupMode(QToolButton::InstantPopup);
+    BtnSearchKind->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    BtnSearchKind->setFixedSize(ESearchWord->sizeHint().height(), ESearchWord->sizeHint().height());
+    auto* ppmSearch = new QMenu(BtnSearchKind);
+    ppmSearch->setObjectName(QStringLiteral("ppmSearch"));
+    BtnSearchKind->setMenu(ppmSearch);
+    toolbar->addWidget(BtnSearchKind);
+    // The search kinds of the book, made anew at every opening; choosing one searches at once.
+    connect(ppmSearch, &QMenu::aboutToShow, this, Guarded([this, ppmSearch] {
+                ppmSearch->clear();
+                if (!FActiveAccountBookElement) return;
+                QList<QAction*> items;
+                FActiveAccountBookElement->Get_AptitudeMenuItems(items, [this](QObject*) { QuickSearch(); });
+                for (QAction* item : items) {
+                    item->setParent(ppmSearch);
+                    ppmSearch->addAction(item);
+                }
+            }));
     connect(ESearchWord, &QLineEdit::returnPressed, this, Guarded([this] { QuickSearch(); }));
 
     auto* central = new QWidget(this);
@@ -225,7 +261,8 @@ void TFmMain::BuildLayout() {
                 Ref<IViewElement> view = Supports<IViewElement>(current);
                 if (!able || !view) return;
                 TGUID ui = GUID_NULL;
-                if (view->ViewBy() == 0) ui = IHtmlAble::InterfaceIID;
+                if (view->ViewBy() == vkHtml) ui = IHtmlAble::InterfaceIID;
+                else if (view->ViewBy() == vkCellView) ui = ICellView::InterfaceIID;
                 QList<QAction*> items;
                 if (able->InitContextMenu(items, ui) == S_OK)
                     for (QAction* item : items) {
@@ -338,15 +375,15 @@ void TFmMain::BuildMenus() {
     file->addAction(NewAction(QStringLiteral("acExit"), QStringLiteral("退出(&X)"), [this] { close(); }));
 
     const std::pair<const char*, std::pair<QString, TGUID>> editCmds[] = {
-        {"acCut", {QStringLiteral("剪切(&T)"), MainCmd::Cut}},
-        {"acCopy", {QStringLiteral("复制(&C)"), MainCmd::Copy}},
-        {"acPaste", {QStringLiteral("粘贴(&P)"), MainCmd::Paste}},
-        {"acSelectAll", {QStringLiteral("全选(&A)"), MainCmd::SelectAll}},
+        {"acCut", {QStringLiteral("剪切(&T)"), CmdCut}},
+        {"acCopy", {QStringLiteral("复制(&C)"), CmdCopy}},
+        {"acPaste", {QStringLiteral("粘贴(&P)"), CmdPaste}},
+        {"acSelectAll", {QStringLiteral("全选(&A)"), CmdSelectAll}},
     };
     for (const auto& [name, cmd] : editCmds) {
         const TGUID id = cmd.second;
         QAction* action = NewAction(QString::fromLatin1(name), cmd.first, [this, id] { RunEditCommand(id); });
-        if (id == MainCmd::SelectAll) edit->addSeparator();
+        if (id == CmdSelectAll) edit->addSeparator();
         edit->addAction(action);
     }
     Action(QStringLiteral("acCut"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -387,12 +424,21 @@ void TFmMain::BuildMenus() {
         if (Ref<IAccountElement> account = FActiveAccountBookElement->Get_ActiveAccountElement())
             account->ChangePassword();
     }));
+    tools->addAction(NewAction(QStringLiteral("AcAboutMyCompany"), QStringLiteral("修改本公司信息(&M)"), [this] {
+        if (!FActiveAccountBookElement) return;
+        const Ref<IElement> company = FActiveAccountBookElement->Get_MyCompany();
+        const Ref<IEditable> editable = Supports<IEditable>(company);
+        if (editable && editable->Edit() == S_OK)
+            setWindowTitle(QStringLiteral("%1-%2").arg(company->Caption(), ProgramName()));
+    }));
     tools->addSeparator();
     tools->addAction(NewAction(QStringLiteral("N72"), QStringLiteral("调整系统业务日期(&D)"), [this] {
         if (!FActiveAccountBookElement) return;
         FActiveAccountBookElement->ChangeOpDate();
         UpdateUserPanel();
     }));
+    tools->addSeparator();
+    tools->addAction(NewAction(QStringLiteral("AcCalc"), QStringLiteral("计算器(&L)"), [] { StartCalculator(); }));
     tools->addSeparator();
     mAccountBookTool = tools->addMenu(QStringLiteral("帐套实用工具(&D)"));
     mAccountBookTool->menuAction()->setVisible(false);
@@ -401,6 +447,14 @@ void TFmMain::BuildMenus() {
         if (IProgram* program = GetProgram()) program->ChooseAccountBook();
     }, QStringLiteral("设置缺省联接帐套等")));
 
+    const QString productIID = KvProgConst().Program_IID.ToString();
+    help->addAction(NewAction(QStringLiteral("acHomepage"), QStringLiteral("网上 Velmora(&N)"),
+                              [productIID] { OpenMakerPage(QStringLiteral("/redir.asp?productIID=") + productIID); },
+                              QStringLiteral("打开Velmora的主页")));
+    help->addAction(NewAction(QStringLiteral("AcVelmUI"), QStringLiteral("易用说明"),
+                              [] { OpenMakerPage(QStringLiteral("/kv/usage.htm")); }));
+    help->addAction(NewAction(QStringLiteral("AcCloud"), QStringLiteral("Orvane云端帐套"),
+                              [] { OpenMakerPage(QStringLiteral("/kv/cloud.htm")); }));
     help->addAction(NewAction(QStringLiteral("AcUpgradeLog"), QStringLiteral("升级记录"), [] {
         if (IProgram* program = GetProgram()) program->OpenUpgradeLog();
     }));
@@ -427,13 +481,14 @@ void TFmMain::UpdateActions() {
     enable("acDisConnectCurrentAccountBook", connected);
     enable("acLoginAsOther", connected);
     enable("AcChangeLoginPass", connected);
+    enable("AcAboutMyCompany", connected);
     enable("acStop", running);
     enable("acprior", connected && BizRoute && !BizRoute->IsFirst());
     enable("AcNext", connected && BizRoute && !BizRoute->IsLast());
     const bool viewing = connected && BizRoute && Supports<IViewElement>(BizRoute->Current());
     enable("acRefresh", running || viewing);
-    for (const auto& [name, id] : {std::pair{"acCut", MainCmd::Cut}, std::pair{"acCopy", MainCmd::Copy},
-                                   std::pair{"acPaste", MainCmd::Paste}, std::pair{"acSelectAll", MainCmd::SelectAll}})
+    for (const auto& [name, id] : {std::pair{"acCut", CmdCut}, std::pair{"acCopy", CmdCopy},
+                                   std::pair{"acPaste", CmdPaste}, std::pair{"acSelectAll", CmdSelectAll}})
         enable(name, EditCommandEnabled(id));
 }
 
@@ -658,8 +713,7 @@ void TFmMain::PanelDoubleClicked(int Index) {
     if (Index == 1) {
         FActiveAccountBookElement->KeepConnected();
     } else if (Index == 3) {
-        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
-            if (page->QueryCmdEnabled(MainCmd::BestColumnWidth)) page->ExecuteCmd(MainCmd::BestColumnWidth);
+        SendPageCmd(CmdBestColumnWidth);
     } else if (Index == 4) {
         FActiveAccountBookElement->ChangeOpDate();
     }
@@ -822,8 +876,8 @@ int TFmMain::ViewCurrent() {
         }
         if (Ref<ISumAble> sum = Supports<ISumAble>(current))
             FPanels[2]->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
-        if (Ref<IWindowViewPage> page = Get_ViewPage(view->ViewBy())) {
-            page->SetViewElement(view.get());
+        if (Ref<IViewPage> page = Get_ViewPage(view->ViewBy())) {
+            page->SetNavtiveElement(view.get());
             page->LoadData(view->Data(), this);
             ShowViewPage(page.get());
         }
@@ -856,13 +910,13 @@ void TFmMain::BuildSmartBar(IInterface* Element) {
     SmartBar->update();
 }
 
-Ref<IWindowViewPage> TFmMain::Get_ViewPage(int ViewBy) {
+Ref<IViewPage> TFmMain::Get_ViewPage(int ViewBy) {
     for (const TViewPage& entry : ViewPages)
         if (entry.ViewBy == ViewBy) return entry.ViewPage;
-    const auto& slot = FmMainSlots().NewViewPage;
-    Ref<IWindowViewPage> page = slot ? slot(ViewBy, this, this) : Ref<IWindowViewPage>();
+    if (!FViewPageFactory) FViewPageFactory = MakeRef<TViewPageFactory>();
+    Ref<IViewPage> page = FViewPageFactory->CreateViewPage(this, this, ViewBy);
     // A kind without a page is neither docked nor kept.
-    if (!page || !page->Get_Control()) return {};
+    if (!page) return {};
     ViewPages.push_back({ViewBy, page});
     QWidget* host;
     if (ViewPages.size() == 1) {
@@ -870,20 +924,16 @@ Ref<IWindowViewPage> TFmMain::Get_ViewPage(int ViewBy) {
     } else {
         host = new QWidget(NbView);
         host->setObjectName(QString::number(ViewBy));
-        host->setLayout(new QVBoxLayout);
-        host->layout()->setContentsMargins(0, 0, 0, 0);
         NbView->addWidget(host);
     }
-    page->Get_Control()->setParent(host);
-    host->layout()->addWidget(page->Get_Control());
-    page->Get_Control()->show();
+    page->DockTo(host);
     return page;
 }
 
-bool TFmMain::ShowViewPage(IWindowViewPage* Page) {
+bool TFmMain::ShowViewPage(IViewPage* Page) {
     for (size_t i = 0; i < ViewPages.size(); ++i) {
         if (ViewPages[i].ViewPage.get() != Page) continue;
-        Ref<IWindowViewPage> active = Get_ActiveViewPage();
+        Ref<IViewPage> active = Get_ActiveViewPage();
         if (active && active.get() != Page) active->Deactivate();
         NbView->setCurrentIndex(int(i));
         return true;
@@ -891,7 +941,7 @@ bool TFmMain::ShowViewPage(IWindowViewPage* Page) {
     return false;
 }
 
-Ref<IWindowViewPage> TFmMain::Get_ActiveViewPage() {
+Ref<IViewPage> TFmMain::Get_ActiveViewPage() {
     const int index = NbView->currentIndex();
     if (index < 0 || index >= int(ViewPages.size())) return {};
     return ViewPages[size_t(index)].ViewPage;
@@ -899,7 +949,7 @@ Ref<IWindowViewPage> TFmMain::Get_ActiveViewPage() {
 
 void TFmMain::ClearPageViews() {
     for (TViewPage& entry : ViewPages)
-        entry.ViewPage->ClearView();
+        entry.ViewPage->Clear();
 }
 
 void TFmMain::RefreshView() {
@@ -915,8 +965,8 @@ void TFmMain::RefreshView() {
             ViewCurrent();
             return;
         }
-    if (Ref<IWindowViewPage> page = Get_ActiveViewPage()) {
-        if (page->QueryCmdEnabled(MainCmd::Refresh)) page->ExecuteCmd(MainCmd::Refresh);
+    if (Supports<ICmdTarget>(Get_ActiveViewPage().get())) {
+        SendPageCmd(CmdRefresh);
         ViewCurrent();
     }
 }
@@ -994,28 +1044,34 @@ void TFmMain::QuickSearch() {
                             ESearchWord->mapToGlobal(ESearchWord->rect().bottomLeft()));
         return;
     }
-    Ref<IInterfaceList> result = FActiveAccountBookElement->AptitudeSearch(text, this);
-    if (Supports<IViewElement>(result) && BizRoute) BizRoute->Push(Ref<IInterface>(result.get()));
+    Ref<IInterface> result = FActiveAccountBookElement->AptitudeSearch(text, this);
+    if (Supports<IViewElement>(result) && BizRoute) BizRoute->Push(result);
 }
 
 // ---- command dispatch ----
 
 bool TFmMain::EditCommandEnabled(const TGUID& CmdID) {
     if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return true;
-    Ref<IWindowViewPage> page = Get_ActiveViewPage();
-    return page && page->QueryCmdEnabled(CmdID);
+    const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
+    return target && target->QueryCmdEnabled(CmdID);
 }
 
 void TFmMain::RunEditCommand(const TGUID& CmdID) {
     if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
-        if (CmdID == MainCmd::Cut) edit->cut();
-        else if (CmdID == MainCmd::Copy) edit->copy();
-        else if (CmdID == MainCmd::Paste) edit->paste();
-        else if (CmdID == MainCmd::SelectAll) edit->selectAll();
+        if (CmdID == CmdCut) edit->cut();
+        else if (CmdID == CmdCopy) edit->copy();
+        else if (CmdID == CmdPaste) edit->paste();
+        else if (CmdID == CmdSelectAll) edit->selectAll();
         return;
     }
-    Ref<IWindowViewPage> page = Get_ActiveViewPage();
-    if (page && page->QueryCmdEnabled(CmdID)) page->ExecuteCmd(CmdID);
+    SendPageCmd(CmdID);
+}
+
+bool TFmMain::SendPageCmd(const TGUID& CmdID) {
+    const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
+    if (!target || !target->QueryCmdEnabled(CmdID)) return false;
+    target->ExecuteCmd(CmdID);
+    return true;
 }
 
 void TFmMain::Init_CommBarRgns() {
@@ -1033,16 +1089,13 @@ void TFmMain::Init_CommBarRgns() {
     };
     add(QStringLiteral("关闭"), nullptr, [this] { ToggleTaskPanel(); });
     add(QStringLiteral("打印预览"), viewing, [this] {
-        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
-            if (page->QueryCmdEnabled(MainCmd::PrintPreview)) page->ExecuteCmd(MainCmd::PrintPreview);
+        SendPageCmd(CmdPrintPreview);
     });
     add(QStringLiteral("打印"), viewing, [this] {
-        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
-            if (page->QueryCmdEnabled(MainCmd::Print)) page->ExecuteCmd(MainCmd::Print);
+        SendPageCmd(CmdPrint);
     });
     add(QStringLiteral("页面设置"), viewing, [this] {
-        if (Ref<IWindowViewPage> page = Get_ActiveViewPage())
-            if (page->QueryCmdEnabled(MainCmd::PageSetup)) page->ExecuteCmd(MainCmd::PageSetup);
+        SendPageCmd(CmdPageSetup);
     });
     const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));
     CommBar->setFixedWidth(row.width() + 8);

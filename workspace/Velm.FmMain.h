@@ -9,6 +9,7 @@
 #include "accountbook/Velm.AccountBook.def.h"
 #include "core/UIService.h"
 #include "core/uinterface.h"
+#include "views/Velm.ViewPage.def.h"
 #include "workspace/Velm.TaskPanel.def.h"
 
 #include <QMainWindow>
@@ -29,41 +30,6 @@ namespace kv {
 
 class TRgnGraphic;
 class TVelmTabControl;
-
-// Commands the window sends to the current view page by GUID.
-namespace MainCmd {
-inline constexpr TGUID Cut = TGUID::FromLiteral("{14FB9542-E5CC-40C5-BE1C-0FC6784617AB}");
-inline constexpr TGUID Copy = TGUID::FromLiteral("{B2411C83-E616-4E6E-8D82-AB48211BD282}");
-inline constexpr TGUID Paste = TGUID::FromLiteral("{C477A1C5-BC20-4A11-9CF7-D571AD4EF052}");
-inline constexpr TGUID SelectAll = TGUID::FromLiteral("{A03AE56F-8545-479C-96FE-D88840F34063}");
-inline constexpr TGUID Print = TGUID::FromLiteral("{9A579867-DC61-49C7-B149-C2BDB5613B2C}");
-inline constexpr TGUID PrintPreview = TGUID::FromLiteral("{A6D6C8A3-FF19-43DC-8382-D40041BC0063}");
-inline constexpr TGUID PageSetup = TGUID::FromLiteral("{8970C366-FD56-427F-88C3-A1129B7E329B}");
-inline constexpr TGUID BestColumnWidth = TGUID::FromLiteral("{6DC31DB6-87BF-45ED-8D0A-9BE117E787DE}");
-inline constexpr TGUID Refresh = TGUID::FromLiteral("{4F548EB0-0169-40C8-9561-C7ED8494325F}");
-} // namespace MainCmd
-
-// A view page as the main window hosts it: its control, the element it shows and the
-// commands it takes. The view-page factory's pages are handed to the window in this form.
-class IWindowViewPage : public virtual IInterface {
-public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{2E5A9C41-7B3D-4F08-A6C2-91D4E8B57F13}");
-    virtual QWidget* Get_Control() = 0;
-    virtual void SetViewElement(IInterface* Element) = 0;
-    virtual HRESULT LoadData(const Variant& Data, IProgressTaskCallback* PtaskCB) = 0;
-    virtual void Deactivate() = 0;
-    virtual void ClearView() = 0;
-    virtual bool QueryCmdEnabled(const TGUID& CmdID) = 0;
-    virtual HRESULT ExecuteCmd(const TGUID& CmdID) = 0;
-};
-
-// What the window is given from above: the view pages of each kind. An empty slot, or a slot
-// that gives nothing for a kind, shows no page for it.
-struct TFmMainSlots {
-    std::function<Ref<IWindowViewPage>(int ViewBy, QWidget* Owner, IViewWindow* Window)> NewViewPage;
-};
-
-TFmMainSlots& FmMainSlots();
 
 // Invariants:
 //  1. Connected exactly while FActiveAccountBookElement is set; the histories, the tabs, the
@@ -118,9 +84,12 @@ public:
     // when something was opened or run.
     int TouchUnknown(IInterface* Element);
     int TouchUnknownWithOutReFresh(IInterface* Element);
+    // The factory of the view pages; the views' own factory unless another is set before the
+    // first page is made.
+    void SetViewPageFactory(Ref<IViewPageFactory> Factory) { FViewPageFactory = std::move(Factory); }
     // The cached page of a view kind, made on first need; null when no page is made for it.
-    Ref<IWindowViewPage> Get_ViewPage(int ViewBy);
-    Ref<IWindowViewPage> Get_ActiveViewPage();
+    Ref<IViewPage> Get_ViewPage(int ViewBy);
+    Ref<IViewPage> Get_ActiveViewPage();
     void ClearPageViews();
     int ViewPageCount() const { return int(ViewPages.size()); }
     // Runs an edit command: on the focused edit box, else on the current page.
@@ -165,6 +134,7 @@ public:
     // Controls, for the program's own use and for tests.
     QLabel* StatusPanel(int Index) const { return FPanels[size_t(Index)]; }
     QLineEdit* SearchBox() const { return ESearchWord; }
+    QToolButton* SearchKindButton() const { return BtnSearchKind; }
     TVelmTabControl* Tabs() const { return ETabs; }
     QStackedWidget* TaskPages() const { return PlTaskPanel; }
     QStackedWidget* ViewStack() const { return NbView; }
@@ -178,7 +148,7 @@ protected:
 private:
     struct TViewPage {
         int ViewBy;
-        Ref<IWindowViewPage> ViewPage;
+        Ref<IViewPage> ViewPage;
     };
     struct TTaskInfo {
         QString TaskName;
@@ -193,7 +163,9 @@ private:
                        const QString& Hint = QString());
     void Init_CommBarRgns();
     void BuildSmartBar(IInterface* Element);
-    bool ShowViewPage(IWindowViewPage* Page);
+    bool ShowViewPage(IViewPage* Page);
+    // Sends a command to the current page when it takes it now; false otherwise.
+    bool SendPageCmd(const TGUID& CmdID);
     void UpdateActions();
     void UpdateUserPanel();
     void RepaintProgress(const QString& Info, uint32_t ElapsedMs, int Percent, bool Marquee);
@@ -214,12 +186,14 @@ private:
     Ref<IRoute> BizRoute;
     Ref<IRoute> FFocusElements;
     std::vector<TViewPage> ViewPages;
+    Ref<IViewPageFactory> FViewPageFactory;
     std::vector<TTaskInfo> FTaskList;
     bool FStoped = true;
     bool FSmartBarRunning = false;
 
     QToolButton* FMenuButtons[5] = {};
     QLineEdit* ESearchWord = nullptr;
+    QToolButton* BtnSearchKind = nullptr; // opens the search kinds (ppmSearch)
     TVelmTabControl* ETabs = nullptr;
     QStackedWidget* PlTaskPanel = nullptr;
     QSplitter* Splitetleft = nullptr;

@@ -9,6 +9,16 @@
 
 namespace kv {
 
+namespace {
+
+// The elements of the node and of every node below it.
+void CollectNodeElements(QTreeWidgetItem* Node, QList<Ref<IInterface>>& Elements) {
+    Elements.append(TFolderView::NodeElement(Node));
+    for (int i = 0; i < Node->childCount(); ++i) CollectNodeElements(Node->child(i), Elements);
+}
+
+} // namespace
+
 TFolderView::TFolderView(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setFrameShape(QFrame::NoFrame);
@@ -94,15 +104,59 @@ void TFolderView::AddChildFolderNodes(QTreeWidgetItem* Node, IProgressTaskCallba
     if (!children) return;
     SynchronizeAble::Run(children->GetSynchronizationAble().get(), PtaskCB);
     const Ref<IInterfaceList> list = children->Get_Elements();
-    for (int i = 0; list && i < list->Count(); ++i) {
-        Ref<IFolder> child = Supports<IFolder>(list->Get(i));
-        if (!child) continue;
-        auto* node = new QTreeWidgetItem(Node);
-        node->setText(0, child->Caption());
-        node->setData(0, NodeDataRole, QVariant::fromValue(list->Get(i)));
-        node->setToolTip(0, child->Hint().trimmed());
-        node->setIcon(0, Node->icon(0));
+    for (int i = 0; list && i < list->Count(); ++i)
+        if (const Ref<IFolder> child = Supports<IFolder>(list->Get(i)))
+            NewChildFolderNode(Node, list->Get(i).get(), child->Caption());
+}
+
+QTreeWidgetItem* TFolderView::NewChildFolderNode(QTreeWidgetItem* Parent, IInterface* Folder, const QString& Caption) {
+    QTreeWidgetItem* node = NewNode(Parent, Folder, Caption);
+    node->setIcon(0, Parent->icon(0));
+    return node;
+}
+
+void TFolderView::AddFolderNode(IInterface* Parent, IInterface* Child) {
+    QTreeWidgetItem* parent = FindFolderNode(Parent);
+    const Ref<IFolder> folder = Supports<IFolder>(Child);
+    if (!parent || !folder || FindFolderNode(Child)) return;
+    // A node never opened would otherwise keep the new folder alone and never read its
+    // siblings: it reads them all now, the new one among them.
+    if (parent->childCount() == 0) {
+        AddChildFolderNodes(parent, nullptr);
+        if (FindFolderNode(Child)) return;
     }
+    NewChildFolderNode(parent, Child, folder->Caption());
+}
+
+void TFolderView::SetFolderNodeText(IInterface* Folder, const QString& Caption) {
+    for (QTreeWidgetItem* node : FolderNodes(Folder))
+        node->setText(0, Caption);
+}
+
+void TFolderView::DeleteFolderNode(IInterface* Folder) {
+    while (QTreeWidgetItem* node = FindFolderNode(Folder)) {
+        QList<Ref<IInterface>> shown;
+        CollectNodeElements(node, shown);
+        delete node;
+        // An element that another node still shows stays connected.
+        for (const Ref<IInterface>& element : shown) {
+            bool elsewhere = false;
+            for (QTreeWidgetItemIterator it(this); *it && !elsewhere; ++it)
+                elsewhere = NodeElement(*it).get() == element.get();
+            if (!elsewhere)
+                if (const Ref<IUISilk> silk = Supports<IUISilk>(element)) silk->DisConnectView(this);
+        }
+    }
+}
+
+QList<QTreeWidgetItem*> TFolderView::FolderNodes(IInterface* Element) {
+    QList<QTreeWidgetItem*> nodes;
+    if (!Element) return nodes;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const Ref<IInterface> data = NodeElement(*it);
+        if (data && SameUniqueObject(data.get(), Element)) nodes.append(*it);
+    }
+    return nodes;
 }
 
 QTreeWidgetItem* TFolderView::FindFolderNode(IInterface* Element) {

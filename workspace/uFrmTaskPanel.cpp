@@ -102,23 +102,6 @@ QIcon VoucherPicture(QChar Mark, const QColor& Colour) {
 
 } // namespace
 
-// ---- TSearchResultList
-
-TSearchResultList::TSearchResultList(const TKvSearchResult& Result) {
-    if (Result.Hits) AddRows(Result.Hits.get());
-    FColumnUniqueElement = Supports<IColumnUniqueElement>(Result.Catalog);
-    FNavtiveElement = Result.NativeElement;
-    FilterStr = Result.FilterStr;
-    FTitle = Result.Title;
-}
-
-int TSearchResultList::Add(const Ref<IInterface>& Item) {
-    Ref<IInterfaceList> one = MakeRef<TInterfaceList>();
-    one->Add(Item);
-    AddRows(one.get());
-    return Count() - 1;
-}
-
 // ---- TCategoryButtons
 
 TCategoryButtons::TCategoryButtons(QWidget* parent) : QWidget(parent), FLayout(new QVBoxLayout(this)) {

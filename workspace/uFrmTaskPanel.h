@@ -25,19 +25,6 @@ namespace kv {
 class IAccountElement;
 class IVelmAccountBookElement;
 class TActiveLabel;
-struct TKvSearchResult;
-
-// The hits of a search as the list the window shows: titled, with the searched catalog's column
-// layout, and tied to the catalog with its "like" filter text when the user may list that kind.
-// It is also the interface list of its hits, so that a search answering a list answers this.
-class TSearchResultList : public TFilterByCellViewCollection, public virtual IInterfaceList {
-public:
-    explicit TSearchResultList(const TKvSearchResult& Result);
-    int Count() override { return GetElements()->Count(); }
-    Ref<IInterface> Get(int Index) override { return GetElements()->Get(Index); }
-    int Add(const Ref<IInterface>& Item) override;
-    void Clear() override { GetElements()->Clear(); }
-};
 
 // A column of large buttons grouped under category captions; a new category or button goes to
 // the top.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kv;
 
 namespace {
@@ -169,5 +171,25 @@ TEST(TECSValue, TypedReaders) {
         EXPECT_EQ(cell.AsFloat(), row.real);
         EXPECT_EQ(cell.AsCurrency(), Currency::FromDouble(row.real));
         EXPECT_EQ(cell.IsBooleanValue(), row.value.VarType() == TVarType::Boolean);
+    }
+}
+
+TEST(AddCellValue, KeepsTheKindExactUntilItsRangeEnds) {
+    constexpr int64_t top = std::numeric_limits<int64_t>::max();
+    const Currency topMoney = Currency::FromRaw(top);
+    struct Row {
+        const char* name;
+        Variant sum, value, expected;
+    } rows[] = {
+        {"integers", Variant(int64_t(40)), Variant(2), Variant(int64_t(42))},
+        {"money and an integer", Variant(Currency::FromRaw(1)), Variant(3), Variant(Currency::FromRaw(30001))},
+        {"a double joins", Variant(Currency(2)), Variant(0.5), Variant(2.5)},
+        {"integers past 64 bits", Variant(top), Variant(1), Variant(double(top) + 1)},
+        {"below the least integer", Variant(-top), Variant(int64_t(-2)), Variant(-double(top) - 2)},
+        {"money past its range", Variant(topMoney), Variant(Currency(1)), Variant(topMoney.ToDouble() + 1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(AddCellValue(row.sum, row.value), row.expected);
     }
 }

@@ -68,7 +68,7 @@ public:
     void KeepConnected() override {}
     bool QueryLoginValid() override { return true; }
     HRESULT Get_AptitudeMenuItems(QList<QAction*>&, const TMenuClickEvent&) override { Unused(); }
-    Ref<IInterfaceList> AptitudeSearch(const QString&, IProgressTaskCallback*) override { Unused(); }
+    Ref<IInterface> AptitudeSearch(const QString&, IProgressTaskCallback*) override { Unused(); }
     QString Get_AptitudeCaption() override { Unused(); }
     TDateTime Get_OpDate() override { return Date(); }
     int ChangeOpDate() override { Unused(); }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -51,6 +53,8 @@ TEST(TCellsetOP, SumsNumbersExactlyAndTextsAsNothing) {
         {"money stays exact", {Variant(Currency::FromRaw(1)), Variant(Currency::FromRaw(2)), 3},
          Variant(Currency::FromRaw(30003))},
         {"no rows", {}, Variant(0)},
+        {"integers past 64 bits", {std::numeric_limits<int64_t>::max(), 1},
+         Variant(double(std::numeric_limits<int64_t>::max()) + 1)},
     };
     TCellsetHelpersScope helpers;
     for (const Case& c : cases) {

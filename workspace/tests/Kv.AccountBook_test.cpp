@@ -286,9 +286,9 @@ TEST(TKv13AccountBookElement, AUserWithoutARightLosesTheGuardedTopElements) {
     scope.Book->Login(scope.Admin.get(), nullptr);
     scope.Managers[KvLinkManTypeIID]->Loaded->Add(static_cast<IElement*>(linkMan.get()));
     EXPECT_EQ(scope.Book->GetLinkManElement(linkMan->IID()).get(), static_cast<ILinkManElement*>(linkMan.get()));
-    Ref<IInterfaceList> hits = scope.Book->AptitudeSearch(u"李"_qs, nullptr);
-    ASSERT_TRUE(hits);
-    EXPECT_EQ(hits->Count(), 1);
+    const Ref<ICollection> found = Supports<ICollection>(scope.Book->AptitudeSearch(u"李"_qs, nullptr));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Get_Elements()->Count(), 1);
 }
 
 TEST(TKv13AccountBookElement, AWareIsTheSameObjectUntilTheNextLogin) {

@@ -305,7 +305,7 @@ TEST(TTaskBar_Search, RemembersItsPageAndSearchesBaseData) {
     ASSERT_EQ(scope.Book->Get_AptitudeMenuItems(kinds, {}), S_OK);
     kinds[1]->trigger(); // "客户"
     qDeleteAll(kinds);
-    Ref<IInterfaceList> quick = scope.Book->AptitudeSearch(u"车行"_qs, nullptr);
+    Ref<IInterfaceList> quick = Supports<IInterfaceList>(scope.Book->AptitudeSearch(u"车行"_qs, nullptr));
     ASSERT_EQ(quick ? quick->Count() : -1, 1);
     Ref<IViewElement> shown = Supports<IViewElement>(quick);
     ASSERT_TRUE(shown) << "the window opens only a view element";

@@ -8,17 +8,26 @@
 #include "Core.UI/uTabs.h"
 #include "core/Velm.Prog.h"
 #include "core/uBaseClass.h"
+#include "views/Velm.ViewPage.CellView.Frm.h"
+#include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/uCellView.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QMenu>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -53,30 +62,43 @@ public:
 };
 
 // A page that remembers what it was given and which commands it ran.
-class TFakePage : public TLifeObject, public virtual IWindowViewPage {
+class TFakePage : public TViewPageFrame {
 public:
-    explicit TFakePage(int viewBy) : ViewBy(viewBy), Control(new QLabel) {}
-    ~TFakePage() override = default;
-    QWidget* Get_Control() override { return Control; }
-    void SetViewElement(IInterface* Element) override { Shown = Ref<IInterface>(Element); }
+    TFakePage(QWidget* owner, IViewWindow* window) : TViewPageFrame(owner, window), Control(new QLabel(this)) {
+        SetMainControl(Control);
+    }
+    void Clear() override { Shown = {}; }
+    void SetNavtiveElement(IInterface* Element) override { Shown = Ref<IInterface>(Element); }
     HRESULT LoadData(const Variant&, IProgressTaskCallback*) override {
         ++Loads;
         return S_OK;
     }
-    void Deactivate() override { ++Deactivations; }
-    void ClearView() override { Shown = {}; }
+    bool Deactivate() override {
+        ++Deactivations;
+        return true;
+    }
     bool QueryCmdEnabled(const TGUID&) override { return true; }
     HRESULT ExecuteCmd(const TGUID& CmdID) override {
         Commands.append(CmdID);
         return S_OK;
     }
 
-    int ViewBy;
-    QPointer<QLabel> Control;
+    QLabel* Control;
     Ref<IInterface> Shown;
     int Loads = 0;
     int Deactivations = 0;
     QList<TGUID> Commands;
+};
+
+// Makes fake pages, none for kind 4.
+class TFakePageFactory : public TLifeObject, public virtual IViewPageFactory {
+public:
+    QList<QPointer<TFakePage>> Pages;
+    Ref<IViewPage> CreateViewPage(QWidget* AOwner, IViewWindow* ViewWindow, int ViewBy) override {
+        if (ViewBy == 4) return {};
+        Pages.append(new TFakePage(AOwner, ViewWindow));
+        return Ref<IViewPage>(Pages.last().data());
+    }
 };
 
 class TFakeBar : public TLifeObject, public virtual ITaskBar {
@@ -117,27 +139,28 @@ public:
     }
 };
 
-// The product over a real book with the window's pages made by the fake factory.
+// The product over a real book with fake task bars; a window given FakePages gets its pages
+// from the fake factory.
 struct TWindowScope : TProductScope {
-    QList<Ref<TFakePage>> Pages;
+    Ref<TFakePageFactory> FakePages = MakeRef<TFakePageFactory>();
+    QList<QPointer<TFakePage>>& Pages = FakePages->Pages;
     Ref<TFakeBarList> BarList = MakeRef<TFakeBarList>();
     TScriptedUIService UI;
 
     TWindowScope() {
-        FmMainSlots().NewViewPage = [this](int viewBy, QWidget*, IViewWindow*) -> Ref<IWindowViewPage> {
-            if (viewBy == 4) return {};
-            Pages.append(MakeRef<TFakePage>(viewBy));
-            return Ref<IWindowViewPage>(Pages.last().get());
-        };
         BarList->Bars = {MakeRef<TFakeBar>(QStringLiteral("导航"), 0), MakeRef<TFakeBar>(QStringLiteral("关注"), 2)};
         KvAccountBookSlots().NewBarList = [this](IKvAccountBookElement*, IInterface*) {
             return Ref<IInterface>(static_cast<ITaskBarList*>(BarList.get()));
         };
     }
-    ~TWindowScope() { FmMainSlots() = {}; }
 
     QString Address() const { return QStringLiteral("JET4:") + BookFile; }
+    // Logs in on the book with the fake pages.
     void LogIn(TFmMain& window) {
+        window.SetViewPageFactory(FakePages);
+        Connect(window);
+    }
+    void Connect(TFmMain& window) {
         TypePassword(UI, QString());
         ASSERT_EQ(window.OpenUNC(Address()), 0);
     }
@@ -247,7 +270,7 @@ TEST(TFmMain, OnePagePerViewKindReusedWithBackAndForward) {
     auto grid = MakeRef<TFakeView>(QStringLiteral("表格"), 2);
     EXPECT_EQ(window.TouchUnknown(listA.get()), 0);
     ASSERT_EQ(scope.Pages.size(), 1);
-    EXPECT_EQ(scope.Pages[0]->Control->parentWidget()->objectName(), QStringLiteral("ViewPage"));
+    EXPECT_EQ(scope.Pages[0]->parentWidget()->objectName(), QStringLiteral("ViewPage"));
     EXPECT_EQ(window.TouchUnknown(listB.get()), 0);
     EXPECT_EQ(scope.Pages.size(), 1);
     EXPECT_EQ(scope.Pages[0]->Shown.get(), static_cast<IInterface*>(static_cast<IViewElement*>(listB.get())));
@@ -329,7 +352,7 @@ TEST(TFmMain, CopyInTheSearchBoxCopiesItsTextNotThePage) {
     scope.Pages[0]->Control->setFocusPolicy(Qt::StrongFocus);
     scope.Pages[0]->Control->setFocus();
     window.Action(QStringLiteral("acCopy"))->trigger();
-    EXPECT_EQ(scope.Pages[0]->Commands, QList<TGUID>{MainCmd::Copy});
+    EXPECT_EQ(scope.Pages[0]->Commands, QList<TGUID>{CmdCopy});
 
     // An empty search shows the balloon and searches nothing.
     window.SearchBox()->setText(QStringLiteral("  "));
@@ -410,4 +433,147 @@ TEST(TFmMain, ALostConnectionShowsOnTheUserPanel) {
     window.DataConnEvent(0, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Administrator"));
+}
+
+namespace {
+
+template <class T> T* ActivePage(TFmMain& window) {
+    return dynamic_cast<T*>(window.Get_ActiveViewPage().get());
+}
+
+// Shown and active, so that keys reach the focused control.
+void ShowActive(TFmMain& window) {
+    window.resize(1000, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+} // namespace
+
+TEST(TFmMain, TheHomePageListAndAnElementShowOnTheViewsPages) {
+    TWindowScope scope;
+    GetProgram()->Get_Option()->Set_HomePage(KvStoreRoomsIID.ToString());
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+
+    // The home page (the store rooms) opens with the connection, on the cell view with its row.
+    auto* list = ActivePage<TFrmViewPage_CellView>(window);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->LView->GetRowCount(), 1);
+    const Ref<IElement> rooms = Supports<IElement>(window.Get_Route()->Current());
+    EXPECT_EQ(window.Action(QStringLiteral("acCurrOpen"))->statusTip(), rooms->Caption());
+    EXPECT_EQ(window.StatusPanel(2)->text(), QStringLiteral("共 1 条"));
+
+    // Select all and copy reach the page when the list has the focus.
+    list->LView->setFocus();
+    window.Action(QStringLiteral("acSelectAll"))->trigger();
+    EXPECT_EQ(list->LView->selectionModel()->selectedRows().size(), 1);
+    QApplication::clipboard()->clear();
+    window.Action(QStringLiteral("acCopy"))->trigger();
+    const QString roomName = list->LView->model()->index(0, 0).data().toString();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(roomName)) << QApplication::clipboard()->text().toStdString();
+
+    // Enter opens the row's element on the HTML page, a second page of its own.
+    list->LView->setCurrentIndex(list->LView->model()->index(0, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* html = ActivePage<TFrmViewPage_Html>(window);
+    ASSERT_TRUE(html);
+    EXPECT_EQ(window.ViewStack()->currentIndex(), 1);
+    EXPECT_FALSE(html->EmbedWB->toPlainText().isEmpty());
+    window.grab().save(QStringLiteral("/tmp/fmmain-element.png"));
+
+    // Back shows the list on its page again; another list reuses that page.
+    window.Action(QStringLiteral("acprior"))->trigger();
+    EXPECT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
+    EXPECT_EQ(list->LView->GetRowCount(), 1);
+    window.grab().save(QStringLiteral("/tmp/fmmain-list.png"));
+    window.Action(QStringLiteral("AcNext"))->trigger();
+    EXPECT_EQ(ActivePage<TFrmViewPage_Html>(window), html);
+    ASSERT_EQ(window.TouchUnknown(window.ActiveBook()->QuerySyntaxObject(KvCapitalAccountsIID.ToString()).get()), 0);
+    EXPECT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
+    EXPECT_EQ(window.ViewPageCount(), 2);
+}
+
+TEST(TFmMain, TheCaptionFollowsTheSavedCompanyName) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+    scope.UI.AnswerDialog([](QDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("ECompanyName"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("恒通汽配"));
+        QCoreApplication::sendEvent(name, &commit);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtOK")), Qt::LeftButton);
+    });
+    window.Action(QStringLiteral("AcAboutMyCompany"))->trigger();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("恒通汽配-zezer(ar)"));
+
+    // Every navigation shows the element and the company; the next login reads the saved name.
+    const QString rooms = QStringLiteral("%1 - 恒通汽配");
+    for (int login = 0; login < 2; ++login) {
+        SCOPED_TRACE(login);
+        const Ref<IInterface> list = window.ActiveBook()->QuerySyntaxObject(KvStoreRoomsIID.ToString());
+        ASSERT_EQ(window.TouchUnknown(list.get()), 0);
+        EXPECT_EQ(window.windowTitle(), rooms.arg(Supports<IElement>(list)->Caption()));
+        window.Disconnect();
+        scope.Connect(window);
+    }
+}
+
+TEST(TFmMain, TheSearchKindMenuSearchesAtOnceWithTheChosenKind) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+    int added = 0;
+    ASSERT_EQ(window.ActiveBook()->Get_SqlDataConn()->ExecuteEffectSql(
+                  QStringLiteral("insert into ECust (IID, PathIID, SerialCode, Cust_Type, CustName) values "
+                                 "('{6B0E1C52-3D1F-4C1B-9E0A-2F4A8D6C1E01}', '%1', 'C001', 0, '李四汽修')")
+                      .arg(KvCustTypeIID.ToString()),
+                  added),
+              S_OK);
+    EXPECT_EQ(window.SearchBox()->placeholderText(), QStringLiteral("快速搜索: 配件"));
+    window.SearchBox()->setText(QStringLiteral("李四"));
+
+    QMenu* kinds = window.SearchKindButton()->menu();
+    QObject::connect(kinds, &QMenu::aboutToShow, kinds, [kinds] {
+        QTimer::singleShot(0, kinds, [kinds] {
+            QStringList captions;
+            for (QAction* item : kinds->actions())
+                if (!item->isSeparator()) captions << item->text();
+            EXPECT_EQ(captions, (QStringList{QStringLiteral("配件"), QStringLiteral("客户"), QStringLiteral("联系人"),
+                                             QStringLiteral("通过单据编号搜索")}));
+            for (QAction* item : kinds->actions())
+                if (item->text() == QStringLiteral("客户")) item->trigger();
+            kinds->close();
+        });
+    });
+    QTest::mouseClick(window.SearchKindButton(), Qt::LeftButton);
+    EXPECT_EQ(window.SearchBox()->placeholderText(), QStringLiteral("快速搜索: 客户"));
+    // The hits show on the cell view under the kind and the text.
+    EXPECT_EQ(Supports<IElement>(window.Get_Route()->Current())->Caption(), QStringLiteral("客户 (李四)"));
+    auto* list = ActivePage<TFrmViewPage_CellView>(window);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->LView->GetRowCount(), 1);
+    window.grab().save(QStringLiteral("/tmp/fmmain-search.png"));
+}
+
+TEST(TFmMain, TheMakersPagesOpenOnTheMakersHost) {
+    TWindowScope scope;
+    QStringList opened;
+    ProgramSlots().OpenURL = [&opened](const QString& URL) { opened << URL; };
+    TFmMain window;
+    window.Action(QStringLiteral("acHomepage"))->trigger(); // no host: nothing to open
+    EXPECT_TRUE(opened.isEmpty());
+    GetProgram()->Get_Option()->Set_UpdateServer(QStringLiteral("www.velmora.example"));
+    window.Action(QStringLiteral("acHomepage"))->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.velmora.example/redir.asp?productIID="
+                                                 "{15FBCC03-1D47-490D-A02B-707810F1EA2B}")});
 }
