@@ -9,20 +9,29 @@
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uTabs.h"
+#include "Core.UI/Velm.GridEdit.h"
+#include "Core.UI/uElementEdit.h"
+#include "Core.UI/uElmentListCombo.h"
 #include "basedata/B.Cust.Frm.h"
 #include "basedata/B.Provider.Frm.h"
 #include "basedata/B.StoreRoom.Frm.h"
 #include "basedata/B.Ware.Frm.h"
 #include "core/Velm.Prog.h"
+#include "product/Kv.def.h"
 #include "views/uCellView.h"
+#include "vouchers/Vr.InStoreRoom.Frm.h"
+#include "vouchers/Vr.OutStoreRoom.Frm.h"
+#include "workspace/uFrmTaskPanel.h"
 #include "views/tests/TestSelect.h"
 #include "workspace/Velm.FmMain.h"
 #include "workspace/uFolderView.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +40,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +82,67 @@ void ClickOk(QDialog& Dialog) {
 void SetContinue(QDialog& Dialog, bool More) {
     auto* box = Dialog.findChild<QCheckBox*>(u"cbContinue"_qs);
     if (box && box->isChecked() != More) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+}
+
+// Answers the next selection dialog as the user does: the search word typed (when given), Enter
+// into the list, Down to the row wanted, Enter.
+void ChooseInSelection(TScriptedUIService& Ui, const QString& Word, int Row = 0) {
+    Ui.AnswerDialog([Word, Row](QDialog& s) {
+        ShowActive(&s);
+        if (!Word.isEmpty()) {
+            TypeKeys(Word);
+            PressKey(Qt::Key_Return);
+        }
+        for (int i = 0; i < Row; ++i) PressKey(Qt::Key_Down);
+        PressKey(Qt::Key_Return);
+    });
+}
+
+// Picks the store room in the combo as the keyboard does it in an edit dialog (where the
+// arrows move between the fields): Space opens its list, the arrows and Enter choose there.
+void ChooseRoom(QComboBox* Rooms, const QString& Name) {
+    const int row = Rooms->findText(Name);
+    ASSERT_GE(row, 0) << Name.toStdString() << " is not offered";
+    Rooms->setFocus();
+    QTest::keyClick(Rooms, Qt::Key_Space);
+    QAbstractItemView* list = Rooms->view();
+    ASSERT_TRUE(list->isVisible());
+    for (int i = 0; i < Rooms->count() && list->currentIndex().row() != row; ++i) QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    // The frame's window is active again once the closed pop-up's activation events are done.
+    QTest::qWait(20);
+    ShowActive(Rooms->window());
+    EXPECT_EQ(Rooms->currentText(), Name);
+}
+
+// Types the date into the date box, section by section.
+void TypeDate(QDateEdit* Date, const QString& Text) {
+    Date->setFocus();
+    QTest::keyClick(Date, Qt::Key_Home);
+    QTest::keyClicks(Date, Text);
+    EXPECT_EQ(Date->date().toString(u"yyyy-MM-dd"_qs), Text);
+}
+
+// A ware line typed as the user types it: part of the ware's number in the ware cell, Enter
+// opens the wares found in the selection dialog, the row wanted is taken there, then the
+// quantity and Enter.
+void EnterLine(TScriptedUIService& Ui, QDialog& Frame, TFrmStockVoucher& F, int Line, const QString& Part, int Row,
+               const QString& Quantity) {
+    Ui.AnswerDialog([Row](QDialog& s) {
+        ShowActive(&s);
+        for (int i = 0; i < Row; ++i) PressKey(Qt::Key_Down);
+        PressKey(Qt::Key_Return);
+    });
+    F.DrawGrid1->setFocus();
+    F.DrawGrid1->FocusCell(1, Line, true);
+    QCoreApplication::processEvents();
+    TypeKeys(Part);
+    PressKey(Qt::Key_Return);
+    ShowActive(&Frame);
+    EXPECT_EQ(Ui.Unused(), 0) << "the wares found were offered in the selection dialog";
+    EXPECT_EQ(F.DrawGrid1->Col(), 5) << "on the quantity after the ware";
+    TypeKeys(Quantity);
+    PressKey(Qt::Key_Return);
 }
 
 // The program on fresh, empty data folders, started and closed as a user starts and closes it.
@@ -192,6 +263,26 @@ public:
         menu->close();
     }
 
+    // A click on the task panel's tab of that caption.
+    void ClickTab(const QString& Caption) {
+        TVelmTabControl* tabs = Window->Tabs();
+        for (int i = 0; i < tabs->Tabs().Count(); ++i)
+            if (tabs->Tabs()[i]->Caption() == Caption) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->Tabs()[i]->TabRect().center());
+                return;
+            }
+        ADD_FAILURE() << "no tab " << Caption.toStdString();
+    }
+    // A click on the voucher-making button of that caption ("制单" shows them).
+    void ClickVoucherButton(const QString& Caption) {
+        for (QToolButton* button : Window->findChildren<QToolButton*>())
+            if (button->text() == Caption && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << Caption.toStdString();
+    }
+
     // A number the book file answers, read through the window's open book.
     int Count(const QString& Sql) {
         Variant n;
@@ -296,5 +387,33 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(road.Count(u"select count(*) from ECust where SerialCode='C01';"_qs), 1);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty()) << ui.ShownOf(TUIKind::Balloon).value(0).Text.toStdString();
 
-    road.Snap(road.Window.get(), "base-data");
+
+    // A purchase of three lines, posted in the in-store frame; the wares are chosen in the
+    // selection dialog.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmInStoreRoom>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui, {});
+        QTest::mouseClick(f->bSelectProvider, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
+        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        TypeDate(f->EVrDate, u"2026-03-05"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"10"_qs); // the first of the two brake parts
+        EnterLine(ui, d, *f, 2, u"BRK"_qs, 1, u"4"_qs);  // the second
+        EnterLine(ui, d, *f, 3, u"-0"_qs, 2, u"6"_qs);   // the oil filter, third of the three
+        ASSERT_EQ(f->WareSet->GetWareLineCnt(), 3);
+        EXPECT_EQ(f->WareSet->GetSum(), Currency(460));
+        road.Snap(&d, "purchase");
+        SetContinue(d, false);
+        ui.AnswerQuestion(true); // "确认过账配件入库单。"
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件入库单"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0 and WareAmount=460;"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3);
+    road.Snap(road.Window.get(), "purchase-posted");
 }
