@@ -19,7 +19,11 @@ public:
         : FPairs(std::move(Pairs)), FTarget(Target) {}
 
     void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+        // With repetitions the median stands for the benchmark; the other aggregates (mean,
+        // spread, coefficient of variation) are no times to divide.
+        for (const Run& run : reports)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(reports);
     }
     void Finalize() override {
@@ -30,6 +34,13 @@ public:
             if (FTarget > 0) std::printf(" (target at most %g)", FTarget);
             std::printf("\n");
         }
+    }
+
+    // The time of a benchmark as reported (its median with repetitions), in its own unit; 0
+    // when it did not run.
+    double TimeOf(const std::string& Name) const {
+        const auto found = FTimes.find(Name);
+        return found == FTimes.end() ? 0 : found->second;
     }
 
 private:

@@ -5,9 +5,8 @@
 
 namespace kv {
 
-Ref<ISqlAccountBookElement> CheckedAccountBook(const Ref<ISqlAccountBookElement>& Book,
-                                               const QString& ClassName) {
-    if (!Book) throw Exception(ClassName + QStringLiteral("未设置 AccountBook"));
+Ref<ISqlAccountBookElement> CheckedAccountBook(const Ref<ISqlAccountBookElement>& Book, const TLifeObject& Owner) {
+    if (!Book) throw Exception(Owner.ClassName() + QStringLiteral("未设置 AccountBook"));
     return Book;
 }
 

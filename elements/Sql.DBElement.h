@@ -22,9 +22,9 @@ public:
     virtual void Set_AccountBook(ISqlAccountBookElement* Value) = 0;
 };
 
-// Book, unless it is null; raises naming the class otherwise.
-Ref<ISqlAccountBookElement> CheckedAccountBook(const Ref<ISqlAccountBookElement>& Book,
-                                               const QString& ClassName);
+// Book, unless it is null; raises naming the owner's class otherwise. The name is made only
+// then: the book is asked for on every query.
+Ref<ISqlAccountBookElement> CheckedAccountBook(const Ref<ISqlAccountBookElement>& Book, const TLifeObject& Owner);
 
 // The binding of both roots, over the identity base of each.
 // Invariants:
@@ -34,7 +34,7 @@ Ref<ISqlAccountBookElement> CheckedAccountBook(const Ref<ISqlAccountBookElement>
 template <class Base> class TAccountBookBound : public Base, public virtual IAccountBookSyntax {
 public:
     Ref<ISqlAccountBookElement> Get_AccountBook() override {
-        return CheckedAccountBook(FAccountBook, this->ClassName());
+        return CheckedAccountBook(FAccountBook, *this);
     }
     void Set_AccountBook(ISqlAccountBookElement* Value) override {
         if (FAccountBook.get() == Value) return;

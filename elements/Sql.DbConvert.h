@@ -103,7 +103,7 @@ public:
 class TDbConvert : public TLifeObject, public virtual IAccountBookSyntax {
 public:
     // Raises naming the class when none is set.
-    Ref<ISqlAccountBookElement> Get_AccountBook() override { return CheckedAccountBook(FAccountBook, ClassName()); }
+    Ref<ISqlAccountBookElement> Get_AccountBook() override { return CheckedAccountBook(FAccountBook, *this); }
     void Set_AccountBook(ISqlAccountBookElement* Value) override { FAccountBook = Value; }
     TOLE OLE() { return TOLE{Get_AccountBook()}; }
 

@@ -12,11 +12,11 @@ TRptBuilderSlots& RptBuilderSlots() {
     return Slots;
 }
 
-Ref<IKvAccountBookElement> TWareRow::KvBook() {
+Ref<IKvAccountBookElement> KvRow::TWareRow::KvBook() {
     return Supports<IKvAccountBookElement>(Get_AccountBook());
 }
 
-Ref<IWareElement> TWareRow::WareElement() {
+Ref<IWareElement> KvRow::TWareRow::WareElement() {
     const TGUID iid = Get_RowWareIID();
     if (FWareElement && FWareElement->IID() == iid) return FWareElement;
     // A missing ware is asked again only when the row's ware changes.
@@ -28,17 +28,17 @@ Ref<IWareElement> TWareRow::WareElement() {
     return FWareElement;
 }
 
-QString TWareRow::ApplyFor() {
+QString KvRow::TWareRow::ApplyFor() {
     const Ref<IWareElement> ware = WareElement();
     return ware ? ware->Get_ApplyFor() : QString();
 }
 
-QString TWareRow::Wareunit() {
+QString KvRow::TWareRow::Wareunit() {
     const Ref<IWareElement> ware = WareElement();
     return ware ? ware->Get_unitName() : QString();
 }
 
-Currency TWareRow::Query_WareElemetInLastPrice() {
+Currency KvRow::TWareRow::Query_WareElemetInLastPrice() {
     if (!FLastPriceRead) {
         FLastPriceRead = true;
         if (const Ref<IWareElement> ware = WareElement()) FLastPrice = ware->Query_InLastPrice();
@@ -46,7 +46,7 @@ Currency TWareRow::Query_WareElemetInLastPrice() {
     return FLastPrice;
 }
 
-Currency TWareRow::Query_WareElemetInPerPrice() {
+Currency KvRow::TWareRow::Query_WareElemetInPerPrice() {
     if (!FPerPriceRead) {
         FPerPriceRead = true;
         if (const Ref<IWareElement> ware = WareElement()) FPerPrice = ware->Query_MoveInperPrice();
@@ -54,7 +54,7 @@ Currency TWareRow::Query_WareElemetInPerPrice() {
     return FPerPrice;
 }
 
-uint32_t TWareRow::Greyed(uint32_t Style) {
+uint32_t KvRow::TWareRow::Greyed(uint32_t Style) {
     const Ref<IWareElement> ware = WareElement();
     return ware && ware->Get_Hided() ? Style | rptstyle::Grey : Style;
 }

@@ -60,6 +60,11 @@ inline constexpr uint32_t Link = 0x00008000;
 inline constexpr uint32_t Grey = 0x00200000;
 } // namespace rptstyle
 
+// The report rows' TWareRow lives in a namespace of its own: the ware line of the vouchers is
+// kv::TWareRow, and two classes of one name in one program break each other's type checks
+// (a ware line then no longer answers its own interfaces).
+namespace KvRow {
+
 // A report row that stands for one ware. Its identity is its ware's GUID.
 class TWareRow : public TSimpleDbELement {
 public:
@@ -87,8 +92,10 @@ private:
     Currency FLastPrice, FPerPrice;
 };
 
+} // namespace KvRow
+
 // The base of the two current-stock rows: the ware and its stock quantity as read.
-class TStoreWareRow : public TWareRow,
+class TStoreWareRow : public KvRow::TWareRow,
                       public virtual ITypedElement,
                       public virtual IShortCutElement,
                       public virtual IContextMenuAble {
@@ -99,7 +106,7 @@ public:
     } Detail;
 
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
-    TGUID IID() override { return TWareRow::IID(); }
+    TGUID IID() override { return KvRow::TWareRow::IID(); }
     // 0 a GUID text, 1 the quantity; Null and other indexes are ignored.
     virtual void Set_Value(int Index, const Variant& Value);
 

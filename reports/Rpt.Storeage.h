@@ -189,7 +189,7 @@ private:
 };
 
 // One stock-count row: a gain or a loss of one ware in one room.
-class TInventoryWareRow : public TWareRow,
+class TInventoryWareRow : public KvRow::TWareRow,
                           public virtual IPriorityListItem,
                           public virtual IShortCutElement,
                           public virtual ITypedElement,
@@ -238,7 +238,7 @@ private:
 };
 
 // One opening-stock row.
-class TInitImportWareRow : public TWareRow,
+class TInitImportWareRow : public KvRow::TWareRow,
                            public virtual IPriorityListItem,
                            public virtual ISumAble,
                            public virtual IShortCutElement,
@@ -278,7 +278,7 @@ private:
 };
 
 // One ware with negative stock in one store room. Its IID is the ware's.
-class TNegativeWareRow : public TWareRow,
+class TNegativeWareRow : public KvRow::TWareRow,
                          public virtual IRichListItem,
                          public virtual IShortCutElement,
                          public virtual IVArryPersistence {
@@ -289,7 +289,7 @@ public:
         Currency Amount;
     } Detail;
 
-    TGUID IID() override { return TWareRow::IID(); }
+    TGUID IID() override { return KvRow::TWareRow::IID(); }
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
     // 0 WareIID, 1 Amount, 2 StoreRoomIID; Null values ignored.
     HRESULT LoadVArry(const QList<Variant>& VArry) override;

@@ -3,8 +3,10 @@
 // the "new" items of the menu, the HTML of a bare list and the faces the cellsets supply.
 #include "elements/Sql.DbCollection.h"
 
+#include "TestCellset.h"
 #include "TestVoucher.h"
 #include "core/tests/RecordingTaskCB.h"
+#include "elements/Velm.ListItemCollection.h"
 
 #include <QAction>
 
@@ -216,4 +218,14 @@ TEST(TDBListItemCollection, FacesComeFromTheSuppliedHelpers) {
     EXPECT_EQ(Supports<ISumAble>(list), sums);
     EXPECT_EQ(made, 1);
     helperSlots = TCollectionHelperSlots();
+}
+
+// The list pages load what a list gives as its data: its cellset, not a mere truth value.
+TEST(TDBListItemCollection, ItsDataIsItsCellset) {
+    TCellsetHelpersScope helpers;
+    const Ref<TLIstItemCollection> list = MakeRef<TLIstItemCollection>();
+    list->GetElements()->Add(MakeRef<THtmlRow>(u"x"_qs));
+    const Ref<ICellSet> cells = list->Data().AsInterface<ICellSet>();
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(cells->Get_Elements()->Count(), 1);
 }

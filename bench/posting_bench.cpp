@@ -1,0 +1,162 @@
+// What posting a purchase costs: an in-store voucher of 20 ware lines, filled as its editing
+// frame fills it and saved as posted through the element stack (ware lines, stock rows, voucher
+// log, Jet text, translation), on the program's own account book with the administrator
+// logged in. The yardstick runs the same INSERT statements, already in SQLite's text, through
+// SQLite's C API in one transaction on the same file. Prints the ratio of the two.
+#include "bench/RatioReporter.h"
+#include "accountbook/JetTranslator.h"
+#include "core/SysUtils.h"
+#include "core/UIService.h"
+#include "product/Kv.WareSet.h"
+#include "product/Kv.def.h"
+#include "vouchers/Vr.InStoreRoom.h"
+#include "workspace/Kv.AccountBook.h"
+#include "workspace/tests/TestProduct.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+constexpr int Lines = 20;
+
+// A voucher whose write batch the yardstick may take.
+class TBatchVoucher : public TInStoreRoomElement {
+public:
+    using TInStoreRoomElement::WriteSql;
+};
+
+// The program over a new book file: 20 wares, a provider and a store room, the administrator
+// logged in, the 20-line text the frame writes, and a raw SQLite handle on the same file.
+struct TPostingBench : TLoggedInBook {
+    TGUID Provider = CreateRandomGUID();
+    TGUID Room = CreateRandomGUID();
+    QString LinesXml;
+    Currency Sum;
+    QString Summary;
+    sqlite3* Raw = nullptr;
+    int Serial = 0;
+
+    TPostingBench() {
+        const Ref<ISqlDataConn> conn = Book->Get_SqlDataConn();
+        const auto g = [&](const TGUID& iid) { return conn->Get_SqlMaker()->GUIDToSql(iid); };
+        QStringList rows;
+        QList<TGUID> wares;
+        for (int i = 0; i < Lines; ++i) {
+            wares << CreateRandomGUID();
+            rows << Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,unitName) values "
+                           u"(%s,%s,0,'W%d','配件%d',%d,'件');",
+                           {g(wares.last()), g(KvWareTypeIID), i, i, 10 + i});
+        }
+        rows << Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+                       u"(%s,%s,0,'P1','东风配件');",
+                       {g(Provider), g(KvProviderTypeIID)});
+        rows << Format(u"insert into EStoreRoom(IID,PathIID,Status,StoreRoomName,SerialCode) values "
+                       u"(%s,%s,0,'一号库','');",
+                       {g(Room), g(GUID_NULL)});
+        conn->ExecuteBatchSql(conn->Get_SqlMaker()->JoinSqls(rows));
+
+        const Ref<IInterface> rowset = Book->NewWareRowset(QString(), IInStoreRoomElement::InterfaceIID);
+        auto* set = dynamic_cast<TWareSet*>(rowset.get());
+        for (int i = 0; i < Lines; ++i) {
+            const Ref<TWareRow> row = set->NewEmptyRow();
+            set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(row.get())));
+            row->Set_WareElement(Book->GetWareElement(wares[i]).get());
+            row->Set_Number(Currency(i % 3 + 1));
+            row->Set_PerPrice(Currency(10 + i));
+        }
+        LinesXml = set->XmlText();
+        Sum = set->GetSum();
+        Summary = set->Hint();
+
+        sqlite3_open_v2(BookFile.toUtf8().constData(), &Raw, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(Raw, 5000);
+        sqlite3_exec(Raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    ~TPostingBench() { sqlite3_close(Raw); }
+
+    // A new voucher as the frame leaves it before saving: posted, its header and its lines.
+    template <class T> Ref<T> NewVoucher() {
+        const Ref<T> v = MakeRef<T>();
+        v->Set_AccountBook(Book.get());
+        v->Clear();
+        v->SetVrStatus(0);
+        v->PremDetail.SN = Format(u"B-%d", {++Serial});
+        v->PremDetail.VrDate = EncodeDate(2026, 3, 10);
+        TKvDataView::InstoreRoom& d = v->Detail;
+        d.Provider_IID = Provider;
+        d.StoreRoomIID = Room;
+        d.CatalogIID = CatalogCreditPurchaseIID;
+        d.EmployeeName = u"张三"_qs;
+        d.WareSetXML = LinesXml;
+        d.WareSetSummary = Summary;
+        d.WareAmountbeforeDiscount = Sum;
+        d.WareAmount = Sum;
+        d.WaresetLineCnt = Lines;
+        return v;
+    }
+};
+
+TPostingBench& Bench() {
+    static TPostingBench* bench = new TPostingBench; // kept to the end, as Qt's globals
+    return *bench;
+}
+
+void BM_PostingThroughElements(benchmark::State& state) {
+    for (auto _ : state) {
+        const Ref<TInStoreRoomElement> v = Bench().NewVoucher<TInStoreRoomElement>();
+        if (v->Synchronization(1, nullptr) != S_OK) state.SkipWithError("posting failed");
+    }
+}
+
+void RawExec(const QByteArray& Sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(Bench().Raw, Sql.constData(), int(Sql.size()), &stmt, nullptr) != SQLITE_OK ||
+        sqlite3_step(stmt) != SQLITE_DONE)
+        std::fprintf(stderr, "raw statement failed: %s\n", sqlite3_errmsg(Bench().Raw));
+    sqlite3_finalize(stmt);
+}
+
+void BM_PostingRaw(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<QByteArray> statements;
+        for (const QString& jet : TJetTranslator::SplitBatch(Bench().NewVoucher<TBatchVoucher>()->WriteSql()))
+            statements << TJetTranslator::Translate(jet).toUtf8();
+        state.ResumeTiming();
+        RawExec("BEGIN IMMEDIATE");
+        for (const QByteArray& s : statements)
+            RawExec(s);
+        RawExec("COMMIT");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PostingThroughElements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostingRaw)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Bench();
+    kv::bench::TRatioReporter reporter({{"BM_PostingThroughElements", "BM_PostingRaw"}}, 1.2);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Both sides wrote whole postings: a voucher row, its 20 stock rows and its log row.
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(Bench().Raw,
+                       "select (select count(*) from V_InStoreRoom), (select count(*) from RWareIn), "
+                       "(select count(*) from LNewLog)",
+                       -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        std::printf("The book holds %d vouchers, %d stock rows and %d log rows\n", sqlite3_column_int(stmt, 0),
+                    sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 2));
+    sqlite3_finalize(stmt);
+    benchmark::Shutdown();
+    return 0;
+}

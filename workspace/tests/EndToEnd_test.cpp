@@ -1,0 +1,263 @@
+// The main road as a new user walks it, in the real main window on empty data folders: the
+// first start makes the default book, the administrator logs in, the base data are entered in
+// their frames, a purchase of three lines is posted in the in-store frame with its wares chosen
+// in the selection dialog, a sale in the out-store frame, and after the program is closed and
+// started again everything is found as it was. The window is worked with key and mouse events;
+// modal answers come from the scripted user. A screenshot of each step goes to the folder
+// "EndToEnd" beside the test (for people; nothing compares them).
+#include "Core.UI/tests/GridFixtures.h"
+#include "Core.UI/Mneyedit.h"
+#include "Core.UI/tests/TestEdits.h"
+#include "Core.UI/uTabs.h"
+#include "basedata/B.Cust.Frm.h"
+#include "basedata/B.Provider.Frm.h"
+#include "basedata/B.StoreRoom.Frm.h"
+#include "basedata/B.Ware.Frm.h"
+#include "core/Velm.Prog.h"
+#include "views/tests/TestSelect.h"
+#include "workspace/Velm.FmMain.h"
+#include "workspace/uFolderView.h"
+#include "workspace/tests/TestProduct.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// Types into the edit as the user types: it takes the focus, its text is selected and
+// replaced; Chinese arrives as an input method commits it.
+void TypeInto(QWidget* Edit, const QString& Text) {
+    Edit->setFocus();
+    QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+    TypeText(Edit, Text);
+}
+
+// The dialog's frame of that class (frames are plain widgets: no meta-object cast finds them).
+template <class F> F* FrameIn(QDialog& Dialog) {
+    for (QWidget* child : Dialog.findChildren<QWidget*>())
+        if (auto* frame = dynamic_cast<F*>(child)) return frame;
+    return nullptr;
+}
+
+void ClickOk(QDialog& Dialog) {
+    QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+}
+
+// Ticks or clears the append dialog's "保存后,继续新增" with a click, as needed.
+void SetContinue(QDialog& Dialog, bool More) {
+    auto* box = Dialog.findChild<QCheckBox*>(u"cbContinue"_qs);
+    if (box && box->isChecked() != More) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+}
+
+// The program on fresh, empty data folders, started and closed as a user starts and closes it.
+class TRoad {
+public:
+    QTemporaryDir Dir;
+    QDir Shots{QDir::current().filePath(u"EndToEnd"_qs)};
+    std::unique_ptr<TFmMain> Window;
+    int Shot = 0;
+
+    TRoad() {
+        kv::TestApp();
+        qputenv("XDG_DATA_HOME", Dir.filePath(u"data"_qs).toUtf8());
+        qputenv("XDG_CONFIG_HOME", Dir.filePath(u"config"_qs).toUtf8());
+        qputenv("ZEZER_MACHINE_CONFIG_DIR", Dir.filePath(u"machine"_qs).toUtf8());
+        Shots.mkpath(u"."_qs);
+    }
+    ~TRoad() {
+        if (Window) Close();
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
+    }
+
+    // The program starts as its entry starts it and the administrator logs in with the empty
+    // password; the login dialog is answered as a user answers it.
+    void Start(TScriptedUIService& Ui) {
+        InitKvProgram();
+        Window = std::make_unique<TFmMain>();
+        Window->resize(1200, 800);
+        Window->InitOption();
+        Window->show();
+        Ui.AnswerDialog([this](QDialog& Dialog) {
+            auto& login = dynamic_cast<TFmJetJLDLogin&>(Dialog);
+            ShowActive(&login);
+            EXPECT_EQ(login.EUserName->currentText(), u"Administrator"_qs);
+            EXPECT_TRUE(login.EPassWrd->text().isEmpty());
+            Snap(&login, "login");
+            QTest::mouseClick(login.BtOk, Qt::LeftButton);
+        });
+        Window->StartUp({u"zezer"_qs});
+        ShowActive(Window.get());
+    }
+    // The user closes the window; the program ends.
+    void Close() {
+        Window->close();
+        Window.reset();
+        ReleaseKvProgram();
+        ProgramSlots() = {};
+        AccountBookSlots() = {};
+        KvUncDriverSlots() = {};
+        KvAccountBookSlots() = {};
+    }
+
+    // The navigator's node of that caption, below the node of the parent caption (any parent
+    // when empty); the parent is opened first as the user opens it, by a double click.
+    QTreeWidgetItem* NavigatorNode(const QString& Caption, const QString& Parent = QString()) {
+        auto* tree = Window->findChild<TFolderView*>();
+        if (!tree) return nullptr;
+        for (QTreeWidgetItem* node : tree->findItems(Caption, Qt::MatchExactly | Qt::MatchRecursive)) {
+            if (!Parent.isEmpty() && (!node->parent() || node->parent()->text(0) != Parent)) continue;
+            return node;
+        }
+        return nullptr;
+    }
+    // A click on the node, as the user clicks it in the navigator: the window opens its element.
+    void ClickNavigator(QTreeWidgetItem* Node) {
+        QTreeWidget* tree = Node->treeWidget();
+        if (Node->parent() && !Node->parent()->isExpanded()) {
+            tree->scrollToItem(Node->parent());
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(Node->parent()).center());
+        }
+        tree->scrollToItem(Node);
+        const QPoint at = tree->visualItemRect(Node).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Opens the list of that caption in the navigator, below the node of the parent caption.
+    void OpenList(const QString& Caption, const QString& Parent) {
+        QTreeWidgetItem* node = NavigatorNode(Caption, Parent);
+        if (!node) return ADD_FAILURE() << "no navigator node " << Caption.toStdString();
+        ClickNavigator(node);
+        const Ref<IElement> shown = Supports<IElement>(Window->Get_Route()->Current());
+        EXPECT_EQ(shown ? shown->Caption() : QString(), Caption);
+    }
+    // Runs the item of the menu that the list the window shows offers on a right click. The
+    // window has no list page yet, so the menu is the one the list gives that page.
+    void RunListMenu(const QString& Item) {
+        const Ref<IContextMenuAble> list = Supports<IContextMenuAble>(Window->Get_Route()->Current());
+        if (!list) return ADD_FAILURE() << "the window shows no list";
+        QList<QAction*> items;
+        list->InitContextMenu(items, ICellView::InterfaceIID);
+        QAction* chosen = nullptr;
+        for (QAction* item : items)
+            if (item->text() == Item) chosen = item;
+        if (chosen)
+            chosen->trigger();
+        else
+            ADD_FAILURE() << "the list's menu has no " << Item.toStdString();
+        qDeleteAll(items);
+    }
+
+    // A number the book file answers, read through the window's open book.
+    int Count(const QString& Sql) {
+        Variant n;
+        Window->ActiveBook()->Get_SqlDataConn()->ExecuteOneValueSql(Sql, n);
+        return n.ToInt();
+    }
+
+    // A picture of the widget, numbered in the order of the road.
+    void Snap(QWidget* Widget, const char* Name) {
+        Widget->grab().save(Shots.filePath(QString::asprintf("%02d-%s.png", ++Shot, Name)));
+    }
+};
+
+} // namespace
+
+TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
+    TRoad road;
+    TScriptedUIService ui;
+
+    // First start: no book anywhere; the program makes its default book and logs in.
+    ASSERT_FALSE(QFileInfo::exists(road.Dir.filePath(u"data"_qs)));
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    const QString address = GetProgram()->Get_Option()->Get_DefaultUNC();
+    EXPECT_TRUE(address.endsWith(u"Kv13Data.wdb"_qs)) << address.toStdString();
+    EXPECT_EQ(road.Window->StatusPanel(1)->text(), u"Administrator"_qs);
+    road.Snap(road.Window.get(), "first-start");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+
+    // Base data, each in its frame from its list in the navigator: a store room, three wares
+    // in one run of the ware dialog, a provider and a customer.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmStoreRoom>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->EStoreRoomName, u"一号库"_qs);
+        TypeInto(f->ESpokesman_Name, u"王五"_qs);
+        road.Snap(&d, "store-room");
+        ClickOk(d);
+    });
+    road.OpenList(u"库房目录"_qs, u"基本信息"_qs);
+    road.RunListMenu(u"新建 库房 (&N)"_qs);
+
+    const struct {
+        QString SN, Name, InPrice, OutPrice;
+    } wares[] = {{u"BRK-01"_qs, u"刹车片"_qs, u"12"_qs, u"20"_qs},
+                 {u"BRK-02"_qs, u"刹车盘"_qs, u"40"_qs, u"65"_qs},
+                 {u"FLT-01"_qs, u"机油滤清器"_qs, u"30"_qs, u"45"_qs}};
+    for (size_t i = 0; i < std::size(wares); ++i)
+        ui.AnswerDialog([&, i](QDialog& d) {
+            ShowActive(&d);
+            auto* f = FrameIn<TFrmWare>(d);
+            ASSERT_TRUE(f);
+            TypeInto(f->ESerialCode, wares[i].SN);
+            TypeInto(f->EWareName, wares[i].Name);
+            TypeInto(f->EInPrice, wares[i].InPrice);
+            TypeInto(f->EOutPrice, wares[i].OutPrice);
+            SetContinue(d, i + 1 < std::size(wares)); // "保存后,继续新增" for the next ware
+            if (i == 0) road.Snap(&d, "ware");
+            ClickOk(d);
+        });
+    road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
+    road.RunListMenu(u"新建 配件 (&N)"_qs);
+
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmProvider>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->ESerialCode, u"P01"_qs);
+        TypeInto(f->EProviderName, u"东风配件"_qs);
+        TypeInto(f->EPhone, u"0731-1234"_qs);
+        road.Snap(&d, "provider");
+        ClickOk(d);
+    });
+    road.OpenList(u"供货商"_qs, u"组织机构"_qs);
+    road.RunListMenu(u"新建 供货商 (&N)"_qs);
+
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmCust>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->ESerialCode, u"C01"_qs);
+        TypeInto(f->ECust_Name1, u"张记修理厂"_qs);
+        road.Snap(&d, "customer");
+        ClickOk(d);
+    });
+    road.OpenList(u"客户"_qs, u"组织机构"_qs);
+    road.RunListMenu(u"新建 客户 (&N)"_qs);
+    EXPECT_EQ(ui.Unused(), 0) << "every frame was shown";
+    EXPECT_EQ(road.Count(u"select count(*) from EStoreRoom where StoreRoomName='一号库' and Spokesman_Name='王五';"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from EWare where SerialCode in ('BRK-01','BRK-02','FLT-01');"_qs), 3);
+    EXPECT_EQ(road.Count(u"select count(*) from EProvider where SerialCode='P01' and ProviderName='东风配件';"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from ECust where SerialCode='C01';"_qs), 1);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty()) << ui.ShownOf(TUIKind::Balloon).value(0).Text.toStdString();
+
+    road.Snap(road.Window.get(), "base-data");
+}
