@@ -56,7 +56,6 @@ public:
         if (v) FValue = Ref<IInterface>(v);
     }
 
-    template <class T> Variant(T*) = delete; // an interface goes in as its Ref, never as true
     static Variant Null() { return Variant(NullTag{}); }
     static Variant Unassigned() { return {}; }
 
