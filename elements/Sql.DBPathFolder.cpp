@@ -294,13 +294,7 @@ void TDBPathFolder::AppendChild(TFolderChildList& List, const Ref<IInterface>& E
 }
 
 void TDBPathFolder::RefreshViews(bool ReloadColumns) {
-    TSilkElement* silk = Silk();
-    if (!silk) return;
-    silk->DoForInUI([ReloadColumns](IViewer* Viewer) {
-        if (ReloadColumns)
-            if (const Ref<ICellView> cells = Supports<ICellView>(Viewer)) cells->ReloadColumns();
-        Viewer->RefreshUI();
-    });
+    RefreshRowViews(Silk(), ReloadColumns);
 }
 
 void TDBPathFolder::ForEachTreeView(const std::function<void(IFolderTreeView*)>& Proc) {

@@ -10,6 +10,7 @@
 #include "core/SysUtils.h"
 #include "core/velm.HoldMenu.h"
 #include "elements/Sql.DbListItemCollection.h"
+#include "elements/Sql.ElementCommand.h"
 #include "elements/Sql.OLE.h"
 #include "elements/Velm.Element.def.h"
 
@@ -156,13 +157,16 @@ public:
     // The base-data name that the book's database model registers for T's type.
     QString ElementType() override { return this->Get_AccountBook()->Get_DataBaseModel()->Get_BName(BTypeIID()); }
     bool HasNewPower() override { return TPower{this->Get_AccountBook()}.CanNew(BTypeIID()); }
-    // The new-element loop; every saved element joins the list and its team.
+    // The new-element loop; every saved element joins the list and its team, and the views
+    // showing the list show it (with their columns set up when it was the list's first).
     virtual QList<Ref<IInterface>> DoNew() {
+        const bool first = this->GetElements()->Count() == 0;
         const QList<Ref<IInterface>> added = TOLE{this->Get_AccountBook()}.template NewElements<T>();
         for (const Ref<IInterface>& element : added) {
             this->GetElements()->Add(element);
             if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(element)) silk->RegTeam(this);
         }
+        if (!added.isEmpty()) RefreshRowViews(Supports<IUISilk>(static_cast<ICollection*>(this)).get(), first);
         return added;
     }
     void NewCommand() override { DoNew(); }

@@ -58,8 +58,10 @@ HRESULT TDBListItemCollection::QueryInterface(const TGUID& IID, Ref<IInterface>&
 }
 
 HRESULT TDBListItemCollection::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
+    // A helper without items of its own leaves a menu that the lists fill ("新建" and the like):
+    // still a menu, which the views show only when the answer is 0.
     const Ref<IContextMenuAble> menu = Supports<IContextMenuAble>(static_cast<IInterface*>(Helper(CellsetOP)));
-    return menu ? menu->InitContextMenu(Items, UIGUID) : S_FALSE;
+    return menu ? menu->InitContextMenu(Items, UIGUID) : S_OK;
 }
 
 QString FolderImgSrc() {

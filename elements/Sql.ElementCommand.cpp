@@ -69,4 +69,13 @@ void ReloadPreviewViews(TSilkElement* Silk) {
     });
 }
 
+void RefreshRowViews(IUISilk* Silk, bool ReloadColumns) {
+    if (!Silk) return;
+    Silk->DoForInUI([ReloadColumns](IViewer* Viewer) {
+        if (ReloadColumns)
+            if (const Ref<ICellView> cells = Supports<ICellView>(Viewer)) cells->ReloadColumns();
+        Viewer->RefreshUI();
+    });
+}
+
 } // namespace kv

@@ -77,5 +77,8 @@ void RefreshTeamsAndHtmlViews(TSilkElement* Silk);
 void LoadHtmlViews(TSilkElement* Silk, const QString& Html);
 // Every print preview that shows the element draws it again.
 void ReloadPreviewViews(TSilkElement* Silk);
+// After rows joined or left a list or folder: every view showing it takes the rows again, a
+// cell view with its columns set up anew when ReloadColumns (the list had no row before).
+void RefreshRowViews(IUISilk* Silk, bool ReloadColumns);
 
 } // namespace kv

@@ -11,6 +11,13 @@ TDesignAbleCellsetOP::TDesignAbleCellsetOP(IInterface* Controller) : TContainedO
 TDesignAbleCellsetOP::~TDesignAbleCellsetOP() = default;
 
 HRESULT TDesignAbleCellsetOP::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    // The list's own menu is the cellset's: a view asks the cellset it shows for its menu.
+    if (IID == IContextMenuAble::InterfaceIID) {
+        const Ref<IContextMenuAble> menu = Supports<IContextMenuAble>(Controller());
+        if (!menu) return E_NOINTERFACE;
+        Out = Ref<IInterface>(menu);
+        return S_OK;
+    }
     if (IID != IColumnsAble::InterfaceIID) return S_FALSE;
     Out = Ref<IInterface>(static_cast<IInterface*>(static_cast<IColumnsAble*>(&Columns())));
     return S_OK;

@@ -15,7 +15,7 @@ public:
     explicit TDesignAbleCellsetOP(IInterface* Controller);
     ~TDesignAbleCellsetOP() override;
 
-    // Hands out the column model for IColumnsAble.
+    // Hands out the column model for IColumnsAble and the list's own menu for IContextMenuAble.
     HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
 
     // ICellSet: visible columns map to absolute ones (a position without a column to 0).

@@ -304,6 +304,8 @@ void TCellView::InitLVColumns(const TLVWidthParam* widths, IProgressTaskCallback
 void TCellView::ReloadColumns() {
     if (!FCellset) return;
     const Ref<IColumnsAble> columns = FCellset->GetColumnsAble();
+    // A list that was empty had no row to take its columns from: they are set up now.
+    if (columns) columns->IniTCellColumns();
     FModel->SetShape(columns, FModel->rowCount(), columns ? columns->Get_VisibleCount() : 0);
     InitLVColumns(nullptr, nullptr);
 }

@@ -172,7 +172,7 @@ TEST(StoreRoomEditing, NewRoomsAreEnteredAndEditedThroughTheDialogs) {
         ClickOK(d);
     });
     QList<QAction*> items;
-    list->InitContextMenu(items, ICellView::InterfaceIID);
+    EXPECT_EQ(list->InitContextMenu(items, ICellView::InterfaceIID), S_OK) << "the cell view shows a menu answered 0";
     ASSERT_GE(items.size(), 5);
     EXPECT_EQ(items[1]->text(), u"新建 库房 (&N)"_qs);
     EXPECT_EQ(items.last()->text(), u"保存当前目录顺序(&Q)"_qs);

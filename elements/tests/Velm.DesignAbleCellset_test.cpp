@@ -1,4 +1,5 @@
-// The designable cellset: sorts by absolute columns, the column sum, and the sum texts.
+// The designable cellset: sorts by absolute columns, the column sum, the sum texts, and the
+// list's menu offered for it.
 #include "elements/Velm.DesignAbleCellset.h"
 
 #include "TestCellset.h"
@@ -54,4 +55,13 @@ TEST(TDesignAbleCellsetOP, RangeAndTotalSumTexts) {
     // A default sum column: texts that are no number add 0.
     op->Columns().Set_DefaultSumColumnIndex(1);
     EXPECT_EQ(op->GetTotalSumDesc(), u"列1(金额大写):玖元整 合计(金额小写):9元 "_qs);
+}
+
+// A view asks the cellset it shows for its menu: the list's "新建" and other items.
+TEST(TDesignAbleCellsetOP, OffersTheListsOwnMenu) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeCellList({{u"r1"_qs}});
+    const Ref<IContextMenuAble> menu = Supports<IContextMenuAble>(Supports<ICellSet>(list));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu.get(), Supports<IContextMenuAble>(list).get());
 }

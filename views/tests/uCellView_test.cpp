@@ -304,3 +304,16 @@ TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {
 }
 
 } // namespace
+
+// A list shown empty gets its first row (a new element entered from its menu): its columns are
+// set up from that row when the list tells its views to reload them.
+TEST_F(CellViewTest, AListShownEmptyTakesItsColumnsFromItsFirstRow) {
+    const Ref<TCellList> list = MakeRef<TCellList>(u"EmptyAtFirst"_qs);
+    Load(list);
+    EXPECT_EQ(View->model()->columnCount(), 0);
+    list->AddRow(MakeRef<TCellRow>(QList<Variant>{u"一号库"_qs, u"王五"_qs}));
+    View->RefreshUI();
+    View->ReloadColumns();
+    EXPECT_EQ(View->GetRowCount(), 1);
+    EXPECT_EQ(View->model()->columnCount(), 2);
+}

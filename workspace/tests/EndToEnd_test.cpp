@@ -14,6 +14,7 @@
 #include "basedata/B.StoreRoom.Frm.h"
 #include "basedata/B.Ware.Frm.h"
 #include "core/Velm.Prog.h"
+#include "views/uCellView.h"
 #include "views/tests/TestSelect.h"
 #include "workspace/Velm.FmMain.h"
 #include "workspace/uFolderView.h"
@@ -21,9 +22,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -37,6 +40,14 @@ using namespace kv;
 using namespace kv::test;
 
 namespace {
+
+// Makes the dialog the active window at once. A dialog opened from a list's pop-up menu is
+// made active without running the event loop: the menu's deferred deletion must wait until
+// the menu's own click has returned, as it does under the program's event loop.
+void ActivateNow(QDialog& Dialog) {
+    Dialog.show();
+    QApplication::setActiveWindow(&Dialog);
+}
 
 // Types into the edit as the user types: it takes the focus, its text is selected and
 // replaced; Chinese arrives as an input method commits it.
@@ -146,21 +157,39 @@ public:
         const Ref<IElement> shown = Supports<IElement>(Window->Get_Route()->Current());
         EXPECT_EQ(shown ? shown->Caption() : QString(), Caption);
     }
-    // Runs the item of the menu that the list the window shows offers on a right click. The
-    // window has no list page yet, so the menu is the one the list gives that page.
+    // The cell view of the page the window shows.
+    TCellView* ShownList() {
+        QWidget* page = Window->ViewStack()->currentWidget();
+        return page ? page->findChild<TCellView*>() : nullptr;
+    }
+    // Whether a cell that the list the window shows has among its rows and columns holds the
+    // text.
+    bool ListShows(const QString& Text) {
+        TCellView* list = ShownList();
+        const Ref<ICellSet> cells = list ? list->GetCellset() : Ref<ICellSet>();
+        if (!cells) return false;
+        for (int r = 0; r < list->GetRowCount(); ++r)
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) return true;
+        return false;
+    }
+    // A right click into the list the window shows, below its rows, and a click on the item
+    // of the menu that pops up.
     void RunListMenu(const QString& Item) {
-        const Ref<IContextMenuAble> list = Supports<IContextMenuAble>(Window->Get_Route()->Current());
+        TCellView* list = ShownList();
         if (!list) return ADD_FAILURE() << "the window shows no list";
-        QList<QAction*> items;
-        list->InitContextMenu(items, ICellView::InterfaceIID);
-        QAction* chosen = nullptr;
-        for (QAction* item : items)
-            if (item->text() == Item) chosen = item;
-        if (chosen)
-            chosen->trigger();
-        else
-            ADD_FAILURE() << "the list's menu has no " << Item.toStdString();
-        qDeleteAll(items);
+        const QPoint at(20, list->viewport()->height() - 10);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &click);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return ADD_FAILURE() << "no menu popped up";
+        for (QAction* action : menu->actions())
+            if (action->text() == Item) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        ADD_FAILURE() << "the menu has no " << Item.toStdString();
+        menu->close();
     }
 
     // A number the book file answers, read through the window's open book.
@@ -196,7 +225,7 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     // Base data, each in its frame from its list in the navigator: a store room, three wares
     // in one run of the ware dialog, a provider and a customer.
     ui.AnswerDialog([&](QDialog& d) {
-        ShowActive(&d);
+        ActivateNow(d);
         auto* f = FrameIn<TFrmStoreRoom>(d);
         ASSERT_TRUE(f);
         TypeInto(f->EStoreRoomName, u"一号库"_qs);
@@ -206,6 +235,8 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     });
     road.OpenList(u"库房目录"_qs, u"基本信息"_qs);
     road.RunListMenu(u"新建 库房 (&N)"_qs);
+    EXPECT_TRUE(road.ListShows(u"一号库"_qs)) << "the new entry shows in its list at once";
+    road.Snap(road.Window.get(), "rooms");
 
     const struct {
         QString SN, Name, InPrice, OutPrice;
@@ -214,7 +245,7 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
                  {u"FLT-01"_qs, u"机油滤清器"_qs, u"30"_qs, u"45"_qs}};
     for (size_t i = 0; i < std::size(wares); ++i)
         ui.AnswerDialog([&, i](QDialog& d) {
-            ShowActive(&d);
+            ActivateNow(d);
             auto* f = FrameIn<TFrmWare>(d);
             ASSERT_TRUE(f);
             TypeInto(f->ESerialCode, wares[i].SN);
@@ -227,9 +258,11 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
         });
     road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
     road.RunListMenu(u"新建 配件 (&N)"_qs);
+    EXPECT_TRUE(road.ListShows(u"机油滤清器"_qs)) << "the new entry shows in its list at once";
+    road.Snap(road.Window.get(), "wares");
 
     ui.AnswerDialog([&](QDialog& d) {
-        ShowActive(&d);
+        ActivateNow(d);
         auto* f = FrameIn<TFrmProvider>(d);
         ASSERT_TRUE(f);
         TypeInto(f->ESerialCode, u"P01"_qs);
@@ -240,9 +273,11 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     });
     road.OpenList(u"供货商"_qs, u"组织机构"_qs);
     road.RunListMenu(u"新建 供货商 (&N)"_qs);
+    EXPECT_TRUE(road.ListShows(u"东风配件"_qs)) << "the new entry shows in its list at once";
+    road.Snap(road.Window.get(), "providers");
 
     ui.AnswerDialog([&](QDialog& d) {
-        ShowActive(&d);
+        ActivateNow(d);
         auto* f = FrameIn<TFrmCust>(d);
         ASSERT_TRUE(f);
         TypeInto(f->ESerialCode, u"C01"_qs);
@@ -252,6 +287,8 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     });
     road.OpenList(u"客户"_qs, u"组织机构"_qs);
     road.RunListMenu(u"新建 客户 (&N)"_qs);
+    EXPECT_TRUE(road.ListShows(u"张记修理厂"_qs)) << "the new entry shows in its list at once";
+    road.Snap(road.Window.get(), "customers");
     EXPECT_EQ(ui.Unused(), 0) << "every frame was shown";
     EXPECT_EQ(road.Count(u"select count(*) from EStoreRoom where StoreRoomName='一号库' and Spokesman_Name='王五';"_qs), 1);
     EXPECT_EQ(road.Count(u"select count(*) from EWare where SerialCode in ('BRK-01','BRK-02','FLT-01');"_qs), 3);
