@@ -48,13 +48,14 @@ public:
     Variant(const QString& v) : FValue(v) {}
     Variant(const char16_t* v) : FValue(QString::fromUtf16(v)) {}
     Variant(const char* v) = delete; // say whether the bytes are UTF-8 or Latin-1
+    // An object is held through its Ref; a bare pointer would silently become a boolean.
+    template <class T> Variant(T* v) = delete;
     Variant(const TGUID& v) : FValue(v) {}
     template <class T, class = std::enable_if_t<std::is_base_of_v<IInterface, T>>>
     Variant(const Ref<T>& v) {
         if (v) FValue = Ref<IInterface>(v);
     }
 
-    template <class T> Variant(T*) = delete; // an interface goes in as its Ref, never as true
     static Variant Null() { return Variant(NullTag{}); }
     static Variant Unassigned() { return {}; }
 

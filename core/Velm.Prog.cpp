@@ -50,6 +50,18 @@ void TImageList::AddMasked(const QImage& strip, uint32_t MaskColor) {
     }
 }
 
+void TImageList::Add(const QImage& image) {
+    if (image.isNull()) {
+        QImage blank(FWidth, FHeight, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        FImages.append(blank);
+    } else {
+        FImages.append(image.size() == QSize(FWidth, FHeight)
+                           ? image
+                           : image.scaled(FWidth, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
 std::unique_ptr<TImageList> TImageListBuilder::Build() const {
     auto list = std::make_unique<TImageList>(Width, Hieght);
     list->AddMasked(TResDll{LibName}.LoadBitmap(ResName), MaskColor);

@@ -33,6 +33,8 @@ public:
     // Cuts a strip into images of the list's size, left to right; pixels of MaskColor
     // (0xRRGGBB) become transparent. A strip narrower than one image adds nothing.
     void AddMasked(const QImage& strip, uint32_t MaskColor);
+    // Appends one image, scaled to the list's size; a null image keeps its index empty.
+    void Add(const QImage& image);
 
 private:
     int FWidth;

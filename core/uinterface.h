@@ -549,6 +549,9 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{8D7F3EE7-D7DF-40CA-BCE6-C702D0E712C3}");
     // The open account book, null when none is open.
     virtual Ref<IInterface> Get_ActiveAccountBookElement() = 0;
+    // The element the user is on: the focused row of the current page, else the current
+    // element of the navigation history; null when there is none.
+    virtual Ref<IInterface> Get_CurrentElement() { return {}; }
 };
 
 // Finds the icon of an element in the program's list of element icons.

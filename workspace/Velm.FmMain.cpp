@@ -22,6 +22,7 @@
 #include "elements/Velm.Element.def.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "views/Velm.ViewPage.Factory.h"
+#include "workspace/uFrmTaskPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -40,6 +42,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -82,6 +85,26 @@ void StartCalculator() {
     UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("没有找到计算器程序。"));
 }
 
+// A status-bar panel: its text, and an icon drawn IconLeft pixels right of its left edge.
+class TStatusPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QImage Icon;
+    int IconLeft = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (Icon.isNull()) return;
+        QPainter painter(this);
+        painter.drawImage(QPoint(IconLeft, (height() - Icon.height()) / 2), Icon);
+    }
+};
+
+QImage Picture(QChar Mark, const QColor& Colour, int Size) {
+    return VoucherPicture(Mark, Colour, Size).pixmap(Size, Size).toImage();
+}
+
 QString ProgramName() {
     IProgram* program = GetProgram();
     return program ? program->Get_ProgramName() : QStringLiteral("zezer(ar)");
@@ -109,6 +132,7 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
     QFont font(QStringLiteral("SimSun"));
     font.setPixelSize(12);
     setFont(font);
+    BuildImages();
     BuildLayout();
     BuildMenus();
     if (IProgram* program = GetProgram()) program->SetAccountBookWindow(this);
@@ -122,6 +146,32 @@ TFmMain::~TFmMain() {
     if (IProgram* program = GetProgram())
         if (program->GetAccountBookWindow().get() == static_cast<IAccountBookWindow*>(this))
             program->SetAccountBookWindow(nullptr);
+}
+
+void TFmMain::BuildImages() {
+    // The element icons hold the book pictures; the rest are drawn.
+    const std::unique_ptr<TImageList> icons =
+        TImageListBuilder{QStringLiteral("KvUI.dll"), QStringLiteral("KVVICOS"), 16, 16, 0xFFFFFF}.Build();
+    constexpr int BookIcon = 17, GreyBookIcon = 19;
+    const QColor grey(0x90, 0x90, 0x90);
+    ImagsStatus = std::make_unique<TImageList>(16, 16);
+    ImagsStatus->Add(icons->Image(BookIcon));     // 0 connected
+    ImagsStatus->Add(QImage());                   // 1 unused
+    ImagsStatus->Add(icons->Image(GreyBookIcon)); // 2 not logged in
+    ImagsStatus->Add(Picture(u'断', QColor(0xD0, 0x30, 0x30), 16));
+    ImagsStatus->Add(Picture(u'宽', QColor(0x30, 0x60, 0xC0), 16));
+    ImagsStatus->Add(Picture(u'宽', grey, 16));
+
+    const std::pair<QChar, QColor> commands[] = {
+        {u'关', QColor(0x50, 0x70, 0xA0)}, {QChar(), QColor()},           {u'览', QColor(0x30, 0x60, 0xC0)},
+        {u'印', QColor(0x30, 0x60, 0xC0)}, {u'表', QColor(0x20, 0x90, 0x40)}, {u'核', QColor(0xE0, 0x80, 0x20)},
+    };
+    Bar24Gray = std::make_unique<TImageList>(24, 24);
+    Bar24dis = std::make_unique<TImageList>(24, 24);
+    for (const auto& [mark, colour] : commands) {
+        Bar24Gray->Add(mark.isNull() ? QImage() : Picture(mark, colour, 24));
+        Bar24dis->Add(mark.isNull() ? QImage() : Picture(mark, grey, 24));
+    }
 }
 
 void TFmMain::BuildLayout() {
@@ -215,6 +265,10 @@ void TFmMain::BuildLayout() {
                 }
             }));
     connect(ESearchWord, &QLineEdit::returnPressed, this, Guarded([this] { QuickSearch(); }));
+
+    // The tool bar's commands explain themselves in status panel 0, not in tool-tips.
+    for (QToolButton* button : toolbar->findChildren<QToolButton*>())
+        button->installEventFilter(this);
 
     auto* central = new QWidget(this);
     auto* centralLayout = new QHBoxLayout(central);
@@ -317,7 +371,7 @@ void TFmMain::BuildLayout() {
     status->setObjectName(QStringLiteral("SBarFoot"));
     const int widths[5] = {0, 100, 180, 36, 100};
     for (int i = 0; i < 5; ++i) {
-        FPanels[i] = new QLabel(status);
+        FPanels[i] = new TStatusPanel(status);
         if (i == 0)
             status->addWidget(FPanels[i], 1);
         else {
@@ -326,8 +380,12 @@ void TFmMain::BuildLayout() {
         }
     }
     FPanels[2]->setAlignment(Qt::AlignCenter);
+    FPanels[1]->setIndent(16);
+    static_cast<TStatusPanel*>(FPanels[3])->IconLeft = 10;
     for (int i : {1, 3, 4})
         FPanels[i]->installEventFilter(this);
+    // Panel 3 follows the shown view page.
+    connect(NbView, &QStackedWidget::currentChanged, this, [this] { UpdateUserPanel(); });
     resize(800, 480);
 }
 
@@ -698,11 +756,23 @@ void TFmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched)) return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == FPanels[1] || watched == FPanels[3] || watched == FPanels[4])
             Guard([this, watched] { PanelDoubleClicked(watched == FPanels[1] ? 1 : watched == FPanels[3] ? 3 : 4); });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFmMain::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // A hint's long part is the text after its first "|".
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        const qsizetype bar = tip.indexOf(QLatin1Char('|'));
+        if (FTaskList.empty()) FPanels[0]->setText(bar < 0 ? tip : tip.mid(bar + 1));
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TFmMain::PanelDoubleClicked(int Index) {
@@ -845,12 +915,22 @@ void TFmMain::UpdateUserPanel() {
         FActiveAccountBookElement ? FActiveAccountBookElement->Get_ActiveAccountElement() : Ref<IAccountElement>();
     if (account) {
         FPanels[1]->setText(FConnStatus == 0 ? account->Get_UserName() : FConnStatusTxt);
+        SetPanelIcon(1, FConnStatus == 0 ? 0 : 3);
         FPanels[4]->setText(QStringLiteral("业务日期:") + FormatDateTime(QStringLiteral("yyyy-mm-dd"),
                                                                        FActiveAccountBookElement->Get_OpDate()));
     } else {
         FPanels[1]->setText(QStringLiteral("未登录"));
+        SetPanelIcon(1, 2);
         FPanels[4]->clear();
     }
+    SetPanelIcon(3, FActiveAccountBookElement && NbView->currentIndex() == 1 ? 4 : 5);
+}
+
+void TFmMain::SetPanelIcon(int Panel, int Index) {
+    FPanelIcon[size_t(Panel)] = Index;
+    auto* panel = static_cast<TStatusPanel*>(FPanels[size_t(Panel)]);
+    panel->Icon = ImagsStatus->Image(Index);
+    panel->update();
 }
 
 // ---- navigation and pages ----
@@ -861,6 +941,11 @@ Ref<IProgram> TFmMain::Get_OwnerProgram() {
 
 Ref<IInterface> TFmMain::CurrentElement() {
     return BizRoute ? BizRoute->Current() : Ref<IInterface>();
+}
+
+Ref<IInterface> TFmMain::Get_CurrentElement() {
+    if (Ref<IViewPage2> page = Supports<IViewPage2>(Get_ActiveViewPage().get())) return page->Get_IndexRow();
+    return CurrentElement();
 }
 
 int TFmMain::ViewCurrent() {
@@ -1081,20 +1166,25 @@ void TFmMain::Init_CommBarRgns() {
     builder.Magin = TRgnMargin{5, 5, 5, 5};
     builder.BackGroundColor = BarColor;
     auto viewing = [this] { return FActiveAccountBookElement && Supports<IViewElement>(CurrentElement()); };
-    auto add = [&](const QString& title, std::function<bool()> test, std::function<void()> run) {
+    auto add = [&](const QString& title, TImageList* images, TImageList* disabled, int index, bool imageOnly,
+                   std::function<bool()> test, std::function<void()> run) {
         builder.Title = title;
+        builder.Images = images;
+        builder.disableImages = disabled;
+        if (images) builder.ImageIndex = index;
+        builder.bImageOnly = imageOnly;
         builder.ActionEvent = test ? builder.Build_ActionEvent(std::move(test), [run](QObject*) { run(); })
                                    : builder.Build_ActionEvent([run](QObject*) { run(); });
         CommBar->Rgns.append(builder.Build());
     };
-    add(QStringLiteral("关闭"), nullptr, [this] { ToggleTaskPanel(); });
-    add(QStringLiteral("打印预览"), viewing, [this] {
+    add(QStringLiteral("关闭"), Bar24Gray.get(), Bar24dis.get(), 0, true, nullptr, [this] { ToggleTaskPanel(); });
+    add(QStringLiteral("打印预览"), Bar24Gray.get(), nullptr, 2, true, viewing, [this] {
         SendPageCmd(CmdPrintPreview);
     });
-    add(QStringLiteral("打印"), viewing, [this] {
+    add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] {
         SendPageCmd(CmdPrint);
     });
-    add(QStringLiteral("页面设置"), viewing, [this] {
+    add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] {
         SendPageCmd(CmdPageSetup);
     });
     const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));

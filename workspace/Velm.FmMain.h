@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -28,6 +29,7 @@ class QToolButton;
 
 namespace kv {
 
+class TImageList;
 class TRgnGraphic;
 class TVelmTabControl;
 
@@ -68,6 +70,9 @@ public:
 
     // IAccountBookWindow
     Ref<IInterface> Get_ActiveAccountBookElement() override { return Ref<IInterface>(FActiveAccountBookElement.get()); }
+    // The focused row of the current page when the page has rows, else the current element of
+    // the history.
+    Ref<IInterface> Get_CurrentElement() override;
 
     // IViewWindow
     Ref<IRoute> Get_Route() override { return BizRoute; }
@@ -133,6 +138,11 @@ public:
 
     // Controls, for the program's own use and for tests.
     QLabel* StatusPanel(int Index) const { return FPanels[size_t(Index)]; }
+    // The index in the status icons of the icon a panel shows; -1 for none.
+    int StatusIcon(int Panel) const { return FPanelIcon[size_t(Panel)]; }
+    // The status icons: 0 connected, 2 not logged in, 3 connection lost, 4 and 5 the best
+    // column width active and inactive.
+    TImageList* StatusImages() const { return ImagsStatus.get(); }
     QLineEdit* SearchBox() const { return ESearchWord; }
     QToolButton* SearchKindButton() const { return BtnSearchKind; }
     TVelmTabControl* Tabs() const { return ETabs; }
@@ -144,6 +154,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Hints go to status panel 0, not to the status bar's own message line.
+    bool event(QEvent* event) override;
 
 private:
     struct TViewPage {
@@ -168,6 +180,8 @@ private:
     bool SendPageCmd(const TGUID& CmdID);
     void UpdateActions();
     void UpdateUserPanel();
+    void SetPanelIcon(int Panel, int Index);
+    void BuildImages();
     void RepaintProgress(const QString& Info, uint32_t ElapsedMs, int Percent, bool Marquee);
     void SaveBounds();
     void LoginAgain();
@@ -203,6 +217,12 @@ private:
     QToolButton* btnContext = nullptr;
     QStackedWidget* NbView = nullptr;
     QLabel* FPanels[5] = {};
+    int FPanelIcon[5] = {-1, -1, -1, -1, -1};
+    std::unique_ptr<TImageList> ImagsStatus;
+    // The command bar's pictures, 24 x 24, and their disabled forms: 0 the task panel, 2 print
+    // preview, 3 print, 4 export, 5 recheck.
+    std::unique_ptr<TImageList> Bar24Gray;
+    std::unique_ptr<TImageList> Bar24dis;
     QList<QAction*> FActions;
     QMenu* mAccountBookTool = nullptr;
 

@@ -74,13 +74,14 @@ QIcon RangeIcon() {
     return QIcon(pixmap);
 }
 
-// A voucher button's 48 x 48 picture: a sheet with a folded corner and lines, and a coloured
-// badge with the character that tells the voucher kind.
-QIcon VoucherPicture(QChar Mark, const QColor& Colour) {
-    QPixmap pixmap(48, 48);
+} // namespace
+
+QIcon VoucherPicture(QChar Mark, const QColor& Colour, int Size) {
+    QPixmap pixmap(Size, Size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(Size / 48.0, Size / 48.0);
     painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
     painter.setBrush(Qt::white);
     painter.drawPolygon(QPolygonF({QPointF(8.5, 3.5), QPointF(32.5, 3.5), QPointF(40.5, 11.5), QPointF(40.5, 44.5),
@@ -99,8 +100,6 @@ QIcon VoucherPicture(QChar Mark, const QColor& Colour) {
     painter.drawText(QRectF(14, 26, 30, 20), Qt::AlignCenter, QString(Mark));
     return QIcon(pixmap);
 }
-
-} // namespace
 
 // ---- TCategoryButtons
 

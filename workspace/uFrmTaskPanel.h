@@ -11,6 +11,8 @@
 #include <QWidget>
 
 class QAction;
+class QColor;
+class QIcon;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
@@ -25,6 +27,10 @@ namespace kv {
 class IAccountElement;
 class IVelmAccountBookElement;
 class TActiveLabel;
+
+// A Size x Size picture drawn to a 48 x 48 design: a sheet with a folded corner and lines, and
+// a coloured badge with the character that tells what it stands for (a voucher kind, a command).
+QIcon VoucherPicture(QChar Mark, const QColor& Colour, int Size = 48);
 
 // A column of large buttons grouped under category captions; a new category or button goes to
 // the top.

@@ -1,7 +1,8 @@
 // The main window as a user works it, on a real book: the login at start-up (and on a first
 // start with empty folders), the caption and the user, failed logins, navigation with one page
 // per view kind, shortcuts, the task-panel tabs, edit commands in the search box, bounds kept
-// in the option file, the connection state and the progress of nested tasks.
+// in the option file, the connection state, the status icons and hints, and the progress of
+// nested tasks.
 #include "workspace/Velm.FmMain.h"
 
 #include "Core.UI/uRgnGraphic.h"
@@ -26,6 +27,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QStatusBar>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QTextBrowser>
 
@@ -430,9 +434,86 @@ TEST(TFmMain, ALostConnectionShowsOnTheUserPanel) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.ConnStatus(), 1);
     EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("失去服务器连接"));
+    EXPECT_EQ(window.StatusIcon(1), 3);
     window.DataConnEvent(0, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Administrator"));
+    EXPECT_EQ(window.StatusIcon(1), 0);
+    window.Disconnect();
+    EXPECT_EQ(window.StatusIcon(1), 2);
+}
+
+namespace {
+
+// Pixels of an area that differ from the widget's bottom-right pixel, its background.
+int DrawnPixels(QWidget* widget, const QRect& area) {
+    const QImage image = widget->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    int drawn = 0;
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+            drawn += image.pixel(x, y) != background;
+    return drawn;
+}
+
+} // namespace
+
+TEST(TFmMain, TheStatusPanelsAndTheCommandBarShowTheirPictures) {
+    TWindowScope scope;
+    TFmMain window;
+    // Every status icon that has a meaning holds a picture.
+    for (int i : {0, 2, 3, 4, 5}) {
+        const QImage icon = window.StatusImages()->Image(i);
+        EXPECT_EQ(icon.size(), QSize(16, 16)) << i;
+        EXPECT_GT(icon.pixelColor(8, 8).alpha() + icon.pixelColor(4, 10).alpha(), 0) << i;
+    }
+    scope.LogIn(window);
+    window.resize(1000, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_GT(DrawnPixels(window.StatusPanel(1), QRect(0, 0, 16, window.StatusPanel(1)->height())), 20);
+    EXPECT_GT(DrawnPixels(window.StatusPanel(3), QRect(10, 0, 16, window.StatusPanel(3)->height())), 20);
+    // The first command shows its picture where its margin ends.
+    EXPECT_GT(DrawnPixels(window.CommandBar(), QRect(5, 5, 24, 24)), 20);
+    window.grab().save(QStringLiteral("/tmp/fmmain-icons.png"));
+}
+
+TEST(TFmMain, HintsShowInTheFirstStatusPanel) {
+    TWindowScope scope;
+    TFmMain window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ShowStatusText(QStringLiteral("就绪"));
+    QToolButton* file = nullptr;
+    for (QToolButton* button : window.findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("文件(&F)")) file = button;
+    ASSERT_TRUE(file);
+
+    // The pointer on the File button: its hint replaces the panel's text, and no tool-tip shows.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), file->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(file, &enter);
+    EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("包含使用选定项目的命令"));
+    EXPECT_TRUE(window.StatusPanel(0)->isVisible());
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), file->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(file, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(file, &leave);
+    EXPECT_TRUE(window.StatusPanel(0)->text().isEmpty());
+
+    // A highlighted menu item shows its hint there too, the long part after "|".
+    QMenu* menu = file->menu();
+    QTimer::singleShot(0, menu, [&] {
+        menu->setActiveAction(window.Action(QStringLiteral("acOpenAccountBook")));
+        EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("在该窗口中连接帐套数据"));
+        QStatusTipEvent tip(QStringLiteral("短|长的说明"));
+        QApplication::sendEvent(file, &tip);
+        EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("长的说明"));
+        menu->close();
+    });
+    file->click();
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
 }
 
 namespace {
@@ -475,12 +556,22 @@ TEST(TFmMain, TheHomePageListAndAnElementShowOnTheViewsPages) {
     const QString roomName = list->LView->model()->index(0, 0).data().toString();
     EXPECT_TRUE(QApplication::clipboard()->text().contains(roomName)) << QApplication::clipboard()->text().toStdString();
 
-    // Enter opens the row's element on the HTML page, a second page of its own.
+    // The window's current element is the focused row while the list shows.
     list->LView->setCurrentIndex(list->LView->model()->index(0, 0));
+    const Ref<IElement> row = Supports<IElement>(window.Get_CurrentElement());
+    ASSERT_TRUE(row);
+    EXPECT_NE(row->Caption(), rooms->Caption());
+    EXPECT_EQ(window.StatusIcon(3), 5);
+
+    // Enter opens the row's element on the HTML page, a second page of its own; a page without
+    // rows answers the element of the history.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     auto* html = ActivePage<TFrmViewPage_Html>(window);
     ASSERT_TRUE(html);
     EXPECT_EQ(window.ViewStack()->currentIndex(), 1);
+    EXPECT_EQ(window.Get_CurrentElement().get(), window.Get_Route()->Current().get());
+    EXPECT_EQ(Supports<IElement>(window.Get_CurrentElement())->Caption(), row->Caption());
+    EXPECT_EQ(window.StatusIcon(3), 4);
     EXPECT_FALSE(html->EmbedWB->toPlainText().isEmpty());
     window.grab().save(QStringLiteral("/tmp/fmmain-element.png"));
 
