@@ -84,17 +84,12 @@ void SetContinue(QDialog& Dialog, bool More) {
     if (box && box->isChecked() != More) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
 }
 
-// Answers the next selection dialog as the user does: the search word typed (when given), Enter
-// into the list, Down to the row wanted, Enter.
-void ChooseInSelection(TScriptedUIService& Ui, const QString& Word, int Row = 0) {
-    Ui.AnswerDialog([Word, Row](QDialog& s) {
-        ShowActive(&s);
-        if (!Word.isEmpty()) {
-            TypeKeys(Word);
-            PressKey(Qt::Key_Return);
-        }
-        for (int i = 0; i < Row; ++i) PressKey(Qt::Key_Down);
-        PressKey(Qt::Key_Return);
+// Answers the next selection dialog as the user does: a double click on the row wanted.
+void ChooseInSelection(TScriptedUIService& Ui, int Row = 0) {
+    Ui.AnswerDialog([Row](QDialog& s) {
+        auto& form = dynamic_cast<TFmSelect&>(s);
+        ShowActive(&form);
+        DoubleClickRow(form.LView, Row);
     });
 }
 
@@ -394,7 +389,7 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
         ShowActive(&d);
         auto* f = FrameIn<TFrmInStoreRoom>(d);
         ASSERT_TRUE(f);
-        ChooseInSelection(ui, {});
+        ChooseInSelection(ui);
         QTest::mouseClick(f->bSelectProvider, Qt::LeftButton);
         ShowActive(&d);
         EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
@@ -416,4 +411,42 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0 and WareAmount=460;"_qs), 1);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3);
     road.Snap(road.Window.get(), "purchase-posted");
+
+    // A sale of two lines, posted in the out-store frame.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOutStoreRoom>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->EOrganElement->text(), u"张记修理厂"_qs);
+        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        TypeDate(f->EVrDate, u"2026-03-20"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"3"_qs);
+        EnterLine(ui, d, *f, 2, u"-0"_qs, 2, u"2"_qs);
+        ASSERT_EQ(f->WareSet->GetWareLineCnt(), 2);
+        road.Snap(&d, "sale");
+        SetContinue(d, false);
+        ui.AnswerQuestion(true);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickVoucherButton(u"配件出库单"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_OutStoreRoom where Status=0;"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from RWareOut;"_qs), 2);
+    road.Snap(road.Window.get(), "sale-posted");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+
+    // The stock report.
+    road.ClickTab(u"导航"_qs);
+    QTreeWidgetItem* stock = road.NavigatorNode(u"库存管理"_qs);
+    ASSERT_TRUE(stock);
+    road.ClickNavigator(stock);
+    QTest::mouseDClick(stock->treeWidget()->viewport(), Qt::LeftButton, {}, stock->treeWidget()->visualItemRect(stock).center());
+    QStringList reports;
+    for (int i = 0; i < stock->childCount(); ++i) reports << stock->child(i)->text(0);
+    std::fprintf(stderr, "DBG stock children %s page %s\n", qPrintable(reports.join(u',')), qPrintable(road.Window->ViewStack()->currentWidget()->objectName()));
+    road.Snap(road.Window.get(), "stock");
 }
