@@ -40,6 +40,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -239,6 +242,22 @@ public:
                 if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) return true;
         return false;
     }
+    // The cell of the list the window shows in the row that holds RowText and the column
+    // captioned Column; Unassigned when there is none.
+    Variant ShownCell(const QString& RowText, const QString& Column) {
+        TCellView* list = ShownList();
+        const Ref<ICellSet> cells = list ? list->GetCellset() : Ref<ICellSet>();
+        const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
+        if (!columns) return {};
+        const int n = list->model()->columnCount();
+        int column = -1;
+        for (int c = 0; c < n; ++c)
+            if (columns->Get_VisibleCaption(c) == Column) column = c;
+        for (int r = 0; column >= 0 && r < list->GetRowCount(); ++r)
+            for (int c = 0; c < n; ++c)
+                if (cells->CellSet_Get_CellValue(c, r).ToString() == RowText) return cells->CellSet_Get_CellValue(column, r);
+        return {};
+    }
     // A right click into the list the window shows, below its rows, and a click on the item
     // of the menu that pops up.
     void RunListMenu(const QString& Item) {
@@ -258,6 +277,17 @@ public:
         menu->close();
     }
 
+    // A click on the link of that text on the HTML page the window shows.
+    void ClickLink(const QString& Text) {
+        QWidget* page = Window->ViewStack()->currentWidget();
+        auto* browser = page ? page->findChild<QTextBrowser*>() : nullptr;
+        if (!browser) return ADD_FAILURE() << "the window shows no HTML page";
+        QTextCursor found = browser->document()->find(Text);
+        if (found.isNull()) return ADD_FAILURE() << "the page has no link " << Text.toStdString();
+        found.setPosition(found.selectionStart() + 1);
+        const QPoint at = browser->cursorRect(found).center();
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+    }
     // A click on the task panel's tab of that caption.
     void ClickTab(const QString& Caption) {
         TVelmTabControl* tabs = Window->Tabs();
@@ -439,14 +469,19 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 
-    // The stock report.
+    // The stock report: the navigator's stock catalog, then the store room's stock on its page.
     road.ClickTab(u"导航"_qs);
-    QTreeWidgetItem* stock = road.NavigatorNode(u"库存管理"_qs);
-    ASSERT_TRUE(stock);
-    road.ClickNavigator(stock);
-    QTest::mouseDClick(stock->treeWidget()->viewport(), Qt::LeftButton, {}, stock->treeWidget()->visualItemRect(stock).center());
-    QStringList reports;
-    for (int i = 0; i < stock->childCount(); ++i) reports << stock->child(i)->text(0);
-    std::fprintf(stderr, "DBG stock children %s page %s\n", qPrintable(reports.join(u',')), qPrintable(road.Window->ViewStack()->currentWidget()->objectName()));
+    road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
+    road.Snap(road.Window.get(), "stock-catalog");
+    road.ClickLink(u"一号库 配件库存"_qs);
+    const struct {
+        QString Ware;
+        double Stock, Cost;
+    } stocks[] = {{u"刹车片"_qs, 7, 84}, {u"刹车盘"_qs, 4, 160}, {u"机油滤清器"_qs, 4, 120}};
+    for (const auto& row : stocks) {
+        SCOPED_TRACE(row.Ware.toStdString());
+        EXPECT_EQ(road.ShownCell(row.Ware, u"存量"_qs).ToDouble(), row.Stock);
+        EXPECT_EQ(road.ShownCell(row.Ware, u"成本合计"_qs).ToDouble(), row.Cost);
+    }
     road.Snap(road.Window.get(), "stock");
 }
