@@ -18,6 +18,8 @@
 #include "basedata/B.Ware.Frm.h"
 #include "core/Velm.Prog.h"
 #include "product/Kv.def.h"
+#include "reports/uFmMonthSettleWizard.h"
+#include "views/Velm.GridView.h"
 #include "views/uCellView.h"
 #include "vouchers/Vr.InStoreRoom.Frm.h"
 #include "vouchers/Vr.OutStoreRoom.Frm.h"
@@ -38,6 +40,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -288,6 +292,24 @@ public:
         const QPoint at = browser->cursorRect(found).center();
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
     }
+    // A click on the link cell of that text in the grid the window shows.
+    void ClickGridLink(const QString& Text) {
+        ShowActive(Window.get());
+        QWidget* page = Window->ViewStack()->currentWidget();
+        auto* grid = page ? page->findChild<TGridViewer*>() : nullptr;
+        const Ref<ICellSet> cells = grid ? grid->Cellset() : Ref<ICellSet>();
+        if (!cells) return ADD_FAILURE() << "the window shows no grid";
+        const int rows = cells->Get_Elements()->Count();
+        const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; columns && c < columns->Get_VisibleCount(); ++c)
+                if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) {
+                    const QRect cell = grid->CellRect(c + 1, r + 1); // after the row numbers and the header
+                    ClickAt(*grid, QPoint(cell.left() + 8, cell.center().y()));
+                    return;
+                }
+        ADD_FAILURE() << "the grid has no cell " << Text.toStdString();
+    }
     // A click on the task panel's tab of that caption.
     void ClickTab(const QString& Caption) {
         TVelmTabControl* tabs = Window->Tabs();
@@ -484,4 +506,43 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
         EXPECT_EQ(road.ShownCell(row.Ware, u"成本合计"_qs).ToDouble(), row.Cost);
     }
     road.Snap(road.Window.get(), "stock");
+
+    // The month settled from the year list.
+    road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+    road.ClickLink(u"2026 年 结账日志"_qs);
+    road.Snap(road.Window.get(), "year-list");
+    ui.AnswerDialog([&](QDialog& d) {
+        auto& w = dynamic_cast<TFmMonthSettleWizard&>(d);
+        ShowActive(&w);
+        QTest::mouseClick(w.BtNext, Qt::LeftButton);
+        EXPECT_EQ(w.EMonth->currentText(), u"三月"_qs);
+        EXPECT_EQ(w.EToDate->date(), QDate(2026, 3, 31));
+        road.Snap(&w, "settle-wizard");
+        QTest::mouseClick(w.BtNext, Qt::LeftButton);
+        QTest::mouseClick(w.BtNext, Qt::LeftButton); // "完成"
+    });
+    road.ClickGridLink(u"初结"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 1);
+    road.Snap(road.Window.get(), "month-settled");
+
+    // A purchase of the next month, then voided from its page.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmInStoreRoom>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->bSelectProvider, Qt::LeftButton);
+        ShowActive(&d);
+        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        TypeDate(f->EVrDate, u"2026-04-02"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 1, u"2"_qs);
+        SetContinue(d, false);
+        ui.AnswerQuestion(true);
+        ClickOk(d);
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件入库单"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 2);
+    EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 4);
+    road.Snap(road.Window.get(), "april-purchase");
 }
