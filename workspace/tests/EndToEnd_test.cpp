@@ -44,6 +44,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -310,6 +311,27 @@ public:
                 }
         ADD_FAILURE() << "the grid has no cell " << Text.toStdString();
     }
+    // A click on "上下文命令" and then on the item of that text in the menu that drops down.
+    void RunContextCommand(const QString& Item) {
+        QToolButton* commands = nullptr;
+        for (QToolButton* button : Window->findChildren<QToolButton*>())
+            if (button->text() == u"上下文命令"_qs) commands = button;
+        if (!commands || !commands->isEnabled()) return ADD_FAILURE() << "no context commands";
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions())
+                if (action->text() == Item && action->isEnabled()) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+        QTest::mouseClick(commands, Qt::LeftButton);
+        EXPECT_TRUE(chosen) << "the menu has no enabled " << Item.toStdString();
+    }
     // A click on the task panel's tab of that caption.
     void ClickTab(const QString& Caption) {
         TVelmTabControl* tabs = Window->Tabs();
@@ -545,4 +567,11 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 2);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 4);
     road.Snap(road.Window.get(), "april-purchase");
+    ui.AnswerQuestion(true); // "确认要作废..."
+    road.RunContextCommand(u"作废(&D)"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=-5;"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3) << "the voided purchase's stock is gone";
+    road.Snap(road.Window.get(), "april-voided");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 }
