@@ -293,6 +293,17 @@ public:
         const QPoint at = browser->cursorRect(found).center();
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
     }
+    // Whether a cell of the grid the window shows holds the text.
+    bool GridShows(const QString& Text) {
+        QWidget* page = Window->ViewStack()->currentWidget();
+        auto* grid = page ? page->findChild<TGridViewer*>() : nullptr;
+        const Ref<ICellSet> cells = grid ? grid->Cellset() : Ref<ICellSet>();
+        const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
+        for (int r = 0; columns && r < cells->Get_Elements()->Count(); ++r)
+            for (int c = 0; c < columns->Get_VisibleCount(); ++c)
+                if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) return true;
+        return false;
+    }
     // A click on the link cell of that text in the grid the window shows.
     void ClickGridLink(const QString& Text) {
         ShowActive(Window.get());
@@ -572,6 +583,32 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=-5;"_qs), 1);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3) << "the voided purchase's stock is gone";
     road.Snap(road.Window.get(), "april-voided");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+
+    // The program is closed and started again: the same book, and everything as it was.
+    road.Close();
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    EXPECT_EQ(road.Window->ActiveBook()->Get_UNC(), address);
+    road.Snap(road.Window.get(), "second-start");
+    road.ClickTab(u"导航"_qs);
+    road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
+    road.ClickLink(u"一号库 配件库存"_qs);
+    for (const auto& row : stocks) {
+        SCOPED_TRACE(row.Ware.toStdString());
+        EXPECT_EQ(road.ShownCell(row.Ware, u"存量"_qs).ToDouble(), row.Stock);
+        EXPECT_EQ(road.ShownCell(row.Ware, u"成本合计"_qs).ToDouble(), row.Cost);
+    }
+    road.Snap(road.Window.get(), "stock-again");
+    road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+    road.ClickLink(u"2026 年 结账日志"_qs);
+    EXPECT_TRUE(road.GridShows(u"反结"_qs)) << "March is still settled";
+    EXPECT_TRUE(road.GridShows(u"月结"_qs)) << "April can be settled next";
+    road.Snap(road.Window.get(), "year-list-again");
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=-5;"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from V_OutStoreRoom where Status=0;"_qs), 1);
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 }
