@@ -1,17 +1,19 @@
 // The main road as a new user walks it, in the real main window on empty data folders: the
-// first start makes the default book, the administrator logs in, the base data are entered in
-// their frames, a purchase of three lines is posted in the in-store frame with its wares chosen
-// in the selection dialog, a sale in the out-store frame, and after the program is closed and
-// started again everything is found as it was. The window is worked with key and mouse events;
-// modal answers come from the scripted user. A screenshot of each step goes to the folder
-// "EndToEnd" beside the test (for people; nothing compares them).
-#include "Core.UI/tests/GridFixtures.h"
+// first start makes the default book and the administrator logs in; a store room, three wares,
+// a provider and a customer are entered in their frames from their lists in the navigator; a
+// purchase of three lines is posted in the in-store frame with its wares chosen in the selection
+// dialog, a sale in the out-store frame; the store room's stock report shows stock and cost; the
+// month is settled from the year list; a purchase of the next month is voided; and after the
+// program is closed and started again everything is found as it was. The window is worked with
+// key and mouse events; modal answers come from the scripted user. A screenshot of each step
+// goes to the folder "EndToEnd" beside the test (for people; nothing compares them).
 #include "Core.UI/Mneyedit.h"
-#include "Core.UI/tests/TestEdits.h"
-#include "Core.UI/uTabs.h"
 #include "Core.UI/Velm.GridEdit.h"
+#include "Core.UI/tests/GridFixtures.h"
+#include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "Core.UI/uTabs.h"
 #include "basedata/B.Cust.Frm.h"
 #include "basedata/B.Provider.Frm.h"
 #include "basedata/B.StoreRoom.Frm.h"
@@ -20,17 +22,16 @@
 #include "product/Kv.def.h"
 #include "reports/uFmMonthSettleWizard.h"
 #include "views/Velm.GridView.h"
+#include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
 #include "vouchers/Vr.InStoreRoom.Frm.h"
 #include "vouchers/Vr.OutStoreRoom.Frm.h"
-#include "workspace/uFrmTaskPanel.h"
-#include "views/tests/TestSelect.h"
 #include "workspace/Velm.FmMain.h"
-#include "workspace/uFolderView.h"
 #include "workspace/tests/TestProduct.h"
+#include "workspace/uFolderView.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
@@ -38,16 +39,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -213,6 +212,7 @@ public:
     }
     // A click on the node, as the user clicks it in the navigator: the window opens its element.
     void ClickNavigator(QTreeWidgetItem* Node) {
+        if (!Node) return ADD_FAILURE() << "no such navigator node";
         QTreeWidget* tree = Node->treeWidget();
         if (Node->parent() && !Node->parent()->isExpanded()) {
             tree->scrollToItem(Node->parent());
@@ -236,31 +236,25 @@ public:
         QWidget* page = Window->ViewStack()->currentWidget();
         return page ? page->findChild<TCellView*>() : nullptr;
     }
-    // Whether a cell that the list the window shows has among its rows and columns holds the
-    // text.
-    bool ListShows(const QString& Text) {
+    // The row of the list the window shows in which a shown cell holds the text; -1 for none.
+    int ShownRowOf(const QString& Text) {
         TCellView* list = ShownList();
         const Ref<ICellSet> cells = list ? list->GetCellset() : Ref<ICellSet>();
-        if (!cells) return false;
-        for (int r = 0; r < list->GetRowCount(); ++r)
+        for (int r = 0; cells && r < list->GetRowCount(); ++r)
             for (int c = 0; c < list->model()->columnCount(); ++c)
-                if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) return true;
-        return false;
+                if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) return r;
+        return -1;
     }
+    bool ListShows(const QString& Text) { return ShownRowOf(Text) >= 0; }
     // The cell of the list the window shows in the row that holds RowText and the column
     // captioned Column; Unassigned when there is none.
     Variant ShownCell(const QString& RowText, const QString& Column) {
-        TCellView* list = ShownList();
-        const Ref<ICellSet> cells = list ? list->GetCellset() : Ref<ICellSet>();
-        const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
-        if (!columns) return {};
-        const int n = list->model()->columnCount();
-        int column = -1;
-        for (int c = 0; c < n; ++c)
-            if (columns->Get_VisibleCaption(c) == Column) column = c;
-        for (int r = 0; column >= 0 && r < list->GetRowCount(); ++r)
-            for (int c = 0; c < n; ++c)
-                if (cells->CellSet_Get_CellValue(c, r).ToString() == RowText) return cells->CellSet_Get_CellValue(column, r);
+        const int row = ShownRowOf(RowText);
+        if (row < 0) return {};
+        const Ref<ICellSet> cells = ShownList()->GetCellset();
+        const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+        for (int c = 0; columns && c < ShownList()->model()->columnCount(); ++c)
+            if (columns->Get_VisibleCaption(c) == Column) return cells->CellSet_Get_CellValue(c, row);
         return {};
     }
     // A right click into the list the window shows, below its rows, and a click on the item
@@ -293,34 +287,33 @@ public:
         const QPoint at = browser->cursorRect(found).center();
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
     }
-    // Whether a cell of the grid the window shows holds the text.
-    bool GridShows(const QString& Text) {
+    // The grid the window shows.
+    TGridViewer* ShownGrid() {
         QWidget* page = Window->ViewStack()->currentWidget();
-        auto* grid = page ? page->findChild<TGridViewer*>() : nullptr;
+        return page ? page->findChild<TGridViewer*>() : nullptr;
+    }
+    // The visible column and the row of the grid's cell that holds the text; false for none.
+    bool FindGridCell(const QString& Text, int& Column, int& Row) {
+        TGridViewer* grid = ShownGrid();
         const Ref<ICellSet> cells = grid ? grid->Cellset() : Ref<ICellSet>();
         const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
-        for (int r = 0; columns && r < cells->Get_Elements()->Count(); ++r)
-            for (int c = 0; c < columns->Get_VisibleCount(); ++c)
-                if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) return true;
+        for (Row = 0; columns && Row < cells->Get_Elements()->Count(); ++Row)
+            for (Column = 0; Column < columns->Get_VisibleCount(); ++Column)
+                if (cells->CellSet_Get_CellValue(Column, Row).ToString() == Text) return true;
         return false;
     }
-    // A click on the link cell of that text in the grid the window shows.
+    bool GridShows(const QString& Text) {
+        int column = 0, row = 0;
+        return FindGridCell(Text, column, row);
+    }
+    // A click on the link cell of that text in the grid the window shows (its window active, as
+    // the grid takes clicks only then).
     void ClickGridLink(const QString& Text) {
         ShowActive(Window.get());
-        QWidget* page = Window->ViewStack()->currentWidget();
-        auto* grid = page ? page->findChild<TGridViewer*>() : nullptr;
-        const Ref<ICellSet> cells = grid ? grid->Cellset() : Ref<ICellSet>();
-        if (!cells) return ADD_FAILURE() << "the window shows no grid";
-        const int rows = cells->Get_Elements()->Count();
-        const Ref<IColumnsAble> columns = cells->GetColumnsAble();
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; columns && c < columns->Get_VisibleCount(); ++c)
-                if (cells->CellSet_Get_CellValue(c, r).ToString() == Text) {
-                    const QRect cell = grid->CellRect(c + 1, r + 1); // after the row numbers and the header
-                    ClickAt(*grid, QPoint(cell.left() + 8, cell.center().y()));
-                    return;
-                }
-        ADD_FAILURE() << "the grid has no cell " << Text.toStdString();
+        int column = 0, row = 0;
+        if (!FindGridCell(Text, column, row)) return ADD_FAILURE() << "the grid has no cell " << Text.toStdString();
+        const QRect cell = ShownGrid()->CellRect(column + 1, row + 1); // after the row numbers and the header
+        ClickAt(*ShownGrid(), QPoint(cell.left() + 8, cell.center().y()));
     }
     // A click on "上下文命令" and then on the item of that text in the menu that drops down.
     void RunContextCommand(const QString& Item) {
