@@ -369,6 +369,45 @@ public:
     }
 };
 
+// A ware line as typed: part of a ware number, the row taken in the selection dialog, the
+// quantity.
+struct TLineInput {
+    QString Part;
+    int Row;
+    QString Quantity;
+};
+
+// A stock voucher entered and posted as the user does it: its button on the "制单" tab opens
+// its frame; the partner is chosen in the selection dialog (and must be Partner), then the store
+// room, the date and the lines; "保存后,继续新增" cleared, OK, and the question to post answered
+// Yes. Snapshot names the frame's picture. Answers the sum of the lines the frame showed.
+Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QString& Button, const QString& Partner,
+                          const QString& Date, const QList<TLineInput>& Lines, const char* Snapshot) {
+    Currency sum;
+    Ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmStockVoucher>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(Ui);
+        QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->EOrganElement->text(), Partner);
+        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        TypeDate(f->EVrDate, Date);
+        for (int i = 0; i < Lines.size(); ++i) EnterLine(Ui, d, *f, i + 1, Lines[i].Part, Lines[i].Row, Lines[i].Quantity);
+        EXPECT_EQ(f->WareSet->GetWareLineCnt(), Lines.size());
+        sum = f->WareSet->GetSum();
+        Road.Snap(&d, Snapshot);
+        SetContinue(d, false);
+        Ui.AnswerQuestion(true);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    Road.ClickTab(u"制单"_qs);
+    Road.ClickVoucherButton(Button);
+    return sum;
+}
+
 } // namespace
 
 TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
@@ -463,54 +502,19 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
 
     // A purchase of three lines, posted in the in-store frame; the wares are chosen in the
     // selection dialog.
-    ui.AnswerDialog([&](QDialog& d) {
-        ShowActive(&d);
-        auto* f = FrameIn<TFrmInStoreRoom>(d);
-        ASSERT_TRUE(f);
-        ChooseInSelection(ui);
-        QTest::mouseClick(f->bSelectProvider, Qt::LeftButton);
-        ShowActive(&d);
-        EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
-        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
-        TypeDate(f->EVrDate, u"2026-03-05"_qs);
-        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"10"_qs); // the first of the two brake parts
-        EnterLine(ui, d, *f, 2, u"BRK"_qs, 1, u"4"_qs);  // the second
-        EnterLine(ui, d, *f, 3, u"-0"_qs, 2, u"6"_qs);   // the oil filter, third of the three
-        ASSERT_EQ(f->WareSet->GetWareLineCnt(), 3);
-        EXPECT_EQ(f->WareSet->GetSum(), Currency(460));
-        road.Snap(&d, "purchase");
-        SetContinue(d, false);
-        ui.AnswerQuestion(true); // "确认过账配件入库单。"
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
-    });
-    road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件入库单"_qs);
+    const Currency purchase = PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-05"_qs,
+                                               {{u"BRK"_qs, 0, u"10"_qs},  // the first of the two brake parts
+                                                {u"BRK"_qs, 1, u"4"_qs},   // the second
+                                                {u"-0"_qs, 2, u"6"_qs}},   // the oil filter, third of three
+                                               "purchase");
+    EXPECT_EQ(purchase, Currency(460)) << "each line at its ware's purchase price";
     EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0 and WareAmount=460;"_qs), 1);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3);
     road.Snap(road.Window.get(), "purchase-posted");
 
     // A sale of two lines, posted in the out-store frame.
-    ui.AnswerDialog([&](QDialog& d) {
-        ShowActive(&d);
-        auto* f = FrameIn<TFrmOutStoreRoom>(d);
-        ASSERT_TRUE(f);
-        ChooseInSelection(ui);
-        QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
-        ShowActive(&d);
-        EXPECT_EQ(f->EOrganElement->text(), u"张记修理厂"_qs);
-        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
-        TypeDate(f->EVrDate, u"2026-03-20"_qs);
-        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"3"_qs);
-        EnterLine(ui, d, *f, 2, u"-0"_qs, 2, u"2"_qs);
-        ASSERT_EQ(f->WareSet->GetWareLineCnt(), 2);
-        road.Snap(&d, "sale");
-        SetContinue(d, false);
-        ui.AnswerQuestion(true);
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
-    });
-    road.ClickVoucherButton(u"配件出库单"_qs);
+    PostStockVoucher(road, ui, u"配件出库单"_qs, u"张记修理厂"_qs, u"2026-03-20"_qs,
+                     {{u"BRK"_qs, 0, u"3"_qs}, {u"-0"_qs, 2, u"2"_qs}}, "sale");
     EXPECT_EQ(road.Count(u"select count(*) from V_OutStoreRoom where Status=0;"_qs), 1);
     EXPECT_EQ(road.Count(u"select count(*) from RWareOut;"_qs), 2);
     road.Snap(road.Window.get(), "sale-posted");
@@ -552,22 +556,8 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     road.Snap(road.Window.get(), "month-settled");
 
     // A purchase of the next month, then voided from its page.
-    ui.AnswerDialog([&](QDialog& d) {
-        ShowActive(&d);
-        auto* f = FrameIn<TFrmInStoreRoom>(d);
-        ASSERT_TRUE(f);
-        ChooseInSelection(ui);
-        QTest::mouseClick(f->bSelectProvider, Qt::LeftButton);
-        ShowActive(&d);
-        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
-        TypeDate(f->EVrDate, u"2026-04-02"_qs);
-        EnterLine(ui, d, *f, 1, u"BRK"_qs, 1, u"2"_qs);
-        SetContinue(d, false);
-        ui.AnswerQuestion(true);
-        ClickOk(d);
-    });
-    road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件入库单"_qs);
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-04-02"_qs, {{u"BRK"_qs, 1, u"2"_qs}},
+                     "april");
     EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 2);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 4);
     road.Snap(road.Window.get(), "april-purchase");
