@@ -521,21 +521,24 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 
-    // The stock report: the navigator's stock catalog, then the store room's stock on its page.
-    road.ClickTab(u"导航"_qs);
-    road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
-    road.Snap(road.Window.get(), "stock-catalog");
-    road.ClickLink(u"一号库 配件库存"_qs);
-    const struct {
-        QString Ware;
-        double Stock, Cost;
-    } stocks[] = {{u"刹车片"_qs, 7, 84}, {u"刹车盘"_qs, 4, 160}, {u"机油滤清器"_qs, 4, 120}};
-    for (const auto& row : stocks) {
-        SCOPED_TRACE(row.Ware.toStdString());
-        EXPECT_EQ(road.ShownCell(row.Ware, u"存量"_qs).ToDouble(), row.Stock);
-        EXPECT_EQ(road.ShownCell(row.Ware, u"成本合计"_qs).ToDouble(), row.Cost);
-    }
-    road.Snap(road.Window.get(), "stock");
+    // The stock report: the navigator's stock catalog, then the store room's stock on its page,
+    // each ware with its stock and moving cost.
+    const auto checkStock = [&](const char* Snapshot) {
+        road.ClickTab(u"导航"_qs);
+        road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
+        road.ClickLink(u"一号库 配件库存"_qs);
+        const struct {
+            QString Ware;
+            double Stock, Cost;
+        } stocks[] = {{u"刹车片"_qs, 7, 84}, {u"刹车盘"_qs, 4, 160}, {u"机油滤清器"_qs, 4, 120}};
+        for (const auto& row : stocks) {
+            SCOPED_TRACE(row.Ware.toStdString());
+            EXPECT_EQ(road.ShownCell(row.Ware, u"存量"_qs).ToDouble(), row.Stock);
+            EXPECT_EQ(road.ShownCell(row.Ware, u"成本合计"_qs).ToDouble(), row.Cost);
+        }
+        road.Snap(road.Window.get(), Snapshot);
+    };
+    checkStock("stock");
 
     // The month settled from the year list.
     road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
@@ -575,15 +578,7 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     ASSERT_TRUE(road.Window->ActiveBook());
     EXPECT_EQ(road.Window->ActiveBook()->Get_UNC(), address);
     road.Snap(road.Window.get(), "second-start");
-    road.ClickTab(u"导航"_qs);
-    road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
-    road.ClickLink(u"一号库 配件库存"_qs);
-    for (const auto& row : stocks) {
-        SCOPED_TRACE(row.Ware.toStdString());
-        EXPECT_EQ(road.ShownCell(row.Ware, u"存量"_qs).ToDouble(), row.Stock);
-        EXPECT_EQ(road.ShownCell(row.Ware, u"成本合计"_qs).ToDouble(), row.Cost);
-    }
-    road.Snap(road.Window.get(), "stock-again");
+    checkStock("stock-again");
     road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
     road.ClickLink(u"2026 年 结账日志"_qs);
     EXPECT_TRUE(road.GridShows(u"反结"_qs)) << "March is still settled";
