@@ -78,6 +78,10 @@ void TWareElement::AssignTo(TWareBuff& Buff) {
     Buff.Detail = Detail;
 }
 
+QString TWareElement::Get_HrefText() {
+    return THrefHtmlMaker{Hint(), Href(), Detail.SerialCode}.LinkHtml();
+}
+
 QString TWareElement::InsertSql() {
     TWareBuff buff;
     AssignTo(buff);

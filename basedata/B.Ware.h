@@ -71,7 +71,8 @@ public:
     QString Caption() override { return TOvPathBaseElement::Caption(); }
     QString Hint() override { return TOvPathBaseElement::Hint(); }
     QString TypeName() override { return TOvPathBaseElement::TypeName(); }
-    QString Get_HrefText() override { return TOvPathBaseElement::Get_HrefText(); }
+    // The ware's link shows its number, with its hint as title.
+    QString Get_HrefText() override;
 
     // ---- Kind ----
     QString Class_TypeName() override { return u"配件"_qs; }

@@ -9,7 +9,10 @@
 #include "core/uJCalc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.Silk.h"
+#include "core/velm.HoldMenu.h"
+#include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.CollectionOp.h"
+#include "elements/Velm.DesignAbleCellset.h"
 
 #include <QStringList>
 
@@ -234,7 +237,33 @@ HRESULT TWareSet::QueryInterface(const TGUID& iid, Ref<IInterface>& out) {
         return S_OK;
     }
     if (iid == IRowSet::InterfaceIID && !IsRowSet()) return E_NOINTERFACE;
+    if (iid == ICellSet::InterfaceIID || iid == ICellsetFunc::InterfaceIID || iid == IColumnsAble::InterfaceIID) {
+        if (!FDesignAbleCellsetOP) {
+            FDesignAbleCellsetOP = std::make_unique<TDesignAbleCellsetOP>(static_cast<IWareSet*>(this));
+            FDesignAbleCellsetOP->Columns().IniTCellColumns();
+        }
+        // The column model is an object of its own; the other faces are the cellset's.
+        if (FDesignAbleCellsetOP->QueryInterface(iid, out) == S_OK) return S_OK;
+        out = Ref<IInterface>(static_cast<ICellSet*>(FDesignAbleCellsetOP.get()));
+        return S_OK;
+    }
+    if (iid == IHtmlAble::InterfaceIID || iid == ICopyToClipboardAAble::InterfaceIID ||
+        iid == ITextAble::InterfaceIID || iid == ICSVAble::InterfaceIID || iid == IExcelHtmlAble::InterfaceIID) {
+        if (!FCellsetOp) FCellsetOp = std::make_unique<TCellsetOP>(static_cast<IWareSet*>(this));
+        out = Ref<IInterface>(static_cast<IHtmlAble*>(FCellsetOp.get()));
+        return S_OK;
+    }
     return TDBElement::QueryInterface(iid, out);
+}
+
+HRESULT TWareSet::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
+    if (UIGUID != IHtmlAble::InterfaceIID && UIGUID != IRowSet::InterfaceIID) return 1;
+    const Ref<IInterface> self(static_cast<IWareSet*>(this)); // the item keeps the set alive
+    Items.append(TMenuMaker{u"复制(&C)"_qs, [self](QObject*) {
+                                if (const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(self))
+                                    copy->CopyToClipboard();
+                            }}.Build());
+    return 0;
 }
 
 QString TWareSet::Get_ColumnUniqueString() {

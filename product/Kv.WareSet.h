@@ -21,6 +21,8 @@ class QMimeData;
 
 namespace kv {
 
+class TCellsetOP;
+class TDesignAbleCellsetOP;
 class TRowCollectionOP;
 class TUiSilk;
 
@@ -136,7 +138,10 @@ struct TAdvWareRowClass {
 
 // The lines of one ware voucher, of one row class. Its IRowSet is the shared row-collection
 // operations over its own IRowCollection (made on first request and kept); the methods stay
-// virtual here so that a set can change single cells.
+// virtual here so that a set can change single cells. Its cellset face (ICellSet, ICellsetFunc,
+// IColumnsAble) is the designable cellset over the IDesignAbleCellset its form supplies; its
+// outputs (IHtmlAble, ICopyToClipboardAAble and the texts) are the cellset operations over that
+// face; both are made on first request and kept.
 // Invariants:
 //  1. Get_Elements is the set's own list: a change through it changes the set.
 //  2. Rows the set makes get its account book and its unit-price handler.
@@ -148,7 +153,8 @@ class TWareSet : public TDBElement,
                  public virtual IXmlNodeAble,
                  public virtual IHashObject,
                  public virtual IColumnUniqueElement,
-                 public virtual IDropTargetContainer {
+                 public virtual IDropTargetContainer,
+                 public virtual IContextMenuAble {
 public:
     explicit TWareSet(const TAdvWareRowClass& RowClass);
     ~TWareSet() override;
@@ -222,6 +228,10 @@ public:
     Qt::DropAction DragOver(const QMimeData* data) override;
     HRESULT Drop(const QMimeData* data, Qt::DropAction& effect) override;
 
+    // IContextMenuAble: "复制(&C)" (the lines to the clipboard) for the page and the grid; 0.
+    // Nothing for another asker; 1.
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+
 protected:
     // An empty set of the same class; the concrete forms make their own.
     virtual Ref<TWareSet> NewSameSet();
@@ -239,6 +249,8 @@ private:
     Ref<IInterfaceList> FElements;
     std::unique_ptr<TUiSilk> FUiSilk;
     std::unique_ptr<TRowCollectionOP> FRowCollectionOP;
+    std::unique_ptr<TDesignAbleCellsetOP> FDesignAbleCellsetOP;
+    std::unique_ptr<TCellsetOP> FCellsetOp;
 };
 
 } // namespace kv

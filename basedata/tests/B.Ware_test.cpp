@@ -297,6 +297,8 @@ TEST_F(TWareTest, ReadsWritesAndTellsItsTexts) {
     const QString page = back->Content();
     EXPECT_TRUE(page.contains(u"&lt;b&gt;水泵&lt;/b&gt;"_qs));
     EXPECT_TRUE(page.contains(u"零售价:25"_qs));
+    // Its link, as the voucher lines show it, reads its number.
+    EXPECT_TRUE(back->Get_HrefText().contains(u">W-1</"_qs)) << back->Get_HrefText().toStdString();
     EXPECT_FALSE(back->IsSerialCodeExsist(u"W-1"_qs));
     AddWare(u"W-2"_qs, u"水箱"_qs);
     EXPECT_TRUE(back->IsSerialCodeExsist(u"W-2"_qs));

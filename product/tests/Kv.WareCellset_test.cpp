@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <typeinfo>
 
 using namespace kv;
@@ -147,6 +149,41 @@ TEST_F(TWareCellsetTest, FormsAnswerTheirFacesAndCopyThemselves) {
     auto* copied = dynamic_cast<TCommWareset*>(copy.get());
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->RowClass().ClassName(), u"TAdvCommWareRow"_qs);
+}
+
+// A voucher's page shows its lines through the set's own cellset face and HTML output; the
+// page and the grid offer the copy of the lines, nobody else.
+TEST_F(TWareCellsetTest, TheSetsCellsetFaceShowsItsLinesAsATable) {
+    Grant(ReferIn, 0);
+    const QString xml = Format(u"<Wareset><WareRow WareIID=\"%s\" Number=\"2\" PerPrice=\"10.5\"/></Wareset>",
+                               {Bolt->IID().ToString()});
+    for (const Ref<TWareSet>& set : {Ref<TWareSet>(NewWareCellset(Book.get(), xml, InStoreLinesIID(), GUID_NULL)),
+                                     Ref<TWareSet>(NewWareRowset(Book.get(), xml, InStoreLinesIID()))}) {
+        IWareSet* face = set.get();
+        const Ref<ICellSet> cells = Supports<ICellSet>(face);
+        ASSERT_TRUE(cells);
+        EXPECT_EQ(cells->Get_Elements()->Count(), 1);
+        EXPECT_TRUE(Supports<IColumnsAble>(face));
+        EXPECT_EQ(cells->GetColumnsAble().get(), Supports<IColumnsAble>(face).get());
+
+        QString html;
+        const Ref<IHtmlAble> page = Supports<IHtmlAble>(face);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->HtmlValue(nullptr, html), S_OK);
+        for (const char16_t* shown : {u"配件编号", u"B-100", u"螺栓", u"21.00"})
+            EXPECT_TRUE(html.contains(QString::fromUtf16(shown))) << html.toStdString();
+
+        for (const TGUID& asker : {IHtmlAble::InterfaceIID, IRowSet::InterfaceIID}) {
+            QList<QAction*> items;
+            EXPECT_EQ(Supports<IContextMenuAble>(face)->InitContextMenu(items, asker), S_OK);
+            ASSERT_EQ(items.size(), 1);
+            EXPECT_EQ(items[0]->text(), u"复制(&C)"_qs);
+            qDeleteAll(items);
+        }
+        QList<QAction*> none;
+        EXPECT_EQ(Supports<IContextMenuAble>(face)->InitContextMenu(none, ICellSet::InterfaceIID), 1);
+        EXPECT_TRUE(none.isEmpty());
+    }
 }
 
 TEST_F(TWareCellsetTest, InStorePricesAreMaskedWithoutTheRightAndNeverSummed) {

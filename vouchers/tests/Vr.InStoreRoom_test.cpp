@@ -163,6 +163,7 @@ TEST_F(TInStoreRoomTest, ThePageShowsTheCashSettleButtonOnlyForAnUnsettledCashPu
     ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
     const QString page = Read(v->IID())->Content();
     EXPECT_TRUE(page.contains(u"202612-004"_qs));
+    EXPECT_TRUE(page.contains(u"刹车片"_qs)) << page.toStdString();
     EXPECT_TRUE(page.contains(u"cashsettle"_qs));
     v->Detail.FirstPayed = Currency(100);
     EXPECT_FALSE(v->Content().contains(u"cashsettle"_qs));
