@@ -818,6 +818,9 @@ HRESULT TFmMain::SetBarList(IInterface* BarList) {
         Ref<ITaskBar> bar = list->Get_Item(i);
         auto* page = new QWidget(PlTaskPanel);
         page->setObjectName(QString::number(i));
+        // A bar's control fills its page, however tall the window is.
+        auto* fill = new QVBoxLayout(page);
+        fill->setContentsMargins(0, 0, 0, 0);
         PlTaskPanel->addWidget(page);
         TRzTabCollectionItem* tab = ETabs->Tabs().Add();
         tab->SetCaption(bar ? bar->Get_Caption() : QString());

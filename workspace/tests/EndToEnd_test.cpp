@@ -422,6 +422,9 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_TRUE(address.endsWith(u"Kv13Data.wdb"_qs)) << address.toStdString();
     EXPECT_EQ(road.Window->StatusPanel(1)->text(), u"Administrator"_qs);
     road.Snap(road.Window.get(), "first-start");
+    const auto* tree = road.Window->findChild<TFolderView*>();
+    ASSERT_TRUE(tree);
+    EXPECT_GT(tree->height(), road.Window->height() / 2) << "the navigator fills the panel's height";
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 
