@@ -553,8 +553,9 @@ TEST(TFmMain, TheHomePageListAndAnElementShowOnTheViewsPages) {
     EXPECT_EQ(list->LView->selectionModel()->selectedRows().size(), 1);
     QApplication::clipboard()->clear();
     window.Action(QStringLiteral("acCopy"))->trigger();
-    const QString roomName = list->LView->model()->index(0, 0).data().toString();
-    EXPECT_TRUE(QApplication::clipboard()->text().contains(roomName)) << QApplication::clipboard()->text().toStdString();
+    // The new book's one room.
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("默认库房")))
+        << QApplication::clipboard()->text().toStdString();
 
     // The window's current element is the focused row while the list shows.
     list->LView->setCurrentIndex(list->LView->model()->index(0, 0));
