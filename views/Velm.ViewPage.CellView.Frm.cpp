@@ -48,10 +48,7 @@ HRESULT TFrmViewPage_CellView::LoadData(const Variant& Data, IProgressTaskCallba
         return S_FALSE;
     }
     LView->Load_Cellset(cells, Callback);
-    QString summary = Format(u"共 %0:d 条"_qs, {LView->GetRowCount()});
-    if (const Ref<ISumAble> sum = Data.AsInterface<ISumAble>())
-        summary = Format(u"合计=%s"_qs, {CurrToWanStr(sum->GetSum())}) + u"|"_qs + summary;
-    if (ViewWindow()) ViewWindow()->ShowStatusSummary(summary);
+    if (ViewWindow()) ViewWindow()->ShowStatusSummary(LView->RowsSummary());
     return S_OK;
 }
 

@@ -48,13 +48,6 @@ void ReadCellSafe(ICellSet* cells, int column, int row, Variant& value, uint32_t
     }
 }
 
-Ref<IUISilk> CellsetSilk(ICellSet* cells) {
-    if (!cells) return {};
-    if (Ref<IUISilk> silk = Supports<IUISilk>(cells)) return silk;
-    if (auto* helper = dynamic_cast<TAggregatedObject*>(cells)) return Supports<IUISilk>(helper->Controller());
-    return {};
-}
-
 uint32_t CellStyleSafe(ICellSet* cells, int column, int row) {
     try {
         return cells->Cellset_Get_CellStyle(column, row);

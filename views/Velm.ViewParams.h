@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/TextMeasurer.h"
+#include "core/uBaseClass.h"
 #include "core/uTypedef.h"
 #include "core/uinterface.h"
 
@@ -49,8 +50,16 @@ int MeasureCellsetColumn(ICellSet* cells, int column, const ITextMeasurer& measu
 
 // The style and value of a cell; a cell that raises gives its message with ecsText.
 void ReadCellSafe(ICellSet* cells, int column, int row, Variant& value, uint32_t& style);
-// The silk of a cellset: its own, else that of the list it lives in.
-Ref<IUISilk> CellsetSilk(ICellSet* cells);
+// A face of a cellset: its own, else that of the list it lives in (silk, sum).
+template <class I> Ref<I> CellsetFace(ICellSet* cells) {
+    if (!cells) return {};
+    if (Ref<I> face = Supports<I>(cells)) return face;
+    if (auto* helper = dynamic_cast<TAggregatedObject*>(cells)) return Supports<I>(helper->Controller());
+    return {};
+}
+inline Ref<IUISilk> CellsetSilk(ICellSet* cells) {
+    return CellsetFace<IUISilk>(cells);
+}
 
 // The style of a cell; ecsText when reading raises.
 uint32_t CellStyleSafe(ICellSet* cells, int column, int row);

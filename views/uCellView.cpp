@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/Velm.Prog.h"
+#include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Velm.Cellset.def.h"
@@ -328,10 +329,20 @@ void TCellView::ReView() {
 void TCellView::RefreshUI() {
     if (FCellset) {
         const Ref<IInterfaceList> elements = FCellset->Get_Elements();
+        const int before = GetRowCount();
         SetRowCount(elements ? elements->Count() : 0);
         DrawSortArrow();
+        // Rows came or went: the count shown is stale (a sum shown after a sort stays).
+        if (GetRowCount() != before && isVisible()) ShowStatusSummary(RowsSummary());
     }
     viewport()->update();
+}
+
+QString TCellView::RowsSummary() {
+    QString summary = Format(u"共 %0:d 条"_qs, {GetRowCount()});
+    if (const Ref<ISumAble> sum = CellsetFace<ISumAble>(FCellset.get()))
+        summary = Format(u"合计=%s"_qs, {CurrToWanStr(sum->GetSum())}) + u"|"_qs + summary;
+    return summary;
 }
 
 // ---- rows and selection -----------------------------------------------------------------

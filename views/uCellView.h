@@ -54,8 +54,11 @@ public:
     int _AddRef() override { return 1; }
     int _Release() override { return 1; }
 
-    // IViewer: takes a changed row count, draws the sort arrow again and repaints.
+    // IViewer: takes a changed row count, draws the sort arrow again and repaints; a shown view
+    // whose row count changed tells its window the rows' summary again.
     void RefreshUI() override;
+    // "共 n 条", after "合计=<sum>|" when the list sums its rows.
+    QString RowsSummary();
     // ICellView
     void ReloadColumns() override;
     int IndexOfRow(IInterface* element) override;

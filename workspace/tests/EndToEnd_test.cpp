@@ -465,6 +465,7 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
     road.RunListMenu(u"新建 配件 (&N)"_qs);
     EXPECT_TRUE(road.ListShows(u"机油滤清器"_qs)) << "the new entry shows in its list at once";
+    EXPECT_EQ(road.Window->StatusPanel(2)->text(), u"共 3 条"_qs) << "the list's count follows its new rows";
     road.Snap(road.Window.get(), "wares");
 
     ui.AnswerDialog([&](QDialog& d) {
