@@ -748,7 +748,7 @@ void TAdvDrawGrid::DrawCell(int32_t ACol, int32_t ARow, const QRect& ARect, TGri
             cell.v = FRowSet->Get_CellValue(ACol - 1, ARow - 1);
             cell.nStyle = FRowSet->Get_CellStyle(ACol - 1, ARow - 1);
             cell.Selected = true; // the line colour is painted already
-            cell.DrawGrid(canvas);
+            cell.DrawEditCell(canvas, (cell.nStyle & ecsBoolCaption) ? GetBooleanCaption(ACol, ARow) : QString());
         }
     }
     if (OnDrawCell) OnDrawCell(ACol, ARow, ARect, AState);

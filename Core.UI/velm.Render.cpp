@@ -128,6 +128,44 @@ void TCellRender::Draw(QPainter& canvas, TVariant variant) const {
     DrawTextFlags(canvas, textRect, text, CellTextFlags | TextAlignment());
 }
 
+void TCellRender::DrawEditCell(QPainter& canvas, const QString& BoolCaption) const {
+    if ((nStyle & ecsCurrency) && (nStyle & ecsLedger) && IsNumericCellValue(v)) {
+        DrawMoneyColumns(canvas, CellRect, v.ToCurrency());
+        return;
+    }
+    if ((nStyle & ecsBoolean) && (nStyle & ecsBoolCaption)) {
+        const int side = std::max(0, CellRect.height() - 6);
+        const QRect box(CellRect.left() + 3, CellRect.top() + 3, side, side);
+        bool checked = false, known = true;
+        if (IsNumericCellValue(v)) checked = v.ToDouble() != 0;
+        else known = TryStrToBool(v.ToString(), checked);
+        DrawCheckBox(canvas, box, known && checked, !known);
+        TPainterStateSaver saver(canvas);
+        canvas.setPen(ToQColor(clWindowText));
+        QRect text(RightEdge(box) + 3, CellRect.top(), RightEdge(CellRect) - 3 - RightEdge(box) - 3, CellRect.height());
+        DrawTextFlags(canvas, text, BoolCaption, CellTextFlags | DT_LEFT);
+        return;
+    }
+    DrawGrid(canvas);
+    DrawMarks(canvas);
+}
+
+void TCellRender::DrawMarks(QPainter& canvas) const {
+    if (!(nStyle & (ecsMarkWarning | ecsMarkError))) return;
+    const bool figures = nStyle & (ecsNumber | ecsCurrency);
+    const TColor color = (nStyle & ecsMarkError) && !(nStyle & ecsMarkWarning) && figures ? clRed : clHighlight;
+    QFont font = canvas.font();
+    font.setBold(nStyle & ecsBold);
+    const TFontMeasurer measurer(QFontMetrics(font, canvas.device()));
+    const uint32_t alignment = TextAlignment();
+    const QRect text = PlaceTextRect(measurer, TextRect(), Text(), CellTextFlags | alignment);
+    int width = text.width();
+    if (!(nStyle & ecsNumber)) width = std::max(width, measurer.TextWidth(u"AB"_qs));
+    QRect line(text.left(), BottomEdge(text) - 2, width, 2);
+    if (alignment == DT_RIGHT) line.moveRight(text.right());
+    TCanvasHelper::DrawZigzagLine(canvas, line & TextRect(), color);
+}
+
 void DrawMoneyColumns(QPainter& canvas, const QRect& rect, Currency amount) {
     TPainterStateSaver saver(canvas);
     canvas.fillRect(rect, ToQColor(clWindow));

@@ -58,6 +58,14 @@ struct TCellRender {
     // The cell's content: its text, check box or button frame, on the drawn background.
     void DrawList(QPainter& canvas) const { Draw(canvas, TVariant::List); }
     void DrawGrid(QPainter& canvas) const { Draw(canvas, TVariant::Grid); }
+    // A line cell of the editing grid: an amount marked ecsLedger in ledger digit columns, a
+    // Boolean marked ecsBoolCaption as a check box at the left followed by BoolCaption (the
+    // row's caption of the column), anything else as DrawGrid draws it with its marks.
+    void DrawEditCell(QPainter& canvas, const QString& BoolCaption) const;
+    // The mark under the text: a zigzag as wide as the text (at least "AB" unless a number),
+    // in the highlight colour for ecsMarkWarning, for ecsMarkError in red under numbers and
+    // amounts and in the highlight colour under other cells; nothing without a mark.
+    void DrawMarks(QPainter& canvas) const;
 
 private:
     void Draw(QPainter& canvas, TVariant variant) const;

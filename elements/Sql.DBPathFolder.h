@@ -31,8 +31,6 @@ class TDBPathFolder;
 
 // The folder tree view asks for a folder's menu with this GUID.
 inline constexpr TGUID FolderViewUIGUID = TGUID::FromLiteral("{630D5607-772B-4B2B-B4A6-574D9B008053}");
-// A print page asks for a folder's menu with this GUID.
-inline constexpr TGUID PaperViewUIGUID = TGUID::FromLiteral("{690CC9C8-8FC3-4DB7-AD5F-FD59E7F079A6}");
 
 // Compares two cell values: -1, 0 or 1; Comparable false when the two cannot be ordered.
 // Empty: the cellset comparison (CompareCellValues). Tests fill it to force an order.

@@ -4,6 +4,7 @@
 #include "core/SysUtils.h"
 #include "core/Velm.HtmlMaker.h"
 #include "core/velm.ECS.h"
+#include "core/velm.HoldMenu.h"
 #include "core/velm.Progress.types.h"
 #include "core/velm.ProgressWorker.h"
 #include "elements/Velm.CellsetClipboard.h"
@@ -443,6 +444,34 @@ HRESULT TCellsetOP::PrepairData(IProgressTaskCallback* Callback) {
 HRESULT TCellsetOP::CopyToClipboard() {
     if (!Cells()) return E_FAIL;
     SetClipboardCellset(Controller());
+    return S_OK;
+}
+
+TCellsetExcelSlots& CellsetExcelSlots() {
+    static TCellsetExcelSlots Slots;
+    return Slots;
+}
+
+HRESULT TCellsetOP::InitContextMenu(QList<QAction*>& Items, const TGUID& Where) {
+    const Ref<ICellSet> cells = Cells();
+    QList<QAction*> items;
+    if (Where == PaperViewUIGUID) {
+        const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
+        QList<QAction*> shown;
+        if (columns) columns->Init(shown);
+        items << NewSubMenuItem(u"显示列"_qs, shown) << NewSeparatorItem();
+    }
+    IInterface* controller = Controller();
+    const TCellsetExcelSlots& excel = CellsetExcelSlots();
+    const int rows = cells ? cells->Get_Elements()->Count() : 0;
+    const auto& analyse = rows <= MaxByExcelRows ? excel.ByExcel : excel.SaveAsExcelXMLFmt;
+    if (analyse)
+        items << TMenuMaker{u"用 Microsoft Excel 分析(&E)"_qs, [controller, analyse](QObject*) { analyse(controller); }}
+                     .Build();
+    if (const auto& save = excel.SaveAsExcelXMLFmt)
+        items << TMenuMaker{u"保存为Excel Xml电子表格(&S)"_qs, [controller, save](QObject*) { save(controller); }}
+                     .Build();
+    Items << items;
     return S_OK;
 }
 

@@ -64,6 +64,20 @@ using TCellsetFilterExecutor = std::function<HRESULT(IInterface* Controller, ICe
                                                      IProgressTaskCallback* Callback, Ref<IInterface>& Result)>;
 TCellsetFilterExecutor& CellsetFilterSlot();
 
+// A print page asks for a list's menu with this GUID; the menu then offers "显示列".
+inline constexpr TGUID PaperViewUIGUID = TGUID::FromLiteral("{690CC9C8-8FC3-4DB7-AD5F-FD59E7F079A6}");
+
+// The spreadsheet outputs of a list, supplied by the spreadsheet units at start-up: the
+// hand-over to a spreadsheet program and the SpreadsheetML file. The list's menu leaves out
+// what is not supplied.
+struct TCellsetExcelSlots {
+    std::function<void(IInterface* Controller)> ByExcel;
+    std::function<void(IInterface* Controller)> SaveAsExcelXMLFmt;
+};
+TCellsetExcelSlots& CellsetExcelSlots();
+// A list of more rows is saved as a SpreadsheetML file rather than handed over.
+inline constexpr int MaxByExcelRows = 10000;
+
 // The text and CSV of a table: the visible captions, then every row, cells separated by
 // Separator and lines ended by CR LF. Values are written as their plain text, unquoted; a
 // masked cell ("***" on screen) is written "***", never its value; a cell whose read raises
@@ -79,9 +93,14 @@ class TCellsetOP : public TContainedObject,
                    public virtual ICSVAble,
                    public virtual IHtmlAble,
                    public virtual IExcelHtmlAble,
-                   public virtual ICopyToClipboardAAble {
+                   public virtual ICopyToClipboardAAble,
+                   public virtual IContextMenuAble {
 public:
     using TContainedObject::TContainedObject;
+
+    // For a print page the column menu under "显示列"; then "用 Microsoft Excel 分析(&E)" (a
+    // SpreadsheetML file past MaxByExcelRows rows) and "保存为Excel Xml电子表格(&S)". 0.
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& Where) override;
 
     HRESULT TextValue(IProgressTaskCallback* Callback, QString& Text) override;
     HRESULT CSVValue(IProgressTaskCallback* Callback, QString& Text) override;

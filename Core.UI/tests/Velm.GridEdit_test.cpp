@@ -44,8 +44,10 @@ public:
     uint32_t Get_CellStyle(int Column, int Row) override {
         if (Column == 2) return ecsBoolean;
         if (Column == 3) return ecsBoolean | ecsBoolCaption;
+        if (Column == MarkedColumn) return TWareSet::Get_CellStyle(Column, Row) | ecsMarkError;
         return TWareSet::Get_CellStyle(Column, Row);
     }
+    int MarkedColumn = -1; // a column whose cells carry the error mark
 };
 
 class TGridEditTest : public testing::Test {
@@ -418,6 +420,30 @@ TEST_F(TGridEditTest, CheckBoxCellsFlipBySpaceAndPressIgnoreTabAndLeaveByEnter) 
     EXPECT_EQ(Editor()->BooleanCaption(), u"单位"_qs);
     EXPECT_TRUE(Editor()->IsOverCheckBox(QPoint(4, 4)));
     EXPECT_FALSE(Editor()->IsOverCheckBox(QPoint(Editor()->width() - 4, 4)));
+}
+
+// Lines away from the editor are drawn by their style words: the captioned check box, the red
+// mark under a price that is out of line and the amount on ledger paper.
+TEST_F(TGridEditTest, LinesShowCaptionedCheckBoxesAndMarkedPrices) {
+    Checks = true;
+    Open({Bolt.get(), Lamp.get()});
+    auto* set = dynamic_cast<TCheckSet*>(Set.get());
+    ASSERT_TRUE(set);
+    set->MarkedColumn = 5;
+    Set->Set_CellValue(5, 1, 12);
+    GoTo(2, 1);
+    const QImage image = Grid->viewport()->grab().toImage();
+    const QPoint origin = Grid->viewport()->mapFrom(Grid.get(), QPoint());
+    const QRect unit = Grid->CellRect(4, 2).translated(origin);
+    const QRect caption = InkBounds(image, unit.adjusted(unit.height(), 2, -2, -2), [](QRgb p) { return qGray(p) < 128; });
+    EXPECT_FALSE(caption.isEmpty()) << "the caption beside the box";
+    const QRect marked = Grid->CellRect(6, 2).translated(origin);
+    EXPECT_FALSE(InkBounds(image, marked, [](QRgb p) { return p == qRgb(255, 0, 0); }).isEmpty());
+    const QRect plain = Grid->CellRect(5, 2).translated(origin);
+    EXPECT_TRUE(InkBounds(image, plain, [](QRgb p) { return p == qRgb(255, 0, 0); }).isEmpty());
+    const QRect amount = Grid->CellRect(7, 2).translated(origin);
+    EXPECT_EQ(InkBounds(image, amount, [](QRgb p) { return p == qRgb(255, 0, 0); }).height(), amount.height() - 1)
+        << "the decimal-point line of the ledger, the grid line below it";
 }
 
 TEST(TAdvDrawGrid, FootValuesTakeTheirColourAndPlaceFromTheStyleWord) {

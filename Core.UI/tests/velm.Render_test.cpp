@@ -239,6 +239,70 @@ TEST(TCellRender, HoveredButtonGetsAFrame) {
     EXPECT_EQ(DrawCell(r).pixel(250, 55), qRgb(255, 255, 255));
 }
 
+// Line cells of the editing grid: marks under the text, ledger amounts and captioned Booleans.
+TEST(TCellRender, EditCellsShowMarksLedgersAndCaptionedBooleans) {
+    TestApp();
+    const QRgb highlight = ToQColor(clHighlight).rgb(), red = qRgb(255, 0, 0);
+    ASSERT_NE(highlight, red);
+    auto paint = [](ECSStyle style, const Variant& value, const QString& caption = {}) {
+        return PaintedImage(320, 100, [&](QPainter& p) { Render(style, value).DrawEditCell(p, caption); });
+    };
+    struct Row {
+        const char* name;
+        ECSStyle style;
+        Variant value;
+        QRgb mark; // white: no mark
+        int left, right; // where the mark lies
+    } rows[] = {
+        {"price too high", ecsCurrency | ecsMarkError, Variant(12.5), red, 255, 293},
+        {"price too low", ecsCurrency | ecsMarkWarning, Variant(12.5), highlight, 255, 293},
+        {"error under a text", ecsText | ecsMarkError, Variant(u"abc"), highlight, 106, 130},
+        {"an empty text is marked as wide as AB", ecsText | ecsMarkWarning, Variant(u""_qs), highlight, 106, 125},
+        {"no mark", ecsCurrency, Variant(12.5), qRgb(255, 255, 255), 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage image = paint(row.style, row.value);
+        const QRect mark = InkBounds(image, Cell, [&](QRgb p) { return p == row.mark; });
+        if (row.mark == qRgb(255, 255, 255)) {
+            EXPECT_EQ(InkBounds(image, Cell, [&](QRgb p) { return p == red || p == highlight; }), QRect());
+            continue;
+        }
+        ASSERT_FALSE(mark.isEmpty());
+        EXPECT_GE(mark.left(), row.left);
+        EXPECT_LE(mark.right(), row.right);
+        EXPECT_GE(mark.width(), 10);
+        EXPECT_LE(mark.height(), 3);
+        const QRect text = InkBounds(image, Cell, [](QRgb p) { return qGray(p) < 100; });
+        EXPECT_GT(mark.top(), text.center().y() + 3); // along the bottom of the text
+    }
+
+    // An amount on ledger paper: the red decimal-point line runs through the cell.
+    const QImage ledger = paint(ecsCurrency | ecsLedger, Variant(Currency(12)));
+    EXPECT_EQ(InkBounds(ledger, Cell, [&](QRgb p) { return p == red; }).height(), Cell.height());
+    // A text in a money column stays a text.
+    EXPECT_TRUE(InkBounds(paint(ecsCurrency | ecsLedger, Variant(u"-"_qs)), Cell, [&](QRgb p) { return p == red; })
+                    .isEmpty());
+
+    // A captioned Boolean: the box at the left, the caption beside it; a text that is no
+    // Boolean greys the box.
+    const QRgb windowText = ToQColor(clWindowText).rgb(), grayText = ToQColor(clGrayText).rgb();
+    const QRect box(107, 57, 15, 15); // 15 pixels centred in the 24-pixel square at the left
+    for (const auto& [value, checked, grey] : {std::tuple{Variant(true), true, false},
+                                               std::tuple{Variant(u"False"_qs), false, false},
+                                               std::tuple{Variant(u"?"_qs), false, true}}) {
+        SCOPED_TRACE(value.ToString().toStdString());
+        const QImage image = paint(ecsBoolean | ecsBoolCaption, value, u"含税"_qs);
+        const QRgb frame = image.pixel(box.left(), box.center().y());
+        EXPECT_EQ(frame, grey ? grayText : windowText);
+        EXPECT_EQ(!InkBounds(image, box.adjusted(3, 3, -3, -3), [&](QRgb p) { return p == windowText; }).isEmpty(),
+                  checked);
+        const QRect caption = InkBounds(image, QRect(RightEdge(box), Cell.top(), 100, Cell.height()));
+        EXPECT_FALSE(caption.isEmpty());
+        EXPECT_LE(caption.left(), 103 + 24 + 6); // beside the square
+    }
+}
+
 namespace {
 
 // Ledger paper 221 pixels wide: 212 for the ten columns, each 21 wide, 2 spare at the left;

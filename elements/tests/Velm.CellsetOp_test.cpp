@@ -5,6 +5,11 @@
 #include "TestCellset.h"
 #include "core/tests/FakeClock.h"
 #include "core/tests/RecordingTaskCB.h"
+#include "core/tests/TestApp.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +177,58 @@ TEST(TCellsetOP, AStoppedSumCoversTheRowsRead) {
     EXPECT_LT(sum.ToInt(), 100);
     EXPECT_EQ(callback->Tasks, QStringList{u"合计"_qs});
     EXPECT_EQ(callback->Open, 0);
+}
+
+TEST(TCellsetOP, MenuOffersTheShownColumnsOnPrintPagesAndTheSpreadsheetOutputs) {
+    TestApp(); // menu items are actions
+    TCellsetHelpersScope helpers;
+    QStringList calls;
+    CellsetExcelSlots() = {[&](IInterface*) { calls << u"by excel"_qs; },
+                           [&](IInterface*) { calls << u"save xml"_qs; }};
+    const auto restore = qScopeGuard([] { CellsetExcelSlots() = {}; });
+    struct Case {
+        const char* name;
+        int rows;
+        TGUID where;
+        QStringList texts;
+        QStringList analyse; // what "用 Microsoft Excel 分析(&E)" runs
+    };
+    const Case cases[] = {
+        {"a list", 3, GUID_NULL, {u"用 Microsoft Excel 分析(&E)"_qs, u"保存为Excel Xml电子表格(&S)"_qs}, {u"by excel"_qs}},
+        {"the most rows handed over", MaxByExcelRows, GUID_NULL,
+         {u"用 Microsoft Excel 分析(&E)"_qs, u"保存为Excel Xml电子表格(&S)"_qs}, {u"by excel"_qs}},
+        {"more rows go to a file", MaxByExcelRows + 1, GUID_NULL,
+         {u"用 Microsoft Excel 分析(&E)"_qs, u"保存为Excel Xml电子表格(&S)"_qs}, {u"save xml"_qs}},
+        {"a print page", 3, PaperViewUIGUID,
+         {u"显示列"_qs, u"-"_qs, u"用 Microsoft Excel 分析(&E)"_qs, u"保存为Excel Xml电子表格(&S)"_qs}, {u"by excel"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<TCellList> list = MakeRef<TCellList>();
+        for (int i = 0; i < c.rows; ++i) list->AddRow(MakeRef<TCellRow>(QList<Variant>{i, u"x"_qs}));
+        QList<QAction*> items;
+        ASSERT_EQ(Supports<IContextMenuAble>(list)->InitContextMenu(items, c.where), S_OK);
+        QStringList texts;
+        for (QAction* item : items) texts << (item->isSeparator() ? u"-"_qs : item->text());
+        EXPECT_EQ(texts, c.texts);
+        if (c.where == PaperViewUIGUID) {
+            ASSERT_TRUE(items[0]->menu());
+            const QList<QAction*> shown = items[0]->menu()->actions();
+            ASSERT_GE(shown.size(), 2);
+            EXPECT_EQ(shown[0]->text(), u"列0"_qs);
+            EXPECT_EQ(shown[1]->text(), u"列1"_qs);
+        }
+        calls.clear();
+        items[items.size() - 2]->trigger();
+        EXPECT_EQ(calls, c.analyse);
+        calls.clear();
+        items.last()->trigger();
+        EXPECT_EQ(calls, QStringList{u"save xml"_qs});
+        qDeleteAll(items);
+    }
+    // Without the spreadsheet units the list offers neither item.
+    CellsetExcelSlots() = {};
+    QList<QAction*> items;
+    EXPECT_EQ(Supports<IContextMenuAble>(MakeCellList({{1}}))->InitContextMenu(items, GUID_NULL), S_OK);
+    EXPECT_TRUE(items.isEmpty());
 }

@@ -155,3 +155,30 @@ TEST(TRowCollectionOP, RowSetOverEditableRows) {
     EXPECT_TRUE(set.Get_ColumnSum(1).IsEmpty()); // not a summed column
     EXPECT_EQ(a, set.Get_Row(0));
 }
+
+// A list that reads one row from its book on the first look-up, and none on later ones.
+TEST(TCollectoinOp, FindByIIDReadsAListNotYetReadAndFindLoadedNever) {
+    class TReadingList : public TDBListItemCollection {
+    public:
+        Ref<TCellRow> Row = MakeRef<TCellRow>(QList<Variant>{u"r"_qs});
+        int Reads = 0;
+
+    protected:
+        HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback*) override {
+            ++Reads;
+            List->Add(Row);
+            return S_OK;
+        }
+    };
+    TCellsetHelpersScope helpers;
+    const Ref<TReadingList> list = MakeRef<TReadingList>();
+    const Ref<IFilterAble> filter = Supports<IFilterAble>(static_cast<IViewElement*>(list.get()));
+    ASSERT_TRUE(filter);
+    Ref<IInterface> element;
+    EXPECT_EQ(filter->FindLoadedByIID(list->Row->IID(), element), S_FALSE);
+    EXPECT_EQ(list->Reads, 0);
+    EXPECT_EQ(filter->FindByIID(list->Row->IID(), nullptr, element), S_OK);
+    EXPECT_EQ(element, Ref<IInterface>(list->Row));
+    EXPECT_EQ(filter->FindByIID(list->Row->IID(), nullptr, element), S_OK);
+    EXPECT_EQ(list->Reads, 1);
+}

@@ -65,6 +65,16 @@ TEST_F(DesignColumnsTest, UserArrangesColumnsAndKeepsThemAsDefault) {
         QTest::keyClick(dialog.CheckListBox1, Qt::Key_Space);
         Select(dialog, 3);
         QTest::keyClick(dialog.CheckListBox1, Qt::Key_Space);
+        // A click on a line's box toggles it, except on the first line's.
+        auto clickBox = [&](int row) {
+            const QRect r = dialog.CheckListBox1->visualItemRect(dialog.CheckListBox1->item(row));
+            QTest::mouseClick(dialog.CheckListBox1->viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() + r.height() / 2, r.center().y()));
+        };
+        clickBox(0);
+        clickBox(2);
+        EXPECT_EQ(Lines(dialog), (QStringList{u"[x] 列0"_qs, u"[x] 列1"_qs, u"[ ] 列2"_qs, u"[x] 列3"_qs}));
+        clickBox(2);
         // Moving past either end does nothing.
         QTest::mouseClick(dialog.Button4, Qt::LeftButton);
         Select(dialog, 0);
@@ -90,6 +100,10 @@ TEST_F(DesignColumnsTest, UserArrangesColumnsAndKeepsThemAsDefault) {
     });
     EXPECT_EQ(Columns->DesignColumns(), 0);
     EXPECT_EQ(UI.Unused(), 0);
+    const QList<TScriptedUIService::TShown> asked = UI.ShownOf(TUIKind::Input);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].Caption, u"显示名称"_qs);
+    EXPECT_EQ(asked[0].Text, u"请输入新的显示名称"_qs);
     EXPECT_EQ(Columns->Get_VisibleCaption(1), u"单价"_qs);
     EXPECT_EQ(Columns->Get_AbsolteCounmIndex(2), 3);
     EXPECT_TRUE(Saved().contains(u"<DisplayCaptions>\r\n单价\r\n\r\n</DisplayCaptions>"_qs));
