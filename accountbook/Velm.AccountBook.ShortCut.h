@@ -71,7 +71,7 @@ public:
 
     // The text occurs, ignoring case, in the address, the title or the title's initials.
     bool QueryMatchText(const QString& SubText) override;
-    bool QueryMatchValue() override { return false; }
+    bool QueryMatchValue(const Variant&) override { return false; }
 
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
 

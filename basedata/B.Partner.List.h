@@ -180,10 +180,15 @@ public:
     QString Get_HrefText() override { return THrefHtmlMaker{Hint(), Href(), Caption()}.LinkHtml(); }
 
     using F::FilterByText;
+    using F::FilterByValue;
     using F::FindByIID;
     using F::FindLoadedByIID;
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override {
         List = F::FilterByText(Text, Callback);
+        return S_OK;
+    }
+    HRESULT FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override {
+        List = F::FilterByValue(Value, Callback);
         return S_OK;
     }
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override {

@@ -626,6 +626,11 @@ HRESULT TWareManager::FilterByText(const QString& Text, IProgressTaskCallback* C
     return S_OK;
 }
 
+HRESULT TWareManager::FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
+    List = TWareFolder::FilterByValue(Value, Callback);
+    return S_OK;
+}
+
 HRESULT TWareManager::FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) {
     Element = TWareFolder::FindByIID(IID, Callback);
     return S_OK;

@@ -242,6 +242,7 @@ public:
     QString Get_HrefText() override { return Caption(); }
 
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
+    HRESULT FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;
     HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override;
 };

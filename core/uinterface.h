@@ -646,7 +646,8 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{297B9681-63CC-49C2-813D-D06DF11A006D}");
     // True when the typed text finds the element (an empty text finds every element).
     virtual bool QueryMatchText(const QString& SubText) = 0;
-    virtual bool QueryMatchValue() = 0;
+    // True when the element passes the value test of a list's value filter.
+    virtual bool QueryMatchValue(const Variant& Value) = 0;
 };
 
 // A base-data row with its status: 0 in use, -1 disabled.

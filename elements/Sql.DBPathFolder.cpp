@@ -665,15 +665,23 @@ Ref<IInterface> FindInList(IInterfaceList* List, const TGUID& IID) {
 } // namespace
 
 Ref<IInterfaceList> TDBPathFolder::FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB) {
+    // Every blank-separated word must find a document, as in the documents' own filter.
+    return FilterSubtree(WordsTest(Text), PtaskCB);
+}
+
+Ref<IInterfaceList> TDBPathFolder::FilterByValue(const Variant& Value, IProgressTaskCallback* PtaskCB) {
+    return FilterSubtree(ValueTest(Value), PtaskCB);
+}
+
+Ref<IInterfaceList> TDBPathFolder::FilterSubtree(const TFilterTest& Test, IProgressTaskCallback* PtaskCB) {
     const Ref<IInterfaceList> result = MakeRef<TInterfaceList>();
     SyncByStatus(Documents(), PtaskCB);
-    // Every blank-separated word must find a document, as in the documents' own filter.
-    const Ref<IInterfaceList> found = FilterByWords(Documents().GetElements().get(), Text);
+    const Ref<IInterfaceList> found = FilterByTest(Documents().GetElements().get(), Test);
     for (int i = 0; i < found->Count(); ++i)
         result->Add(found->Get(i));
     SyncByStatus(ChildFolders(), PtaskCB);
     ForEachChildFolder(ChildFolders(), [&](TDBPathFolder& Folder) {
-        const Ref<IInterfaceList> found = Folder.FilterByText(Text, PtaskCB);
+        const Ref<IInterfaceList> found = Folder.FilterSubtree(Test, PtaskCB);
         for (int i = 0; i < found->Count(); ++i)
             result->Add(found->Get(i));
         return false;
@@ -841,6 +849,11 @@ HRESULT TFolderOp::Execute(const TCellsetFilterData& Filter, IProgressTaskCallba
 
 HRESULT TFolderOp::FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
     List = FFolder->FilterByText(Text, Callback);
+    return S_OK;
+}
+
+HRESULT TFolderOp::FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
+    List = FFolder->FilterByValue(Value, Callback);
     return S_OK;
 }
 

@@ -71,6 +71,7 @@ public:
                     Ref<IInterface>& Result) override;
 
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
+    HRESULT FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;
     HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override;
 
@@ -242,6 +243,8 @@ public:
                                      IProgressTaskCallback* PtaskCB);
     // The documents matching the text in this folder and every folder below it.
     Ref<IInterfaceList> FilterByText(const QString& Text, IProgressTaskCallback* PtaskCB);
+    // The documents passing the value test in this folder and every folder below it.
+    Ref<IInterfaceList> FilterByValue(const Variant& Value, IProgressTaskCallback* PtaskCB);
     // The document of that IID in this folder or below it, reading lists not yet read.
     Ref<IInterface> FindByIID(const TGUID& IID, IProgressTaskCallback* PtaskCB);
     // The same among what is loaded, reading nothing.
@@ -265,6 +268,8 @@ protected:
     void ForEachTreeView(const std::function<void(IFolderTreeView*)>& Proc);
 
 private:
+    // The documents passing the test here and in every folder below, each list read first.
+    Ref<IInterfaceList> FilterSubtree(const TFilterTest& Test, IProgressTaskCallback* PtaskCB);
     // The guards of the folder commands: IID, the root (when Root), the right, the link.
     void CheckCommand(const QString& OpName, bool Root, bool (TDBPathFolder::*HasPower)());
     // The dialect's literal of the folder's IID.

@@ -141,7 +141,7 @@ public:
     // True for an empty text, else when SubText occurs, ignoring case, in the filter text or
     // in its pinyin initials.
     bool QueryMatchText(const QString& SubText) override;
-    bool QueryMatchValue() override { return false; }
+    bool QueryMatchValue(const Variant&) override { return false; }
 
     // ---- Kind ----
     virtual TGUID Class_BtypeIID() { return GUID_NULL; }

@@ -96,6 +96,8 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{52284767-F1F5-4A8B-B105-AF5E8B3C19C7}");
     // The elements that every blank-separated word of the text finds, in the list's order.
     virtual HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) = 0;
+    // The elements that pass the value test (IFilterObject::QueryMatchValue), in the list's order.
+    virtual HRESULT FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) = 0;
     // Brings the collection up to date first; null when no element has the IID.
     virtual HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) = 0;
     // Among the elements already read, without reading.

@@ -355,7 +355,7 @@ HRESULT TCellsetOP::Execute(const TCellsetFilterData& Filter, IProgressTaskCallb
     if (!cells || !filter) return E_NOTIMPL;
     const Ref<IColumnsAble> columns = cells->GetColumnsAble();
     if (columns) columns->IniTCellColumns();
-    return filter(Controller(), cells.get(), columns.get(), Filter, Callback, Result);
+    return filter(Controller(), cells.get(), columns.get(), Filter, QString(), Callback, Result);
 }
 
 namespace {

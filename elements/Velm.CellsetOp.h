@@ -58,9 +58,10 @@ struct TColumnSum {
 };
 
 // The filter of a cellset, supplied by the filter language at start-up: the rows of Cells
-// that match, as a new collection over the column model. Empty: Execute answers E_NOTIMPL.
+// that match, as a new collection over the column model, under a progress task of that name.
+// Empty: Execute answers E_NOTIMPL.
 using TCellsetFilterExecutor = std::function<HRESULT(IInterface* Controller, ICellSet* Cells, IColumnsAble* Columns,
-                                                     const TCellsetFilterData& Filter,
+                                                     const TCellsetFilterData& Filter, const QString& TaskName,
                                                      IProgressTaskCallback* Callback, Ref<IInterface>& Result)>;
 TCellsetFilterExecutor& CellsetFilterSlot();
 

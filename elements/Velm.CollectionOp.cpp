@@ -107,14 +107,28 @@ HRESULT TCollectoinOp::FilterByText(const QString& Text, IProgressTaskCallback* 
     return S_OK;
 }
 
-Ref<IInterfaceList> FilterByWords(IInterfaceList* Elements, const QString& Text) {
-    const QStringList words = SplitFilterWordsByBlank(Text);
+HRESULT TCollectoinOp::FilterByValue(const Variant& Value, IProgressTaskCallback* Callback,
+                                     Ref<IInterfaceList>& List) {
+    SynchronizeElement(Controller(), Callback);
+    List = FilterByTest(Elements().get(), ValueTest(Value));
+    return S_OK;
+}
+
+TFilterTest WordsTest(const QString& Text) {
+    return [words = SplitFilterWordsByBlank(Text)](IFilterObject* Element) {
+        return std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return Element->QueryMatchText(word); });
+    };
+}
+
+TFilterTest ValueTest(const Variant& Value) {
+    return [Value](IFilterObject* Element) { return Element->QueryMatchValue(Value); };
+}
+
+Ref<IInterfaceList> FilterByTest(IInterfaceList* Elements, const TFilterTest& Test) {
     const Ref<IInterfaceList> found = MakeRef<TInterfaceList>();
     for (int i = 0; i < Elements->Count(); ++i) {
         const Ref<IFilterObject> filter = Supports<IFilterObject>(Elements->Get(i));
-        if (!filter) continue;
-        if (std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return filter->QueryMatchText(word); }))
-            found->Add(Elements->Get(i));
+        if (filter && Test(filter.get())) found->Add(Elements->Get(i));
     }
     return found;
 }

@@ -10,6 +10,7 @@
 #include "elements/Velm.Cellset.def.h"
 
 #include <cstddef>
+#include <functional>
 #include <typeinfo>
 
 namespace kv {
@@ -36,6 +37,8 @@ public:
     // word of the text finds; words are the stretches between single blanks of the trimmed
     // text, a word of one blank dropped.
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
+    // Brings the collection up to date, then takes the elements that pass the value test.
+    HRESULT FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;
     HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override;
 
@@ -45,8 +48,18 @@ private:
 
 // The words of a filter text as the word filter takes them.
 QStringList SplitFilterWordsByBlank(const QString& Text);
+// A test of one element of a list's filter.
+using TFilterTest = std::function<bool(IFilterObject* Element)>;
+// The test of the word filter: every word of the text finds the element.
+TFilterTest WordsTest(const QString& Text);
+// The test of the value filter.
+TFilterTest ValueTest(const Variant& Value);
+// The elements (IFilterObject) of the list that pass the test, in list order.
+Ref<IInterfaceList> FilterByTest(IInterfaceList* Elements, const TFilterTest& Test);
 // The elements (IFilterObject) of the list that every word of the text finds, in list order.
-Ref<IInterfaceList> FilterByWords(IInterfaceList* Elements, const QString& Text);
+inline Ref<IInterfaceList> FilterByWords(IInterfaceList* Elements, const QString& Text) {
+    return FilterByTest(Elements, WordsTest(Text));
+}
 
 // Supports<I> for the rows of a list without a dynamic cast per row: a row whose QueryInterface
 // leaves I to its C++ type has I at the same place as every other object of its class, so the

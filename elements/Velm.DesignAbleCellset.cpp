@@ -144,7 +144,8 @@ HRESULT TDesignAbleCellsetOP::Execute(const TCellsetFilterData& Filter, IProgres
     const TCellsetFilterExecutor& filter = CellsetFilterSlot();
     if (!filter) return E_NOTIMPL;
     Columns().IniTCellColumns();
-    return filter(Controller(), this, &Columns(), Filter, Callback, Result);
+    // The task bears the list's caption.
+    return filter(Controller(), this, &Columns(), Filter, Caption(), Callback, Result);
 }
 
 } // namespace kv

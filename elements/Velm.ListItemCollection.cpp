@@ -130,8 +130,8 @@ int TFilterViewByGridViewCollection::Init_NavBars(IInterfaceList* Navlinks) {
 // The filter
 
 HRESULT ExecuteCellsetFilter(IInterface* Controller, ICellSet* Cells, IColumnsAble* Columns,
-                             const TCellsetFilterData& Filter, IProgressTaskCallback* Callback,
-                             Ref<IInterface>& Result) {
+                             const TCellsetFilterData& Filter, const QString& TaskName,
+                             IProgressTaskCallback* Callback, Ref<IInterface>& Result) {
     Q_ASSERT(Cells);
     const TCellsetFilterData filter = Filter;
     if (Columns) Columns->IniTCellColumns();
@@ -139,7 +139,7 @@ HRESULT ExecuteCellsetFilter(IInterface* Controller, ICellSet* Cells, IColumnsAb
     const Ref<IInterfaceList> found = MakeRef<TInterfaceList>();
     bool stopped = false;
     {
-        TTaskScope task(Callback, QString());
+        TTaskScope task(Callback, TaskName);
         TTimeTriger trigger;
         trigger.Init(20);
         const int count = rows->Count();

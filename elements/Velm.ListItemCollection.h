@@ -96,7 +96,7 @@ template <class T> Ref<T> NewListItemCollection(IInterfaceList* Rows, IColumnsAb
 // the cell view's) whose source is the controller and whose condition is the filter's text.
 // 0 done, 1 stopped by the user (the rows found so far make the list).
 HRESULT ExecuteCellsetFilter(IInterface* Controller, ICellSet* Cells, IColumnsAble* Columns,
-                             const TCellsetFilterData& Filter, IProgressTaskCallback* Callback,
-                             Ref<IInterface>& Result);
+                             const TCellsetFilterData& Filter, const QString& TaskName,
+                             IProgressTaskCallback* Callback, Ref<IInterface>& Result);
 
 } // namespace kv

@@ -9,17 +9,27 @@ TGUID TDbManager::Get_TypeIID() {
     return FolderTypeIID;
 }
 
-HRESULT TDbManager::FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
+Ref<IInterfaceList> TDbManager::Gather(const std::function<HRESULT(IFilterAble*, Ref<IInterfaceList>&)>& Filter) {
     RefreshWhenBlank();
-    List = MakeRef<TInterfaceList>();
+    const Ref<IInterfaceList> found = MakeRef<TInterfaceList>();
     const Ref<IInterfaceList> children = GetElements();
     for (int i = 0; i < children->Count(); ++i) {
         Ref<IFilterAble> child = Supports<IFilterAble>(children->Get(i));
         if (!child) continue;
         Ref<IInterfaceList> hits;
-        if (child->FilterByText(Text, Callback, hits) != 0 || !hits) continue;
-        for (int j = 0; j < hits->Count(); ++j) List->Add(hits->Get(j));
+        if (Filter(child.get(), hits) != 0 || !hits) continue;
+        for (int j = 0; j < hits->Count(); ++j) found->Add(hits->Get(j));
     }
+    return found;
+}
+
+HRESULT TDbManager::FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
+    List = Gather([&](IFilterAble* Child, Ref<IInterfaceList>& Hits) { return Child->FilterByText(Text, Callback, Hits); });
+    return 0;
+}
+
+HRESULT TDbManager::FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) {
+    List = Gather([&](IFilterAble* Child, Ref<IInterfaceList>& Hits) { return Child->FilterByValue(Value, Callback, Hits); });
     return 0;
 }
 

@@ -20,11 +20,16 @@ public:
 
     // The hits of every searchable child appended in child order.
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
+    HRESULT FilterByValue(const Variant& Value, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override;
     // The first searchable child that finds the IID answers.
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback* Callback, Ref<IInterface>& Element) override;
     HRESULT FindLoadedByIID(const TGUID& IID, Ref<IInterface>& Element) override;
     // IFilterAble is the manager's own; the rest as every list.
     HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
+private:
+    // The hits of Filter over every searchable child, appended in child order.
+    Ref<IInterfaceList> Gather(const std::function<HRESULT(IFilterAble*, Ref<IInterfaceList>&)>& Filter);
 };
 
 } // namespace kv

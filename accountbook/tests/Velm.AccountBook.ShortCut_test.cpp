@@ -117,7 +117,7 @@ TEST_F(TShortCutTest, FiltersByAddressTitleAndInitials) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(main->QueryMatchText(QString::fromUtf8(row.text)), row.match);
     }
-    EXPECT_FALSE(main->QueryMatchValue());
+    EXPECT_FALSE(main->QueryMatchValue(Variant(u"分店"_qs)));
 }
 
 TEST_F(TShortCutTest, DeletingARegistrationLeavesTheListsAndTheOptionFile) {

@@ -35,7 +35,8 @@ public:
         Words.append(SubText);
         return Cells.value(0).ToString().contains(SubText);
     }
-    bool QueryMatchValue() override { return false; }
+    // The value test: the first cell is the value.
+    bool QueryMatchValue(const Variant& Value) override { return Cells.value(0) == Value; }
 
     QList<Variant> Cells;
     QList<int> Priorities;

@@ -58,7 +58,7 @@ public:
 
 } // namespace
 
-TEST(TCollectoinOp, SumsAndFiltersByWords) {
+TEST(TCollectoinOp, SumsAndFiltersByWordsAndByValue) {
     TCellsetHelpersScope helpers;
     const Ref<TCellList> list = MakeRef<TCellList>();
     const Ref<TSumCellRow> first = MakeRef<TSumCellRow>(QList<Variant>{u"abc def"_qs}, Currency::FromRaw(15000));
@@ -79,6 +79,9 @@ TEST(TCollectoinOp, SumsAndFiltersByWords) {
     EXPECT_EQ(first->Words, (QStringList{u"abc"_qs, QString(), u"def"_qs}));
     EXPECT_EQ(second->Words, (QStringList{u"abc"_qs, QString(), u"def"_qs}));
     EXPECT_EQ(third->Words, QStringList{u"abc"_qs}); // the first failing word ends the test
+    ASSERT_EQ(filter->FilterByValue(Variant(u"abc"_qs), nullptr, found), S_OK);
+    ASSERT_EQ(found->Count(), 1);
+    EXPECT_EQ(found->Get(0), Ref<IInterface>(second));
 
     Ref<IInterface> element;
     EXPECT_EQ(filter->FindLoadedByIID(second->IID(), element), S_OK);

@@ -3,6 +3,8 @@
 #include "elements/Velm.DesignAbleCellset.h"
 
 #include "TestCellset.h"
+#include "core/tests/RecordingTaskCB.h"
+#include "elements/Velm.CellsetFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,20 @@ TEST(TDesignAbleCellsetOP, SumsTheFirstColumnWithoutASortColumn) {
     EXPECT_EQ(sum, Variant(5));
     EXPECT_EQ(Supports<ICellsetFunc>(list)->Evaluate(0, 1, sum, nullptr), S_OK);
     EXPECT_EQ(sum, Variant(30));
+}
+
+TEST(TDesignAbleCellsetOP, FiltersUnderATaskNamedAfterTheList) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeCellList({{u"ab"_qs, 1}, {u"b"_qs, 2}});
+    const Ref<ICellSet> cells = Supports<ICellSet>(list);
+    TCellsetFilterData filter;
+    ParseCellsetFilter(u"a"_qs, ecsText, filter);
+    const Ref<TRecordingTaskCB> callback = MakeRef<TRecordingTaskCB>();
+    Ref<IInterface> found;
+    ASSERT_EQ(cells->GetFunc()->Execute(filter, callback.get(), found), S_OK);
+    ASSERT_FALSE(cells->Caption().isEmpty());
+    EXPECT_EQ(callback->Tasks, QStringList{cells->Caption()});
+    EXPECT_EQ(Supports<ICellSet>(found)->Get_Elements()->Count(), 1);
 }
 
 TEST(TDesignAbleCellsetOP, RangeAndTotalSumTexts) {

@@ -52,6 +52,10 @@ public:
     HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override {
         return IID == IFilterAble::InterfaceIID ? S_FALSE : TCellList::QueryInterface(IID, Out);
     }
+    HRESULT FilterByValue(const Variant&, IProgressTaskCallback*, Ref<IInterfaceList>& List) override {
+        List = MakeRef<TInterfaceList>();
+        return 0;
+    }
     HRESULT FilterByText(const QString& Text, IProgressTaskCallback* Callback, Ref<IInterfaceList>& List) override {
         ++Filters;
         List = MakeRef<TInterfaceList>();

@@ -149,7 +149,7 @@ TEST_F(GridViewTest, ContextMenuOffersFiltersByCellStyle) {
     // An item runs the filter and opens its result through the window's route.
     TCellsetFilterData seen;
     Ref<TCellList> result = MakeCountedList(1, nullptr);
-    CellsetFilterSlot() = [&](IInterface*, ICellSet*, IColumnsAble*, const TCellsetFilterData& filter,
+    CellsetFilterSlot() = [&](IInterface*, ICellSet*, IColumnsAble*, const TCellsetFilterData& filter, const QString&,
                               IProgressTaskCallback*, Ref<IInterface>& out) {
         seen = filter;
         out = Ref<IInterface>(Supports<ICellSet>(result).get());

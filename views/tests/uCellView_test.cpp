@@ -138,7 +138,8 @@ TEST_F(CellViewTest, FilteredListOpensWithWidthsOfItsSource) {
     Ref<TCellList> source = MakeCountedList(20, nullptr);
     Ref<TCellList> result = MakeViewList({{Variant(u"名1"_qs), Variant(1), Variant(1)}},
                                          {ecsText, ecsCurrency, ecsNumber}, nullptr, u"FilterResult"_qs);
-    CellsetFilterSlot() = [&](IInterface*, ICellSet*, IColumnsAble*, const TCellsetFilterData&, IProgressTaskCallback*,
+    CellsetFilterSlot() = [&](IInterface*, ICellSet*, IColumnsAble*, const TCellsetFilterData&, const QString&,
+                              IProgressTaskCallback*,
                               Ref<IInterface>& out) {
         out = Ref<IInterface>(Supports<ICellSet>(result).get());
         return S_OK;

@@ -53,6 +53,10 @@ public:
             if (Supports<IElement>(Loaded->Get(i))->Caption().contains(Text)) List->Add(Loaded->Get(i));
         return 0;
     }
+    HRESULT FilterByValue(const Variant&, IProgressTaskCallback*, Ref<IInterfaceList>& List) override {
+        List = MakeRef<TInterfaceList>();
+        return 0;
+    }
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback*, Ref<IInterface>& Element) override {
         return FindLoadedByIID(IID, Element);
     }

@@ -129,6 +129,13 @@ public:
             if (Supports<IElement>(Items->Get(i))->Caption().contains(Text)) List->Add(Items->Get(i));
         return 0;
     }
+    // The value test: the caption is the value.
+    HRESULT FilterByValue(const Variant& Value, IProgressTaskCallback*, Ref<IInterfaceList>& List) override {
+        List = MakeRef<TInterfaceList>();
+        for (int i = 0; i < Items->Count(); ++i)
+            if (Supports<IElement>(Items->Get(i))->Caption() == Value.ToString()) List->Add(Items->Get(i));
+        return 0;
+    }
     HRESULT FindByIID(const TGUID& IID, IProgressTaskCallback*, Ref<IInterface>& Element) override {
         return FindLoadedByIID(IID, Element);
     }
@@ -166,6 +173,8 @@ TEST(TDbManager, SearchesItsChildrenInChildOrder) {
     Ref<IInterfaceList> hits;
     ASSERT_EQ(filter->FilterByText(u"东"_qs, nullptr, hits), 0);
     EXPECT_EQ(Captions(hits.get()), QStringList({u"东风供货"_qs, u"东方客户"_qs}));
+    ASSERT_EQ(filter->FilterByValue(Variant(u"东方客户"_qs), nullptr, hits), 0);
+    EXPECT_EQ(Captions(hits.get()), QStringList({u"东方客户"_qs}));
 
     const TGUID customer = Supports<IUniqueObject>(manager->Second->Items->Get(0))->IID();
     Ref<IInterface> found;
