@@ -1,7 +1,8 @@
 // What sorting and summing a list costs: 100,000 list rows sorted by an integer column and
 // summed over a money column through the list's cellset functions (column model, cell reads
 // through the rows, value comparison, progress loop), against the yardstick of std::sort and
-// a plain loop over the same values. Prints the ratio of each to its yardstick.
+// a plain loop over the same values. Prints the ratio of each to its yardstick; the sum also
+// to a second one, a plain loop over the values kept in rows of their own on the heap.
 #include "bench/RatioReporter.h"
 #include "elements/tests/TestCellset.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -87,19 +89,41 @@ void BM_RawSum(benchmark::State& state) {
     }
 }
 
+// The second yardstick: the same values where a list keeps them, one row object on the heap
+// each, made one after another in the list's order and reached through a vector of
+// pointers, as the list reaches its rows; the sum follows the pointers.
+struct TPlainRow {
+    int64_t Key;
+    Currency Amount;
+};
+
+void BM_PlainRowSum(benchmark::State& state) {
+    std::vector<std::unique_ptr<TPlainRow>> rows;
+    for (int r = 0; r < Rows; ++r)
+        rows.push_back(
+            std::make_unique<TPlainRow>(TPlainRow{Values().Keys[size_t(r)], Values().Amounts[size_t(r)]}));
+    for (auto _ : state) {
+        Currency sum;
+        for (const std::unique_ptr<TPlainRow>& row : rows) sum += row->Amount;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RawSort)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond)->Iterations(1);
 // A plain sum takes some microseconds: one pass alone would time the clock more than the loop.
 BENCHMARK(BM_RawSum)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PlainRowSum)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ListSum)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Values();
-    kv::bench::TRatioReporter reporter({{"BM_ListSort", "BM_RawSort"}, {"BM_ListSum", "BM_RawSum"}});
+    kv::bench::TRatioReporter reporter(
+        {{"BM_ListSort", "BM_RawSort"}, {"BM_ListSum", "BM_RawSum"}, {"BM_ListSum", "BM_PlainRowSum"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

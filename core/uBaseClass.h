@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -240,6 +241,9 @@ public:
     Ref<IInterface> Get(int index) override;
     int Add(const Ref<IInterface>& item) override;
     void Clear() override { FItems.clear(); }
+    // The items in order, borrowed: no reference is added, and the span is good only until
+    // the list next changes. For a loop over many items that must not count references.
+    std::span<const Ref<IInterface>> Items() const { return FItems; }
 
 private:
     std::vector<Ref<IInterface>> FItems;

@@ -50,6 +50,32 @@ Variant AddCellValue(const Variant& Sum, const Variant& Value) {
     return total;
 }
 
+Variant TCellSum::Value() const {
+    switch (FKind) {
+    case TVarType::Currency:
+        return Currency::FromRaw(FRaw);
+    case TVarType::Double:
+        return FReal;
+    default:
+        return FRaw;
+    }
+}
+
+void TCellSum::AddThroughVariant(const Variant& Value) {
+    const Variant sum = AddCellValue(this->Value(), Value);
+    FKind = sum.VarType();
+    switch (FKind) {
+    case TVarType::Currency:
+        FRaw = sum.ToCurrency().Raw();
+        break;
+    case TVarType::Double:
+        FReal = sum.ToDouble();
+        break;
+    default:
+        FRaw = sum.ToInt64();
+    }
+}
+
 QString CellValueText(const Variant& value) {
     return value.VarType() == TVarType::Interface ? QString() : value.ToString();
 }

@@ -76,6 +76,49 @@ bool IsNumericCellValue(const Variant& value);
 // else money stays exact money and integers stay integers; a sum past the range of its kind
 // turns into a double rather than wrap.
 Variant AddCellValue(const Variant& Sum, const Variant& Value);
+
+// The sum of a column of cells, kept typed: numeric cells (Variant::IsNumeric) add as
+// AddCellValue adds them to a sum that starts as the integer 0, each in turn, and give the
+// same kind and value and raise the same exception at the same cell; other cells count
+// nothing. Cells of the sum's own kind (integers to integers, money to money, anything to a
+// double) add in place; a cell of another kind, or a step past the range of the kind, goes
+// through AddCellValue itself.
+class TCellSum {
+public:
+    void Add(const Variant& Value) {
+        const TVarType type = Value.VarType();
+        int64_t total;
+        if (type == FKind) {
+            switch (type) {
+            case TVarType::Currency:
+                if (__builtin_add_overflow(FRaw, Value.ToCurrency().Raw(), &total)) break;
+                FRaw = total;
+                return;
+            case TVarType::Int64:
+                if (__builtin_add_overflow(FRaw, Value.ToInt64(), &total)) break;
+                FRaw = total;
+                return;
+            default: // Double
+                FReal += Value.ToDouble();
+                return;
+            }
+        } else if (FKind == TVarType::Double && (type == TVarType::Int64 || type == TVarType::Currency)) {
+            FReal += Value.ToDouble();
+            return;
+        }
+        if (Value.IsNumeric()) AddThroughVariant(Value);
+    }
+    // Integer, money or double.
+    Variant Value() const;
+
+private:
+    void AddThroughVariant(const Variant& Value);
+
+    TVarType FKind = TVarType::Int64; // Int64, Currency or Double
+    int64_t FRaw = 0;                 // an integer, or money as Currency::Raw
+    double FReal = 0;
+};
+
 // The plain text of a value: Empty and Null give "", a date its short date and, when the
 // time of day is not midnight, the time; a rich value (an interface) gives "".
 QString CellValueText(const Variant& value);

@@ -226,6 +226,38 @@ HRESULT TProgressWorker::ForLoopDown(int from, int to, const TIndexProc& proc) {
     });
 }
 
+HRESULT TProgressWorker::ForBlocks(int from, int to, const TBlockProc& proc) {
+    return InTask([&](IProgressTaskCallback* callback) {
+        const int64_t count = std::max<int64_t>(0, int64_t(to) - from + 1);
+        if (count == 0) return S_OK;
+        if (!callback) {
+            proc(from, to);
+            return S_OK;
+        }
+        TTimeTriger trigger;
+        trigger.Init(ReportIntervalMs);
+        TProgressPostion position;
+        int64_t block = 1;
+        uint32_t blockStart = GetTickCount();
+        for (int64_t done = 0; done < count;) {
+            const int64_t size = std::min(block, count - done);
+            proc(int(from + done), int(from + done + size - 1));
+            done += size;
+            const uint32_t now = GetTickCount();
+            const uint32_t took = now - blockStart;
+            blockStart = now;
+            if (took == 0) block = std::min<int64_t>(block * 2, MaxBlock);
+            else if (took > 1) block = 1;
+            if (trigger.Triggered()) {
+                position.SetValue(int32_t(done), int32_t(count));
+                callback->ShowPosition(position.Text(RuningTxt), trigger.ElapsedMS(), position.Percent());
+            }
+            if (callback->QueryStoped()) return S_FALSE;
+        }
+        return S_OK;
+    });
+}
+
 HRESULT TProgressWorker::ForLoopRange(const std::function<bool(int&, int&)>& range, const TIndexProc& proc,
                                       const std::function<void()>& closing) {
     return InTask([&](IProgressTaskCallback* callback) {

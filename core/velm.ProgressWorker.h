@@ -85,6 +85,17 @@ struct TProgressWorker {
     void ForLoopNoCancel(int from, int to, const TIndexProc& proc);
     // proc(from), proc(from - 1), ..., proc(to); none when from < to.
     HRESULT ForLoopDown(int from, int to, const TIndexProc& proc);
+    using TBlockProc = std::function<void(int first, int last)>;
+    // ForLoop for steps too quick to be asked about one by one: proc(first, last) over
+    // consecutive blocks of from..to in order; S_OK after the last, S_FALSE when the user
+    // stopped (the blocks done stay done). None when to < from. Without pTaskCB the whole range
+    // is one block. With it, the position (the indexes done) is shown as ForLoop shows it and
+    // the stop asked after every block, and each block is sized by the tick count the one
+    // before took: the first block and the one after a block of 2 ms or more is one index;
+    // after a block of 0 ms, twice the last (up to MaxBlock); after 1 ms, the same. A block
+    // thus stays near a millisecond, and slow steps are asked about one by one.
+    static constexpr int MaxBlock = 4096;
+    HRESULT ForBlocks(int from, int to, const TBlockProc& proc);
     // range gives from and to, or refuses by answering false (S_FALSE without steps). The
     // closing procedure runs after the loop, refused or stopped, unless something raised.
     HRESULT ForLoopRange(const std::function<bool(int& from, int& to)>& range, const TIndexProc& proc,

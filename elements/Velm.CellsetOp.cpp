@@ -277,15 +277,17 @@ HRESULT TRowQuickSort::Run() {
 }
 
 HRESULT TColumnSum::Run(Variant& Sum) {
-    Sum = 0;
+    const TCellRangeSum cellByCell = [this](int From, int To, TCellSum& Total) {
+        for (int row = From; row <= To; ++row) Total.Add(Cell(row));
+    };
+    const TCellRangeSum& addCells = AddCells ? AddCells : cellByCell;
+    TCellSum total;
+    const auto keep = qScopeGuard([&] { Sum = total.Value(); }); // done, stopped or raised
     TProgressWorker worker;
     worker.TaskName = TaskName;
     worker.RuningTxt = RunningText;
     worker.pTaskCB = Ref<IProgressTaskCallback>(Callback);
-    return worker.ForLoop(0, RowCount - 1, [&](int row) {
-        const Variant value = Cell(row);
-        if (value.IsNumeric()) Sum = AddCellValue(Sum, value);
-    });
+    return worker.ForBlocks(0, RowCount - 1, [&](int first, int last) { addCells(first, last, total); });
 }
 
 TCellsetFilterExecutor& CellsetFilterSlot() {

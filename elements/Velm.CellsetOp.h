@@ -44,14 +44,24 @@ struct TRowQuickSort {
     HRESULT Run();
 };
 
-// The column sum over rows 0..RowCount-1 of the numeric cells; texts count nothing. Sum
-// starts as the integer 0 and, when stopped, covers the rows read so far.
+class TCellSum;
+
+// Adds the cells of rows From..To (From <= To), in row order, to a running sum.
+using TCellRangeSum = std::function<void(int From, int To, TCellSum& Sum)>;
+
+// The column sum over rows 0..RowCount-1 of the numeric cells, as AddCellValue adds them;
+// texts count nothing. Sum starts as the integer 0 and, when stopped or raised, covers the
+// rows read so far. The rows are read in the blocks of the progress worker's ForBlocks: all
+// in one without a callback; with one, the stop is asked after every block, a block of one
+// row while rows are slow and of up to ForBlocks' MaxBlock rows while they are quick.
 struct TColumnSum {
     std::function<Variant(int Row)> Cell;
     int RowCount = 0;
     IProgressTaskCallback* Callback = nullptr;
     QString TaskName;
     QString RunningText;
+    // A reader of the same cells a run of rows at a time, used in place of Cell when set.
+    TCellRangeSum AddCells = nullptr;
 
     // 0 done, 1 stopped.
     HRESULT Run(Variant& Sum);

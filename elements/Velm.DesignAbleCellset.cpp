@@ -4,6 +4,7 @@
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
 #include "elements/Velm.CellsetOp.h"
+#include "elements/Velm.CollectionOp.h"
 
 namespace kv {
 
@@ -117,6 +118,9 @@ HRESULT TDesignAbleCellsetOP::Evaluate(int, int Column, Variant& Sum, IProgressT
     const int column = Absolute(Column);
     TColumnSum sum{[&](int row) { return source->CellValue(column, row); }, source->Get_Elements()->Count(),
                    Callback, u"合计"_qs, u"计算"_qs};
+    // A list's own rows are read by the list, without a lookup per cell.
+    if (auto* list = dynamic_cast<TLIstItemCollectionOP*>(source.get()))
+        sum.AddCells = list->ColumnCellsSum(column);
     return sum.Run(Sum);
 }
 

@@ -193,3 +193,49 @@ TEST(AddCellValue, KeepsTheKindExactUntilItsRangeEnds) {
         EXPECT_EQ(AddCellValue(row.sum, row.value), row.expected);
     }
 }
+
+// The typed column sum against AddCellValue applied cell by cell to the integer 0 (numeric
+// cells only): after every cell the same kind and value, and the same exception at the same
+// cell with the sum before it kept.
+TEST(TCellSum, GivesWhatAddCellValueGivesCellByCell) {
+    constexpr int64_t top = std::numeric_limits<int64_t>::max();
+    const Currency topMoney = Currency::FromRaw(top);
+    const Variant money = Currency::FromRaw(12345);
+    struct Row {
+        const char* name;
+        QList<Variant> cells;
+    } rows[] = {
+        {"integers", {1, 2, int64_t(-40)}},
+        {"money", {money, money, Currency::FromRaw(-1)}},
+        {"doubles", {0.1, 0.2, 0.3}},
+        {"money, then integers, then money", {money, 3, 4, money}},
+        {"integers, then money", {5, money, money}},
+        {"a double joins money, then everything adds to it", {money, 0.5, money, 7, 0.25}},
+        {"integers past 64 bits, then on as a double", {top, 1, 1, money}},
+        {"below the least integer", {-top, int64_t(-2), 5}},
+        {"money past its range, then on as a double", {Variant(topMoney), money, money, 3}},
+        {"texts, empties, nulls, booleans and dates count nothing",
+         {u"5"_qs, 2, Variant(), Variant::Null(), true, Variant(TDateTime(45000.5)), money, u"x"_qs}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TCellSum sum;
+        Variant expected = 0;
+        EXPECT_EQ(sum.Value(), expected);
+        for (const Variant& cell : row.cells) {
+            if (cell.IsNumeric()) expected = AddCellValue(expected, cell);
+            sum.Add(cell);
+            EXPECT_EQ(sum.Value(), expected);
+            EXPECT_EQ(sum.Value().VarType(), expected.VarType());
+        }
+    }
+
+    // An integer too large for money meets a money sum: AddCellValue raises, the sum stays.
+    TCellSum sum;
+    sum.Add(money);
+    EXPECT_THROW(AddCellValue(money, top), EVariantError);
+    EXPECT_THROW(sum.Add(top), EVariantError);
+    EXPECT_EQ(sum.Value(), money);
+    sum.Add(1);
+    EXPECT_EQ(sum.Value(), AddCellValue(money, 1));
+}

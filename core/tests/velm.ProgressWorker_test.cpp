@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace kv;
 using namespace std::chrono_literals;
@@ -165,6 +168,66 @@ TEST_F(TProgressWorkerTest, ForLoopReportsAtMostEvery20MsAndStopsBetweenSteps) {
     worker.ForLoopNoCancel(0, 3, [&](int i) { seen.push_back(i); });
     EXPECT_EQ(seen.size(), 4u) << "nothing stops ForLoopNoCancel";
     EXPECT_EQ(cb->Queries, 0);
+}
+
+TEST_F(TProgressWorkerTest, ForBlocksCoversTheRangeInOneBlockWithoutACallback) {
+    worker.pTaskCB = nullptr;
+    std::vector<std::pair<int, int>> blocks;
+    const auto record = [&](int first, int last) { blocks.emplace_back(first, last); };
+    EXPECT_EQ(worker.ForBlocks(-2, 100000, record), S_OK);
+    EXPECT_EQ(blocks, (std::vector<std::pair<int, int>>{{-2, 100000}}));
+    blocks.clear();
+    EXPECT_EQ(worker.ForBlocks(5, 4, record), S_OK);
+    EXPECT_TRUE(blocks.empty());
+}
+
+TEST_F(TProgressWorkerTest, ForBlocksGrowWhileQuickAndAskAfterEach) {
+    test::TFakeClock clock; // still: every block takes no time
+    std::vector<std::pair<int, int>> blocks;
+    const int last = 3 * TProgressWorker::MaxBlock;
+    EXPECT_EQ(worker.ForBlocks(0, last, [&](int first, int to) { blocks.emplace_back(first, to); }), S_OK);
+    int expected = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(blocks[i].first, expected);
+        const int size = blocks[i].second - blocks[i].first + 1;
+        if (blocks[i].second != last) {
+            EXPECT_EQ(size, std::min(1 << i, TProgressWorker::MaxBlock));
+        }
+        expected = blocks[i].second + 1;
+    }
+    EXPECT_EQ(expected, last + 1);
+    EXPECT_EQ(cb->Queries, int(blocks.size()));
+    EXPECT_TRUE(cb->Shown.empty()); // no 20 ms passed
+    EXPECT_EQ(cb->Calls, QStringList({u"Begin 任务"_qs, u"End"_qs}));
+}
+
+TEST_F(TProgressWorkerTest, ForBlocksGoStepByStepWhileStepsAreSlowAndStopBetweenThem) {
+    test::TFakeClock clock;
+    std::vector<std::pair<int, int>> blocks;
+    const auto run = [&](int stepMs) {
+        blocks.clear();
+        return worker.ForBlocks(0, 99, [&](int first, int last) {
+            blocks.emplace_back(first, last);
+            clock.Now += stepMs * (last - first + 1);
+        });
+    };
+    // 30 ms a step: one step a block, shown every block (more than 20 ms each), and the stop
+    // at the third question keeps the three steps done.
+    cb->Stop = [this] { return cb->Queries == 3; };
+    EXPECT_EQ(run(30), S_FALSE);
+    EXPECT_EQ(blocks, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+    ASSERT_EQ(cb->Shown.size(), 3u);
+    EXPECT_EQ(cb->Shown[0].Info, u"读取 1/100"_qs);
+    EXPECT_EQ(cb->Shown[2].Info, u"读取 3/100"_qs);
+    EXPECT_EQ(cb->Shown[2].Percent, 3);
+
+    // 1 ms a step: a block of one step takes 1 ms, and the size stays one to the end.
+    cb->Queries = 0;
+    cb->Stop = nullptr;
+    EXPECT_EQ(run(1), S_OK);
+    EXPECT_EQ(blocks.size(), 100u);
+    EXPECT_EQ(cb->Queries, 100);
 }
 
 TEST_F(TProgressWorkerTest, ForLoopRangeRunsItsClosingUnlessSomethingRaised) {

@@ -74,6 +74,25 @@ TEST(TCellsetOP, SumsNumbersExactlyAndTextsAsNothing) {
     }
 }
 
+// The sum of the list's own cellset passes a row's exception on, with the rows before it summed.
+TEST(TCellsetOP, ARaisingCellLeavesTheRowsBeforeItInTheSum) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeRef<TCellList>();
+    for (int i = 0; i < 5; ++i) {
+        const Ref<TCellRow> row = MakeRef<TCellRow>(QList<Variant>{Currency::FromInt64(i + 1)});
+        if (i == 3) row->OnRead = [] { throw Exception(u"读不出"_qs); };
+        list->AddRow(row);
+    }
+    const Ref<TRecordingTaskCB> recording = MakeRef<TRecordingTaskCB>();
+    for (IProgressTaskCallback* callback : {static_cast<IProgressTaskCallback*>(nullptr),
+                                            static_cast<IProgressTaskCallback*>(recording.get())}) {
+        Variant sum;
+        EXPECT_THROW(Supports<ICellsetFunc>(list)->Evaluate(0, 0, sum, callback), Exception);
+        EXPECT_EQ(sum, Variant(Currency::FromInt64(6)));
+    }
+    EXPECT_EQ(recording->Open, 0);
+}
+
 TEST(TCellsetOP, SortsByVisiblePosition) {
     TCellsetHelpersScope helpers;
     // Absolute column 0 is hidden: visible 0 is absolute 1.

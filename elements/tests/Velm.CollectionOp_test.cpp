@@ -2,6 +2,7 @@
 #include "elements/Velm.CollectionOp.h"
 
 #include "TestCellset.h"
+#include "core/velm.ECS.h"
 #include "elements/Sql.DbAtomBeElement.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,45 @@ TEST(TChildFolderCollectionOP, OneNameColumnWhileThereIsAFolder) {
     EXPECT_EQ(folders.ColumnCaption(0), u"名称"_qs);
     EXPECT_EQ(folders.CellValue(0, 0), Variant(u"滤清器"_qs));
     EXPECT_EQ(folders.CellValue(0, 1), Variant(u"未知"_qs));
+}
+
+// The reader of a column sum adds what CellValue reads, whether it reads the rows at once or
+// in blocks; a class of its own reads through its own CellValue.
+TEST(TLIstItemCollectionOP, AColumnSumReadsWhatCellValueReads) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeRef<TCellList>();
+    list->AddRow(MakeRef<TTestFolder>(u"刹车片"_qs));
+    list->AddRow(MakeRef<TCellRow>(QList<Variant>{1, Currency::FromRaw(25000)}));
+    list->AddRow(Ref<IInterface>());                                      // no row
+    list->AddRow(MakeRef<TSumCellRow>(QList<Variant>{2, 7}, Currency())); // another row class
+    list->AddRow(MakeRef<TInterfaceList>());                              // neither
+    list->AddRow(MakeRef<TCellRow>(QList<Variant>{0.5, u"3"_qs}));
+    const int rows = list->GetElements()->Count();
+    TLIstItemCollectionOP source(static_cast<IViewElement*>(list.get()));
+    const Variant expected[] = {1 + 2 + 0.5, Currency::FromRaw(95000), 0};
+    for (int column : {0, 1, 2}) {
+        SCOPED_TRACE(column);
+        TCellSum cellByCell;
+        for (int row = 0; row < rows; ++row) cellByCell.Add(source.CellValue(column, row));
+        EXPECT_EQ(cellByCell.Value(), expected[column]);
+        const TCellRangeSum read = source.ColumnCellsSum(column);
+        TCellSum atOnce, inBlocks;
+        read(0, rows - 1, atOnce);
+        read(0, 1, inBlocks);
+        read(2, 2, inBlocks);
+        read(3, rows - 1, inBlocks);
+        EXPECT_EQ(atOnce.Value(), expected[column]);
+        EXPECT_EQ(inBlocks.Value(), expected[column]);
+    }
+    // Rows past the end of the list read as empty cells.
+    TCellSum past;
+    source.ColumnCellsSum(0)(rows, rows + 2, past);
+    EXPECT_EQ(past.Value(), Variant(0));
+
+    TChildFolderCollectionOP folders(static_cast<IViewElement*>(list.get()));
+    TCellSum names;
+    folders.ColumnCellsSum(0)(0, rows - 1, names);
+    EXPECT_EQ(names.Value(), Variant(0)); // captions and "未知" only
 }
 
 TEST(TRowCollectionOP, RowSetOverEditableRows) {
