@@ -2,7 +2,8 @@
 // summed over a money column through the list's cellset functions (column model, cell reads
 // through the rows, value comparison, progress loop), against the yardstick of std::sort and
 // a plain loop over the same values. Prints the ratio of each to its yardstick; the sum also
-// to a second one, a plain loop over the values kept in rows of their own on the heap.
+// to a second one, a plain loop over the values kept in rows of their own on the heap, and to
+// a third, a plain loop over the list's own rows reading each row's value.
 #include "bench/RatioReporter.h"
 #include "elements/tests/TestCellset.h"
 
@@ -109,6 +110,20 @@ void BM_PlainRowSum(benchmark::State& state) {
     }
 }
 
+// The third yardstick: the list's own rows, their value interface looked up before the
+// timing, summed by a plain loop that reads each row's value and adds it as money; what the
+// rows themselves cost, without the list, the column model or the progress loop.
+void BM_RowCallSum(benchmark::State& state) {
+    const Ref<TCellList> list = NewList();
+    std::vector<Ref<IPriorityListItem>> rows;
+    for (int r = 0; r < Rows; ++r) rows.push_back(Supports<IPriorityListItem>(list->GetElements()->Get(r)));
+    for (auto _ : state) {
+        Currency sum;
+        for (const Ref<IPriorityListItem>& row : rows) sum += row->Values(1).ToCurrency();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RawSort)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -116,6 +131,7 @@ BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond)->Iterations(1);
 // A plain sum takes some microseconds: one pass alone would time the clock more than the loop.
 BENCHMARK(BM_RawSum)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_PlainRowSum)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RowCallSum)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ListSum)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
@@ -123,7 +139,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Values();
     kv::bench::TRatioReporter reporter(
-        {{"BM_ListSort", "BM_RawSort"}, {"BM_ListSum", "BM_RawSum"}, {"BM_ListSum", "BM_PlainRowSum"}});
+        {{"BM_ListSort", "BM_RawSort"}, {"BM_ListSum", "BM_RawSum"}, {"BM_ListSum", "BM_PlainRowSum"},
+         {"BM_ListSum", "BM_RowCallSum"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
