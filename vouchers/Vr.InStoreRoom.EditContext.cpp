@@ -30,20 +30,9 @@ void TInStoreRoomEditContext::Readfrom(TInStoreRoomElement* Element) {
 void TInStoreRoomEditContext::WriteTo(TInStoreRoomElement* Element) {
     TFrmInStoreRoom& f = *Frm;
     WriteStockVoucherHeader(f, Element);
-    const TStockVoucherInput in = ReadStockVoucherInput(f);
     TKvDataView::InstoreRoom& d = Element->Detail;
     d.Provider_IID = f.EProviderElement->IID();
-    d.StoreRoomIID = in.StoreRoomIID;
-    d.CatalogIID = in.CatalogIID;
-    d.EmployeeName = in.EmployeeName;
-    if (f.WareSet) {
-        d.WareSetXML = in.WareSetXML;
-        d.WareSetSummary = in.WareSetSummary;
-        d.WareAmountbeforeDiscount = in.WareSum;
-        d.WareNumber = in.WareNumber;
-        d.WaresetLineCnt = in.WareLineCnt;
-    }
-    d.WareAmount = d.WareAmountbeforeDiscount;
+    ReadStockVoucherInput(f).WriteTo(d);
     d.FirstPayed = Currency();
 }
 

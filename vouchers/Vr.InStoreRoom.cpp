@@ -36,24 +36,12 @@ TStockVoucherFields TInStoreRoomElement::Fields() const {
 Ref<IObjEditContext> TInStoreRoomElement::Class_EditContext() { return MakeRef<TInStoreRoomEditContext>(); }
 Ref<IObjAppendContext> TInStoreRoomElement::Class_AppendContext() { return MakeRef<TInStoreRoomAppendContext>(); }
 
-void TInStoreRoomElement::Set_Value(int Index, const Variant& Value) {
-    if (Value.IsNull()) return;
-    if (Index < VoucherPremColumnCount)
-        TStockVoucherElement::Set_Value(Index, Value);
-    else
-        Detail.SetValue(Index - VoucherPremColumnCount, Value);
-}
-
 bool TInStoreRoomElement::Check_Post(QString& Reason) {
     if (!TStockVoucherElement::Check_Post(Reason)) return false;
     const int lost = FirstLostWareLine(GetWareCellset().get());
     if (lost < 0) return true;
     Reason = Format(u"第 %d 行配件清单无效,无法过账出库", {lost + 1});
     return false;
-}
-
-TInStoreRoomBuff TInStoreRoomElement::AssignTo() {
-    return TInStoreRoomBuff{Get_SqlDataConn(), PremDetail, Detail};
 }
 
 void TInStoreRoomElement::ClearByHold(int Flags) {
@@ -72,11 +60,6 @@ bool TInStoreRoomElement::Init_HoldMenu(THoldMenu& HoldMenus) {
         HoldMenus.AddItem(QString::fromUtf16(caption), true);
     HoldMenus.AddItem(u"保持经办人"_qs, false);
     return true;
-}
-
-void TInStoreRoomElement::Clear() {
-    TStockVoucherElement::Clear();
-    Detail.Clear();
 }
 
 Ref<IProviderElement> TInStoreRoomElement::Get_ProviderElement() {

@@ -27,10 +27,9 @@ const TStockVoucherKind& InStoreRoomKind();
 
 // Invariant: the provider kept is that of the IID now held; it is fetched again when it changes.
 // Storage, voiding, page and bar are those of TStockVoucherElement.
-class TInStoreRoomElement : public TStockVoucherElement, public virtual IInStoreRoomElement {
+class TInStoreRoomElement : public TStockVoucherOf<TKvDataView::InstoreRoom, TInStoreRoomBuff>,
+                            public virtual IInStoreRoomElement {
 public:
-    TKvDataView::InstoreRoom Detail;
-
     const TStockVoucherKind& Kind() const override { return InStoreRoomKind(); }
     TStockVoucherFields Fields() const override;
     TGUID Class_VtypeIID() override { return InStoreRoomVTypeIID; }
@@ -42,7 +41,6 @@ public:
     // Bits: 1 new number, 2 date, 4 provider, 8 store room, 16 catalog, 32 employee.
     void ClearByHold(int Flags) override;
     bool Init_HoldMenu(THoldMenu& HoldMenus) override;
-    void Clear() override;
 
     // The kind's list columns.
     int VrInfColumnCount() override { return 16; }
@@ -57,14 +55,10 @@ public:
     Ref<IStoreRoomElement> Get_StoreRoomElement() override { return StoreRoomElement(); }
     Ref<IInterface> Get_WareCellset() override { return GetWareCellset(); }
 
-    TInStoreRoomBuff AssignTo();
     // The payment that settled the voucher in cash; null when there is none.
     Ref<IInterface> Query_CashPayMoney() { return Query_CashSettleVoucher(); }
 
 protected:
-    void Set_Value(int Index, const Variant& Value) override;
-    QString VoucherInsertSql() override { return AssignTo().InsertSql(); }
-    QString VoucherUpdateSql() override { return AssignTo().UpdateSql(); }
     QString OrganHrefText() override;
     // The total line needs the right to see reference purchase prices.
     bool ShowsTotalLine() override;

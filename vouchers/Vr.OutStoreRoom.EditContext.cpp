@@ -28,20 +28,9 @@ void TOutStoreRoomEditContext::Readfrom(TOutStoreRoomElement* Element) {
 void TOutStoreRoomEditContext::WriteTo(TOutStoreRoomElement* Element) {
     TFrmOutStoreRoom& f = *Frm;
     WriteStockVoucherHeader(f, Element);
-    const TStockVoucherInput in = ReadStockVoucherInput(f);
     TKvDataView::OutStoreRoom& d = Element->Detail;
     d.Cust_IID = f.ECustElement->IID();
-    d.StoreRoomIID = in.StoreRoomIID;
-    d.CatalogIID = in.CatalogIID;
-    d.EmployeeName = in.EmployeeName;
-    if (f.WareSet) {
-        d.WareSetXML = in.WareSetXML;
-        d.WareSetSummary = in.WareSetSummary;
-        d.WareAmountbeforeDiscount = in.WareSum;
-        d.WareNumber = in.WareNumber;
-        d.WaresetLineCnt = in.WareLineCnt;
-    }
-    d.WareAmount = d.WareAmountbeforeDiscount;
+    ReadStockVoucherInput(f).WriteTo(d);
     d.FirstReceived = Currency();
 }
 

@@ -55,14 +55,6 @@ TStockVoucherFields TOutStoreRoomElement::Fields() const {
 Ref<IObjEditContext> TOutStoreRoomElement::Class_EditContext() { return MakeRef<TOutStoreRoomEditContext>(); }
 Ref<IObjAppendContext> TOutStoreRoomElement::Class_AppendContext() { return MakeRef<TOutStoreRoomAppendContext>(); }
 
-void TOutStoreRoomElement::Set_Value(int Index, const Variant& Value) {
-    if (Value.IsNull()) return;
-    if (Index < VoucherPremColumnCount)
-        TStockVoucherElement::Set_Value(Index, Value);
-    else
-        Detail.SetValue(Index - VoucherPremColumnCount, Value);
-}
-
 bool TOutStoreRoomElement::Check_Post(QString& Reason) {
     if (!TStockVoucherElement::Check_Post(Reason)) return false;
     const Ref<ICollection> set = Supports<ICollection>(GetWareCellset());
@@ -100,10 +92,6 @@ bool TOutStoreRoomElement::Check_Post(QString& Reason) {
     return true;
 }
 
-TOutStoreRoomBuff TOutStoreRoomElement::AssignTo() {
-    return TOutStoreRoomBuff{Get_SqlDataConn(), PremDetail, Detail};
-}
-
 void TOutStoreRoomElement::ClearByHold(int Flags) {
     const TKvDataView::OutStoreRoom previous = Detail;
     TStockVoucherElement::ClearByHold(Flags & 3);
@@ -119,11 +107,6 @@ bool TOutStoreRoomElement::Init_HoldMenu(THoldMenu& HoldMenus) {
         HoldMenus.AddItem(QString::fromUtf16(caption), true);
     HoldMenus.AddItem(u"保持经办人"_qs, false);
     return true;
-}
-
-void TOutStoreRoomElement::Clear() {
-    TStockVoucherElement::Clear();
-    Detail.Clear();
 }
 
 Ref<ICustElement> TOutStoreRoomElement::Get_CustElement() {

@@ -31,12 +31,10 @@ const TStockVoucherKind& OutStoreRoomKind();
 //  3. Posting is refused, without the right "允许负库存", when the lines of one ware together
 //     take more than its stock in the voucher's store room.
 // Storage, voiding, page and bar are those of TStockVoucherElement.
-class TOutStoreRoomElement : public TStockVoucherElement,
+class TOutStoreRoomElement : public TStockVoucherOf<TKvDataView::OutStoreRoom, TOutStoreRoomBuff>,
                              public virtual IOutStoreRoomElement,
                              public virtual IPivotValueRow {
 public:
-    TKvDataView::OutStoreRoom Detail;
-
     const TStockVoucherKind& Kind() const override { return OutStoreRoomKind(); }
     TStockVoucherFields Fields() const override;
     TGUID Class_VtypeIID() override { return OutStoreRoomVTypeIID; }
@@ -50,7 +48,6 @@ public:
     // Bits: 1 new number, 2 date, 4 store room, 8 catalog, 16 employee; never the customer.
     void ClearByHold(int Flags) override;
     bool Init_HoldMenu(THoldMenu& HoldMenus) override;
-    void Clear() override;
 
     // The kind's list columns; the cost, profit and margin only with the right "调拨价".
     int VrInfColumnCount() override { return 21; }
@@ -76,7 +73,6 @@ public:
     QString Get_KeyLabel(int Index) override;
     QString Get_KeyValue(int Index) override;
 
-    TOutStoreRoomBuff AssignTo();
     // The ratio a proposed amount would give; 1.0 when the lines sum to 0.
     float Get_MDisCount(Currency Amount) {
         return VoucherDisCount(Amount, Detail.WareAmountbeforeDiscount);
@@ -87,9 +83,6 @@ public:
     Ref<IInterface> Query_CashReceiveMoney() { return Query_CashSettleVoucher(); }
 
 protected:
-    void Set_Value(int Index, const Variant& Value) override;
-    QString VoucherInsertSql() override { return AssignTo().InsertSql(); }
-    QString VoucherUpdateSql() override { return AssignTo().UpdateSql(); }
     QString OrganHrefText() override;
     // Only a posted or rechecked cash sale.
     bool OffersCashSettle() override;

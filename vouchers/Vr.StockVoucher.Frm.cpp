@@ -247,6 +247,7 @@ TStockVoucherInput ReadStockVoucherInput(TFrmStockVoucher& F) {
     in.StoreRoomIID = F.EStoreRoomElement->IndexGUID();
     in.CatalogIID = F.GetCatalogIID();
     in.EmployeeName = F.EEmployee_Name->currentText();
+    in.HasLines = bool(F.WareSet);
     if (auto* set = dynamic_cast<TWareSet*>(F.WareSet.get())) {
         in.WareSetXML = set->XmlText();
         in.WareSetSummary = set->Hint();

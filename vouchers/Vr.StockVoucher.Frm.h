@@ -117,9 +117,26 @@ void WriteStockVoucherHeader(TFrmStockVoucher& F, TStockVoucherElement* Element)
 struct TStockVoucherInput {
     TGUID StoreRoomIID, CatalogIID;
     QString EmployeeName;
+    bool HasLines = false; // the frame holds a line set
     QString WareSetXML, WareSetSummary;
     Currency WareSum, WareNumber;
     int WareLineCnt = 0;
+
+    // Into a kind's detail record: room, catalog, employee, the lines' figures when the frame
+    // holds lines, and the amount, the lines' sum before any discount.
+    template <class TDetail> void WriteTo(TDetail& D) const {
+        D.StoreRoomIID = StoreRoomIID;
+        D.CatalogIID = CatalogIID;
+        D.EmployeeName = EmployeeName;
+        if (HasLines) {
+            D.WareSetXML = WareSetXML;
+            D.WareSetSummary = WareSetSummary;
+            D.WareAmountbeforeDiscount = WareSum;
+            D.WareNumber = WareNumber;
+            D.WaresetLineCnt = WareLineCnt;
+        }
+        D.WareAmount = D.WareAmountbeforeDiscount;
+    }
 };
 TStockVoucherInput ReadStockVoucherInput(TFrmStockVoucher& F);
 // Raises at the first failure: number given, number not taken by another voucher of the kind,

@@ -155,6 +155,30 @@ private:
     QString FWareCellsetXml;
 };
 
+// A stock voucher kind's own record: its detail (TDetail, the columns after the shared ones,
+// cleared with the voucher) and the buffer that writes the voucher's row from it (TBuff).
+template <class TDetail, class TBuff> class TStockVoucherOf : public TStockVoucherElement {
+public:
+    TDetail Detail;
+
+    void Clear() override {
+        TStockVoucherElement::Clear();
+        Detail.Clear();
+    }
+    TBuff AssignTo() { return TBuff{Get_SqlDataConn(), PremDetail, Detail}; }
+
+protected:
+    void Set_Value(int Index, const Variant& Value) override {
+        if (Value.IsNull()) return;
+        if (Index < VoucherPremColumnCount)
+            TStockVoucherElement::Set_Value(Index, Value);
+        else
+            Detail.SetValue(Index - VoucherPremColumnCount, Value);
+    }
+    QString VoucherInsertSql() override { return AssignTo().InsertSql(); }
+    QString VoucherUpdateSql() override { return AssignTo().UpdateSql(); }
+};
+
 // The element of IID of the book, kept in Cache while its IID is the one asked; null for
 // GUID_NULL.
 template <class I, class F> Ref<I> CachedElement(Ref<I>& Cache, const TGUID& IID, F Fetch) {
