@@ -112,6 +112,7 @@ TFrmMoneyVoucher::TFrmMoneyVoucher(const TMoneyFrameFace& Face, QWidget* Parent)
     draftRow->addWidget(EAcceptDateFrom);
     draftRow->addWidget(new QLabel(u"承兑日"_qs, draft));
     draftRow->addWidget(EAcceptDateToo);
+    draftRow->addStretch(1);
     EPayStyle->addTab(cash, PageStyles[0]);
     EPayStyle->addTab(draft, PageStyles[1]);
     EPayStyle->addTab(new QWidget(EPayStyle), PageStyles[2]);
