@@ -10,6 +10,7 @@
 #include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.HoldMenu.h"
+#include "vouchers/Vr.MoneyVoucher.Frm.h"
 #include "vouchers/Vr.StockVoucher.h"
 
 namespace kv {
@@ -36,6 +37,12 @@ Ref<ICapitalAccountElement> TMoneyVoucherElement::CapitalAccountElement() {
         const Ref<IKvAccountBookElement> book = KvBook();
         return book ? book->GetCapitalAccountElement(IID) : Ref<ICapitalAccountElement>();
     });
+}
+
+Ref<IObjEditContext> TMoneyVoucherElement::Class_EditContext() { return MakeRef<TMoneyVoucherEditContext>(Face()); }
+
+Ref<IObjAppendContext> TMoneyVoucherElement::Class_AppendContext() {
+    return MakeRef<TMoneyVoucherAppendContext>(Face());
 }
 
 QStringList TMoneyVoucherElement::Init_EmployeeNames() {

@@ -18,6 +18,7 @@
 namespace kv {
 
 class IKvAccountBookElement;
+struct TMoneyFrameFace;
 
 // What a money voucher kind tells the shared part: fixed per kind.
 struct TMoneyVoucherKind {
@@ -67,11 +68,16 @@ struct TMoneyVoucherFields {
 class TMoneyVoucherElement : public TKvPeriodVoucher, public virtual IViewElement2, public virtual ISumAble {
 public:
     virtual const TMoneyVoucherKind& Kind() const = 0;
+    // The kind's texts of the editing frame.
+    virtual const TMoneyFrameFace& Face() const = 0;
     virtual TMoneyVoucherFields Fields() const = 0;
     // The frame's fields into the kind's record.
     virtual void SetFields(const TMoneyVoucherFields& Value) = 0;
 
     TGUID GetPeriodIID() override { return Fields().VPeriodIID; }
+    // The money frame with the kind's face.
+    Ref<IObjEditContext> Class_EditContext() override;
+    Ref<IObjAppendContext> Class_AppendContext() override;
     // The period's refusal, then the kind's refusal for a cash settlement's voucher.
     bool Check_Invalid(QString& Reason) override;
     // The kind's template with its eleven arguments.
@@ -172,6 +178,21 @@ class TMoneyVoucherManager : public TKvVoucherManager {
 protected:
     virtual const TMoneyVoucherKind& Kind() const = 0;
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
+};
+
+// The manager of the kind whose convert is C, under the type VTypeIID.
+template <class C, const TMoneyVoucherKind& (*KindOf)(), const TGUID& VTypeIID>
+class TMoneyVoucherManagerOf : public TMoneyVoucherManager {
+public:
+    TMoneyVoucherManagerOf() { SetUniqueIID(VTypeIID); }
+
+protected:
+    const TMoneyVoucherKind& Kind() const override { return KindOf(); }
+    Ref<IVoucherConvert> CreateVoucherConvert() override {
+        const Ref<C> convert = MakeRef<C>();
+        convert->Set_AccountBook(Get_AccountBook().get());
+        return convert;
+    }
 };
 
 } // namespace kv

@@ -39,14 +39,6 @@ const TMoneyFrameFace& WarePayMoneyFace() {
     return face;
 }
 
-Ref<IObjEditContext> TWarePayMoneyElement::Class_EditContext() {
-    return MakeRef<TMoneyVoucherEditContext>(WarePayMoneyFace());
-}
-
-Ref<IObjAppendContext> TWarePayMoneyElement::Class_AppendContext() {
-    return MakeRef<TMoneyVoucherAppendContext>(WarePayMoneyFace());
-}
-
 Ref<IElement> TWarePayMoneyElement::AsOrgan(IInterface* Element) {
     return Supports<IProviderElement>(Element);
 }
@@ -60,12 +52,6 @@ Currency TWarePayMoneyElement::OrganBalance(IElement* Organ) {
 
 Ref<IElement> TWarePayMoneyElement::FetchOrgan(IKvAccountBookElement* Book, const TGUID& IID) {
     return Book->GetProviderElement(IID);
-}
-
-Ref<IVoucherConvert> TWarePayMoneyManager::CreateVoucherConvert() {
-    const Ref<TWarePayMoneyConvert> convert = MakeRef<TWarePayMoneyConvert>();
-    convert->Set_AccountBook(Get_AccountBook().get());
-    return convert;
 }
 
 void RegisterWarePayMoneyKind() {

@@ -31,8 +31,7 @@ class TWarePayMoneyElement
 public:
     const TMoneyVoucherKind& Kind() const override { return WarePayMoneyKind(); }
     TGUID Class_VtypeIID() override { return WarePayMoneyVTypeIID; }
-    Ref<IObjEditContext> Class_EditContext() override;
-    Ref<IObjAppendContext> Class_AppendContext() override;
+    const TMoneyFrameFace& Face() const override { return WarePayMoneyFace(); }
 
     Ref<IProviderElement> Get_ProviderElement() { return Supports<IProviderElement>(OrganElement()); }
     Ref<ICapitalAccountElement> Get_CapitalAccountElement() { return CapitalAccountElement(); }
@@ -55,14 +54,9 @@ class TSrchWarePayMoneyElement : public TWarePayMoneyElement {};
 // List rows become TAdVWarePayMoneyElement, search rows (Flag 1) TSrchWarePayMoneyElement.
 class TWarePayMoneyConvert : public TStockVoucherConvert<TAdVWarePayMoneyElement, TSrchWarePayMoneyElement> {};
 
-class TWarePayMoneyManager : public TMoneyVoucherManager {
-public:
-    TWarePayMoneyManager() { SetUniqueIID(WarePayMoneyVTypeIID); }
-
-protected:
-    const TMoneyVoucherKind& Kind() const override { return WarePayMoneyKind(); }
-    Ref<IVoucherConvert> CreateVoucherConvert() override;
-};
+// The manager of the kind's lists.
+using TWarePayMoneyManager =
+    TMoneyVoucherManagerOf<TWarePayMoneyConvert, WarePayMoneyKind, WarePayMoneyVTypeIID>;
 
 // The manager, the reading of one payment by IID and the convert, under the payment type.
 void RegisterWarePayMoneyKind();

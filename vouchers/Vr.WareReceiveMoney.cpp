@@ -39,14 +39,6 @@ const TMoneyFrameFace& WareReceiveMoneyFace() {
     return face;
 }
 
-Ref<IObjEditContext> TWareReceiveMoneyElement::Class_EditContext() {
-    return MakeRef<TMoneyVoucherEditContext>(WareReceiveMoneyFace());
-}
-
-Ref<IObjAppendContext> TWareReceiveMoneyElement::Class_AppendContext() {
-    return MakeRef<TMoneyVoucherAppendContext>(WareReceiveMoneyFace());
-}
-
 Ref<IElement> TWareReceiveMoneyElement::AsOrgan(IInterface* Element) { return Supports<ICustElement>(Element); }
 
 QString TWareReceiveMoneyElement::OrganOwnName(IElement* Organ) {
@@ -61,12 +53,6 @@ Currency TWareReceiveMoneyElement::OrganBalance(IElement* Organ) {
 
 Ref<IElement> TWareReceiveMoneyElement::FetchOrgan(IKvAccountBookElement* Book, const TGUID& IID) {
     return Book->GetCustElement(IID);
-}
-
-Ref<IVoucherConvert> TWareReceiveMoneyManager::CreateVoucherConvert() {
-    const Ref<TWareReceiveMoneyConvert> convert = MakeRef<TWareReceiveMoneyConvert>();
-    convert->Set_AccountBook(Get_AccountBook().get());
-    return convert;
 }
 
 void RegisterWareReceiveMoneyKind() {

@@ -32,8 +32,7 @@ class TWareReceiveMoneyElement
 public:
     const TMoneyVoucherKind& Kind() const override { return WareReceiveMoneyKind(); }
     TGUID Class_VtypeIID() override { return WareReceiveMoneyVTypeIID; }
-    Ref<IObjEditContext> Class_EditContext() override;
-    Ref<IObjAppendContext> Class_AppendContext() override;
+    const TMoneyFrameFace& Face() const override { return WareReceiveMoneyFace(); }
 
     Ref<ICustElement> Get_CustElement() override { return Supports<ICustElement>(OrganElement()); }
     Ref<ICapitalAccountElement> Get_CapitalAccountElement() { return CapitalAccountElement(); }
@@ -63,14 +62,9 @@ public:
     Ref<ICustElement> CustElement;
 };
 
-class TWareReceiveMoneyManager : public TMoneyVoucherManager {
-public:
-    TWareReceiveMoneyManager() { SetUniqueIID(WareReceiveMoneyVTypeIID); }
-
-protected:
-    const TMoneyVoucherKind& Kind() const override { return WareReceiveMoneyKind(); }
-    Ref<IVoucherConvert> CreateVoucherConvert() override;
-};
+// The manager of the kind's lists.
+using TWareReceiveMoneyManager =
+    TMoneyVoucherManagerOf<TWareReceiveMoneyConvert, WareReceiveMoneyKind, WareReceiveMoneyVTypeIID>;
 
 // The manager, the reading of one receipt by IID and the convert, under the receipt type.
 void RegisterWareReceiveMoneyKind();

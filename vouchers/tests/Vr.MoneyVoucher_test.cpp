@@ -14,21 +14,7 @@ using namespace kv::test;
 
 namespace {
 
-class TMoneyVoucherTest : public TMoneyTestBase {
-protected:
-    // The bar's captions, links in brackets.
-    static QString Bar(IViewElement2* Element, Ref<IInterfaceList>* Out = nullptr) {
-        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
-        EXPECT_EQ(Element->Init_NavBars(bar.get()), 1);
-        QStringList out;
-        for (int i = 0; i < bar->Count(); ++i) {
-            const Ref<IElement> e = Supports<IElement>(bar->Get(i));
-            out << (Supports<IShortCutElement>(e) ? u"["_qs + e->Caption() + u"]"_qs : e->Caption());
-        }
-        if (Out) *Out = bar;
-        return out.join(u'|');
-    }
-};
+using TMoneyVoucherTest = TMoneyTestBase;
 
 const TMoneyCase* const Kinds[] = {&PaymentCase, &ReceiptCase};
 
@@ -168,7 +154,7 @@ TEST_F(TMoneyVoucherTest, ThePageNamesThePayeeAndTheSourceAndTheBarLinksTheSettl
         EXPECT_TRUE(page.contains(u"TZ-9"_qs));
         EXPECT_TRUE(page.contains(u"BD-77"_qs));
         EXPECT_TRUE(page.contains(u"工行"_qs));
-        EXPECT_EQ(Bar(v.get()), u"收款"_qs);
+        EXPECT_EQ(NavBarText(v.get()), u"收款"_qs);
 
         // The stored name differs from the partner's own name now.
         Run(Format(u"update %s set %s='老名字' where IID=%s;", {kind->TbName, kind->OrganNameFd, G(v->IID())}));
@@ -191,7 +177,7 @@ TEST_F(TMoneyVoucherTest, ThePageNamesThePayeeAndTheSourceAndTheBarLinksTheSettl
         Book->Paths[Format(u"%s.items[%s]", {kind->SourceTypeIID.ToString(), source.ToString()})] = found;
         Ref<IInterfaceList> bar;
         const QString text = kind == &PaymentCase ? u"[入库]|现结"_qs : u"[出库]|现结"_qs;
-        EXPECT_EQ(Bar(settled.get(), &bar), text);
+        EXPECT_EQ(NavBarText(settled.get(), &bar), text);
         EXPECT_EQ(Supports<IShortCutElement>(bar->Get(0))->QueryLinkElement().get(), found.get());
     }
 }
