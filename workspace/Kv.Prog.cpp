@@ -21,6 +21,8 @@
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
+#include "vouchers/Vr.WarePayMoney.h"
+#include "vouchers/Vr.WareReceiveMoney.h"
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Kv.UncDriver.h"
@@ -142,6 +144,8 @@ void InitKvProgram() {
     RegisterSelectProvider();
     RegisterInStoreRoomKind();
     RegisterOutStoreRoomKind();
+    RegisterWarePayMoneyKind();
+    RegisterWareReceiveMoneyKind();
     RegisterNavigator();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);

@@ -1,10 +1,12 @@
 // Helpers of the stock-voucher tests: a book file opened over a real local connection with the
-// product's database model, whose ware lines, wares, providers, customers and store rooms are
-// the real ones read from the file, and whose lines' cost is worked out as the product's book
-// does; a logged-in user holding the in-store and ware rights; a program object for the page
-// templates; and writers of wares, providers, store rooms and ware-line texts.
+// product's database model, whose ware lines, wares, providers, customers, store rooms and
+// capital accounts are the real ones read from the file, and whose lines' cost is worked out as
+// the product's book does; a logged-in user holding the in-store and ware rights; a program
+// object for the page templates; and writers of wares, providers, store rooms and ware-line
+// texts.
 #pragma once
 
+#include "basedata/B.CapitalAccount.h"
 #include "basedata/B.Cust.List.h"
 #include "basedata/B.Provider.List.h"
 #include "basedata/B.StoreRoom.h"
@@ -58,6 +60,9 @@ public:
     Ref<IStoreRoomElement> GetStoreRoomElement(const TGUID& IID) override {
         return OLE().GetElement<TAdvStoreRoomElement>(IID);
     }
+    Ref<ICapitalAccountElement> GetCapitalAccountElement(const TGUID& IID) override {
+        return OLE().GetElement<TAdvCapitalAccountElement>(IID);
+    }
     // The provider catalog the selectors open.
     Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
         if (const auto it = Paths.find(Path); it != Paths.end()) return it->second;
@@ -75,6 +80,19 @@ public:
     // Elements the path lookup finds, by path, before anything else.
     std::map<QString, Ref<IInterface>> Paths;
 };
+
+// The bar's captions joined by "|", links in brackets; Out receives the bar's elements.
+inline QString NavBarText(IViewElement2* Element, Ref<IInterfaceList>* Out = nullptr) {
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    EXPECT_EQ(Element->Init_NavBars(bar.get()), 1);
+    QStringList out;
+    for (int i = 0; i < bar->Count(); ++i) {
+        const Ref<IElement> e = Supports<IElement>(bar->Get(i));
+        out << (Supports<IShortCutElement>(e) ? u"["_qs + e->Caption() + u"]"_qs : e->Caption());
+    }
+    if (Out) *Out = bar;
+    return out.join(u'|');
+}
 
 class TInStoreTestBase : public ::testing::Test {
 protected:

@@ -27,17 +27,8 @@ protected:
         return Conn->Value(
             Format(u"select %s from RWareOut where VIID=%s and WareIID=%s;", {Field, G(Voucher), G(Ware)}));
     }
-    // The bar's captions, links in brackets.
     static QString Bar(IViewElement2* Element, Ref<IInterfaceList>* Out = nullptr) {
-        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
-        EXPECT_EQ(Element->Init_NavBars(bar.get()), 1);
-        QStringList out;
-        for (int i = 0; i < bar->Count(); ++i) {
-            const Ref<IElement> e = Supports<IElement>(bar->Get(i));
-            out << (Supports<IShortCutElement>(e) ? u"["_qs + e->Caption() + u"]"_qs : e->Caption());
-        }
-        if (Out) *Out = bar;
-        return out.join(u'|');
+        return NavBarText(Element, Out);
     }
 };
 

@@ -11,7 +11,13 @@
 #include "core/velm.Notify.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ListItemCollection.h"
+#include "Core.UI/Mneyedit.h"
+#include "basedata/B.CapitalAccount.h"
+#include "elements/Kv.Voucher.h"
+#include "elements/Sql.DbSyncElement.h"
+#include "reports/Rpt.PayAbleList.RealTime.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
+#include "vouchers/Vr.MoneyVoucher.Frm.h"
 #include "workspace/ActiveLabel.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Velm.NotifyView.h"
@@ -409,6 +415,73 @@ TEST(TTaskBar_Input, TheInStoreButtonOpensTheInStoreFrame) {
     EXPECT_FALSE(title.isEmpty()) << "the in-store frame was not shown";
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+}
+
+TEST(TTaskBar_Input, APaymentEnteredFromThePanelIsListedTodayUnderPurchasesAndLowersThePayable) {
+    TBarScope scope;
+    const TGUID provider = CreateRandomGUID();
+    scope.Exec(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName,InitPayAble) values ("_qs +
+               scope.G(provider) + u","_qs + scope.G(KvProviderTypeIID) + u",0,'P1','东风配件',800)"_qs);
+    scope.Login(scope.Admin.get());
+    scope.Show(2);
+    // The payables list: what is owed to the provider now.
+    auto payable = [&] {
+        const Ref<TRealTimePayAble> list = MakeRef<TRealTimePayAble>();
+        list->Set_AccountBook(scope.Book.get());
+        EXPECT_EQ(list->Refresh(), S_OK);
+        for (int i = 0; i < list->GetElements()->Count(); ++i) {
+            const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(list->GetElements()->Get(i));
+            if (row && row->Values(0).ToString() == u"东风配件"_qs) {
+                EXPECT_EQ(row->Columns(6), u"应付金额"_qs);
+                return row->Values(6).ToCurrency();
+            }
+        }
+        return Currency(-1);
+    };
+    EXPECT_EQ(payable(), Currency(800));
+
+    QToolButton* pay = ButtonCaptioned(scope.Panel()->CategoryButtons1, u"配件付款单"_qs);
+    ASSERT_TRUE(pay);
+    Ref<IInterface> chosen;
+    ProgramSlots().SelectElement = [&](IProgram*, IInterface*, const QString&) { return chosen; };
+    TScriptedUIService ui;
+    ui.AnswerDialog([&](QDialog& Dialog) {
+        TFrmMoneyVoucher* frame = nullptr;
+        for (QWidget* child : Dialog.findChildren<QWidget*>())
+            if (!frame) frame = dynamic_cast<TFrmMoneyVoucher*>(child);
+        ASSERT_TRUE(frame);
+        chosen = Ref<IInterface>(scope.Book->GetProviderElement(provider));
+        QTest::mouseClick(frame->bSelectOrgan, Qt::LeftButton);
+        chosen = Ref<IInterface>(scope.Book->GetCapitalAccountElement(CashSettlementAccountIID));
+        QTest::mouseClick(frame->SpeedButton4, Qt::LeftButton);
+        frame->EAmount->setFocus();
+        QTest::keyClicks(frame->EAmount, u"300"_qs);
+        QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    QTest::mouseClick(pay, Qt::LeftButton);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty());
+
+    // "进货管理" leads to the payments, whose first list, today's, holds the new one.
+    const Ref<TOrderTreeNode> purchases = MakeRef<TOrderTreeNode>();
+    purchases->Set_AccountBook(scope.Book.get());
+    ASSERT_EQ(purchases->Refresh(), S_OK);
+    TKvVoucherManager* payments = nullptr;
+    for (int i = 0; i < purchases->GetElements()->Count(); ++i)
+        if (auto* child = dynamic_cast<TKvVoucherManager*>(purchases->GetElements()->Get(i).get()))
+            if (child->IID() == KvPaymentTypeIID) payments = child;
+    ASSERT_TRUE(payments);
+    ASSERT_EQ(payments->Refresh(), S_OK);
+    ASSERT_GT(payments->Get_Elements()->Count(), 0);
+    const Ref<TDBSyncList> today(dynamic_cast<TDBSyncList*>(payments->Get_Elements()->Get(0).get()));
+    ASSERT_TRUE(today);
+    ASSERT_EQ(today->Refresh(), S_OK);
+    ASSERT_EQ(today->GetElements()->Count(), 1);
+    const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(today->GetElements()->Get(0));
+    EXPECT_EQ(row->Values(1).ToString(), u"东风配件"_qs);
+    EXPECT_EQ(row->Values(3).ToCurrency(), Currency(300));
+    EXPECT_EQ(payable(), Currency(500));
 }
 
 TEST(TFrmTaskPanel, RightsItemsWithoutCreateGiveNoButtonsAndSharedCatalogsOneCategory) {
