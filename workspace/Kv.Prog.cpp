@@ -24,6 +24,7 @@
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Kv.UncDriver.h"
+#include "workspace/Velm.PopupT.h"
 
 #include <utility>
 #include <vector>
@@ -143,6 +144,7 @@ void InitKvProgram() {
     RegisterInStoreRoomKind();
     RegisterOutStoreRoomKind();
     RegisterNavigator();
+    RegisterPopUps();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
