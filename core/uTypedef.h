@@ -139,4 +139,16 @@ struct TMSNMSG {
     std::array<TMSNAction, 3> Action;
 };
 
+// A picture notice: the animated GIF at GIFURL is fetched first and shown in place of a text.
+// Flag picks the icon as in TMSNMSG; GIFHint is kept, not drawn.
+struct TGIFMSG {
+    int32_t Flag = 0;
+    QString Title;
+    QString GIFHint;
+    QString GIFURL;
+    QString GIFDescURL;    // a page with details; used when longer than one character
+    int32_t ActionCnt = 0; // used entries of Action
+    std::array<TMSNAction, 3> Action;
+};
+
 } // namespace kv

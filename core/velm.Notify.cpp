@@ -39,46 +39,6 @@ int TextHeight(const QFontMetrics& metrics, const QString& text) {
     return metrics.boundingRect(QRect(), Qt::TextSingleLine, text).height();
 }
 
-// The picture of a notice's Flag: the system's box icons, the program's own notice icons
-// (Qt resources), else the application's icon.
-QIcon NoticeIcon(int flag) {
-    QStyle* style = QApplication::style();
-    switch (flag) {
-    case 1:
-        return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    case 2:
-        return style->standardIcon(QStyle::SP_MessageBoxQuestion);
-    case 3:
-        return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    case 4:
-        return style->standardIcon(QStyle::SP_MessageBoxCritical);
-    default:
-        break;
-    }
-    const char* name = nullptr;
-    switch (flag) {
-    case 5:
-        name = "ZIcon_Fun";
-        break;
-    case 7:
-        name = "ZIcon_Broadcast";
-        break;
-    case 8:
-        name = "ZIcon_Trade";
-        break;
-    case 9:
-        name = "ZIcon_Vote";
-        break;
-    case 10:
-        name = "ZIcon_Upgrade";
-        break;
-    default:
-        break;
-    }
-    const QString path = name ? QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) : QString();
-    if (!path.isEmpty() && QFile::exists(path)) return QIcon(path);
-    return QApplication::windowIcon();
-}
 
 // The text wrapped at words into the rectangle; the last line that fits ends in an
 // ellipsis when text remains.
@@ -128,6 +88,45 @@ void FillGradient(QPainter* canvas, const QRect& area, const QColor& top, const 
 }
 
 } // namespace
+
+QIcon NoticeIcon(int flag) {
+    QStyle* style = QApplication::style();
+    switch (flag) {
+    case 1:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case 2:
+        return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+    case 3:
+        return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case 4:
+        return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    default:
+        break;
+    }
+    const char* name = nullptr;
+    switch (flag) {
+    case 5:
+        name = "ZIcon_Fun";
+        break;
+    case 7:
+        name = "ZIcon_Broadcast";
+        break;
+    case 8:
+        name = "ZIcon_Trade";
+        break;
+    case 9:
+        name = "ZIcon_Vote";
+        break;
+    case 10:
+        name = "ZIcon_Upgrade";
+        break;
+    default:
+        break;
+    }
+    const QString path = name ? QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) : QString();
+    if (!path.isEmpty() && QFile::exists(path)) return QIcon(path);
+    return QApplication::windowIcon();
+}
 
 // ---- TMsnLayout
 

@@ -9,12 +9,17 @@
 #include "core/uTypedef.h"
 #include "core/uUIdef.h"
 
+#include <QIcon>
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 namespace kv {
+
+// The picture of a notice's Flag: the system's box icons, the program's own notice icons
+// (Qt resources), else the application's icon.
+QIcon NoticeIcon(int flag);
 
 // The areas of a card, computed at each Draw for the rectangle drawn.
 struct TMsnLayout {

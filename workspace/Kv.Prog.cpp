@@ -26,6 +26,7 @@
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Kv.UncDriver.h"
+#include "workspace/Velm.PopupT.h"
 
 #include <utility>
 #include <vector>
@@ -147,6 +148,7 @@ void InitKvProgram() {
     RegisterWarePayMoneyKind();
     RegisterWareReceiveMoneyKind();
     RegisterNavigator();
+    RegisterPopUps();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
 }
