@@ -90,6 +90,22 @@ void FillSettleMoney(TDetail& D, Currency Amount, const QString& EmployeeName, c
     D.VSourceTypeIID = SourceTypeIID;
 }
 
+// The guards every command shares, in their places of the order.
+struct TSettleGuards {
+    TStockVoucherElement& V;
+    QString Op;
+
+    // A voucher with an IID, and the user's right.
+    void Start(bool Right) const {
+        if (V.IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {Op});
+        if (!Right) Refuse(u"无权限对%s进行%s", {V.TypeName(), Op});
+    }
+    void Connected() const {
+        if (!V.Get_SqlDataConn()->ConnectOK()) Refuse(u"账套连接失败,无法对%s进行%s!", {V.Caption(), Op});
+    }
+    void NotChanged() const { V.CheckNotDirty(VrDirtyRefusal, V.Caption(), Op); }
+};
+
 QAction* MenuItem(const QString& Caption, std::function<void()> Run, bool Enabled = true) {
     return TMenuMaker{Caption, [Run = std::move(Run)](QObject*) { Run(); }, Enabled}.Build();
 }
@@ -155,17 +171,16 @@ QString TStockVoucherElement::CashSettleMoneySql(const TGUID& MoneyIID, const QS
 HRESULT TStockVoucherElement::CashSettle() {
     const QString op = u"现结操作"_qs;
     return RunSettleCommand(u"现结中断"_qs, [&]() -> std::optional<QStringList> {
-        if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {op});
-        if (!TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanCashSettleOut())
-            Refuse(u"无权限对%s进行%s", {TypeName(), op});
+        const TSettleGuards guards{*this, op};
+        guards.Start(TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanCashSettleOut());
         const int status = GetVrStatus();
         if (status == -1) Refuse(u"%s尚未过账,不能进行%s!", {GetSN(), op});
         if (status != 0 && status != 1) Refuse(u"单据%s状态无法进行%s", {GetSN(), op});
-        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        if (!conn->ConnectOK()) Refuse(u"账套连接失败,无法对%s进行%s!", {Caption(), op});
+        guards.Connected();
         const Currency amount = Fields().WareAmount;
         if (amount.IsZero()) Refuse(u"单据%s金额为零，无法进行%s", {Caption(), op});
-        CheckNotDirty(u"数据已更改,请刷新单据%s再尝试%s!", Caption(), op);
+        guards.NotChanged();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
 
         TFmCashSettle dialog(FormatDateTime(u"ddddd", Get_AccountBook()->Get_OpDate()), amount);
         if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
@@ -185,15 +200,14 @@ HRESULT TStockVoucherElement::CancelSettle() {
     const QString op = u"弃结操作"_qs;
     const TSettleTexts& texts = TextsOf(Kind());
     return RunSettleCommand(u"弃结中断"_qs, [&]() -> std::optional<QStringList> {
-        if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {op});
-        if (!(TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.CancelRight)())
-            Refuse(u"无权限对%s进行%s", {TypeName(), op});
+        const TSettleGuards guards{*this, op};
+        guards.Start((TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.CancelRight)());
         const int status = GetVrStatus();
         if (status != 0 && status != 1) Refuse(u"单据%s状态无法进行%s", {Caption(), op});
-        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        if (!conn->ConnectOK()) Refuse(u"账套连接失败,无法对%s进行%s!", {Caption(), op});
+        guards.Connected();
         if (Fields().Settled.IsZero()) Refuse(u"单据%s未现结，无法进行%s", {Caption(), op});
-        CheckNotDirty(u"数据已更改,请刷新单据%s再尝试%s!", Caption(), op);
+        guards.NotChanged();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
 
         const Ref<IVoucherElement> money = Supports<IVoucherElement>(Query_CashSettleVoucher());
         if (!money) Refuse(texts.NoMoney, {Caption(), op});
@@ -221,15 +235,14 @@ HRESULT TStockVoucherElement::AbjustPrice() {
     const QString op = u"调整结算价操作"_qs;
     const TSettleTexts& texts = TextsOf(Kind());
     return RunSettleCommand(u"调价中断"_qs, [&]() -> std::optional<QStringList> {
-        if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {op});
-        if (!(TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.PriceRight)())
-            Refuse(u"无权限对%s进行%s", {TypeName(), op});
+        const TSettleGuards guards{*this, op};
+        guards.Start((TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.PriceRight)());
         if (GetVrStatus() == 1) Refuse(u"%s已经复核了,不能进行%s!", {Caption(), op});
         const TStockVoucherFields f = Fields();
         if (f.PeriodIID != GUID_NULL) Refuse(u"%s已经结账了,不能进行%s!", {Caption(), op});
+        guards.Connected();
+        guards.NotChanged();
         const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        if (!conn->ConnectOK()) Refuse(u"账套连接失败,无法对%s进行%s!", {Caption(), op});
-        CheckNotDirty(u"数据已更改,请刷新单据%s再尝试%s!", Caption(), op);
 
         TFmAbjustVrPrice dialog(f.WareAmount);
         if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
@@ -252,15 +265,14 @@ HRESULT TStockVoucherElement::AbjustCatalog() {
     const TSettleTexts& texts = TextsOf(Kind());
     const QString op = QString::fromUtf16(texts.CatalogOp);
     return RunSettleCommand(QString::fromUtf16(texts.CatalogAbort), [&]() -> std::optional<QStringList> {
-        if (IID() == GUID_NULL) Refuse(u"索引ID为空,无法进行%s", {op});
-        if (!TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanAdjustOutSettlePrice())
-            Refuse(u"无权限对%s进行%s", {TypeName(), op});
+        const TSettleGuards guards{*this, op};
+        guards.Start(TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanAdjustOutSettlePrice());
         if (GetVrStatus() == 1) Refuse(u"%s已经复核了,不能进行%s!", {Caption(), op});
         const TStockVoucherFields f = Fields();
         if (f.PeriodIID != GUID_NULL) Refuse(u"单据%s已结账,不能进行%s!", {Caption(), op});
+        guards.Connected();
+        guards.NotChanged();
         const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        if (!conn->ConnectOK()) Refuse(u"账套连接失败,无法对%s进行%s!", {Caption(), op});
-        CheckNotDirty(u"数据已更改,请刷新单据%s再尝试%s!", Caption(), op);
 
         const TCatalogChoice& choice = texts.Catalogs();
         TFmAbjustVrCatalog dialog(choice);

@@ -60,6 +60,7 @@ TFmCashSettle::TFmCashSettle(const QString& DateText, Currency VoucherAmount, QW
 
     ESettlePrice = AmountEdit(u"ESettlePrice"_qs, this);
     ESettlePrice->setReadOnly(true);
+    ESettlePrice->setFocusPolicy(Qt::NoFocus); // shown formatted
     ESettlePrice->SetValue(VoucherAmount);
     RSettleAll = new QRadioButton(u"全款结清"_qs, this);
     RSettleAll->setObjectName(u"RSettleAll"_qs);
@@ -116,6 +117,7 @@ TFmAbjustVrPrice::TFmAbjustVrPrice(Currency OldPrice, QWidget* Parent) : QDialog
     setWindowTitle(u"价格调整单"_qs);
     EOldPrice = AmountEdit(u"EOldPrice"_qs, this);
     EOldPrice->setReadOnly(true);
+    EOldPrice->setFocusPolicy(Qt::NoFocus); // shown formatted
     EOldPrice->SetValue(OldPrice);
     AcAbjustPrice = new QToolButton(this);
     AcAbjustPrice->setObjectName(u"AcAbjustPrice"_qs);
