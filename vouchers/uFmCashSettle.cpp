@@ -22,7 +22,8 @@ namespace kv {
 namespace {
 
 // "确定" and "取消" at the right of a row; OK runs Valid before it accepts.
-QHBoxLayout* OkCancelRow(QDialog* Dialog, QPushButton*& Ok, QPushButton*& Cancel, std::function<bool()> Valid) {
+QHBoxLayout* OkCancelRow(QDialog* Dialog, QPushButton*& Ok, QPushButton*& Cancel,
+                         std::function<bool()> Valid) {
     Ok = new QPushButton(u"确定"_qs, Dialog);
     Ok->setObjectName(u"BtOK"_qs);
     Ok->setDefault(true);
@@ -51,7 +52,8 @@ TMoneyEdit* AmountEdit(const QString& Name, QWidget* Parent) {
 
 // ---- TFmCashSettle
 
-TFmCashSettle::TFmCashSettle(const QString& DateText, Currency VoucherAmount, QWidget* Parent) : QDialog(Parent) {
+TFmCashSettle::TFmCashSettle(const QString& DateText, Currency VoucherAmount, QWidget* Parent)
+    : QDialog(Parent) {
     setObjectName(u"FmCashSettle"_qs);
     setWindowTitle(Format(u"现结     %s", {DateText}));
     QFont big = font();
@@ -140,7 +142,8 @@ TFmAbjustVrPrice::TFmAbjustVrPrice(Currency OldPrice, QWidget* Parent) : QDialog
     grid->addLayout(OkCancelRow(this, BtOK, BtCancel, [this] { return ValidInput(); }), 3, 0, 1, 3);
     setFixedSize(449, 246);
 
-    connect(AcAbjustPrice, &QToolButton::toggled, this, [this](bool Checked) { AbjustPriceToggled(Checked); });
+    connect(AcAbjustPrice, &QToolButton::toggled, this,
+            [this](bool Checked) { AbjustPriceToggled(Checked); });
     AbjustPriceToggled(false);
 }
 
@@ -152,9 +155,13 @@ void TFmAbjustVrPrice::AbjustPriceToggled(bool Checked) {
     if (Checked) ENewPrice->SetValue(EOldPrice->Value());
 }
 
-Currency TFmAbjustVrPrice::NewPrice() const { return ENewPrice->Value(); }
+Currency TFmAbjustVrPrice::NewPrice() const {
+    return ENewPrice->Value();
+}
 
-QString TFmAbjustVrPrice::Reason() const { return EPriceReason->toPlainText(); }
+QString TFmAbjustVrPrice::Reason() const {
+    return EPriceReason->toPlainText();
+}
 
 bool TFmAbjustVrPrice::ValidInput() {
     return TValidCheck::Validate([this] {
@@ -170,19 +177,21 @@ const TCatalogChoice& InCatalogChoice() {
         u"调整入库类型"_qs,
         u"入库类型"_qs,
         {u"挂账购入"_qs, u"现款购入"_qs, u"三包入库"_qs, u"赠送入库"_qs, u"期初库存"_qs},
-        {CatalogCreditPurchaseIID, CatalogCashPurchaseIID, CatalogWarrantyInIID, CatalogGiftInIID, CatalogInitStockIID},
+        {CatalogCreditPurchaseIID, CatalogCashPurchaseIID, CatalogWarrantyInIID, CatalogGiftInIID,
+         CatalogInitStockIID},
         6};
     return choice;
 }
 
 const TCatalogChoice& OutCatalogChoice() {
-    static const TCatalogChoice choice{
-        u"调整出库类型"_qs,
-        u"出库类型"_qs,
-        {u"现款销售"_qs, u"挂账销售"_qs, u"赠送出库"_qs, u"三包出库"_qs, u"维修领用"_qs, u"赔付出库"_qs, u"自用出库"_qs},
-        {CatalogCashSaleIID, CatalogCreditSaleIID, CatalogGiftOutIID, CatalogWarrantyOutIID, CatalogRepairUseIID,
-         CatalogIndemnityOutIID, CatalogSelfUseOutIID},
-        7};
+    static const TCatalogChoice choice{u"调整出库类型"_qs,
+                                       u"出库类型"_qs,
+                                       {u"现款销售"_qs, u"挂账销售"_qs, u"赠送出库"_qs, u"三包出库"_qs,
+                                        u"维修领用"_qs, u"赔付出库"_qs, u"自用出库"_qs},
+                                       {CatalogCashSaleIID, CatalogCreditSaleIID, CatalogGiftOutIID,
+                                        CatalogWarrantyOutIID, CatalogRepairUseIID, CatalogIndemnityOutIID,
+                                        CatalogSelfUseOutIID},
+                                       7};
     return choice;
 }
 
@@ -219,6 +228,8 @@ TGUID TFmAbjustVrCatalog::CatalogIID() const {
     return FChoice.CatalogIIDs.value(index < 0 ? 0 : index, FChoice.CatalogIIDs.value(0));
 }
 
-QString TFmAbjustVrCatalog::Reason() const { return EPriceReason->toPlainText(); }
+QString TFmAbjustVrCatalog::Reason() const {
+    return EPriceReason->toPlainText();
+}
 
 } // namespace kv

@@ -36,10 +36,10 @@ public:
     // A part settlement of exactly 0 is refused with the balloon "请输入结算金额".
     bool ValidInput();
 
-    TMoneyEdit* ESettlePrice;   // "单据价格:", read only
-    QRadioButton* RSettleAll;   // "全款结清"
-    QRadioButton* RSettlesome;  // "部分结算"
-    QLabel* LSettleAmount;      // "结算金额:", shown only for a part
+    TMoneyEdit* ESettlePrice;  // "单据价格:", read only
+    QRadioButton* RSettleAll;  // "全款结清"
+    QRadioButton* RSettlesome; // "部分结算"
+    QLabel* LSettleAmount;     // "结算金额:", shown only for a part
     TMoneyEdit* ESettleAmount;
     QPushButton* BtOK;
     QPushButton* BtCancel;

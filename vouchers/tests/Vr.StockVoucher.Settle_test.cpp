@@ -48,7 +48,8 @@ protected:
     }
     // A posted cash purchase of 10 x 100.00, read back from the book.
     Ref<TStockVoucherElement> Purchase(const QString& SN = u"IN-1"_qs) {
-        const Ref<TInStoreRoomElement> v = NewVoucher(SN, 0, {{WareA, 10, 100}, {WareA, 1, 0}}, Provider, Room);
+        const Ref<TInStoreRoomElement> v =
+            NewVoucher(SN, 0, {{WareA, 10, 100}, {WareA, 1, 0}}, Provider, Room);
         v->Detail.CatalogIID = CatalogCashPurchaseIID;
         EXPECT_EQ(v->Synchronization(1, nullptr), S_OK);
         Written(u"V_InStoreRoom"_qs, v->IID());
@@ -56,7 +57,8 @@ protected:
     }
     // A posted cash sale of 10 x 100.00, read back from the book.
     Ref<TStockVoucherElement> Sale(const QString& SN = u"OUT-1"_qs) {
-        const Ref<TOutStoreRoomElement> v = NewOutVoucher(SN, 0, {{WareA, 10, 100}, {WareA, 1, 0}}, Cust, Room);
+        const Ref<TOutStoreRoomElement> v =
+            NewOutVoucher(SN, 0, {{WareA, 10, 100}, {WareA, 1, 0}}, Cust, Room);
         EXPECT_EQ(v->Synchronization(1, nullptr), S_OK);
         Written(u"V_OutStoreRoom"_qs, v->IID());
         return Book->OLE().GetElement<TAdVOutStoreRoomElement>(v->IID());
@@ -65,7 +67,8 @@ protected:
     // book finds it.
     TGUID MoneyOf(const TMoneyCase& Kind, const TGUID& Source) {
         const TGUID money =
-            Conn->Value(Format(u"select IID from %s where VSourceIID=%s;", {Kind.TbName, G(Source)})).ToGUID();
+            Conn->Value(Format(u"select IID from %s where VSourceIID=%s;", {Kind.TbName, G(Source)}))
+                .ToGUID();
         if (money != GUID_NULL)
             Book->Paths[Format(u"%s.items[%s]", {Kind.VTypeIID.ToString(), money.ToString()})] =
                 Ref<IInterface>(static_cast<IVoucherElement*>(ReadMoney(Kind, money).get()));
@@ -96,12 +99,14 @@ protected:
     }
     QStringList Errors() {
         QStringList out;
-        for (const auto& shown : Ui.ShownOf(TUIKind::Error)) out << shown.Caption + u'|' + shown.Text;
+        for (const auto& shown : Ui.ShownOf(TUIKind::Error))
+            out << shown.Caption + u'|' + shown.Text;
         Ui.Shown.clear();
         return out;
     }
     QString Reply(const TGUID& Voucher, const QString& Fd) {
-        return Conn->Value(Format(u"select %s from LVReplyLog where VIID=%s order by rowid desc;", {Fd, G(Voucher)}))
+        return Conn
+            ->Value(Format(u"select %s from LVReplyLog where VIID=%s order by rowid desc;", {Fd, G(Voucher)}))
             .ToString();
     }
 };
@@ -134,7 +139,8 @@ TEST_F(TSettleTest, EachCommandRefusesInItsOrderWithItsTextAndWritesNothing) {
              User->Grant(TOutStoreRoomActionAuthorityElement::ClassIID, 0x6);
          },
          u"现结中断|无权限对%2进行现结操作"_qs},
-        {"not settled", true, &TStockVoucherElement::CancelSettle, none, u"弃结中断|单据%1未现结，无法进行弃结操作"_qs},
+        {"not settled", true, &TStockVoucherElement::CancelSettle, none,
+         u"弃结中断|单据%1未现结，无法进行弃结操作"_qs},
         {"rechecked", true, &TStockVoucherElement::AbjustPrice,
          [](const Ref<TStockVoucherElement>& V) { V->SetVrStatus(1); },
          u"调价中断|%1已经复核了,不能进行调整结算价操作!"_qs},
@@ -164,7 +170,8 @@ TEST_F(TSettleTest, EachCommandRefusesInItsOrderWithItsTextAndWritesNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         User->Grant(TOutStoreRoomActionAuthorityElement::ClassIID, 0x7);
-        const Ref<TStockVoucherElement> v = row.In ? Purchase(QString::fromLatin1(row.Name)) : Sale(QString::fromLatin1(row.Name));
+        const Ref<TStockVoucherElement> v =
+            row.In ? Purchase(QString::fromLatin1(row.Name)) : Sale(QString::fromLatin1(row.Name));
         row.Setup(v);
         Ui.Shown.clear();
         const int batches = int(Conn->Batches.size());
@@ -256,7 +263,8 @@ TEST_F(TSettleTest, CancellingIsRefusedWhileTheMoneyVoucherIsRecheckedOrClosed) 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         const TMoneyCase& kind = row.In ? PaymentCase : ReceiptCase;
-        const Ref<TStockVoucherElement> v = row.In ? Purchase(QString::fromLatin1(row.Name)) : Sale(QString::fromLatin1(row.Name));
+        const Ref<TStockVoucherElement> v =
+            row.In ? Purchase(QString::fromLatin1(row.Name)) : Sale(QString::fromLatin1(row.Name));
         AnswerSettle();
         ASSERT_EQ(v->CashSettle(), S_OK);
         Run(Format(u"update %s set %s where VSourceIID=%s;", {kind.TbName, row.Update, G(v->IID())}));
@@ -271,7 +279,8 @@ TEST_F(TSettleTest, CancellingIsRefusedWhileTheMoneyVoucherIsRecheckedOrClosed) 
 }
 
 TEST_F(TSettleTest, AFailingLastStatementLeavesNothing) {
-    Script(File.FileName, u"CREATE TRIGGER noreply BEFORE INSERT ON LVReplyLog BEGIN SELECT RAISE(ABORT, 'full'); END;"_qs);
+    Script(File.FileName,
+           u"CREATE TRIGGER noreply BEFORE INSERT ON LVReplyLog BEGIN SELECT RAISE(ABORT, 'full'); END;"_qs);
     const Ref<TStockVoucherElement> v = Purchase();
     AnswerSettle();
     EXPECT_NE(v->CashSettle(), S_OK);
@@ -295,7 +304,8 @@ TEST_F(TSettleTest, APriceAdjustmentPutsTheRatioOnEveryStockRow) {
         EXPECT_EQ(Count(rows, u"VIID="_qs + G(v->IID())), 2);
         EXPECT_EQ(Count(rows, u"VDiscount=0.95 and VIID="_qs + G(v->IID())), 2);
         EXPECT_EQ(Reply(v->IID(), u"InfoTxt"_qs),
-                  Format(u"因 质量问题 调整结算价格 %s->%s", {CurrToTextWan(Currency(1000)), CurrToTextWan(Currency(950))}));
+                  Format(u"因 质量问题 调整结算价格 %s->%s",
+                         {CurrToTextWan(Currency(1000)), CurrToTextWan(Currency(950))}));
     }
 }
 
@@ -330,7 +340,8 @@ TEST_F(TSettleTest, ASettledVoucherOffersNoSecondSettlementFromMenuPageOrAStaleC
         QList<QAction*> items;
         EXPECT_EQ(v->InitContextMenu(items, UI), S_OK);
         QStringList texts;
-        for (QAction* item : items) texts << (item->isEnabled() ? item->text() : u"("_qs + item->text() + u")"_qs);
+        for (QAction* item : items)
+            texts << (item->isEnabled() ? item->text() : u"("_qs + item->text() + u")"_qs);
         qDeleteAll(items);
         return texts;
     };
@@ -376,7 +387,8 @@ TEST_F(TSettleTest, TheListRowsFiguresBoxShowsCostOrProfit) {
     const auto boxes = Ui.ShownOf(TUIKind::Info);
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0].Caption, u"IN-1成本核算"_qs);
-    EXPECT_TRUE(boxes[0].Text.startsWith(u"本期进货价   1000.00\r\n本期成本价   "_qs)) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes[0].Text.startsWith(u"本期进货价   1000.00\r\n本期成本价   "_qs))
+        << boxes[0].Text.toStdString();
     EXPECT_EQ(boxes[1].Caption, u"OUT-1利润核算"_qs);
     EXPECT_TRUE(boxes[1].Text.startsWith(u"成本"_qs)) << boxes[1].Text.toStdString();
     EXPECT_TRUE(boxes[1].Text.contains(u" 毛利率"_qs));
