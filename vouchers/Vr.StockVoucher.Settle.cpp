@@ -114,15 +114,15 @@ QAction* MenuItem(const QString& Caption, std::function<void()> Run, bool Enable
 
 } // namespace
 
-HRESULT TStockVoucherElement::RunSettleCommand(const QString& AbortCaption,
-                                               const std::function<std::optional<QStringList>()>& Prepare,
-                                               const std::function<void()>& Applied) {
+HRESULT TStockVoucherElement::RunSettleCommand(const QString& AbortCaption, const QString& OpName,
+                                               const std::function<std::optional<QStringList>()>& Prepare) {
     const Ref<IInterface> alive(static_cast<IVoucherElement*>(this));
     return RunCaught(AbortCaption, false, [&]() -> HRESULT {
         const std::optional<QStringList> sqls = Prepare();
         if (!sqls) return 1;
-        if (Get_SqlDataConn()->ExecuteBatchSql(JoinSqls(*sqls)) != S_OK) return 1;
-        if (Applied) Applied();
+        // The batch is one transaction: refused, it left the book as it was.
+        if (Get_SqlDataConn()->ExecuteBatchSql(JoinSqls(*sqls)) != S_OK)
+            Refuse(u"账套写入失败,%s未完成,单据%s未改变", {OpName, Caption()});
         // Read again, so that the page shows what is stored and the next command is not taken
         // for one on a changed voucher.
         Refresh();
@@ -182,146 +182,132 @@ QString TStockVoucherElement::CashSettleMoneySql(const TGUID& MoneyIID, const QS
 
 HRESULT TStockVoucherElement::CashSettle() {
     const QString op = u"现结操作"_qs;
-    return RunSettleCommand(
-        u"现结中断"_qs,
-        [&]() -> std::optional<QStringList> {
-            const TSettleGuards guards{*this, op};
-            guards.Start(TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanCashSettleOut());
-            const int status = GetVrStatus();
-            if (status == -1) Refuse(u"%s尚未过账,不能进行%s!", {GetSN(), op});
-            if (status != 0 && status != 1) Refuse(u"单据%s状态无法进行%s", {GetSN(), op});
-            guards.Connected();
-            const Currency amount = Fields().WareAmount;
-            if (amount.IsZero()) Refuse(u"单据%s金额为零，无法进行%s", {Caption(), op});
-            guards.NotChanged();
-            const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    return RunSettleCommand(u"现结中断"_qs, op, [&]() -> std::optional<QStringList> {
+        const TSettleGuards guards{*this, op};
+        guards.Start(TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanCashSettleOut());
+        const int status = GetVrStatus();
+        if (status == -1) Refuse(u"%s尚未过账,不能进行%s!", {GetSN(), op});
+        if (status != 0 && status != 1) Refuse(u"单据%s状态无法进行%s", {GetSN(), op});
+        guards.Connected();
+        const Currency amount = Fields().WareAmount;
+        if (amount.IsZero()) Refuse(u"单据%s金额为零，无法进行%s", {Caption(), op});
+        guards.NotChanged();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
 
-            TFmCashSettle dialog(FormatDateTime(u"ddddd", Get_AccountBook()->Get_OpDate()), amount);
-            if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
-            const Currency settled = dialog.SettleAmount();
-            const QString settleType = dialog.SettleType();
-            const TGUID money = CreateRandomGUID();
-            const QString moneySN =
-                TDBVoucherFunc{QString::fromUtf16(Kind().MoneyTbName), conn}.CreateNewAutSN();
-            const QString link = VoucherLinkHtml({money, Kind().MoneyVTypeIID}, moneySN);
-            return QStringList{
-                SettledSql(settled), CashSettleMoneySql(money, moneySN, settled),
-                Get_AccountBook()->NewLogInsertSql(money),
-                ReplyLogSql(u"现结"_qs, settleType,
-                            Format(u"%s,生成%s %s",
-                                   {settleType, QString::fromUtf16(TextsOf(Kind()).MoneyName), link}))};
-        },
-        {});
+        TFmCashSettle dialog(FormatDateTime(u"ddddd", Get_AccountBook()->Get_OpDate()), amount);
+        if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
+        const Currency settled = dialog.SettleAmount();
+        const QString settleType = dialog.SettleType();
+        const TGUID money = CreateRandomGUID();
+        const QString moneySN = TDBVoucherFunc{QString::fromUtf16(Kind().MoneyTbName), conn}.CreateNewAutSN();
+        const QString link = VoucherLinkHtml({money, Kind().MoneyVTypeIID}, moneySN);
+        return QStringList{
+            SettledSql(settled), CashSettleMoneySql(money, moneySN, settled),
+            Get_AccountBook()->NewLogInsertSql(money),
+            ReplyLogSql(
+                u"现结"_qs, settleType,
+                Format(u"%s,生成%s %s", {settleType, QString::fromUtf16(TextsOf(Kind()).MoneyName), link}))};
+    });
 }
 
 HRESULT TStockVoucherElement::CancelSettle() {
     const QString op = u"弃结操作"_qs;
     const TSettleTexts& texts = TextsOf(Kind());
-    return RunSettleCommand(
-        u"弃结中断"_qs,
-        [&]() -> std::optional<QStringList> {
-            const TSettleGuards guards{*this, op};
-            guards.Start((TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.CancelRight)());
-            const int status = GetVrStatus();
-            if (status != 0 && status != 1) Refuse(u"单据%s状态无法进行%s", {Caption(), op});
-            guards.Connected();
-            if (Fields().Settled.IsZero()) Refuse(u"单据%s未现结，无法进行%s", {Caption(), op});
-            guards.NotChanged();
-            const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    return RunSettleCommand(u"弃结中断"_qs, op, [&]() -> std::optional<QStringList> {
+        const TSettleGuards guards{*this, op};
+        guards.Start((TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.CancelRight)());
+        const int status = GetVrStatus();
+        if (status != 0 && status != 1) Refuse(u"单据%s状态无法进行%s", {Caption(), op});
+        guards.Connected();
+        if (Fields().Settled.IsZero()) Refuse(u"单据%s未现结，无法进行%s", {Caption(), op});
+        guards.NotChanged();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
 
-            const Ref<IVoucherElement> money = Supports<IVoucherElement>(Query_CashSettleVoucher());
-            if (!money) Refuse(texts.NoMoney, {Caption(), op});
-            const QString moneySN = money->GetSN();
-            const Ref<IPeriodVoucherElement> period = Supports<IPeriodVoucherElement>(money);
-            if (period && period->Get_PeriodIID() != GUID_NULL) Refuse(texts.MoneyClosed, {moneySN, op});
-            if (money->GetVrStatus() == 1) Refuse(texts.MoneyRechecked, {moneySN, op});
-            if (!AskYesNo({u"确认弃结"_qs, Format(u"确实要弃结%s吗!", {Caption()})})) return std::nullopt;
+        const Ref<IVoucherElement> money = Supports<IVoucherElement>(Query_CashSettleVoucher());
+        if (!money) Refuse(texts.NoMoney, {Caption(), op});
+        const QString moneySN = money->GetSN();
+        const Ref<IPeriodVoucherElement> period = Supports<IPeriodVoucherElement>(money);
+        if (period && period->Get_PeriodIID() != GUID_NULL) Refuse(texts.MoneyClosed, {moneySN, op});
+        if (money->GetVrStatus() == 1) Refuse(texts.MoneyRechecked, {moneySN, op});
+        if (!AskYesNo({u"确认弃结"_qs, Format(u"确实要弃结%s吗!", {Caption()})})) return std::nullopt;
 
-            const TGUID moneyIID = money->IID();
-            const QString voidMoney = TVelmSqlMaker::Build_updateSql(
-                QString::fromUtf16(Kind().MoneyTbName), {u"Status"_qs, u"ModifiedTime"_qs},
-                {u"-5"_qs, conn->Get_SqlMaker()->NowFunc()},
-                Format(u"IID=%s", {conn->Get_SqlMaker()->GUIDToSql(moneyIID)}));
-            const QString voidLog = Get_AccountBook()->InvalidLogInsertSql(moneyIID);
-            const QString reply = ReplyLogSql(
-                u"弃结"_qs, u"弃结"_qs,
-                Format(u"弃结操作,作废%s %s", {QString::fromUtf16(texts.MoneyName),
-                                               VoucherLinkHtml({moneyIID, Kind().MoneyVTypeIID}, moneySN)}));
-            if (texts.VoidMoneyFirst) return QStringList{voidMoney, voidLog, SettledSql(Currency()), reply};
-            return QStringList{SettledSql(Currency()), voidMoney, voidLog, reply};
-        },
-        {});
+        const TGUID moneyIID = money->IID();
+        const QString voidMoney = TVelmSqlMaker::Build_updateSql(
+            QString::fromUtf16(Kind().MoneyTbName), {u"Status"_qs, u"ModifiedTime"_qs},
+            {u"-5"_qs, conn->Get_SqlMaker()->NowFunc()},
+            Format(u"IID=%s", {conn->Get_SqlMaker()->GUIDToSql(moneyIID)}));
+        const QString voidLog = Get_AccountBook()->InvalidLogInsertSql(moneyIID);
+        const QString reply = ReplyLogSql(
+            u"弃结"_qs, u"弃结"_qs,
+            Format(u"弃结操作,作废%s %s", {QString::fromUtf16(texts.MoneyName),
+                                           VoucherLinkHtml({moneyIID, Kind().MoneyVTypeIID}, moneySN)}));
+        if (texts.VoidMoneyFirst) return QStringList{voidMoney, voidLog, SettledSql(Currency()), reply};
+        return QStringList{SettledSql(Currency()), voidMoney, voidLog, reply};
+    });
 }
 
 HRESULT TStockVoucherElement::AbjustPrice() {
     const QString op = u"调整结算价操作"_qs;
     const TSettleTexts& texts = TextsOf(Kind());
-    return RunSettleCommand(
-        u"调价中断"_qs,
-        [&]() -> std::optional<QStringList> {
-            const TSettleGuards guards{*this, op};
-            guards.Start((TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.PriceRight)());
-            if (GetVrStatus() == 1) Refuse(u"%s已经复核了,不能进行%s!", {Caption(), op});
-            const TStockVoucherFields f = Fields();
-            if (f.PeriodIID != GUID_NULL) Refuse(u"%s已经结账了,不能进行%s!", {Caption(), op});
-            guards.Connected();
-            guards.NotChanged();
-            const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    return RunSettleCommand(u"调价中断"_qs, op, [&]() -> std::optional<QStringList> {
+        const TSettleGuards guards{*this, op};
+        guards.Start((TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.*texts.PriceRight)());
+        if (GetVrStatus() == 1) Refuse(u"%s已经复核了,不能进行%s!", {Caption(), op});
+        const TStockVoucherFields f = Fields();
+        if (f.PeriodIID != GUID_NULL) Refuse(u"%s已经结账了,不能进行%s!", {Caption(), op});
+        guards.Connected();
+        guards.NotChanged();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
 
-            TFmAbjustVrPrice dialog(f.WareAmount);
-            if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
-            const Currency price = dialog.NewPrice();
-            ISqlMaker* maker = conn->Get_SqlMaker().get();
-            const QString iid = maker->GUIDToSql(IID());
-            const Currency ratio = DisCountAsCurrency(VoucherDisCount(price, f.WareAmountbeforeDiscount));
-            const QString text = Format(u"因 %s 调整结算价格 %s->%s",
-                                        {dialog.Reason(), CurrToTextWan(f.WareAmount), CurrToTextWan(price)});
-            return QStringList{TVelmSqlMaker::Build_updateSql(
-                                   QString::fromUtf16(Kind().TbName), {u"ModifiedTime"_qs, u"WareAmount"_qs},
-                                   {maker->NowFunc(), maker->CurrToSql(price)}, Format(u"IID=%s", {iid})),
-                               TVelmSqlMaker::Build_updateSql(QString::fromUtf16(Kind().StockTbName),
-                                                              {u"VDiscount"_qs}, {maker->CurrToSql(ratio)},
-                                                              TVelmSqlMaker::WhereSql(u"VIID"_qs, iid)),
-                               ReplyLogSql(u"调整结算价格"_qs, text, text)};
-        },
-        {});
+        TFmAbjustVrPrice dialog(f.WareAmount);
+        if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
+        const Currency price = dialog.NewPrice();
+        ISqlMaker* maker = conn->Get_SqlMaker().get();
+        const QString iid = maker->GUIDToSql(IID());
+        const Currency ratio = DisCountAsCurrency(VoucherDisCount(price, f.WareAmountbeforeDiscount));
+        const QString text = Format(u"因 %s 调整结算价格 %s->%s",
+                                    {dialog.Reason(), CurrToTextWan(f.WareAmount), CurrToTextWan(price)});
+        return QStringList{TVelmSqlMaker::Build_updateSql(
+                               QString::fromUtf16(Kind().TbName), {u"ModifiedTime"_qs, u"WareAmount"_qs},
+                               {maker->NowFunc(), maker->CurrToSql(price)}, Format(u"IID=%s", {iid})),
+                           TVelmSqlMaker::Build_updateSql(QString::fromUtf16(Kind().StockTbName),
+                                                          {u"VDiscount"_qs}, {maker->CurrToSql(ratio)},
+                                                          TVelmSqlMaker::WhereSql(u"VIID"_qs, iid)),
+                           ReplyLogSql(u"调整结算价格"_qs, text, text)};
+    });
 }
 
 HRESULT TStockVoucherElement::AbjustCatalog() {
     const TSettleTexts& texts = TextsOf(Kind());
     const QString op = QString::fromUtf16(texts.CatalogOp);
-    return RunSettleCommand(
-        QString::fromUtf16(texts.CatalogAbort),
-        [&]() -> std::optional<QStringList> {
-            const TSettleGuards guards{*this, op};
-            guards.Start(
-                TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanAdjustOutSettlePrice());
-            if (GetVrStatus() == 1) Refuse(u"%s已经复核了,不能进行%s!", {Caption(), op});
-            const TStockVoucherFields f = Fields();
-            if (f.PeriodIID != GUID_NULL) Refuse(u"单据%s已结账,不能进行%s!", {Caption(), op});
-            guards.Connected();
-            guards.NotChanged();
-            const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    return RunSettleCommand(QString::fromUtf16(texts.CatalogAbort), op, [&]() -> std::optional<QStringList> {
+        const TSettleGuards guards{*this, op};
+        guards.Start(TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanAdjustOutSettlePrice());
+        if (GetVrStatus() == 1) Refuse(u"%s已经复核了,不能进行%s!", {Caption(), op});
+        const TStockVoucherFields f = Fields();
+        if (f.PeriodIID != GUID_NULL) Refuse(u"单据%s已结账,不能进行%s!", {Caption(), op});
+        guards.Connected();
+        guards.NotChanged();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
 
-            const TCatalogChoice& choice = texts.Catalogs();
-            TFmAbjustVrCatalog dialog(choice);
-            dialog.SetCatalogIID(f.CatalogIID);
-            if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
-            const TGUID catalog = dialog.CatalogIID();
-            ISqlMaker* maker = conn->Get_SqlMaker().get();
-            const QString iid = maker->GUIDToSql(IID());
-            const QString text =
-                Format(u"因 %s %s %s->%s", {dialog.Reason(), choice.Title, InOutCatalogName(f.CatalogIID),
-                                            InOutCatalogName(catalog)});
-            return QStringList{TVelmSqlMaker::Build_updateSql(
-                                   QString::fromUtf16(Kind().TbName), {u"ModifiedTime"_qs, u"CatalogIID"_qs},
-                                   {maker->NowFunc(), maker->GUIDToSql(catalog)}, Format(u"IID=%s", {iid})),
-                               TVelmSqlMaker::Build_updateSql(QString::fromUtf16(Kind().StockTbName),
-                                                              {u"CatalogIID"_qs}, {maker->GUIDToSql(catalog)},
-                                                              TVelmSqlMaker::WhereSql(u"VIID"_qs, iid)),
-                               ReplyLogSql(choice.Title, text, text)};
-        },
-        {});
+        const TCatalogChoice& choice = texts.Catalogs();
+        TFmAbjustVrCatalog dialog(choice);
+        dialog.SetCatalogIID(f.CatalogIID);
+        if (UIService().ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
+        const TGUID catalog = dialog.CatalogIID();
+        ISqlMaker* maker = conn->Get_SqlMaker().get();
+        const QString iid = maker->GUIDToSql(IID());
+        const QString text =
+            Format(u"因 %s %s %s->%s", {dialog.Reason(), choice.Title, InOutCatalogName(f.CatalogIID),
+                                        InOutCatalogName(catalog)});
+        return QStringList{TVelmSqlMaker::Build_updateSql(
+                               QString::fromUtf16(Kind().TbName), {u"ModifiedTime"_qs, u"CatalogIID"_qs},
+                               {maker->NowFunc(), maker->GUIDToSql(catalog)}, Format(u"IID=%s", {iid})),
+                           TVelmSqlMaker::Build_updateSql(QString::fromUtf16(Kind().StockTbName),
+                                                          {u"CatalogIID"_qs}, {maker->GUIDToSql(catalog)},
+                                                          TVelmSqlMaker::WhereSql(u"VIID"_qs, iid)),
+                           ReplyLogSql(choice.Title, text, text)};
+    });
 }
 
 HRESULT TStockVoucherElement::ShowRowFigures() {

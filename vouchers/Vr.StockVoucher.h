@@ -158,10 +158,10 @@ protected:
     virtual QString SettledSql(Currency Amount) = 0;
 
 private:
-    // Runs a settlement command: Prepare checks and asks, answering the statements (none when
-    // the user cancelled); Applied changes memory after the batch ran.
-    HRESULT RunSettleCommand(const QString& AbortCaption, const std::function<std::optional<QStringList>()>& Prepare,
-                             const std::function<void()>& Applied);
+    // Runs the settlement command OpName: Prepare checks and asks, answering the statements
+    // (none when the user cancelled); a batch the book refuses is reported under AbortCaption.
+    HRESULT RunSettleCommand(const QString& AbortCaption, const QString& OpName,
+                             const std::function<std::optional<QStringList>()>& Prepare);
     // The reply-log row of a command on this voucher.
     QString ReplyLogSql(const QString& Title, const QString& InfoTxt, const QString& InfoHtml);
     // The money voucher row a cash settlement of Amount writes, with its IID and number.

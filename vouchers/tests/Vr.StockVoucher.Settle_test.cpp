@@ -283,7 +283,8 @@ TEST_F(TSettleTest, AFailingLastStatementLeavesNothing) {
            u"CREATE TRIGGER noreply BEFORE INSERT ON LVReplyLog BEGIN SELECT RAISE(ABORT, 'full'); END;"_qs);
     const Ref<TStockVoucherElement> v = Purchase();
     AnswerSettle();
-    EXPECT_NE(v->CashSettle(), S_OK);
+    EXPECT_EQ(v->CashSettle(), E_FAIL);
+    EXPECT_EQ(Errors(), QStringList{u"现结中断|账套写入失败,现结操作未完成,单据IN-1未改变"_qs});
     EXPECT_TRUE(v->Fields().Settled.IsZero());
     EXPECT_EQ(Count(u"V_WarePayMoney"_qs), 0);
     EXPECT_EQ(Conn->Value(u"select FirstPayed from V_InStoreRoom;"_qs).ToDouble(), 0.0);
