@@ -27,17 +27,16 @@ using namespace kv::test;
 
 namespace {
 
-constexpr TGUID InSettleRightsIID = TGUID::FromLiteral("{7189E045-53E5-4AE9-8717-8C2E92CD9DC1}");
-
 class TSettleTest : public TMoneyTestBase {
 protected:
     TScriptedUIService Ui;
     TGUID WareA = AddWare(u"A1"_qs, u"刹车片"_qs, 10);
     TGUID Room = AddRoom(u"一号库"_qs);
 
+    // The purchase's cancelling and price adjustment are guarded by no rights item: every user
+    // may; the others need the rights of "出库结算".
     TSettleTest() {
         User->Grant(TOutStoreRoomActionAuthorityElement::ClassIID, 0x7);
-        User->Grant(InSettleRightsIID, 0x7);
         AllowNegativeStock(true);
     }
 
