@@ -44,12 +44,17 @@ QDateEdit* DateEdit(const QString& Name, QWidget* Parent) {
     return edit;
 }
 
-QDate DateOfValue(TDateTime Value) { return ToQDateTime(Value).date(); }
-TDateTime ValueOfDate(const QDate& Date) { return FromQDateTime(QDateTime(Date, QTime())); }
+QDate DateOfValue(TDateTime Value) {
+    return ToQDateTime(Value).date();
+}
+TDateTime ValueOfDate(const QDate& Date) {
+    return FromQDateTime(QDateTime(Date, QTime()));
+}
 
 } // namespace
 
-TFrmMoneyVoucher::TFrmMoneyVoucher(const TMoneyFrameFace& Face, QWidget* Parent) : QWidget(Parent), FFace(Face) {
+TFrmMoneyVoucher::TFrmMoneyVoucher(const TMoneyFrameFace& Face, QWidget* Parent)
+    : QWidget(Parent), FFace(Face) {
     setObjectName(Face.ObjectName);
     resize(560, 420);
     QFont font(u"宋体"_qs);
@@ -164,8 +169,9 @@ TFrmMoneyVoucher::TFrmMoneyVoucher(const TMoneyFrameFace& Face, QWidget* Parent)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    QWidget* order[] = {ESN, EVrDate, EOrganElement, EOrganName, ECapitalAccountElement, EAmount, EPayStyle,
-                        EEmployeeName, EAgreement_SN, EBankdraftSN, EComments};
+    QWidget* order[] = {ESN,      EVrDate,   EOrganElement, EOrganName,    ECapitalAccountElement,
+                        EAmount,  EPayStyle, EEmployeeName, EAgreement_SN, EBankdraftSN,
+                        EComments};
     QWidget* previous = nullptr;
     for (QWidget* next : order) {
         if (!next) continue;
@@ -243,15 +249,17 @@ void TMoneyVoucherEditContext::Readfrom(TMoneyVoucherElement* Element) {
     TFrmMoneyVoucher* frame = &f;
     f.EOrganElement->SetLinkeElement(Element->OrganElement());
     f.EOrganElement->SetSelectElementFun([frame, selector, element](const QString& Text) -> Ref<IElement> {
-        const Ref<IElement> chosen = element->AsOrgan(selector.SelectElement(frame->Face().OrganCatalog, Text).get());
+        const Ref<IElement> chosen =
+            element->AsOrgan(selector.SelectElement(frame->Face().OrganCatalog, Text).get());
         if (!chosen) return {};
         if (frame->EOrganName) frame->EOrganName->setText(element->OrganOwnName(chosen.get()));
         frame->EBalance->setText(CurrToWanStr(element->OrganBalance(chosen.get())));
         return chosen;
     });
     f.ECapitalAccountElement->SetLinkeElement(Supports<IElement>(Element->CapitalAccountElement()));
-    f.ECapitalAccountElement->SetSelectElementFun(
-        [selector](const QString& Text) { return Ref<IElement>(Supports<IElement>(selector.SelectCapitalAccount(Text))); });
+    f.ECapitalAccountElement->SetSelectElementFun([selector](const QString& Text) {
+        return Ref<IElement>(Supports<IElement>(selector.SelectCapitalAccount(Text)));
+    });
 
     if (f.EOrganName) f.EOrganName->setText(v.OrganName);
     f.SetPayStyle(v.PayStyleEx, v.PayStyle);

@@ -57,24 +57,24 @@ public:
     // Shows page Index; on the cash-like page the item Text (the first when none matches).
     void SetPayStyle(int Index, const QString& Text);
 
-    QLabel* Label3;                 // the title
-    QToolButton* lSn;               // "单据编号>>"
+    QLabel* Label3;   // the title
+    QToolButton* lSn; // "单据编号>>"
     QLineEdit* ESN;
-    QDateEdit* EVrDate;             // "收款日期"
-    QToolButton* bSelectOrgan;      // "收款单位..." / "付款单位..."
+    QDateEdit* EVrDate;        // "收款日期"
+    QToolButton* bSelectOrgan; // "收款单位..." / "付款单位..."
     TElementEdit* EOrganElement;
-    QLineEdit* EOrganName;          // "单位名称": a receipt's only, else null
-    QLineEdit* EBalance;            // "应付余额" / "应收金额"
-    QToolButton* SpeedButton4;      // "资金账户..."
+    QLineEdit* EOrganName;     // "单位名称": a receipt's only, else null
+    QLineEdit* EBalance;       // "应付余额" / "应收金额"
+    QToolButton* SpeedButton4; // "资金账户..."
     TElementEdit* ECapitalAccountElement;
-    TMoneyEdit* EAmount;            // "金额"
-    QTabWidget* EPayStyle;          // "现金", "承兑汇票", "抵扣凭证"
-    QButtonGroup* ECashStyle;       // "现金", "支票", "电子汇兑"
-    QDateEdit* EAcceptDateFrom;     // "出票日"
-    QDateEdit* EAcceptDateToo;      // "承兑日"
-    QComboBox* EEmployeeName;       // "经办人"
-    QLineEdit* EAgreement_SN;       // "通知单号"
-    QLineEdit* EBankdraftSN;        // "票号"
+    TMoneyEdit* EAmount;        // "金额"
+    QTabWidget* EPayStyle;      // "现金", "承兑汇票", "抵扣凭证"
+    QButtonGroup* ECashStyle;   // "现金", "支票", "电子汇兑"
+    QDateEdit* EAcceptDateFrom; // "出票日"
+    QDateEdit* EAcceptDateToo;  // "承兑日"
+    QComboBox* EEmployeeName;   // "经办人"
+    QLineEdit* EAgreement_SN;   // "通知单号"
+    QLineEdit* EBankdraftSN;    // "票号"
     QPlainTextEdit* EComments;
 
     Ref<ISqlAccountBookElement> AccountBook;

@@ -17,7 +17,9 @@ namespace kv {
 
 namespace {
 
-QString CaptionOf(const Ref<IElement>& Element) { return Element ? Element->Caption() : QString(); }
+QString CaptionOf(const Ref<IElement>& Element) {
+    return Element ? Element->Caption() : QString();
+}
 
 } // namespace
 
@@ -39,7 +41,9 @@ Ref<ICapitalAccountElement> TMoneyVoucherElement::CapitalAccountElement() {
     });
 }
 
-Ref<IObjEditContext> TMoneyVoucherElement::Class_EditContext() { return MakeRef<TMoneyVoucherEditContext>(Face()); }
+Ref<IObjEditContext> TMoneyVoucherElement::Class_EditContext() {
+    return MakeRef<TMoneyVoucherEditContext>(Face());
+}
 
 Ref<IObjAppendContext> TMoneyVoucherElement::Class_AppendContext() {
     return MakeRef<TMoneyVoucherAppendContext>(Face());
@@ -60,7 +64,8 @@ bool TMoneyVoucherElement::Init_HoldMenu(THoldMenu& HoldMenus) {
     if (Kind().HoldMenu.isEmpty()) return TKvPeriodVoucher::Init_HoldMenu(HoldMenus);
     HoldMenus.Clear();
     HoldMenus.UniqueString = ClassName();
-    for (const QString& caption : Kind().HoldMenu) HoldMenus.AddItem(caption, true);
+    for (const QString& caption : Kind().HoldMenu)
+        HoldMenus.AddItem(caption, true);
     return true;
 }
 
@@ -78,10 +83,11 @@ QString TMoneyVoucherElement::Content() {
     const QString source = f.VSourceIID == GUID_NULL
                                ? f.Agreement_SN.toHtmlEscaped()
                                : VoucherLinkHtml({f.VSourceIID, f.VSourceTypeIID}, f.VSourceSN);
-    return Format(page, {GetSN().toHtmlEscaped(), FormatDateTime(u"ddddd", GetVrDate()), GetComments().toHtmlEscaped(),
-                         GetFootHtml(), payee, CaptionOf(Supports<IElement>(CapitalAccountElement())).toHtmlEscaped(),
-                         CurrToTextWan(f.Amount), source, f.EmployeeName.toHtmlEscaped(), f.PayStyle.toHtmlEscaped(),
-                         f.BankdraftSN.toHtmlEscaped()});
+    return Format(page, {GetSN().toHtmlEscaped(), FormatDateTime(u"ddddd", GetVrDate()),
+                         GetComments().toHtmlEscaped(), GetFootHtml(), payee,
+                         CaptionOf(Supports<IElement>(CapitalAccountElement())).toHtmlEscaped(),
+                         CurrToTextWan(f.Amount), source, f.EmployeeName.toHtmlEscaped(),
+                         f.PayStyle.toHtmlEscaped(), f.BankdraftSN.toHtmlEscaped()});
 }
 
 int TMoneyVoucherElement::Init_NavBars(IInterfaceList* Navlinks) {
@@ -105,19 +111,32 @@ int TMoneyVoucherElement::Init_NavBars(IInterfaceList* Navlinks) {
 QString TMoneyVoucherElement::VrInfColumns(int Index) {
     const TMoneyVoucherKind& kind = Kind();
     switch (Index) {
-    case 0: return u"单据编号"_qs;
-    case 1: return kind.OrganColumn;
-    case 2: return u"单位电话"_qs;
-    case 3: return u"金额 "_qs;
-    case 4: return u"用途"_qs;
-    case 5: return kind.AgreementColumn;
-    case 6: return u"经办人"_qs;
-    case 7: return u"资金账户"_qs;
-    case 8: return u"付款方式"_qs;
-    case 9: return kind.DateColumn;
-    case 10: return u"帐期"_qs;
-    case 11: return u"备注"_qs;
-    default: return {};
+    case 0:
+        return u"单据编号"_qs;
+    case 1:
+        return kind.OrganColumn;
+    case 2:
+        return u"单位电话"_qs;
+    case 3:
+        return u"金额 "_qs;
+    case 4:
+        return u"用途"_qs;
+    case 5:
+        return kind.AgreementColumn;
+    case 6:
+        return u"经办人"_qs;
+    case 7:
+        return u"资金账户"_qs;
+    case 8:
+        return u"付款方式"_qs;
+    case 9:
+        return kind.DateColumn;
+    case 10:
+        return u"帐期"_qs;
+    case 11:
+        return u"备注"_qs;
+    default:
+        return {};
     }
 }
 
@@ -130,36 +149,52 @@ uint32_t TMoneyVoucherElement::VrInfColumnsStyle(int Index) {
 Variant TMoneyVoucherElement::VrInfValues(int Index) {
     const TMoneyVoucherFields f = Fields();
     switch (Index) {
-    case 0: return Variant(GetSN());
-    case 1: return Variant(CaptionOf(OrganElement()));
+    case 0:
+        return Variant(GetSN());
+    case 1:
+        return Variant(CaptionOf(OrganElement()));
     case 2: {
         const Ref<IOrganElement2> organ = Supports<IOrganElement2>(OrganElement());
         return Variant(organ ? organ->Get_Phone() : QString());
     }
-    case 3: return Variant(f.Amount);
-    case 4: return Variant(Kind().UseFor);
-    case 5: return Variant(f.Agreement_SN);
-    case 6: return Variant(f.EmployeeName);
-    case 7: return Variant(CaptionOf(Supports<IElement>(CapitalAccountElement())));
-    case 8: return Variant(f.PayStyle);
-    case 9: return Variant(GetVrDate());
+    case 3:
+        return Variant(f.Amount);
+    case 4:
+        return Variant(Kind().UseFor);
+    case 5:
+        return Variant(f.Agreement_SN);
+    case 6:
+        return Variant(f.EmployeeName);
+    case 7:
+        return Variant(CaptionOf(Supports<IElement>(CapitalAccountElement())));
+    case 8:
+        return Variant(f.PayStyle);
+    case 9:
+        return Variant(GetVrDate());
     case 10: {
         const Ref<IPeriodElement> period = Get_PeriodElement();
         return Variant(period ? period->Get_YMCaption() : u"未结帐"_qs);
     }
-    case 11: return Variant(GetComments());
-    default: return Variant(QString());
+    case 11:
+        return Variant(GetComments());
+    default:
+        return Variant(QString());
     }
 }
 
 Variant TMoneyVoucherElement::SearchValues(int Index) {
     const TMoneyVoucherFields f = Fields();
     switch (Index) {
-    case 1: return Variant(CaptionOf(OrganElement()));
-    case 2: return Variant(f.EmployeeName);
-    case 3: return Variant(f.PayStyle);
-    case 4: return Variant(f.Amount);
-    default: return TKvPeriodVoucher::SearchValues(Index);
+    case 1:
+        return Variant(CaptionOf(OrganElement()));
+    case 2:
+        return Variant(f.EmployeeName);
+    case 3:
+        return Variant(f.PayStyle);
+    case 4:
+        return Variant(f.Amount);
+    default:
+        return TKvPeriodVoucher::SearchValues(Index);
     }
 }
 

@@ -124,9 +124,10 @@ public:
 
     TMoneyVoucherFields Fields() const override {
         const TDetail& d = Detail;
-        return {d.*OrganIID,      d.*OrganName,   d.CapitalAccountIID, d.PayStyle,     d.PayStyleEx,
-                d.AcceptDateRange, d.BankdraftSN, d.Amount,            d.EmployeeName, d.Agreement_SN,
-                d.VPeriodIID,      d.VSourceSN,   d.VSourceIID,        d.VSourceTypeIID};
+        return {d.*OrganIID,    d.*OrganName,      d.CapitalAccountIID, d.PayStyle,
+                d.PayStyleEx,   d.AcceptDateRange, d.BankdraftSN,       d.Amount,
+                d.EmployeeName, d.Agreement_SN,    d.VPeriodIID,        d.VSourceSN,
+                d.VSourceIID,   d.VSourceTypeIID};
     }
     void SetFields(const TMoneyVoucherFields& F) override {
         TDetail& d = Detail;

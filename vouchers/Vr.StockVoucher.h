@@ -2,9 +2,10 @@
 // names of their catalog kinds, the discount ratio of a voucher whose amount was adjusted and
 // its printed line, the stock rows written from the voucher's ware lines when it is posted, the
 // line whose ware no longer exists, the lines that ask more than the stock, the employee names
-// used before; the element base that stores, voids, pages and links a stock voucher; the
-// manager base with the kinds' fixed lists and their navigation bar; the convert and the
-// registration with the product's account book.
+// used before; the element base that stores, voids, pages and links a stock voucher, and settles
+// it in cash, cancels the settlement and adjusts its price and catalog; the manager base with
+// the kinds' fixed lists and their navigation bar; the convert and the registration with the
+// product's account book.
 #pragma once
 
 #include "core/Currency.h"
@@ -13,6 +14,7 @@
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Kv.Voucher.h"
 #include "elements/Sql.DbConvert.h"
+#include "elements/Sql.DbSynax.h"
 #include "elements/Sql.OLE.h"
 #include "product/Kv.IOSql.Builder.h"
 
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -92,7 +95,8 @@ struct TStockVoucherFields {
 //     a draft's save writes the voucher row alone, a rechecked or voided voucher's save nothing.
 class TStockVoucherElement : public TKvPeriodVoucher,
                              public virtual IViewElement2,
-                             public virtual ISumAble {
+                             public virtual ISumAble,
+                             public virtual ISyntax {
 public:
     virtual const TStockVoucherKind& Kind() const = 0;
     virtual TStockVoucherFields Fields() const = 0;
@@ -128,6 +132,40 @@ public:
     QStringList Init_EmployeeNames();
     // The money voucher that settled the voucher in cash; null when there is none.
     Ref<IInterface> Query_CashSettleVoucher();
+
+    // ---- Settlement and adjustments of a saved voucher (Vr.StockVoucher.Settle.cpp)
+    // Each command checks its guards in order, asks (a dialog or a question), runs one batch
+    // with a reply-log row, then reads the voucher again and tells its teams and pages. A
+    // refusal or error shows the command's "...中断" box and answers E_FAIL; a cancelled dialog
+    // or a No answers 1 and writes nothing.
+    // Invariant: a settled voucher has exactly one money voucher in a normal status whose
+    // source is it; cancelling voids that money voucher in the same batch.
+    HRESULT CashSettle();
+    HRESULT CancelSettle();
+    HRESULT AbjustPrice();
+    HRESULT AbjustCatalog();
+    // The list row's figures box: the in-store cost ("%s成本核算"), the out-store profit
+    // ("%s利润核算").
+    HRESULT ShowRowFigures();
+    // On the page: the settlement, adjustment and line items; on a list row: the figures box.
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+    // "cashsettle": the page's "现结" button as an action.
+    Ref<IInterface> GetAttrbute(const QString& Synax) override;
+    uint32_t Get_LastTouchTickCount() override { return 0; }
+
+protected:
+    // The settled amount's update of the voucher row (FirstPayed or FirstReceived).
+    virtual QString SettledSql(Currency Amount) = 0;
+
+private:
+    // Runs the settlement command OpName: Prepare checks and asks, answering the statements
+    // (none when the user cancelled); a batch the book refuses is reported under AbortCaption.
+    HRESULT RunSettleCommand(const QString& AbortCaption, const QString& OpName,
+                             const std::function<std::optional<QStringList>()>& Prepare);
+    // The reply-log row of a command on this voucher.
+    QString ReplyLogSql(const QString& Title, const QString& InfoTxt, const QString& InfoHtml);
+    // The money voucher row a cash settlement of Amount writes, with its IID and number.
+    QString CashSettleMoneySql(const TGUID& MoneyIID, const QString& MoneySN, Currency Amount);
 
 protected:
     // The voucher row alone.
@@ -177,6 +215,16 @@ protected:
     }
     QString VoucherInsertSql() override { return AssignTo().InsertSql(); }
     QString VoucherUpdateSql() override { return AssignTo().UpdateSql(); }
+    QString SettledSql(Currency Amount) override {
+        TBuff buff = AssignTo();
+        if constexpr (requires { buff.Detail.FirstPayed; }) {
+            buff.Detail.FirstPayed = Amount;
+            return buff.UpdateFirstPayedSql();
+        } else {
+            buff.Detail.FirstReceived = Amount;
+            return buff.UpdateFirstReceivedSql();
+        }
+    }
 };
 
 // The element of IID of the book, kept in Cache while its IID is the one asked; null for

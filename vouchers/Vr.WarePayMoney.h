@@ -24,10 +24,10 @@ const TMoneyVoucherKind& WarePayMoneyKind();
 // The frame's texts for a payment.
 const TMoneyFrameFace& WarePayMoneyFace();
 
-class TWarePayMoneyElement
-    : public TMoneyVoucherOf<TKvDataView::WarePayMoney, TWarePayMoneyBuff, &TKvDataView::WarePayMoney::Provider_IID,
-                             &TKvDataView::WarePayMoney::ProviderName>,
-      public virtual IWarePayMoneyElement {
+class TWarePayMoneyElement : public TMoneyVoucherOf<TKvDataView::WarePayMoney, TWarePayMoneyBuff,
+                                                    &TKvDataView::WarePayMoney::Provider_IID,
+                                                    &TKvDataView::WarePayMoney::ProviderName>,
+                             public virtual IWarePayMoneyElement {
 public:
     const TMoneyVoucherKind& Kind() const override { return WarePayMoneyKind(); }
     TGUID Class_VtypeIID() override { return WarePayMoneyVTypeIID; }
@@ -52,7 +52,8 @@ class TAdVWarePayMoneyElement : public TWarePayMoneyElement {};
 class TSrchWarePayMoneyElement : public TWarePayMoneyElement {};
 
 // List rows become TAdVWarePayMoneyElement, search rows (Flag 1) TSrchWarePayMoneyElement.
-class TWarePayMoneyConvert : public TStockVoucherConvert<TAdVWarePayMoneyElement, TSrchWarePayMoneyElement> {};
+class TWarePayMoneyConvert : public TStockVoucherConvert<TAdVWarePayMoneyElement, TSrchWarePayMoneyElement> {
+};
 
 // The manager of the kind's lists.
 using TWarePayMoneyManager =

@@ -25,10 +25,10 @@ const TMoneyVoucherKind& WareReceiveMoneyKind();
 // The frame's texts for a receipt.
 const TMoneyFrameFace& WareReceiveMoneyFace();
 
-class TWareReceiveMoneyElement
-    : public TMoneyVoucherOf<TKvDataView::WareReceiveMoney, TWareReceiveMoneyBuff,
-                             &TKvDataView::WareReceiveMoney::Cust_IID, &TKvDataView::WareReceiveMoney::CustName>,
-      public virtual IWareReceiveMoneyElement {
+class TWareReceiveMoneyElement : public TMoneyVoucherOf<TKvDataView::WareReceiveMoney, TWareReceiveMoneyBuff,
+                                                        &TKvDataView::WareReceiveMoney::Cust_IID,
+                                                        &TKvDataView::WareReceiveMoney::CustName>,
+                                 public virtual IWareReceiveMoneyElement {
 public:
     const TMoneyVoucherKind& Kind() const override { return WareReceiveMoneyKind(); }
     TGUID Class_VtypeIID() override { return WareReceiveMoneyVTypeIID; }

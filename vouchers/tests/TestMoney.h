@@ -19,10 +19,10 @@ struct TMoneyCase {
     TGUID SourceTypeIID; // the stock voucher a cash settlement comes from
 };
 
-inline const TMoneyCase PaymentCase{"payment", KvPaymentTypeIID, u"V_WarePayMoney"_qs,
+inline const TMoneyCase PaymentCase{"payment",          KvPaymentTypeIID,   u"V_WarePayMoney"_qs,
                                     u"Provider_IID"_qs, u"ProviderName"_qs, KvInStoreTypeIID};
-inline const TMoneyCase ReceiptCase{"receipt", KvReceiptTypeIID, u"V_WareReceiveMoney"_qs,
-                                    u"Cust_IID"_qs, u"CustName"_qs, KvOutStoreTypeIID};
+inline const TMoneyCase ReceiptCase{"receipt",      KvReceiptTypeIID, u"V_WareReceiveMoney"_qs,
+                                    u"Cust_IID"_qs, u"CustName"_qs,   KvOutStoreTypeIID};
 
 class TMoneyTestBase : public TOutStoreTestBase {
 protected:
@@ -31,19 +31,23 @@ protected:
     TGUID Bank = AddAccount(u"工行"_qs);
 
     TMoneyTestBase() {
-        for (const TGUID& kind : {KvPaymentTypeIID, KvReceiptTypeIID, KvCapitalAccountsIID}) User->Grant(kind, 0x3F);
+        for (const TGUID& kind : {KvPaymentTypeIID, KvReceiptTypeIID, KvCapitalAccountsIID})
+            User->Grant(kind, 0x3F);
         Book->BusinessDate = EncodeDate(2026, 12, 10);
     }
 
     TGUID AddAccount(const QString& Name) {
         const TGUID iid = CreateRandomGUID();
-        Run(Format(u"insert into ECapitalAccount(IID,PathIID,Status,Comments,Internal,CapitalAccountName,SN) values "
-                   u"(%s,%s,0,'',0,%s,'0002');",
-                   {G(iid), G(GUID_NULL), S(Name)}));
+        Run(Format(
+            u"insert into ECapitalAccount(IID,PathIID,Status,Comments,Internal,CapitalAccountName,SN) values "
+            u"(%s,%s,0,'',0,%s,'0002');",
+            {G(iid), G(GUID_NULL), S(Name)}));
         return iid;
     }
     // The partner of the kind: the provider of a payment, the customer of a receipt.
-    TGUID OrganOf(const TMoneyCase& Kind) const { return Kind.VTypeIID == KvPaymentTypeIID ? Provider : Cust; }
+    TGUID OrganOf(const TMoneyCase& Kind) const {
+        return Kind.VTypeIID == KvPaymentTypeIID ? Provider : Cust;
+    }
 
     // A new voucher of the kind on the book, not saved.
     Ref<TMoneyVoucherElement> NewMoney(const TMoneyCase& Kind, const QString& SN, double Amount) {

@@ -36,7 +36,8 @@ protected:
 
     void SetUp() override {
         ProgramSlots().SelectElement = [this](IProgram*, IInterface*, const QString&) { return Chosen; };
-        Book->Paths[KvCapitalAccountsIID.ToString()] = MakeRef<TFakeRoom>(KvCapitalAccountsIID, u"资金账户"_qs);
+        Book->Paths[KvCapitalAccountsIID.ToString()] =
+            MakeRef<TFakeRoom>(KvCapitalAccountsIID, u"资金账户"_qs);
     }
     void TearDown() override { ProgramSlots().SelectElement = {}; }
 
@@ -45,7 +46,9 @@ protected:
             if (auto* frame = dynamic_cast<TFrmMoneyVoucher*>(child)) return *frame;
         throw std::runtime_error("no money frame");
     }
-    static void Ok(QDialog& Dialog) { QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton); }
+    static void Ok(QDialog& Dialog) {
+        QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    }
     static void Continue(QDialog& Dialog, bool More) {
         Dialog.findChild<QCheckBox*>(u"cbContinue"_qs)->setChecked(More);
     }
@@ -56,7 +59,8 @@ protected:
     }
     QStringList Balloons() {
         QStringList texts;
-        for (const auto& shown : Ui.ShownOf(TUIKind::Balloon)) texts << shown.Caption + u'|' + shown.Text;
+        for (const auto& shown : Ui.ShownOf(TUIKind::Balloon))
+            texts << shown.Caption + u'|' + shown.Text;
         Ui.Shown.clear();
         return texts;
     }
@@ -73,7 +77,8 @@ protected:
 TEST_F(TFrmMoneyVoucherTest, OkChecksNumberPartnerAccountAndAmountInOrderAtTheirControls) {
     const Ref<TMoneyVoucherElement> taken = NewMoney(PaymentCase, u"DUP-1"_qs, 1);
     ASSERT_EQ(taken->Synchronization(1, nullptr), S_OK);
-    Run(u"insert into V_WareReceiveMoney(IID,SN,Status,Amount) values ('{11111111-2222-3333-4444-555555555555}',"
+    Run(u"insert into V_WareReceiveMoney(IID,SN,Status,Amount) values "
+        u"('{11111111-2222-3333-4444-555555555555}',"
         u"'DUP-1',-1,1);"_qs);
 
     using TBreak = std::function<void(TFrmMoneyVoucher&)>;
@@ -90,7 +95,8 @@ TEST_F(TFrmMoneyVoucherTest, OkChecksNumberPartnerAccountAndAmountInOrderAtTheir
         {"no partner", [](TFrmMoneyVoucher& F) { F.EOrganElement->SetLinkeElement({}); },
          u"必录项|[%s]不能为空。\r\n点击 %s... 标签按钮可进行选择输入。"_qs, u"EOrganElement"_qs},
         {"no account", [](TFrmMoneyVoucher& F) { F.ECapitalAccountElement->SetLinkeElement({}); },
-         u"必录项|[资金账户]不能为空。\r\n点击 资金账户... 标签按钮可进行选择输入。"_qs, u"ECapitalAccountElement"_qs},
+         u"必录项|[资金账户]不能为空。\r\n点击 资金账户... 标签按钮可进行选择输入。"_qs,
+         u"ECapitalAccountElement"_qs},
         {"zero amount", [](TFrmMoneyVoucher& F) { F.EAmount->setText(u"0"_qs); }, u"必录项|金额需不等于零"_qs,
          u"EAmount"_qs},
     };
@@ -111,13 +117,15 @@ TEST_F(TFrmMoneyVoucherTest, OkChecksNumberPartnerAccountAndAmountInOrderAtTheir
             EXPECT_TRUE(Balloons().isEmpty());
             row.Break(f);
             EXPECT_FALSE(context->DoOK());
-            EXPECT_EQ(Balloons(), QStringList{row.Balloon.contains(u"%s"_qs) ? Format(row.Balloon, {organ, organ})
-                                                                           : row.Balloon});
+            EXPECT_EQ(Balloons(),
+                      QStringList{row.Balloon.contains(u"%s"_qs) ? Format(row.Balloon, {organ, organ})
+                                                                 : row.Balloon});
             ASSERT_TRUE(QApplication::focusWidget());
             EXPECT_EQ(QApplication::focusWidget()->objectName(), row.Control);
         }
         // A voucher of the other kind is not this frame's.
-        const Ref<TMoneyVoucherElement> other = NewMoney(kind == &PaymentCase ? ReceiptCase : PaymentCase, u"1"_qs, 1);
+        const Ref<TMoneyVoucherElement> other =
+            NewMoney(kind == &PaymentCase ? ReceiptCase : PaymentCase, u"1"_qs, 1);
         EXPECT_EQ(context->ReadObj(static_cast<IVoucherElement*>(other.get())), 1);
         EXPECT_EQ(context->WriteObj(static_cast<IVoucherElement*>(other.get())), E_FAIL);
         context->DetachUI();
@@ -172,7 +180,8 @@ TEST_F(TFrmMoneyVoucherTest, APaymentTypedIntoTheFrameIsSavedAndTheNextKeepsTheA
     EXPECT_EQ(Field(PaymentCase, u"BankdraftSN"_qs, iid).ToString(), u"BD-1"_qs);
     EXPECT_EQ(Field(PaymentCase, u"Summary"_qs, iid).ToString(), u"配件付款"_qs);
     EXPECT_EQ(Field(PaymentCase, u"EmployeeName"_qs, iid).ToString(), u"王五"_qs);
-    EXPECT_EQ(Supports<IProviderElement2>(Book->GetProviderElement(Provider))->Query_PayAbleAmount(), Currency(600))
+    EXPECT_EQ(Supports<IProviderElement2>(Book->GetProviderElement(Provider))->Query_PayAbleAmount(),
+              Currency(600))
         << "the payables count the payment: a negative one raises them";
 
     // Opened again, the frame shows what was stored, and saving it keeps the numbers.
@@ -206,7 +215,8 @@ TEST_F(TFrmMoneyVoucherTest, AReceiptTakesTheCustomersNameAsTypedAndItsDraftDate
         Chosen = Ref<IInterface>(Book->GetCustElement(Cust));
         QTest::mouseClick(f.bSelectOrgan, Qt::LeftButton);
         EXPECT_EQ(f.EOrganName->text(), u"李四汽修"_qs);
-        EXPECT_EQ(f.EBalance->text(), CurrToWanStr(Currency(295))) << "the customer's receivable, less the receipt";
+        EXPECT_EQ(f.EBalance->text(), CurrToWanStr(Currency(295)))
+            << "the customer's receivable, less the receipt";
         f.EOrganName->setFocus();
         QTest::keyClick(f.EOrganName, Qt::Key_End);
         QTest::keyClicks(f.EOrganName, u"-B"_qs);
@@ -221,7 +231,8 @@ TEST_F(TFrmMoneyVoucherTest, AReceiptTakesTheCustomersNameAsTypedAndItsDraftDate
         Continue(d, false);
         Ok(d);
     });
-    const Ref<TWareReceiveMoneyElement> saved(dynamic_cast<TWareReceiveMoneyElement*>(Enter(ReceiptCase).get()));
+    const Ref<TWareReceiveMoneyElement> saved(
+        dynamic_cast<TWareReceiveMoneyElement*>(Enter(ReceiptCase).get()));
     ASSERT_TRUE(saved);
     const TGUID iid = saved->IID();
     EXPECT_EQ(Field(ReceiptCase, u"CustName"_qs, iid).ToString(), u"李四汽修-B"_qs);

@@ -157,7 +157,8 @@ TEST_F(TMoneyVoucherTest, ThePageNamesThePayeeAndTheSourceAndTheBarLinksTheSettl
         EXPECT_EQ(NavBarText(v.get()), u"收款"_qs);
 
         // The stored name differs from the partner's own name now.
-        Run(Format(u"update %s set %s='老名字' where IID=%s;", {kind->TbName, kind->OrganNameFd, G(v->IID())}));
+        Run(Format(u"update %s set %s='老名字' where IID=%s;",
+                   {kind->TbName, kind->OrganNameFd, G(v->IID())}));
         page = ReadMoney(*kind, v->IID())->Content();
         EXPECT_TRUE(page.contains(link + u"(老名字)"_qs)) << page.toStdString();
         // Without a partner the stored name stands alone.
@@ -191,8 +192,8 @@ TEST_F(TMoneyVoucherTest, ListRowsShowTheKindsColumns) {
     } cases[] = {
         {&PaymentCase, u"收款单位"_qs, u"配件支出"_qs, u"订货单号"_qs, u"付款日期"_qs, ecsCurrency, ecsText,
          u"东风配件"_qs, u"0731-1234"_qs},
-        {&ReceiptCase, u"付款单位"_qs, u"配件收款"_qs, u"销售单号"_qs, u"收款日期"_qs, ecsCurrency | ecsSum, ecsDate,
-         u"李四汽修"_qs, u"0731-5678"_qs},
+        {&ReceiptCase, u"付款单位"_qs, u"配件收款"_qs, u"销售单号"_qs, u"收款日期"_qs, ecsCurrency | ecsSum,
+         ecsDate, u"李四汽修"_qs, u"0731-5678"_qs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind->Name);
@@ -224,7 +225,8 @@ TEST_F(TMoneyVoucherTest, TheManagersListTodayThenTheRecentRangesThenTheYearTheC
         EXPECT_EQ(Manager->Refresh(), S_OK);
         QList<Ref<IInterface>> lists;
         const Ref<IInterfaceList> list = Manager->Get_Elements();
-        for (int i = 0; list && i < list->Count(); ++i) lists << list->Get(i);
+        for (int i = 0; list && i < list->Count(); ++i)
+            lists << list->Get(i);
         return lists;
     };
     auto iid = [](const Ref<IInterface>& List) {
@@ -236,11 +238,13 @@ TEST_F(TMoneyVoucherTest, TheManagersListTodayThenTheRecentRangesThenTheYearTheC
         Ref<TMoneyVoucherManager> Manager;
         QStringList IIDs; // the fixed identities in order; the chooser's own is left out
     } cases[] = {
-        {&PaymentCase, MakeRef<TWarePayMoneyManager>(),
+        {&PaymentCase,
+         MakeRef<TWarePayMoneyManager>(),
          {u"{9CF33A45-B64D-43B4-87F4-A63B3429D1CC}"_qs, u"{2D395868-8F37-4319-A835-BF966861CDAB}"_qs,
           u"{C78FB280-8410-4104-889B-027E87EE47A7}"_qs, u"{F867CB1E-D0A1-4A50-B83D-0C6046E00F9D}"_qs,
           u"{F38D96F6-19D4-419A-B9DF-5F4D42E8E173}"_qs, u"{6F251A4C-3AE9-4B83-B7F1-997FFEB19E28}"_qs}},
-        {&ReceiptCase, MakeRef<TWareReceiveMoneyManager>(),
+        {&ReceiptCase,
+         MakeRef<TWareReceiveMoneyManager>(),
          {u"{983151B2-66DF-4FE6-A239-344F0102EE18}"_qs, u"{2D395868-8F37-4319-A835-BF966861CDAB}"_qs,
           u"{C78FB280-8410-4104-889B-027E87EE47A7}"_qs, u"{715519DE-6CD9-4B69-BA59-AEAD2F02D26A}"_qs,
           u"{E9E827CE-A248-48C9-A3B2-C274AD895AD9}"_qs, u"{6F251A4C-3AE9-4B83-B7F1-997FFEB19E28}"_qs}},
@@ -253,7 +257,8 @@ TEST_F(TMoneyVoucherTest, TheManagersListTodayThenTheRecentRangesThenTheYearTheC
         EXPECT_EQ(c.Manager->IID(), c.Kind->VTypeIID);
         ASSERT_EQ(lists.size(), 7);
         QStringList iids;
-        for (int i : {0, 1, 2, 3, 4, 6}) iids << iid(lists[i]);
+        for (int i : {0, 1, 2, 3, 4, 6})
+            iids << iid(lists[i]);
         EXPECT_EQ(iids, c.IIDs);
         // Today's list reads the voucher of the business date.
         auto* list = dynamic_cast<TDBSyncList*>(lists[0].get());
