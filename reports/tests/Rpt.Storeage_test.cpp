@@ -348,7 +348,9 @@ TEST(TStoreWarebyStoreRoomRow, MasksTheOrderAmountWithTheCost) {
             EXPECT_EQ(row->Values(column).IsNull(), masked);
             EXPECT_EQ(row->ColumnStyle(column) == 0x02040000u, masked);
         }
-        if (!masked) EXPECT_EQ(row->Values(22).ToCurrency(), Currency::FromDouble(10.5));
+        if (!masked) {
+            EXPECT_EQ(row->Values(22).ToCurrency(), Currency::FromDouble(10.5));
+        }
     }
 }
 
