@@ -442,7 +442,6 @@ TEST(TKv13AccountBookElement, APostIsRefusedForALinesWareDeletedSinceTheLogin) {
     // The program's own delete: the ware is gone from the lookups at once.
     const Ref<TDbAtomBeElement> ware = Ref<TDbAtomBeElement>(dynamic_cast<TDbAtomBeElement*>(b.Book->GetWareElement(kept).get()));
     ASSERT_TRUE(ware);
-    b.Exec(u"delete from V_InStoreRoom; delete from V_OutStoreRoom;"_qs); // nothing refers to it any more
     ASSERT_EQ(ware->Delete(true), S_OK);
     EXPECT_FALSE(b.Book->GetWareElement(kept));
 }
