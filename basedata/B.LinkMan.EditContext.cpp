@@ -34,6 +34,7 @@ void TLinkManEditContext::Save(TLinkManElement& Element) {
     d.Address = f.EAddress->text();
     d.Phone = f.EPhone->text();
     d.ZIP = f.EZIP->text();
+    d.IDCard = f.EIDCard->text();
     d.Mobile = f.EMobile->text();
     d.Email = f.EEmail->text();
     d.QQ = f.EQQ->text();

@@ -359,14 +359,18 @@ Currency TWareElement::Query_QuotationPrice(const TGUID& CustID) {
     const Ref<ICustElement> cust = book ? book->GetCustElement(CustID) : Ref<ICustElement>();
     if (!cust) return Detail.OutPrice;
     Currency base;
+    int rate = cust->Get_PriceRate();
     switch (cust->Get_PriceStyle()) {
     case 1: base = Detail.OutPrice; break;
     case 2: base = Query_MoveInperPrice(); break;
     case 3: base = Detail.AgentPrice; break;
-    default: return Query_OutLastPrice(CustID);
+    default: // the last sale price to the customer, as it stands
+        base = Query_OutLastPrice(CustID);
+        rate = 100;
+        break;
     }
     // base x rate / 100, rounded half to even to cents.
-    const double cents = std::nearbyint(double(base.Raw()) * cust->Get_PriceRate() / double(Currency::Scale));
+    const double cents = std::nearbyint(double(base.Raw()) * rate / double(Currency::Scale));
     return Currency::FromRaw(int64_t(cents) * 100);
 }
 

@@ -367,6 +367,17 @@ Ref<IInterface> TVectorPool::FindByIID(const TGUID& key, const TGUID& iid) const
     return i < 0 ? nullptr : found->second->Get(i);
 }
 
+void TVectorPool::Remove(const TGUID& iid) {
+    for (auto& [key, list] : Pool) {
+        const int found = IndexOfIID(iid, list.get());
+        if (found < 0) continue;
+        const Ref<IInterfaceList> kept = MakeRef<TInterfaceList>();
+        for (int i = 0; i < list->Count(); ++i)
+            if (i != found) kept->Add(list->Get(i));
+        list = kept;
+    }
+}
+
 void TVectorPool::Clear() {
     for (auto& [key, list] : Pool)
         list->Clear();

@@ -163,6 +163,8 @@ private:
 struct TVectorPool {
     void Add(const TGUID& key, const Ref<IInterface>& item);
     Ref<IInterface> FindByIID(const TGUID& key, const TGUID& iid) const;
+    // Takes the element of the GUID out of every list.
+    void Remove(const TGUID& iid);
     void Clear();
 
     std::unordered_map<TGUID, Ref<IInterfaceList>> Pool;

@@ -4,6 +4,7 @@
 
 #include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.Voucher.Func.h"
+#include "elements/Velm.Element.def.h"
 
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/Velm.Power.h"
@@ -257,7 +258,12 @@ HRESULT TDbAtomBeElement::Delete(bool IsSlience) {
     };
     command.DataConn = [this] { return Get_SqlDataConn(); };
     command.Batch = [this] { return DeleteSql(); };
-    command.Applied = [this] { SetStatus(BeStatusDeleted); };
+    command.Applied = [this] {
+        SetStatus(BeStatusDeleted);
+        // The book's lookups no longer answer the element whose row went.
+        if (const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Get_AccountBook()))
+            book->ForgetElement(IID());
+    };
     command.Refreshed = [this] {
         if (TSilkElement* silk = FSilk.Peek()) silk->LeaveandRefreshTeamsView();
     };

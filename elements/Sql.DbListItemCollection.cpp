@@ -31,7 +31,13 @@ const TCollectionHelperSlot& SlotOf(int Which) {
 
 TContainedObject* TDBListItemCollection::Helper(THelper Which) {
     const TCollectionHelperSlot& slot = SlotOf(Which);
-    if (!FHelpers[Which] && slot.New) FHelpers[Which] = slot.New(static_cast<IViewElement*>(this));
+    if (FHelpers[Which] || !slot.New) return FHelpers[Which].get();
+    FHelpers[Which] = slot.New(static_cast<IViewElement*>(this));
+    // The column model is set up as soon as the cell set is made: the HTML and text outputs of
+    // a list that no view has shown yet have their columns too.
+    Ref<IInterface> columns;
+    if (Which == DesignAbleCellsetOP && FHelpers[Which]->QueryInterface(IColumnsAble::InterfaceIID, columns) == S_OK)
+        if (const Ref<IColumnsAble> model = Supports<IColumnsAble>(columns)) model->IniTCellColumns();
     return FHelpers[Which].get();
 }
 

@@ -19,10 +19,11 @@ void TDBVoucher::Clear() {
 void TDBVoucher::ClearByHold(int Flags) {
     const TVelmDataView::VoucherPrem previous = PremDetail;
     Clear();
-    if (Flags & 1) PremDetail.SN = CreateAutSN();
+    // The date first: the number is the next free one of the voucher's own month.
     if (Flags & 2)
         PremDetail.VrDate =
             previous.VrDate.Value != 0 ? previous.VrDate : DateOf(Get_AccountBook()->Get_OpDate());
+    if (Flags & 1) PremDetail.SN = CreateAutSN();
 }
 
 } // namespace kv

@@ -373,23 +373,36 @@ QString CellText(ICellSet* Cells, int Column, int Row) {
     }
 }
 
+// A CSV field: in double quotes, a quote inside doubled, when it holds a comma, a quote or a
+// line break; as it is otherwise.
+QString CsvField(const QString& Text) {
+    if (!Text.contains(u',') && !Text.contains(u'"') && !Text.contains(u'\r') && !Text.contains(u'\n'))
+        return Text;
+    QString quoted = Text;
+    quoted.replace(u"\""_qs, u"\"\""_qs);
+    return u'"' + quoted + u'"';
+}
+
 } // namespace
 
-QString CellsetText(ICellSet* Cells, const QString& Separator) {
+QString CellsetText(ICellSet* Cells, TCellsetTextForm Form) {
     Q_ASSERT(Cells);
+    const bool csv = Form == TCellsetTextForm::Csv;
+    const QString separator = csv ? u","_qs : u"\t"_qs;
+    auto field = [csv](const QString& Text) { return csv ? CsvField(Text) : Text; };
     const Ref<IColumnsAble> columns = Cells->GetColumnsAble();
     if (columns) columns->IniTCellColumns();
     const int count = columns ? columns->Get_VisibleCount() : 0;
     QString text;
     for (int c = 0; c < count; ++c) {
-        text += columns->Get_VisibleCaption(c);
-        text += c + 1 < count ? Separator : u"\r\n"_qs;
+        text += field(columns->Get_VisibleCaption(c));
+        text += c + 1 < count ? separator : u"\r\n"_qs;
     }
     const int rows = Cells->Get_Elements()->Count();
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < count; ++c) {
-            text += CellText(Cells, c, r);
-            text += c + 1 < count ? Separator : u"\r\n"_qs;
+            text += field(CellText(Cells, c, r));
+            text += c + 1 < count ? separator : u"\r\n"_qs;
         }
     return text;
 }
@@ -397,14 +410,14 @@ QString CellsetText(ICellSet* Cells, const QString& Separator) {
 HRESULT TCellsetOP::TextValue(IProgressTaskCallback*, QString& Text) {
     const Ref<ICellSet> cells = Cells();
     if (!cells) return E_FAIL;
-    Text = CellsetText(cells.get(), u"\t"_qs);
+    Text = CellsetText(cells.get(), TCellsetTextForm::Tabbed);
     return S_OK;
 }
 
 HRESULT TCellsetOP::CSVValue(IProgressTaskCallback*, QString& Text) {
     const Ref<ICellSet> cells = Cells();
     if (!cells) return E_FAIL;
-    Text = CellsetText(cells.get(), u","_qs);
+    Text = CellsetText(cells.get(), TCellsetTextForm::Csv);
     return S_OK;
 }
 

@@ -89,11 +89,13 @@ TCellsetExcelSlots& CellsetExcelSlots();
 // A list of more rows is saved as a SpreadsheetML file rather than handed over.
 inline constexpr int MaxByExcelRows = 10000;
 
-// The text and CSV of a table: the visible captions, then every row, cells separated by
-// Separator and lines ended by CR LF. Values are written as their plain text, unquoted; a
-// masked cell ("***" on screen) is written "***", never its value; a cell whose read raises
-// shows the error's text.
-QString CellsetText(ICellSet* Cells, const QString& Separator);
+// The text and CSV of a table: the visible captions, then every row, lines ended by CR LF.
+// Tabbed text separates cells by tabs and writes each value as its plain text; CSV separates
+// them by commas and quotes a field holding a comma, a quote or a line break (a quote inside
+// doubled), so that every reader splits the fields where the table does. A masked cell ("***"
+// on screen) is written "***", never its value; a cell whose read raises shows the error's text.
+enum class TCellsetTextForm { Tabbed, Csv };
+QString CellsetText(ICellSet* Cells, TCellsetTextForm Form);
 
 // The cellset functions and the outputs of a list, through the list's own ICellSet (visible
 // positions). Sums and sorts that raise an Exception answer E_FAIL; the rows stay as far as

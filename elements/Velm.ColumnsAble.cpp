@@ -304,31 +304,34 @@ void TColumnsAbleOp::ReloadColumnViews(bool OnlyCellAndHtml) {
 
 HRESULT TColumnsAbleOp::Init(QList<QAction*>& Items) {
     IniTCellColumns();
+    // The items keep the model (and so its list) alive: one may be chosen after the list that
+    // made the menu was let go.
+    const Ref<TColumnsAbleOp> self(this);
     for (int i = 0; i < FAllCellColumns.size(); ++i) {
         TMenuMaker maker;
         maker.Caption = ShownCaption(FAllCellColumns[i]);
         maker.AutoCheck = true;
         maker.Checked = FAllCellColumns[i].Visible;
         maker.Enabled = i > 0;
-        maker.OnClick = [this, i](QObject* sender) {
+        maker.OnClick = [self, i](QObject* sender) {
             const auto* item = qobject_cast<QAction*>(sender);
-            Set_ColumnVisible(i, item && item->isChecked());
-            ReloadColumnViews();
+            self->Set_ColumnVisible(i, item && item->isChecked());
+            self->ReloadColumnViews();
         };
         Items.append(maker.Build());
     }
     Items.append(NewSeparatorItem());
-    TMenuMaker all{u"显示所有列(&A)"_qs, [this](QObject*) {
-                       ShowAll();
-                       ReloadColumnViews();
+    TMenuMaker all{u"显示所有列(&A)"_qs, [self](QObject*) {
+                       self->ShowAll();
+                       self->ReloadColumnViews();
                    }};
-    TMenuMaker reset{u"重置显示列(&D)"_qs, [this](QObject*) {
-                         IniTCellColumnsWithDefault();
-                         ClearCellColumnsOption();
-                         ReloadColumnViews(true);
+    TMenuMaker reset{u"重置显示列(&D)"_qs, [self](QObject*) {
+                         self->IniTCellColumnsWithDefault();
+                         self->ClearCellColumnsOption();
+                         self->ReloadColumnViews(true);
                      }};
-    TMenuMaker design{u"自定义显示列(&O)"_qs, [this](QObject*) {
-                          if (DesignColumns() == S_OK) ReloadColumnViews();
+    TMenuMaker design{u"自定义显示列(&O)"_qs, [self](QObject*) {
+                          if (self->DesignColumns() == S_OK) self->ReloadColumnViews();
                       }};
     Items << all.Build() << reset.Build() << design.Build();
     return S_OK;

@@ -362,6 +362,9 @@ public:
     virtual Ref<IOrganElement> GetOrganElement(const TGUID& IID, int OrganType) = 0;
     virtual Ref<IWareElement> GetWareBySN(const QString& Text) = 0;
     virtual Ref<IWareElement> GetWareByBarCode(const QString& Text) = 0;
+    // Drops the base-data element of the GUID from the lookups' caches once its row was
+    // deleted: a later lookup reads the book again (and finds nothing).
+    virtual void ForgetElement(const TGUID& IID) = 0;
     // Fills the combo with the store rooms and selects the one of StoreRoomIID; for an unknown
     // GUID the first room is selected and its GUID written back.
     virtual void Init_ElementCombo(QComboBox* Combo, TGUID& StoreRoomIID) = 0;

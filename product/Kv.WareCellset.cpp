@@ -54,6 +54,10 @@ HRESULT TWareCellset::QueryInterface(const TGUID& iid, Ref<IInterface>& out) {
 TWareRowset::TWareRowset(const TAdvWareRowClass& RowClass) : TWareSet(RowClass) {}
 TWareRowset::~TWareRowset() = default;
 
+QString TWareRowset::Get_ColumnUniqueString() {
+    return TWareSet::Get_ColumnUniqueString() + u".Edit"_qs;
+}
+
 HRESULT TWareRowset::QueryInterface(const TGUID& iid, Ref<IInterface>& out) {
     if (iid == IDesignAbleCellset::InterfaceIID) {
         if (!FRowsetOp) FRowsetOp = std::make_unique<TRowsetOP>(static_cast<IWareSet*>(this));

@@ -43,6 +43,9 @@ public:
     ~TWareRowset() override;
 
     HRESULT QueryInterface(const TGUID& iid, Ref<IInterface>& out) override;
+    // The row class's name with ".Edit": the grid keeps its column layout apart from the line
+    // list of the same kind, which keeps the row class's name.
+    QString Get_ColumnUniqueString() override;
 
 protected:
     Ref<TWareSet> NewSameSet() override { return MakeRef<TWareRowset>(FAdvWareRowClass); }

@@ -55,7 +55,9 @@ Ref<IPeriodElement> TFinancePeriodElement::Get_NextPeriod() {
 }
 
 QString TFinancePeriodElement::Get_LinkHtml() {
-    return Format(u"<A style=\"COLOR: Green\" title=\"结帐:%0:s\">帐期:%1:s</A>", {detail.UserName, Get_YMCaption()});
+    // The settling user's name is the user's own text: escaped, quotes included, in the attribute.
+    return Format(u"<A style=\"COLOR: Green\" title=\"结帐:%0:s\">帐期:%1:s</A>",
+                  {detail.UserName.toHtmlEscaped(), Get_YMCaption().toHtmlEscaped()});
 }
 
 QString TFinancePeriodElement::Get_ShortCaption() {

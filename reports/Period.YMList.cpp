@@ -5,6 +5,7 @@
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "core/DateUtils.h"
+#include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "Core.UI/Velm.ActionEvent.h"
@@ -183,7 +184,13 @@ bool TPeriodItem::DoSettle() {
         TKvEvent{book}.UpgradeTo1340(VersionOf(version));
         version = VersionText(book.get());
     }
-    if (VersionOf(version) >= SettleAbleVersion) return TKvEvent{book}.MonthSettle(detail.Y, detail.M) == 0;
+    if (VersionOf(version) >= SettleAbleVersion) {
+        const int result = TKvEvent{book}.MonthSettle(detail.Y, detail.M);
+        if (result == 1) return false; // the wizard was cancelled
+        // The batch rolled back: the month stays open, and the user is told so.
+        if (result != 0) throw Exception(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。"_qs);
+        return true;
+    }
     UIService().MessageBox(TUIKind::Error, u"结账提示"_qs,
                            Format(u"帐套版本 %s 升级失败 ，不支持月度结账，操作终止！", {version}));
     return false;

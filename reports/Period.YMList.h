@@ -64,7 +64,8 @@ public:
     HRESULT ReverseAction();
     HRESULT TrySettle();
     HRESULT TryReverse();
-    // Rights, version and upgrade, the wizard and the settlement: true when a period was made.
+    // Rights, version and upgrade, the wizard and the settlement: true when a period was made,
+    // false when the user stopped; raises on a refusal and when the settlement's batch failed.
     bool DoSettle();
     // Rights, the question and the reversal of the latest period: true when it was reversed.
     bool DoReverse();

@@ -426,9 +426,9 @@ Variant TStoreWarebyStoreRoomRow::Values(int Index) {
     case 19: return StoreRoomElement && ware ? Variant(ware->Get_StockPostion(RoomIID())) : Variant::Null();
     case 20: return ware ? Variant(BestStock()) : Variant::Null();
     case 21: return ware ? Variant(OrderQuantity()) : Variant::Null();
-    case 22:
-        if (!ware) return Variant::Null();
-        return Currency::FromDouble(OrderQuantity()) * Query_WareElemetInPerPrice();
+    case 22: // the suggested quantity times the moving cost: masked as the cost is
+        return IfRight(ware && UserHasPower(book, InPriceItem, 2),
+                      [&] { return Variant(Currency::FromDouble(OrderQuantity()) * Query_WareElemetInPerPrice()); });
     case 23: return ware ? Variant(StatusText(Status())) : Variant::Null();
     default: return Variant::Null();
     }
@@ -446,7 +446,7 @@ uint32_t TStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
     case 13: style = MoneyStyle(UserHasPower(book, InPriceItem, 1), true); break;
     case 14: style = MoneyStyle(UserHasPower(book, OutPriceItem, 1), false); break;
     case 15: style = MoneyStyle(UserHasPower(book, OutPriceItem, 1), true); break;
-    case 22: style = Money | Summed; break;
+    case 22: style = MoneyStyle(UserHasPower(book, InPriceItem, 2), true); break;
     case 23: style = WareElement() ? StatusStyle(Status()) : Text; break;
     default: break;
     }

@@ -49,11 +49,12 @@ void TKvValidCheck::CheckOut_NegativeNum(TAdvDrawGrid* Grid) {
     });
 }
 
-void TKvValidCheck::CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID) {
+void TKvValidCheck::CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID, ISqlDataConn* Conn) {
     // The lines of one ware are added up before they are held against its stock: held one by
     // one, two lines of 3 would pass against a stock of 4.
     const Ref<ICollection> set = Supports<ICollection>(Grid->RowSet());
-    const QSet<TGUID> short_ = ShortOfStockWares(set ? set->Get_Elements().get() : nullptr, StoreRoomIID);
+    const Ref<IInterfaceList> lines = set ? set->Get_Elements() : Ref<IInterfaceList>();
+    const QSet<TGUID> short_ = ShortOfStockWares(lines.get(), StoreRoomIID, WaresInTable(Conn, lines.get()));
     if (short_.isEmpty()) return;
     CheckWareLines(Grid, [&](IWareRow*, IWareElement* Ware) {
         return short_.contains(Ware->IID()) ? u"无权限负库存出库"_qs : QString();

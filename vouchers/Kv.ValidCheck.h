@@ -21,8 +21,8 @@ public:
     // A quantity below 0: "无权限红字(负数)出库".
     static void CheckOut_NegativeNum(TAdvDrawGrid* Grid);
     // The first line of a ware whose lines together ask more than its stock in the store room:
-    // "无权限负库存出库".
-    static void CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID);
+    // "无权限负库存出库". Wares are held against the book's table through Conn.
+    static void CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID, ISqlDataConn* Conn);
     // A unit price of exactly 0: "无权限零价格出库".
     static void CheckOut_ZeroPrice(TAdvDrawGrid* Grid);
     // Column 5 of the grid: the quantity.

@@ -38,7 +38,9 @@ Ref<IObjAppendContext> TInStoreRoomElement::Class_AppendContext() { return MakeR
 
 bool TInStoreRoomElement::Check_Post(QString& Reason) {
     if (!TStockVoucherElement::Check_Post(Reason)) return false;
-    const int lost = FirstLostWareLine(GetWareCellset().get());
+    const Ref<ICollection> set = Supports<ICollection>(GetWareCellset());
+    const Ref<IInterfaceList> lines = set ? set->Get_Elements() : Ref<IInterfaceList>();
+    const int lost = FirstLostWareLine(lines.get(), WaresInTable(Get_SqlDataConn().get(), lines.get()));
     if (lost < 0) return true;
     Reason = Format(u"第 %d 行配件清单无效,无法过账出库", {lost + 1});
     return false;

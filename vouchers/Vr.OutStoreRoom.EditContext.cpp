@@ -44,7 +44,8 @@ bool TOutStoreRoomEditContext::PostValidInput() {
     return TValidCheck::Validate([&] {
         CheckStockVoucherInput(f, u"客户"_qs);
         if (!power.CanNegativeStock())
-            TKvValidCheck::CheckOut_NegativeStorage(f.DrawGrid1, f.EStoreRoomElement->IndexGUID());
+            TKvValidCheck::CheckOut_NegativeStorage(f.DrawGrid1, f.EStoreRoomElement->IndexGUID(),
+                                                    f.AccountBook->Get_SqlDataConn().get());
         if (!power.CanRedOutStore()) TKvValidCheck::CheckOut_NegativeNum(f.DrawGrid1);
         if (!power.CanZeroPriceOut()) TKvValidCheck::CheckOut_ZeroPrice(f.DrawGrid1);
     });

@@ -62,19 +62,20 @@ bool TOutStoreRoomElement::Check_Post(QString& Reason) {
     const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
     const bool mayRed = power.CanRedOutStore();
     const bool mayZero = power.CanZeroPriceOut();
+    const QSet<TGUID> inTable = WaresInTable(Get_SqlDataConn().get(), lines.get());
+    if (const int lost = FirstLostWareLine(lines.get(), inTable); lost >= 0) {
+        Reason = Format(u"第 %d 行配件清单无效,无法过账出库", {lost + 1});
+        return false;
+    }
     // The lines of one ware are added up against its stock: held one by one, they would let the
     // stock go negative without the right.
     const QSet<TGUID> short_ =
-        power.CanNegativeStock() ? QSet<TGUID>() : ShortOfStockWares(lines.get(), Detail.StoreRoomIID);
+        power.CanNegativeStock() ? QSet<TGUID>() : ShortOfStockWares(lines.get(), Detail.StoreRoomIID, inTable);
     for (int i = 0; lines && i < lines->Count(); ++i) {
         const Ref<IWareRow> row = Supports<IWareRow>(lines->Get(i));
         if (!row) continue;
         const Ref<IWareElement> ware = row->Get_WareElement();
-        if (!ware) {
-            if (row->Get_WareIID() == GUID_NULL) continue;
-            Reason = Format(u"第 %d 行配件清单无效,无法过账出库", {i + 1});
-            return false;
-        }
+        if (!ware) continue;
         const QString name = ware->Get_WareName();
         if (!mayRed && row->Get_Number() < Currency()) {
             Reason = Format(u"配件 %s 无权红字出库,无法出库过账", {name});

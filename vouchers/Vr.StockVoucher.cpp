@@ -6,6 +6,7 @@
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
+#include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/Velm.HtmlMaker.h"
 #include "core/Velm.Prog.h"
@@ -66,24 +67,41 @@ QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const 
     return sqls;
 }
 
-int FirstLostWareLine(IInterface* WareSet) {
-    const Ref<ICollection> set = Supports<ICollection>(WareSet);
-    const Ref<IInterfaceList> lines = set ? set->Get_Elements() : Ref<IInterfaceList>();
-    for (int i = 0; lines && i < lines->Count(); ++i) {
-        const Ref<IWareRow> row = Supports<IWareRow>(lines->Get(i));
-        if (row && row->Get_WareIID() != GUID_NULL && !row->Get_WareElement()) return i;
+QSet<TGUID> WaresInTable(ISqlDataConn* Conn, IInterfaceList* Lines) {
+    Q_ASSERT(Conn);
+    const Ref<ISqlMaker> maker = Conn->Get_SqlMaker();
+    QStringList named;
+    for (int i = 0; Lines && i < Lines->Count(); ++i)
+        if (const Ref<IWareRow> row = Supports<IWareRow>(Lines->Get(i)); row && row->Get_WareIID() != GUID_NULL)
+            named << maker->GUIDToSql(row->Get_WareIID());
+    QSet<TGUID> found;
+    if (named.isEmpty()) return found;
+    named.removeDuplicates();
+    QStringList rows;
+    TSqlVar read{Ref<ISqlDataConn>(Conn), Format(u"select IID From EWare where IID in (%s);", {named.join(u',')})};
+    if (read.StrsFill(rows) != S_OK) throw Exception(u"配件清单: 读不出配件表 EWare"_qs);
+    for (const QString& text : rows)
+        if (const std::optional<TGUID> iid = TGUID::TryParse(text)) found.insert(*iid);
+    return found;
+}
+
+int FirstLostWareLine(IInterfaceList* Lines, const QSet<TGUID>& InTable) {
+    for (int i = 0; Lines && i < Lines->Count(); ++i) {
+        const Ref<IWareRow> row = Supports<IWareRow>(Lines->Get(i));
+        if (!row || row->Get_WareIID() == GUID_NULL) continue;
+        if (!InTable.contains(row->Get_WareIID()) || !row->Get_WareElement()) return i;
     }
     return -1;
 }
 
-QSet<TGUID> ShortOfStockWares(IInterfaceList* Lines, const TGUID& StoreRoomIID) {
+QSet<TGUID> ShortOfStockWares(IInterfaceList* Lines, const TGUID& StoreRoomIID, const QSet<TGUID>& InTable) {
     QHash<TGUID, Currency> asked;
     QHash<TGUID, Ref<IWareElement>> wares;
     QList<TGUID> order;
     for (int i = 0; Lines && i < Lines->Count(); ++i) {
         const Ref<IWareRow> row = Supports<IWareRow>(Lines->Get(i));
         const Ref<IWareElement> ware = row ? row->Get_WareElement() : Ref<IWareElement>();
-        if (!ware) continue;
+        if (!ware || !InTable.contains(ware->IID())) continue;
         const TGUID iid = ware->IID();
         if (!wares.contains(iid)) {
             wares.insert(iid, ware);

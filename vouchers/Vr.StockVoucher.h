@@ -47,13 +47,19 @@ Currency DisCountAsCurrency(float Ratio);
 QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const QString& Xml,
                          const TWareIORec& Head, bool In, bool SkipLostWares = false);
 
-// The 0-based index of the first line of the ware set (a cellset of ware lines) whose ware
-// cannot be found although it names one; -1 when every line is sound.
-int FirstLostWareLine(IInterface* WareSet);
+// The wares that the lines name and that still have their row in EWare, read in one query.
+// The book's lookups keep a ware for the whole login, also after another user deleted it:
+// the checks before a post ask the table. Raises when the table cannot be read.
+QSet<TGUID> WaresInTable(ISqlDataConn* Conn, IInterfaceList* Lines);
 
-// The wares whose lines (those with a found ware) together take more than the ware's stock in
-// the store room. Lines of one ware are added up: two lines of 3 against a stock of 4 are short.
-QSet<TGUID> ShortOfStockWares(IInterfaceList* Lines, const TGUID& StoreRoomIID);
+// The 0-based index of the first line that names a ware which is not in InTable or cannot be
+// found; -1 when every line is sound.
+int FirstLostWareLine(IInterfaceList* Lines, const QSet<TGUID>& InTable);
+
+// The wares in InTable whose lines together take more than the ware's stock in the store
+// room. Lines of one ware are added up: two lines of 3 against a stock of 4 are short. A
+// ware no longer in the table is left to the lost-line check.
+QSet<TGUID> ShortOfStockWares(IInterfaceList* Lines, const TGUID& StoreRoomIID, const QSet<TGUID>& InTable);
 
 // The distinct values of a text column of a voucher table over its posted and draft rows.
 QStringList DistinctVoucherTexts(ISqlDataConn* Conn, const QString& TbName, const QString& FdName);

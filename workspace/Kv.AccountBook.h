@@ -87,6 +87,7 @@ public:
     Ref<ICustFolder> Get_CustFolder(const TGUID& IID, IInterface* Parent) override;
     Ref<IProviderFolder> Get_ProviderFolder(const TGUID& IID, IInterface* Parent) override;
     Ref<IWareElement> GetWareElement(const TGUID& IID) override;
+    void ForgetElement(const TGUID& IID) override { BePools.Remove(IID); }
     Ref<IOrganElement> GetOrganElement(const TGUID& IID, int OrganType) override;
     Ref<IWareElement> GetWareBySN(const QString& Text) override;
     Ref<IWareElement> GetWareByBarCode(const QString& Text) override;

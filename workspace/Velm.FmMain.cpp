@@ -25,6 +25,7 @@
 #include "workspace/uFrmTaskPanel.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -952,30 +953,48 @@ Ref<IInterface> TFmMain::Get_CurrentElement() {
 }
 
 int TFmMain::ViewCurrent() {
-    Ref<IInterface> current = CurrentElement();
-    if (Ref<IViewElement> view = Supports<IViewElement>(current)) {
+    // A navigation while a view is being built (its list still reading, with the event loop
+    // running) stops that read; the view is then built for the element now current, so that
+    // page, caption, history and commands always show one element.
+    if (FViewing) {
+        FViewAgain = true;
+        Stop();
+        return 0;
+    }
+    FViewing = true;
+    const auto done = qScopeGuard([this] { FViewing = false; });
+    do {
+        FViewAgain = false;
+        ViewElement(CurrentElement());
+    } while (FViewAgain);
+    return 0;
+}
+
+void TFmMain::ViewElement(const Ref<IInterface>& Current) {
+    if (Ref<IViewElement> view = Supports<IViewElement>(Current)) {
         FPanels[0]->clear();
         FPanels[2]->clear();
         SynchronizeElement(view.get(), this);
+        if (FViewAgain) return;
         if (FActiveAccountBookElement) {
             Ref<IElement> company = FActiveAccountBookElement->Get_MyCompany();
             setWindowTitle(QStringLiteral("%1 - %2").arg(view->Caption(),
                                                          company ? company->Caption() : FActiveAccountBookElement->Caption()));
         }
-        if (Ref<ISumAble> sum = Supports<ISumAble>(current))
+        if (Ref<ISumAble> sum = Supports<ISumAble>(Current))
             FPanels[2]->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
         if (Ref<IViewPage> page = Get_ViewPage(view->ViewBy())) {
             page->SetNavtiveElement(view.get());
             page->LoadData(view->Data(), this);
+            if (FViewAgain) return;
             ShowViewPage(page.get());
         }
     }
-    btnContext->setEnabled(FActiveAccountBookElement && Supports<IContextMenuAble>(current));
+    btnContext->setEnabled(FActiveAccountBookElement && Supports<IContextMenuAble>(Current));
     CommBar->CheckStatus();
-    BuildSmartBar(current.get());
+    BuildSmartBar(Current.get());
     FStoped = true;
     UpdateActions();
-    return 0;
 }
 
 void TFmMain::BuildSmartBar(IInterface* Element) {

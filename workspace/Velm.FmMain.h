@@ -83,7 +83,9 @@ public:
     void ShowStatusText(const QString& Text) override;
     void ShowStatusSummary(const QString& Text) override;
 
-    // Shows the current element of the history on the page of its view kind; 0.
+    // Shows the current element of the history on the page of its view kind; 0. Called again
+    // while it reads (a navigation from the event loop the read keeps running), it stops the
+    // read and the view is built for the new current element instead.
     int ViewCurrent();
     // Opens any element: shortcuts followed, parameter dialogs, actions, view elements; 0
     // when something was opened or run.
@@ -175,6 +177,8 @@ private:
                        const QString& Hint = QString());
     void Init_CommBarRgns();
     void BuildSmartBar(IInterface* Element);
+    // One pass of ViewCurrent for Current; leaves early once FViewAgain is set.
+    void ViewElement(const Ref<IInterface>& Current);
     bool ShowViewPage(IViewPage* Page);
     // Sends a command to the current page when it takes it now; false otherwise.
     bool SendPageCmd(const TGUID& CmdID);
@@ -203,6 +207,8 @@ private:
     Ref<IViewPageFactory> FViewPageFactory;
     std::vector<TTaskInfo> FTaskList;
     bool FStoped = true;
+    bool FViewing = false;   // ViewCurrent is building a view
+    bool FViewAgain = false; // the current element changed meanwhile
     bool FSmartBarRunning = false;
 
     QToolButton* FMenuButtons[5] = {};

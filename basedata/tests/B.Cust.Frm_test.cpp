@@ -38,13 +38,7 @@ struct TCustFrmTest : TPartnerFixture {
         EXPECT_EQ(cust->Synchronization(1, nullptr), S_OK);
         return Read(cust->IID());
     }
-    Ref<TCustElement> Read(const TGUID& IID) {
-        Ref<TCustElement> cust = MakeRef<TCustElement>();
-        cust->Set_AccountBook(Book.get());
-        cust->SetUniqueIID(IID);
-        EXPECT_EQ(cust->Synchronization(0, nullptr), S_OK);
-        return cust;
-    }
+    Ref<TCustElement> Read(const TGUID& IID) { return ReadBack<TCustElement>(IID); }
     // Runs Act on the frame inside the edit dialog of the customer.
     HRESULT EditWith(const Ref<TCustElement>& Cust, const std::function<void(TFrmCust&, QDialog&)>& Act) {
         Ui.AnswerDialog([Act](QDialog& d) {

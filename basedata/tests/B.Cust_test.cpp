@@ -20,13 +20,7 @@ struct TCustTest : TPartnerFixture {
         EXPECT_EQ(cust->Synchronization(1, nullptr), S_OK);
         return cust;
     }
-    Ref<TCustElement> Read(const TGUID& IID) {
-        Ref<TCustElement> cust = MakeRef<TCustElement>();
-        cust->Set_AccountBook(Book.get());
-        cust->SetUniqueIID(IID);
-        EXPECT_EQ(cust->Synchronization(0, nullptr), S_OK);
-        return cust;
-    }
+    Ref<TCustElement> Read(const TGUID& IID) { return ReadBack<TCustElement>(IID); }
 };
 
 TEST_F(TCustTest, ReceivableCountsPostedSalesAndReceiptsOverTheOpeningAmount) {

@@ -57,13 +57,7 @@ struct TLinkManTest : TPartnerFixture {
         EXPECT_EQ(l->Synchronization(1, nullptr), S_OK);
         return Read(l->IID());
     }
-    Ref<TLinkManElement> Read(const TGUID& IID) {
-        Ref<TLinkManElement> l = MakeRef<TLinkManElement>();
-        l->Set_AccountBook(Book.get());
-        l->SetUniqueIID(IID);
-        EXPECT_EQ(l->Synchronization(0, nullptr), S_OK);
-        return l;
-    }
+    Ref<TLinkManElement> Read(const TGUID& IID) { return ReadBack<TLinkManElement>(IID); }
 };
 
 TEST_F(TLinkManTest, ALinkManAUserAccountNamesCannotBeDeleted) {

@@ -35,13 +35,7 @@ struct TProviderTest : TPartnerFixture {
         EXPECT_EQ(p->Synchronization(1, nullptr), S_OK);
         return Read(p->IID());
     }
-    Ref<TProviderElement> Read(const TGUID& IID) {
-        Ref<TProviderElement> p = MakeRef<TProviderElement>();
-        p->Set_AccountBook(Book.get());
-        p->SetUniqueIID(IID);
-        EXPECT_EQ(p->Synchronization(0, nullptr), S_OK);
-        return p;
-    }
+    Ref<TProviderElement> Read(const TGUID& IID) { return ReadBack<TProviderElement>(IID); }
     HRESULT EditWith(const Ref<TProviderElement>& P, const std::function<void(TFrmProvider&, QDialog&)>& Act) {
         Ui.AnswerDialog([Act](QDialog& d) {
             TFrmProvider* frm = d.findChild<TFrmProvider*>();

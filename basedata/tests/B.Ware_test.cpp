@@ -181,16 +181,19 @@ TEST_F(TWareTest, QuotedPriceFollowsTheCustomersPriceStyle) {
     struct Row {
         const char* name;
         int style, rate;
+        double lastSale;
         Currency price;
-    } rows[] = {{"retail x 90%", 1, 90, Currency(45)},
-                {"moving cost x 120%, to cents", 2, 120, C(12.40)},
-                {"wholesale x 105%", 3, 105, Currency(42)},
-                {"last sale to the customer", 0, 100, C(47.5)}};
+    } rows[] = {{"retail x 90%", 1, 90, 47.5, Currency(45)},
+                {"moving cost x 120%, to cents", 2, 120, 47.5, C(12.40)},
+                {"wholesale x 105%", 3, 105, 47.5, Currency(42)},
+                {"last sale to the customer", 0, 100, 47.5, C(47.5)},
+                {"last sale to the customer, to cents", 0, 80, 3.3333, C(3.33)},
+                {"last sale, half to even", 0, 100, 2.345, C(2.34)}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Ref<TFakeCust> cust = MakeRef<TFakeCust>(row.style, row.rate);
         Book->Custs[cust->IID()] = cust;
-        Stock(u"RWareOut"_qs, ware->IID(), Room, 1, 47.5, u"2026-12-01"_qs, GUID_NULL, GUID_NULL, cust->IID());
+        Stock(u"RWareOut"_qs, ware->IID(), Room, 1, row.lastSale, u"2026-12-01"_qs, GUID_NULL, GUID_NULL, cust->IID());
         EXPECT_EQ(ware->Query_QuotationPrice(cust->IID()), row.price);
     }
 }

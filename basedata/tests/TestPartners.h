@@ -55,6 +55,14 @@ struct TPartnerFixture : ::testing::Test {
         return v;
     }
     QString G(const TGUID& IID) { return Conn->Get_SqlMaker()->GUIDToSql(IID); }
+    // The element of that kind read anew from the book.
+    template <class E> Ref<E> ReadBack(const TGUID& IID) {
+        Ref<E> e = MakeRef<E>();
+        e->Set_AccountBook(Book.get());
+        e->SetUniqueIID(IID);
+        EXPECT_EQ(e->Synchronization(0, nullptr), S_OK);
+        return e;
+    }
     // A voucher row of the table naming the partner in Column.
     void AddVoucher(const QString& Table, const QString& Column, const TGUID& Partner, int Status = 0,
                     const QString& Date = u"2026-03-01"_qs, const TGUID& Catalog = GUID_NULL,

@@ -171,6 +171,12 @@ TEST_F(TPeriodVoucherTest, ClearByHoldKeepsTheChosenValuesForTheNextVoucher) {
     v->ClearByHold(1);
     EXPECT_EQ(v->GetSN(), FormatDateTime(u"yyyymm", business) + u"-001"_qs);
 
+    // Number and date both held: the kept date's month gives the number.
+    v->PremDetail.VrDate = EncodeDate(2015, 7, 3);
+    v->ClearByHold(3);
+    EXPECT_EQ(v->GetVrDate(), EncodeDate(2015, 7, 3));
+    EXPECT_EQ(v->GetSN(), u"201507-002"_qs);
+
     THoldMenu menu;
     menu.AddItem(u"旧"_qs, false);
     EXPECT_TRUE(v->Init_HoldMenu(menu));

@@ -30,6 +30,7 @@ public:
     void Init_ElementCombo(QComboBox*, TGUID&) override {}
     Ref<IMyCompanyElement> Get_MyCompanyElement() override { return {}; }
     Ref<IInterfaceList> Get_StoreRooms() override { return {}; }
+    void ForgetElement(const TGUID&) override {}
 };
 
 } // namespace kv::test

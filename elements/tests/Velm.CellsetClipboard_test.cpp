@@ -2,6 +2,7 @@
 #include "elements/Velm.CellsetClipboard.h"
 
 #include "core/Exception.h"
+#include "core/Velm.HtmlMaker.h"
 #include "core/tests/TestApp.h"
 #include "elements/tests/TestCellset.h"
 
@@ -32,13 +33,14 @@ struct TCellsetOutputTest : ::testing::Test {
 };
 
 TEST_F(TCellsetOutputTest, TextAndCsvAreLinesOfCells) {
-    const Ref<TCellList> list = MakeCellList({{u"a"_qs, 1}, {u"b,c"_qs, 2}});
+    const Ref<TCellList> list = MakeCellList({{u"a"_qs, 1}, {u"b,c"_qs, 2}, {u"5\"轮毂"_qs, 3}, {u"甲\r\n乙"_qs, 4}});
     IInterface* controller = static_cast<IViewElement*>(list.get());
     QString text, csv;
     ASSERT_EQ(Supports<ITextAble>(controller)->TextValue(nullptr, text), S_OK);
     ASSERT_EQ(Supports<ICSVAble>(controller)->CSVValue(nullptr, csv), S_OK);
-    EXPECT_EQ(text, u"列0\t列1\r\na\t1\r\nb,c\t2\r\n"_qs);
-    EXPECT_EQ(csv, u"列0,列1\r\na,1\r\nb,c,2\r\n"_qs); // written as it is: a,b splits when read back
+    EXPECT_EQ(text, u"列0\t列1\r\na\t1\r\nb,c\t2\r\n5\"轮毂\t3\r\n甲\r\n乙\t4\r\n"_qs);
+    // A field with a comma, a quote or a line break is quoted, so that it stays one field.
+    EXPECT_EQ(csv, u"列0,列1\r\na,1\r\n\"b,c\",2\r\n\"5\"\"轮毂\",3\r\n\"甲\r\n乙\",4\r\n"_qs);
 }
 
 // A masked amount never leaves the program as its value; an unreadable cell shows its error.
@@ -52,6 +54,22 @@ TEST_F(TCellsetOutputTest, MaskedCellsStayMasked) {
     Supports<IExcelHtmlAble>(static_cast<IViewElement*>(list.get()))->ExcelHtmlValue(nullptr, html);
     EXPECT_FALSE(html.contains(u"99.5"_qs)) << html.toStdString();
     EXPECT_EQ(Supports<ICopyToClipboardAAble>(static_cast<IViewElement*>(list.get()))->PrepairData(nullptr), S_OK);
+}
+
+// A list that no view has shown still writes its columns and cells as HTML.
+TEST_F(TCellsetOutputTest, HtmlOfAListNoViewHasShownHasItsCells) {
+    for (const bool excel : {false, true}) {
+        SCOPED_TRACE(excel ? "spreadsheet HTML" : "HTML");
+        const Ref<TCellList> list = MakeCellList({{u"刹车片"_qs, 7}});
+        IInterface* controller = static_cast<IViewElement*>(list.get());
+        QString html;
+        if (excel)
+            ASSERT_EQ(Supports<IExcelHtmlAble>(controller)->ExcelHtmlValue(nullptr, html), S_OK);
+        else
+            html = TTableHtmlMaker::Cellset_Html(Supports<ICellSet>(controller).get(), nullptr);
+        EXPECT_TRUE(html.contains(u"列1"_qs)) << html.toStdString();
+        EXPECT_TRUE(html.contains(u"刹车片"_qs)) << html.toStdString();
+    }
 }
 
 TEST_F(TCellsetOutputTest, ClipboardRoundTrip) {

@@ -196,6 +196,39 @@ TEST(TColumnsAbleOp, MenuKeepsTheFirstColumnAndTogglesTheOthers) {
     qDeleteAll(items);
 }
 
+namespace {
+
+// A list that marks its end, to see how long the column menu keeps it.
+class TEndingCellList : public TCellList {
+public:
+    explicit TEndingCellList(bool* Ended) : FEnded(Ended) {}
+    ~TEndingCellList() override { *FEnded = true; }
+
+private:
+    bool* FEnded;
+};
+
+} // namespace
+
+TEST(TColumnsAbleOp, MenuItemsChosenAfterTheListWasLetGoStillWork) {
+    TestApp();
+    TCellsetHelpersScope helpers;
+    bool ended = false;
+    QList<QAction*> items;
+    {
+        Ref<TCellList> list = MakeRef<TEndingCellList>(&ended);
+        list->AddRow(MakeRef<TCellRow>(QList<Variant>{1, 2, 3}, QList<int>{0, 0, 1}));
+        ASSERT_EQ(ColumnsOf(list.get())->Init(items), S_OK);
+    }
+    EXPECT_FALSE(ended); // the items hold the list
+    items[2]->trigger();
+    items[4]->trigger();
+    items[5]->trigger();
+    EXPECT_FALSE(ended);
+    qDeleteAll(items);
+    EXPECT_TRUE(ended);
+}
+
 TEST(TColumnsAbleOp, MenuListsTheShownColumnsInTheViewsOrder) {
     TestApp();
     TCellsetHelpersScope helpers;

@@ -151,6 +151,33 @@ TEST_F(TWareCellsetTest, FormsAnswerTheirFacesAndCopyThemselves) {
     EXPECT_EQ(copied->RowClass().ClassName(), u"TAdvCommWareRow"_qs);
 }
 
+// A layout the user keeps for a kind's line list never changes the columns of its editing grid
+// (whose copy would lose the hidden ones); the line list reads the kept layout back.
+TEST_F(TWareCellsetTest, TheEditingGridKeepsItsColumnsApartFromTheLineList) {
+    Grant(ReferIn, 0);
+    const QString xml = Format(u"<Wareset><WareRow WareIID=\"%s\" Number=\"2\" PerPrice=\"10.5\"/></Wareset>",
+                               {Bolt->IID().ToString()});
+    {
+        Ref<TWareCellset> list = NewWareCellset(Book.get(), xml, InStoreLinesIID(), GUID_NULL);
+        const Ref<IColumnsAble> columns = Supports<IColumnsAble>(static_cast<IWareSet*>(list.get()));
+        ASSERT_TRUE(columns);
+        TCellColumns all = columns->Get_AllCellCounms();
+        for (int i = 1; i < all.size(); ++i) all[i].Visible = i == 5;
+        columns->Set_AllCellCounms(all);
+        ASSERT_EQ(columns->GetSynchronizationAble()->Synchronization(1, nullptr), S_OK); // "设为默认值"
+    }
+    Ref<TWareRowset> grid = NewWareRowset(Book.get(), xml, InStoreLinesIID());
+    const Ref<IColumnsAble> gridColumns = Supports<IColumnsAble>(static_cast<IWareSet*>(grid.get()));
+    ASSERT_TRUE(gridColumns);
+    EXPECT_EQ(gridColumns->Get_VisibleCount(), 7);
+    QString copied;
+    ASSERT_EQ(Supports<ITextAble>(static_cast<IWareSet*>(grid.get()))->TextValue(nullptr, copied), S_OK);
+    EXPECT_EQ(copied.section(u"\r\n"_qs, 0, 0).split(u'\t').size(), 7) << copied.toStdString();
+
+    Ref<TWareCellset> again = NewWareCellset(Book.get(), xml, InStoreLinesIID(), GUID_NULL);
+    EXPECT_EQ(Supports<IColumnsAble>(static_cast<IWareSet*>(again.get()))->Get_VisibleCount(), 2);
+}
+
 // A voucher's page shows its lines through the set's own cellset face and HTML output; the
 // page and the grid offer the copy of the lines, nobody else.
 TEST_F(TWareCellsetTest, TheSetsCellsetFaceShowsItsLinesAsATable) {

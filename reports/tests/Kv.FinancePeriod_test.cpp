@@ -9,11 +9,13 @@ namespace kv::test {
 namespace {
 
 // A period row with that month and cut-off.
-QString AddPeriod(const TPeriodBook& b, const QString& YM, const QString& Cutoff) {
+QString AddPeriod(const TPeriodBook& b, const QString& YM, const QString& Cutoff, const QString& User = u"李四"_qs) {
     const QString iid = CreateRandomGUID().ToString();
+    QString user = User;
+    user.replace(u"'"_qs, u"''"_qs);
     b.Sql(Format(u"insert into P_FinancePeriod (IID, Caption, Comments, YM, UserName, UserIID, EstablishTime, "
-                 u"DepotAmount) values ('%s', '', '', '%s', '李四', '%s', '%s', 12.5);",
-                 {iid, YM, GUID_NULL.ToString(), Cutoff}));
+                 u"DepotAmount) values ('%s', '', '', '%s', '%s', '%s', '%s', 12.5);",
+                 {iid, YM, user, GUID_NULL.ToString(), Cutoff}));
     return iid;
 }
 
@@ -46,6 +48,17 @@ TEST(TFinancePeriodElement, ReadsItsRowAndCaptions) {
     }
     EXPECT_FALSE(Period(b, CreateRandomGUID().ToString()));
     EXPECT_FALSE(Period(b, GUID_NULL.ToString()));
+}
+
+// The settling user's name is the user's text: it never becomes markup, not even inside the
+// link's title attribute.
+TEST(TFinancePeriodElement, TheLinkEscapesTheSettlingUsersName) {
+    TPeriodBook b;
+    const QString iid = AddPeriod(b, u"2015-12-01 00:00:00"_qs, u"2015-12-31 23:59:59"_qs,
+                                  u"王\"><script>alert(1)</script>&amp;"_qs);
+    EXPECT_EQ(Period(b, iid)->Get_LinkHtml(),
+              u"<A style=\"COLOR: Green\" title=\"结帐:王&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;amp;\">"
+              u"帐期:2015年12月</A>"_qs);
 }
 
 TEST(TFinancePeriodElement, NeighboursByCutoffStrictly) {

@@ -185,6 +185,26 @@ TEST_F(TYearPeriodListTest, AStaleRowNeverReversesAMonthItDidNotShow) {
     EXPECT_EQ(b.Count(u"P_FinancePeriod"_qs), 2);
 }
 
+// A settlement whose batch fails leaves the book as it was and says so, as the row reports
+// every error of a settlement.
+TEST_F(TYearPeriodListTest, AFailedSettlementIsReportedAndChangesNothing) {
+    b.StockRow(true, b.Ware(5), 10, 5, u"2015-01-10 00:00:00"_qs);
+    const Ref<TYearPeriodList> list = YearList(b.Book.get(), 2015);
+    Read(list.get());
+    b.Sql(u"CREATE TRIGGER NoClosing BEFORE INSERT ON P_FinancePeriod BEGIN SELECT RAISE(ABORT, 'full'); END;"_qs);
+
+    FinishWizard(Ui);
+    EXPECT_EQ(ClickCell(list.get(), 0, 2), E_FAIL);
+    const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Caption, u"月结账中断"_qs);
+    EXPECT_EQ(errors[0].Text, u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。"_qs);
+    EXPECT_TRUE(Ui.ShownOf(TUIKind::Info).isEmpty()); // no "结帐成功"
+    EXPECT_EQ(b.Count(u"P_FinancePeriod"_qs), 0);
+    EXPECT_EQ(b.Count(u"P_PeriodPrice"_qs), 0);
+    EXPECT_EQ(Read(list.get()).Reports[0], u"初结"_qs);
+}
+
 TEST_F(TYearPeriodListTest, RightsAreAskedBeforeAnything) {
     Settle(2015, 1, EndOf(2015, 1));
     const Ref<TYearPeriodList> list = YearList(b.Book.get(), 2015);

@@ -267,6 +267,7 @@ Ref<TRealTimeStoreRoomStoreWare> RoomReport(TReportFixture& f, const Ref<IStoreR
 
 TEST(TRealTimeStoreRoomStoreWare, ReadsOneRoomWithOrderSuggestionAndVerdict) {
     TReportFixture f;
+    f.Grant(true, 0xF); // the order amount shows with the cost
     const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
     const Ref<TFakeRoom> other = f.Room(u"二库"_qs);
     const Ref<TStockWare> low = f.Ware(u"W-1"_qs, u"刹车片"_qs);
@@ -323,6 +324,34 @@ TEST(TRealTimeStoreRoomStoreWare, ReadsOneRoomWithOrderSuggestionAndVerdict) {
     EXPECT_EQ(drill.get(), target.get());
     EXPECT_EQ(target.get(), static_cast<IInterface*>(static_cast<IWareElement*>(low.get())));
     RptBuilderSlots() = {};
+}
+
+// The suggested order amount is the suggested quantity times the moving cost: it is masked
+// with the cost, or the cost could be worked out from it.
+TEST(TStoreWarebyStoreRoomRow, MasksTheOrderAmountWithTheCost) {
+    for (const int32_t inOps : {0x0, 0xF}) {
+        SCOPED_TRACE(inOps);
+        TReportFixture f;
+        const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+        const Ref<TStockWare> w = f.Ware(u"W-1"_qs, u"刹车片"_qs);
+        w->MoveIn = Currency::FromDouble(1.5);
+        w->Best[room->IID()] = 10;
+        f.Grant(true, inOps);
+        f.Stock(true, w->FIID, 3, room->IID());
+        const Ref<TStoreWarebyStoreRoomRow> row =
+            RowOf<TStoreWarebyStoreRoomRow>(ReadRows(RoomReport(f, room)), w->FIID);
+        ASSERT_TRUE(row);
+        const bool masked = inOps == 0;
+        EXPECT_EQ(row->Values(21).ToDouble(), 7);
+        for (const int column : {10, 11, 22}) {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(row->Values(column).IsNull(), masked);
+            EXPECT_EQ(row->ColumnStyle(column) == 0x02040000u, masked);
+        }
+        if (!masked) {
+            EXPECT_EQ(row->Values(22).ToCurrency(), Currency::FromDouble(10.5));
+        }
+    }
 }
 
 TEST(TRealTimeStoreRoomStoreWare, MonthMovementsAreOfTheBusinessMonthAndLoadedOnce) {

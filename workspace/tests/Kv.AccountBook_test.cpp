@@ -12,15 +12,19 @@
 #include "core/uUIdef.h"
 #include "core/velm.HoldMenu.h"
 #include "elements/Sql.DbAtomBeElement.h"
+#include "elements/Sql.OLE.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/tests/TestVoucher.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
+#include "product/Kv.WareCellset.h"
 #include "product/Kv.WareSet.h"
 #include "product/tests/TestWares.h"
 #include "reports/Kv.Event.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Period.YMList.h"
+#include "vouchers/Vr.InStoreRoom.h"
+#include "vouchers/Vr.OutStoreRoom.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
@@ -349,6 +353,97 @@ TEST(TKv13AccountBookElement, AWareIsTheSameObjectUntilTheNextLogin) {
     scope.Book->Login(scope.Admin.get(), nullptr);
     EXPECT_FALSE(scope.Book->GetWareElement(iid));
     EXPECT_EQ(scope.WareReads, 4);
+}
+
+// The lookups keep a ware for the whole login, also after another user deleted it: the post of
+// either stock kind asks the table, refuses the line and writes nothing. The program's own
+// delete takes the ware out of the lookups at once.
+TEST(TKv13AccountBookElement, APostIsRefusedForALinesWareDeletedSinceTheLogin) {
+    TLoggedInBook b;
+    ASSERT_TRUE(b.Book);
+    const TGUID kept = b.AddWare(KvWareTypeIID, u"W1"_qs, u"刹车片"_qs);
+    const TGUID room = CreateRandomGUID(), cust = CreateRandomGUID();
+    b.Exec(Format(u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+                  u"StoreRoomName,SerialCode) values (%s,%s,0,'',0,0,now(),now(),'一库','');",
+                  {b.G(room), b.G(GUID_NULL)}));
+    b.Exec(Format(u"insert into ECust(IID,PathIID,Status,SerialCode,CustName,Cust_Type,PriceStyle,PriceRate,"
+                  u"InitReceiveAble) values (%s,%s,0,'C1','宏达',1,0,100,0);",
+                  {b.G(cust), b.G(KvCustTypeIID)}));
+    const TGUID provider = b.AddProvider(u"P1"_qs, u"顺达"_qs);
+    const Ref<TBookConn> other = MakeRef<TBookConn>(b.BookFile); // another user's connection
+    const TOLE ole{Ref<ISqlAccountBookElement>(b.Book)};
+    auto linesXml = [&](const TGUID& Kind, const QList<TGUID>& Wares) {
+        const Ref<TWareRowset> set = Ref<TWareRowset>(dynamic_cast<TWareRowset*>(
+            Supports<IWareSet>(b.Book->NewWareRowset(QString(), Kind)).get()));
+        for (const TGUID& ware : Wares) {
+            const Ref<TWareRow> row = set->NewEmptyRow();
+            set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(row.get())));
+            row->Set_WareElement(b.Book->GetWareElement(ware).get());
+            row->Set_Number(Currency(1));
+            row->Set_PerPrice(Currency(5));
+        }
+        return set->XmlText();
+    };
+    // A draft of the voucher, of the kind's organ already set, with the lines.
+    auto saveDraft = [&](auto Voucher, const TGUID& Catalog, const QString& Xml) {
+        Voucher->PremDetail.SN = CreateRandomGUID().ToString().mid(1, 8);
+        Voucher->SetVrStatus(-1);
+        Voucher->Detail.StoreRoomIID = room;
+        Voucher->Detail.CatalogIID = Catalog;
+        Voucher->Detail.WareSetXML = Xml;
+        EXPECT_EQ(Voucher->Synchronization(1, nullptr), S_OK);
+        return Voucher->IID();
+    };
+    auto blank = [&](auto Voucher) {
+        Voucher->Set_AccountBook(b.Book.get());
+        Voucher->Clear();
+        return Voucher;
+    };
+    struct TKind {
+        const char* name;
+        QString stockTable;
+        TGUID linesKind;
+        std::function<TGUID(const QString& Xml)> saveDraft;
+        std::function<Ref<TStockVoucherElement>(const TGUID& IID)> read;
+    } kinds[] = {
+        {"in-store", u"RWareIn"_qs, IInStoreRoomElement::InterfaceIID,
+         [&](const QString& Xml) {
+             const auto v = blank(MakeRef<TInStoreRoomElement>());
+             v->Detail.Provider_IID = provider;
+             return saveDraft(v, CatalogCreditPurchaseIID, Xml);
+         },
+         [&](const TGUID& IID) { return Ref<TStockVoucherElement>(ole.GetElement<TAdVInStoreRoomElement>(IID)); }},
+        {"out-store", u"RWareOut"_qs, IOutStoreRoomElement::InterfaceIID,
+         [&](const QString& Xml) {
+             const auto v = blank(MakeRef<TOutStoreRoomElement>());
+             v->Detail.Cust_IID = cust;
+             return saveDraft(v, CatalogCreditSaleIID, Xml);
+         },
+         [&](const TGUID& IID) { return Ref<TStockVoucherElement>(ole.GetElement<TAdVOutStoreRoomElement>(IID)); }},
+    };
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const TGUID gone = b.AddWare(KvWareTypeIID, u"G-"_qs + QString::fromLatin1(kind.name), u"机油"_qs);
+        const TGUID draft = kind.saveDraft(linesXml(kind.linesKind, {kept, gone}));
+        ASSERT_TRUE(b.Book->GetWareElement(gone)); // now kept by the lookups
+        ASSERT_EQ(other->ExecuteBatchSql(u"delete from EWare where IID="_qs + b.G(gone) + u";"_qs), S_OK);
+        EXPECT_TRUE(b.Book->GetWareElement(gone)) << "the lookups still keep it";
+
+        const Ref<TStockVoucherElement> read = kind.read(draft);
+        ASSERT_TRUE(read);
+        QString reason;
+        EXPECT_FALSE(read->Check_Post(reason));
+        EXPECT_EQ(reason, u"第 2 行配件清单无效,无法过账出库"_qs);
+        EXPECT_EQ(read->Post(true), E_FAIL);
+        EXPECT_EQ(other->Count(kind.stockTable, u"1=1"_qs), 0);
+        EXPECT_EQ(other->Count(u"V_InStoreRoom"_qs, u"Status>=0"_qs) + other->Count(u"V_OutStoreRoom"_qs, u"Status>=0"_qs), 0);
+    }
+
+    // The program's own delete: the ware is gone from the lookups at once.
+    const Ref<TDbAtomBeElement> ware = Ref<TDbAtomBeElement>(dynamic_cast<TDbAtomBeElement*>(b.Book->GetWareElement(kept).get()));
+    ASSERT_TRUE(ware);
+    ASSERT_EQ(ware->Delete(true), S_OK);
+    EXPECT_FALSE(b.Book->GetWareElement(kept));
 }
 
 TEST(TKv13AccountBookElement, TheDefaultProviderIsTheOnlyOneOrTheOneMarked1000) {

@@ -56,6 +56,31 @@ private:
     int FViewBy;
 };
 
+// A list whose read keeps the event loop running through the window's progress, as a long
+// read does; DuringRead runs from that loop, once.
+class TReadingView : public TFakeView, public virtual ISynchronizationAble {
+public:
+    using TFakeView::TFakeView;
+    std::function<void()> DuringRead;
+    bool Stopped = false;
+
+    HRESULT Synchronization(int, IProgressTaskCallback* Callback) override {
+        Callback->BeginTask(QStringLiteral("读取"));
+        if (DuringRead) QTimer::singleShot(0, std::exchange(DuringRead, {}));
+        for (int i = 0; i < 20 && !Callback->QueryStoped(); ++i) Callback->ShowText(QStringLiteral("行"));
+        Stopped = Callback->QueryStoped();
+        Callback->EndTask();
+        FStatus = Stopped ? 0 : 1;
+        return Stopped ? S_FALSE : S_OK;
+    }
+    int Get_Synstatus() override { return FStatus; }
+    void Set_SynStatus(int Value) override { FStatus = Value; }
+    bool QueryIsDirty() override { return false; }
+
+private:
+    int FStatus = 0;
+};
+
 class TFakeShortCut : public TUniqueElement, public virtual IShortCutElement {
 public:
     Ref<IInterface> Target;
@@ -313,6 +338,35 @@ TEST(TFmMain, OnePagePerViewKindReusedWithBackAndForward) {
     window.Disconnect();
     EXPECT_FALSE(scope.Pages[0]->Shown);
     EXPECT_EQ(window.ViewPageCount(), 2);
+}
+
+// A navigator click while a list still reads stops the read; the window then shows the
+// clicked element on its page, in its caption and as the history's current element, so that
+// the context commands act on the element shown.
+TEST(TFmMain, ANavigationDuringAReadShowsTheNewElementEverywhere) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.LogIn(window);
+    auto listA = MakeRef<TReadingView>(QStringLiteral("列表甲"), 1);
+    auto listB = MakeRef<TFakeView>(QStringLiteral("列表乙"), 1);
+    listA->DuringRead = [&] { window.TouchUnknown(listB.get()); }; // as the navigator's click does
+    EXPECT_EQ(window.TouchUnknown(listA.get()), 0);
+
+    EXPECT_TRUE(listA->Stopped);
+    IInterface* shownB = static_cast<IViewElement*>(listB.get());
+    ASSERT_EQ(scope.Pages.size(), 1);
+    EXPECT_EQ(scope.Pages[0]->Shown.get(), shownB);
+    EXPECT_EQ(window.Get_Route()->Current().get(), shownB);
+    EXPECT_EQ(window.Get_CurrentElement().get(), shownB);
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("列表乙 - "))) << window.windowTitle().toStdString();
+    EXPECT_TRUE(window.QueryStoped());
+    EXPECT_EQ(window.TaskNames(), QString());
+
+    // Back shows the list whose read was stopped, read now to its end.
+    window.Action(QStringLiteral("acprior"))->trigger();
+    EXPECT_FALSE(listA->Stopped);
+    EXPECT_EQ(scope.Pages[0]->Shown.get(), static_cast<IInterface*>(static_cast<IViewElement*>(listA.get())));
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("列表甲 - ")));
 }
 
 TEST(TFmMain, ShortCutsAreFollowedToTheEndAndACycleOpensNothing) {
