@@ -621,7 +621,7 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
     return std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::OpenExisting);
 }
 
-std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName) {
+std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName, TBookJournal journal) {
     auto refuse = [&](const QString& cause, int code) {
         throw ENotAccountBook(
             QStringLiteral("该文件不是帐套文件或帐套文件版本不正确: %1 (%2)").arg(fileName, cause), code);
@@ -643,8 +643,8 @@ std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName) {
     }
     if (type.VarType() != TVarType::GUID || type.ToGUID() != KvProgConst().AccountBook_TypeIID)
         refuse(QStringLiteral("no account book type row"), 0);
-    // A rollback journal keeps a closed book one self-contained file.
-    db->ExecuteSqliteScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    db->ExecuteSqliteScript(journal == TBookJournal::WriteAhead ? QStringLiteral("PRAGMA journal_mode=WAL")
+                                                                 : QStringLiteral("PRAGMA journal_mode=DELETE"));
     return db;
 }
 

@@ -43,9 +43,15 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName);
 // "<file>.new": the name a book is created under.
 QString NewAccountBookPartName(const QString& fileName);
 
+// How a book file is journalled while open: a rollback journal keeps a closed book one
+// self-contained file (the program); write-ahead logging lets many connections of one process
+// read while one writes (the account-book server).
+enum class TBookJournal { Rollback, WriteAhead };
+
 // Opens an existing account book. Raises ENotAccountBook, with the file unchanged, when it is
 // not an SQLite database or its type row does not hold this product's account-book type
 // (KvProgConst), and EDatabaseIOError when it cannot be opened.
-std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName);
+std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName,
+                                           TBookJournal journal = TBookJournal::Rollback);
 
 } // namespace kv

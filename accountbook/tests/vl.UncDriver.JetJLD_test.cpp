@@ -40,7 +40,8 @@ TEST(TJetJLDUncDriver, OpensAFileAddressAndTellsWhyOthersGiveNothing) {
         {"no prefix", book.FileName, false, u"无法识别的帐套地址格式: "_qs + book.FileName},
         {"server", u"SRV:host,2000|Kv13Data"_qs, false,
          u"该程序暂不支持网络服务连接: SRV:host,2000|Kv13Data"_qs},
-        {"hosted file", u"JLD:shop.cloud"_qs, false, u"该程序暂不支持文件帐套云连接: JLD:shop.cloud"_qs},
+        // A cloud name is resolved through the maker's service, which no test configures.
+        {"hosted file", u"JLD:shop.cloud"_qs, false, u"无法解析帐套地址: JLD:shop.cloud"_qs},
         {"hosted server", u"VLD:10.0.0.2"_qs, false, u"该程序暂不支持网络服务云连接: VLD:10.0.0.2"_qs},
         {"local data", u"LITE:/a.db"_qs, false, u"该程序暂不支持本地数据连接: LITE:/a.db"_qs},
     };
