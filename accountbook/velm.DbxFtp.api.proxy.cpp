@@ -148,12 +148,17 @@ HRESULT TDbxFTPSite::Download(const QString& LocalFileName, const QString& Serve
         TDbxConnBuilder{DbxFTPName, QString::number(Port), UserName, PassWord}.Build_DbxConnection(
             QStringLiteral("服务"), pTaskCB);
     if (!connection) return S_FALSE;
+    TDbxFtpAPIClient client(connection);
+    QString session;
     try {
-        TDbxFtpAPIClient client(connection);
-        QString session;
+        // The transport account identifies the site; the answer's flag is not read.
         client.TryOpenFileSRV(QString(), QString(), session);
-        const auto guid = TGUID::TryParse(session);
-        if (!guid) return S_FALSE;
+    } catch (const std::exception&) {
+        return S_FALSE;
+    }
+    const auto guid = TGUID::TryParse(session);
+    if (!guid) return S_FALSE;
+    try {
         TTaskScope file(pTaskCB, QFileInfo(LocalFileName).fileName());
         const std::unique_ptr<TDbxDownload> download = client.Safe_DownloadSizeFile(guid->ToString(), ServerFileName);
         if (download->Result() != S_OK) return download->Result();

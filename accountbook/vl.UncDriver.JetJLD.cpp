@@ -73,6 +73,12 @@ Ref<IAccountBookInfoElement> TJetJLDUncDriver::OpenUNC(const QString& UNC, IProg
     TJetUncInfoBuilder builder;
     Ref<IAccountBookInfoElement> info;
     if (!builder.TryToInfoElement(UNC, parser.SrvStr, info, PtaskCB)) ErrorText = builder.ErrorText;
+    // The book opens; until its repeated numbers are mended, their tables take a number twice.
+    if (info && !builder.RepeatedNumbers.isEmpty())
+        TMsgBox{QStringLiteral("单据编号重复"),
+                Format(u"帐套 %s 中以下单据编号重复，修改这些单据的编号之前，其单据表不能防止重复编号:\r\n%s",
+                       {UNC, builder.RepeatedNumbers.join(QStringLiteral("\r\n"))})}
+            .Warning();
     return info;
 }
 

@@ -5,10 +5,17 @@
 #include "accountbook/SqliteDb.h"
 #include "accountbook/AdoConn.Access.h"
 
+#include <cstdio>
+
 namespace kv {
 
 TServedBook::TServedBook(const QString& FileName) : FFileName(FileName) {
-    GiveBack(OpenAccountBook(FFileName, TBookJournal::WriteAhead));
+    std::unique_ptr<TSqliteDb> db = OpenAccountBook(FFileName, TBookJournal::WriteAhead);
+    const QStringList repeats = AddVoucherNumberIndexes(*db);
+    if (!repeats.isEmpty())
+        std::fprintf(stderr, "zezer-bookd: %s repeats voucher numbers; these tables stay without their unique index: %s\n",
+                     qPrintable(FFileName), qPrintable(repeats.join(QStringLiteral(", "))));
+    GiveBack(std::move(db));
 }
 
 TServedBook::~TServedBook() = default;
