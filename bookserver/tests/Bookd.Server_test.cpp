@@ -1,6 +1,7 @@
 // zezer-bookd itself: many programs writing one book at once, none told that the book is
-// locked; junk, malformed and oversized messages that leave it serving; and a batch that a
-// killed server or a killed program leaves whole or not at all.
+// locked; junk, malformed and oversized messages that leave it serving; a batch that a killed
+// server or a killed program leaves whole or not at all; and an old book that repeats a voucher
+// number, served with its repeats in the log.
 #include "bookserver/Bookd.Server.h"
 
 #include "TestServer.h"
@@ -10,6 +11,7 @@
 #include "accountbook/velm.DbxWire.h"
 
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
@@ -200,4 +202,34 @@ TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {
     books.Stop();
     const int stored = CountRows(book, u"gone"_qs);
     EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
+}
+
+TEST(TBookServer, OldBookRepeatingAVoucherNumberIsServedAndTheRepeatsLogged) {
+    THostedBooks books;
+    books.Stop();
+    const QString file = books.BookFile(u"账套"_qs);
+    {
+        auto db = OpenAccountBook(file);
+        db->ExecuteSqliteScript(u"DROP INDEX V_Order_SNUnique;"_qs);
+        for (int i = 0; i < 2; ++i)
+            db->ExecuteEffect(u"insert into V_Order(IID,Status,SN) values (%1,0,'201507-003');"_qs.arg(G(CreateRandomGUID())));
+    }
+    // The server's log is its error output.
+    QTemporaryFile log;
+    ASSERT_TRUE(log.open());
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(log.handle(), STDERR_FILENO);
+    books.Start();
+    Ref<ISqlDataConn> conn = books.Connect();
+    ::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(conn) << "the book opens";
+    log.seek(0);
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(u"V_Order: 201507-003"_qs));
+    // The other tables got their index.
+    const QString insert = u"insert into V_Quotation(IID,Status,SN) values (%1,0,'201507-009');"_qs;
+    EXPECT_EQ(conn->ExecuteBatchSql(insert.arg(G(CreateRandomGUID()))), S_OK);
+    EXPECT_EQ(conn->ExecuteBatchSql(insert.arg(G(CreateRandomGUID()))), E_FAIL);
+    EXPECT_TRUE(conn->ConnectOK());
 }

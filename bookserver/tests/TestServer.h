@@ -50,6 +50,15 @@ struct THostedBooks {
         Server->Start();
         Port = Server->Port();
     }
+    // Serves the file service of the folder for the transport account "site"/"secret" too.
+    void ServeFiles(const QString& folder) {
+        Stop();
+        TBookServerOptions options;
+        options.FileFolder = folder;
+        options.FileUser = u"site"_qs;
+        options.FilePassword = u"secret"_qs;
+        Start(options);
+    }
     void Stop() {
         if (Server) Server->Shutdown(0);
         Server.reset();

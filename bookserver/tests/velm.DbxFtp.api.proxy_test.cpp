@@ -7,6 +7,7 @@
 #include "TestServer.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/tests/TestAccountBook.h"
 #include "accountbook/tests/TestSupport.h"
 #include "accountbook/Velm.DbxSqlClient.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
@@ -207,12 +208,7 @@ TEST(TDbxTransfer, FileServiceSiteDownloadsIntoALocalFile) {
     THostedBooks books;
     QTemporaryDir shared;
     WriteFile(shared.filePath(u"说明.pdf"_qs), "pdf bytes");
-    books.Stop();
-    TBookServerOptions options;
-    options.FileFolder = shared.path();
-    options.FileUser = u"site"_qs;
-    options.FilePassword = u"secret"_qs;
-    books.Start(options);
+    books.ServeFiles(shared.path());
     const QString local = books.Dir.filePath(u"local.pdf"_qs);
     TDbxFTPSite site;
     ASSERT_TRUE(site.LoadFromXml(
@@ -247,4 +243,59 @@ TEST(TDbxTransfer, FileServiceSiteDownloadsIntoALocalFile) {
         EXPECT_EQ(FileBytes(local), QByteArray("mine"));
     }
     EXPECT_FALSE(TDbxFTPSite().LoadFromXml(u"<Site Port=\"1\"/>"_qs));
+}
+
+// A book names its file server in the field "FtpL" when its address is on the local network
+// ("192.168", ".lan.", "localhost"), else in "FtpP"; only the kind of this program's file
+// server is used, and another kind answers 1 without reaching out.
+TEST(TDbxTransfer, BookNamesItsFileServerByWhereItIsReached) {
+    THostedBooks books;
+    QTemporaryDir shared;
+    WriteFile(shared.filePath(u"图.png"_qs), "png");
+    books.ServeFiles(shared.path());
+    const QString site =
+        u"<Site FtpWebName=\"127.0.0.1\" UserName=\"site\" PassWord=\"secret\" Port=\"%1\"/>"_qs.arg(books.Port);
+    const TGUID otherKind = TGUID::FromLiteral("{5EBAE341-AF6C-45D7-B998-CB8E1EEBDBB6}");
+    const struct {
+        const char* name;
+        QString host;
+        QString field;
+        TGUID kind;
+        int isSite;
+        HRESULT result;
+    } rows[] = {
+        {"local network, file server", u"localhost"_qs, u"FtpL"_qs, DbxFileServerSiteIID, 1, S_OK},
+        {"elsewhere, file server", u"127.0.0.1"_qs, u"FtpP"_qs, DbxFileServerSiteIID, 1, S_OK},
+        {"elsewhere, another kind", u"127.0.0.1"_qs, u"FtpP"_qs, otherKind, 0, S_FALSE},
+        {"elsewhere, only the local field", u"127.0.0.1"_qs, u"FtpL"_qs, DbxFileServerSiteIID, 0, S_FALSE},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TJLDUncInfoBuilder builder{KvProgConst().Program_Name,
+                                   u"JLD:%1,%2|账套"_qs.arg(row.host).arg(books.Port),
+                                   QString(),
+                                   row.host,
+                                   QString::number(books.Port),
+                                   u"账套"_qs};
+        Ref<IAccountBookInfoElement> info;
+        ASSERT_TRUE(builder.TryToInfoElement(nullptr, info));
+        QString session;
+        ASSERT_TRUE(info->TryOpenSession(u"Administrator"_qs, MD5Str(QString()), session));
+        Ref<ISqlDataConn> conn;
+        Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, u"Administrator"_qs, conn,
+                                                                      MD5Str(QString()));
+        const Ref<TTestAccountBook> book = MakeRef<TTestAccountBook>();
+        book->Init_DataConn(conn.get(), info.get());
+        for (const QString& name : {u"FtpL"_qs, u"FtpP"_qs})
+            if (const Ref<IVarField> field = book->GetVarFieldByName(name, false)) field->Set_IIDValue(GUID_NULL);
+        const Ref<IVarField> field = book->GetVarFieldByName(row.field, true);
+        field->Set_IIDValue(row.kind);
+        field->Set_XmlValue(site);
+        const TFtpWorker worker{book};
+        EXPECT_EQ(worker.IsFileServerSite(), row.isSite);
+        const QString local = books.Dir.filePath(u"图.png"_qs);
+        QFile::remove(local);
+        EXPECT_EQ(worker.DownloadFile(local, u"图.png"_qs, nullptr), row.result);
+        EXPECT_EQ(QFile::exists(local), row.result == S_OK);
+    }
 }
