@@ -574,6 +574,7 @@ void FillNewAccountBook(TSqliteDb& db) {
         .replace(QLatin1String("{RIGHTS}"), QLatin1String(AdministratorRights));
     db.ExecuteSqliteScript(QStringLiteral("BEGIN IMMEDIATE;") + AccountBookSchemaSql() + seed +
                            RootFolderSql() + QStringLiteral("COMMIT;"));
+    AddVoucherNumberIndexes(db);
 }
 
 // The database file and the files SQLite keeps beside it.
@@ -586,6 +587,39 @@ void RemoveDatabaseFiles(const QString& fileName) {
 
 QString NewAccountBookPartName(const QString& fileName) {
     return fileName + QStringLiteral(".new");
+}
+
+QStringList AddVoucherNumberIndexes(TSqliteDb& db) {
+    static const QLatin1String holdsNumber("Status in (-1,0,1,-3,-4) and SN<>''");
+    QStringList tables;
+    QStringList indexes;
+    {
+        TSqliteCursor cursor = db.Query(QStringLiteral("select type,name,sql From sqlite_master;"));
+        while (cursor.Next()) {
+            const QString type = cursor.Value(0).ToString();
+            const QString name = cursor.Value(1).ToString();
+            if (type == QLatin1String("index")) indexes << name;
+            // A voucher table: "V_" and the voucher columns.
+            else if (type == QLatin1String("table") && name.startsWith(QLatin1String("V_")) &&
+                     cursor.Value(2).ToString().contains(QLatin1String(" SN ")) &&
+                     cursor.Value(2).ToString().contains(QLatin1String("Status ")))
+                tables << name;
+        }
+    }
+    QStringList repeats;
+    for (const QString& table : tables) {
+        const QString index = table + QStringLiteral("_SNUnique");
+        if (indexes.contains(index)) continue;
+        try {
+            db.ExecuteSqliteScript(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (SN) WHERE %3;").arg(index, table, holdsNumber));
+        } catch (const ESqlError&) {
+            TSqliteCursor cursor = db.Query(QStringLiteral("select SN From %1 Where %2 group by SN having count(*)>1 order by SN;")
+                                                .arg(table, holdsNumber));
+            while (cursor.Next())
+                repeats << QStringLiteral("%1: %2").arg(table, cursor.Value(0).ToString());
+        }
+    }
+    return repeats;
 }
 
 std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
@@ -621,7 +655,7 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
     return std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::OpenExisting);
 }
 
-std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName) {
+std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName, TBookJournal journal) {
     auto refuse = [&](const QString& cause, int code) {
         throw ENotAccountBook(
             QStringLiteral("该文件不是帐套文件或帐套文件版本不正确: %1 (%2)").arg(fileName, cause), code);
@@ -643,8 +677,8 @@ std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName) {
     }
     if (type.VarType() != TVarType::GUID || type.ToGUID() != KvProgConst().AccountBook_TypeIID)
         refuse(QStringLiteral("no account book type row"), 0);
-    // A rollback journal keeps a closed book one self-contained file.
-    db->ExecuteSqliteScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    db->ExecuteSqliteScript(journal == TBookJournal::WriteAhead ? QStringLiteral("PRAGMA journal_mode=WAL")
+                                                                 : QStringLiteral("PRAGMA journal_mode=DELETE"));
     return db;
 }
 

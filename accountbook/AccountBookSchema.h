@@ -7,6 +7,7 @@
 #include "core/Guid.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -43,9 +44,23 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName);
 // "<file>.new": the name a book is created under.
 QString NewAccountBookPartName(const QString& fileName);
 
+// How a book file is journalled while open: a rollback journal keeps a closed book one
+// self-contained file (the program); write-ahead logging lets many connections of one process
+// read while one writes (the account-book server).
+enum class TBookJournal { Rollback, WriteAhead };
+
+// Voucher numbers: a voucher table's number (SN) is unique among its vouchers of the statuses
+// that hold one (-1 draft, 0, 1, -3, -4), so that two users posting at once can never store one
+// number twice: a unique index "<table>_SNUnique" enforces it. Empty numbers are not counted.
+// Gives every voucher table of the book that lacks the index its index, unless the table's rows
+// already repeat a number; answers the repeats of the tables left without it, one
+// "<table>: <number>" each (empty when every table has its index). Raises as the database does.
+QStringList AddVoucherNumberIndexes(TSqliteDb& db);
+
 // Opens an existing account book. Raises ENotAccountBook, with the file unchanged, when it is
 // not an SQLite database or its type row does not hold this product's account-book type
 // (KvProgConst), and EDatabaseIOError when it cannot be opened.
-std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName);
+std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName,
+                                           TBookJournal journal = TBookJournal::Rollback);
 
 } // namespace kv

@@ -3,6 +3,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
+#include "accountbook/JetTranslator.h"
 #include "accountbook/SqliteDb.h"
 
 #include "core/SysUtils.h"
@@ -35,7 +36,8 @@ QString TJetSqlMaker::GUIDToSql(const TGUID& Value) {
 }
 
 QString TJetSqlMaker::DateTimeToSql(TDateTime Value) {
-    return Format(u"#%s#", {FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Value)});
+    // As stored: a time read from the book is written back exactly.
+    return Format(u"#%s#", {DateTimeToDbText(Value)});
 }
 
 QString TJetSqlMaker::StrToSql(const QString& Value) {
@@ -62,7 +64,9 @@ QString TJetSqlMaker::BytesToSql(const QByteArray& Value) {
 
 QString TJetSqlMaker::BetweenSql(const QString& FieldName, const TBetweenAnd& Range) {
     TDateTime from = std::min(Range.From, Range.Too), too = std::max(Range.From, Range.Too);
-    return Format(u" %s between %s and %s", {FieldName, DateTimeToSql(from), DateTimeToSql(too)});
+    // The ends in whole seconds: a range ends at 23:59:59 of its last day.
+    auto end = [](TDateTime value) { return Format(u"#%s#", {FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value)}); };
+    return Format(u" %s between %s and %s", {FieldName, end(from), end(too)});
 }
 
 QString TJetSqlMaker::IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) {

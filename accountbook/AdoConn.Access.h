@@ -11,7 +11,8 @@
 
 namespace kv {
 
-// Jet literals: GUIDs "{guid {X}}", date-times "#yyyy-mm-dd hh:nn:ss#", booleans -1 / 0,
+// Jet literals: GUIDs "{guid {X}}", date-times "#yyyy-mm-dd hh:nn:ss#" (".zzz" added when the
+// time has milliseconds, as the book stores it; the ends of ranges in whole seconds), booleans -1 / 0,
 // texts in single quotes with inner quotes doubled, amounts as their shortest decimal text.
 class TJetSqlMaker : public TLifeObject, public virtual ISqlMaker {
 public:

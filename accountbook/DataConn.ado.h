@@ -3,6 +3,7 @@
 // It owns its reconnect threads and never lets one outlive it; SQL is run by TJet4Conn.
 #pragma once
 
+#include "accountbook/DataConn.Reconnect.h"
 #include "accountbook/DataConn.h"
 #include "core/uBaseClass.h"
 
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <vector>
 
 namespace kv {
 
@@ -43,13 +43,10 @@ struct TAdoLink {
 //     moves working -> failed, through DoOnConError; an SQL error leaves the link working.
 //  2. failed -> working by the background reconnect or by Connect; failed or working ->
 //     closed by Disconnect. Each ends the retries and wakes a sleeping reconnect at once.
-//  3. At most one reconnect retries per connection: its thread try-locks the monitor and ends
-//     at once when another one holds it; it keeps the lock through attempts and sleeps.
-//  4. A reconnect thread never touches the connection: each attempt opens the book's file
-//     anew, and a database that opens is handed to the user-interface thread (queued), which
-//     puts it in place of the failed one and tells the sinks 0. A hand-over made before the
-//     retries ended is dropped.
-//  5. The destructor ends and joins every reconnect thread before anything else goes.
+//  3. The reconnect is a TBackgroundReconnect (one thread retrying at a time): each attempt
+//     opens the book's file anew, and a database that opens is handed to the user-interface
+//     thread, which puts it in place of the failed one and tells the sinks 0.
+//  5. The reconnect goes first when the connection goes: its threads are joined.
 //  6. Sinks hear 1 on the thread of the failing command and 0 on the user-interface thread;
 //     the failure passed with 1 stays owned by the connection.
 // Everything but the reconnect threads runs on the user-interface thread, where the
@@ -93,23 +90,18 @@ protected:
     TAdoLink AdoLink;
 
 private:
-    struct TLinkMonitor;
-    struct TReconnectThread;
-
     void TellSinks(int Event, const Exception* E);
     // Clears the error state and ends the retries.
     void ClearLinkError();
     // On the user-interface thread: puts the database that a reconnect opened in place of the
-    // failed one, unless its retries ended before.
-    void TakeOverReconnect();
-    void JoinEndedReconnects();
+    // failed one.
+    void TakeOverReconnect(std::shared_ptr<TSqliteDb> Db);
 
     QList<Ref<IDataConnSink>> FDataConnSinkList;
     QString FUNC;
     QString FTitle;
     QString FFileName; // the book's file, opened anew by Connect and the reconnect
-    std::unique_ptr<TLinkMonitor> FMonitor;
-    std::vector<TReconnectThread> FReconnects;
+    TBackgroundReconnect FReconnect; // last: its threads end before the rest goes
 };
 
 } // namespace kv

@@ -365,7 +365,7 @@ private:
         if (open < 0 || T[open].Kind != TTokKind::LParen) return; // a column named now
         int close = NextSig(open);
         if (close < 0 || T[close].Kind != TTokKind::RParen) Fail(QStringLiteral("now() takes no arguments"));
-        Replace(i, QStringLiteral("datetime('now','localtime')"));
+        Replace(i, QStringLiteral("jet_now()"));
         for (int j = i + 1; j <= close; ++j)
             Replace(j, {});
     }
@@ -540,7 +540,11 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
 }
 
 QString DateTimeToDbText(TDateTime value) {
-    return FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
+    int year, month, day, hour, min, sec, msec;
+    DecodeDateTime(value, year, month, day, hour, min, sec, msec);
+    QString text = FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
+    if (msec != 0) text += QStringLiteral(".%1").arg(msec, 3, 10, QLatin1Char('0'));
+    return text;
 }
 
 } // namespace kv

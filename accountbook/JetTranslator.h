@@ -40,9 +40,10 @@ public:
     static QStringList SplitBatch(const QString& batch);
 };
 
-// The stored form of a date-time: local time "yyyy-mm-dd hh:nn:ss". The value is rounded to
-// the millisecond first and the milliseconds are then dropped, so a value read from the book
-// and written back compares equal.
+// The stored form of a date-time: local time "yyyy-mm-dd hh:nn:ss", followed by ".zzz" when the
+// value, rounded to the millisecond, has milliseconds. A value read from the book and written
+// back is the same text, so it compares equal; the time that now() stores has milliseconds, so
+// two changes of a row within one second store different times.
 QString DateTimeToDbText(TDateTime value);
 
 } // namespace kv

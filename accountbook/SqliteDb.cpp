@@ -198,6 +198,11 @@ void LastFinal(sqlite3_context* ctx) {
     }
 }
 
+void NowFunc(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QByteArray text = DateTimeToDbText(Now()).toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 int RegisterFunctions(sqlite3* db) {
     const int scalar = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     for (intptr_t part = dpYear; part <= dpDateValue; ++part) {
@@ -205,6 +210,10 @@ int RegisterFunctions(sqlite3* db) {
                                             DatePartFunc, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
+    // Jet's now(): the local time with its milliseconds, in the stored form.
+    int rc = sqlite3_create_function_v2(db, "jet_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, NowFunc, nullptr,
+                                        nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
     return sqlite3_create_function_v2(db, "last", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nullptr,
                                       LastStep, LastFinal, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/JetJLD.FmOption.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/vl.UncInfoBuilder.Jet.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -61,19 +62,53 @@ Ref<IAccountBookInfoElement> TJetJLDUncDriver::OpenUNC(const QString& UNC, IProg
             ErrorText = Format(u"无法识别的帐套地址格式: %s", {UNC});
         return {};
     }
+    if (parser.Get_ConnectionType() == ct_JLD) return OpenHosted(parser, PtaskCB, ErrorText);
     if (parser.Get_ConnectionType() != ct_JET4) {
         ErrorText = NotAvailableText(parser.Get_ConnectionType(), UNC);
         return {};
     }
     // A file name with the program's own extension names a cloud account book.
     IProgram* prog = GetProgram();
-    if (prog && prog->IsMyFileExt(parser.SrvStr)) {
-        ErrorText = NotAvailableText(ct_JLD, UNC);
-        return {};
-    }
+    if (prog && prog->IsMyFileExt(parser.SrvStr)) return OpenHosted(parser, PtaskCB, ErrorText);
     TJetUncInfoBuilder builder;
     Ref<IAccountBookInfoElement> info;
     if (!builder.TryToInfoElement(UNC, parser.SrvStr, info, PtaskCB)) ErrorText = builder.ErrorText;
+    // The book opens; until its repeated numbers are mended, their tables take a number twice.
+    if (info && !builder.RepeatedNumbers.isEmpty())
+        TMsgBox{QStringLiteral("单据编号重复"),
+                Format(u"帐套 %s 中以下单据编号重复，修改这些单据的编号之前，其单据表不能防止重复编号:\r\n%s",
+                       {UNC, builder.RepeatedNumbers.join(QStringLiteral("\r\n"))})}
+            .Warning();
+    return info;
+}
+
+QStringList TJetJLDUncDriver::Get_CloudDomainList() {
+    return {QStringLiteral("cloud")};
+}
+
+Ref<IAccountBookInfoElement> TJetJLDUncDriver::OpenHosted(TUncParser& Parser, IProgressTaskCallback* PtaskCB,
+                                                          QString& ErrorText) {
+    TTaskScope task(PtaskCB, QStringLiteral("帐套"));
+    Parser.CloudDomainList = Get_CloudDomainList();
+    if (!Parser.Resolve(PtaskCB)) {
+        ErrorText = Format(u"无法解析帐套地址: %s", {Parser.UNC});
+        return {};
+    }
+    // The cloud look-up tells the kind the book is reached as; only "JLD:" is opened here.
+    if (Parser.Get_ConnectionType() != ct_JLD) {
+        ErrorText = NotAvailableText(Parser.Get_ConnectionType(), Parser.UNC);
+        return {};
+    }
+    TJLDUncInfoBuilder builder;
+    builder.AppName = ProgDetail().Program_Name;
+    builder.UNCStr = Parser.UNC;
+    builder.SrvStr = Parser.SrvStr;
+    builder.ip = Parser.Ip;
+    builder.port = Parser.Port;
+    builder.DbName = Parser.DbName;
+    Ref<IAccountBookInfoElement> info;
+    if (!builder.TryToInfoElement(PtaskCB, info))
+        ErrorText = Format(u"无法连接帐套服务器或服务器上没有该帐套: %s", {Parser.UNC});
     return info;
 }
 

@@ -1,14 +1,18 @@
-// The driver of local account books ("JET4:" and a file): opening an address, the login
-// dialog with its three tries, the properties dialog, and the file actions of that dialog
-// (backup, repair). Hosted account books ("JLD:", "SRV:", "VLD:", "LITE:", and file names of
-// cloud account books) cannot be opened by this program: they answer "not available".
+// The driver of local account books ("JET4:" and a file) and hosted ones ("JLD:" and a server
+// text, and file names of cloud account books): opening an address, the login dialog with its
+// three tries, the properties dialog, and the file actions of that dialog (backup, repair).
+// Addresses "SRV:", "VLD:" and "LITE:" cannot be opened by this program: they answer "not
+// available".
 #pragma once
 
 #include "accountbook/vl.UncDriver.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kv {
+
+struct TUncParser;
 
 // Login states: the dialog is shown until OK leads to a user account, the dialog is
 // cancelled, or three tries were refused ("无效的用户名密码"); a book of another program is
@@ -19,11 +23,21 @@ public:
     int ShowOption() override;
     void Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccountBookElement>& AccountBook,
                Ref<IAccountElement>& Account, QString& UserName) override;
-    // A "JET4:" address of an account-book file opens it; every other address gives null with
-    // the reason: an address that does not parse, a hosted book, a missing file, a file that
-    // is no account book of this program.
+    // A "JET4:" address of an account-book file opens it; a "JLD:" address, or a file name
+    // with the program's own extension (a cloud account book), is resolved and opened on its
+    // server. Every other address gives null with the reason: an address that does not parse,
+    // a kind this program does not open, a missing file, a file that is no account book of
+    // this program, a hosted book that cannot be resolved or reached.
     Ref<IAccountBookInfoElement> OpenUNC(const QString& UNC, IProgressTaskCallback* PtaskCB,
                                          QString& ErrorText) override;
+
+protected:
+    // The domain words that mark cloud account-book names: "cloud".
+    virtual QStringList Get_CloudDomainList();
+
+private:
+    Ref<IAccountBookInfoElement> OpenHosted(TUncParser& Parser, IProgressTaskCallback* PtaskCB,
+                                            QString& ErrorText);
 };
 
 // Copies the account-book file into TargetFileName (replaced when it exists) with SQLite's

@@ -1,6 +1,7 @@
 // Opening a local account book.
 #include "accountbook/vl.UncInfoBuilder.Jet.h"
 
+#include "accountbook/AccountBookSchema.h"
 #include "accountbook/Ado.AccountBook.Info.h"
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
@@ -24,8 +25,20 @@ bool TJetUncInfoBuilder::TryToInfoElement(const QString& UNC, const QString& DbF
     worker.TaskName = QStringLiteral("账套");
     worker.RuningTxt = QStringLiteral("连接..");
     worker.pTaskCB = pTaskCB;
-    std::shared_ptr<TSqliteDb> db =
-        worker.DoTimeconsumingFunc<std::shared_ptr<TSqliteDb>>([tunnel] { return tunnel.Build(); }, nullptr);
+    RepeatedNumbers.clear();
+    struct TOpened {
+        std::shared_ptr<TSqliteDb> Db;
+        QStringList Repeats;
+    };
+    const auto opened = worker.DoTimeconsumingFunc<std::shared_ptr<TOpened>>(
+        [tunnel] {
+            auto opened = std::make_shared<TOpened>();
+            opened->Db = tunnel.Build();
+            opened->Repeats = AddVoucherNumberIndexes(*opened->Db);
+            return opened;
+        },
+        nullptr);
+    const std::shared_ptr<TSqliteDb> db = opened ? opened->Db : nullptr;
     if (!db) {
         if (const Exception* e = ExceptionOf(worker.FFatalException)) ErrorText = e->Message();
         return false;
@@ -40,7 +53,10 @@ bool TJetUncInfoBuilder::TryToInfoElement(const QString& UNC, const QString& DbF
         ErrorText = e.Message();
     }
     // A refused book closes with its connection here.
-    if (isBook) Info = info;
+    if (isBook) {
+        Info = info;
+        RepeatedNumbers = opened->Repeats;
+    }
     return isBook;
 }
 

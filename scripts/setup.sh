@@ -6,6 +6,7 @@ ZEZER_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   fonts-wqy-microhei
 )
 

@@ -34,7 +34,7 @@ TEST(TJetTranslator, RewritesJetForms) {
          "insert into t(a,b) values ('<font color=#008000>now() True</font>','{guid {x}} -- /* ''#''')",
          "insert into t(a,b) values ('<font color=#008000>now() True</font>','{guid {x}} -- /* ''#''')"},
         {"now()", "update LLoginLog set Online=0,LastOnlineTime=now() where IID=1",
-         "update LLoginLog set Online=0,LastOnlineTime=datetime('now','localtime') where IID=1"},
+         "update LLoginLog set Online=0,LastOnlineTime=jet_now() where IID=1"},
         {"now as column name kept", "select t.now, now from t", "select t.now, now from t"},
         {"= True", "where (pMark = True)", "where (pMark <> 0)"},
         {"money rounded to four decimals", "select round(IIf(IsNull(sum(a)),0,sum(a)),4) from t",
@@ -187,7 +187,8 @@ TEST(TJetTranslator, SplitsBatchesOutsideLiterals) {
 TEST(TJetTranslator, DateTextRoundsToTheMillisecondFirst) {
     EXPECT_EQ(DateTimeToDbText(EncodeDate(2015, 7, 23)), QStringLiteral("2015-07-23 00:00:00"));
     EXPECT_EQ(DateTimeToDbText(EncodeDateTime(2015, 7, 23, 10, 5, 9, 600)),
-              QStringLiteral("2015-07-23 10:05:09"));
+              QStringLiteral("2015-07-23 10:05:09.600"));
+    EXPECT_EQ(DateTimeToDbText(EncodeDateTime(2015, 7, 23, 10, 5, 9, 7)), QStringLiteral("2015-07-23 10:05:09.007"));
     // 10:05:09.9996 is 10:05:10.000 to the millisecond: never truncated to :09.
     const TDateTime almost(EncodeDateTime(2015, 7, 23, 10, 5, 10, 0).Value - 0.4 * OneMillisecond);
     EXPECT_EQ(DateTimeToDbText(almost), QStringLiteral("2015-07-23 10:05:10"));

@@ -1,11 +1,15 @@
 // The SQLite layer: typed values, batches in one transaction, error kinds, the registered
 // functions, the online backup, the compacted copy and the process's list of open files.
 #include "TestSupport.h"
+#include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -284,4 +288,34 @@ TEST(TSqliteDb, VacuumIntoWritesACompactCopyAndNeverReplacesAFile) {
     EXPECT_EQ(file.readAll(), bytes);
     EXPECT_THROW(db.VacuumInto(dir.filePath(QStringLiteral("no/such/folder/x.wdb"))), EDatabaseError);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no/such/folder/x.wdb"))));
+}
+
+// A row changed twice within one second keeps two different times, and a time read from the
+// book is found again by the literal written from it: the test whether a row changed since it
+// was read is exact, for times with milliseconds and for whole-second times of older rows.
+TEST(TSqliteDb, StoredTimesReadBackExactly) {
+    auto db = CreateAccountBook(QStringLiteral(":memory:"));
+    const TGUID row = CreateRandomGUID();
+    const QString iid = test::G(row);
+    auto readTime = [&] {
+        return db->OneValue(QStringLiteral("select ModifiedTime From DbValue Where IID=%1;").arg(iid)).ToDateTime();
+    };
+    auto countAt = [&](TDateTime t) {
+        return db->OneValue(QStringLiteral("select Count(1) From DbValue Where IID=%1 and ModifiedTime=%2;")
+                                .arg(iid, test::D(t)))
+            .ToInt();
+    };
+    db->ExecuteEffect(QStringLiteral("insert into DbValue(IID,FdName,ModifiedTime) values (%1,'T',#2024-01-02 03:04:05#);")
+                          .arg(iid));
+    const TDateTime old = readTime();
+    EXPECT_EQ(countAt(old), 1);
+    db->ExecuteEffect(QStringLiteral("update DbValue set ModifiedTime=now() where IID=%1;").arg(iid));
+    const TDateTime first = readTime();
+    EXPECT_EQ(countAt(first), 1);
+    EXPECT_EQ(countAt(old), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    db->ExecuteEffect(QStringLiteral("update DbValue set ModifiedTime=now() where IID=%1;").arg(iid));
+    EXPECT_NE(readTime(), first);
+    EXPECT_EQ(countAt(first), 0);
+    EXPECT_EQ(countAt(readTime()), 1);
 }

@@ -40,7 +40,8 @@ TEST(TJetJLDUncDriver, OpensAFileAddressAndTellsWhyOthersGiveNothing) {
         {"no prefix", book.FileName, false, u"无法识别的帐套地址格式: "_qs + book.FileName},
         {"server", u"SRV:host,2000|Kv13Data"_qs, false,
          u"该程序暂不支持网络服务连接: SRV:host,2000|Kv13Data"_qs},
-        {"hosted file", u"JLD:shop.cloud"_qs, false, u"该程序暂不支持文件帐套云连接: JLD:shop.cloud"_qs},
+        // A cloud name is resolved through the maker's service, which no test configures.
+        {"hosted file", u"JLD:shop.cloud"_qs, false, u"无法解析帐套地址: JLD:shop.cloud"_qs},
         {"hosted server", u"VLD:10.0.0.2"_qs, false, u"该程序暂不支持网络服务云连接: VLD:10.0.0.2"_qs},
         {"local data", u"LITE:/a.db"_qs, false, u"该程序暂不支持本地数据连接: LITE:/a.db"_qs},
     };
@@ -384,4 +385,42 @@ TEST(AccountBookFile, RepairLeavesWhatIsNoBookAsItWas) {
     EXPECT_TRUE(ExceptionText([&] {
                     RepairAccountBookFile(text.Dir.filePath(u"无.wdb"_qs));
                 }).contains(u"该帐套文件不存在"_qs));
+}
+
+// A voucher number is stored once among the vouchers that hold one; an old book whose rows
+// already repeat a number still opens, names the repeats, and its other tables get the index.
+TEST(TJetJLDUncDriver, OldBookRepeatingAVoucherNumberOpensAndNamesIt) {
+    TProgramScope scope;
+    TBookFile book;
+    auto voucher = [](const QString& table, const QString& sn, int status) {
+        return u"insert into %1(IID,Status,SN) values (%2,%3,%4);"_qs.arg(table, G(CreateRandomGUID()))
+            .arg(status)
+            .arg(S(sn));
+    };
+    {
+        auto db = OpenAccountBook(book.FileName);
+        // A number is unique among the statuses -1, 0, 1, -3, -4; another status or no number is free.
+        db->ExecuteEffect(voucher(u"V_Order"_qs, u"201507-001"_qs, 0));
+        EXPECT_THROW(db->ExecuteEffect(voucher(u"V_Order"_qs, u"201507-001"_qs, -1)), ESqlError);
+        EXPECT_THROW(db->ExecuteEffect(voucher(u"V_Order"_qs, u"201507-001"_qs, -4)), ESqlError);
+        db->ExecuteEffect(voucher(u"V_Order"_qs, u"201507-001"_qs, 2));
+        db->ExecuteEffect(voucher(u"V_Order"_qs, QString(), 0));
+        db->ExecuteEffect(voucher(u"V_Order"_qs, QString(), 0));
+        // A book of an older version: no index, and a number twice.
+        db->ExecuteSqliteScript(u"DROP INDEX V_InStoreRoom_SNUnique; DROP INDEX V_OutStoreRoom_SNUnique;"_qs);
+        db->ExecuteEffect(voucher(u"V_InStoreRoom"_qs, u"201507-007"_qs, 0));
+        db->ExecuteEffect(voucher(u"V_InStoreRoom"_qs, u"201507-007"_qs, 1));
+    }
+    TScriptedUIService ui;
+    QString error;
+    const Ref<IAccountBookInfoElement> info = MakeRef<TTestDriver>()->OpenUNC(Unc(book), nullptr, error);
+    ASSERT_TRUE(info) << error.toStdString();
+    ASSERT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Warning).first().Caption, u"单据编号重复"_qs);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning).first().Text.endsWith(u"\r\nV_InStoreRoom: 201507-007"_qs));
+    auto db = OpenAccountBook(book.FileName);
+    db->ExecuteEffect(voucher(u"V_OutStoreRoom"_qs, u"201507-001"_qs, 0));
+    EXPECT_THROW(db->ExecuteEffect(voucher(u"V_OutStoreRoom"_qs, u"201507-001"_qs, 0)), ESqlError)
+        << "the table without repeats got its index back";
+    db->ExecuteEffect(voucher(u"V_InStoreRoom"_qs, u"201507-007"_qs, 0));
 }

@@ -68,7 +68,9 @@ struct TPartnerFixture : ::testing::Test {
                     const QString& Date = u"2026-03-01"_qs, const TGUID& Catalog = GUID_NULL,
                     const QString& AmountColumn = QString(), const QString& Amount = QString()) {
         QString columns = u"IID,SN,Status,VrDate,"_qs + Column;
-        QString values = Format(u"%s,'%s',%d,#%s#,%s", {G(CreateRandomGUID()), Table, Status, Date, G(Partner)});
+        // A number of its own: a voucher number is unique in its table.
+        const TGUID iid = CreateRandomGUID();
+        QString values = Format(u"%s,'%s',%d,#%s#,%s", {G(iid), Table + iid.ToString(), Status, Date, G(Partner)});
         if (Catalog != GUID_NULL) {
             columns += u",CatalogIID"_qs;
             values += u","_qs + G(Catalog);

@@ -97,6 +97,7 @@ TEST_F(TPeriodVoucherTest, FootShowsTheLaterEventFirstAndDropsMissingLogs) {
         for (const TGUID& kind : c.Shown)
             parts << LogHtml(iid, kind);
         EXPECT_EQ(ReadInStore(A.Book.get(), iid)->GetFootHtml(), parts.join(Nbsp4));
+        RemoveInStore(*A.Conn, iid);
     }
 
     // The foot reads its logs anew each time it is built.

@@ -236,6 +236,7 @@ TEST_F(TVoucherTest, RefusalsByStatusCommandAndRightNameTheVoucherAndWriteNothin
         EXPECT_EQ(v->GetVrStatus(), c.Status);
         A.Conn->Broken = false;
         EXPECT_EQ(StatusOf(iid), c.Status);
+        RemoveInStore(*A.Conn, iid);
     }
 }
 
@@ -483,5 +484,6 @@ TEST_F(TVoucherTest, ContextMenuOffersTheAllowedCommands) {
             EXPECT_EQ(StatusOf(v->IID()), 1);
         }
         qDeleteAll(items);
+        RemoveInStore(*A.Conn, v->IID());
     }
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <new>
 
 using namespace kv;
@@ -208,6 +211,27 @@ TEST(TDBSimpleFillAbleElement, SecondWritersChangeRefusesTheFirstWritersCommand)
                   TBeCmdSqlMaker{iid, OrderTable, theirs->Get_SqlDataConn()}.DeleteSql()),
               S_OK);
     EXPECT_TRUE(order->QueryIsDirty());
+}
+
+// Two users change one row within the same second: the second change is still seen, as a row's
+// time of change keeps its milliseconds.
+TEST(TDBSimpleFillAbleElement, ChangeWithinTheSecondOfTheReadIsSeen) {
+    TSharedBook file;
+    const Ref<TTestBook> mine = file.Open(), theirs = file.Open();
+    const TGUID iid = AddOrder(*mine->Get_SqlDataConn(), u"201507-001"_qs);
+    const QString change = Format(u"update V_Order set Comments='%s',ModifiedTime=now() where IID=%s;", {u"x"_qs, G(iid)});
+    ASSERT_EQ(theirs->Get_SqlDataConn()->ExecuteBatchSql(change), S_OK);
+    const Ref<TTestOrder> order = OrderOf(mine.get(), iid);
+    ASSERT_EQ(order->Refresh(), S_OK);
+    EXPECT_FALSE(order->QueryIsDirty()) << "the time read is found again";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    ASSERT_EQ(theirs->Get_SqlDataConn()->ExecuteBatchSql(change), S_OK);
+    try {
+        order->CheckNotDirty(BeDirtyRefusal, order->Prem.SN, u"编辑操作"_qs);
+        ADD_FAILURE() << "the change of the other user was not seen";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), u"数据已更改,请刷新201507-001再尝试编辑操作"_qs);
+    }
 }
 
 TEST(TDBSimpleFillAbleElement, LoadVArryFillsByIndexAndMarksSynced) {

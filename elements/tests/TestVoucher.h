@@ -234,6 +234,13 @@ inline HRESULT TCommentsContext::WriteObj(IInterface* Object) {
     return S_OK;
 }
 
+// Deletes an in-store row, so that a table of cases may give the next row the same number (a
+// number is unique among the vouchers that hold one).
+inline void RemoveInStore(ISqlDataConn& Conn, const TGUID& IID) {
+    if (Conn.ExecuteBatchSql(Format(u"delete From V_InStoreRoom Where IID=%s;", {G(IID)})) != S_OK)
+        throw Exception(u"test in-store voucher not deleted"_qs);
+}
+
 // Inserts an in-store row last changed in 2015 and its creation log; answers its GUID.
 inline TGUID AddInStore(ISqlDataConn& Conn, const QString& SN, int Status, const TGUID& Period = GUID_NULL) {
     const TGUID iid = CreateRandomGUID();

@@ -769,7 +769,8 @@ protected:
 
         b.PremDetail.Status = 0;
         b.PremDetail.Comments = u"changed ''"_qs;
-        b.PremDetail.SN = u"NO-2"_qs;
+        // A number of its own: another voucher of the table may hold the sample's.
+        b.PremDetail.SN += u"-"_qs + b.PremDetail.IID.ToString();
         b.PremDetail.VrDate += 1;
         change(b.Detail);
         Run(b.UpdateSql());

@@ -102,7 +102,8 @@ TEST_F(TMonthSettleWizardTest, AfterAPeriodTheNextMonthIsLockedAndProposedToItsL
     EXPECT_EQ(seen, (QStringList{u"2015年 2月"_qs, u"2015-01-26->2015-02-28"_qs, u"2015-02-28"_qs, u"三月"_qs,
                                  u"2015"_qs}));
     EXPECT_EQ(PeriodValue(u"YM"_qs), u"2015-03-01 00:00:00"_qs);
-    EXPECT_EQ(PeriodValue(u"EstablishTime"_qs), u"2015-03-31 23:59:59"_qs);
+    // Its last moment, stored to the millisecond.
+    EXPECT_EQ(PeriodValue(u"EstablishTime"_qs), u"2015-03-31 23:59:59.999"_qs);
 }
 
 TEST_F(TMonthSettleWizardTest, RefusesASettledMonthAndACutoffNotAfterTheLatestOne) {

@@ -67,7 +67,8 @@ TEST(TKvUncDriver, AFileNamedLikeACloudBookIsNeverOpenedAsAFile) {
     ASSERT_TRUE(QFile::copy(scope.BookFile, cloudName));
     QString reason;
     EXPECT_FALSE(scope.Driver()->OpenUNC(QStringLiteral("JET4:") + cloudName, nullptr, reason));
-    EXPECT_EQ(reason, QStringLiteral("该程序暂不支持文件帐套云连接: JET4:") + cloudName);
+    // It is resolved as a cloud book's name, which no test's service knows.
+    EXPECT_EQ(reason, QStringLiteral("无法解析帐套地址: JET4:") + cloudName);
 }
 
 TEST(TKvUncDriver, ALocalBookOpensAndLogsInThroughTheDriver) {

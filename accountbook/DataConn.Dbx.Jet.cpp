@@ -1,0 +1,103 @@
+// The hosted data connection's SQL operations.
+#include "accountbook/DataConn.Dbx.Jet.h"
+
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/Velm.DbxSqlClient.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+
+namespace kv {
+
+TDateTime TJetDbxConn::Get_SrvTime() {
+    Variant v;
+    ExecuteOneValueSql(QStringLiteral("select now()"), v);
+    return v.ToDateTime();
+}
+
+bool TJetDbxConn::Get_Locked() {
+    return DbxLink.Locked();
+}
+
+HRESULT TJetDbxConn::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
+                                     IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
+                                     const QString& ReadSql) {
+    if (!DbxLink.LinkOK()) return E_FAIL;
+    return Client().ExecuteQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
+}
+
+bool TJetDbxConn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {
+    Values.clear();
+    if (!DbxLink.LinkOK()) Abort();
+    TDbxSqlClientAPI client = Client();
+    try {
+        return TDbxSqlSVRProxy(client.Connection).ExecuteColArrySql(client.FSessionIIDStr, SqlStr, Values);
+    } catch (const EDbxLinkError&) {
+        client.OnFailure(std::current_exception());
+        Abort();
+    } catch (...) {
+        client.OnFailure(std::current_exception());
+        throw;
+    }
+}
+
+HRESULT TJetDbxConn::ExecuteValueSql(const QString& SqlStr, Variant& V) {
+    V = Variant::Null();
+    if (!DbxLink.LinkOK()) return E_FAIL;
+    TDbxSqlClientAPI client = Client();
+    try {
+        return TDbxSqlSVRProxy(client.Connection).ExecuteValueSql(client.FSessionIIDStr, SqlStr, V);
+    } catch (...) {
+        client.OnFailure(std::current_exception());
+        V = Variant::Null();
+        return E_FAIL;
+    }
+}
+
+void TJetDbxConn::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {
+    TDbxSqlClientAPI client = Client();
+    try {
+        V = TDbxSqlSVRProxy(client.Connection).ExecuteOneValueSql(client.FSessionIIDStr, SqlStr);
+    } catch (...) {
+        client.OnFailure(std::current_exception());
+        V = Variant::Null();
+        throw;
+    }
+}
+
+HRESULT TJetDbxConn::ExecuteBatchSql(const QString& SqlStr) {
+    if (!DbxLink.LinkOK()) return E_FAIL;
+    try {
+        return Client().ExecuteBatchSql(SqlStr);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT TJetDbxConn::ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCallback*) {
+    return ExecuteBatchSql(SqlStr);
+}
+
+HRESULT TJetDbxConn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
+    if (!DbxLink.LinkOK()) return E_FAIL;
+    try {
+        return Client().ExecuteEffectSql(SqlStr, RecordsAffected);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+Ref<ISqlMaker> TJetDbxConn::Get_SqlMaker() {
+    if (!FSqlMaker) FSqlMaker = MakeRef<TJetSqlMaker>();
+    return FSqlMaker;
+}
+
+HRESULT TJetDbxConn::DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB) {
+    if (!DbxLink.LinkOK()) return E_FAIL;
+    return Client().DownloadDb(LocalFileName, pTaskCB);
+}
+
+Ref<ISqlDataConn> TJetDbxConnBuilder::Build() const {
+    const TDbxConn::TParams params{UncStr, AppName, IP, Port, DbName, UserName, Md5Pass};
+    return MakeRef<TJetDbxConn>(params, DbxConnection, SessionIIDStr, bool(DbxConnection));
+}
+
+} // namespace kv

@@ -1,0 +1,207 @@
+// The hosted connection's link.
+#include "accountbook/DataConn.Dbx.h"
+
+#include "accountbook/Velm.DbxSqlClient.h"
+#include "core/velm.ProgressWorker.h"
+
+namespace kv {
+
+namespace {
+
+QString NetErrorText() {
+    return QStringLiteral("网络连接错误");
+}
+
+struct TNewLink {
+    TDbxConnectionPtr Connection;
+    QString SessionIIDStr;
+};
+
+// A new connection with a session for the connection's user, opened on a worker thread of the
+// progress worker while the callback shows the task; null when refused, lost or stopped.
+std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QString& taskName,
+                                      IProgressTaskCallback* pTaskCB) {
+    TProgressWorker worker;
+    worker.TaskName = taskName;
+    worker.RuningTxt = QStringLiteral("连接");
+    worker.pTaskCB = pTaskCB;
+    return worker.DoTimeconsumingFunc<std::shared_ptr<TNewLink>>(
+        [params] {
+            auto link = std::make_shared<TNewLink>();
+            link->Connection = TCLDConnBuilder{params.AppName, params.IP, params.Port}.ConnectSession(
+                params.DbName, params.UserName, link->SessionIIDStr, params.Password);
+            return link->Connection ? link : nullptr;
+        },
+        nullptr);
+}
+
+} // namespace
+
+uint32_t TDbxLink::IdleTime() const {
+    return GetTickCount() - LastTouchTick;
+}
+
+void TDbxLink::Touch() {
+    LastTouchTick = GetTickCount();
+}
+
+TDbxConn::TDbxConn(const TParams& Params, TDbxConnectionPtr Connection, const QString& SessionIIDStr, bool ByRef)
+    : FParams(Params) {
+    DbxLink.Connection = std::move(Connection);
+    DbxLink.ConnByRef = ByRef;
+    DbxLink.SessionIIDStr = SessionIIDStr;
+    DbxLink.StartTouchTick = DbxLink.LastTouchTick = GetTickCount();
+}
+
+TDbxConn::~TDbxConn() = default;
+
+QString TDbxConn::Get_UNC() {
+    return FParams.UNC;
+}
+
+bool TDbxConn::Connect(IProgressTaskCallback* pTaskCB) {
+    return DoConnect(pTaskCB);
+}
+
+bool TDbxConn::DoConnect(IProgressTaskCallback* pTaskCB) {
+    if (DbxLink.LinkOK()) return true;
+    const auto link = OpenSession(FParams, FParams.UNC, pTaskCB);
+    if (!link) return false;
+    TakeNewLink(link->Connection, link->SessionIIDStr);
+    return true;
+}
+
+void TDbxConn::TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionIIDStr) {
+    const Ref<IInterface> keep(this); // a sink may release the last reference
+    DbxLink.Connection = std::move(Connection);
+    DbxLink.ConnByRef = false;
+    DbxLink.SessionIIDStr = SessionIIDStr;
+    DbxLink.Errored = false;
+    DbxLink.ErrorCode = 0;
+    DbxLink.FLockCount = 0;
+    DbxLink.FatalException = nullptr;
+    DbxLink.Touch();
+    FReconnect.EndRetries();
+    TellSinks(0, nullptr);
+}
+
+void TDbxConn::Disconnect() {
+    // A shared connection stays with its other holders; an own one closes with its last.
+    DbxLink.Connection.reset();
+    DbxLink.SessionIIDStr.clear();
+    DbxLink.Errored = false;
+    DbxLink.ErrorCode = 0;
+    DbxLink.FLockCount = 0;
+    DbxLink.FatalException = nullptr;
+    FReconnect.EndRetries();
+}
+
+bool TDbxConn::ConnectOK() {
+    return DbxLink.LinkOK();
+}
+
+bool TDbxConn::Get_ConnErrored() {
+    // Cleared by Disconnect: no connection, but no error either.
+    return DbxLink.Errored;
+}
+
+HRESULT TDbxConn::AdviseSink(const Ref<IDataConnSink>& Sink) {
+    if (Sink) FDataConnSinkList.append(Sink);
+    return S_OK;
+}
+
+HRESULT TDbxConn::UnadviseSink(const Ref<IDataConnSink>& Sink) {
+    FDataConnSinkList.removeOne(Sink);
+    return S_OK;
+}
+
+QString TDbxConn::Get_Title() {
+    return FTitle;
+}
+
+void TDbxConn::Set_Title(const QString& Value) {
+    FTitle = Value;
+}
+
+void TDbxConn::KeepAlive(uint32_t IdleMs) {
+    if (DbxLink.IdleTime() <= IdleMs || !DbxLink.LinkOK() || DbxLink.Locked()) return;
+    try {
+        Client().Noop();
+    } catch (...) {
+        // the failure path has run
+    }
+}
+
+TDbxSqlClientAPI TDbxConn::Client() {
+    if (!DbxLink.LinkOK()) throw Exception(NetErrorText());
+    DbxLink.Touch();
+    TDbxSqlClientAPI client;
+    client.Connection = DbxLink.Connection;
+    client.FSessionIIDStr = DbxLink.SessionIIDStr;
+    client.OnFailure = [this, connection = DbxLink.Connection.get()](const std::exception_ptr& error) {
+        // A call still going on a link that was replaced tells nothing of the new one.
+        if (connection == DbxLink.Connection.get()) CmdOnError(error);
+    };
+    return client;
+}
+
+void TDbxConn::CmdOnError(const std::exception_ptr& E) {
+    if (dynamic_cast<const EDbxLinkError*>(ExceptionOf(E))) DoOnConError(E);
+}
+
+void TDbxConn::DoOnConError(const std::exception_ptr& E) {
+    if (DbxLink.Errored) return;
+    DbxLink.FatalException = E;
+    DbxLink.Errored = true;
+    DbxLink.ErrorCode = 1;
+    DoBackGroundConnect();
+    TellSinks(1, ExceptionOf(DbxLink.FatalException));
+}
+
+void TDbxConn::DoBackGroundConnect() {
+    if (!DbxLink.Errored) return;
+    FReconnect.Start([this, params = FParams](const std::function<bool()>& Stop) {
+        TBackgroundReconnect::THandOver handOver;
+        QString session;
+        TDbxConnectionPtr connection = TCLDConnBuilder{params.AppName, params.IP, params.Port}.ConnectSession(
+            params.DbName, params.UserName, session, params.Password, Stop);
+        if (connection)
+            handOver = [this, connection, session] {
+                if (DbxLink.Errored) TakeNewLink(connection, session);
+            };
+        return handOver;
+    });
+}
+
+void TDbxConn::SetReconnectInterval(int Ms) {
+    FReconnect.SetInterval(Ms);
+}
+
+void TDbxConn::TellSinks(int Event, const Exception* E) {
+    const QList<Ref<IDataConnSink>> sinks = FDataConnSinkList;
+    for (const Ref<IDataConnSink>& sink : sinks)
+        sink->DataConnEvent(Event, E);
+}
+
+HRESULT TDbxConn::DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) {
+    if (!DbxLink.LinkOK()) return E_FAIL;
+    return Client().DownloadAnnex(Target, FileName, pTaskCB);
+}
+
+HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) {
+    if (!DbxLink.LinkOK()) return E_FAIL;
+    TTaskScope task(pTaskCB, QStringLiteral("附件"));
+    try {
+        // A session of its own keeps the book's link free during the upload.
+        const auto link = OpenSession(FParams, QStringLiteral("服务"), pTaskCB);
+        if (!link) return E_FAIL;
+        TDbxSqlClientAPI client;
+        client.Connection = link->Connection;
+        client.FSessionIIDStr = link->SessionIIDStr;
+        return client.UploadAnnex(Stream, FileName, pTaskCB);
+    } catch (const std::exception&) {
+        return E_FAIL;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,135 @@
+// The link of a hosted account book's data connection: the session link record, the sinks,
+// Connect and Disconnect, the failure path and the background reconnect that opens a new
+// session, and the attachment transfer (IAnnexConn) with its upload on a second session. SQL
+// is run by TJetDbxConn.
+#pragma once
+
+#include "accountbook/DataConn.Reconnect.h"
+#include "accountbook/DataConn.h"
+#include "accountbook/velm.DbxConn.h"
+#include "core/uBaseClass.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+class QIODevice;
+
+namespace kv {
+
+class TDbxSqlSVRProxy;
+struct TDbxSqlClientAPI;
+
+// Attachments of a hosted account book, stored beside it on its server.
+class IAnnexConn : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{ADF66E6E-9C83-43A9-93E5-5D7F93AD0E3F}");
+    // The whole stream (from its start) stored under FileName: S_OK, S_FALSE when the user
+    // stopped, E_FAIL on failure, or the server's code.
+    virtual HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) = 0;
+    // The stored file appended to Target; nothing is written unless it came whole.
+    virtual HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) = 0;
+};
+
+// The whole database of a hosted account book as a local file.
+class IFileBackConn : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{2AEAE08C-95FC-44BB-848C-F823A90301AC}");
+    // A consistent copy of the book into LocalFileName, which is replaced only by a complete
+    // copy: S_OK, S_FALSE when the user stopped, E_FAIL on failure.
+    virtual HRESULT DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB) = 0;
+};
+
+// The state of one session link. User-interface thread only.
+struct TDbxLink {
+    int FLockCount = 0;              // nothing raises it
+    bool ConnByRef = false;          // the connection is shared with the information element
+    TDbxConnectionPtr Connection;
+    QString SessionIIDStr;
+    uint32_t StartTouchTick = 0;
+    uint32_t LastTouchTick = 0;
+    bool Errored = false;
+    int ErrorCode = 0;
+    std::exception_ptr FatalException;
+
+    bool LinkOK() const { return Connection && !Errored; }
+    bool Locked() const { return FLockCount > 0; }
+    uint32_t IdleTime() const;
+    void Touch();
+};
+
+// Design:
+//  The link is working, failed (Errored, the failure kept, a reconnect retrying) or cleared
+//  (after Disconnect: no connection, no retries; Connect opens a new session).
+//  1. Only a lost link (EDbxLinkError: transport failure, refused account, unknown session)
+//     moves working -> failed, through DoOnConError; an SQL error of the server (ESqlError)
+//     answers E_FAIL or raises and leaves the link working.
+//  2. failed -> working by the background reconnect or by Connect, each with a new
+//     connection and a new session for the stored user and digest; the old session is
+//     dropped. Disconnect and every new link end the retries.
+//  3. The reconnect attempts run on its thread and never touch the link; the new link is put
+//     in place on the user-interface thread, which tells the sinks 0.
+//  4. Sinks hear 1 on the thread of the failing call and 0 on the user-interface thread.
+//  5. The reconnect goes first when the connection goes: its threads are joined.
+class TDbxConn : public TLifeObject, public virtual ISqlDataConn, public virtual IAnnexConn {
+public:
+    struct TParams {
+        QString UNC;
+        QString AppName;
+        QString IP;
+        QString Port;
+        QString DbName;
+        QString UserName;
+        QString Password; // the MD5 digest of the password
+    };
+
+    // On a connection with a session already open; the connection is shared when ByRef.
+    TDbxConn(const TParams& Params, TDbxConnectionPtr Connection, const QString& SessionIIDStr, bool ByRef);
+    ~TDbxConn() override;
+
+    QString Get_UNC() override;
+    bool Connect(IProgressTaskCallback* pTaskCB) override;
+    void Disconnect() override;
+    bool ConnectOK() override;
+    bool Get_ConnErrored() override;
+    HRESULT AdviseSink(const Ref<IDataConnSink>& Sink) override;
+    HRESULT UnadviseSink(const Ref<IDataConnSink>& Sink) override;
+    QString Get_Title() override;
+    void Set_Title(const QString& Value) override;
+    // Only after more than IdleMs without a call, on a working link that is not locked: one
+    // Noop. A failure takes the failure path.
+    void KeepAlive(uint32_t IdleMs) override;
+
+    HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
+    HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
+
+    void SetReconnectInterval(int Ms);
+    const TDbxLink& Link() const { return DbxLink; }
+
+protected:
+    virtual bool DoConnect(IProgressTaskCallback* pTaskCB);
+    // A client on the working link whose failures go to CmdOnError; raises "网络连接错误" when
+    // the link is not working.
+    TDbxSqlClientAPI Client();
+    // Hears every failure of a call: a lost link goes to DoOnConError, others pass.
+    void CmdOnError(const std::exception_ptr& E);
+    void DoOnConError(const std::exception_ptr& E);
+    void DoBackGroundConnect();
+
+    TDbxLink DbxLink;
+    const TParams FParams;
+
+private:
+    void TellSinks(int Event, const Exception* E);
+    // Puts a new connection and session in place (user-interface thread) and tells the sinks 0.
+    void TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionIIDStr);
+
+    QList<Ref<IDataConnSink>> FDataConnSinkList;
+    QString FTitle;
+    TBackgroundReconnect FReconnect; // last: its threads end before the rest goes
+};
+
+} // namespace kv

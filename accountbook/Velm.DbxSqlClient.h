@@ -1,0 +1,64 @@
+// Runs one server call within a user session on a server connection: SQL, the session's
+// keep-alive, the book's identity queries, and the transfers (book download, attachments) with
+// their progress. A record on a borrowed connection; every failure also goes to its failure
+// hook, so the data connection hears of each one.
+#pragma once
+
+#include "accountbook/DataConn.h"
+#include "accountbook/velm.DbxConn.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QIODevice;
+
+namespace kv {
+
+class IProgressTaskCallback;
+
+struct TDbxSqlClientAPI {
+    using TFailureHook = std::function<void(const std::exception_ptr& Error)>;
+
+    TDbxConnectionPtr Connection;
+    QString FSessionIIDStr;
+    TFailureHook OnFailure; // may be empty
+
+    // These raise as the proxy does.
+    int ExecuteBatchSql(const QString& SqlStr);
+    int ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected);
+    int Noop();
+
+    // Reads every row of ReadSql and hands each to StepP, as a loop of the progress worker with
+    // task TaskName and running text "读取"; CntSql, when longer than 5 characters, gives the
+    // expected row count. S_OK all rows, S_FALSE stopped, E_FAIL when a call or StepP raised.
+    HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
+                            const TArrayToElementFunc& StepP, const QString& ReadSql);
+
+    // These never raise: a failed call is false, an empty text or GUID_NULL.
+    bool InitDb(const QString& AppName, const QString& DbName);
+    bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr);
+    TGUID Query_AcountBookTypeIID();
+    TGUID Query_AcountBookIID();
+    bool IsAccountBook();
+    QString Query_AcountBook_Name();
+    QString Query_AcountBook_Versioin();
+    QString Query_AcountBook_Infomatioin();
+    // Replaces List with the user names; S_OK, or E_FAIL (List empty) when the call fails.
+    HRESULT Query_UserList(QStringList& List);
+
+    // Transfers under the task "云端 -> 本地" ("本地 -> 云端" for the upload): S_OK, S_FALSE when
+    // the user stopped, E_FAIL on failure, or the server's code. A download that does not
+    // complete leaves its target as it was; a stopped upload tells the server to stop.
+    HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB);
+    HRESULT DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB);
+    HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB);
+
+private:
+    void Report(const std::exception_ptr& Error) const;
+    template <class T, class F> T Quiet(T Default, F&& Body);
+};
+
+} // namespace kv

@@ -1,0 +1,237 @@
+// The suite that every data connection passes, the local one and the hosted one alike: batches
+// and their pieces, the answers without a row told from failures, typed values, the row-by-row
+// read with progress and stop, and an SQL error that leaves the link working. A test executable
+// instantiates it with the connections it can make (INSTANTIATE_TEST_SUITE_P).
+#pragma once
+
+#include "TestConn.h"
+#include "TestSupport.h"
+#include "accountbook/DbError.h"
+#include "core/KvProgConst.h"
+#include "core/velm.Progress.types.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kv::test {
+
+// A connection on a fresh book with what keeps it alive (a server, a folder).
+struct TConnUnderTest {
+    Ref<ISqlDataConn> Conn;
+    QString UNC;
+    std::shared_ptr<void> Keep;
+};
+
+struct TConnKind {
+    const char* Name;
+    std::function<TConnUnderTest()> Make;
+    bool BatchShowsProgress; // ExecuteBatchSqlAsync shows "执行中.." on its callback
+};
+
+inline std::string ConnKindName(const testing::TestParamInfo<TConnKind>& info) {
+    return info.param.Name;
+}
+
+class TDataConnSuite : public testing::TestWithParam<TConnKind> {
+protected:
+    void SetUp() override {
+        TestApp();
+        Under = GetParam().Make();
+        Conn = Under.Conn;
+        ASSERT_TRUE(Conn);
+        Conn->AdviseSink(Sink);
+    }
+
+    static QString Insert(const QString& name) {
+        return QStringLiteral("insert into DbValue(IID,FdName) values (%1,%2);")
+            .arg(G(CreateRandomGUID()), S(name));
+    }
+    // How many DbValue rows carry the name; -1 when the read fails.
+    int Rows(const QString& name) {
+        Variant v;
+        if (Conn->ExecuteValueSql(
+                QStringLiteral("select Count(1) From DbValue Where FdName=%1;").arg(S(name)), v) != S_OK)
+            return -1;
+        return v.ToInt();
+    }
+
+    TConnUnderTest Under;
+    Ref<ISqlDataConn> Conn;
+    Ref<TRecordingSink> Sink = MakeRef<TRecordingSink>();
+};
+
+struct TBatchCase {
+    const char* name;
+    QString text;
+    HRESULT result;
+    QStringList stored;
+    QStringList notStored;
+};
+
+TEST_P(TDataConnSuite, BatchRunsEveryPieceBeforeASeparator) {
+    const QString sep = QStringLiteral("\r\r\n");
+    const TBatchCase cases[] = {
+        {"each statement followed by the separator",
+         Insert(u"A1"_qs) + sep + Insert(u"B1"_qs) + sep,
+         S_OK,
+         {u"A1"_qs, u"B1"_qs},
+         {}},
+        // The statement after the last separator runs too: dropping it would report success
+        // for a write that never happened.
+        {"separator only between", Insert(u"A2"_qs) + sep + Insert(u"B2"_qs), S_OK, {u"A2"_qs, u"B2"_qs}, {}},
+        {"no separator at all", Insert(u"A3"_qs), S_OK, {u"A3"_qs}, {}},
+        {"short pieces among statements",
+         u"x;"_qs + sep + Insert(u"A4"_qs) + sep + u"select"_qs + sep,
+         S_OK,
+         {u"A4"_qs},
+         {}},
+        {"only pieces of 6 characters or fewer", u"select"_qs + sep + u" ;"_qs + sep + sep, S_FALSE, {}, {}},
+        {"short text without separator", u"select"_qs, S_FALSE, {}, {}},
+        {"empty text", QString(), S_FALSE, {}, {}},
+    };
+    for (const TBatchCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Conn->ExecuteBatchSql(row.text), row.result);
+        for (const QString& name : row.stored)
+            EXPECT_EQ(Rows(name), 1) << name.toStdString();
+        for (const QString& name : row.notStored)
+            EXPECT_EQ(Rows(name), 0) << name.toStdString();
+    }
+    EXPECT_TRUE(Sink->Events.empty());
+}
+
+TEST_P(TDataConnSuite, FailingStatementLeavesNothingOfItsBatchAndTheLinkWorking) {
+    const QString batch =
+        JoinSqls({Insert(u"First"_qs), QStringLiteral("insert into NoSuchTable(IID) values (1);")});
+    EXPECT_EQ(Conn->ExecuteBatchSql(batch), E_FAIL);
+    auto cb = MakeRef<TRecordingCB>();
+    EXPECT_EQ(Conn->ExecuteBatchSqlAsync(batch, cb.get()), E_FAIL);
+    if (GetParam().BatchShowsProgress) {
+        EXPECT_EQ(cb->Calls, QStringList{u"Text 执行中.."_qs});
+    }
+    EXPECT_EQ(Rows(u"First"_qs), 0);
+    // An SQL error is no lost link: no sink hears of it and nothing reconnects.
+    EXPECT_TRUE(Conn->ConnectOK());
+    EXPECT_FALSE(Conn->Get_ConnErrored());
+    EXPECT_TRUE(Sink->Events.empty());
+    EXPECT_EQ(Conn->ExecuteBatchSqlAsync(JoinSqls({Insert(u"Next"_qs)}), cb.get()), S_OK);
+    EXPECT_EQ(Rows(u"Next"_qs), 1);
+}
+
+TEST_P(TDataConnSuite, MissingRowIsToldFromAFailure) {
+    const QString none = u"select FdName From DbValue Where FdName='nobody';"_qs;
+    const QString bad = u"select FdName From NoSuchTable;"_qs;
+
+    Variant v = Variant(u"stale"_qs);
+    EXPECT_EQ(Conn->ExecuteValueSql(none, v), S_FALSE);
+    EXPECT_TRUE(v.IsNull());
+    v = Variant(u"stale"_qs);
+    EXPECT_EQ(Conn->ExecuteValueSql(bad, v), E_FAIL);
+    EXPECT_TRUE(v.IsNull());
+    // A row whose first value is Null is a row.
+    v = Variant(u"stale"_qs);
+    EXPECT_EQ(Conn->ExecuteValueSql(u"select Null, 1 From DbValue;"_qs, v), S_OK);
+    EXPECT_TRUE(v.IsNull());
+
+    v = Variant(u"stale"_qs);
+    EXPECT_NO_THROW(Conn->ExecuteOneValueSql(none, v));
+    EXPECT_TRUE(v.IsNull());
+    EXPECT_THROW(Conn->ExecuteOneValueSql(bad, v), ESqlError);
+
+    QList<Variant> values{Variant(1)};
+    EXPECT_FALSE(Conn->ExecuteColArrySql(none, values));
+    EXPECT_TRUE(values.isEmpty());
+    EXPECT_THROW(Conn->ExecuteColArrySql(bad, values), ESqlError);
+
+    int steps = 0;
+    const TArrayToElementFunc count = [&](const QList<Variant>&, int) { ++steps; };
+    EXPECT_EQ(Conn->ExecuteQuerySql(u"T"_qs, QString(), nullptr, count, none), S_OK);
+    EXPECT_EQ(Conn->ExecuteQuerySql(u"T"_qs, QString(), nullptr, count, bad), E_FAIL);
+    EXPECT_EQ(steps, 0);
+
+    int affected = -1;
+    EXPECT_EQ(Conn->ExecuteEffectSql(u"update DbValue set NumValue=1 where FdName='nobody';"_qs, affected),
+              S_OK);
+    EXPECT_EQ(affected, 0);
+    EXPECT_EQ(Conn->ExecuteEffectSql(u"update NoSuchTable set X=1;"_qs, affected), E_FAIL);
+
+    EXPECT_TRUE(Conn->ConnectOK());
+    EXPECT_TRUE(Sink->Events.empty());
+}
+
+TEST_P(TDataConnSuite, ValuesAndAffectedRowsComeBackTyped) {
+    ASSERT_EQ(Conn->ExecuteBatchSql(JoinSqls({Insert(u"V"_qs), Insert(u"V"_qs)})), S_OK);
+    int affected = 0;
+    ASSERT_EQ(Conn->ExecuteEffectSql(u"update DbValue set NumValue=2.5,ModifiedTime=#2024-03-05 07:08:09# "
+                                     "where FdName='V';"_qs,
+                                     affected),
+              S_OK);
+    EXPECT_EQ(affected, 2);
+    QList<Variant> row;
+    ASSERT_TRUE(Conn->ExecuteColArrySql(
+        u"select NumValue,ModifiedTime,FdName From DbValue Where FdName='V';"_qs, row));
+    EXPECT_EQ(row, (QList<Variant>{2.5, EncodeDateTime(2024, 3, 5, 7, 8, 9, 0), u"V"_qs}));
+    Variant v;
+    EXPECT_EQ(Conn->ExecuteValueSql(u"select IIDValue From DbValue Where FdName='AccountBookType';"_qs, v),
+              S_OK);
+    EXPECT_EQ(v, Variant(KvProgConst().AccountBook_TypeIID));
+}
+
+TEST_P(TDataConnSuite, QueryReadHandsOverEveryRowInOrderWithProgress) {
+    ASSERT_EQ(Conn->ExecuteBatchSql(JoinSqls({Insert(u"Q2"_qs), Insert(u"Q1"_qs), Insert(u"Q3"_qs)})), S_OK);
+    const QString cntSql = u"select Count(1) From DbValue Where FdName like 'Q%';"_qs;
+    const QString readSql = u"select FdName,NumValue From DbValue Where FdName like 'Q%' order by FdName;"_qs;
+    TFakeTicks ticks;
+    QStringList names;
+    QList<int> numbers;
+    const TArrayToElementFunc step = [&](const QList<Variant>& values, int n) {
+        names << values.value(0).ToString();
+        numbers << n;
+        EXPECT_EQ(values.size(), 2);
+        EXPECT_TRUE(values.value(1).IsNull());
+        ticks.Now += 30; // every row takes longer than a report's interval
+    };
+
+    auto cb = MakeRef<TRecordingCB>();
+    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, cntSql, cb.get(), step, readSql), S_OK);
+    EXPECT_EQ(names, (QStringList{u"Q1"_qs, u"Q2"_qs, u"Q3"_qs}));
+    EXPECT_EQ(numbers, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(cb->Calls, (QStringList{u"Begin 读取单据"_qs, u"End"_qs}));
+    EXPECT_EQ(cb->Percents, (QList<int>{33, 67, 100}));
+    EXPECT_TRUE(cb->Marquees.isEmpty());
+
+    // Without a count of more than 6 characters the read runs as a marquee with a running count.
+    cb = MakeRef<TRecordingCB>();
+    names.clear();
+    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, u"select"_qs, cb.get(), step, readSql), S_OK);
+    EXPECT_EQ(names.size(), 3);
+    EXPECT_TRUE(cb->Percents.isEmpty());
+    EXPECT_EQ(cb->Marquees, (QStringList{u"读取1"_qs, u"读取2"_qs, u"读取3"_qs}));
+
+    // The user stops after the first row.
+    cb = MakeRef<TRecordingCB>();
+    cb->StopAfterQueries = 0;
+    names.clear();
+    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, cntSql, cb.get(), step, readSql), S_FALSE);
+    EXPECT_EQ(names, QStringList{u"Q1"_qs});
+    EXPECT_EQ(cb->Calls.last(), u"End"_qs);
+
+    // A row callback that raises ends the read as a failure; the link is unharmed.
+    const TArrayToElementFunc failing = [](const QList<Variant>&, int) { throw Exception(u"bad row"_qs); };
+    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, cntSql, nullptr, failing, readSql), E_FAIL);
+    EXPECT_TRUE(Conn->ConnectOK());
+    EXPECT_TRUE(Sink->Events.empty());
+}
+
+TEST_P(TDataConnSuite, SqlMakerIsMadeOnceAndSpeaksJet) {
+    const Ref<ISqlMaker> maker = Conn->Get_SqlMaker();
+    ASSERT_TRUE(maker);
+    EXPECT_EQ(Conn->Get_SqlMaker(), maker);
+    EXPECT_EQ(maker->GUIDToSql(KvProgConst().AccountBook_TypeIID), G(KvProgConst().AccountBook_TypeIID));
+    EXPECT_FALSE(Conn->Get_Locked());
+    EXPECT_EQ(Conn->Get_UNC(), Under.UNC);
+}
+
+} // namespace kv::test

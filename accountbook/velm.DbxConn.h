@@ -1,0 +1,124 @@
+// Connections to an account-book server: the connection object (a gRPC channel with its
+// transport account and, once chosen, its book), the builders that make one and go on to a
+// book and a user session, and what every call on a connection shares (its metadata, its
+// deadline, the watch that ends a stream after too long a silence). Nothing here runs SQL.
+#pragma once
+
+#include "core/Exception.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace grpc {
+class Channel;
+class ClientContext;
+} // namespace grpc
+
+namespace kv {
+
+class IProgressTaskCallback;
+
+// The port of an address that names none.
+inline constexpr int DbxDefaultPort = 7650;
+
+// A call that did not reach its end on the server: the transport failed, the server was
+// refused or gone, or the session is unknown to it (SessionLost). The link is lost; an SQL
+// error is ESqlError instead and leaves the link as it is.
+class EDbxLinkError : public Exception {
+public:
+    EDbxLinkError(const QString& message, bool sessionLost) : Exception(message), FSessionLost(sessionLost) {}
+    bool SessionLost() const noexcept { return FSessionLost; }
+
+private:
+    bool FSessionLost;
+};
+
+// Time limits of the hosted wire; tests shorten them.
+struct TDbxTimeouts {
+    static std::atomic<int> ConnectMs; // 45000: to reach the server
+    static std::atomic<int> SilenceMs; // 180000: a call without an answer for this long ends
+};
+
+// One connection to a server. Shared by std::shared_ptr: the information element and the data
+// connections that start on it hold it together; the last holder closes it. AppName and DbName
+// are set by a successful InitDb, before the connection is shared.
+class TDbxConnection {
+public:
+    TDbxConnection(const QString& Host, int Port, const QString& UserID, const QString& Password);
+    ~TDbxConnection();
+    TDbxConnection(const TDbxConnection&) = delete;
+    TDbxConnection& operator=(const TDbxConnection&) = delete;
+
+    const QString Host;
+    const int Port;
+    const QString UserID;   // the transport account
+    const QString Password;
+    QString AppName;
+    QString DbName;
+
+    std::shared_ptr<grpc::Channel> Channel() const;
+    // Waits until the server is reached: false after TimeoutMs, or as soon as Stop answers true.
+    bool WaitConnected(int TimeoutMs, const std::function<bool()>& Stop) const;
+    // Fills a call's metadata (transport account, book) and, for a call of one answer, its
+    // deadline of TDbxTimeouts::SilenceMs.
+    void PrepareCall(grpc::ClientContext& Context, bool Stream) const;
+
+private:
+    std::shared_ptr<grpc::Channel> FChannel;
+};
+
+using TDbxConnectionPtr = std::shared_ptr<TDbxConnection>;
+
+// Ends a stream call (TryCancel) once no message has come for TDbxTimeouts::SilenceMs; every
+// message that comes calls Touch. Lives for the call.
+class TDbxCallWatch {
+public:
+    explicit TDbxCallWatch(grpc::ClientContext& Context);
+    ~TDbxCallWatch();
+    TDbxCallWatch(const TDbxCallWatch&) = delete;
+    TDbxCallWatch& operator=(const TDbxCallWatch&) = delete;
+    void Touch();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
+
+// A stop question for the waits of the builders; empty: never stop.
+using TDbxStop = std::function<bool()>;
+
+// A bare connection to a server with a transport account of its own (a file server's site).
+struct TDbxConnBuilder {
+    QString ip;
+    QString port; // empty: DbxDefaultPort
+    QString UserID;
+    QString Password;
+
+    // The connection once the server is reached; null when the port is no number or the
+    // server cannot be reached within TDbxTimeouts::ConnectMs.
+    TDbxConnectionPtr Connect(const TDbxStop& Stop = {}) const;
+    // Connect on a worker thread of the progress worker (running text "连接中...").
+    TDbxConnectionPtr Build_DbxConnection(const QString& TaskName, IProgressTaskCallback* pTaskCB) const;
+};
+
+// An account-book server reached with the program's transport account. Each step makes a new
+// connection and gives null when it or a step before fails; nothing raises.
+struct TCLDConnBuilder {
+    QString AppName;
+    QString ip;
+    QString port; // empty: DbxDefaultPort
+
+    TDbxConnectionPtr ConnectServer(const TDbxStop& Stop = {}) const;
+    // Then InitDb: the server serves that book for the application.
+    TDbxConnectionPtr ConnectInitDb(const QString& DbName, const TDbxStop& Stop = {}) const;
+    // Then the book's type must be a GUID other than the empty one.
+    TDbxConnectionPtr ConnectAccountBook(const QString& DbName, const TDbxStop& Stop = {}) const;
+    // Then a session for the user and the password digest; SessionID is its id.
+    TDbxConnectionPtr ConnectSession(const QString& DbName, const QString& UserName, QString& SessionID,
+                                     const QString& PassWord, const TDbxStop& Stop = {}) const;
+};
+
+} // namespace kv

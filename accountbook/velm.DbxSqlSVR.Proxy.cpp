@@ -1,0 +1,340 @@
+// The client of the account-book service.
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+
+#include "accountbook/DbError.h"
+#include "accountbook/velm.DbxWire.h"
+
+#include <QIODevice>
+
+#include <grpcpp/grpcpp.h>
+
+namespace kv {
+
+void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation) {
+    const QString text = FromUtf8(Message);
+    switch (grpc::StatusCode(Code)) {
+    case grpc::StatusCode::OK:
+        return;
+    case DbxSqlErrorStatus:
+        throw ESqlError(text, 0);
+    case DbxNoSessionStatus:
+        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), true);
+    default:
+        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), false);
+    }
+}
+
+namespace {
+
+void Check(const grpc::Status& status, const char* operation) {
+    if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation);
+}
+
+template <class Reply, class Request, class Method>
+Reply Call(const TDbxConnectionPtr& connection, Method method, const Request& request, const char* operation) {
+    dbx::TDbxSqlSVR::Stub stub(connection->Channel());
+    grpc::ClientContext context;
+    connection->PrepareCall(context, false);
+    Reply reply;
+    Check((stub.*method)(&context, request, &reply), operation);
+    return reply;
+}
+
+QList<Variant> FromWireList(const google::protobuf::RepeatedPtrField<dbx::Value>& values) {
+    QList<Variant> list;
+    list.reserve(values.size());
+    for (const dbx::Value& value : values)
+        list.append(FromWire(value));
+    return list;
+}
+
+dbx::SqlRequest SqlRequest(const QString& session, const QString& sql) {
+    dbx::SqlRequest request;
+    request.set_sessioniidstr(ToUtf8(session));
+    request.set_sqlstr(ToUtf8(sql));
+    return request;
+}
+
+} // namespace
+
+struct TDbxRowReader::TSource {
+    std::unique_ptr<grpc::ClientContext> Context;
+    std::unique_ptr<TDbxCallWatch> Watch;
+    std::unique_ptr<grpc::ClientReader<dbx::RowBlock>> Reader;
+    dbx::RowBlock Block;
+    int Next = 0;
+    bool Ended = false;
+
+    ~TSource() {
+        if (Reader && !Ended) {
+            Context->TryCancel();
+            Reader->Finish();
+        }
+    }
+};
+
+TDbxRowReader::TDbxRowReader(std::unique_ptr<TSource> Source) : FSource(std::move(Source)) {}
+
+TDbxRowReader::~TDbxRowReader() = default;
+
+bool TDbxRowReader::Next(QList<Variant>& Values) {
+    TSource& s = *FSource;
+    while (s.Next >= s.Block.rows_size()) {
+        if (s.Ended) return false;
+        s.Block.Clear();
+        s.Next = 0;
+        if (!s.Reader->Read(&s.Block)) {
+            s.Ended = true;
+            Check(s.Reader->Finish(), "ExecuteQuerySql");
+            return false;
+        }
+        s.Watch->Touch();
+    }
+    Values = FromWireList(s.Block.rows(s.Next++).values());
+    return true;
+}
+
+struct TDbxDownload::TSource {
+    std::unique_ptr<grpc::ClientContext> Context;
+    std::unique_ptr<TDbxCallWatch> Watch;
+    std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader;
+    int Result = E_FAIL;
+    int64_t FileSize = 0;
+    bool Ended = false;
+
+    ~TSource() {
+        if (Reader && !Ended) {
+            Context->TryCancel();
+            Reader->Finish();
+        }
+    }
+};
+
+TDbxDownload::TDbxDownload(std::unique_ptr<TSource> Source) : FSource(std::move(Source)) {}
+
+TDbxDownload::~TDbxDownload() = default;
+
+int TDbxDownload::Result() const {
+    return FSource->Result;
+}
+
+int64_t TDbxDownload::FileSize() const {
+    return FSource->FileSize;
+}
+
+bool TDbxDownload::Read(QByteArray& Bytes) {
+    TSource& s = *FSource;
+    Bytes.clear();
+    if (s.Ended) return false;
+    dbx::DownloadPart part;
+    while (s.Reader->Read(&part)) {
+        s.Watch->Touch();
+        if (part.Part_case() != dbx::DownloadPart::kData) continue;
+        Bytes = QByteArray::fromStdString(part.data());
+        return true;
+    }
+    s.Ended = true;
+    Check(s.Reader->Finish(), "Download");
+    return false;
+}
+
+void TDbxDownload::Cancel() {
+    TSource& s = *FSource;
+    if (s.Ended) return;
+    s.Ended = true;
+    s.Context->TryCancel();
+    s.Reader->Finish();
+}
+
+std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> Context,
+                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader) {
+    auto source = std::make_unique<TDbxDownload::TSource>();
+    source->Watch = std::make_unique<TDbxCallWatch>(*Context);
+    source->Context = std::move(Context);
+    source->Reader = std::move(Reader);
+    dbx::DownloadPart head;
+    if (!source->Reader->Read(&head)) {
+        source->Ended = true;
+        Check(source->Reader->Finish(), "Download");
+        throw Exception(QStringLiteral("Download: the server sent no head"));
+    }
+    if (head.Part_case() != dbx::DownloadPart::kHead) throw Exception(QStringLiteral("Download: no head first"));
+    source->Result = head.head().result();
+    source->FileSize = head.head().filesize();
+    return std::make_unique<TDbxDownload>(std::move(source));
+}
+
+TDbxSqlSVRProxy::TDbxSqlSVRProxy(TDbxConnectionPtr Connection) : FConnection(std::move(Connection)) {
+    Q_ASSERT(FConnection);
+}
+
+#define DBX_TEXT_QUERY(Name)                                                                               \
+    QString TDbxSqlSVRProxy::Name() {                                                                      \
+        return FromUtf8(                                                                                   \
+            Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Name, dbx::Empty(), #Name).result()); \
+    }
+DBX_TEXT_QUERY(Query_AcountBookTypeIIDStr)
+DBX_TEXT_QUERY(Query_AcountBookIIDStr)
+DBX_TEXT_QUERY(Query_AcountBook_Name)
+DBX_TEXT_QUERY(Query_AcountBook_Versioin)
+DBX_TEXT_QUERY(Query_AcountBook_Infomatioin)
+#undef DBX_TEXT_QUERY
+
+QList<Variant> TDbxSqlSVRProxy::Query_AcountBook_UserList() {
+    return FromWireList(Call<dbx::ValuesReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Query_AcountBook_UserList,
+                                               dbx::Empty(), "Query_AcountBook_UserList")
+                            .result());
+}
+
+bool TDbxSqlSVRProxy::InitDb(const QString& AppName, const QString& DbName) {
+    dbx::InitDbRequest request;
+    request.set_appname(ToUtf8(AppName));
+    request.set_dbname(ToUtf8(DbName));
+    const bool served =
+        Call<dbx::BoolReply>(FConnection, &dbx::TDbxSqlSVR::Stub::InitDb, request, "InitDb").result();
+    if (served) {
+        FConnection->AppName = AppName;
+        FConnection->DbName = DbName;
+    }
+    return served;
+}
+
+bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr) {
+    dbx::OpenSessionRequest request;
+    request.set_username(ToUtf8(UserName));
+    request.set_password(ToUtf8(PassWord));
+    const dbx::OpenSessionReply reply = Call<dbx::OpenSessionReply>(
+        FConnection, &dbx::TDbxSqlSVR::Stub::TryOpenSqlProxy, request, "TryOpenSqlProxy");
+    SessionIIDStr = FromUtf8(reply.sessioniidstr());
+    return reply.result();
+}
+
+std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadDb(const QString& SessionIIDStr) {
+    dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
+    auto context = std::make_unique<grpc::ClientContext>();
+    FConnection->PrepareCall(*context, true);
+    dbx::SessionRequest request;
+    request.set_sessioniidstr(ToUtf8(SessionIIDStr));
+    auto reader = stub.DownloadDb(context.get(), request);
+    return TakeDownload(std::move(context), std::move(reader));
+}
+
+std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadAnnex(const QString& SessionIIDStr,
+                                                             const QString& FileName) {
+    dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
+    auto context = std::make_unique<grpc::ClientContext>();
+    FConnection->PrepareCall(*context, true);
+    dbx::FileRequest request;
+    request.set_sessioniidstr(ToUtf8(SessionIIDStr));
+    request.set_filename(ToUtf8(FileName));
+    auto reader = stub.DownloadAnnex(context.get(), request);
+    return TakeDownload(std::move(context), std::move(reader));
+}
+
+int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream, int FileSize,
+                                 const QString& FileName, const TDbxUploadProgress& ProgCallback) {
+    dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
+    grpc::ClientContext context;
+    FConnection->PrepareCall(context, true);
+    TDbxCallWatch watch(context);
+    auto stream = stub.UploadAnnex(&context);
+    dbx::UploadUp up;
+    up.mutable_head()->set_sessioniidstr(ToUtf8(SessionIIDStr));
+    up.mutable_head()->set_filesize(FileSize);
+    up.mutable_head()->set_filename(ToUtf8(FileName));
+    bool going = stream->Write(up);
+    int result = E_FAIL;
+    bool answered = false;
+    qint64 left = FileSize;
+    dbx::UploadDown down;
+    // Lock-step: a part up, the server's progress down, the answer up.
+    while (going && !answered) {
+        if (left > 0) {
+            const QByteArray bytes = Stream.read(std::min<qint64>(left, DbxChunkSize));
+            if (bytes.isEmpty()) throw Exception(QStringLiteral("UploadAnnex: the file ends before its size"));
+            left -= bytes.size();
+            up.Clear();
+            up.set_data(bytes.toStdString());
+            if (!stream->Write(up)) break;
+        }
+        if (!stream->Read(&down)) break;
+        watch.Touch();
+        if (down.Part_case() == dbx::UploadDown::kResult) {
+            result = down.result();
+            answered = true;
+            break;
+        }
+        const bool goOn = ProgCallback ? ProgCallback(FromUtf8(down.progress())) : true;
+        up.Clear();
+        up.set_answer(goOn);
+        going = stream->Write(up);
+    }
+    stream->WritesDone();
+    while (!answered && stream->Read(&down))
+        if (down.Part_case() == dbx::UploadDown::kResult) {
+            result = down.result();
+            answered = true;
+        }
+    Check(stream->Finish(), "UploadAnnex");
+    if (!answered) throw Exception(QStringLiteral("UploadAnnex: the server sent no result"));
+    return result;
+}
+
+int TDbxSqlSVRProxy::Noop(const QString& SessionIIDStr) {
+    dbx::SessionRequest request;
+    request.set_sessioniidstr(ToUtf8(SessionIIDStr));
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Noop, request, "Noop").result();
+}
+
+int TDbxSqlSVRProxy::ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr) {
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteBatchSql,
+                                  SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql")
+        .result();
+}
+
+std::unique_ptr<TDbxRowReader> TDbxSqlSVRProxy::ExecuteQuerySql(const QString& SessionIIDStr,
+                                                                const QString& SqlStr) {
+    dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
+    auto source = std::make_unique<TDbxRowReader::TSource>();
+    source->Context = std::make_unique<grpc::ClientContext>();
+    FConnection->PrepareCall(*source->Context, true);
+    source->Watch = std::make_unique<TDbxCallWatch>(*source->Context);
+    source->Reader = stub.ExecuteQuerySql(source->Context.get(), SqlRequest(SessionIIDStr, SqlStr));
+    return std::make_unique<TDbxRowReader>(std::move(source));
+}
+
+int TDbxSqlSVRProxy::ExecuteEffectSql(const QString& SessionIIDStr, const QString& SqlStr,
+                                      int& RecordsAffected) {
+    dbx::EffectRequest request;
+    request.set_sessioniidstr(ToUtf8(SessionIIDStr));
+    request.set_sqlstr(ToUtf8(SqlStr));
+    request.set_recordsaffected(RecordsAffected);
+    const dbx::EffectReply reply = Call<dbx::EffectReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteEffectSql,
+                                                          request, "ExecuteEffectSql");
+    RecordsAffected = reply.recordsaffected();
+    return reply.result();
+}
+
+Variant TDbxSqlSVRProxy::ExecuteOneValueSql(const QString& SessionIIDStr, const QString& SqlStr) {
+    return FromWire(Call<dbx::OneValueReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteOneValueSql,
+                                             SqlRequest(SessionIIDStr, SqlStr), "ExecuteOneValueSql")
+                        .result());
+}
+
+int TDbxSqlSVRProxy::ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V) {
+    const dbx::ValueSqlReply reply = Call<dbx::ValueSqlReply>(
+        FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteValueSql, SqlRequest(SessionIIDStr, SqlStr), "ExecuteValueSql");
+    V = FromWire(reply.v());
+    return reply.result();
+}
+
+bool TDbxSqlSVRProxy::ExecuteColArrySql(const QString& SessionIIDStr, const QString& SqlStr,
+                                        QList<Variant>& VArry) {
+    const dbx::ColArryReply reply =
+        Call<dbx::ColArryReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteColArrySql,
+                                SqlRequest(SessionIIDStr, SqlStr), "ExecuteColArrySql");
+    VArry = FromWireList(reply.varry());
+    return reply.result();
+}
+
+} // namespace kv

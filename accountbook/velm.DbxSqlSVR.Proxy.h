@@ -1,0 +1,104 @@
+// The client of the account-book service: one method per server method, parameters in the
+// server's order. Every method raises: EDbxLinkError when the link is lost (transport, refused
+// transport account, unknown session), ESqlError when the server's statement failed (the
+// session stays), Exception for an answer that makes no sense. Holds no state of its own.
+#pragma once
+
+#include "accountbook/velm.DbxConn.h"
+#include "core/Variant.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+namespace grpc {
+class ClientContext;
+template <class R> class ClientReader;
+} // namespace grpc
+
+namespace kv {
+
+namespace dbx {
+class DownloadPart;
+} // namespace dbx
+
+// The rows of one query as the server sends them, read forward once.
+class TDbxRowReader {
+public:
+    struct TSource;
+    explicit TDbxRowReader(std::unique_ptr<TSource> Source);
+    ~TDbxRowReader();
+    // The next row's values; false after the last. Raises as the proxy does.
+    bool Next(QList<Variant>& Values);
+
+private:
+    std::unique_ptr<TSource> FSource;
+};
+
+// A file as the server sends it: its result and size first, then its bytes.
+class TDbxDownload {
+public:
+    struct TSource;
+    explicit TDbxDownload(std::unique_ptr<TSource> Source);
+    ~TDbxDownload();
+    int Result() const;
+    int64_t FileSize() const;
+    // The next bytes; false at the end of the stream. Raises as the proxy does.
+    bool Read(QByteArray& Bytes);
+    // Ends the call early (a stopped copy).
+    void Cancel();
+
+private:
+    std::unique_ptr<TSource> FSource;
+};
+
+// Takes over a download call started on Context: reads its head (a call that ends without one
+// raises as the proxy does) and leaves the bytes to Read.
+std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> Context,
+                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader);
+// Raises for a failed status of a call: EDbxLinkError, ESqlError or Exception as the proxy
+// describes them; Operation names the call.
+void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation);
+
+// Server progress of an upload (its JSON text); answers whether to go on.
+using TDbxUploadProgress = std::function<bool(const QString& Message)>;
+
+class TDbxSqlSVRProxy {
+public:
+    explicit TDbxSqlSVRProxy(TDbxConnectionPtr Connection);
+
+    QString Query_AcountBookTypeIIDStr();
+    QString Query_AcountBookIIDStr();
+    QString Query_AcountBook_Name();
+    QString Query_AcountBook_Versioin();
+    QString Query_AcountBook_Infomatioin();
+    QList<Variant> Query_AcountBook_UserList();
+    // True when the server serves the book for the application; the connection then carries
+    // them in every later call.
+    bool InitDb(const QString& AppName, const QString& DbName);
+    bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr);
+    std::unique_ptr<TDbxDownload> DownloadDb(const QString& SessionIIDStr);
+    // Sends FileSize bytes of Stream from where it stands; S_OK when stored under FileName.
+    int UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream, int FileSize, const QString& FileName,
+                    const TDbxUploadProgress& ProgCallback);
+    std::unique_ptr<TDbxDownload> DownloadAnnex(const QString& SessionIIDStr, const QString& FileName);
+    int Noop(const QString& SessionIIDStr);
+    int ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr);
+    std::unique_ptr<TDbxRowReader> ExecuteQuerySql(const QString& SessionIIDStr, const QString& SqlStr);
+    int ExecuteEffectSql(const QString& SessionIIDStr, const QString& SqlStr, int& RecordsAffected);
+    Variant ExecuteOneValueSql(const QString& SessionIIDStr, const QString& SqlStr);
+    int ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V);
+    bool ExecuteColArrySql(const QString& SessionIIDStr, const QString& SqlStr, QList<Variant>& VArry);
+
+    const TDbxConnectionPtr& Connection() const { return FConnection; }
+
+private:
+    TDbxConnectionPtr FConnection;
+};
+
+} // namespace kv

@@ -1,0 +1,533 @@
+// zezer-bookd's services.
+#include "bookserver/Bookd.Server.h"
+
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/DbError.h"
+#include "accountbook/SqliteDb.h"
+#include "accountbook/velm.DbxFtp.api.proxy.h"
+#include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.ServedBook.h"
+#include "core/Exception.h"
+#include "core/Guid.h"
+#include "core/uBaseClass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <grpcpp/grpcpp.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace kv {
+
+namespace {
+
+constexpr int HResultFail = int(E_FAIL);
+// Rows sent in one message of a query.
+constexpr int RowsPerBlock = 256;
+
+void Log(const QString& text) {
+    std::fprintf(stderr, "zezer-bookd: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+QString MetadataText(const grpc::ServerContext& context, const char* key) {
+    const auto& metadata = context.client_metadata();
+    const auto found = metadata.find(key);
+    if (found == metadata.end()) return {};
+    return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+}
+
+// A statement that only reads: it needs no turn among the writers.
+bool IsReadOnly(const QString& sql) {
+    return sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+grpc::Status SqlFailure(const Exception& e) {
+    return grpc::Status(DbxSqlErrorStatus, ToUtf8(e.Message()));
+}
+
+grpc::Status FileFailure(const Exception& e) {
+    Log(e.Message());
+    return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(e.Message()));
+}
+
+void SetHead(dbx::DownloadPart& part, int result, int64_t size) {
+    part.mutable_head()->set_result(result);
+    part.mutable_head()->set_filesize(int32_t(size));
+}
+
+// Sends the head and the bytes of a file; false when the program went away.
+bool SendFile(const QString& fileName, grpc::ServerWriter<dbx::DownloadPart>* writer) {
+    QFile file(fileName);
+    dbx::DownloadPart part;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int32_t>::max()) {
+        SetHead(part, HResultFail, 0);
+        return writer->Write(part);
+    }
+    SetHead(part, 0, file.size());
+    if (!writer->Write(part)) return false;
+    while (!file.atEnd()) {
+        const QByteArray bytes = file.read(DbxChunkSize);
+        if (bytes.isEmpty()) break;
+        part.Clear();
+        part.set_data(bytes.toStdString());
+        if (!writer->Write(part)) return false;
+    }
+    return true;
+}
+
+// The answer of a download that does not send a file.
+grpc::Status SendResult(int result, grpc::ServerWriter<dbx::DownloadPart>* writer) {
+    dbx::DownloadPart part;
+    SetHead(part, result, 0);
+    writer->Write(part);
+    return grpc::Status::OK;
+}
+
+} // namespace
+
+struct TBookServer::TImpl {
+    struct TSession {
+        std::shared_ptr<TServedBook> Book;
+        QString UserName;
+    };
+
+    TBookServerOptions Options;
+    std::shared_ptr<grpc::Service> BookService;
+    std::shared_ptr<grpc::Service> FileService;
+    std::unique_ptr<grpc::Server> Server;
+    int Port = 0;
+
+    std::mutex BooksLock;
+    std::map<QString, std::shared_ptr<TServedBook>> Books;
+    std::mutex SessionsLock;
+    std::map<QString, TSession> Sessions;
+    std::map<QString, bool> FileSessions;
+
+    // The book of a name, opened on first use; null when the name is refused or the file is
+    // no book.
+    std::shared_ptr<TServedBook> BookOf(const QString& dbName) {
+        if (!IsSafeFileName(dbName)) return {};
+        const QString fileName = QDir(Options.BookFolder).filePath(dbName + QStringLiteral(".wdb"));
+        std::lock_guard lock(BooksLock);
+        auto found = Books.find(fileName);
+        if (found != Books.end()) return found->second;
+        if (!QFileInfo::exists(fileName)) return {};
+        try {
+            auto book = std::make_shared<TServedBook>(fileName);
+            Books.emplace(fileName, book);
+            return book;
+        } catch (const Exception& e) {
+            Log(e.Message());
+            return {};
+        }
+    }
+
+    QString NewSession(TSession session) {
+        const QString id = CreateRandomGUID().ToString();
+        std::lock_guard lock(SessionsLock);
+        Sessions.emplace(id, std::move(session));
+        return id;
+    }
+
+    std::shared_ptr<TServedBook> SessionBook(const std::string& id) {
+        std::lock_guard lock(SessionsLock);
+        auto found = Sessions.find(FromUtf8(id));
+        return found == Sessions.end() ? nullptr : found->second.Book;
+    }
+};
+
+namespace {
+
+using TImpl = TBookServer::TImpl;
+
+grpc::Status NoSession() {
+    return grpc::Status(DbxNoSessionStatus, "unknown session");
+}
+
+// The account-book service.
+class TBookService final : public dbx::TDbxSqlSVR::Service {
+public:
+    explicit TBookService(TImpl& server) : S(server) {}
+
+    grpc::Status Query_AcountBookTypeIIDStr(grpc::ServerContext* c, const dbx::Empty*, dbx::TextReply* r) override {
+        return DbValueText(c, AccountBookTypeRowIID, "IIDValue", r);
+    }
+    grpc::Status Query_AcountBookIIDStr(grpc::ServerContext* c, const dbx::Empty*, dbx::TextReply* r) override {
+        return DbValueText(c, AccountBookIdentityRowIID, "IIDValue", r);
+    }
+    grpc::Status Query_AcountBook_Name(grpc::ServerContext* c, const dbx::Empty*, dbx::TextReply* r) override {
+        return DbValueText(c, AccountBookIdentityRowIID, "StrValue", r);
+    }
+    grpc::Status Query_AcountBook_Versioin(grpc::ServerContext* c, const dbx::Empty*, dbx::TextReply* r) override {
+        return DbValueText(c, AccountBookVersionRowIID, "StrValue", r);
+    }
+    grpc::Status Query_AcountBook_Infomatioin(grpc::ServerContext* c, const dbx::Empty*,
+                                              dbx::TextReply* r) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+        r->set_result(ToUtf8(QFileInfo(book->FileName()).fileName()));
+        return grpc::Status::OK;
+    }
+    grpc::Status Query_AcountBook_UserList(grpc::ServerContext* c, const dbx::Empty*,
+                                           dbx::ValuesReply* r) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+        return Guarded(*book, [&](TSqliteDb& db) {
+            TSqliteCursor cursor = db.Query(QStringLiteral(
+                "select UserName From Audit Where (status=0) or (Status is Null) order by UserName asc;"));
+            while (cursor.Next())
+                ToWire(Variant(cursor.Value(0).ToString()), r->add_result());
+            return grpc::Status::OK;
+        });
+    }
+
+    grpc::Status InitDb(grpc::ServerContext* c, const dbx::InitDbRequest* q, dbx::BoolReply* r) override {
+        if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+        r->set_result(!q->appname().empty() && S.BookOf(FromUtf8(q->dbname())) != nullptr);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status TryOpenSqlProxy(grpc::ServerContext* c, const dbx::OpenSessionRequest* q,
+                                 dbx::OpenSessionReply* r) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+        const QString user = FromUtf8(q->username());
+        bool accepted = false;
+        try {
+            accepted = book->CheckUser(user, FromUtf8(q->password()));
+        } catch (const Exception& e) {
+            Log(e.Message());
+        }
+        if (accepted) r->set_sessioniidstr(ToUtf8(S.NewSession({book, user})));
+        r->set_result(accepted);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Noop(grpc::ServerContext* c, const dbx::SessionRequest* q, dbx::ResultReply* r) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        r->set_result(0);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q, dbx::ResultReply* r) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        std::lock_guard turn(book->WriteLock());
+        return Guarded(*book, [&](TSqliteDb& db) {
+            try {
+                r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
+            } catch (const ESqlError&) {
+                r->set_result(HResultFail);
+            }
+            return grpc::Status::OK;
+        });
+    }
+
+    grpc::Status ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
+                                  dbx::EffectReply* r) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        std::lock_guard turn(book->WriteLock());
+        return Guarded(*book, [&](TSqliteDb& db) {
+            r->set_recordsaffected(q->recordsaffected());
+            try {
+                r->set_recordsaffected(int32_t(db.ExecuteEffect(FromUtf8(q->sqlstr()))));
+                r->set_result(0);
+            } catch (const ESqlError&) {
+                r->set_result(HResultFail);
+            }
+            return grpc::Status::OK;
+        });
+    }
+
+    grpc::Status ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                    dbx::OneValueReply* r) override {
+        return Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
+            ToWire(db.OneValue(sql), r->mutable_result());
+        });
+    }
+
+    grpc::Status ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                 dbx::ValueSqlReply* r) override {
+        const grpc::Status status = Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
+            QList<Variant> row;
+            const bool found = db.FirstRow(sql, row);
+            ToWire(found && !row.isEmpty() ? row.front() : Variant::Null(), r->mutable_v());
+            r->set_result(found ? 0 : 1);
+        });
+        if (status.error_code() != DbxSqlErrorStatus) return status;
+        r->Clear();
+        r->mutable_v()->set_null(true);
+        r->set_result(HResultFail);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                   dbx::ColArryReply* r) override {
+        return Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
+            QList<Variant> row;
+            r->set_result(db.FirstRow(sql, row));
+            for (const Variant& value : row)
+                ToWire(value, r->add_varry());
+        });
+    }
+
+    grpc::Status ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                 grpc::ServerWriter<dbx::RowBlock>* w) override {
+        return Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
+            TSqliteCursor cursor = db.Query(sql);
+            dbx::RowBlock block;
+            while (cursor.Next()) {
+                dbx::Row* row = block.add_rows();
+                for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
+                    ToWire(cursor.Value(i), row->add_values());
+                if (block.rows_size() >= RowsPerBlock) {
+                    if (!w->Write(block)) return; // the program went away
+                    block.Clear();
+                }
+            }
+            if (block.rows_size() > 0) w->Write(block);
+        });
+    }
+
+    grpc::Status DownloadDb(grpc::ServerContext* c, const dbx::SessionRequest* q,
+                            grpc::ServerWriter<dbx::DownloadPart>* w) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        QTemporaryDir dir;
+        if (!dir.isValid()) return SendResult(HResultFail, w);
+        const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
+        try {
+            // The backup reads one consistent state of the book, also while others write.
+            TServedBook::TLease lease(*book);
+            lease.Db().BackupTo(snapshot);
+        } catch (const Exception& e) {
+            Log(e.Message());
+            return SendResult(HResultFail, w);
+        }
+        SendFile(snapshot, w);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status DownloadAnnex(grpc::ServerContext* c, const dbx::FileRequest* q,
+                               grpc::ServerWriter<dbx::DownloadPart>* w) override {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        const QString name = FromUtf8(q->filename());
+        if (!IsSafeFileName(name)) return SendResult(HResultFail, w);
+        const QString fileName = QDir(book->AnnexFolder()).filePath(name);
+        if (!QFileInfo(fileName).isFile()) return SendResult(1, w);
+        SendFile(fileName, w);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status UploadAnnex(grpc::ServerContext* c,
+                             grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) override {
+        dbx::UploadUp up;
+        if (!stream->Read(&up) || up.Part_case() != dbx::UploadUp::kHead)
+            return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no head");
+        const dbx::UploadHead head = up.head();
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = SessionOf(c, head.sessioniidstr(), book); !refused.ok()) return refused;
+        dbx::UploadDown down;
+        auto answer = [&](int result) {
+            down.Clear();
+            down.set_result(result);
+            stream->Write(down);
+            return grpc::Status::OK;
+        };
+        const QString name = FromUtf8(head.filename());
+        if (!IsSafeFileName(name) || head.filesize() < 0) return answer(HResultFail);
+        if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail);
+        QSaveFile file(QDir(book->AnnexFolder()).filePath(name));
+        if (!file.open(QIODevice::WriteOnly)) return answer(HResultFail);
+        TSpeedMeter meter;
+        int64_t received = 0;
+        while (received < head.filesize()) {
+            if (!stream->Read(&up) || up.Part_case() != dbx::UploadUp::kData) {
+                file.cancelWriting();
+                return answer(HResultFail);
+            }
+            received += int64_t(up.data().size());
+            if (received > head.filesize() || file.write(up.data().data(), qint64(up.data().size())) < 0) {
+                file.cancelWriting();
+                return answer(HResultFail);
+            }
+            meter.Add(up.data().size());
+            QJsonObject progress;
+            progress.insert(QStringLiteral("BpsDesc"), meter.SpeedText());
+            progress.insert(QStringLiteral("Position"), double(received));
+            down.Clear();
+            down.set_progress(ToUtf8(QString::fromUtf8(QJsonDocument(progress).toJson(QJsonDocument::Compact))));
+            if (!stream->Write(down) || !stream->Read(&up) || up.Part_case() != dbx::UploadUp::kAnswer) {
+                file.cancelWriting();
+                return answer(HResultFail);
+            }
+            if (!up.answer()) {
+                file.cancelWriting();
+                return answer(1);
+            }
+        }
+        return answer(file.commit() ? 0 : HResultFail);
+    }
+
+private:
+    TImpl& S;
+
+    grpc::Status CheckAccount(grpc::ServerContext* c) const {
+        if (MetadataText(*c, DbxUserKey) != DbxBookTransportUser() ||
+            MetadataText(*c, DbxPasswordKey) != DbxBookTransportPassword())
+            return grpc::Status(DbxRefusedStatus, "transport account refused");
+        return grpc::Status::OK;
+    }
+
+    grpc::Status BookOfCall(grpc::ServerContext* c, std::shared_ptr<TServedBook>& book) const {
+        if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+        book = S.BookOf(MetadataText(*c, DbxDbKey));
+        if (!book) return grpc::Status(DbxNoBookStatus, "no account book chosen");
+        return grpc::Status::OK;
+    }
+
+    grpc::Status SessionOf(grpc::ServerContext* c, const std::string& id, std::shared_ptr<TServedBook>& book) const {
+        if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+        book = S.SessionBook(id);
+        return book ? grpc::Status::OK : NoSession();
+    }
+
+    // Runs body on a borrowed connection: a failure of the file drops the connection and
+    // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
+    template <class F> grpc::Status Guarded(TServedBook& book, F&& body) {
+        std::unique_ptr<TServedBook::TLease> lease;
+        try {
+            lease = std::make_unique<TServedBook::TLease>(book);
+            return body(lease->Db());
+        } catch (const EDatabaseIOError& e) {
+            if (lease) lease->Drop();
+            return FileFailure(e);
+        } catch (const ESqlError& e) {
+            return SqlFailure(e);
+        } catch (const Exception& e) {
+            return FileFailure(e);
+        }
+    }
+
+    // One statement of a session: writers wait their turn.
+    template <class F> grpc::Status Statement(grpc::ServerContext* c, const dbx::SqlRequest& q, F&& body) {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = SessionOf(c, q.sessioniidstr(), book); !refused.ok()) return refused;
+        const QString sql = FromUtf8(q.sqlstr());
+        std::unique_lock<std::mutex> turn(book->WriteLock(), std::defer_lock);
+        if (!IsReadOnly(sql)) turn.lock();
+        return Guarded(*book, [&](TSqliteDb& db) {
+            body(db, sql);
+            return grpc::Status::OK;
+        });
+    }
+
+    grpc::Status DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column, dbx::TextReply* r) {
+        std::shared_ptr<TServedBook> book;
+        if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+        return Guarded(*book, [&](TSqliteDb& db) {
+            const Variant value = db.OneValue(QStringLiteral("select %1 From DbValue Where IID=%2;")
+                                                  .arg(QLatin1String(column), MakeRef<TJetSqlMaker>()->GUIDToSql(row)));
+            r->set_result(ToUtf8(value.IsClear() ? QString() : value.ToString()));
+            return grpc::Status::OK;
+        });
+    }
+};
+
+// The file service over one folder.
+class TFileService final : public dbx::TDbxFtpAPI::Service {
+public:
+    explicit TFileService(TImpl& server) : S(server) {}
+
+    grpc::Status TryOpenFileSRV(grpc::ServerContext* c, const dbx::OpenSessionRequest*,
+                                dbx::OpenSessionReply* r) override {
+        if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+        const QString id = CreateRandomGUID().ToString();
+        {
+            std::lock_guard lock(S.SessionsLock);
+            S.FileSessions.emplace(id, true);
+        }
+        r->set_sessioniidstr(ToUtf8(id));
+        r->set_result(true);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Safe_DownloadSizeFile(grpc::ServerContext* c, const dbx::FileRequest* q,
+                                       grpc::ServerWriter<dbx::DownloadPart>* w) override {
+        if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+        {
+            std::lock_guard lock(S.SessionsLock);
+            if (!S.FileSessions.count(FromUtf8(q->sessioniidstr()))) return NoSession();
+        }
+        const QString name = FromUtf8(q->filename());
+        if (!IsSafeFileName(name)) return SendResult(HResultFail, w);
+        const QString fileName = QDir(S.Options.FileFolder).filePath(name);
+        if (!QFileInfo(fileName).isFile()) return SendResult(1, w);
+        SendFile(fileName, w);
+        return grpc::Status::OK;
+    }
+
+private:
+    TImpl& S;
+
+    grpc::Status CheckAccount(grpc::ServerContext* c) const {
+        if (MetadataText(*c, DbxUserKey) != S.Options.FileUser ||
+            MetadataText(*c, DbxPasswordKey) != S.Options.FilePassword)
+            return grpc::Status(DbxRefusedStatus, "transport account refused");
+        return grpc::Status::OK;
+    }
+};
+
+} // namespace
+
+TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>()) {
+    FImpl->Options = Options;
+}
+
+TBookServer::~TBookServer() {
+    Shutdown();
+}
+
+void TBookServer::Start() {
+    Q_ASSERT(!FImpl->Server);
+    auto bookService = std::make_shared<TBookService>(*FImpl);
+    auto fileService = std::make_shared<TFileService>(*FImpl);
+    grpc::ServerBuilder builder;
+    const std::string address = ToUtf8(FImpl->Options.Address) + ":" + std::to_string(FImpl->Options.Port);
+    builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &FImpl->Port);
+    builder.SetMaxReceiveMessageSize(DbxMaxMessageSize);
+    builder.SetMaxSendMessageSize(DbxMaxMessageSize);
+    builder.RegisterService(bookService.get());
+    if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
+    FImpl->Server = builder.BuildAndStart();
+    if (!FImpl->Server || FImpl->Port == 0)
+        throw Exception(QStringLiteral("zezer-bookd: cannot listen on %1").arg(FromUtf8(address)));
+    FImpl->BookService = bookService;
+    FImpl->FileService = fileService;
+}
+
+int TBookServer::Port() const {
+    return FImpl->Port;
+}
+
+void TBookServer::Shutdown(int DeadlineMs) {
+    if (!FImpl->Server) return;
+    FImpl->Server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+    FImpl->Server->Wait();
+    FImpl->Server.reset();
+}
+
+} // namespace kv

@@ -1,0 +1,52 @@
+// zezer-bookd's server: the account-book service over the "<name>.wdb" books of one folder
+// (their identity, user sessions, the program's Jet SQL run through the local book's layer,
+// downloads as consistent snapshots, attachments) and, when named, the file service over a
+// folder of its own. Every call is checked against its service's transport account first.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace kv {
+
+struct TBookServerOptions {
+    QString BookFolder;
+    QString Address = QStringLiteral("127.0.0.1"); // where it listens
+    int Port = 0;                                  // 0: a free port is chosen
+    // The file service, served when FileFolder is set, for calls with this transport account.
+    QString FileFolder;
+    QString FileUser;
+    QString FilePassword;
+};
+
+// Design:
+//  1. No SQL, transfer or upload runs without a session that TryOpenSqlProxy opened for the
+//     book: an unknown session is refused (UNAUTHENTICATED), the link's lost.
+//  2. A statement's failure is its call's answer (E_FAIL, or INVALID_ARGUMENT from the calls
+//     that raise); the session stays. A book file that fails below SQL answers INTERNAL.
+//  3. A batch is one transaction; writers of a book wait for each other, readers never wait.
+//  4. A file name from the wire is used only when IsSafeFileName accepts it; otherwise the
+//     call answers E_FAIL and no file is touched. Book names are checked the same way.
+//  5. An upload is written beside its target and renamed into place only when complete.
+class TBookServer {
+public:
+    explicit TBookServer(const TBookServerOptions& Options);
+    ~TBookServer();
+    TBookServer(const TBookServer&) = delete;
+    TBookServer& operator=(const TBookServer&) = delete;
+
+    // Listens; raises Exception when the address or port cannot be had.
+    void Start();
+    // The port it listens on, once started.
+    int Port() const;
+    // Ends every call and stops; waits for the calls at most DeadlineMs.
+    void Shutdown(int DeadlineMs = 2000);
+
+    struct TImpl; // the services' shared state
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+};
+
+} // namespace kv

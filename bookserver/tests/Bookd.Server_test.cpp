@@ -1,0 +1,235 @@
+// zezer-bookd itself: many programs writing one book at once, none told that the book is
+// locked; junk, malformed and oversized messages that leave it serving; a batch that a killed
+// server or a killed program leaves whole or not at all; and an old book that repeats a voucher
+// number, served with its repeats in the log.
+#include "bookserver/Bookd.Server.h"
+
+#include "TestServer.h"
+#include "accountbook/SqliteDb.h"
+#include "accountbook/tests/TestSupport.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "accountbook/velm.DbxWire.h"
+
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+int CountRows(const QString& bookFile, const QString& like) {
+    auto db = OpenAccountBook(bookFile);
+    return db->OneValue(u"select Count(1) From DbValue Where FdName like %1;"_qs.arg(S(like))).ToInt();
+}
+
+QString InsertRows(const QString& name, int count) {
+    QStringList rows;
+    for (int i = 0; i < count; ++i)
+        rows << u"insert into DbValue(IID,FdName,StrValue) values (%1,%2,'%3');"_qs.arg(G(CreateRandomGUID()), S(name))
+                    .arg(QString(200, QLatin1Char('x')));
+    return JoinSqls(rows);
+}
+
+// zezer-bookd as its own process on the folder and port, until it is killed.
+struct TBookdProcess {
+    QProcess Process;
+    int Port = 0;
+
+    void Start(const QString& folder, int port) {
+        Process.setProgram(QStringLiteral(ZEZER_BOOKD));
+        Process.setArguments({folder, QString::number(port)});
+        Process.start();
+        ASSERT_TRUE(Process.waitForStarted(5000));
+        ASSERT_TRUE(Process.waitForReadyRead(5000));
+        const QString line = QString::fromUtf8(Process.readLine()).trimmed();
+        Port = line.section(u':', -1).toInt();
+        ASSERT_GT(Port, 0) << line.toStdString();
+    }
+    void Kill() {
+        Process.kill();
+        Process.waitForFinished(5000);
+    }
+    ~TBookdProcess() { Kill(); }
+};
+
+} // namespace
+
+TEST(TBookServer, ProgramsWritingOneBookAtOnceTakeTurns) {
+    THostedBooks books;
+    constexpr int Programs = 6, Batches = 30;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int p = 0; p < Programs; ++p)
+        threads.emplace_back([&, p] {
+            QString session;
+            const TDbxConnectionPtr conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs,
+                                                           QString::number(books.Port)}
+                                               .ConnectSession(u"账套"_qs, u"Administrator"_qs, session, MD5Str(QString()));
+            if (!conn) {
+                ++failed;
+                return;
+            }
+            TDbxSqlSVRProxy proxy(conn);
+            for (int b = 0; b < Batches; ++b)
+                if (proxy.ExecuteBatchSql(session, InsertRows(u"p%1"_qs.arg(p), 5)) != S_OK) ++failed;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failed.load(), 0);
+    books.Stop();
+    EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"p%"_qs), Programs * Batches * 5);
+}
+
+TEST(TBookServer, JunkMalformedAndHugeMessagesLeaveItServing) {
+    THostedBooks books;
+    Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    // Bytes that are no HTTP/2 at all.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(books.Port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QByteArray junk(100000, '\x5a');
+    EXPECT_GT(::send(fd, junk.constData(), size_t(junk.size()), MSG_NOSIGNAL), 0);
+    ::close(fd);
+
+    // A call whose message is no message of its kind, and one larger than the server takes.
+    auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(books.Port), grpc::InsecureChannelCredentials());
+    grpc::GenericStub stub(channel);
+    for (const std::string& payload : {std::string("\xff\xff\xff\xff\x0f", 5), std::string(DbxMaxMessageSize + 1024, 'a')}) {
+        SCOPED_TRACE(payload.size());
+        grpc::ClientContext context;
+        context.AddMetadata(DbxUserKey, ToUtf8(DbxBookTransportUser()));
+        context.AddMetadata(DbxPasswordKey, ToUtf8(DbxBookTransportPassword()));
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        grpc::Slice slice(payload);
+        grpc::ByteBuffer request(&slice, 1), reply;
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        grpc::Status status;
+        stub.UnaryCall(&context, "/kv.dbx.TDbxSqlSVR/ExecuteBatchSql", grpc::StubOptions(), &request, &reply,
+                       [&](grpc::Status s) {
+                           std::lock_guard guard(lock);
+                           status = s;
+                           finished = true;
+                           done.notify_all();
+                       });
+        std::unique_lock wait(lock);
+        ASSERT_TRUE(done.wait_for(wait, std::chrono::seconds(30), [&] { return finished; }));
+        EXPECT_FALSE(status.ok());
+    }
+    Variant v;
+    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+    EXPECT_TRUE(conn->ConnectOK());
+    EXPECT_TRUE(books.Connect());
+}
+
+TEST(TBookServer, BatchOfAKilledServerIsStoredWholeOrNotAtAll) {
+    THostedBooks books;
+    books.Stop();
+    const QString book = books.BookFile(u"账套"_qs);
+    constexpr int Rows = 20000;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        TBookdProcess server;
+        server.Start(books.Dir.path(), 0);
+        QString session;
+        const TDbxConnectionPtr conn =
+            TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(server.Port)}.ConnectSession(
+                u"账套"_qs, u"Administrator"_qs, session, MD5Str(QString()));
+        ASSERT_TRUE(conn);
+        const QString name = u"kill%1"_qs.arg(attempt);
+        std::thread batch([&] {
+            try {
+                TDbxSqlSVRProxy(conn).ExecuteBatchSql(session, InsertRows(name, Rows));
+            } catch (const Exception&) {
+                // the server went away
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 150 * attempt));
+        server.Kill();
+        batch.join();
+        const int stored = CountRows(book, name);
+        EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
+    }
+}
+
+TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {
+    THostedBooks books;
+    const QString book = books.BookFile(u"账套"_qs);
+    constexpr int Rows = 20000;
+    const QString batch = InsertRows(u"gone"_qs, Rows);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QString session;
+        const TDbxConnectionPtr conn =
+            TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(books.Port)}.ConnectSession(
+                u"账套"_qs, u"Administrator"_qs, session, MD5Str(QString()));
+        if (conn) {
+            try {
+                TDbxSqlSVRProxy(conn).ExecuteBatchSql(session, batch);
+            } catch (...) {
+            }
+        }
+        ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // The server finishes or drops what it received; either way one transaction.
+    Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    books.Stop();
+    const int stored = CountRows(book, u"gone"_qs);
+    EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
+}
+
+TEST(TBookServer, OldBookRepeatingAVoucherNumberIsServedAndTheRepeatsLogged) {
+    THostedBooks books;
+    books.Stop();
+    const QString file = books.BookFile(u"账套"_qs);
+    {
+        auto db = OpenAccountBook(file);
+        db->ExecuteSqliteScript(u"DROP INDEX V_Order_SNUnique;"_qs);
+        for (int i = 0; i < 2; ++i)
+            db->ExecuteEffect(u"insert into V_Order(IID,Status,SN) values (%1,0,'201507-003');"_qs.arg(G(CreateRandomGUID())));
+    }
+    // The server's log is its error output.
+    QTemporaryFile log;
+    ASSERT_TRUE(log.open());
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(log.handle(), STDERR_FILENO);
+    books.Start();
+    Ref<ISqlDataConn> conn = books.Connect();
+    ::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(conn) << "the book opens";
+    log.seek(0);
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(u"V_Order: 201507-003"_qs));
+    // The other tables got their index.
+    const QString insert = u"insert into V_Quotation(IID,Status,SN) values (%1,0,'201507-009');"_qs;
+    EXPECT_EQ(conn->ExecuteBatchSql(insert.arg(G(CreateRandomGUID()))), S_OK);
+    EXPECT_EQ(conn->ExecuteBatchSql(insert.arg(G(CreateRandomGUID()))), E_FAIL);
+    EXPECT_TRUE(conn->ConnectOK());
+}

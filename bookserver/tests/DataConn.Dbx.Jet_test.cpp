@@ -1,0 +1,210 @@
+// The hosted data connection against zezer-bookd on a loopback port: the data connections'
+// suite, the logins that open a session and those refused, the addresses the driver opens, a
+// lost server that is found again with a new session, the keep-alive, and Disconnect of a
+// connection shared with its information element.
+#include "accountbook/DataConn.Dbx.Jet.h"
+
+#include "TestServer.h"
+#include "accountbook/tests/DataConnSuite.h"
+#include "accountbook/tests/TestDriver.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "core/Velm.UNcParser.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+TConnUnderTest HostedConn() {
+    auto books = std::make_shared<THostedBooks>();
+    return {books->Connect(), books->UNC(), books};
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Hosted, TDataConnSuite, testing::Values(TConnKind{"Dbx", HostedConn, false}),
+                         ConnKindName);
+
+TEST(TJetDbxConn, LoginOpensASessionOnlyForTheRightUserBookAndAccount) {
+    THostedBooks books;
+    // A book of another product: the server does not serve it.
+    books.AddBook(u"别的"_qs);
+    {
+        auto db = OpenAccountBook(books.BookFile(u"别的"_qs));
+        db->ExecuteEffect(u"update DbValue set IIDValue=%1 where IID=%2;"_qs.arg(
+            G(TGUID::FromLiteral("{11111111-2222-3333-4444-555555555555}")), G(AccountBookTypeRowIID)));
+    }
+    Ref<TTestDriver> driver = MakeRef<TTestDriver>();
+    struct TCase {
+        const char* name;
+        QString unc;
+        QString user;
+        QString password;
+        bool info;  // OpenUNC gives an element
+        bool login; // OpenAccountBook gives a book
+    };
+    const TCase cases[] = {
+        {"right user", books.UNC(), u"Administrator"_qs, QString(), true, true},
+        {"wrong password", books.UNC(), u"Administrator"_qs, u"x"_qs, true, false},
+        {"unknown user", books.UNC(), u"nobody"_qs, QString(), true, false},
+        {"unknown book", books.UNC(u"没有"_qs), u"Administrator"_qs, QString(), false, false},
+        {"book name leaving the folder", books.UNC(u"../账套"_qs), u"Administrator"_qs, QString(), false, false},
+        {"another product's book", books.UNC(u"别的"_qs), u"Administrator"_qs, QString(), false, false},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        QString error;
+        const Ref<IAccountBookInfoElement> info = driver->OpenUNC(row.unc, nullptr, error);
+        ASSERT_EQ(bool(info), row.info) << error.toStdString();
+        if (!info) continue;
+        Ref<ISqlAccountBookElement> book;
+        EXPECT_EQ(driver->OpenAccountBook(info.get(), row.user, book, row.password), row.login);
+        EXPECT_EQ(bool(book), row.login);
+    }
+    // Another transport account reaches the server but nothing behind it.
+    const TDbxConnectionPtr foreign = TDbxConnBuilder{u"127.0.0.1"_qs, QString::number(books.Port), u"rfbrook"_qs,
+                                                      u"guess"_qs}
+                                          .Connect();
+    ASSERT_TRUE(foreign);
+    EXPECT_THROW(TDbxSqlSVRProxy(foreign).InitDb(KvProgConst().Program_Name, u"账套"_qs), EDbxLinkError);
+}
+
+TEST(TJetDbxConn, AddressesNameHostPortAndBook) {
+    THostedBooks books;
+    books.AddBook(KvProgConst().AccountBook_DefaultDBName);
+    Ref<TTestDriver> driver = MakeRef<TTestDriver>();
+    QString error;
+    // Without "|" the product's default book.
+    Ref<IAccountBookInfoElement> info = driver->OpenUNC(u"JLD:127.0.0.1,%1"_qs.arg(books.Port), nullptr, error);
+    ASSERT_TRUE(info) << error.toStdString();
+    EXPECT_EQ(info->Get_UNC(), u"JLD:127.0.0.1,%1"_qs.arg(books.Port));
+    EXPECT_TRUE(driver->IsMyAccountBookType(info.get()));
+    QStringList users;
+    EXPECT_EQ(info->Get_UserList(users), S_OK);
+    EXPECT_EQ(users, QStringList{u"Administrator"_qs});
+    // No server at the port: no element, and the reason.
+    books.Stop();
+    EXPECT_FALSE(driver->OpenUNC(books.UNC(), nullptr, error));
+    EXPECT_FALSE(error.isEmpty());
+    // Kinds this program does not open.
+    for (const QString& unc : {u"SRV:127.0.0.1|账套"_qs, u"VLD:127.0.0.1|账套"_qs, u"LITE:x.db"_qs}) {
+        SCOPED_TRACE(unc.toStdString());
+        EXPECT_FALSE(driver->OpenUNC(unc, nullptr, error));
+    }
+}
+
+TEST(TJetDbxConn, AddressWithoutPortUsesTheDefaultPort) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.BookFolder = books.Dir.path();
+    options.Port = DbxDefaultPort;
+    TBookServer server(options);
+    try {
+        server.Start();
+    } catch (const Exception&) {
+        GTEST_SKIP() << "the default port is taken on this machine";
+    }
+    QString error;
+    EXPECT_TRUE(MakeRef<TTestDriver>()->OpenUNC(u"JLD:127.0.0.1|账套"_qs, nullptr, error)) << error.toStdString();
+}
+
+TEST(TJetDbxConn, LostServerIsFoundAgainWithANewSession) {
+    THostedBooks books;
+    Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    auto* dbx = dynamic_cast<TJetDbxConn*>(conn.get());
+    dbx->SetReconnectInterval(100);
+    auto sink = MakeRef<TRecordingSink>();
+    conn->AdviseSink(sink);
+    const QString firstSession = dbx->Link().SessionIIDStr;
+    Variant v;
+    ASSERT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+
+    books.Stop();
+    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), E_FAIL);
+    EXPECT_EQ(sink->CountOf(1), 1);
+    EXPECT_FALSE(conn->ConnectOK());
+    EXPECT_TRUE(conn->Get_ConnErrored());
+    // While failed, the calls refuse without reaching out.
+    EXPECT_EQ(conn->ExecuteBatchSql(u"delete From LLoginLog;"_qs), E_FAIL);
+    try {
+        conn->ExecuteOneValueSql(u"select Count(1) From Audit;"_qs, v);
+        ADD_FAILURE() << "a read on a failed link must raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"网络连接错误"_qs);
+    }
+    QList<Variant> row;
+    EXPECT_THROW(conn->ExecuteColArrySql(u"select Count(1) From Audit;"_qs, row), EAbort);
+    EXPECT_EQ(sink->CountOf(1), 1);
+
+    books.Start();
+    ASSERT_TRUE(PumpUntil([&] { return sink->CountOf(0) == 1; }, 15000));
+    EXPECT_TRUE(conn->ConnectOK());
+    EXPECT_NE(dbx->Link().SessionIIDStr, firstSession);
+    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+    EXPECT_EQ(v, Variant(int64_t(1)));
+}
+
+TEST(TJetDbxConn, UnknownSessionReconnects) {
+    THostedBooks books;
+    Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    dynamic_cast<TJetDbxConn*>(conn.get())->SetReconnectInterval(100);
+    auto sink = MakeRef<TRecordingSink>();
+    conn->AdviseSink(sink);
+    // A server started anew knows no session of the old one; the channel finds it by itself.
+    books.Stop();
+    books.Start();
+    Variant v;
+    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), E_FAIL);
+    EXPECT_EQ(sink->CountOf(1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return sink->CountOf(0) == 1; }, 15000));
+    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+}
+
+TEST(TJetDbxConn, KeepAliveSendsANoopOnlyAfterTheIdleTime) {
+    THostedBooks books;
+    TFakeTicks ticks;
+    Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    auto* dbx = dynamic_cast<TJetDbxConn*>(conn.get());
+    Variant v;
+    ASSERT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+    const uint32_t touched = dbx->Link().LastTouchTick;
+    ticks.Now += 60000;
+    conn->KeepAlive(60000);
+    EXPECT_EQ(dbx->Link().LastTouchTick, touched);
+    ticks.Now += 1;
+    conn->KeepAlive(60000);
+    EXPECT_EQ(dbx->Link().LastTouchTick, ticks.Now);
+    // A Noop that finds no server takes the failure path.
+    auto sink = MakeRef<TRecordingSink>();
+    conn->AdviseSink(sink);
+    books.Stop();
+    ticks.Now += 120001;
+    conn->KeepAlive(120000);
+    EXPECT_EQ(sink->CountOf(1), 1);
+    EXPECT_FALSE(conn->ConnectOK());
+}
+
+TEST(TJetDbxConn, DisconnectLeavesTheSharedConnectionToTheInformationElement) {
+    THostedBooks books;
+    const Ref<IAccountBookInfoElement> info = books.Info();
+    ASSERT_TRUE(info);
+    QString session;
+    ASSERT_TRUE(info->TryOpenSession(u"Administrator"_qs, MD5Str(QString()), session));
+    Ref<ISqlDataConn> conn;
+    Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, u"Administrator"_qs, conn,
+                                                                  MD5Str(QString()));
+    conn->Disconnect();
+    EXPECT_FALSE(conn->ConnectOK());
+    EXPECT_FALSE(conn->Get_ConnErrored());
+    EXPECT_EQ(info->Get_AccountBookName(), info->Caption());
+    EXPECT_NE(info->Get_AccountBookTypeIID(), GUID_NULL);
+    // Connect opens a session of its own.
+    EXPECT_TRUE(conn->Connect(nullptr));
+    Variant v;
+    EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+}

@@ -1,0 +1,91 @@
+// Helpers of the server's tests: a folder of fresh account books served by an in-process
+// zezer-bookd on a loopback port, and the hosted connection opened on one of them the way the
+// driver opens it.
+#pragma once
+
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/Dbx.AccountBook.Info.h"
+#include "accountbook/DataConn.Dbx.Jet.h"
+#include "accountbook/tests/TestConn.h"
+#include "accountbook/vl.UncInfoBuilder.JLD.h"
+#include "accountbook/velm.DbxConn.h"
+#include "bookserver/Bookd.Server.h"
+#include "core/EMBMD5.h"
+#include "core/KvProgConst.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kv::test {
+
+// Short limits, so that a test of a lost server does not wait 45 s.
+inline void ShortDbxTimeouts() {
+    TDbxTimeouts::ConnectMs = 3000;
+}
+
+struct THostedBooks {
+    QTemporaryDir Dir;
+    std::unique_ptr<TBookServer> Server;
+    int Port = 0;
+
+    // A folder with the book "账套" (more with AddBook), served at once.
+    THostedBooks() {
+        TestApp();
+        ShortDbxTimeouts();
+        AddBook(u"账套"_qs);
+        Start();
+    }
+    ~THostedBooks() { Stop(); }
+
+    QString BookFile(const QString& name) const { return Dir.filePath(name + u".wdb"_qs); }
+    void AddBook(const QString& name) const { CreateAccountBook(BookFile(name)); }
+    // Serves the folder again on the port it had (a free one the first time).
+    void Start(const TBookServerOptions& extra = {}) {
+        TBookServerOptions options = extra;
+        options.BookFolder = Dir.path();
+        options.Port = Port;
+        Server = std::make_unique<TBookServer>(options);
+        Server->Start();
+        Port = Server->Port();
+    }
+    // Serves the file service of the folder for the transport account "site"/"secret" too.
+    void ServeFiles(const QString& folder) {
+        Stop();
+        TBookServerOptions options;
+        options.FileFolder = folder;
+        options.FileUser = u"site"_qs;
+        options.FilePassword = u"secret"_qs;
+        Start(options);
+    }
+    void Stop() {
+        if (Server) Server->Shutdown(0);
+        Server.reset();
+    }
+    QString UNC(const QString& book = u"账套"_qs) const {
+        return u"JLD:127.0.0.1,%1|%2"_qs.arg(Port).arg(book);
+    }
+    // The information element of a book, as the driver's hosted opening makes it.
+    Ref<IAccountBookInfoElement> Info(const QString& book = u"账套"_qs) const {
+        TJLDUncInfoBuilder builder{KvProgConst().Program_Name, UNC(book), QString(), u"127.0.0.1"_qs,
+                                   QString::number(Port), book};
+        Ref<IAccountBookInfoElement> info;
+        builder.TryToInfoElement(nullptr, info);
+        return info;
+    }
+    // The data connection of a session for the user; null when refused.
+    Ref<ISqlDataConn> Connect(const QString& user = u"Administrator"_qs, const QString& password = QString(),
+                              const QString& book = u"账套"_qs) const {
+        const Ref<IAccountBookInfoElement> info = Info(book);
+        if (!info) return {};
+        QString session;
+        const QString digest = MD5Str(password);
+        if (!info->TryOpenSession(user, digest, session)) return {};
+        Ref<ISqlDataConn> conn;
+        Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, user, conn, digest);
+        return conn;
+    }
+};
+
+} // namespace kv::test

@@ -1,0 +1,174 @@
+// A book served by zezer-bookd and used by several programs at once, each logged in through the
+// program's driver with the address "JLD:127.0.0.1,<port>|账套": a purchase posted in one shows
+// in another, and eight programs posting purchases at once store each voucher once, each under
+// a number of its own.
+#include "TestProduct.h"
+#include "core/SysUtils.h"
+#include "elements/Sql.Voucher.Func.h"
+#include "product/Kv.WareSet.h"
+#include "product/Kv.def.h"
+#include "vouchers/Vr.InStoreRoom.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+constexpr int Programs = 8;
+constexpr int PurchasesEach = 4;
+
+// The product over the scope's folder, served by zezer-bookd on a loopback port.
+struct TServedScope : TProductScope {
+    QProcess Server;
+    int Port = 0;
+
+    // port 0: a free one.
+    explicit TServedScope(int port = 0) {
+        Server.setProgram(QStringLiteral(ZEZER_BOOKD));
+        Server.setArguments({Dir.path(), QString::number(port)});
+        Server.start();
+        if (Server.waitForStarted(5000) && Server.waitForReadyRead(5000))
+            Port = QString::fromUtf8(Server.readLine()).trimmed().section(u':', -1).toInt();
+    }
+    ~TServedScope() {
+        Server.terminate();
+        Server.waitForFinished(5000);
+    }
+    QString UNC() const { return u"JLD:127.0.0.1,%1|账套"_qs.arg(Port); }
+};
+
+// The administrator logged in on the served book, as the login dialog does it.
+Ref<TKv13AccountBookElement> LogIn(TProductScope& scope, const QString& unc) {
+    TScriptedUIService ui;
+    TypePassword(ui, QString());
+    QString reason;
+    Ref<IAccountBookInfoElement> info = scope.Driver()->OpenUNC(unc, nullptr, reason);
+    if (!info) {
+        ADD_FAILURE() << reason.toStdString();
+        return {};
+    }
+    Ref<ISqlAccountBookElement> opened;
+    Ref<IAccountElement> admin;
+    QString user;
+    scope.Driver()->Login(info, opened, admin, user);
+    Ref<TKv13AccountBookElement> book(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+    if (book && admin) book->Login(admin.get(), nullptr);
+    return admin ? book : nullptr;
+}
+
+// Posts a purchase of one ware through the element stack, numbered as its frame numbers it; a
+// number that another program took meanwhile is refused whole, and the next free one is taken.
+// Answers the number stored, or an empty text.
+QString PostPurchase(TKv13AccountBookElement& book, const TGUID& ware, const TGUID& provider) {
+    const Ref<ISqlDataConn> conn = book.Get_SqlDataConn();
+    const Ref<IInterface> rowset = book.NewWareRowset(QString(), IInStoreRoomElement::InterfaceIID);
+    auto* set = dynamic_cast<TWareSet*>(rowset.get());
+    const Ref<TWareRow> row = set->NewEmptyRow();
+    set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(row.get())));
+    row->Set_WareElement(book.GetWareElement(ware).get());
+    row->Set_Number(Currency(2));
+    row->Set_PerPrice(Currency(15));
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Ref<TInStoreRoomElement> v = MakeRef<TInStoreRoomElement>();
+        v->Set_AccountBook(&book);
+        v->Clear();
+        v->SetVrStatus(0);
+        v->PremDetail.VrDate = Date();
+        v->PremDetail.SN = TDBVoucherFunc{u"V_InStoreRoom"_qs, conn}.CreateAutSN(GUID_NULL, Date());
+        TKvDataView::InstoreRoom& d = v->Detail;
+        d.Provider_IID = provider;
+        d.StoreRoomIID = BuiltInStoreRoomIID;
+        d.CatalogIID = CatalogCreditPurchaseIID;
+        d.WareSetXML = set->XmlText();
+        d.WareSetSummary = set->Hint();
+        d.WareAmountbeforeDiscount = set->GetSum();
+        d.WareAmount = set->GetSum();
+        d.WaresetLineCnt = 1;
+        if (v->Synchronization(1, nullptr) == S_OK) return v->PremDetail.SN;
+        // Refused as a whole: the other program's voucher holds the number now.
+        if (!TDBVoucherFunc{u"V_InStoreRoom"_qs, conn}.QueryIsSnDuplited(v->PremDetail.SN, v->IID())) return {};
+    }
+    return {};
+}
+
+int Count(ISqlDataConn& conn, const QString& sql) {
+    Variant v;
+    return conn.ExecuteValueSql(sql, v) == S_OK ? v.ToInt() : -1;
+}
+
+} // namespace
+
+// One program of the test below, started by it as a process of its own.
+TEST(THostedBook, PostingProgram) {
+    const QString unc = qEnvironmentVariable("ZEZER_TEST_POSTING_UNC");
+    if (unc.isEmpty()) GTEST_SKIP() << "run by THostedBook.PurchasePostedInOneProgramShowsInAnother";
+    TProductScope scope;
+    const Ref<TKv13AccountBookElement> book = LogIn(scope, unc);
+    ASSERT_TRUE(book);
+    const TGUID ware = TGUID::Parse(qEnvironmentVariable("ZEZER_TEST_POSTING_WARE"));
+    const TGUID provider = TGUID::Parse(qEnvironmentVariable("ZEZER_TEST_POSTING_PROVIDER"));
+    for (int i = 0; i < PurchasesEach; ++i)
+        EXPECT_FALSE(PostPurchase(*book, ware, provider).isEmpty());
+    book->Logout();
+}
+
+TEST(THostedBook, PurchasePostedInOneProgramShowsInAnother) {
+    TServedScope served;
+    ASSERT_GT(served.Port, 0);
+    const Ref<TKv13AccountBookElement> mine = LogIn(served, served.UNC());
+    ASSERT_TRUE(mine);
+    const Ref<ISqlDataConn> conn = mine->Get_SqlDataConn();
+    const TGUID ware = CreateRandomGUID(), provider = CreateRandomGUID();
+    const Ref<ISqlMaker> maker = conn->Get_SqlMaker();
+    ASSERT_EQ(conn->ExecuteBatchSql(maker->JoinSqls(
+                  {Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName,InPrice) values "
+                          u"(%s,%s,0,'W1','刹车片','件',15);",
+                          {maker->GUIDToSql(ware), maker->GUIDToSql(KvWareTypeIID)}),
+                   Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+                          u"(%s,%s,0,'P1','东风配件');",
+                          {maker->GUIDToSql(provider), maker->GUIDToSql(KvProviderTypeIID)})})),
+              S_OK);
+    const QString sn = PostPurchase(*mine, ware, provider);
+    ASSERT_FALSE(sn.isEmpty());
+
+    // A second program, logged in on its own session.
+    TProductScope other;
+    const Ref<TKv13AccountBookElement> theirs = LogIn(other, served.UNC());
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(Count(*theirs->Get_SqlDataConn(),
+                    Format(u"select Count(1) From V_InStoreRoom Where SN=%s and Status=0;", {maker->StrToSql(sn)})),
+              1);
+    EXPECT_EQ(Count(*theirs->Get_SqlDataConn(), u"select Count(1) From RWareIn;"_qs), 1);
+    theirs->Logout();
+
+    // Eight programs post at once.
+    QList<QProcess*> programs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZEZER_TEST_POSTING_UNC"_qs, served.UNC());
+    env.insert(u"ZEZER_TEST_POSTING_WARE"_qs, ware.ToString());
+    env.insert(u"ZEZER_TEST_POSTING_PROVIDER"_qs, provider.ToString());
+    for (int p = 0; p < Programs; ++p) {
+        auto* program = new QProcess;
+        program->setProcessEnvironment(env);
+        program->setProgram(QCoreApplication::applicationFilePath());
+        program->setArguments({u"--gtest_filter=THostedBook.PostingProgram"_qs});
+        program->start();
+        programs << program;
+    }
+    for (QProcess* program : programs) {
+        EXPECT_TRUE(program->waitForFinished(120000));
+        EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardOutput().toStdString();
+        delete program;
+    }
+    const int stored = Count(*conn, u"select Count(1) From V_InStoreRoom;"_qs);
+    EXPECT_EQ(stored, 1 + Programs * PurchasesEach);
+    EXPECT_EQ(Count(*conn, u"select Count(1) From (select distinct SN From V_InStoreRoom);"_qs), stored);
+    EXPECT_EQ(Count(*conn, u"select Count(1) From RWareIn;"_qs), stored) << "each voucher's stock row once";
+    mine->Logout();
+}
