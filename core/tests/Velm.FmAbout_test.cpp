@@ -6,10 +6,10 @@
 #include "core/Velm.Prog.h"
 #include "core/Velm.ResDLL.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestServiceHost.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,19 +37,9 @@ private:
 
 class AboutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TestApp();
-        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("ZEZER_MACHINE_CONFIG_DIR", FDir.filePath(QStringLiteral("machine")).toUtf8());
-    }
-    void TearDown() override {
-        ProgramSlots() = {};
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
-    }
-    QTemporaryDir FDir;
+    void SetUp() override { TestApp(); }
+    void TearDown() override { ProgramSlots() = {}; }
+    TTempFoldersScope FFolders;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/Velm.upgradeAPI.ov.h"
 #include "core/tests/LoopbackHttpServer.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestServiceHost.h"
 
 #include <QCryptographicHash>
 #include <QDialog>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -76,10 +76,6 @@ void Click(QDialog& dialog, const char* name) {
 class UpgradeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
-        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("ZEZER_MACHINE_CONFIG_DIR", FDir.filePath(QStringLiteral("machine")).toUtf8());
         Prog = MakeRef<TUpgradeProgram>();
         SetProgram(Prog);
         ASSERT_TRUE(Server.IsListening());
@@ -93,9 +89,6 @@ protected:
     void TearDown() override {
         ProgramSlots() = {};
         SetProgram({});
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
     }
     static QByteArray ReadAll(const QString& file) {
         QFile f(file);
@@ -103,7 +96,7 @@ protected:
     }
 
     TTestApp FApp; // before the server, whose sockets need the application
-    QTemporaryDir FDir;
+    TTempFoldersScope FFolders;
     test::TLoopbackHttpServer Server;
     Ref<TUpgradeProgram> Prog;
     QStringList Started;
