@@ -2,6 +2,7 @@
 // factories and the services that the slots supply, and the base image-list manager.
 #include "core/Velm.Prog.h"
 
+#include "core/Prog.Func.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "core/Variant.h"
@@ -506,8 +507,7 @@ bool TVelmoraProgam::SameElementCode(const QString& Code, IInterface* Element) {
 }
 
 int TVelmoraProgam::ShowAbout() {
-    const auto& slot = ProgramSlots().ShowAbout;
-    return slot ? slot(this) : E_NOTIMPL;
+    return TProgFunc{this, GUID_NULL}.ShowAbout();
 }
 
 void TVelmoraProgam::OpenUpgradeLog() {
@@ -520,8 +520,14 @@ int TVelmoraProgam::ChooseAccountBook() {
 }
 
 int TVelmoraProgam::DoUpgrade() {
-    const auto& slot = ProgramSlots().DoUpgrade;
-    return slot ? slot(this) : E_NOTIMPL;
+    return TProgFunc{this, ActiveAccountBookIID()}.DoUpgrade();
+}
+
+TGUID TVelmoraProgam::ActiveAccountBookIID() {
+    Ref<IAccountBookWindow> window = GetAccountBookWindow();
+    Ref<IAccountBookInfoElement> info =
+        Supports<IAccountBookInfoElement>(window ? window->Get_ActiveAccountBookElement() : Ref<IInterface>());
+    return info ? info->Get_AccountBookIID() : GUID_NULL;
 }
 
 Ref<IProgramOption> TVelmoraProgam::Get_Option() {

@@ -110,8 +110,9 @@ struct TProgramSlots {
     std::function<int(TPrintPaperInfo& PaperInfo)> PageSetupDialog;
     std::function<int(const TPrintPaperInfo& PaperInfo)> SaveDefaultPaperInfo;
     std::function<int(TPrintPaperInfo& PaperInfo)> LoadDefaultPaperInfo;
-    std::function<int(IProgram* Prog)> ShowAbout;
-    std::function<int(IProgram* Prog)> DoUpgrade;
+    // Starts a program file (the upgrade's verified installer); true when it started. Empty:
+    // the file is made executable and started detached.
+    std::function<bool(const QString& Program)> StartProgram;
     // Opens a web address in the default browser; empty: the desktop's own handler.
     std::function<void(const QString& URL)> OpenURL;
 };
@@ -257,6 +258,9 @@ protected:
     virtual void InitProgConst(TProgConst& ProgDetail) = 0;
     // The product's account-book driver; null in the base.
     virtual Ref<IUncDriver> CreateUncDriver() { return {}; }
+    // The GUID of the account book open in the account-book window; GUID_NULL when none is
+    // open. The base asks the open book for its information element.
+    virtual TGUID ActiveAccountBookIID();
 
 private:
     Ref<IInterface> NewCollection(TNewCollectionArgs Args);

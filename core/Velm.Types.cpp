@@ -15,15 +15,18 @@ bool TVersionInformation::LoadFromXml(const TXMLNode& node) {
         return true;
     };
     auto value = [](const TXMLNode& hit) { return Variant(hit.Text()); };
+    // An empty attribute stands for the empty GUID, false and 0.
+    auto guid = [](const TXMLNode& hit) { return hit.Text().isEmpty() ? GUID_NULL : TGUID::Parse(hit.Text()); };
 
-    bool found =
-        read("//Version/@ProgramIID", [&](const TXMLNode& n) { ProgramIID = TGUID::Parse(n.Text()); });
-    read("//Version/@Mustupgrade", [&](const TXMLNode& n) { Mustupgrade = value(n).ToBool(); });
-    read("//Version/@VersionNum", [&](const TXMLNode& n) { VersionNum = value(n).ToCurrency(); });
+    bool found = read("//Version/@ProgramIID", [&](const TXMLNode& n) { ProgramIID = guid(n); });
+    read("//Version/@Mustupgrade",
+         [&](const TXMLNode& n) { Mustupgrade = !n.Text().isEmpty() && value(n).ToBool(); });
+    read("//Version/@VersionNum",
+         [&](const TXMLNode& n) { VersionNum = n.Text().isEmpty() ? Currency() : value(n).ToCurrency(); });
     read("//Version/@VersionTxt", [&](const TXMLNode& n) { VersionTxt = n.Text(); });
-    if (!read("//Version/@AcBookVersionIID",
-              [&](const TXMLNode& n) { AcBookVersionIID = TGUID::Parse(n.Text()); }))
+    if (!read("//Version/@AcBookVersionIID", [&](const TXMLNode& n) { AcBookVersionIID = guid(n); }))
         AcBookVersionIID = GUID_NULL;
+    read("//Version/@Sha256", [&](const TXMLNode& n) { Sha256 = n.Text(); });
     read("//Description", [&](const TXMLNode& n) { Description = n.Text(); });
     read("//DescHtmlUrl", [&](const TXMLNode& n) { DescHtmlUrl = n.Text(); });
     read("//DownloadUrl", [&](const TXMLNode& n) { DownloadUrl = n.Text(); });

@@ -99,10 +99,12 @@ struct TVersionInformation {
     QString UpdateDate; // not read from a reply
     QString DownloadUrl;
     QString DescHtmlUrl;
+    QString Sha256; // the installer's SHA-256 in hexadecimal; empty when the reply names none
 
     // Reads the fields whose nodes exist anywhere in the node's document; the others keep
     // their values, except AcBookVersionIID, which becomes GUID_NULL. Answers whether the
-    // ProgramIID was there. Raises Exception when a GUID, number or truth value does not parse.
+    // ProgramIID was there. An empty attribute gives the empty GUID, false or 0. Raises
+    // Exception when a GUID, number or truth value does not parse.
     bool LoadFromXml(const TXMLNode& node);
     // LoadFromXml of the text's document; false, with nothing raised, when the text is no XML
     // or a value does not parse (the fields may then be partly read).

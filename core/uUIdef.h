@@ -1,7 +1,8 @@
 // Interfaces between the user interface and what it shows. Edit contexts: what an editing
 // frame offers the edit engine (builds its frame, moves values between the frame and an object
-// or buffer, checks the input, may run a task or write with a status). Tree nodes that accept
-// dropped data, notice cards and the notice view. Declarations only: no widget is pulled in.
+// or buffer, checks the input, may run a task or write with a status). Wizard contexts: the
+// steps a wizard window walks through. Tree nodes that accept dropped data, notice cards and
+// the notice view. Declarations only: no widget is pulled in.
 #pragma once
 
 #include "core/Interface.h"
@@ -15,6 +16,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
 
 class QMimeData;
 class QPainter;
@@ -79,6 +81,29 @@ public:
     virtual HRESULT WriteObjWithStatus(IInterface* object, int index) = 0;
     // One caption per status; vouchers: "存为草稿(&D)" and "单据过帐(&P)".
     virtual void Get_StatusCaptions(QStringList& captions) = 0;
+};
+
+// The work of one wizard step, run by the wizard window when the user presses Next or Back.
+// It may run long (a download) while the window keeps answering; it shows its own messages
+// for bad input and leaves the context on the step when that step is not done.
+using TWizProc = std::function<void()>;
+
+// What a wizard window asks of the wizard it shows (TWizEngine::DoWizard). Step 0 is the
+// welcome page, which the window draws itself; every other step lends the window its panel.
+class IWizContext : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{62E216B3-7B6E-4E19-B3B2-6021D25F8380}");
+    virtual QString Get_Title() = 0;       // window caption, welcome title, cancel question
+    virtual QString Get_WelcomeInfo() = 0; // the welcome page's text
+    virtual bool Cancel() = 0;             // the user cancelled: running work stops
+    virtual bool Start() = 0;              // the welcome page was left: go to the first step
+    virtual TWizProc Get_NextProc() = 0;   // the work of Next on this step; empty: none
+    virtual TWizProc Get_PriorProc() = 0;  // the work of Back on this step; empty: back to welcome
+    virtual bool IsAutoNext() = 0;         // the window presses Next itself once the step shows
+    virtual QString Get_StepTitle() = 0;
+    virtual bool AttachStepUI(QWidget* parent) = 0; // the step's panel becomes the parent's only child
+    virtual void DetachStepUI() = 0;                // every panel goes home; may be called twice
+    virtual bool IsFinished() = 0;                  // the last step: Next finishes the wizard
 };
 
 inline constexpr int NodeDataRole = Qt::UserRole;

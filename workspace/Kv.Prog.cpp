@@ -2,6 +2,7 @@
 #include "workspace/Kv.Prog.h"
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
+#include "accountbook/Velm.AccountBook.def.h"
 #include "basedata/B.CapitalAccount.h"
 #include "basedata/B.Cust.List.h"
 #include "basedata/B.LinkMan.List.h"
@@ -110,6 +111,14 @@ void TKvProgam::InitProgConst(TProgConst& ProgDetail) {
 Ref<IUncDriver> TKvProgam::CreateUncDriver() {
     const auto& slot = ProgramSlots().NewUncDriver;
     return slot ? slot(this) : Ref<IUncDriver>();
+}
+
+TGUID TKvProgam::ActiveAccountBookIID() {
+    Ref<IAccountBookWindow> window = GetAccountBookWindow();
+    Ref<ISimpleAccountBookElement> book =
+        Supports<ISimpleAccountBookElement>(window ? window->Get_ActiveAccountBookElement() : Ref<IInterface>());
+    Ref<IAccountBookInfoElement> info = book ? book->Get_AccountBookInfoElement() : Ref<IAccountBookInfoElement>();
+    return info ? info->Get_AccountBookIID() : TVelmoraProgam::ActiveAccountBookIID();
 }
 
 Ref<IImageListManager> TKvProgam::Get_ImageListManager() {

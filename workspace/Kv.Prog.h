@@ -34,6 +34,8 @@ protected:
     void InitProgConst(TProgConst& ProgDetail) override;
     // The product's driver, from the driver slot; null while the slot is empty.
     Ref<IUncDriver> CreateUncDriver() override;
+    // The open book's GUID from the information element it was opened with.
+    TGUID ActiveAccountBookIID() override;
 
 private:
     std::unique_ptr<TKvImageListManager> FImageListManager;

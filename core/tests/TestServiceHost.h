@@ -16,28 +16,41 @@ protected:
     }
 };
 
-class TServiceHostScope {
+// The program's folders (data, the user's and the machine's options) in a temporary folder
+// for one scope.
+class TTempFoldersScope {
 public:
-    explicit TServiceHostScope(const QString& host) {
+    TTempFoldersScope() {
         qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("ZEZER_MACHINE_CONFIG_DIR", FDir.filePath(QStringLiteral("machine")).toUtf8());
-        SetProgram(MakeRef<TServiceHostProgram>());
-        SetHost(host);
     }
-    ~TServiceHostScope() {
-        SetProgram({});
+    ~TTempFoldersScope() {
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
     }
+    TTempFoldersScope(const TTempFoldersScope&) = delete;
+    TTempFoldersScope& operator=(const TTempFoldersScope&) = delete;
+
+private:
+    QTemporaryDir FDir;
+};
+
+class TServiceHostScope {
+public:
+    explicit TServiceHostScope(const QString& host) {
+        SetProgram(MakeRef<TServiceHostProgram>());
+        SetHost(host);
+    }
+    ~TServiceHostScope() { SetProgram({}); }
     TServiceHostScope(const TServiceHostScope&) = delete;
     TServiceHostScope& operator=(const TServiceHostScope&) = delete;
 
     void SetHost(const QString& host) { GetProgram()->Get_Option()->Set_UpdateServer(host); }
 
 private:
-    QTemporaryDir FDir;
+    TTempFoldersScope FFolders; // made first, gone last
 };
 
 } // namespace kv

@@ -1,6 +1,7 @@
 // The product-neutral program object over temporary folders: constants and version number,
 // data folder and options, the upgrade file, the driver and shortcut slots, the factories,
 // popup links and the base icon table.
+#include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/Velm.upgradeAPI.ov.h"
 #include "core/tests/FakeClock.h"
@@ -196,8 +197,9 @@ TEST_F(ProgramTest, RecentAccountBooksFollowTheOptionFile) {
 }
 
 TEST_F(ProgramTest, UpdateLinkStartsTheUpgrade) {
-    int upgrades = 0;
-    ProgramSlots().DoUpgrade = [&](IProgram*) { return ++upgrades, 0; };
+    TestApp();
+    TScriptedUIService ui; // every wizard shown is closed at once: cancelled
+    auto upgradesShown = [&ui] { return int(ui.ShownOf(TUIKind::Dialog).size()); };
     const struct {
         const char* link;
         int expected;
@@ -205,13 +207,14 @@ TEST_F(ProgramTest, UpdateLinkStartsTheUpgrade) {
                 {"velms:updates", 0}, {"velms:", 0},       {"update", 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.link);
-        upgrades = 0;
+        ui.Shown.clear();
         Prog->ExecuteCommandURL(QString::fromLatin1(row.link));
-        EXPECT_EQ(upgrades, row.expected);
+        EXPECT_EQ(upgradesShown(), row.expected);
+        if (row.expected) {
+            EXPECT_EQ(ui.Shown.value(0).Caption, QStringLiteral("在线升级"));
+        }
     }
-    EXPECT_EQ(Prog->DoUpgrade(), 0);
-    ProgramSlots().DoUpgrade = nullptr;
-    EXPECT_EQ(Prog->DoUpgrade(), E_NOTIMPL);
+    EXPECT_EQ(Prog->DoUpgrade(), 1);
 }
 
 TEST_F(ProgramTest, CollectionFactoriesHandTheirArgumentsOn) {
@@ -269,7 +272,6 @@ TEST_F(ProgramTest, ServicesWithoutTheirSlotAnswerNothing) {
     EXPECT_FALSE(Prog->SelectElement(Prog.get(), QStringLiteral("x")));
     EXPECT_FALSE(Prog->SelectElements(Prog.get(), QStringLiteral("x")));
     EXPECT_FALSE(Prog->NewSelectedRangeOfDetail(nullptr, nullptr));
-    EXPECT_EQ(Prog->ShowAbout(), E_NOTIMPL);
     EXPECT_FALSE(Prog->Get_ImageListManager());
 
     int selected = 0;

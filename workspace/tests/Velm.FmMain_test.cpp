@@ -12,11 +12,17 @@
 #include "views/Velm.ViewPage.CellView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
 #include "views/uCellView.h"
+#include "accountbook/Velm.AccountBook.def.h"
+#include "core/KvProgConst.h"
+#include "core/tests/LoopbackHttpServer.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -722,4 +728,65 @@ TEST(TFmMain, TheMakersPagesOpenOnTheMakersHost) {
     window.Action(QStringLiteral("acHomepage"))->trigger();
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.velmora.example/redir.asp?productIID="
                                                  "{15FBCC03-1D47-490D-A02B-707810F1EA2B}")});
+}
+
+// "在线升级(&U)..." with a book open asks for that book; a newer version whose installer has
+// the SHA-256 the reply names reaches step 2, and "完成" starts just that file and closes the
+// main window as a user's close does. "关于(&A)" shows the About box.
+TEST(TFmMain, OnlineUpgradeAndAboutFromTheHelpMenu) {
+    TWindowScope scope;
+    TLoopbackHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    GetProgram()->Get_Option()->Set_UpdateServer(server.Host());
+    const QByteArray installer = "#!/bin/sh\nexit 0\n";
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+    server.Answer(200, QStringLiteral("<Root><Version ProgramIID=\"%1\" VersionNum=\"99.5\" VersionTxt=\"99.5\" "
+                                      "Sha256=\"%2\"/><Description>新版本</Description><DownloadUrl>%3</DownloadUrl></Root>")
+                           .arg(KvProgConst().Program_IID.ToString(), sha, server.Url(QStringLiteral("/u.bin")))
+                           .toUtf8());
+    server.Answer(200, installer);
+    QStringList started;
+    QByteArray startedContent;
+    ProgramSlots().StartProgram = [&](const QString& file) {
+        started << file;
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) startedContent = f.readAll();
+        return true;
+    };
+    auto window = std::make_unique<TFmMain>();
+    window->show();
+    scope.LogIn(*window);
+    Ref<ISimpleAccountBookElement> book = Supports<ISimpleAccountBookElement>(window->ActiveBook());
+    ASSERT_TRUE(book && book->Get_AccountBookInfoElement());
+    const TGUID bookIID = book->Get_AccountBookInfoElement()->Get_AccountBookIID();
+
+    scope.UI.AnswerDialog([](QDialog& dialog) { // the About box, closed with 确定
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("关于"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtOK")), Qt::LeftButton);
+    });
+    window->Action(QStringLiteral("acAbout"))->trigger();
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Dialog).last().Caption, QStringLiteral("关于"));
+
+    QString finishCaption;
+    scope.UI.AnswerDialog([&](QDialog& dialog) {
+        auto* next = dialog.findChild<QPushButton*>(QStringLiteral("BtNext"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        for (int i = 0; i < 500 && next->text() != QStringLiteral("完成(&F)"); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        finishCaption = next->text();
+        EXPECT_TRUE(started.isEmpty());
+        QTest::mouseClick(next, Qt::LeftButton);
+    });
+    window->Action(QStringLiteral("acUpdateOnline"))->trigger();
+    EXPECT_EQ(finishCaption, QStringLiteral("完成(&F)"));
+    ASSERT_EQ(server.Requests.size(), 2);
+    EXPECT_EQ(server.Requests[0].Path, "/Cust_QueryupgradeInfo3.asp");
+    EXPECT_TRUE(QString::fromUtf8(QByteArray::fromPercentEncoding(server.Requests[0].Body))
+                    .endsWith(QStringLiteral("&AccountBookIID=") + bookIID.ToString()));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(startedContent, installer);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible()); // closed as the user closes it: the book is logged out
+    EXPECT_FALSE(window->ActiveBook());
+    QFile::remove(started[0]);
 }
