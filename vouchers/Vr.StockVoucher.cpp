@@ -1,5 +1,6 @@
-// Catalog names, discount figures and stock rows of the stock vouchers; their element, manager
-// and registration bases.
+// Catalog names, discount figures and stock rows of the stock vouchers; the lines' cellset, menu,
+// reply log and the voucher made from another; the stock element, manager and registration
+// bases.
 #include "vouchers/Vr.StockVoucher.h"
 
 #include "accountbook/DataConn.h"
@@ -10,9 +11,13 @@
 #include "core/Velm.HtmlMaker.h"
 #include "core/Velm.Prog.h"
 #include "core/uCommFunc.h"
+#include "core/velm.HoldMenu.h"
 #include "core/velm.XMLWriter.h"
+#include "elements/Sql.DbCollection.h"
 #include "elements/Velm.CellsetOp.h"
+#include "elements/Velm.ColumnsAble.h"
 #include "elements/Velm.Element.def.h"
+#include "product/Kv.AccountBook.Buff.h"
 #include "product/Kv.Func.h"
 #include "product/Kv.def.h"
 
@@ -103,6 +108,65 @@ QStringList DistinctVoucherTexts(ISqlDataConn* Conn, const QString& TbName, cons
         .StrsFill(names);
     names.removeAll(QString());
     return names;
+}
+
+Ref<IInterface> TWareCellsetKeeper::Get(IKvAccountBookElement* Book, IInterface* Voucher, const QString& Xml,
+                                         const TGUID& Kind, const TGUID& PeriodIID) {
+    if (FSet && FXml == Xml) return FSet;
+    if (!Book) return {};
+    const Ref<IInterface> set = Book->NewWareCellset(Xml, Kind, PeriodIID);
+    if (const Ref<IUISilk> silk = Supports<IUISilk>(Voucher))
+        if (const Ref<IUISilk> setSilk = Supports<IUISilk>(set)) setSilk->LinkFrameUiSilk(silk.get());
+    // The new list keeps the columns the user arranged on the old one.
+    const Ref<IColumnsAble> older = Supports<IColumnsAble>(FSet);
+    const Ref<IColumnsAble> newer = Supports<IColumnsAble>(set);
+    if (older && newer) newer->Set_AllCellCounms(older->Get_AllCellCounms());
+    FSet = set;
+    FXml = Xml;
+    return FSet;
+}
+
+void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset) {
+    QList<QAction*> columns;
+    if (const Ref<IColumnsAble> able = Supports<IColumnsAble>(Cellset)) InitColumnMenu(able.get(), columns, {});
+    Items.append(NewSubMenuItem(u"配件清单"_qs, columns));
+    Items.append(TMenuMaker{u"清单复制(&C)"_qs, [Cellset](QObject*) {
+                                if (const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(Cellset))
+                                    copy->CopyToClipboard();
+                            }}.Build());
+}
+
+QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, const QString& InfoTxt,
+                           const QString& InfoHtml) {
+    const Ref<ISqlAccountBookElement> book = Voucher->Get_AccountBook();
+    const Ref<IAccountElement> user = book ? book->Get_ActiveAccountElement() : Ref<IAccountElement>();
+    TVLogBuff log;
+    log.DataConn = Voucher->Get_SqlDataConn();
+    log.IID = CreateRandomGUID();
+    log.VIID = Voucher->IID();
+    log.VTypeIID = Voucher->Class_VtypeIID();
+    log.UserName = user ? user->Get_NikeName() : QString();
+    log.UserIID = user ? user->IID() : GUID_NULL;
+    log.HandlingStatus = 2;
+    log.Title = Title;
+    log.InfoTxt = InfoTxt;
+    log.InfoHtml = InfoHtml;
+    return log.InsertSql();
+}
+
+HRESULT MakeVoucherFrom(TDbAtomVrElement* Source, TDbAtomVrElement* Made, const QString& Title) {
+    const HRESULT saved = Made->NewOne();
+    if (saved != S_OK) return saved;
+    const QString sn = Made->GetSN();
+    const QString path = FormatVoucherPath({Made->IID(), Made->Class_VtypeIID()});
+    const QString link = Format(u"<A href=\"velms:%0:s\">%1:s</A>", {path, sn.toHtmlEscaped()});
+    const QString sql = VoucherReplyLogSql(Source, Title, Format(u"%s %s", {Title, sn}), Format(u"%s %s", {Title, link}));
+    // The log is a note beside the saved voucher: its failure undoes nothing.
+    if (const Ref<ISqlDataConn> conn = Source->Get_SqlDataConn()) conn->ExecuteBatchSql(sql);
+    if (const Ref<ISqlAccountBookElement> book = Source->Get_AccountBook())
+        PushToWindow(book.get(), Ref<IInterface>(static_cast<IVoucherElement*>(Made)));
+    Source->RefreshEvent();
+    return S_OK;
 }
 
 // ---- TStockVoucherElement
@@ -201,24 +265,8 @@ Ref<IStoreRoomElement> TStockVoucherElement::StoreRoomElement() {
 
 Ref<IInterface> TStockVoucherElement::GetWareCellset() {
     const TStockVoucherFields f = Fields();
-    if (!FWareCellset || FWareCellsetXml != f.WareSetXML) {
-        FWareCellset = WareToCellset(f);
-        FWareCellsetXml = f.WareSetXML;
-    }
-    return FWareCellset;
-}
-
-Ref<IInterface> TStockVoucherElement::WareToCellset(const TStockVoucherFields& F) {
-    const Ref<IKvAccountBookElement> book = KvBook();
-    if (!book) return {};
-    const Ref<IInterface> set = book->NewWareCellset(F.WareSetXML, Kind().WareKindIID, F.PeriodIID);
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(static_cast<IVoucherElement*>(this)))
-        if (const Ref<IUISilk> setSilk = Supports<IUISilk>(set)) setSilk->LinkFrameUiSilk(silk.get());
-    // The new list keeps the columns the user arranged on the old one.
-    const Ref<IColumnsAble> older = Supports<IColumnsAble>(FWareCellset);
-    const Ref<IColumnsAble> newer = Supports<IColumnsAble>(set);
-    if (older && newer) newer->Set_AllCellCounms(older->Get_AllCellCounms());
-    return set;
+    return FWareCellset.Get(KvBook().get(), static_cast<IVoucherElement*>(this), f.WareSetXML, Kind().WareKindIID,
+                            f.PeriodIID);
 }
 
 Ref<IInterface> TStockVoucherElement::WareToRowset() {
@@ -319,6 +367,18 @@ HRESULT TStockVoucherManager::ReadList(IInterfaceList* List, IProgressTaskCallba
     add(CreateVr_Collection_ThisYear(iids.ThisYear));
     add(VrCollectionBuilder(iids.ThisYear).CreateQueryDateRangeView(false));
     add(CreateVr_Collection_AllRow(iids.All));
+    return S_OK;
+}
+
+// ---- TDateVoucherManager
+
+HRESULT TDateVoucherManager::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
+    if (!Get_VoucherConvert()) return S_OK;
+    for (const Ref<IInterface>& item :
+         {CreateVr_Collection_ThisWeek(DateVrThisWeekIID), CreateVr_Collection_ThisMonth(DateVrThisMonthIID),
+          CreateVr_Collection_PriorMonth(DateVrPriorMonthIID), CreateVr_Collection_ThisYear(DateVrThisYearIID),
+          CreateVr_Collection_DateRange(), CreateVr_Collection_AllRow(DateVrAllIID)})
+        if (item) List->Add(item);
     return S_OK;
 }
 

@@ -1,10 +1,11 @@
-// What the stock vouchers (goods received into a store room, goods sent out of one) share: the
-// names of their catalog kinds, the discount ratio of a voucher whose amount was adjusted and
-// its printed line, the stock rows written from the voucher's ware lines when it is posted, the
-// line whose ware no longer exists, the lines that ask more than the stock, the employee names
-// used before; the element base that stores, voids, pages and links a stock voucher; the
-// manager base with the kinds' fixed lists and their navigation bar; the convert and the
-// registration with the product's account book.
+// What the vouchers with ware lines share: the names of the catalog kinds, the discount ratio of
+// a voucher whose amount was adjusted and its printed line, the stock rows written from a
+// voucher's ware lines when it is posted, the line whose ware no longer exists, the lines that
+// ask more than the stock, the employee names used before, the lines kept as a cellset, the
+// ware-list menu, the reply log and the voucher made from another; the detail template of a
+// kind; the element base that stores, voids, pages and links a stock voucher; the manager base
+// of the stock kinds with their fixed lists and their navigation bar; the convert and the
+// registration with the product's account book, which serve every kind.
 #pragma once
 
 #include "core/Currency.h"
@@ -16,11 +17,14 @@
 #include "elements/Sql.OLE.h"
 #include "product/Kv.IOSql.Builder.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class QAction;
 
 namespace kv {
 
@@ -54,6 +58,56 @@ QSet<TGUID> ShortOfStockWares(IInterfaceList* Lines, const TGUID& StoreRoomIID);
 
 // The distinct values of a text column of a voucher table over its posted and draft rows.
 QStringList DistinctVoucherTexts(ISqlDataConn* Conn, const QString& TbName, const QString& FdName);
+
+// The ware lines of a voucher as a cellset of the line kind Kind, kept while the line text
+// stays. A new cellset is linked to the voucher's views and keeps the columns the user arranged
+// on the one before.
+class TWareCellsetKeeper {
+public:
+    Ref<IInterface> Get(IKvAccountBookElement* Book, IInterface* Voucher, const QString& Xml, const TGUID& Kind,
+                        const TGUID& PeriodIID);
+
+private:
+    Ref<IInterface> FSet;
+    QString FXml;
+};
+
+// The ware-list items of a voucher's menu: the submenu "配件清单" of the lines' columns and
+// "清单复制(&C)", which copies the lines to the clipboard.
+void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset);
+
+// The reply-log row of the voucher (handling status 2) in the logged-in user's name.
+QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, const QString& InfoTxt,
+                           const QString& InfoHtml);
+
+// Made, a new voucher made from Source, is filled in and saved in its edit dialog. Saved, Source
+// gets the reply log "<Title> <number>" (in the page, a link to Made) in a batch of its own
+// whose result is not checked, the book's window shows Made, and Source's views are refreshed.
+// Answers Made's save: 0 saved; anything else (cancelled, failed) ends it with nothing written.
+HRESULT MakeVoucherFrom(TDbAtomVrElement* Source, TDbAtomVrElement* Made, const QString& Title);
+
+// A voucher kind's own record: its detail (TDetail, the columns after the voucher header, cleared
+// with the voucher) and the buffer that writes the voucher's row from it (TBuff), over the
+// voucher class TBase.
+template <class TBase, class TDetail, class TBuff> class TVoucherWithDetail : public TBase {
+public:
+    TDetail Detail;
+
+    void Clear() override {
+        TBase::Clear();
+        Detail.Clear();
+    }
+    TBuff AssignTo() { return TBuff{this->Get_SqlDataConn(), this->PremDetail, Detail}; }
+
+protected:
+    void Set_Value(int Index, const Variant& Value) override {
+        if (Value.IsNull()) return;
+        if (Index < VoucherPremColumnCount)
+            TBase::Set_Value(Index, Value);
+        else
+            Detail.SetValue(Index - VoucherPremColumnCount, Value);
+    }
+};
 
 // ---- The element
 
@@ -148,35 +202,17 @@ protected:
 
 private:
     QString WithStockRows(const QString& VoucherSql);
-    Ref<IInterface> WareToCellset(const TStockVoucherFields& F);
 
     Ref<IStoreRoomElement> FStoreRoom;
-    Ref<IInterface> FWareCellset;
-    QString FWareCellsetXml;
+    TWareCellsetKeeper FWareCellset;
 };
 
-// A stock voucher kind's own record: its detail (TDetail, the columns after the shared ones,
-// cleared with the voucher) and the buffer that writes the voucher's row from it (TBuff).
-template <class TDetail, class TBuff> class TStockVoucherOf : public TStockVoucherElement {
-public:
-    TDetail Detail;
-
-    void Clear() override {
-        TStockVoucherElement::Clear();
-        Detail.Clear();
-    }
-    TBuff AssignTo() { return TBuff{Get_SqlDataConn(), PremDetail, Detail}; }
-
+// A stock voucher kind's own record (TVoucherWithDetail) writing the voucher's row.
+template <class TDetail, class TBuff>
+class TStockVoucherOf : public TVoucherWithDetail<TStockVoucherElement, TDetail, TBuff> {
 protected:
-    void Set_Value(int Index, const Variant& Value) override {
-        if (Value.IsNull()) return;
-        if (Index < VoucherPremColumnCount)
-            TStockVoucherElement::Set_Value(Index, Value);
-        else
-            Detail.SetValue(Index - VoucherPremColumnCount, Value);
-    }
-    QString VoucherInsertSql() override { return AssignTo().InsertSql(); }
-    QString VoucherUpdateSql() override { return AssignTo().UpdateSql(); }
+    QString VoucherInsertSql() override { return this->AssignTo().InsertSql(); }
+    QString VoucherUpdateSql() override { return this->AssignTo().UpdateSql(); }
 };
 
 // The element of IID of the book, kept in Cache while its IID is the one asked; null for
@@ -189,7 +225,7 @@ template <class I, class F> Ref<I> CachedElement(Ref<I>& Cache, const TGUID& IID
 
 // ---- Lists: convert, manager, registration
 
-// List rows become TAdV, search rows (Flag 1) TSrch.
+// List rows become TAdV, search rows (Flag 1) TSrch; for every voucher kind.
 template <class TAdV, class TSrch> class TStockVoucherConvert : public TDbVoucherConvert<TAdV> {
 protected:
     Ref<IInterface> RowToElement(const QList<Variant>& ArrList, int Flag) override {
@@ -218,7 +254,22 @@ protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 };
 
-// The manager M, the reading of one voucher (TAdV) by IID and the convert C, under the type.
+// The manager of a voucher kind outside the finance periods (orders, quotations). Children:
+// this week, this month, last month, this year, the year chooser and all; no drafts.
+class TDateVoucherManager : public TVoucherManager {
+protected:
+    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
+};
+
+// The list identities of TDateVoucherManager.
+inline constexpr TGUID DateVrThisWeekIID = TGUID::FromLiteral("{944A27A3-2CA1-496D-9ACC-17C13FA7ECD5}");
+inline constexpr TGUID DateVrThisMonthIID = TGUID::FromLiteral("{F6713997-35CB-450B-A20D-6274EBC80225}");
+inline constexpr TGUID DateVrPriorMonthIID = TGUID::FromLiteral("{A02ACDA8-023A-481A-B45B-7F24547C8BDA}");
+inline constexpr TGUID DateVrThisYearIID = TGUID::FromLiteral("{C31F9A33-2B14-4685-953E-94F93A543DD1}");
+inline constexpr TGUID DateVrAllIID = TGUID::FromLiteral("{B725B107-6489-41CE-BDED-604ED0F9ADF4}");
+
+// The manager M, the reading of one voucher (TAdV) by IID and the convert C, under the type;
+// for every voucher kind.
 template <class M, class TAdV, class C> void RegisterStockVoucherKind(const TGUID& TypeIID) {
     TKvBookKind kind;
     kind.NewManager = [](IKvAccountBookElement* Book) {

@@ -20,7 +20,9 @@
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
+#include "vouchers/Vr.Order.List.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
+#include "vouchers/Vr.Quotation.List.h"
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Kv.UncDriver.h"
@@ -142,6 +144,8 @@ void InitKvProgram() {
     RegisterSelectProvider();
     RegisterInStoreRoomKind();
     RegisterOutStoreRoomKind();
+    RegisterOrderKind();
+    RegisterQuotationKind();
     RegisterNavigator();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
