@@ -67,24 +67,8 @@ HRESULT TOrderElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGU
 }
 
 HRESULT TOrderElement::GenerateInStore() {
-    const Ref<TAdVInStoreRoomElement> draft = MakeRef<TAdVInStoreRoomElement>();
-    draft->Set_AccountBook(Get_AccountBook().get());
-    draft->Clear();
-    draft->PremDetail.VrDate = DateOf(Get_AccountBook()->Get_OpDate());
-    draft->SetVrStatus(-1);
-    TKvDataView::InstoreRoom& d = draft->Detail;
-    d.Provider_IID = Detail.Provider_IID;
-    d.VSourceSN = GetSN();
-    d.VSourceIID = IID();
-    d.VSourceTypeIID = OrderVTypeIID;
-    d.WareSetXML = Detail.WareSetXML;
-    d.WareSetSummary = Detail.WareSetSummary;
-    d.WareNumber = Detail.WareNumber;
-    d.WareAmount = Detail.WareAmount;
-    d.WareAmountbeforeDiscount = Detail.WareAmount;
-    d.WaresetLineCnt = Detail.WaresetLineCnt;
-    const Ref<IAccountElement> user = Get_AccountBook()->Get_ActiveAccountElement();
-    d.EmployeeName = user ? user->Get_NikeName() : QString();
+    const Ref<TAdVInStoreRoomElement> draft = NewVoucherFrom<TAdVInStoreRoomElement>(this, Detail, -1);
+    draft->Detail.Provider_IID = Detail.Provider_IID;
     return MakeVoucherFrom(this, draft.get(), u"生成入库单"_qs);
 }
 
@@ -146,20 +130,9 @@ Variant TOrderElement::VrInfValues(int Index) {
 }
 
 Variant TOrderElement::SearchValues(int Index) {
-    switch (Index) {
-    case 1: {
-        const Ref<IProviderElement> provider = Get_ProviderElement();
-        return Variant(provider ? provider->Caption() : QString());
-    }
-    case 2:
-        return Variant(QString());
-    case 3:
-        return Variant(Detail.WareSetSummary);
-    case 4:
-        return Variant(Detail.WareAmount);
-    default:
-        return TKvPeriodVoucher::SearchValues(Index);
-    }
+    if (const auto value = TSearchRowValues{Get_ProviderElement(), QString(), Detail.WareSetSummary, Detail.WareAmount}.Value(Index))
+        return *value;
+    return TKvPeriodVoucher::SearchValues(Index);
 }
 
 } // namespace kv

@@ -84,24 +84,8 @@ HRESULT TQuotationElement::InitContextMenu(QList<QAction*>& Items, const TGUID& 
 }
 
 HRESULT TQuotationElement::GenerateOutStore() {
-    const Ref<TAdVOutStoreRoomElement> out = MakeRef<TAdVOutStoreRoomElement>();
-    out->Set_AccountBook(Get_AccountBook().get());
-    out->Clear();
-    out->PremDetail.VrDate = DateOf(Get_AccountBook()->Get_OpDate());
-    out->SetVrStatus(0);
-    TKvDataView::OutStoreRoom& d = out->Detail;
-    d.Cust_IID = Detail.Cust_IID;
-    d.VSourceSN = GetSN();
-    d.VSourceIID = IID();
-    d.VSourceTypeIID = QuotationVTypeIID;
-    d.WareSetXML = Detail.WareSetXML;
-    d.WareSetSummary = Detail.WareSetSummary;
-    d.WareNumber = Detail.WareNumber;
-    d.WareAmount = Detail.WareAmount;
-    d.WareAmountbeforeDiscount = Detail.WareAmount;
-    d.WaresetLineCnt = Detail.WaresetLineCnt;
-    const Ref<IAccountElement> user = Get_AccountBook()->Get_ActiveAccountElement();
-    d.EmployeeName = user ? user->Get_NikeName() : QString();
+    const Ref<TAdVOutStoreRoomElement> out = NewVoucherFrom<TAdVOutStoreRoomElement>(this, Detail, 0);
+    out->Detail.Cust_IID = Detail.Cust_IID;
     return MakeVoucherFrom(this, out.get(), u"生成出库单"_qs);
 }
 
@@ -179,20 +163,9 @@ Variant TQuotationElement::VrInfValues(int Index) {
 }
 
 Variant TQuotationElement::SearchValues(int Index) {
-    switch (Index) {
-    case 1: {
-        const Ref<ICustElement> cust = Get_CustElement();
-        return Variant(cust ? cust->Caption() : QString());
-    }
-    case 2:
-        return Variant(Detail.EmployeeName);
-    case 3:
-        return Variant(Detail.WareSetSummary);
-    case 4:
-        return Variant(Detail.WareAmount);
-    default:
-        return TKVVoucher::SearchValues(Index);
-    }
+    if (const auto value = TSearchRowValues{Get_CustElement(), Detail.EmployeeName, Detail.WareSetSummary, Detail.WareAmount}.Value(Index))
+        return *value;
+    return TKVVoucher::SearchValues(Index);
 }
 
 } // namespace kv

@@ -136,6 +136,26 @@ void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset) 
                             }}.Build());
 }
 
+std::optional<Variant> TSearchRowValues::Value(int Index) const {
+    switch (Index) {
+    case 1:
+        return Variant(Partner ? Partner->Caption() : QString());
+    case 2:
+        return Variant(EmployeeName);
+    case 3:
+        return Variant(WareSetSummary);
+    case 4:
+        return Variant(WareAmount);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString ActiveNikeName(ISqlAccountBookElement* Book) {
+    const Ref<IAccountElement> user = Book ? Book->Get_ActiveAccountElement() : Ref<IAccountElement>();
+    return user ? user->Get_NikeName() : QString();
+}
+
 QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, const QString& InfoTxt,
                            const QString& InfoHtml) {
     const Ref<ISqlAccountBookElement> book = Voucher->Get_AccountBook();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/Currency.h"
+#include "core/DateTime.h"
 #include "core/Guid.h"
 #include "core/Interface.h"
 #include "elements/Kv.AccountBook.Slots.h"
@@ -76,6 +77,9 @@ private:
 // "清单复制(&C)", which copies the lines to the clipboard.
 void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset);
 
+// The nickname of the user logged in to the book; empty when nobody is.
+QString ActiveNikeName(ISqlAccountBookElement* Book);
+
 // The reply-log row of the voucher (handling status 2) in the logged-in user's name.
 QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, const QString& InfoTxt,
                            const QString& InfoHtml);
@@ -85,6 +89,42 @@ QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, cons
 // whose result is not checked, the book's window shows Made, and Source's views are refreshed.
 // Answers Made's save: 0 saved; anything else (cancelled, failed) ends it with nothing written.
 HRESULT MakeVoucherFrom(TDbAtomVrElement* Source, TDbAtomVrElement* Made, const QString& Title);
+
+// The search-row values a kind gives: column 1 the partner's caption (empty without partner), 2
+// the employee, 3 the lines' summary, 4 the amount; none for the other columns.
+struct TSearchRowValues {
+    Ref<IElement> Partner;
+    QString EmployeeName;
+    QString WareSetSummary;
+    Currency WareAmount;
+
+    std::optional<Variant> Value(int Index) const;
+};
+
+// A new voucher of class TMade made from Source (whose detail is S): on Source's book, dated the
+// business day, of that status, in the logged-in user's nickname, naming Source (number, IID,
+// type) and carrying its lines with their summary, quantity, count and amount.
+template <class TMade, class TSourceDetail>
+Ref<TMade> NewVoucherFrom(TDbAtomVrElement* Source, const TSourceDetail& S, int Status) {
+    const Ref<ISqlAccountBookElement> book = Source->Get_AccountBook();
+    const Ref<TMade> made = MakeRef<TMade>();
+    made->Set_AccountBook(book.get());
+    made->Clear();
+    made->PremDetail.VrDate = DateOf(book->Get_OpDate());
+    made->SetVrStatus(Status);
+    auto& d = made->Detail;
+    d.VSourceSN = Source->GetSN();
+    d.VSourceIID = Source->IID();
+    d.VSourceTypeIID = Source->Class_VtypeIID();
+    d.WareSetXML = S.WareSetXML;
+    d.WareSetSummary = S.WareSetSummary;
+    d.WareNumber = S.WareNumber;
+    d.WareAmount = S.WareAmount;
+    d.WareAmountbeforeDiscount = S.WareAmount;
+    d.WaresetLineCnt = S.WaresetLineCnt;
+    d.EmployeeName = ActiveNikeName(book.get());
+    return made;
+}
 
 // A voucher kind's own record: its detail (TDetail, the columns after the voucher header, cleared
 // with the voucher) and the buffer that writes the voucher's row from it (TBuff), over the

@@ -36,14 +36,13 @@ protected:
     }
     ~TOrderTestBase() override { ProgramSlots().SelectElement = {}; }
 
-    // A new order of the provider with its lines; not saved.
-    Ref<TOrderElement> NewOrder(const QString& SN, const QList<TLine>& Lines, const TGUID& Provider_ = GUID_NULL) {
-        const Ref<TOrderElement> v = MakeRef<TOrderElement>();
+    // A new voucher of class T (order or quotation) with its number and lines; not saved.
+    template <class T> Ref<T> NewLinesVoucher(const QString& SN, const QList<TLine>& Lines, const TGUID& Kind) {
+        const Ref<T> v = MakeRef<T>();
         v->Set_AccountBook(Book.get());
         v->Clear();
         v->PremDetail.SN = SN;
-        v->Detail.Provider_IID = Provider_;
-        v->Detail.WareSetXML = LinesXml(Lines, IOrderElement::InterfaceIID);
+        v->Detail.WareSetXML = LinesXml(Lines, Kind);
         for (const TLine& line : Lines) {
             v->Detail.WareAmount += Currency::FromDouble(line.Number) * Currency::FromDouble(line.Price);
             v->Detail.WareNumber += Currency::FromDouble(line.Number);
@@ -51,19 +50,14 @@ protected:
         v->Detail.WaresetLineCnt = int(Lines.size());
         return v;
     }
-    // A new quotation of the customer with its lines; not saved.
+    Ref<TOrderElement> NewOrder(const QString& SN, const QList<TLine>& Lines, const TGUID& Provider_ = GUID_NULL) {
+        const Ref<TOrderElement> v = NewLinesVoucher<TOrderElement>(SN, Lines, IOrderElement::InterfaceIID);
+        v->Detail.Provider_IID = Provider_;
+        return v;
+    }
     Ref<TQuotationElement> NewQuotation(const QString& SN, const QList<TLine>& Lines, const TGUID& Cust = GUID_NULL) {
-        const Ref<TQuotationElement> v = MakeRef<TQuotationElement>();
-        v->Set_AccountBook(Book.get());
-        v->Clear();
-        v->PremDetail.SN = SN;
+        const Ref<TQuotationElement> v = NewLinesVoucher<TQuotationElement>(SN, Lines, IQuotationElement::InterfaceIID);
         v->Detail.Cust_IID = Cust;
-        v->Detail.WareSetXML = LinesXml(Lines, IQuotationElement::InterfaceIID);
-        for (const TLine& line : Lines) {
-            v->Detail.WareAmount += Currency::FromDouble(line.Number) * Currency::FromDouble(line.Price);
-            v->Detail.WareNumber += Currency::FromDouble(line.Number);
-        }
-        v->Detail.WaresetLineCnt = int(Lines.size());
         return v;
     }
     template <class T> Ref<T> ReadAs(const TGUID& IID) { return Book->OLE().GetElement<T>(IID); }
