@@ -53,7 +53,7 @@ Currency DisCountAsCurrency(float Ratio) {
 }
 
 QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const QString& Xml,
-                         const TWareIORec& Head, bool In, bool SkipLostWares) {
+                         const TWareIORec* InHead, const TWareIORec* OutHead, bool SkipLostWares) {
     QStringList sqls;
     const Ref<IInterfaceList> lines = Book->NewCommWareset(Xml);
     for (int i = 0; lines && i < lines->Count(); ++i) {
@@ -61,12 +61,15 @@ QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const 
         if (!row) continue;
         const Ref<IWareElement> ware = row->Get_WareElement();
         if (!ware && SkipLostWares) continue;
-        TIOSqlBuilder builder{Conn, Head};
-        builder.IORec.WareIID = ware ? ware->IID() : row->Get_WareIID();
-        builder.IORec.Frequency = ware ? ware->Get_Frequency() : 0;
-        builder.IORec.Amount = row->Get_Number();
-        builder.IORec.PerPrice = row->Get_PerPrice();
-        sqls << (In ? builder.InsertRWareInSql() : builder.InsertRWareOutSql());
+        for (const TWareIORec* head : {InHead, OutHead}) {
+            if (!head) continue;
+            TIOSqlBuilder builder{Conn, *head};
+            builder.IORec.WareIID = ware ? ware->IID() : row->Get_WareIID();
+            builder.IORec.Frequency = ware ? ware->Get_Frequency() : 0;
+            builder.IORec.Amount = row->Get_Number();
+            builder.IORec.PerPrice = row->Get_PerPrice();
+            sqls << (head == InHead ? builder.InsertRWareInSql() : builder.InsertRWareOutSql());
+        }
     }
     return sqls;
 }
@@ -189,20 +192,13 @@ HRESULT MakeVoucherFrom(TDbAtomVrElement* Source, TDbAtomVrElement* Made, const 
     return S_OK;
 }
 
-// ---- TStockVoucherElement
+// ---- TStockRowsVoucher
 
-Ref<IKvAccountBookElement> TStockVoucherElement::KvBook() {
+Ref<IKvAccountBookElement> TStockRowsVoucher::KvBook() {
     return Supports<IKvAccountBookElement>(Get_AccountBook());
 }
 
-bool TStockVoucherElement::Check_Invalid(QString& Reason) {
-    if (!TKvPeriodVoucher::Check_Invalid(Reason)) return false;
-    if (Fields().Settled.IsZero()) return true;
-    Reason = u"该单据已经现结,建议先弃结"_qs;
-    return false;
-}
-
-QString TStockVoucherElement::InsertSql() {
+QString TStockRowsVoucher::InsertSql() {
     switch (GetVrStatus()) {
     case -1:
         return VoucherInsertSql();
@@ -213,7 +209,7 @@ QString TStockVoucherElement::InsertSql() {
     }
 }
 
-QString TStockVoucherElement::UpdateSql() {
+QString TStockRowsVoucher::UpdateSql() {
     switch (GetVrStatus()) {
     case -1:
         return VoucherUpdateSql();
@@ -224,40 +220,82 @@ QString TStockVoucherElement::UpdateSql() {
     }
 }
 
-QString TStockVoucherElement::WithStockRows(const QString& VoucherSql) {
-    const QString rows = StockRowsSql(SkipsLostWares());
+QString TStockRowsVoucher::WithStockRows(const QString& VoucherSql) {
+    const QString rows = StockRowsSql();
     return rows.isEmpty() ? VoucherSql : JoinSqls({VoucherSql, rows});
+}
+
+TWareIORec TStockRowsVoucher::StockRowHead() {
+    TWareIORec head;
+    head.VrDate = GetVrDate();
+    head.Comments = GetComments();
+    head.VIID = IID();
+    head.VTypeIID = Class_VtypeIID();
+    head.VDiscount = Currency(1);
+    head.VSN = GetSN();
+    head.VSummyXML = Get_SummyXML();
+    return head;
+}
+
+QString TStockRowsVoucher::InvalidSql() {
+    const int status = GetVrStatus();
+    if (status == -1) return TKvPeriodVoucher::InvalidSql();
+    if (status != 0 && status != 1) return {};
+    const QString where = Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID())});
+    QStringList sqls{TKvPeriodVoucher::InvalidSql()};
+    for (const QString& table : StockTbNames()) sqls << TVelmSqlMaker::Build_DelSql(table, where);
+    return JoinSqls(sqls);
+}
+
+QString TStockRowsVoucher::Get_SummyXML() {
+    const Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
+    doc->Node().AppendElement(SummyTag()).SetAttribute(u"EmployeeName"_qs, LineFields().EmployeeName);
+    return doc->Xml();
+}
+
+Ref<IInterface> TStockRowsVoucher::GetWareCellset() {
+    const TLineFields f = LineFields();
+    return FWareCellset.Get(KvBook().get(), static_cast<IVoucherElement*>(this), f.WareSetXML, WareKindIID(),
+                            f.PeriodIID);
+}
+
+Ref<IInterface> TStockRowsVoucher::WareToRowset() {
+    const Ref<IKvAccountBookElement> book = KvBook();
+    return book ? book->NewWareRowset(LineFields().WareSetXML, WareKindIID()) : Ref<IInterface>();
+}
+
+QStringList TStockRowsVoucher::Init_EmployeeNames() {
+    return DistinctVoucherTexts(Get_SqlDataConn().get(), Get_VrTabName(), u"EmployeeName"_qs);
+}
+
+// ---- TStockVoucherElement
+
+TStockRowsVoucher::TLineFields TStockVoucherElement::LineFields() const {
+    const TStockVoucherFields f = Fields();
+    return {f.PeriodIID, f.EmployeeName, f.WareSetXML, f.WareAmount};
+}
+
+bool TStockVoucherElement::Check_Invalid(QString& Reason) {
+    if (!TKvPeriodVoucher::Check_Invalid(Reason)) return false;
+    if (Fields().Settled.IsZero()) return true;
+    Reason = u"该单据已经现结,建议先弃结"_qs;
+    return false;
 }
 
 QString TStockVoucherElement::StockRowsSql(bool SkipLostWares) {
     const TStockVoucherFields f = Fields();
     const TStockVoucherKind& kind = Kind();
-    TWareIORec head;
+    TWareIORec head = StockRowHead();
     head.StoreRoomIID = f.StoreRoomIID;
     head.OrganIID = f.OrganIID;
     head.OrganType = kind.OrganType;
     head.CatalogIID = f.CatalogIID;
-    head.VrDate = GetVrDate();
-    head.Comments = GetComments();
-    head.VIID = IID();
-    head.VTypeIID = Class_VtypeIID();
     head.VDiscount = DisCountAsCurrency(Get_DisCount());
-    head.VSN = GetSN();
-    head.VSummyXML = Get_SummyXML();
     head.VHref = Href();
-    const QStringList rows =
-        StockRowSqls(KvBook().get(), Get_SqlDataConn().get(), f.WareSetXML, head, kind.StockIn, SkipLostWares);
+    const QStringList rows = StockRowSqls(KvBook().get(), Get_SqlDataConn().get(), f.WareSetXML,
+                                          kind.StockIn ? &head : nullptr, kind.StockIn ? nullptr : &head,
+                                          SkipLostWares);
     return rows.isEmpty() ? QString() : JoinSqls(rows);
-}
-
-QString TStockVoucherElement::InvalidSql() {
-    const int status = GetVrStatus();
-    if (status == -1) return TKvPeriodVoucher::InvalidSql();
-    if (status != 0 && status != 1) return {};
-    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    const QString del = TVelmSqlMaker::Build_DelSql(QString::fromUtf16(Kind().StockTbName),
-                                                    Format(u"VIID=%0:s", {conn->Get_SqlMaker()->GUIDToSql(IID())}));
-    return JoinSqls({TKvPeriodVoucher::InvalidSql(), del});
 }
 
 float TStockVoucherElement::Get_DisCount() {
@@ -270,32 +308,11 @@ QString TStockVoucherElement::Get_DisCountText() {
     return VoucherDisCountText(f.WareAmount, f.WareAmountbeforeDiscount);
 }
 
-QString TStockVoucherElement::Get_SummyXML() {
-    const Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
-    doc->Node().AppendElement(QString::fromUtf16(Kind().SummyTag)).SetAttribute(u"EmployeeName"_qs, Fields().EmployeeName);
-    return doc->Xml();
-}
-
 Ref<IStoreRoomElement> TStockVoucherElement::StoreRoomElement() {
     return CachedElement(FStoreRoom, Fields().StoreRoomIID, [this](const TGUID& IID) {
         const Ref<IKvAccountBookElement> book = KvBook();
         return book ? book->GetStoreRoomElement(IID) : Ref<IStoreRoomElement>();
     });
-}
-
-Ref<IInterface> TStockVoucherElement::GetWareCellset() {
-    const TStockVoucherFields f = Fields();
-    return FWareCellset.Get(KvBook().get(), static_cast<IVoucherElement*>(this), f.WareSetXML, Kind().WareKindIID,
-                            f.PeriodIID);
-}
-
-Ref<IInterface> TStockVoucherElement::WareToRowset() {
-    const Ref<IKvAccountBookElement> book = KvBook();
-    return book ? book->NewWareRowset(Fields().WareSetXML, Kind().WareKindIID) : Ref<IInterface>();
-}
-
-QStringList TStockVoucherElement::Init_EmployeeNames() {
-    return DistinctVoucherTexts(Get_SqlDataConn().get(), QString::fromUtf16(Kind().TbName), u"EmployeeName"_qs);
 }
 
 Ref<IInterface> TStockVoucherElement::Query_CashSettleVoucher() {

@@ -43,11 +43,12 @@ QString VoucherDisCountText(Currency Amount, Currency BeforeDiscount);
 // The ratio as stored in the stock rows: 1.0 is 1.0000, 0.95 is 0.9500.
 Currency DisCountAsCurrency(float Ratio);
 
-// One INSERT per ware line of Xml (lines without a ware row skipped, and with SkipLostWares
-// also lines whose ware cannot be found), in line order, each from Head with the line's ware,
-// use counter, quantity and unit price; into RWareIn when In, else RWareOut. Empty for no lines.
+// The stock rows of the ware lines of Xml (lines without a ware row skipped, and with
+// SkipLostWares also lines whose ware cannot be found), in line order: per line an RWareIn row
+// from InHead and then an RWareOut row from OutHead (either head may be null: no such row), each
+// with the line's ware, use counter, quantity and unit price. Empty for no lines.
 QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const QString& Xml,
-                         const TWareIORec& Head, bool In, bool SkipLostWares = false);
+                         const TWareIORec* InHead, const TWareIORec* OutHead, bool SkipLostWares = false);
 
 // The 0-based index of the first line of the ware set (a cellset of ware lines) whose ware
 // cannot be found although it names one; -1 when every line is sound.
@@ -179,72 +180,110 @@ struct TStockVoucherFields {
     Currency Settled; // FirstPayed or FirstReceived
 };
 
+// A voucher whose posting moves stock: its stock rows exist exactly while it is posted or
+// rechecked. The kinds tell their lines' fields, tables and stock rows.
 // Invariants:
-//  1. The store room and line list kept are those of the IID and the line text now held; each
-//     is fetched again when they change.
-//  2. Stock rows are written only by the save that posts (status 0) and removed only by voiding;
+//  1. Stock rows are written only by the save that posts (status 0) and removed only by voiding;
 //     a draft's save writes the voucher row alone, a rechecked or voided voucher's save nothing.
-class TStockVoucherElement : public TKvPeriodVoucher,
-                             public virtual IViewElement2,
-                             public virtual ISumAble {
+//  2. The line list kept is that of the line text now held.
+class TStockRowsVoucher : public TKvPeriodVoucher, public virtual ISumAble {
 public:
-    virtual const TStockVoucherKind& Kind() const = 0;
-    virtual TStockVoucherFields Fields() const = 0;
+    // What the shared part reads of the kind's detail.
+    struct TLineFields {
+        TGUID PeriodIID;
+        QString EmployeeName;
+        QString WareSetXML;
+        Currency WareAmount;
+    };
+    virtual TLineFields LineFields() const = 0;
+    // The kind's voucher interface: the row class of its lines.
+    virtual TGUID WareKindIID() const = 0;
+    // The tag of the stock rows' summary XML.
+    virtual QString SummyTag() const = 0;
+    // The tables of the kind's stock rows as the void statement names them.
+    virtual QStringList StockTbNames() const = 0;
 
-    TGUID GetPeriodIID() override { return Fields().PeriodIID; }
+    TGUID GetPeriodIID() override { return LineFields().PeriodIID; }
     // Stock vouchers: a draft may be edited, voided and posted; a posted one voided and
     // rechecked.
     int Get_StatusActionMask(int Status) override { return StockAbleSetOfStatus(Status); }
-    // The period's refusal, then "该单据已经现结,建议先弃结" while a cash settlement stands.
-    bool Check_Invalid(QString& Reason) override;
     // A draft: the voucher row; posted: the voucher row and its stock rows; else nothing.
     QString InsertSql() override;
     QString UpdateSql() override;
     // A draft: its status; posted or rechecked: its status and its stock rows; else nothing.
     QString InvalidSql() override;
-    // The template of the kind with the ten arguments, then the reply logs.
-    QString Content() override;
-    // The kind's text, then "现结" (the settling money voucher) while a settlement stands.
-    int Init_NavBars(IInterfaceList* Navlinks) override;
-    // ISumAble: the amount after adjustment.
-    Currency GetSum() override { return Fields().WareAmount; }
+    // ISumAble: the amount.
+    Currency GetSum() override { return LineFields().WareAmount; }
 
-    float Get_DisCount();
-    QString Get_DisCountText();
     // <Tag EmployeeName="..."/>
     QString Get_SummyXML();
-    Ref<IStoreRoomElement> StoreRoomElement();
     // The lines as a cellset, kept while the line text stays.
     Ref<IInterface> GetWareCellset();
     // The editable lines of the frame.
     Ref<IInterface> WareToRowset();
     // The employee names of the kind's posted and draft vouchers.
     QStringList Init_EmployeeNames();
-    // The money voucher that settled the voucher in cash; null when there is none.
-    Ref<IInterface> Query_CashSettleVoucher();
 
 protected:
     // The voucher row alone.
     virtual QString VoucherInsertSql() = 0;
     virtual QString VoucherUpdateSql() = 0;
-    // The partner's link on the page; empty without partner.
-    virtual QString OrganHrefText() = 0;
-    // Whether the page offers the settlement button to an unsettled voucher with an amount.
-    virtual bool OffersCashSettle() { return Fields().CatalogIID == Kind().CashCatalogIID; }
-    // Whether the page adds the total line below the lines.
-    virtual bool ShowsTotalLine() { return true; }
-    // The stock rows of every line, joined; with SkipLostWares lines whose ware was deleted
-    // write none.
-    QString StockRowsSql(bool SkipLostWares);
-    virtual bool SkipsLostWares() { return false; }
+    // The stock rows of every line, joined; empty without lines.
+    virtual QString StockRowsSql() = 0;
+    // What every stock row of the voucher carries: date, comments, IID, type, number, summary
+    // and the discount 1.0.
+    TWareIORec StockRowHead();
 
     Ref<IKvAccountBookElement> KvBook();
 
 private:
     QString WithStockRows(const QString& VoucherSql);
 
-    Ref<IStoreRoomElement> FStoreRoom;
     TWareCellsetKeeper FWareCellset;
+};
+
+// The in-store and out-store vouchers: one partner, one store room, a catalog kind, a cash
+// settlement and a discount.
+// Invariant: the store room kept is that of the IID now held; it is fetched again when it
+// changes.
+class TStockVoucherElement : public TStockRowsVoucher, public virtual IViewElement2 {
+public:
+    virtual const TStockVoucherKind& Kind() const = 0;
+    virtual TStockVoucherFields Fields() const = 0;
+
+    TLineFields LineFields() const override;
+    TGUID WareKindIID() const override { return Kind().WareKindIID; }
+    QString SummyTag() const override { return QString::fromUtf16(Kind().SummyTag); }
+    QStringList StockTbNames() const override { return {QString::fromUtf16(Kind().StockTbName)}; }
+
+    // The period's refusal, then "该单据已经现结,建议先弃结" while a cash settlement stands.
+    bool Check_Invalid(QString& Reason) override;
+    // The template of the kind with the ten arguments, then the reply logs.
+    QString Content() override;
+    // The kind's text, then "现结" (the settling money voucher) while a settlement stands.
+    int Init_NavBars(IInterfaceList* Navlinks) override;
+
+    float Get_DisCount();
+    QString Get_DisCountText();
+    Ref<IStoreRoomElement> StoreRoomElement();
+    // The money voucher that settled the voucher in cash; null when there is none.
+    Ref<IInterface> Query_CashSettleVoucher();
+
+protected:
+    // The partner's link on the page; empty without partner.
+    virtual QString OrganHrefText() = 0;
+    // Whether the page offers the settlement button to an unsettled voucher with an amount.
+    virtual bool OffersCashSettle() { return Fields().CatalogIID == Kind().CashCatalogIID; }
+    // Whether the page adds the total line below the lines.
+    virtual bool ShowsTotalLine() { return true; }
+    // The stock rows of every line into or out of the store room, joined; with SkipLostWares
+    // lines whose ware was deleted write none.
+    QString StockRowsSql() override { return StockRowsSql(SkipsLostWares()); }
+    QString StockRowsSql(bool SkipLostWares);
+    virtual bool SkipsLostWares() { return false; }
+
+private:
+    Ref<IStoreRoomElement> FStoreRoom;
 };
 
 // A stock voucher kind's own record (TVoucherWithDetail) writing the voucher's row.
