@@ -157,20 +157,9 @@ Variant TInStoreRoomElement::VrInfValues(int Index) {
 }
 
 Variant TInStoreRoomElement::SearchValues(int Index) {
-    switch (Index) {
-    case 1: {
-        const Ref<IProviderElement> provider = Get_ProviderElement();
-        return Variant(provider ? provider->Caption() : QString());
-    }
-    case 2:
-        return Variant(Detail.EmployeeName);
-    case 3:
-        return Variant(Detail.WareSetSummary);
-    case 4:
-        return Variant(Detail.WareAmount);
-    default:
-        return TStockVoucherElement::SearchValues(Index);
-    }
+    if (const auto value = TSearchRowValues{Get_ProviderElement(), Detail.EmployeeName, Detail.WareSetSummary, Detail.WareAmount}.Value(Index))
+        return *value;
+    return TStockVoucherElement::SearchValues(Index);
 }
 
 } // namespace kv

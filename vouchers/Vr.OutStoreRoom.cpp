@@ -267,20 +267,9 @@ Variant TOutStoreRoomElement::VrInfRichValues(int Index) {
 }
 
 Variant TOutStoreRoomElement::SearchValues(int Index) {
-    switch (Index) {
-    case 1: {
-        const Ref<ICustElement> cust = Get_CustElement();
-        return Variant(cust ? cust->Caption() : QString());
-    }
-    case 2:
-        return Variant(Detail.EmployeeName);
-    case 3:
-        return Variant(Detail.WareSetSummary);
-    case 4:
-        return Variant(Detail.WareAmount);
-    default:
-        return TStockVoucherElement::SearchValues(Index);
-    }
+    if (const auto value = TSearchRowValues{Get_CustElement(), Detail.EmployeeName, Detail.WareSetSummary, Detail.WareAmount}.Value(Index))
+        return *value;
+    return TStockVoucherElement::SearchValues(Index);
 }
 
 // ---- Analysis rows

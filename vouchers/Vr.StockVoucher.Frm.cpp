@@ -1,5 +1,5 @@
-// The stock frames' controls, catalog list, pick lists and commands; the edit contexts' shared
-// steps.
+// The ware-line frame base and the stock part: controls, catalog list, pick lists and commands;
+// the edit contexts' shared steps.
 #include "vouchers/Vr.StockVoucher.Frm.h"
 
 #include "Core.UI/Kv.Event.SelectWare.h"
@@ -7,6 +7,7 @@
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
 #include "core/UIService.h"
+#include "elements/Sql.DbVoucher.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "product/Kv.WareSet.h"
 #include "product/Kv.def.h"
@@ -22,17 +23,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace kv {
 
-namespace {
+// ---- TFrmWareVoucher
 
-QLabel* Caption(const QString& Text, QWidget* Parent) { return new QLabel(Text, Parent); }
-
-} // namespace
-
-TFrmStockVoucher::TFrmStockVoucher(const TStockFrameFace& Face, QWidget* Parent)
-    : QWidget(Parent), FCatalogs(Face.CatalogIIDs), FTbName(Face.TbName) {
+TFrmWareVoucher::TFrmWareVoucher(const TWareFrameFace& Face, QWidget* Parent) : QWidget(Parent), FTbName(Face.TbName) {
     setObjectName(Face.ObjectName);
     resize(660, 400);
     QFont font(u"宋体"_qs);
@@ -54,29 +51,10 @@ TFrmStockVoucher::TFrmStockVoucher(const TStockFrameFace& Face, QWidget* Parent)
     ESN = new QLineEdit(this);
     ESN->setObjectName(u"ESN"_qs);
     ESN->setMaxLength(50);
-    bSelectOrgan = new QToolButton(this);
-    bSelectOrgan->setText(Face.OrganButton);
-    bSelectOrgan->setToolTip(u"单击选择..."_qs);
-    bSelectOrgan->setAutoRaise(true);
-    EOrganElement = new TElementEdit(this);
-    EOrganElement->setObjectName(Face.OrganEditName);
-    EOrganElement->SetHasElementColor(QColor(0xA6, 0xCA, 0xF0));
-    EStoreRoomElement = new TElmentListCombo(this);
-    EStoreRoomElement->setObjectName(u"EStoreRoomElement"_qs);
     EVrDate = new QDateEdit(this);
     EVrDate->setObjectName(u"EVrDate"_qs);
     EVrDate->setCalendarPopup(true);
     EVrDate->setDisplayFormat(u"yyyy-MM-dd"_qs);
-    EEmployee_Name = new QComboBox(this);
-    EEmployee_Name->setObjectName(u"EEmployee_Name"_qs);
-    EEmployee_Name->setEditable(true);
-    EEmployee_Name->lineEdit()->setMaxLength(50);
-    ECatalog = new QComboBox(this);
-    ECatalog->setObjectName(u"ECatalog"_qs);
-    ECatalog->addItems(Face.Catalogs);
-    ECatalog->setCurrentIndex(0);
-    LbPriceRate = new QLabel(Face.PriceRate, this);
-    LbPriceRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     DrawGrid1 = new TAdvDrawGrid(this);
     DrawGrid1->setObjectName(u"DrawGrid1"_qs);
@@ -85,9 +63,8 @@ TFrmStockVoucher::TFrmStockVoucher(const TStockFrameFace& Face, QWidget* Parent)
                           TVelmCustomGrid::goEditing);
     DrawGrid1->SetReturnAsTab(true);
     DrawGrid1->SetShowFoot(true);
-    DrawGrid1->SetColCount(8);
-    const int widths[] = {15, 108, 108, 60, 50, 64, 78, 80};
-    for (int c = 0; c < 8; ++c) DrawGrid1->SetColWidths(c, widths[c]);
+    DrawGrid1->SetColCount(int(Face.ColWidths.size()));
+    for (int c = 0; c < Face.ColWidths.size(); ++c) DrawGrid1->SetColWidths(c, Face.ColWidths[c]);
     DrawGrid1->OnCreateEditorEvent = [this](TAdvDrawGrid* Grid) {
         auto* editor = new TAdvInplaceEdit(Grid);
         editor->setFont(Grid->font());
@@ -98,75 +75,67 @@ TFrmStockVoucher::TFrmStockVoucher(const TStockFrameFace& Face, QWidget* Parent)
         return editor;
     };
     DrawGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DrawGrid1, &QWidget::customContextMenuRequested, this, &TFrmStockVoucher::GridContextMenu);
+    connect(DrawGrid1, &QWidget::customContextMenuRequested, this, &TFrmWareVoucher::GridContextMenu);
     ppmUnknown = new QMenu(this);
 
     EComments = new QPlainTextEdit(this);
     EComments->setObjectName(u"EComments"_qs);
     EComments->setFixedHeight(40);
-    EisDraft = new QCheckBox(u"草稿?"_qs, this);
-    EisDraft->setObjectName(u"EisDraft"_qs);
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 4);
-    grid->setVerticalSpacing(4);
-    grid->addWidget(LbTitle, 0, 0, 1, 6);
-    grid->addWidget(Lsn, 1, 0);
-    grid->addWidget(ESN, 1, 1);
-    grid->addWidget(bSelectOrgan, 1, 2);
-    grid->addWidget(EOrganElement, 1, 3);
-    grid->addWidget(Caption(Face.RoomLabel, this), 1, 4);
-    grid->addWidget(EStoreRoomElement, 1, 5);
-    grid->addWidget(Caption(Face.DateLabel, this), 2, 0);
-    grid->addWidget(EVrDate, 2, 1);
-    grid->addWidget(Caption(u"经办人"_qs, this), 2, 2);
-    grid->addWidget(EEmployee_Name, 2, 3);
-    grid->addWidget(Caption(Face.CatalogLabel, this), 2, 4);
-    grid->addWidget(ECatalog, 2, 5);
-    grid->addWidget(LbPriceRate, 3, 0, 1, 6);
-    grid->addWidget(DrawGrid1, 4, 0, 1, 6);
-    grid->addWidget(Caption(u"备注"_qs, this), 5, 0);
-    grid->addWidget(EComments, 5, 1, 1, 4);
-    grid->addWidget(EisDraft, 5, 5);
-    grid->setRowStretch(4, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    grid->setColumnStretch(5, 1);
-
-    setTabOrder(ESN, EOrganElement);
-    setTabOrder(EOrganElement, EStoreRoomElement);
-    setTabOrder(EStoreRoomElement, EVrDate);
-    setTabOrder(EVrDate, EEmployee_Name);
-    setTabOrder(EEmployee_Name, EComments);
-    setTabOrder(EComments, EisDraft);
-    setTabOrder(EisDraft, DrawGrid1);
-    setTabOrder(DrawGrid1, ECatalog);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 4, 6, 4);
+    outer->setSpacing(4);
+    outer->addWidget(LbTitle);
+    HeadGrid = new QGridLayout;
+    HeadGrid->setVerticalSpacing(4);
+    outer->addLayout(HeadGrid);
+    outer->addWidget(DrawGrid1, 1);
+    FootRow = new QHBoxLayout;
+    FootRow->addWidget(NewCaption(u"备注"_qs));
+    FootRow->addWidget(EComments, 1);
+    outer->addLayout(FootRow);
 
     connect(Lsn, &QToolButton::clicked, this, [this] { SetSN(); });
-    connect(bSelectOrgan, &QToolButton::clicked, this, [this] { EOrganElement->DoSelectElement(); });
 }
 
-TFrmStockVoucher::~TFrmStockVoucher() = default;
+TFrmWareVoucher::~TFrmWareVoucher() = default;
 
-TGUID TFrmStockVoucher::GetCatalogIID() const {
-    const int index = ECatalog->currentIndex();
-    return index >= 0 && index < FCatalogs.size() ? FCatalogs[index] : CatalogCashSaleIID;
+QLabel* TFrmWareVoucher::NewCaption(const QString& Text) { return new QLabel(Text, this); }
+
+TElementEdit* TFrmWareVoucher::NewOrganEdit(const QString& ButtonText, const QString& EditName, QToolButton*& Button) {
+    Button = new QToolButton(this);
+    Button->setText(ButtonText);
+    Button->setToolTip(u"单击选择..."_qs);
+    Button->setAutoRaise(true);
+    auto* edit = new TElementEdit(this);
+    edit->setObjectName(EditName);
+    edit->SetHasElementColor(QColor(0xA6, 0xCA, 0xF0));
+    connect(Button, &QToolButton::clicked, edit, [edit] { edit->DoSelectElement(); });
+    return edit;
 }
 
-void TFrmStockVoucher::SetCatalogIID(const TGUID& Value) {
-    const int index = int(FCatalogs.indexOf(Value));
-    ECatalog->setCurrentIndex(index < 0 ? 0 : index);
+QComboBox* TFrmWareVoucher::NewEmployeeCombo() {
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(u"EEmployee_Name"_qs);
+    combo->setEditable(true);
+    combo->lineEdit()->setMaxLength(50);
+    return combo;
 }
 
-Ref<IWareElement> TFrmStockVoucher::RowWare(int GridRow) {
+void TFrmWareVoucher::SetTabChain(const QList<QWidget*>& Widgets) {
+    for (int i = 1; i < Widgets.size(); ++i) setTabOrder(Widgets[i - 1], Widgets[i]);
+}
+
+Ref<IWareElement> TFrmWareVoucher::RowWare(int GridRow) {
     const Ref<IInterfaceList> lines = WareSet ? WareSet->Get_Elements() : Ref<IInterfaceList>();
     if (!lines || GridRow < 1 || GridRow > lines->Count()) return {};
     const Ref<IWareRow> row = Supports<IWareRow>(lines->Get(GridRow - 1));
     return row ? row->Get_WareElement() : Ref<IWareElement>();
 }
 
-bool TFrmStockVoucher::GetPickList(int Kind, int GridRow, QStringList& Items) {
-    if (Kind != 5) return false;
+bool TFrmWareVoucher::GetPickList(int, int, QStringList&) { return false; }
+
+bool TFrmWareVoucher::StockPickList(int GridRow, QStringList& Items) {
     const Ref<IWareElement> ware = RowWare(GridRow);
     if (!ware) return false;
     Items = ware->QueryStorckNumListTxt().split(u'\n', Qt::SkipEmptyParts);
@@ -174,19 +143,24 @@ bool TFrmStockVoucher::GetPickList(int Kind, int GridRow, QStringList& Items) {
     return true;
 }
 
-void TFrmStockVoucher::SetSN() {
+void TFrmWareVoucher::SetSN() {
     const TVelmDataView::VoucherPrem header = BackHeader();
     ESN->setText(TDBVoucherFunc{FTbName, BackConn()}.CreateAutSN(header.IID, header.VrDate));
 }
 
-void TFrmStockVoucher::SelectWare() {
+bool TFrmWareVoucher::SNTaken() {
+    const Ref<ISqlDataConn> conn = AccountBook ? AccountBook->Get_SqlDataConn() : BackConn();
+    return TDBVoucherFunc{FTbName, conn}.QueryIsSnDuplited(ESN->text(), BackHeader().IID);
+}
+
+void TFrmWareVoucher::SelectWare() {
     TGridSelectBuilder builder;
     builder.InputGrid = DrawGrid1;
     builder.AccountBook = AccountBook;
     builder.SelectWareExecute(5);
 }
 
-void TFrmStockVoucher::GridContextMenu(const QPoint& ViewportPos) {
+void TFrmWareVoucher::GridContextMenu(const QPoint& ViewportPos) {
     QList<QAction*> items;
     const QPoint client = DrawGrid1->WidgetToClient(DrawGrid1->viewport()->mapTo(DrawGrid1, ViewportPos));
     ppmUnknown->clear();
@@ -201,30 +175,71 @@ void TFrmStockVoucher::GridContextMenu(const QPoint& ViewportPos) {
     ppmUnknown->popup(DrawGrid1->viewport()->mapToGlobal(ViewportPos));
 }
 
+// ---- TFrmStockVoucher
+
+TFrmStockVoucher::TFrmStockVoucher(const TStockFrameFace& Face, QWidget* Parent)
+    : TFrmWareVoucher({Face.ObjectName, Face.Title, Face.TbName, {15, 108, 108, 60, 50, 64, 78, 80}}, Parent),
+      FCatalogs(Face.CatalogIIDs) {
+    EOrganElement = NewOrganEdit(Face.OrganButton, Face.OrganEditName, bSelectOrgan);
+    EStoreRoomElement = new TElmentListCombo(this);
+    EStoreRoomElement->setObjectName(u"EStoreRoomElement"_qs);
+    EEmployee_Name = NewEmployeeCombo();
+    ECatalog = new QComboBox(this);
+    ECatalog->setObjectName(u"ECatalog"_qs);
+    ECatalog->addItems(Face.Catalogs);
+    ECatalog->setCurrentIndex(0);
+    LbPriceRate = new QLabel(Face.PriceRate, this);
+    LbPriceRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EisDraft = new QCheckBox(u"草稿?"_qs, this);
+    EisDraft->setObjectName(u"EisDraft"_qs);
+
+    QGridLayout* grid = HeadGrid;
+    grid->addWidget(Lsn, 0, 0);
+    grid->addWidget(ESN, 0, 1);
+    grid->addWidget(bSelectOrgan, 0, 2);
+    grid->addWidget(EOrganElement, 0, 3);
+    grid->addWidget(NewCaption(Face.RoomLabel), 0, 4);
+    grid->addWidget(EStoreRoomElement, 0, 5);
+    grid->addWidget(NewCaption(Face.DateLabel), 1, 0);
+    grid->addWidget(EVrDate, 1, 1);
+    grid->addWidget(NewCaption(u"经办人"_qs), 1, 2);
+    grid->addWidget(EEmployee_Name, 1, 3);
+    grid->addWidget(NewCaption(Face.CatalogLabel), 1, 4);
+    grid->addWidget(ECatalog, 1, 5);
+    grid->addWidget(LbPriceRate, 2, 0, 1, 6);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(5, 1);
+    FootRow->addWidget(EisDraft);
+
+    SetTabChain({ESN, EOrganElement, EStoreRoomElement, EVrDate, EEmployee_Name, EComments, EisDraft, DrawGrid1,
+                 ECatalog});
+}
+
+TGUID TFrmStockVoucher::GetCatalogIID() const {
+    const int index = ECatalog->currentIndex();
+    return index >= 0 && index < FCatalogs.size() ? FCatalogs[index] : CatalogCashSaleIID;
+}
+
+void TFrmStockVoucher::SetCatalogIID(const TGUID& Value) {
+    const int index = int(FCatalogs.indexOf(Value));
+    ECatalog->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+bool TFrmStockVoucher::GetPickList(int Kind, int GridRow, QStringList& Items) {
+    return Kind == 5 && StockPickList(GridRow, Items);
+}
+
 // ---- The edit contexts' shared steps
 
-void ReadStockVoucher(TFrmStockVoucher& F, TStockVoucherElement* Element, bool AlwaysEmptyLine) {
+void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const Ref<IInterface>& Lines, bool AlwaysEmptyLine) {
     F.AccountBook = Element->Get_AccountBook();
-    const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(F.AccountBook);
-    const TStockVoucherFields fields = Element->Fields();
-    F.EisDraft->setChecked(Element->GetVrStatus() == -1);
     F.ESN->setText(Element->GetSN());
     F.EVrDate->setDate(ToQDateTime(Element->GetVrDate()).date());
     F.EComments->setPlainText(Element->GetComments());
 
-    if (book) {
-        F.EStoreRoomElement->Init_ItemElementList(book->Get_StoreRooms().get());
-        F.EStoreRoomElement->SetIndexGUID(fields.StoreRoomIID);
-    }
-    if (F.EStoreRoomElement->currentIndex() < 0 && F.EStoreRoomElement->count() > 0)
-        F.EStoreRoomElement->setCurrentIndex(0);
-    F.SetCatalogIID(fields.CatalogIID);
-    F.EEmployee_Name->clear();
-    F.EEmployee_Name->addItems(Element->Init_EmployeeNames());
-    F.EEmployee_Name->setEditText(fields.EmployeeName);
-
-    TFrmStockVoucher* frame = &F;
-    F.WareSet = Supports<IWareSet>(Element->WareToRowset());
+    TFrmWareVoucher* frame = &F;
+    F.WareSet = Supports<IWareSet>(Lines);
     if (F.WareSet)
         F.WareSet->SetOnGetPerPriceEvent(
             [frame](IWareElement* Ware, Currency& PerPrice) { return frame->OnGetPerPrice(Ware, PerPrice); });
@@ -235,18 +250,14 @@ void ReadStockVoucher(TFrmStockVoucher& F, TStockVoucherElement* Element, bool A
     F.DrawGrid1->SetRowSet(Supports<IRowSet>(F.WareSet));
 }
 
-void WriteStockVoucherHeader(TFrmStockVoucher& F, TStockVoucherElement* Element) {
-    Element->SetVrStatus(F.EisDraft->isChecked() ? -1 : 0);
+void WriteWareVoucherHeader(TFrmWareVoucher& F, TDBVoucher* Element) {
     Element->PremDetail.Comments = F.EComments->toPlainText();
     Element->PremDetail.SN = F.ESN->text();
     Element->PremDetail.VrDate = FromQDateTime(QDateTime(F.EVrDate->date(), QTime()));
 }
 
-TStockVoucherInput ReadStockVoucherInput(TFrmStockVoucher& F) {
-    TStockVoucherInput in;
-    in.StoreRoomIID = F.EStoreRoomElement->IndexGUID();
-    in.CatalogIID = F.GetCatalogIID();
-    in.EmployeeName = F.EEmployee_Name->currentText();
+TWareLinesInput ReadWareLinesInput(TFrmWareVoucher& F) {
+    TWareLinesInput in;
     in.HasLines = bool(F.WareSet);
     if (auto* set = dynamic_cast<TWareSet*>(F.WareSet.get())) {
         in.WareSetXML = set->XmlText();
@@ -258,12 +269,42 @@ TStockVoucherInput ReadStockVoucherInput(TFrmStockVoucher& F) {
     return in;
 }
 
+void CheckVoucherSN(TFrmWareVoucher& F) { TValidCheck::Check_AutoSN(F.ESN, u"单据编号"_qs); }
+
+void ReadStockVoucher(TFrmStockVoucher& F, TStockVoucherElement* Element, bool AlwaysEmptyLine) {
+    ReadWareVoucher(F, Element, Element->WareToRowset(), AlwaysEmptyLine);
+    const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(F.AccountBook);
+    const TStockVoucherFields fields = Element->Fields();
+    F.EisDraft->setChecked(Element->GetVrStatus() == -1);
+    if (book) {
+        F.EStoreRoomElement->Init_ItemElementList(book->Get_StoreRooms().get());
+        F.EStoreRoomElement->SetIndexGUID(fields.StoreRoomIID);
+    }
+    if (F.EStoreRoomElement->currentIndex() < 0 && F.EStoreRoomElement->count() > 0)
+        F.EStoreRoomElement->setCurrentIndex(0);
+    F.SetCatalogIID(fields.CatalogIID);
+    F.EEmployee_Name->clear();
+    F.EEmployee_Name->addItems(Element->Init_EmployeeNames());
+    F.EEmployee_Name->setEditText(fields.EmployeeName);
+}
+
+void WriteStockVoucherHeader(TFrmStockVoucher& F, TStockVoucherElement* Element) {
+    Element->SetVrStatus(F.EisDraft->isChecked() ? -1 : 0);
+    WriteWareVoucherHeader(F, Element);
+}
+
+TStockVoucherInput ReadStockVoucherInput(TFrmStockVoucher& F) {
+    TStockVoucherInput in;
+    static_cast<TWareLinesInput&>(in) = ReadWareLinesInput(F);
+    in.StoreRoomIID = F.EStoreRoomElement->IndexGUID();
+    in.CatalogIID = F.GetCatalogIID();
+    in.EmployeeName = F.EEmployee_Name->currentText();
+    return in;
+}
+
 void CheckStockVoucherInput(TFrmStockVoucher& F, const QString& OrganCaption) {
-    TValidCheck::Check_AutoSN(F.ESN, u"单据编号"_qs);
-    TValidCheck::Check_DupValue(F.ESN, u"单据编号"_qs, [&](const QString& SN) {
-        const Ref<ISqlDataConn> conn = F.AccountBook ? F.AccountBook->Get_SqlDataConn() : F.BackConn();
-        return TDBVoucherFunc{F.FTbName, conn}.QueryIsSnDuplited(SN, F.BackHeader().IID);
-    });
+    CheckVoucherSN(F);
+    TValidCheck::Check_DupValue(F.ESN, u"单据编号"_qs, [&](const QString&) { return F.SNTaken(); });
     TValidCheck::Check_BlankEdit(F.EOrganElement, OrganCaption);
     TKvValidCheck::CheckWareset(F.DrawGrid1);
 }

@@ -1,5 +1,6 @@
-// Catalog names, discount figures and stock rows of the stock vouchers; their element, manager
-// and registration bases.
+// Catalog names, discount figures and stock rows of the stock vouchers; the lines' cellset, menu,
+// reply log and the voucher made from another; the stock element, manager and registration
+// bases.
 #include "vouchers/Vr.StockVoucher.h"
 
 #include "accountbook/DataConn.h"
@@ -11,9 +12,13 @@
 #include "core/Velm.HtmlMaker.h"
 #include "core/Velm.Prog.h"
 #include "core/uCommFunc.h"
+#include "core/velm.HoldMenu.h"
 #include "core/velm.XMLWriter.h"
+#include "elements/Sql.DbCollection.h"
 #include "elements/Velm.CellsetOp.h"
+#include "elements/Velm.ColumnsAble.h"
 #include "elements/Velm.Element.def.h"
+#include "product/Kv.AccountBook.Buff.h"
 #include "product/Kv.Func.h"
 #include "product/Kv.def.h"
 
@@ -49,7 +54,7 @@ Currency DisCountAsCurrency(float Ratio) {
 }
 
 QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const QString& Xml,
-                         const TWareIORec& Head, bool In, bool SkipLostWares) {
+                         const TWareIORec* InHead, const TWareIORec* OutHead, bool SkipLostWares) {
     QStringList sqls;
     const Ref<IInterfaceList> lines = Book->NewCommWareset(Xml);
     for (int i = 0; lines && i < lines->Count(); ++i) {
@@ -57,12 +62,15 @@ QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const 
         if (!row) continue;
         const Ref<IWareElement> ware = row->Get_WareElement();
         if (!ware && SkipLostWares) continue;
-        TIOSqlBuilder builder{Conn, Head};
-        builder.IORec.WareIID = ware ? ware->IID() : row->Get_WareIID();
-        builder.IORec.Frequency = ware ? ware->Get_Frequency() : 0;
-        builder.IORec.Amount = row->Get_Number();
-        builder.IORec.PerPrice = row->Get_PerPrice();
-        sqls << (In ? builder.InsertRWareInSql() : builder.InsertRWareOutSql());
+        for (const TWareIORec* head : {InHead, OutHead}) {
+            if (!head) continue;
+            TIOSqlBuilder builder{Conn, *head};
+            builder.IORec.WareIID = ware ? ware->IID() : row->Get_WareIID();
+            builder.IORec.Frequency = ware ? ware->Get_Frequency() : 0;
+            builder.IORec.Amount = row->Get_Number();
+            builder.IORec.PerPrice = row->Get_PerPrice();
+            sqls << (head == InHead ? builder.InsertRWareInSql() : builder.InsertRWareOutSql());
+        }
     }
     return sqls;
 }
@@ -123,20 +131,92 @@ QStringList DistinctVoucherTexts(ISqlDataConn* Conn, const QString& TbName, cons
     return names;
 }
 
-// ---- TStockVoucherElement
+Ref<IInterface> TWareCellsetKeeper::Get(IKvAccountBookElement* Book, IInterface* Voucher, const QString& Xml,
+                                         const TGUID& Kind, const TGUID& PeriodIID) {
+    if (FSet && FXml == Xml) return FSet;
+    if (!Book) return {};
+    const Ref<IInterface> set = Book->NewWareCellset(Xml, Kind, PeriodIID);
+    if (const Ref<IUISilk> silk = Supports<IUISilk>(Voucher))
+        if (const Ref<IUISilk> setSilk = Supports<IUISilk>(set)) setSilk->LinkFrameUiSilk(silk.get());
+    // The new list keeps the columns the user arranged on the old one.
+    const Ref<IColumnsAble> older = Supports<IColumnsAble>(FSet);
+    const Ref<IColumnsAble> newer = Supports<IColumnsAble>(set);
+    if (older && newer) newer->Set_AllCellCounms(older->Get_AllCellCounms());
+    FSet = set;
+    FXml = Xml;
+    return FSet;
+}
 
-Ref<IKvAccountBookElement> TStockVoucherElement::KvBook() {
+void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset) {
+    QList<QAction*> columns;
+    if (const Ref<IColumnsAble> able = Supports<IColumnsAble>(Cellset)) InitColumnMenu(able.get(), columns, {});
+    Items.append(NewSubMenuItem(u"配件清单"_qs, columns));
+    Items.append(TMenuMaker{u"清单复制(&C)"_qs, [Cellset](QObject*) {
+                                if (const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(Cellset))
+                                    copy->CopyToClipboard();
+                            }}.Build());
+}
+
+std::optional<Variant> TSearchRowValues::Value(int Index) const {
+    switch (Index) {
+    case 1:
+        return Variant(Partner ? Partner->Caption() : QString());
+    case 2:
+        return Variant(EmployeeName);
+    case 3:
+        return Variant(WareSetSummary);
+    case 4:
+        return Variant(WareAmount);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString ActiveNikeName(ISqlAccountBookElement* Book) {
+    const Ref<IAccountElement> user = Book ? Book->Get_ActiveAccountElement() : Ref<IAccountElement>();
+    return user ? user->Get_NikeName() : QString();
+}
+
+QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, const QString& InfoTxt,
+                           const QString& InfoHtml) {
+    const Ref<ISqlAccountBookElement> book = Voucher->Get_AccountBook();
+    const Ref<IAccountElement> user = book ? book->Get_ActiveAccountElement() : Ref<IAccountElement>();
+    TVLogBuff log;
+    log.DataConn = Voucher->Get_SqlDataConn();
+    log.IID = CreateRandomGUID();
+    log.VIID = Voucher->IID();
+    log.VTypeIID = Voucher->Class_VtypeIID();
+    log.UserName = user ? user->Get_NikeName() : QString();
+    log.UserIID = user ? user->IID() : GUID_NULL;
+    log.HandlingStatus = 2;
+    log.Title = Title;
+    log.InfoTxt = InfoTxt;
+    log.InfoHtml = InfoHtml;
+    return log.InsertSql();
+}
+
+HRESULT MakeVoucherFrom(TDbAtomVrElement* Source, TDbAtomVrElement* Made, const QString& Title) {
+    const HRESULT saved = Made->NewOne();
+    if (saved != S_OK) return saved;
+    const QString sn = Made->GetSN();
+    const QString path = FormatVoucherPath({Made->IID(), Made->Class_VtypeIID()});
+    const QString link = Format(u"<A href=\"velms:%0:s\">%1:s</A>", {path, sn.toHtmlEscaped()});
+    const QString sql = VoucherReplyLogSql(Source, Title, Format(u"%s %s", {Title, sn}), Format(u"%s %s", {Title, link}));
+    // The log is a note beside the saved voucher: its failure undoes nothing.
+    if (const Ref<ISqlDataConn> conn = Source->Get_SqlDataConn()) conn->ExecuteBatchSql(sql);
+    if (const Ref<ISqlAccountBookElement> book = Source->Get_AccountBook())
+        PushToWindow(book.get(), Ref<IInterface>(static_cast<IVoucherElement*>(Made)));
+    Source->RefreshEvent();
+    return S_OK;
+}
+
+// ---- TStockRowsVoucher
+
+Ref<IKvAccountBookElement> TStockRowsVoucher::KvBook() {
     return Supports<IKvAccountBookElement>(Get_AccountBook());
 }
 
-bool TStockVoucherElement::Check_Invalid(QString& Reason) {
-    if (!TKvPeriodVoucher::Check_Invalid(Reason)) return false;
-    if (Fields().Settled.IsZero()) return true;
-    Reason = u"该单据已经现结,建议先弃结"_qs;
-    return false;
-}
-
-QString TStockVoucherElement::InsertSql() {
+QString TStockRowsVoucher::InsertSql() {
     switch (GetVrStatus()) {
     case -1:
         return VoucherInsertSql();
@@ -147,7 +227,7 @@ QString TStockVoucherElement::InsertSql() {
     }
 }
 
-QString TStockVoucherElement::UpdateSql() {
+QString TStockRowsVoucher::UpdateSql() {
     switch (GetVrStatus()) {
     case -1:
         return VoucherUpdateSql();
@@ -158,40 +238,82 @@ QString TStockVoucherElement::UpdateSql() {
     }
 }
 
-QString TStockVoucherElement::WithStockRows(const QString& VoucherSql) {
-    const QString rows = StockRowsSql(SkipsLostWares());
+QString TStockRowsVoucher::WithStockRows(const QString& VoucherSql) {
+    const QString rows = StockRowsSql();
     return rows.isEmpty() ? VoucherSql : JoinSqls({VoucherSql, rows});
+}
+
+TWareIORec TStockRowsVoucher::StockRowHead() {
+    TWareIORec head;
+    head.VrDate = GetVrDate();
+    head.Comments = GetComments();
+    head.VIID = IID();
+    head.VTypeIID = Class_VtypeIID();
+    head.VDiscount = Currency(1);
+    head.VSN = GetSN();
+    head.VSummyXML = Get_SummyXML();
+    return head;
+}
+
+QString TStockRowsVoucher::InvalidSql() {
+    const int status = GetVrStatus();
+    if (status == -1) return TKvPeriodVoucher::InvalidSql();
+    if (status != 0 && status != 1) return {};
+    const QString where = Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID())});
+    QStringList sqls{TKvPeriodVoucher::InvalidSql()};
+    for (const QString& table : StockTbNames()) sqls << TVelmSqlMaker::Build_DelSql(table, where);
+    return JoinSqls(sqls);
+}
+
+QString TStockRowsVoucher::Get_SummyXML() {
+    const Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
+    doc->Node().AppendElement(SummyTag()).SetAttribute(u"EmployeeName"_qs, LineFields().EmployeeName);
+    return doc->Xml();
+}
+
+Ref<IInterface> TStockRowsVoucher::GetWareCellset() {
+    const TLineFields f = LineFields();
+    return FWareCellset.Get(KvBook().get(), static_cast<IVoucherElement*>(this), f.WareSetXML, WareKindIID(),
+                            f.PeriodIID);
+}
+
+Ref<IInterface> TStockRowsVoucher::WareToRowset() {
+    const Ref<IKvAccountBookElement> book = KvBook();
+    return book ? book->NewWareRowset(LineFields().WareSetXML, WareKindIID()) : Ref<IInterface>();
+}
+
+QStringList TStockRowsVoucher::Init_EmployeeNames() {
+    return DistinctVoucherTexts(Get_SqlDataConn().get(), Get_VrTabName(), u"EmployeeName"_qs);
+}
+
+// ---- TStockVoucherElement
+
+TStockRowsVoucher::TLineFields TStockVoucherElement::LineFields() const {
+    const TStockVoucherFields f = Fields();
+    return {f.PeriodIID, f.EmployeeName, f.WareSetXML, f.WareAmount};
+}
+
+bool TStockVoucherElement::Check_Invalid(QString& Reason) {
+    if (!TKvPeriodVoucher::Check_Invalid(Reason)) return false;
+    if (Fields().Settled.IsZero()) return true;
+    Reason = u"该单据已经现结,建议先弃结"_qs;
+    return false;
 }
 
 QString TStockVoucherElement::StockRowsSql(bool SkipLostWares) {
     const TStockVoucherFields f = Fields();
     const TStockVoucherKind& kind = Kind();
-    TWareIORec head;
+    TWareIORec head = StockRowHead();
     head.StoreRoomIID = f.StoreRoomIID;
     head.OrganIID = f.OrganIID;
     head.OrganType = kind.OrganType;
     head.CatalogIID = f.CatalogIID;
-    head.VrDate = GetVrDate();
-    head.Comments = GetComments();
-    head.VIID = IID();
-    head.VTypeIID = Class_VtypeIID();
     head.VDiscount = DisCountAsCurrency(Get_DisCount());
-    head.VSN = GetSN();
-    head.VSummyXML = Get_SummyXML();
     head.VHref = Href();
-    const QStringList rows =
-        StockRowSqls(KvBook().get(), Get_SqlDataConn().get(), f.WareSetXML, head, kind.StockIn, SkipLostWares);
+    const QStringList rows = StockRowSqls(KvBook().get(), Get_SqlDataConn().get(), f.WareSetXML,
+                                          kind.StockIn ? &head : nullptr, kind.StockIn ? nullptr : &head,
+                                          SkipLostWares);
     return rows.isEmpty() ? QString() : JoinSqls(rows);
-}
-
-QString TStockVoucherElement::InvalidSql() {
-    const int status = GetVrStatus();
-    if (status == -1) return TKvPeriodVoucher::InvalidSql();
-    if (status != 0 && status != 1) return {};
-    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    const QString del = TVelmSqlMaker::Build_DelSql(QString::fromUtf16(Kind().StockTbName),
-                                                    Format(u"VIID=%0:s", {conn->Get_SqlMaker()->GUIDToSql(IID())}));
-    return JoinSqls({TKvPeriodVoucher::InvalidSql(), del});
 }
 
 float TStockVoucherElement::Get_DisCount() {
@@ -204,48 +326,11 @@ QString TStockVoucherElement::Get_DisCountText() {
     return VoucherDisCountText(f.WareAmount, f.WareAmountbeforeDiscount);
 }
 
-QString TStockVoucherElement::Get_SummyXML() {
-    const Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
-    doc->Node().AppendElement(QString::fromUtf16(Kind().SummyTag)).SetAttribute(u"EmployeeName"_qs, Fields().EmployeeName);
-    return doc->Xml();
-}
-
 Ref<IStoreRoomElement> TStockVoucherElement::StoreRoomElement() {
     return CachedElement(FStoreRoom, Fields().StoreRoomIID, [this](const TGUID& IID) {
         const Ref<IKvAccountBookElement> book = KvBook();
         return book ? book->GetStoreRoomElement(IID) : Ref<IStoreRoomElement>();
     });
-}
-
-Ref<IInterface> TStockVoucherElement::GetWareCellset() {
-    const TStockVoucherFields f = Fields();
-    if (!FWareCellset || FWareCellsetXml != f.WareSetXML) {
-        FWareCellset = WareToCellset(f);
-        FWareCellsetXml = f.WareSetXML;
-    }
-    return FWareCellset;
-}
-
-Ref<IInterface> TStockVoucherElement::WareToCellset(const TStockVoucherFields& F) {
-    const Ref<IKvAccountBookElement> book = KvBook();
-    if (!book) return {};
-    const Ref<IInterface> set = book->NewWareCellset(F.WareSetXML, Kind().WareKindIID, F.PeriodIID);
-    if (const Ref<IUISilk> silk = Supports<IUISilk>(static_cast<IVoucherElement*>(this)))
-        if (const Ref<IUISilk> setSilk = Supports<IUISilk>(set)) setSilk->LinkFrameUiSilk(silk.get());
-    // The new list keeps the columns the user arranged on the old one.
-    const Ref<IColumnsAble> older = Supports<IColumnsAble>(FWareCellset);
-    const Ref<IColumnsAble> newer = Supports<IColumnsAble>(set);
-    if (older && newer) newer->Set_AllCellCounms(older->Get_AllCellCounms());
-    return set;
-}
-
-Ref<IInterface> TStockVoucherElement::WareToRowset() {
-    const Ref<IKvAccountBookElement> book = KvBook();
-    return book ? book->NewWareRowset(Fields().WareSetXML, Kind().WareKindIID) : Ref<IInterface>();
-}
-
-QStringList TStockVoucherElement::Init_EmployeeNames() {
-    return DistinctVoucherTexts(Get_SqlDataConn().get(), QString::fromUtf16(Kind().TbName), u"EmployeeName"_qs);
 }
 
 Ref<IInterface> TStockVoucherElement::Query_CashSettleVoucher() {
@@ -337,6 +422,18 @@ HRESULT TStockVoucherManager::ReadList(IInterfaceList* List, IProgressTaskCallba
     add(CreateVr_Collection_ThisYear(iids.ThisYear));
     add(VrCollectionBuilder(iids.ThisYear).CreateQueryDateRangeView(false));
     add(CreateVr_Collection_AllRow(iids.All));
+    return S_OK;
+}
+
+// ---- TDateVoucherManager
+
+HRESULT TDateVoucherManager::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
+    if (!Get_VoucherConvert()) return S_OK;
+    for (const Ref<IInterface>& item :
+         {CreateVr_Collection_ThisWeek(DateVrThisWeekIID), CreateVr_Collection_ThisMonth(DateVrThisMonthIID),
+          CreateVr_Collection_PriorMonth(DateVrPriorMonthIID), CreateVr_Collection_ThisYear(DateVrThisYearIID),
+          CreateVr_Collection_DateRange(), CreateVr_Collection_AllRow(DateVrAllIID)})
+        if (item) List->Add(item);
     return S_OK;
 }
 

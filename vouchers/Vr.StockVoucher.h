@@ -1,14 +1,16 @@
-// What the stock vouchers (goods received into a store room, goods sent out of one) share: the
-// names of their catalog kinds, the discount ratio of a voucher whose amount was adjusted and
-// its printed line, the stock rows written from the voucher's ware lines when it is posted, the
-// line whose ware no longer exists, the lines that ask more than the stock, the employee names
-// used before; the element base that stores, voids, pages and links a stock voucher, and settles
-// it in cash, cancels the settlement and adjusts its price and catalog; the manager base with
-// the kinds' fixed lists and their navigation bar; the convert and the registration with the
-// product's account book.
+// What the vouchers with ware lines share: the names of the catalog kinds, the discount ratio of
+// a voucher whose amount was adjusted and its printed line, the stock rows written from a
+// voucher's ware lines when it is posted, the line whose ware no longer exists, the lines that
+// ask more than the stock, the employee names used before, the lines kept as a cellset, the
+// ware-list menu, the reply log and the voucher made from another; the detail template of a
+// kind; the element base that stores, voids, pages and links a stock voucher, and settles it in cash,
+// cancels the settlement and adjusts its price and catalog; the manager base
+// of the stock kinds with their fixed lists and their navigation bar; the convert and the
+// registration with the product's account book, which serve every kind.
 #pragma once
 
 #include "core/Currency.h"
+#include "core/DateTime.h"
 #include "core/Guid.h"
 #include "core/Interface.h"
 #include "elements/Kv.AccountBook.Slots.h"
@@ -18,12 +20,15 @@
 #include "elements/Sql.OLE.h"
 #include "product/Kv.IOSql.Builder.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+
+class QAction;
 
 namespace kv {
 
@@ -41,11 +46,12 @@ QString VoucherDisCountText(Currency Amount, Currency BeforeDiscount);
 // The ratio as stored in the stock rows: 1.0 is 1.0000, 0.95 is 0.9500.
 Currency DisCountAsCurrency(float Ratio);
 
-// One INSERT per ware line of Xml (lines without a ware row skipped, and with SkipLostWares
-// also lines whose ware cannot be found), in line order, each from Head with the line's ware,
-// use counter, quantity and unit price; into RWareIn when In, else RWareOut. Empty for no lines.
+// The stock rows of the ware lines of Xml (lines without a ware row skipped, and with
+// SkipLostWares also lines whose ware cannot be found), in line order: per line an RWareIn row
+// from InHead and then an RWareOut row from OutHead (either head may be null: no such row), each
+// with the line's ware, use counter, quantity and unit price. Empty for no lines.
 QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const QString& Xml,
-                         const TWareIORec& Head, bool In, bool SkipLostWares = false);
+                         const TWareIORec* InHead, const TWareIORec* OutHead, bool SkipLostWares = false);
 
 // The wares that the lines name and that still have their row in EWare, read in one query.
 // The book's lookups keep a ware for the whole login, also after another user deleted it:
@@ -63,6 +69,95 @@ QSet<TGUID> ShortOfStockWares(IInterfaceList* Lines, const TGUID& StoreRoomIID, 
 
 // The distinct values of a text column of a voucher table over its posted and draft rows.
 QStringList DistinctVoucherTexts(ISqlDataConn* Conn, const QString& TbName, const QString& FdName);
+
+// The ware lines of a voucher as a cellset of the line kind Kind, kept while the line text
+// stays. A new cellset is linked to the voucher's views and keeps the columns the user arranged
+// on the one before.
+class TWareCellsetKeeper {
+public:
+    Ref<IInterface> Get(IKvAccountBookElement* Book, IInterface* Voucher, const QString& Xml, const TGUID& Kind,
+                        const TGUID& PeriodIID);
+
+private:
+    Ref<IInterface> FSet;
+    QString FXml;
+};
+
+// The ware-list items of a voucher's menu: the submenu "配件清单" of the lines' columns and
+// "清单复制(&C)", which copies the lines to the clipboard.
+void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset);
+
+// The nickname of the user logged in to the book; empty when nobody is.
+QString ActiveNikeName(ISqlAccountBookElement* Book);
+
+// The reply-log row of the voucher (handling status 2) in the logged-in user's name.
+QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, const QString& InfoTxt,
+                           const QString& InfoHtml);
+
+// Made, a new voucher made from Source, is filled in and saved in its edit dialog. Saved, Source
+// gets the reply log "<Title> <number>" (in the page, a link to Made) in a batch of its own
+// whose result is not checked, the book's window shows Made, and Source's views are refreshed.
+// Answers Made's save: 0 saved; anything else (cancelled, failed) ends it with nothing written.
+HRESULT MakeVoucherFrom(TDbAtomVrElement* Source, TDbAtomVrElement* Made, const QString& Title);
+
+// The search-row values a kind gives: column 1 the partner's caption (empty without partner), 2
+// the employee, 3 the lines' summary, 4 the amount; none for the other columns.
+struct TSearchRowValues {
+    Ref<IElement> Partner;
+    QString EmployeeName;
+    QString WareSetSummary;
+    Currency WareAmount;
+
+    std::optional<Variant> Value(int Index) const;
+};
+
+// A new voucher of class TMade made from Source (whose detail is S): on Source's book, dated the
+// business day, of that status, in the logged-in user's nickname, naming Source (number, IID,
+// type) and carrying its lines with their summary, quantity, count and amount.
+template <class TMade, class TSourceDetail>
+Ref<TMade> NewVoucherFrom(TDbAtomVrElement* Source, const TSourceDetail& S, int Status) {
+    const Ref<ISqlAccountBookElement> book = Source->Get_AccountBook();
+    const Ref<TMade> made = MakeRef<TMade>();
+    made->Set_AccountBook(book.get());
+    made->Clear();
+    made->PremDetail.VrDate = DateOf(book->Get_OpDate());
+    made->SetVrStatus(Status);
+    auto& d = made->Detail;
+    d.VSourceSN = Source->GetSN();
+    d.VSourceIID = Source->IID();
+    d.VSourceTypeIID = Source->Class_VtypeIID();
+    d.WareSetXML = S.WareSetXML;
+    d.WareSetSummary = S.WareSetSummary;
+    d.WareNumber = S.WareNumber;
+    d.WareAmount = S.WareAmount;
+    d.WareAmountbeforeDiscount = S.WareAmount;
+    d.WaresetLineCnt = S.WaresetLineCnt;
+    d.EmployeeName = ActiveNikeName(book.get());
+    return made;
+}
+
+// A voucher kind's own record: its detail (TDetail, the columns after the voucher header, cleared
+// with the voucher) and the buffer that writes the voucher's row from it (TBuff), over the
+// voucher class TBase.
+template <class TBase, class TDetail, class TBuff> class TVoucherWithDetail : public TBase {
+public:
+    TDetail Detail;
+
+    void Clear() override {
+        TBase::Clear();
+        Detail.Clear();
+    }
+    TBuff AssignTo() { return TBuff{this->Get_SqlDataConn(), this->PremDetail, Detail}; }
+
+protected:
+    void Set_Value(int Index, const Variant& Value) override {
+        if (Value.IsNull()) return;
+        if (Index < VoucherPremColumnCount)
+            TBase::Set_Value(Index, Value);
+        else
+            Detail.SetValue(Index - VoucherPremColumnCount, Value);
+    }
+};
 
 // ---- The element
 
@@ -94,48 +189,95 @@ struct TStockVoucherFields {
     Currency Settled; // FirstPayed or FirstReceived
 };
 
+// A voucher whose posting moves stock: its stock rows exist exactly while it is posted or
+// rechecked. The kinds tell their lines' fields, tables and stock rows.
 // Invariants:
-//  1. The store room and line list kept are those of the IID and the line text now held; each
-//     is fetched again when they change.
-//  2. Stock rows are written only by the save that posts (status 0) and removed only by voiding;
+//  1. Stock rows are written only by the save that posts (status 0) and removed only by voiding;
 //     a draft's save writes the voucher row alone, a rechecked or voided voucher's save nothing.
-class TStockVoucherElement : public TKvPeriodVoucher,
-                             public virtual IViewElement2,
-                             public virtual ISumAble,
-                             public virtual ISyntax {
+//  2. The line list kept is that of the line text now held.
+class TStockRowsVoucher : public TKvPeriodVoucher, public virtual ISumAble {
 public:
-    virtual const TStockVoucherKind& Kind() const = 0;
-    virtual TStockVoucherFields Fields() const = 0;
+    // What the shared part reads of the kind's detail.
+    struct TLineFields {
+        TGUID PeriodIID;
+        QString EmployeeName;
+        QString WareSetXML;
+        Currency WareAmount;
+    };
+    virtual TLineFields LineFields() const = 0;
+    // The kind's voucher interface: the row class of its lines.
+    virtual TGUID WareKindIID() const = 0;
+    // The tag of the stock rows' summary XML.
+    virtual QString SummyTag() const = 0;
+    // The tables of the kind's stock rows as the void statement names them.
+    virtual QStringList StockTbNames() const = 0;
 
-    TGUID GetPeriodIID() override { return Fields().PeriodIID; }
+    TGUID GetPeriodIID() override { return LineFields().PeriodIID; }
     // Stock vouchers: a draft may be edited, voided and posted; a posted one voided and
     // rechecked.
     int Get_StatusActionMask(int Status) override { return StockAbleSetOfStatus(Status); }
-    // The period's refusal, then "该单据已经现结,建议先弃结" while a cash settlement stands.
-    bool Check_Invalid(QString& Reason) override;
     // A draft: the voucher row; posted: the voucher row and its stock rows; else nothing.
     QString InsertSql() override;
     QString UpdateSql() override;
     // A draft: its status; posted or rechecked: its status and its stock rows; else nothing.
     QString InvalidSql() override;
-    // The template of the kind with the ten arguments, then the reply logs.
-    QString Content() override;
-    // The kind's text, then "现结" (the settling money voucher) while a settlement stands.
-    int Init_NavBars(IInterfaceList* Navlinks) override;
-    // ISumAble: the amount after adjustment.
-    Currency GetSum() override { return Fields().WareAmount; }
+    // ISumAble: the amount.
+    Currency GetSum() override { return LineFields().WareAmount; }
 
-    float Get_DisCount();
-    QString Get_DisCountText();
     // <Tag EmployeeName="..."/>
     QString Get_SummyXML();
-    Ref<IStoreRoomElement> StoreRoomElement();
     // The lines as a cellset, kept while the line text stays.
     Ref<IInterface> GetWareCellset();
     // The editable lines of the frame.
     Ref<IInterface> WareToRowset();
     // The employee names of the kind's posted and draft vouchers.
     QStringList Init_EmployeeNames();
+
+
+protected:
+    // The voucher row alone.
+    virtual QString VoucherInsertSql() = 0;
+    virtual QString VoucherUpdateSql() = 0;
+    // The stock rows of every line, joined; empty without lines.
+    virtual QString StockRowsSql() = 0;
+    // What every stock row of the voucher carries: date, comments, IID, type, number, summary
+    // and the discount 1.0.
+    TWareIORec StockRowHead();
+
+    Ref<IKvAccountBookElement> KvBook();
+
+private:
+    QString WithStockRows(const QString& VoucherSql);
+
+    TWareCellsetKeeper FWareCellset;
+};
+
+// The in-store and out-store vouchers: one partner, one store room, a catalog kind, a cash
+// settlement and a discount.
+// Invariant: the store room kept is that of the IID now held; it is fetched again when it
+// changes.
+class TStockVoucherElement : public TStockRowsVoucher,
+                             public virtual IViewElement2,
+                             public virtual ISyntax {
+public:
+    virtual const TStockVoucherKind& Kind() const = 0;
+    virtual TStockVoucherFields Fields() const = 0;
+
+    TLineFields LineFields() const override;
+    TGUID WareKindIID() const override { return Kind().WareKindIID; }
+    QString SummyTag() const override { return QString::fromUtf16(Kind().SummyTag); }
+    QStringList StockTbNames() const override { return {QString::fromUtf16(Kind().StockTbName)}; }
+
+    // The period's refusal, then "该单据已经现结,建议先弃结" while a cash settlement stands.
+    bool Check_Invalid(QString& Reason) override;
+    // The template of the kind with the ten arguments, then the reply logs.
+    QString Content() override;
+    // The kind's text, then "现结" (the settling money voucher) while a settlement stands.
+    int Init_NavBars(IInterfaceList* Navlinks) override;
+
+    float Get_DisCount();
+    QString Get_DisCountText();
+    Ref<IStoreRoomElement> StoreRoomElement();
     // The money voucher that settled the voucher in cash; null when there is none.
     Ref<IInterface> Query_CashSettleVoucher();
 
@@ -174,55 +316,30 @@ private:
     QString CashSettleMoneySql(const TGUID& MoneyIID, const QString& MoneySN, Currency Amount);
 
 protected:
-    // The voucher row alone.
-    virtual QString VoucherInsertSql() = 0;
-    virtual QString VoucherUpdateSql() = 0;
     // The partner's link on the page; empty without partner.
     virtual QString OrganHrefText() = 0;
     // Whether the page offers the settlement button to an unsettled voucher with an amount.
     virtual bool OffersCashSettle() { return Fields().CatalogIID == Kind().CashCatalogIID; }
     // Whether the page adds the total line below the lines.
     virtual bool ShowsTotalLine() { return true; }
-    // The stock rows of every line, joined; with SkipLostWares lines whose ware was deleted
-    // write none.
+    // The stock rows of every line into or out of the store room, joined; with SkipLostWares
+    // lines whose ware was deleted write none.
+    QString StockRowsSql() override { return StockRowsSql(SkipsLostWares()); }
     QString StockRowsSql(bool SkipLostWares);
     virtual bool SkipsLostWares() { return false; }
 
-    Ref<IKvAccountBookElement> KvBook();
-
 private:
-    QString WithStockRows(const QString& VoucherSql);
-    Ref<IInterface> WareToCellset(const TStockVoucherFields& F);
-
     Ref<IStoreRoomElement> FStoreRoom;
-    Ref<IInterface> FWareCellset;
-    QString FWareCellsetXml;
 };
 
-// A stock voucher kind's own record: its detail (TDetail, the columns after the shared ones,
-// cleared with the voucher) and the buffer that writes the voucher's row from it (TBuff).
-template <class TDetail, class TBuff> class TStockVoucherOf : public TStockVoucherElement {
-public:
-    TDetail Detail;
-
-    void Clear() override {
-        TStockVoucherElement::Clear();
-        Detail.Clear();
-    }
-    TBuff AssignTo() { return TBuff{Get_SqlDataConn(), PremDetail, Detail}; }
-
+// A stock voucher kind's own record (TVoucherWithDetail) writing the voucher's row.
+template <class TDetail, class TBuff>
+class TStockVoucherOf : public TVoucherWithDetail<TStockVoucherElement, TDetail, TBuff> {
 protected:
-    void Set_Value(int Index, const Variant& Value) override {
-        if (Value.IsNull()) return;
-        if (Index < VoucherPremColumnCount)
-            TStockVoucherElement::Set_Value(Index, Value);
-        else
-            Detail.SetValue(Index - VoucherPremColumnCount, Value);
-    }
-    QString VoucherInsertSql() override { return AssignTo().InsertSql(); }
-    QString VoucherUpdateSql() override { return AssignTo().UpdateSql(); }
+    QString VoucherInsertSql() override { return this->AssignTo().InsertSql(); }
+    QString VoucherUpdateSql() override { return this->AssignTo().UpdateSql(); }
     QString SettledSql(Currency Amount) override {
-        TBuff buff = AssignTo();
+        TBuff buff = this->AssignTo();
         if constexpr (requires { buff.Detail.FirstPayed; }) {
             buff.Detail.FirstPayed = Amount;
             return buff.UpdateFirstPayedSql();
@@ -243,7 +360,7 @@ template <class I, class F> Ref<I> CachedElement(Ref<I>& Cache, const TGUID& IID
 
 // ---- Lists: convert, manager, registration
 
-// List rows become TAdV, search rows (Flag 1) TSrch.
+// List rows become TAdV, search rows (Flag 1) TSrch; for every voucher kind.
 template <class TAdV, class TSrch> class TStockVoucherConvert : public TDbVoucherConvert<TAdV> {
 protected:
     Ref<IInterface> RowToElement(const QList<Variant>& ArrList, int Flag) override {
@@ -272,7 +389,22 @@ protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 };
 
-// The manager M, the reading of one voucher (TAdV) by IID and the convert C, under the type.
+// The manager of a voucher kind outside the finance periods (orders, quotations). Children:
+// this week, this month, last month, this year, the year chooser and all; no drafts.
+class TDateVoucherManager : public TVoucherManager {
+protected:
+    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
+};
+
+// The list identities of TDateVoucherManager.
+inline constexpr TGUID DateVrThisWeekIID = TGUID::FromLiteral("{944A27A3-2CA1-496D-9ACC-17C13FA7ECD5}");
+inline constexpr TGUID DateVrThisMonthIID = TGUID::FromLiteral("{F6713997-35CB-450B-A20D-6274EBC80225}");
+inline constexpr TGUID DateVrPriorMonthIID = TGUID::FromLiteral("{A02ACDA8-023A-481A-B45B-7F24547C8BDA}");
+inline constexpr TGUID DateVrThisYearIID = TGUID::FromLiteral("{C31F9A33-2B14-4685-953E-94F93A543DD1}");
+inline constexpr TGUID DateVrAllIID = TGUID::FromLiteral("{B725B107-6489-41CE-BDED-604ED0F9ADF4}");
+
+// The manager M, the reading of one voucher (TAdV) by IID and the convert C, under the type;
+// for every voucher kind.
 template <class M, class TAdV, class C> void RegisterStockVoucherKind(const TGUID& TypeIID) {
     TKvBookKind kind;
     kind.NewManager = [](IKvAccountBookElement* Book) {

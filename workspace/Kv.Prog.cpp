@@ -21,9 +21,11 @@
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
+#include "vouchers/Vr.Order.List.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/Vr.WarePayMoney.h"
 #include "vouchers/Vr.WareReceiveMoney.h"
+#include "vouchers/Vr.Quotation.List.h"
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Kv.UncDriver.h"
@@ -156,6 +158,8 @@ void InitKvProgram() {
     RegisterOutStoreRoomKind();
     RegisterWarePayMoneyKind();
     RegisterWareReceiveMoneyKind();
+    RegisterOrderKind();
+    RegisterQuotationKind();
     RegisterNavigator();
     RegisterPopUps();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();

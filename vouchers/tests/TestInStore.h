@@ -71,6 +71,8 @@ public:
         return TWareBook::QuerySyntaxObject(Path);
     }
     Ref<IProviderElement> Get_DefaultProvider() override { return DefaultProvider; }
+    Ref<IElement> MyCompany; // the own company; none when null
+    Ref<IElement> Get_MyCompany() override { return MyCompany; }
     Ref<IInterfaceList> Get_StoreRooms() override {
         Ref<IInterfaceList> rooms = MakeRef<TInterfaceList>();
         for (const TGUID& iid : RoomIIDs) rooms->Add(Ref<IInterface>(GetStoreRoomElement(iid)));

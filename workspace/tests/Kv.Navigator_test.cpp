@@ -62,7 +62,8 @@ TEST(TRootTreeNode, ListsTheGroupsAndCatalogsTheBookRegisteredInOrder) {
     Ref<IInterface> sale = ChildCaptioned(children.get(), u"销售管理"_qs);
     EXPECT_EQ(Captions(ChildrenOf(sale.get()).get()), QStringList({u"报价单"_qs, u"出库单"_qs, u"配件收款单"_qs}));
     EXPECT_TRUE(Supports<IExpandFolder>(sale));
-    EXPECT_EQ(Captions(ChildrenOf(ChildCaptioned(children.get(), u"进货管理"_qs).get()).get()), QStringList({u"入库单"_qs, u"配件付款单"_qs}));
+    EXPECT_EQ(Captions(ChildrenOf(ChildCaptioned(children.get(), u"进货管理"_qs).get()).get()),
+              QStringList({u"订购单"_qs, u"入库单"_qs, u"配件付款单"_qs}));
     EXPECT_FALSE(Supports<IExpandFolder>(ChildCaptioned(children.get(), u"调拨管理"_qs)));
 
     // Base information: the wares, the organisations, the store rooms, the capital accounts.

@@ -383,10 +383,9 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     EXPECT_EQ(scope.Vouchers[KvInStoreTypeIID]->Made, 1);
     ASSERT_TRUE(scope.Window->Route->Current());
     EXPECT_EQ(Supports<IElement>(scope.Window->Route->Current())->Caption(), u"新单据"_qs);
-    // The order kind has no manager in this book: its button does nothing.
-    Ref<IInterface> current = scope.Window->Route->Current();
+    // The order's button opens a new order.
     scope.Panel()->AcOrder->trigger();
-    EXPECT_EQ(scope.Window->Route->Current().get(), current.get());
+    EXPECT_EQ(scope.Vouchers[KvOrderTypeIID]->Made, 1);
 
     // Ctrl+2 makes an out-store voucher; Ctrl+6 would make a transfer, which the user may not.
     scope.Host.activateWindow();

@@ -74,7 +74,7 @@ struct TTaskPanelScope : TProductScope {
     TTaskPanelScope() {
         const std::pair<TGUID, QString> kinds[] = {
             {KvQuotationTypeIID, u"报价单"_qs}, {KvOutStoreTypeIID, u"出库单"_qs},
-            {KvInStoreTypeIID, u"入库单"_qs},   {KvTransferTypeIID, u"调拨单"_qs}};
+            {KvInStoreTypeIID, u"入库单"_qs},   {KvTransferTypeIID, u"调拨单"_qs}, {KvOrderTypeIID, u"订购单"_qs}};
         for (const auto& [type, caption] : kinds)
             KvAccountBookSlots().Kinds[type].NewManager = [this, type, caption](IKvAccountBookElement*) {
                 Vouchers[type] = MakeRef<TFakeVoucherManager>(type, caption);
