@@ -20,6 +20,7 @@
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
+#include "vouchers/Vr.MoveWare.List.h"
 #include "vouchers/Vr.Order.List.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/Vr.Quotation.List.h"
@@ -146,6 +147,7 @@ void InitKvProgram() {
     RegisterOutStoreRoomKind();
     RegisterOrderKind();
     RegisterQuotationKind();
+    RegisterMoveWareKind();
     RegisterNavigator();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
