@@ -81,19 +81,15 @@ Ref<IWareElement> TMoveWareOneRow::WareElement() {
     });
 }
 
-Ref<IStoreRoomElement> TMoveWareOneRow::InStoreRoomElement() {
-    return CachedElement(FInRoom, detail.StoreRoomIID, [this](const TGUID& IID) {
+Ref<IStoreRoomElement> TMoveWareOneRow::Room(Ref<IStoreRoomElement>& Cache, const TGUID& IID) {
+    return CachedElement(Cache, IID, [this](const TGUID& Room) {
         const Ref<IKvAccountBookElement> book = KvBook();
-        return book ? book->GetStoreRoomElement(IID) : Ref<IStoreRoomElement>();
+        return book ? book->GetStoreRoomElement(Room) : Ref<IStoreRoomElement>();
     });
 }
 
-Ref<IStoreRoomElement> TMoveWareOneRow::OutStoreRoomElement() {
-    return CachedElement(FOutRoom, detail.OrganIID, [this](const TGUID& IID) {
-        const Ref<IKvAccountBookElement> book = KvBook();
-        return book ? book->GetStoreRoomElement(IID) : Ref<IStoreRoomElement>();
-    });
-}
+Ref<IStoreRoomElement> TMoveWareOneRow::InStoreRoomElement() { return Room(FInRoom, detail.StoreRoomIID); }
+Ref<IStoreRoomElement> TMoveWareOneRow::OutStoreRoomElement() { return Room(FOutRoom, detail.OrganIID); }
 
 Ref<IPeriodElement> TMoveWareOneRow::PeriodElement() {
     return CachedElement(FPeriod, detail.VPeriodIID, [this](const TGUID& IID) {

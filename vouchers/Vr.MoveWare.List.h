@@ -68,6 +68,7 @@ public:
 private:
     // Whether the user holds the right that guards column Index (true for unguarded columns).
     bool MaySee(int Index);
+    Ref<IStoreRoomElement> Room(Ref<IStoreRoomElement>& Cache, const TGUID& IID);
     Ref<IKvAccountBookElement> KvBook() { return Supports<IKvAccountBookElement>(Get_AccountBook()); }
 
     Ref<IWareElement> FWare;

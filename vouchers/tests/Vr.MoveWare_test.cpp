@@ -9,6 +9,7 @@
 #include "vouchers/tests/TestOrders.h"
 
 #include "Core.UI/uElmentListCombo.h"
+#include "core/Velm.ShortCutElement.h"
 #include "elements/Sql.DbListItemCollection.h"
 
 #include <QComboBox>
@@ -81,6 +82,12 @@ TEST_F(TMoveWareTest, PostingThreeLinesWritesEachLinesRowInAndRowOutInOrder) {
     EXPECT_EQ(StockOf(WareA, Target), Currency(3));
     EXPECT_TRUE(Conn->Value(u"select VSummyXML from RWareOut;"_qs).ToString().contains(u"<MoveWare EmployeeName=\"王五\""_qs));
     EXPECT_EQ(v->Get_ActionMask(), VrCmdInvalid | VrCmdRecheck) << "a posted move cannot be edited";
+
+    const QString page = v->Content();
+    EXPECT_TRUE(page.contains(u"一号库</A> -> "_qs, Qt::CaseInsensitive)) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"火花塞"_qs));
+    const QStringList menu = MenuOf(v.get());
+    EXPECT_EQ(menu.mid(menu.size() - 3), (QStringList{u"-"_qs, u"配件清单"_qs, u"清单复制(&C)"_qs}));
 }
 
 TEST_F(TMoveWareTest, VoidingADraftKeepsItsRowsAsTheyWereAndAPostedMoveLosesBothRows) {
@@ -262,6 +269,22 @@ TEST_F(TMoveWareTest, TheMovedLinesListNamesBothRoomsAndMasksThePricesWithoutThe
             EXPECT_EQ(line->ColumnStyle(c) == ecsMasked, masked) << c;
             EXPECT_EQ(line->Values(c).ToString().isEmpty(), masked) << c;
         }
+    }
+    // The two managers' bars link each other.
+    const Ref<TMoveWareManager> moves = MakeRef<TMoveWareManager>();
+    moves->Set_AccountBook(Book.get());
+    Book->Paths[MoveLinesManagerIID.ToString()] = Ref<IInterface>(static_cast<IViewElement2*>(manager.get()));
+    Book->Paths[MoveWareVTypeIID.ToString()] = Ref<IInterface>(static_cast<IViewElement2*>(moves.get()));
+    for (const auto& [from, to, link] :
+         {std::tuple<IViewElement2*, IViewElement2*, int>{moves.get(), manager.get(), 1}, {manager.get(), moves.get(), 0}}) {
+        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+        from->Init_NavBars(bar.get());
+        ASSERT_EQ(bar->Count(), 2);
+        EXPECT_EQ(Supports<IElement>(bar->Get(0))->Caption(), u"调拨单"_qs);
+        EXPECT_EQ(Supports<IElement>(bar->Get(1))->Caption(), u"配件清单"_qs);
+        const Ref<IShortCutElement> shortcut = Supports<IShortCutElement>(bar->Get(link));
+        ASSERT_TRUE(shortcut);
+        EXPECT_EQ(Supports<IViewElement2>(shortcut->QueryLinkElement()).get(), to);
     }
     // The move list shows the rooms, the unsettled period and the cost columns to everyone.
     const Ref<TAdVMoveWareElement> row = ReadMove(v->IID());
