@@ -18,7 +18,8 @@ namespace kv {
 
 TFrmMoveWare::TFrmMoveWare(QWidget* Parent)
     : TFrmWareVoucher({u"FrmMoveWare"_qs, u"配件调拨单"_qs, QString::fromUtf16(MoveWareTbName),
-                       {15, 110, 140, 50, 64, 78, 80}},
+                       {15, 110, 140, 50, 64, 78, 80},
+                       QuantityColumn},
                       Parent) {
     EisDraft = new QCheckBox(u"草稿?"_qs, this);
     EisDraft->setObjectName(u"EisDraft"_qs);
