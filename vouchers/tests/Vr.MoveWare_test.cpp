@@ -31,20 +31,11 @@ protected:
 
     // A move from Room to Target with its lines; not saved.
     Ref<TMoveWareElement> NewMove(const QString& SN, int Status, const QList<TLine>& Lines) {
-        const Ref<TMoveWareElement> v = MakeRef<TMoveWareElement>();
-        v->Set_AccountBook(Book.get());
-        v->Clear();
-        v->PremDetail.SN = SN;
+        const Ref<TMoveWareElement> v = NewLinesVoucher<TMoveWareElement>(SN, Lines, IMoveWareElement::InterfaceIID);
         v->SetVrStatus(Status);
         v->Detail.FromStoreRoomIID = Room;
         v->Detail.ToStoreRoomIID = Target;
         v->Detail.EmployeeName = u"王五"_qs;
-        v->Detail.WareSetXML = LinesXml(Lines, IMoveWareElement::InterfaceIID);
-        for (const TLine& line : Lines) {
-            v->Detail.WareAmount += Currency::FromDouble(line.Number) * Currency::FromDouble(line.Price);
-            v->Detail.WareNumber += Currency::FromDouble(line.Number);
-        }
-        v->Detail.WaresetLineCnt = int(Lines.size());
         return v;
     }
     Ref<TAdVMoveWareElement> ReadMove(const TGUID& IID) { return ReadAs<TAdVMoveWareElement>(IID); }
