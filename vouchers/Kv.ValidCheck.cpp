@@ -13,8 +13,10 @@ namespace kv {
 
 namespace {
 
-// Walks the lines with a ware in order; Bad answers the hint of a bad line, empty for a sound one.
-void CheckWareLines(TAdvDrawGrid* Grid, const std::function<QString(IWareRow* Row, IWareElement* Ware)>& Bad) {
+// Walks the lines with a ware in order; Bad answers the hint of a bad line, empty for a sound one,
+// shown at the line's cell in column Col.
+void CheckWareLines(TAdvDrawGrid* Grid, const std::function<QString(IWareRow* Row, IWareElement* Ware)>& Bad,
+                    int Col = TKvValidCheck::QuantityColumn) {
     const Ref<ICollection> set = Supports<ICollection>(Grid->RowSet());
     const Ref<IInterfaceList> lines = set ? set->Get_Elements() : Ref<IInterfaceList>();
     for (int i = 0; lines && i < lines->Count(); ++i) {
@@ -23,7 +25,7 @@ void CheckWareLines(TAdvDrawGrid* Grid, const std::function<QString(IWareRow* Ro
         const Ref<IWareElement> ware = row->Get_WareElement();
         if (!ware) continue;
         const QString hint = Bad(row.get(), ware.get());
-        if (!hint.isEmpty()) TKvValidCheck::RaiseAtCell(Grid, TKvValidCheck::QuantityColumn, i + 1, hint);
+        if (!hint.isEmpty()) TKvValidCheck::RaiseAtCell(Grid, Col, i + 1, hint);
     }
 }
 
@@ -49,16 +51,18 @@ void TKvValidCheck::CheckOut_NegativeNum(TAdvDrawGrid* Grid) {
     });
 }
 
-void TKvValidCheck::CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID, ISqlDataConn* Conn) {
+void TKvValidCheck::CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID, ISqlDataConn* Conn,
+                                             int NumberCol) {
     // The lines of one ware are added up before they are held against its stock: held one by
     // one, two lines of 3 would pass against a stock of 4.
     const Ref<ICollection> set = Supports<ICollection>(Grid->RowSet());
     const Ref<IInterfaceList> lines = set ? set->Get_Elements() : Ref<IInterfaceList>();
     const QSet<TGUID> short_ = ShortOfStockWares(lines.get(), StoreRoomIID, WaresInTable(Conn, lines.get()));
     if (short_.isEmpty()) return;
-    CheckWareLines(Grid, [&](IWareRow*, IWareElement* Ware) {
-        return short_.contains(Ware->IID()) ? u"无权限负库存出库"_qs : QString();
-    });
+    CheckWareLines(
+        Grid,
+        [&](IWareRow*, IWareElement* Ware) { return short_.contains(Ware->IID()) ? u"无权限负库存出库"_qs : QString(); },
+        NumberCol);
 }
 
 void TKvValidCheck::CheckOut_ZeroPrice(TAdvDrawGrid* Grid) {

@@ -16,17 +16,20 @@ class TAdvDrawGrid;
 // nothing; the out-store checks skip lines without a ware.
 class TKvValidCheck : public TValidCheck {
 public:
+    // Column 5 of the grid: the quantity of the partners' lines.
+    static constexpr int QuantityColumn = 5;
+
     // The row set's own integrity check, at the cell it names.
     static void CheckWareset(TAdvDrawGrid* Grid);
     // A quantity below 0: "无权限红字(负数)出库".
     static void CheckOut_NegativeNum(TAdvDrawGrid* Grid);
     // The first line of a ware whose lines together ask more than its stock in the store room:
-    // "无权限负库存出库". Wares are held against the book's table through Conn.
-    static void CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID, ISqlDataConn* Conn);
+    // "无权限负库存出库", at the line's cell in column NumberCol (its quantity). Wares are held
+    // against the book's table through Conn.
+    static void CheckOut_NegativeStorage(TAdvDrawGrid* Grid, const TGUID& StoreRoomIID, ISqlDataConn* Conn,
+                                         int NumberCol = QuantityColumn);
     // A unit price of exactly 0: "无权限零价格出库".
     static void CheckOut_ZeroPrice(TAdvDrawGrid* Grid);
-    // Column 5 of the grid: the quantity.
-    static constexpr int QuantityColumn = 5;
 
     // The balloon at grid cell (ACol, ARow).
     [[noreturn]] static void RaiseAtCell(TAdvDrawGrid* Grid, int ACol, int ARow, const QString& Hint);

@@ -128,11 +128,7 @@ bool TOutStoreRoomElement::OffersCashSettle() {
 }
 
 Currency TOutStoreRoomElement::Query_WareCost() {
-    if (FCost && FCost->Xml == Detail.WareSetXML && FCost->Period == Detail.VPeriodIID) return FCost->Value;
-    const Ref<IKvAccountBookElement> book = KvBook();
-    const Currency cost = book ? book->Get_WareSetTotal(Detail.WareSetXML, Detail.VPeriodIID) : Currency();
-    FCost = TCost{Detail.WareSetXML, Detail.VPeriodIID, cost};
-    return cost;
+    return FCost.Get(KvBook().get(), Detail.WareSetXML, Detail.VPeriodIID);
 }
 
 bool TOutStoreRoomElement::MaySeeCost() {

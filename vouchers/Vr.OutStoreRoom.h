@@ -93,12 +93,7 @@ private:
     bool MaySeeCost();
 
     Ref<ICustElement> FCust;
-    struct TCost {
-        QString Xml;
-        TGUID Period;
-        Currency Value;
-    };
-    std::optional<TCost> FCost;
+    TWareSetCostKeeper FCost;
 };
 
 // A voucher as a row of the voucher lists.

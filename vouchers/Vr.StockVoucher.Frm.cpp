@@ -29,7 +29,8 @@ namespace kv {
 
 // ---- TFrmWareVoucher
 
-TFrmWareVoucher::TFrmWareVoucher(const TWareFrameFace& Face, QWidget* Parent) : QWidget(Parent), FTbName(Face.TbName) {
+TFrmWareVoucher::TFrmWareVoucher(const TWareFrameFace& Face, QWidget* Parent)
+    : QWidget(Parent), FTbName(Face.TbName), FNumberColumn(Face.NumberColumn) {
     setObjectName(Face.ObjectName);
     resize(660, 400);
     QFont font(u"宋体"_qs);
@@ -157,7 +158,7 @@ void TFrmWareVoucher::SelectWare() {
     TGridSelectBuilder builder;
     builder.InputGrid = DrawGrid1;
     builder.AccountBook = AccountBook;
-    builder.SelectWareExecute(5);
+    builder.SelectWareExecute(FNumberColumn);
 }
 
 void TFrmWareVoucher::GridContextMenu(const QPoint& ViewportPos) {

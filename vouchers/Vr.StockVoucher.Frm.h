@@ -44,6 +44,7 @@ struct TWareFrameFace {
     QString Title;        // "配件订购单"
     QString TbName;       // the voucher table, for the number button and its uniqueness
     QList<int> ColWidths; // the line grid's columns, the row-number column first
+    int NumberColumn = 5; // the grid column of a line's quantity, where the ware lookup lands
 };
 
 // The frame base: the controls every voucher with ware lines shows. The kinds place their own
@@ -58,7 +59,8 @@ public:
     virtual bool GetPickList(int Kind, int GridRow, QStringList& Items);
     // Proposes the next free number of the voucher's month.
     void SetSN();
-    // Looks up the wares for the text typed in the current line.
+    // Looks up the wares for the text typed in the current line; the cursor lands on the
+    // chosen line's quantity.
     void SelectWare();
     // The ware of line GridRow (grid rows count from 1); null for none.
     Ref<IWareElement> RowWare(int GridRow);
@@ -101,6 +103,7 @@ private:
     void GridContextMenu(const QPoint& ViewportPos);
 
     QString FTbName;
+    int FNumberColumn;
 };
 
 // The texts and kinds that make a stock frame one kind's.

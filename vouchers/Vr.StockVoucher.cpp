@@ -147,6 +147,13 @@ Ref<IInterface> TWareCellsetKeeper::Get(IKvAccountBookElement* Book, IInterface*
     return FSet;
 }
 
+Currency TWareSetCostKeeper::Get(IKvAccountBookElement* Book, const QString& Xml, const TGUID& PeriodIID) {
+    if (FCost && FCost->Xml == Xml && FCost->Period == PeriodIID) return FCost->Value;
+    const Currency cost = Book ? Book->Get_WareSetTotal(Xml, PeriodIID) : Currency();
+    FCost = TCost{Xml, PeriodIID, cost};
+    return cost;
+}
+
 void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset) {
     QList<QAction*> columns;
     if (const Ref<IColumnsAble> able = Supports<IColumnsAble>(Cellset)) InitColumnMenu(able.get(), columns, {});

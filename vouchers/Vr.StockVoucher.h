@@ -83,6 +83,21 @@ private:
     QString FXml;
 };
 
+// The cost of a voucher's lines at the prices of its period, rounded: asked of the book once for
+// a line text and period, then remembered.
+class TWareSetCostKeeper {
+public:
+    Currency Get(IKvAccountBookElement* Book, const QString& Xml, const TGUID& PeriodIID);
+
+private:
+    struct TCost {
+        QString Xml;
+        TGUID Period;
+        Currency Value;
+    };
+    std::optional<TCost> FCost;
+};
+
 // The ware-list items of a voucher's menu: the submenu "配件清单" of the lines' columns and
 // "清单复制(&C)", which copies the lines to the clipboard.
 void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset);

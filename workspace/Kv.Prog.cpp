@@ -21,6 +21,7 @@
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
+#include "vouchers/Vr.MoveWare.List.h"
 #include "vouchers/Vr.Order.List.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/Vr.WarePayMoney.h"
@@ -160,6 +161,7 @@ void InitKvProgram() {
     RegisterWareReceiveMoneyKind();
     RegisterOrderKind();
     RegisterQuotationKind();
+    RegisterMoveWareKind();
     RegisterNavigator();
     RegisterPopUps();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();

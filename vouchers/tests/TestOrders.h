@@ -1,6 +1,6 @@
-// Helpers of the order and quotation tests, on the out-store test book: the user also holds the
-// order and quotation rights; the book has an own company and a main window whose history shows
-// what the commands open; writers of orders and quotations.
+// Helpers of the order, quotation and move tests, on the out-store test book: the user also holds
+// the order and quotation rights; the book has an own company and a main window whose history shows
+// what the commands open; writers of vouchers with ware lines.
 #pragma once
 
 #include "basedata/B.MyCompany.h"
@@ -36,7 +36,7 @@ protected:
     }
     ~TOrderTestBase() override { ProgramSlots().SelectElement = {}; }
 
-    // A new voucher of class T (order or quotation) with its number and lines; not saved.
+    // A new voucher of class T (order, quotation or move) with its number and lines; not saved.
     template <class T> Ref<T> NewLinesVoucher(const QString& SN, const QList<TLine>& Lines, const TGUID& Kind) {
         const Ref<T> v = MakeRef<T>();
         v->Set_AccountBook(Book.get());

@@ -25,6 +25,8 @@
 #include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
 #include "vouchers/Vr.InStoreRoom.Frm.h"
+#include "vouchers/Vr.MoveWare.Frm.h"
+#include "vouchers/Vr.Order.Frm.h"
 #include "vouchers/Vr.OutStoreRoom.Frm.h"
 #include "workspace/Velm.FmMain.h"
 #include "workspace/tests/TestProduct.h"
@@ -128,8 +130,8 @@ void TypeDate(QDateEdit* Date, const QString& Text) {
 // A ware line typed as the user types it: part of the ware's number in the ware cell, Enter
 // opens the wares found in the selection dialog, the row wanted is taken there, then the
 // quantity and Enter.
-void EnterLine(TScriptedUIService& Ui, QDialog& Frame, TFrmStockVoucher& F, int Line, const QString& Part, int Row,
-               const QString& Quantity) {
+void EnterLine(TScriptedUIService& Ui, QDialog& Frame, TFrmWareVoucher& F, int Line, const QString& Part, int Row,
+               const QString& Quantity, int NumberCol = 5) {
     Ui.AnswerDialog([Row](QDialog& s) {
         ShowActive(&s);
         for (int i = 0; i < Row; ++i) PressKey(Qt::Key_Down);
@@ -142,7 +144,7 @@ void EnterLine(TScriptedUIService& Ui, QDialog& Frame, TFrmStockVoucher& F, int 
     PressKey(Qt::Key_Return);
     ShowActive(&Frame);
     EXPECT_EQ(Ui.Unused(), 0) << "the wares found were offered in the selection dialog";
-    EXPECT_EQ(F.DrawGrid1->Col(), 5) << "on the quantity after the ware";
+    EXPECT_EQ(F.DrawGrid1->Col(), NumberCol) << "on the quantity after the ware";
     TypeKeys(Quantity);
     PressKey(Qt::Key_Return);
 }
@@ -594,3 +596,112 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 }
+
+// An order becomes an in-store draft from its page's context commands, and a move shifts stock
+// from one store room to the other as the stock report shows.
+TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
+    TRoad road;
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    ASSERT_EQ(conn->ExecuteBatchSql(
+                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000001}',"
+                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,0,now(),now(),'一号库','');\r\r\n"
+                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000002}',"
+                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,1,now(),now(),'二号库','');\r\r\n"
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000003}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-01',"
+                  u"'刹车片',12,20,'件');\r\r\n"
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000005}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-02',"
+                  u"'刹车盘',40,65,'件');\r\r\n"
+                  u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000004}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
+                  u"'东风配件');"_qs),
+              S_OK);
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-05"_qs, {{u"BRK"_qs, 0, u"10"_qs}},
+                     "order-road-purchase");
+
+    // The order, entered from its button on "制单".
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->LProviderElement, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"6"_qs);
+        road.Snap(&d, "order");
+        SetContinue(d, false);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件订购单"_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from V_Order where Status=0;"_qs), 1);
+    road.Snap(road.Window.get(), "order-shown");
+
+    // Its page's "生成配件入库单": the in-store dialog opens a draft, which "草稿?" keeps.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmInStoreRoom>(d);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->EisDraft->isChecked());
+        EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
+        EXPECT_EQ(f->WareSet->GetWareNumber(), Currency(6));
+        QTest::mouseClick(f->Lsn, Qt::LeftButton);
+        road.Snap(&d, "order-draft");
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.RunContextCommand(u"生成配件入库单(&A)..."_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=-1 and VSourceTypeIID="
+                         u"'{C172A9BC-9B4C-44CE-9423-3C9DCF3B5B5A}';"_qs),
+              1);
+    EXPECT_EQ(road.Count(u"select count(*) from LVReplyLog where Title='生成入库单';"_qs), 1);
+    const Ref<IVoucherElement> shown = Supports<IVoucherElement>(road.Window->Get_Route()->Current());
+    ASSERT_TRUE(shown) << "the window shows the draft";
+    EXPECT_EQ(shown->GetVTypeIID(), KvInStoreTypeIID);
+    EXPECT_EQ(shown->GetVrStatus(), -1);
+    road.Snap(road.Window.get(), "order-draft-shown");
+
+    // A move of 3 pieces from the first room to the second.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmMoveWare>(d);
+        ASSERT_TRUE(f);
+        ChooseRoom(f->EFromstoreRoom, u"一号库"_qs);
+        ChooseRoom(f->ETostoreRoom, u"二号库"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"3"_qs, TFrmMoveWare::QuantityColumn);
+        road.Snap(&d, "move");
+        SetContinue(d, false);
+        ui.AnswerQuestion(true);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件调拨单"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_MoveWare where Status=0;"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from RWareIn_ByMove;"_qs), 1) << "the moved line";
+
+    const struct {
+        QString Link;
+        double Stock;
+    } rooms[] = {{u"一号库 配件库存"_qs, 7}, {u"二号库 配件库存"_qs, 3}};
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.Link.toStdString());
+        road.ClickTab(u"导航"_qs);
+        road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
+        road.ClickLink(room.Link);
+        EXPECT_EQ(road.ShownCell(u"刹车片"_qs, u"存量"_qs).ToDouble(), room.Stock);
+    }
+    road.Snap(road.Window.get(), "moved-stock");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty()) << ui.ShownOf(TUIKind::Balloon).value(0).Text.toStdString();
+}
+
