@@ -7,6 +7,9 @@ ZEZER_PACKAGES=(
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
+  libquazip1-qt6-dev libfreexl-dev
+  # tests: exported workbooks are opened by LibreOffice
+  libreoffice-calc-nogui
 )
 
 zezer_install() {
