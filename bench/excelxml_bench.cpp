@@ -54,6 +54,7 @@ void BM_RawLines(benchmark::State& state) {
     TCellsetHelpersScope helpers;
     const Ref<TCellList> list = NewList();
     const Ref<ICellSet> cells = Supports<ICellSet>(list);
+    cells->GetColumnsAble()->IniTCellColumns();
     const int columns = cells->GetColumnsAble()->Get_VisibleCount();
     const QString fileName = Dir().filePath(QStringLiteral("list.txt"));
     for (auto _ : state) {

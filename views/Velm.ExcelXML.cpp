@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,9 +64,20 @@ QString HeaderStyle(const char* id) {
            u' ' + Borders() + CRLF + BoldFont10 + CRLF + GreyInterior + CRLF + QStringLiteral("   </Style>");
 }
 
+void AppendCellXML(QString& out, const QString& text, const char* style, const char* type) {
+    out += QLatin1String("<Cell ss:StyleID=\"");
+    out += QLatin1String(style);
+    out += QLatin1String("\"><Data ss:Type=\"");
+    out += QLatin1String(type);
+    out += QLatin1String("\">");
+    out += text;
+    out += QLatin1String("</Data></Cell>");
+}
+
 QString CellXML(const QString& text, const char* style, const char* type) {
-    return QStringLiteral("<Cell ss:StyleID=\"%1\"><Data ss:Type=\"%2\">%3</Data></Cell>")
-        .arg(QLatin1String(style), QLatin1String(type), text);
+    QString cell;
+    AppendCellXML(cell, text, style, type);
+    return cell;
 }
 
 // The style, type and text of a body cell by the first rule its style bits meet.
@@ -167,6 +179,8 @@ HRESULT WriteSheet(TWorkbookFile& file, const QString& sheetName, ICellSet* cell
 } // namespace
 
 QString EscapeXmlText(const QString& Text) {
+    const auto special = [](QChar c) { return c == u'"' || c == u'&' || c == u'\'' || c == u'<' || c == u'>'; };
+    if (std::none_of(Text.begin(), Text.end(), special)) return Text; // the common case: shared, not copied
     QString result;
     result.reserve(Text.size());
     for (QChar c : Text) {
@@ -293,7 +307,9 @@ HRESULT TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool W
     qint64 lastTick = -1;
     HRESULT result = S_OK;
     for (int r = Range.First; r <= last; ++r) {
-        row = CRLF + QStringLiteral("<Row>");
+        row.resize(0); // keeps its capacity from row to row
+        row += CRLF;
+        row += QLatin1String("<Row>");
         for (int c = 0; c < columns; ++c) {
             Variant value;
             uint32_t style = ecsText;
@@ -310,9 +326,15 @@ HRESULT TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool W
             }
             QString comment;
             if (style & ecsComment) comment = Cells->Cellset_Get_RichValue(c, r, ecsComment).ToString();
-            row += comment.isEmpty() ? FormatECSCELLXML(style, value) : FormatECSCELLXML(style, value, comment);
+            if (comment.isEmpty()) {
+                const TCellForm form = BodyForm(style, value);
+                AppendCellXML(row, form.Text, form.Style, form.Type);
+            } else {
+                row += FormatECSCELLXML(style, value, comment);
+            }
         }
-        Sink(row + QStringLiteral("</Row>"));
+        row += QLatin1String("</Row>");
+        Sink(row);
         if (!Progress) continue;
         const int done = r - Range.First + 1;
         if (clock.elapsed() != lastTick) {

@@ -88,11 +88,14 @@ TFmExportToExcel::TFmExportToExcel(QWidget* parent) : QDialog(parent) {
     FRangeLabel = NewLabel(this, QStringLiteral("至"), QRect(208, 157, 20, 20));
     EToo = NewIntEdit(this, QStringLiteral("EToo"), QRect(232, 155, 80, 22), 1, INT32_MAX, 1);
 
-    NewLabel(this, QStringLiteral("分页               条记录,共       页"), QRect(24, 192, 300, 20));
+    // the line "分页 [n] 条记录,共 [m] 页"
+    NewLabel(this, QStringLiteral("分页"), QRect(24, 192, 30, 20));
     ENumPerPage = NewIntEdit(this, QStringLiteral("ENumPerPage"), QRect(56, 190, 70, 22), 1, 65535, 65535);
+    NewLabel(this, QStringLiteral("条记录,共"), QRect(132, 192, 64, 20));
     EpageCnt = new QLineEdit(QStringLiteral("1"), this);
     EpageCnt->setObjectName(QStringLiteral("EpageCnt"));
-    EpageCnt->setGeometry(178, 190, 34, 22);
+    EpageCnt->setGeometry(198, 190, 40, 22);
+    NewLabel(this, QStringLiteral("页"), QRect(244, 192, 20, 20));
     EpageCnt->setReadOnly(true);
 
     ESaveAndOpen = new QCheckBox(QStringLiteral("导出后用 Microsoft Excel 打开"), this);
