@@ -302,6 +302,7 @@ void TEIWizContext::ConvertSheet() {
     worker.RuningTxt = QStringLiteral("转换");
     worker.pTaskCB = program ? program->NewWindowProgressCallback() : Ref<IProgressTaskCallback>();
     QList<Ref<IInterface>> rows;
+    if (const Ref<IImportBatchConvert> batch = Supports<IImportBatchConvert>(ImportConvert)) batch->BeginRows();
     const HRESULT result = worker.ForLoop(0, int(sheet.Rows.size()) - 1, [&](int r) {
         QList<Variant> values;
         for (int field : sequence)

@@ -27,6 +27,14 @@ class IImportConvert;
 class IInterfaceList;
 class TExcelWorkbook;
 
+// An import convert that checks rows against each other asks to hear when a new run of rows
+// begins (each conversion of a worksheet).
+class IImportBatchConvert : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{B7C2D0F4-5E61-4A3B-9C8D-1E2F3A4B5C6D}");
+    virtual void BeginRows() = 0;
+};
+
 // The rows of a list as a table: captions and values from each row's IPriorityListItem,
 // read only for the cells on screen.
 class TImportRowsModel : public QAbstractTableModel {
