@@ -5,7 +5,17 @@
 #include "basedata/B.Ware.Import.h"
 
 #include "basedata/tests/TestWareBook.h"
-#include "core/velm.XMLWriter.h"
+#include "elements/tests/TestCellset.h"
+#include "views/Velm.ExcelImport.h"
+#include "views/Velm.ExcelXML.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace kv::test {
 namespace {
@@ -123,6 +133,46 @@ TEST_F(TWareImportTest, AfterAClosedPeriodTwelveColumnsAndNoStock) {
     ASSERT_EQ(Supports<ISynchronizationAble>(row)->Synchronization(1, nullptr), S_OK);
     EXPECT_EQ(Value(u"select Count(1) from EWare"_qs).ToInt(), 1);
     EXPECT_EQ(Value(u"select Count(1) from RWareIn"_qs).ToInt(), 0);
+}
+
+// A ware list saved as a workbook and brought back through the import wizard into an empty
+// ware table gives wares of the same numbers, names and sale prices.
+TEST_F(TWareImportTest, AnExportedWareListImportsBack) {
+    TestApp();
+    TCellsetHelpersScope helpers;
+    Ref<TCellList> list = MakeRef<TCellList>(u"WareExport"_qs);
+    const QList<std::tuple<QString, QString, int>> wares{{u"A-01"_qs, u"刹车片 <前>"_qs, 120}, {u"A-02"_qs, u"机油&滤芯"_qs, 35},
+                                                         {u"B-01"_qs, u"火花塞"_qs, 18}};
+    for (const auto& [sn, name, price] : wares) list->AddRow(Ref<IInterface>(static_cast<IPriorityListItem*>(AddWare(sn, name, 0, price).get())));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"导出-配件.XML"_qs);
+    ASSERT_EQ(TExcelXML::SaveAsExcelXMLFile(file, Supports<ICellSet>(list).get(), nullptr, 65535), S_OK);
+    Run(u"delete from EWare;"_qs);
+
+    const Ref<TWareImportConvert> convert = Convert();
+    TScriptedUIService ui;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        auto click = [&dialog] { QTest::mouseClick(dialog.findChild<QPushButton*>(u"BtNext"_qs), Qt::LeftButton); };
+        click();
+        dialog.findChild<QLineEdit*>(u"EFileName"_qs)->setText(file);
+        click();
+        click();
+        // "零售价" matches by its name; nothing more to choose
+        auto* editor = dialog.findChild<QTableWidget*>(u"ValueListEditor1"_qs);
+        EXPECT_EQ(qobject_cast<QComboBox*>(editor->cellWidget(8, 1))->currentText(), u"零售价"_qs);
+        click();
+        click(); // 完成
+    });
+    const Ref<IInterfaceList> rows = TImportEvent::BatchExcelImport(convert.get());
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->Count(), 3);
+    for (int i = 0; i < rows->Count(); ++i)
+        ASSERT_EQ(Supports<ISynchronizationAble>(rows->Get(i))->Synchronization(1, nullptr), S_OK);
+    for (const auto& [sn, name, price] : wares) {
+        SCOPED_TRACE(sn.toStdString());
+        EXPECT_EQ(Value(u"select WareName from EWare where SerialCode="_qs + S(sn)).ToString(), name);
+        EXPECT_EQ(Value(u"select OutPrice from EWare where SerialCode="_qs + S(sn)).ToCurrency(), Currency::FromDouble(price));
+    }
 }
 
 } // namespace
