@@ -60,22 +60,20 @@ void BM_RawLines(benchmark::State& state) {
     for (auto _ : state) {
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) state.SkipWithError("no file");
-        QByteArray buffer;
+        QString pending; // turned into UTF-8 some 64K characters at a time, as the export does
         for (int r = 0; r < Rows; ++r) {
-            QString line;
             for (int c = 0; c < columns; ++c) {
-                line += cells->CellSet_Get_CellValue(c, r).ToString();
-                line += u'\t';
+                pending += cells->CellSet_Get_CellValue(c, r).ToString();
+                pending += u'\t';
                 benchmark::DoNotOptimize(cells->Cellset_Get_CellStyle(c, r));
             }
-            buffer += line.toUtf8();
-            buffer += '\n';
-            if (buffer.size() >= 1 << 20) {
-                file.write(buffer);
-                buffer.clear();
+            pending += u'\n';
+            if (pending.size() >= 1 << 16) {
+                file.write(pending.toUtf8());
+                pending.resize(0);
             }
         }
-        file.write(buffer);
+        file.write(pending.toUtf8());
     }
 }
 

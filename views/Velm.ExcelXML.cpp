@@ -139,9 +139,10 @@ public:
             throw Exception(QStringLiteral("不能创建文件 %1: %2").arg(fileName, FFile.errorString()));
         Write(TExcelXML::WorkBookStart() + CRLF + TExcelXML::Styles());
     }
+    // Text gathers in pieces of some 64K characters, each turned into UTF-8 at once.
     void Write(const QString& text) {
-        FBuffer += text.toUtf8();
-        if (FBuffer.size() >= 1 << 20) Flush();
+        FPending += text;
+        if (FPending.size() >= 1 << 16) Flush();
     }
     TExcelXML::TSink Sink() {
         return [this](const QString& text) { Write(text); };
@@ -156,14 +157,15 @@ public:
 
 private:
     void Flush() {
-        if (FFile.write(FBuffer) != FBuffer.size())
+        const QByteArray bytes = FPending.toUtf8();
+        FPending.resize(0); // keeps its capacity
+        if (FFile.write(bytes) != bytes.size())
             throw Exception(QStringLiteral("不能写入文件 %1: %2").arg(FFile.fileName(), FFile.errorString()));
-        FBuffer.clear();
     }
 
     QFile FFile;
     TTaskScope FTask;
-    QByteArray FBuffer;
+    QString FPending;
 };
 
 // One sheet of the rows of the range into the workbook; 1 when stopped.
