@@ -130,12 +130,17 @@ public:
         const Ref<R> row = MakeRef<R>();
         row->Set_AccountBook(Get_AccountBook().get());
         row->Clear();
+        Prepare(*row);
         for (int i = 0; i < ArrList.size(); ++i) row->Set_ColumnValue(i, ArrList[i]);
         row->SetPathIID(FPathIID);
         row->Set_SynStatus(SynStatusSynced);
         return Ref<IInterface>(static_cast<IRow*>(row.get()));
     }
     TGUID Get_PathIID() const { return FPathIID; }
+
+protected:
+    // Sets up a new row before its values are set.
+    virtual void Prepare(R&) {}
 
 private:
     QString FElementName;

@@ -173,13 +173,14 @@ protected:
     // The page of this ware by the maker; null without a maker.
     Ref<IInterface> Page(const TWarePageMakers::TMaker& Maker);
 
-private:
     struct TStoreRoom {
         TGUID IID;
         QString Caption;
     };
     // The account book's store rooms in their list order; empty without a list.
     QList<TStoreRoom> StoreRooms();
+
+private:
     QString G(const TGUID& Value);
     Currency MoneyValue(const QString& SqlStr, Currency Default);
     TDateTime DateValue(const QString& SqlStr);
@@ -222,6 +223,8 @@ public:
 
 protected:
     Ref<IFolderConvert> Init_FolderConvert() override;
+    // The ware import (basedata/B.Ware.Import).
+    Ref<IImportConvert> Init_ImportConvert() override;
 };
 
 // The root of the ware tree, "配件目录": its IID is the ware type GUID, and the account book

@@ -6,6 +6,7 @@
 #include "core/velm.HoldMenu.h"
 #include "core/velm.MsgBox.h"
 #include "core/velm.ProgressWorker.h"
+#include "elements/Velm.CellsetOp.h"
 #include "elements/velm.ActionsTarget.h"
 
 #include <QAction>
@@ -115,6 +116,17 @@ HRESULT TSelectedRange::InitContextMenu(QList<QAction*>& Items, const TGUID&) {
                         }};
     copyItem.Enabled = bool(copy);
     Items << copyItem.Build();
+    // The spreadsheet outputs of the range, whatever its number of rows, as far as supplied.
+    const TCellsetExcelSlots& excel = CellsetExcelSlots();
+    IInterface* controller = static_cast<IViewElement*>(this);
+    QList<QAction*> outputs;
+    if (const auto& analyse = excel.ByExcel)
+        outputs << TMenuMaker{u"用 Microsoft Excel 分析(&E)"_qs, [self, controller, analyse](QObject*) { analyse(controller); }}
+                       .Build();
+    if (const auto& save = excel.SaveAsExcelXMLFmt)
+        outputs << TMenuMaker{u"保存为Excel Xml电子表格(&S)"_qs, [self, controller, save](QObject*) { save(controller); }}
+                       .Build();
+    if (!outputs.isEmpty()) Items << NewSeparatorItem() << outputs;
     return S_OK;
 }
 

@@ -35,7 +35,8 @@ struct TBatchDo {
 // The selected rows with the columns of their list.
 class TSelectedRange : public TFilterByCellViewCollection {
 public:
-    // "多行操作" with the rows' batch commands (a separator between catalogs), then "复制".
+    // "多行操作" with the rows' batch commands (a separator between catalogs), then "复制", then
+    // the spreadsheet outputs that are supplied.
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
     // ICopyToClipboardAAble: a single selected row that copies itself answers for the range;
     // otherwise the rows as a table.

@@ -8,6 +8,9 @@ ZEZER_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   fonts-wqy-microhei
+  libquazip1-qt6-dev libfreexl-dev
+  # tests: exported workbooks are opened by LibreOffice
+  libreoffice-calc-nogui
 )
 
 zezer_install() {

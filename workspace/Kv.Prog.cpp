@@ -18,6 +18,7 @@
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
+#include "views/Velm.ExcelOLE.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
@@ -141,6 +142,7 @@ void InitKvProgram() {
     RegisterAccountBookShortCut();
     RegisterIdleAdviseSinks();
     RegisterCellsetHelpers();
+    RegisterSpreadsheets();
     RegisterColumnDesignDialog();
     RegisterDateRangeCollections();
     RegisterFinancePeriods();

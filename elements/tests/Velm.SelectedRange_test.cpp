@@ -97,6 +97,23 @@ TEST_F(TSelectedRangeTest, MenuGroupsCommandsByCatalog) {
     for (QAction* item : items[0]->menu()->actions()) commands << (item->isSeparator() ? u"-"_qs : item->text());
     EXPECT_EQ(commands, (QStringList{u"过帐"_qs, u"删除"_qs, u"-"_qs, u"标记"_qs}));
     qDeleteAll(items);
+
+    // with the spreadsheet outputs supplied, they follow; each hands the range on
+    QList<IInterface*> handed;
+    CellsetExcelSlots().ByExcel = [&handed](IInterface* controller) { handed << controller; };
+    CellsetExcelSlots().SaveAsExcelXMLFmt = [&handed](IInterface* controller) { handed << controller; };
+    items.clear();
+    ASSERT_EQ(range->InitContextMenu(items, GUID_NULL), S_OK);
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4]->text(), u"用 Microsoft Excel 分析(&E)"_qs);
+    EXPECT_EQ(items[5]->text(), u"保存为Excel Xml电子表格(&S)"_qs);
+    items[4]->trigger();
+    items[5]->trigger();
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_TRUE(Supports<ICellSet>(handed[0]));
+    CellsetExcelSlots() = {};
+    qDeleteAll(items);
 }
 
 // One selected document copies its own content; several copy as a table.

@@ -1,0 +1,69 @@
+// The hand-over of a list to the spreadsheet program.
+#include "views/Velm.ExcelOLE.h"
+
+#include "core/Velm.Prog.h"
+#include "core/uinterface.h"
+#include "core/velm.MsgBox.h"
+#include "elements/Orvane.DbFolder.h"
+#include "elements/Velm.CellsetOp.h"
+#include "views/Velm.ExcelImport.h"
+#include "views/Velm.ExcelXML.h"
+#include "views/uFmExportToExcel.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace kv {
+
+QString TExcelOLE::FormatSheetName(const QString& Name) {
+    QString name = Name;
+    for (QStringView removed : {u":", u"：", u"/", u"?", u"？", u"*", u"×", u"[", u"『", u"』", u"]"})
+        name.remove(removed.toString());
+    return name.trimmed().left(30);
+}
+
+std::function<bool(const QString& FileName)>& TExcelOLE::OpenDocument() {
+    static std::function<bool(const QString&)> open = [](const QString& fileName) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    };
+    return open;
+}
+
+HRESULT TExcelOLE::ByExcel(ICellSet* Cells) {
+    if (!Cells) return S_FALSE;
+    QString sheet = FormatSheetName(Cells->Caption());
+    if (sheet.isEmpty()) sheet = QStringLiteral("Sheet1");
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("zezer-XXXXXX.xml")));
+    file.setAutoRemove(false); // the spreadsheet program reads it after this call
+    if (!file.open()) return E_FAIL;
+    const QString fileName = file.fileName();
+    file.close();
+    IProgram* program = GetProgram();
+    const Ref<IProgressTaskCallback> callback =
+        program ? program->NewWindowProgressCallback() : Ref<IProgressTaskCallback>();
+    const Ref<IInterfaceList> rows = Cells->Get_Elements();
+    const int count = rows ? rows->Count() : 0;
+    QString rowsText;
+    const HRESULT read = TExcelXML::ColRowValue(sheet, Cells, false, callback.get(), {0, count - 1},
+                                                [&rowsText](const QString& piece) { rowsText += piece; });
+    if (read != S_OK) { // stopped: nothing is handed over
+        QFile::remove(fileName);
+        return S_FALSE;
+    }
+    const QString sheetsText = TExcelXML::FmtXMLSheet(sheet, TExcelXML::FmtXMLTable(rowsText));
+    TExcelXML::SaveAsExcelXMLFile(fileName, sheetsText, callback.get());
+    if (OpenDocument()(fileName)) return S_OK;
+    TMsgBox{QStringLiteral("导出提示"), QStringLiteral("请安装 MS OFFICE或者 安装WPS  ,才能使用这个功能")}.Warning();
+    return S_FALSE;
+}
+
+void RegisterSpreadsheets() {
+    BatchImportWizardSlot() = [](IImportConvert* Convert) { return TImportEvent::BatchExcelImport(Convert); };
+    TCellsetExcelSlots& excel = CellsetExcelSlots();
+    excel.ByExcel = [](IInterface* Controller) { TExcelOLE::ByExcel(Supports<ICellSet>(Controller).get()); };
+    excel.SaveAsExcelXMLFmt = [](IInterface* Controller) { SaveCellsetAsExcelXML(Supports<ICellSet>(Controller).get()); };
+}
+
+} // namespace kv

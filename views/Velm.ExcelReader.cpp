@@ -1,0 +1,440 @@
+// Workbook readers: Office Open XML through QuaZip, BIFF through FreeXL, SpreadsheetML and
+// CSV by our own parsers over Qt's XML stream reader and text decoders.
+#include "views/Velm.ExcelReader.h"
+
+#include "core/DateTime.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <utility>
+
+namespace kv {
+
+namespace {
+
+const Variant NullValue{Variant::NullTag{}};
+const QString SsNamespace = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
+
+QString InvalidText(const QString& fileName, const QString& why) {
+    return QStringLiteral("无效的Excel文件 %1: %2").arg(fileName, why);
+}
+
+void OpenForReading(QFile& file) {
+    if (!file.open(QIODevice::ReadOnly)) throw EExcelFile(InvalidText(file.fileName(), file.errorString()));
+}
+
+// The header row and the first maxRows rows after it (all with -1).
+QList<QList<Variant>> FirstRows(QList<QList<Variant>> rows, int maxRows) {
+    if (maxRows >= 0 && rows.size() > maxRows + 1) rows.resize(maxRows + 1);
+    return rows;
+}
+
+// Puts a value at (row, column) of a growing table of rows.
+void Put(QList<QList<Variant>>& rows, int row, int column, const Variant& value) {
+    while (rows.size() <= row) rows.append(QList<Variant>());
+    QList<Variant>& cells = rows[row];
+    while (cells.size() <= column) cells.append(NullValue);
+    cells[column] = value;
+}
+
+// A date-time text "yyyy-MM-dd[Thh:mm:ss[.zzz]]" (also with a space); Null when it is none.
+Variant DateOf(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.size() < 10) return NullValue;
+    bool ok[6] = {};
+    const int y = t.mid(0, 4).toInt(&ok[0]), m = t.mid(5, 2).toInt(&ok[1]), d = t.mid(8, 2).toInt(&ok[2]);
+    int h = 0, n = 0, s = 0;
+    if (t.size() >= 19) {
+        h = t.mid(11, 2).toInt(&ok[3]);
+        n = t.mid(14, 2).toInt(&ok[4]);
+        s = t.mid(17, 2).toInt(&ok[5]);
+    } else {
+        ok[3] = ok[4] = ok[5] = true;
+    }
+    for (bool b : ok)
+        if (!b) return NullValue;
+    TDateTime date;
+    if (!TryEncodeDate(y, m, d, date)) return NullValue;
+    return Variant(TDateTime(date.Value + (h * 3600 + n * 60 + s) / 86400.0));
+}
+
+// ---- Office Open XML ----
+
+class TXlsxWorkbook : public TExcelWorkbook {
+public:
+    explicit TXlsxWorkbook(const QString& fileName) : FZip(fileName) {
+        FFileName = fileName;
+        if (!FZip.open(QuaZip::mdUnzip)) throw EExcelFile(InvalidText(fileName, QStringLiteral("不是 zip 文件")));
+        const QByteArray workbook = Entry(QStringLiteral("xl/workbook.xml"));
+        QHash<QString, QString> targets; // relation id -> sheet entry
+        QXmlStreamReader rels(Entry(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!rels.atEnd()) {
+            if (rels.readNext() != QXmlStreamReader::StartElement || rels.name() != u"Relationship") continue;
+            QString target = rels.attributes().value(QLatin1String("Target")).toString();
+            target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
+            targets.insert(rels.attributes().value(QLatin1String("Id")).toString(), target);
+        }
+        QXmlStreamReader xml(workbook);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet") {
+                QString id;
+                for (const QXmlStreamAttribute& a : xml.attributes())
+                    if (a.name() == u"id") id = a.value().toString();
+                FSheetNames << xml.attributes().value(QLatin1String("name")).toString();
+                FSheetEntries << targets.value(id);
+            }
+        }
+        if (xml.hasError() || FSheetNames.isEmpty())
+            throw EExcelFile(InvalidText(fileName, QStringLiteral("没有工作表")));
+    }
+
+protected:
+    QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
+        if (!FSharedRead) ReadSharedStrings();
+        QList<QList<Variant>> rows;
+        QXmlStreamReader xml(Entry(FSheetEntries.value(SheetIndex)));
+        int row = -1, column = -1;
+        QString type;
+        Variant value;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (xml.name() == u"row") {
+                    const QStringView r = xml.attributes().value(QLatin1String("r"));
+                    row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+                    if (MaxRows >= 0 && row > MaxRows) break;
+                    column = -1;
+                    Put(rows, row, 0, rows.value(row).value(0, NullValue));
+                } else if (xml.name() == u"c") {
+                    column = ColumnOf(xml.attributes().value(QLatin1String("r")), column + 1);
+                    type = xml.attributes().value(QLatin1String("t")).toString();
+                    value = NullValue;
+                } else if (xml.name() == u"v" || (xml.name() == u"t" && type == u"inlineStr")) {
+                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    value = CellValue(type, text);
+                }
+            } else if (xml.isEndElement() && xml.name() == u"c" && row >= 0) {
+                Put(rows, row, column, value);
+            }
+        }
+        if (xml.hasError()) throw EExcelFile(InvalidText(FFileName, xml.errorString()));
+        return rows;
+    }
+
+private:
+    QByteArray Entry(const QString& name) {
+        if (!FZip.setCurrentFile(name)) throw EExcelFile(InvalidText(FFileName, QStringLiteral("缺少 %1").arg(name)));
+        QuaZipFile file(&FZip);
+        if (!file.open(QIODevice::ReadOnly)) throw EExcelFile(InvalidText(FFileName, QStringLiteral("不能读 %1").arg(name)));
+        return file.readAll();
+    }
+    void ReadSharedStrings() {
+        FSharedRead = true;
+        if (!FZip.setCurrentFile(QStringLiteral("xl/sharedStrings.xml"))) return; // a workbook of numbers only
+        QXmlStreamReader xml(Entry(QStringLiteral("xl/sharedStrings.xml")));
+        QString current;
+        bool phonetic = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"si") current.clear();
+            if (xml.isStartElement() && xml.name() == u"rPh") phonetic = true;
+            if (xml.isEndElement() && xml.name() == u"rPh") phonetic = false;
+            if (xml.isStartElement() && xml.name() == u"t" && !phonetic) current += xml.readElementText();
+            if (xml.isEndElement() && xml.name() == u"si") FShared << current;
+        }
+    }
+    Variant CellValue(const QString& type, const QString& text) const {
+        if (type == u"s") return Variant(FShared.value(text.toInt()));
+        if (type == u"b") return Variant(text == u"1");
+        if (type == u"str" || type == u"inlineStr" || type == u"e") return Variant(text);
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok ? Variant(number) : Variant(text);
+    }
+    // "BC12" -> 54; a cell without reference takes the next column.
+    static int ColumnOf(QStringView reference, int next) {
+        int column = 0;
+        bool any = false;
+        for (QChar c : reference) {
+            if (!c.isLetter()) break;
+            column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
+            any = true;
+        }
+        return any ? column - 1 : next;
+    }
+
+    QuaZip FZip;
+    QStringList FSheetEntries;
+    QStringList FShared;
+    bool FSharedRead = false;
+};
+
+// ---- BIFF ----
+
+class TXlsWorkbook : public TExcelWorkbook {
+public:
+    explicit TXlsWorkbook(const QString& fileName) {
+        FFileName = fileName;
+        if (freexl_open(QFile::encodeName(fileName).constData(), &FHandle) != FREEXL_OK) {
+            FHandle = nullptr;
+            throw EExcelFile(InvalidText(fileName, QStringLiteral("不能读取")));
+        }
+        unsigned int count = 0;
+        freexl_get_info(FHandle, FREEXL_BIFF_SHEET_COUNT, &count);
+        for (unsigned short i = 0; i < count; ++i) {
+            const char* name = nullptr;
+            freexl_get_worksheet_name(FHandle, i, &name);
+            FSheetNames << QString::fromUtf8(name ? name : "");
+        }
+        if (FSheetNames.isEmpty()) throw EExcelFile(InvalidText(fileName, QStringLiteral("没有工作表")));
+    }
+    ~TXlsWorkbook() override {
+        if (FHandle) freexl_close(FHandle);
+    }
+
+protected:
+    QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
+        if (freexl_select_active_worksheet(FHandle, (unsigned short)SheetIndex) != FREEXL_OK)
+            throw EExcelFile(InvalidText(FFileName, QStringLiteral("不能选择工作表")));
+        unsigned int rowCount = 0;
+        unsigned short columns = 0;
+        freexl_worksheet_dimensions(FHandle, &rowCount, &columns);
+        if (MaxRows >= 0) rowCount = std::min<unsigned>(rowCount, unsigned(MaxRows) + 1);
+        QList<QList<Variant>> rows;
+        for (unsigned int r = 0; r < rowCount; ++r) {
+            QList<Variant> cells;
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(FHandle, r, c, &cell) != FREEXL_OK) {
+                    cells << NullValue;
+                    continue;
+                }
+                switch (cell.type) {
+                case FREEXL_CELL_INT: cells << Variant(double(cell.value.int_value)); break;
+                case FREEXL_CELL_DOUBLE: cells << Variant(cell.value.double_value); break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT: cells << Variant(QString::fromUtf8(cell.value.text_value)); break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME: cells << DateOf(QString::fromUtf8(cell.value.text_value)); break;
+                case FREEXL_CELL_TIME: cells << Variant(QString::fromUtf8(cell.value.text_value)); break;
+                default: cells << NullValue;
+                }
+            }
+            rows << cells;
+        }
+        return rows;
+    }
+
+private:
+    const void* FHandle = nullptr;
+};
+
+// ---- SpreadsheetML ----
+
+class TXmlSpreadsheet : public TExcelWorkbook {
+public:
+    explicit TXmlSpreadsheet(const QString& fileName) {
+        FFileName = fileName;
+        QFile file(fileName);
+        OpenForReading(file);
+        QXmlStreamReader xml(&file);
+        QList<QList<Variant>>* sheet = nullptr;
+        int row = -1, column = -1;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement()) continue;
+            const QStringView name = xml.name();
+            if (name == u"Worksheet") {
+                FSheetNames << xml.attributes().value(SsNamespace, QStringLiteral("Name")).toString();
+                FSheets.append(QList<QList<Variant>>());
+                sheet = &FSheets.last();
+                row = -1;
+            } else if (name == u"Row" && sheet) {
+                const QStringView index = xml.attributes().value(SsNamespace, QStringLiteral("Index"));
+                row = index.isEmpty() ? row + 1 : index.toInt() - 1;
+                column = -1;
+                Put(*sheet, row, 0, sheet->value(row).value(0, NullValue));
+            } else if (name == u"Cell" && sheet && row >= 0) {
+                const auto attributes = xml.attributes();
+                const QStringView index = attributes.value(SsNamespace, QStringLiteral("Index"));
+                column = index.isEmpty() ? column + 1 : index.toInt() - 1;
+                const int across = attributes.value(SsNamespace, QStringLiteral("MergeAcross")).toInt();
+                ReadCell(xml, *sheet, row, column);
+                column += across;
+            }
+        }
+        if (xml.hasError() || FSheetNames.isEmpty())
+            throw EExcelFile(InvalidText(fileName, xml.hasError() ? xml.errorString() : QStringLiteral("没有工作表")));
+    }
+
+protected:
+    QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
+        return FirstRows(FSheets.value(SheetIndex), MaxRows);
+    }
+
+private:
+    static void ReadCell(QXmlStreamReader& xml, QList<QList<Variant>>& sheet, int row, int column) {
+        Variant value = NullValue;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"Data") {
+                const QString type = xml.attributes().value(SsNamespace, QStringLiteral("Type")).toString();
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                bool ok = false;
+                const double number = text.toDouble(&ok);
+                if (type == u"Number" && ok)
+                    value = Variant(number);
+                else if (type == u"Boolean")
+                    value = Variant(text.trimmed() == u"1");
+                else if (type == u"DateTime")
+                    value = DateOf(text);
+                else
+                    value = text.isEmpty() ? NullValue : Variant(text);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        Put(sheet, row, column, value);
+    }
+
+    QList<QList<QList<Variant>>> FSheets;
+};
+
+// ---- CSV ----
+
+class TCsvWorkbook : public TExcelWorkbook {
+public:
+    explicit TCsvWorkbook(const QString& fileName) {
+        FFileName = fileName;
+        QFile file(fileName);
+        OpenForReading(file);
+        const QByteArray bytes = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(bytes);
+        if (utf8.hasError()) {
+            QStringDecoder gb18030("GB18030");
+            text = gb18030(bytes);
+        }
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        FRows = Parse(text);
+        FSheetNames << QFileInfo(fileName).completeBaseName();
+    }
+
+protected:
+    QList<QList<Variant>> ReadCells(int, int MaxRows) override { return FirstRows(FRows, MaxRows); }
+
+private:
+    static Variant Typed(const QString& field, bool quoted) {
+        if (field.isEmpty()) return NullValue;
+        bool ok = false;
+        const double number = field.toDouble(&ok);
+        return ok && !quoted ? Variant(number) : Variant(field);
+    }
+    static QList<QList<Variant>> Parse(const QString& text) {
+        QList<QList<Variant>> rows;
+        QList<Variant> row;
+        QString field;
+        bool quoted = false, inQuotes = false;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const QChar c = i < text.size() ? text[i] : QChar(u'\n');
+            if (inQuotes) {
+                if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else if (c == u'"') {
+                    inQuotes = false;
+                } else {
+                    field += c;
+                }
+            } else if (c == u'"') {
+                inQuotes = quoted = true;
+            } else if (c == u',') {
+                row << Typed(field, quoted);
+                field.clear();
+                quoted = false;
+            } else if (c == u'\n' || c == u'\r') {
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+                if (!(row.isEmpty() && field.isEmpty() && !quoted)) {
+                    row << Typed(field, quoted);
+                    rows << row;
+                }
+                row.clear();
+                field.clear();
+                quoted = false;
+            } else {
+                field += c;
+            }
+        }
+        return rows;
+    }
+
+    QList<QList<Variant>> FRows;
+};
+
+// The type of a column over its non-empty values; text when they differ.
+uint32_t ColumnType(const QList<QList<Variant>>& cells, int column) {
+    uint32_t type = 0;
+    for (qsizetype r = 1; r < cells.size(); ++r) {
+        const Variant value = cells[r].value(column, NullValue);
+        if (value.IsClear()) continue;
+        const uint32_t own = value.IsNumeric() ? adDouble
+                             : value.VarType() == TVarType::Date    ? adDate
+                             : value.VarType() == TVarType::Boolean ? adBoolean
+                                                                     : adVarWChar;
+        if (type && type != own) return adVarWChar;
+        type = own;
+    }
+    return type ? type : adVarWChar;
+}
+
+} // namespace
+
+std::unique_ptr<TExcelWorkbook> TExcelWorkbook::Open(const QString& FileName) {
+    QFile file(FileName);
+    OpenForReading(file);
+    const QByteArray head = file.read(512);
+    file.close();
+    if (head.startsWith("PK\x03\x04")) return std::make_unique<TXlsxWorkbook>(FileName);
+    if (head.startsWith("\xD0\xCF\x11\xE0")) return std::make_unique<TXlsWorkbook>(FileName);
+    if (head.contains("urn:schemas-microsoft-com:office:spreadsheet")) return std::make_unique<TXmlSpreadsheet>(FileName);
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    if (suffix == u"csv" || suffix == u"txt") return std::make_unique<TCsvWorkbook>(FileName);
+    throw EExcelFile(InvalidText(FileName, QStringLiteral("不是工作簿")));
+}
+
+TExcelSheet TExcelWorkbook::ReadSheet(const QString& Name, int MaxRows) {
+    const int index = int(FSheetNames.indexOf(Name));
+    if (index < 0) throw EExcelFile(QStringLiteral("工作表 %1 不在 %2 中").arg(Name, FFileName));
+    const QList<QList<Variant>> cells = ReadCells(index, MaxRows);
+    TExcelSheet sheet;
+    sheet.Name = Name;
+    int width = 0;
+    for (const QList<Variant>& row : cells) width = std::max(width, int(row.size()));
+    for (int c = 0; c < width; ++c) {
+        const QString name = cells.value(0).value(c, NullValue).ToString().trimmed();
+        sheet.Fields << (name.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : name);
+        sheet.Types << ColumnType(cells, c);
+    }
+    for (qsizetype r = 1; r < cells.size(); ++r) {
+        QList<Variant> record;
+        bool any = false;
+        for (int c = 0; c < width; ++c) {
+            Variant value = cells[r].value(c, NullValue);
+            if (!value.IsClear() && sheet.Types[c] == adVarWChar) value = Variant(value.ToString());
+            any = any || !value.IsClear();
+            record << value;
+        }
+        if (any) sheet.Rows << record; // rows without any value are no records
+    }
+    return sheet;
+}
+
+} // namespace kv

@@ -1,0 +1,59 @@
+// Reads workbooks for the import wizard: .xlsx and .xlsm (Office Open XML), .xls (BIFF),
+// SpreadsheetML and CSV. A worksheet becomes records: the first row gives the field names
+// (an empty one "F<n>"), every later row one record; each field has one type for the whole
+// sheet, and a column of mixed values is read as text.
+#pragma once
+
+#include "core/Exception.h"
+#include "core/Variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+namespace kv {
+
+// The field type codes of the records.
+inline constexpr uint32_t adDouble = 5;
+inline constexpr uint32_t adDate = 7;
+inline constexpr uint32_t adBoolean = 11;
+inline constexpr uint32_t adVarWChar = 202;
+
+// A file that is no workbook this reader knows, or a damaged one.
+class EExcelFile : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct TExcelSheet {
+    QString Name;
+    QStringList Fields;
+    QList<uint32_t> Types;      // one per field
+    QList<QList<Variant>> Rows; // one value per field; Null for an empty cell
+};
+
+class TExcelWorkbook {
+public:
+    // The workbook of the file, chosen by its content (a zip, a BIFF compound file, XML) and
+    // else read as CSV. Raises EExcelFile for a file that cannot be read as one.
+    static std::unique_ptr<TExcelWorkbook> Open(const QString& FileName);
+    virtual ~TExcelWorkbook() = default;
+
+    QStringList SheetNames() const { return FSheetNames; }
+    // The first MaxRows records (all with -1); raises EExcelFile for an unknown sheet or a
+    // damaged file.
+    TExcelSheet ReadSheet(const QString& Name, int MaxRows = -1);
+
+protected:
+    // The sheet's cells, row by row as they stand (the header row first), values untyped
+    // as read: text, numbers, dates, booleans or Null.
+    virtual QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) = 0;
+
+    QString FFileName;
+    QStringList FSheetNames;
+};
+
+} // namespace kv

@@ -1,0 +1,114 @@
+// The import wizard as the user works it, over a fake import convert and the committed .xls:
+// a file that is no workbook is refused at step 1, a header-only sheet at step 2; columns
+// match by exact name, an unmatched one gives Null; Finish hands back the converted rows,
+// Cancel nothing.
+#include "views/Velm.ExcelImport.h"
+
+#include "core/UIService.h"
+#include "core/tests/TestApp.h"
+#include "elements/Sql.DbConvert.h"
+#include "views/tests/TestViews.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// Imports rows of (编号, 配件名称, 单位); a row without a name is refused.
+class TFakeImportConvert : public TLifeObject, public virtual IImportConvert {
+public:
+    QString ElementType() override { return QStringLiteral("配件"); }
+    QStringList GetColumnNames() override { return {"编号", "配件名称", "单位"}; }
+    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Flag) override {
+        Flags << Flag;
+        if (ArrList.value(1).IsClear()) return {};
+        return Ref<IInterface>(static_cast<IPriorityListItem*>(MakeRef<TCellRow>(ArrList).get()));
+    }
+    QList<int> Flags;
+};
+
+const QString Xls = QStringLiteral(ZEZER_VIEWS_TEST_DATA "/wares.xls");
+
+void Click(QDialog& dialog, const char* name) {
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(TEIWizContext, FromFileToConvertedRows) {
+    TestApp();
+    QTemporaryDir dir;
+    QFile foreign(dir.filePath(QStringLiteral("说明.pdf")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("%PDF-1.4");
+    foreign.close();
+    Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
+    TScriptedUIService ui;
+    QStringList titles, balloons;
+    QList<int> sequence;
+    int previewRows = 0, gridRows = 0;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        titles << dialog.windowTitle();
+        Click(dialog, "BtNext");
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("EFileName"));
+        for (const QString& file : {QString(), dir.filePath(QStringLiteral("无.xls")), foreign.fileName(), Xls}) {
+            name->setText(file); // paths hold Chinese: typed through the input method
+            Click(dialog, "BtNext");
+        }
+        auto* tabs = dialog.findChild<QTabBar*>(QStringLiteral("Esheets"));
+        tabs->setCurrentIndex(1); // the header-only sheet
+        Click(dialog, "BtNext");
+        tabs->setCurrentIndex(0);
+        previewRows = dialog.findChild<QTableWidget*>(QStringLiteral("ESheeViewer"))->rowCount();
+        Click(dialog, "BtNext");
+        auto* editor = dialog.findChild<QTableWidget*>(QStringLiteral("ValueListEditor1"));
+        for (int r = 0; r < editor->rowCount(); ++r)
+            sequence << qobject_cast<QComboBox*>(editor->cellWidget(r, 1))->currentIndex() - 1;
+        Click(dialog, "BtNext");
+        gridRows = dialog.findChild<QTableView*>(QStringLiteral("PreGrid"))->model()->rowCount();
+        Click(dialog, "BtNext"); // 完成
+    });
+    Ref<IInterfaceList> rows = TImportEvent::BatchExcelImport(convert.get());
+    for (const auto& shown : ui.ShownOf(TUIKind::Balloon)) balloons << shown.Caption;
+    EXPECT_EQ(titles, QStringList{QStringLiteral("[配件] Excel 文件数据批量导入")});
+    EXPECT_EQ(balloons, (QStringList{"请选择数据源文件", "数据源文件不存在", "无效的Excel文件", "选择工作表"}));
+    EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[3].Text, QStringLiteral("工作表数据无效"));
+    EXPECT_EQ(previewRows, 3);
+    EXPECT_EQ(sequence, (QList<int>{0, 1, -1})); // 编号 and 配件名称 by exact name; 单位 none
+    EXPECT_EQ(gridRows, 3);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->Count(), 3);
+    const Ref<IPriorityListItem> last = Supports<IPriorityListItem>(rows->Get(2));
+    EXPECT_EQ(last->Values(0).ToString(), QStringLiteral("A-003"));
+    EXPECT_EQ(last->Values(1).ToString(), QStringLiteral("火花塞"));
+    EXPECT_TRUE(last->Values(2).IsNull());
+    EXPECT_EQ(convert->Flags, (QList<int>{0, 0, 0}));
+}
+
+TEST(TEIWizContext, CancelHandsBackNothing) {
+    TestApp();
+    Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
+    TScriptedUIService ui;
+    ui.AnswerQuestion(true);
+    ui.AnswerDialog([&](QDialog& dialog) {
+        Click(dialog, "BtNext");
+        dialog.findChild<QLineEdit*>(QStringLiteral("EFileName"))->setText(Xls);
+        Click(dialog, "BtNext");
+        Click(dialog, "BtCancel");
+    });
+    EXPECT_FALSE(TImportEvent::BatchExcelImport(convert.get()));
+    EXPECT_EQ(ui.ShownOf(TUIKind::OkCancel).value(0).Text, QStringLiteral("确认取消本次 [配件] Excel 文件数据批量导入 操作?"));
+}
