@@ -35,7 +35,8 @@ int32_t MenuItemTag(const QAction* item) {
 }
 
 QAction* NewSeparatorItem() {
-    auto* item = new QAction(QStringLiteral("-"));
+    // A separator has no text: a separator with text is drawn as a section heading.
+    auto* item = new QAction();
     item->setSeparator(true);
     return item;
 }

@@ -33,7 +33,7 @@ struct TMenuMaker {
 
 // The tag of an item made by TMenuMaker (0 for other items).
 int32_t MenuItemTag(const QAction* item);
-// An item with the caption "-" that shows as a separator.
+// A separator item (no text; the menu hides it at either end and after another separator).
 QAction* NewSeparatorItem();
 // An item with the caption that opens a submenu of the items; the item owns them.
 QAction* NewSubMenuItem(const QString& caption, const QList<QAction*>& items);

@@ -6,7 +6,7 @@ ZEZER_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
 )
 
 zezer_install() {

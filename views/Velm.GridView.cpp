@@ -66,7 +66,8 @@ void TGridViewer::SetOwnerWindow(const Ref<IViewWindow>& value) {
 }
 
 void TGridViewer::SetOwnerProgram(const Ref<IProgram>& value) {
-    Q_ASSERT_X(value, "Core.UI/TVelmGrid/Velm.GridView", "Program 不能为空");
+    // Refused in every build: a view without its program cannot report progress or errors.
+    if (!value) throw Exception(u"Program 不能为空"_qs);
     FOwnerProgram = value;
 }
 

@@ -3,6 +3,7 @@
 #include "views/uCellView.h"
 
 #include "Core.UI/Velm.Canvas.helper.h"
+#include "Core.UI/Velm.GridCore.h"
 #include "Core.UI/velm.Render.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -13,6 +14,7 @@
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ColumnsAble.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -192,7 +194,8 @@ void TCellView::SetOwnerWindow(const Ref<IViewWindow>& value) {
 }
 
 void TCellView::SetOwnerProgram(const Ref<IProgram>& value) {
-    Q_ASSERT_X(value, "TCellView", "Program 不能为空");
+    // Refused in every build: a view without its program cannot report progress or errors.
+    if (!value) throw Exception(u"Program 不能为空"_qs);
     FOwnerProgram = value;
 }
 
@@ -715,6 +718,12 @@ void TCellView::mouseReleaseEvent(QMouseEvent* event) {
 void TCellView::leaveEvent(QEvent* event) {
     Hover({-1, -1});
     QTableView::leaveEvent(event);
+}
+
+bool TCellView::event(QEvent* event) {
+    if (ForwardPartContextMenu(this, event, {horizontalHeader(), verticalHeader(), findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)}))
+        return true;
+    return QTableView::event(event);
 }
 
 bool TCellView::viewportEvent(QEvent* event) {

@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -697,21 +699,47 @@ void TFmMain::LoginAgain() {
     ConnectAccountBook(info.get());
 }
 
+QRect TFmMain::FitBounds(const QRect& Saved, const QList<QRect>& Screens) {
+    if (Screens.isEmpty()) return Saved.isEmpty() ? QRect(0, 0, 800, 480) : Saved;
+    if (Saved.isEmpty()) {
+        const QRect area = Screens.first();
+        const int marginX = std::max(16, area.width() / 20), marginY = std::max(16, area.height() / 20);
+        return area.adjusted(marginX, marginY, -marginX, -marginY);
+    }
+    QRect area = Screens.first();
+    int best = 0;
+    for (const QRect& screen : Screens) {
+        const QRect common = screen.intersected(Saved);
+        const int shared = common.isEmpty() ? 0 : common.width() * common.height();
+        if (shared > best) best = shared, area = screen;
+    }
+    QRect rect(Saved.topLeft(), Saved.size().boundedTo(area.size()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() + 1 - rect.height()));
+    return rect;
+}
+
 void TFmMain::InitOption() {
     IProgramOption* option = Option();
-    if (!option) return;
-    bool isMax = true;
-    TRect bounds{0, 0, 800, 480};
-    if (option->GetMainFormPosition(isMax, bounds)) {
-        QRect rect(QPoint(bounds.Left, bounds.Top), QSize(bounds.Right - bounds.Left, bounds.Bottom - bounds.Top));
-        resize(rect.size());
-        if (isMax) {
-            move(rect.topLeft());
-            setWindowState(windowState() | Qt::WindowMaximized);
-        } else if (QScreen* screen = QApplication::primaryScreen()) {
-            move(screen->availableGeometry().center() - QPoint(rect.width() / 2, rect.height() / 2));
-        }
+    QList<QRect> screens;
+    if (QScreen* primary = QApplication::primaryScreen()) screens << primary->availableGeometry();
+    for (QScreen* screen : QApplication::screens())
+        if (screen != QApplication::primaryScreen()) screens << screen->availableGeometry();
+    bool isMax = false;
+    TRect bounds{0, 0, 0, 0};
+    const bool saved = option && option->GetMainFormPosition(isMax, bounds);
+    const QRect rect = FitBounds(saved ? QRect(QPoint(bounds.Left, bounds.Top),
+                                               QSize(bounds.Right - bounds.Left, bounds.Bottom - bounds.Top))
+                                       : QRect(),
+                                 screens);
+    resize(rect.size());
+    if (saved && isMax) {
+        move(rect.topLeft());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        move(screens.isEmpty() ? rect.topLeft() : screens.first().center() - QPoint(rect.width() / 2, rect.height() / 2));
     }
+    if (!option) return;
     int width = 0;
     bool isHide = false;
     if (option->GetTaskBarState(width, isHide) && !isHide && width > 1) {

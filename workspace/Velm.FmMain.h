@@ -12,7 +12,9 @@
 #include "views/Velm.ViewPage.def.h"
 #include "workspace/Velm.TaskPanel.def.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -61,6 +63,11 @@ public:
     void StartUp(const QStringList& Arguments);
     // The address to open for the arguments: an existing file becomes a local address.
     static QString StartAddress(const QStringList& Arguments);
+    // The window's bounds given the available areas of the screens (the primary first):
+    // without saved bounds (an empty Saved) the primary area less a margin, centred; saved
+    // bounds shrunk to the area of the screen they meet most (the primary when none) and moved
+    // inside it.
+    static QRect FitBounds(const QRect& Saved, const QList<QRect>& Screens);
     int OpenUNC(const QString& Address);
     // 0 when connected; 1 when cancelled, refused or not connected.
     int ConnectAccountBook(IAccountBookInfoElement* ShortCut);

@@ -6,6 +6,7 @@
 #include "Core.UI/Kv.Event.SelectWare.h"
 #include "GridFixtures.h"
 #include "ImageProbe.h"
+#include "core/UIService.h"
 #include "core/uCommClass.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/tests/TestWares.h"
@@ -37,9 +38,11 @@ public:
 class TCheckSet : public TWareSet {
 public:
     Ref<IInterface> Manager;
+    bool RichText = false; // the ware cell's rich value is a text, not the manager
     TCheckSet() : TWareSet(TAdvWareRowClass::Of<TInAdvWareRow>()) {}
     Variant Get_CellRichValue(int Column, int Row) override {
-        return Column == 0 ? Variant(Manager) : TWareSet::Get_CellRichValue(Column, Row);
+        if (Column == 0) return RichText ? Variant(u"配件"_qs) : Variant(Manager);
+        return TWareSet::Get_CellRichValue(Column, Row);
     }
     uint32_t Get_CellStyle(int Column, int Row) override {
         if (Column == 2) return ecsBoolean;
@@ -259,7 +262,7 @@ TEST_F(TGridEditTest, LineCommandsInsertDeleteAndClearTheLineChosenByItsNumber) 
     EXPECT_EQ(Grid->Row(), 2) << "a press on a number moves to its line";
     EXPECT_FALSE(Grid->InitContextMenu(ClientCenter(3, 2), items));
     QStringList captions;
-    for (QAction* a : items) captions << a->text();
+    for (QAction* a : items) captions << (a->isSeparator() ? u"-"_qs : a->text());
     EXPECT_EQ(captions, (QStringList{u"插入(&I)"_qs, u"删除(&D)"_qs, u"清除内容(&N) "_qs, u"-"_qs}));
     items[1]->trigger(); // delete line 2
     qDeleteAll(items);
@@ -397,6 +400,16 @@ TEST_F(TGridEditTest, TheDefaultSelectionFillsTheCellAndAppendsLinesBelow) {
     Chosen.reset();
     Key(Qt::Key_Return);
     EXPECT_EQ(Lines(), 5);
+    EXPECT_EQ(Line(1)->Get_WareIID(), Lamp->IID());
+
+    // A cell whose rich value is a text offers nothing to select from: nothing happens.
+    TScriptedUIService ui;
+    static_cast<TCheckSet*>(Set.get())->RichText = true;
+    Chosen = ListOf({Belt});
+    Asked.clear();
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_TRUE(ui.Shown.isEmpty()) << "no error box";
     EXPECT_EQ(Line(1)->Get_WareIID(), Lamp->IID());
 }
 

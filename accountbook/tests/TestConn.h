@@ -10,6 +10,7 @@
 #include "core/Exception.h"
 #include "core/Variant.h"
 #include "core/uBaseClass.h"
+#include "core/UIService.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -39,7 +40,7 @@ inline void TestApp() {
     static int argc = 1;
     static char name[] = "accountbook_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new TGuardedApplication(argc, argv);
 }
 
 // Runs the event loop until condition holds; false when it still fails after timeoutMs.

@@ -3,6 +3,8 @@
 // A fixture whose members are widgets declares a TTestApp member before them.
 #pragma once
 
+#include "core/UIService.h"
+
 #include <QApplication>
 
 namespace kv {
@@ -13,7 +15,7 @@ inline void TestApp() {
     static int argc = 1;
     static char name[] = "core_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new TGuardedApplication(argc, argv);
 }
 
 struct TTestApp {
