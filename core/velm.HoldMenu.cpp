@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kv {
 
 void TMenuMaker::Init() {
@@ -18,6 +20,7 @@ void TMenuMaker::Init() {
 QAction* TMenuMaker::Build() const {
     auto* item = new QAction(Caption);
     item->setEnabled(Enabled);
+    item->setVisible(bool(OnClick));
     // A check mark shows only on a checkable action; without AutoCheck a click puts it back.
     item->setCheckable(AutoCheck || Checked);
     item->setChecked(Checked);
@@ -56,6 +59,11 @@ void AddMenuItems(QWidget* menu, const QList<QAction*>& items) {
         item->setParent(menu);
         menu->addAction(item);
     }
+}
+
+bool HasOfferedItems(const QList<QAction*>& items) {
+    return std::any_of(items.begin(), items.end(),
+                       [](const QAction* item) { return item->isVisible() && !item->isSeparator(); });
 }
 
 void AssignMenuItems(QList<QAction*>& target, const QList<QAction*>& source) {

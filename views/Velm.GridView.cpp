@@ -8,6 +8,7 @@
 #include "core/Velm.Prog.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
+#include "core/velm.HoldMenu.h"
 #include "elements/Velm.Cellset.def.h"
 
 #include <QApplication>
@@ -598,7 +599,7 @@ HRESULT TGridViewer::DoFilterByValue(Ref<IInterface>& Result) {
 void TGridViewer::contextMenuEvent(QContextMenuEvent* event) {
     QList<QAction*> items;
     const QPoint client = WidgetToClient(mapFromGlobal(event->globalPos()));
-    if (InitContextMenu(client, items) != 0 || items.isEmpty()) {
+    if (InitContextMenu(client, items) != 0 || !HasOfferedItems(items)) {
         qDeleteAll(items);
         return;
     }

@@ -11,6 +11,7 @@
 #include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
+#include "core/velm.HoldMenu.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ColumnsAble.h"
 
@@ -857,7 +858,7 @@ int TCellView::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) {
 void TCellView::contextMenuEvent(QContextMenuEvent* event) {
     QList<QAction*> items;
     const QPoint client = mapFromGlobal(event->globalPos());
-    if (InitContextMenu(client, items) != 0 || items.isEmpty()) {
+    if (InitContextMenu(client, items) != 0 || !HasOfferedItems(items)) {
         qDeleteAll(items);
         return;
     }

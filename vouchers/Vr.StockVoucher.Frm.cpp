@@ -7,6 +7,7 @@
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
 #include "core/UIService.h"
+#include "core/velm.HoldMenu.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "product/Kv.WareSet.h"
 #include "product/Kv.def.h"
@@ -190,7 +191,7 @@ void TFrmStockVoucher::GridContextMenu(const QPoint& ViewportPos) {
     QList<QAction*> items;
     const QPoint client = DrawGrid1->WidgetToClient(DrawGrid1->viewport()->mapTo(DrawGrid1, ViewportPos));
     ppmUnknown->clear();
-    if (DrawGrid1->InitContextMenu(client, items) || items.isEmpty()) {
+    if (DrawGrid1->InitContextMenu(client, items) || !HasOfferedItems(items)) {
         qDeleteAll(items);
         return;
     }

@@ -242,6 +242,16 @@ Ref<IInterface> TStockVoucherElement::Query_CashSettleVoucher() {
     return book ? book->GetVoucherElement(Kind().MoneyVTypeIID, money) : Ref<IInterface>();
 }
 
+TCashSettleMaker& CashSettleSlot() {
+    static TCashSettleMaker slot;
+    return slot;
+}
+
+Ref<IInterface> TStockVoucherElement::GetAttrbute(const QString& Synax) {
+    if (Synax.compare(u"cashsettle"_qs, Qt::CaseInsensitive) != 0 || !CashSettleSlot()) return {};
+    return CashSettleSlot()(this);
+}
+
 QString TStockVoucherElement::Content() {
     IProgram* prog = GetProgram();
     const QString page = prog ? prog->LoadResText(QString::fromUtf16(Kind().PageName)) : QString();
@@ -256,7 +266,7 @@ QString TStockVoucherElement::Content() {
         QString settleText;
         if (!f.Settled.IsZero())
             settleText = Format(u"现结%s", {CurrToTextWan(f.Settled)});
-        else if (!amount.IsZero() && OffersCashSettle())
+        else if (!amount.IsZero() && OffersCashSettle() && CashSettleSlot())
             settleText = TVelmHtmlMaker::BtnHtml(u"现结"_qs, u"cashsettle"_qs);
         // The lines' table: the list's own, else the shared cellset output over it.
         QString lineHtml;
@@ -281,7 +291,7 @@ int TStockVoucherElement::Init_NavBars(IInterfaceList* Navlinks) {
     bar.AddText(QString::fromUtf16(Kind().NavText));
     const Ref<TStockVoucherElement> self(this);
     bar.AddLinkIf(MakeLink(u"现结"_qs, [self] { return self->Query_CashSettleVoucher(); }),
-                  !Fields().Settled.IsZero());
+                  !Fields().Settled.IsZero() && KvBookKind(Kind().MoneyVTypeIID));
     return bar.BuildTo(Navlinks);
 }
 
@@ -292,9 +302,11 @@ int TStockVoucherManager::Init_NavBars(IInterfaceList* Navlinks) {
     bar.AddText(NavText());
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();
     const TGUID lines = LinesManagerIID();
-    bar.AddLink(MakeLink(u"配件清单"_qs, [book, lines]() -> Ref<IInterface> {
-        return book ? book->QuerySyntaxObject(lines.ToString()) : Ref<IInterface>();
-    }));
+    // Offered once the library of the lines' manager registered it with the book.
+    bar.AddLinkIf(MakeLink(u"配件清单"_qs, [book, lines]() -> Ref<IInterface> {
+                      return book ? book->QuerySyntaxObject(lines.ToString()) : Ref<IInterface>();
+                  }),
+                  KvBookKind(lines) != nullptr);
     return bar.BuildTo(Navlinks);
 }
 

@@ -13,6 +13,7 @@
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Kv.Voucher.h"
 #include "elements/Sql.DbConvert.h"
+#include "elements/Sql.DbSynax.h"
 #include "elements/Sql.OLE.h"
 #include "product/Kv.IOSql.Builder.h"
 
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -90,9 +92,18 @@ struct TStockVoucherFields {
 //     is fetched again when they change.
 //  2. Stock rows are written only by the save that posts (status 0) and removed only by voiding;
 //     a draft's save writes the voucher row alone, a rechecked or voided voucher's save nothing.
+class TStockVoucherElement;
+
+// The cash settlement of an unsettled stock voucher: makes the money voucher that settles it and
+// answers it to be shown (null when the user gave up). Filled by the money vouchers' library;
+// while it is empty the voucher page offers no "现结" button.
+using TCashSettleMaker = std::function<Ref<IInterface>(TStockVoucherElement* Voucher)>;
+TCashSettleMaker& CashSettleSlot();
+
 class TStockVoucherElement : public TKvPeriodVoucher,
                              public virtual IViewElement2,
-                             public virtual ISumAble {
+                             public virtual ISumAble,
+                             public virtual ISyntax {
 public:
     virtual const TStockVoucherKind& Kind() const = 0;
     virtual TStockVoucherFields Fields() const = 0;
@@ -110,7 +121,8 @@ public:
     QString InvalidSql() override;
     // The template of the kind with the ten arguments, then the reply logs.
     QString Content() override;
-    // The kind's text, then "现结" (the settling money voucher) while a settlement stands.
+    // The kind's text, then "现结" (the settling money voucher) while a settlement stands and
+    // the book has the money voucher kind.
     int Init_NavBars(IInterfaceList* Navlinks) override;
     // ISumAble: the amount after adjustment.
     Currency GetSum() override { return Fields().WareAmount; }
@@ -128,6 +140,9 @@ public:
     QStringList Init_EmployeeNames();
     // The money voucher that settled the voucher in cash; null when there is none.
     Ref<IInterface> Query_CashSettleVoucher();
+    // ISyntax: "cashsettle", the page's "现结" button, runs the cash settlement (CashSettleSlot).
+    Ref<IInterface> GetAttrbute(const QString& Synax) override;
+    uint32_t Get_LastTouchTickCount() override { return 0; }
 
 protected:
     // The voucher row alone.
@@ -205,8 +220,8 @@ struct TStockManagerLists {
 
 // The manager of a stock voucher kind. Children: drafts; with a settled period the unsettled
 // vouchers and the last three periods, else this week, this month and last month; then this
-// year, the year chooser and all. Its bar: the kind's text and "配件清单", the manager of the
-// kind's ware lines found by the book's path lookup when followed.
+// year, the year chooser and all. Its bar: the kind's text and, once the lines' manager is
+// registered with the book, "配件清单", found by the book's path lookup when followed.
 class TStockVoucherManager : public TKvVoucherManager, public virtual IViewElement2 {
 public:
     int Init_NavBars(IInterfaceList* Navlinks) override;

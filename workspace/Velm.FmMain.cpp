@@ -392,13 +392,17 @@ void TFmMain::BuildLayout() {
 }
 
 QAction* TFmMain::NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
-                            const QString& Hint) {
+                            const QString& Hint, std::function<bool()> Offered) {
     auto* action = new QAction(Caption, this);
     action->setObjectName(Name);
     if (!Hint.isEmpty()) action->setStatusTip(Hint);
     connect(action, &QAction::triggered, this, Guarded([Run = std::move(Run)] { Run(); }));
     addAction(action);
     FActions.append(action);
+    if (Offered) {
+        action->setVisible(Offered());
+        FOffers.append({action, std::move(Offered)});
+    }
     return action;
 }
 
@@ -451,7 +455,6 @@ void TFmMain::BuildMenus() {
     Action(QStringLiteral("acSelectAll"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     for (const char* name : {"acCut", "acCopy", "acPaste", "acSelectAll"})
         Action(QString::fromLatin1(name))->setShortcutContext(Qt::WidgetShortcut);
-    edit->addAction(QStringLiteral("查找(&F)"));
 
     QAction* smart = NewAction(QStringLiteral("acSmartbar"), QStringLiteral("智能导航"), [this] {
         if (BizRoute) ViewCurrent();
@@ -521,11 +524,11 @@ void TFmMain::BuildMenus() {
     help->addSeparator();
     help->addAction(NewAction(QStringLiteral("acUpdateOnline"), QStringLiteral("在线升级(&U)..."), [] {
         if (IProgram* program = GetProgram()) program->DoUpgrade();
-    }, QStringLiteral("通过Internet联机在线升级")));
+    }, QStringLiteral("通过Internet联机在线升级"), [] { return bool(ProgramSlots().DoUpgrade); }));
     help->addSeparator();
     help->addAction(NewAction(QStringLiteral("acAbout"), QStringLiteral("关于(&A)"), [] {
         if (IProgram* program = GetProgram()) program->ShowAbout();
-    }, QStringLiteral("显示程序信息，版本号")));
+    }, QStringLiteral("显示程序信息，版本号"), [] { return bool(ProgramSlots().ShowAbout); }));
 
     for (QToolButton* button : FMenuButtons)
         connect(button->menu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
@@ -550,6 +553,7 @@ void TFmMain::UpdateActions() {
     for (const auto& [name, id] : {std::pair{"acCut", CmdCut}, std::pair{"acCopy", CmdCopy},
                                    std::pair{"acPaste", CmdPaste}, std::pair{"acSelectAll", CmdSelectAll}})
         enable(name, EditCommandEnabled(id));
+    for (const auto& [action, offered] : FOffers) action->setVisible(offered());
 }
 
 // ---- start-up and connection ----
@@ -1183,6 +1187,12 @@ void TFmMain::RunEditCommand(const TGUID& CmdID) {
     SendPageCmd(CmdID);
 }
 
+bool TFmMain::PageCmdEnabled(const TGUID& CmdID) {
+    if (!FActiveAccountBookElement || !Supports<IViewElement>(CurrentElement())) return false;
+    const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
+    return target && target->QueryCmdEnabled(CmdID);
+}
+
 bool TFmMain::SendPageCmd(const TGUID& CmdID) {
     const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
     if (!target || !target->QueryCmdEnabled(CmdID)) return false;
@@ -1196,7 +1206,6 @@ void TFmMain::Init_CommBarRgns() {
     builder.BtnHeight = pnlViewBar->height();
     builder.Magin = TRgnMargin{5, 5, 5, 5};
     builder.BackGroundColor = BarColor;
-    auto viewing = [this] { return FActiveAccountBookElement && Supports<IViewElement>(CurrentElement()); };
     auto add = [&](const QString& title, TImageList* images, TImageList* disabled, int index, bool imageOnly,
                    std::function<bool()> test, std::function<void()> run) {
         builder.Title = title;
@@ -1209,13 +1218,17 @@ void TFmMain::Init_CommBarRgns() {
         CommBar->Rgns.append(builder.Build());
     };
     add(QStringLiteral("关闭"), Bar24Gray.get(), Bar24dis.get(), 0, true, nullptr, [this] { ToggleTaskPanel(); });
-    add(QStringLiteral("打印预览"), Bar24Gray.get(), nullptr, 2, true, viewing, [this] {
+    // A page command's button works only while the shown page runs that command.
+    auto pageCmd = [this](const TGUID& CmdID) {
+        return [this, CmdID] { return PageCmdEnabled(CmdID); };
+    };
+    add(QStringLiteral("打印预览"), Bar24Gray.get(), Bar24dis.get(), 2, true, pageCmd(CmdPrintPreview), [this] {
         SendPageCmd(CmdPrintPreview);
     });
-    add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] {
+    add(QStringLiteral("打印"), Bar24Gray.get(), Bar24dis.get(), 3, false, pageCmd(CmdPrint), [this] {
         SendPageCmd(CmdPrint);
     });
-    add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] {
+    add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, pageCmd(CmdPageSetup), [this] {
         SendPageCmd(CmdPageSetup);
     });
     const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));

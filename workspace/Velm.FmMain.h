@@ -178,11 +178,15 @@ private:
 
     void BuildLayout();
     void BuildMenus();
+    // An action of the window. Offered, when given, is asked each time the menus open: the
+    // action shows only while it answers true (its command's slot is filled).
     QAction* NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
-                       const QString& Hint = QString());
+                       const QString& Hint = QString(), std::function<bool()> Offered = {});
     void Init_CommBarRgns();
     void BuildSmartBar(IInterface* Element);
     bool ShowViewPage(IViewPage* Page);
+    // Whether the page shown for the current element takes the command now.
+    bool PageCmdEnabled(const TGUID& CmdID);
     // Sends a command to the current page when it takes it now; false otherwise.
     bool SendPageCmd(const TGUID& CmdID);
     void UpdateActions();
@@ -231,6 +235,7 @@ private:
     std::unique_ptr<TImageList> Bar24Gray;
     std::unique_ptr<TImageList> Bar24dis;
     QList<QAction*> FActions;
+    QList<std::pair<QAction*, std::function<bool()>>> FOffers;
     QMenu* mAccountBookTool = nullptr;
 
 protected:

@@ -161,6 +161,8 @@ TEST_F(TInStoreRoomTest, ThePageShowsTheCashSettleButtonOnlyForAnUnsettledCashPu
     const Ref<TInStoreRoomElement> v = NewVoucher(u"202612-004"_qs, 0, {{WareA, 1, 100}}, Provider, Room);
     v->Detail.CatalogIID = CatalogCashPurchaseIID;
     ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
+    EXPECT_FALSE(Read(v->IID())->Content().contains(u"cashsettle"_qs)) << "no cash settlement yet: not offered";
+    CashSettleSlot() = [](TStockVoucherElement*) { return Ref<IInterface>(); };
     const QString page = Read(v->IID())->Content();
     EXPECT_TRUE(page.contains(u"202612-004"_qs));
     EXPECT_TRUE(page.contains(u"刹车片"_qs)) << page.toStdString();
@@ -168,6 +170,7 @@ TEST_F(TInStoreRoomTest, ThePageShowsTheCashSettleButtonOnlyForAnUnsettledCashPu
     v->Detail.FirstPayed = Currency(100);
     EXPECT_FALSE(v->Content().contains(u"cashsettle"_qs));
     EXPECT_TRUE(v->Content().contains(u"现结"_qs));
+    CashSettleSlot() = nullptr;
 }
 
 } // namespace

@@ -294,9 +294,12 @@ TEST_F(TOutStoreRoomTest, ThePageShowsTheSettleButtonOnlyForAPostedUnsettledCash
     EXPECT_FALSE(page.contains(u"cashsettle"_qs)) << "a draft";
     const Ref<TAdVOutStoreRoomElement> read = ReadOut(v->IID());
     ASSERT_EQ(read->Post(true), S_OK);
+    EXPECT_FALSE(read->Content().contains(u"cashsettle"_qs)) << "no cash settlement yet: not offered";
+    CashSettleSlot() = [](TStockVoucherElement*) { return Ref<IInterface>(); };
     EXPECT_TRUE(read->Content().contains(u"cashsettle"_qs));
     read->Detail.CatalogIID = CatalogCreditSaleIID;
     EXPECT_FALSE(read->Content().contains(u"cashsettle"_qs)) << "a sale on account";
+    CashSettleSlot() = nullptr;
     read->Detail.CatalogIID = CatalogCashSaleIID;
     read->Detail.FirstReceived = Currency(100);
     EXPECT_FALSE(read->Content().contains(u"cashsettle"_qs));
@@ -335,7 +338,10 @@ TEST_F(TOutStoreRoomTest, TheInStoreVouchersBarLinksThePaymentOfItsCashSettlemen
     Book->Paths[Format(u"%s.items[%s]", {KvPaymentTypeIID.ToString(), payment.ToString()})] = found;
     v->Detail.FirstPayed = Currency(1);
     Ref<IInterfaceList> bar;
+    EXPECT_EQ(Bar(v.get(), &bar), u"入库"_qs) << "the book has no payment kind: no link";
+    KvAccountBookSlots().Kinds[KvPaymentTypeIID] = {};
     EXPECT_EQ(Bar(v.get(), &bar), u"入库|[现结]"_qs);
+    KvAccountBookSlots().Kinds.erase(KvPaymentTypeIID);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), found.get());
 }
 
@@ -347,12 +353,17 @@ TEST_F(TOutStoreRoomTest, TheManagersBarsOpenTheirWareLineManagers) {
     const Ref<TOutStoreRoomManager> out = MakeRef<TOutStoreRoomManager>();
     out->Set_AccountBook(Book.get());
     Ref<IInterfaceList> bar;
+    EXPECT_EQ(Bar(out.get(), &bar), u"出库单"_qs) << "no lines' manager registered: no link";
+    KvAccountBookSlots().Kinds[OutStoreLinesManagerIID] = {};
+    KvAccountBookSlots().Kinds[InStoreLinesManagerIID] = {};
     EXPECT_EQ(Bar(out.get(), &bar), u"出库单|[配件清单]"_qs);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), outLines.get());
     const Ref<TInStoreRoomManager> in = MakeRef<TInStoreRoomManager>();
     in->Set_AccountBook(Book.get());
     EXPECT_EQ(Bar(in.get(), &bar), u"入库单|[配件清单]"_qs);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), inLines.get());
+    KvAccountBookSlots().Kinds.erase(OutStoreLinesManagerIID);
+    KvAccountBookSlots().Kinds.erase(InStoreLinesManagerIID);
 }
 
 } // namespace

@@ -363,10 +363,10 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     QStringList shown;
     for (int c = 0; c < buttons->Categories().size(); ++c)
         for (QToolButton* button : buttons->ButtonsOf(c)) shown << button->text();
-    EXPECT_EQ(shown.size(), 3) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown.size(), 2) << shown.join(u',').toStdString();
     EXPECT_TRUE(shown.contains(u"配件入库单"_qs));
     EXPECT_TRUE(shown.contains(u"配件出库单"_qs));
-    EXPECT_TRUE(shown.contains(u"配件订购单"_qs)) << "the order's button takes the program's caption";
+    EXPECT_FALSE(shown.contains(u"配件订购单"_qs)) << "the order kind has no manager in this book: no button";
     EXPECT_FALSE(shown.contains(u"配件调拨单"_qs));
     SaveShot(page, "input");
 
@@ -377,11 +377,6 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     EXPECT_EQ(scope.Vouchers[KvInStoreTypeIID]->Made, 1);
     ASSERT_TRUE(scope.Window->Route->Current());
     EXPECT_EQ(Supports<IElement>(scope.Window->Route->Current())->Caption(), u"新单据"_qs);
-    // The order kind has no manager in this book: its button does nothing.
-    Ref<IInterface> current = scope.Window->Route->Current();
-    scope.Panel()->AcOrder->trigger();
-    EXPECT_EQ(scope.Window->Route->Current().get(), current.get());
-
     // Ctrl+2 makes an out-store voucher; Ctrl+6 would make a transfer, which the user may not.
     scope.Host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.Host));
