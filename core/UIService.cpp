@@ -8,11 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <exception>
 
@@ -183,32 +180,6 @@ bool Guard(const std::function<void()>& body, const QString& caption) {
         ShowError(caption, QStringLiteral("Unknown exception"));
     }
     return false;
-}
-
-// ---- application ----
-
-TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    LoadQtTranslations();
-}
-
-bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
-    bool result = false;
-    Guard([&] { result = QApplication::notify(receiver, event); });
-    return result;
-}
-
-bool LoadQtTranslations() {
-    static QTranslator* translator = nullptr;
-    if (translator) return true;
-    auto* candidate = new QTranslator(QCoreApplication::instance());
-    if (!candidate->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete candidate;
-        return false;
-    }
-    QCoreApplication::installTranslator(candidate);
-    translator = candidate;
-    return true;
 }
 
 } // namespace kv

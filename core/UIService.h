@@ -5,7 +5,6 @@
 // Guard() runs every slot, timer and action body and shows what it throws in the error box.
 #pragma once
 
-#include <QApplication>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -99,19 +98,6 @@ private:
     std::deque<std::function<void(QDialog&)>> FDialogs;
     std::deque<QString> FMenus;
 };
-
-// The program's application object. It installs Qt's own Chinese texts (standard buttons, file,
-// colour and print dialogs) and runs every event handler inside Guard, so an exception that a
-// handler lets through is shown in the error box and the event loop goes on.
-class TGuardedApplication : public QApplication {
-public:
-    TGuardedApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
-
-// Installs the translator of Qt's own texts for zh_CN once per process; false when the
-// translations are not installed (the texts stay English).
-bool LoadQtTranslations();
 
 // Runs body. An exception it raises is shown in one error box captioned `caption` (the
 // application's title when empty); EAbort shows nothing. No exception leaves Guard.

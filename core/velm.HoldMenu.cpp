@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace kv {
 
 void TMenuMaker::Init() {
@@ -20,6 +18,8 @@ void TMenuMaker::Init() {
 QAction* TMenuMaker::Build() const {
     auto* item = new QAction(Caption);
     item->setEnabled(Enabled);
+    // An item is offered only when it can run: a caller whose command needs a slot, factory or
+    // registered kind passes OnClick only while that is filled, so the item shows once it exists.
     item->setVisible(bool(OnClick));
     // A check mark shows only on a checkable action; without AutoCheck a click puts it back.
     item->setCheckable(AutoCheck || Checked);
@@ -59,11 +59,6 @@ void AddMenuItems(QWidget* menu, const QList<QAction*>& items) {
         item->setParent(menu);
         menu->addAction(item);
     }
-}
-
-bool HasOfferedItems(const QList<QAction*>& items) {
-    return std::any_of(items.begin(), items.end(),
-                       [](const QAction* item) { return item->isVisible() && !item->isSeparator(); });
 }
 
 void AssignMenuItems(QList<QAction*>& target, const QList<QAction*>& source) {

@@ -18,12 +18,9 @@ class QWidget;
 
 namespace kv {
 
-// An item is offered only when it can run: without OnClick it is built hidden. A caller whose
-// command needs a slot, factory or registered kind passes OnClick only while that is filled, so
-// the item shows as soon as its command exists.
 struct TMenuMaker {
     QString Caption;
-    std::function<void(QObject* sender)> OnClick; // runs inside the guard; empty: the item is hidden
+    std::function<void(QObject* sender)> OnClick; // runs inside the guard
     bool Enabled = true;
     bool AutoCheck = false; // a click toggles the check mark
     bool Checked = false;
@@ -36,14 +33,12 @@ struct TMenuMaker {
 
 // The tag of an item made by TMenuMaker (0 for other items).
 int32_t MenuItemTag(const QAction* item);
-// A separator item (no text; the menu hides it at either end and after another separator).
+// An item with the caption "-" that shows as a separator.
 QAction* NewSeparatorItem();
 // An item with the caption that opens a submenu of the items; the item owns them.
 QAction* NewSubMenuItem(const QString& caption, const QList<QAction*>& items);
 // Appends the items to the menu, which owns them from then on.
 void AddMenuItems(QWidget* menu, const QList<QAction*>& items);
-// Whether the menu shows an item a user can choose: a visible item that is no separator.
-bool HasOfferedItems(const QList<QAction*>& items);
 
 struct TMenuItems {
     QList<QAction*> Items;

@@ -8,8 +8,8 @@
 #include "core/Velm.Prog.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
-#include "core/velm.HoldMenu.h"
 #include "elements/Velm.Cellset.def.h"
+#include "views/Velm.ViewParams.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

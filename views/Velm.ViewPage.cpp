@@ -4,7 +4,7 @@
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.ECS.h"
-#include "core/velm.HoldMenu.h"
+#include "views/Velm.ViewParams.h"
 
 #include <QLayout>
 #include <QMenu>

@@ -11,9 +11,9 @@
 #include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
-#include "core/velm.HoldMenu.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ColumnsAble.h"
+#include "views/Velm.ViewParams.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>

@@ -7,10 +7,10 @@
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
 #include "core/UIService.h"
-#include "core/velm.HoldMenu.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "product/Kv.WareSet.h"
 #include "product/Kv.def.h"
+#include "views/Velm.ViewParams.h"
 #include "vouchers/Kv.ValidCheck.h"
 #include "vouchers/Vr.StockVoucher.h"
 

@@ -5,7 +5,7 @@
 #include "core/UIService.h"
 #include "core/uCommClass.h"
 #include "core/velm.XMLWriter.h"
-#include "core/velm.HoldMenu.h"
+#include "views/Velm.ViewParams.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Velm.AccountBook.BarList.h"
 #include "workspace/uFolderView.h"

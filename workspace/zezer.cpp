@@ -2,7 +2,7 @@
 // program's title, shows the splash while the main window comes up, then lets the main window
 // open the first account book once the event loop runs. The application guards every event
 // handler and speaks Qt's own texts in Chinese.
-#include "core/UIService.h"
+#include "core/Velm.Application.h"
 #include "workspace/Kv.Prog.h"
 #include "workspace/Velm.FmMain.h"
 #include "workspace/Velm.Fmcopyright.h"

@@ -4,6 +4,7 @@
 #include "Core.UI/Velm.GridEdit.h"
 
 #include "Core.UI/Kv.Event.SelectWare.h"
+#include "core/tests/TestShots.h"
 #include "GridFixtures.h"
 #include "ImageProbe.h"
 #include "core/UIService.h"
@@ -377,7 +378,7 @@ TEST_F(TGridEditTest, ThePickListOpensWithoutFocusAndTakesItsKeysFromTheEditor) 
     QPainter p(&shot);
     p.drawPixmap(list->mapToGlobal(QPoint(0, 0)) - Grid->mapToGlobal(QPoint(0, 0)), list->grab());
     p.end();
-    shot.save(u"/tmp/grid_edit.png"_qs);
+    shot.save(ShotPath(QStringLiteral("grid_edit.png")));
     Key(Qt::Key_Escape);
 }
 

@@ -10,7 +10,6 @@
 #include "core/Exception.h"
 #include "core/Variant.h"
 #include "core/uBaseClass.h"
-#include "core/UIService.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -40,7 +39,7 @@ inline void TestApp() {
     static int argc = 1;
     static char name[] = "accountbook_tests";
     static char* argv[] = {name, nullptr};
-    new TGuardedApplication(argc, argv);
+    new QApplication(argc, argv);
 }
 
 // Runs the event loop until condition holds; false when it still fails after timeoutMs.

@@ -3,8 +3,6 @@
 // A fixture whose members are widgets declares a TTestApp member before them.
 #pragma once
 
-#include "core/UIService.h"
-
 #include <QApplication>
 
 namespace kv {
@@ -15,7 +13,7 @@ inline void TestApp() {
     static int argc = 1;
     static char name[] = "core_tests";
     static char* argv[] = {name, nullptr};
-    new TGuardedApplication(argc, argv);
+    new QApplication(argc, argv);
 }
 
 struct TTestApp {

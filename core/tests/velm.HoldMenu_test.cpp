@@ -131,14 +131,14 @@ TEST_F(THoldMenuTest, ShownMenuOffersOnlyWorkingItemsBetweenSeparators) {
     const QList<QAction*> items{NewSeparatorItem(), item("刷新(&R)", true), NewSeparatorItem(), item("打印", false),
                                 NewSeparatorItem(), item("编辑(&E)", true), NewSeparatorItem()};
     AddMenuItems(&menu, items);
-    EXPECT_TRUE(HasOfferedItems(items));
-    EXPECT_FALSE(HasOfferedItems({NewSeparatorItem(), item("打印", false)}));
     menu.popup(QPoint(10, 10));
     QStringList shown;
     for (QAction* action : menu.actions()) {
         if (menu.actionGeometry(action).isEmpty()) continue;
         shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        if (action->isSeparator()) EXPECT_TRUE(action->text().isEmpty());
+        if (action->isSeparator()) {
+            EXPECT_TRUE(action->text().isEmpty());
+        }
     }
     menu.close();
     EXPECT_EQ(shown, (QStringList{"刷新(&R)", "-", "编辑(&E)"}));

@@ -5,6 +5,7 @@
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/DateTime.h"
+#include "core/tests/TestShots.h"
 #include "elements/Velm.CellsetOp.h"
 #include "views/tests/TestViews.h"
 
@@ -44,7 +45,7 @@ TEST_F(GridViewTest, FiftyRowsScrollToMiddleAndShowCountAndSumInFoot) {
     EXPECT_TRUE(Grid->ShowFoot());
     // 0 + 1.5 + ... + 49 x 1.5
     EXPECT_EQ(Grid->FootSum(1).ToCurrency(), Currency::FromDouble(1.5 * 49 * 50 / 2));
-    Grid->grab().save(u"/tmp/gridview.png"_qs);
+    Grid->grab().save(ShotPath(QStringLiteral("gridview.png")));
 
     // The sum is computed once and painted from then on.
     Paint();
@@ -64,7 +65,7 @@ TEST_F(GridViewTest, ListWithoutSumColumnHidesFootAndEmptyListShowsText) {
     EXPECT_FALSE(Grid->ShowFoot());
     Show(MakeCountedList(0, nullptr));
     ShowActive(Grid.get());
-    Grid->grab().save(u"/tmp/gridview-empty.png"_qs);
+    Grid->grab().save(ShotPath(QStringLiteral("gridview-empty.png")));
     QList<QAction*> items;
     EXPECT_EQ(Grid->InitContextMenu(At(1, 3), items), 0); // the cellset's menu
     qDeleteAll(items);
@@ -119,7 +120,7 @@ TEST_F(GridViewTest, RowNumberClicksSelectRowsWithCtrlAndShift) {
     ClickAt(*Grid, At(2, 0)); // a header keeps the selection and moves the column
     EXPECT_EQ(Grid->RowSelection().size(), 30);
     EXPECT_EQ(Grid->Col(), 2);
-    Grid->grab().save(u"/tmp/gridview-selection.png"_qs);
+    Grid->grab().save(ShotPath(QStringLiteral("gridview-selection.png")));
     ClickAt(*Grid, At(1, 2));
     EXPECT_TRUE(Grid->RowSelection().isEmpty());
 }
