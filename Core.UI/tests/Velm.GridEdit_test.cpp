@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 
 #include <gtest/gtest.h>
@@ -380,6 +381,29 @@ TEST_F(TGridEditTest, ThePickListOpensWithoutFocusAndTakesItsKeysFromTheEditor) 
     p.end();
     shot.save(ShotPath(QStringLiteral("grid_edit.png")));
     Key(Qt::Key_Escape);
+}
+
+// A right click on a line number, the header or the corner reaches the grid's menu handler at
+// that point (the voucher frame opens the line menu from it), as one on the cells does.
+TEST_F(TGridEditTest, RightClicksOnThePinnedPartsReachTheMenuHandler) {
+    Open({Bolt.get(), Lamp.get()});
+    ShowActive(Grid.get());
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QList<QPoint> asked;
+    QObject::connect(Grid.get(), &QWidget::customContextMenuRequested, [&](const QPoint& ViewportPos) {
+        const QPoint client = Grid->WidgetToClient(Grid->viewport()->mapTo(Grid.get(), ViewportPos));
+        const TGridCoord cell = Grid->MouseCoord(client.x(), client.y());
+        asked << QPoint(cell.X, cell.Y);
+    });
+    for (const QPoint cell : {QPoint(0, 2), QPoint(3, 0), QPoint(0, 0), QPoint(3, 1)}) {
+        const QPoint at = Grid->ClientToWidget(ClientCenter(cell.x(), cell.y()));
+        QWidget* under = Grid->childAt(at);
+        ASSERT_TRUE(under);
+        const QPoint local = under->mapFrom(Grid.get(), at);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, local, under->mapToGlobal(local));
+        QApplication::sendEvent(under, &click);
+    }
+    EXPECT_EQ(asked, (QList<QPoint>{QPoint(0, 2), QPoint(3, 0), QPoint(0, 0), QPoint(3, 1)}));
 }
 
 TEST_F(TGridEditTest, TheDefaultSelectionFillsTheCellAndAppendsLinesBelow) {

@@ -5,7 +5,9 @@
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/DateTime.h"
+#include "core/Exception.h"
 #include "core/tests/TestShots.h"
+#include "core/Velm.Prog.h"
 #include "elements/Velm.CellsetOp.h"
 #include "views/tests/TestViews.h"
 
@@ -172,6 +174,21 @@ TEST_F(GridViewTest, ContextMenuOffersFiltersByCellStyle) {
     qDeleteAll(items);
     items.clear();
     EXPECT_EQ(Grid->InitContextMenu(At(0, 3), items), 1);
+}
+
+// A right click on the header, a row number or the corner opens that part's menu, as one on
+// the cells does.
+TEST_F(GridViewTest, RightClicksOnHeaderRowNumbersAndCornerOpenTheirMenus) {
+    Show(MakeViewList({{Variant(u"甲"_qs)}, {Variant(u"乙"_qs)}}, {ecsText}));
+    ShowActive(Grid.get());
+    auto clickAt = [this](int32_t col, int32_t row) { return RightClickMenu(Grid.get(), Grid->ClientToWidget(At(col, row))); };
+    EXPECT_TRUE(clickAt(1, 0).contains(u"显示所有列(&A)"_qs)) << "the column menu";
+    EXPECT_EQ(clickAt(0, 2), QStringList{u"行菜单"_qs}) << "the row's own menu";
+    EXPECT_FALSE(clickAt(0, 0).isEmpty()) << "the list's menu";
+    EXPECT_TRUE(clickAt(1, 1).contains(u"按选定内容筛选(&S)"_qs)) << "the cell's menu";
+    Grid->SetOwnerProgram(Ref<IProgram>(GetProgram()));
+    EXPECT_THROW(Grid->SetOwnerProgram(nullptr), Exception) << "refused in every build";
+    EXPECT_EQ(Grid->OwnerProgram().get(), GetProgram());
 }
 
 TEST_F(GridViewTest, WheelMovesViewNotCurrentCell) {

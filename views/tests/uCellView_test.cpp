@@ -5,7 +5,9 @@
 
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
+#include "core/Exception.h"
 #include "core/tests/TestShots.h"
+#include "core/Velm.Prog.h"
 #include "elements/Velm.CellsetOp.h"
 #include "views/tests/TestViews.h"
 
@@ -287,6 +289,19 @@ TEST_F(CellViewTest, MovedColumnsStayMovedAndTheHeaderMenuFollowsThem) {
     qDeleteAll(items);
     EXPECT_EQ(View->model()->columnCount(), 2);
     EXPECT_EQ(View->GetColumnOrderArray(), (QList<int>{0, 1}));
+}
+
+// A right click on the column header opens the column menu, one on a cell the cell's menu.
+TEST_F(CellViewTest, RightClickOnTheHeaderOpensTheColumnMenu) {
+    Load(MakeCountedList(5, nullptr));
+    ShowActive(View.get());
+    const QStringList header = RightClickMenu(View->horizontalHeader()->viewport(), HeaderAt(1));
+    for (const QString& item : {u"显示所有列(&A)"_qs, u"重置显示列(&D)"_qs, u"自定义显示列(&O)"_qs})
+        EXPECT_TRUE(header.contains(item)) << item.toStdString();
+    EXPECT_TRUE(RightClickMenu(View->viewport(), CellCenter(1, 1)).contains(u"按选定内容筛选(&S)"_qs));
+    View->SetOwnerProgram(Ref<IProgram>(GetProgram()));
+    EXPECT_THROW(View->SetOwnerProgram(nullptr), Exception) << "refused in every build";
+    EXPECT_EQ(View->OwnerProgram().get(), GetProgram());
 }
 
 TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {
