@@ -13,6 +13,7 @@
 #include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
 #include "basedata/B.Cust.Frm.h"
 #include "basedata/B.Provider.Frm.h"
@@ -31,6 +32,7 @@
 #include "workspace/Velm.FmMain.h"
 #include "workspace/tests/TestProduct.h"
 #include "workspace/uFolderView.h"
+#include "workspace/uFrmTaskPanel.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -40,8 +42,11 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -53,6 +58,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -692,16 +698,18 @@ public:
     // whose run changed nothing.
     void Walk(const QString& PageName, const std::function<void()>& Open) {
         Open();
+        const Ref<IInterface> page = Road.Window->Get_Route()->Current();
         const QList<TControl> controls = Controls();
         for (const TControl& control : controls) {
             Settle();
-            Open();
+            // Back on the page, as the navigation that opened it leaves it.
+            if (Road.Window->Get_Route()->Current() != page) Road.Window->Get_Route()->Push(page);
             const QString name = PageName + u" / "_qs + control.Name;
             Walked << name;
             const TTrace before = Trace();
             control.Run();
             const TTrace after = Trace();
-            if (after == before) Dead << name;
+            if (after == before && !Restores(control.Name)) Dead << name;
             Settle();
         }
     }
@@ -764,7 +772,7 @@ public:
             for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
                 for (auto it = block.begin(); !it.atEnd(); ++it) {
                     const QTextFragment fragment = it.fragment();
-                    if (!fragment.charFormat().isAnchor() || fragment.text().trimmed().isEmpty()) continue;
+                    if (fragment.charFormat().anchorHref().isEmpty() || fragment.text().trimmed().isEmpty()) continue;
                     const int position = fragment.position() + 1;
                     controls << TControl{u"链接 "_qs + fragment.text(), [this, position] {
                                              auto* b = Road.Window->ViewStack()->currentWidget()->findChild<QTextBrowser*>();
@@ -802,6 +810,12 @@ public:
 private:
     QTimer FWatch;
 
+    // A command that puts back a state that may already hold: a refresh reads the book again,
+    // a reset brings the default columns back. On a page already in that state nothing shows.
+    static bool Restores(const QString& Name) {
+        return Name.endsWith(u"刷新(&R)"_qs) || Name.endsWith(u"重置显示列(&D)"_qs);
+    }
+
     void OpenContextCommands() {
         for (QToolButton* button : Road.Window->findChildren<QToolButton*>())
             if (button->text() == u"上下文命令"_qs && button->isVisible() && button->isEnabled()) {
@@ -829,6 +843,12 @@ private:
         WithMenu(Open, [&](QMenu& menu) {
             for (QAction* action : menu.actions())
                 if (action->text() == Item && action->isVisible()) {
+                    // An item holding an edit box is worked by typing into it and pressing Enter.
+                    if (auto* edit = menu.findChild<QLineEdit*>(); edit && qobject_cast<QWidgetAction*>(action)) {
+                        edit->setFocus();
+                        QTest::keyClick(edit, Qt::Key_Return);
+                        return;
+                    }
                     QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
                     return;
                 }
@@ -837,19 +857,25 @@ private:
     // Runs Act on the menu that Open pops up: a tool button's menu runs its own loop, so Act
     // runs from inside it.
     static void WithMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Act) {
-        QObject scope; // ends the timer with the call
         bool done = false;
         auto act = [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (done || !menu) return;
+            const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (done || !menu || !menu->isVisible()) return;
             done = true;
             Act(*menu);
-            if (menu->isVisible()) menu->close();
+            if (menu && menu->isVisible()) menu->close(); // a chosen item may have ended it
         };
-        QTimer::singleShot(0, &scope, act);
+        // Asked again until the menu shows: a tool button's menu runs a loop of its own.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, act);
+        poll.start();
         Open();
-        QCoreApplication::processEvents();
-        act();
+        for (int i = 0; i < 50 && !done; ++i) {
+            QCoreApplication::processEvents();
+            act();
+            if (!done) QTest::qWait(10);
+        }
     }
 };
 
@@ -865,7 +891,7 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
     road.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
 
-    // A store room, a ware, a provider and a purchase, as the road enters them.
+    // A store room, two wares, a provider and a purchase, as the road enters them.
     ui.AnswerDialog([&](QDialog& d) {
         ActivateNow(d);
         TypeInto(FrameIn<TFrmStoreRoom>(d)->EStoreRoomName, u"一号库"_qs);
@@ -873,15 +899,16 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
     });
     road.OpenList(u"库房目录"_qs, u"基本信息"_qs);
     road.RunListMenu(u"新建 库房 (&N)"_qs);
-    ui.AnswerDialog([&](QDialog& d) {
-        ActivateNow(d);
-        auto* f = FrameIn<TFrmWare>(d);
-        TypeInto(f->ESerialCode, u"BRK-01"_qs);
-        TypeInto(f->EWareName, u"刹车片"_qs);
-        TypeInto(f->EInPrice, u"12"_qs);
-        SetContinue(d, false);
-        ClickOk(d);
-    });
+    for (int i = 0; i < 2; ++i)
+        ui.AnswerDialog([&, i](QDialog& d) {
+            ActivateNow(d);
+            auto* f = FrameIn<TFrmWare>(d);
+            TypeInto(f->ESerialCode, i == 0 ? u"BRK-01"_qs : u"BRK-02"_qs);
+            TypeInto(f->EWareName, i == 0 ? u"刹车片"_qs : u"刹车盘"_qs);
+            TypeInto(f->EInPrice, u"12"_qs);
+            SetContinue(d, i == 0);
+            ClickOk(d);
+        });
     road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
     road.RunListMenu(u"新建 配件 (&N)"_qs);
     ui.AnswerDialog([&](QDialog& d) {
@@ -926,8 +953,8 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
     walk.Walk(u"入库单"_qs, [&road, voucher] { road.Window->Get_Route()->Push(voucher); });
     // The voucher-making buttons.
     road.ClickTab(u"制单"_qs);
-    for (QToolButton* button : road.Window->findChildren<QToolButton*>()) {
-        if (!button->isVisible() || !button->isEnabled() || !button->defaultAction()) continue;
+    for (QToolButton* button : road.Window->findChild<TCategoryButtons*>()->findChildren<QToolButton*>()) {
+        if (!button->isVisible() || !button->isEnabled()) continue;
         const TTrace before = walk.Trace();
         QTest::mouseClick(button, Qt::LeftButton);
         if (walk.Trace() == before) walk.Dead << u"制单 / "_qs + button->text();

@@ -413,16 +413,17 @@ TEST(TFrmTaskPanel, RightsItemsWithoutCreateGiveNoButtonsAndSharedCatalogsOneCat
     panel.InitInputer(none.get());
     EXPECT_TRUE(panel.CategoryButtons1->Categories().isEmpty());
 
-    TFrmTaskPanel shared;
-    Ref<TFakeAccount> both = MakeRef<TFakeAccount>(u"乙"_qs, QString());
+    TBarScope scope;
+    Ref<TFakeAccount> both = scope.Clerk();
     both->Grant(KvInStoreTypeIID, 2);
     both->Grant(KvOutStoreTypeIID, 2);
-    shared.InitInputer(both.get());
+    scope.Login(both.get());
+    scope.Show(2);
     QStringList catalogs;
     for (const Ref<IAuthorityELement>& item : both->Items)
         if (item->IID() == KvInStoreTypeIID || item->IID() == KvOutStoreTypeIID) catalogs << item->Catalog();
     ASSERT_EQ(catalogs.size(), 2);
-    EXPECT_EQ(shared.CategoryButtons1->Categories().size(), catalogs[0] == catalogs[1] ? 1 : 2);
+    EXPECT_EQ(scope.Panel()->CategoryButtons1->Categories().size(), catalogs[0] == catalogs[1] ? 1 : 2);
 }
 
 TEST(TActiveLabel, DrawsItsCaptionAfterTheImage) {

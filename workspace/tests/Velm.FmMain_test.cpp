@@ -371,15 +371,15 @@ TEST(TFmMain, BoundsAndTaskPanelWidthAreSavedAndRestored) {
     {
         TFmMain window;
         window.show();
-        window.setGeometry(100, 80, 900, 600);
+        window.setGeometry(60, 40, 700, 500); // within the test screen
         window.close();
     }
     bool isMax = true;
     TRect bounds;
     ASSERT_TRUE(GetProgram()->Get_Option()->GetMainFormPosition(isMax, bounds));
     EXPECT_FALSE(isMax);
-    EXPECT_EQ(bounds.Right - bounds.Left, 900);
-    EXPECT_EQ(bounds.Bottom - bounds.Top, 600);
+    EXPECT_EQ(bounds.Right - bounds.Left, 700);
+    EXPECT_EQ(bounds.Bottom - bounds.Top, 500);
     int width = 0;
     bool hidden = true;
     ASSERT_TRUE(GetProgram()->Get_Option()->GetTaskBarState(width, hidden));
@@ -389,7 +389,7 @@ TEST(TFmMain, BoundsAndTaskPanelWidthAreSavedAndRestored) {
     GetProgram()->Get_Option()->SetTaskBarState(300, false);
     TFmMain again;
     again.InitOption();
-    EXPECT_EQ(again.size(), QSize(900, 600));
+    EXPECT_EQ(again.size(), QSize(700, 500));
     again.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(again.Tabs()->width(), 300);
