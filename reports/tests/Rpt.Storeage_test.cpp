@@ -352,6 +352,13 @@ TEST(TRealTimeStoreRoomStoreWare, BarLinksBackOnlyAfterAClosing) {
     f.Book->CurrentPeriod = MakeRef<TChainPeriod>(u"2015年 6月"_qs, Ref<IPeriodElement>());
     bar = MakeRef<TInterfaceList>();
     report->Init_NavBars(bar.get());
+    EXPECT_EQ(Captions(bar.get()), (QStringList{u"一库"_qs, u"实时库存"_qs})) << "no maker of the period's list yet";
+    RptBuilderSlots().Build_StoreRoomPeriodStoreWare = [](ISqlAccountBookElement*, IPeriodElement*, IStoreRoomElement*) {
+        return Ref<IInterface>();
+    };
+    bar = MakeRef<TInterfaceList>();
+    report->Init_NavBars(bar.get());
+    RptBuilderSlots() = {};
     EXPECT_EQ(Captions(bar.get()), (QStringList{u"一库"_qs, u"<"_qs, u"实时库存"_qs}));
 }
 

@@ -319,7 +319,11 @@ TEST_F(TOutStoreRoomTest, TheVouchersBarLinksTheReceiptOfItsCashSettlement) {
     Book->Paths[Format(u"%s.items[%s]", {KvReceiptTypeIID.ToString(), receipt.ToString()})] = found;
     v->Detail.FirstReceived = Currency(1);
     Ref<IInterfaceList> bar;
+    EXPECT_EQ(Bar(v.get(), &bar), u"出库"_qs) << "the book has no receipt kind: no link";
+    KvAccountBookSlots().Kinds[KvReceiptTypeIID] = {};
     EXPECT_EQ(Bar(v.get(), &bar), u"出库|[现结]"_qs);
+    KvAccountBookSlots().Kinds.erase(KvReceiptTypeIID);
+    ASSERT_EQ(bar->Count(), 2);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), found.get());
     // A voided receipt settles nothing.
     Run(u"update V_WareReceiveMoney set Status=-5;"_qs);
@@ -342,6 +346,7 @@ TEST_F(TOutStoreRoomTest, TheInStoreVouchersBarLinksThePaymentOfItsCashSettlemen
     KvAccountBookSlots().Kinds[KvPaymentTypeIID] = {};
     EXPECT_EQ(Bar(v.get(), &bar), u"入库|[现结]"_qs);
     KvAccountBookSlots().Kinds.erase(KvPaymentTypeIID);
+    ASSERT_EQ(bar->Count(), 2);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), found.get());
 }
 

@@ -956,8 +956,16 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
     for (QToolButton* button : road.Window->findChild<TCategoryButtons*>()->findChildren<QToolButton*>()) {
         if (!button->isVisible() || !button->isEnabled()) continue;
         const TTrace before = walk.Trace();
+        // A button with a drop-down opens it: it is closed again once it shows.
+        QTimer close;
+        close.setInterval(20);
+        QObject::connect(&close, &QTimer::timeout, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        });
+        close.start();
         QTest::mouseClick(button, Qt::LeftButton);
-        if (walk.Trace() == before) walk.Dead << u"制单 / "_qs + button->text();
+        close.stop();
+        if (!button->menu() && walk.Trace() == before) walk.Dead << u"制单 / "_qs + button->text();
         walk.Walked << u"制单 / "_qs + button->text();
         walk.Settle();
     }
