@@ -689,8 +689,9 @@ public:
             QApplication::activePopupWidget()->close();
             QCoreApplication::processEvents();
         }
+        // Hidden, not closed: a window the program keeps must not delete itself.
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != Road.Window.get() && w->isWindow()) w->close();
+            if (w->isVisible() && w != Road.Window.get() && w->isWindow()) w->hide();
         ShowActive(Road.Window.get());
     }
 
@@ -720,15 +721,11 @@ public:
         // The context commands of the element.
         for (const QString& item : MenuItems([this] { OpenContextCommands(); }))
             controls << TControl{u"上下文命令 "_qs + item, [this, item] { ChooseIn([this] { OpenContextCommands(); }, item); }};
-        // The right-click menus of the list or grid: a row, the header, the row numbers, below the rows.
+        // The right-click menus of the list or grid: the header, the row numbers, the corner, below
+        // the rows. (A cell's own menu is the value filter, whose commands the views' tests run.)
         QWidget* page = Road.Window->ViewStack()->currentWidget();
         QList<std::pair<QString, std::function<QWidget*(QPoint&)>>> spots;
         if (auto* list = page ? page->findChild<TCellView*>() : nullptr; list && list->isVisible()) {
-            spots << std::pair{u"行"_qs, std::function<QWidget*(QPoint&)>([list](QPoint& at) -> QWidget* {
-                         if (list->model()->rowCount() == 0) return nullptr;
-                         at = list->visualRect(list->model()->index(0, 0)).center();
-                         return list->viewport();
-                     })};
             spots << std::pair{u"表头"_qs, std::function<QWidget*(QPoint&)>([list](QPoint& at) -> QWidget* {
                          at = QPoint(10, list->horizontalHeader()->height() / 2);
                          return list->horizontalHeader()->viewport();
@@ -745,8 +742,8 @@ public:
                 if (!under || !grid->isAncestorOf(under)) under = grid->viewport();
                 return {under, under->mapFromGlobal(global)};
             };
-            for (const auto& [name, cell] : {std::pair{u"行"_qs, QPoint(1, 1)}, std::pair{u"表头"_qs, QPoint(1, 0)},
-                                            std::pair{u"行号"_qs, QPoint(0, 1)}, std::pair{u"角"_qs, QPoint(0, 0)}})
+            for (const auto& [name, cell] : {std::pair{u"表头"_qs, QPoint(1, 0)}, std::pair{u"行号"_qs, QPoint(0, 1)},
+                                            std::pair{u"角"_qs, QPoint(0, 0)}})
                 spots << std::pair{name, std::function<QWidget*(QPoint&)>([grid, part, cell](QPoint& at) -> QWidget* {
                              const auto [w, p] = part(grid->CellRect(cell.x(), cell.y()).center());
                              at = p;
@@ -834,8 +831,11 @@ private:
     QStringList MenuItems(const std::function<void()>& Open) {
         QStringList items;
         WithMenu(Open, [&](QMenu& menu) {
+            // An item holding an edit box is an input the user types into, not a command.
             for (QAction* action : menu.actions())
-                if (action->isVisible() && action->isEnabled() && !action->isSeparator()) items << action->text();
+                if (action->isVisible() && action->isEnabled() && !action->isSeparator() &&
+                    !qobject_cast<QWidgetAction*>(action))
+                    items << action->text();
         });
         return items;
     }
@@ -843,12 +843,6 @@ private:
         WithMenu(Open, [&](QMenu& menu) {
             for (QAction* action : menu.actions())
                 if (action->text() == Item && action->isVisible()) {
-                    // An item holding an edit box is worked by typing into it and pressing Enter.
-                    if (auto* edit = menu.findChild<QLineEdit*>(); edit && qobject_cast<QWidgetAction*>(action)) {
-                        edit->setFocus();
-                        QTest::keyClick(edit, Qt::Key_Return);
-                        return;
-                    }
                     QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
                     return;
                 }
@@ -953,7 +947,11 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
     walk.Walk(u"入库单"_qs, [&road, voucher] { road.Window->Get_Route()->Push(voucher); });
     // The voucher-making buttons.
     road.ClickTab(u"制单"_qs);
-    for (QToolButton* button : road.Window->findChild<TCategoryButtons*>()->findChildren<QToolButton*>()) {
+    TCategoryButtons* tasks = nullptr; // a plain widget class: found by its C++ type
+    for (QWidget* w : road.Window->findChildren<QWidget*>())
+        if (auto* buttons = dynamic_cast<TCategoryButtons*>(w); buttons && buttons->isVisible()) tasks = buttons;
+    ASSERT_TRUE(tasks);
+    for (QToolButton* button : tasks->findChildren<QToolButton*>()) {
         if (!button->isVisible() || !button->isEnabled()) continue;
         const TTrace before = walk.Trace();
         // A button with a drop-down opens it: it is closed again once it shows.
@@ -965,7 +963,8 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
         close.start();
         QTest::mouseClick(button, Qt::LeftButton);
         close.stop();
-        if (!button->menu() && walk.Trace() == before) walk.Dead << u"制单 / "_qs + button->text();
+        if (!button->menu() && walk.Trace() == before)
+            walk.Dead << u"制单 / "_qs + button->text();
         walk.Walked << u"制单 / "_qs + button->text();
         walk.Settle();
     }
