@@ -58,6 +58,7 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
     if (FCompacted) {
         FOldBuffs->Clear();
         FOldBuffIndex.clear();
+        FOldBuffIndex.reserve(size_t(FElements->Count())); // one allocation, no rehashing on the way
         for (int i = 0; i < FElements->Count(); ++i) {
             const Ref<IInterface> old = FElements->Get(i);
             FOldBuffs->Add(old);
