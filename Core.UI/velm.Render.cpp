@@ -104,9 +104,12 @@ void TCellRender::Draw(QPainter& canvas, TVariant variant) const {
     TPainterStateSaver saver(canvas);
     QFont font = canvas.font();
     font.setBold(nStyle & ecsBold);
-    const TCellFont cellFont = FontFor(TFontMeasurer(QFontMetrics(font, canvas.device())), variant);
+    // Only a link measures its text (to underline it under the pointer): other cells skip the
+    // font metrics, which cost more than the rest of a cell.
+    const TCellFont cellFont = IsHref() ? FontFor(TFontMeasurer(QFontMetrics(font, canvas.device())), variant)
+                                        : FontFor(TFixedTextMeasurer(0, 0), variant);
     font.setUnderline(cellFont.Underline);
-    canvas.setFont(font);
+    if (font != canvas.font()) canvas.setFont(font);
     canvas.setPen(ToQColor(cellFont.Color));
     TCanvasHelper::SetTransparentBk(canvas);
     if (IsButton() && HitInButton()) DrawPushFrame(canvas, CellRect.adjusted(2, 1, -2, -1), MouseDowned);
