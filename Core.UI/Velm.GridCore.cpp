@@ -2,6 +2,7 @@
 #include "Core.UI/Velm.GridCore.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -890,7 +891,25 @@ void TVelmGridCore::keyPressEvent(QKeyEvent* event) {
     KeyDown(event);
 }
 
+bool ForwardPartContextMenu(QAbstractScrollArea* Area, QEvent* Event, std::initializer_list<const QWidget*> Parts) {
+    if (Event->type() != QEvent::ContextMenu) return false;
+    auto* menu = static_cast<QContextMenuEvent*>(Event);
+    if (menu->reason() == QContextMenuEvent::Keyboard) return false;
+    const QWidget* under = Area->childAt(menu->pos());
+    const bool onPart = under && std::any_of(Parts.begin(), Parts.end(), [under](const QWidget* part) {
+                            return part && part->isVisible() && (part == under || part->isAncestorOf(under));
+                        });
+    if (!onPart) return false;
+    QWidget* view = Area->viewport();
+    QContextMenuEvent forwarded(menu->reason(), view->mapFromGlobal(menu->globalPos()), menu->globalPos(),
+                                menu->modifiers());
+    QApplication::sendEvent(view, &forwarded);
+    menu->setAccepted(forwarded.isAccepted());
+    return true;
+}
+
 bool TVelmGridCore::event(QEvent* e) {
+    if (ForwardPartContextMenu(this, e, {FParts[0], FParts[1], FParts[2], FParts[3]})) return true;
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(e);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;

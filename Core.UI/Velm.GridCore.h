@@ -28,11 +28,19 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QPainter;
 
 namespace kv {
+
+// A right click on a pinned part of a scroll area (column header, row numbers, their corner)
+// reaches the area as an ignored event, and QAbstractScrollArea drops those. Given such an event
+// under one of Parts (or a child of one), this sends it on to the viewport at the same screen
+// point, where the area's context-menu handling runs as for a click on the cells (viewport
+// coordinates, so they may lie left of or above the cells). True when it was sent.
+bool ForwardPartContextMenu(QAbstractScrollArea* Area, QEvent* Event, std::initializer_list<const QWidget*> Parts);
 
 class TVelmGridCore : public QAbstractScrollArea {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
 #include "core/velm.ECS.h"
+#include "core/velm.HoldMenu.h"
 #include "core/velm.ProgressWorker.h"
 
 #include <QAction>
@@ -416,8 +417,9 @@ void TAdvInplaceEdit::DoDefaultSelect() {
     if (!rows) return;
     const int r = FAdvGrid->Row() - 1;
     const int col = FAdvGrid->Col() - 1;
-    const Variant rich = FAdvGrid->GetCellRichValue(FAdvGrid->Col(), FAdvGrid->Row());
-    Ref<IInterface> source = rich.ToInterface();
+    // Only a cell whose rich value is an interface names a source to select from.
+    const Ref<IInterface> source =
+        FAdvGrid->GetCellRichValue(FAdvGrid->Col(), FAdvGrid->Row()).AsInterface<IInterface>();
     if (!source) return;
     Ref<IInterfaceList> list = rows->SelectNewElements(source.get(), text());
     if (!list) return;
@@ -948,9 +950,7 @@ bool TAdvDrawGrid::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu
         add(u"插入(&I)"_qs, &TAdvDrawGrid::InsertGridRowEvent);
         add(u"删除(&D)"_qs, &TAdvDrawGrid::DelGridRowEvent);
         add(u"清除内容(&N) "_qs, &TAdvDrawGrid::ClearGridRowEvent);
-        auto* separator = new QAction(u"-"_qs);
-        separator->setSeparator(true);
-        ContextMenu << separator;
+        ContextMenu << NewSeparatorItem();
         if (cell.X == 0 && FRowSet)
             if (Ref<IContextMenuAble> own = Supports<IContextMenuAble>(FRowSet->Get_Row(cell.Y - 1)))
                 own->InitContextMenu(ContextMenu, GUID_NULL);

@@ -30,6 +30,9 @@ uint32_t AlignmentBits(ECSStyle style) {
     return DT_LEFT;
 }
 
+// The amount on ledger columns; Fill paints the window colour under them first.
+void DrawMoneyColumnsOver(QPainter& canvas, const QRect& rect, Currency amount, bool Fill);
+
 } // namespace
 
 bool TCellRender::IsNegativeAmount() const {
@@ -101,9 +104,12 @@ void TCellRender::Draw(QPainter& canvas, TVariant variant) const {
     TPainterStateSaver saver(canvas);
     QFont font = canvas.font();
     font.setBold(nStyle & ecsBold);
-    const TCellFont cellFont = FontFor(TFontMeasurer(QFontMetrics(font, canvas.device())), variant);
+    // Only a link measures its text (to underline it under the pointer): other cells skip the
+    // font metrics, which cost more than the rest of a cell.
+    const TCellFont cellFont = IsHref() ? FontFor(TFontMeasurer(QFontMetrics(font, canvas.device())), variant)
+                                        : FontFor(TFixedTextMeasurer(0, 0), variant);
     font.setUnderline(cellFont.Underline);
-    canvas.setFont(font);
+    if (font != canvas.font()) canvas.setFont(font);
     canvas.setPen(ToQColor(cellFont.Color));
     TCanvasHelper::SetTransparentBk(canvas);
     if (IsButton() && HitInButton()) DrawPushFrame(canvas, CellRect.adjusted(2, 1, -2, -1), MouseDowned);
@@ -130,7 +136,7 @@ void TCellRender::Draw(QPainter& canvas, TVariant variant) const {
 
 void TCellRender::DrawEditCell(QPainter& canvas, const QString& BoolCaption) const {
     if ((nStyle & ecsCurrency) && (nStyle & ecsLedger) && IsNumericCellValue(v)) {
-        DrawMoneyColumns(canvas, CellRect, v.ToCurrency());
+        DrawMoneyColumnsOver(canvas, CellRect, v.ToCurrency(), !Selected);
         return;
     }
     if ((nStyle & ecsBoolean) && (nStyle & ecsBoolCaption)) {
@@ -152,8 +158,8 @@ void TCellRender::DrawEditCell(QPainter& canvas, const QString& BoolCaption) con
 
 void TCellRender::DrawMarks(QPainter& canvas) const {
     if (!(nStyle & (ecsMarkWarning | ecsMarkError))) return;
-    const bool figures = nStyle & (ecsNumber | ecsCurrency);
-    const TColor color = (nStyle & ecsMarkError) && !(nStyle & ecsMarkWarning) && figures ? clRed : clHighlight;
+    // An error is red in any cell; a warning (alone or with an error) takes the highlight.
+    const TColor color = (nStyle & ecsMarkError) && !(nStyle & ecsMarkWarning) ? clRed : clHighlight;
     QFont font = canvas.font();
     font.setBold(nStyle & ecsBold);
     const TFontMeasurer measurer(QFontMetrics(font, canvas.device()));
@@ -167,8 +173,15 @@ void TCellRender::DrawMarks(QPainter& canvas) const {
 }
 
 void DrawMoneyColumns(QPainter& canvas, const QRect& rect, Currency amount) {
+    DrawMoneyColumnsOver(canvas, rect, amount, true);
+}
+
+namespace {
+
+void DrawMoneyColumnsOver(QPainter& canvas, const QRect& rect, Currency amount, bool Fill) {
     TPainterStateSaver saver(canvas);
-    canvas.fillRect(rect, ToQColor(clWindow));
+    // On a selected line the control has painted the selection background: the columns go over it.
+    if (Fill) canvas.fillRect(rect, ToQColor(clWindow));
     const int point = DecimalPlaces > 0 ? 1 : 0;
     const int usable = rect.width() - (DigitColumns - 1) * LineWidth;
     const int cell = usable / DigitColumns;
@@ -199,5 +212,7 @@ void DrawMoneyColumns(QPainter& canvas, const QRect& rect, Currency amount) {
     for (int i = 1; i <= whole; ++i) drawInColumn(text[i - 1], DigitColumns + point + i - length - 1);
     for (int j = 0; j < DecimalPlaces; ++j) drawInColumn(text[length - DecimalPlaces + j], DigitColumns - DecimalPlaces + j);
 }
+
+} // namespace
 
 } // namespace kv

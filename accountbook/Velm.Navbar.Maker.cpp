@@ -1,6 +1,7 @@
 // The navigation-bar maker and the records of each kind of view.
 #include "accountbook/Velm.Navbar.Maker.h"
 
+#include "accountbook/Velm.AccountBook.h"
 #include "core/SysUtils.h"
 #include "core/Velm.DateRange.h"
 
@@ -40,11 +41,12 @@ void MapPivotLinks(ISqlAccountBookElement* AccountBook, IViewElement* ViewElemen
     Pivot.Clear();
     if (!FirstRow) return;
     const auto source = std::make_shared<TMapPivotSource>(TMapPivotSource{AccountBook, ViewElement});
-    if (Supports<IMapValueRow>(FirstRow))
+    // Each view is offered once its maker is registered with the books.
+    if (Supports<IMapValueRow>(FirstRow) && AccountBookSlots().NewMapView)
         Map = MakeLink(u"地图"_qs, [source]() -> Ref<IInterface> {
             return source->AccountBook->CreateMapView(source->ViewElement.get());
         });
-    if (Supports<IPivotValueRow>(FirstRow))
+    if (Supports<IPivotValueRow>(FirstRow) && AccountBookSlots().NewPivotView)
         Pivot = MakeLink(u"分析"_qs, [source]() -> Ref<IInterface> {
             return source->AccountBook->CreatePivotView(source->ViewElement.get());
         });

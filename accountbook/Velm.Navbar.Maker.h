@@ -50,7 +50,8 @@ struct TNavbarMaker {
 // A link with a caption and a target made when followed.
 TLinkValue MakeLink(const QString& Caption, std::function<Ref<IInterface>()> Func);
 // The "地图" and "分析" links of a list whose first row is FirstRow (null for an empty list):
-// each is set when the row is placed on the map or analysed, else cleared. Both targets hold
+// each is set when the row is placed on the map or analysed and the books have that view's
+// maker (AccountBookSlots().NewMapView / NewPivotView), else cleared. Both targets hold
 // the book and the view, and are made when followed.
 void MapPivotLinks(ISqlAccountBookElement* AccountBook, IViewElement* ViewElement, IInterface* FirstRow,
                    TLinkValue& Map, TLinkValue& Pivot);

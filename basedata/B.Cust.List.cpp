@@ -32,9 +32,19 @@ const QList<TListColumn<TCustElement>>& TAdvCustElement::Table() {
     return columns;
 }
 
+TCustStatementMaker& CustStatementSlot() {
+    static TCustStatementMaker slot;
+    return slot;
+}
+
 Variant TAdvCustElement::RichValue(int Index) {
-    if (Index == 12) return {};
-    return Columns(Index);
+    if (Index != 12) return Columns(Index);
+    return CustStatementSlot() ? Variant(CustStatementSlot()(this)) : Variant();
+}
+
+uint32_t TAdvCustElement::ColumnStyle(int Index) {
+    const uint32_t style = TPartnerListRow<TCustElement>::ColumnStyle(Index);
+    return Index == 12 && !CustStatementSlot() ? style & ~ecsHref : style;
 }
 
 QStringList TImportCustElement::ImportNames() {

@@ -9,11 +9,17 @@
 namespace kv {
 
 // Invariant: a disabled customer's columns all carry the grey-text bit.
+// The customer's statement, which the list's "往来明细" cell leads to; filled by the statements'
+// library. While it is empty the cell is plain text.
+using TCustStatementMaker = std::function<Ref<IInterface>(ICustElement* Cust)>;
+TCustStatementMaker& CustStatementSlot();
+
 class TAdvCustElement : public TPartnerListRow<TCustElement>, public virtual IRichListItem {
 public:
-    // Every column but "往来明细" answers its caption; that one the customer's statement, once
-    // the statements are there (nothing until then).
+    // Every column but "往来明细" answers its caption; that one the customer's statement
+    // (CustStatementSlot).
     Variant RichValue(int Index) override;
+    uint32_t ColumnStyle(int Index) override;
 
 protected:
     const QList<TListColumn<TCustElement>>& Table() override;

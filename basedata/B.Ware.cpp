@@ -461,9 +461,14 @@ QString TWareElement::Content() {
     if (power.CanViewWholesalePrice()) prices += Format(u"零售价:%s", {CurrToWanStr(Detail.OutPrice)});
     if (power.CanViewRealSalePrice()) prices += Format(u"批发价:%s", {CurrToWanStr(Detail.AgentPrice)});
     if (power.CanViewRealInPrice()) prices += Format(u"参考进价:%s", {CurrToWanStr(Detail.InPrice)});
-    const QString links = u" "_qs + TVelmHtmlMaker::LinkHtml(u"往来明细"_qs, u"C_A"_qs) + u" "_qs +
-                          TVelmHtmlMaker::LinkHtml(u"价格参考"_qs, u"PRICEGUIDE"_qs) + u" "_qs +
-                          TVelmHtmlMaker::LinkHtml(u"库存分布"_qs, u"Distribution"_qs);
+    // A page whose maker is still empty shows its caption as plain text.
+    const TWarePageMakers& pages = WarePageMakers();
+    auto link = [](const QString& Caption, const QString& Func, const TWarePageMakers::TMaker& Maker) {
+        return Maker ? TVelmHtmlMaker::LinkHtml(Caption, Func) : Caption;
+    };
+    const QString links = u" "_qs + link(u"往来明细"_qs, u"C_A"_qs, pages.InOutDetail) + u" "_qs +
+                          link(u"价格参考"_qs, u"PRICEGUIDE"_qs, pages.PriceGuide) + u" "_qs +
+                          link(u"库存分布"_qs, u"Distribution"_qs, pages.Distribution);
     // What the user typed is text, never markup.
     auto text = [](const QString& Value) { return Value.toHtmlEscaped(); };
     return Format(GetProgram()->LoadResText(u"Ware"_qs),
@@ -549,8 +554,9 @@ uint32_t TAdvWareElement::ColumnStyle(int Index) {
     switch (Index) {
     case 8: style = power.CanViewWholesalePrice() ? 0x20000001 : MaskedStyle; break;
     case 9: style = power.CanViewRealSalePrice() ? 0x20000000 : MaskedStyle; break;
-    case 11:
-    case 12: style = 0x10008001; break;
+    // The link cells lead to the ware's pages; a page whose maker is empty leaves plain text.
+    case 11: style = WarePageMakers().Distribution ? 0x10008001 : 0x10000001; break;
+    case 12: style = WarePageMakers().PriceGuide ? 0x10008001 : 0x10000001; break;
     default: break;
     }
     if (GetStatus() == BeStatusDisabled) style |= DisabledStyle;

@@ -18,6 +18,9 @@ void TMenuMaker::Init() {
 QAction* TMenuMaker::Build() const {
     auto* item = new QAction(Caption);
     item->setEnabled(Enabled);
+    // An item is offered only when it can run: a caller whose command needs a slot, factory or
+    // registered kind passes OnClick only while that is filled, so the item shows once it exists.
+    item->setVisible(bool(OnClick));
     // A check mark shows only on a checkable action; without AutoCheck a click puts it back.
     item->setCheckable(AutoCheck || Checked);
     item->setChecked(Checked);
@@ -35,7 +38,8 @@ int32_t MenuItemTag(const QAction* item) {
 }
 
 QAction* NewSeparatorItem() {
-    auto* item = new QAction(QStringLiteral("-"));
+    // A separator has no text: a separator with text is drawn as a section heading.
+    auto* item = new QAction();
     item->setSeparator(true);
     return item;
 }

@@ -75,7 +75,8 @@ QList<Ref<IInterface>> TOvConvertPathFolder::D_New() {
 
 HRESULT TOvConvertPathFolder::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
     const HRESULT result = TDBPathFolder::InitContextMenu(Items, UIGUID);
-    if (!ImportConvert()) return result;
+    // Offered once the import wizard exists for a folder that imports.
+    if (!ImportConvert() || !BatchImportWizardSlot()) return result;
     const Ref<IInterface> self(Self());
     Items.append(NewSeparatorItem());
     Items.append(TMenuMaker{u"批量数据导入...(&I)"_qs, [this, self](QObject*) { BatchImportWithPower(); }}.Build());

@@ -84,7 +84,8 @@ public:
     Ref<IInterface> D_IIDToElement(const TGUID& IID) override;
     Ref<IInterface> F_VarArryToElement(const QList<Variant>& ArrList) override;
     QList<Ref<IInterface>> D_New() override;
-    // The folder's menu, then, with an import convert, a separator and "批量数据导入...(&I)".
+    // The folder's menu, then, with an import convert and the import wizard (BatchImportWizardSlot),
+    // a separator and "批量数据导入...(&I)".
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
 
     Ref<IFolderConvert> FolderConvert();

@@ -56,14 +56,11 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
         FOldBuffIndex.clear();
     });
     if (FCompacted) {
+        // The index of the old elements by IID is made by the first row that misses its
+        // position (see ReuseOldBuff).
         FOldBuffs->Clear();
         FOldBuffIndex.clear();
-        for (int i = 0; i < FElements->Count(); ++i) {
-            const Ref<IInterface> old = FElements->Get(i);
-            FOldBuffs->Add(old);
-            if (const Ref<IUniqueObject> unique = Supports<IUniqueObject>(old))
-                FOldBuffIndex.try_emplace(unique->IID(), i);
-        }
+        for (int i = 0; i < FElements->Count(); ++i) FOldBuffs->Add(FElements->Get(i));
     }
     FElements->Clear();
     FIncomplete = true; // until the read answers 0; also when it raises
@@ -84,12 +81,31 @@ HRESULT TDBSyncList::Synchronization(int Direction, IProgressTaskCallback* Ptask
 }
 
 Ref<IInterface> TDBSyncList::ReuseOldBuff(const QList<Variant>& Row) {
-    if (FOldBuffIndex.empty() || Row.isEmpty() || Row[0].IsClear()) return {};
+    if (FOldBuffs->Count() == 0 || Row.isEmpty() || Row[0].IsClear()) return {};
     TGUID key;
     if (!TVarOp{Row[0]}.AsGUID(key)) return {};
-    const auto found = FOldBuffIndex.find(key);
-    if (found == FOldBuffIndex.end()) return {};
-    const Ref<IInterface> old = FOldBuffs->Get(found->second);
+    // A re-read mostly gives the rows in the order of the previous one: the old element at the
+    // row's position is taken when it has the IID, without hashing. Otherwise the index of the
+    // old elements is made once (with a mark when none has an IID) and asked.
+    Ref<IInterface> old;
+    const int position = FElements->Count();
+    if (position < FOldBuffs->Count()) {
+        const Ref<IInterface> candidate = FOldBuffs->Get(position);
+        const Ref<IUniqueObject> unique = Supports<IUniqueObject>(candidate);
+        if (unique && unique->IID() == key) old = candidate;
+    }
+    if (!old) {
+        if (FOldBuffIndex.empty()) {
+            FOldBuffIndex.reserve(size_t(FOldBuffs->Count()));
+            for (int i = 0; i < FOldBuffs->Count(); ++i)
+                if (const Ref<IUniqueObject> unique = Supports<IUniqueObject>(FOldBuffs->Get(i)))
+                    FOldBuffIndex.try_emplace(unique->IID(), i);
+            if (FOldBuffIndex.empty()) FOldBuffIndex.emplace(GUID_NULL, -1);
+        }
+        const auto found = FOldBuffIndex.find(key);
+        if (found == FOldBuffIndex.end() || found->second < 0) return {};
+        old = FOldBuffs->Get(found->second);
+    }
     if (const Ref<IVArryPersistence> persistence = Supports<IVArryPersistence>(old)) persistence->LoadVArry(Row);
     return old;
 }

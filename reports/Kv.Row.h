@@ -38,6 +38,12 @@ struct TRptBuilderSlots {
 
 TRptBuilderSlots& RptBuilderSlots();
 
+// A cell's style with its link bit only while the slot that makes its target is filled: a link
+// whose target nobody makes yet shows as plain text.
+inline uint32_t LinkStyleIf(uint32_t Style, bool Filled) {
+    return Filled ? Style : Style & ~uint32_t(0x8000); // ecsHref
+}
+
 // The slot's target, or Unassigned when the slot is empty or gives none.
 template <class F, class... A> Variant BuildRptTarget(const F& Slot, A... Args) {
     if (!Slot) return {};

@@ -88,6 +88,11 @@ QString TPeriodItem::SettleCaption() {
     return next->Get_Year() == detail.Y && next->Get_Month() == detail.M ? u"月结"_qs : QString();
 }
 
+TMonthReportMaker& MonthReportSlot() {
+    static TMonthReportMaker slot;
+    return slot;
+}
+
 Ref<IPeriodElement> TPeriodItem::Get_PeriodElement() {
     if (!IBuff.PeriodElement || IBuff.PeriodElement->IID() != detail.PeriodIID)
         IBuff.PeriodElement = GetPeriodElement(Get_AccountBook().get(), detail.PeriodIID);
@@ -122,7 +127,7 @@ Variant TPeriodItem::Values(int Index) {
 uint32_t TPeriodItem::ColumnStyle(int Index) {
     switch (Index) {
     case 2:
-        if (IsSettled()) return LinkStyle;
+        if (IsSettled()) return MonthReportSlot() ? LinkStyle : TextStyle;
         return SettleCaption().isEmpty() ? TextStyle : ActionStyle;
     case 3: return IsReverseAble() ? ActionStyle : TextStyle;
     case 5: return IsSettled() ? DateStyle : TextStyle;
@@ -136,9 +141,8 @@ Variant TPeriodItem::RichValue(int Index) {
     case 0: return u"年度"_qs;
     case 1: return u"月度"_qs;
     case 2:
-        // The month's business report is made by the report builder once that report exists;
-        // until then a settled month's cell leads nowhere.
-        if (IsSettled() || SettleCaption().isEmpty()) return {};
+        if (IsSettled()) return MonthReportSlot() ? Variant(MonthReportSlot()(Get_PeriodElement().get())) : Variant();
+        if (SettleCaption().isEmpty()) return {};
         return Variant(TActBuilder::Build_ActionEvent([self] { return self->SettleAction(); }));
     case 3:
         if (!IsReverseAble()) return {};

@@ -11,7 +11,14 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kv {
+
+// The business report of a settled month, which the month row's "月报" leads to; filled by the
+// report pages. While it is empty "月报" is plain text.
+using TMonthReportMaker = std::function<Ref<IInterface>(IPeriodElement* Period)>;
+TMonthReportMaker& MonthReportSlot();
 
 // One month row. Its IID is the period's (GUID_NULL for an open month).
 // Invariants (at reading time, from the periods the book holds):

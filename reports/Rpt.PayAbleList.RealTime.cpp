@@ -47,16 +47,22 @@ Variant TPayAbleProviderElement::VoucherLink(int Column, IInterface* Partner) {
     }
 }
 
+bool TPayAbleProviderElement::OffersVoucherLink(int Column) {
+    const TRptBuilderSlots& builders = RptBuilderSlots();
+    switch (Column) {
+    case 4: return bool(builders.Build_ProviderOrderInStoreRoom);
+    case 5: return bool(builders.Build_ProviderWarePayMoney);
+    case 6: return bool(builders.Build_ProviderCA);
+    default: return false;
+    }
+}
+
 QString TRealTimePayAble::Href() {
     return Format(u"%s.folders[%s]", {KvReceivePayAbleManagerIID.ToString(), ClassIID.ToString()});
 }
 
 int TRealTimePayAble::Init_NavBars(IInterfaceList* Navlinks) {
-    return BalanceNavBars(Get_AccountBook().get(), Navlinks, u"实时应付"_qs,
-                          [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
-                              const auto& slot = RptBuilderSlots().Build_PeriodPayAble;
-                              return slot ? slot(Book, Period) : Ref<IInterface>();
-                          });
+    return BalanceNavBars(Get_AccountBook().get(), Navlinks, u"实时应付"_qs, RptBuilderSlots().Build_PeriodPayAble);
 }
 
 Ref<IInterface> TRealTimePayAble::VarArryToElement(const QList<Variant>& ArrList, int) {

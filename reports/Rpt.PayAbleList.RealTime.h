@@ -14,6 +14,7 @@ protected:
     QString PartnerPhone(IInterface* Partner) override;
     Currency PeriodBalance(IInterface* Partner, const TGUID& PeriodIID) override;
     Variant VoucherLink(int Column, IInterface* Partner) override;
+    bool OffersVoucherLink(int Column) override;
 };
 
 class TRealTimePayAble : public TDbReadAbleCollection, public virtual IViewElement2, public virtual IHrefElement {

@@ -89,7 +89,7 @@ uint32_t TBalanceRow::ColumnStyle(int Index) {
     switch (Index) {
     case 0: return 0x10008000;
     case 3: return 0x20000000;
-    case 4: case 5: case 6: return 0x24008000;
+    case 4: case 5: case 6: return LinkStyleIf(0x24008000, OffersVoucherLink(Index));
     case 7: case 8: case 9: return Texts().PeriodStyle;
     default: return 0x10000000;
     }
@@ -142,11 +142,22 @@ Variant TReceiveAbleCustElement::VoucherLink(int Column, IInterface* Partner) {
     }
 }
 
+bool TReceiveAbleCustElement::OffersVoucherLink(int Column) {
+    const TRptBuilderSlots& builders = RptBuilderSlots();
+    switch (Column) {
+    case 4: return bool(builders.Build_CustSaleOutStoreRoom);
+    case 5: return bool(builders.Build_CustWareReceiveMoney);
+    case 6: return bool(builders.Build_CustCA);
+    default: return false;
+    }
+}
+
 int BalanceNavBars(ISqlAccountBookElement* Book, IInterfaceList* Navlinks, const QString& Text,
                    const std::function<Ref<IInterface>(ISqlAccountBookElement*, IPeriodElement*)>& Build) {
     TNavbarMaker m;
     const Ref<ISqlAccountBookElement> book(Book);
-    m.AddLink(MakeLink(u"<"_qs, [book, Build]() -> Ref<IInterface> {
+    // "<" leads to the current period's list once its maker exists.
+    if (Build) m.AddLink(MakeLink(u"<"_qs, [book, Build]() -> Ref<IInterface> {
         const Ref<IKvAccountBookElement> kv = Supports<IKvAccountBookElement>(book);
         const Ref<IPeriodElement> period = kv ? kv->Get_CurrentPeriodElement() : Ref<IPeriodElement>();
         return period && Build ? Build(book.get(), period.get()) : Ref<IInterface>();
@@ -160,11 +171,7 @@ QString TRealTimeReceiveAble::Href() {
 }
 
 int TRealTimeReceiveAble::Init_NavBars(IInterfaceList* Navlinks) {
-    return BalanceNavBars(Get_AccountBook().get(), Navlinks, u"实时应收"_qs,
-                          [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
-                              const auto& slot = RptBuilderSlots().Build_PeriodReceiveAble;
-                              return slot ? slot(Book, Period) : Ref<IInterface>();
-                          });
+    return BalanceNavBars(Get_AccountBook().get(), Navlinks, u"实时应收"_qs, RptBuilderSlots().Build_PeriodReceiveAble);
 }
 
 } // namespace kv

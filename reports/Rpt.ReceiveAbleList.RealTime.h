@@ -68,8 +68,9 @@ protected:
     virtual QString PartnerName(IInterface* Partner) = 0;
     virtual QString PartnerPhone(IInterface* Partner) = 0;
     virtual Currency PeriodBalance(IInterface* Partner, const TGUID& PeriodIID) = 0;
-    // The target of column 4, 5 or 6.
+    // The target of column 4, 5 or 6; whether its maker exists (else the cell is plain text).
     virtual Variant VoucherLink(int Column, IInterface* Partner) = 0;
+    virtual bool OffersVoucherLink(int Column) = 0;
 
 private:
     Ref<IPeriodElement> Period(int Which);
@@ -96,9 +97,11 @@ protected:
     QString PartnerPhone(IInterface* Partner) override;
     Currency PeriodBalance(IInterface* Partner, const TGUID& PeriodIID) override;
     Variant VoucherLink(int Column, IInterface* Partner) override;
+    bool OffersVoucherLink(int Column) override;
 };
 
-// The bar of a real-time balance list: "<" to the balances of the latest closing, then Text.
+// The bar of a real-time balance list: "<" to the balances of the latest closing (made by Build;
+// no "<" while it is empty), then Text.
 int BalanceNavBars(ISqlAccountBookElement* Book, IInterfaceList* Navlinks, const QString& Text,
                    const std::function<Ref<IInterface>(ISqlAccountBookElement*, IPeriodElement*)>& Build);
 

@@ -62,6 +62,7 @@ uint32_t MoneyStyle(bool Right, bool Summed) {
 // The "<" link of a report: the book's latest period, made into a target when followed.
 TLinkValue PeriodLink(const Ref<ISqlAccountBookElement>& Book,
                       std::function<Ref<IInterface>(ISqlAccountBookElement*, IPeriodElement*)> Build) {
+    if (!Build) return {}; // no maker of the period's list: no link
     return MakeLink(u"<"_qs, [Book, Build = std::move(Build)]() -> Ref<IInterface> {
         const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Book);
         const Ref<IPeriodElement> period = book ? book->Get_CurrentPeriodElement() : Ref<IPeriodElement>();
@@ -243,7 +244,7 @@ uint32_t TStoreWarebyAllRow::ColumnStyle(int Index) {
     uint32_t style = Text;
     switch (Index) {
     case 7: case 20: case 21: case 22: style = Number; break;
-    case 9: style = 0x40008001; break;
+    case 9: style = LinkStyleIf(0x40008001, bool(RptBuilderSlots().Build_WareDistribution)); break;
     case 10: style = 0x10040000; break;
     case 11: style = MoneyStyle(HasRight(InPriceItem, 3), false); break;
     case 12: style = MoneyStyle(HasRight(InPriceItem, 3), true); break;
@@ -325,10 +326,7 @@ int TRealtimeStoreWare::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker m;
     const Ref<IInterfaceList> rows = GetElements();
     if (rows->Count() > 0) m.Add(Get_AccountBook().get(), this, rows->Get(0).get());
-    m.AddLink(PeriodLink(Get_AccountBook(), [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
-        const auto& slot = RptBuilderSlots().Build_AllPeriodStoreWare;
-        return slot ? slot(Book, Period) : Ref<IInterface>();
-    }));
+    m.AddLink(PeriodLink(Get_AccountBook(), RptBuilderSlots().Build_AllPeriodStoreWare));
     m.AddText(u"实时明细"_qs);
     return m.BuildTo(Navlinks);
 }
@@ -447,7 +445,9 @@ uint32_t TStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
     case 14: style = MoneyStyle(UserHasPower(book, OutPriceItem, 1), false); break;
     case 15: style = MoneyStyle(UserHasPower(book, OutPriceItem, 1), true); break;
     case 22: style = MoneyStyle(UserHasPower(book, InPriceItem, 2), true); break;
-    case 23: style = WareElement() ? StatusStyle(Status()) : Text; break;
+    case 23:
+        style = WareElement() ? LinkStyleIf(StatusStyle(Status()), bool(RptBuilderSlots().Build_WareCAByStoreRoom)) : Text;
+        break;
     default: break;
     }
     return Greyed(style);
@@ -523,10 +523,11 @@ int TRealTimeStoreRoomStoreWare::Init_NavBars(IInterfaceList* Navlinks) {
     const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Get_AccountBook());
     if (FStoreRoomElement && book && book->Get_CurrentPeriodElement()) {
         const Ref<IStoreRoomElement> room = FStoreRoomElement;
-        m.AddLink(PeriodLink(Get_AccountBook(), [room](ISqlAccountBookElement* Book, IPeriodElement* Period) {
-            const auto& slot = RptBuilderSlots().Build_StoreRoomPeriodStoreWare;
-            return slot ? slot(Book, Period, room.get()) : Ref<IInterface>();
-        }));
+        const auto& slot = RptBuilderSlots().Build_StoreRoomPeriodStoreWare;
+        if (slot)
+            m.AddLink(PeriodLink(Get_AccountBook(), [room, slot](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+                return slot(Book, Period, room.get());
+            }));
     }
     m.AddText(u"实时库存"_qs);
     return m.BuildTo(Navlinks);
@@ -700,7 +701,7 @@ int TNegativeWareRow::ColumnsPriority(int Index) {
 uint32_t TNegativeWareRow::ColumnStyle(int Index) {
     uint32_t style = Text;
     if (Index == 9) style = Number;
-    if (Index == 11) style = 0x10008000;
+    if (Index == 11) style = LinkStyleIf(0x10008000, bool(RptBuilderSlots().Build_WareCAByStoreRoom));
     if (Index == 12) style = 0x10000200;
     return Greyed(style);
 }

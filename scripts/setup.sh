@@ -7,7 +7,7 @@ ZEZER_PACKAGES=(
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   libquazip1-qt6-dev libfreexl-dev
   # tests: exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui

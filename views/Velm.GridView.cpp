@@ -9,6 +9,7 @@
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Velm.Cellset.def.h"
+#include "views/Velm.ViewParams.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -66,7 +67,8 @@ void TGridViewer::SetOwnerWindow(const Ref<IViewWindow>& value) {
 }
 
 void TGridViewer::SetOwnerProgram(const Ref<IProgram>& value) {
-    Q_ASSERT_X(value, "Core.UI/TVelmGrid/Velm.GridView", "Program 不能为空");
+    // Refused in every build: a view without its program cannot report progress or errors.
+    if (!value) throw Exception(u"Program 不能为空"_qs);
     FOwnerProgram = value;
 }
 
@@ -597,7 +599,7 @@ HRESULT TGridViewer::DoFilterByValue(Ref<IInterface>& Result) {
 void TGridViewer::contextMenuEvent(QContextMenuEvent* event) {
     QList<QAction*> items;
     const QPoint client = WidgetToClient(mapFromGlobal(event->globalPos()));
-    if (InitContextMenu(client, items) != 0 || items.isEmpty()) {
+    if (InitContextMenu(client, items) != 0 || !HasOfferedItems(items)) {
         qDeleteAll(items);
         return;
     }

@@ -61,6 +61,7 @@ public:
     Ref<ICellSet> Cellset() const { return FCellSet; }
     void SetCellset(const Ref<ICellSet>& value);
     void SetOwnerWindow(const Ref<IViewWindow>& value);
+    // Raises for a null program, leaving the one set before.
     void SetOwnerProgram(const Ref<IProgram>& value);
     Ref<IProgram> OwnerProgram() const { return FOwnerProgram; }
 

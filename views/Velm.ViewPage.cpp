@@ -4,6 +4,7 @@
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.ECS.h"
+#include "views/Velm.ViewParams.h"
 
 #include <QLayout>
 #include <QMenu>
@@ -96,7 +97,7 @@ bool TViewPageFrame::InitElementMenu() {
     for (QAction* item : items)
         item->setParent(PpmVIewElement);
     PpmVIewElement->addActions(items);
-    return !items.isEmpty();
+    return HasOfferedItems(items);
 }
 
 Ref<IProgressTaskCallback> TViewPageFrame::WindowCallback() const {

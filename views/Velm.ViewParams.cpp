@@ -238,6 +238,11 @@ void PopupContextMenu(QWidget* owner, const QList<QAction*>& items, QPoint globa
     menu->popup(global);
 }
 
+bool HasOfferedItems(const QList<QAction*>& items) {
+    return std::any_of(items.begin(), items.end(),
+                       [](const QAction* item) { return item->isVisible() && !item->isSeparator(); });
+}
+
 void OpenFilterResult(IViewWindow* window, const Ref<IInterface>& result) {
     if (!window || !result) return;
     if (const Ref<IRoute> route = window->Get_Route()) route->Push(result);

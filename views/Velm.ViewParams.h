@@ -89,6 +89,9 @@ inline constexpr int CommentHintHideMs = 100000;
 // Shows the items as a pop-up menu of `owner` that deletes itself when closed; items
 // without a parent go with it.
 void PopupContextMenu(QWidget* owner, const QList<QAction*>& items, QPoint global);
+// Whether the items offer something a user can choose: a shown item that is no separator (an
+// item whose command does not exist is built hidden). A menu without one is not opened.
+bool HasOfferedItems(const QList<QAction*>& items);
 
 // The filter's result, when there is one, opens through the window's route.
 void OpenFilterResult(IViewWindow* window, const Ref<IInterface>& result);

@@ -3,6 +3,7 @@
 #include "views/uCellView.h"
 
 #include "Core.UI/Velm.Canvas.helper.h"
+#include "Core.UI/Velm.GridCore.h"
 #include "Core.UI/velm.Render.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -12,7 +13,9 @@
 #include "core/velm.XMLWriter.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ColumnsAble.h"
+#include "views/Velm.ViewParams.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -192,7 +195,8 @@ void TCellView::SetOwnerWindow(const Ref<IViewWindow>& value) {
 }
 
 void TCellView::SetOwnerProgram(const Ref<IProgram>& value) {
-    Q_ASSERT_X(value, "TCellView", "Program 不能为空");
+    // Refused in every build: a view without its program cannot report progress or errors.
+    if (!value) throw Exception(u"Program 不能为空"_qs);
     FOwnerProgram = value;
 }
 
@@ -717,6 +721,12 @@ void TCellView::leaveEvent(QEvent* event) {
     QTableView::leaveEvent(event);
 }
 
+bool TCellView::event(QEvent* event) {
+    if (ForwardPartContextMenu(this, event, {horizontalHeader(), verticalHeader(), findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)}))
+        return true;
+    return QTableView::event(event);
+}
+
 bool TCellView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -848,7 +858,7 @@ int TCellView::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) {
 void TCellView::contextMenuEvent(QContextMenuEvent* event) {
     QList<QAction*> items;
     const QPoint client = mapFromGlobal(event->globalPos());
-    if (InitContextMenu(client, items) != 0 || items.isEmpty()) {
+    if (InitContextMenu(client, items) != 0 || !HasOfferedItems(items)) {
         qDeleteAll(items);
         return;
     }

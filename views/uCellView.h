@@ -90,6 +90,7 @@ public:
     Ref<IInterface> IndexRow();
 
     void SetOwnerWindow(const Ref<IViewWindow>& value);
+    // Raises for a null program, leaving the one set before.
     void SetOwnerProgram(const Ref<IProgram>& value);
     Ref<IProgram> OwnerProgram() const { return FOwnerProgram; }
     void SetImageListManager(const Ref<IImageListManager>& value) { FImageListManager = value; }
@@ -128,6 +129,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // A right click on the header, the row numbers or their corner opens the menu of that point.
+    bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;

@@ -11,6 +11,7 @@
 #include "elements/Sql.Voucher.Func.h"
 #include "product/Kv.WareSet.h"
 #include "product/Kv.def.h"
+#include "views/Velm.ViewParams.h"
 #include "vouchers/Kv.ValidCheck.h"
 #include "vouchers/Vr.StockVoucher.h"
 
@@ -165,7 +166,7 @@ void TFrmWareVoucher::GridContextMenu(const QPoint& ViewportPos) {
     QList<QAction*> items;
     const QPoint client = DrawGrid1->WidgetToClient(DrawGrid1->viewport()->mapTo(DrawGrid1, ViewportPos));
     ppmUnknown->clear();
-    if (DrawGrid1->InitContextMenu(client, items) || items.isEmpty()) {
+    if (DrawGrid1->InitContextMenu(client, items) || !HasOfferedItems(items)) {
         qDeleteAll(items);
         return;
     }

@@ -391,7 +391,7 @@ int TStockVoucherElement::Init_NavBars(IInterfaceList* Navlinks) {
     bar.AddText(QString::fromUtf16(Kind().NavText));
     const Ref<TStockVoucherElement> self(this);
     bar.AddLinkIf(MakeLink(u"现结"_qs, [self] { return self->Query_CashSettleVoucher(); }),
-                  !Fields().Settled.IsZero());
+                  !Fields().Settled.IsZero() && KvBookKind(Kind().MoneyVTypeIID));
     return bar.BuildTo(Navlinks);
 }
 
@@ -402,9 +402,11 @@ int TStockVoucherManager::Init_NavBars(IInterfaceList* Navlinks) {
     bar.AddText(NavText());
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();
     const TGUID lines = LinesManagerIID();
-    bar.AddLink(MakeLink(u"配件清单"_qs, [book, lines]() -> Ref<IInterface> {
-        return book ? book->QuerySyntaxObject(lines.ToString()) : Ref<IInterface>();
-    }));
+    // Offered once the library of the lines' manager registered it with the book.
+    bar.AddLinkIf(MakeLink(u"配件清单"_qs, [book, lines]() -> Ref<IInterface> {
+                      return book ? book->QuerySyntaxObject(lines.ToString()) : Ref<IInterface>();
+                  }),
+                  KvBookKind(lines) != nullptr);
     return bar.BuildTo(Navlinks);
 }
 

@@ -49,6 +49,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -391,13 +393,17 @@ void TFmMain::BuildLayout() {
 }
 
 QAction* TFmMain::NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
-                            const QString& Hint) {
+                            const QString& Hint, std::function<bool()> Offered) {
     auto* action = new QAction(Caption, this);
     action->setObjectName(Name);
     if (!Hint.isEmpty()) action->setStatusTip(Hint);
     connect(action, &QAction::triggered, this, Guarded([Run = std::move(Run)] { Run(); }));
     addAction(action);
     FActions.append(action);
+    if (Offered) {
+        action->setVisible(Offered());
+        FOffers.append({action, std::move(Offered)});
+    }
     return action;
 }
 
@@ -450,7 +456,6 @@ void TFmMain::BuildMenus() {
     Action(QStringLiteral("acSelectAll"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     for (const char* name : {"acCut", "acCopy", "acPaste", "acSelectAll"})
         Action(QString::fromLatin1(name))->setShortcutContext(Qt::WidgetShortcut);
-    edit->addAction(QStringLiteral("查找(&F)"));
 
     QAction* smart = NewAction(QStringLiteral("acSmartbar"), QStringLiteral("智能导航"), [this] {
         if (BizRoute) ViewCurrent();
@@ -549,6 +554,7 @@ void TFmMain::UpdateActions() {
     for (const auto& [name, id] : {std::pair{"acCut", CmdCut}, std::pair{"acCopy", CmdCopy},
                                    std::pair{"acPaste", CmdPaste}, std::pair{"acSelectAll", CmdSelectAll}})
         enable(name, EditCommandEnabled(id));
+    for (const auto& [action, offered] : FOffers) action->setVisible(offered());
 }
 
 // ---- start-up and connection ----
@@ -698,21 +704,47 @@ void TFmMain::LoginAgain() {
     ConnectAccountBook(info.get());
 }
 
+QRect TFmMain::FitBounds(const QRect& Saved, const QList<QRect>& Screens) {
+    if (Screens.isEmpty()) return Saved.isEmpty() ? QRect(0, 0, 800, 480) : Saved;
+    if (Saved.isEmpty()) {
+        const QRect area = Screens.first();
+        const int marginX = std::max(16, area.width() / 20), marginY = std::max(16, area.height() / 20);
+        return area.adjusted(marginX, marginY, -marginX, -marginY);
+    }
+    QRect area = Screens.first();
+    int best = 0;
+    for (const QRect& screen : Screens) {
+        const QRect common = screen.intersected(Saved);
+        const int shared = common.isEmpty() ? 0 : common.width() * common.height();
+        if (shared > best) best = shared, area = screen;
+    }
+    QRect rect(Saved.topLeft(), Saved.size().boundedTo(area.size()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() + 1 - rect.height()));
+    return rect;
+}
+
 void TFmMain::InitOption() {
     IProgramOption* option = Option();
-    if (!option) return;
-    bool isMax = true;
-    TRect bounds{0, 0, 800, 480};
-    if (option->GetMainFormPosition(isMax, bounds)) {
-        QRect rect(QPoint(bounds.Left, bounds.Top), QSize(bounds.Right - bounds.Left, bounds.Bottom - bounds.Top));
-        resize(rect.size());
-        if (isMax) {
-            move(rect.topLeft());
-            setWindowState(windowState() | Qt::WindowMaximized);
-        } else if (QScreen* screen = QApplication::primaryScreen()) {
-            move(screen->availableGeometry().center() - QPoint(rect.width() / 2, rect.height() / 2));
-        }
+    QList<QRect> screens;
+    if (QScreen* primary = QApplication::primaryScreen()) screens << primary->availableGeometry();
+    for (QScreen* screen : QApplication::screens())
+        if (screen != QApplication::primaryScreen()) screens << screen->availableGeometry();
+    bool isMax = false;
+    TRect bounds{0, 0, 0, 0};
+    const bool saved = option && option->GetMainFormPosition(isMax, bounds);
+    const QRect rect = FitBounds(saved ? QRect(QPoint(bounds.Left, bounds.Top),
+                                               QSize(bounds.Right - bounds.Left, bounds.Bottom - bounds.Top))
+                                       : QRect(),
+                                 screens);
+    resize(rect.size());
+    if (saved && isMax) {
+        move(rect.topLeft());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        move(screens.isEmpty() ? rect.topLeft() : screens.first().center() - QPoint(rect.width() / 2, rect.height() / 2));
     }
+    if (!option) return;
     int width = 0;
     bool isHide = false;
     if (option->GetTaskBarState(width, isHide) && !isHide && width > 1) {
@@ -1174,6 +1206,12 @@ void TFmMain::RunEditCommand(const TGUID& CmdID) {
     SendPageCmd(CmdID);
 }
 
+bool TFmMain::PageCmdEnabled(const TGUID& CmdID) {
+    if (!FActiveAccountBookElement || !Supports<IViewElement>(CurrentElement())) return false;
+    const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
+    return target && target->QueryCmdEnabled(CmdID);
+}
+
 bool TFmMain::SendPageCmd(const TGUID& CmdID) {
     const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
     if (!target || !target->QueryCmdEnabled(CmdID)) return false;
@@ -1187,7 +1225,6 @@ void TFmMain::Init_CommBarRgns() {
     builder.BtnHeight = pnlViewBar->height();
     builder.Magin = TRgnMargin{5, 5, 5, 5};
     builder.BackGroundColor = BarColor;
-    auto viewing = [this] { return FActiveAccountBookElement && Supports<IViewElement>(CurrentElement()); };
     auto add = [&](const QString& title, TImageList* images, TImageList* disabled, int index, bool imageOnly,
                    std::function<bool()> test, std::function<void()> run) {
         builder.Title = title;
@@ -1200,13 +1237,17 @@ void TFmMain::Init_CommBarRgns() {
         CommBar->Rgns.append(builder.Build());
     };
     add(QStringLiteral("关闭"), Bar24Gray.get(), Bar24dis.get(), 0, true, nullptr, [this] { ToggleTaskPanel(); });
-    add(QStringLiteral("打印预览"), Bar24Gray.get(), nullptr, 2, true, viewing, [this] {
+    // A page command's button works only while the shown page runs that command.
+    auto pageCmd = [this](const TGUID& CmdID) {
+        return [this, CmdID] { return PageCmdEnabled(CmdID); };
+    };
+    add(QStringLiteral("打印预览"), Bar24Gray.get(), Bar24dis.get(), 2, true, pageCmd(CmdPrintPreview), [this] {
         SendPageCmd(CmdPrintPreview);
     });
-    add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] {
+    add(QStringLiteral("打印"), Bar24Gray.get(), Bar24dis.get(), 3, false, pageCmd(CmdPrint), [this] {
         SendPageCmd(CmdPrint);
     });
-    add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] {
+    add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, pageCmd(CmdPageSetup), [this] {
         SendPageCmd(CmdPageSetup);
     });
     const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));

@@ -12,7 +12,9 @@
 #include "views/Velm.ViewPage.def.h"
 #include "workspace/Velm.TaskPanel.def.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -61,6 +63,11 @@ public:
     void StartUp(const QStringList& Arguments);
     // The address to open for the arguments: an existing file becomes a local address.
     static QString StartAddress(const QStringList& Arguments);
+    // The window's bounds given the available areas of the screens (the primary first):
+    // without saved bounds (an empty Saved) the primary area less a margin, centred; saved
+    // bounds shrunk to the area of the screen they meet most (the primary when none) and moved
+    // inside it.
+    static QRect FitBounds(const QRect& Saved, const QList<QRect>& Screens);
     int OpenUNC(const QString& Address);
     // 0 when connected; 1 when cancelled, refused or not connected.
     int ConnectAccountBook(IAccountBookInfoElement* ShortCut);
@@ -173,13 +180,17 @@ private:
 
     void BuildLayout();
     void BuildMenus();
+    // An action of the window. Offered, when given, is asked each time the menus open: the
+    // action shows only while it answers true (its command's slot is filled).
     QAction* NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
-                       const QString& Hint = QString());
+                       const QString& Hint = QString(), std::function<bool()> Offered = {});
     void Init_CommBarRgns();
     void BuildSmartBar(IInterface* Element);
     // One pass of ViewCurrent for Current; leaves early once FViewAgain is set.
     void ViewElement(const Ref<IInterface>& Current);
     bool ShowViewPage(IViewPage* Page);
+    // Whether the page shown for the current element takes the command now.
+    bool PageCmdEnabled(const TGUID& CmdID);
     // Sends a command to the current page when it takes it now; false otherwise.
     bool SendPageCmd(const TGUID& CmdID);
     void UpdateActions();
@@ -230,6 +241,7 @@ private:
     std::unique_ptr<TImageList> Bar24Gray;
     std::unique_ptr<TImageList> Bar24dis;
     QList<QAction*> FActions;
+    QList<std::pair<QAction*, std::function<bool()>>> FOffers;
     QMenu* mAccountBookTool = nullptr;
 
 protected:

@@ -5,6 +5,7 @@
 #include "core/UIService.h"
 #include "core/uCommClass.h"
 #include "core/velm.XMLWriter.h"
+#include "views/Velm.ViewParams.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/Velm.AccountBook.BarList.h"
 #include "workspace/uFolderView.h"
@@ -113,7 +114,7 @@ void TFrmTaskPanel_Navagator::ShowContextMenu(const QPoint& Pos) {
     Ref<IContextMenuAble> menuAble = Supports<IContextMenuAble>(TFolderView::NodeElement(node));
     if (!menuAble) return;
     QList<QAction*> items;
-    if (menuAble->InitContextMenu(items, IFolderView::InterfaceIID) != 0 || items.isEmpty()) {
+    if (menuAble->InitContextMenu(items, IFolderView::InterfaceIID) != 0 || !HasOfferedItems(items)) {
         qDeleteAll(items);
         return;
     }

@@ -455,6 +455,10 @@ QAction* TFrmTaskPanel::ActionOfRight(IInterface* Item) {
     Ref<IAuthorityELement> item = Supports<IAuthorityELement>(Item);
     if (!item || !(item->Get_Ops() & 2)) return nullptr; // "新建"
     const TGUID iid = item->IID();
+    // Offered only when the book has a manager of the kind that makes new vouchers: a kind
+    // whose library registered none gets no button.
+    const Ref<IVelmAccountBookElement> book = WindowAccountBook(FAccountBookWindow);
+    if (!book || !Supports<INewable>(book->QuerySyntaxObject(iid.ToString()))) return nullptr;
     for (const TVoucherAction& a : FVoucherActions) {
         if (a.TypeIID != iid) continue;
         if (a.Action == AcOrder) a.Action->setText(u"配件订购单"_qs);

@@ -83,7 +83,8 @@ public:
 
     void InitSearch(IVelmAccountBookElement* AccountBook);
     void InitInputer(IAccountElement* Account);
-    // The voucher-making action of a rights item that grants "新建"; null otherwise.
+    // The voucher-making action of a rights item that grants "新建", when the window's book has a
+    // manager of that kind that makes vouchers; null otherwise.
     QAction* ActionOfRight(IInterface* Item);
     // A new voucher of the type opened in the window; nothing when the type's manager cannot
     // make one.

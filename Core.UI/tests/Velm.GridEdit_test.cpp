@@ -4,14 +4,17 @@
 #include "Core.UI/Velm.GridEdit.h"
 
 #include "Core.UI/Kv.Event.SelectWare.h"
+#include "core/tests/TestShots.h"
 #include "GridFixtures.h"
 #include "ImageProbe.h"
+#include "core/UIService.h"
 #include "core/uCommClass.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/tests/TestWares.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 
 #include <gtest/gtest.h>
@@ -37,9 +40,11 @@ public:
 class TCheckSet : public TWareSet {
 public:
     Ref<IInterface> Manager;
+    bool RichText = false; // the ware cell's rich value is a text, not the manager
     TCheckSet() : TWareSet(TAdvWareRowClass::Of<TInAdvWareRow>()) {}
     Variant Get_CellRichValue(int Column, int Row) override {
-        return Column == 0 ? Variant(Manager) : TWareSet::Get_CellRichValue(Column, Row);
+        if (Column == 0) return RichText ? Variant(u"配件"_qs) : Variant(Manager);
+        return TWareSet::Get_CellRichValue(Column, Row);
     }
     uint32_t Get_CellStyle(int Column, int Row) override {
         if (Column == 2) return ecsBoolean;
@@ -259,7 +264,7 @@ TEST_F(TGridEditTest, LineCommandsInsertDeleteAndClearTheLineChosenByItsNumber) 
     EXPECT_EQ(Grid->Row(), 2) << "a press on a number moves to its line";
     EXPECT_FALSE(Grid->InitContextMenu(ClientCenter(3, 2), items));
     QStringList captions;
-    for (QAction* a : items) captions << a->text();
+    for (QAction* a : items) captions << (a->isSeparator() ? u"-"_qs : a->text());
     EXPECT_EQ(captions, (QStringList{u"插入(&I)"_qs, u"删除(&D)"_qs, u"清除内容(&N) "_qs, u"-"_qs}));
     items[1]->trigger(); // delete line 2
     qDeleteAll(items);
@@ -374,8 +379,31 @@ TEST_F(TGridEditTest, ThePickListOpensWithoutFocusAndTakesItsKeysFromTheEditor) 
     QPainter p(&shot);
     p.drawPixmap(list->mapToGlobal(QPoint(0, 0)) - Grid->mapToGlobal(QPoint(0, 0)), list->grab());
     p.end();
-    shot.save(u"/tmp/grid_edit.png"_qs);
+    shot.save(ShotPath(QStringLiteral("grid_edit.png")));
     Key(Qt::Key_Escape);
+}
+
+// A right click on a line number, the header or the corner reaches the grid's menu handler at
+// that point (the voucher frame opens the line menu from it), as one on the cells does.
+TEST_F(TGridEditTest, RightClicksOnThePinnedPartsReachTheMenuHandler) {
+    Open({Bolt.get(), Lamp.get()});
+    ShowActive(Grid.get());
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QList<QPoint> asked;
+    QObject::connect(Grid.get(), &QWidget::customContextMenuRequested, [&](const QPoint& ViewportPos) {
+        const QPoint client = Grid->WidgetToClient(Grid->viewport()->mapTo(Grid.get(), ViewportPos));
+        const TGridCoord cell = Grid->MouseCoord(client.x(), client.y());
+        asked << QPoint(cell.X, cell.Y);
+    });
+    for (const QPoint cell : {QPoint(0, 2), QPoint(3, 0), QPoint(0, 0), QPoint(3, 1)}) {
+        const QPoint at = Grid->ClientToWidget(ClientCenter(cell.x(), cell.y()));
+        QWidget* under = Grid->childAt(at);
+        ASSERT_TRUE(under);
+        const QPoint local = under->mapFrom(Grid.get(), at);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, local, under->mapToGlobal(local));
+        QApplication::sendEvent(under, &click);
+    }
+    EXPECT_EQ(asked, (QList<QPoint>{QPoint(0, 2), QPoint(3, 0), QPoint(0, 0), QPoint(3, 1)}));
 }
 
 TEST_F(TGridEditTest, TheDefaultSelectionFillsTheCellAndAppendsLinesBelow) {
@@ -397,6 +425,16 @@ TEST_F(TGridEditTest, TheDefaultSelectionFillsTheCellAndAppendsLinesBelow) {
     Chosen.reset();
     Key(Qt::Key_Return);
     EXPECT_EQ(Lines(), 5);
+    EXPECT_EQ(Line(1)->Get_WareIID(), Lamp->IID());
+
+    // A cell whose rich value is a text offers nothing to select from: nothing happens.
+    TScriptedUIService ui;
+    static_cast<TCheckSet*>(Set.get())->RichText = true;
+    Chosen = ListOf({Belt});
+    Asked.clear();
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_TRUE(ui.Shown.isEmpty()) << "no error box";
     EXPECT_EQ(Line(1)->Get_WareIID(), Lamp->IID());
 }
 

@@ -3,6 +3,7 @@
 #include "Core.UI/Velm.Grids.h"
 
 #include "Core.UI/tests/GridFixtures.h"
+#include "core/tests/TestShots.h"
 
 #include <QInputMethodEvent>
 #include <QScrollBar>
@@ -206,7 +207,7 @@ TEST(TVelmCustomGrid, Picture) {
     QTest::keyClick(grid.get(), Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(grid.get(), Qt::Key_F2);
     ProcessPosted();
-    grid->grab().save(QStringLiteral("/tmp/velm_drawgrid.png"));
+    grid->grab().save(ShotPath(QStringLiteral("velm_drawgrid.png")));
     EXPECT_TRUE(grid->InplaceEditor()->isVisible());
 }
 

@@ -3,6 +3,7 @@
 #include "Core.UI/Velm.LineGrid.h"
 
 #include "Core.UI/tests/GridFixtures.h"
+#include "core/tests/TestShots.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(TVelmLineGrid, Picture) {
     ShowActive(grid.get());
     grid->FocusCell(2, 3, true);
     const QImage image = grid->grab().toImage();
-    image.save(QStringLiteral("/tmp/velm_linegrid.png"));
+    image.save(ShotPath(QStringLiteral("velm_linegrid.png")));
     // The foot band's fill and its top line in the fixed-cell line colour.
     QRect foot;
     ASSERT_TRUE(grid->CalcFootRect(foot));

@@ -4,6 +4,7 @@
 #include "Core.UI/uElementEdit.h"
 
 #include "Core.UI/tests/TestEdits.h"
+#include "core/tests/TestShots.h"
 #include "core/Velm.Prog.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST(TElementEdit, ZigzagUnderATextWithoutElement) {
     form.Leave();
     EXPECT_TRUE(form.Edit->ShowsZigzag());
     EXPECT_GT(RedPixels(form.Edit), 4);
-    form.Edit->grab().save(QStringLiteral("/tmp/i32_element_edit.png"));
+    form.Edit->grab().save(ShotPath(QStringLiteral("i32_element_edit.png")));
     // Focus back on the text the user typed: it is being typed in again.
     form.Enter();
     EXPECT_FALSE(form.Edit->ShowsZigzag());

@@ -3,6 +3,7 @@
 #include "Core.UI/uElmentListCombo.h"
 
 #include "Core.UI/tests/TestEdits.h"
+#include "core/tests/TestShots.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(TElmentListCombo, ItemsAndSelectionByGUID) {
     form.Enter();
     QTest::keyClick(&combo, Qt::Key_Up);
     EXPECT_EQ(combo.IndexGUID(), store->IID());
-    combo.grab().save(QStringLiteral("/tmp/i32_element_combo.png"));
+    combo.grab().save(ShotPath(QStringLiteral("i32_element_combo.png")));
 
     // A new list replaces the old one and nothing is chosen.
     Ref<IInterfaceList> other(new TInterfaceList);

@@ -5,6 +5,7 @@
 
 #include "Core.UI/tests/TestEdits.h"
 #include "core/SysUtils.h"
+#include "core/tests/TestShots.h"
 #include "core/uBaseClass.h"
 
 #include <QScrollBar>
@@ -96,7 +97,7 @@ TEST(TElmentListEdit, GrowsToFourLinesThenScrolls) {
     ASSERT_GE(form.Edit->WrappedLineCount(), 6);
     EXPECT_EQ(form.Edit->height(), form.Edit->LinesHeight(4));
     EXPECT_EQ(form.Edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    form.Form->grab().save(u"/tmp/elmentlistedit.png"_qs);
+    form.Form->grab().save(ShotPath(QStringLiteral("elmentlistedit.png")));
     form.CaretAt(int(form.Edit->toPlainText().size()));
     while (form.Edit->WrappedLineCount() > 3) QTest::keyClick(form.Edit, Qt::Key_Backspace);
     QCoreApplication::processEvents();

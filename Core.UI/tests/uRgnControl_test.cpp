@@ -4,6 +4,7 @@
 
 #include "Core.UI/tests/TestParts.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST_F(RgnControl, HoverRepaintsTheUnionClippedAndRedrawsLinesThere) {
     QImage picture(Diagram.size(), QImage::Format_RGB32);
     picture.fill(Qt::black);
     Diagram.render(&picture, QPoint(10, 10), QRegion(10, 10, 40, 40)); // drawn where it lies
-    picture.save("/tmp/coreui_diagram_repaint.png");
+    picture.save(ShotPath(QStringLiteral("coreui_diagram_repaint.png")));
     EXPECT_EQ(picture.pixelColor(30, 30), QColor(Qt::red));
     EXPECT_EQ(picture.pixelColor(20, 30), QColor(Qt::gray));
     EXPECT_EQ(picture.pixelColor(100, 100), QColor(Qt::black));

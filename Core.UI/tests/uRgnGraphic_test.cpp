@@ -6,6 +6,7 @@
 #include "Core.UI/Velm.RgnPart.Tab.h"
 #include "Core.UI/Velm.RgnPart.ToolBtn.h"
 #include "Core.UI/tests/TestParts.h"
+#include "core/tests/TestShots.h"
 #include "core/Velm.Prog.h"
 #include "core/tests/TestApp.h"
 
@@ -197,7 +198,7 @@ TEST_F(RgnGraphic, BarsRenderForALook) {
     QTest::mouseMove(&Bar, Bar.Rgns[0]->DrawRectInClient().center());
     Settle();
     QImage tabs = Bar.grab().toImage();
-    EXPECT_TRUE(tabs.save("/tmp/coreui_shortcut_bar.png"));
+    EXPECT_TRUE(tabs.save(ShotPath(QStringLiteral("coreui_shortcut_bar.png"))));
     EXPECT_NE(tabs.pixelColor(Bar.Rgns[0]->DrawRectInClient().center() + QPoint(0, -12)),
               tabs.pixelColor(Bar.Rgns[2]->DrawRectInClient().center() + QPoint(0, -12)))
         << "the hot tab has its gradient face";
@@ -223,7 +224,7 @@ TEST_F(RgnGraphic, BarsRenderForALook) {
     Bar.AlgnRgnsOneRow({2, 4});
     QTest::mouseMove(&Bar, Bar.Rgns[1]->DrawRectInClient().center());
     Settle();
-    EXPECT_TRUE(Bar.grab().save("/tmp/coreui_command_bar.png"));
+    EXPECT_TRUE(Bar.grab().save(ShotPath(QStringLiteral("coreui_command_bar.png"))));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Core.UI/uTabs.h"
 
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST_F(TabControl, BadgeShowsTheNoticeCountUntilItIsZero) {
     const QRect tab = Tabs.Tabs()[1]->TabRect();
     const QRect badge(tab.right() - 5 - 14, tab.top() + 5, 14, 14); // top right of the text area
     QImage picture = Tabs.grab().toImage();
-    picture.save("/tmp/coreui_tabs_badge.png");
+    picture.save(ShotPath(QStringLiteral("coreui_tabs_badge.png")));
     EXPECT_GT(OrangePixels(picture, badge), 40);
     EXPECT_EQ(OrangePixels(picture, QRect(tab.left(), tab.top(), 20, 35)), 0);
 
@@ -273,7 +274,7 @@ TEST_F(TabControl, CollapsedStripRunsTopToBottomWithoutCard) {
     EXPECT_EQ(page.geometry(), QRect(0, 35, 201, 86)) << "a page fills the card";
     Tabs.Tabs()[0]->SetNoticeNum(12);
     Tabs.SetTabIndex(1);
-    Tabs.grab().save("/tmp/coreui_tabs_top.png");
+    Tabs.grab().save(ShotPath(QStringLiteral("coreui_tabs_top.png")));
 
     Tabs.SetTabOrientation(toLeft);
     Tabs.SetTabSequence(tsReverse);
@@ -289,7 +290,7 @@ TEST_F(TabControl, CollapsedStripRunsTopToBottomWithoutCard) {
     EXPECT_EQ(page.geometry(), QRect(-2, -2, 1, 1));
     EXPECT_EQ(Tabs.TabAtPos(17, 60), 1);
     QImage picture = Tabs.grab().toImage();
-    picture.save("/tmp/coreui_tabs_collapsed.png");
+    picture.save(ShotPath(QStringLiteral("coreui_tabs_collapsed.png")));
     // No outline on a vertical strip: the tab's outer column is the control's face.
     EXPECT_EQ(picture.pixelColor(0, 80), Tabs.palette().color(QPalette::Window));
 

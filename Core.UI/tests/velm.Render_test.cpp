@@ -256,7 +256,7 @@ TEST(TCellRender, EditCellsShowMarksLedgersAndCaptionedBooleans) {
     } rows[] = {
         {"price too high", ecsCurrency | ecsMarkError, Variant(12.5), red, 255, 293},
         {"price too low", ecsCurrency | ecsMarkWarning, Variant(12.5), highlight, 255, 293},
-        {"error under a text", ecsText | ecsMarkError, Variant(u"abc"), highlight, 106, 130},
+        {"error under a text", ecsText | ecsMarkError, Variant(u"abc"), red, 106, 130},
         {"an empty text is marked as wide as AB", ecsText | ecsMarkWarning, Variant(u""_qs), highlight, 106, 125},
         {"no mark", ecsCurrency, Variant(12.5), qRgb(255, 255, 255), 0, 0},
     };
@@ -280,6 +280,16 @@ TEST(TCellRender, EditCellsShowMarksLedgersAndCaptionedBooleans) {
     // An amount on ledger paper: the red decimal-point line runs through the cell.
     const QImage ledger = paint(ecsCurrency | ecsLedger, Variant(Currency(12)));
     EXPECT_EQ(InkBounds(ledger, Cell, [&](QRgb p) { return p == red; }).height(), Cell.height());
+    // On a selected line the columns go over the selection background the grid painted.
+    const QRgb selection = qRgb(0x33, 0x66, 0xCC);
+    TCellRender selected = Render(ecsCurrency | ecsLedger, Variant(Currency(12)));
+    selected.Selected = true;
+    const QImage onSelection = PaintedImage(320, 100, [&](QPainter& p) {
+        p.fillRect(Cell, QColor(selection));
+        selected.DrawEditCell(p, QString());
+    });
+    EXPECT_EQ(onSelection.pixel(Cell.left() + 3, Cell.center().y()), selection);
+    EXPECT_EQ(InkBounds(onSelection, Cell, [&](QRgb p) { return p == red; }).height(), Cell.height());
     // A text in a money column stays a text.
     EXPECT_TRUE(InkBounds(paint(ecsCurrency | ecsLedger, Variant(u"-"_qs)), Cell, [&](QRgb p) { return p == red; })
                     .isEmpty());

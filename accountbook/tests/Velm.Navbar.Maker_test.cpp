@@ -3,6 +3,7 @@
 // analysis links of a list.
 #include "accountbook/Velm.Navbar.Maker.h"
 
+#include "accountbook/Velm.AccountBook.h"
 #include "core/SysUtils.h"
 #include "core/uBaseClass.h"
 
@@ -272,8 +273,14 @@ TEST(TNavbarMaker, MapAndAnalysisLinksFollowTheFirstRow) {
     plain.Add(nullptr, nullptr, Target(u"row"_qs).get());
     EXPECT_TRUE(plain.Links.isEmpty());
 
+    TNavbarMaker unmade;
+    unmade.Add(nullptr, nullptr, MakeRef<TMapRow>().get());
+    EXPECT_TRUE(unmade.Links.isEmpty()) << "no map view maker: no link";
+
+    AccountBookSlots().NewMapView = [](ISqlAccountBookElement*, IViewElement*) { return Ref<IViewElement>(); };
     TNavbarMaker map;
     map.Add(nullptr, nullptr, MakeRef<TMapRow>().get());
+    AccountBookSlots().NewMapView = nullptr;
     TBar bar;
     map.BuildTo(bar.List.get());
     EXPECT_EQ(bar.Text(), u"[地图]"_qs);

@@ -97,7 +97,7 @@ TEST(CapitalAccount, NewAccountIsEnteredThroughTheListMenuAndFoundByPath) {
     list->InitContextMenu(items, ICellView::InterfaceIID);
     QStringList captions;
     for (QAction* item : items)
-        captions << item->text();
+        captions << (item->isSeparator() ? u"-"_qs : item->text());
     ASSERT_TRUE(captions.contains(u"新建 资金帐户 (&N)"_qs));
     ASSERT_EQ(captions.last(), u"保存当前目录顺序(&Q)"_qs);
     items[captions.indexOf(u"新建 资金帐户 (&N)"_qs)]->trigger();

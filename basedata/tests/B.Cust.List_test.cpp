@@ -95,7 +95,11 @@ TEST_F(TCustListTest, ListRowShowsItsColumnsAndGreysADisabledCustomer) {
         EXPECT_EQ(row->Values(20), Variant(QString()));
         const bool disabled = row->Detail.CustName == u"停用"_qs;
         EXPECT_EQ(row->ColumnStyle(15), ecsCurrency | ecsSum | (disabled ? ecsColorGray : 0));
+        EXPECT_EQ(row->ColumnStyle(12), ecsText | (disabled ? ecsColorGray : 0)) << "no statements yet: plain text";
+        CustStatementSlot() = [](ICustElement* Cust) { return Ref<IInterface>(Cust); };
         EXPECT_EQ(row->ColumnStyle(12), ecsText | ecsHref | (disabled ? ecsColorGray : 0));
+        EXPECT_EQ(row->RichValue(12).AsInterface<ICustElement>().get(), static_cast<ICustElement*>(row.get()));
+        CustStatementSlot() = nullptr;
         EXPECT_EQ(row->RichValue(3), Variant(u"电话"_qs));
     }
 }

@@ -108,11 +108,38 @@ TEST_F(THoldMenuTest, SubMenuItemOwnsItsItems) {
     QList<QAction*> items;
     AssignMenuItems(items, collected.ToArray());
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[1]->text(), "-");
+    EXPECT_TRUE(items[1]->isSeparator());
     QPointer<QAction> child = items[0];
     QAction* sub = NewSubMenuItem("更多", items);
     ASSERT_NE(sub->menu<QMenu*>(), nullptr);
     EXPECT_EQ(sub->menu<QMenu*>()->actions().size(), 3);
     delete sub;
     EXPECT_TRUE(child.isNull());
+}
+
+// As the menu shows: an item without a command is not offered, a separator carries no text (a
+// text would draw it as a section heading), and no separator opens or ends the menu or follows
+// another.
+TEST_F(THoldMenuTest, ShownMenuOffersOnlyWorkingItemsBetweenSeparators) {
+    auto item = [](const char* caption, bool works) {
+        TMenuMaker maker;
+        maker.Caption = caption;
+        if (works) maker.OnClick = [](QObject*) {};
+        return maker.Build();
+    };
+    QMenu menu;
+    const QList<QAction*> items{NewSeparatorItem(), item("刷新(&R)", true), NewSeparatorItem(), item("打印", false),
+                                NewSeparatorItem(), item("编辑(&E)", true), NewSeparatorItem()};
+    AddMenuItems(&menu, items);
+    menu.popup(QPoint(10, 10));
+    QStringList shown;
+    for (QAction* action : menu.actions()) {
+        if (menu.actionGeometry(action).isEmpty()) continue;
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->isSeparator()) {
+            EXPECT_TRUE(action->text().isEmpty());
+        }
+    }
+    menu.close();
+    EXPECT_EQ(shown, (QStringList{"刷新(&R)", "-", "编辑(&E)"}));
 }

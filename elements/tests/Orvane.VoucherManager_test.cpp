@@ -76,7 +76,7 @@ struct TManagerTest : ::testing::Test {
     static QStringList Texts(const QList<QAction*>& Items) {
         QStringList texts;
         for (const QAction* item : Items)
-            texts << item->text();
+            texts << (item->isSeparator() ? u"-"_qs : item->text());
         return texts;
     }
 };

@@ -651,6 +651,13 @@ TEST_F(TFolderTest, BatchImportNeedsItsRightAndItsConvert) {
     ASSERT_EQ(folder->SQLFolderOP().Synchronization(0, nullptr), S_OK);
     QList<QAction*> items;
     folder->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_NE(items.last()->text(), u"批量数据导入...(&I)"_qs) << "no import wizard yet: not offered";
+    qDeleteAll(items);
+    items.clear();
+    BatchImportWizardSlot() = [](IImportConvert*) { return Ref<IInterfaceList>(); };
+    folder->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+    BatchImportWizardSlot() = nullptr;
     ASSERT_GE(items.size(), 2);
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
     EXPECT_EQ(items.last()->text(), u"批量数据导入...(&I)"_qs);

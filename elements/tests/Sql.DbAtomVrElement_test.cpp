@@ -475,7 +475,7 @@ TEST_F(TVoucherTest, ContextMenuOffersTheAllowedCommands) {
         ASSERT_EQ(v->InitContextMenu(items, IPriorityListItem::InterfaceIID), S_OK);
         QStringList shown;
         for (QAction* item : items)
-            shown << item->text() + (item->isEnabled() ? QString() : u"*"_qs);
+            shown << (item->isSeparator() ? u"-"_qs : item->text()) + (item->isEnabled() ? QString() : u"*"_qs);
         EXPECT_EQ(shown, c.Items);
         if (c.Status == 0) {
             // "复核(&K)" asks and rechecks.

@@ -154,7 +154,7 @@ TEST_F(TCollectionTest, NewItemOnlyInTheCellViewAndWithTheRight) {
         List->InitContextMenu(items, View);
         QStringList texts;
         for (QAction* item : items)
-            texts << item->text();
+            texts << (item->isSeparator() ? u"-"_qs : item->text());
         qDeleteAll(items);
         return texts;
     };

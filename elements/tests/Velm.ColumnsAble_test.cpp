@@ -180,7 +180,7 @@ TEST(TColumnsAbleOp, MenuKeepsTheFirstColumnAndTogglesTheOthers) {
     QList<QAction*> items;
     ASSERT_EQ(columns->Init(items), S_OK);
     QStringList texts;
-    for (QAction* item : items) texts << item->text();
+    for (QAction* item : items) texts << (item->isSeparator() ? u"-"_qs : item->text());
     EXPECT_EQ(texts, (QStringList{u"列0"_qs, u"列1"_qs, u"列2"_qs, u"-"_qs, u"显示所有列(&A)"_qs, u"重置显示列(&D)"_qs,
                                   u"自定义显示列(&O)"_qs}));
     EXPECT_FALSE(items[0]->isEnabled());
@@ -252,9 +252,9 @@ TEST(TColumnsAbleOp, MenuListsTheShownColumnsInTheViewsOrder) {
         QList<QAction*> items;
         ASSERT_EQ(InitColumnMenu(columns.get(), items, row.Order), S_OK);
         QStringList texts;
-        for (int i = 0; i < 5; ++i) texts << items[i]->text();
+        for (int i = 0; i < 5; ++i) texts << (items[i]->isSeparator() ? u"-"_qs : items[i]->text());
         EXPECT_EQ(texts, row.Expected);
-        EXPECT_EQ(items[5]->text(), u"-"_qs);
+        EXPECT_TRUE(items[5]->isSeparator());
         qDeleteAll(items);
     }
     // Each item still toggles its own column, wherever it stands.

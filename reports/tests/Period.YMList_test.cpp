@@ -122,6 +122,19 @@ TEST_F(TYearPeriodListTest, RowsFollowThePeriodsOfTheBook) {
     EXPECT_EQ(Row(y2014.get(), 11)->Values(4).ToString(), u"张三"_qs);
     EXPECT_EQ(Row(y2014.get(), 11)->Values(5).ToDateTime(), EncodeDate(2014, 12, 31));
     EXPECT_EQ(Row(y2014.get(), 11)->ColumnStyle(5), 0x80000000u);
+    // "月报" leads to the month's report once its maker exists; until then it is plain text.
+    EXPECT_EQ(Row(y2014.get(), 11)->ColumnStyle(2), 0x10000000u);
+    EXPECT_TRUE(Row(y2014.get(), 11)->RichValue(2).IsEmpty());
+    IPeriodElement* reported = nullptr;
+    MonthReportSlot() = [&](IPeriodElement* Period) {
+        reported = Period;
+        return Ref<IInterface>(Period);
+    };
+    EXPECT_EQ(Row(y2014.get(), 11)->ColumnStyle(2), 0x10008000u);
+    EXPECT_TRUE(Row(y2014.get(), 11)->RichValue(2).AsInterface<IPeriodElement>());
+    MonthReportSlot() = nullptr;
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->IID(), TGUID::Parse(b.LatestPeriod()));
     EXPECT_EQ(Row(y2014.get(), 11)->IID(), TGUID::Parse(b.LatestPeriod()));
     EXPECT_EQ(Row(y2014.get(), 0)->IID(), GUID_NULL);
 

@@ -308,7 +308,7 @@ TEST(TRealTimeStoreRoomStoreWare, ReadsOneRoomWithOrderSuggestionAndVerdict) {
         EXPECT_EQ(row->Values(21).ToDouble(), c.Order);
         EXPECT_EQ(row->Values(22).ToCurrency(), Currency::FromDouble(c.Amount));
         EXPECT_EQ(row->Values(23).ToString(), c.Verdict);
-        EXPECT_EQ(row->ColumnStyle(23), c.Style);
+        EXPECT_EQ(row->ColumnStyle(23), c.Style & ~0x8000u) << "no drill-down maker yet: plain text";
         EXPECT_EQ(row->Values(18).ToString(), u"一库"_qs);
     }
 
@@ -320,6 +320,7 @@ TEST(TRealTimeStoreRoomStoreWare, ReadsOneRoomWithOrderSuggestionAndVerdict) {
         return Ref<IInterface>(Ware);
     };
     const Ref<TStoreWarebyStoreRoomRow> lowRow = RowOf<TStoreWarebyStoreRoomRow>(rows, low->FIID);
+    EXPECT_EQ(lowRow->ColumnStyle(23), 0x10108000u) << "the verdict leads to the ware's dealings";
     const Ref<IInterface> drill = lowRow->RichValue(23).ToInterface();
     EXPECT_EQ(drill.get(), target.get());
     EXPECT_EQ(target.get(), static_cast<IInterface*>(static_cast<IWareElement*>(low.get())));
@@ -380,6 +381,13 @@ TEST(TRealTimeStoreRoomStoreWare, BarLinksBackOnlyAfterAClosing) {
     f.Book->CurrentPeriod = MakeRef<TChainPeriod>(u"2015年 6月"_qs, Ref<IPeriodElement>());
     bar = MakeRef<TInterfaceList>();
     report->Init_NavBars(bar.get());
+    EXPECT_EQ(Captions(bar.get()), (QStringList{u"一库"_qs, u"实时库存"_qs})) << "no maker of the period's list yet";
+    RptBuilderSlots().Build_StoreRoomPeriodStoreWare = [](ISqlAccountBookElement*, IPeriodElement*, IStoreRoomElement*) {
+        return Ref<IInterface>();
+    };
+    bar = MakeRef<TInterfaceList>();
+    report->Init_NavBars(bar.get());
+    RptBuilderSlots() = {};
     EXPECT_EQ(Captions(bar.get()), (QStringList{u"一库"_qs, u"<"_qs, u"实时库存"_qs}));
 }
 

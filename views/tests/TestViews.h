@@ -9,7 +9,10 @@
 #include "elements/tests/TestCellset.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMap>
+#include <QMenu>
 #include <QStringList>
 
 #include <memory>
@@ -82,6 +85,24 @@ public:
 };
 
 // The texts of the items, separators as "-", edit items by their caption.
+// A right click as the user makes it: the context-menu event goes to the widget under the
+// point of `on` (a grid part, a header, the viewport), and the menu that pops up answers its
+// shown items' texts, then closes. Empty when no menu opened.
+inline QStringList RightClickMenu(QWidget* on, QPoint at) {
+    QWidget* under = on->childAt(at);
+    if (!under) under = on;
+    const QPoint local = under->mapFrom(on, at);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, local, under->mapToGlobal(local));
+    QApplication::sendEvent(under, &click);
+    QStringList texts;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return texts;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && !action->isSeparator()) texts << action->text();
+    menu->close();
+    return texts;
+}
+
 inline QStringList ItemTexts(const QList<QAction*>& items) {
     QStringList texts;
     for (QAction* a : items) texts << (a->isSeparator() ? u"-"_qs : a->text());

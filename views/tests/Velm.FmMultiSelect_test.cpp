@@ -4,6 +4,7 @@
 #include "views/Velm.FmMultiSelect.h"
 
 #include "Core.UI/uElmentListEdit.h"
+#include "core/tests/TestShots.h"
 #include "core/Velm.Prog.h"
 #include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
@@ -62,7 +63,7 @@ TEST_F(FmMultiSelectTest, ADoubleSpaceOpensTheBasketWithTheEnabledSelectedElemen
         PressKey(Qt::Key_Space);
         ASSERT_TRUE(form.IsBasketMode());
         EXPECT_EQ(form.EMultiEdit->toPlainText(), u"A; B; C"_qs);
-        form.grab().save(u"/tmp/fmmultiselect-basket.png"_qs);
+        form.grab().save(ShotPath(QStringLiteral("fmmultiselect-basket.png")));
         basket = form.EMultiEdit->LinkElementList();
         PressKey(Qt::Key_Return);
     });
@@ -136,7 +137,7 @@ TEST_F(FmMultiSelectTest, InTheBasketSpaceAndDoubleClickAddAndAnEmptyBasketIsRef
         end.movePosition(QTextCursor::End);
         form.EMultiEdit->setTextCursor(end);
         PressKey(Qt::Key_Backspace);
-        form.grab().save(u"/tmp/fmmultiselect.png"_qs);
+        form.grab().save(ShotPath(QStringLiteral("fmmultiselect.png")));
         form.acSelect->trigger();
     });
     EXPECT_EQ(Captions(Select()), (QStringList{u"A"_qs, u"X"_qs}));

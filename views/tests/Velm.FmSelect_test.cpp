@@ -3,6 +3,7 @@
 // element refused and the quick search's time limit.
 #include "views/Velm.FmSelect.h"
 
+#include "core/tests/TestShots.h"
 #include "core/Velm.Prog.h"
 #include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
@@ -55,7 +56,7 @@ TEST_F(FmSelectTest, ArrowKeysAndEnterChooseTheFocusedRowAndEscCancels) {
         // The list starts on its first row; two rows down.
         PressKey(Qt::Key_Down);
         PressKey(Qt::Key_Down);
-        form.grab().save(u"/tmp/fmselect.png"_qs);
+        form.grab().save(ShotPath(QStringLiteral("fmselect.png")));
         PressKey(Qt::Key_Return);
     });
     EXPECT_EQ(CaptionOf(Select(Wares.get())), u"FLT-01 机油滤清器"_qs);
@@ -96,7 +97,7 @@ TEST_F(FmSelectTest, TypingFiltersTheListAndClearingTheBoxRestoresIt) {
         form.ESearchWord->clear();
         TypeKeys(u"FLT"_qs);
         EXPECT_EQ(ShownNames(form), (QStringList{u"FLT-01 机油滤清器"_qs, u"FLT-02 空气滤清器"_qs}));
-        form.grab().save(u"/tmp/fmselect-filter.png"_qs);
+        form.grab().save(ShotPath(QStringLiteral("fmselect-filter.png")));
         for (int i = 0; i < 3; ++i) PressKey(Qt::Key_Backspace);
         EXPECT_FALSE(form.InFilterModel());
         EXPECT_EQ(ShownNames(form).size(), 4);
@@ -179,7 +180,7 @@ TEST_F(FmSelectTest, ALinkOpensItsListInViewModeAndReturnLeavesIt) {
         EXPECT_EQ(form.TbSelect->defaultAction(), form.AcToSelectModel);
         EXPECT_EQ(form.TbSelect->defaultAction()->text(), u"返回 "_qs);
         EXPECT_FALSE(form.acSelect->isEnabled());
-        form.grab().save(u"/tmp/fmselect-view.png"_qs);
+        form.grab().save(ShotPath(QStringLiteral("fmselect-view.png")));
         // Enter in view mode chooses nothing: it returns to the select list.
         form.LView->setFocus();
         PressKey(Qt::Key_Return);

@@ -5,6 +5,9 @@
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/DateTime.h"
+#include "core/Exception.h"
+#include "core/tests/TestShots.h"
+#include "core/Velm.Prog.h"
 #include "elements/Velm.CellsetOp.h"
 #include "views/tests/TestViews.h"
 
@@ -44,7 +47,7 @@ TEST_F(GridViewTest, FiftyRowsScrollToMiddleAndShowCountAndSumInFoot) {
     EXPECT_TRUE(Grid->ShowFoot());
     // 0 + 1.5 + ... + 49 x 1.5
     EXPECT_EQ(Grid->FootSum(1).ToCurrency(), Currency::FromDouble(1.5 * 49 * 50 / 2));
-    Grid->grab().save(u"/tmp/gridview.png"_qs);
+    Grid->grab().save(ShotPath(QStringLiteral("gridview.png")));
 
     // The sum is computed once and painted from then on.
     Paint();
@@ -64,7 +67,7 @@ TEST_F(GridViewTest, ListWithoutSumColumnHidesFootAndEmptyListShowsText) {
     EXPECT_FALSE(Grid->ShowFoot());
     Show(MakeCountedList(0, nullptr));
     ShowActive(Grid.get());
-    Grid->grab().save(u"/tmp/gridview-empty.png"_qs);
+    Grid->grab().save(ShotPath(QStringLiteral("gridview-empty.png")));
     QList<QAction*> items;
     EXPECT_EQ(Grid->InitContextMenu(At(1, 3), items), 0); // the cellset's menu
     qDeleteAll(items);
@@ -119,7 +122,7 @@ TEST_F(GridViewTest, RowNumberClicksSelectRowsWithCtrlAndShift) {
     ClickAt(*Grid, At(2, 0)); // a header keeps the selection and moves the column
     EXPECT_EQ(Grid->RowSelection().size(), 30);
     EXPECT_EQ(Grid->Col(), 2);
-    Grid->grab().save(u"/tmp/gridview-selection.png"_qs);
+    Grid->grab().save(ShotPath(QStringLiteral("gridview-selection.png")));
     ClickAt(*Grid, At(1, 2));
     EXPECT_TRUE(Grid->RowSelection().isEmpty());
 }
@@ -171,6 +174,21 @@ TEST_F(GridViewTest, ContextMenuOffersFiltersByCellStyle) {
     qDeleteAll(items);
     items.clear();
     EXPECT_EQ(Grid->InitContextMenu(At(0, 3), items), 1);
+}
+
+// A right click on the header, a row number or the corner opens that part's menu, as one on
+// the cells does.
+TEST_F(GridViewTest, RightClicksOnHeaderRowNumbersAndCornerOpenTheirMenus) {
+    Show(MakeViewList({{Variant(u"甲"_qs)}, {Variant(u"乙"_qs)}}, {ecsText}));
+    ShowActive(Grid.get());
+    auto clickAt = [this](int32_t col, int32_t row) { return RightClickMenu(Grid.get(), Grid->ClientToWidget(At(col, row))); };
+    EXPECT_TRUE(clickAt(1, 0).contains(u"显示所有列(&A)"_qs)) << "the column menu";
+    EXPECT_EQ(clickAt(0, 2), QStringList{u"行菜单"_qs}) << "the row's own menu";
+    EXPECT_FALSE(clickAt(0, 0).isEmpty()) << "the list's menu";
+    EXPECT_TRUE(clickAt(1, 1).contains(u"按选定内容筛选(&S)"_qs)) << "the cell's menu";
+    Grid->SetOwnerProgram(Ref<IProgram>(GetProgram()));
+    EXPECT_THROW(Grid->SetOwnerProgram(nullptr), Exception) << "refused in every build";
+    EXPECT_EQ(Grid->OwnerProgram().get(), GetProgram());
 }
 
 TEST_F(GridViewTest, WheelMovesViewNotCurrentCell) {

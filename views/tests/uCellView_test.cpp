@@ -5,6 +5,9 @@
 
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
+#include "core/Exception.h"
+#include "core/tests/TestShots.h"
+#include "core/Velm.Prog.h"
 #include "elements/Velm.CellsetOp.h"
 #include "views/tests/TestViews.h"
 
@@ -71,7 +74,7 @@ TEST_F(CellViewTest, HundredThousandRowsOpenAtOnceAndPaintReadsOnlyVisibleRows) 
         EXPECT_GT(shape->Reads - before, 0);
         EXPECT_LE(shape->Reads - before, visible * 3);
     }
-    View->grab().save(u"/tmp/cellview.png"_qs);
+    View->grab().save(ShotPath(QStringLiteral("cellview.png")));
 }
 
 TEST_F(CellViewTest, HeaderClicksSumAndSortKeepingFocusedElement) {
@@ -96,7 +99,7 @@ TEST_F(CellViewTest, HeaderClicksSumAndSortKeepingFocusedElement) {
     EXPECT_EQ(Window->Summaries.last(), u"求和(列0)=0|共3条"_qs);
     EXPECT_EQ(Names(list), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
     EXPECT_EQ(Window->Callback->Open, 0);
-    View->grab().save(u"/tmp/cellview-sorted.png"_qs);
+    View->grab().save(ShotPath(QStringLiteral("cellview-sorted.png")));
 }
 
 TEST_F(CellViewTest, StoppedSumLeavesOrderAndShowsRowCount) {
@@ -180,7 +183,7 @@ TEST_F(CellViewTest, MultiLineCellOffersItsFirstThreeValues) {
 TEST_F(CellViewTest, EmptyListShowsTextAndOffersListMenu) {
     ShowActive(View.get());
     Load(MakeCountedList(0, nullptr));
-    View->grab().save(u"/tmp/cellview-empty.png"_qs);
+    View->grab().save(ShotPath(QStringLiteral("cellview-empty.png")));
     QList<QAction*> items;
     const int code = View->InitContextMenu(View->viewport()->mapTo(View.get(), QPoint(50, 80)), items);
     EXPECT_TRUE(code == 0 || code == 1);
@@ -274,7 +277,7 @@ TEST_F(CellViewTest, MovedColumnsStayMovedAndTheHeaderMenuFollowsThem) {
     EXPECT_EQ(View->GetColumnOrderArray(), (QList<int>{2, 0, 1}));
     View->ReloadColumns();
     EXPECT_EQ(View->GetColumnOrderArray(), (QList<int>{2, 0, 1}));
-    View->grab().save(u"/tmp/cellview-moved.png"_qs);
+    View->grab().save(ShotPath(QStringLiteral("cellview-moved.png")));
 
     QList<QAction*> items;
     ASSERT_EQ(View->InitContextMenu(HeaderAt(1), items), 0);
@@ -286,6 +289,19 @@ TEST_F(CellViewTest, MovedColumnsStayMovedAndTheHeaderMenuFollowsThem) {
     qDeleteAll(items);
     EXPECT_EQ(View->model()->columnCount(), 2);
     EXPECT_EQ(View->GetColumnOrderArray(), (QList<int>{0, 1}));
+}
+
+// A right click on the column header opens the column menu, one on a cell the cell's menu.
+TEST_F(CellViewTest, RightClickOnTheHeaderOpensTheColumnMenu) {
+    Load(MakeCountedList(5, nullptr));
+    ShowActive(View.get());
+    const QStringList header = RightClickMenu(View->horizontalHeader()->viewport(), HeaderAt(1));
+    for (const QString& item : {u"显示所有列(&A)"_qs, u"重置显示列(&D)"_qs, u"自定义显示列(&O)"_qs})
+        EXPECT_TRUE(header.contains(item)) << item.toStdString();
+    EXPECT_TRUE(RightClickMenu(View->viewport(), CellCenter(1, 1)).contains(u"按选定内容筛选(&S)"_qs));
+    View->SetOwnerProgram(Ref<IProgram>(GetProgram()));
+    EXPECT_THROW(View->SetOwnerProgram(nullptr), Exception) << "refused in every build";
+    EXPECT_EQ(View->OwnerProgram().get(), GetProgram());
 }
 
 TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {

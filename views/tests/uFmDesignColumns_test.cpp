@@ -3,6 +3,7 @@
 #include "views/uFmDesignColumns.h"
 
 #include "accountbook/tests/TestAccountBook.h"
+#include "core/tests/TestShots.h"
 #include "core/UIService.h"
 #include "elements/Velm.ColumnsAble.h"
 #include "elements/tests/TestCellset.h"
@@ -95,7 +96,7 @@ TEST_F(DesignColumnsTest, UserArrangesColumnsAndKeepsThemAsDefault) {
         QTest::keyClick(dialog.CheckListBox1, Qt::Key_Space);
         QTest::mouseClick(dialog.EAsDefault, Qt::LeftButton);
         EXPECT_EQ(Lines(dialog), (QStringList{u"[x] 列0"_qs, u"[x] 单价"_qs, u"[x] 列3"_qs, u"[x] 列2"_qs}));
-        dialog.grab().save(u"/tmp/design-columns.png"_qs);
+        dialog.grab().save(ShotPath(QStringLiteral("design-columns.png")));
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     });
     EXPECT_EQ(Columns->DesignColumns(), 0);

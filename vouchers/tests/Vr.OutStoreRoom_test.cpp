@@ -307,7 +307,11 @@ TEST_F(TOutStoreRoomTest, TheVouchersBarLinksTheReceiptOfItsCashSettlement) {
     Book->Paths[Format(u"%s.items[%s]", {KvReceiptTypeIID.ToString(), receipt.ToString()})] = found;
     v->Detail.FirstReceived = Currency(1);
     Ref<IInterfaceList> bar;
+    EXPECT_EQ(Bar(v.get(), &bar), u"出库"_qs) << "the book has no receipt kind: no link";
+    KvAccountBookSlots().Kinds[KvReceiptTypeIID] = {};
     EXPECT_EQ(Bar(v.get(), &bar), u"出库|[现结]"_qs);
+    KvAccountBookSlots().Kinds.erase(KvReceiptTypeIID);
+    ASSERT_EQ(bar->Count(), 2);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), found.get());
     // A voided receipt settles nothing.
     Run(u"update V_WareReceiveMoney set Status=-5;"_qs);
@@ -326,7 +330,11 @@ TEST_F(TOutStoreRoomTest, TheInStoreVouchersBarLinksThePaymentOfItsCashSettlemen
     Book->Paths[Format(u"%s.items[%s]", {KvPaymentTypeIID.ToString(), payment.ToString()})] = found;
     v->Detail.FirstPayed = Currency(1);
     Ref<IInterfaceList> bar;
+    EXPECT_EQ(Bar(v.get(), &bar), u"入库"_qs) << "the book has no payment kind: no link";
+    KvAccountBookSlots().Kinds[KvPaymentTypeIID] = {};
     EXPECT_EQ(Bar(v.get(), &bar), u"入库|[现结]"_qs);
+    KvAccountBookSlots().Kinds.erase(KvPaymentTypeIID);
+    ASSERT_EQ(bar->Count(), 2);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), found.get());
 }
 
@@ -338,12 +346,17 @@ TEST_F(TOutStoreRoomTest, TheManagersBarsOpenTheirWareLineManagers) {
     const Ref<TOutStoreRoomManager> out = MakeRef<TOutStoreRoomManager>();
     out->Set_AccountBook(Book.get());
     Ref<IInterfaceList> bar;
+    EXPECT_EQ(Bar(out.get(), &bar), u"出库单"_qs) << "no lines' manager registered: no link";
+    KvAccountBookSlots().Kinds[OutStoreLinesManagerIID] = {};
+    KvAccountBookSlots().Kinds[InStoreLinesManagerIID] = {};
     EXPECT_EQ(Bar(out.get(), &bar), u"出库单|[配件清单]"_qs);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), outLines.get());
     const Ref<TInStoreRoomManager> in = MakeRef<TInStoreRoomManager>();
     in->Set_AccountBook(Book.get());
     EXPECT_EQ(Bar(in.get(), &bar), u"入库单|[配件清单]"_qs);
     EXPECT_EQ(Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement().get(), inLines.get());
+    KvAccountBookSlots().Kinds.erase(OutStoreLinesManagerIID);
+    KvAccountBookSlots().Kinds.erase(InStoreLinesManagerIID);
 }
 
 } // namespace

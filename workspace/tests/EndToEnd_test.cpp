@@ -13,15 +13,18 @@
 #include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
 #include "basedata/B.Cust.Frm.h"
 #include "basedata/B.Provider.Frm.h"
 #include "basedata/B.StoreRoom.Frm.h"
 #include "basedata/B.Ware.Frm.h"
 #include "core/Velm.Prog.h"
+#include "core/velm.ECS.h"
 #include "product/Kv.def.h"
 #include "reports/uFmMonthSettleWizard.h"
 #include "views/Velm.GridView.h"
+#include "views/Velm.ViewParams.h"
 #include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
 #include "vouchers/Vr.InStoreRoom.Frm.h"
@@ -31,25 +34,33 @@
 #include "workspace/Velm.FmMain.h"
 #include "workspace/tests/TestProduct.h"
 #include "workspace/uFolderView.h"
+#include "workspace/uFrmTaskPanel.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -705,3 +716,370 @@ TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
     EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty()) << ui.ShownOf(TUIKind::Balloon).value(0).Text.toStdString();
 }
 
+namespace {
+
+// What running a control may change: the element shown, what the scripted user was shown, the
+// windows and pop-ups open, the clipboard, the rows of the book, the task panel, and the page's
+// columns and first rows (a column, filter or sort command) or its text.
+struct TTrace {
+    IInterface* Current = nullptr;
+    qsizetype Shown = 0;
+    int Windows = 0;
+    bool Popup = false;
+    QString Clip;
+    int Changes = 0;
+    bool Panel = false;
+    QString Page;
+    bool operator==(const TTrace&) const = default;
+};
+
+// One control the page offers: where it is and how a user works it.
+struct TControl {
+    QString Name;
+    std::function<void()> Run;
+};
+
+class TWalk {
+public:
+    TRoad& Road;
+    TScriptedUIService& Ui;
+    QStringList Dead;     // controls offered that did nothing
+    QStringList Walked;   // every control run, for the report
+    QStringList Unexpected; // modal windows that did not go through the user-interface service
+
+    TWalk(TRoad& road, TScriptedUIService& ui) : Road(road), Ui(ui) {
+        // A modal window shown past the service would block the walk: close it and say so.
+        FWatch.setInterval(500);
+        QObject::connect(&FWatch, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                Unexpected << modal->windowTitle();
+                modal->close();
+            }
+        });
+        FWatch.start();
+    }
+
+    TTrace Trace() {
+        QCoreApplication::processEvents();
+        TTrace t;
+        t.Current = Road.Window->Get_Route()->Current().get();
+        t.Shown = Ui.Shown.size();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != Road.Window.get() && !(w->windowFlags() & Qt::Popup) && w->windowType() != Qt::ToolTip)
+                ++t.Windows;
+        t.Popup = QApplication::activePopupWidget() != nullptr;
+        t.Clip = QApplication::clipboard()->text();
+        t.Changes = Road.Count(u"select total_changes();"_qs);
+        t.Panel = Road.Window->Tabs()->isVisible();
+        QWidget* page = Road.Window->ViewStack()->currentWidget();
+        if (!page) return t;
+        if (auto* list = page->findChild<TCellView*>(); list && list->isVisible()) {
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                t.Page += list->model()->headerData(c, Qt::Horizontal).toString() + u':' +
+                          QString::number(list->horizontalHeader()->sectionSize(c)) + u'|';
+            for (int r = 0; r < std::min(3, list->model()->rowCount()); ++r)
+                for (int c = 0; c < list->model()->columnCount(); ++c) t.Page += list->model()->index(r, c).data().toString();
+        }
+        if (TGridViewer* grid = page->findChild<TGridViewer*>(); grid && grid->isVisible()) {
+            const Ref<ICellSet> cells = grid->Cellset();
+            const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
+            for (int c = 0; columns && c < columns->Get_VisibleCount(); ++c)
+                t.Page += columns->Get_VisibleCaption(c) + u':' + QString::number(grid->ColWidths(c + 1)) + u'|';
+            for (int r = 0; columns && r < std::min(3, cells->Get_Elements()->Count()); ++r)
+                for (int c = 0; c < columns->Get_VisibleCount(); ++c) t.Page += cells->CellSet_Get_CellValue(c, r).ToString();
+        }
+        if (auto* browser = page->findChild<QTextBrowser*>(); browser && browser->isVisible())
+            t.Page += browser->toPlainText();
+        return t;
+    }
+
+    // Puts the window back as it was before a control ran: pop-ups and other windows closed.
+    void Settle() {
+        for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) {
+            QApplication::activePopupWidget()->close();
+            QCoreApplication::processEvents();
+        }
+        // Hidden, not closed: a window the program keeps must not delete itself.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != Road.Window.get() && w->isWindow()) w->hide();
+        ShowActive(Road.Window.get());
+    }
+
+    // Runs each control of the page, opened afresh by Open before each one, and notes those
+    // whose run changed nothing.
+    void Walk(const QString& PageName, const std::function<void()>& Open) {
+        Open();
+        const Ref<IInterface> page = Road.Window->Get_Route()->Current();
+        const QList<TControl> controls = Controls();
+        for (const TControl& control : controls) {
+            Settle();
+            // Back on the page, as the navigation that opened it leaves it.
+            if (Road.Window->Get_Route()->Current() != page) Road.Window->Get_Route()->Push(page);
+            const QString name = PageName + u" / "_qs + control.Name;
+            Walked << name;
+            const TTrace before = Trace();
+            control.Run();
+            const TTrace after = Trace();
+            if (after == before && !Restores(control.Name)) Dead << name;
+            Settle();
+        }
+    }
+
+    // The controls the page the window shows offers now.
+    QList<TControl> Controls() {
+        QList<TControl> controls;
+        // The context commands of the element.
+        for (const QString& item : MenuItems([this] { OpenContextCommands(); }))
+            controls << TControl{u"上下文命令 "_qs + item, [this, item] { ChooseIn([this] { OpenContextCommands(); }, item); }};
+        // The right-click menus of the list or grid: the header, the row numbers, the corner, below
+        // the rows. (A cell's own menu is the value filter, whose commands the views' tests run.)
+        QWidget* page = Road.Window->ViewStack()->currentWidget();
+        QList<std::pair<QString, std::function<QWidget*(QPoint&)>>> spots;
+        if (auto* list = page ? page->findChild<TCellView*>() : nullptr; list && list->isVisible()) {
+            spots << std::pair{u"表头"_qs, std::function<QWidget*(QPoint&)>([list](QPoint& at) -> QWidget* {
+                         at = QPoint(10, list->horizontalHeader()->height() / 2);
+                         return list->horizontalHeader()->viewport();
+                     })};
+            spots << std::pair{u"空白"_qs, std::function<QWidget*(QPoint&)>([list](QPoint& at) -> QWidget* {
+                         at = QPoint(20, list->viewport()->height() - 5);
+                         return list->viewport();
+                     })};
+        }
+        if (TGridViewer* grid = page ? page->findChild<TGridViewer*>() : nullptr; grid && grid->isVisible()) {
+            auto part = [grid](QPoint client) -> std::pair<QWidget*, QPoint> {
+                const QPoint global = grid->mapToGlobal(grid->ClientToWidget(client));
+                QWidget* under = QApplication::widgetAt(global);
+                if (!under || !grid->isAncestorOf(under)) under = grid->viewport();
+                return {under, under->mapFromGlobal(global)};
+            };
+            for (const auto& [name, cell] : {std::pair{u"表头"_qs, QPoint(1, 0)}, std::pair{u"行号"_qs, QPoint(0, 1)},
+                                            std::pair{u"角"_qs, QPoint(0, 0)}})
+                spots << std::pair{name, std::function<QWidget*(QPoint&)>([grid, part, cell](QPoint& at) -> QWidget* {
+                             const auto [w, p] = part(grid->CellRect(cell.x(), cell.y()).center());
+                             at = p;
+                             return w;
+                         })};
+        }
+        for (const auto& [spot, find] : spots)
+            for (const QString& item : MenuItems([find] { RightClick(find); }))
+                controls << TControl{u"右键菜单("_qs + spot + u") "_qs + item,
+                                     [this, find, item] { ChooseIn([find] { RightClick(find); }, item); }};
+        // The links of the navigation bar.
+        TRgnGraphic* bar = Road.Window->NavigationBar();
+        for (int i = 0; bar->isVisible() && i < bar->Rgns.size(); ++i) {
+            const QPoint at = bar->Rgns[i]->DrawRectInClient().center();
+            const int status = bar->Query_paStatus_ByPt(at);
+            if (status < 2 || status > 4) continue;
+            controls << TControl{u"导航栏 "_qs + bar->Rgns[i]->Caption(), [bar, at] {
+                                     QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+                                 }};
+        }
+        // The links of the HTML page.
+        if (auto* browser = page ? page->findChild<QTextBrowser*>() : nullptr; browser && browser->isVisible()) {
+            for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment fragment = it.fragment();
+                    if (fragment.charFormat().anchorHref().isEmpty() || fragment.text().trimmed().isEmpty()) continue;
+                    const int position = fragment.position() + 1;
+                    controls << TControl{u"链接 "_qs + fragment.text(), [this, position] {
+                                             auto* b = Road.Window->ViewStack()->currentWidget()->findChild<QTextBrowser*>();
+                                             QTextCursor cursor(b->document());
+                                             cursor.setPosition(position);
+                                             QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, b->cursorRect(cursor).center());
+                                         }};
+                }
+        }
+        // The link and button cells of the first row.
+        if (auto* list = page ? page->findChild<TCellView*>() : nullptr; list && list->isVisible() && list->model()->rowCount()) {
+            const Ref<ICellSet> cells = list->GetCellset();
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                if (CellStyleSafe(cells.get(), c, 0) & (ecsHref | ecsButton))
+                    controls << TControl{u"链接单元格 "_qs + list->model()->headerData(c, Qt::Horizontal).toString(), [list, c] {
+                                             const QRect cell = list->visualRect(list->model()->index(0, c));
+                                             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 6, cell.center().y()));
+                                         }};
+        }
+        if (TGridViewer* grid = page ? page->findChild<TGridViewer*>() : nullptr; grid && grid->isVisible()) {
+            const Ref<ICellSet> cells = grid->Cellset();
+            const Ref<IColumnsAble> columns = cells ? cells->GetColumnsAble() : Ref<IColumnsAble>();
+            for (int r = 0; columns && r < std::min(2, cells->Get_Elements()->Count()); ++r)
+                for (int c = 0; c < columns->Get_VisibleCount(); ++c)
+                    if (CellStyleSafe(cells.get(), c, r) & (ecsHref | ecsButton))
+                        controls << TControl{u"链接单元格 "_qs + cells->CellSet_Get_CellValue(c, r).ToString(), [this, grid, c, r] {
+                                                 ShowActive(Road.Window.get());
+                                                 const QRect cell = grid->CellRect(c + 1, r + 1);
+                                                 ClickAt(*grid, QPoint(cell.left() + 8, cell.center().y()));
+                                             }};
+        }
+        return controls;
+    }
+
+private:
+    QTimer FWatch;
+
+    // A command that puts back a state that may already hold: a refresh reads the book again,
+    // a reset brings the default columns back. On a page already in that state nothing shows.
+    static bool Restores(const QString& Name) {
+        return Name.endsWith(u"刷新(&R)"_qs) || Name.endsWith(u"重置显示列(&D)"_qs);
+    }
+
+    void OpenContextCommands() {
+        for (QToolButton* button : Road.Window->findChildren<QToolButton*>())
+            if (button->text() == u"上下文命令"_qs && button->isVisible() && button->isEnabled()) {
+                button->showMenu();
+                return;
+            }
+    }
+    static void RightClick(const std::function<QWidget*(QPoint&)>& Find) {
+        QPoint at;
+        QWidget* widget = Find(at);
+        if (!widget) return;
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &click);
+    }
+    // The items offered (shown, enabled, no separator) of the menu that Open pops up.
+    QStringList MenuItems(const std::function<void()>& Open) {
+        QStringList items;
+        WithMenu(Open, [&](QMenu& menu) {
+            // An item holding an edit box is an input the user types into, not a command.
+            for (QAction* action : menu.actions())
+                if (action->isVisible() && action->isEnabled() && !action->isSeparator() &&
+                    !qobject_cast<QWidgetAction*>(action))
+                    items << action->text();
+        });
+        return items;
+    }
+    void ChooseIn(const std::function<void()>& Open, const QString& Item) {
+        WithMenu(Open, [&](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                if (action->text() == Item && action->isVisible()) {
+                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                    return;
+                }
+        });
+    }
+    // Runs Act on the menu that Open pops up: a tool button's menu runs its own loop, so Act
+    // runs from inside it.
+    static void WithMenu(const std::function<void()>& Open, const std::function<void(QMenu&)>& Act) {
+        bool done = false;
+        auto act = [&] {
+            const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (done || !menu || !menu->isVisible()) return;
+            done = true;
+            Act(*menu);
+            if (menu && menu->isVisible()) menu->close(); // a chosen item may have ended it
+        };
+        // Asked again until the menu shows: a tool button's menu runs a loop of its own.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, act);
+        poll.start();
+        Open();
+        for (int i = 0; i < 50 && !done; ++i) {
+            QCoreApplication::processEvents();
+            act();
+            if (!done) QTest::qWait(10);
+        }
+    }
+};
+
+} // namespace
+
+// Every menu item, link, link cell and voucher button that the pages of the main road offer
+// does something when a user works it: it opens or changes a page, asks or tells the user,
+// opens a window or menu, writes to the book or the clipboard. A control whose command does
+// not exist yet is not offered at all.
+TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
+    TRoad road;
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+
+    // A store room, two wares, a provider and a purchase, as the road enters them.
+    ui.AnswerDialog([&](QDialog& d) {
+        ActivateNow(d);
+        TypeInto(FrameIn<TFrmStoreRoom>(d)->EStoreRoomName, u"一号库"_qs);
+        ClickOk(d);
+    });
+    road.OpenList(u"库房目录"_qs, u"基本信息"_qs);
+    road.RunListMenu(u"新建 库房 (&N)"_qs);
+    for (int i = 0; i < 2; ++i)
+        ui.AnswerDialog([&, i](QDialog& d) {
+            ActivateNow(d);
+            auto* f = FrameIn<TFrmWare>(d);
+            TypeInto(f->ESerialCode, i == 0 ? u"BRK-01"_qs : u"BRK-02"_qs);
+            TypeInto(f->EWareName, i == 0 ? u"刹车片"_qs : u"刹车盘"_qs);
+            TypeInto(f->EInPrice, u"12"_qs);
+            SetContinue(d, i == 0);
+            ClickOk(d);
+        });
+    road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
+    road.RunListMenu(u"新建 配件 (&N)"_qs);
+    ui.AnswerDialog([&](QDialog& d) {
+        ActivateNow(d);
+        auto* f = FrameIn<TFrmProvider>(d);
+        TypeInto(f->ESerialCode, u"P01"_qs);
+        TypeInto(f->EProviderName, u"东风配件"_qs);
+        ClickOk(d);
+    });
+    road.OpenList(u"供货商"_qs, u"组织机构"_qs);
+    road.RunListMenu(u"新建 供货商 (&N)"_qs);
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-05"_qs, {{u"BRK"_qs, 0, u"10"_qs}}, "walk");
+    const Ref<IInterface> voucher = road.Window->Get_Route()->Current();
+    ASSERT_EQ(ui.Unused(), 0);
+    ASSERT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+
+    TWalk walk(road, ui);
+    // Every page of the navigator.
+    road.ClickTab(u"导航"_qs);
+    QStringList nodes;
+    auto* tree = road.Window->findChild<TFolderView*>();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes << (*it)->text(0) + u'\n' + ((*it)->parent() ? (*it)->parent()->text(0) : QString());
+    for (const QString& node : nodes) {
+        const QString caption = node.section(u'\n', 0, 0), parent = node.section(u'\n', 1);
+        walk.Walk(caption, [&road, caption, parent] {
+            road.ClickTab(u"导航"_qs);
+            road.ClickNavigator(road.NavigatorNode(caption, parent));
+        });
+    }
+    // The pages the road reaches by links: the store room's stock and the year list.
+    walk.Walk(u"一号库 配件库存"_qs, [&road] {
+        road.ClickTab(u"导航"_qs);
+        road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
+        road.ClickLink(u"一号库 配件库存"_qs);
+    });
+    walk.Walk(u"2026 年 结账日志"_qs, [&road] {
+        road.ClickTab(u"导航"_qs);
+        road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+        road.ClickLink(u"2026 年 结账日志"_qs);
+    });
+    // The purchase's own page.
+    walk.Walk(u"入库单"_qs, [&road, voucher] { road.Window->Get_Route()->Push(voucher); });
+    // The voucher-making buttons.
+    road.ClickTab(u"制单"_qs);
+    TCategoryButtons* tasks = nullptr; // a plain widget class: found by its C++ type
+    for (QWidget* w : road.Window->findChildren<QWidget*>())
+        if (auto* buttons = dynamic_cast<TCategoryButtons*>(w); buttons && buttons->isVisible()) tasks = buttons;
+    ASSERT_TRUE(tasks);
+    for (QToolButton* button : tasks->findChildren<QToolButton*>()) {
+        if (!button->isVisible() || !button->isEnabled()) continue;
+        const TTrace before = walk.Trace();
+        // A button with a drop-down opens it: it is closed again once it shows.
+        QTimer close;
+        close.setInterval(20);
+        QObject::connect(&close, &QTimer::timeout, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        });
+        close.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        close.stop();
+        if (!button->menu() && walk.Trace() == before)
+            walk.Dead << u"制单 / "_qs + button->text();
+        walk.Walked << u"制单 / "_qs + button->text();
+        walk.Settle();
+    }
+
+    EXPECT_GT(walk.Walked.size(), 40) << walk.Walked.join(u'\n').toStdString();
+    EXPECT_TRUE(walk.Dead.isEmpty()) << "offered but did nothing:\n" << walk.Dead.join(u'\n').toStdString();
+    EXPECT_TRUE(walk.Unexpected.isEmpty()) << walk.Unexpected.join(u'\n').toStdString();
+}

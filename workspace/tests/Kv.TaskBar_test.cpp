@@ -369,10 +369,10 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     QStringList shown;
     for (int c = 0; c < buttons->Categories().size(); ++c)
         for (QToolButton* button : buttons->ButtonsOf(c)) shown << button->text();
-    EXPECT_EQ(shown.size(), 3) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown.size(), 2) << shown.join(u',').toStdString();
     EXPECT_TRUE(shown.contains(u"配件入库单"_qs));
     EXPECT_TRUE(shown.contains(u"配件出库单"_qs));
-    EXPECT_TRUE(shown.contains(u"配件订购单"_qs)) << "the order's button takes the program's caption";
+    EXPECT_FALSE(shown.contains(u"配件订购单"_qs)) << "the order kind has no manager in this book: no button";
     EXPECT_FALSE(shown.contains(u"配件调拨单"_qs));
     SaveShot(page, "input");
 
@@ -490,16 +490,17 @@ TEST(TFrmTaskPanel, RightsItemsWithoutCreateGiveNoButtonsAndSharedCatalogsOneCat
     panel.InitInputer(none.get());
     EXPECT_TRUE(panel.CategoryButtons1->Categories().isEmpty());
 
-    TFrmTaskPanel shared;
-    Ref<TFakeAccount> both = MakeRef<TFakeAccount>(u"乙"_qs, QString());
+    TBarScope scope;
+    Ref<TFakeAccount> both = scope.Clerk();
     both->Grant(KvInStoreTypeIID, 2);
     both->Grant(KvOutStoreTypeIID, 2);
-    shared.InitInputer(both.get());
+    scope.Login(both.get());
+    scope.Show(2);
     QStringList catalogs;
     for (const Ref<IAuthorityELement>& item : both->Items)
         if (item->IID() == KvInStoreTypeIID || item->IID() == KvOutStoreTypeIID) catalogs << item->Catalog();
     ASSERT_EQ(catalogs.size(), 2);
-    EXPECT_EQ(shared.CategoryButtons1->Categories().size(), catalogs[0] == catalogs[1] ? 1 : 2);
+    EXPECT_EQ(scope.Panel()->CategoryButtons1->Categories().size(), catalogs[0] == catalogs[1] ? 1 : 2);
 }
 
 TEST(TActiveLabel, DrawsItsCaptionAfterTheImage) {

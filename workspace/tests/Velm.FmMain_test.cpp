@@ -431,15 +431,15 @@ TEST(TFmMain, BoundsAndTaskPanelWidthAreSavedAndRestored) {
     {
         TFmMain window;
         window.show();
-        window.setGeometry(100, 80, 900, 600);
+        window.setGeometry(60, 40, 700, 500); // within the test screen
         window.close();
     }
     bool isMax = true;
     TRect bounds;
     ASSERT_TRUE(GetProgram()->Get_Option()->GetMainFormPosition(isMax, bounds));
     EXPECT_FALSE(isMax);
-    EXPECT_EQ(bounds.Right - bounds.Left, 900);
-    EXPECT_EQ(bounds.Bottom - bounds.Top, 600);
+    EXPECT_EQ(bounds.Right - bounds.Left, 700);
+    EXPECT_EQ(bounds.Bottom - bounds.Top, 500);
     int width = 0;
     bool hidden = true;
     ASSERT_TRUE(GetProgram()->Get_Option()->GetTaskBarState(width, hidden));
@@ -449,10 +449,38 @@ TEST(TFmMain, BoundsAndTaskPanelWidthAreSavedAndRestored) {
     GetProgram()->Get_Option()->SetTaskBarState(300, false);
     TFmMain again;
     again.InitOption();
-    EXPECT_EQ(again.size(), QSize(900, 600));
+    EXPECT_EQ(again.size(), QSize(700, 500));
     again.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(again.Tabs()->width(), 300);
+}
+
+// The first start fills most of the screen; saved bounds stay on a screen and within it.
+TEST(TFmMain, BoundsFitTheScreen) {
+    const QRect wide(0, 0, 1400, 870), side(1400, 0, 1024, 740);
+    struct Row {
+        const char* name;
+        QRect saved;
+        QList<QRect> screens;
+        QRect expected;
+    } rows[] = {
+        {"first start", {}, {wide}, QRect(70, 43, 1260, 784)},
+        {"saved, fits", QRect(100, 80, 900, 600), {wide}, QRect(100, 80, 900, 600)},
+        {"larger than the screen", QRect(-50, -20, 2000, 1200), {wide}, QRect(0, 0, 1400, 870)},
+        {"off every screen", QRect(5000, 3000, 800, 500), {wide, side}, QRect(600, 370, 800, 500)},
+        {"on the second screen", QRect(1500, 100, 1200, 600), {wide, side}, QRect(1400, 100, 1024, 600)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TFmMain::FitBounds(row.saved, row.screens), row.expected);
+    }
+
+    TWindowScope scope;
+    TFmMain window;
+    window.InitOption();
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_GT(window.width(), area.width() * 8 / 10) << "no saved bounds: most of the screen";
+    EXPECT_TRUE(area.contains(window.geometry()));
 }
 
 TEST(TFmMain, NestedTasksShowTheirNamesAndBlockClosing) {

@@ -1,0 +1,20 @@
+// The program's application object: Qt's own texts (standard buttons, file, colour and print
+// dialogs) in Chinese, and every event handler run inside the guard, so that an exception a
+// handler lets through shows in the error box and the event loop goes on.
+#pragma once
+
+#include <QApplication>
+
+namespace kv {
+
+class TGuardedApplication : public QApplication {
+public:
+    TGuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Installs the translator of Qt's own texts for zh_CN once per process; false when the
+// translations are not installed (the texts stay English).
+bool LoadQtTranslations();
+
+} // namespace kv
