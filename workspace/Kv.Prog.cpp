@@ -2,6 +2,7 @@
 #include "workspace/Kv.Prog.h"
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
+#include "accountbook/Velm.FmChangeOpnow.h"
 #include "basedata/B.CapitalAccount.h"
 #include "basedata/B.Cust.List.h"
 #include "basedata/B.LinkMan.List.h"
@@ -11,6 +12,8 @@
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/B.Ware.h"
 #include "core/KvProgConst.h"
+#include "elements/Orvane.AccountBook.LogItems.h"
+#include "elements/Orvane.ApprovalProcess.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
@@ -148,6 +151,9 @@ void InitKvProgram() {
     RegisterWarePayMoneyKind();
     RegisterWareReceiveMoneyKind();
     RegisterNavigator();
+    RegisterLogItems();
+    RegisterApprovalProcess();
+    RegisterChangeOpDateDialog();
     RegisterPopUps();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);
