@@ -90,10 +90,35 @@ public:
     virtual QString InnerHtml() = 0;
 };
 
-// The approval process of a voucher; its operations come with the approval flows.
+// One step of an approval flow: its handler, a link man of the company.
+class IFlowRow : public virtual IUniqueObject {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3E0A61CF-43CA-4775-9C64-A6DC0B42EFCA}");
+    virtual int Get_Index() = 0;
+    virtual Ref<IInterface> Get_LinkManElement() = 0; // null when the book has no such link man
+    virtual QString Get_LinkManName() = 0;
+    virtual TGUID Get_LinkManIID() = 0;
+};
+
+// The approval process of a voucher: its steps, whom it notifies and its state.
 class IApprovalProcess : public virtual IInterface {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{FAB120AB-622D-46D7-BBE3-AABDA1B1304B}");
+    virtual TGUID Get_VIID() = 0;
+    virtual TDateTime Get_ModifiedTime() = 0;
+    virtual TGUID Get_StepIID() = 0;
+    virtual Ref<IFlowRow> Get_NextFlowRow() = 0;
+    virtual Ref<IFlowRow> Get_PriorFlowRow() = 0;
+    virtual Ref<IFlowRow> Get_CurrFlowRow() = 0;
+    virtual int Get_StatusCode() = 0; // 0 no approval, 1 in progress, 2 approved, 3 rejected
+    virtual Ref<IInterfaceList> Get_FlowList() = 0;
+    virtual Ref<IInterfaceList> Get_NotifyList() = 0;
+    virtual bool IsApproved() = 0;
+    virtual bool IsFinished() = 0;
+    virtual QString Get_StatusText() = 0;
+    virtual QString Get_StatusHtml() = 0; // with the handling button for a user who has a task
+    virtual QString Get_FLowXML() = 0;
+    virtual QString InnerHtml() = 0;
 };
 
 // One row of the relation diagram: the document a document came from and the one made of it.

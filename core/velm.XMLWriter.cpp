@@ -190,6 +190,20 @@ TXMLNode TXMLNode::SelectSingleNode(const QString& xpath) const {
     }
 }
 
+QList<TXMLNode> TXMLNode::SelectNodes(const QString& xpath) const {
+    QList<TXMLNode> nodes;
+    if (IsNull() || FAttr) return nodes;
+    try {
+        pugi::xpath_node_set hits = TAccess::Node(*this).select_nodes(Utf8(xpath).c_str());
+        hits.sort();
+        for (const pugi::xpath_node& hit : hits)
+            nodes << TAccess::Make(FDocument, hit.attribute() ? hit.parent() : hit.node(), hit.attribute());
+    } catch (const pugi::xpath_exception& e) {
+        throw Exception(QStringLiteral("Invalid XPath expression '%1': %2").arg(xpath, FromUtf8(e.what())));
+    }
+    return nodes;
+}
+
 TXMLNode TXMLNode::ChildElement(const QString& name) const {
     if (IsNull() || FAttr) return {};
     pugi::xml_node child = TAccess::Node(*this).child(Utf8(name).c_str());

@@ -37,6 +37,9 @@ public:
     // The first node that the XPath expression selects from here, or no node. Raises
     // Exception naming the expression when it is not valid XPath.
     TXMLNode SelectSingleNode(const QString& xpath) const;
+    // Every node that the XPath expression selects from here, in document order; raises as
+    // SelectSingleNode.
+    QList<TXMLNode> SelectNodes(const QString& xpath) const;
     // The first child element of that name, or no node.
     TXMLNode ChildElement(const QString& name) const;
     // Appends a new child element. Raises Exception when the name is no XML name or when

@@ -1,6 +1,7 @@
 // The idle jobs of a login (online status, password hint, background upgrade check) and of
 // the main window (refreshing the shown and the focused elements).
 #include "product/Velm.IdleAdviseSink.h"
+#include "product/Velm.IdlNotic.h"
 
 #include "accountbook/DataConn.h"
 #include "accountbook/Velm.AccountBook.h"
@@ -279,6 +280,9 @@ void RegisterIdleAdviseSinks() {
     };
     Slots.NewIdleSmartHelp = [](IAccountElement* Account, int Delay, bool AutoClose) {
         return Ref<IIdleAdviseSink>(MakeRef<TIdleSmartHelp>(Account, Delay, AutoClose));
+    };
+    Slots.NewIdleCompanyHelp = [](IElement* MyCompany, int Delay) {
+        return Ref<IIdleAdviseSink>(MakeRef<TIdleCompanyHelp>(MyCompany, Delay));
     };
     Slots.NewIdleUpgrade = [](IProgram* Prog) { return Ref<IIdleAdviseSink>(MakeRef<TIdleUpgrade>(Prog)); };
 }

@@ -3,6 +3,7 @@
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "accountbook/Velm.AccountBook.def.h"
+#include "accountbook/Velm.FmChangeOpnow.h"
 #include "basedata/B.CapitalAccount.h"
 #include "basedata/B.Cust.List.h"
 #include "basedata/B.LinkMan.List.h"
@@ -12,12 +13,15 @@
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/B.Ware.h"
 #include "core/KvProgConst.h"
+#include "elements/Orvane.AccountBook.LogItems.h"
+#include "elements/Orvane.ApprovalProcess.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
+#include "views/Velm.AnnexDownloader.h"
 #include "views/Velm.ExcelOLE.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
@@ -165,6 +169,10 @@ void InitKvProgram() {
     RegisterQuotationKind();
     RegisterMoveWareKind();
     RegisterNavigator();
+    RegisterLogItems();
+    RegisterApprovalProcess();
+    RegisterChangeOpDateDialog();
+    RegisterAnnexDownloader();
     RegisterPopUps();
     Ref<TKvProgam> program = MakeRef<TKvProgam>();
     SetProgram(program);

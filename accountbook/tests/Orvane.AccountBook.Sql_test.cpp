@@ -51,6 +51,20 @@ public:
     Ref<IInterfaceList> Get_Elements() override { return {}; }
     Ref<ISynchronizationAble> GetSynchronizationAble() override { return this; }
     QString InnerHtml() override { return {}; }
+    TGUID Get_VIID() override { return Key; }
+    TDateTime Get_ModifiedTime() override { return {}; }
+    TGUID Get_StepIID() override { return GUID_NULL; }
+    Ref<IFlowRow> Get_NextFlowRow() override { return {}; }
+    Ref<IFlowRow> Get_PriorFlowRow() override { return {}; }
+    Ref<IFlowRow> Get_CurrFlowRow() override { return {}; }
+    int Get_StatusCode() override { return 0; }
+    Ref<IInterfaceList> Get_FlowList() override { return {}; }
+    Ref<IInterfaceList> Get_NotifyList() override { return {}; }
+    bool IsApproved() override { return false; }
+    bool IsFinished() override { return false; }
+    QString Get_StatusText() override { return {}; }
+    QString Get_StatusHtml() override { return {}; }
+    QString Get_FLowXML() override { return {}; }
     Ref<IInterface> Get_SourceElementWithPower() override { return {}; }
     Ref<IInterface> Get_DestElementWithPower() override { return {}; }
     Ref<IInterface> Get_SourceElement() override { return {}; }

@@ -2,6 +2,7 @@
 // a fake clock, and the upgrade check against a loopback service; the main window's jobs
 // over a fake window and elements of a fresh book.
 #include "product/Velm.IdleAdviseSink.h"
+#include "product/Velm.IdlNotic.h"
 
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/KvProgConst.h"
@@ -11,6 +12,7 @@
 #include "core/uCommClass.h"
 #include "core/velm.Notify.h"
 #include "elements/Sql.DBElement.h"
+#include "elements/Velm.Element.def.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -390,4 +392,90 @@ TEST(TViewWindow_FocuseElements_IdleAdviseSink_AD, VisitsTheFocusedElementsFromT
     job->RunStep(); // the newest, changed again
     EXPECT_EQ(newest->Reads, 2);
     EXPECT_EQ(oldest->Reads, 1);
+}
+
+namespace {
+
+// The book's own company with the three things the notice looks for; counts its edits.
+class TCompany : public TLifeObject, public virtual IMyCompanyElement, public virtual IEditable {
+public:
+    QString Name, ImgClass, ImgData, AD;
+    int Edits = 0;
+    TGUID IID() override { return GUID_NULL; }
+    QString Caption() override { return Name; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    Ref<ISynchronizationAble> GetSynchronizationAble() override { return {}; }
+    QString Get_CompanyName() override { return Name; }
+    QString Get_Phone() override { return {}; }
+    QString Get_Fax() override { return {}; }
+    QString Get_Address() override { return {}; }
+    QString Get_AD() override { return AD; }
+    TGUID Get_CompanyIID() override { return GUID_NULL; }
+    QString Get_ImgClassName() override { return ImgClass; }
+    QString Get_ImgB64Data() override { return ImgData; }
+    HRESULT Edit() override {
+        ++Edits;
+        return S_OK;
+    }
+};
+
+} // namespace
+
+TEST(TIdleCompanyHelp, PostsTheFirstMissingPieceOnceAfterItsDelay) {
+    struct TCase {
+        const char* name;
+        bool company;
+        const char* companyName;
+        const char* imgClass;
+        const char* imgData;
+        const char* ad;
+        const char* title; // none: nothing posted
+    };
+    const TCase cases[] = {
+        {"no company", false, "", "", "", "", "快来设置公司名称"},
+        {"empty name", true, "", "TJPEGImage", "AAAA", "好", "快来设置公司名称"},
+        {"placeholder name", true, "我的公司", "TJPEGImage", "AAAA", "好", "快来设置公司名称"},
+        {"logo without picture", true, "汽配行", "TJPEGImage", "", "", "快来设置公司LOGO"},
+        {"slogan missing", true, "汽配行", "TJPEGImage", "AAAA", "", "快来设置公司宣传语"},
+        {"all set", true, "汽配行", "TJPEGImage", "AAAA", "诚信经营", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNoticeScope notices;
+        TFakeClock clock;
+        Ref<TCompany> company = MakeRef<TCompany>();
+        company->Name = QString::fromUtf8(c.companyName);
+        company->ImgClass = QString::fromUtf8(c.imgClass);
+        company->ImgData = QString::fromUtf8(c.imgData);
+        company->AD = QString::fromUtf8(c.ad);
+        Ref<TIdleCompanyHelp> job = MakeRef<TIdleCompanyHelp>(c.company ? company.get() : nullptr, 5000);
+        job->RunStep(); // 0: the delay starts
+        clock.Now += 5000;
+        job->RunStep(); // 1: not yet over
+        EXPECT_EQ(job->Get_StepCaption(), QStringLiteral("设置时延"));
+        clock.Now += 1;
+        for (int i = 0; i < 4 && !job->IsDisabled(); ++i)
+            job->RunStep();
+        EXPECT_TRUE(job->IsDisabled());
+        const QList<Ref<INotifyItem>> items = TNotifyCenter::ToArray(TDateTime());
+        if (!c.title) {
+            EXPECT_TRUE(items.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1);
+        const TMSNMSG* msg = NewestNotice();
+        EXPECT_EQ(msg->Flag, 1);
+        EXPECT_EQ(msg->Title, QString::fromUtf8(c.title));
+        if (c.company) {
+            ASSERT_TRUE(msg->Event);
+            msg->Event();
+            EXPECT_EQ(company->Edits, 1) << "the notice's action edits the company";
+        } else {
+            EXPECT_FALSE(msg->Event);
+        }
+    }
+    SetRandomSource([](int range) { return range - 1; }); // 4 of 0..4: five minutes
+    EXPECT_EQ(MakeRef<TIdleCompanyHelp>(nullptr, -1)->Delay(), 300000u);
+    SetRandomSource({});
 }
