@@ -3,8 +3,10 @@
 // whose local name would leave the temporary folder, the element it keeps joined, and the
 // element's context menu.
 #include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/Velm.AnnexDownloader.h"
 
 #include "core/UIService.h"
+#include "core/tests/LoopbackHttpServer.h"
 #include "elements/Kv.Voucher.h"
 #include "elements/Sql.DbConvert.h"
 #include "elements/Sql.DbSynax.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -282,6 +285,59 @@ TEST_F(HtmlPageTest, KeepsItsElementJoinedAndOffersItsMenu) {
     emit Page->EmbedWB->customContextMenuRequested(QPoint(10, 10));
     EXPECT_EQ(ui.ShownOf(TUIKind::Menu).size(), 1);
     EXPECT_EQ(Page->PpmVIewElement->actions().size(), 2);
+}
+
+// An attachment link downloads through the web address the book names for its downloads:
+// "DownloadURLL" on the local network, else "DownloadURLP"; without the field nothing is
+// fetched, and a failed download leaves no file.
+TEST_F(HtmlPageTest, AttachmentsComeFromTheBooksDownloadAddress) {
+    TLoopbackHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"附件/图.jpg"_qs);
+    struct TCase {
+        const char* name;
+        const char* field;   // the field the book holds; none: no field
+        bool lan;            // the book's address counts as the local network
+        int status;          // the server's answer
+        HRESULT result;
+        const char* path;    // what was asked for; none: nothing
+    };
+    const TCase cases[] = {
+        {"no field", nullptr, false, 200, S_FALSE, nullptr},
+        {"web address", "DownloadURLP", false, 200, S_OK, "/files/2015/图.jpg"},
+        {"local network address", "DownloadURLL", true, 200, S_OK, "/files/2015/图.jpg"},
+        {"the other network's field is not used", "DownloadURLL", false, 200, S_FALSE, nullptr},
+        {"missing on the server", "DownloadURLP", false, 404, HRESULT(0x80190000 + 404), "/files/2015/图.jpg"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        Conn->ExecuteBatchSql(u"delete from DbValue;"_qs);
+        if (c.field)
+            Book->GetVarFieldByName(QString::fromUtf8(c.field), true)->Set_StrValue(server.Url(u"/files"_qs));
+        server.Requests.clear();
+        server.Answer(c.status, "JPEG");
+        const HRESULT result = DownloadAnnexFile(Book.get(), u"2015/图.jpg"_qs, target, nullptr,
+                                                 [&c](const QString&) { return c.lan; });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(QFile::exists(target), c.result == S_OK);
+        if (c.path) {
+            ASSERT_EQ(server.Requests.size(), 1);
+            EXPECT_EQ(QUrl::fromPercentEncoding(server.Requests[0].Path), QString::fromUtf8(c.path));
+        } else {
+            EXPECT_TRUE(server.Requests.isEmpty());
+        }
+    }
+    struct {
+        const char* unc;
+        bool page, web;
+    } lans[] = {{"JLD:192.168.1.5|帐套", true, true}, {"JLD:shop.lan.example|帐套", false, true},
+                {"JLD:localhost|帐套", false, true}, {"JET4:/home/shop/帐套.wdb", false, false}};
+    for (const auto& l : lans) {
+        EXPECT_EQ(HasLanAddress(QString::fromUtf8(l.unc)), l.page) << l.unc;
+        EXPECT_EQ(IsLanHost(QString::fromUtf8(l.unc)), l.web) << l.unc;
+    }
 }
 
 } // namespace
