@@ -15,10 +15,12 @@
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "reports/Kv.FinancePeriod.h"
+#include "reports/Kv.Rpt.Builder.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
+#include "vouchers/Vr.InStoreRomm.List.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/Vr.WarePayMoney.h"
@@ -137,6 +139,7 @@ void InitKvProgram() {
     RegisterMyCompany();
     RegisterStockReports();
     RegisterReceivePayAbleReports();
+    RegisterPartnerVoucherLists();
     RegisterWareKind();
     RegisterCustKind();
     RegisterProviderKind();
@@ -145,6 +148,8 @@ void InitKvProgram() {
     RegisterSelectProvider();
     RegisterInStoreRoomKind();
     RegisterOutStoreRoomKind();
+    RegisterInWareManager();
+    RegisterOutWareManager();
     RegisterWarePayMoneyKind();
     RegisterWareReceiveMoneyKind();
     RegisterNavigator();
