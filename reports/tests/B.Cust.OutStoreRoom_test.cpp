@@ -8,6 +8,8 @@
 #include "reports/B.Provider.WarePayMoney.h"
 #include "reports/Kv.Row.h"
 #include "reports/Kv.Rpt.Builder.h"
+#include "reports/Rpt.ReceiveAbleList.RealTime.h"
+#include "reports/Rpt.ReceivePayAble.h"
 #include "reports/tests/TestReports.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,24 @@ TEST_F(TPartnerListTest, MoneyListsNameThePartnerFirst) {
     f.Rows.Receipt(Cust, 30, u"2015-06-04 00:00:00"_qs);
     f.Rows.Receipt(f.Rows.Customer(0), 40, u"2015-06-04 00:00:00"_qs);
     EXPECT_EQ(StatusesOf(receipts, u"V_WareReceiveMoney"_qs), QStringList{u"0"_qs});
+}
+
+TEST_F(TPartnerListTest, ReceivablesSalesLinkOpensTheCustomersSales) {
+    const QString sale = f.Rows.Sale(Cust, 80, u"2015-06-01 00:00:00"_qs);
+    f.Rows.Sale(Cust, 20, u"2015-06-02 00:00:00"_qs, -1); // a draft
+    const Ref<TRealTimeReceiveAble> receivables = MakeRef<TRealTimeReceiveAble>();
+    receivables->Set_AccountBook(f.Book.get());
+    Ref<TBalanceRow> row;
+    for (const Ref<IInterface>& r : ReadRows(receivables))
+        if (const Ref<TBalanceRow> b = As<TBalanceRow>(r); b && b->IID() == TGUID::Parse(Cust)) row = b;
+    ASSERT_TRUE(row);
+    const Ref<IInterface> target = row->RichValue(4).ToInterface();
+    auto* sales = dynamic_cast<TCustSaleOutStoreRoom*>(target.get());
+    ASSERT_TRUE(sales);
+    EXPECT_EQ(sales->Caption(), u"北京汽修 销售出库单"_qs);
+    ASSERT_EQ(sales->Refresh(), S_OK);
+    ASSERT_EQ(sales->GetElements()->Count(), 1);
+    EXPECT_EQ(Supports<IUniqueObject>(sales->GetElements()->Get(0))->IID(), TGUID::Parse(sale));
 }
 
 } // namespace kv::test
