@@ -5,33 +5,21 @@
 // of texts and paints the first screen of a plain QTableView over it. Prints the open time and
 // the ratio of the two.
 #include "accountbook/JetTranslator.h"
+#include "bench/ListOpenBench.h"
 #include "bench/RatioReporter.h"
-#include "core/velm.XMLWriter.h"
 #include "elements/Sql.Collections.Voucher.h"
-#include "views/Velm.ViewPage.CellView.Frm.h"
-#include "views/uCellView.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
-#include "workspace/tests/TestProduct.h"
-
-#include <QAbstractTableModel>
-#include <QHeaderView>
-#include <QImage>
-#include <QTableView>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdio>
-#include <vector>
 
 using namespace kv;
-using namespace kv::test;
+using namespace kv::bench;
 
 namespace {
 
 constexpr int Vouchers = 100000;
-constexpr int Width = 1000;
-constexpr int Height = 700;
 
 // 100,000 posted purchases over two years from 50 providers into 3 store rooms, written by
 // SQLite alone in one transaction. GUIDs are numbered per kind.
@@ -61,18 +49,8 @@ COMMIT;
 
 // The program over a new book file holding the vouchers, the administrator logged in, and a
 // raw SQLite handle on the same file.
-struct TListBench : TLoggedInBook {
-    sqlite3* Raw = nullptr;
-
-    TListBench() {
-        sqlite3_open_v2(BookFile.toUtf8().constData(), &Raw, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(Raw, 5000);
-        char* error = nullptr;
-        if (sqlite3_exec(Raw, FixtureSql, nullptr, nullptr, &error) != SQLITE_OK)
-            std::fprintf(stderr, "fixture failed: %s\n", error);
-        sqlite3_free(error);
-    }
-    ~TListBench() { sqlite3_close(Raw); }
+struct TListBench : TListBenchBook {
+    TListBench() : TListBenchBook(FixtureSql) {}
 
     // The manager's list of all vouchers, new and not yet read, as the navigator offers it.
     Ref<IViewElement> AllList() {
@@ -93,47 +71,9 @@ TListBench& Bench() {
     return *bench;
 }
 
-QImage& Canvas() {
-    static QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    return image;
-}
-
-// The program's road: the window reads the list it opens, the page loads it into the cell view,
-// the first screen is painted.
 void BM_OpenVoucherList(benchmark::State& state) {
-    int64_t rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Ref<IViewElement> list = Bench().AllList();
-        auto* page = new TFrmViewPage_CellView(nullptr, nullptr);
-        page->resize(Width, Height);
-        page->show();
-        state.ResumeTiming();
-        SynchronizeElement(list.get(), nullptr);
-        page->LoadData(list->Data(), nullptr);
-        page->render(&Canvas());
-        state.PauseTiming();
-        rows = page->LView->GetRowCount();
-        delete page;
-        list = {}; // its 100,000 elements go while the clock stands
-        state.ResumeTiming();
-    }
-    if (rows != Vouchers) state.SkipWithError("the list does not show every voucher");
-    state.counters["rows"] = double(rows);
+    OpenListRoad(state, [] { return Bench().AllList(); }, Vouchers);
 }
-
-// The yardstick's model: the rows as prepared texts.
-class TRawModel : public QAbstractTableModel {
-public:
-    std::vector<QStringList> Rows;
-    int Columns = 0;
-    int rowCount(const QModelIndex& = {}) const override { return int(Rows.size()); }
-    int columnCount(const QModelIndex& = {}) const override { return Columns; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        return Rows[size_t(index.row())][index.column()];
-    }
-};
 
 // The list's own query, in SQLite's text.
 QByteArray ListSql() {
@@ -142,39 +82,7 @@ QByteArray ListSql() {
     return vouchers ? TJetTranslator::Translate(vouchers->ReadSql()).toUtf8() : QByteArray();
 }
 
-void BM_RawOpen(benchmark::State& state) {
-    const QByteArray sql = ListSql();
-    int64_t rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto* view = new QTableView;
-        view->resize(Width, Height);
-        view->verticalHeader()->hide();
-        view->show();
-        state.ResumeTiming();
-        auto* model = new TRawModel;
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(Bench().Raw, sql.constData(), int(sql.size()), &stmt, nullptr);
-        model->Columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList texts;
-            texts.reserve(model->Columns);
-            for (int c = 0; c < model->Columns; ++c)
-                texts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                           sqlite3_column_bytes(stmt, c));
-            model->Rows.push_back(std::move(texts));
-        }
-        sqlite3_finalize(stmt);
-        view->setModel(model);
-        view->render(&Canvas());
-        state.PauseTiming();
-        rows = model->rowCount();
-        delete view;
-        delete model;
-        state.ResumeTiming();
-    }
-    if (rows != Vouchers) state.SkipWithError("the raw read does not give every voucher");
-}
+void BM_RawOpen(benchmark::State& state) { RawOpenRoad(state, Bench().Raw, ListSql(), Vouchers); }
 
 } // namespace
 

@@ -12,6 +12,7 @@
 namespace kv {
 
 class IDateMarshalConvert;
+class IPeriodElement;
 
 struct TElementCollectionBuilder {
     TGUID UnqueIID;
@@ -32,6 +33,10 @@ struct TElementCollectionBuilder {
     Ref<IInterface> CreateToday() const;
     // The year chooser (its own identity).
     Ref<IInterface> CreateQueryDateRangeView() const;
+    // The rows not yet closed into a finance period, and those of one closed period; a fresh
+    // identity each. Made with the period lists.
+    Ref<IInterface> CreateNoPeriodCollection() const;
+    Ref<IInterface> CreatePeriodCollection(IPeriodElement* Period) const;
 
 private:
     TDateTime OpDate() const { return AccountBook->Get_OpDate(); }

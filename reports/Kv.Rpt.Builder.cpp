@@ -3,6 +3,11 @@
 
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.VrCollections.Builder.h"
+#include "reports/B.Cust.OutStoreRoom.h"
+#include "reports/B.Cust.WareReceiveMoney.h"
+#include "reports/B.Provider.InStoreRoom.h"
+#include "reports/B.Provider.WarePayMoney.h"
+#include "reports/Kv.Row.h"
 #include "reports/Period.YMList.h"
 #include "reports/Rpt.InventoryList.Period.h"
 #include "reports/Rpt.PayAbleList.RealTime.h"
@@ -88,6 +93,56 @@ Ref<IInterface> TRptBuilder::Build_PeriodWareReceiveMoneyList(IPeriodElement* Pe
 
 Ref<IInterface> TRptBuilder::Build_PeriodWarePayMoneyList(IPeriodElement* Period) {
     return PeriodVoucherList(KvPaymentTypeIID, Period);
+}
+
+namespace {
+
+template <class T> Ref<IInterface> AsListOf(const Ref<T>& List) { return Ref<IInterface>(static_cast<ICollection*>(List.get())); }
+
+} // namespace
+
+Ref<IInterface> TRptBuilder::Build_CustSaleOutStoreRoom(ICustElement* Cust) {
+    const Ref<TCustSaleOutStoreRoom> list = MakeRef<TCustSaleOutStoreRoom>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FCustELement = Cust;
+    return AsListOf(list);
+}
+
+Ref<IInterface> TRptBuilder::Build_CustWareReceiveMoney(ICustElement* Cust) {
+    const Ref<TCustWareReceiveMoney> list = MakeRef<TCustWareReceiveMoney>(Ref<ICustElement>(Cust), AccountBook.get());
+    list->SetUniqueIID(GUID_NULL);
+    return AsListOf(list);
+}
+
+Ref<IInterface> TRptBuilder::Build_ProviderOrderInStoreRoom(IProviderElement* Provider) {
+    const Ref<TProviderOrderInStoreRoom> list = MakeRef<TProviderOrderInStoreRoom>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FProviderELement = Provider;
+    list->SetUniqueIID(GUID_NULL);
+    return AsListOf(list);
+}
+
+Ref<IInterface> TRptBuilder::Build_ProviderWarePayMoney(IProviderElement* Provider) {
+    const Ref<TProviderWarePayMoney> list =
+        MakeRef<TProviderWarePayMoney>(Ref<IProviderElement>(Provider), AccountBook.get());
+    list->SetUniqueIID(GUID_NULL);
+    return AsListOf(list);
+}
+
+void RegisterPartnerVoucherLists() {
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_CustSaleOutStoreRoom = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
+        return TRptBuilder{GUID_NULL, Book}.Build_CustSaleOutStoreRoom(Cust);
+    };
+    builders.Build_CustWareReceiveMoney = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
+        return TRptBuilder{GUID_NULL, Book}.Build_CustWareReceiveMoney(Cust);
+    };
+    builders.Build_ProviderOrderInStoreRoom = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
+        return TRptBuilder{GUID_NULL, Book}.Build_ProviderOrderInStoreRoom(Provider);
+    };
+    builders.Build_ProviderWarePayMoney = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
+        return TRptBuilder{GUID_NULL, Book}.Build_ProviderWarePayMoney(Provider);
+    };
 }
 
 } // namespace kv

@@ -7,7 +7,9 @@
 
 namespace kv {
 
+class ICustElement;
 class IPeriodElement;
+class IProviderElement;
 class IStoreRoomElement;
 
 // A caller sets AccountBook and, where it wants a particular identity, UnqueIID (or calls
@@ -35,9 +37,18 @@ struct TRptBuilder {
     Ref<IInterface> Build_PeriodOutStoreRoomList(IPeriodElement* Period);
     Ref<IInterface> Build_PeriodWareReceiveMoneyList(IPeriodElement* Period);
     Ref<IInterface> Build_PeriodWarePayMoneyList(IPeriodElement* Period);
+    // A customer's valid sales (a fresh identity) and receipts; a provider's valid in-store
+    // vouchers from orders and payments.
+    Ref<IInterface> Build_CustSaleOutStoreRoom(ICustElement* Cust);
+    Ref<IInterface> Build_CustWareReceiveMoney(ICustElement* Cust);
+    Ref<IInterface> Build_ProviderOrderInStoreRoom(IProviderElement* Provider);
+    Ref<IInterface> Build_ProviderWarePayMoney(IProviderElement* Provider);
 
 private:
     Ref<IInterface> PeriodVoucherList(const TGUID& VoucherType, IPeriodElement* Period);
 };
+
+// Fills the report slots of the partners' voucher lists with the builder's operations.
+void RegisterPartnerVoucherLists();
 
 } // namespace kv

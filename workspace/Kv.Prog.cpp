@@ -19,12 +19,14 @@
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "reports/Kv.FinancePeriod.h"
+#include "reports/Kv.Rpt.Builder.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
 #include "views/Velm.AnnexDownloader.h"
 #include "views/Velm.ExcelOLE.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
+#include "vouchers/Vr.InStoreRomm.List.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
 #include "vouchers/Vr.MoveWare.List.h"
 #include "vouchers/Vr.Order.List.h"
@@ -155,6 +157,7 @@ void InitKvProgram() {
     RegisterMyCompany();
     RegisterStockReports();
     RegisterReceivePayAbleReports();
+    RegisterPartnerVoucherLists();
     RegisterWareKind();
     RegisterCustKind();
     RegisterProviderKind();
@@ -163,6 +166,8 @@ void InitKvProgram() {
     RegisterSelectProvider();
     RegisterInStoreRoomKind();
     RegisterOutStoreRoomKind();
+    RegisterInWareManager();
+    RegisterOutWareManager();
     RegisterWarePayMoneyKind();
     RegisterWareReceiveMoneyKind();
     RegisterOrderKind();

@@ -56,21 +56,6 @@ struct TPeriodListTest : ::testing::Test {
     static TExtRangeVoucherCollection* AsList(const Ref<IInterface>& List) {
         return dynamic_cast<TExtRangeVoucherCollection*>(List.get());
     }
-    // The bar's captions, links in brackets.
-    static QString Bar(const Ref<IInterface>& List, Ref<IInterfaceList>* Out = nullptr) {
-        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
-        EXPECT_EQ(dynamic_cast<IViewElement2*>(List.get())->Init_NavBars(bar.get()), 1);
-        QStringList out;
-        for (int i = 0; i < bar->Count(); ++i) {
-            const Ref<IElement> e = Supports<IElement>(bar->Get(i));
-            out << (Supports<IShortCutElement>(e) ? u"["_qs + e->Caption() + u"]"_qs : e->Caption());
-        }
-        if (Out) *Out = bar;
-        return out.join(u'|');
-    }
-    static Ref<IInterface> Follow(const Ref<IInterfaceList>& Bar, int Index) {
-        return Supports<IShortCutElement>(Bar->Get(Index))->QueryLinkElement();
-    }
 };
 
 } // namespace
@@ -104,22 +89,22 @@ TEST_F(TPeriodListTest, EachListReadsItsValidVouchers) {
 TEST_F(TPeriodListTest, BarsWalkTheChainOfPeriods) {
     Ref<IInterfaceList> bar;
     // The first period has no "<"; its ">" leads to the next period.
-    EXPECT_EQ(Bar(Builder.CreatePeriodCollection(June.get(), false), &bar), u"[主页]|账2015-06 明细|[>]"_qs);
-    const Ref<IInterface> next = Follow(bar, 2);
+    EXPECT_EQ(NavBarText(Builder.CreatePeriodCollection(June.get(), false), &bar), u"[主页]|账2015-06 明细|[>]"_qs);
+    const Ref<IInterface> next = FollowNavLink(bar, 2);
     EXPECT_EQ(AsList(next)->Caption(), u"2015-07期入库单"_qs);
     EXPECT_EQ(AsList(next)->IID(), GUID_NULL);
 
     // The latest period leads back and on to the unsettled vouchers.
-    EXPECT_EQ(Bar(next, &bar), u"[主页]|[<]|账2015-07 明细|[>]"_qs);
-    EXPECT_EQ(AsList(Follow(bar, 1))->Caption(), u"2015-06期入库单"_qs);
-    const Ref<IInterface> open = Follow(bar, 3);
+    EXPECT_EQ(NavBarText(next, &bar), u"[主页]|[<]|账2015-07 明细|[>]"_qs);
+    EXPECT_EQ(AsList(FollowNavLink(bar, 1))->Caption(), u"2015-06期入库单"_qs);
+    const Ref<IInterface> open = FollowNavLink(bar, 3);
     EXPECT_EQ(AsList(open)->Caption(), u"本期待结入库单"_qs);
     EXPECT_EQ(AsList(open)->IID(), GUID_NULL);
 
     // The unsettled list leads to the book's current period, when it has one.
-    EXPECT_EQ(Bar(open), u"[主页]|本期待结"_qs);
+    EXPECT_EQ(NavBarText(open), u"[主页]|本期待结"_qs);
     Program.Book->CurrentPeriod = July;
-    EXPECT_EQ(Bar(open, &bar), u"[主页]|[<]|本期待结"_qs);
-    EXPECT_EQ(AsList(Follow(bar, 1))->Caption(), u"2015-07期入库单"_qs);
+    EXPECT_EQ(NavBarText(open, &bar), u"[主页]|[<]|本期待结"_qs);
+    EXPECT_EQ(AsList(FollowNavLink(bar, 1))->Caption(), u"2015-07期入库单"_qs);
     Program.Book->CurrentPeriod = nullptr;
 }

@@ -16,6 +16,8 @@
 
 #include <QDialog>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 
@@ -239,6 +241,26 @@ inline HRESULT TCommentsContext::WriteObj(IInterface* Object) {
 inline void RemoveInStore(ISqlDataConn& Conn, const TGUID& IID) {
     if (Conn.ExecuteBatchSql(Format(u"delete From V_InStoreRoom Where IID=%s;", {G(IID)})) != S_OK)
         throw Exception(u"test in-store voucher not deleted"_qs);
+}
+
+// The bar's captions joined by "|", links in brackets; Out receives the bar's elements.
+inline QString NavBarText(IViewElement2* Element, Ref<IInterfaceList>* Out = nullptr) {
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    EXPECT_EQ(Element->Init_NavBars(bar.get()), 1);
+    QStringList out;
+    for (int i = 0; i < bar->Count(); ++i) {
+        const Ref<IElement> e = Supports<IElement>(bar->Get(i));
+        out << (Supports<IShortCutElement>(e) ? u"["_qs + e->Caption() + u"]"_qs : e->Caption());
+    }
+    if (Out) *Out = bar;
+    return out.join(u'|');
+}
+inline QString NavBarText(const Ref<IInterface>& Element, Ref<IInterfaceList>* Out = nullptr) {
+    return NavBarText(dynamic_cast<IViewElement2*>(Element.get()), Out);
+}
+// The target of the bar's link at Index, made now.
+inline Ref<IInterface> FollowNavLink(const Ref<IInterfaceList>& Bar, int Index) {
+    return Supports<IShortCutElement>(Bar->Get(Index))->QueryLinkElement();
 }
 
 // Inserts an in-store row last changed in 2015 and its creation log; answers its GUID.

@@ -83,19 +83,6 @@ public:
     std::map<QString, Ref<IInterface>> Paths;
 };
 
-// The bar's captions joined by "|", links in brackets; Out receives the bar's elements.
-inline QString NavBarText(IViewElement2* Element, Ref<IInterfaceList>* Out = nullptr) {
-    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
-    EXPECT_EQ(Element->Init_NavBars(bar.get()), 1);
-    QStringList out;
-    for (int i = 0; i < bar->Count(); ++i) {
-        const Ref<IElement> e = Supports<IElement>(bar->Get(i));
-        out << (Supports<IShortCutElement>(e) ? u"["_qs + e->Caption() + u"]"_qs : e->Caption());
-    }
-    if (Out) *Out = bar;
-    return out.join(u'|');
-}
-
 class TInStoreTestBase : public ::testing::Test {
 protected:
     TProgramScope Program;

@@ -1,10 +1,13 @@
 // The out-store manager's lists in their order, with and without settled periods, what they
 // read, the convert's row classes, and the registration through which the book and the
-// navigator reach the kind.
+// navigator reach the kind; the out-store ware lines: figures, masking by rights and the
+// analysis values.
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/tests/TestOutStore.h"
 
+#include "core/velm.ECS.h"
 #include "elements/Sql.DbSyncElement.h"
+#include "elements/Sql.EmCollections.Builder.h"
 
 #include <gtest/gtest.h>
 
@@ -130,3 +133,106 @@ TEST_F(TOutStoreRoomListTest, TheRegisteredKindGivesTheManagerTheVoucherAndTheCo
 }
 
 } // namespace
+
+// ---- The out-store ware lines
+
+namespace {
+
+class TOutWareListTest : public TOutStoreTestBase {
+protected:
+    TGUID Ware = AddWare(u"W-02"_qs, u"机油滤芯"_qs);
+    TGUID Cust = AddCust(u"李四汽修"_qs);
+    TGUID Room = AddRoom(u"一号库"_qs);
+    Ref<TOutWareConvert> Convert = [this] {
+        const Ref<TOutWareConvert> c = MakeRef<TOutWareConvert>();
+        c->Set_AccountBook(Book.get());
+        return c;
+    }();
+
+    // The stock-out row of a sale (optionally closed into the period) read back as a line.
+    Ref<TOutWareOneRow> Line(double Amount, double Price, double Discount, const TGUID& Period = GUID_NULL) {
+        Run(Format(u"insert into RWareOut(IID,EstablishTime,VrDate,CatalogIID,WareIID,Amount,PerPrice,StoreRoomIID,"
+                   u"OrganIID,OrganType,VIID,VTypeIID,VDiscount,VSN,VPeriodIID) values "
+                   u"(%s,now(),#2015-07-05#,%s,%s,%s,%s,%s,%s,0,%s,%s,%s,'CK-1',%s);",
+                   {G(CreateRandomGUID()), G(CatalogCreditSaleIID), G(Ware), QString::number(Amount),
+                    QString::number(Price), G(Room), G(Cust), G(CreateRandomGUID()), G(OutStoreRoomVTypeIID),
+                    QString::number(Discount), Period == GUID_NULL ? u"NULL"_qs : G(Period)}));
+        const TElementCollectionBuilder builder{GUID_NULL, Convert, Book};
+        const Ref<IInterface> list = Period == GUID_NULL ? builder.CreateNoPeriodCollection() : builder.CreateAllRow();
+        auto* l = dynamic_cast<TDBSyncList*>(list.get());
+        EXPECT_EQ(l->Refresh(), S_OK);
+        return Ref<TOutWareOneRow>(dynamic_cast<TOutWareOneRow*>(l->GetElements()->Get(0).get()));
+    }
+    void SetPeriodPrice(const TGUID& Period, double Price) {
+        Run(Format(u"insert into P_PeriodPrice(WareIID,Frequency,Number,PeriodPrice,PeriodIID) values (%s,0,0,%s,%s);",
+                   {G(Ware), QString::number(Price), G(Period)}));
+    }
+};
+
+class TYMPeriod : public TFakePeriod {
+public:
+    using TFakePeriod::TFakePeriod;
+    QString Get_YMCaption() override { return u"2015年7月"_qs; }
+};
+
+} // namespace
+
+TEST_F(TOutWareListTest, LineShowsCostProfitAndMargin) {
+    User->Grant(TOutPriceAuthorityElement::ClassIID, 0x3F);
+    const Ref<TYMPeriod> july = MakeRef<TYMPeriod>(CreateRandomGUID());
+    Book->Periods[july->IID()] = july;
+    SetPeriodPrice(july->IID(), 10);
+    const Ref<TOutWareOneRow> row = Line(2, 15, 0.8, july->IID());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Values(7).ToCurrency(), Currency::FromDouble(24));
+    EXPECT_EQ(row->Values(8).ToCurrency(), Currency::FromDouble(10));
+    EXPECT_EQ(row->Values(9).ToCurrency(), Currency::FromDouble(20));
+    EXPECT_EQ(row->Values(10).ToCurrency(), Currency::FromDouble(4));
+    EXPECT_DOUBLE_EQ(row->Values(11).ToDouble(), 0.2);
+    EXPECT_EQ(row->ColumnStyle(11), ecsNumber | ecsPercentAlt);
+    EXPECT_EQ(row->GetSum(), Currency::FromDouble(30));
+    EXPECT_EQ(row->Get_Value(0).ToCurrency(), Currency::FromDouble(30));
+    EXPECT_EQ(row->Get_ValueCaption(0), u"出库金额"_qs);
+    EXPECT_EQ((QStringList{row->Get_KeyValue(0), row->Get_KeyValue(1), row->Get_KeyValue(2)}),
+              (QStringList{u"挂账销售"_qs, u"一号库"_qs, u"李四汽修"_qs}));
+    EXPECT_EQ(row->Values(18).ToString(), u"2015年7月"_qs);
+    EXPECT_EQ(row->RichValue(15).ToString(), u"现款销售\r\n挂账销售\r\n赠送出库\r\n三包出库"_qs);
+
+    // An open line at a zero cost: the profit is the whole net amount and no margin is shown.
+    Run(u"delete from RWareOut;"_qs);
+    Run(u"delete from P_PeriodPrice;"_qs);
+    const Ref<TOutWareOneRow> open = Line(2, 15, 0.8);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->Values(10).ToCurrency(), Currency::FromDouble(24));
+    EXPECT_EQ(open->Values(11).ToString(), QString());
+    EXPECT_EQ(open->Values(18).ToString(), QString());
+}
+
+TEST_F(TOutWareListTest, CostColumnsNeedTheCostRightAndPricesTheSaleRight) {
+    const Ref<TOutWareOneRow> row = Line(2, 15, 0.8);
+    ASSERT_TRUE(row);
+    struct TCase {
+        const char* Name;
+        bool Sale, Cost;
+        QList<int> Shown;
+    };
+    const TCase cases[] = {
+        {"sale price only", true, false, {5, 7}},
+        {"cost only", false, true, {8, 9}},
+        {"both", true, true, {5, 7, 8, 9, 10}},
+        {"neither", false, false, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        User->Grant(TOutPriceAuthorityElement::ClassIID, c.Sale ? 0x3F : 0);
+        AllowCost(c.Cost);
+        for (int col : {5, 7, 8, 9, 10}) {
+            SCOPED_TRACE(col);
+            const bool shown = c.Shown.contains(col);
+            EXPECT_EQ(row->Values(col).ToString().isEmpty(), !shown);
+            if (!shown) {
+                EXPECT_EQ(row->ColumnStyle(col), col < 8 ? ecsMasked | ecsAlignRight : ecsMasked);
+            }
+        }
+    }
+}
