@@ -194,9 +194,13 @@ HRESULT TMWareManager::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
         List->Add(list);
     };
     const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Get_AccountBook());
-    // The lists by finance period are not offered yet: with a settled period only the year and
-    // the whole remain.
-    if (!book || !book->Get_CurrentPeriodElement()) {
+    // With a settled period: the lines not yet settled and those of the last three periods.
+    if (Ref<IPeriodElement> period = book ? book->Get_CurrentPeriodElement() : Ref<IPeriodElement>()) {
+        const TElementCollectionBuilder builder = ElementCollectionBuilder(GUID_NULL);
+        if (const Ref<IInterface> open = builder.CreateNoPeriodCollection()) List->Add(open);
+        for (int i = 0; i < 3 && period; ++i, period = period->Get_PriorPeriod())
+            if (const Ref<IInterface> closed = builder.CreatePeriodCollection(period.get())) List->Add(closed);
+    } else {
         add(&TElementCollectionBuilder::CreateToday, TGUID::FromLiteral("{783CCD6E-6E1A-41B2-92DC-12CCB3128EB1}"));
         add(&TElementCollectionBuilder::CreateThisWeek, TGUID::FromLiteral("{C8339170-756E-4DDD-BE91-E9A9040300D6}"));
         add(&TElementCollectionBuilder::CreateThisMonth, TGUID::FromLiteral("{7CCA144C-FC8C-457F-8115-BF4FCB6E5270}"));

@@ -234,8 +234,24 @@ TEST_F(TMoveWareTest, TheMovedLinesListNamesBothRoomsAndMasksThePricesWithoutThe
     const Ref<TMWareManager> manager = MakeRef<TMWareManager>();
     manager->Set_AccountBook(Book.get());
     ASSERT_EQ(manager->Refresh(), S_OK);
-    const Ref<IInterfaceList> lists = manager->GetElements();
+    Ref<IInterfaceList> lists = manager->GetElements();
     ASSERT_EQ(lists->Count(), 7) << "today, week, month, last month, year, the year chooser, all";
+    {
+        // After a settlement: the lines not yet settled, then the settled period, before the rest.
+        class TJune : public TFakePeriod {
+        public:
+            TJune() : TFakePeriod(CreateRandomGUID()) {}
+            QString Get_YMCaption() override { return u"2015年6月"_qs; }
+        };
+        Book->CurrentPeriod = MakeRef<TJune>();
+        ASSERT_EQ(manager->Refresh(), S_OK);
+        const Ref<IInterfaceList> byPeriod = manager->GetElements();
+        ASSERT_EQ(byPeriod->Count(), 5) << "open lines, June, year, the year chooser, all";
+        EXPECT_TRUE(Supports<IElement>(byPeriod->Get(0))->Caption().startsWith(u"本期待结"_qs));
+        EXPECT_TRUE(Supports<IElement>(byPeriod->Get(1))->Caption().startsWith(u"2015年6月"_qs));
+        Book->CurrentPeriod = nullptr;
+        ASSERT_EQ(manager->Refresh(), S_OK);
+    }
     auto* all = dynamic_cast<TDBSyncList*>(lists->Get(6).get());
     ASSERT_TRUE(all);
     ASSERT_EQ(all->Refresh(), S_OK);

@@ -4,6 +4,8 @@
 // in the option file, the connection state, the status icons and hints, and the progress of
 // nested tasks.
 #include "workspace/Velm.FmMain.h"
+#include "accountbook/Velm.FmChangeOpnow.h"
+#include "core/velm.Notify.h"
 
 #include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
@@ -21,7 +23,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -817,4 +823,46 @@ TEST(TFmMain, OnlineUpgradeAndAboutFromTheHelpMenu) {
     EXPECT_FALSE(window->isVisible()); // closed as the user closes it: the book is logged out
     EXPECT_FALSE(window->ActiveBook());
     QFile::remove(started[0]);
+}
+
+// After the first login to a new book the notices ask for the company's name, and that
+// notice's action opens the company dialog; "调整系统业务日期(&D)" changes the business date the
+// status bar shows.
+TEST(TFmMain, ANewBookAsksForTheCompanyNameAndTheBusinessDateCanBeChanged) {
+    TWindowScope scope;
+    TNotifyCenter::Clear();
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+
+    auto companyNotice = []() -> Ref<INotifyItem> {
+        for (const Ref<INotifyItem>& item : TNotifyCenter::ToArray(TDateTime()))
+            if (auto* card = dynamic_cast<TMSNNotifyItem*>(item.get());
+                card && card->MSG().Title == QStringLiteral("快来设置公司名称"))
+                return item;
+        return {};
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!companyNotice() && clock.elapsed() < 30000)
+        QTest::qWait(50);
+    const Ref<INotifyItem> notice = companyNotice();
+    ASSERT_TRUE(notice) << "the idle job posts the notice after the login";
+    bool companyDialog = false;
+    scope.UI.AnswerDialog([&](QDialog& d) { companyDialog = d.findChild<QLineEdit*>(QStringLiteral("ECompanyName")); });
+    notice->DoAction();
+    EXPECT_TRUE(companyDialog);
+
+    scope.UI.AnswerDialog([](QDialog& d) {
+        auto& form = dynamic_cast<TFmChangeOpNow&>(d);
+        form.UpDown1->setValue(2015);
+        form.EMonth->setCurrentIndex(2);
+        emit form.EMonth->activated(2);
+        form.EOpnow->setSelectedDate(QDate(2015, 3, 10));
+        emit form.EOpnow->clicked(QDate(2015, 3, 10));
+        QTest::mouseClick(form.BtOk, Qt::LeftButton);
+    });
+    window.Action(QStringLiteral("N72"))->trigger();
+    EXPECT_EQ(window.StatusPanel(4)->text(), QStringLiteral("业务日期:2015-03-10"));
+    TNotifyCenter::Clear();
 }
