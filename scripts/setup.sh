@@ -7,6 +7,7 @@ ZEZER_PACKAGES=(
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
+  poppler-utils
 )
 
 zezer_install() {

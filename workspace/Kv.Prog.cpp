@@ -2,6 +2,7 @@
 #include "workspace/Kv.Prog.h"
 
 #include "accountbook/Velm.AccountBook.ShortCut.h"
+#include "Core.UI/Velm.FmCommPageSetup.h"
 #include "basedata/B.CapitalAccount.h"
 #include "basedata/B.Cust.List.h"
 #include "basedata/B.LinkMan.List.h"
@@ -19,6 +20,7 @@
 #include "reports/Rpt.Storeage.h"
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
+#include "views/uFrmCellsetPrintLayer.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "workspace/Kv.AccountBook.h"
@@ -127,6 +129,8 @@ void InitKvProgram() {
     RegisterIdleAdviseSinks();
     RegisterCellsetHelpers();
     RegisterColumnDesignDialog();
+    RegisterPageSetup();
+    RegisterCellsetPrinting();
     RegisterDateRangeCollections();
     RegisterFinancePeriods();
     RegisterStoreRoomKind();
