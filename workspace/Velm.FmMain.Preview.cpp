@@ -190,6 +190,8 @@ void TFmMainPreview::ShowPrintLayerPanel(bool Show) {
     const Ref<ISynContext> context = Show && paper ? paper->Get_LayerContext() : Ref<ISynContext>();
     FrmPrintLayer1->SetSynContext(context);
     plWMFOption->setVisible(bool(context));
+    if (context && SpLayer->sizes().value(0) < plWMFOption->sizeHint().width())
+        SpLayer->setSizes({plWMFOption->sizeHint().width(), std::max(0, SpLayer->width() - plWMFOption->sizeHint().width())});
 }
 
 void TFmMainPreview::ClosePreview() {

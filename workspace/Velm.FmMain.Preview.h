@@ -4,7 +4,7 @@
 // prints, and else to the page as a command.
 #pragma once
 
-#include "core/uinterface.h"
+#include "core/uUIdef.h"
 
 #include <QWidget>
 

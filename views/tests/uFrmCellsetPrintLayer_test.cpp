@@ -45,14 +45,16 @@ struct CellsetPrintTest : ::testing::Test {
         Paper(List)->ToWMF(pages, Callback);
         return pages;
     }
-    // The dark pixels in the page's top-left corner, where the page-number mark goes.
-    static int MarkInk(const TWmfPage& Page) {
+    static QImage PageImage(const TWmfPage& Page) {
         QImage image(Page.Picture->boundingRect().size(), QImage::Format_RGB32);
         image.fill(Qt::white);
-        {
-            QPainter canvas(&image);
-            canvas.drawPicture(0, 0, *Page.Picture);
-        }
+        QPainter canvas(&image);
+        canvas.drawPicture(0, 0, *Page.Picture);
+        return image;
+    }
+    // The dark pixels in the page's top-left corner, where the page-number mark goes.
+    static int MarkInk(const TWmfPage& Page) {
+        const QImage image = PageImage(Page);
         const int mm15 = MulDiv(1500, Page.Dpi, 2540);
         int ink = 0;
         for (int y = 10; y < mm15; ++y)
@@ -75,6 +77,7 @@ TEST_F(CellsetPrintTest, OnePageOrManyWithTheirRowCountsAndMarks) {
     const Ref<TCellList> many = MakeCountedList(120, &Shape);
     pages = Pages(many);
     ASSERT_GE(pages.size(), 2);
+    PageImage(pages[1]).save(u"/tmp/p60-list-page.png"_qs);
     for (const TWmfPage& page : pages) EXPECT_GT(MarkInk(page), 10) << "every page of many is stamped";
     PrintPaperWMF(*NewPrinter(), Paper(many).get(), nullptr);
     const QStringList texts = Pdf.PageTexts(2);

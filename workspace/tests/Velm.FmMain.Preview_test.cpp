@@ -5,6 +5,7 @@
 #include "workspace/Velm.FmMain.Preview.h"
 
 #include "Core.UI/Velm.FmCommPageSetup.h"
+#include "Core.UI/Velm.RgnPart.ToolBtn.h"
 #include "Core.UI/uRgnGraphic.h"
 #include "core/Velm.Prog.h"
 #include "core/uBaseClass.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrintPreviewWidget>
@@ -46,8 +48,8 @@ void ShowActive(TFmMain& Window) {
 void ClickBar(TFmMain& Window, const QString& Caption) {
     TRgnGraphic* bar = Window.CommandBar();
     for (const Ref<IRgnPart>& part : bar->Rgns)
-        if (part->Caption() == Caption) {
-            const QPoint at = part->RgnRect().center();
+        if (auto* button = dynamic_cast<TBtnPart_ToolBtn*>(part.get()); button && button->Title == Caption) {
+            const QPoint at = part->RgnRect().translated(part->GetRgnOrigin()).center();
             QTest::mouseMove(bar, at);
             QTest::mouseClick(bar, Qt::LeftButton, {}, at);
             return;
