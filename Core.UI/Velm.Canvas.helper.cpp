@@ -126,6 +126,8 @@ int TFontMeasurer::TextHeight() const {
 }
 
 int TFontMeasurer::WrappedHeight(const QString& text, int width) const {
+    // One line that fits needs no layout of its own.
+    if (!text.contains(u'\n') && !text.contains(u'\r') && FMetrics.horizontalAdvance(text) <= width) return FMetrics.height();
     return FMetrics.boundingRect(QRect(0, 0, std::max(width, 1), 1), Qt::TextWordWrap, text).height();
 }
 

@@ -271,6 +271,17 @@ QList<int> TColZoom::ZoomToWidth(int Width) const {
     return widths;
 }
 
+const TECSValue& TTableRender::CellAt(int Column, int Row) const {
+    // Each cell of the rows from FromIndex is read once per layout; drawing reads it again from here.
+    const size_t r = size_t(Row - FromIndex);
+    if (r >= FCells.size()) FCells.resize(r + 1);
+    std::vector<std::optional<TECSValue>>& row = FCells[r];
+    if (size_t(Column) >= row.size()) row.resize(size_t(Column) + 1);
+    std::optional<TECSValue>& cell = row[size_t(Column)];
+    if (!cell) cell = ReadCell(Cellset, Column, Row);
+    return *cell;
+}
+
 int TTableRender::MM(int n) const {
     return MulDiv(n, FPixelsPerInch, 2540);
 }
@@ -294,6 +305,7 @@ void TTableRender::Layout(QPainter& canvas) {
 }
 
 void TTableRender::Layout(const ITextMeasurer& measurer, int PixelsPerInch) {
+    FCells.clear();
     FTableRect = CanvasRect;
     FMinRowHeight = std::max(measurer.TextHeight(), 1);
     FPixelsPerInch = PixelsPerInch;
@@ -325,7 +337,7 @@ void TTableRender::LayoutColumns(const ITextMeasurer& measurer) {
         ECSStyle sumStyle = 0;
         double maxAmount = 0, maxNumber = 0;
         for (int r = FromIndex; r <= FromIndex + n; ++r) {
-            const TECSValue value = ReadCell(Cellset, c, r);
+            const TECSValue& value = CellAt(c, r);
             samples << value.MaxLineWidth(measurer);
             if (value.nStyle & ecsSum) {
                 sum += value.AsCurrency();
@@ -398,7 +410,7 @@ void TTableRender::LayoutRows(const ITextMeasurer& measurer) {
         const int row = FromIndex + i - 1;
         int height = FMinRowHeight;
         for (int c = 0; c < visible; ++c) {
-            const TECSValue value = ReadCell(Cellset, c, row);
+            const TECSValue& value = CellAt(c, row);
             if (value.nStyle & ecsText)
                 height = std::max(height, measurer.WrappedHeight(value.ToText(), ColWidths[c + S] - 14));
         }
@@ -450,7 +462,7 @@ TTableRender::TCellValue TTableRender::CellValue(int Col, int Row) const {
             Currency sum;
             bool any = false;
             for (int r = FromIndex; r < FromIndex + FDrawedRowCnt; ++r) {
-                const TECSValue value = ReadCell(Cellset, Col - S, r);
+                const TECSValue& value = CellAt(Col - S, r);
                 if (!IsNumericCellValue(value.V)) continue;
                 sum += value.AsCurrency();
                 any = true;
@@ -480,7 +492,7 @@ TTableRender::TCellValue TTableRender::CellValue(int Col, int Row) const {
         cell.bZoomToFitWidth = true;
         return cell;
     }
-    const TECSValue value = ReadCell(Cellset, Col - S, FromIndex + Row - 1);
+    const TECSValue& value = CellAt(Col - S, FromIndex + Row - 1);
     cell.Text = value.ToText();
     cell.TextFormat = value.TextFormat();
     cell.Bold = value.nStyle & ecsBold;

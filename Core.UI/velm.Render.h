@@ -17,6 +17,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -157,11 +159,15 @@ struct TTableRender {
     int MM(int n) const;
 
 private:
+    // The cell of a row from FromIndex on, read once.
+    const TECSValue& CellAt(int Column, int Row) const;
     int RowCount() const;
     int VisibleCount() const;
     void LayoutColumns(const ITextMeasurer& measurer);
     void LayoutRows(const ITextMeasurer& measurer);
     int ExtraSpace() const;
+
+    mutable std::vector<std::vector<std::optional<TECSValue>>> FCells; // by row from FromIndex, then column
 };
 
 } // namespace kv

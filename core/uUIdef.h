@@ -94,9 +94,11 @@ public:
 };
 
 // One printed page: its drawing, recorded in the pixels of the picture device at Dpi pixels
-// per inch (fonts sized in those pixels), and its paper in hundredths of a millimetre.
+// per inch (fonts sized in those pixels), and its paper in hundredths of a millimetre. Marks
+// stamped on the finished page (its number) are a picture of their own, drawn over it.
 struct TWmfPage {
     std::shared_ptr<QPicture> Picture;
+    std::shared_ptr<QPicture> Marks; // may be null
     int32_t MMWidth = 0;
     int32_t MMHeight = 0;
     int32_t Dpi = 96;

@@ -3,6 +3,7 @@
 
 #include "core/Exception.h"
 #include "core/UIService.h"
+#include "views/Velm.WmfDrawer.h"
 
 #include <QApplication>
 #include <QPageSize>
@@ -63,7 +64,7 @@ void PrintMetafiles(QPrinter& Printer, const QString& Title, const TWmfPages& Pa
         canvas.save();
         if (picture.width() > 0 && picture.height() > 0)
             canvas.scale(double(paper.width()) / picture.width(), double(paper.height()) / picture.height());
-        canvas.drawPicture(0, 0, *page.Picture);
+        PlayPage(canvas, page);
         canvas.restore();
     };
     try {

@@ -315,23 +315,12 @@ bool TWmfDrawer::DrawPictureRight(const QRect& R, const QImage& Graphic) {
 // ---- Layouts ----
 
 void TWmfTitleLayout::Init(TWmfDrawer& Drawer, const QMargins& MarginsMM, int Lines) {
-    DpiX = Drawer.DpiX;
-    DpiY = Drawer.DpiY;
-    PageWidth = Drawer.PageWidth();
-    PageHeight = Drawer.PageHeight();
-    MarginLeft = Drawer.MMX(MarginsMM.left());
-    MarginRight = Drawer.MMX(MarginsMM.right());
-    MarginTop = Drawer.MMY(MarginsMM.top());
-    MarginBottom = Drawer.MMY(MarginsMM.bottom());
+    TWmfPageLayout::Init(Drawer, MarginsMM);
     FooterLines = Lines;
     FooterHeight = Drawer.FooterHeight(Lines);
     Drawer.FontTitle();
     TitleLine = MarginTop + Drawer.TextHeight();
     BoxWidth = 2 * TitleLine;
-}
-
-QRect TWmfTitleLayout::InnerRect() const {
-    return QRect(QPoint(MarginLeft, MarginTop), QPoint(PageWidth - MarginRight - 1, PageHeight - MarginBottom - 1));
 }
 
 QRect TWmfTitleLayout::BodyRect() const {
@@ -353,14 +342,7 @@ QRect TWmfTitleLayout::PageNoRect() const {
 }
 
 void TWmfCardLayout::Init(TWmfDrawer& Drawer, const QMargins& MarginsMM) {
-    DpiX = Drawer.DpiX;
-    DpiY = Drawer.DpiY;
-    PageWidth = Drawer.PageWidth();
-    PageHeight = Drawer.PageHeight();
-    MarginLeft = Drawer.MMX(MarginsMM.left());
-    MarginRight = Drawer.MMX(MarginsMM.right());
-    MarginTop = Drawer.MMY(MarginsMM.top());
-    MarginBottom = Drawer.MMY(MarginsMM.bottom());
+    TWmfPageLayout::Init(Drawer, MarginsMM);
     SideWidth = PageWidth / 5;
     Drawer.FontTitle();
     const int h = Drawer.TextHeight();
@@ -471,10 +453,10 @@ void DrawPageNumberMarks(const QRect& R, TWmfPages& Pages) {
     const int n = int(Pages.size());
     for (int i = 0; i < n; ++i) {
         TWmfPage& page = Pages[i];
-        auto marked = std::make_shared<QPicture>();
+        // The finished page stays as it is; the mark is recorded beside it.
+        auto marks = std::make_shared<QPicture>();
         {
-            QPainter canvas(marked.get());
-            canvas.drawPicture(0, 0, *page.Picture);
+            QPainter canvas(marks.get());
             QRect square = R;
             square.setRight(square.right() - int(std::ceil(R.width() * 0.4)));
             square.setHeight(square.width());
@@ -488,9 +470,13 @@ void DrawPageNumberMarks(const QRect& R, TWmfPages& Pages) {
             canvas.drawText(QRect(QPoint(RightEdge(square), square.top()), QPoint(R.right(), square.bottom())),
                             Qt::AlignCenter, QString::number(n));
         }
-        marked->setBoundingRect(page.Picture->boundingRect());
-        page.Picture = std::move(marked);
+        page.Marks = std::move(marks);
     }
+}
+
+void PlayPage(QPainter& Canvas, const TWmfPage& Page) {
+    if (Page.Picture) Canvas.drawPicture(0, 0, *Page.Picture);
+    if (Page.Marks) Canvas.drawPicture(0, 0, *Page.Marks);
 }
 
 // ---- Logos ----

@@ -113,17 +113,25 @@ private:
     int FHeightMM = 0;
 };
 
+// A plain page: paper and margins.
+struct TWmfPageLayout {
+    int DpiX = 0, DpiY = 0, PageWidth = 0, PageHeight = 0;
+    int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+
+    void Init(const TWmfDrawer& Drawer, const QMargins& MarginsMM);
+    void InitFromSize(int Dpi, int WidthMM, int HeightMM, const QMargins& MarginsMM);
+    QRect PageRect() const;
+    QRect InnerRect() const;
+};
+
 // The report page: a title band with the logo box at the right and the page-number box at the
 // left, the body, and a footer band of FooterLines lines.
-struct TWmfTitleLayout {
-    int DpiX = 0, DpiY = 0, PageWidth = 0, PageHeight = 0;
+struct TWmfTitleLayout : TWmfPageLayout {
     int BoxWidth = 0, TitleLine = 0;
-    int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
     int FooterHeight = 0, FooterLines = 0;
 
     // Leaves the drawer's font at the title font.
     void Init(TWmfDrawer& Drawer, const QMargins& MarginsMM, int FooterLines);
-    QRect InnerRect() const;
     QRect BodyRect() const;
     QRect FooterRect() const;
     QRect RightBoxRect() const;
@@ -132,9 +140,7 @@ struct TWmfTitleLayout {
 
 // The document card of card vouchers: title band, information band, body with a side column,
 // footer band; at most 180 x 118 mm.
-struct TWmfCardLayout {
-    int DpiX = 0, DpiY = 0, PageWidth = 0, PageHeight = 0;
-    int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+struct TWmfCardLayout : TWmfPageLayout {
     int Padding = 0, BoxWidth = 0, TitleLine = 0, TitleBand = 0, InfoBand = 0, FooterBand = 0, SideWidth = 0;
 
     void Init(TWmfDrawer& Drawer, const QMargins& MarginsMM);
@@ -151,19 +157,10 @@ struct TWmfCardLayout {
     QRect RightBoxRect() const;
 };
 
-// A plain page: paper and margins.
-struct TWmfPageLayout {
-    int DpiX = 0, DpiY = 0, PageWidth = 0, PageHeight = 0;
-    int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
-
-    void Init(const TWmfDrawer& Drawer, const QMargins& MarginsMM);
-    void InitFromSize(int Dpi, int WidthMM, int HeightMM, const QMargins& MarginsMM);
-    QRect PageRect() const;
-    QRect InnerRect() const;
-};
-
 // Stamps page i of n with a circle holding i and the total n beside it, in R of every page.
 void DrawPageNumberMarks(const QRect& R, TWmfPages& Pages);
+// Plays the page with its marks at the canvas's origin, in the page's pixels.
+void PlayPage(QPainter& Canvas, const TWmfPage& Page);
 
 // The picture of a logo stored as Base64 text in a graphic class ("TJpegImage", "TBitmap",
 // "TGIFImage", "TIcon", "TMetafile", "TWICImage", without regard to case); a null image for

@@ -432,10 +432,8 @@ void TFmMain::BuildMenus() {
                               QStringLiteral("更改该页的纸张、页眉、页脚、方向以及也边距")));
     file->addAction(NewAction(QStringLiteral("acPrintPreview"), QStringLiteral("打印预览(&V)"),
                               [this] { FPreview->PrintPreview(); }, QStringLiteral("预览文档的打印结果")));
-    QAction* print = NewAction(QStringLiteral("acPrint"), QStringLiteral("打印(&P)"), [this] { FPreview->Print(); },
-                               QStringLiteral("打印当前数据"));
-    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    file->addAction(print);
+    file->addAction(NewAction(QStringLiteral("acPrint"), QStringLiteral("打印(&P)"), [this] { FPreview->Print(); },
+                              QStringLiteral("打印当前数据")));
     file->addAction(NewAction(QStringLiteral("AcBatchPrint"), QStringLiteral("批量打印(&B)"), [this] { FPreview->BatchPrint(); }));
     file->addSeparator();
     file->addAction(NewAction(QStringLiteral("AcAccountBookOption"), QStringLiteral("帐套属性"), [this] {

@@ -37,7 +37,7 @@ int InkIn(const TWmfPage& Page, const QRect& R) {
     image.fill(Qt::white);
     {
         QPainter canvas(&image);
-        canvas.drawPicture(0, 0, *Page.Picture);
+        PlayPage(canvas, Page);
     }
     int ink = 0;
     for (int y = R.top(); y <= R.bottom(); ++y)

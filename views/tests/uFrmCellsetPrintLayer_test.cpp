@@ -49,7 +49,7 @@ struct CellsetPrintTest : ::testing::Test {
         QImage image(Page.Picture->boundingRect().size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter canvas(&image);
-        canvas.drawPicture(0, 0, *Page.Picture);
+        PlayPage(canvas, Page);
         return image;
     }
     // The dark pixels in the page's top-left corner, where the page-number mark goes.
