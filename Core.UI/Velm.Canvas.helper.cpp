@@ -125,6 +125,12 @@ int TFontMeasurer::TextHeight() const {
     return FMetrics.height();
 }
 
+int TFontMeasurer::WrappedHeight(const QString& text, int width) const {
+    // One line that fits needs no layout of its own.
+    if (!text.contains(u'\n') && !text.contains(u'\r') && FMetrics.horizontalAdvance(text) <= width) return FMetrics.height();
+    return FMetrics.boundingRect(QRect(0, 0, std::max(width, 1), 1), Qt::TextWordWrap, text).height();
+}
+
 QRect CalcTextRect(const ITextMeasurer& measurer, const QRect& rect, const QString& text, uint32_t flags) {
     int width = 0, lines = 1;
     if (flags & DT_SINGLELINE) {

@@ -65,6 +65,7 @@ public:
     explicit TFontMeasurer(const QPainter& canvas);
     int TextWidth(const QString& text) const override;
     int TextHeight() const override;
+    int WrappedHeight(const QString& text, int width) const override;
 
 private:
     QFontMetrics FMetrics;

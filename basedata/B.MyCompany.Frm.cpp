@@ -5,6 +5,7 @@
 
 #include "Core.UI/Velm.ValidCheck.h"
 #include "core/UIService.h"
+#include "views/Velm.WmfDrawer.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -23,16 +24,6 @@ namespace kv {
 namespace {
 
 const QSize LogoPanelSize(256, 128);
-
-// The graphic class of a name as the class spells it, compared without regard to case; empty
-// for a name that is no graphic class.
-QString GraphicClassOfName(const QString& ClassName) {
-    static const QStringList known{u"TJpegImage"_qs, u"TBitmap"_qs,   u"TGIFImage"_qs,
-                                   u"TIcon"_qs,      u"TMetafile"_qs, u"TWICImage"_qs};
-    for (const QString& name : known)
-        if (name.compare(ClassName, Qt::CaseInsensitive) == 0) return name;
-    return {};
-}
 
 QByteArray BitmapBytes(const QImage& Image) {
     QByteArray bytes;
@@ -66,12 +57,9 @@ TCompanyLogo TCompanyLogo::FromFile(const QString& FileName, const QSize& MaxSiz
 }
 
 TCompanyLogo TCompanyLogo::FromBase64(const QString& ClassName, const QString& Text) {
-    const QString graphic = GraphicClassOfName(ClassName);
-    if (graphic.isEmpty() || Text.isEmpty()) return {};
-    const QByteArray bytes = QByteArray::fromBase64(Text.toLatin1());
-    QImage image;
-    if (!image.loadFromData(bytes)) return {};
-    return {image, bytes, graphic};
+    const QImage image = GraphicFromBase64(ClassName, Text);
+    if (image.isNull()) return {};
+    return {image, QByteArray::fromBase64(Text.toLatin1()), GraphicClassOfName(ClassName)};
 }
 
 QString TCompanyLogo::ToBase64() const {

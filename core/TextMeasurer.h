@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
@@ -15,6 +16,23 @@ public:
     virtual int TextWidth(const QString& text) const = 0;
     // Height in pixels of one line of text.
     virtual int TextHeight() const = 0;
+    // Height of the text word-wrapped into Width pixels: its lines broken where they would
+    // pass the width (at least one character a line) and at its own line breaks.
+    virtual int WrappedHeight(const QString& text, int width) const {
+        int lines = 0;
+        for (const QString& paragraph : QString(text).replace(u"\r\n"_qs, u"\n"_qs).split(u'\n')) {
+            ++lines;
+            QString line;
+            for (const QChar c : paragraph) {
+                if (!line.isEmpty() && TextWidth(line + c) > width) {
+                    ++lines;
+                    line.clear();
+                }
+                line += c;
+            }
+        }
+        return lines * TextHeight();
+    }
 };
 
 // Each character (UTF-16 unit) is CharWidth pixels wide, each line LineHeight pixels high.

@@ -69,4 +69,32 @@ TPaperType TPrintPaperInfo::PaperType() const {
     return result;
 }
 
+int PaperCodeBySize(int32_t Width001MM, int32_t Height001MM) {
+    for (const TPaperSizeInfo& paper : PaperSizeInfos)
+        if (paper.LowmWidth * 10 == Width001MM && paper.LowmHeight * 10 == Height001MM) return paper.ID;
+    return 256;
+}
+
+namespace {
+
+struct TLayerSize {
+    int FontSize;
+    double LineFactor;
+};
+constexpr TLayerSize LayerSizes[] = {{13, 1.3}, {12, 1.3}, {11, 1.25}, {10, 1.2}, {9, 1.1}};
+
+TLayerSize LayerSizeOf(int Index) {
+    return Index >= 0 && Index < int(std::size(LayerSizes)) ? LayerSizes[Index] : LayerSizes[2];
+}
+
+} // namespace
+
+int TPrintLayer::Cellset::FontSize() const {
+    return LayerSizeOf(LayerIndex).FontSize;
+}
+
+double TPrintLayer::Cellset::RowHeightFactor() const {
+    return LayerSizeOf(LayerIndex).LineFactor;
+}
+
 } // namespace kv

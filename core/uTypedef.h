@@ -92,6 +92,32 @@ struct TPrintPaperInfo {
     TPaperType PaperType() const;
 };
 
+// The paper code a printer takes for a page frame in hundredths of a millimetre: the code of
+// the first table entry of exactly that size, else 256 (a user-defined size).
+int PaperCodeBySize(int32_t Width001MM, int32_t Height001MM);
+
+// The options of printed cellset pages and what follows from them.
+struct TPrintLayer {
+    struct Cellset {
+        bool bPrintLogo = true;
+        int32_t LayerIndex = 2; // 0 "最大字体" .. 4 "最大行数"
+        bool bPrintComments = true;
+        bool bPrintPageNum = true;
+        bool bCompactPageFoot = true;
+        bool bPrintAddress = true;
+        bool bPrintAD = true;
+
+        void Init() { *this = Cellset(); }
+        // Base font size in points and line factor of the layout; 11 and 1.25 for an unknown one.
+        int FontSize() const;
+        double RowHeightFactor() const;
+        // One line for the address line, one for the advertisement line.
+        int FootLineCount() const { return int(bPrintAddress) + int(bPrintAD); }
+        bool HasFoot() const { return FootLineCount() > 0; }
+        bool WithFootSum() const { return true; }
+    };
+};
+
 // A column of a table view.
 struct TCellColumn {
     QString Caption;

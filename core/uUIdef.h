@@ -17,9 +17,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QMimeData;
 class QPainter;
+class QPicture;
 class QPoint;
 class QRect;
 class QWidget;
@@ -104,6 +106,48 @@ public:
     virtual bool AttachStepUI(QWidget* parent) = 0; // the step's panel becomes the parent's only child
     virtual void DetachStepUI() = 0;                // every panel goes home; may be called twice
     virtual bool IsFinished() = 0;                  // the last step: Next finishes the wizard
+};
+
+// An option page with its options kept elsewhere (print layouts): ReadFrom fills the frame
+// from the options, WriteTo takes them back (kind 0 for the document at hand, 1 also as the
+// default).
+class ISynContext : public virtual IEditContext {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{474F52BE-C342-4DC5-B451-6297E4F8D3D7}");
+    virtual HRESULT ReadFrom() = 0;
+    virtual bool WriteTo(int Kind) = 0;
+};
+
+// One printed page: its drawing, recorded in the pixels of the picture device at Dpi pixels
+// per inch (fonts sized in those pixels), and its paper in hundredths of a millimetre. Marks
+// stamped on the finished page (its number) are a picture of their own, drawn over it.
+struct TWmfPage {
+    std::shared_ptr<QPicture> Picture;
+    std::shared_ptr<QPicture> Marks; // may be null
+    int32_t MMWidth = 0;
+    int32_t MMHeight = 0;
+    int32_t Dpi = 96;
+};
+using TWmfPages = QList<TWmfPage>;
+
+// A printable object: its pages for the preview and the printer.
+class IPaperWMF : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{690CC9C8-8FC3-4DB7-AD5F-FD59E7F079A6}");
+    // The title of the print job and of the preview.
+    virtual QString Get_PrintTitle() = 0;
+    // The page set-up of the object's own paper: 0 when confirmed.
+    virtual int PageSetup() = 0;
+    // One page per printed page; false when the object has nothing to print. A stop through
+    // the callback keeps the pages drawn so far.
+    virtual bool ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback) = 0;
+};
+
+// A printable object with print options of its own, edited beside the preview.
+class IPaperWMF2 : public virtual IPaperWMF {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{A3093D71-2EFF-45CF-AA8D-91CC9AAD56BE}");
+    virtual Ref<ISynContext> Get_LayerContext() = 0;
 };
 
 inline constexpr int NodeDataRole = Qt::UserRole;

@@ -97,7 +97,8 @@ HRESULT TDBPathFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
     if (IID == IFilterAble::InterfaceIID) return answer(static_cast<IFilterAble*>(&Table()));
     if (IID == IColumnsAble::InterfaceIID) return answer(static_cast<IColumnsAble*>(&Table().Columns()));
     if (IID == ITextAble::InterfaceIID || IID == ICSVAble::InterfaceIID || IID == IHtmlAble::InterfaceIID ||
-        IID == IExcelHtmlAble::InterfaceIID || IID == ICopyToClipboardAAble::InterfaceIID) {
+        IID == IExcelHtmlAble::InterfaceIID || IID == ICopyToClipboardAAble::InterfaceIID ||
+        ((IID == IPaperWMF::InterfaceIID || IID == IPaperWMF2::InterfaceIID) && CellsetPrintSlots().ToWMF)) {
         if (!FCellsetOP) FCellsetOP = std::make_unique<TCellsetOP>(self);
         return answer(static_cast<ITextAble*>(FCellsetOP.get()));
     }

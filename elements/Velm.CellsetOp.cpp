@@ -3,6 +3,7 @@
 
 #include "core/SysUtils.h"
 #include "core/Velm.HtmlMaker.h"
+#include "core/Velm.Prog.h"
 #include "core/velm.ECS.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.Progress.types.h"
@@ -488,6 +489,66 @@ HRESULT TCellsetOP::InitContextMenu(QList<QAction*>& Items, const TGUID& Where) 
                      .Build();
     Items << items;
     return S_OK;
+}
+
+// ---- Printing ----
+
+void InitDefaultPaper(TPrintPaperInfo& Paper) {
+    Paper.Init();
+    if (IProgram* program = GetProgram()) program->LoadDefaultPaperInfo(Paper);
+}
+
+TCellsetPrintSlots& CellsetPrintSlots() {
+    static TCellsetPrintSlots Slots;
+    return Slots;
+}
+
+QString TCellsetOP::Get_PrintTitle() {
+    const Ref<ICellSet> cells = Cells();
+    return cells ? cells->Caption() : QString();
+}
+
+TPrintPaperInfo& TCellsetOP::PrintPagedetail() {
+    if (!FPaperReady) {
+        FPaperReady = true;
+        InitDefaultPaper(FPaper);
+    }
+    return FPaper;
+}
+
+TPrintLayer::Cellset& TCellsetOP::PrintLayerdetail() {
+    if (!FLayerReady) {
+        FLayerReady = true;
+        FLayer.Init();
+        FLayer.bCompactPageFoot = false;
+    }
+    return FLayer;
+}
+
+int TCellsetOP::PageSetup() {
+    IProgram* program = GetProgram();
+    if (!program) return E_NOTIMPL;
+    const int result = program->PageSetupDialog(PrintPagedetail());
+    if (result == 0) RenderInWMFView();
+    return result;
+}
+
+bool TCellsetOP::ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback) {
+    const auto& slot = CellsetPrintSlots().ToWMF;
+    return slot && slot(*this, Pages, Callback);
+}
+
+Ref<ISynContext> TCellsetOP::Get_LayerContext() {
+    if (!FLayerContext && CellsetPrintSlots().NewLayerContext) FLayerContext = CellsetPrintSlots().NewLayerContext(*this);
+    return FLayerContext;
+}
+
+void TCellsetOP::RenderInWMFView() {
+    const Ref<IUISilk> silk = Supports<IUISilk>(Controller());
+    if (!silk) return;
+    silk->DoForInUI([](IViewer* viewer) {
+        if (auto* preview = dynamic_cast<IPreviewView*>(viewer)) preview->ReLoadNavtive();
+    });
 }
 
 } // namespace kv

@@ -1,9 +1,11 @@
 // Operations every cellset shares: the comparison of cell values on which every row sort
 // rests (natural text order), the column sum and the in-place row quicksort with progress
 // and stop, and TCellsetOP, which answers ICellsetFunc for a list through the list's own
-// ICellSet. Nothing here keeps rows or values: a changed row list is seen at the next call.
+// ICellSet. Nothing here keeps rows or values: a changed row list is seen at the next call;
+// only the list's paper and print options live in its TCellsetOP.
 #pragma once
 
+#include "core/uUIdef.h"
 #include "elements/Velm.Cellset.def.h"
 
 #include <functional>
@@ -89,6 +91,21 @@ TCellsetExcelSlots& CellsetExcelSlots();
 // A list of more rows is saved as a SpreadsheetML file rather than handed over.
 inline constexpr int MaxByExcelRows = 10000;
 
+class TCellsetOP;
+
+// A paper of the defaults (portrait A4, 15 mm margins) with the user's stored default paper
+// over it, where the program reads one: the paper of every printable list and page.
+void InitDefaultPaper(TPrintPaperInfo& Paper);
+
+// The printed pages of a list, supplied by the page drawer at start-up: the pages of the list
+// on its paper with its print options, and the option page of those options. While empty,
+// lists are not printable.
+struct TCellsetPrintSlots {
+    std::function<bool(TCellsetOP& Op, TWmfPages& Pages, IProgressTaskCallback* Callback)> ToWMF;
+    std::function<Ref<ISynContext>(TCellsetOP& Op)> NewLayerContext;
+};
+TCellsetPrintSlots& CellsetPrintSlots();
+
 // The text and CSV of a table: the visible captions, then every row, lines ended by CR LF.
 // Tabbed text separates cells by tabs and writes each value as its plain text; CSV separates
 // them by commas and quotes a field holding a comma, a quote or a line break (a quote inside
@@ -107,7 +124,8 @@ class TCellsetOP : public TContainedObject,
                    public virtual IHtmlAble,
                    public virtual IExcelHtmlAble,
                    public virtual ICopyToClipboardAAble,
-                   public virtual IContextMenuAble {
+                   public virtual IContextMenuAble,
+                   public virtual IPaperWMF2 {
 public:
     using TContainedObject::TContainedObject;
 
@@ -131,8 +149,27 @@ public:
     HRESULT Execute(const TCellsetFilterData& Filter, IProgressTaskCallback* Callback,
                     Ref<IInterface>& Result) override;
 
-private:
+    // Printing. The title is the list's caption; the page set-up runs the program's dialog
+    // on the list's paper and, when confirmed, draws the open previews again.
+    QString Get_PrintTitle() override;
+    int PageSetup() override;
+    bool ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback) override;
+    // The option page, made on first request and kept.
+    Ref<ISynContext> Get_LayerContext() override;
+    // The paper: A4 with the stored default paper over it, read once.
+    TPrintPaperInfo& PrintPagedetail();
+    // The print options: every option on, layout 2, the compact footer off; made once.
+    TPrintLayer::Cellset& PrintLayerdetail();
+    // Every print preview that shows the list draws its pages again.
+    void RenderInWMFView();
     Ref<ICellSet> Cells();
+
+private:
+    TPrintPaperInfo FPaper;
+    bool FPaperReady = false;
+    TPrintLayer::Cellset FLayer;
+    bool FLayerReady = false;
+    Ref<ISynContext> FLayerContext;
 };
 
 } // namespace kv

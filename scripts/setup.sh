@@ -11,6 +11,7 @@ ZEZER_PACKAGES=(
   libquazip1-qt6-dev libfreexl-dev
   # tests: exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui
+  poppler-utils
 )
 
 zezer_install() {

@@ -4,12 +4,17 @@
 #include "core/UIService.h"
 #include "core/Velm.HtmlMaker.h"
 #include "core/Velm.ResDLL.h"
+#include "elements/Velm.CellsetOp.h"
+#include "core/Velm.Prog.h"
+#include "views/Velm.WmfDrawer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBrowser>
 
@@ -112,6 +117,7 @@ bool TFrmViewPage_Html::Deactivate() {
 }
 
 void TFrmViewPage_Html::ShowHtml(const QString& Html) {
+    FHtml = Html.isEmpty() ? QString() : TDocumentHtmlMaker::HtmlDoc(Html);
     EmbedWB->setHtml(TDocumentHtmlMaker::HtmlDoc(Html));
     if (FKeepScroll < 0) return;
     EmbedWB->document()->documentLayout()->documentSize(); // lays the page out, so the range is known
@@ -223,6 +229,104 @@ HRESULT TFrmViewPage_Html::DownloadAndOpen(IVelmAccountBookElement* Book, const 
     const HRESULT result = Downloader()(Book, Server, path, callback.get());
     if (result == S_OK && OpenFile) OpenFile(path);
     return result;
+}
+
+// ---- Printing ----
+
+namespace {
+
+// A document that takes its pictures from the page's browser.
+class TPrintDocument : public QTextDocument {
+public:
+    explicit TPrintDocument(QTextBrowser* Browser) : FBrowser(Browser) {}
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override { return FBrowser->loadResource(type, name); }
+
+private:
+    QTextBrowser* FBrowser;
+};
+
+} // namespace
+
+QString HtmlElementById(const QString& Html, const QString& Id) {
+    const QRegularExpression open(u"<([A-Za-z][A-Za-z0-9]*)\\b[^>]*\\bid\\s*=\\s*[\"']?"_qs +
+                                      QRegularExpression::escape(Id) + u"[\"'\\s/>][^>]*>?"_qs,
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch start = open.match(Html);
+    if (!start.hasMatch()) return {};
+    const QString tag = start.captured(1);
+    // The closing tag that matches, counting nested tags of the same name.
+    const QRegularExpression nested(u"<(/?)"_qs + QRegularExpression::escape(tag) + u"\\b[^>]*>"_qs,
+                                    QRegularExpression::CaseInsensitiveOption);
+    int depth = 0;
+    QRegularExpressionMatchIterator it = nested.globalMatch(Html, start.capturedStart());
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        depth += m.captured(1).isEmpty() ? 1 : -1;
+        if (depth == 0) return Html.mid(start.capturedStart(), m.capturedEnd() - start.capturedStart());
+    }
+    return Html.mid(start.capturedStart());
+}
+
+TPrintPaperInfo& TFrmViewPage_Html::PrintPagedetail() {
+    if (!FPaperReady) {
+        FPaperReady = true;
+        InitDefaultPaper(FPaper);
+    }
+    return FPaper;
+}
+
+int TFrmViewPage_Html::PageSetup() {
+    IProgram* program = GetProgram();
+    return program ? program->PageSetupDialog(PrintPagedetail()) : E_NOTIMPL;
+}
+
+bool TFrmViewPage_Html::ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback) {
+    Q_UNUSED(Callback);
+    Pages.clear();
+    const TPrintPaperInfo& paper = PrintPagedetail();
+    if (FHtml.isEmpty()) return false;
+    QString part = HtmlElementById(FHtml, u"Body_Print"_qs);
+    if (part.isEmpty()) part = HtmlElementById(FHtml, u"V_Body_Showdow"_qs);
+    if (part.isEmpty()) {
+        part = FHtml;
+    } else {
+        // The part keeps the document's head, with its styles.
+        static const QRegularExpression head(u"<head\\b.*</head\\s*>"_qs, QRegularExpression::CaseInsensitiveOption |
+                                                                             QRegularExpression::DotMatchesEverythingOption);
+        part = u"<html>"_qs + head.match(FHtml).captured(0) + u"<body>"_qs + part + u"</body></html>"_qs;
+    }
+    const bool landscape = paper.Orientation == poLandscape;
+    const int widthMM = landscape ? paper.HeightMM : paper.WidthMM;
+    const int heightMM = landscape ? paper.WidthMM : paper.HeightMM;
+    TWmfPageLayout layout;
+    layout.InitFromSize(PageDpi(), widthMM, heightMM, paper.MarginMM);
+    const QRect inner = layout.InnerRect();
+    if (inner.width() <= 0 || inner.height() <= 0) return false;
+    TPrintDocument document(EmbedWB);
+    document.setDefaultFont(EmbedWB->document()->defaultFont());
+    document.setDefaultStyleSheet(EmbedWB->document()->defaultStyleSheet());
+    document.setHtml(part);
+    // Pages of the inner height, one under another: what does not fit one paper goes on the next.
+    document.setPageSize(QSizeF(inner.width(), inner.height()));
+    const int count = std::max(1, document.pageCount());
+    for (int i = 0; i < count; ++i) {
+        TWmfDrawer drawer;
+        drawer.BeginPage(widthMM, heightMM);
+        QPainter& canvas = *drawer.Canvas;
+        canvas.save();
+        canvas.translate(inner.left(), inner.top() - i * inner.height());
+        const QRectF clip(0, i * inner.height(), inner.width(), inner.height());
+        canvas.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = clip;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document.documentLayout()->draw(&canvas, context);
+        canvas.restore();
+        Pages << drawer.EndPage();
+    }
+    return true;
 }
 
 } // namespace kv

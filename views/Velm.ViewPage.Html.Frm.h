@@ -4,7 +4,9 @@
 // path from the account book, and the window opens what was found; "edown:<server>|<local>"
 // downloads an attachment into the temporary folder and opens it; web and mail addresses go
 // to the desktop. The page keeps the shown element and joins its view link, so that the element
-// can have it reloaded; a reload of the same element keeps the scroll position.
+// can have it reloaded; a reload of the same element keeps the scroll position. The page
+// prints the part marked "Body_Print" (else "V_Body_Showdow", else the whole body) on its
+// paper, over as many pages as it needs.
 //
 // Design:
 //  1. The page never follows a link itself and never fetches what the text names: images come
@@ -16,6 +18,7 @@
 //     folder part that leaves it, or an absolute name, is refused and nothing is downloaded.
 #pragma once
 
+#include "core/uUIdef.h"
 #include "views/Velm.ViewPage.h"
 
 #include <QString>
@@ -35,7 +38,10 @@ using TAnnexDownloader = std::function<HRESULT(IVelmAccountBookElement* AccountB
 // Installs the downloader; answers the one installed before.
 TAnnexDownloader SetAnnexDownloader(TAnnexDownloader Downloader);
 
-class TFrmViewPage_Html : public TViewPageFrame, public virtual IHtmlView {
+// The outer HTML of the first element whose id is Id; empty when there is none.
+QString HtmlElementById(const QString& Html, const QString& Id);
+
+class TFrmViewPage_Html : public TViewPageFrame, public virtual IHtmlView, public virtual IPaperWMF {
     Q_OBJECT
 public:
     TFrmViewPage_Html(QWidget* AOwner, IViewWindow* ViewWindow);
@@ -55,6 +61,13 @@ public:
     void ReLoadNavtive() override;
     // IHtmlView
     int LoadInnerHtml(const QString& InnerHtml) override;
+    // IPaperWMF: no title; the program's page set-up on the page's paper; the printed part
+    // of the page, false when the page shows nothing.
+    QString Get_PrintTitle() override { return {}; }
+    int PageSetup() override;
+    bool ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback) override;
+    // The paper: A4 with the stored default paper over it, read once per page.
+    TPrintPaperInfo& PrintPagedetail();
 
     // The browser's navigation to an address (a link click): true when the page handled it.
     bool Navigate(const QString& Url);
@@ -78,6 +91,9 @@ private:
     HRESULT DownloadAndOpen(IVelmAccountBookElement* Book, const QString& Server, const QString& Local);
 
     Ref<IInterface> FNavtiveElement;
+    QString FHtml; // the document shown
+    TPrintPaperInfo FPaper;
+    bool FPaperReady = false;
     int FKeepScroll = -1; // the scroll position to show again after a reload of the same element
 };
 

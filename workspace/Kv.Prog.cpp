@@ -4,6 +4,7 @@
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/Velm.FmChangeOpnow.h"
+#include "Core.UI/Velm.FmCommPageSetup.h"
 #include "basedata/B.CapitalAccount.h"
 #include "basedata/B.Cust.List.h"
 #include "basedata/B.LinkMan.List.h"
@@ -27,6 +28,7 @@
 #include "views/Velm.FmSelect.h"
 #include "views/uFmDesignColumns.h"
 #include "vouchers/Vr.InStoreRomm.List.h"
+#include "views/uFrmCellsetPrintLayer.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
 #include "vouchers/Vr.MoveWare.List.h"
 #include "vouchers/Vr.Order.List.h"
@@ -150,6 +152,8 @@ void InitKvProgram() {
     RegisterCellsetHelpers();
     RegisterSpreadsheets();
     RegisterColumnDesignDialog();
+    RegisterPageSetup();
+    RegisterCellsetPrinting();
     RegisterDateRangeCollections();
     RegisterFinancePeriods();
     RegisterStoreRoomKind();

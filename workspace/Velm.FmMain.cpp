@@ -22,6 +22,7 @@
 #include "elements/Velm.Element.def.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "views/Velm.ViewPage.Factory.h"
+#include "workspace/Velm.FmMain.Preview.h"
 #include "workspace/uFrmTaskPanel.h"
 
 #include <QApplication>
@@ -348,7 +349,12 @@ void TFmMain::BuildLayout() {
     Splitetleft->addWidget(plView);
     Splitetleft->setStretchFactor(1, 1);
     Splitetleft->setSizes({260, 540});
-    setCentralWidget(central);
+    NbGlob = new QStackedWidget(this);
+    NbGlob->setObjectName(QStringLiteral("NbGlob"));
+    NbGlob->addWidget(central);
+    FPreview = new TFmMainPreview(this, NbGlob);
+    NbGlob->addWidget(FPreview);
+    setCentralWidget(NbGlob);
 
     auto checkBar = [this](TRgnGraphic* bar) {
         connect(bar, &TRgnHost::OnMouseUp, this, Guarded([this, bar](Qt::MouseButton button, QPoint pt) {
@@ -428,6 +434,14 @@ void TFmMain::BuildMenus() {
     file->addAction(NewAction(QStringLiteral("acDisConnectCurrentAccountBook"), QStringLiteral("断开帐套连接(&C)"),
                               [this] { Disconnect(); }, QStringLiteral("关闭当前活动帐套连接")));
     file->addAction(NewAction(QStringLiteral("acLoginAsOther"), QStringLiteral("注销重新登陆"), [this] { LoginAgain(); }));
+    file->addSeparator();
+    file->addAction(NewAction(QStringLiteral("acPageSetup"), QStringLiteral("页面设置(&U)"), [this] { FPreview->PageSetup(); },
+                              QStringLiteral("更改该页的纸张、页眉、页脚、方向以及也边距")));
+    file->addAction(NewAction(QStringLiteral("acPrintPreview"), QStringLiteral("打印预览(&V)"),
+                              [this] { FPreview->PrintPreview(); }, QStringLiteral("预览文档的打印结果")));
+    file->addAction(NewAction(QStringLiteral("acPrint"), QStringLiteral("打印(&P)"), [this] { FPreview->Print(); },
+                              QStringLiteral("打印当前数据")));
+    file->addAction(NewAction(QStringLiteral("AcBatchPrint"), QStringLiteral("批量打印(&B)"), [this] { FPreview->BatchPrint(); }));
     file->addSeparator();
     file->addAction(NewAction(QStringLiteral("AcAccountBookOption"), QStringLiteral("帐套属性"), [this] {
         if (!FActiveAccountBookElement) return;
@@ -551,6 +565,8 @@ void TFmMain::UpdateActions() {
     enable("AcNext", connected && BizRoute && !BizRoute->IsLast());
     const bool viewing = connected && BizRoute && Supports<IViewElement>(BizRoute->Current());
     enable("acRefresh", running || viewing);
+    for (const char* name : {"acPageSetup", "acPrintPreview", "acPrint"}) enable(name, viewing);
+    enable("AcBatchPrint", connected && FPreview->BatchPrintEnabled());
     for (const auto& [name, id] : {std::pair{"acCut", CmdCut}, std::pair{"acCopy", CmdCopy},
                                    std::pair{"acPaste", CmdPaste}, std::pair{"acSelectAll", CmdSelectAll}})
         enable(name, EditCommandEnabled(id));
@@ -658,6 +674,7 @@ int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {
 }
 
 int TFmMain::Disconnect() {
+    if (FPreview && FPreview->Previewing()) FPreview->ClosePreview();
     if (!FActiveAccountBookElement) return 1;
     bool done = Guard([this] {
         Ref<ISqlAccountBookElement> book = FActiveAccountBookElement;
@@ -776,6 +793,12 @@ void TFmMain::SaveBounds() {
 }
 
 void TFmMain::closeEvent(QCloseEvent* event) {
+    // Closing while previewing closes the preview only.
+    if (FPreview->Previewing()) {
+        FPreview->ClosePreview();
+        event->ignore();
+        return;
+    }
     // A long operation still runs inside this window's event loop: closing now would free the
     // window under it.
     if (!FTaskList.empty()) {
@@ -1237,19 +1260,9 @@ void TFmMain::Init_CommBarRgns() {
         CommBar->Rgns.append(builder.Build());
     };
     add(QStringLiteral("关闭"), Bar24Gray.get(), Bar24dis.get(), 0, true, nullptr, [this] { ToggleTaskPanel(); });
-    // A page command's button works only while the shown page runs that command.
-    auto pageCmd = [this](const TGUID& CmdID) {
-        return [this, CmdID] { return PageCmdEnabled(CmdID); };
-    };
-    add(QStringLiteral("打印预览"), Bar24Gray.get(), Bar24dis.get(), 2, true, pageCmd(CmdPrintPreview), [this] {
-        SendPageCmd(CmdPrintPreview);
-    });
-    add(QStringLiteral("打印"), Bar24Gray.get(), Bar24dis.get(), 3, false, pageCmd(CmdPrint), [this] {
-        SendPageCmd(CmdPrint);
-    });
-    add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, pageCmd(CmdPageSetup), [this] {
-        SendPageCmd(CmdPageSetup);
-    });
+    add(QStringLiteral("打印预览"), Bar24Gray.get(), nullptr, 2, true, viewing, [this] { FPreview->PrintPreview(); });
+    add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] { FPreview->Print(); });
+    add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] { FPreview->PageSetup(); });
     const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));
     CommBar->setFixedWidth(row.width() + 8);
     CommBar->update();

@@ -31,6 +31,7 @@ class QToolButton;
 
 namespace kv {
 
+class TFmMainPreview;
 class TImageList;
 class TRgnGraphic;
 class TVelmTabControl;
@@ -160,6 +161,8 @@ public:
     TRgnGraphic* CommandBar() const { return CommBar; }
     TRgnGraphic* NavigationBar() const { return SmartBar; }
     QAction* Action(const QString& Name) const;
+    // The printing commands and the preview page.
+    TFmMainPreview* PreviewPage() const { return FPreview; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -233,6 +236,8 @@ private:
     TRgnGraphic* SmartBar = nullptr;
     QToolButton* btnContext = nullptr;
     QStackedWidget* NbView = nullptr;
+    QStackedWidget* NbGlob = nullptr; // 0 the working area, 1 the preview
+    TFmMainPreview* FPreview = nullptr;
     QLabel* FPanels[5] = {};
     int FPanelIcon[5] = {-1, -1, -1, -1, -1};
     std::unique_ptr<TImageList> ImagsStatus;

@@ -1,9 +1,12 @@
 // The cell renderer: hit zones by geometry, font choice by style and pointer, and pictures of
-// drawn cells and ledger money columns.
+// drawn cells and ledger money columns. The printed table: rows that fit with the footer's
+// count text, the squeezed first row, the column fit, the footer sums and the line space.
 #include "Core.UI/velm.Render.h"
 
 #include "Core.UI/tests/ImageProbe.h"
+#include "accountbook/tests/TestAccountBook.h"
 #include "core/TextMeasurer.h"
+#include "elements/tests/TestCellset.h"
 
 #include <gtest/gtest.h>
 
@@ -376,3 +379,139 @@ TEST(DrawMoneyColumns, LinesMarkThousandsAndThePoint) {
     }
     EXPECT_EQ(image.pixel(0, 10), qRgb(255, 255, 255)); // spare pixels at the left, no line
 }
+
+namespace {
+
+using namespace kv::test;
+
+
+// The table: 7 pixels a character, 14 a line (Measurer above); 254 pixels an inch.
+constexpr int Dpi = 254;
+
+// A row whose columns carry chosen styles.
+class TStyledRow : public TCellRow {
+public:
+    TStyledRow(QList<Variant> values, QList<uint32_t> styles) : TCellRow(std::move(values)), Styles(std::move(styles)) {}
+    uint32_t ColumnStyle(int Index) override { return Styles.value(Index, ecsText); }
+    QList<uint32_t> Styles;
+};
+
+Ref<TCellList> Rows(int Count, QList<uint32_t> Styles = {ecsText, ecsText}) {
+    Ref<TCellList> list = MakeRef<TCellList>();
+    for (int i = 0; i < Count; ++i)
+        list->AddRow(MakeRef<TStyledRow>(QList<Variant>{Variant(u"名"_qs + QString::number(i)), Variant(i)}, Styles));
+    return list;
+}
+
+struct TableRenderTest : ::testing::Test {
+    TProgramScope Program;
+    TCellsetHelpersScope Helpers;
+    Ref<ICellSet> Cells;
+    TTableRender Table;
+
+    void Lay(const Ref<TCellList>& List, int Height, int From = 0, bool Sequence = true, int Width = 400) {
+        Cells = Supports<ICellSet>(List);
+        Cells->GetColumnsAble()->IniTCellColumns();
+        Table.Cellset = Cells.get();
+        Table.CanvasRect = QRect(10, 20, Width, Height);
+        Table.FromIndex = From;
+        Table.bWithSequence = Sequence;
+        Table.bWithFOOTSUM = true;
+        Table.Layout(Measurer, Dpi);
+    }
+    QStringList FooterTexts() const {
+        QStringList texts;
+        for (int c = 0; c < Table.FColCount; ++c) texts << Table.CellValue(c, int(Table.RowHights.size()) - 1).Text;
+        return texts;
+    }
+};
+
+TEST_F(TableRenderTest, FooterCountsTheRowsDrawnOfTheList) {
+    const struct {
+        const char* name;
+        int height, from;
+        bool sequence;
+        int drawn;
+        QStringList footer;
+    } rows[] = {
+        {"the whole list", 1000, 0, true, 57, {u"页"_qs, u"57行"_qs, QString()}},
+        {"rows 21 to 35", 14 * 17 + 5, 20, true, 15, {u"页"_qs, u"21-35/57行"_qs, QString()}},
+        {"no sequence column", 1000, 0, false, 57, {u"页"_qs, QString()}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Lay(Rows(57), row.height, row.from, row.sequence);
+        EXPECT_EQ(Table.FDrawedRowCnt, row.drawn);
+        EXPECT_EQ(Table.RowHights.size(), row.drawn + 2) << "header, rows, footer";
+        EXPECT_EQ(FooterTexts(), row.footer);
+        EXPECT_LE(Table.FTableRect.height(), row.height);
+    }
+    Lay(Rows(57), 14 * 17 + 5, 20);
+    EXPECT_EQ(Table.CellValue(0, 1).Text, u"21"_qs) << "the sequence goes on from the first row drawn";
+    EXPECT_EQ(Table.CellValue(1, 1).Text, u"名20"_qs);
+}
+
+TEST_F(TableRenderTest, AFirstRowTooTallIsSqueezedAndARowAlwaysGoesOnThePage) {
+    Ref<TCellList> list = MakeRef<TCellList>();
+    list->AddRow(MakeRef<TStyledRow>(QList<Variant>{Variant(QString(100, u'长')), Variant(1)}, QList<uint32_t>{ecsText, ecsText}));
+    list->AddRow(MakeRef<TStyledRow>(QList<Variant>{Variant(u"短"_qs), Variant(2)}, QList<uint32_t>{ecsText, ecsText}));
+    Lay(list, 60);
+    EXPECT_EQ(Table.FDrawedRowCnt, 1);
+    EXPECT_EQ(Table.RowHights[1], 60 - 14 - 14) << "the room left under the header and above the footer";
+    EXPECT_EQ(Table.FTableRect.height(), 60);
+
+    Lay(Rows(3), 20); // not even the header and the footer fit
+    EXPECT_EQ(Table.FDrawedRowCnt, 1) << "a page loop must still move on";
+    EXPECT_EQ(Table.RowHights[1], 14);
+}
+
+TEST_F(TableRenderTest, ColumnsFillTheWidthAndSqueezeToTheirMinimum) {
+    Lay(Rows(5), 500, 0, true, 400);
+    int sum = 0;
+    for (int w : Table.ColWidths) sum += w;
+    EXPECT_EQ(sum, 400) << "narrow columns widen to fill the table";
+    EXPECT_GT(Table.ColWidths[1], Table.NativeColWidths[1]);
+
+    const struct {
+        const char* name;
+        QList<int> natural, minimum;
+        int width;
+        QList<int> fitted;
+    } rows[] = {
+        {"natural widths grow", {100, 100}, {50, 50}, 300, {150, 150}},
+        {"room shared by slack", {200, 100}, {50, 50}, 200, {125, 75}},
+        {"minimum widths scaled", {200, 100}, {150, 50}, 100, {75, 25}},
+        {"halves round to even", {1, 1}, {1, 1}, 5, {2, 2}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TColZoom({row.natural, row.minimum}).ZoomToWidth(row.width), row.fitted);
+    }
+}
+
+TEST_F(TableRenderTest, FooterSumsTheNumbersOfThePageOnly) {
+    const uint32_t sum = ecsNumber | ecsSum;
+    Lay(Rows(10, {ecsText, sum}), 14 * 6 + 3);
+    ASSERT_EQ(Table.FDrawedRowCnt, 4);
+    EXPECT_EQ(FooterTexts().value(2), u"6"_qs) << "0 + 1 + 2 + 3";
+
+    Ref<TCellList> words = MakeRef<TCellList>();
+    for (int i = 0; i < 3; ++i)
+        words->AddRow(MakeRef<TStyledRow>(QList<Variant>{Variant(u"a"_qs), Variant(u"无"_qs)}, QList<uint32_t>{ecsText, sum}));
+    Lay(words, 500);
+    EXPECT_EQ(FooterTexts().value(2), QString()) << "no number in the column: an empty sum";
+}
+
+TEST_F(TableRenderTest, LineSpaceAddsToEveryRow) {
+    const TFixedTextMeasurer tall(7, 17);
+    Table.LineSpace = 1.5;
+    Cells = Supports<ICellSet>(Rows(2));
+    Cells->GetColumnsAble()->IniTCellColumns();
+    Table.Cellset = Cells.get();
+    Table.CanvasRect = QRect(0, 0, 400, 500);
+    Table.bWithFOOTSUM = true;
+    Table.Layout(tall, Dpi);
+    EXPECT_EQ(Table.RowHights, (QList<int>{26, 26, 26, 26})) << "17 and ceil(0.5 x 17)";
+}
+
+} // namespace

@@ -61,3 +61,39 @@ TEST(TCellsetFilterData, TextByOperator) {
     f.BySyntax = true;
     EXPECT_EQ(f.Text(), u"排除 1 至 5"_qs);
 }
+
+TEST(PaperCodeBySize, StandardPapersByExactFrameElseUserDefined) {
+    const struct {
+        const char* name;
+        int width, height, code;
+    } rows[] = {
+        {"A4", 21000, 29700, 9},         {"A3", 29700, 42000, 8},        {"B4", 25000, 35400, 12},
+        {"B5", 18200, 25700, 13},        {"half A4", 21000, 14800, 256}, {"210.5 x 297 mm", 21050, 29700, 256},
+        {"landscape A4", 29700, 21000, 256},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PaperCodeBySize(row.width, row.height), row.code);
+    }
+}
+
+TEST(TPrintLayerCellset, LayoutSizesAndFooterLines) {
+    const struct {
+        int index, font;
+        double factor;
+    } layouts[] = {{0, 13, 1.3}, {1, 12, 1.3}, {2, 11, 1.25}, {3, 10, 1.2}, {4, 9, 1.1}, {7, 11, 1.25}, {-1, 11, 1.25}};
+    TPrintLayer::Cellset layer;
+    for (const auto& row : layouts) {
+        SCOPED_TRACE(row.index);
+        layer.LayerIndex = row.index;
+        EXPECT_EQ(layer.FontSize(), row.font);
+        EXPECT_DOUBLE_EQ(layer.RowHeightFactor(), row.factor);
+    }
+    layer.Init();
+    EXPECT_EQ(layer.LayerIndex, 2);
+    EXPECT_EQ(layer.FootLineCount(), 2);
+    layer.bPrintAddress = false;
+    EXPECT_EQ(layer.FootLineCount(), 1) << "the advertisement line alone";
+    layer.bPrintAD = false;
+    EXPECT_FALSE(layer.HasFoot());
+}

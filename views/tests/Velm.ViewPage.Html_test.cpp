@@ -11,7 +11,9 @@
 #include "elements/Sql.DbConvert.h"
 #include "elements/Sql.DbSynax.h"
 #include "elements/tests/TestVoucher.h"
+#include "views/Velm.Printer.h"
 #include "views/tests/TestPages.h"
+#include "views/tests/TestPrinter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -338,6 +340,48 @@ TEST_F(HtmlPageTest, AttachmentsComeFromTheBooksDownloadAddress) {
         EXPECT_EQ(HasLanAddress(QString::fromUtf8(l.unc)), l.page) << l.unc;
         EXPECT_EQ(IsLanHost(QString::fromUtf8(l.unc)), l.web) << l.unc;
     }
+}
+
+} // namespace
+
+namespace {
+
+struct HtmlPrintTest : ::testing::Test, TPageFixture {};
+
+TEST_F(HtmlPrintTest, PrintsTheMarkedPartOverAsManyPagesAsItNeeds) {
+    TPdfPrinterScope pdf;
+    auto* page = Make<TFrmViewPage_Html>(0);
+    ASSERT_TRUE(page);
+    TWmfPages pages;
+    EXPECT_FALSE(page->ToWMF(pages, nullptr)) << "a page that shows nothing prints nothing";
+
+    QString rows;
+    for (int i = 0; i < 200; ++i) rows += QStringLiteral("<p>明细行%1</p>").arg(i);
+    page->LoadInnerHtml(u"<div>屏幕抬头</div><div id=\"Body_Print\"><h1>单据</h1>"_qs + rows + u"</div>"_qs);
+    ASSERT_TRUE(page->ToWMF(pages, nullptr));
+    EXPECT_GT(pages.size(), 2) << "what does not fit one paper goes on the next";
+    PrintMetafiles(*NewPrinter(), QString(), pages, 1, true);
+    const QString text = pdf.PageTexts(1).join(u' ');
+    EXPECT_TRUE(text.contains(u"单据"_qs));
+    EXPECT_TRUE(text.contains(u"明细行0 "_qs));
+    EXPECT_TRUE(text.contains(u"明细行199"_qs)) << "the last line is on the last page";
+    EXPECT_FALSE(text.contains(u"屏幕抬头"_qs)) << "only the marked part prints";
+
+    page->LoadInnerHtml(u"<div id=\"V_Body_Showdow\">影子</div><p>其它</p>"_qs);
+    ASSERT_TRUE(page->ToWMF(pages, nullptr));
+    PrintMetafiles(*NewPrinter(), QString(), pages, 1, true);
+    EXPECT_EQ(pdf.PageTexts(2), QStringList{u"影子"_qs});
+    page->LoadInnerHtml(u"<p>全部正文</p>"_qs);
+    ASSERT_TRUE(page->ToWMF(pages, nullptr));
+    PrintMetafiles(*NewPrinter(), QString(), pages, 1, true);
+    EXPECT_EQ(pdf.PageTexts(3), QStringList{u"全部正文"_qs}) << "without a mark the whole body";
+}
+
+TEST(HtmlElementById, TheWholeElementWithItsNestedTags) {
+    const QString html = u"<div id=a><div>x</div>y</div><div id='Body_Print'><div><div>内</div></div>尾</div>后"_qs;
+    EXPECT_EQ(HtmlElementById(html, u"Body_Print"_qs), u"<div id='Body_Print'><div><div>内</div></div>尾</div>"_qs);
+    EXPECT_EQ(HtmlElementById(html, u"a"_qs), u"<div id=a><div>x</div>y</div>"_qs);
+    EXPECT_TRUE(HtmlElementById(html, u"Body"_qs).isEmpty()) << "an id is matched whole";
 }
 
 } // namespace

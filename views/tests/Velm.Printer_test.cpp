@@ -1,0 +1,106 @@
+// The print path into PDF files: page order of collated and uncollated copies, the paper of
+// landscape pages, chosen page ranges, and the print dialog through the scripted user.
+#include "views/Velm.Printer.h"
+
+#include "core/UIService.h"
+#include "core/tests/TestApp.h"
+#include "views/Velm.WmfDrawer.h"
+#include "views/tests/TestPrinter.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// Pages of the paper, each with its number as its only text.
+TWmfPages NumberedPages(int Count, int WidthMM = 210, int HeightMM = 297) {
+    TWmfPages pages;
+    for (int i = 1; i <= Count; ++i) {
+        TWmfDrawer drawer;
+        drawer.BeginPage(WidthMM, HeightMM);
+        drawer.DrawCenterText(QRect(0, 100, drawer.PageWidth(), 60), QStringLiteral("第%1页").arg(i));
+        pages << drawer.EndPage();
+    }
+    return pages;
+}
+
+TEST(PrintMetafiles, CopiesCollatedOrPageByPage) {
+    TestApp();
+    TPdfPrinterScope pdf;
+    const TWmfPages pages = NumberedPages(3);
+    const struct {
+        const char* name;
+        bool collate;
+        QStringList order;
+    } rows[] = {
+        {"collated", true, {u"第1页"_qs, u"第2页"_qs, u"第3页"_qs, u"第1页"_qs, u"第2页"_qs, u"第3页"_qs}},
+        {"uncollated", false, {u"第1页"_qs, u"第1页"_qs, u"第2页"_qs, u"第2页"_qs, u"第3页"_qs, u"第3页"_qs}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<QPrinter> printer = NewPrinter();
+        PrintMetafiles(*printer, u"测试"_qs, pages, 2, row.collate);
+        EXPECT_EQ(pdf.PageTexts(pdf.Jobs), row.order);
+        EXPECT_EQ(pdf.Info(pdf.Jobs, u"Title"_qs), u"测试"_qs);
+    }
+}
+
+TEST(PrintMetafiles, PagesKeepTheirPaperAndOrientation) {
+    TestApp();
+    TPdfPrinterScope pdf;
+    const struct {
+        const char* name;
+        int width, height;
+        QSize points;
+    } rows[] = {
+        {"A4", 210, 297, QSize(595, 842)},
+        {"landscape A4", 297, 210, QSize(842, 595)},
+        {"a paper of its own", 100, 150, QSize(283, 425)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<QPrinter> printer = NewPrinter();
+        PrintMetafiles(*printer, u"纸"_qs, NumberedPages(1, row.width, row.height), 1, true);
+        EXPECT_EQ(pdf.PageSize(pdf.Jobs), row.points);
+        EXPECT_EQ(pdf.PageTexts(pdf.Jobs), QStringList{u"第1页"_qs}) << "the text stays where it was drawn";
+    }
+}
+
+TEST(PrintMetafiles, NoPagesNoJob) {
+    TestApp();
+    TPdfPrinterScope pdf;
+    const std::unique_ptr<QPrinter> printer = NewPrinter();
+    PrintMetafiles(*printer, u"空"_qs, {}, 1, true);
+    EXPECT_FALSE(QFileInfo::exists(pdf.File(1)));
+}
+
+TEST(ExecPrintDialog, ARangeOfPagesPrintsThoseThatExist) {
+    TestApp();
+    TPdfPrinterScope pdf;
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        auto& dialog = dynamic_cast<QPrintDialog&>(d);
+        EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintPageRange)) << "offered from two pages";
+        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+        dialog.setFromTo(2, 5);
+        dialog.done(QDialog::Accepted);
+    });
+    const TWmfPages pages = NumberedPages(3);
+    const std::unique_ptr<QPrinter> printer = NewPrinter();
+    TPrintChoice choice;
+    ASSERT_TRUE(ExecPrintDialog(*printer, int(pages.size()), false, choice));
+    PrintMetafiles(*printer, u"范围"_qs, ChosenPages(pages, choice), 1, true);
+    EXPECT_EQ(pdf.PageTexts(1), (QStringList{u"第2页"_qs, u"第3页"_qs}));
+
+    ui.AnswerDialog([](QDialog& d) {
+        EXPECT_FALSE(dynamic_cast<QPrintDialog&>(d).testOption(QAbstractPrintDialog::PrintPageRange)) << "one page";
+    });
+    EXPECT_FALSE(ExecPrintDialog(*printer, 1, false, choice)) << "closed without OK";
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// Printing from the main window as a user works it, on a real book: the store-room list
+// previewed from the command bar and printed from the preview and from the bar, the page
+// set-up turning the paper, the print-layout panel, the preview's menu, closing the preview
+// (also by closing the window), no printer, and batch printing of chosen rows.
+#include "workspace/Velm.FmMain.Preview.h"
+
+#include "Core.UI/Velm.FmCommPageSetup.h"
+#include "Core.UI/Velm.RgnPart.ToolBtn.h"
+#include "Core.UI/uRgnGraphic.h"
+#include "core/Velm.Prog.h"
+#include "core/uBaseClass.h"
+#include "core/uCommClass.h"
+#include "elements/Kv.AccountBook.Slots.h"
+#include "views/Velm.PrintLayer.Frm.h"
+#include "views/Velm.ViewPage.h"
+#include "views/Velm.Viewer.PrintPreView.h"
+#include "views/Velm.WmfDrawer.h"
+#include "views/tests/TestPrinter.h"
+#include "views/uFrmCellsetPrintLayer.h"
+#include "workspace/Velm.FmMain.h"
+#include "workspace/tests/TestProduct.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+void ShowActive(TFmMain& Window) {
+    Window.resize(1100, 700);
+    Window.show();
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+}
+
+// A click on the command-bar button of that caption.
+void ClickBar(TFmMain& Window, const QString& Caption) {
+    TRgnGraphic* bar = Window.CommandBar();
+    for (const Ref<IRgnPart>& part : bar->Rgns)
+        if (auto* button = dynamic_cast<TBtnPart_ToolBtn*>(part.get()); button && button->Title == Caption) {
+            const QPoint at = part->RgnRect().translated(part->GetRgnOrigin()).center();
+            QTest::mouseMove(bar, at);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+            return;
+        }
+    ADD_FAILURE() << "no command-bar button " << Caption.toStdString();
+}
+
+void AcceptPrintDialog(TScriptedUIService& Ui) {
+    Ui.AnswerDialog([](QDialog& d) { dynamic_cast<QPrintDialog&>(d).done(QDialog::Accepted); });
+}
+
+struct PreviewTest : ::testing::Test, TProductScope {
+    TScriptedUIService UI;
+    TPdfPrinterScope Pdf;
+    std::unique_ptr<TFmMain> Window;
+
+    void SetUp() override {
+        GetProgram()->Get_Option()->Set_HomePage(KvStoreRoomsIID.ToString());
+        Window = std::make_unique<TFmMain>();
+        TypePassword(UI, QString());
+        ASSERT_EQ(Window->OpenUNC(u"JET4:"_qs + BookFile), 0);
+        ShowActive(*Window);
+    }
+    void TearDown() override { Window.reset(); }
+    TFmMainPreview& Preview() { return *Window->PreviewPage(); }
+};
+
+TEST_F(PreviewTest, TheStoreRoomsPreviewedAndPrinted) {
+    const QString caption = Supports<IElement>(Window->Get_Route()->Current())->Caption();
+    ClickBar(*Window, u"打印预览"_qs);
+    ASSERT_TRUE(Preview().Previewing());
+    EXPECT_EQ(Window->StatusPanel(0)->text(), u"共计1页"_qs);
+    EXPECT_EQ(Window->windowTitle(), caption + u"(预览)"_qs);
+    EXPECT_EQ(Preview().wmfvw1->Preview()->pageCount(), 1);
+    Window->grab().save(u"/tmp/p60-preview.png"_qs);
+
+    AcceptPrintDialog(UI);
+    Preview().AcPreviewprint->trigger();
+    const QString printed = Pdf.PageTexts(1).join(u' ');
+    EXPECT_TRUE(printed.contains(u"默认库房"_qs)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"1行"_qs));
+    EXPECT_TRUE(printed.contains(caption));
+
+    // The preview's menu is the list's menu for print pages.
+    UI.ChooseMenuItem(QString());
+    QWidget* viewport = Preview().wmfvw1->Preview()->findChildren<QWidget*>().value(0, Preview().wmfvw1->Preview());
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 50), viewport->mapToGlobal(QPoint(50, 50)));
+    QCoreApplication::sendEvent(viewport, &menu);
+    ASSERT_EQ(UI.ShownOf(TUIKind::Menu).size(), 1);
+    EXPECT_TRUE(Preview().PpmContext->actions().first()->text().contains(u"显示列"_qs));
+
+    // Closing the window while previewing closes the preview only.
+    Window->close();
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_FALSE(Preview().Previewing());
+    EXPECT_TRUE(Window->windowTitle().startsWith(caption + u" - "_qs));
+
+    // The bar's "打印" prints at once.
+    ClickBar(*Window, u"打印"_qs);
+    EXPECT_TRUE(Pdf.PageTexts(2).join(u' ').contains(u"默认库房"_qs));
+    EXPECT_EQ(UI.Unused(), 0);
+}
+
+TEST_F(PreviewTest, ThePageSetUpTurnsThePaperOfThePreviewAndThePrint) {
+    QAction* preview = Window->Action(u"acPrintPreview"_qs);
+    ASSERT_TRUE(preview->isEnabled()) << "a list is shown";
+    preview->trigger();
+    ASSERT_TRUE(Preview().Previewing());
+    UI.AnswerDialog([](QDialog& d) {
+        auto& dialog = dynamic_cast<TFmCommPageSetup&>(d);
+        dialog.show();
+        QTest::mouseClick(dialog.ELandscape, Qt::LeftButton, {}, QPoint(5, dialog.ELandscape->height() / 2));
+        QTest::mouseClick(dialog.BtOK, Qt::LeftButton);
+    });
+    Preview().actAcPageSetUpOnPreView->trigger();
+    ASSERT_EQ(Preview().wmfvw1->PageCount(), 1);
+    EXPECT_EQ(Preview().wmfvw1->Pages()[0].MMWidth, 29700) << "the open preview follows the paper";
+    AcceptPrintDialog(UI);
+    Preview().AcPreviewprint->trigger();
+    EXPECT_EQ(Pdf.PageSize(1), QSize(842, 595));
+
+    // The print-layout panel shows the list's options beside the preview.
+    EXPECT_TRUE(Preview().AcViewByDesignPrintLayer->isEnabled());
+    Preview().AcViewByDesignPrintLayer->trigger();
+    EXPECT_TRUE(Preview().plWMFOption->isVisible());
+    EXPECT_TRUE(Preview().FrmPrintLayer1->findChild<TFrmCellsetPrintLayer*>());
+    Window->grab().save(u"/tmp/p60-preview-layer.png"_qs);
+    Preview().acClosePreview->trigger();
+    EXPECT_FALSE(Preview().Previewing());
+}
+
+TEST_F(PreviewTest, WithoutAPrinterNothingPrints) {
+    Pdf.Installed = false;
+    ClickBar(*Window, u"打印"_qs);
+    ASSERT_EQ(UI.ShownOf(TUIKind::Warning).size(), 1);
+    EXPECT_EQ(UI.ShownOf(TUIKind::Warning)[0].Text, u"尚未安装打印机,操作取消。"_qs);
+    EXPECT_EQ(Pdf.Jobs, 0);
+    EXPECT_FALSE(Window->Action(u"AcBatchPrint"_qs)->isEnabled()) << "store rooms do not print one by one";
+}
+
+// ---- Batch printing over a page whose rows print ----
+
+class TPrintableRow : public TUniqueElement, public virtual IPaperWMF {
+public:
+    explicit TPrintableRow(QString Name) : FName(std::move(Name)) { SetRandomUniqueIID(); }
+    QString Get_PrintTitle() override { return FName; }
+    int PageSetup() override { return 1; }
+    bool ToWMF(TWmfPages& Pages, IProgressTaskCallback*) override {
+        TWmfDrawer drawer;
+        drawer.BeginPage(210, 297);
+        drawer.DrawCenterText(QRect(0, 100, drawer.PageWidth(), 50), FName);
+        Pages = {drawer.EndPage()};
+        return true;
+    }
+
+private:
+    QString FName;
+};
+
+class TRowsPage : public TViewPageFrame, public virtual IViewPage2 {
+public:
+    TRowsPage(QWidget* Owner, IViewWindow* Window) : TViewPageFrame(Owner, Window) { SetMainControl(new QLabel(this)); }
+    void Clear() override {}
+    void SetNavtiveElement(IInterface*) override {}
+    HRESULT LoadData(const Variant&, IProgressTaskCallback*) override { return S_OK; }
+    bool QueryCmdEnabled(const TGUID&) override { return false; }
+    HRESULT ExecuteCmd(const TGUID&) override { return S_FALSE; }
+    Ref<IInterface> Get_IndexRow() override { return {}; }
+    Ref<IInterfaceList> Get_Rows() override { return Rows; }
+    Ref<IInterfaceList> Get_SelectedRangeList() override { return Selected; }
+    Ref<IInterfaceList> Rows = MakeRef<TInterfaceList>();
+    Ref<IInterfaceList> Selected = MakeRef<TInterfaceList>();
+};
+
+class TRowsFactory : public TLifeObject, public virtual IViewPageFactory {
+public:
+    QPointer<TRowsPage> Page;
+    Ref<IViewPage> CreateViewPage(QWidget* Owner, IViewWindow* Window, int) override {
+        Page = new TRowsPage(Owner, Window);
+        return Ref<IViewPage>(Page.data());
+    }
+};
+
+TEST(BatchPrint, TheChosenRowsEachOnce) {
+    TProductScope product;
+    TScriptedUIService ui;
+    TPdfPrinterScope pdf;
+    GetProgram()->Get_Option()->Set_HomePage(KvStoreRoomsIID.ToString());
+    TFmMain window;
+    const Ref<TRowsFactory> factory = MakeRef<TRowsFactory>();
+    window.SetViewPageFactory(factory);
+    TypePassword(ui, QString());
+    ASSERT_EQ(window.OpenUNC(u"JET4:"_qs + product.BookFile), 0);
+    ASSERT_TRUE(factory->Page);
+    for (const QString& name : {u"甲单"_qs, u"乙单"_qs, u"丙单"_qs}) factory->Page->Rows->Add(MakeRef<TPrintableRow>(name));
+    factory->Page->Rows->Add(MakeRef<TInterfaceList>()); // a row that does not print
+    EXPECT_FALSE(window.PreviewPage()->BatchPrintEnabled()) << "nothing selected";
+    factory->Page->Selected->Add(factory->Page->Rows->Get(3));
+    EXPECT_FALSE(window.PreviewPage()->BatchPrintEnabled()) << "a selected row that does not print";
+    factory->Page->Selected->Add(factory->Page->Rows->Get(2));
+    EXPECT_TRUE(window.PreviewPage()->BatchPrintEnabled());
+
+    ui.AnswerDialog([](QDialog& d) {
+        auto& dialog = dynamic_cast<QPrintDialog&>(d);
+        EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
+        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+        dialog.setFromTo(1, 2);
+        dialog.done(QDialog::Accepted);
+    });
+    window.PreviewPage()->BatchPrint();
+    // The dialog's printer is job 1; the rows print as jobs 2 and 3.
+    EXPECT_EQ(pdf.PageTexts(2), QStringList{u"甲单"_qs});
+    EXPECT_EQ(pdf.PageTexts(3), QStringList{u"乙单"_qs});
+    EXPECT_EQ(pdf.Jobs, 3);
+
+    ui.AnswerDialog([](QDialog& d) {
+        dynamic_cast<QPrintDialog&>(d).setPrintRange(QAbstractPrintDialog::Selection);
+        dynamic_cast<QPrintDialog&>(d).done(QDialog::Accepted);
+    });
+    window.PreviewPage()->BatchPrint();
+    EXPECT_EQ(pdf.PageTexts(5), QStringList{u"丙单"_qs}) << "the selection";
+    EXPECT_EQ(pdf.Jobs, 5) << "the row that does not print is left out";
+}
+
+} // namespace
