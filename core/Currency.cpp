@@ -24,9 +24,12 @@ Currency Currency::operator*(Currency o) const {
     __int128 r = p % Scale;
     __int128 twice = (r < 0 ? -r : r) * 2;
     if (twice > Scale || (twice == Scale && (q % 2 != 0))) q += (p < 0 ? -1 : 1);
-    if (q > std::numeric_limits<int64_t>::max() || q < std::numeric_limits<int64_t>::min())
-        throw Exception(QStringLiteral("Currency overflow"));
+    if (q > std::numeric_limits<int64_t>::max() || q < std::numeric_limits<int64_t>::min()) Overflow();
     return FromRaw(int64_t(q));
+}
+
+void Currency::Overflow() {
+    throw Exception(QStringLiteral("Currency overflow"));
 }
 
 QString CurrToStr(Currency value) {

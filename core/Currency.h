@@ -22,7 +22,7 @@ public:
         c.FRaw = raw;
         return c;
     }
-    static constexpr Currency FromInt64(int64_t units) { return FromRaw(units * Scale); }
+    static constexpr Currency FromInt64(int64_t units) { return Product(units, Scale); }
     // Rounds the exact value × 10000 once, half to even; raises Exception when out of range or
     // not finite.
     static Currency FromDouble(double value);
@@ -33,21 +33,17 @@ public:
     constexpr int64_t Trunc() const { return FRaw / Scale; }
     constexpr bool IsZero() const { return FRaw == 0; }
 
-    constexpr Currency operator-() const { return FromRaw(-FRaw); }
-    constexpr Currency operator+(Currency o) const { return FromRaw(FRaw + o.FRaw); }
-    constexpr Currency operator-(Currency o) const { return FromRaw(FRaw - o.FRaw); }
-    Currency& operator+=(Currency o) {
-        FRaw += o.FRaw;
-        return *this;
-    }
-    Currency& operator-=(Currency o) {
-        FRaw -= o.FRaw;
-        return *this;
-    }
+    // Sums, differences, negations and products raise Exception "Currency overflow" where
+    // the result leaves the 64-bit range: no total wraps round to the other sign.
+    constexpr Currency operator-() const { return Difference(0, FRaw); }
+    constexpr Currency operator+(Currency o) const { return Sum(FRaw, o.FRaw); }
+    constexpr Currency operator-(Currency o) const { return Difference(FRaw, o.FRaw); }
+    Currency& operator+=(Currency o) { return *this = *this + o; }
+    Currency& operator-=(Currency o) { return *this = *this - o; }
     // Product of two fixed-point values, rounded half to even to four places.
     Currency operator*(Currency o) const;
-    Currency operator*(int64_t n) const { return FromRaw(FRaw * n); }
-    Currency operator*(int n) const { return FromRaw(FRaw * n); }
+    Currency operator*(int64_t n) const { return Product(FRaw, n); }
+    Currency operator*(int n) const { return Product(FRaw, n); }
     Currency operator*(double d) const { return FromDouble(ToDouble() * d); }
     Currency& operator*=(Currency o) { return *this = *this * o; }
     // Quotients are real numbers: ratios of amounts, not amounts.
@@ -57,6 +53,23 @@ public:
     friend constexpr auto operator<=>(Currency, Currency) = default;
 
 private:
+    [[noreturn]] static void Overflow();
+    static constexpr Currency Sum(int64_t a, int64_t b) {
+        int64_t r = 0;
+        if (__builtin_add_overflow(a, b, &r)) Overflow();
+        return FromRaw(r);
+    }
+    static constexpr Currency Difference(int64_t a, int64_t b) {
+        int64_t r = 0;
+        if (__builtin_sub_overflow(a, b, &r)) Overflow();
+        return FromRaw(r);
+    }
+    static constexpr Currency Product(int64_t a, int64_t b) {
+        int64_t r = 0;
+        if (__builtin_mul_overflow(a, b, &r)) Overflow();
+        return FromRaw(r);
+    }
+
     int64_t FRaw = 0;
 };
 

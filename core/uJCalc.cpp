@@ -203,7 +203,9 @@ bool JCalcExpr(const QString& Text, QString& Result) {
         }
     }
     Result = values.GetTop();
-    return applied > 0;
+    // Only one value may be left and no operator may wait: "1 000+5" or "(2+3) 7" leave an
+    // operand over, which would otherwise pass as the answer.
+    return applied > 0 && values.Lines.size() == 1 && ops.Lines.size() == 1;
 }
 
 bool JCalcText(const QString& Text, QString& Result) {

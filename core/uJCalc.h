@@ -43,8 +43,9 @@ public:
 QString FullWidthToHalf(const QString& Text);
 
 // Evaluates the expression. Result is the value left on top of the value stack, in the
-// general float form. True only when at least one operator (unary minus included) was applied
-// and none failed: a lone number, (5) or max(1,7,3) answer false.
+// general float form. True only when at least one operator (unary minus included) was applied,
+// none failed, and at the end exactly one value is left with no operator waiting: a lone
+// number, (5), max(1,7,3), "1 000+5" and "2*3 4" answer false.
 bool JCalcExpr(const QString& Text, QString& Result);
 
 // Maps full-width characters first; a plain number then answers true with the mapped text,

@@ -12,6 +12,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -29,6 +30,10 @@ template <class T> int CompareOrdered(T a, T b) {
 
 bool IsDigit(QChar c) {
     return c >= u'0' && c <= u'9';
+}
+
+bool IsDigits(const QString& Text) {
+    return !Text.isEmpty() && std::all_of(Text.begin(), Text.end(), IsDigit);
 }
 
 // The next run of the text from Pos: all digits or all non-digits.
@@ -91,16 +96,37 @@ int CompareByValue(const Variant& A, const Variant& B) {
 
 } // namespace
 
+namespace {
+
+// Two runs of digits by value, however long: leading zeros aside, the longer run is the
+// greater, and runs of one length compare digit by digit.
+int CompareDigitRuns(QStringView A, QStringView B) {
+    while (A.size() > 1 && A[0] == u'0') A = A.mid(1);
+    while (B.size() > 1 && B[0] == u'0') B = B.mid(1);
+    if (A.size() != B.size()) return A.size() < B.size() ? 1 : 2;
+    return FromSign(A.compare(B));
+}
+
+} // namespace
+
+// Runs compare one kind with its own kind; a run of digits against one of other characters
+// is decided by the other run alone (against "0"), so that every run of digits stands on one
+// side of it and the order of the runs stays transitive.
 int NaturalCompareText(const QString& A, const QString& B) {
     int posA = 0, posB = 0;
     while (posA < A.size() && posB < B.size()) {
         const QStringView runA = NextRun(A, posA);
         const QStringView runB = NextRun(B, posB);
-        bool okA = false, okB = false;
-        const int numA = IsDigit(runA[0]) ? runA.toInt(&okA) : 0;
-        const int numB = IsDigit(runB[0]) ? runB.toInt(&okB) : 0;
-        const int result = okA && okB ? CompareOrdered(numA, numB)
-                                      : LocaleCompareText(runA.toString(), runB.toString());
+        const bool digitsA = IsDigit(runA[0]), digitsB = IsDigit(runB[0]);
+        int result = 0;
+        if (digitsA && digitsB)
+            result = CompareDigitRuns(runA, runB);
+        else if (!digitsA && !digitsB)
+            result = LocaleCompareText(runA.toString(), runB.toString());
+        else {
+            const bool textFirst = LocaleCompareText((digitsA ? runB : runA).toString(), u"0"_qs) == 1;
+            result = textFirst == digitsB ? 1 : 2;
+        }
         if (result != 0) return result;
     }
     if (posA >= A.size() && posB >= B.size()) return 0;
@@ -116,7 +142,8 @@ int CompareCellVariants(const Variant& A, const Variant& B) {
         return FromSign(A.ToString().compare(B.ToString(), Qt::CaseInsensitive));
     } catch (const Exception&) {
         try {
-            return LocaleCompareText(A.ToString(), B.ToString());
+            // As two texts compare, so that a number that meets a text agrees with its own text.
+            return NaturalCompareText(A.ToString(), B.ToString());
         } catch (const Exception&) {
             return 3;
         }
@@ -127,6 +154,8 @@ int CompareCellValues(const Variant& A, const Variant& B) {
     if (A.VarType() == TVarType::Int64 && B.VarType() == TVarType::Int64)
         return CompareOrdered(A.ToInt64(), B.ToInt64()); // the common case, decided at once
     if (A.VarType() == TVarType::String && B.VarType() == TVarType::String) {
+        // Whole numbers of digits alone compare exactly, past the digits a double holds.
+        if (IsDigits(A.ToString()) && IsDigits(B.ToString())) return NaturalCompareText(A.ToString(), B.ToString());
         double a = 0, b = 0;
         if (TryStrToFloat(A.ToString(), a) && TryStrToFloat(B.ToString(), b)) return CompareOrdered(a, b);
     }

@@ -13,11 +13,16 @@
 namespace kv {
 
 // Results of the comparisons: 0 equal, 1 less, 2 greater, 3 not comparable.
-// Natural order: runs of digits compare as integers, other runs without regard to case.
+// Natural order: runs of digits compare by value however long they are, other runs without
+// regard to case; a run of digits comes before or after another run by that run alone. It is
+// a strict weak order of all texts.
 int NaturalCompareText(const QString& A, const QString& B);
-// Two texts by natural order; other values by value, else by their texts.
+// Two texts by natural order; other values by value, else by their texts in natural order.
 int CompareCellVariants(const Variant& A, const Variant& B);
-// Two texts that both read as numbers compare as numbers; otherwise CompareCellVariants.
+// Two texts that both read as numbers compare as numbers (texts of digits alone exactly);
+// otherwise CompareCellVariants. Numbers with a sign, point or exponent compare by value but
+// other texts holding them by their runs, so the order of texts, numbers and money stays a
+// strict weak order where such texts do not meet other texts.
 int CompareCellValues(const Variant& A, const Variant& B);
 
 // Reads a cell by column and row position.

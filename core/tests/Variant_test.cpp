@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <limits>
 
 using namespace kv;
 
@@ -105,6 +107,39 @@ TEST(Currency, ProductsAndDoublesRoundHalfToEven) {
     }
     EXPECT_EQ(CurrToStr(Currency::FromRaw(-10001)), u"-1.0001"_qs);
     EXPECT_EQ(CurrToStr(Currency(0)), u"0"_qs);
+}
+
+// Two amounts of 900,000,000,000,000 add up past the range: every step that leaves it raises
+// the product's error instead of wrapping round to a negative total.
+TEST(Currency, SumsDifferencesAndProductsRaiseOnOverflow) {
+    const Currency big = Currency::FromInt64(900'000'000'000'000);
+    const Currency least = Currency::FromRaw(std::numeric_limits<int64_t>::min());
+    const struct {
+        const char* name;
+        std::function<Currency()> step;
+    } rows[] = {
+        {"sum", [&] { return big + big; }},
+        {"difference", [&] { return big - -big; }},
+        {"negative sum", [&] { return -big - big; }},
+        {"added in place", [&] { Currency c = big; return c += big; }},
+        {"taken in place", [&] { Currency c = -big; return c -= big; }},
+        {"negation of the least", [&] { return -least; }},
+        {"times an integer", [&] { return big * 11; }},
+        {"whole units", [&] { return Currency::FromInt64(std::numeric_limits<int64_t>::max() / 1000); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            row.step();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"Currency overflow"_qs);
+        }
+    }
+    // Up to the edge of the range the arithmetic stays exact.
+    const Currency most = Currency::FromRaw(std::numeric_limits<int64_t>::max());
+    EXPECT_EQ((most - big + big).Raw(), most.Raw());
+    EXPECT_EQ((least + most).Raw(), -1);
 }
 
 TEST(TDateTime, CalendarRoundTrips) {

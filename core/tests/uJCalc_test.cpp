@@ -1,7 +1,13 @@
 // The calculator: one table of typed texts with the value and the answer each gives.
 #include "core/uJCalc.h"
 
+#include "core/SysUtils.h"
+
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace kv;
 
@@ -43,6 +49,13 @@ TEST(uJCalc, EvaluatesTypedTexts) {
         {u"1 2", nullptr, false},
         {u"(5", nullptr, false},
         {u"(1,2)+0", nullptr, false},
+        // an operand left over: a blank typed as a separator, a stray value or character
+        {u"55 9259-3474", nullptr, false},
+        {u"1 000+5", nullptr, false},
+        {u"12 3*2", nullptr, false},
+        {u"2*3 4", nullptr, false},
+        {u"(2+3) 7", nullptr, false},
+        {u"x 2+3", nullptr, false},
         {u"abc", nullptr, false},
         {u"", nullptr, false},
         // full-width input goes through JCalcText only
@@ -87,4 +100,128 @@ TEST(uJCalc, ReaderSplitsTokens) {
         tokens << t;
     EXPECT_EQ(tokens,
               (QStringList{u"12.5"_qs, u">="_qs, u"max("_qs, u"3"_qs, u"-"_qs, u"-"_qs, u"x"_qs, u"#"_qs}));
+}
+
+namespace {
+
+// The plain evaluator the calculator is held against: integers, + - * and brackets by
+// recursive descent, blanks between tokens; anything else, or anything left over, is no value.
+class TPlainEval {
+public:
+    explicit TPlainEval(const QString& Text) : FText(Text) {}
+
+    std::optional<double> Value() {
+        std::optional<double> v = Sum();
+        Blanks();
+        if (FPos != FText.size()) return std::nullopt;
+        return v;
+    }
+
+private:
+    QString FText;
+    qsizetype FPos = 0;
+
+    void Blanks() {
+        while (FPos < FText.size() && FText[FPos] == u' ') ++FPos;
+    }
+    bool Take(QChar c) {
+        Blanks();
+        if (FPos >= FText.size() || FText[FPos] != c) return false;
+        ++FPos;
+        return true;
+    }
+    std::optional<double> Sum() {
+        std::optional<double> v = Product();
+        while (v) {
+            if (Take(u'+')) {
+                const std::optional<double> r = Product();
+                v = r ? std::optional(*v + *r) : std::nullopt;
+            } else if (Take(u'-')) {
+                const std::optional<double> r = Product();
+                v = r ? std::optional(*v - *r) : std::nullopt;
+            } else
+                break;
+        }
+        return v;
+    }
+    std::optional<double> Product() {
+        std::optional<double> v = Factor();
+        while (v && Take(u'*')) {
+            const std::optional<double> r = Factor();
+            v = r ? std::optional(*v * *r) : std::nullopt;
+        }
+        return v;
+    }
+    std::optional<double> Factor() {
+        if (Take(u'(')) {
+            const std::optional<double> v = Sum();
+            return v && Take(u')') ? v : std::nullopt;
+        }
+        Blanks();
+        const qsizetype start = FPos;
+        while (FPos < FText.size() && FText[FPos].isDigit()) ++FPos;
+        if (FPos == start) return std::nullopt;
+        return FText.mid(start, FPos - start).toDouble();
+    }
+};
+
+// A random expression of integers, + - * and brackets with blanks between some tokens.
+QString RandomExpression(QRandomGenerator& Random, int Depth) {
+    const auto blank = [&] { return Random.bounded(4) == 0 ? u" "_qs : QString(); };
+    if (Depth == 0 || Random.bounded(3) == 0) return QString::number(Random.bounded(60)); // products stay exact
+    static const QString Ops = u"+-*"_qs;
+    QString text = RandomExpression(Random, Depth - 1) + blank() + Ops[Random.bounded(3)] + blank() +
+                   RandomExpression(Random, Depth - 1);
+    return Random.bounded(3) == 0 ? u'(' + text + u')' : text;
+}
+
+// The expression spoilt in one place, as typing spoils it: a blank inside, a stray value or
+// character, an operator or bracket dropped (never a minus, which would become a sign).
+QString Spoilt(QRandomGenerator& Random, QString Text) {
+    const qsizetype at = Random.bounded(int(Text.size()) + 1);
+    switch (Random.bounded(4)) {
+    case 0:
+        return Text.insert(at, u' ');
+    case 1:
+        return Text.insert(at, u" 7 "_qs);
+    case 2:
+        return Text.insert(at, u'x');
+    default: {
+        QList<qsizetype> dropable;
+        for (qsizetype i = 0; i < Text.size(); ++i)
+            if (QStringView(u"+*()").contains(Text[i])) dropable << i;
+        if (!dropable.isEmpty()) Text.remove(dropable[Random.bounded(int(dropable.size()))], 1);
+        return Text;
+    }
+    }
+}
+
+} // namespace
+
+// Random expressions, whole and spoilt: the calculator answers exactly when the plain evaluator
+// reads one value, and with that value.
+TEST(uJCalc, AgreesWithAPlainEvaluator) {
+    QRandomGenerator random(58);
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QString text = RandomExpression(random, 3);
+        if (i % 2) text = Spoilt(random, text);
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<double> expected = TPlainEval(text).Value();
+        // A lone number is no calculation; the calculator leaves it to the plain number reader.
+        double plain = 0;
+        if (expected && TryStrToFloat(QString(text).remove(u'(').remove(u')'), plain)) continue;
+        QString result;
+        const bool ok = JCalcExpr(text, result);
+        ASSERT_EQ(ok, expected.has_value()) << "answered " << result.toStdString();
+        if (ok) {
+            EXPECT_EQ(result.toDouble(), *expected);
+            ++accepted;
+        } else {
+            ++refused;
+        }
+    }
+    // Both sides of the property were exercised.
+    EXPECT_GT(accepted, 1000);
+    EXPECT_GT(refused, 1000);
 }

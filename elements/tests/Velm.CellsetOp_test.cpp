@@ -9,11 +9,13 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 using namespace kv;
 using namespace kv::test;
@@ -38,11 +40,90 @@ TEST(CompareCellValues, OrdersCellsNaturally) {
         {"integer and other text by text", Variant(10), u"abc"_qs, 1},
         {"empty before a value", Variant(), Variant(1), 1},
         {"null and a text by text", Variant::Null(), u"a"_qs, 1},
-        {"digit runs past 32 bits by text", u"99999999999"_qs + u"x"_qs, u"100000000000x"_qs, 2},
+        {"digit runs past 32 bits by value", u"99999999999x"_qs, u"100000000000x"_qs, 1},
+        {"digit runs past 64 bits by value", u"a0099999999999999999999"_qs, u"a100000000000000000000"_qs, 1},
+        {"digits past a double's precision", u"12345678901234567"_qs, u"12345678901234568"_qs, 1},
+        {"a long digit run and a short one", u"84-1BB"_qs, u"77777777777777"_qs, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CompareCellValues(c.a, c.b), c.expected);
+    }
+}
+
+namespace {
+
+// A random text of runs taken from Pieces, each digit run of 1 to 20 digits.
+QString RandomText(QRandomGenerator& Random, const QStringList& Pieces) {
+    QString text;
+    for (int runs = 1 + Random.bounded(4); runs > 0; --runs) {
+        const QString& piece = Pieces[Random.bounded(int(Pieces.size()))];
+        if (piece != u"#digits")
+            text += piece;
+        else
+            for (int n = 1 + Random.bounded(20); n > 0; --n) text += QChar(u'0' + Random.bounded(10));
+    }
+    return text;
+}
+
+// The comparison is a strict weak order on the values: the relation of b and a is the mirror
+// of that of a and b, and less and equal pass on through any third value.
+void ExpectStrictWeakOrder(const QList<Variant>& Values, int (*Compare)(const Variant&, const Variant&)) {
+    const qsizetype n = Values.size();
+    std::vector<int> r(size_t(n * n));
+    const auto at = [&](qsizetype a, qsizetype b) -> int& { return r[size_t(a * n + b)]; };
+    for (qsizetype a = 0; a < n; ++a)
+        for (qsizetype b = 0; b < n; ++b) at(a, b) = Compare(Values[a], Values[b]);
+    const auto show = [&](qsizetype i) { return Values[i].ToString().toStdString(); };
+    for (qsizetype a = 0; a < n; ++a)
+        for (qsizetype b = 0; b < n; ++b) {
+            const int mirror[] = {0, 2, 1, 3};
+            ASSERT_NE(at(a, b), 3) << show(a) << " ? " << show(b);
+            ASSERT_EQ(at(b, a), mirror[at(a, b)]) << show(a) << " ? " << show(b);
+            if (at(a, b) == 2) continue;
+            for (qsizetype c = 0; c < n; ++c) {
+                if (at(b, c) == 2) continue;
+                // a <= b <= c: a < c unless both steps are equal.
+                const int expected = at(a, b) == 0 && at(b, c) == 0 ? 0 : 1;
+                ASSERT_EQ(at(a, c), expected) << show(a) << " / " << show(b) << " / " << show(c);
+            }
+        }
+}
+
+} // namespace
+
+// Random texts of part numbers, phone numbers and bar codes, with digit runs of any length:
+// the text order, and the order of cells of every kind among them, has no cycle.
+TEST(CompareCellValues, IsAStrictWeakOrderOfRandomCells) {
+    QRandomGenerator random(58);
+    const QStringList anyText = {u"#digits"_qs, u"#digits"_qs, u"-"_qs, u"."_qs, u" "_qs, u"BB"_qs,
+                                 u"b"_qs,       u"e"_qs,       u"配件"_qs, u"+"_qs, u"x-"_qs};
+    for (int round = 0; round < 4; ++round) {
+        QList<Variant> texts;
+        for (int i = 0; i < 120; ++i) texts << RandomText(random, anyText);
+        texts << u"84-1BB"_qs << u"277777777"_qs << u"77777777777777"_qs;
+        SCOPED_TRACE(round);
+        ExpectStrictWeakOrder(texts, &CompareCellVariants);
+    }
+    // Texts without signs, points or exponents beside integers, money, empty and null cells:
+    // a number meets a text by its own text.
+    const QStringList plainText = {u"#digits"_qs, u"#digits"_qs, u"BB"_qs, u"x"_qs, u"配件"_qs, u"/"_qs};
+    for (int round = 0; round < 4; ++round) {
+        QList<Variant> cells{Variant(), Variant(int64_t(84)), Variant(Currency::FromRaw(2777777))};
+        for (int i = 0; i < 120; ++i) {
+            switch (random.bounded(4)) {
+            case 0:
+                cells << Variant(int64_t(random.bounded(1000000)));
+                break;
+            case 1:
+                cells << Variant(Currency::FromRaw(int64_t(random.bounded(100000000))));
+                break;
+            default:
+                cells << RandomText(random, plainText);
+            }
+        }
+        SCOPED_TRACE(round);
+        ExpectStrictWeakOrder(cells, &CompareCellValues);
     }
 }
 

@@ -1,9 +1,17 @@
 // The in-store voucher on a real book: what saving a draft, posting, voiding and a failed save
 // leave in the tables, the discount carried into the stock rows, the refusals, the hold
-// options and the list and search rows.
+// options, the list and search rows, and books whose poster was killed mid-way.
 #include "vouchers/tests/TestInStore.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace kv;
 using namespace kv::test;
@@ -168,6 +176,74 @@ TEST_F(TInStoreRoomTest, ThePageShowsTheCashSettleButtonOnlyForAnUnsettledCashPu
     v->Detail.FirstPayed = Currency(100);
     EXPECT_FALSE(v->Content().contains(u"cashsettle"_qs));
     EXPECT_TRUE(v->Content().contains(u"现结"_qs));
+}
+
+// The test runs this executable again as its child, which saves drafts and posts them through
+// the voucher's post command until the test kills it (SIGKILL) at a random moment. Every book
+// left behind passes SQLite's integrity check and holds only whole vouchers: a posted voucher
+// with both its stock rows and its log row, a draft with its log row and no stock, and no
+// stock or log row without its voucher.
+TEST_F(TInStoreRoomTest, KilledWhilePostingLeavesOnlyWholeVouchers) {
+    static const char Marker[] = "zezer: posting\n";
+    if (qEnvironmentVariableIsSet("ZEZER_POSTING_CHILD")) {
+        // The child: its book lies in the folder the parent chose as TMPDIR.
+        QElapsedTimer running;
+        running.start();
+        for (int i = 0; running.elapsed() < 60000; ++i) {
+            const Ref<TInStoreRoomElement> draft =
+                NewVoucher(QString::number(i), -1, {{WareA, 1.0 + i % 3, 10}, {WareB, 2, 20}}, Provider, Room);
+            ASSERT_EQ(draft->Synchronization(1, nullptr), S_OK);
+            ASSERT_EQ(Read(draft->IID())->Post(true), S_OK);
+            if (i == 0) {
+                std::fputs(Marker, stdout);
+                std::fflush(stdout);
+            }
+        }
+        return;
+    }
+
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = u"--gtest_filter="_qs + QString::fromLatin1(self->test_suite_name()) + u'.' +
+                           QString::fromLatin1(self->name());
+    QTemporaryDir runs;
+    QRandomGenerator random(58);
+    QElapsedTimer clock;
+    clock.start();
+    int run = 0, posted = 0;
+    for (; run < 16 && (run < 4 || clock.elapsed() < 20000); ++run) {
+        SCOPED_TRACE(run);
+        const QString folder = runs.filePath(QString::number(run));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ZEZER_POSTING_CHILD"_qs, u"1"_qs);
+        environment.insert(u"TMPDIR"_qs, folder);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {filter});
+        QByteArray out;
+        while (!out.contains(Marker) && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
+        ASSERT_TRUE(out.contains(Marker)) << out.toStdString() << child.readAllStandardError().toStdString();
+        QThread::msleep(random.bounded(120));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(20000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended before it was killed";
+
+        QDirIterator found(folder, {u"账套.wdb"_qs}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(found.hasNext());
+        const QString book = found.next();
+        EXPECT_EQ(OpenAccountBook(book)->IntegrityCheck(), u"ok"_qs);
+        const Ref<TBookConn> conn = MakeRef<TBookConn>(book);
+        const QString stock = u"(select Count(1) from RWareIn where RWareIn.VIID=V_InStoreRoom.IID)"_qs;
+        const QString logs = u"(select Count(1) from LNewLog where LNewLog.VIID=V_InStoreRoom.IID)"_qs;
+        EXPECT_EQ(conn->Count(u"V_InStoreRoom"_qs, u"Status=0 and "_qs + stock + u"<>2"_qs), 0);
+        EXPECT_EQ(conn->Count(u"V_InStoreRoom"_qs, u"Status=-1 and "_qs + stock + u"<>0"_qs), 0);
+        EXPECT_EQ(conn->Count(u"V_InStoreRoom"_qs, logs + u"<>1"_qs), 0);
+        EXPECT_EQ(conn->Count(u"V_InStoreRoom"_qs, u"Status not in (0,-1)"_qs), 0);
+        EXPECT_EQ(conn->Count(u"RWareIn"_qs, u"VIID not in (select IID from V_InStoreRoom)"_qs), 0);
+        EXPECT_EQ(conn->Count(u"LNewLog"_qs, u"VIID not in (select IID from V_InStoreRoom)"_qs), 0);
+        posted += conn->Count(u"V_InStoreRoom"_qs, u"Status=0"_qs);
+    }
+    EXPECT_GT(posted, run) << "the kills came before the posting";
 }
 
 } // namespace

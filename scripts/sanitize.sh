@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the test executables with sanitizers in a folder of their own and runs them through
+# ctest, folder by folder, with the project's suppression files; prints each folder's time.
+#   scripts/sanitize.sh asan|tsan [folder...]
+# asan: AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, in build-asan/;
+# tsan: ThreadSanitizer, in build-tsan/. Without folders, every folder's tests run.
+# ZEZER_JOBS sets the parallel compiles and tests (default: the number of processors).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/scripts/setup.sh"
+
+kind="${1:-}"
+case "$kind" in
+  asan) option=-DZEZER_SANITIZE=ON ;;
+  tsan) option=-DZEZER_TSAN=ON ;;
+  *)
+    echo "usage: scripts/sanitize.sh asan|tsan [folder...]" >&2
+    exit 2
+    ;;
+esac
+shift
+folders=("$@")
+[ ${#folders[@]} -eq 0 ] &&
+  folders=(core accountbook elements product Core.UI views basedata vouchers reports workspace)
+jobs="${ZEZER_JOBS:-$(nproc)}"
+dir="$ROOT/build-$kind"
+
+zezer_install
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZER_BENCH=OFF "$option" \
+  "${launcher[@]}" >/dev/null
+
+targets=()
+for folder in "${folders[@]}"; do
+  name="$folder"
+  [ "$folder" = Core.UI ] && name=coreui
+  targets+=("${name}_tests")
+done
+start=$SECONDS
+cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+echo "build: $((SECONDS - start)) s"
+
+export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1"
+export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1"
+failed=0
+for folder in "${folders[@]}"; do
+  start=$SECONDS
+  ctest --test-dir "$dir/$folder/tests" --output-on-failure --parallel "$jobs" --timeout 600 || failed=1
+  echo "$folder: $((SECONDS - start)) s"
+done
+exit $failed
