@@ -8,6 +8,13 @@
 #include "reports/Rpt.PayAbleList.RealTime.h"
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 #include "reports/Rpt.Storeage.h"
+// ---- period reports
+#include "reports/Kv.Row.h"
+#include "reports/Rpt.PayAbleList.Period.h"
+#include "reports/Rpt.Period.h"
+#include "reports/Rpt.ReceiveAbleList.Period.h"
+#include "reports/Rpt.StorageList.Period.h"
+// ---- end of period reports
 
 namespace kv {
 
@@ -89,5 +96,59 @@ Ref<IInterface> TRptBuilder::Build_PeriodWareReceiveMoneyList(IPeriodElement* Pe
 Ref<IInterface> TRptBuilder::Build_PeriodWarePayMoneyList(IPeriodElement* Period) {
     return PeriodVoucherList(KvPaymentTypeIID, Period);
 }
+
+// ---- period reports
+
+Ref<IInterface> TRptBuilder::Build_AllPeriodStoreWare(IPeriodElement* Period) {
+    const Ref<TAllPeriodStoreWare> list = MakeRef<TAllPeriodStoreWare>();
+    list->FPeriodElement = Period;
+    return Bound(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_StoreRoomPeriodStoreWare(IPeriodElement* Period, IStoreRoomElement* Room) {
+    const Ref<TStoreRoomPeriodStoreWare> list = MakeRef<TStoreRoomPeriodStoreWare>();
+    list->SetUniqueIID(CreateRandomGUID());
+    list->FperiodElement = Period;
+    list->FStoreRoomElement = Room;
+    return Bound(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodRpt(IPeriodElement* Period) {
+    const Ref<TPeriodRpt> report = MakeRef<TPeriodRpt>();
+    report->PeriodElement = Period;
+    report->Set_AccountBook(AccountBook.get());
+    return Ref<IInterface>(static_cast<IViewElement2*>(report.get()));
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodReceiveAble(IPeriodElement* Period) {
+    const Ref<TPeriodReceiveAble> list = MakeRef<TPeriodReceiveAble>();
+    list->PeriodElement = Period;
+    return Bound(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodPayAble(IPeriodElement* Period) {
+    const Ref<TPeriodPayAble> list = MakeRef<TPeriodPayAble>();
+    list->PeriodElement = Period;
+    return Bound(list, AccountBook.get());
+}
+
+void RegisterPeriodReports() {
+    TRptBuilderSlots& slots = RptBuilderSlots();
+    slots.Build_AllPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_AllPeriodStoreWare(Period);
+    };
+    slots.Build_StoreRoomPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
+                                              IStoreRoomElement* Room) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_StoreRoomPeriodStoreWare(Period, Room);
+    };
+    slots.Build_PeriodReceiveAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodReceiveAble(Period);
+    };
+    slots.Build_PeriodPayAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodPayAble(Period);
+    };
+}
+
+// ---- end of period reports
 
 } // namespace kv

@@ -136,9 +136,12 @@ Variant TPeriodItem::RichValue(int Index) {
     case 0: return u"年度"_qs;
     case 1: return u"月度"_qs;
     case 2:
-        // The month's business report is made by the report builder once that report exists;
-        // until then a settled month's cell leads nowhere.
-        if (IsSettled() || SettleCaption().isEmpty()) return {};
+        if (IsSettled()) {
+            const Ref<IPeriodElement> period = Get_PeriodElement();
+            if (!period) return {};
+            return Variant(TRptBuilder{{}, Get_AccountBook()}.Build_PeriodRpt(period.get()));
+        }
+        if (SettleCaption().isEmpty()) return {};
         return Variant(TActBuilder::Build_ActionEvent([self] { return self->SettleAction(); }));
     case 3:
         if (!IsReverseAble()) return {};

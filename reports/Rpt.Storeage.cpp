@@ -112,6 +112,21 @@ const QString F8 = u"IID,VrDate,Comments,EstablishTime,WareIID,Amount,PerPrice,S
 
 } // namespace
 
+Variant StockWareText(IWareElement* Ware, int Index) {
+    if (!Ware) return Variant::Null();
+    switch (Index) {
+    case 1: return Ware->Get_FactorySN();
+    case 2: return Ware->Get_WareName();
+    case 3: return Ware->Get_OtherDeploy();
+    case 4: return Ware->Get_Manufacturer_Name();
+    case 5: return Ware->Get_ApplyFor();
+    case 6: return FullPathOf(Ref<IWareElement>(Ware));
+    case 7: return Ware->Get_Frequency();
+    case 8: return Ware->Get_unitName();
+    default: return Variant::Null();
+    }
+}
+
 // ---- store rooms of one read
 
 Ref<IInterfaceList> TStoreRoomsOfRead::Rooms() {
@@ -191,14 +206,7 @@ Variant TStoreWarebyAllRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
     switch (Index) {
     case 0: return ware ? Variant(ware->Get_SerialCode()) : Variant(Detail.WareIID.ToString());
-    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
-    case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
-    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
-    case 6: return FullPathOf(ware);
-    case 7: return ware ? Variant(ware->Get_Frequency()) : Variant::Null();
-    case 8: return TextOf(ware, [](IWareElement* w) { return w->Get_unitName(); });
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: return StockWareText(ware.get(), Index);
     case 9: return Detail.Number;
     case 10:
         if (!ware) return 0;
@@ -387,14 +395,7 @@ Variant TStoreWarebyStoreRoomRow::Values(int Index) {
     ISqlAccountBookElement* book = Get_AccountBook().get();
     switch (Index) {
     case 0: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
-    case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
-    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
-    case 6: return FullPathOf(ware);
-    case 7: return ware ? Variant(ware->Get_Frequency()) : Variant::Null();
-    case 8: return TextOf(ware, [](IWareElement* w) { return w->Get_unitName(); });
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: return StockWareText(ware.get(), Index);
     case 9: return Detail.Number;
     case 10: return IfRight(ware && UserHasPower(book, InPriceItem, 2), [&] { return Variant(Query_WareElemetInPerPrice()); });
     case 11: return IfRight(ware && UserHasPower(book, InPriceItem, 2), [&] { return Variant(Query_WareElemetInPerPrice() * Detail.Number); });

@@ -21,6 +21,10 @@ namespace kv {
 
 inline constexpr TGUID KvStockCatalogIID = TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}");
 
+// The ware's texts of the stock lists' columns 1 to 8 (factory number, name, model, maker,
+// vehicles, path, position as a number, unit); Null without a ware and for other indexes.
+Variant StockWareText(IWareElement* Ware, int Index);
+
 // Every store room of the book's store-room list ("库房目录"), disabled ones too, in the
 // list's order: a disabled room may still hold stock, and the room columns add up to the
 // total only with it. Asked once per read of a report and shared by its rows.

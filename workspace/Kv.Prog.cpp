@@ -15,6 +15,7 @@
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "reports/Kv.FinancePeriod.h"
+#include "reports/Kv.Rpt.Builder.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/Rpt.Storeage.h"
 #include "views/Velm.FmSelect.h"
@@ -136,6 +137,7 @@ void InitKvProgram() {
     RegisterCapitalAccountKind();
     RegisterMyCompany();
     RegisterStockReports();
+    RegisterPeriodReports();
     RegisterReceivePayAbleReports();
     RegisterWareKind();
     RegisterCustKind();
