@@ -184,7 +184,7 @@ TEST_F(TYearPeriodListTest, ASettledMonthsReportOpensItsBusinessReportAndItsStoc
     EXPECT_EQ(Supports<IElement>(report)->Caption(), u"2015年  1月 经营报表"_qs);
     EXPECT_EQ(report->ViewBy(), 2);
     const Ref<ICollection> rows = Supports<ICollection>(report);
-    ASSERT_EQ(Supports<ISyncElement>(report)->Synchronization(0, nullptr), 0);
+    ASSERT_EQ(Supports<ISynchronizationAble>(report)->Synchronization(0, nullptr), 0);
     const Ref<IRichListItem> closing = Supports<IRichListItem>(rows->Get_Elements()->Get(0));
     EXPECT_EQ(closing->Values(0).ToString(), u"1.本期期末库存"_qs);
     EXPECT_EQ(closing->Values(1).ToCurrency(), Currency(50));
