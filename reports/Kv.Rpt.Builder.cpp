@@ -133,18 +133,18 @@ Ref<IInterface> TRptBuilder::Build_PeriodPayAble(IPeriodElement* Period) {
 }
 
 void RegisterPeriodReports() {
-    TRptBuilderSlots& slots = RptBuilderSlots();
-    slots.Build_AllPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_AllPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
         return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_AllPeriodStoreWare(Period);
     };
-    slots.Build_StoreRoomPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
+    builders.Build_StoreRoomPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
                                               IStoreRoomElement* Room) {
         return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_StoreRoomPeriodStoreWare(Period, Room);
     };
-    slots.Build_PeriodReceiveAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+    builders.Build_PeriodReceiveAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
         return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodReceiveAble(Period);
     };
-    slots.Build_PeriodPayAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+    builders.Build_PeriodPayAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
         return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodPayAble(Period);
     };
 }

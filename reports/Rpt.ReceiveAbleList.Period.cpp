@@ -52,18 +52,18 @@ const std::array<const char16_t*, 8>& TPeriodReceiveAbleCustElement::PeriodCapti
 }
 
 bool TPeriodReceiveAbleCustElement::HasPeriodLink(int Column) {
-    const TRptBuilderSlots& slots = RptBuilderSlots();
-    return Column == 4 ? bool(slots.Build_CustPeriodSaleOutStoreRoom) : bool(slots.Build_CustPeriodWareReceiveMoney);
+    const TRptBuilderSlots& builders = RptBuilderSlots();
+    return Column == 4 ? bool(builders.Build_CustPeriodSaleOutStoreRoom) : bool(builders.Build_CustPeriodWareReceiveMoney);
 }
 
 Variant TPeriodReceiveAbleCustElement::PeriodLink(int Column, IInterface* Partner) {
     const Ref<ICustElement> cust = Supports<ICustElement>(Ref<IInterface>(Partner));
     if (!cust) return {};
-    const TRptBuilderSlots& slots = RptBuilderSlots();
+    const TRptBuilderSlots& builders = RptBuilderSlots();
     ISqlAccountBookElement* book = Get_AccountBook().get();
     IPeriodElement* period = FFinancePeriodElement.get();
-    return Column == 4 ? BuildRptTarget(slots.Build_CustPeriodSaleOutStoreRoom, book, period, cust.get())
-                       : BuildRptTarget(slots.Build_CustPeriodWareReceiveMoney, book, period, cust.get());
+    return Column == 4 ? BuildRptTarget(builders.Build_CustPeriodSaleOutStoreRoom, book, period, cust.get())
+                       : BuildRptTarget(builders.Build_CustPeriodWareReceiveMoney, book, period, cust.get());
 }
 
 // ---- period balance lists

@@ -9,6 +9,8 @@
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Kv.Rpt.Builder.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {

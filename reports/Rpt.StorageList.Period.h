@@ -22,9 +22,6 @@ public:
 
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
     TGUID IID() override { return KvRow::TWareRow::IID(); }
-    QString Caption() override { return {}; }
-    QString Hint() override { return {}; }
-    QString TypeName() override { return {}; }
     // 0 the ware's GUID text, 1 the quantity, 2 the price; Null values are skipped.
     void Set_Value(int Index, const Variant& Value);
     Ref<IWareElement> Get_WareElement() { return WareElement(); }

@@ -140,7 +140,9 @@ TEST_F(TPeriodRptTest, ReconcilesTheStockAndShowsOnlyARemainderNotExplained) {
         EXPECT_EQ(shown[4].Amount, Currency(20)) << "a loss shows positive";
         const TShownRow* adjusted = Find(shown, u"     +异常调整"_qs);
         EXPECT_EQ(adjusted != nullptr, c.Adjusted);
-        if (adjusted) EXPECT_EQ(adjusted->Amount, Currency(-30));
+        if (adjusted) {
+            EXPECT_EQ(adjusted->Amount, Currency(-30));
+        }
     }
 }
 

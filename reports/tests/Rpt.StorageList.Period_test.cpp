@@ -1,5 +1,6 @@
 #include "reports/Rpt.StorageList.Period.h"
 
+#include "accountbook/velm.SqlCmder.h"
 #include "core/tests/TestApp.h"
 #include "reports/Kv.Rpt.Builder.h"
 #include "reports/tests/TestReports.h"
@@ -108,7 +109,9 @@ TEST_F(TPeriodStockTest, CostsAreMaskedOrEmptiedByTheRights) {
             List<TStoreRoomPeriodStoreWare>(builder.Build_StoreRoomPeriodStoreWare(periods[1].get(), room.get()));
         const Ref<TPeriodStoreWarebyStoreRoomRow> row = As<TPeriodStoreWarebyStoreRoomRow>(ReadRows(one)[0]);
         EXPECT_EQ(row->Values(11).IsNull(), !c.RoomCost);
-        if (c.RoomCost) EXPECT_EQ(row->Values(11).ToCurrency(), Currency(6)); // the period price 3 x 2
+        if (c.RoomCost) {
+            EXPECT_EQ(row->Values(11).ToCurrency(), Currency(6)); // the period price 3 x 2
+        }
         EXPECT_EQ(row->ColumnStyle(11), 0x24000000u) << "the style stays";
     }
 }

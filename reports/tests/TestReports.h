@@ -144,8 +144,7 @@ private:
 // A closed period with a caption and a closing stock, chained both ways (Link sets the next).
 class TStepPeriod : public TChainPeriod {
 public:
-    TStepPeriod(QString Caption, Ref<IPeriodElement> Prior, Currency Depot = {})
-        : TChainPeriod(std::move(Caption), std::move(Prior)), Depot(Depot) {}
+    TStepPeriod(QString Caption, Ref<IPeriodElement> Prior) : TChainPeriod(std::move(Caption), std::move(Prior)) {}
     Currency Depot;
     Ref<IPeriodElement> Next;
     Ref<IPeriodElement> Get_NextPeriod() override { return Next; }
@@ -158,7 +157,7 @@ inline QList<Ref<TStepPeriod>> StepPeriods(TVoucherBook& Book, std::initializer_
     QList<Ref<TStepPeriod>> periods;
     for (int m : Months) {
         const Ref<TStepPeriod> p = MakeRef<TStepPeriod>(Format(u"2015年 %2d月", {m}),
-                                                         periods.isEmpty() ? Ref<IPeriodElement>() : periods.last());
+                                                         periods.isEmpty() ? Ref<IPeriodElement>() : Ref<IPeriodElement>(periods.last()));
         if (!periods.isEmpty()) periods.last()->Next = p;
         periods << p;
     }
@@ -173,6 +172,7 @@ public:
     explicit TFakeAllRooms(QList<Ref<IStoreRoomElement>> Rooms) : FRooms(std::move(Rooms)) {}
     int Get_StoreRoomCount() override { return int(FRooms.size()); }
     Ref<IStoreRoomElement> Get_StoreRoom(int Index) override { return FRooms.value(Index); }
+    TGUID IID() override { return KvStoreRoomsIID; }
     QString Caption() override { return u"库房目录"_qs; }
     QString Hint() override { return {}; }
     QString TypeName() override { return {}; }
