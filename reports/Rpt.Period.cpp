@@ -144,28 +144,24 @@ HRESULT TPeriodRpt::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskC
     }
     step(u"本期出库金额"_qs, 20);
 
-    ++n;
-    r.CatalogName = section(u"本期出库金额"_qs);
-    r.Comments.clear();
-    List->Add(r.Build_SubRowWithView(outList, func.Query_PeriodOutStoreAmount(P.get())));
-    for (const TGUID& catalog : OutCatalogs) {
-        QString name;
-        InOutCatalogName(catalog, name);
-        r.CatalogName = Indent + name;
-        List->Add(catalogRow(r, catalog, func.Query_PeriodCatalogOutStoreAmount(P.get(), catalog)));
-    }
+    // A section of the out-store vouchers: its total, then one row per catalog kind, also at 0.
+    const auto catalogSection = [&](const QString& Caption, const QString& Comment, Currency Total,
+                                    Currency (TKvFunc::*Query)(IPeriodElement*, const TGUID&)) {
+        ++n;
+        r.CatalogName = section(Caption);
+        r.Comments = Comment;
+        List->Add(r.Build_SubRowWithView(outList, Total));
+        for (const TGUID& catalog : OutCatalogs) {
+            QString name;
+            InOutCatalogName(catalog, name);
+            r.CatalogName = Indent + name;
+            List->Add(catalogRow(r, catalog, (func.*Query)(P.get(), catalog)));
+        }
+    };
+    catalogSection(u"本期出库金额"_qs, QString(), func.Query_PeriodOutStoreAmount(P.get()),
+                   &TKvFunc::Query_PeriodCatalogOutStoreAmount);
     step(u"本期出库成本"_qs, 30);
-
-    ++n;
-    r.CatalogName = section(u"本期出库成本"_qs);
-    r.Comments = Average;
-    List->Add(r.Build_SubRowWithView(outList, outCost));
-    for (const TGUID& catalog : OutCatalogs) {
-        QString name;
-        InOutCatalogName(catalog, name);
-        r.CatalogName = Indent + name;
-        List->Add(catalogRow(r, catalog, func.Query_PeriodCatalogOutStoreCost(P.get(), catalog)));
-    }
+    catalogSection(u"本期出库成本"_qs, Average, outCost, &TKvFunc::Query_PeriodCatalogOutStoreCost);
     step(u"销售毛利"_qs, 40);
 
     ++n;

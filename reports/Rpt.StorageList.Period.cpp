@@ -271,14 +271,7 @@ Ref<IInterface> TStoreRoomPeriodStoreWare::VarArryToElement(const QList<Variant>
 
 int TStoreRoomPeriodStoreWare::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker m;
-    if (FStoreRoomElement) {
-        TLinkValue room;
-        room.FLable = FStoreRoomElement->Caption();
-        room.Assign(Ref<IInterface>(FStoreRoomElement));
-        m.AddLink(room);
-    }
-    const Ref<IInterfaceList> rows = GetElements();
-    if (rows->Count() > 0) m.Add(Get_AccountBook().get(), this, rows->Get(0).get());
+    AddStoreRoomBarHead(m, FStoreRoomElement, this);
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();
     const Ref<IStoreRoomElement> storeRoom = FStoreRoomElement;
     AddStockSteps(

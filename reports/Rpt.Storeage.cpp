@@ -511,16 +511,20 @@ Ref<IInterface> TRealTimeStoreRoomStoreWare::VarArryToElement(const QList<Varian
     return row;
 }
 
+void AddStoreRoomBarHead(TNavbarMaker& Maker, const Ref<IStoreRoomElement>& Room, TDbReadAbleCollection* List) {
+    if (Room) {
+        TLinkValue room;
+        room.FLable = Room->Caption();
+        room.Assign(Ref<IInterface>(Room));
+        Maker.AddLink(room);
+    }
+    const Ref<IInterfaceList> rows = List->GetElements();
+    if (rows->Count() > 0) Maker.Add(List->Get_AccountBook().get(), List, rows->Get(0).get());
+}
+
 int TRealTimeStoreRoomStoreWare::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker m;
-    if (FStoreRoomElement) {
-        TLinkValue room;
-        room.FLable = FStoreRoomElement->Caption();
-        room.Assign(Ref<IInterface>(FStoreRoomElement));
-        m.AddLink(room);
-    }
-    const Ref<IInterfaceList> rows = GetElements();
-    if (rows->Count() > 0) m.Add(Get_AccountBook().get(), this, rows->Get(0).get());
+    AddStoreRoomBarHead(m, FStoreRoomElement, this);
     const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Get_AccountBook());
     if (FStoreRoomElement && book && book->Get_CurrentPeriodElement()) {
         const Ref<IStoreRoomElement> room = FStoreRoomElement;
