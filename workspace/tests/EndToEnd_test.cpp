@@ -585,6 +585,24 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(road.ShownCaption(), u"2026年 3月 配件库存分布"_qs);
     EXPECT_TRUE(road.ListShows(u"刹车盘"_qs));
     road.Snap(road.Window.get(), "period-stock");
+    // The balances the closing stored, each from the month's report.
+    const struct {
+        QString Row, Caption, Partner;
+        const char* Snapshot;
+    } balances[] = {{u"       截至本期应收"_qs, u"客户应收账款分析(以销售出库为基准) (2026年 3月)"_qs, u"张记修理厂"_qs,
+                     "period-receivable"},
+                    {u"       截至本期应付"_qs, u"供货商应付账款分析(以订购入库为基准) (2026年 3月)"_qs, u"东风配件"_qs,
+                     "period-payable"}};
+    for (const auto& b : balances) {
+        SCOPED_TRACE(b.Snapshot);
+        road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+        road.ClickLink(u"2026 年 结账日志"_qs);
+        road.ClickGridLink(u"月报"_qs);
+        road.ClickGridLinkBeside(b.Row, 1);
+        EXPECT_EQ(road.ShownCaption(), b.Caption);
+        EXPECT_TRUE(road.GridShows(b.Partner));
+        road.Snap(road.Window.get(), b.Snapshot);
+    }
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 
     // A purchase of the next month, then voided from its page.
