@@ -315,13 +315,16 @@ public:
         const QRect cell = ShownGrid()->CellRect(column + 1, row + 1); // after the row numbers and the header
         ClickAt(*ShownGrid(), QPoint(cell.left() + 8, cell.center().y()));
     }
-    // A click on the link cell Offset columns right of the cell that holds RowText.
+    // A click on the link cell Offset columns right of the cell that holds RowText, on its
+    // right-aligned amount.
     void ClickGridLinkBeside(const QString& RowText, int Offset) {
         ShowActive(Window.get());
         int column = 0, row = 0;
         if (!FindGridCell(RowText, column, row)) return ADD_FAILURE() << "the grid has no cell " << RowText.toStdString();
+        // The cell is brought into view as the arrow keys bring it.
+        ShownGrid()->FocusCell(column + Offset + 1, row + 1, true);
         const QRect cell = ShownGrid()->CellRect(column + Offset + 1, row + 1);
-        ClickAt(*ShownGrid(), QPoint(cell.left() + 8, cell.center().y()));
+        ClickAt(*ShownGrid(), QPoint(cell.right() - 12, cell.center().y()));
     }
     // The caption of the element the window shows.
     QString ShownCaption() {
@@ -579,7 +582,7 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     road.ClickGridLink(u"月报"_qs);
     EXPECT_EQ(road.ShownCaption(), u"2026年 3月 经营报表"_qs);
     EXPECT_TRUE(road.GridShows(u"1.本期期末库存"_qs));
-    EXPECT_TRUE(road.GridShows(u"6.本期现金流量"_qs)) << "one store room: six sections";
+    EXPECT_TRUE(road.GridShows(u"7.本期现金流量"_qs)) << "two store rooms (the built-in one and 一号库): seven sections";
     road.Snap(road.Window.get(), "business-report");
     road.ClickGridLinkBeside(u"1.本期期末库存"_qs, 1);
     EXPECT_EQ(road.ShownCaption(), u"2026年 3月 配件库存分布"_qs);
