@@ -588,11 +588,12 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_EQ(road.ShownCaption(), u"2026年 3月 配件库存分布"_qs);
     EXPECT_TRUE(road.ListShows(u"刹车盘"_qs));
     road.Snap(road.Window.get(), "period-stock");
-    // The balances the closing stored, each from the month's report.
+    // The room's closing stock and the balances the closing stored, each from the month's report.
     const struct {
-        QString Row, Caption, Partner;
+        QString Row, Caption, Shown;
         const char* Snapshot;
-    } balances[] = {{u"       截至本期应收"_qs, u"客户应收账款分析(以销售出库为基准) (2026年 3月)"_qs, u"张记修理厂"_qs,
+    } balances[] = {{u"       一号库"_qs, u"2026年 3月 一号库配件库存"_qs, u"机油滤清器"_qs, "period-room-stock"},
+                    {u"       截至本期应收"_qs, u"客户应收账款分析(以销售出库为基准) (2026年 3月)"_qs, u"张记修理厂"_qs,
                      "period-receivable"},
                     {u"       截至本期应付"_qs, u"供货商应付账款分析(以订购入库为基准) (2026年 3月)"_qs, u"东风配件"_qs,
                      "period-payable"}};
@@ -603,7 +604,7 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
         road.ClickGridLink(u"月报"_qs);
         road.ClickGridLinkBeside(b.Row, 1);
         EXPECT_EQ(road.ShownCaption(), b.Caption);
-        EXPECT_TRUE(road.GridShows(b.Partner));
+        EXPECT_TRUE(road.GridShows(b.Shown) || road.ListShows(b.Shown));
         road.Snap(road.Window.get(), b.Snapshot);
     }
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
