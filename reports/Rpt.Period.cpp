@@ -179,27 +179,27 @@ HRESULT TPeriodRpt::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskC
     List->Add(r.Build_Row(saleCost));
     step(u"应收应付净值"_qs, 50);
 
-    ++n;
+    // A section of what came in less what went out, each opening its list.
+    using TBuildOf = Ref<IInterface> (TRptBuilder::*)(IPeriodElement*);
+    const auto netSection = [&](const QString& Caption, const QString& InName, Currency In, TBuildOf InList,
+                                const QString& OutName, Currency Out, TBuildOf OutList) {
+        ++n;
+        r.CatalogName = section(Caption);
+        List->Add(r.Build_SubRow(In - Out));
+        r.CatalogName = Indent + InName;
+        List->Add(r.Build_RowWithView(lazy([P, InList](TRptBuilder& b) { return (b.*InList)(P.get()); }), In));
+        r.CatalogName = Indent + OutName;
+        List->Add(r.Build_RowWithView(lazy([P, OutList](TRptBuilder& b) { return (b.*OutList)(P.get()); }), Out));
+    };
     const Currency receivable = func.Query_PeriodReceiveAble(P.get());
     const Currency payable = func.Query_PeriodPayAble(P.get());
-    r.CatalogName = section(u"应收应付净值"_qs);
-    List->Add(r.Build_SubRow(receivable - payable));
-    r.CatalogName = Indent + u"截至本期应收"_qs;
-    List->Add(r.Build_RowWithView(lazy([P](TRptBuilder& b) { return b.Build_PeriodReceiveAble(P.get()); }), receivable));
-    r.CatalogName = Indent + u"截至本期应付"_qs;
-    List->Add(r.Build_RowWithView(lazy([P](TRptBuilder& b) { return b.Build_PeriodPayAble(P.get()); }), payable));
+    netSection(u"应收应付净值"_qs, u"截至本期应收"_qs, receivable, &TRptBuilder::Build_PeriodReceiveAble,
+               u"截至本期应付"_qs, payable, &TRptBuilder::Build_PeriodPayAble);
     step(u"本期现金流量"_qs, 60);
-
-    ++n;
     const Currency received = func.Query_PeriodReceiveMoneyAmount(P.get());
     const Currency paid = func.Query_PeriodPayMoneyAmount(P.get());
-    r.CatalogName = section(u"本期现金流量"_qs);
-    List->Add(r.Build_SubRow(received - paid));
-    r.CatalogName = Indent + u"销售收款"_qs;
-    List->Add(r.Build_RowWithView(
-        lazy([P](TRptBuilder& b) { return b.Build_PeriodWareReceiveMoneyList(P.get()); }), received));
-    r.CatalogName = Indent + u"订购付款"_qs;
-    List->Add(r.Build_RowWithView(lazy([P](TRptBuilder& b) { return b.Build_PeriodWarePayMoneyList(P.get()); }), paid));
+    netSection(u"本期现金流量"_qs, u"销售收款"_qs, received, &TRptBuilder::Build_PeriodWareReceiveMoneyList,
+               u"订购付款"_qs, paid, &TRptBuilder::Build_PeriodWarePayMoneyList);
     return 0;
 }
 
