@@ -2,6 +2,7 @@
 #include "reports/Kv.FinancePeriod.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/DateUtils.h"
@@ -132,6 +133,16 @@ HRESULT TFinancePeriodManager::ReadList(IInterfaceList* List, IProgressTaskCallb
         if (const Ref<IInterface> list = builder.Build_YearPeriodList(year)) List->Add(list);
     }
     return S_OK;
+}
+
+void AddPeriodStep(TNavbarMaker& Maker, const QString& Caption, const Ref<IPeriodElement>& Period,
+                   std::function<Ref<IInterface>(IPeriodElement*)> Build, std::function<Ref<IInterface>()> Otherwise) {
+    if (Period)
+        Maker.AddLink(MakeLink(Caption, [Period, Build = std::move(Build)] { return Build(Period.get()); }));
+    else if (Otherwise)
+        Maker.AddLink(MakeLink(Caption, std::move(Otherwise)));
+    else
+        Maker.AddText(Caption);
 }
 
 void RegisterFinancePeriods() {

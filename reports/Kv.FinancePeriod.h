@@ -12,9 +12,12 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
 class ISqlDataConn;
+struct TNavbarMaker;
 
 // One settled month. Invariants:
 //  1. Periods are ordered by EstablishTime (the cut-off of the settlement); the previous and
@@ -76,6 +79,11 @@ Ref<IPeriodElement> Get_CurrentPeriodElement(ISqlAccountBookElement* Book);
 TGUID Query_PeriodIIDOfDate(ISqlDataConn* Conn, TDateTime Date);
 // The period of Date's month as the book gives it; null when that month is open.
 Ref<IPeriodElement> GetPeriodElementOfDate(ISqlAccountBookElement* Book, TDateTime Date);
+
+// The "<" or ">" of a period report's bar: a link that makes the report of Period when it is
+// followed; without Period a link to Otherwise's report when one is given, else the bare caption.
+void AddPeriodStep(TNavbarMaker& Maker, const QString& Caption, const Ref<IPeriodElement>& Period,
+                   std::function<Ref<IInterface>(IPeriodElement*)> Build, std::function<Ref<IInterface>()> Otherwise = {});
 
 // The years of the month-closing log, newest first: those of the settled months, or, without
 // any, the year of the first stock-in row (the current year without stock rows). A read that

@@ -34,6 +34,13 @@ struct TRptBuilderSlots {
     std::function<Ref<IInterface>(TBook*, IProviderElement*)> Build_ProviderOrderInStoreRoom;
     std::function<Ref<IInterface>(TBook*, IProviderElement*)> Build_ProviderWarePayMoney;
     std::function<Ref<IInterface>(TBook*, IProviderElement*)> Build_ProviderCA;
+
+    // ---- period reports: the voucher lists of one closed period that the business report and
+    // the period receivables open; filled where those lists are made.
+    std::function<Ref<IInterface>(TBook*, IPeriodElement*, const TGUID&)> Build_PeriodCatalogOutStoreRoom;
+    std::function<Ref<IInterface>(TBook*, IPeriodElement*, ICustElement*)> Build_CustPeriodSaleOutStoreRoom;
+    std::function<Ref<IInterface>(TBook*, IPeriodElement*, ICustElement*)> Build_CustPeriodWareReceiveMoney;
+    // ---- end of period reports
 };
 
 TRptBuilderSlots& RptBuilderSlots();

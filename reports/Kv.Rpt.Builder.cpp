@@ -13,6 +13,13 @@
 #include "reports/Rpt.PayAbleList.RealTime.h"
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 #include "reports/Rpt.Storeage.h"
+// ---- period reports
+#include "reports/Rpt.PayAbleList.Period.h"
+#include "reports/Rpt.Period.h"
+#include "reports/Rpt.ReceiveAbleList.Period.h"
+#include "reports/Rpt.StorageList.Period.h"
+#include "elements/Sql.DBElement.h"
+// ---- end of period reports
 
 namespace kv {
 
@@ -144,5 +151,65 @@ void RegisterPartnerVoucherLists() {
         return TRptBuilder{GUID_NULL, Book}.Build_ProviderWarePayMoney(Provider);
     };
 }
+
+// ---- period reports
+
+Ref<IInterface> TRptBuilder::Build_AllPeriodStoreWare(IPeriodElement* Period) {
+    const Ref<TAllPeriodStoreWare> list = MakeRef<TAllPeriodStoreWare>();
+    list->FPeriodElement = Period;
+    return Bound(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_StoreRoomPeriodStoreWare(IPeriodElement* Period, IStoreRoomElement* Room) {
+    const Ref<TStoreRoomPeriodStoreWare> list = MakeRef<TStoreRoomPeriodStoreWare>();
+    list->SetUniqueIID(CreateRandomGUID());
+    list->FperiodElement = Period;
+    list->FStoreRoomElement = Room;
+    return Bound(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodRpt(IPeriodElement* Period) {
+    const Ref<TPeriodRpt> report = MakeRef<TPeriodRpt>();
+    report->PeriodElement = Period;
+    report->Set_AccountBook(AccountBook.get());
+    return Ref<IInterface>(static_cast<IViewElement2*>(report.get()));
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodReceiveAble(IPeriodElement* Period) {
+    const Ref<TPeriodReceiveAble> list = MakeRef<TPeriodReceiveAble>();
+    list->PeriodElement = Period;
+    return Bound(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodPayAble(IPeriodElement* Period) {
+    const Ref<TPeriodPayAble> list = MakeRef<TPeriodPayAble>();
+    list->PeriodElement = Period;
+    return Bound(list, AccountBook.get());
+}
+
+void RegisterPeriodReports() {
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_AllPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_AllPeriodStoreWare(Period);
+    };
+    builders.Build_StoreRoomPeriodStoreWare = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
+                                              IStoreRoomElement* Room) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_StoreRoomPeriodStoreWare(Period, Room);
+    };
+    builders.Build_PeriodReceiveAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodReceiveAble(Period);
+    };
+    builders.Build_PeriodPayAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodPayAble(Period);
+    };
+    // A settled month's "月报" in the year list: the month's business report.
+    MonthReportSlot() = [](IPeriodElement* Period) -> Ref<IInterface> {
+        const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Period);
+        if (!bound) return {};
+        return TRptBuilder{{}, bound->Get_AccountBook()}.Build_PeriodRpt(Period);
+    };
+}
+
+// ---- end of period reports
 
 } // namespace kv

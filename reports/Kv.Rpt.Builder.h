@@ -44,11 +44,27 @@ struct TRptBuilder {
     Ref<IInterface> Build_ProviderOrderInStoreRoom(IProviderElement* Provider);
     Ref<IInterface> Build_ProviderWarePayMoney(IProviderElement* Provider);
 
+    // ---- period reports
+    // The period stock lists: all rooms with the class's identity, one room with a new one.
+    Ref<IInterface> Build_AllPeriodStoreWare(IPeriodElement* Period);
+    Ref<IInterface> Build_StoreRoomPeriodStoreWare(IPeriodElement* Period, IStoreRoomElement* Room);
+    // The business report and the balances that the closing of Period stored.
+    Ref<IInterface> Build_PeriodRpt(IPeriodElement* Period);
+    Ref<IInterface> Build_PeriodReceiveAble(IPeriodElement* Period);
+    Ref<IInterface> Build_PeriodPayAble(IPeriodElement* Period);
+    // ---- end of period reports
+
 private:
     Ref<IInterface> PeriodVoucherList(const TGUID& VoucherType, IPeriodElement* Period);
 };
 
 // Fills the report slots of the partners' voucher lists with the builder's operations.
 void RegisterPartnerVoucherLists();
+
+// ---- period reports
+// Fills the report rows' slots of the period reports with the operations above. Called once at
+// start-up.
+void RegisterPeriodReports();
+// ---- end of period reports
 
 } // namespace kv

@@ -113,6 +113,21 @@ const QString F8 = u"IID,VrDate,Comments,EstablishTime,WareIID,Amount,PerPrice,S
 
 } // namespace
 
+Variant StockWareText(IWareElement* Ware, int Index) {
+    if (!Ware) return Variant::Null();
+    switch (Index) {
+    case 1: return Ware->Get_FactorySN();
+    case 2: return Ware->Get_WareName();
+    case 3: return Ware->Get_OtherDeploy();
+    case 4: return Ware->Get_Manufacturer_Name();
+    case 5: return Ware->Get_ApplyFor();
+    case 6: return FullPathOf(Ref<IWareElement>(Ware));
+    case 7: return Ware->Get_Frequency();
+    case 8: return Ware->Get_unitName();
+    default: return Variant::Null();
+    }
+}
+
 // ---- store rooms of one read
 
 Ref<IInterfaceList> TStoreRoomsOfRead::Rooms() {
@@ -192,14 +207,7 @@ Variant TStoreWarebyAllRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
     switch (Index) {
     case 0: return ware ? Variant(ware->Get_SerialCode()) : Variant(Detail.WareIID.ToString());
-    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
-    case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
-    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
-    case 6: return FullPathOf(ware);
-    case 7: return ware ? Variant(ware->Get_Frequency()) : Variant::Null();
-    case 8: return TextOf(ware, [](IWareElement* w) { return w->Get_unitName(); });
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: return StockWareText(ware.get(), Index);
     case 9: return Detail.Number;
     case 10:
         if (!ware) return 0;
@@ -385,14 +393,7 @@ Variant TStoreWarebyStoreRoomRow::Values(int Index) {
     ISqlAccountBookElement* book = Get_AccountBook().get();
     switch (Index) {
     case 0: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
-    case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
-    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
-    case 6: return FullPathOf(ware);
-    case 7: return ware ? Variant(ware->Get_Frequency()) : Variant::Null();
-    case 8: return TextOf(ware, [](IWareElement* w) { return w->Get_unitName(); });
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: return StockWareText(ware.get(), Index);
     case 9: return Detail.Number;
     case 10: return IfRight(ware && UserHasPower(book, InPriceItem, 2), [&] { return Variant(Query_WareElemetInPerPrice()); });
     case 11: return IfRight(ware && UserHasPower(book, InPriceItem, 2), [&] { return Variant(Query_WareElemetInPerPrice() * Detail.Number); });
@@ -510,16 +511,20 @@ Ref<IInterface> TRealTimeStoreRoomStoreWare::VarArryToElement(const QList<Varian
     return row;
 }
 
+void AddStoreRoomBarHead(TNavbarMaker& Maker, const Ref<IStoreRoomElement>& Room, TDbReadAbleCollection* List) {
+    if (Room) {
+        TLinkValue room;
+        room.FLable = Room->Caption();
+        room.Assign(Ref<IInterface>(Room));
+        Maker.AddLink(room);
+    }
+    const Ref<IInterfaceList> rows = List->GetElements();
+    if (rows->Count() > 0) Maker.Add(List->Get_AccountBook().get(), List, rows->Get(0).get());
+}
+
 int TRealTimeStoreRoomStoreWare::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker m;
-    if (FStoreRoomElement) {
-        TLinkValue room;
-        room.FLable = FStoreRoomElement->Caption();
-        room.Assign(Ref<IInterface>(FStoreRoomElement));
-        m.AddLink(room);
-    }
-    const Ref<IInterfaceList> rows = GetElements();
-    if (rows->Count() > 0) m.Add(Get_AccountBook().get(), this, rows->Get(0).get());
+    AddStoreRoomBarHead(m, FStoreRoomElement, this);
     const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Get_AccountBook());
     if (FStoreRoomElement && book && book->Get_CurrentPeriodElement()) {
         const Ref<IStoreRoomElement> room = FStoreRoomElement;

@@ -19,7 +19,13 @@
 
 namespace kv {
 
+struct TNavbarMaker;
+
 inline constexpr TGUID KvStockCatalogIID = TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}");
+
+// The ware's texts of the stock lists' columns 1 to 8 (factory number, name, model, maker,
+// vehicles, path, position as a number, unit); Null without a ware and for other indexes.
+Variant StockWareText(IWareElement* Ware, int Index);
 
 // Every store room of the book's store-room list ("库房目录"), disabled ones too, in the
 // list's order: a disabled room may still hold stock, and the room columns add up to the
@@ -390,6 +396,10 @@ public:
 protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 };
+
+// The head of a store room's stock list bar: the room's link, then the map and analysis links
+// of the list's first row when it has rows.
+void AddStoreRoomBarHead(TNavbarMaker& Maker, const Ref<IStoreRoomElement>& Room, TDbReadAbleCollection* List);
 
 // Registers the stock catalog with the product's account book, the negative-stock list as the
 // reminders' list and the store-room report as the stock a store room opens.

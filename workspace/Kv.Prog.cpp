@@ -160,6 +160,7 @@ void InitKvProgram() {
     RegisterCapitalAccountKind();
     RegisterMyCompany();
     RegisterStockReports();
+    RegisterPeriodReports();
     RegisterReceivePayAbleReports();
     RegisterPartnerVoucherLists();
     RegisterWareKind();

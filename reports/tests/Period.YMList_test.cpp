@@ -186,6 +186,18 @@ TEST_F(TYearPeriodListTest, SettlingAndReversingFromTheRowsRefreshTheList) {
     EXPECT_EQ(b.Count(u"P_FinancePeriod"_qs), 1);
 }
 
+TEST_F(TYearPeriodListTest, ASettledMonthsReportOpensItsBusinessReport) {
+    b.StockRow(true, b.Ware(5), 10, 5, u"2015-01-10 00:00:00"_qs);
+    Settle(2015, 1, EndOf(2015, 1));
+    const Ref<TYearPeriodList> list = YearList(b.Book.get(), 2015);
+    Read(list.get());
+    EXPECT_TRUE(Row(list.get(), 2)->RichValue(2).IsEmpty()) << "an open month that cannot be settled";
+    const Ref<IViewElement> report = Supports<IViewElement>(Row(list.get(), 0)->RichValue(2).AsInterface<IInterface>());
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Supports<IElement>(report)->Caption(), u"2015年 1月 经营报表"_qs);
+    EXPECT_EQ(report->ViewBy(), 2);
+}
+
 TEST_F(TYearPeriodListTest, AStaleRowNeverReversesAMonthItDidNotShow) {
     Settle(2015, 1, EndOf(2015, 1));
     const Ref<TYearPeriodList> list = YearList(b.Book.get(), 2015);

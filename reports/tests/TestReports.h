@@ -141,12 +141,46 @@ private:
     Ref<IPeriodElement> FPrior;
 };
 
-// The book's store-room list over the rooms the test chose, in their order.
-class TFakeAllRooms : public TLifeObject, public virtual IAllStoreRoom {
+// A closed period with a caption and a closing stock, chained both ways (Link sets the next).
+class TStepPeriod : public TChainPeriod {
+public:
+    TStepPeriod(QString Caption, Ref<IPeriodElement> Prior) : TChainPeriod(std::move(Caption), std::move(Prior)) {}
+    Currency Depot;
+    Ref<IPeriodElement> Next;
+    Ref<IPeriodElement> Get_NextPeriod() override { return Next; }
+    Currency Get_DepotAmount() override { return Depot; }
+};
+
+// Periods captioned "2015年 N月" for the months given, oldest first, each linked to its
+// neighbours; the last is the book's current period.
+inline QList<Ref<TStepPeriod>> StepPeriods(TVoucherBook& Book, std::initializer_list<int> Months) {
+    QList<Ref<TStepPeriod>> periods;
+    for (int m : Months) {
+        const Ref<TStepPeriod> p = MakeRef<TStepPeriod>(Format(u"2015年 %2d月", {m}),
+                                                         periods.isEmpty() ? Ref<IPeriodElement>() : Ref<IPeriodElement>(periods.last()));
+        if (!periods.isEmpty()) periods.last()->Next = p;
+        periods << p;
+    }
+    Book.CurrentPeriod = periods.last();
+    return periods;
+}
+
+// The book's store-room list over the rooms the test chose, in their order, as the list and as
+// the collection of store rooms.
+class TFakeAllRooms : public TLifeObject, public virtual IAllStoreRoom, public virtual ICollection {
 public:
     explicit TFakeAllRooms(QList<Ref<IStoreRoomElement>> Rooms) : FRooms(std::move(Rooms)) {}
     int Get_StoreRoomCount() override { return int(FRooms.size()); }
     Ref<IStoreRoomElement> Get_StoreRoom(int Index) override { return FRooms.value(Index); }
+    TGUID IID() override { return KvStoreRoomsIID; }
+    QString Caption() override { return u"库房目录"_qs; }
+    QString Hint() override { return {}; }
+    QString TypeName() override { return {}; }
+    Ref<IInterfaceList> Get_Elements() override {
+        const Ref<IInterfaceList> list = MakeRef<TInterfaceList>();
+        for (const Ref<IStoreRoomElement>& room : FRooms) list->Add(room);
+        return list;
+    }
 
 private:
     QList<Ref<IStoreRoomElement>> FRooms;

@@ -328,6 +328,22 @@ public:
         const QRect cell = ShownGrid()->CellRect(column + 1, row + 1); // after the row numbers and the header
         ClickAt(*ShownGrid(), QPoint(cell.left() + 8, cell.center().y()));
     }
+    // A click on the link cell Offset columns right of the cell that holds RowText, on its
+    // right-aligned amount.
+    void ClickGridLinkBeside(const QString& RowText, int Offset) {
+        ShowActive(Window.get());
+        int column = 0, row = 0;
+        if (!FindGridCell(RowText, column, row)) return ADD_FAILURE() << "the grid has no cell " << RowText.toStdString();
+        // The cell is brought into view as the arrow keys bring it.
+        ShownGrid()->FocusCell(column + Offset + 1, row + 1, true);
+        const QRect cell = ShownGrid()->CellRect(column + Offset + 1, row + 1);
+        ClickAt(*ShownGrid(), QPoint(cell.right() - 12, cell.center().y()));
+    }
+    // The caption of the element the window shows.
+    QString ShownCaption() {
+        const Ref<IElement> shown = Supports<IElement>(Window->Get_Route()->Current());
+        return shown ? shown->Caption() : QString();
+    }
     // A click on "上下文命令" and then on the item of that text in the menu that drops down.
     void RunContextCommand(const QString& Item) {
         QToolButton* commands = nullptr;
@@ -574,6 +590,37 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     road.ClickGridLink(u"初结"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 1);
     road.Snap(road.Window.get(), "month-settled");
+
+    // The settled month's report, and from its closing stock the month's stock list.
+    road.ClickGridLink(u"月报"_qs);
+    EXPECT_EQ(road.ShownCaption(), u"2026年 3月 经营报表"_qs);
+    EXPECT_TRUE(road.GridShows(u"1.本期期末库存"_qs));
+    EXPECT_TRUE(road.GridShows(u"7.本期现金流量"_qs)) << "two store rooms (the built-in one and 一号库): seven sections";
+    road.Snap(road.Window.get(), "business-report");
+    road.ClickGridLinkBeside(u"1.本期期末库存"_qs, 1);
+    EXPECT_EQ(road.ShownCaption(), u"2026年 3月 配件库存分布"_qs);
+    EXPECT_TRUE(road.ListShows(u"刹车盘"_qs));
+    road.Snap(road.Window.get(), "period-stock");
+    // The room's closing stock and the balances the closing stored, each from the month's report.
+    const struct {
+        QString Row, Caption, Shown;
+        const char* Snapshot;
+    } balances[] = {{u"       一号库"_qs, u"2026年 3月 一号库配件库存"_qs, u"机油滤清器"_qs, "period-room-stock"},
+                    {u"       截至本期应收"_qs, u"客户应收账款分析(以销售出库为基准) (2026年 3月)"_qs, u"张记修理厂"_qs,
+                     "period-receivable"},
+                    {u"       截至本期应付"_qs, u"供货商应付账款分析(以订购入库为基准) (2026年 3月)"_qs, u"东风配件"_qs,
+                     "period-payable"}};
+    for (const auto& b : balances) {
+        SCOPED_TRACE(b.Snapshot);
+        road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+        road.ClickLink(u"2026 年 结账日志"_qs);
+        road.ClickGridLink(u"月报"_qs);
+        road.ClickGridLinkBeside(b.Row, 1);
+        EXPECT_EQ(road.ShownCaption(), b.Caption);
+        EXPECT_TRUE(road.GridShows(b.Shown) || road.ListShows(b.Shown));
+        road.Snap(road.Window.get(), b.Snapshot);
+    }
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 
     // A purchase of the next month, then voided from its page.
     PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-04-02"_qs, {{u"BRK"_qs, 1, u"2"_qs}},

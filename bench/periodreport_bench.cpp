@@ -1,0 +1,116 @@
+// What the period stock list over all store rooms costs: the busy year settled month by month,
+// then the last month's list read through the account book's connection into its rows and its
+// first screen of cells made, against the yardstick of the list's query, translated once and
+// stepped by SQLite's C API on the same file. Prints the ratio of the list to the yardstick.
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/JetTranslator.h"
+#include "bench/BusyYear.h"
+#include "bench/RatioReporter.h"
+#include "core/DateUtils.h"
+#include "core/UIService.h"
+#include "elements/tests/TestBook.h"
+#include "reports/Kv.Event.h"
+#include "reports/Kv.FinancePeriod.h"
+#include "reports/Kv.Rpt.Builder.h"
+#include "reports/Rpt.StorageList.Period.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace kv;
+
+namespace {
+
+constexpr int ScreenRows = 40;
+
+struct TBench {
+    QTemporaryDir Dir;
+    QString File = Dir.filePath(QStringLiteral("year.wdb"));
+    QString PeriodIID;
+    int Rows = 0;
+
+    TBench() {
+        CreateAccountBook(File)->ExecuteSqliteScript(QString::fromUtf8(bench::BusyYearSql));
+        const Ref<test::TTestBook> book = test::TTestBook::Open(File);
+        TScriptedUIService ui; // takes the success boxes
+        for (int m = 1; m <= 12; ++m) {
+            const TDateTime end = EncodeDateTime(2015, m, DaysInAMonth(2015, m), 23, 59, 59, 0);
+            if (TKvEvent{book}.DoMonthSettle(2015, m, end) != 0) std::fprintf(stderr, "month %d not settled\n", m);
+        }
+        PeriodIID = Query_CurrentPeriodIID(book->Get_SqlDataConn().get()).ToString();
+        Rows = OpenAccountBook(File)
+                   ->OneValue(QStringLiteral("select count(*) from P_PeriodPrice where PeriodIID='%1'").arg(PeriodIID))
+                   .ToInt();
+    }
+};
+
+TBench& Bench() {
+    static TBench bench;
+    return bench;
+}
+
+void BM_PeriodStockList(benchmark::State& state) {
+    const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().File);
+    const Ref<IPeriodElement> period = Get_CurrentPeriodElement(book.get());
+    for (auto _ : state) {
+        const Ref<IInterface> made = TRptBuilder{{}, Ref<ISqlAccountBookElement>(book.get())}.Build_AllPeriodStoreWare(period.get());
+        auto* list = dynamic_cast<TAllPeriodStoreWare*>(made.get());
+        if (list->Synchronization(0, nullptr) != 0) state.SkipWithError("read failed");
+        const Ref<IInterfaceList> rows = list->GetElements();
+        if (rows->Count() != Bench().Rows) state.SkipWithError("wrong row count");
+        for (int r = 0; r < ScreenRows && r < rows->Count(); ++r) {
+            const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(r));
+            for (int c = 0; c < row->ColumnCount(); ++c) {
+                benchmark::DoNotOptimize(row->Values(c));
+                benchmark::DoNotOptimize(row->ColumnStyle(c));
+            }
+        }
+    }
+}
+
+// The yardstick: the list's query as SQLite text, every row stepped and read.
+void BM_RawPeriodSelect(benchmark::State& state) {
+    const QByteArray sql =
+        TJetTranslator::Translate(QStringLiteral("SELECT WareIID, Number,PeriodPrice FROM P_PeriodPrice where "
+                                                 "PeriodIID='%1' order by Frequency Asc;")
+                                      .arg(Bench().PeriodIID))
+            .toUtf8();
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(Bench().File).constData(), &db);
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        int rows = 0;
+        double total = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+            total += sqlite3_column_double(stmt, 1) * sqlite3_column_double(stmt, 2);
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(total);
+        if (rows != Bench().Rows) state.SkipWithError("wrong row count");
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
+
+BENCHMARK(BM_RawPeriodSelect)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodStockList)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Bench(); // the year is written and settled before any timing starts
+    std::printf("last month's rows: %d\n", Bench().Rows);
+    kv::bench::TRatioReporter reporter({{"BM_PeriodStockList", "BM_RawPeriodSelect"}}, 1.5);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

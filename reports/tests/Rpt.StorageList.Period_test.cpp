@@ -1,0 +1,179 @@
+#include "reports/Rpt.StorageList.Period.h"
+
+#include "accountbook/velm.SqlCmder.h"
+#include "core/tests/TestApp.h"
+#include "reports/Kv.Rpt.Builder.h"
+#include "reports/tests/TestReports.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::test {
+namespace {
+
+class TPeriodStockTest : public ::testing::Test {
+protected:
+    TTestApp App;
+    TReportFixture f;
+    QList<Ref<TStepPeriod>> periods = StepPeriods(*f.Book, {5, 6});
+    TRptBuilder builder{{}, Ref<ISqlAccountBookElement>(f.Book.get())};
+
+    void Price(const TGUID& Ware, int Frequency, double Number, double Price, int Period = 1) const {
+        f.Rows.Sql(Format(u"insert into P_PeriodPrice (WareIID, Frequency, Number, PeriodPrice, PeriodIID) "
+                          u"values ('%s', %d, %s, %s, '%s');",
+                          {Ware.ToString(), Frequency, QString::number(Number), QString::number(Price),
+                           periods[Period]->IID().ToString()}));
+    }
+    void Storage(const TGUID& Ware, const TGUID& Room, int Frequency, double Number) const {
+        f.Rows.Sql(Format(u"insert into P_PeriodWareStorage (WareIID, StoreRoomIID, Number, Frequency, PeriodIID) "
+                          u"values ('%s', '%s', %s, %d, '%s');",
+                          {Ware.ToString(), Room.ToString(), QString::number(Number), Frequency,
+                           periods[1]->IID().ToString()}));
+    }
+    template <class L> Ref<L> List(const Ref<IInterface>& Made) { return Ref<L>(dynamic_cast<L*>(Made.get())); }
+    Ref<TAllPeriodStoreWare> AllRooms(int Period = 1) {
+        return List<TAllPeriodStoreWare>(builder.Build_AllPeriodStoreWare(periods[Period].get()));
+    }
+    QStringList Bar(IViewElement2* List) {
+        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+        List->Init_NavBars(bar.get());
+        QStringList entries;
+        for (int i = 0; i < bar->Count(); ++i)
+            entries << (Supports<IShortCutElement>(bar->Get(i)) ? u"link "_qs : u"text "_qs) +
+                           Supports<IElement>(bar->Get(i))->Caption();
+        return entries;
+    }
+    Ref<IElement> Follow(IViewElement2* List, int Entry) {
+        const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+        List->Init_NavBars(bar.get());
+        const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(Entry));
+        return link ? Supports<IElement>(link->QueryLinkElement()) : Ref<IElement>();
+    }
+};
+
+TEST_F(TPeriodStockTest, AllRoomsListsThePeriodRowsInPositionOrderWithTheirFigures) {
+    f.Room(u"总库"_qs, BuiltInStoreRoomIID);
+    f.Grant(true, 1 << 2);
+    const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs), b = f.Ware(u"W-2"_qs, u"刹车盘"_qs);
+    const TGUID lost = CreateRandomGUID();
+    Price(a->FIID, 3, 4, 2.5);
+    Price(lost, 1, 2, 1);
+    Price(b->FIID, 2, 10, 3);
+    Price(a->FIID, 9, 99, 9, 0); // another period's row
+
+    const Ref<TAllPeriodStoreWare> list = AllRooms();
+    const QList<Ref<IInterface>> rows = ReadRows(list);
+    ASSERT_EQ(rows.size(), 3);
+    QStringList numbers;
+    for (const Ref<IInterface>& row : rows) numbers << As<TPeriodStoreWarebyAllRow>(row)->Values(0).ToString();
+    EXPECT_EQ(numbers, (QStringList{lost.ToString(), u"W-2"_qs, u"W-1"_qs}));
+    EXPECT_EQ(list->Caption(), u"2015年  6月 配件库存分布"_qs);
+
+    const Ref<TPeriodStoreWarebyAllRow> w1 = As<TPeriodStoreWarebyAllRow>(rows[2]);
+    EXPECT_EQ(w1->ColumnCount(), 14);
+    EXPECT_EQ(w1->Values(9).ToCurrency(), Currency(4));
+    EXPECT_EQ(w1->Values(10).ToString(), u"4"_qs) << "one room: the quantity is the distribution";
+    EXPECT_EQ(w1->Values(11).ToCurrency(), Currency::FromDouble(2.5));
+    EXPECT_EQ(w1->Values(12).ToCurrency(), Currency(10));
+    EXPECT_EQ(w1->Values(13).ToString(), u"2015年  6月"_qs);
+    EXPECT_EQ(w1->GetSum(), Currency(10));
+    EXPECT_EQ(w1->Get_FloatValue(1), 10.0);
+    const Ref<TPeriodStoreWarebyAllRow> gone = As<TPeriodStoreWarebyAllRow>(rows[0]);
+    EXPECT_TRUE(gone->Values(2).IsNull());
+    EXPECT_EQ(gone->Values(10).ToInt(), 0);
+
+    f.Room(u"二库"_qs);
+    const QList<Ref<IInterface>> again = ReadRows(AllRooms());
+    EXPECT_EQ(As<TPeriodStoreWarebyAllRow>(again[2])->Values(10).ToString(), QString()) << "two rooms: empty";
+}
+
+TEST_F(TPeriodStockTest, CostsAreMaskedOrEmptiedByTheRights) {
+    const Ref<IStoreRoomElement> room = f.Room(u"一库"_qs);
+    const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
+    a->PeriodPrice = 3;
+    Price(a->FIID, 1, 4, 2.5);
+    Storage(a->FIID, room->IID(), 1, 2);
+    const struct {
+        const char* Name;
+        int32_t Ops;
+        bool AllCost, RoomCost;
+    } cases[] = {{"none", 0, false, false}, {"period cost", 1 << 2, true, false},
+                 {"transfer price", 1 << 3, false, true}, {"both", (1 << 2) | (1 << 3), true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f.Grant(true, c.Ops);
+        const Ref<TPeriodStoreWarebyAllRow> all = As<TPeriodStoreWarebyAllRow>(ReadRows(AllRooms())[0]);
+        EXPECT_EQ(all->Values(12).IsNull(), !c.AllCost);
+        EXPECT_EQ(all->ColumnStyle(12), c.AllCost ? 0x24000000u : 0x02040000u);
+        EXPECT_EQ(all->ColumnStyle(11), c.AllCost ? 0x20000000u : 0x02040000u);
+        const Ref<TStoreRoomPeriodStoreWare> one =
+            List<TStoreRoomPeriodStoreWare>(builder.Build_StoreRoomPeriodStoreWare(periods[1].get(), room.get()));
+        const Ref<TPeriodStoreWarebyStoreRoomRow> row = As<TPeriodStoreWarebyStoreRoomRow>(ReadRows(one)[0]);
+        EXPECT_EQ(row->Values(11).IsNull(), !c.RoomCost);
+        if (c.RoomCost) {
+            EXPECT_EQ(row->Values(11).ToCurrency(), Currency(6)); // the period price 3 x 2
+        }
+        EXPECT_EQ(row->ColumnStyle(11), 0x24000000u) << "the style stays";
+    }
+}
+
+TEST_F(TPeriodStockTest, OneRoomReadsItsRowsAndAsksThePeriodPriceOnce) {
+    const Ref<IStoreRoomElement> room = f.Room(u"一库"_qs), other = f.Room(u"二库"_qs);
+    f.Grant(true, 1 << 3);
+    const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs), b = f.Ware(u"W-2"_qs, u"刹车盘"_qs);
+    a->PeriodPrice = 2;
+    Storage(a->FIID, room->IID(), 5, 3);
+    Storage(b->FIID, room->IID(), 1, 1);
+    Storage(a->FIID, other->IID(), 1, 7);
+    const Ref<TStoreRoomPeriodStoreWare> one =
+        List<TStoreRoomPeriodStoreWare>(builder.Build_StoreRoomPeriodStoreWare(periods[1].get(), room.get()));
+    const Ref<TStoreRoomPeriodStoreWare> twin =
+        List<TStoreRoomPeriodStoreWare>(builder.Build_StoreRoomPeriodStoreWare(periods[1].get(), room.get()));
+    EXPECT_NE(one->IID(), twin->IID()) << "each room list has an identity of its own";
+    EXPECT_EQ(one->Caption(), u"2015年  6月 一库配件库存"_qs);
+    EXPECT_EQ(one->Hint(), u"一库库存配件"_qs);
+    const QList<Ref<IInterface>> rows = ReadRows(one);
+    ASSERT_EQ(rows.size(), 2);
+    const Ref<TPeriodStoreWarebyStoreRoomRow> row = As<TPeriodStoreWarebyStoreRoomRow>(rows[1]);
+    EXPECT_EQ(row->Values(0).ToString(), u"W-1"_qs);
+    EXPECT_EQ(row->Values(9).ToCurrency(), Currency(3));
+    EXPECT_EQ(row->Values(10).ToCurrency(), Currency(2));
+    a->PeriodPrice = 5; // read once per row
+    EXPECT_EQ(row->Values(11).ToCurrency(), Currency(6));
+    EXPECT_EQ((TSqlVar{f.Conn, one->CntSql()}.Query_IntValue()), 2);
+}
+
+TEST_F(TPeriodStockTest, BarsStepThroughThePeriodsAndEndInTheCurrentStock) {
+    const Ref<IStoreRoomElement> room = f.Room(u"一库"_qs);
+    const Ref<TAllPeriodStoreWare> first = AllRooms(0), latest = AllRooms(1);
+    EXPECT_EQ(Bar(first.get()), (QStringList{u"text <"_qs, u"text 2015年  5月 库存明细"_qs, u"link >"_qs}));
+    EXPECT_EQ(Follow(first.get(), 2)->Caption(), u"2015年  6月 配件库存分布"_qs);
+    EXPECT_EQ(Follow(latest.get(), 0)->Caption(), u"2015年  5月 配件库存分布"_qs);
+    EXPECT_EQ(Follow(latest.get(), 2)->Caption(), u"配件库存分布"_qs) << "after the latest: the current stock";
+
+    const Ref<TStoreRoomPeriodStoreWare> one =
+        List<TStoreRoomPeriodStoreWare>(builder.Build_StoreRoomPeriodStoreWare(periods[1].get(), room.get()));
+    EXPECT_EQ(Bar(one.get()), (QStringList{u"link 一库"_qs, u"link <"_qs, u"text 2015年  6月 库存明细"_qs, u"link >"_qs}));
+    EXPECT_EQ(Follow(one.get(), 3)->Caption(), u"一库 配件库存"_qs);
+    EXPECT_EQ(Follow(one.get(), 1)->Caption(), u"2015年  5月 一库配件库存"_qs);
+}
+
+TEST(TPeriodStockSlots, TheCurrentStockListsOpenThePeriodListsOnceRegistered) {
+    TTestApp app;
+    TReportFixture f;
+    StepPeriods(*f.Book, {6});
+    RptBuilderSlots() = {};
+    RegisterPeriodReports();
+    const Ref<TRealtimeStoreWare> now = MakeRef<TRealtimeStoreWare>();
+    now->Set_AccountBook(f.Book.get());
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    now->Init_NavBars(bar.get());
+    const Ref<IShortCutElement> back = Supports<IShortCutElement>(bar->Get(0));
+    ASSERT_TRUE(back);
+    const Ref<IElement> period = Supports<IElement>(back->QueryLinkElement());
+    ASSERT_TRUE(period);
+    EXPECT_EQ(period->Caption(), u"2015年  6月 配件库存分布"_qs);
+    RptBuilderSlots() = {};
+}
+
+} // namespace
+} // namespace kv::test
