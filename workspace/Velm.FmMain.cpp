@@ -1229,12 +1229,6 @@ void TFmMain::RunEditCommand(const TGUID& CmdID) {
     SendPageCmd(CmdID);
 }
 
-bool TFmMain::PageCmdEnabled(const TGUID& CmdID) {
-    if (!FActiveAccountBookElement || !Supports<IViewElement>(CurrentElement())) return false;
-    const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
-    return target && target->QueryCmdEnabled(CmdID);
-}
-
 bool TFmMain::SendPageCmd(const TGUID& CmdID) {
     const Ref<ICmdTarget> target = Supports<ICmdTarget>(Get_ActiveViewPage().get());
     if (!target || !target->QueryCmdEnabled(CmdID)) return false;
@@ -1260,6 +1254,7 @@ void TFmMain::Init_CommBarRgns() {
         CommBar->Rgns.append(builder.Build());
     };
     add(QStringLiteral("关闭"), Bar24Gray.get(), Bar24dis.get(), 0, true, nullptr, [this] { ToggleTaskPanel(); });
+    auto viewing = [this] { return FActiveAccountBookElement && Supports<IViewElement>(CurrentElement()); };
     add(QStringLiteral("打印预览"), Bar24Gray.get(), nullptr, 2, true, viewing, [this] { FPreview->PrintPreview(); });
     add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] { FPreview->Print(); });
     add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] { FPreview->PageSetup(); });

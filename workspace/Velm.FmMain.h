@@ -192,8 +192,6 @@ private:
     // One pass of ViewCurrent for Current; leaves early once FViewAgain is set.
     void ViewElement(const Ref<IInterface>& Current);
     bool ShowViewPage(IViewPage* Page);
-    // Whether the page shown for the current element takes the command now.
-    bool PageCmdEnabled(const TGUID& CmdID);
     // Sends a command to the current page when it takes it now; false otherwise.
     bool SendPageCmd(const TGUID& CmdID);
     void UpdateActions();
