@@ -599,8 +599,9 @@ QStringList AddVoucherNumberIndexes(TSqliteDb& db) {
             const QString type = cursor.Value(0).ToString();
             const QString name = cursor.Value(1).ToString();
             if (type == QLatin1String("index")) indexes << name;
-            // A voucher table: "V_" and the voucher columns.
+            // A voucher table: "V_" and the voucher columns; quotations may share a number.
             else if (type == QLatin1String("table") && name.startsWith(QLatin1String("V_")) &&
+                     name != QLatin1String("V_Quotation") &&
                      cursor.Value(2).ToString().contains(QLatin1String(" SN ")) &&
                      cursor.Value(2).ToString().contains(QLatin1String("Status ")))
                 tables << name;

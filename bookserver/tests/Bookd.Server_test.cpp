@@ -228,7 +228,7 @@ TEST(TBookServer, OldBookRepeatingAVoucherNumberIsServedAndTheRepeatsLogged) {
     log.seek(0);
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(u"V_Order: 201507-003"_qs));
     // The other tables got their index.
-    const QString insert = u"insert into V_Quotation(IID,Status,SN) values (%1,0,'201507-009');"_qs;
+    const QString insert = u"insert into V_MoveWare(IID,Status,SN) values (%1,0,'201507-009');"_qs;
     EXPECT_EQ(conn->ExecuteBatchSql(insert.arg(G(CreateRandomGUID()))), S_OK);
     EXPECT_EQ(conn->ExecuteBatchSql(insert.arg(G(CreateRandomGUID()))), E_FAIL);
     EXPECT_TRUE(conn->ConnectOK());

@@ -284,12 +284,13 @@ TEST(RegisterIdleAdviseSinks, EveryLoginQueuesTheJobs) {
     TOpenBook open;
     Ref<TFakeAccount> account = MakeRef<TFakeAccount>(QStringLiteral("张三"), QString());
     open.Book->Login(account.get(), nullptr);
-    ASSERT_EQ(program.Queued.size(), 3u);
+    ASSERT_EQ(program.Queued.size(), 4u);
     EXPECT_TRUE(dynamic_cast<TIdleUpdateOnlineStatus*>(program.Queued[0]));
-    EXPECT_TRUE(dynamic_cast<TIdleSmartHelp*>(program.Queued[1]));
-    EXPECT_TRUE(dynamic_cast<TIdleUpgrade*>(program.Queued[2]));
+    EXPECT_TRUE(dynamic_cast<TIdleCompanyHelp*>(program.Queued[1]));
+    EXPECT_TRUE(dynamic_cast<TIdleSmartHelp*>(program.Queued[2]));
+    EXPECT_TRUE(dynamic_cast<TIdleUpgrade*>(program.Queued[3]));
     open.Book->Logout();
-    EXPECT_EQ(program.Unqueued.size(), 3u);
+    EXPECT_EQ(program.Unqueued.size(), 4u);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "reports/Kv.Event.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Kv.Rpt.Builder.h"
+#include "reports/Kv.Row.h"
 #include "reports/tests/TestPeriods.h"
 #include "reports/uFmMonthSettleWizard.h"
 
@@ -187,6 +188,7 @@ TEST_F(TYearPeriodListTest, SettlingAndReversingFromTheRowsRefreshTheList) {
 }
 
 TEST_F(TYearPeriodListTest, ASettledMonthsReportOpensItsBusinessReport) {
+    RegisterPeriodReports();
     b.StockRow(true, b.Ware(5), 10, 5, u"2015-01-10 00:00:00"_qs);
     Settle(2015, 1, EndOf(2015, 1));
     const Ref<TYearPeriodList> list = YearList(b.Book.get(), 2015);
@@ -196,6 +198,8 @@ TEST_F(TYearPeriodListTest, ASettledMonthsReportOpensItsBusinessReport) {
     ASSERT_TRUE(report);
     EXPECT_EQ(Supports<IElement>(report)->Caption(), u"2015年 1月 经营报表"_qs);
     EXPECT_EQ(report->ViewBy(), 2);
+    MonthReportSlot() = nullptr;
+    RptBuilderSlots() = {};
 }
 
 TEST_F(TYearPeriodListTest, AStaleRowNeverReversesAMonthItDidNotShow) {

@@ -319,7 +319,7 @@ TEST_F(HtmlPageTest, AttachmentsComeFromTheBooksDownloadAddress) {
         if (c.field)
             Book->GetVarFieldByName(QString::fromUtf8(c.field), true)->Set_StrValue(server.Url(u"/files"_qs));
         server.Requests.clear();
-        server.Answer(c.status, "JPEG");
+        if (c.path) server.Answer(c.status, "JPEG");
         const HRESULT result = DownloadAnnexFile(Book.get(), u"2015/图.jpg"_qs, target, nullptr,
                                                  [&c](const QString&) { return c.lan; });
         EXPECT_EQ(result, c.result);

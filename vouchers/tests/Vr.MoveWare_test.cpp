@@ -129,7 +129,7 @@ TEST_F(TMoveWareTest, PostingFromTheMenuIsRefusedForADeletedWareOrAShortSourceRo
     };
     QList<TGUID> moves;
     for (const auto& row : rows) {
-        const Ref<TMoveWareElement> v = NewMove(u"M"_qs, -1, row.Lines);
+        const Ref<TMoveWareElement> v = NewMove(QStringLiteral("M%1").arg(moves.size()), -1, row.Lines);
         ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
         moves << v->IID();
     }
@@ -278,7 +278,8 @@ TEST_F(TMoveWareTest, TheMovedLinesListNamesBothRoomsAndMasksThePricesWithoutThe
             EXPECT_EQ(line->Values(c).ToString().isEmpty(), masked) << c;
         }
     }
-    // The two managers' bars link each other.
+    // The two managers' bars link each other, once both are known to the book as at start-up.
+    RegisterMoveWareKind();
     const Ref<TMoveWareManager> moves = MakeRef<TMoveWareManager>();
     moves->Set_AccountBook(Book.get());
     Book->Paths[MoveLinesManagerIID.ToString()] = Ref<IInterface>(static_cast<IViewElement2*>(manager.get()));

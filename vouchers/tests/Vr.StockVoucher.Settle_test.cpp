@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "vouchers/Vr.WarePayMoney.h"
+#include "vouchers/Vr.WareReceiveMoney.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -36,6 +39,9 @@ protected:
     // The purchase's cancelling and price adjustment are guarded by no rights item: every user
     // may; the others need the rights of "出库结算".
     TSettleTest() {
+        // The money kinds are known to the book, as at start-up: the bar links the settlement.
+        RegisterWarePayMoneyKind();
+        RegisterWareReceiveMoneyKind();
         User->Grant(TOutStoreRoomActionAuthorityElement::ClassIID, 0x7);
         AllowNegativeStock(true);
     }

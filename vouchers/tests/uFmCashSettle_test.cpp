@@ -4,6 +4,7 @@
 
 #include "Core.UI/Mneyedit.h"
 #include "core/UIService.h"
+#include "core/tests/TestApp.h"
 #include "core/uCommFunc.h"
 #include "product/Kv.AccountBook.DataStruct.h"
 
@@ -33,6 +34,7 @@ void Type(QWidget* Edit, const QString& Text) {
 }
 
 TEST(TFmCashSettle, APartIsAskedOnlyForAPartSettlementAndZeroIsRefused) {
+    TestApp();
     TScriptedUIService ui;
     TFmCashSettle f(u"2026-12-10"_qs, Currency(1000));
     f.show();
@@ -62,6 +64,7 @@ TEST(TFmCashSettle, APartIsAskedOnlyForAPartSettlementAndZeroIsRefused) {
 }
 
 TEST(TFmCashSettle, TheAmountAndItsTextFollowTheChoice) {
+    TestApp();
     const struct {
         const char* Name;
         bool Part;
@@ -89,6 +92,7 @@ TEST(TFmCashSettle, TheAmountAndItsTextFollowTheChoice) {
 }
 
 TEST(TFmAbjustVrPrice, TheNewPriceIsOfferedOnlyAfterTheButtonAndAReasonIsRequired) {
+    TestApp();
     TScriptedUIService ui;
     TFmAbjustVrPrice f(Currency(1000));
     f.show();
@@ -118,6 +122,7 @@ TEST(TFmAbjustVrPrice, TheNewPriceIsOfferedOnlyAfterTheButtonAndAReasonIsRequire
 }
 
 TEST(TFmAbjustVrCatalog, ItemsGiveTheirKindsByPlaceNotByCaption) {
+    TestApp();
     TFmAbjustVrCatalog in(InCatalogChoice());
     EXPECT_EQ(in.windowTitle(), u"调整入库类型"_qs);
     EXPECT_EQ(in.CatalogIID(), CatalogCreditPurchaseIID) << "item 0: 挂账购入 gives 挂账订购";

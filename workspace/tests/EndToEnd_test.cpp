@@ -842,6 +842,8 @@ public:
 
     // Puts the window back as it was before a control ran: pop-ups and other windows closed.
     void Settle() {
+        // A copy is seen only when the clipboard held something else before.
+        QApplication::clipboard()->clear();
         for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) {
             QApplication::activePopupWidget()->close();
             QCoreApplication::processEvents();
@@ -988,10 +990,13 @@ private:
     QStringList MenuItems(const std::function<void()>& Open) {
         QStringList items;
         WithMenu(Open, [&](QMenu& menu) {
-            // An item holding an edit box is an input the user types into, not a command.
+            // An item holding an edit box is an input the user types into, not a command; an
+            // item that opens a submenu is no command of its own. Handing the list to the
+            // desktop's spreadsheet program leaves the program (its own tests cover it).
             for (QAction* action : menu.actions())
                 if (action->isVisible() && action->isEnabled() && !action->isSeparator() &&
-                    !qobject_cast<QWidgetAction*>(action))
+                    !qobject_cast<QWidgetAction*>(action) && !action->menu() &&
+                    action->text() != u"用 Microsoft Excel 分析(&E)"_qs)
                     items << action->text();
         });
         return items;

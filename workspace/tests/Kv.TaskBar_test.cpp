@@ -369,10 +369,10 @@ TEST(TTaskBar_Input, ButtonsByTheRightToCreateOpenANewVoucher) {
     QStringList shown;
     for (int c = 0; c < buttons->Categories().size(); ++c)
         for (QToolButton* button : buttons->ButtonsOf(c)) shown << button->text();
-    EXPECT_EQ(shown.size(), 2) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown.size(), 3) << shown.join(u',').toStdString();
     EXPECT_TRUE(shown.contains(u"配件入库单"_qs));
     EXPECT_TRUE(shown.contains(u"配件出库单"_qs));
-    EXPECT_FALSE(shown.contains(u"配件订购单"_qs)) << "the order kind has no manager in this book: no button";
+    EXPECT_TRUE(shown.contains(u"配件订购单"_qs)) << "the order kind is registered: its button shows";
     EXPECT_FALSE(shown.contains(u"配件调拨单"_qs));
     SaveShot(page, "input");
 

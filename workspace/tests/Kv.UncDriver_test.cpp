@@ -101,7 +101,7 @@ TEST(TKvUncDriver, ALocalBookOpensAndLogsInThroughTheDriver) {
     book->Login(account.get(), nullptr);
     auto* program = dynamic_cast<TVelmoraProgam*>(GetProgram());
     ASSERT_TRUE(program->IdleScheduler());
-    EXPECT_EQ(program->IdleScheduler()->Queue().size(), 3);
+    EXPECT_EQ(program->IdleScheduler()->Queue().size(), 4);
     EXPECT_TRUE(program->IdleScheduler()->IsTimerActive());
     Ref<IInterfaceList> recent = program->Get_RecentAccountBooks();
     ASSERT_EQ(recent->Count(), 1);
