@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
 // The catalog of the partners' receivable and payable reports: its IID, under which the book
@@ -86,5 +88,22 @@ public:
     virtual QString Get_Email() = 0;
     virtual QString Get_CatalogKey() = 0;
 };
+
+// The pages a provider's and a customer's bar and path words lead to: the ledger ("总账"), the
+// account statement ("往来"), the wares bought or sold ("配件") and the vouchers ("入库" /
+// "出库"). The reports fill them at start-up; an empty maker leaves its link out.
+struct TPartnerPageSlots {
+    using TProviderMaker = std::function<Ref<IInterface>(IProviderElement2* Provider)>;
+    using TCustMaker = std::function<Ref<IInterface>(ICustElement2* Cust)>;
+    TProviderMaker ProviderLedger;
+    TProviderMaker ProviderCA;
+    TProviderMaker ProviderWares;
+    TProviderMaker ProviderInStore;
+    TCustMaker CustLedger;
+    TCustMaker CustCA;
+    TCustMaker CustWares;
+    TCustMaker CustOutStore;
+};
+TPartnerPageSlots& PartnerPageSlots();
 
 } // namespace kv

@@ -88,6 +88,11 @@ void TProviderElement::Clear() {
     Detail.Clear();
 }
 
+TPartnerPageSlots& PartnerPageSlots() {
+    static TPartnerPageSlots pages;
+    return pages;
+}
+
 // ---- Page ----
 
 QString TProviderElement::Content() {
