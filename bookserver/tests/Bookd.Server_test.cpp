@@ -4,6 +4,7 @@
 // number, served with its repeats in the log.
 #include "bookserver/Bookd.Server.h"
 
+#include "BatchRows.h"
 #include "TestServer.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/tests/TestSupport.h"
@@ -11,6 +12,7 @@
 #include "accountbook/velm.DbxWire.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <grpcpp/generic/generic_stub.h>
@@ -38,13 +40,6 @@ int CountRows(const QString& bookFile, const QString& like) {
     return db->OneValue(u"select Count(1) From DbValue Where FdName like %1;"_qs.arg(S(like))).ToInt();
 }
 
-QString InsertRows(const QString& name, int count) {
-    QStringList rows;
-    for (int i = 0; i < count; ++i)
-        rows << u"insert into DbValue(IID,FdName,StrValue) values (%1,%2,'%3');"_qs.arg(G(CreateRandomGUID()), S(name))
-                    .arg(QString(200, QLatin1Char('x')));
-    return JoinSqls(rows);
-}
 
 // zezer-bookd as its own process on the folder and port, until it is killed.
 struct TBookdProcess {
@@ -174,36 +169,42 @@ TEST(TBookServer, BatchOfAKilledServerIsStoredWholeOrNotAtAll) {
 }
 
 TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {
-    // Its child program can outlive the test and hold it when the whole suite runs in parallel.
-    GTEST_SKIP() << "the killed child can hang the run; to be made bounded";
     THostedBooks books;
     const QString book = books.BookFile(u"账套"_qs);
     constexpr int Rows = 20000;
-    const QString batch = InsertRows(u"gone"_qs, Rows);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        QString session;
-        const TDbxConnectionPtr conn =
-            TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(books.Port)}.ConnectSession(
-                u"账套"_qs, u"Administrator"_qs, session, MD5Str(QString()));
-        if (conn) {
-            try {
-                TDbxSqlSVRProxy(conn).ExecuteBatchSql(session, batch);
-            } catch (...) {
-            }
-        }
-        ::_exit(0);
+    // Killed early in the transfer, later, and (most likely) after the server has it all.
+    constexpr int Waits[] = {20, 200, 3000};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const QString name = u"gone%1"_qs.arg(attempt);
+        QProcess client;
+        client.start(QStringLiteral(ZEZER_BATCH_CLIENT),
+                     {QString::number(books.Port), u"账套"_qs, name, QString::number(Rows)});
+        const auto cleanup = qScopeGuard([&] {
+            client.kill();
+            client.waitForFinished(5000);
+        });
+        ASSERT_TRUE(client.waitForStarted(5000));
+        ASSERT_TRUE(client.waitForReadyRead(20000)) << "the program connects";
+        std::this_thread::sleep_for(std::chrono::milliseconds(Waits[attempt]));
+        client.kill();
+        ASSERT_TRUE(client.waitForFinished(5000));
+        // The server finishes or drops what it received; either way one transaction, and it
+        // goes on serving.
+        Ref<ISqlDataConn> conn = books.Connect();
+        ASSERT_TRUE(conn);
+        Variant count;
+        const auto stored = [&] {
+            conn->ExecuteValueSql(u"select Count(1) From DbValue Where FdName=%1;"_qs.arg(S(name)), count);
+            return count.ToInt();
+        };
+        // A batch that arrived whole may still be running: wait for it to be stored.
+        for (int wait = 0; wait < 100 && stored() != 0 && stored() != Rows; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(stored() == 0 || stored() == Rows) << stored();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    // The server finishes or drops what it received; either way one transaction.
-    Ref<ISqlDataConn> conn = books.Connect();
-    ASSERT_TRUE(conn);
     books.Stop();
-    const int stored = CountRows(book, u"gone"_qs);
-    EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
+    EXPECT_EQ(CountRows(book, u"gone%"_qs) % Rows, 0);
 }
 
 TEST(TBookServer, OldBookRepeatingAVoucherNumberIsServedAndTheRepeatsLogged) {
