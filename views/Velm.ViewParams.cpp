@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -229,8 +230,10 @@ QString CommentHintText(const QString& text, const QFontMetrics& metrics) {
 }
 
 void PopupContextMenu(QWidget* owner, const QList<QAction*>& items, QPoint global) {
+    static QPointer<QMenu> shown;
+    if (shown && !shown->isVisible()) shown->deleteLater();
     auto* menu = new QMenu(owner);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    shown = menu;
     for (QAction* item : items) {
         if (!item->parent()) item->setParent(menu);
         menu->addAction(item);

@@ -86,8 +86,10 @@ QString CommentHintText(const QString& text, const QFontMetrics& metrics);
 // How long a comment hint stays.
 inline constexpr int CommentHintHideMs = 100000;
 
-// Shows the items as a pop-up menu of `owner` that deletes itself when closed; items
-// without a parent go with it.
+// Shows the items as a pop-up menu of `owner`; items without a parent go with it. The menu
+// lives on after it closes, while the command chosen in it runs (a command that shows progress
+// lets events through, which must not delete the menu and the item under it), and goes when
+// the next pop-up menu shows or with its owner.
 void PopupContextMenu(QWidget* owner, const QList<QAction*>& items, QPoint global);
 // Whether the items offer something a user can choose: a shown item that is no separator (an
 // item whose command does not exist is built hidden). A menu without one is not opened.

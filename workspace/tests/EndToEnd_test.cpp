@@ -24,6 +24,7 @@
 #include "product/Kv.def.h"
 #include "reports/uFmMonthSettleWizard.h"
 #include "views/Velm.GridView.h"
+#include "views/Velm.ExcelOLE.h"
 #include "views/Velm.ViewParams.h"
 #include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
@@ -777,6 +778,7 @@ struct TTrace {
     int Changes = 0;
     bool Panel = false;
     QString Page;
+    int HandedOver = 0; // lists handed to the desktop's spreadsheet program
     bool operator==(const TTrace&) const = default;
 };
 
@@ -795,6 +797,13 @@ public:
     QStringList Unexpected; // modal windows that did not go through the user-interface service
 
     TWalk(TRoad& road, TScriptedUIService& ui) : Road(road), Ui(ui) {
+        // A list handed to the desktop's spreadsheet program is noted, not opened.
+        FOpenDocument = TExcelOLE::OpenDocument();
+        TExcelOLE::OpenDocument() = [this](const QString& FileName) {
+            ++FHandedOver;
+            QFile::remove(FileName);
+            return true;
+        };
         // A modal window shown past the service would block the walk: close it and say so.
         FWatch.setInterval(500);
         QObject::connect(&FWatch, &QTimer::timeout, [this] {
@@ -818,6 +827,7 @@ public:
         t.Clip = QApplication::clipboard()->text();
         t.Changes = Road.Count(u"select total_changes();"_qs);
         t.Panel = Road.Window->Tabs()->isVisible();
+        t.HandedOver = FHandedOver;
         QWidget* page = Road.Window->ViewStack()->currentWidget();
         if (!page) return t;
         if (auto* list = page->findChild<TCellView*>(); list && list->isVisible()) {
@@ -963,8 +973,14 @@ public:
         return controls;
     }
 
+    ~TWalk() { TExcelOLE::OpenDocument() = FOpenDocument; }
+
 private:
     QTimer FWatch;
+    int FHandedOver = 0;
+    std::function<bool(const QString&)> FOpenDocument;
+    // Between an item of a submenu and the item that opens it.
+    static constexpr QChar SubmenuMark = u'>';
 
     // A command that puts back a state that may already hold: a refresh reads the book again,
     // a reset brings the default columns back. On a page already in that state nothing shows.
@@ -986,28 +1002,46 @@ private:
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
         QApplication::sendEvent(widget, &click);
     }
-    // The items offered (shown, enabled, no separator) of the menu that Open pops up.
+    // The items offered (shown, enabled, no separator) of the menu that Open pops up; an item
+    // of a submenu as "<submenu>><item>".
     QStringList MenuItems(const std::function<void()>& Open) {
         QStringList items;
         WithMenu(Open, [&](QMenu& menu) {
-            // An item holding an edit box is an input the user types into, not a command; an
-            // item that opens a submenu is no command of its own. Handing the list to the
-            // desktop's spreadsheet program leaves the program (its own tests cover it).
-            for (QAction* action : menu.actions())
-                if (action->isVisible() && action->isEnabled() && !action->isSeparator() &&
-                    !qobject_cast<QWidgetAction*>(action) && !action->menu() &&
-                    action->text() != u"用 Microsoft Excel 分析(&E)"_qs)
-                    items << action->text();
+            // An item holding an edit box is an input the user types into, not a command.
+            const std::function<void(QMenu&, const QString&)> list = [&](QMenu& m, const QString& prefix) {
+                for (QAction* action : m.actions()) {
+                    if (!action->isVisible() || !action->isEnabled() || action->isSeparator() ||
+                        qobject_cast<QWidgetAction*>(action))
+                        continue;
+                    if (action->menu())
+                        list(*action->menu(), prefix + action->text() + SubmenuMark);
+                    else
+                        items << prefix + action->text();
+                }
+            };
+            list(menu, QString());
         });
         return items;
     }
     void ChooseIn(const std::function<void()>& Open, const QString& Item) {
         WithMenu(Open, [&](QMenu& menu) {
-            for (QAction* action : menu.actions())
-                if (action->text() == Item && action->isVisible()) {
-                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+            QPointer<QMenu> current = &menu;
+            const QStringList path = Item.split(SubmenuMark);
+            for (qsizetype step = 0; current && step < path.size(); ++step) {
+                QAction* found = nullptr;
+                for (QAction* action : current->actions())
+                    if (action->text() == path[step] && action->isVisible()) found = action;
+                if (!found) return;
+                if (step + 1 == path.size()) {
+                    QTest::mouseClick(current, Qt::LeftButton, {}, current->actionGeometry(found).center());
                     return;
                 }
+                // A click on a submenu's item opens it.
+                QMenu* sub = found->menu();
+                QTest::mouseClick(current, Qt::LeftButton, {}, current->actionGeometry(found).center());
+                for (int i = 0; i < 50 && !sub->isVisible(); ++i) QTest::qWait(10);
+                current = sub;
+            }
         });
     }
     // Runs Act on the menu that Open pops up: a tool button's menu runs its own loop, so Act
