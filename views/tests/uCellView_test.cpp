@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -302,6 +304,38 @@ TEST_F(CellViewTest, RightClickOnTheHeaderOpensTheColumnMenu) {
     View->SetOwnerProgram(Ref<IProgram>(GetProgram()));
     EXPECT_THROW(View->SetOwnerProgram(nullptr), Exception) << "refused in every build";
     EXPECT_EQ(View->OwnerProgram().get(), GetProgram());
+}
+
+// A filter runs under a progress window, which lets events through while it reads: the menu it
+// was chosen in, and the item under the click, must still be there when it returns.
+TEST_F(CellViewTest, AMenuOutlivesTheCommandChosenInIt) {
+    Load(MakeCountedList(5, nullptr));
+    ShowActive(View.get());
+    QPointer<QMenu> menu;
+    bool menuAlive = false;
+    CellsetFilterSlot() = [&](IInterface*, ICellSet*, IColumnsAble*, const TCellsetFilterData&, const QString&,
+                              IProgressTaskCallback*, Ref<IInterface>& out) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        menuAlive = !menu.isNull();
+        out = nullptr;
+        return S_FALSE;
+    };
+    const QPoint at = CellCenter(1, 1);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, View->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(View->viewport(), &click);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* take = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == u"按选定内容筛选(&S)"_qs) take = action;
+    ASSERT_TRUE(take);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(take).center());
+    EXPECT_TRUE(menuAlive);
+    // The next menu takes its place.
+    EXPECT_FALSE(RightClickMenu(View->viewport(), at).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {
