@@ -10,10 +10,14 @@
 #include "views/Velm.ExcelXML.h"
 #include "views/uFmExportToExcel.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QTemporaryFile>
 #include <QUrl>
+
+#include <cmath>
 
 namespace kv {
 
@@ -31,15 +35,26 @@ std::function<bool(const QString& FileName)>& TExcelOLE::OpenDocument() {
     return open;
 }
 
+QString TExcelOLE::TemporaryFileName() {
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("zezer-XXXXXX.xml")));
+    file.setAutoRemove(false); // the spreadsheet program reads it after this call
+    if (!file.open()) return {};
+    return file.fileName();
+}
+
+HRESULT TExcelOLE::HandOver(const QString& FileName, const QString& SheetsText, IProgressTaskCallback* Callback) {
+    TExcelXML::SaveAsExcelXMLFile(FileName, SheetsText, Callback);
+    if (OpenDocument()(FileName)) return S_OK;
+    TMsgBox{QStringLiteral("导出提示"), QStringLiteral("请安装 MS OFFICE或者 安装WPS  ,才能使用这个功能")}.Warning();
+    return S_FALSE;
+}
+
 HRESULT TExcelOLE::ByExcel(ICellSet* Cells) {
     if (!Cells) return S_FALSE;
     QString sheet = FormatSheetName(Cells->Caption());
     if (sheet.isEmpty()) sheet = QStringLiteral("Sheet1");
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("zezer-XXXXXX.xml")));
-    file.setAutoRemove(false); // the spreadsheet program reads it after this call
-    if (!file.open()) return E_FAIL;
-    const QString fileName = file.fileName();
-    file.close();
+    const QString fileName = TemporaryFileName();
+    if (fileName.isEmpty()) return E_FAIL;
     IProgram* program = GetProgram();
     const Ref<IProgressTaskCallback> callback =
         program ? program->NewWindowProgressCallback() : Ref<IProgressTaskCallback>();
@@ -52,11 +67,31 @@ HRESULT TExcelOLE::ByExcel(ICellSet* Cells) {
         QFile::remove(fileName);
         return S_FALSE;
     }
-    const QString sheetsText = TExcelXML::FmtXMLSheet(sheet, TExcelXML::FmtXMLTable(rowsText));
-    TExcelXML::SaveAsExcelXMLFile(fileName, sheetsText, callback.get());
-    if (OpenDocument()(fileName)) return S_OK;
-    TMsgBox{QStringLiteral("导出提示"), QStringLiteral("请安装 MS OFFICE或者 安装WPS  ,才能使用这个功能")}.Warning();
-    return S_FALSE;
+    return HandOver(fileName, TExcelXML::FmtXMLSheet(sheet, TExcelXML::FmtXMLTable(rowsText)), callback.get());
+}
+
+HRESULT TExcelOLE::ClipToExcel(const QString& Title) {
+    QString text = QGuiApplication::clipboard()->text();
+    text.remove(u'\r');
+    if (text.endsWith(u'\n')) text.chop(1);
+    if (text.isEmpty()) return S_FALSE;
+    QString rowsText;
+    for (const QString& line : text.split(u'\n')) {
+        QString cells;
+        for (const QString& cell : line.split(u'\t')) {
+            bool number = false;
+            const double value = cell.toDouble(&number);
+            // A text of digits with a leading zero (a part number, a phone) stays text.
+            const bool keepsText = cell.size() > 1 && cell.startsWith(u'0') && cell[1].isDigit();
+            cells += TExcelXML::FormatECSCELLXML(0, number && std::isfinite(value) && !keepsText ? Variant(value) : Variant(cell));
+        }
+        rowsText += TExcelXML::FmtXMLOnRow(cells);
+    }
+    QString sheet = FormatSheetName(Title);
+    if (sheet.isEmpty()) sheet = QStringLiteral("Sheet1");
+    const QString fileName = TemporaryFileName();
+    if (fileName.isEmpty()) return E_FAIL;
+    return HandOver(fileName, TExcelXML::FmtXMLSheet(sheet, TExcelXML::FmtXMLTable(rowsText)), nullptr);
 }
 
 void RegisterSpreadsheets() {

@@ -12,6 +12,7 @@
 namespace kv {
 
 class ICellSet;
+class IProgressTaskCallback;
 
 struct TExcelOLE {
     // A worksheet name made from a caption: without : ： / ? ？ * × [ 『 』 ], trimmed, at most
@@ -20,9 +21,18 @@ struct TExcelOLE {
     // 0 when the program took the file; 1 when no program takes it (the warning box shown);
     // 1 also when the user stopped the reading.
     static HRESULT ByExcel(ICellSet* Cells);
+    // Hands the clipboard's text over as a new workbook whose sheet is named after Title: a
+    // line a row, a tab between cells, a cell that reads as a number a number. 0 when the
+    // program took it; 1 when the clipboard holds no text or no program takes it (the warning
+    // box shown).
+    static HRESULT ClipToExcel(const QString& Title);
     // Opens a file in the desktop's program for its kind; false when none takes it.
     // Replaceable for tests.
     static std::function<bool(const QString& FileName)>& OpenDocument();
+
+private:
+    static HRESULT HandOver(const QString& FileName, const QString& SheetsText, IProgressTaskCallback* Callback);
+    static QString TemporaryFileName();
 };
 
 // Fills the list outputs "用 Microsoft Excel 分析(&E)" and "保存为Excel Xml电子表格(&S)" and

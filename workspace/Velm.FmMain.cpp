@@ -19,8 +19,10 @@
 #include "core/uCommFunc.h"
 #include "core/velm.MsgBox.h"
 #include "core/velm.XMLWriter.h"
+#include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.Element.def.h"
 #include "product/Velm.IdleAdviseSink.h"
+#include "views/Velm.ExcelOLE.h"
 #include "views/Velm.ViewPage.Factory.h"
 #include "workspace/Velm.FmMain.Preview.h"
 #include "workspace/uFrmTaskPanel.h"
@@ -328,7 +330,10 @@ void TFmMain::BuildLayout() {
                         menu->addAction(item);
                     }
             }));
-    barLayout->addWidget(CommBar);
+    // The command bar takes the room its buttons need when the window has it; a narrow window
+    // cuts its last buttons rather than the task panel's tabs.
+    CommBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    barLayout->addWidget(CommBar, 1000);
     barLayout->addWidget(SmartBar);
     barLayout->addStretch(1);
     barLayout->addWidget(btnContext);
@@ -1258,9 +1263,23 @@ void TFmMain::Init_CommBarRgns() {
     add(QStringLiteral("打印预览"), Bar24Gray.get(), nullptr, 2, true, viewing, [this] { FPreview->PrintPreview(); });
     add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] { FPreview->Print(); });
     add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] { FPreview->PageSetup(); });
+    add(QStringLiteral("导出至Excel"), Bar24Gray.get(), nullptr, 4, false,
+        [this] { return bool(Supports<ICopyToClipboardAAble>(CurrentElement())); }, [this] { ExportExcel(); });
     const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));
-    CommBar->setFixedWidth(row.width() + 8);
+    CommBar->setMinimumWidth(0);
+    CommBar->setMaximumWidth(row.width() + 8);
     CommBar->update();
+}
+
+// The current element's cells, read ahead and copied, handed to the spreadsheet program.
+void TFmMain::ExportExcel() {
+    const Ref<IInterface> element = CurrentElement();
+    const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(element);
+    if (!copy) return;
+    const Ref<IProgressTaskCallback> callback = GetProgram()->NewWindowProgressCallback();
+    if (copy->PrepairData(callback.get()) != S_OK || copy->CopyToClipboard() != S_OK) return;
+    const Ref<IViewElement> view = Supports<IViewElement>(element);
+    TExcelOLE::ClipToExcel(view ? view->Caption() : QString());
 }
 
 // ---- status bar and progress ----

@@ -11,6 +11,8 @@
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "views/Velm.ExcelOLE.h"
+#include "views/Velm.ExcelReader.h"
 #include "views/Velm.PrintLayer.Frm.h"
 #include "views/Velm.ViewPage.h"
 #include "views/Velm.Viewer.PrintPreView.h"
@@ -28,6 +30,7 @@
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,6 +195,37 @@ public:
         return Ref<IViewPage>(Page.data());
     }
 };
+
+// "导出至Excel" hands the shown list, as its cells read, to the spreadsheet program as a new
+// workbook named after it; without such a program the user is told.
+TEST_F(PreviewTest, TheStoreRoomsHandedToTheSpreadsheetProgram) {
+    const QString caption = Supports<IElement>(Window->Get_Route()->Current())->Caption();
+    QString handed;
+    const auto open = TExcelOLE::OpenDocument();
+    const auto restore = qScopeGuard([open] { TExcelOLE::OpenDocument() = open; });
+    TExcelOLE::OpenDocument() = [&handed](const QString& FileName) {
+        handed = FileName;
+        return true;
+    };
+    ClickBar(*Window, u"导出至Excel"_qs);
+    ASSERT_FALSE(handed.isEmpty());
+    const std::unique_ptr<TExcelWorkbook> book = TExcelWorkbook::Open(handed);
+    EXPECT_EQ(book->SheetNames(), QStringList{TExcelOLE::FormatSheetName(caption)});
+    const TExcelSheet sheet = book->ReadSheet(book->SheetNames().value(0));
+    QStringList cells = sheet.Fields;
+    for (const QList<Variant>& row : sheet.Rows)
+        for (const Variant& cell : row) cells << cell.ToString();
+    EXPECT_TRUE(cells.contains(u"默认库房"_qs)) << cells.join(u'|').toStdString();
+    QFile::remove(handed);
+
+    TExcelOLE::OpenDocument() = [](const QString& FileName) {
+        QFile::remove(FileName);
+        return false;
+    };
+    ClickBar(*Window, u"导出至Excel"_qs);
+    ASSERT_EQ(UI.ShownOf(TUIKind::Warning).size(), 1);
+    EXPECT_EQ(UI.ShownOf(TUIKind::Warning)[0].Text, u"请安装 MS OFFICE或者 安装WPS  ,才能使用这个功能"_qs);
+}
 
 TEST(BatchPrint, TheChosenRowsEachOnce) {
     TProductScope product;
