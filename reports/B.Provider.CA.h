@@ -169,7 +169,6 @@ protected:
         const Ref<R> row = MakeRef<R>();
         row->Set_AccountBook(Get_AccountBook().get());
         row->LoadVArry(Values);
-        row->Set_SynStatus(1);
         return row->LiveInScope();
     }
 

@@ -69,35 +69,6 @@ public:
     void EndTask() override { ++Ended; }
 };
 
-// A provider and a customer over January to March 2015, January and February settled.
-struct TThreeMonths : TStatementFixture {
-    Ref<TProviderElement> Prov = Provider(u"华达配件"_qs, 1000);
-    Ref<TCustElement> Cust = Customer(u"北京汽修"_qs, 200);
-
-    TThreeMonths() {
-        Grant(0x7, true, true);
-        // January: on the 5th the payment was entered before the purchase, and shows after it.
-        Stock(Prov.get(), u"RK01"_qs, u"2015-01-05"_qs, 500, CatalogCreditPurchaseIID, 0, 10);
-        Money(Prov.get(), u"FK01"_qs, u"2015-01-05"_qs, 300, 0, 5);
-        Stock(Prov.get(), u"RK02"_qs, u"2015-01-20"_qs, 200, CatalogCashPurchaseIID, 1);
-        Money(Prov.get(), u"FK02"_qs, u"2015-01-25"_qs, 999, -2);                  // voided
-        Stock(Prov.get(), u"RK03"_qs, u"2015-01-26"_qs, 400, CatalogGiftInIID);   // a gift owes nothing
-        Stock(Cust.get(), u"XS01"_qs, u"2015-01-08"_qs, 300, CatalogCreditSaleIID, 0, 20);
-        Money(Cust.get(), u"SK01"_qs, u"2015-01-08"_qs, 100, 0, 1);
-        Stock(Cust.get(), u"XS02"_qs, u"2015-01-15"_qs, 999, CatalogCreditSaleIID, -1); // a draft
-        Settle(2015, 1);
-        Stock(Prov.get(), u"RK04"_qs, u"2015-02-10"_qs, 150, CatalogCreditPurchaseIID);
-        Money(Prov.get(), u"FK03"_qs, u"2015-02-28"_qs, 100);
-        Stock(Cust.get(), u"XS03"_qs, u"2015-02-02"_qs, 120, CatalogCashSaleIID, 1);
-        Money(Cust.get(), u"SK02"_qs, u"2015-02-20"_qs, 250);
-        Settle(2015, 2);
-        Money(Prov.get(), u"FK04"_qs, u"2015-03-03"_qs, 50, 0, 1);
-        Stock(Prov.get(), u"RK05"_qs, u"2015-03-03"_qs, 80, CatalogCreditPurchaseIID, 0, 30);
-        Stock(Cust.get(), u"XS04"_qs, u"2015-03-05"_qs, 60, CatalogCreditSaleIID);
-    }
-    TRptBuilder Builder() { return TRptBuilder{GUID_NULL, Book}; }
-};
-
 TEST(TPartnerCACollection, BalancesByHandMatchTheBooksBalancesAndClosings) {
     TThreeMonths m;
     const struct {
