@@ -14,25 +14,12 @@ public:
     explicit TInitCustElement(ICustElement2* Cust);
 };
 
-class TCAOutStoreRoomElement : public TCAVoucherRow<TOutStoreRoomElement> {
+class TCAOutStoreRoomElement : public TCAStockRow<TOutStoreRoomElement> {
 protected:
-    bool IsDebit() override { return true; }
-    Currency Amount() override { return Detail.WareAmount; }
-    QString KindName() override { return InOutCatalogName(Detail.CatalogIID); }
     QString PartnerName() override { return CaptionOf(Get_CustElement().get()); }
-    QString Summary() override { return Detail.WareSetSummary; }
-    QString Employee() override { return Detail.EmployeeName; }
 };
 
-class TCAWareReceiveMoneyElement : public TCAVoucherRow<TWareReceiveMoneyElement> {
-protected:
-    bool IsDebit() override { return false; }
-    Currency Amount() override { return Detail.Amount; }
-    QString KindName() override { return TypeName(); }
-    QString PartnerName() override { return CaptionOf(OrganElement().get()); }
-    QString Summary() override { return Detail.PayStyle; }
-    QString Employee() override { return Detail.EmployeeName; }
-};
+class TCAWareReceiveMoneyElement : public TCAMoneyRow<TWareReceiveMoneyElement> {};
 
 class TCustCACollection : public TPartnerCACollection {
 public:

@@ -130,6 +130,27 @@ private:
 // The caption of a partner element; empty without one.
 QString CaptionOf(IInterface* Element);
 
+// A purchase or sale: the voucher's amount is a debit.
+template <class TVoucher> class TCAStockRow : public TCAVoucherRow<TVoucher> {
+protected:
+    bool IsDebit() override { return true; }
+    Currency Amount() override { return this->Detail.WareAmount; }
+    QString KindName() override { return InOutCatalogName(this->Detail.CatalogIID); }
+    QString Summary() override { return this->Detail.WareSetSummary; }
+    QString Employee() override { return this->Detail.EmployeeName; }
+};
+
+// A payment or receipt: the money is a credit.
+template <class TVoucher> class TCAMoneyRow : public TCAVoucherRow<TVoucher> {
+protected:
+    bool IsDebit() override { return false; }
+    Currency Amount() override { return this->Detail.Amount; }
+    QString KindName() override { return this->TypeName(); }
+    QString PartnerName() override { return CaptionOf(this->OrganElement().get()); }
+    QString Summary() override { return this->Detail.PayStyle; }
+    QString Employee() override { return this->Detail.EmployeeName; }
+};
+
 // The statement of one partner. A read asks the partner for its opening balance and reads its
 // debit vouchers, then its credit vouchers (each query with its count and progress task), puts
 // both in date order (a debit before a credit of the same day), puts the opening row first and
@@ -199,25 +220,12 @@ public:
     explicit TInitProviderElement(IProviderElement2* Provider);
 };
 
-class TCAInStoreRoomElement : public TCAVoucherRow<TInStoreRoomElement>{
+class TCAInStoreRoomElement : public TCAStockRow<TInStoreRoomElement> {
 protected:
-    bool IsDebit() override { return true; }
-    Currency Amount() override { return Detail.WareAmount; }
-    QString KindName() override { return InOutCatalogName(Detail.CatalogIID); }
     QString PartnerName() override { return CaptionOf(Get_ProviderElement().get()); }
-    QString Summary() override { return Detail.WareSetSummary; }
-    QString Employee() override { return Detail.EmployeeName; }
 };
 
-class TCAWarePayMoneyElement : public TCAVoucherRow<TWarePayMoneyElement>{
-protected:
-    bool IsDebit() override { return false; }
-    Currency Amount() override { return Detail.Amount; }
-    QString KindName() override { return TypeName(); }
-    QString PartnerName() override { return CaptionOf(OrganElement().get()); }
-    QString Summary() override { return Detail.PayStyle; }
-    QString Employee() override { return Detail.EmployeeName; }
-};
+class TCAWarePayMoneyElement : public TCAMoneyRow<TWarePayMoneyElement> {};
 
 class TProviderCACollection : public TPartnerCACollection {
 public:
