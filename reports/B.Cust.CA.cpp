@@ -27,8 +27,8 @@ TPartnerCACollection::TCARead TCustCACollection::CreditRead() {
             [this](const QList<Variant>& Values) { return NewVoucherRow<TCAWareReceiveMoneyElement>(Values); }};
 }
 
-Ref<IInterface> TCustCACollection::NewInitRow() {
-    return Ref<IInterface>(static_cast<IIndexSNAble*>(MakeRef<TInitCustElement>(CustELement.get()).get()));
+Ref<IIndexSNAble> TCustCACollection::NewInitRow() {
+    return MakeRef<TInitCustElement>(CustELement.get());
 }
 
 int TCustCACollection::Init_NavBars(IInterfaceList* Navlinks) {

@@ -35,7 +35,7 @@ protected:
     bool HasPartner() override { return bool(CustELement); }
     TCARead DebitRead() override;
     TCARead CreditRead() override;
-    Ref<IInterface> NewInitRow() override;
+    Ref<IIndexSNAble> NewInitRow() override;
 };
 
 } // namespace kv

@@ -78,18 +78,26 @@ QString FailureCause(ISqlDataConn* Conn, const QStringList& Sqls) {
     return {};
 }
 
-TDateTime DayOf(const Ref<IInterface>& Row) {
-    return DateOf(Supports<IIndexSNAble>(Row)->Get_VrDate());
-}
+// The rows of a read with their days, oldest first.
+struct TDayRows {
+    QList<Ref<IIndexSNAble>> Rows;
+    QList<TDateTime> Days;
+
+    explicit TDayRows(QList<Ref<IIndexSNAble>> NewestFirst) : Rows(std::move(NewestFirst)) {
+        std::reverse(Rows.begin(), Rows.end());
+        Days.reserve(Rows.size());
+        for (const Ref<IIndexSNAble>& row : Rows) Days << DateOf(row->Get_VrDate());
+    }
+};
 
 } // namespace
 
-QList<Ref<IInterface>> TPartnerCACollection::Read(const TCARead& Spec, IProgressTaskCallback* PtaskCB,
+QList<Ref<IIndexSNAble>> TPartnerCACollection::Read(const TCARead& Spec, IProgressTaskCallback* PtaskCB,
                                                   bool& Stopped) {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     const QStringList wheres{TVelmSqlMaker::WhereSql(Spec.PartnerColumn, conn->Get_SqlMaker()->GUIDToSql(PartnerIID())),
                              TVrSqlMaker::SubWhere_NormalStatusVr()};
-    QList<Ref<IInterface>> rows;
+    QList<Ref<IIndexSNAble>> rows;
     TSqlReader reader;
     reader.TaskName = Spec.TaskName;
     reader.pTaskCB = PtaskCB;
@@ -114,30 +122,29 @@ HRESULT TPartnerCACollection::ReadList(IInterfaceList* List, IProgressTaskCallba
     if (!HasPartner()) return S_OK;
     const TTaskScope task(PtaskCB, PartnerName());
     bool stopped = false;
-    QList<Ref<IInterface>> debits = Read(DebitRead(), PtaskCB, stopped);
+    const QList<Ref<IIndexSNAble>> debitsRead = Read(DebitRead(), PtaskCB, stopped);
     if (stopped) return S_FALSE;
-    QList<Ref<IInterface>> credits = Read(CreditRead(), PtaskCB, stopped);
+    const QList<Ref<IIndexSNAble>> creditsRead = Read(CreditRead(), PtaskCB, stopped);
     if (stopped) return S_FALSE;
 
     // Each read comes newest first; oldest first, the two merge in one pass: by day, and on one
     // day the debit vouchers before the credit ones (a purchase before its payment).
-    std::reverse(debits.begin(), debits.end());
-    std::reverse(credits.begin(), credits.end());
-    QList<Ref<IInterface>> rows{NewInitRow()};
-    rows.reserve(1 + debits.size() + credits.size());
+    const TDayRows debits(debitsRead), credits(creditsRead);
+    QList<Ref<IIndexSNAble>> rows{NewInitRow()};
+    rows.reserve(1 + debits.Rows.size() + credits.Rows.size());
     qsizetype d = 0, c = 0;
-    while (d < debits.size() || c < credits.size()) {
-        const bool debit = c == credits.size() || (d < debits.size() && DayOf(debits[d]) <= DayOf(credits[c]));
-        rows << (debit ? debits[d++] : credits[c++]);
+    while (d < debits.Rows.size() || c < credits.Rows.size()) {
+        const bool debit = c == credits.Rows.size() ||
+                           (d < debits.Rows.size() && debits.Days[d] <= credits.Days[c]);
+        rows << (debit ? debits.Rows[d++] : credits.Rows[c++]);
     }
 
     Currency balance;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Ref<IIndexSNAble> row = Supports<IIndexSNAble>(rows[i]);
-        row->Set_IndexSN(int(i + 1));
-        row->Set_PriorRemainAmount(balance);
-        balance = row->Get_RemainAmount();
-        List->Add(rows[i]);
+        rows[i]->Set_IndexSN(int(i + 1));
+        rows[i]->Set_PriorRemainAmount(balance);
+        balance = rows[i]->Get_RemainAmount();
+        List->Add(Ref<IInterface>(rows[i].get()));
     }
     return S_OK;
 }
@@ -203,8 +210,8 @@ TPartnerCACollection::TCARead TProviderCACollection::CreditRead() {
             [this](const QList<Variant>& Values) { return NewVoucherRow<TCAWarePayMoneyElement>(Values); }};
 }
 
-Ref<IInterface> TProviderCACollection::NewInitRow() {
-    return Ref<IInterface>(static_cast<IIndexSNAble*>(MakeRef<TInitProviderElement>(FProviderELement.get()).get()));
+Ref<IIndexSNAble> TProviderCACollection::NewInitRow() {
+    return MakeRef<TInitProviderElement>(FProviderELement.get());
 }
 
 int TProviderCACollection::Init_NavBars(IInterfaceList* Navlinks) {

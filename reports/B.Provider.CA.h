@@ -174,29 +174,29 @@ protected:
         QString Table;
         QString Columns;
         QString PartnerColumn;
-        std::function<Ref<IInterface>(const QList<Variant>& Values)> NewRow;
+        std::function<Ref<IIndexSNAble>(const QList<Variant>& Values)> NewRow;
     };
     virtual QString PartnerName() = 0; // empty without a partner
     virtual TGUID PartnerIID() = 0;
     virtual bool HasPartner() = 0;
     virtual TCARead DebitRead() = 0;
     virtual TCARead CreditRead() = 0;
-    virtual Ref<IInterface> NewInitRow() = 0;
+    virtual Ref<IIndexSNAble> NewInitRow() = 0;
 
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 
     // A voucher row of class R made from Values, bound to the statement's book.
-    template <class R> Ref<IInterface> NewVoucherRow(const QList<Variant>& Values) {
+    template <class R> Ref<IIndexSNAble> NewVoucherRow(const QList<Variant>& Values) {
         const Ref<R> row = MakeRef<R>();
         row->Set_AccountBook(Get_AccountBook().get());
         row->LoadVArry(Values);
-        return row->LiveInScope();
+        return Ref<IIndexSNAble>(row.get());
     }
 
 private:
     // The rows of the read, newest first as the query gives them; raises on failure; empty and
     // Stopped when the user stopped.
-    QList<Ref<IInterface>> Read(const TCARead& Spec, IProgressTaskCallback* PtaskCB, bool& Stopped);
+    QList<Ref<IIndexSNAble>> Read(const TCARead& Spec, IProgressTaskCallback* PtaskCB, bool& Stopped);
 };
 
 // The bar of a partner's statement or ledger: the partner (a link to it), "总账" and "往来" (the
@@ -241,7 +241,7 @@ protected:
     bool HasPartner() override { return bool(FProviderELement); }
     TCARead DebitRead() override;
     TCARead CreditRead() override;
-    Ref<IInterface> NewInitRow() override;
+    Ref<IIndexSNAble> NewInitRow() override;
 };
 
 } // namespace kv
