@@ -8,11 +8,12 @@
 namespace kv {
 
 QString TCustLedgerColection::Caption() {
-    return Format(u"%s 客户总账", {FCustElement->Get_CustName()});
+    return Format(u"%s 客户总账", {FCustElement ? FCustElement->Get_CustName() : QString()});
 }
 
 QList<TLedgerRowItem::TSpec> TCustLedgerColection::RowSpecs() {
     const Ref<ICustElement2> c = FCustElement;
+    if (!c) return {};
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();
     return {
         // The book's receivable already holds the opening amount.

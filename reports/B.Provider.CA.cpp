@@ -152,6 +152,7 @@ HRESULT TPartnerCACollection::ReadList(IInterfaceList* List, IProgressTaskCallba
 int TPartnerBar::Build(IInterfaceList* Navlinks) const {
     const Ref<IProviderElement2> provider = Supports<IProviderElement2>(Partner);
     const Ref<ICustElement2> cust = Supports<ICustElement2>(Partner);
+    if (!provider && !cust) return 1; // a page without its partner has no bar
     const TPartnerPageSlots& pages = PartnerPageSlots();
     const Ref<IInterface> partner = Partner;
     const Ref<ISqlAccountBookElement> book = Book;

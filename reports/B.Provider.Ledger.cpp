@@ -40,11 +40,12 @@ HRESULT TPartnerLedgerColection::ReadList(IInterfaceList* List, IProgressTaskCal
 }
 
 QString TProviderLedgerColection::Caption() {
-    return Format(u"%s 供货总账", {FProviderElement->Get_ProviderName()});
+    return Format(u"%s 供货总账", {FProviderElement ? FProviderElement->Get_ProviderName() : QString()});
 }
 
 QList<TLedgerRowItem::TSpec> TProviderLedgerColection::RowSpecs() {
     const Ref<IProviderElement2> p = FProviderElement;
+    if (!p) return {};
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();
     return {
         {u"1.供货应付合计"_qs, 2, true, true, [p] { return p->Query_Order_PayAbleAmount() + p->Get_InitPayAbleAmount(); },

@@ -371,6 +371,13 @@ TEST(TPartnerCACollection, GridPageShowsTheStatementAndItsNumbersOpenTheVouchers
     ASSERT_TRUE(Supports<IVoucherElement>(window->Route->Current()));
     EXPECT_EQ(Supports<IVoucherElement>(window->Route->Current())->GetSN(), u"RK01"_qs);
 
+    // The customer's statement: its opening row's date cell says what it is.
+    const Ref<IInterface> custStatement = m.Builder().Build_CustCA(m.Cust.get());
+    StatementRows(custStatement);
+    page->SetNavtiveElement(custStatement.get());
+    ASSERT_EQ(page->LoadData(Supports<IViewElement>(custStatement)->Data(), nullptr), S_OK);
+    page->grab().save(u"/tmp/cust_statement.png"_qs);
+
     // The ledger on the same page.
     const Ref<IInterface> ledger = m.Builder().Build_ProviderLedger(m.Prov.get());
     StatementRows(ledger);
