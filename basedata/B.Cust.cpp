@@ -4,6 +4,7 @@
 #include "basedata/B.Cust.EditContext.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
@@ -122,8 +123,16 @@ QString TCustElement::Content() {
 }
 
 int TCustElement::Init_NavBars(IInterfaceList* Navlinks) {
+    const TPartnerPageSlots& pages = PartnerPageSlots();
+    const bool reports = TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanViewReceivableReport();
+    const Ref<IInterface> self(static_cast<IViewElement2*>(this));
+    auto page = [this, self](const TPartnerPageSlots::TCustMaker& Make) {
+        return [this, self, Make] { return Make(this); };
+    };
     TNavbarMaker maker;
     maker.AddText(Detail.CustName);
+    if (pages.CustLedger) maker.AddLinkIf(MakeLink(u"总账"_qs, page(pages.CustLedger)), reports);
+    if (pages.CustCA) maker.AddLinkIf(MakeLink(u"往来"_qs, page(pages.CustCA)), reports);
     return maker.BuildTo(Navlinks);
 }
 

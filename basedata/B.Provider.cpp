@@ -4,6 +4,7 @@
 #include "basedata/B.Provider.EditContext.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
@@ -103,9 +104,29 @@ QString TProviderElement::Content() {
                    h(Detail.Email), h(Detail.ZIP), h(PremDetail.Comments), QString(), QString()});
 }
 
+Ref<IInterface> TProviderElement::GetAttrbute(const QString& Synax) {
+    const QString word = Synax.toLower();
+    const TPartnerPageSlots& pages = PartnerPageSlots();
+    const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
+    if (word.contains(u"c_a_v"_qs)) {
+        if (!power.CanReportOp2()) return TKvPower::CreateNoPowerView(u"查看供货商往来"_qs);
+        return pages.ProviderCA ? pages.ProviderCA(this) : Ref<IInterface>();
+    }
+    if (word.contains(u"c_a_w"_qs) && pages.ProviderWares) return pages.ProviderWares(this);
+    return {};
+}
+
 int TProviderElement::Init_NavBars(IInterfaceList* Navlinks) {
+    const TPartnerPageSlots& pages = PartnerPageSlots();
+    const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
+    const Ref<IInterface> self(static_cast<ISyntax*>(this));
+    auto page = [this, self](const TPartnerPageSlots::TProviderMaker& Make) {
+        return [this, self, Make] { return Make(this); };
+    };
     TNavbarMaker maker;
     maker.AddText(Detail.ProviderName);
+    if (pages.ProviderLedger) maker.AddLink(MakeLink(u"总账"_qs, page(pages.ProviderLedger)));
+    if (pages.ProviderCA) maker.AddLinkIf(MakeLink(u"往来"_qs, page(pages.ProviderCA)), power.CanReportOp2());
     return maker.BuildTo(Navlinks);
 }
 

@@ -7,6 +7,7 @@
 #include "basedata/B.Partner.def.h"
 
 #include "elements/Kv.AccountBook.Slots.h"
+#include "elements/Sql.DbSynax.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "product/Orvane.BaseElement.h"
 
@@ -20,6 +21,7 @@ inline constexpr TGUID ProviderTypeIID = TGUID::FromLiteral("{84AE6311-2F28-4CC2
 //  2. IsProviderNameExsist never counts the provider itself.
 class TProviderElement : public TOvPathBaseElement,
                          public virtual IViewElement2,
+                         public virtual ISyntax,
                          public virtual IProviderElement2 {
 public:
     TKvDataView::Provider Detail;
@@ -57,6 +59,12 @@ public:
     QString Content() override;
     int Init_NavBars(IInterfaceList* Navlinks) override;
     void AssignTo(TProviderBuff& Buff);
+
+    // The page's path words, in any case: "c_a_v" the provider's statement (with the report
+    // right, else the refusal page "查看供货商往来"), "c_a_w" the wares bought from it; null for
+    // any other word and for a page nobody makes.
+    Ref<IInterface> GetAttrbute(const QString& Synax) override;
+    uint32_t Get_LastTouchTickCount() override { return 0; }
 
 protected:
     void Set_Value(int Index, const Variant& Value) override;

@@ -3,9 +3,13 @@
 
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.VrCollections.Builder.h"
+#include "basedata/B.Cust.List.h"
+#include "reports/B.Cust.CA.h"
+#include "reports/B.Cust.Ledger.h"
 #include "reports/B.Cust.OutStoreRoom.h"
 #include "reports/B.Cust.WareReceiveMoney.h"
 #include "reports/B.Provider.InStoreRoom.h"
+#include "reports/B.Provider.Ledger.h"
 #include "reports/B.Provider.WarePayMoney.h"
 #include "reports/Kv.Row.h"
 #include "reports/Period.YMList.h"
@@ -136,6 +140,45 @@ Ref<IInterface> TRptBuilder::Build_ProviderWarePayMoney(IProviderElement* Provid
     return AsListOf(list);
 }
 
+Ref<IInterface> TRptBuilder::Build_ProviderCA(IProviderElement* Provider) {
+    const Ref<TProviderCACollection> list = MakeRef<TProviderCACollection>();
+    list->SetUniqueIID(CreateRandomGUID());
+    list->FProviderELement = Supports<IProviderElement2>(Provider);
+    list->Set_AccountBook(AccountBook.get());
+    return AsListOf(list);
+}
+
+Ref<IInterface> TRptBuilder::Build_ProviderCAWithIID(IProviderElement* Provider) {
+    return Build_ProviderCA(Provider);
+}
+
+Ref<IInterface> TRptBuilder::Build_CustCA(ICustElement* Cust) {
+    const Ref<TCustCACollection> list = MakeRef<TCustCACollection>();
+    list->CustELement = Supports<ICustElement2>(Cust);
+    list->Set_AccountBook(AccountBook.get());
+    return AsListOf(list);
+}
+
+Ref<IInterface> TRptBuilder::Build_CustCAWithNewIID(ICustElement* Cust) {
+    const Ref<IInterface> list = Build_CustCA(Cust);
+    dynamic_cast<TCustCACollection*>(list.get())->SetUniqueIID(CreateRandomGUID());
+    return list;
+}
+
+Ref<IInterface> TRptBuilder::Build_ProviderLedger(IProviderElement* Provider) {
+    const Ref<TProviderLedgerColection> list = MakeRef<TProviderLedgerColection>();
+    list->FProviderElement = Supports<IProviderElement2>(Provider);
+    list->Set_AccountBook(AccountBook.get());
+    return AsListOf(list);
+}
+
+Ref<IInterface> TRptBuilder::Build_CustLedger(ICustElement* Cust) {
+    const Ref<TCustLedgerColection> list = MakeRef<TCustLedgerColection>();
+    list->FCustElement = Supports<ICustElement2>(Cust);
+    list->Set_AccountBook(AccountBook.get());
+    return AsListOf(list);
+}
+
 void RegisterPartnerVoucherLists() {
     TRptBuilderSlots& builders = RptBuilderSlots();
     builders.Build_CustSaleOutStoreRoom = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
@@ -150,6 +193,36 @@ void RegisterPartnerVoucherLists() {
     builders.Build_ProviderWarePayMoney = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
         return TRptBuilder{GUID_NULL, Book}.Build_ProviderWarePayMoney(Provider);
     };
+}
+
+namespace {
+
+// A page maker of the partner pages: the builder's operation on the partner's own book.
+template <class P> std::function<Ref<IInterface>(P*)> OnPartnersBook(Ref<IInterface> (TRptBuilder::*Build)(P*)) {
+    return [Build](P* Partner) -> Ref<IInterface> {
+        const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Partner);
+        if (!bound) return {};
+        TRptBuilder builder{GUID_NULL, bound->Get_AccountBook()};
+        return (builder.*Build)(Partner);
+    };
+}
+
+} // namespace
+
+void RegisterPartnerStatements() {
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_CustCA = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
+        return TRptBuilder{GUID_NULL, Book}.Build_CustCA(Cust);
+    };
+    builders.Build_ProviderCA = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
+        return TRptBuilder{GUID_NULL, Book}.Build_ProviderCA(Provider);
+    };
+    TPartnerPageSlots& pages = PartnerPageSlots();
+    pages.ProviderLedger = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderLedger);
+    pages.ProviderCA = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderCA);
+    pages.CustLedger = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustLedger);
+    pages.CustCA = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustCA);
+    CustStatementSlot() = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustCAWithNewIID);
 }
 
 // ---- period reports

@@ -43,6 +43,15 @@ struct TRptBuilder {
     Ref<IInterface> Build_CustWareReceiveMoney(ICustElement* Cust);
     Ref<IInterface> Build_ProviderOrderInStoreRoom(IProviderElement* Provider);
     Ref<IInterface> Build_ProviderWarePayMoney(IProviderElement* Provider);
+    // A partner's account statement, each with a fresh identity (the two provider entries and
+    // the two customer entries do the same).
+    Ref<IInterface> Build_ProviderCA(IProviderElement* Provider);
+    Ref<IInterface> Build_ProviderCAWithIID(IProviderElement* Provider);
+    Ref<IInterface> Build_CustCA(ICustElement* Cust);
+    Ref<IInterface> Build_CustCAWithNewIID(ICustElement* Cust);
+    // A partner's general ledger.
+    Ref<IInterface> Build_ProviderLedger(IProviderElement* Provider);
+    Ref<IInterface> Build_CustLedger(ICustElement* Cust);
 
     // ---- period reports
     // The period stock lists: all rooms with the class's identity, one room with a new one.
@@ -60,6 +69,9 @@ private:
 
 // Fills the report slots of the partners' voucher lists with the builder's operations.
 void RegisterPartnerVoucherLists();
+// Fills the slots through which the balance lists, the partner pages and the customer list
+// open a partner's statement and ledger.
+void RegisterPartnerStatements();
 
 // ---- period reports
 // Fills the report rows' slots of the period reports with the operations above. Called once at

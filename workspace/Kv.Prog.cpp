@@ -163,6 +163,7 @@ void InitKvProgram() {
     RegisterPeriodReports();
     RegisterReceivePayAbleReports();
     RegisterPartnerVoucherLists();
+    RegisterPartnerStatements();
     RegisterWareKind();
     RegisterCustKind();
     RegisterProviderKind();
