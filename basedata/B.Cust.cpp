@@ -4,6 +4,7 @@
 #include "basedata/B.Cust.EditContext.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
@@ -124,6 +125,13 @@ QString TCustElement::Content() {
 int TCustElement::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker maker;
     maker.AddText(Detail.CustName);
+    // The wares sold and the out-store vouchers, with any right on out-store vouchers.
+    const TPartnerPageSlots& pages = PartnerPageSlots();
+    const Ref<ICustElement2> self(this);
+    if (TKvPower{Get_AccountBook()}.HasAnyRight(KvOutStoreTypeIID)) {
+        if (const auto make = pages.CustWares) maker.AddLink(MakeLink(u"配件"_qs, [make, self] { return make(self.get()); }));
+        if (const auto make = pages.CustOutStore) maker.AddLink(MakeLink(u"出库"_qs, [make, self] { return make(self.get()); }));
+    }
     return maker.BuildTo(Navlinks);
 }
 

@@ -4,6 +4,7 @@
 #include "basedata/B.Provider.EditContext.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
@@ -106,6 +107,13 @@ QString TProviderElement::Content() {
 int TProviderElement::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker maker;
     maker.AddText(Detail.ProviderName);
+    // The wares bought and the in-store vouchers, with any right on in-store vouchers.
+    const TPartnerPageSlots& pages = PartnerPageSlots();
+    const Ref<IProviderElement2> self(this);
+    if (TKvPower{Get_AccountBook()}.HasAnyRight(KvInStoreTypeIID)) {
+        if (const auto make = pages.ProviderWares) maker.AddLink(MakeLink(u"配件"_qs, [make, self] { return make(self.get()); }));
+        if (const auto make = pages.ProviderInStore) maker.AddLink(MakeLink(u"入库"_qs, [make, self] { return make(self.get()); }));
+    }
     return maker.BuildTo(Navlinks);
 }
 
