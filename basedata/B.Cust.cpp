@@ -129,8 +129,10 @@ int TCustElement::Init_NavBars(IInterfaceList* Navlinks) {
     const TPartnerPageSlots& pages = PartnerPageSlots();
     const Ref<ICustElement2> self(this);
     if (TKvPower{Get_AccountBook()}.HasAnyRight(KvOutStoreTypeIID)) {
-        if (const auto make = pages.CustWares) maker.AddLink(MakeLink(u"配件"_qs, [make, self] { return make(self.get()); }));
-        if (const auto make = pages.CustOutStore) maker.AddLink(MakeLink(u"出库"_qs, [make, self] { return make(self.get()); }));
+        if (const auto make = pages.CustWares)
+            maker.AddLink(MakeLink(u"配件"_qs, [make, self] { return make(self.get()); }));
+        if (const auto make = pages.CustOutStore)
+            maker.AddLink(MakeLink(u"出库"_qs, [make, self] { return make(self.get()); }));
     }
     return maker.BuildTo(Navlinks);
 }

@@ -111,8 +111,10 @@ int TProviderElement::Init_NavBars(IInterfaceList* Navlinks) {
     const TPartnerPageSlots& pages = PartnerPageSlots();
     const Ref<IProviderElement2> self(this);
     if (TKvPower{Get_AccountBook()}.HasAnyRight(KvInStoreTypeIID)) {
-        if (const auto make = pages.ProviderWares) maker.AddLink(MakeLink(u"配件"_qs, [make, self] { return make(self.get()); }));
-        if (const auto make = pages.ProviderInStore) maker.AddLink(MakeLink(u"入库"_qs, [make, self] { return make(self.get()); }));
+        if (const auto make = pages.ProviderWares)
+            maker.AddLink(MakeLink(u"配件"_qs, [make, self] { return make(self.get()); }));
+        if (const auto make = pages.ProviderInStore)
+            maker.AddLink(MakeLink(u"入库"_qs, [make, self] { return make(self.get()); }));
     }
     return maker.BuildTo(Navlinks);
 }

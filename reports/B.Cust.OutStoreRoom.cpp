@@ -53,19 +53,25 @@ QString TCustOutStoreRoomCollection::VrCntSql(const QString& Source) {
     return TVelmSqlMaker::SelectCntSql(Source, Wheres());
 }
 
-QString TCustOutStoreRoom::Caption() { return Format(u"%s %s", {FCustELement->Caption(), u"配件出库单"_qs}); }
+QString TCustOutStoreRoom::Caption() {
+    return Format(u"%s %s", {FCustELement->Caption(), u"配件出库单"_qs});
+}
 
 int TCustOutStoreRoom::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker m;
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();
     AddCustBarHead(m, book.get(), FCustELement);
     const Ref<ICustElement> cust = FCustELement;
-    m.AddLink(MakeLink(u"配件"_qs, [book, cust] { return TRptBuilder{GUID_NULL, book}.Build_CustOutWare(cust.get()); }));
+    m.AddLink(MakeLink(u"配件"_qs, [book, cust] {
+        return TRptBuilder{GUID_NULL, book}.Build_CustOutWare(cust.get());
+    }));
     m.AddText(u"出库"_qs);
     return m.BuildTo(Navlinks);
 }
 
-QString TCustSaleOutStoreRoom::Caption() { return Format(u"%s %s", {FCustELement->Caption(), u"销售出库单"_qs}); }
+QString TCustSaleOutStoreRoom::Caption() {
+    return Format(u"%s %s", {FCustELement->Caption(), u"销售出库单"_qs});
+}
 
 QStringList TCustPeriodSaleOutStoreRoom::Wheres() {
     return TCustSaleOutStoreRoom::Wheres()
@@ -87,7 +93,9 @@ int TCustPeriodSaleOutStoreRoom::Init_NavBars(IInterfaceList* Navlinks) {
 
 // ---- the customer's out-store lines
 
-QString TCustOutWare::Caption() { return Format(u"%s 配件出库清单", {FCustElement->Caption()}); }
+QString TCustOutWare::Caption() {
+    return Format(u"%s 配件出库清单", {FCustElement->Caption()});
+}
 
 QString TCustOutWare::ReadSql() {
     return PartnerLinesReadSql(Get_AccountBook().get(), RWareOutColumnList(), u"RWareOut_ByOut"_qs,
@@ -110,21 +118,25 @@ int TCustOutWare::Init_NavBars(IInterfaceList* Navlinks) {
     AddCustBarHead(m, book.get(), FCustElement);
     m.AddText(u"配件"_qs);
     const Ref<ICustElement> cust = FCustElement;
-    m.AddLinkIf(
-        MakeLink(u"出库"_qs, [book, cust] { return TRptBuilder{GUID_NULL, book}.Build_CustOutStoreRoom(cust.get()); }),
-        TKvPower{Supports<IAuthorityAccountBook>(book)}.HasAnyRight(KvOutStoreTypeIID));
+    m.AddLinkIf(MakeLink(u"出库"_qs,
+                         [book, cust] {
+                             return TRptBuilder{GUID_NULL, book}.Build_CustOutStoreRoom(cust.get());
+                         }),
+                TKvPower{Supports<IAuthorityAccountBook>(book)}.HasAnyRight(KvOutStoreTypeIID));
     return m.BuildTo(Navlinks);
 }
 
 // ---- a period's out-store vouchers of one kind
 
 QString TPeriodCatalogOutStoreRoom::Caption() {
-    return Format(u"%s %s %s", {PeriodElement->Get_YMCaption(), InOutCatalogName(CatalogIID), u"配件出库单"_qs});
+    return Format(u"%s %s %s",
+                  {PeriodElement->Get_YMCaption(), InOutCatalogName(CatalogIID), u"配件出库单"_qs});
 }
 
 QStringList TPeriodCatalogOutStoreRoom::Wheres() {
     ISqlAccountBookElement* book = Get_AccountBook().get();
-    return {TVrSqlMaker::SubWhere_NormalStatusVr(), Format(u"VPeriodIID=%0:s", {GuidSql(book, PeriodElement->IID())}),
+    return {TVrSqlMaker::SubWhere_NormalStatusVr(),
+            Format(u"VPeriodIID=%0:s", {GuidSql(book, PeriodElement->IID())}),
             Format(u"CatalogIID=%0:s", {GuidSql(book, CatalogIID)})};
 }
 
@@ -132,7 +144,9 @@ QString TPeriodCatalogOutStoreRoom::ReadSql() {
     return TVrSqlMaker::SelectVrRowSql(TOutStoreRoomBuff::ColumnList(), u"Fn_AllOutStoreRoom"_qs, Wheres());
 }
 
-QString TPeriodCatalogOutStoreRoom::CntSql() { return TVelmSqlMaker::SelectCntSql(u"Fn_AllOutStoreRoom"_qs, Wheres()); }
+QString TPeriodCatalogOutStoreRoom::CntSql() {
+    return TVelmSqlMaker::SelectCntSql(u"Fn_AllOutStoreRoom"_qs, Wheres());
+}
 
 Ref<IMarshalConvert> TPeriodCatalogOutStoreRoom::CreateMarshalConvert() {
     const Ref<TOutStoreRoomConvert> convert = MakeRef<TOutStoreRoomConvert>();

@@ -31,15 +31,22 @@ TCustWareReceiveMoney::TCustWareReceiveMoney(Ref<ICustElement> Cust, ISqlAccount
     Set_AccountBook(Book);
 }
 
-QString TCustWareReceiveMoney::Caption() { return Format(u"%s %s", {FCustElement->Caption(), u"配件收款单"_qs}); }
-
-QStringList TCustWareReceiveMoney::Wheres() { return CustReceiptWheres(Get_AccountBook().get(), FCustElement.get()); }
-
-QString TCustWareReceiveMoney::ReadSql() {
-    return TVrSqlMaker::SelectVrRowSql(TWareReceiveMoneyBuff::ColumnList(), u"V_WareReceiveMoney"_qs, Wheres());
+QString TCustWareReceiveMoney::Caption() {
+    return Format(u"%s %s", {FCustElement->Caption(), u"配件收款单"_qs});
 }
 
-QString TCustWareReceiveMoney::CntSql() { return TVelmSqlMaker::SelectCntSql(u"V_WareReceiveMoney"_qs, Wheres()); }
+QStringList TCustWareReceiveMoney::Wheres() {
+    return CustReceiptWheres(Get_AccountBook().get(), FCustElement.get());
+}
+
+QString TCustWareReceiveMoney::ReadSql() {
+    return TVrSqlMaker::SelectVrRowSql(TWareReceiveMoneyBuff::ColumnList(), u"V_WareReceiveMoney"_qs,
+                                       Wheres());
+}
+
+QString TCustWareReceiveMoney::CntSql() {
+    return TVelmSqlMaker::SelectCntSql(u"V_WareReceiveMoney"_qs, Wheres());
+}
 
 // ---- the receipts of one period
 
@@ -50,11 +57,13 @@ QString TCustPeriodeWareReceiveMoney::Caption() {
 QStringList TCustPeriodeWareReceiveMoney::Wheres() {
     ISqlAccountBookElement* book = Get_AccountBook().get();
     return CustReceiptWheres(book, FCustElement.get())
-           << Format(u"VPeriodIID=%0:s", {book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(FPeriodElement->IID())});
+           << Format(u"VPeriodIID=%0:s",
+                     {book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(FPeriodElement->IID())});
 }
 
 QString TCustPeriodeWareReceiveMoney::ReadSql() {
-    return TVrSqlMaker::SelectVrRowSql(TWareReceiveMoneyBuff::ColumnList(), u"V_WareReceiveMoney"_qs, Wheres());
+    return TVrSqlMaker::SelectVrRowSql(TWareReceiveMoneyBuff::ColumnList(), u"V_WareReceiveMoney"_qs,
+                                       Wheres());
 }
 
 QString TCustPeriodeWareReceiveMoney::CntSql() {

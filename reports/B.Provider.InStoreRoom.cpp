@@ -60,11 +60,13 @@ namespace {
 
 // The provider's name linking to the provider, and its ledger and statement under the report
 // right of the provider pages.
-void AddProviderBarHead(TNavbarMaker& Maker, ISqlAccountBookElement* Book, const Ref<IProviderElement>& Provider) {
+void AddProviderBarHead(TNavbarMaker& Maker, ISqlAccountBookElement* Book,
+                        const Ref<IProviderElement>& Provider) {
     const TPartnerPageSlots& pages = PartnerPageSlots();
-    AddPartnerBarHead(Maker, ProviderNameOf(Provider), Provider,
-                      TKvPower{Supports<IAuthorityAccountBook>(Ref<ISqlAccountBookElement>(Book))}.CanReportOp2(),
-                      PartnerPage(pages.ProviderLedger, Provider), PartnerPage(pages.ProviderCA, Provider));
+    AddPartnerBarHead(
+        Maker, ProviderNameOf(Provider), Provider,
+        TKvPower{Supports<IAuthorityAccountBook>(Ref<ISqlAccountBookElement>(Book))}.CanReportOp2(),
+        PartnerPage(pages.ProviderLedger, Provider), PartnerPage(pages.ProviderCA, Provider));
 }
 
 } // namespace
@@ -88,7 +90,9 @@ QString TProviderInStoreRoomList::VrCntSql(const QString& Source) {
                             Format(u"Provider_IID=%0:s", {sql->GUIDToSql(FProviderELement->IID())})});
 }
 
-QString TProviderInStoreRoom::Caption() { return Format(u"%s 配件入库单", {FProviderELement->Caption()}); }
+QString TProviderInStoreRoom::Caption() {
+    return Format(u"%s 配件入库单", {FProviderELement->Caption()});
+}
 
 int TProviderInStoreRoom::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker m;
@@ -102,9 +106,13 @@ int TProviderInStoreRoom::Init_NavBars(IInterfaceList* Navlinks) {
     return m.BuildTo(Navlinks);
 }
 
-QString TProviderOrderInStoreRoom::Caption() { return Format(u"%s 订购入库单", {FProviderELement->Caption()}); }
+QString TProviderOrderInStoreRoom::Caption() {
+    return Format(u"%s 订购入库单", {FProviderELement->Caption()});
+}
 
-QString TProviderInWare::Caption() { return Format(u"%s 配件入库清单", {FProviderElement->Caption()}); }
+QString TProviderInWare::Caption() {
+    return Format(u"%s 配件入库清单", {FProviderElement->Caption()});
+}
 
 QString TProviderInWare::ReadSql() {
     return PartnerLinesReadSql(Get_AccountBook().get(), RWareInColumnList(), u"RWareIn_ByIn"_qs,

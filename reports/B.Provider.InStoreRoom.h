@@ -76,7 +76,8 @@ void AddPartnerBarHead(TNavbarMaker& Maker, const QString& Name, const Ref<IInte
 
 // The partner page that Maker makes for Partner, as a link target; empty when either is.
 template <class E, class P>
-std::function<Ref<IInterface>()> PartnerPage(const std::function<Ref<IInterface>(E*)>& Maker, const Ref<P>& Partner) {
+std::function<Ref<IInterface>()> PartnerPage(const std::function<Ref<IInterface>(E*)>& Maker,
+                                             const Ref<P>& Partner) {
     const Ref<E> partner = Supports<E>(Partner);
     if (!Maker || !partner) return {};
     return [Maker, partner] { return Maker(partner.get()); };

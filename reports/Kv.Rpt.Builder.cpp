@@ -160,7 +160,9 @@ Ref<IInterface> TRptBuilder::Build_ProviderInWare(IProviderElement* Provider) {
 }
 
 Ref<IInterface> TRptBuilder::Build_ProviderWarePayMoney(IProviderElement* Provider) {
-    return WithIID(MakeRef<TProviderWarePayMoney>(Ref<IProviderElement>(Provider), AccountBook.get()), GUID_NULL);
+    const Ref<TProviderWarePayMoney> list =
+        MakeRef<TProviderWarePayMoney>(Ref<IProviderElement>(Provider), AccountBook.get());
+    return WithIID(list, GUID_NULL);
 }
 
 Ref<IInterface> TRptBuilder::Build_CustPeriodSaleOutStoreRoom(IPeriodElement* Period, ICustElement* Cust) {
@@ -282,15 +284,15 @@ void RegisterPeriodReports() {
     };
     builders.Build_PeriodCatalogOutStoreRoom = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
                                                   const TGUID& Catalog) {
-        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodCatalogOutStoreRoom(Period, Catalog);
+        return TRptBuilder{GUID_NULL, Book}.Build_PeriodCatalogOutStoreRoom(Period, Catalog);
     };
     builders.Build_CustPeriodSaleOutStoreRoom = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
                                                    ICustElement* Cust) {
-        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_CustPeriodSaleOutStoreRoom(Period, Cust);
+        return TRptBuilder{GUID_NULL, Book}.Build_CustPeriodSaleOutStoreRoom(Period, Cust);
     };
     builders.Build_CustPeriodWareReceiveMoney = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
                                                    ICustElement* Cust) {
-        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_CustPeriodWareReceiveMoney(Period, Cust);
+        return TRptBuilder{GUID_NULL, Book}.Build_CustPeriodWareReceiveMoney(Period, Cust);
     };
     // A settled month's "月报" in the year list: the month's business report.
     MonthReportSlot() = [](IPeriodElement* Period) -> Ref<IInterface> {
