@@ -15,10 +15,16 @@
 #include "vouchers/Vr.OutStoreRoom.EditContext.h"
 #include "vouchers/tests/TestOutStore.h"
 
+#include "Core.UI/tests/GridFixtures.h"
 #include "Core.UI/uElementEdit.h"
+#include "views/uCellView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -251,10 +257,19 @@ TEST_F(TCustSaleEntryTest, TheReceivablesSalesListStartsASaleForItsCustomer) {
     ASSERT_TRUE(sales);
     EXPECT_EQ(sales->Caption(), u"长沙车行 销售出库单"_qs);
 
-    QList<QAction*> items;
-    sales->InitContextMenu(items, ICellView::InterfaceIID);
+    // The list in a cell view; the user right-clicks below its rows and picks "新建".
+    ASSERT_EQ(sales->Synchronization(0, nullptr), 0);
+    TCellView view;
+    view.resize(700, 300);
+    view.Load_Cellset(Supports<ICellSet>(target), nullptr);
+    ShowActive(&view);
+    const QPoint at(20, view.viewport()->height() - 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
     QAction* create = nullptr;
-    for (QAction* item : items)
+    for (QAction* item : menu->actions())
         if (item->text().startsWith(u"新建 "_qs)) create = item;
     ASSERT_TRUE(create);
     EXPECT_EQ(create->text(), u"新建 配件出库单 (&N)"_qs);
@@ -265,9 +280,8 @@ TEST_F(TCustSaleEntryTest, TheReceivablesSalesListStartsASaleForItsCustomer) {
         shown = frame->ECustElement->text();
         d.reject();
     });
-    create->trigger();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(create).center());
     EXPECT_EQ(shown, u"长沙车行"_qs);
-    qDeleteAll(items);
 }
 
 } // namespace kv::test
