@@ -9,6 +9,7 @@
 #include "reports/B.Provider.WarePayMoney.h"
 #include "reports/Kv.Row.h"
 #include "reports/Kv.Rpt.Builder.h"
+#include "reports/Period.YMList.h"
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/tests/TestReports.h"
@@ -39,7 +40,11 @@ struct TPartnerListTest : ::testing::Test {
     Ref<TFakePartner> ProvElement = f.Partner(u"华达配件"_qs, Prov);
 
     TPartnerListTest() { RegisterPartnerVoucherLists(); }
-    ~TPartnerListTest() override { RptBuilderSlots() = {}; }
+    ~TPartnerListTest() override {
+        RptBuilderSlots() = {};
+        PartnerPageSlots() = {};
+        MonthReportSlot() = {};
+    }
 
     QStringList StatusesOf(const Ref<IInterface>& List, const QString& Table) {
         auto* list = dynamic_cast<TDBSyncList*>(List.get());
