@@ -76,6 +76,13 @@ TEST_F(TPartnerListTest, SalesAndPurchasesKeepOnlyValidVouchers) {
     const QStringList valid{u"-3"_qs, u"-4"_qs, u"0"_qs, u"1"_qs};
     EXPECT_EQ(StatusesOf(sales, u"V_OutStoreRoom"_qs), valid);
     EXPECT_EQ(StatusesOf(purchases, u"V_InStoreRoom"_qs), valid);
+    // All the customer's out-store vouchers: the sales and a gift.
+    f.Rows.Sql(Format(u"insert into V_OutStoreRoom (IID, Status, VrDate, Cust_IID, CatalogIID) "
+                      u"values ('%s', 1, '2015-06-01 00:00:00', '%s', '%s');",
+                      {CreateRandomGUID().ToString(), Cust, CatalogGiftOutIID.ToString()}));
+    EXPECT_EQ(StatusesOf(TRptBuilder{GUID_NULL, f.Book}.Build_CustOutStoreRoom(CustElement.get()), u"V_OutStoreRoom"_qs),
+              (QStringList{u"-3"_qs, u"-4"_qs, u"0"_qs, u"1"_qs, u"1"_qs}));
+    EXPECT_EQ(StatusesOf(sales, u"V_OutStoreRoom"_qs), valid);
 
     auto* sale = dynamic_cast<TCustSaleOutStoreRoom*>(sales.get());
     auto* order = dynamic_cast<TProviderOrderInStoreRoom*>(purchases.get());

@@ -18,13 +18,13 @@
 namespace kv::test {
 namespace {
 
-struct TProviderListTest : ::testing::Test {
+struct TProviderVoucherListTest : ::testing::Test {
     TReportFixture f;
     QString Prov = CreateRandomGUID().ToString();
     Ref<TFakePartner> ProvElement = f.Partner(u"华达配件"_qs, Prov);
 
-    TProviderListTest() { RegisterPartnerVoucherLists(); }
-    ~TProviderListTest() override {
+    TProviderVoucherListTest() { RegisterPartnerVoucherLists(); }
+    ~TProviderVoucherListTest() override {
         RptBuilderSlots() = {};
         PartnerPageSlots() = {};
     }
@@ -53,7 +53,7 @@ template <class R> QList<double> Amounts(const Ref<IInterface>& List) {
 
 } // namespace
 
-TEST_F(TProviderListTest, InStoreVouchersAreTheValidOnesAndLinesTheProvidersNewestFirst) {
+TEST_F(TProviderVoucherListTest, InStoreVouchersAreTheValidOnesAndLinesTheProvidersNewestFirst) {
     for (int status : {0, 1, -1, -2, -3, -4, -5, -6})
         f.Rows.Sql(Format(u"insert into V_InStoreRoom (IID, Status, VrDate, Provider_IID, CatalogIID) "
                           u"values ('%s', %d, '2015-06-01 00:00:00', '%s', '%s');",
@@ -101,7 +101,7 @@ TEST_F(TProviderListTest, InStoreVouchersAreTheValidOnesAndLinesTheProvidersNewe
 // need the report right (and their page makers), the ware and voucher links a right on the
 // voucher kind; a provider's lists hold the report right always, as the right lists only two
 // operations.
-TEST_F(TProviderListTest, BarsFollowTheRightsAndLeadToEachOther) {
+TEST_F(TProviderVoucherListTest, BarsFollowTheRightsAndLeadToEachOther) {
     const QString Cust = f.Rows.Customer(0);
     const Ref<TFakePartner> CustElement = f.Partner(u"北京汽修"_qs, Cust);
     const Ref<IInterface> ledger = Ref<IInterface>(MakeRef<TInterfaceList>());
@@ -169,7 +169,7 @@ TEST_F(TProviderListTest, BarsFollowTheRightsAndLeadToEachOther) {
 
 // The partner pages' ware and voucher links: made by the lists' builder, shown with a right on
 // the voucher kind.
-TEST_F(TProviderListTest, PartnerPagesLinkToTheirWaresAndVouchersWithTheKindsRight) {
+TEST_F(TProviderVoucherListTest, PartnerPagesLinkToTheirWaresAndVouchersWithTheKindsRight) {
     const Ref<TProviderElement> provider = MakeRef<TProviderElement>();
     provider->Set_AccountBook(f.Book.get());
     provider->PremDetail.IID = TGUID::Parse(Prov);
