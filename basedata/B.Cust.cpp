@@ -133,6 +133,11 @@ int TCustElement::Init_NavBars(IInterfaceList* Navlinks) {
     maker.AddText(Detail.CustName);
     if (pages.CustLedger) maker.AddLinkIf(MakeLink(u"总账"_qs, page(pages.CustLedger)), reports);
     if (pages.CustCA) maker.AddLinkIf(MakeLink(u"往来"_qs, page(pages.CustCA)), reports);
+    // The wares sold and the out-store vouchers, with any right on out-store vouchers.
+    if (TKvPower{Get_AccountBook()}.HasAnyRight(KvOutStoreTypeIID)) {
+        if (pages.CustWares) maker.AddLink(MakeLink(u"配件"_qs, page(pages.CustWares)));
+        if (pages.CustOutStore) maker.AddLink(MakeLink(u"出库"_qs, page(pages.CustOutStore)));
+    }
     return maker.BuildTo(Navlinks);
 }
 

@@ -127,6 +127,11 @@ int TProviderElement::Init_NavBars(IInterfaceList* Navlinks) {
     maker.AddText(Detail.ProviderName);
     if (pages.ProviderLedger) maker.AddLink(MakeLink(u"总账"_qs, page(pages.ProviderLedger)));
     if (pages.ProviderCA) maker.AddLinkIf(MakeLink(u"往来"_qs, page(pages.ProviderCA)), power.CanReportOp2());
+    // The wares bought and the in-store vouchers, with any right on in-store vouchers.
+    if (power.HasAnyRight(KvInStoreTypeIID)) {
+        if (pages.ProviderWares) maker.AddLink(MakeLink(u"配件"_qs, page(pages.ProviderWares)));
+        if (pages.ProviderInStore) maker.AddLink(MakeLink(u"入库"_qs, page(pages.ProviderInStore)));
+    }
     return maker.BuildTo(Navlinks);
 }
 

@@ -1,6 +1,7 @@
 // The report builder.
 #include "reports/Kv.Rpt.Builder.h"
 
+#include "basedata/B.Partner.def.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.VrCollections.Builder.h"
 #include "basedata/B.Cust.List.h"
@@ -108,36 +109,69 @@ Ref<IInterface> TRptBuilder::Build_PeriodWarePayMoneyList(IPeriodElement* Period
 
 namespace {
 
-template <class T> Ref<IInterface> AsListOf(const Ref<T>& List) { return Ref<IInterface>(static_cast<ICollection*>(List.get())); }
+// The list as a collection.
+template <class T> Ref<IInterface> AsListOf(const Ref<T>& List) {
+    return Ref<IInterface>(static_cast<ICollection*>(List.get()));
+}
+
+// The list with that identity, as a collection.
+template <class T> Ref<IInterface> WithIID(const Ref<T>& List, const TGUID& IID) {
+    List->SetUniqueIID(IID);
+    return AsListOf(List);
+}
 
 } // namespace
+
+Ref<IInterface> TRptBuilder::Build_CustOutStoreRoom(ICustElement* Cust) {
+    const Ref<TCustOutStoreRoom> list = MakeRef<TCustOutStoreRoom>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FCustELement = Cust;
+    return WithIID(list, CreateRandomGUID());
+}
 
 Ref<IInterface> TRptBuilder::Build_CustSaleOutStoreRoom(ICustElement* Cust) {
     const Ref<TCustSaleOutStoreRoom> list = MakeRef<TCustSaleOutStoreRoom>();
     list->Set_AccountBook(AccountBook.get());
     list->FCustELement = Cust;
-    return AsListOf(list);
+    return WithIID(list, CreateRandomGUID());
+}
+
+Ref<IInterface> TRptBuilder::Build_CustOutWare(ICustElement* Cust) {
+    const Ref<TCustOutWare> list = MakeRef<TCustOutWare>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FCustElement = Cust;
+    return WithIID(list, GUID_NULL);
 }
 
 Ref<IInterface> TRptBuilder::Build_CustWareReceiveMoney(ICustElement* Cust) {
-    const Ref<TCustWareReceiveMoney> list = MakeRef<TCustWareReceiveMoney>(Ref<ICustElement>(Cust), AccountBook.get());
-    list->SetUniqueIID(GUID_NULL);
-    return AsListOf(list);
+    return WithIID(MakeRef<TCustWareReceiveMoney>(Ref<ICustElement>(Cust), AccountBook.get()), GUID_NULL);
+}
+
+Ref<IInterface> TRptBuilder::Build_ProviderInStoreRoom(IProviderElement* Provider) {
+    const Ref<TProviderInStoreRoom> list = MakeRef<TProviderInStoreRoom>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FProviderELement = Provider;
+    return WithIID(list, GUID_NULL);
 }
 
 Ref<IInterface> TRptBuilder::Build_ProviderOrderInStoreRoom(IProviderElement* Provider) {
     const Ref<TProviderOrderInStoreRoom> list = MakeRef<TProviderOrderInStoreRoom>();
     list->Set_AccountBook(AccountBook.get());
     list->FProviderELement = Provider;
-    list->SetUniqueIID(GUID_NULL);
-    return AsListOf(list);
+    return WithIID(list, GUID_NULL);
+}
+
+Ref<IInterface> TRptBuilder::Build_ProviderInWare(IProviderElement* Provider) {
+    const Ref<TProviderInWare> list = MakeRef<TProviderInWare>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FProviderElement = Provider;
+    return WithIID(list, GUID_NULL);
 }
 
 Ref<IInterface> TRptBuilder::Build_ProviderWarePayMoney(IProviderElement* Provider) {
     const Ref<TProviderWarePayMoney> list =
         MakeRef<TProviderWarePayMoney>(Ref<IProviderElement>(Provider), AccountBook.get());
-    list->SetUniqueIID(GUID_NULL);
-    return AsListOf(list);
+    return WithIID(list, GUID_NULL);
 }
 
 Ref<IInterface> TRptBuilder::Build_ProviderCA(IProviderElement* Provider) {
@@ -179,20 +213,31 @@ Ref<IInterface> TRptBuilder::Build_CustLedger(ICustElement* Cust) {
     return AsListOf(list);
 }
 
-void RegisterPartnerVoucherLists() {
-    TRptBuilderSlots& builders = RptBuilderSlots();
-    builders.Build_CustSaleOutStoreRoom = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
-        return TRptBuilder{GUID_NULL, Book}.Build_CustSaleOutStoreRoom(Cust);
-    };
-    builders.Build_CustWareReceiveMoney = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
-        return TRptBuilder{GUID_NULL, Book}.Build_CustWareReceiveMoney(Cust);
-    };
-    builders.Build_ProviderOrderInStoreRoom = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
-        return TRptBuilder{GUID_NULL, Book}.Build_ProviderOrderInStoreRoom(Provider);
-    };
-    builders.Build_ProviderWarePayMoney = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
-        return TRptBuilder{GUID_NULL, Book}.Build_ProviderWarePayMoney(Provider);
-    };
+Ref<IInterface> TRptBuilder::Build_CustPeriodSaleOutStoreRoom(IPeriodElement* Period, ICustElement* Cust) {
+    if (!Period) return {};
+    const Ref<TCustPeriodSaleOutStoreRoom> list = MakeRef<TCustPeriodSaleOutStoreRoom>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FCustELement = Cust;
+    list->PeriodElement = Period;
+    return WithIID(list, GUID_NULL);
+}
+
+Ref<IInterface> TRptBuilder::Build_CustPeriodWareReceiveMoney(IPeriodElement* Period, ICustElement* Cust) {
+    if (!Period) return {};
+    const Ref<TCustPeriodeWareReceiveMoney> list = MakeRef<TCustPeriodeWareReceiveMoney>();
+    list->Set_AccountBook(AccountBook.get());
+    list->FCustElement = Cust;
+    list->FPeriodElement = Period;
+    return WithIID(list, GUID_NULL);
+}
+
+Ref<IInterface> TRptBuilder::Build_PeriodCatalogOutStoreRoom(IPeriodElement* Period, const TGUID& Catalog) {
+    if (!Period) return {};
+    const Ref<TPeriodCatalogOutStoreRoom> list = MakeRef<TPeriodCatalogOutStoreRoom>();
+    list->Set_AccountBook(AccountBook.get());
+    list->PeriodElement = Period;
+    list->CatalogIID = Catalog;
+    return WithIID(list, GUID_NULL);
 }
 
 namespace {
@@ -208,6 +253,29 @@ template <class P> std::function<Ref<IInterface>(P*)> OnPartnersBook(Ref<IInterf
 }
 
 } // namespace
+
+void RegisterPartnerVoucherLists() {
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_CustSaleOutStoreRoom = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
+        return TRptBuilder{GUID_NULL, Book}.Build_CustSaleOutStoreRoom(Cust);
+    };
+    builders.Build_CustWareReceiveMoney = [](ISqlAccountBookElement* Book, ICustElement* Cust) {
+        return TRptBuilder{GUID_NULL, Book}.Build_CustWareReceiveMoney(Cust);
+    };
+    builders.Build_ProviderOrderInStoreRoom = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
+        return TRptBuilder{GUID_NULL, Book}.Build_ProviderOrderInStoreRoom(Provider);
+    };
+    builders.Build_ProviderWarePayMoney = [](ISqlAccountBookElement* Book, IProviderElement* Provider) {
+        return TRptBuilder{GUID_NULL, Book}.Build_ProviderWarePayMoney(Provider);
+    };
+    // The partner pages' "配件" and "入库" / "出库".
+    TPartnerPageSlots& pages = PartnerPageSlots();
+    pages.ProviderWares = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderInWare);
+    pages.ProviderInStore = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderInStoreRoom);
+    pages.CustWares = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustOutWare);
+    pages.CustOutStore = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustOutStoreRoom);
+}
+
 
 void RegisterPartnerStatements() {
     TRptBuilderSlots& builders = RptBuilderSlots();
@@ -274,6 +342,18 @@ void RegisterPeriodReports() {
     };
     builders.Build_PeriodPayAble = [](ISqlAccountBookElement* Book, IPeriodElement* Period) {
         return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_PeriodPayAble(Period);
+    };
+    builders.Build_PeriodCatalogOutStoreRoom = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
+                                                  const TGUID& Catalog) {
+        return TRptBuilder{GUID_NULL, Book}.Build_PeriodCatalogOutStoreRoom(Period, Catalog);
+    };
+    builders.Build_CustPeriodSaleOutStoreRoom = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
+                                                   ICustElement* Cust) {
+        return TRptBuilder{GUID_NULL, Book}.Build_CustPeriodSaleOutStoreRoom(Period, Cust);
+    };
+    builders.Build_CustPeriodWareReceiveMoney = [](ISqlAccountBookElement* Book, IPeriodElement* Period,
+                                                   ICustElement* Cust) {
+        return TRptBuilder{GUID_NULL, Book}.Build_CustPeriodWareReceiveMoney(Period, Cust);
     };
     // A settled month's "月报" in the year list: the month's business report.
     MonthReportSlot() = [](IPeriodElement* Period) -> Ref<IInterface> {

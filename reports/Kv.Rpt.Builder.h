@@ -37,11 +37,16 @@ struct TRptBuilder {
     Ref<IInterface> Build_PeriodOutStoreRoomList(IPeriodElement* Period);
     Ref<IInterface> Build_PeriodWareReceiveMoneyList(IPeriodElement* Period);
     Ref<IInterface> Build_PeriodWarePayMoneyList(IPeriodElement* Period);
-    // A customer's valid sales (a fresh identity) and receipts; a provider's valid in-store
-    // vouchers from orders and payments.
+    // A customer's valid out-store vouchers and sales (each with a fresh identity), its
+    // stock-out rows and receipts; a provider's valid in-store vouchers, those from orders,
+    // its stock-in rows and payments. The lists without a fresh identity have none.
+    Ref<IInterface> Build_CustOutStoreRoom(ICustElement* Cust);
     Ref<IInterface> Build_CustSaleOutStoreRoom(ICustElement* Cust);
+    Ref<IInterface> Build_CustOutWare(ICustElement* Cust);
     Ref<IInterface> Build_CustWareReceiveMoney(ICustElement* Cust);
+    Ref<IInterface> Build_ProviderInStoreRoom(IProviderElement* Provider);
     Ref<IInterface> Build_ProviderOrderInStoreRoom(IProviderElement* Provider);
+    Ref<IInterface> Build_ProviderInWare(IProviderElement* Provider);
     Ref<IInterface> Build_ProviderWarePayMoney(IProviderElement* Provider);
     // A partner's account statement, each with a fresh identity (the two provider entries and
     // the two customer entries do the same).
@@ -52,6 +57,11 @@ struct TRptBuilder {
     // A partner's general ledger.
     Ref<IInterface> Build_ProviderLedger(IProviderElement* Provider);
     Ref<IInterface> Build_CustLedger(ICustElement* Cust);
+    // A customer's valid sales and receipts closed into Period; the valid out-store vouchers
+    // of Period with the catalog kind Catalog. Null without a period.
+    Ref<IInterface> Build_CustPeriodSaleOutStoreRoom(IPeriodElement* Period, ICustElement* Cust);
+    Ref<IInterface> Build_CustPeriodWareReceiveMoney(IPeriodElement* Period, ICustElement* Cust);
+    Ref<IInterface> Build_PeriodCatalogOutStoreRoom(IPeriodElement* Period, const TGUID& Catalog);
 
     // ---- period reports
     // The period stock lists: all rooms with the class's identity, one room with a new one.
@@ -67,7 +77,8 @@ private:
     Ref<IInterface> PeriodVoucherList(const TGUID& VoucherType, IPeriodElement* Period);
 };
 
-// Fills the report slots of the partners' voucher lists with the builder's operations.
+// Fills the report slots of the partners' voucher lists and the partner pages' slots of their
+// ware and voucher lists with the builder's operations.
 void RegisterPartnerVoucherLists();
 // Fills the slots through which the balance lists, the partner pages and the customer list
 // open a partner's statement and ledger.

@@ -113,7 +113,7 @@ TEST(TRealtimeStoreWare, ThreeRoomsGiveOneColumnEachReadOnce) {
     TReportFixture f;
     f.Room(u"一库"_qs);
     f.Room(u"二库"_qs);
-    const Ref<TFakeRoom> third = f.Room(u"三库"_qs);
+    const Ref<TReportRoom> third = f.Room(u"三库"_qs);
     const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
     a->RoomStock[third->IID()] = 4;
     f.Stock(true, a->FIID, 4);
@@ -268,8 +268,8 @@ Ref<TRealTimeStoreRoomStoreWare> RoomReport(TReportFixture& f, const Ref<IStoreR
 TEST(TRealTimeStoreRoomStoreWare, ReadsOneRoomWithOrderSuggestionAndVerdict) {
     TReportFixture f;
     f.Grant(true, 0xF); // the order amount shows with the cost
-    const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
-    const Ref<TFakeRoom> other = f.Room(u"二库"_qs);
+    const Ref<TReportRoom> room = f.Room(u"一库"_qs);
+    const Ref<TReportRoom> other = f.Room(u"二库"_qs);
     const Ref<TStockWare> low = f.Ware(u"W-1"_qs, u"刹车片"_qs);
     const Ref<TStockWare> high = f.Ware(u"W-2"_qs, u"机油"_qs);
     const Ref<TStockWare> neg = f.Ware(u"W-3"_qs, u"火花塞"_qs);
@@ -333,7 +333,7 @@ TEST(TStoreWarebyStoreRoomRow, MasksTheOrderAmountWithTheCost) {
     for (const int32_t inOps : {0x0, 0xF}) {
         SCOPED_TRACE(inOps);
         TReportFixture f;
-        const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+        const Ref<TReportRoom> room = f.Room(u"一库"_qs);
         const Ref<TStockWare> w = f.Ware(u"W-1"_qs, u"刹车片"_qs);
         w->MoveIn = Currency::FromDouble(1.5);
         w->Best[room->IID()] = 10;
@@ -357,7 +357,7 @@ TEST(TStoreWarebyStoreRoomRow, MasksTheOrderAmountWithTheCost) {
 
 TEST(TRealTimeStoreRoomStoreWare, MonthMovementsAreOfTheBusinessMonthAndLoadedOnce) {
     TReportFixture f;
-    const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+    const Ref<TReportRoom> room = f.Room(u"一库"_qs);
     const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
     a->MonthIn[room->IID()] = 6;
     f.Book->BusinessDate = EncodeDate(2015, 6, 18);
@@ -373,7 +373,7 @@ TEST(TRealTimeStoreRoomStoreWare, MonthMovementsAreOfTheBusinessMonthAndLoadedOn
 
 TEST(TRealTimeStoreRoomStoreWare, BarLinksBackOnlyAfterAClosing) {
     TReportFixture f;
-    const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+    const Ref<TReportRoom> room = f.Room(u"一库"_qs);
     const Ref<TRealTimeStoreRoomStoreWare> report = RoomReport(f, room);
     Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
     report->Init_NavBars(bar.get());
@@ -545,7 +545,7 @@ TEST(TNegativeWareCollection, ListsOnlyStockBelowZeroByRoomThenMostNegative) {
 
 TEST(TStockReports, DrillDownsReachTheirBuildersWithWareRoomAndPeriod) {
     TReportFixture f;
-    const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+    const Ref<TReportRoom> room = f.Room(u"一库"_qs);
     f.Room(u"二库"_qs);
     const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
     f.Stock(false, a->FIID, 3, room->IID());

@@ -61,9 +61,9 @@ public:
     QString Get_FullPath() override { return FullPath; }
 };
 
-class TFakeRoom : public TLifeObject, public virtual IStoreRoomElement, public virtual IHrefElement {
+class TReportRoom : public TLifeObject, public virtual IStoreRoomElement, public virtual IHrefElement {
 public:
-    TFakeRoom(TGUID IID, QString Name) : FIID(IID), FName(std::move(Name)) {}
+    TReportRoom(TGUID IID, QString Name) : FIID(IID), FName(std::move(Name)) {}
     TGUID IID() override { return FIID; }
     QString Caption() override { return FName; }
     QString Hint() override { return {}; }
@@ -245,8 +245,8 @@ struct TReportFixture {
         Book->Wares << ware;
         return ware;
     }
-    Ref<TFakeRoom> Room(const QString& Name, TGUID IID = CreateRandomGUID()) {
-        const Ref<TFakeRoom> room = MakeRef<TFakeRoom>(IID, Name);
+    Ref<TReportRoom> Room(const QString& Name, TGUID IID = CreateRandomGUID()) {
+        const Ref<TReportRoom> room = MakeRef<TReportRoom>(IID, Name);
         Book->Rooms << room;
         return room;
     }
