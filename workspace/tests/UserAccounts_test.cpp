@@ -1,0 +1,133 @@
+// User accounts on the program's own book as the administrator manages them: a user entered in
+// "用户与密码" with the preset "销售管理" logs in through the login dialog to a navigator with
+// the sales group and without "系统管理"; once disabled the same login is refused. The dialogs
+// are worked with key and mouse events; modal answers come from the scripted user.
+#include "basedata/Kv.Account.Append.Frm.h"
+#include "product/Kv.Account.h"
+#include "workspace/Kv.Navigator.h"
+#include "workspace/tests/TestProduct.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The captions of the navigator's top entries for the logged-in user.
+QStringList NavigatorCaptions(ISqlAccountBookElement* Book) {
+    const Ref<IInterface> root = Book->QuerySyntaxObject(KvNavigatorRootIID.ToString());
+    Supports<ISynchronizationAble>(root)->Synchronization(0, nullptr);
+    const Ref<IInterfaceList> children = Supports<ISimpleFolder>(root)->Folders();
+    QStringList captions;
+    for (int i = 0; i < children->Count(); ++i) captions << Supports<IElement>(children->Get(i))->Caption();
+    return captions;
+}
+
+// Logs in through the login dialog as the user with an empty password; null when refused.
+Ref<IAccountElement> LoginAs(TLoggedInBook& Scope, const QString& UserName) {
+    TScriptedUIService ui;
+    ui.AnswerDialog([UserName](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        form.EUserName->setEditText(UserName);
+        form.EPassWrd->setText(QString());
+        form.BtOk->click();
+    });
+    QString reason;
+    const Ref<IAccountBookInfoElement> info = Scope.Driver()->OpenUNC(u"JET4:"_qs + Scope.BookFile, nullptr, reason);
+    Ref<ISqlAccountBookElement> opened;
+    Ref<IAccountElement> account;
+    QString user;
+    if (Scope.Driver()->Login(info, opened, account, user) != S_OK) return {};
+    return account;
+}
+
+// The list action with that caption.
+QAction* Item(const QList<QAction*>& Items, const QString& Caption) {
+    for (QAction* action : Items)
+        if (action->text() == Caption) return action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(UserAccounts, ASalesUserLogsInToSalesWithoutSystemAdministrationAndNotOnceDisabled) {
+    TLoggedInBook scope;
+    ASSERT_TRUE(scope.Book);
+    EXPECT_TRUE(NavigatorCaptions(scope.Book.get()).contains(u"系统管理"_qs));
+
+    const Ref<IInterface> found = scope.Book->QuerySyntaxObject(KvUserAccountsIID.ToString());
+    auto* accounts = dynamic_cast<TAllMD5Account*>(found.get());
+    ASSERT_TRUE(accounts) << "the book lists its users under the user-account kind";
+    EXPECT_EQ(accounts->Caption(), u"用户与密码"_qs);
+    accounts->Synchronization(0, nullptr);
+    ASSERT_EQ(accounts->GetElements()->Count(), 1) << "the built-in administrator";
+
+    // The list's menu offers "新建 帐户 (&N)"; the new-account dialog is worked as a user does.
+    QList<QAction*> items;
+    accounts->InitContextMenu(items, ICellView::InterfaceIID);
+    QAction* add = Item(items, u"新建 帐户 (&N)"_qs);
+    ASSERT_TRUE(add);
+    {
+        TScriptedUIService ui;
+        ui.AnswerDialog([](QDialog& dialog) {
+            auto* frame = dialog.findChild<TFrmKvAccount*>();
+            ASSERT_TRUE(frame);
+            frame->EUserName->setFocus();
+            QTest::keyClicks(frame->EUserName, u"clerk"_qs);
+            frame->ComboBoxEx1->setFocus();
+            QTest::keyClick(frame->ComboBoxEx1, Qt::Key_Down); // "超级管理员"
+            QTest::keyClick(frame->ComboBoxEx1, Qt::Key_Down); // "销售管理"
+            ASSERT_EQ(frame->ComboBoxEx1->currentText(), u"销售管理"_qs);
+            auto* ok = dialog.findChild<QPushButton*>(u"BtOK"_qs);
+            ASSERT_TRUE(ok);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        add->trigger();
+        EXPECT_EQ(ui.Unused(), 0);
+    }
+    qDeleteAll(items);
+    ASSERT_EQ(accounts->GetElements()->Count(), 2);
+    const Ref<TKvAccountElement> clerk(dynamic_cast<TKvAccountElement*>(accounts->GetElements()->Get(1).get()));
+    ASSERT_TRUE(clerk);
+    EXPECT_EQ(clerk->Detail.UserName, u"clerk"_qs);
+
+    // The clerk logs in to the sales group and no system administration.
+    scope.Book->Logout();
+    const Ref<IAccountElement> asClerk = LoginAs(scope, u"clerk"_qs);
+    ASSERT_TRUE(asClerk);
+    EXPECT_EQ(asClerk->IID(), clerk->IID());
+    scope.Book->Login(asClerk.get(), nullptr);
+    const QStringList captions = NavigatorCaptions(scope.Book.get());
+    EXPECT_TRUE(captions.contains(u"销售管理"_qs)) << captions.join(u',').toStdString();
+    EXPECT_FALSE(captions.contains(u"系统管理"_qs)) << captions.join(u',').toStdString();
+    EXPECT_FALSE(scope.Book->QuerySyntaxObject(KvUserAccountsIID.ToString()));
+    scope.Book->Logout();
+
+    // The administrator disables the clerk from the list row's menu; the clerk's login is refused.
+    const Ref<IAccountElement> admin = LoginAs(scope, u"Administrator"_qs);
+    ASSERT_TRUE(admin);
+    scope.Book->Login(admin.get(), nullptr);
+    QList<QAction*> rowItems;
+    clerk->Set_AccountBook(scope.Book.get());
+    clerk->InitContextMenu(rowItems, IPriorityListItem::InterfaceIID);
+    QAction* disable = Item(rowItems, u"禁用(&S)"_qs);
+    ASSERT_TRUE(disable);
+    {
+        TScriptedUIService ui;
+        ui.AnswerQuestion(true);
+        disable->trigger();
+        ASSERT_EQ(ui.ShownOf(TUIKind::YesNo).size(), 1);
+        EXPECT_EQ(ui.ShownOf(TUIKind::YesNo)[0].Caption, u"确认帐户禁用"_qs);
+    }
+    qDeleteAll(rowItems);
+    EXPECT_EQ(clerk->Detail.Status, -1);
+    scope.Book->Logout();
+    EXPECT_FALSE(LoginAs(scope, u"clerk"_qs));
+    scope.Book->Login(admin.get(), nullptr);
+}
