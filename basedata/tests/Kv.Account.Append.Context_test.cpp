@@ -15,6 +15,7 @@
 #include "product/Kv.Account.h"
 #include "product/Kv.Audit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -54,7 +55,7 @@ struct TAccountDialogs : TBaseDataBook {
     // The new-account loop of the list, with the dialog worked by Act.
     void NewAccount(std::function<void(QDialog&, TFrmKvAccount&)> Act, TScriptedUIService& Ui) {
         Ui.AnswerDialog([Act](QDialog& d) {
-            auto* frame = d.findChild<TFrmKvAccount*>();
+            auto* frame = dynamic_cast<TFrmKvAccount*>(d.findChild<QWidget*>(u"FrmKvAccount"_qs));
             ASSERT_TRUE(frame);
             Act(d, *frame);
         });
@@ -79,10 +80,12 @@ void Shoot(QWidget& Window, const QString& Name) {
     Window.grab().save(dir.filePath(u"AccountDialogs/"_qs + Name + u".png"_qs));
 }
 
-// Chooses the preset by the keyboard, as the user steps down the list.
+// Chooses the preset as the user does: the list opened and the item clicked.
 void ChoosePreset(TFrmKvAccount& Frame, int Index) {
-    Frame.ComboBoxEx1->setFocus();
-    for (int i = 0; i <= Index; ++i) QTest::keyClick(Frame.ComboBoxEx1, Qt::Key_Down);
+    Frame.ComboBoxEx1->showPopup();
+    QAbstractItemView* view = Frame.ComboBoxEx1->view();
+    const QRect item = view->visualRect(view->model()->index(Index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
     ASSERT_EQ(Frame.ComboBoxEx1->currentIndex(), Index);
 }
 
@@ -216,7 +219,7 @@ TEST(TAccountChangePowerContext, TicksStoreTheRightsAndTheBatchHeadingCountsFrom
     const Ref<TAdvMD5AccountElement> clerk = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(iid);
     TScriptedUIService ui;
     ui.AnswerDialog([](QDialog& d) {
-        auto* frame = d.findChild<TFrmAccountChangePower*>();
+        auto* frame = dynamic_cast<TFrmAccountChangePower*>(d.findChild<QWidget*>(u"FrmAccountChangePower"_qs));
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->LAccountName->text(), u"clerk"_qs);
         frame->DrawGrid1->FocusCell(1, 4, true); // item 4 "配件出库单", all or none
@@ -257,12 +260,15 @@ TEST(TFmResetPass, ResetAndOwnChangeTakeTheExactRepeatAndTheUserLogsInAnew) {
         TScriptedUIService ui;
         ui.AnswerDialog([&ui](QDialog& d) {
             auto& form = dynamic_cast<TFmResetPass&>(d);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
             Type(form.EPassWrd, u"Pw1"_qs);
             Type(form.ERptPassWrd, u"pw1"_qs);
             QTest::keyClick(form.ERptPassWrd, Qt::Key_Return);
             EXPECT_TRUE(d.isVisible());
             EXPECT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
+            Type(form.EPassWrd, u"Pw1"_qs);
             Type(form.ERptPassWrd, u"Pw1"_qs);
+            EXPECT_EQ(form.EPassWrd->text(), u"Pw1"_qs) << "entering empties the edit";
             EXPECT_EQ(form.ERptPassWrd->text(), u"Pw1"_qs) << "entering empties the edit";
             Shoot(d, u"ResetPassword"_qs);
             QTest::keyClick(form.ERptPassWrd, Qt::Key_Return);
@@ -281,6 +287,7 @@ TEST(TFmResetPass, ResetAndOwnChangeTakeTheExactRepeatAndTheUserLogsInAnew) {
     TScriptedUIService ui;
     ui.AnswerDialog([](QDialog& d) {
         auto& form = dynamic_cast<TFmChangePass&>(d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         EXPECT_EQ(form.windowTitle().left(5), u"密码修改-"_qs);
         Type(form.EOldPass, u"Pw1"_qs);
         Type(form.EPassWrd, u"New2"_qs);

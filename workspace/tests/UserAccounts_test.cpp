@@ -7,6 +7,7 @@
 #include "workspace/Kv.Navigator.h"
 #include "workspace/tests/TestProduct.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -39,11 +40,11 @@ Ref<IAccountElement> LoginAs(TLoggedInBook& Scope, const QString& UserName) {
         form.BtOk->click();
     });
     QString reason;
-    const Ref<IAccountBookInfoElement> info = Scope.Driver()->OpenUNC(u"JET4:"_qs + Scope.BookFile, nullptr, reason);
+    Ref<IAccountBookInfoElement> info = Scope.Driver()->OpenUNC(u"JET4:"_qs + Scope.BookFile, nullptr, reason);
     Ref<ISqlAccountBookElement> opened;
     Ref<IAccountElement> account;
     QString user;
-    if (Scope.Driver()->Login(info, opened, account, user) != S_OK) return {};
+    Scope.Driver()->Login(info, opened, account, user);
     return account;
 }
 
@@ -76,13 +77,13 @@ TEST(UserAccounts, ASalesUserLogsInToSalesWithoutSystemAdministrationAndNotOnceD
     {
         TScriptedUIService ui;
         ui.AnswerDialog([](QDialog& dialog) {
-            auto* frame = dialog.findChild<TFrmKvAccount*>();
+            auto* frame = dynamic_cast<TFrmKvAccount*>(dialog.findChild<QWidget*>(u"FrmKvAccount"_qs));
             ASSERT_TRUE(frame);
             frame->EUserName->setFocus();
             QTest::keyClicks(frame->EUserName, u"clerk"_qs);
-            frame->ComboBoxEx1->setFocus();
-            QTest::keyClick(frame->ComboBoxEx1, Qt::Key_Down); // "超级管理员"
-            QTest::keyClick(frame->ComboBoxEx1, Qt::Key_Down); // "销售管理"
+            frame->ComboBoxEx1->showPopup(); // the list opened, "销售管理" clicked
+            QAbstractItemView* view = frame->ComboBoxEx1->view();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
             ASSERT_EQ(frame->ComboBoxEx1->currentText(), u"销售管理"_qs);
             auto* ok = dialog.findChild<QPushButton*>(u"BtOK"_qs);
             ASSERT_TRUE(ok);

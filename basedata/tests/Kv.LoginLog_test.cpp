@@ -73,7 +73,7 @@ TEST(TAccountLoginLog, ListsOneUsersLoginsNewestFirstWithWholeDurations) {
         EXPECT_EQ(row->Values(0).ToString(), expected[i].User);
         EXPECT_EQ(row->Values(3).ToString(), expected[i].Minutes);
         EXPECT_EQ(row->Values(4).ToString(), expected[i].Seconds);
-        EXPECT_EQ(row->Values(5).ToBoolean(), expected[i].Online);
+        EXPECT_EQ(row->Values(5).ToBool(), expected[i].Online);
         EXPECT_EQ(row->Values(9).ToString(), expected[i].Remark);
         EXPECT_EQ(row->Values(7).ToString(), u"PC1"_qs);
     }

@@ -284,7 +284,7 @@ TEST(TAllMD5Account, ListsActiveAndDisabledUsersOldestFirstWithTheirColumns) {
     for (int i = 0; i < 7; ++i) captions << admin->Columns(i);
     EXPECT_EQ(captions, QStringList({u"用户名"_qs, u"使用者姓名"_qs, u"是否在线"_qs, u"最后在线时间"_qs, u"累计在线时长"_qs,
                                      u"建立日期"_qs, u"修改日期"_qs}));
-    EXPECT_EQ(admin->Values(2).ToBoolean(), false);
+    EXPECT_EQ(admin->Values(2).ToBool(), false);
     EXPECT_EQ(admin->Values(3).ToString(), QString());
     EXPECT_EQ(admin->Values(4).ToString(), QString());
     EXPECT_EQ(admin->ColumnStyle(4), ecsText | ecsAlignRight);
