@@ -13,6 +13,8 @@
 #include "elements/tests/TestVoucher.h"
 
 #include <QAction>
+#include <QDir>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,12 @@ TEST(TKvAccountElement, PageNamesTheUserEscapedWithTheRightsTable) {
     EXPECT_FALSE(page.contains(u"a<b"_qs));
     EXPECT_TRUE(page.contains(u"配件出库单"_qs)) << "the rights table lists the items";
     EXPECT_TRUE(page.contains(u"<table"_qs));
+    QTextBrowser view; // a picture of the page for people; nothing compares it
+    view.resize(640, 480);
+    view.setHtml(page);
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(u"AccountDialogs"_qs);
+    view.grab().save(dir.filePath(u"AccountDialogs/AccountPage.png"_qs));
 
     // The bar: the name, then "登录日志" only with the right to read the login log.
     const auto bar = [&] {
