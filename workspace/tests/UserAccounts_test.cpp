@@ -3,7 +3,10 @@
 // the sales group and without "系统管理"; once disabled the same login is refused. The dialogs
 // are worked with key and mouse events; modal answers come from the scripted user.
 #include "basedata/Kv.Account.Append.Frm.h"
+#include "Core.UI/uElementEdit.h"
 #include "product/Kv.Account.h"
+#include "views/Velm.FmSelect.h"
+#include "views/tests/TestSelect.h"
 #include "workspace/Kv.Navigator.h"
 #include "workspace/tests/TestProduct.h"
 
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kv;
 using namespace kv::test;
@@ -131,4 +135,44 @@ TEST(UserAccounts, ASalesUserLogsInToSalesWithoutSystemAdministrationAndNotOnceD
     scope.Book->Logout();
     EXPECT_FALSE(LoginAs(scope, u"clerk"_qs));
     scope.Book->Login(admin.get(), nullptr);
+}
+
+TEST(UserAccounts, APickedLinkManNamesTheUserAndIsKept) {
+    TLoggedInBook scope;
+    ASSERT_TRUE(scope.Book);
+    const TGUID linkMan = CreateRandomGUID();
+    scope.Exec(Format(u"insert into ELinkMan(IID,PathIID,SerialCode,LinkName) values (%s,%s,'L1','李四');",
+                      {scope.G(linkMan), scope.G(KvLinkManTypeIID)}));
+    const Ref<IInterface> found = scope.Book->QuerySyntaxObject(KvUserAccountsIID.ToString());
+    auto* accounts = dynamic_cast<TAllMD5Account*>(found.get());
+    ASSERT_TRUE(accounts);
+
+    TScriptedUIService ui;
+    const auto pick = [&ui](TFrmKvAccount& Frame) {
+        ui.AnswerDialog([](QDialog& s) {
+            auto& form = dynamic_cast<TFmSelect&>(s);
+            form.show();
+            DoubleClickRow(form.LView, 0);
+        });
+        QTest::mouseClick(Frame.LOrganElement, Qt::LeftButton);
+    };
+    ui.AnswerDialog([&](QDialog& dialog) {
+        auto* frame = dynamic_cast<TFrmKvAccount*>(dialog.findChild<QWidget*>(u"FrmKvAccount"_qs));
+        ASSERT_TRUE(frame);
+        pick(*frame); // with no login name: both names are the link man's
+        EXPECT_EQ(frame->EUserName->text(), u"李四"_qs);
+        EXPECT_EQ(frame->ENikeNane->text(), u"李四"_qs);
+        frame->EUserName->setText(u"li4"_qs);
+        frame->ENikeNane->setText(u"x"_qs);
+        pick(*frame); // with a login name typed: only the user's name changes
+        EXPECT_EQ(frame->EUserName->text(), u"li4"_qs);
+        EXPECT_EQ(frame->ENikeNane->text(), u"李四"_qs);
+        EXPECT_EQ(frame->ELinkManElement->IID(), linkMan);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    accounts->DoNew();
+    EXPECT_EQ(ui.Unused(), 0);
+    Variant stored;
+    scope.Book->Get_SqlDataConn()->ExecuteOneValueSql(u"select LinkMan_IID from Audit where UserName='li4'"_qs, stored);
+    EXPECT_EQ(stored.ToString(), linkMan.ToString());
 }
