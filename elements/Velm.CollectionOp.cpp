@@ -1,6 +1,7 @@
 // Collection sums and word filter, list rows as a designable source, editable rows as a row set.
 #include "elements/Velm.CollectionOp.h"
 
+#include "accountbook/Sql.AuthoritySet.h"
 #include "core/Velm.HtmlMaker.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
@@ -59,6 +60,36 @@ Ref<IInterface> NewCollectionOfKind(const TNewCollectionArgs& Args) {
     return {};
 }
 
+// The cellset operators of a rights set: its row set as a designable source with every column,
+// the designable cellset over it and the cellset operations (HTML) over that.
+TAuthoritySetOperators NewAuthoritySetOperators(IInterface* Controller) {
+    struct TOperators {
+        TRowsetOP Rowset;
+        TDesignAbleCellsetOP Cells;
+        TCellsetOP CellsetOp;
+        bool ColumnsMade = false;
+        explicit TOperators(IInterface* Controller) : Rowset(Controller), Cells(Controller), CellsetOp(Controller) {}
+    };
+    const auto ops = std::make_shared<TOperators>(Controller);
+    return [ops](const TGUID& IID, Ref<IInterface>& Out) -> HRESULT {
+        // The columns read the set's designable source, which the set answers only once it
+        // holds these operators: they are made on the first request for the cells.
+        if ((IID == ICellSet::InterfaceIID || IID == IHtmlAble::InterfaceIID) && !ops->ColumnsMade) {
+            ops->ColumnsMade = true;
+            ops->Cells.Columns().IniTCellColumns();
+        }
+        if (IID == IDesignAbleCellset::InterfaceIID)
+            Out = Ref<IInterface>(static_cast<IDesignAbleCellset*>(&ops->Rowset));
+        else if (IID == ICellSet::InterfaceIID)
+            Out = Ref<IInterface>(static_cast<ICellSet*>(&ops->Cells));
+        else if (IID == IHtmlAble::InterfaceIID)
+            Out = Ref<IInterface>(static_cast<IHtmlAble*>(&ops->CellsetOp));
+        else
+            return S_FALSE;
+        return S_OK;
+    };
+}
+
 } // namespace
 
 void RegisterCellsetHelpers() {
@@ -72,6 +103,7 @@ void RegisterCellsetHelpers() {
         SlotOf<TCollectoinOp>({ISumAble::InterfaceIID, IFilterAble::InterfaceIID, IHtmlAble::InterfaceIID});
     CellsetFilterSlot() = ExecuteCellsetFilter;
     ProgramSlots().NewCollection = NewCollectionOfKind;
+    AuthoritySetSlots().NewOperators = NewAuthoritySetOperators;
 }
 
 // TCollectoinOp

@@ -18,8 +18,8 @@ namespace kv {
 
 // Fills the collection helper slots of the list collections with the helpers of this unit,
 // the designable cellset and the cellset operations, the cellset filter with the filter
-// language, and the program's collection factory with the in-memory lists (called once at
-// start-up, and by tests).
+// language, the program's collection factory with the in-memory lists, and the rights sets'
+// cellset operators (called once at start-up, and by tests).
 void RegisterCellsetHelpers();
 
 class TCollectoinOp : public TContainedObject,

@@ -1,9 +1,7 @@
-// Ware-line checks of the voucher grids and the typed element selectors.
+// Ware-line checks of the voucher grids.
 #include "vouchers/Kv.ValidCheck.h"
 
 #include "Core.UI/Velm.GridEdit.h"
-#include "core/Velm.Prog.h"
-#include "elements/Kv.AccountBook.Slots.h"
 #include "product/Kv.def.h"
 #include "vouchers/Vr.StockVoucher.h"
 
@@ -69,32 +67,6 @@ void TKvValidCheck::CheckOut_ZeroPrice(TAdvDrawGrid* Grid) {
     CheckWareLines(Grid, [](IWareRow* Row, IWareElement*) {
         return Row->Get_PerPrice().IsZero() ? u"无权限零价格出库"_qs : QString();
     });
-}
-
-// ---- TSelectorBuilder
-
-Ref<IInterface> TSelectorBuilder::SelectElement(const TGUID& CatalogIID, const QString& SearchText) const {
-    if (!AccountBook) return {};
-    const Ref<IInterface> catalog = AccountBook->QuerySyntaxObject(CatalogIID.ToString());
-    IProgram* prog = GetProgram();
-    if (!catalog || !prog) return {};
-    return prog->SelectElement(catalog.get(), SearchText);
-}
-
-Ref<IProviderElement> TSelectorBuilder::SelectProvider(const QString& SearchText) const {
-    return Supports<IProviderElement>(SelectElement(KvProviderTypeIID, SearchText));
-}
-
-Ref<ICustElement> TSelectorBuilder::SelectCust(const QString& SearchText) const {
-    return Supports<ICustElement>(SelectElement(KvCustTypeIID, SearchText));
-}
-
-Ref<ILinkManElement> TSelectorBuilder::SelectLinkMan(const QString& SearchText) const {
-    return Supports<ILinkManElement>(SelectElement(KvLinkManTypeIID, SearchText));
-}
-
-Ref<ICapitalAccountElement> TSelectorBuilder::SelectCapitalAccount(const QString& SearchText) const {
-    return Supports<ICapitalAccountElement>(SelectElement(KvCapitalAccountsIID, SearchText));
 }
 
 } // namespace kv

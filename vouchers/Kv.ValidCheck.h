@@ -1,11 +1,12 @@
 // What every voucher editor uses: the checks of the ware lines in a voucher's line grid, each
-// reporting the first bad line as a balloon at its cell, and the selectors that let the user
-// pick a provider, customer, link man or capital account and give it back typed.
+// reporting the first bad line as a balloon at its cell, and (from the product's library) the
+// selectors that let the user pick a provider, customer, link man or capital account.
 #pragma once
 
 #include "Core.UI/Velm.ValidCheck.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "elements/Velm.Element.def.h"
+#include "product/Kv.SelectorBuilder.h"
 
 namespace kv {
 
@@ -33,19 +34,6 @@ public:
 
     // The balloon at grid cell (ACol, ARow).
     [[noreturn]] static void RaiseAtCell(TAdvDrawGrid* Grid, int ACol, int ARow, const QString& Hint);
-};
-
-// Selection through the program's selection window on one of the book's catalogs. Each
-// answers null without a book, without the catalog, when the user cancels, and when the
-// chosen element is not of the asked kind.
-struct TSelectorBuilder {
-    Ref<ISqlAccountBookElement> AccountBook;
-
-    Ref<IInterface> SelectElement(const TGUID& CatalogIID, const QString& SearchText) const;
-    Ref<IProviderElement> SelectProvider(const QString& SearchText) const;
-    Ref<ICustElement> SelectCust(const QString& SearchText) const;
-    Ref<ILinkManElement> SelectLinkMan(const QString& SearchText) const;
-    Ref<ICapitalAccountElement> SelectCapitalAccount(const QString& SearchText) const;
 };
 
 } // namespace kv

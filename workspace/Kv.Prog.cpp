@@ -13,11 +13,13 @@
 #include "basedata/B.StoreRoom.h"
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/B.Ware.h"
+#include "basedata/Kv.Account.Append.Context.h"
 #include "core/KvProgConst.h"
 #include "elements/Orvane.AccountBook.LogItems.h"
 #include "elements/Orvane.ApprovalProcess.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
+#include "product/Kv.Account.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Kv.Rpt.Builder.h"
@@ -179,6 +181,8 @@ void InitKvProgram() {
     RegisterOrderKind();
     RegisterQuotationKind();
     RegisterMoveWareKind();
+    RegisterAccountKinds();
+    RegisterAccountDialogs();
     RegisterNavigator();
     RegisterLogItems();
     RegisterApprovalProcess();

@@ -78,3 +78,31 @@ TEST(TAuthoritySet, TakesNoRowsAndSkipsEntriesThatAreNoItems) {
     set->Set_Xml(u"<__AuthorityElements></__AuthorityElements>"_qs);
     EXPECT_EQ(set->Get_PowerXml(), u"<root/>"_qs);
 }
+
+TEST(TAuthoritySet, AsARowSetHasSevenColumnsAndTicksItsItems) {
+    Ref<TFakeAccountBook> book = MakeRef<TFakeAccountBook>();
+    Ref<TAuthoritySet> set = TAuthoritySet::XmlToAuthoritySet(book.get(), QString());
+    const Ref<IRowSet> rows = Supports<IRowSet>(static_cast<IRowCollection*>(set.get()));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->Get_ColumnCount(), 7);
+    QStringList captions;
+    for (int i = 0; i <= 8; ++i) captions << rows->Get_ColumnCaption(i);
+    EXPECT_EQ(captions, QStringList({u"项"_qs, u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs, u"F"_qs, u"G"_qs, QString()}));
+    EXPECT_FALSE(rows->Get_Row(-1));
+    EXPECT_FALSE(rows->Get_Row(24));
+    EXPECT_EQ(rows->NewRow(), nullptr);
+    EXPECT_EQ(rows->InsertRow(0), nullptr);
+    EXPECT_EQ(rows->OverwriteAfter(0, nullptr), E_NOTIMPL);
+
+    // Item 2 "出库规则" has one operation: column 2 on is empty text.
+    EXPECT_EQ(rows->Get_CellStyle(2, 1), 0x10000000u);
+    EXPECT_EQ(rows->Get_CellValue(2, 1).ToString(), QString());
+    EXPECT_EQ(rows->Get_CellStyle(1, 1), 0x1004010u);
+    rows->Set_CellValue(3, 3, Variant(u"True"_qs)); // out-store vouchers: "编辑"
+    EXPECT_EQ(MasksOf(set.get())[3], 4);
+    EXPECT_EQ(rows->Get_CellValue(0, 3).ToString(), u"Graped"_qs);
+    rows->Set_CellValue(0, 3, Variant(u"-1"_qs));
+    EXPECT_EQ(MasksOf(set.get())[3], 63);
+    rows->Set_CellValue(0, 99, Variant(true)); // no such row: nothing
+    EXPECT_EQ(rows->Get_CellStyle(0, 99), 0x10000000u);
+}

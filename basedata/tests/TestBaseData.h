@@ -5,6 +5,7 @@
 #pragma once
 
 #include "accountbook/tests/TestAccountBook.h"
+#include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.DbListItemCollection.h"
 #include "elements/Velm.CollectionOp.h"
 #include "elements/tests/TestVoucher.h"

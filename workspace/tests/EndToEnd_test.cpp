@@ -19,6 +19,7 @@
 #include "basedata/B.Provider.Frm.h"
 #include "basedata/B.StoreRoom.Frm.h"
 #include "basedata/B.Ware.Frm.h"
+#include "basedata/Kv.Account.Append.Frm.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.ECS.h"
 #include "product/Kv.def.h"
@@ -1168,4 +1169,53 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
     EXPECT_GT(walk.Walked.size(), 40) << walk.Walked.join(u'\n').toStdString();
     EXPECT_TRUE(walk.Dead.isEmpty()) << "offered but did nothing:\n" << walk.Dead.join(u'\n').toStdString();
     EXPECT_TRUE(walk.Unexpected.isEmpty()) << walk.Unexpected.join(u'\n').toStdString();
+}
+
+// The administrator manages the users in the window: "用户与密码" under "系统管理" in the
+// navigator, a user entered through the list's menu with the preset "销售管理", the user disabled
+// through the commands of the page the window then shows, and the login log.
+TEST(EndToEnd, TheAdministratorEntersAndDisablesAUserInTheUserList) {
+    TRoad road;
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+
+    ui.AnswerDialog([&](QDialog& d) {
+        ActivateNow(d);
+        auto* f = FrameIn<TFrmKvAccount>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->EUserName, u"clerk"_qs);
+        TypeInto(f->ENikeNane, u"王五"_qs);
+        f->ComboBoxEx1->showPopup();
+        QAbstractItemView* presets = f->ComboBoxEx1->view();
+        QTest::mouseClick(presets->viewport(), Qt::LeftButton, {},
+                          presets->visualRect(presets->model()->index(1, 0)).center());
+        EXPECT_EQ(f->ComboBoxEx1->currentText(), u"销售管理"_qs);
+        road.Snap(&d, "new-user");
+        SetContinue(d, false);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.OpenList(u"用户与密码"_qs, u"系统管理"_qs);
+    road.RunListMenu(u"新建 帐户 (&N)"_qs);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_EQ(road.Count(u"select count(*) from Audit where UserName='clerk'"_qs), 1);
+    // The window shows the new user's page; its commands disable the user, confirmed.
+    EXPECT_EQ(road.ShownCaption(), u"clerk"_qs);
+    road.Snap(road.Window.get(), "user-page");
+    ui.AnswerQuestion(true); // "确认要禁用clerk"
+    road.RunContextCommand(u"禁用(&S)"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from Audit where UserName='clerk' and Status=-1"_qs), 1);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+
+    // Back in the list the user is one of its rows.
+    road.OpenList(u"用户与密码"_qs, u"系统管理"_qs);
+    EXPECT_TRUE(road.ListShows(u"clerk"_qs));
+    EXPECT_EQ(road.ShownCell(u"clerk"_qs, u"使用者姓名"_qs).ToString(), u"王五"_qs);
+    road.Snap(road.Window.get(), "users");
+
+    road.ClickNavigator(road.NavigatorNode(u"登陆日志"_qs, u"系统管理"_qs));
+    EXPECT_EQ(road.ShownCaption(), u"登陆日志"_qs);
+    road.Snap(road.Window.get(), "login-log");
 }

@@ -1,0 +1,305 @@
+// The account dialogs on a real book file, worked offscreen with keys and mouse clicks as a user
+// works them and answered by the scripted user: the checks of the new-account dialog in their
+// order, the rights presets and a tick in the grid, the rights of one account and the heading of
+// several, the password reset and the user's own change, each followed by a login with the new
+// password. Screenshots of the dialogs go to the folder "AccountDialogs" beside the test.
+#include "basedata/Kv.Account.Append.Context.h"
+
+#include "basedata/Kv.Account.ChangePower.Context.h"
+#include "basedata/tests/TestBaseData.h"
+#include "basedata/uFmChangePass.h"
+
+#include "Core.UI/Velm.GridEdit.h"
+#include "accountbook/Kv.Authority.h"
+#include "core/EMBMD5.h"
+#include "product/Kv.Account.h"
+#include "product/Kv.Audit.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+struct TAccountDialogs : TBaseDataBook {
+    TAccountDialogs() {
+        Opened.User->Grant(AllMD5AccountIID, 0x1F);
+        RegisterAccountDialogs();
+        Book.NewAccount = [this](const TGUID& IID) {
+            return Ref<IAccountElement>(TKvAudit::CreateAccountElement(&Book, IID));
+        };
+    }
+    ~TAccountDialogs() {
+        KvAccountSlots() = {};
+        KvAuditSlots() = {};
+        AuthoritySetSlots() = {};
+    }
+    QString G(const TGUID& IID) { return Conn.Get_SqlMaker()->GUIDToSql(IID); }
+    TGUID AddUser(const QString& Name, int Status) {
+        const TGUID iid = CreateRandomGUID();
+        Run(Format(u"insert into Audit(IID,UserName,MD5PassWrd,Status) values (%s,'%s','',%d);", {G(iid), Name, Status}));
+        return iid;
+    }
+    int Users(const QString& Name) { return Value(u"select count(*) from Audit where UserName='"_qs + Name + u"'"_qs).ToInt(); }
+    QString Stored(const QString& Column, const QString& Name) {
+        return Value(u"select "_qs + Column + u" from Audit where UserName='"_qs + Name + u"'"_qs).ToString();
+    }
+    // The new-account loop of the list, with the dialog worked by Act.
+    void NewAccount(std::function<void(QDialog&, TFrmKvAccount&)> Act, TScriptedUIService& Ui) {
+        Ui.AnswerDialog([Act](QDialog& d) {
+            auto* frame = dynamic_cast<TFrmKvAccount*>(d.findChild<QWidget*>(u"FrmKvAccount"_qs));
+            ASSERT_TRUE(frame);
+            Act(d, *frame);
+        });
+        const Ref<TAllMD5Account> list = MakeRef<TAllMD5Account>();
+        list->Set_AccountBook(&Book);
+        list->DoNew();
+    }
+    bool LogsIn(const QString& Name, const QString& PassWord) {
+        Ref<IAccountElement> account;
+        return Book.LoginUser(Name, PassWord, account) == S_OK && account;
+    }
+};
+
+void Type(QLineEdit* Edit, const QString& Text) {
+    Edit->setFocus();
+    QTest::keyClicks(Edit, Text);
+}
+
+void Shoot(QWidget& Window, const QString& Name) {
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(u"AccountDialogs"_qs);
+    Window.grab().save(dir.filePath(u"AccountDialogs/"_qs + Name + u".png"_qs));
+}
+
+// Chooses the preset as the user does: the list opened and the item clicked.
+void ChoosePreset(TFrmKvAccount& Frame, int Index) {
+    Frame.ComboBoxEx1->showPopup();
+    QAbstractItemView* view = Frame.ComboBoxEx1->view();
+    const QRect item = view->visualRect(view->model()->index(Index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_EQ(Frame.ComboBoxEx1->currentIndex(), Index);
+}
+
+// The masks stored for the user, in the book's item order.
+QList<int32_t> StoredMasks(const QString& Rights) {
+    TAuthorityElements items = NewKvAuthorityElements();
+    LoadAuthorityElements(Rights, items);
+    QList<int32_t> masks;
+    for (const auto& item : items) masks << item->Get_Ops();
+    return masks;
+}
+
+} // namespace
+
+TEST(TAccountEditContext, OkChecksRunInOrderAndKeepTheDialogOpen) {
+    const struct {
+        const char* Name;
+        QString User, PassWord, Repeat;
+        TUIKind Kind;
+        QString Caption, Text;
+    } rows[] = {
+        {"no login name", QString(), u"a"_qs, u"b"_qs, TUIKind::Balloon, u"必录项"_qs, u"[用户名]不能为空。"_qs},
+        {"a disabled user's name", u"off"_qs, u"a"_qs, u"b"_qs, TUIKind::Balloon, u"数据无效"_qs, u"[用户名]不能为重复。"_qs},
+        {"an active user's name in other case", u"CLERK"_qs, QString(), QString(), TUIKind::Balloon, u"数据无效"_qs,
+         u"[用户名]不能为重复。"_qs},
+        {"passwords differing in case", u"new"_qs, u"Ab"_qs, u"ab"_qs, TUIKind::Warning, u"密码修改"_qs,
+         u"密码不一致,请重新输入"_qs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TAccountDialogs book;
+        book.AddUser(u"off"_qs, -1);
+        book.AddUser(u"clerk"_qs, 0);
+        TScriptedUIService ui;
+        book.NewAccount(
+            [&](QDialog& d, TFrmKvAccount& f) {
+                Type(f.EUserName, row.User);
+                Type(f.EPassWord, row.PassWord);
+                Type(f.EPassWordConfim, row.Repeat);
+                ClickOK(d);
+                EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            },
+            ui);
+        const auto shown = ui.ShownOf(row.Kind);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].Caption, row.Caption);
+        EXPECT_EQ(shown[0].Text, row.Text);
+        EXPECT_EQ(book.Value(u"select count(*) from Audit"_qs).ToInt(), 3) << "nothing written";
+    }
+}
+
+TEST(TAccountEditContext, ADeletedUsersNameAndEmptyPasswordsPass) {
+    TAccountDialogs book;
+    const Ref<TAdvMD5AccountElement> gone = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(book.AddUser(u"gone"_qs, 0));
+    ASSERT_EQ(gone->Delete(true), S_OK);
+    TScriptedUIService ui;
+    book.NewAccount(
+        [](QDialog& d, TFrmKvAccount& f) {
+            Type(f.EUserName, u"gone"_qs);
+            Type(f.ENikeNane, u"Zhang"_qs);
+            Shoot(d, u"NewAccount"_qs);
+            ClickOK(d);
+        },
+        ui);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty());
+    ASSERT_EQ(book.Users(u"gone"_qs), 1);
+    EXPECT_EQ(book.Stored(u"MD5PassWrd"_qs, u"gone"_qs), MD5Str(QString()));
+    EXPECT_EQ(book.Stored(u"NikeName"_qs, u"gone"_qs), u"Zhang"_qs);
+    EXPECT_EQ(book.Stored(u"Status"_qs, u"gone"_qs), u"0"_qs);
+    EXPECT_TRUE(book.LogsIn(u"gone"_qs, QString()));
+}
+
+TEST(TFrmKvAccount, PresetsGrantTheirCatalogsAndTheGridTicksOneOperation) {
+    const QList<int32_t> none(24, 0);
+    QList<int32_t> all;
+    for (const auto& item : NewKvAuthorityElements()) all << dynamic_cast<TAuthorityElement*>(item.get())->AllOps();
+    const auto only = [&](std::initializer_list<int> Items) {
+        QList<int32_t> masks = none;
+        for (int i : Items) masks[i] = all[i];
+        return masks;
+    };
+    const struct {
+        const char* Name;
+        int Preset;
+        QList<int32_t> Masks;
+    } rows[] = {
+        {"超级管理员", 0, all},
+        {"销售管理: quotations, out-store, settlement, receipts", 1, only({2, 3, 4, 5})},
+        {"进货管理: orders, in-store, payments", 2, only({8, 9, 10})},
+        {"调拨管理: transfers", 3, only({6})},
+        {"自定义权限: nothing", 4, none},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TAccountDialogs book;
+        TScriptedUIService ui;
+        book.NewAccount(
+            [&](QDialog& d, TFrmKvAccount& f) {
+                Type(f.EUserName, u"u"_qs);
+                ChoosePreset(f, 0); // everything first: a later preset clears what it does not grant
+                ChoosePreset(f, row.Preset);
+                ClickOK(d);
+            },
+            ui);
+        EXPECT_EQ(StoredMasks(book.Stored(u"AuthorityXML"_qs, u"u"_qs)), row.Masks);
+    }
+
+    // Everything, then "新建" of the in-store vouchers unticked in the grid with the space key.
+    TAccountDialogs book;
+    TScriptedUIService ui;
+    book.NewAccount(
+        [](QDialog& d, TFrmKvAccount& f) {
+            Type(f.EUserName, u"u"_qs);
+            ChoosePreset(f, 0);
+            f.DrawGrid1->FocusCell(3, 10, true); // item 10 "配件入库单", operation 1 "新建"
+            auto* editor = qobject_cast<TAdvInplaceEdit*>(f.DrawGrid1->InplaceEditor());
+            ASSERT_TRUE(editor);
+            QTest::keyClick(editor, Qt::Key_Space);
+            Shoot(d, u"NewAccountRights"_qs);
+            ClickOK(d);
+        },
+        ui);
+    QList<int32_t> expected = all;
+    expected[9] = all[9] & ~2;
+    EXPECT_EQ(StoredMasks(book.Stored(u"AuthorityXML"_qs, u"u"_qs)), expected);
+}
+
+TEST(TAccountChangePowerContext, TicksStoreTheRightsAndTheBatchHeadingCountsFromFour) {
+    TAccountDialogs book;
+    const TGUID iid = book.AddUser(u"clerk"_qs, 0);
+    const Ref<TAdvMD5AccountElement> clerk = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(iid);
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        auto* frame = dynamic_cast<TFrmAccountChangePower*>(d.findChild<QWidget*>(u"FrmAccountChangePower"_qs));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->LAccountName->text(), u"clerk"_qs);
+        frame->DrawGrid1->FocusCell(1, 4, true); // item 4 "配件出库单", all or none
+        QTest::keyClick(qobject_cast<TAdvInplaceEdit*>(frame->DrawGrid1->InplaceEditor()), Qt::Key_Space);
+        Shoot(d, u"ChangeRights"_qs);
+        ClickOK(d);
+    });
+    EXPECT_EQ(clerk->ChangeRights(), S_OK);
+    QList<int32_t> expected(24, 0);
+    expected[3] = 0x3F;
+    EXPECT_EQ(StoredMasks(book.Stored(u"AuthorityXML"_qs, u"clerk"_qs)), expected);
+    EXPECT_EQ(clerk->Detail.Authority_XML, book.Stored(u"AuthorityXML"_qs, u"clerk"_qs));
+
+    QList<Ref<IInterface>> five;
+    for (const QString& name : {u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs}) {
+        const Ref<TAdvMD5AccountElement> e = MakeRef<TAdvMD5AccountElement>();
+        e->Detail.UserName = name;
+        five << Ref<IInterface>(static_cast<IViewElement*>(e.get()));
+    }
+    EXPECT_EQ(BatchPowerHeading(five), u"a; b; c等5位"_qs);
+    EXPECT_EQ(BatchPowerHeading(five.mid(0, 3)), u"a; b; c"_qs);
+}
+
+TEST(TFmResetPass, ResetAndOwnChangeTakeTheExactRepeatAndTheUserLogsInAnew) {
+    TAccountDialogs book;
+    const TGUID iid = book.AddUser(u"clerk"_qs, 0);
+    const Ref<TAdvMD5AccountElement> clerk = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(iid);
+
+    // Reset from the row's menu: each edit is emptied when entered, a repeat in other case is
+    // refused, Enter in the repeat is OK.
+    QList<QAction*> items;
+    clerk->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+    QAction* reset = nullptr;
+    for (QAction* a : items)
+        if (a->text() == u"重置用户密码(&R)"_qs) reset = a;
+    ASSERT_TRUE(reset);
+    {
+        TScriptedUIService ui;
+        ui.AnswerDialog([&ui](QDialog& d) {
+            auto& form = dynamic_cast<TFmResetPass&>(d);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            Type(form.EPassWrd, u"Pw1"_qs);
+            Type(form.ERptPassWrd, u"pw1"_qs);
+            QTest::keyClick(form.ERptPassWrd, Qt::Key_Return);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
+            Type(form.EPassWrd, u"Pw1"_qs);
+            Type(form.ERptPassWrd, u"Pw1"_qs);
+            EXPECT_EQ(form.EPassWrd->text(), u"Pw1"_qs) << "entering empties the edit";
+            EXPECT_EQ(form.ERptPassWrd->text(), u"Pw1"_qs) << "entering empties the edit";
+            Shoot(d, u"ResetPassword"_qs);
+            QTest::keyClick(form.ERptPassWrd, Qt::Key_Return);
+        });
+        reset->trigger();
+        ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1);
+        EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text, u"密码重置成功"_qs);
+    }
+    qDeleteAll(items);
+    EXPECT_TRUE(book.LogsIn(u"clerk"_qs, u"Pw1"_qs));
+    EXPECT_FALSE(book.LogsIn(u"clerk"_qs, u"pw1"_qs));
+
+    // The user's own change: the old password first; Enter in the new password is not OK.
+    const Ref<TKvAudit> self = TKvAudit::CreateAccountElement(&book.Book, iid);
+    ASSERT_TRUE(self);
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        auto& form = dynamic_cast<TFmChangePass&>(d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(form.windowTitle().left(5), u"密码修改-"_qs);
+        Type(form.EOldPass, u"Pw1"_qs);
+        Type(form.EPassWrd, u"New2"_qs);
+        QTest::keyClick(form.EPassWrd, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        Type(form.ERptPassWrd, u"New2"_qs);
+        Shoot(d, u"ChangePassword"_qs);
+        QTest::keyClick(form.ERptPassWrd, Qt::Key_Return);
+    });
+    EXPECT_EQ(self->ChangePassword(), S_OK);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text, u"密码修改成功"_qs);
+    EXPECT_TRUE(book.LogsIn(u"clerk"_qs, u"New2"_qs));
+    EXPECT_FALSE(book.LogsIn(u"clerk"_qs, u"Pw1"_qs));
+}

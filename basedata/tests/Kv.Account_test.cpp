@@ -1,0 +1,356 @@
+// User accounts on a real book file, with the dialogs replaced by scripted slots: the refusals of
+// every command as a table of rights and statuses (each in its action's box, the row unchanged),
+// the confirmed commands, the rights update that fails and keeps the old text, the password
+// reset, the batch rights change over three users with one refused, the list and its rows, and
+// the page.
+#include "product/Kv.Account.h"
+
+#include "accountbook/Kv.Authority.h"
+#include "core/EMBMD5.h"
+#include "core/UIService.h"
+#include "core/velm.ECS.h"
+#include "elements/Velm.CollectionOp.h"
+#include "elements/tests/TestVoucher.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// Item 21 "账户": 0 view, 1 new, 2 rights (disable, enable), 3 password, 4 delete.
+constexpr int32_t AllAccountRights = 0x1F;
+
+struct TAccountsBook {
+    TProgramScope Program;
+    TVoucherFile File;
+    TVoucherFile::TOpened O = File.Open();
+    TBookConn& Conn = *O.Conn;
+
+    explicit TAccountsBook(int32_t Rights = AllAccountRights) {
+        RegisterCellsetHelpers();
+        O.User->Grant(AllMD5AccountIID, Rights);
+    }
+    ~TAccountsBook() {
+        KvAccountSlots() = {};
+        AuthoritySetSlots() = {};
+    }
+
+    QString G(const TGUID& IID) { return Conn.Get_SqlMaker()->GUIDToSql(IID); }
+    TGUID AddUser(const QString& Name, int Status = 0, const QString& Rights = QString()) {
+        const TGUID iid = CreateRandomGUID();
+        EXPECT_EQ(Conn.ExecuteBatchSql(Format(u"insert into Audit(IID,UserName,NikeName,MD5PassWrd,AuthorityXML,Status) "
+                                              u"values (%s,'%s','','%s','%s',%d);",
+                                              {G(iid), Name, MD5Str(QString()), Rights, Status})),
+                  S_OK);
+        return iid;
+    }
+    Ref<TAdvMD5AccountElement> Read(const TGUID& IID) {
+        return TOLE{O.Book}.GetElement<TAdvMD5AccountElement>(IID);
+    }
+    int Status(const TGUID& IID) {
+        const Variant v = Conn.Value(u"select Status from Audit where IID="_qs + G(IID));
+        return v.IsNull() ? -99 : v.ToInt(); // -99: the row is gone
+    }
+    QString Rights(const TGUID& IID) { return Conn.Value(u"select AuthorityXML from Audit where IID="_qs + G(IID)).ToString(); }
+};
+
+QString SaleRights() {
+    TAuthorityElements items = NewKvAuthorityElements();
+    items[3]->Set_Ops(0x3F);
+    return AuthorityElementsToTagText(items);
+}
+
+} // namespace
+
+TEST(TKvAccountElement, RefusalsShowInTheActionsBoxAndLeaveTheRow) {
+    enum TCmd { Delete, Disable, Enable, Rights, Reset };
+    const struct {
+        const char* Name;
+        int32_t Rights;
+        bool Admin;
+        int Status;
+        TCmd Cmd;
+        const char16_t* Caption;
+        const char16_t* Text;
+    } rows[] = {
+        {"delete needs bit 4", 0x07, false, 0, Delete, u"删除中断", u"无权限删除帐户"},
+        {"disable needs bit 2", 0x1B, false, 0, Disable, u"禁用中断", u"无权限禁用帐户"},
+        {"enable needs bit 2", 0x1B, false, -1, Enable, u"启用中断", u"无权限启用帐户"},
+        {"rights need bit 2", 0x1B, false, 0, Rights, u"调整权限", u"无权限调整权限帐户"},
+        {"reset needs bit 3", 0x17, false, 0, Reset, u"重置中断", u"无权限重置密码帐户"},
+        {"the administrator is not deleted", AllAccountRights, true, 0, Delete, u"删除中断", u"系统内置数据Administrator"},
+        {"nor disabled", AllAccountRights, true, 0, Disable, u"禁用中断", u"系统内置数据Administrator"},
+        {"an active user is not enabled", AllAccountRights, false, 0, Enable, u"启用中断", u"该账户clerk不能启用"},
+        {"a disabled user is not disabled", AllAccountRights, false, -1, Disable, u"禁用中断", u"该账户clerk不能禁用"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TAccountsBook book(row.Rights);
+        KvAccountSlots().ResetPassDialog = [](QString&) { return true; };
+        const TGUID iid = row.Admin ? AdministratorIID : book.AddUser(u"clerk"_qs, row.Status);
+        const Ref<TAdvMD5AccountElement> account = book.Read(iid);
+        ASSERT_TRUE(account);
+        const int status = book.Status(iid);
+        TScriptedUIService ui;
+        ui.AnswerQuestion(true);
+        switch (row.Cmd) {
+        case Delete:
+            EXPECT_EQ(account->Delete(false), E_FAIL);
+            break;
+        case Disable:
+            EXPECT_EQ(account->Disable(false), E_FAIL);
+            break;
+        case Enable:
+            EXPECT_EQ(account->Enable(false), E_FAIL);
+            break;
+        case Rights:
+            EXPECT_EQ(account->ChangeRights(), E_FAIL);
+            break;
+        case Reset:
+            EXPECT_FALSE(account->ResetPassword());
+            break;
+        }
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Caption, QString::fromUtf16(row.Caption));
+        EXPECT_EQ(errors[0].Text, QString::fromUtf16(row.Text));
+        EXPECT_TRUE(ui.ShownOf(TUIKind::YesNo).isEmpty()) << "refused before the question";
+        EXPECT_EQ(book.Status(iid), status);
+        EXPECT_EQ(account->Detail.Status, status);
+    }
+}
+
+TEST(TKvAccountElement, StatusCommandsAskThenChangeRowAndElement) {
+    TAccountsBook book;
+    const TGUID iid = book.AddUser(u"clerk"_qs);
+    const Ref<TAdvMD5AccountElement> account = book.Read(iid);
+    ASSERT_TRUE(account);
+    {
+        TScriptedUIService ui; // "No" keeps everything
+        EXPECT_EQ(account->Disable(false), S_FALSE);
+        EXPECT_EQ(book.Status(iid), 0);
+        ASSERT_EQ(ui.ShownOf(TUIKind::YesNo).size(), 1);
+        EXPECT_EQ(ui.ShownOf(TUIKind::YesNo)[0].Text, u"确认要禁用clerk\r\n"_qs);
+    }
+    EXPECT_EQ(account->Disable(true), S_OK);
+    EXPECT_EQ(book.Status(iid), -1);
+    EXPECT_EQ(account->Detail.Status, -1);
+    EXPECT_EQ(account->Get_ActionMask(), AccountActionEnable | AccountActionDelete);
+    EXPECT_EQ(account->ColumnStyle(0), ecsText | ecsColorGray) << "a disabled user is grey";
+    EXPECT_EQ(account->Enable(true), S_OK);
+    EXPECT_EQ(book.Status(iid), 0);
+    EXPECT_EQ(account->Delete(true), S_OK);
+    EXPECT_EQ(book.Status(iid), -99);
+    EXPECT_EQ(account->Detail.Status, -2);
+    EXPECT_EQ(account->Get_ActionMask(), 0);
+
+    // Disabled meanwhile by another program: the statement changes no row and still succeeds.
+    const TGUID other = book.AddUser(u"other"_qs);
+    const Ref<TAdvMD5AccountElement> stale = book.Read(other);
+    ASSERT_EQ(book.Conn.ExecuteBatchSql(u"update Audit set Status=-1 where IID="_qs + book.G(other)), S_OK);
+    EXPECT_EQ(stale->Disable(true), S_OK);
+    EXPECT_EQ(stale->Detail.Status, -1);
+}
+
+TEST(TKvAccountElement, AFailedRightsUpdateKeepsTheOldText) {
+    TAccountsBook book;
+    const TGUID iid = book.AddUser(u"clerk"_qs, 0, u"old"_qs);
+    const Ref<TAdvMD5AccountElement> account = book.Read(iid);
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(account->ChangeRightsTo(SaleRights()));
+    EXPECT_EQ(book.Rights(iid), SaleRights());
+    EXPECT_EQ(account->Detail.Authority_XML, SaleRights());
+
+    Script(book.File.File.FileName, u"create trigger NoRights before update on Audit begin "
+                                    u"select raise(abort, 'refused'); end;"_qs);
+    EXPECT_FALSE(account->ChangeRightsTo(u"new"_qs));
+    EXPECT_EQ(book.Rights(iid), SaleRights());
+    EXPECT_EQ(account->Detail.Authority_XML, SaleRights()) << "the element shows what the row holds";
+}
+
+TEST(TKvAccountElement, ResetStoresTheDigestOfOneRowAndKeepsModifiedTime) {
+    TAccountsBook book;
+    const TGUID iid = book.AddUser(u"clerk"_qs);
+    ASSERT_EQ(book.Conn.ExecuteBatchSql(u"update Audit set ModifiedTime='2020-01-02 03:04:05' where IID="_qs + book.G(iid)),
+              S_OK);
+    const Ref<TAdvMD5AccountElement> account = book.Read(iid);
+    KvAccountSlots().ResetPassDialog = [](QString& NewPassWord) {
+        NewPassWord = u"Secret"_qs;
+        return true;
+    };
+    {
+        TScriptedUIService ui;
+        EXPECT_TRUE(account->ResetPassword());
+        ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1);
+        EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text, u"密码重置成功"_qs);
+    }
+    EXPECT_EQ(book.Conn.Value(u"select MD5PassWrd from Audit where IID="_qs + book.G(iid)).ToString(), MD5Str(u"Secret"_qs));
+    EXPECT_EQ(book.Conn.Value(u"select ModifiedTime from Audit where IID="_qs + book.G(iid)).ToString(),
+              u"2020-01-02 03:04:05"_qs);
+
+    // A row that went meanwhile: no row takes the password.
+    ASSERT_EQ(book.Conn.ExecuteBatchSql(u"delete from Audit where IID="_qs + book.G(iid)), S_OK);
+    TScriptedUIService ui;
+    EXPECT_FALSE(account->ResetPassword());
+    ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error)[0].Text, u"密码重置失败"_qs);
+    // Cancelled: nothing is shown.
+    KvAccountSlots().ResetPassDialog = [](QString&) { return false; };
+    TScriptedUIService quiet;
+    EXPECT_FALSE(account->ResetPassword());
+    EXPECT_TRUE(quiet.Shown.isEmpty());
+}
+
+TEST(TKvAccountElement, BatchRightsReachEveryUserButTheRefusedOneWithoutABox) {
+    TAccountsBook book;
+    const TGUID a = book.AddUser(u"a"_qs);
+    const TGUID b = book.AddUser(u"b"_qs);
+    const TGUID c = book.AddUser(u"c"_qs, 0, u"kept"_qs);
+    QList<Ref<TAdvMD5AccountElement>> accounts{book.Read(a), book.Read(b), book.Read(c)};
+    const Ref<IInterfaceList> selected = MakeRef<TInterfaceList>();
+    for (const auto& account : accounts)
+        selected->Add(Ref<IInterface>(static_cast<IViewElement*>(account.get())));
+    // The batch dialog sees the three and the first one's rights; it chooses the sales rights.
+    int dialogs = 0;
+    KvAccountSlots().NewBatchPowerContext = [&dialogs] {
+        struct TChoose : TLifeObject, IBuffEditContext {
+            int* Count;
+            explicit TChoose(int* C) : Count(C) {}
+            bool CreateUI() override { return true; }
+            bool AttachUI(QWidget*) override { return true; }
+            void DetachUI() override {}
+            QString Get_Caption() override { return u"权限"_qs; }
+            bool DoOK() override { return true; }
+            HRESULT ReadBuff(void* Buffer) override {
+                ++*Count;
+                EXPECT_EQ(static_cast<TBtChangPowerParam*>(Buffer)->ActList.size(), 3);
+                return S_OK;
+            }
+            HRESULT WriteBuff(void* Buffer) override {
+                static_cast<TBtChangPowerParam*>(Buffer)->PowerXML = SaleRights();
+                return S_OK;
+            }
+        };
+        return Ref<IBuffEditContext>(MakeRef<TChoose>(&dialogs));
+    };
+    const Ref<IActionsTarget> table = Supports<IActionsTarget>(static_cast<IViewElement*>(accounts[0].get()));
+    ASSERT_TRUE(table);
+    QString title;
+    int32_t catalog = 0;
+    ASSERT_TRUE(table->GetCmdInfo(BatchPowerCmdID, title, catalog));
+    EXPECT_EQ(title, u"调整权限"_qs);
+
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) { d.accept(); });
+    Ref<IInterface> param;
+    ASSERT_TRUE(table->BeginBatch(BatchPowerCmdID, selected.get(), param));
+    EXPECT_EQ(dialogs, 1);
+    // The user loses the rights right before the third runs.
+    QList<HRESULT> results;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2) book.O.User->Grant(AllMD5AccountIID, 0x1B);
+        results << Supports<IActionsTarget>(static_cast<IViewElement*>(accounts[i].get()))
+                       ->ExecuteCmd(BatchPowerCmdID, param.get(), nullptr);
+    }
+    EXPECT_EQ(results, (QList<HRESULT>{S_OK, S_OK, E_FAIL}));
+    EXPECT_EQ(book.Rights(a), SaleRights());
+    EXPECT_EQ(book.Rights(b), SaleRights());
+    EXPECT_EQ(book.Rights(c), u"kept"_qs);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+}
+
+TEST(TAllMD5Account, ListsActiveAndDisabledUsersOldestFirstWithTheirColumns) {
+    TAccountsBook book;
+    const TGUID disabled = book.AddUser(u"off"_qs, -1);
+    book.AddUser(u"gone"_qs, -2);
+    ASSERT_EQ(book.Conn.ExecuteBatchSql(u"update Audit set EstablishTime='2001-01-01 00:00:00' where IID="_qs +
+                                        book.G(AdministratorIID)),
+              S_OK);
+    const Ref<TAllMD5Account> list = MakeRef<TAllMD5Account>();
+    list->Set_AccountBook(book.O.Book.get());
+    ASSERT_EQ(list->Synchronization(0, nullptr), S_OK);
+    const Ref<IInterfaceList> rows = list->GetElements();
+    ASSERT_EQ(rows->Count(), 2);
+    const Ref<IPriorityListItem> admin = Supports<IPriorityListItem>(rows->Get(0));
+    const Ref<IPriorityListItem> off = Supports<IPriorityListItem>(rows->Get(1));
+    EXPECT_EQ(admin->IID(), AdministratorIID);
+    EXPECT_EQ(off->IID(), disabled);
+    EXPECT_EQ(admin->ColumnCount(), 7);
+    QStringList captions;
+    for (int i = 0; i < 7; ++i) captions << admin->Columns(i);
+    EXPECT_EQ(captions, QStringList({u"用户名"_qs, u"使用者姓名"_qs, u"是否在线"_qs, u"最后在线时间"_qs, u"累计在线时长"_qs,
+                                     u"建立日期"_qs, u"修改日期"_qs}));
+    EXPECT_EQ(admin->Values(2).ToBool(), false);
+    EXPECT_EQ(admin->Values(3).ToString(), QString());
+    EXPECT_EQ(admin->Values(4).ToString(), QString());
+    EXPECT_EQ(admin->ColumnStyle(4), ecsText | ecsAlignRight);
+    EXPECT_EQ(off->ColumnStyle(2), ecsBoolean | ecsColorGray);
+    EXPECT_EQ(list->Href(), u"{F498E725-BCCC-47F0-A4E5-838BD3A4DA21}.folders[{FD00657F-ADA2-4C4F-B0F2-7E5BC749AB35}]"_qs);
+
+    // "新建" only with the right; the row menu has "删除(&D)" only as a list row.
+    const auto captionsOf = [](const QList<QAction*>& Items) {
+        QStringList texts;
+        for (QAction* a : Items)
+            if (!a->isSeparator()) texts << a->text();
+        return texts;
+    };
+    QList<QAction*> items;
+    list->InitContextMenu(items, ICellView::InterfaceIID);
+    EXPECT_TRUE(captionsOf(items).contains(u"新建 帐户 (&N)"_qs));
+    qDeleteAll(items);
+    book.O.User->Grant(AllMD5AccountIID, 0x1D);
+    items.clear();
+    list->InitContextMenu(items, ICellView::InterfaceIID);
+    EXPECT_FALSE(captionsOf(items).contains(u"新建 帐户 (&N)"_qs));
+    qDeleteAll(items);
+
+    KvAccountSlots().NewChangePowerContext = [] { return Ref<IObjEditContext>(); };
+    KvAccountSlots().ResetPassDialog = [](QString&) { return false; };
+    book.O.User->Grant(AllMD5AccountIID, AllAccountRights);
+    const auto menuOf = [&](IInterface* Row, const TGUID& Kind) {
+        QList<QAction*> menu;
+        Supports<IContextMenuAble>(Row)->InitContextMenu(menu, Kind);
+        const QStringList texts = captionsOf(menu);
+        qDeleteAll(menu);
+        return texts;
+    };
+    EXPECT_EQ(menuOf(rows->Get(0).get(), IPriorityListItem::InterfaceIID),
+              QStringList({u"刷新(&R)"_qs, u"更改用户权限(&M)"_qs, u"重置用户密码(&R)"_qs, u"删除(&D)"_qs, u"禁用(&S)"_qs}));
+    EXPECT_EQ(menuOf(rows->Get(1).get(), IHtmlAble::InterfaceIID),
+              QStringList({u"刷新(&R)"_qs, u"更改用户权限(&M)"_qs, u"重置用户密码(&R)"_qs, u"启用(&S)"_qs}));
+}
+
+TEST(TKvAccountElement, PageNamesTheUserEscapedWithTheRightsTable) {
+    TAccountsBook book;
+    const TGUID iid = book.AddUser(u"a<b"_qs, 0, SaleRights());
+    const Ref<TAdvMD5AccountElement> account = book.Read(iid);
+    const QString page = account->Content();
+    EXPECT_TRUE(page.contains(u"a&lt;b"_qs));
+    EXPECT_FALSE(page.contains(u"a<b"_qs));
+    EXPECT_TRUE(page.contains(u"配件出库单"_qs)) << "the rights table lists the items";
+    EXPECT_TRUE(page.contains(u"<table"_qs));
+    QTextBrowser view; // a picture of the page for people; nothing compares it
+    view.resize(640, 480);
+    view.setHtml(page);
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(u"AccountDialogs"_qs);
+    view.grab().save(dir.filePath(u"AccountDialogs/AccountPage.png"_qs));
+
+    // The bar: the name, then "登录日志" only with the right to read the login log.
+    const auto bar = [&] {
+        const Ref<IInterfaceList> links = MakeRef<TInterfaceList>();
+        account->Init_NavBars(links.get());
+        QStringList texts;
+        for (int i = 0; i < links->Count(); ++i) texts << Supports<IElement>(links->Get(i))->Caption();
+        return texts;
+    };
+    EXPECT_EQ(bar(), QStringList({u"a<b"_qs}));
+    book.O.User->Grant(TGUID::FromLiteral("{F1514A57-A4A9-4F90-949F-5D050C4092D8}"), 1);
+    EXPECT_EQ(bar(), QStringList({u"a<b"_qs, u"登录日志"_qs}));
+}
