@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -168,8 +169,19 @@ TFmNewAccountBookWizard::TFmNewAccountBookWizard(QWidget* Parent) : QDialog(Pare
         ShellTreeView1->setUniformRowHeights(true);
         connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) {
-                    if (current.isValid()) FDirectory = FDirModel->filePath(current);
+                    if (!current.isValid()) return;
+                    const QString path = FDirModel->filePath(current);
+                    if (path != FDirectory) FShowPending = false; // the user chose another
+                    FDirectory = path;
                 });
+        // The list reads folders on a thread: the chosen one shows once its parent is read.
+        connect(FDirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+            if (FShowPending && FDirectory.startsWith(path)) ShowDirectory();
+        });
+        // Sorting the folders read moves rows after they were shown.
+        connect(FDirModel, &QFileSystemModel::layoutChanged, this, [this] {
+            if (FShowPending) ShowDirectory();
+        });
         EAccountBookFileName = Named(new QLineEdit(selectFile), "EAccountBookFileName");
         column->addWidget(new QLabel(QStringLiteral("帐套目录"), selectFile));
         column->addWidget(ShellTreeView1, 1);
@@ -245,6 +257,7 @@ int TFmNewAccountBookWizard::PageIndex() const {
 
 void TFmNewAccountBookWizard::GoTo(int Page, QAction* NextAction) {
     NbWizard->setCurrentIndex(Page);
+    if (Page == 3) ShowDirectory();
     FNextAction = NextAction;
     BtNext->setText(NextAction->text());
     // acBackUpdate
@@ -353,11 +366,32 @@ QString TFmNewAccountBookWizard::SummaryText() const {
 }
 
 void TFmNewAccountBookWizard::SetDirectory(const QString& Folder) {
-    FDirectory = Folder;
-    const QModelIndex index = FDirModel->index(Folder);
+    FDirectory = QDir::cleanPath(Folder);
+    FShowPending = true;
+    ShowDirectory();
+}
+
+void TFmNewAccountBookWizard::ShowDirectory() {
+    // The list knows a folder once its parent was read: open the deepest folder known on the
+    // way, which reads the next one, until the chosen folder itself is there.
+    QString path = FDirectory;
+    QModelIndex index = FDirModel->index(path);
+    while (!index.isValid() && !path.isEmpty() && path != QDir::rootPath()) {
+        path = QFileInfo(path).absolutePath();
+        index = FDirModel->index(path);
+    }
     if (!index.isValid()) return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        ShellTreeView1->expand(parent);
+    if (path != FDirectory) {
+        ShellTreeView1->expand(index);
+        return;
+    }
     ShellTreeView1->setCurrentIndex(index);
-    ShellTreeView1->scrollTo(index);
+    // Queued: the rows just expanded are laid out first.
+    QTimer::singleShot(0, ShellTreeView1, [view = ShellTreeView1] {
+        view->scrollTo(view->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 void TFmNewAccountBookWizard::reject() {

@@ -94,9 +94,12 @@ private:
     void AcSelectCreateTYpeExecute();
     void AcSelectAccountDiectionExecute();
     void EO2Click();
+    // Expands the directory list down to FDirectory and selects it, once the list knows it.
+    void ShowDirectory();
 
     QFileSystemModel* FDirModel;
     QString FDirectory;
+    bool FShowPending = false; // FDirectory is to be shown once the list has read it
     QAction* FNextAction = nullptr;
 };
 

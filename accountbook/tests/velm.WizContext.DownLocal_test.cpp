@@ -166,6 +166,7 @@ TEST_F(TDownLocalTest, ProposalThenBackAndFinishWithTheOptions) {
         Next(w);
         QTest::mouseClick(Context->Frame()->SpeedButton1, Qt::LeftButton);
         proposal = Context->Frame()->EAccountBookFileName->text();
+        w.grab().save(QDir::temp().filePath(QStringLiteral("zezer-download-wizard-place.png")));
         Next(w);
         firstShown = Context->Frame()->ELocalFullPath->text();
         QTest::mouseClick(w.BtBack, Qt::LeftButton); // back to the place page, not the welcome
@@ -177,7 +178,6 @@ TEST_F(TDownLocalTest, ProposalThenBackAndFinishWithTheOptions) {
         EXPECT_FALSE(Context->Get_bOpenAfterDown());
         Context->Frame()->ELoc->setChecked(false);
         Context->Frame()->ESaveAndOpen->setChecked(true);
-        Context->Frame()->grab().save(QDir::temp().filePath(QStringLiteral("zezer-download-wizard.png")));
         w.grab().save(QDir::temp().filePath(QStringLiteral("zezer-download-wizard-window.png")));
         Next(w);
     });

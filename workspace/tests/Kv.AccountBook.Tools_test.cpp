@@ -211,8 +211,11 @@ TEST(TKvAccountBookTools, RebuildFromTheMainWindowOpensTheNewBook) {
     RebuildAnswers(ui, QString(), QStringLiteral("重建"), false, true);
     TypePassword(ui, QString()); // the login to the new book
     tools->actions().last()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(window.ActiveBook() && window.ActiveBook()->Get_UNC() == QStringLiteral("JET4:") + target,
-                             5000);
+    for (int i = 0; i < 250 && !(window.ActiveBook() && window.ActiveBook()->Get_UNC() == QStringLiteral("JET4:") + target);
+         ++i)
+        QTest::qWait(20);
+    ASSERT_TRUE(window.ActiveBook());
+    ASSERT_EQ(window.ActiveBook()->Get_UNC(), QStringLiteral("JET4:") + target);
     const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
     EXPECT_EQ(Count(*conn, QStringLiteral("EWare")), 2);
     EXPECT_EQ(Count(*conn, QStringLiteral("V_InStoreRoom")), 0);

@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+#include <QFileSystemModel>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,14 @@ TEST_F(TRebuildWizardTest, PagesForwardAndBackWithOnlyTheCopyOfTheOpenBookToChoo
     Wizard.grab().save(QDir::temp().filePath(QStringLiteral("zezer-rebuild-wizard-first.png")));
     // Finish closes with OK.
     ToLocation(QStringLiteral("新帐套"));
+    // The directory list reads its folders on a thread of its own.
+    for (int i = 0; i < 100 && Wizard.ShellTreeView1->visualRect(Wizard.ShellTreeView1->currentIndex()).top() < 20; ++i)
+        QTest::qWait(20);
+    // The proposed folder is chosen and scrolled to once the list has read it.
+    const QModelIndex chosen = Wizard.ShellTreeView1->currentIndex();
+    EXPECT_EQ(QDir(Dir.path()).canonicalPath(),
+              QDir(chosen.data(QFileSystemModel::FilePathRole).toString()).canonicalPath());
+    EXPECT_TRUE(Wizard.ShellTreeView1->viewport()->rect().intersects(Wizard.ShellTreeView1->visualRect(chosen)));
     Wizard.grab().save(QDir::temp().filePath(QStringLiteral("zezer-rebuild-wizard-location.png")));
     Next();
     Next();
