@@ -99,6 +99,7 @@ struct TLoggedInBook : TProductScope {
     }
 };
 
+#ifdef ZEZER_BOOKD // where the target names the server program
 // The product over the scope's folder, served by zezer-bookd on a loopback port.
 struct TServedScope : TProductScope {
     QProcess Server;
@@ -123,6 +124,7 @@ struct TServedScope : TProductScope {
     }
     QString UNC() const { return u"JLD:127.0.0.1,%1|账套"_qs.arg(Port); }
 };
+#endif
 
 // The administrator logged in on the served book, as the login dialog does it.
 inline Ref<TKv13AccountBookElement> LogIn(TProductScope& scope, const QString& unc) {
