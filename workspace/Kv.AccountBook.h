@@ -44,6 +44,19 @@ public:
         Ref<IBuffPool> FinancePeriods;
     };
 
+    // IContextMenuAble: "设置为默认帐套(&D)...", a separator, then "下载至本地(&L)..." when the
+    // book's connection downloads the whole book (a hosted book), else "帐套重建(&R)...".
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+    // The download wizard, then the hosted book into the file it names (Kv.AccountBook.Tools).
+    void DownloadToLocal(QObject* Sender);
+    // The rebuild wizard, then a new book from this local one (Kv.AccountBook.Tools).
+    void RebuildAccountBook(QObject* Sender);
+    // TargetFile made from a copy of SourceFile emptied of all but the Keep bits' base data:
+    // S_OK; 1 when the copy does not open; E_FAIL when the copy, its clearing or the final
+    // copy failed. TargetFile is written only whole and never over a file; SourceFile and the
+    // temporary copy are left as they were and gone.
+    HRESULT BuildRebuiltFile(const QString& SourceFile, const QString& TargetFile, int Keep);
+
     // IVelmAccountBookElement
     // Kinds 0, 1 and 3 filter the wares, customers or link men through their manager; kind 5
     // searches the vouchers by number. Null for other kinds and a missing manager.

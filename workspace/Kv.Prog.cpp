@@ -1,6 +1,8 @@
 // The product's program object: its constants, file extension, driver slot and icon table.
 #include "workspace/Kv.Prog.h"
 
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/Velm.AccountBook.ShortCut.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/Velm.FmChangeOpnow.h"
@@ -14,7 +16,9 @@
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/B.Ware.h"
 #include "basedata/Kv.Account.Append.Context.h"
+#include "core/Exception.h"
 #include "core/KvProgConst.h"
+#include "core/Velm.UNcParser.h"
 #include "elements/Orvane.AccountBook.LogItems.h"
 #include "elements/Orvane.ApprovalProcess.h"
 #include "elements/Sql.Collections.DateMarshal.h"
@@ -144,6 +148,20 @@ Ref<IImageListManager> TKvProgam::Get_ImageListManager() {
 bool TKvProgam::IsMyFileExt(const QString& FileName) {
     static const QString ext = QStringLiteral(".kv");
     return FileName.size() >= ext.size() && FileName.right(ext.size()).compare(ext, Qt::CaseInsensitive) == 0;
+}
+
+bool TKvProgam::UNCToDataConn(const QString& UNC, IProgressTaskCallback*, Ref<ISqlDataConn>& Conn) {
+    TUncParser parser;
+    parser.UNC = UNC;
+    if (!parser.Parse() || parser.Get_ConnectionType() != ct_JET4) return false;
+    std::shared_ptr<TSqliteDb> db;
+    try {
+        db = TAccessTunnelBuilder{parser.SrvStr}.Build();
+    } catch (const Exception&) {
+        return false;
+    }
+    Conn = TAdoJetDataConnBuilder{QString(), db, UNC}.Build();
+    return bool(Conn);
 }
 
 void InitKvProgram() {

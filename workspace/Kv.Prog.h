@@ -29,6 +29,9 @@ public:
     Ref<IImageListManager> Get_ImageListManager() override;
     // True for names ending in ".kv", compared without regard to case.
     bool IsMyFileExt(const QString& FileName) override;
+    // A "JET4:" address opens its account-book file, without login; any other address, a
+    // missing file and a file that is no account book of this program answer false.
+    bool UNCToDataConn(const QString& UNC, IProgressTaskCallback* PtaskCB, Ref<ISqlDataConn>& Conn) override;
 
 protected:
     void InitProgConst(TProgConst& ProgDetail) override;

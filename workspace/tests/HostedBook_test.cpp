@@ -23,45 +23,6 @@ namespace {
 constexpr int Programs = 8;
 constexpr int PurchasesEach = 4;
 
-// The product over the scope's folder, served by zezer-bookd on a loopback port.
-struct TServedScope : TProductScope {
-    QProcess Server;
-    int Port = 0;
-
-    // port 0: a free one.
-    explicit TServedScope(int port = 0) {
-        Server.setProgram(QStringLiteral(ZEZER_BOOKD));
-        Server.setArguments({Dir.path(), QString::number(port)});
-        Server.start();
-        if (Server.waitForStarted(5000) && Server.waitForReadyRead(5000))
-            Port = QString::fromUtf8(Server.readLine()).trimmed().section(u':', -1).toInt();
-    }
-    ~TServedScope() {
-        Server.terminate();
-        Server.waitForFinished(5000);
-    }
-    QString UNC() const { return u"JLD:127.0.0.1,%1|账套"_qs.arg(Port); }
-};
-
-// The administrator logged in on the served book, as the login dialog does it.
-Ref<TKv13AccountBookElement> LogIn(TProductScope& scope, const QString& unc) {
-    TScriptedUIService ui;
-    TypePassword(ui, QString());
-    QString reason;
-    Ref<IAccountBookInfoElement> info = scope.Driver()->OpenUNC(unc, nullptr, reason);
-    if (!info) {
-        ADD_FAILURE() << reason.toStdString();
-        return {};
-    }
-    Ref<ISqlAccountBookElement> opened;
-    Ref<IAccountElement> admin;
-    QString user;
-    scope.Driver()->Login(info, opened, admin, user);
-    Ref<TKv13AccountBookElement> book(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
-    if (book && admin) book->Login(admin.get(), nullptr);
-    return admin ? book : nullptr;
-}
-
 // Posts a purchase of one ware through the element stack, numbered as its frame numbers it; a
 // number that another program took meanwhile is refused whole, and the next free one is taken.
 // Answers the number stored, or an empty text.

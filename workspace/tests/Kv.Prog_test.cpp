@@ -2,7 +2,13 @@
 // of its image-list manager against the product's icon strip.
 #include "workspace/Kv.Prog.h"
 
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/DataConn.h"
 #include "core/tests/TestElements.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,42 @@ TEST(TKvProgam, IsMyFileExt) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(prog->IsMyFileExt(QString::fromLatin1(row.name)), row.expected);
     }
+}
+
+TEST(TKvProgam, LocalAddressOpensAsADataConnection) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("帐套.wdb"));
+    CreateAccountBook(book);
+    const QString text = dir.filePath(QStringLiteral("文本.wdb"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no book");
+    file.close();
+    const struct {
+        const char* name;
+        QString unc;
+        bool opens;
+    } rows[] = {
+        {"local book", QStringLiteral("JET4:") + book, true},
+        {"prefix in other case", QStringLiteral("jet4:") + book, true},
+        {"missing file", QStringLiteral("JET4:") + dir.filePath(QStringLiteral("无.wdb")), false},
+        {"no account book", QStringLiteral("JET4:") + text, false},
+        {"hosted address", QStringLiteral("JLD:127.0.0.1,1|帐套"), false},
+        {"bare file name", book, false},
+    };
+    Ref<TKvProgam> prog = MakeRef<TKvProgam>();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ref<ISqlDataConn> conn;
+        EXPECT_EQ(prog->UNCToDataConn(row.unc, nullptr, conn), row.opens);
+        EXPECT_EQ(bool(conn), row.opens);
+        Variant users;
+        if (conn) {
+            EXPECT_EQ(conn->ExecuteValueSql(QStringLiteral("select count(*) from Audit"), users), S_OK);
+            EXPECT_EQ(users.ToInt(), 1);
+        }
+    }
+    EXPECT_EQ(QFileInfo(text).size(), 7); // a file that is no book stays as it was
 }
 
 TEST(TKvProgam, DriverComesFromItsSlot) {

@@ -9,11 +9,13 @@
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "workspace/Kv.AccountBook.Tools.h"
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/Kv.Prog.h"
 #include "workspace/Kv.UncDriver.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -41,6 +43,7 @@ struct TProductScope {
         AccountBookSlots() = {};
         KvUncDriverSlots() = {};
         KvAccountBookSlots() = {};
+        KvBookToolSlots() = {};
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
@@ -95,5 +98,51 @@ struct TLoggedInBook : TProductScope {
         return iid;
     }
 };
+
+#ifdef ZEZER_BOOKD // where the target names the server program
+// The product over the scope's folder, served by zezer-bookd on a loopback port.
+struct TServedScope : TProductScope {
+    QProcess Server;
+    int Port = 0;
+
+    // port 0: a free one.
+    explicit TServedScope(int port = 0) {
+        Server.setProgram(QStringLiteral(ZEZER_BOOKD));
+        Server.setArguments({Dir.path(), QString::number(port)});
+        Server.start();
+        if (Server.waitForStarted(5000) && Server.waitForReadyRead(5000))
+            Port = QString::fromUtf8(Server.readLine()).trimmed().section(u':', -1).toInt();
+    }
+    // The server goes with the scope however the test ends, in bounded waits.
+    ~TServedScope() {
+        if (Server.state() == QProcess::NotRunning) return;
+        Server.terminate();
+        if (!Server.waitForFinished(5000)) {
+            Server.kill();
+            Server.waitForFinished(5000);
+        }
+    }
+    QString UNC() const { return u"JLD:127.0.0.1,%1|账套"_qs.arg(Port); }
+};
+#endif
+
+// The administrator logged in on the served book, as the login dialog does it.
+inline Ref<TKv13AccountBookElement> LogIn(TProductScope& scope, const QString& unc) {
+    TScriptedUIService ui;
+    TypePassword(ui, QString());
+    QString reason;
+    Ref<IAccountBookInfoElement> info = scope.Driver()->OpenUNC(unc, nullptr, reason);
+    if (!info) {
+        ADD_FAILURE() << reason.toStdString();
+        return {};
+    }
+    Ref<ISqlAccountBookElement> opened;
+    Ref<IAccountElement> admin;
+    QString user;
+    scope.Driver()->Login(info, opened, admin, user);
+    Ref<TKv13AccountBookElement> book(dynamic_cast<TKv13AccountBookElement*>(opened.get()));
+    if (book && admin) book->Login(admin.get(), nullptr);
+    return admin ? book : nullptr;
+}
 
 } // namespace kv::test
