@@ -256,13 +256,19 @@ bool CardVoucherToWMF(const TPrintLayerCardVoucher& Layer, const TPrintPaperInfo
     pair(card.RowRect(0, Rows), Text.PartyLabel, Text.PartyName);
     pair(card.RowRect(1, Rows), u"资金账户:"_qs, Text.AccountName);
     {
+        // The figures two points larger, each part after the one before.
         const QRect cell = drawer.CellTextRect(card.RowRect(2, Rows));
-        int y = cell.top();
-        const uint32_t bigger = 0x10; // two points above the base size
-        drawer.DrawColumns(QRect(cell.left(), y, cell.width(), drawer.TextHeight()),
-                           {u"金额:"_qs, FormatCurr(u",0.00", Text.Amount) + u"元"_qs,
-                            u"("_qs + CurrToChineseCapital(Text.Amount) + u")"_qs},
-                           {Bold, bigger, Regular});
+        int y = cell.top(), x = cell.left();
+        const std::pair<void (TWmfDrawer::*)(), QString> parts[] = {
+            {&TWmfDrawer::FontBold, u"金额:"_qs},
+            {&TWmfDrawer::FontBig, FormatCurr(u",0.00", Text.Amount) + u"元"_qs},
+            {&TWmfDrawer::FontNormal, u"("_qs + CurrToChineseCapital(Text.Amount) + u")"_qs}};
+        for (const auto& [font, part] : parts) {
+            (drawer.*font)();
+            drawer.DrawWrapText(QRect(x, y, std::max(1, cell.right() - x), drawer.TextHeight()), part);
+            x += drawer.TextWidth(part);
+        }
+        drawer.FontNormal();
         drawer.AddLines(y, 1);
         drawer.LineUnder(QRect(cell.left(), y, cell.width(), 1));
     }
