@@ -94,60 +94,55 @@ QString TPrintLayerCardVoucher::TitleText(const QString& Title, int Status, cons
     return text;
 }
 
+namespace {
+
+// The attributes in the order they are written.
+QList<TLayerAttr> CardAttrs(TPrintLayerCardVoucher& L) {
+    return {{"bTitle_CompanyName", &L.bTitle_CompanyName},
+            {"bTitle_VrStatus", &L.bTitle_VrStatus},
+            {"bPrintLogo", &L.bPrintLogo},
+            {"LayerIndex", nullptr, &L.LayerIndex}};
+}
+
+QList<TLayerAttr> PageAttrs(TPrintLayerPageVoucher& L) {
+    return CardAttrs(L) + QList<TLayerAttr>{{"bPrintComments", &L.bPrintComments},
+                                            {"bPrintPageNum", &L.bPrintPageNum},
+                                            {"bPrintAddress", &L.bPrintAddress},
+                                            {"bCompactPageFoot", &L.bCompactPageFoot},
+                                            {"bPrintAD", &L.bPrintAD}};
+}
+
+QList<TLayerAttr> OutStoreroomAttrs(TPrintLayerOutStoreroom& L) {
+    QList<TLayerAttr> attrs = PageAttrs(L);
+    attrs.insert(3, {"bPrintEmployee", &L.bPrintEmployee}); // after the logo
+    return attrs;
+}
+
+} // namespace
+
+// Writing reads the fields through the same tables that reading fills.
 QString TPrintLayerCardVoucher::ToXml() const {
-    auto* self = const_cast<TPrintLayerCardVoucher*>(this);
-    return AttrsToXml({{"bTitle_CompanyName", &self->bTitle_CompanyName},
-                       {"bTitle_VrStatus", &self->bTitle_VrStatus},
-                       {"bPrintLogo", &self->bPrintLogo},
-                       {"LayerIndex", nullptr, &self->LayerIndex}});
+    return AttrsToXml(CardAttrs(const_cast<TPrintLayerCardVoucher&>(*this)));
 }
 
 void TPrintLayerCardVoucher::ReadXml(const QString& Text) {
-    AttrsFromXml(Text, {{"bTitle_CompanyName", &bTitle_CompanyName},
-                        {"bTitle_VrStatus", &bTitle_VrStatus},
-                        {"LayerIndex", nullptr, &LayerIndex},
-                        {"bPrintLogo", &bPrintLogo}});
+    AttrsFromXml(Text, CardAttrs(*this));
 }
 
 QString TPrintLayerPageVoucher::ToXml() const {
-    auto* self = const_cast<TPrintLayerPageVoucher*>(this);
-    return AttrsToXml({{"bTitle_CompanyName", &self->bTitle_CompanyName},
-                       {"bTitle_VrStatus", &self->bTitle_VrStatus},
-                       {"bPrintLogo", &self->bPrintLogo},
-                       {"LayerIndex", nullptr, &self->LayerIndex},
-                       {"bPrintComments", &self->bPrintComments},
-                       {"bPrintPageNum", &self->bPrintPageNum},
-                       {"bPrintAddress", &self->bPrintAddress},
-                       {"bCompactPageFoot", &self->bCompactPageFoot},
-                       {"bPrintAD", &self->bPrintAD}});
+    return AttrsToXml(PageAttrs(const_cast<TPrintLayerPageVoucher&>(*this)));
 }
 
 void TPrintLayerPageVoucher::ReadXml(const QString& Text) {
-    TPrintLayerCardVoucher::ReadXml(Text);
-    AttrsFromXml(Text, {{"bPrintPageNum", &bPrintPageNum},
-                        {"bCompactPageFoot", &bCompactPageFoot},
-                        {"bPrintComments", &bPrintComments},
-                        {"bPrintAddress", &bPrintAddress},
-                        {"bPrintAD", &bPrintAD}});
+    AttrsFromXml(Text, PageAttrs(*this));
 }
 
 QString TPrintLayerOutStoreroom::ToXml() const {
-    auto* self = const_cast<TPrintLayerOutStoreroom*>(this);
-    return AttrsToXml({{"bTitle_CompanyName", &self->bTitle_CompanyName},
-                       {"bTitle_VrStatus", &self->bTitle_VrStatus},
-                       {"bPrintLogo", &self->bPrintLogo},
-                       {"bPrintEmployee", &self->bPrintEmployee},
-                       {"LayerIndex", nullptr, &self->LayerIndex},
-                       {"bPrintComments", &self->bPrintComments},
-                       {"bPrintPageNum", &self->bPrintPageNum},
-                       {"bPrintAddress", &self->bPrintAddress},
-                       {"bCompactPageFoot", &self->bCompactPageFoot},
-                       {"bPrintAD", &self->bPrintAD}});
+    return AttrsToXml(OutStoreroomAttrs(const_cast<TPrintLayerOutStoreroom&>(*this)));
 }
 
 void TPrintLayerOutStoreroom::ReadXml(const QString& Text) {
-    TPrintLayerPageVoucher::ReadXml(Text);
-    AttrsFromXml(Text, {{"bPrintEmployee", &bPrintEmployee}});
+    AttrsFromXml(Text, OutStoreroomAttrs(*this));
 }
 
 } // namespace kv

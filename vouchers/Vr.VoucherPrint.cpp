@@ -116,6 +116,12 @@ QString PageTotalsText(float Ratio, const QString& DisCountText, Currency Amount
 
 namespace {
 
+// The page's width and height in millimetres: landscape paper turns the portrait sizes.
+void BeginPaper(TWmfDrawer& Drawer, const TPrintPaperInfo& Paper) {
+    const bool landscape = Paper.Orientation == poLandscape;
+    Drawer.BeginPage(landscape ? Paper.HeightMM : Paper.WidthMM, landscape ? Paper.WidthMM : Paper.HeightMM);
+}
+
 constexpr int PageTableOptions = 0x3111;        // sequence column, footer sums, grid lines
 constexpr int PageTableOptionsNoSums = 0x3101;  // a layout outside 0..4
 
@@ -149,7 +155,7 @@ bool PageVoucherToWMF(const TPrintLayerPageVoucher& Layer, const TPrintPaperInfo
     while (row < rowCount) {
         ++page;
         TWmfDrawer drawer;
-        drawer.BeginPage(Paper.WidthMM, Paper.HeightMM);
+        BeginPaper(drawer, Paper);
         drawer.SetFontBase(Layer.FontSize(), Layer.RowHeightFactor());
         layout.Init(drawer, Paper.MarginMM, Layer.FootLineCount());
         if (Layer.bPrintLogo && company) drawer.DrawCompanyLogo(layout.RightBoxRect(), company.get());
@@ -219,7 +225,7 @@ bool CardVoucherToWMF(const TPrintLayerCardVoucher& Layer, const TPrintPaperInfo
     const Ref<IMyCompanyElement> company = Supports<IMyCompanyElement>(CompanyElement);
     constexpr uint32_t Bold = 0x4, Regular = 0x2, Half = 0x100000, ThreeQuarters = 0x200000;
     TWmfDrawer drawer;
-    drawer.BeginPage(Paper.WidthMM, Paper.HeightMM);
+    BeginPaper(drawer, Paper);
     drawer.SetFontBase(Layer.FontSize(), Layer.RowHeightFactor());
     TWmfCardLayout card;
     card.Init(drawer, Paper.MarginMM);

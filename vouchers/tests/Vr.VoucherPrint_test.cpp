@@ -294,6 +294,27 @@ TEST_F(TVoucherPrintTest, MoneyVouchersPrintAsOneCard) {
     EXPECT_TRUE(second.contains(u"资金账户:"_qs)) << "an empty account keeps its label";
 }
 
+// The page set-up works on the voucher's own paper; landscape paper prints turned pages.
+TEST_F(TVoucherPrintTest, PageSetupTurnsTheVouchersOwnPaper) {
+    const Ref<TInStoreRoomElement> in = InStore({{WareA, 1, 10}});
+    IInterface* face = static_cast<IInStoreRoomElement*>(in.get());
+    int asked = 0;
+    ProgramSlots().PageSetupDialog = [&asked](TPrintPaperInfo& Paper) {
+        ++asked;
+        Paper.Orientation = poLandscape;
+        return 0;
+    };
+    EXPECT_EQ(Supports<IPaperWMF>(face)->PageSetup(), 0);
+    ProgramSlots().PageSetupDialog = {};
+    EXPECT_EQ(asked, 1);
+    const TWmfPages pages = Pages(face);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].MMWidth, 29700);
+    EXPECT_EQ(pages[0].MMHeight, 21000);
+    const TWmfPages other = Pages(static_cast<IInStoreRoomElement*>(InStore({{WareA, 1, 10}}).get()));
+    EXPECT_EQ(other[0].MMWidth, 21000) << "another voucher keeps its own paper";
+}
+
 // The export of the lines: the wizard offers "导出<type>-<number>.XML" without the range choice;
 // the file holds the title, the head rows, the lines, an empty row and who made the voucher.
 TEST_F(TVoucherPrintTest, ExportWritesHeadLinesAndMakerAndCancelWritesNothing) {
