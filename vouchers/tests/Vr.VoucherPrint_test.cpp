@@ -323,6 +323,8 @@ TEST_F(TVoucherPrintTest, ExportWritesHeadLinesAndMakerAndCancelWritesNothing) {
     const Ref<TOutStoreRoomElement> out = OutStore({{WareC, 3, 5}});
     ASSERT_EQ(out->Synchronization(1, nullptr), S_OK);
     const Ref<TMoveWareElement> move = Move({{WareB, 3, 20}});
+    const Ref<TOrderElement> order = NewOrder(u"DG-1"_qs, {{WareC, 4, 5}}, Provider);
+    const Ref<TQuotationElement> quote = NewQuotation(u"BJ-1"_qs, {{WareC, 2, 5}}, Cust);
     QTemporaryDir dir;
     const struct {
         const char* name;
@@ -330,13 +332,18 @@ TEST_F(TVoucherPrintTest, ExportWritesHeadLinesAndMakerAndCancelWritesNothing) {
         QString file, title;
         QStringList head; // the first cell of each head row
         int lines;
+        QString ware, maker;
     } rows[] = {
         {"in-store", static_cast<IInStoreRoomElement*>(in.get()), u"导出配件入库单-RK-1.XML"_qs, u"配件入库单"_qs,
-         {u"供货商:"_qs, u"库房:"_qs, u"入库方式:"_qs}, 2},
+         {u"供货商:"_qs, u"库房:"_qs, u"入库方式:"_qs}, 2, u"刹车片"_qs, u"张三"_qs},
         {"out-store", static_cast<IOutStoreRoomElement*>(out.get()), u"导出配件出库单-CK-1.XML"_qs, u"配件出库单"_qs,
-         {u"客户:"_qs, u"库房:"_qs, u"出库方式:"_qs}, 1},
+         {u"客户:"_qs, u"库房:"_qs, u"出库方式:"_qs}, 1, u"火花塞"_qs, u"张三"_qs},
         {"move", static_cast<IMoveWareElement*>(move.get()), u"导出配件调拨单-DB-1.XML"_qs, u"配件调拨单"_qs,
-         {u"调出库房:"_qs, u"调入库房:"_qs, QString()}, 1},
+         {u"调出库房:"_qs, u"调入库房:"_qs, QString()}, 1, u"机油滤清器"_qs, QString()},
+        {"order", static_cast<IOrderElement*>(order.get()), u"导出配件订购单-DG-1.XML"_qs, u"配件订购单"_qs,
+         {u"供货商:"_qs, u"收货人"_qs, u"收货地址"_qs}, 1, u"火花塞"_qs, QString()},
+        {"quotation", static_cast<IQuotationElement*>(quote.get()), u"导出销售报价单-BJ-1.XML"_qs, u"销售报价单"_qs,
+         {u"客户:"_qs, QString(), QString()}, 1, u"火花塞"_qs, QString()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -371,16 +378,16 @@ TEST_F(TVoucherPrintTest, ExportWritesHeadLinesAndMakerAndCancelWritesNothing) {
         const QList<Variant>& last = sheet.Rows.last();
         QStringList lastTexts;
         for (const Variant& v : last) lastTexts << (v.IsNull() ? QString() : v.ToString());
-        EXPECT_TRUE(lastTexts.contains(u"制单:"_qs)) << lastTexts.join(u'|').toStdString();
+        const int made = int(lastTexts.indexOf(u"制单:"_qs));
+        EXPECT_GT(made, 0) << lastTexts.join(u'|').toStdString();
+        EXPECT_EQ(lastTexts.value(made + 1), row.maker) << "who made the voucher";
         const QString all = [&] {
             QStringList texts;
             for (const auto& r : sheet.Rows)
                 for (const Variant& v : r) texts << (v.IsNull() ? QString() : v.ToString());
             return texts.join(u'|');
         }();
-        EXPECT_TRUE(all.contains(row.name == std::string("in-store") ? u"刹车片"_qs : u"火花塞|"_qs) ||
-                    all.contains(u"机油滤清器"_qs))
-            << all.toStdString();
+        EXPECT_TRUE(all.contains(row.ware)) << all.toStdString();
     }
     EXPECT_EQ(Ui.Unused(), 0);
 }
