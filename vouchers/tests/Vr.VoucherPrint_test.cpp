@@ -207,6 +207,22 @@ TEST_F(TVoucherPrintTest, FooterFollowsOnePageAndManyPagesAreMarked) {
     EXPECT_TRUE(Pages(static_cast<IInStoreRoomElement*>(InStore({}).get())).isEmpty()) << "no lines, no page";
 }
 
+// The most lines one page holds: the table ends right above the footer band, so the page
+// takes the smaller font and its closing line still stands above the footer.
+TEST_F(TVoucherPrintTest, AFullLastPageSqueezesItsClosingLineAboveTheFooter) {
+    int lines = 1;
+    while (Pages(static_cast<IInStoreRoomElement*>(InStore(ManyLines(lines + 1)).get())).size() == 1) ++lines;
+    ASSERT_GT(lines, 10);
+    const Ref<TInStoreRoomElement> full = InStore(ManyLines(lines));
+    full->PrintLayerdetail().bCompactPageFoot = false;
+    const QStringList pages = Print(static_cast<IInStoreRoomElement*>(full.get()));
+    ASSERT_EQ(pages.size(), 1);
+    const double closing = WordTop(1, u"合计(金额小写):"_qs + FormatCurr(u",0.00", full->Detail.WareAmount) + u"元"_qs);
+    const double footer = WordTop(1, u"地址"_qs);
+    ASSERT_GT(closing, 0) << pages[0].toStdString();
+    EXPECT_LT(closing, footer - 0.01) << "the closing line stays clear of the footer line";
+}
+
 // The largest font takes more pages than the most rows; the comments print only when asked;
 // the employee only with "打印经办人".
 TEST_F(TVoucherPrintTest, LayoutsCommentsAndEmployee) {
