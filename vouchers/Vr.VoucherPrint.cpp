@@ -18,10 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QUrl>
 
 namespace kv {
