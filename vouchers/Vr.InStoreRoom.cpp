@@ -80,6 +80,34 @@ bool TInStoreRoomElement::ShowsTotalLine() {
     return TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanViewReferInPrice();
 }
 
+// ---- Printing
+
+TPageVoucherText TInStoreRoomElement::PageText() {
+    const TPrintLayerPageVoucher& layer = PrintLayerdetail();
+    const Ref<IProviderElement> provider = Get_ProviderElement();
+    TPageVoucherText text;
+    text.Title = LayerTitle(layer);
+    text.Head << TPageHeadLine{{u"供货商:"_qs, CaptionOf(provider.get()), u"电话:"_qs, PhoneOf(provider.get()), u"单号:"_qs, GetSN()},
+                               {4, 2, 0x800004, 2, 0x200004, 2}}
+              << TPageHeadLine{{u"入库仓库:"_qs, CaptionOf(StoreRoomElement().get()), u"类型:"_qs,
+                                InOutCatalogName(Detail.CatalogIID), u"经办人:"_qs, Detail.EmployeeName, u"日期:"_qs,
+                                FormatDateTime(u"ddddd", GetVrDate())},
+                               {4, 2, 0x800004, 2, 0x800004, 2, 0x800004, 2}};
+    text.Closing = PageTotalsText(Get_DisCount(), Get_DisCountText(), Detail.WareAmount);
+    text.Comments = GetComments();
+    return text;
+}
+
+TPageVoucherExport TInStoreRoomElement::ExportText() {
+    const Ref<IProviderElement> provider = Get_ProviderElement();
+    const QString date = FormatDateTime(u"ddddd", GetVrDate());
+    return {u"配件入库单"_qs,
+            {{u"供货商:"_qs, CaptionOf(provider.get()), PhoneOf(provider.get()), QString(), u"单号:"_qs, GetSN()},
+             {u"库房:"_qs, CaptionOf(StoreRoomElement().get()), QString(), QString(), u"日期:"_qs, date},
+             {u"入库方式:"_qs, InOutCatalogName(Detail.CatalogIID), QString(), QString(), u"经办人:"_qs,
+              Detail.EmployeeName}}};
+}
+
 // ---- List and search rows
 
 QString TInStoreRoomElement::VrInfColumns(int Index) {

@@ -6,6 +6,7 @@
 #include "elements/Kv.Voucher.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "vouchers/Vr.StockVoucher.h"
+#include "vouchers/Vr.VoucherPrint.h"
 
 #include <QStringList>
 
@@ -28,7 +29,8 @@ const TStockVoucherKind& InStoreRoomKind();
 // Invariant: the provider kept is that of the IID now held; it is fetched again when it changes.
 // Storage, voiding, page and bar are those of TStockVoucherElement.
 class TInStoreRoomElement : public TStockVoucherOf<TKvDataView::InstoreRoom, TInStoreRoomBuff>,
-                            public virtual IInStoreRoomElement {
+                            public virtual IInStoreRoomElement,
+                            public TPageVoucherPaper<TPrintLayerPageVoucher, IPageLayerVoucher> {
 public:
     const TStockVoucherKind& Kind() const override { return InStoreRoomKind(); }
     TStockVoucherFields Fields() const override;
@@ -59,6 +61,14 @@ public:
     Ref<IInterface> Query_CashPayMoney() { return Query_CashSettleVoucher(); }
 
 protected:
+    // Printing: the options of "<user IID>\In"; the provider, room, catalog, employee and date
+    // lines; the export's head rows.
+    TDbAtomVrElement& PaperVoucher() override { return *this; }
+    QString LayerFdSuffix() override { return u"In"_qs; }
+    TPageVoucherText PageText() override;
+    TPageVoucherExport ExportText() override;
+    Ref<IInterface> PageLines() override { return GetWareCellset(); }
+
     QString OrganHrefText() override;
     // The total line needs the right to see reference purchase prices.
     bool ShowsTotalLine() override;

@@ -2,6 +2,7 @@
 // manager's lists.
 #include "vouchers/Vr.MoneyVoucher.h"
 
+#include "accountbook/Sql.AccountBook.LogItems.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "basedata/B.Partner.def.h"
 #include "core/SysUtils.h"
@@ -104,6 +105,30 @@ int TMoneyVoucherElement::Init_NavBars(IInterfaceList* Navlinks) {
         bar.AddText(u"收款"_qs);
     }
     return bar.BuildTo(Navlinks);
+}
+
+// ---- The printed card
+
+TCardVoucherText TMoneyVoucherElement::CardText() {
+    const TMoneyVoucherFields f = Fields();
+    TCardVoucherText text;
+    text.Title = LayerTitle(PrintLayerdetail());
+    text.Date = GetVrDate();
+    text.SN = GetSN();
+    text.PartyLabel = Kind().CardPartyLabel;
+    text.PartyName = f.OrganName;
+    text.AccountName = CaptionOf(CapitalAccountElement().get());
+    text.Amount = f.Amount;
+    text.SourceLabel = Kind().CardSourceLabel;
+    text.SourceSN = f.VSourceIID == GUID_NULL ? f.Agreement_SN : f.VSourceSN;
+    text.PayStyle = f.PayStyle;
+    text.EmployeeName = f.EmployeeName;
+    text.BankdraftSN = f.BankdraftSN;
+    text.Comments = GetComments();
+    if (GetVrStatus() == 1)
+        if (const Ref<ILogItem> log = FetchLog(RecheckLogKindIID)) text.RecheckerName = log->Get_UserName();
+    text.InputerName = Get_InputerName();
+    return text;
 }
 
 // ---- List and search rows

@@ -9,6 +9,7 @@
 #include "core/Guid.h"
 #include "elements/Kv.Voucher.h"
 #include "product/Kv.AccountBook.DataStruct.h"
+#include "vouchers/Vr.VoucherPrint.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,8 @@ struct TMoneyVoucherKind {
     uint32_t DateStyle;      // column 9
     // The manager's fixed lists.
     TGUID Today, ThisWeek, ThisMonth, PriorMonth, ThisYear, All;
+    // The printed card: the party's and the source's labels, the options field's suffix.
+    QString CardPartyLabel, CardSourceLabel, LayerFdSuffix;
 };
 
 // The fields of a kind's record under one set of names: the partner is the provider of a
@@ -65,7 +68,10 @@ struct TMoneyVoucherFields {
 //  2. The voucher row is written by every save, whatever the status; no other table.
 //  3. A voucher made by a cash settlement (its source the kind's stock voucher) is not voided
 //     here: the settlement is cancelled on its source.
-class TMoneyVoucherElement : public TKvPeriodVoucher, public virtual IViewElement2, public virtual ISumAble {
+class TMoneyVoucherElement : public TKvPeriodVoucher,
+                             public virtual IViewElement2,
+                             public virtual ISumAble,
+                             public TCardVoucherPaper {
 public:
     virtual const TMoneyVoucherKind& Kind() const = 0;
     // The kind's texts of the editing frame.
@@ -106,8 +112,15 @@ public:
     // What the partner owes or is owed now: the provider's payable, the customer's receivable.
     virtual Currency OrganBalance(IElement* Organ) = 0;
 
+    // The print job's title: the card's title.
+    QString Get_PrintTitle() override { return LayerTitle(PrintLayerdetail()); }
+
 protected:
     virtual Ref<IElement> FetchOrgan(IKvAccountBookElement* Book, const TGUID& IID) = 0;
+    // The card: the partner, account, amount, source, means and people of the voucher.
+    TDbAtomVrElement& PaperVoucher() override { return *this; }
+    QString LayerFdSuffix() override { return Kind().LayerFdSuffix; }
+    TCardVoucherText CardText() override;
     Ref<IKvAccountBookElement> KvBook();
 
 private:

@@ -93,8 +93,33 @@ QString TMoveWareElement::Content() {
 HRESULT TMoveWareElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
     TStockRowsVoucher::InitContextMenu(Items, UIGUID);
     Items.append(NewSeparatorItem());
-    if (UIGUID == IHtmlAble::InterfaceIID) AppendWareListMenu(Items, GetWareCellset());
+    if (UIGUID == IPaperWMF::InterfaceIID)
+        PaperViewMenu(Items, this, GetWareCellset());
+    else if (UIGUID == IHtmlAble::InterfaceIID)
+        AppendWareListMenu(Items, GetWareCellset(), this);
     return S_OK;
+}
+
+// ---- Printing
+
+TPageVoucherText TMoveWareElement::PageText() {
+    TPageVoucherText text;
+    text.Title = LayerTitle(PrintLayerdetail());
+    text.Head << TPageHeadLine{{u"仓库:"_qs,
+                                Format(u"%s->%s", {CaptionOf(Get_FromStoreRoomElement().get()),
+                                                   CaptionOf(Get_ToStoreRoomElement().get())}),
+                                u"日期:"_qs, FormatDateTime(u"dddddd", GetVrDate()), u"单号:"_qs, GetSN()},
+                               {4, 2, 0x100004, 2, 0x200004, 2}};
+    text.Comments = GetComments();
+    return text;
+}
+
+TPageVoucherExport TMoveWareElement::ExportText() {
+    return {u"配件调拨单"_qs,
+            {{u"调出库房:"_qs, CaptionOf(Get_FromStoreRoomElement().get()), QString(), QString(), u"单号:"_qs, GetSN()},
+             {u"调入库房:"_qs, CaptionOf(Get_ToStoreRoomElement().get()), QString(), QString(), u"日期:"_qs,
+              FormatDateTime(u"ddddd", GetVrDate())},
+             {QString(), QString(), QString(), QString(), u"经办人:"_qs, Detail.EmployeeName}}};
 }
 
 // ---- List and search rows

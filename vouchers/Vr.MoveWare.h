@@ -8,6 +8,7 @@
 #include "elements/Kv.Voucher.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "vouchers/Vr.StockVoucher.h"
+#include "vouchers/Vr.VoucherPrint.h"
 
 namespace kv {
 
@@ -31,7 +32,8 @@ public:
 //     take more than its stock in the source room.
 //  3. The rooms kept are those of the IIDs now held; the cost is asked of the book once.
 class TMoveWareElement : public TVoucherWithDetail<TStockRowsVoucher, TKvDataView::MoveWare, TMoveWareBuff>,
-                         public virtual IMoveWareElement {
+                         public virtual IMoveWareElement,
+                         public TPageVoucherPaper<TPrintLayerPageVoucher, IPageLayerVoucher> {
 public:
     TLineFields LineFields() const override {
         return {Detail.VPeriodIID, Detail.EmployeeName, Detail.WareSetXML, Detail.WareAmount};
@@ -69,8 +71,18 @@ public:
 
     // The lines' cost at the prices of the voucher's period, rounded.
     Currency PeriodCostTotal();
+    // The print job's title: the page's title.
+    QString Get_PrintTitle() override { return LayerTitle(PrintLayerdetail()); }
 
 protected:
+    // Printing: the options of "<user IID>\Move"; the rooms line, no totals line; the
+    // export's head rows.
+    TDbAtomVrElement& PaperVoucher() override { return *this; }
+    QString LayerFdSuffix() override { return u"Move"_qs; }
+    TPageVoucherText PageText() override;
+    TPageVoucherExport ExportText() override;
+    Ref<IInterface> PageLines() override { return GetWareCellset(); }
+
     QString VoucherInsertSql() override { return AssignTo().InsertSql(); }
     QString VoucherUpdateSql() override { return AssignTo().UpdateSql(); }
     // Per line, in line order, the row in and the row out; lines without a found ware none.

@@ -57,11 +57,13 @@ QString TOrderElement::Content() {
 HRESULT TOrderElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
     TKvPeriodVoucher::InitContextMenu(Items, UIGUID);
     Items.append(NewSeparatorItem());
-    if (UIGUID == IHtmlAble::InterfaceIID) {
+    if (UIGUID == IPaperWMF::InterfaceIID) {
+        PaperViewMenu(Items, this, Get_WareCellset());
+    } else if (UIGUID == IHtmlAble::InterfaceIID) {
         const Ref<TOrderElement> self(this);
         Items.append(TMenuMaker{u"生成配件入库单(&A)..."_qs, [self](QObject*) { self->GenerateInStore(); }}.Build());
         Items.append(NewSeparatorItem());
-        AppendWareListMenu(Items, Get_WareCellset());
+        AppendWareListMenu(Items, Get_WareCellset(), this);
     }
     return S_OK;
 }
@@ -70,6 +72,37 @@ HRESULT TOrderElement::GenerateInStore() {
     const Ref<TAdVInStoreRoomElement> draft = NewVoucherFrom<TAdVInStoreRoomElement>(this, Detail, -1);
     draft->Detail.Provider_IID = Detail.Provider_IID;
     return MakeVoucherFrom(this, draft.get(), u"生成入库单"_qs);
+}
+
+// ---- Printing
+
+TPageVoucherText TOrderElement::PageText() {
+    const Ref<IProviderElement> provider = Get_ProviderElement();
+    TPageVoucherText text;
+    text.Title = LayerTitle(PrintLayerdetail());
+    text.Head << TPageHeadLine{{u"供应商:"_qs, CaptionOf(provider.get()), u"日期:"_qs,
+                                FormatDateTime(u"dddddd", GetVrDate()), u"单号:"_qs, GetSN()},
+                               {4, 2, 0x100004, 2, 0x200004, 2}};
+    const std::pair<const char16_t*, QString> consignee[] = {{u"收货人: ", Detail.Linkman_Name},
+                                                             {u"地 址: ", Detail.Address},
+                                                             {u"电 话: ", Detail.Linkman_Phone},
+                                                             {u"邮 编: ", Detail.Zip},
+                                                             {u"到 站: ", Detail.ToStation}};
+    for (const auto& [label, value] : consignee) text.Head << TPageHeadLine{{QString::fromUtf16(label), value}, {4, 2}};
+    text.Closing = PageTotalsText(1.0f, QString(), Detail.WareAmount);
+    text.Comments = GetComments();
+    return text;
+}
+
+TPageVoucherExport TOrderElement::ExportText() {
+    const Ref<IProviderElement> provider = Get_ProviderElement();
+    return {u"配件订购单"_qs,
+            {{u"供货商:"_qs, CaptionOf(provider.get()), PhoneOf(provider.get()), QString(), u"单号:"_qs, GetSN()},
+             {u"收货人"_qs, Detail.Linkman_Name, Detail.Linkman_Phone, QString(), u"日期:"_qs,
+              FormatDateTime(u"ddddd", GetVrDate())},
+             {u"收货地址"_qs, Detail.Address, QString(), QString(), u"预计到货:"_qs,
+              FormatDateTime(u"ddddd", Detail.Plandate)},
+             {u"运输方式"_qs, Detail.TranportStyle, QString(), QString(), u"到站:"_qs, Detail.ToStation}}};
 }
 
 // ---- List and search rows

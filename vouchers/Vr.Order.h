@@ -7,6 +7,7 @@
 #include "elements/Kv.Voucher.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "vouchers/Vr.StockVoucher.h"
+#include "vouchers/Vr.VoucherPrint.h"
 
 #include <QStringList>
 
@@ -28,7 +29,8 @@ public:
 //  2. The provider and line list kept are those of the IID and the line text now held.
 class TOrderElement : public TVoucherWithDetail<TKvPeriodVoucher, TKvDataView::Order, TOrderBuff>,
                       public virtual IOrderElement,
-                      public virtual ISumAble {
+                      public virtual ISumAble,
+                      public TPageVoucherPaper<TPrintLayerPageVoucher, IPageLayerVoucher> {
 public:
     TGUID Class_VtypeIID() override { return OrderVTypeIID; }
     Ref<IObjEditContext> Class_EditContext() override;
@@ -65,6 +67,15 @@ public:
     // saved, the order logs "生成入库单 <number>" and the window shows the new voucher. 0 when
     // saved; anything else writes nothing.
     HRESULT GenerateInStore();
+
+protected:
+    // Printing: the options of "<user IID>\Order"; the provider, date and consignee lines;
+    // the export's head rows.
+    TDbAtomVrElement& PaperVoucher() override { return *this; }
+    QString LayerFdSuffix() override { return u"Order"_qs; }
+    TPageVoucherText PageText() override;
+    TPageVoucherExport ExportText() override;
+    Ref<IInterface> PageLines() override { return Get_WareCellset(); }
 
 private:
     Ref<IKvAccountBookElement> KvBook() { return Supports<IKvAccountBookElement>(Get_AccountBook()); }

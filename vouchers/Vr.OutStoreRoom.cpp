@@ -135,6 +135,40 @@ bool TOutStoreRoomElement::MaySeeCost() {
     return TKvPower{Supports<IAuthorityAccountBook>(Get_AccountBook())}.CanViewTransferPrice();
 }
 
+// ---- Printing
+
+TPageVoucherText TOutStoreRoomElement::PageText() {
+    const TPrintLayerOutStoreroom& layer = PrintLayerdetail();
+    const Ref<ICustElement> cust = Get_CustElement();
+    const QString room = CaptionOf(StoreRoomElement().get());
+    const QString catalog = InOutCatalogName(Detail.CatalogIID);
+    const QString date = FormatDateTime(u"dddddd", GetVrDate());
+    TPageVoucherText text;
+    text.Title = LayerTitle(layer);
+    text.Head << TPageHeadLine{{u"客户名称:"_qs, CaptionOf(cust.get()), u"电话:"_qs, PhoneOf(cust.get()), u"单号:"_qs, GetSN()},
+                               {4, 2, 0x800404, 2, 0x200004, 2}};
+    if (layer.bPrintEmployee)
+        text.Head << TPageHeadLine{{u"出库仓库:"_qs, room, u"类型:"_qs, catalog, u"经办人:"_qs, Detail.EmployeeName,
+                                    u"日期:"_qs, date},
+                                   {4, 2, 0x800004, 2, 0x800404, 2, 0x200004, 2}};
+    else
+        text.Head << TPageHeadLine{{u"出库仓库:"_qs, room, u"类型:"_qs, catalog, u"日期:"_qs, date},
+                                   {4, 2, 0x800004, 2, 0x200004, 2}};
+    text.Closing = PageTotalsText(Get_DisCount(), Get_DisCountText(), GetSum());
+    text.Comments = GetComments();
+    return text;
+}
+
+TPageVoucherExport TOutStoreRoomElement::ExportText() {
+    const Ref<ICustElement> cust = Get_CustElement();
+    return {u"配件出库单"_qs,
+            {{u"客户:"_qs, CaptionOf(cust.get()), PhoneOf(cust.get()), QString(), u"单号:"_qs, GetSN()},
+             {u"库房:"_qs, CaptionOf(StoreRoomElement().get()), QString(), QString(), u"日期:"_qs,
+              FormatDateTime(u"ddddd", GetVrDate())},
+             {u"出库方式:"_qs, InOutCatalogName(Detail.CatalogIID), QString(), QString(), u"经办人:"_qs,
+              Detail.EmployeeName}}};
+}
+
 // ---- List and search rows
 
 QString TOutStoreRoomElement::VrInfColumns(int Index) {

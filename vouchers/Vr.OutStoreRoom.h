@@ -6,6 +6,7 @@
 
 #include "product/Kv.AccountBook.Buff.h"
 #include "vouchers/Vr.StockVoucher.h"
+#include "vouchers/Vr.VoucherPrint.h"
 
 #include <optional>
 
@@ -33,7 +34,8 @@ const TStockVoucherKind& OutStoreRoomKind();
 // Storage, voiding, page and bar are those of TStockVoucherElement.
 class TOutStoreRoomElement : public TStockVoucherOf<TKvDataView::OutStoreRoom, TOutStoreRoomBuff>,
                              public virtual IOutStoreRoomElement,
-                             public virtual IPivotValueRow {
+                             public virtual IPivotValueRow,
+                             public TPageVoucherPaper<TPrintLayerOutStoreroom, IOutStoreLayerVoucher> {
 public:
     const TStockVoucherKind& Kind() const override { return OutStoreRoomKind(); }
     TStockVoucherFields Fields() const override;
@@ -83,6 +85,14 @@ public:
     Ref<IInterface> Query_CashReceiveMoney() { return Query_CashSettleVoucher(); }
 
 protected:
+    // Printing: the options of "<user IID>\Out"; the customer line and the room, catalog,
+    // employee (with "打印经办人") and date line; the export's head rows.
+    TDbAtomVrElement& PaperVoucher() override { return *this; }
+    QString LayerFdSuffix() override { return u"Out"_qs; }
+    TPageVoucherText PageText() override;
+    TPageVoucherExport ExportText() override;
+    Ref<IInterface> PageLines() override { return GetWareCellset(); }
+
     QString OrganHrefText() override;
     // Only a posted or rechecked cash sale.
     bool OffersCashSettle() override;

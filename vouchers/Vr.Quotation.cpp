@@ -73,12 +73,14 @@ QString TQuotationElement::Content() {
 HRESULT TQuotationElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
     TKVVoucher::InitContextMenu(Items, UIGUID);
     Items.append(NewSeparatorItem());
-    if (UIGUID == IHtmlAble::InterfaceIID) {
+    if (UIGUID == IPaperWMF::InterfaceIID) {
+        PaperViewMenu(Items, this, Get_WareCellset());
+    } else if (UIGUID == IHtmlAble::InterfaceIID) {
         const Ref<TQuotationElement> self(this);
         Items.append(TMenuMaker{u"生成配件出库单(&A)..."_qs, [self](QObject*) { self->GenerateOutStore(); }}.Build());
         Items.append(TMenuMaker{u"调整报价单状态(&S)..."_qs, [self](QObject*) { self->AdjustProgress(); }}.Build());
         Items.append(NewSeparatorItem());
-        AppendWareListMenu(Items, Get_WareCellset());
+        AppendWareListMenu(Items, Get_WareCellset(), this);
     }
     return S_OK;
 }
@@ -104,6 +106,27 @@ HRESULT TQuotationElement::AdjustProgress() {
         conn->ExecuteBatchSql(JoinSqls({update, VoucherReplyLogSql(this, u"调整销售状态"_qs, change, change)}));
     if (result == S_OK) RefreshEvent();
     return result;
+}
+
+// ---- Printing
+
+TPageVoucherText TQuotationElement::PageText() {
+    TPageVoucherText text;
+    text.Title = LayerTitle(PrintLayerdetail());
+    text.Head << TPageHeadLine{{u"客户名称:"_qs, CaptionOf(Get_CustElement().get()), u"日期:"_qs,
+                                FormatDateTime(u"dddddd", GetVrDate()), u"单号:"_qs, GetSN()},
+                               {4, 2, 0x100004, 2, 0x200004, 2}};
+    text.Closing = PageTotalsText(1.0f, QString(), GetSum());
+    text.Comments = GetComments();
+    return text;
+}
+
+TPageVoucherExport TQuotationElement::ExportText() {
+    const Ref<ICustElement> cust = Get_CustElement();
+    return {u"销售报价单"_qs,
+            {{u"客户:"_qs, CaptionOf(cust.get()), PhoneOf(cust.get()), QString(), u"单号:"_qs, GetSN()},
+             {QString(), QString(), QString(), QString(), u"日期:"_qs, FormatDateTime(u"ddddd", GetVrDate())},
+             {QString(), QString(), QString(), QString(), u"经办人:"_qs, Detail.EmployeeName}}};
 }
 
 // ---- List and search rows

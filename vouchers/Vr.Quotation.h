@@ -8,6 +8,7 @@
 #include "elements/Kv.Voucher.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "vouchers/Vr.StockVoucher.h"
+#include "vouchers/Vr.VoucherPrint.h"
 
 #include <QStringList>
 
@@ -33,7 +34,8 @@ float QuotationRatio(Currency Amount, Currency LineSum);
 //  2. The customer and line list kept are those of the IID and the line text now held.
 class TQuotationElement : public TVoucherWithDetail<TKVVoucher, TKvDataView::Quotation, TQuotationBuff>,
                           public virtual IQuotationElement,
-                          public virtual ISumAble {
+                          public virtual ISumAble,
+                          public TPageVoucherPaper<TPrintLayerPageVoucher, IPageLayerVoucher> {
 public:
     TGUID Class_VtypeIID() override { return QuotationVTypeIID; }
     Ref<IObjEditContext> Class_EditContext() override;
@@ -73,6 +75,15 @@ public:
     // Asks the new progress ("调整销售进度") and writes it with the log "<old>-><new> " in one
     // batch, then reads the quotation again. 1 when cancelled; else the batch's result.
     HRESULT AdjustProgress();
+
+protected:
+    // Printing: the options of "<user IID>\Quotation"; the customer line; the export's
+    // head rows.
+    TDbAtomVrElement& PaperVoucher() override { return *this; }
+    QString LayerFdSuffix() override { return u"Quotation"_qs; }
+    TPageVoucherText PageText() override;
+    TPageVoucherExport ExportText() override;
+    Ref<IInterface> PageLines() override { return Get_WareCellset(); }
 
 private:
     Ref<IKvAccountBookElement> KvBook() { return Supports<IKvAccountBookElement>(Get_AccountBook()); }

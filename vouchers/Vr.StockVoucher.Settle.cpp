@@ -20,6 +20,7 @@
 #include "elements/Velm.ColumnsAble.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "product/Kv.Func.h"
+#include "vouchers/Vr.VoucherPrint.h"
 #include "vouchers/uFmCashSettle.h"
 
 #include <QAction>
@@ -348,6 +349,10 @@ HRESULT TStockVoucherElement::InitContextMenu(QList<QAction*>& Items, const TGUI
               << MenuItem(QString::fromUtf16(texts.FiguresItem), [self] { self->ShowRowFigures(); });
         return result;
     }
+    if (UIGUID == IPaperWMF::InterfaceIID) {
+        PaperViewMenu(Items, this, GetWareCellset());
+        return result;
+    }
     if (UIGUID != IHtmlAble::InterfaceIID) return result;
     const TStockVoucherFields f = Fields();
     const int status = GetVrStatus();
@@ -369,6 +374,7 @@ HRESULT TStockVoucherElement::InitContextMenu(QList<QAction*>& Items, const TGUI
         Items << MenuItem(u"清单复制(&C)"_qs, [copy] {
             if (copy->PrepairData(nullptr) == S_OK) copy->CopyToClipboard();
         });
+    AppendExportMenu(Items, this);
     return result;
 }
 

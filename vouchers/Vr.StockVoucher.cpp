@@ -21,6 +21,7 @@
 #include "product/Kv.AccountBook.Buff.h"
 #include "product/Kv.Func.h"
 #include "product/Kv.def.h"
+#include "vouchers/Vr.VoucherPrint.h"
 
 #include <QHash>
 
@@ -154,14 +155,19 @@ Currency TWareSetCostKeeper::Get(IKvAccountBookElement* Book, const QString& Xml
     return cost;
 }
 
-void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset) {
+QAction* WareColumnsMenu(const Ref<IInterface>& Cellset) {
     QList<QAction*> columns;
     if (const Ref<IColumnsAble> able = Supports<IColumnsAble>(Cellset)) InitColumnMenu(able.get(), columns, {});
-    Items.append(NewSubMenuItem(u"配件清单"_qs, columns));
+    return NewSubMenuItem(u"配件清单"_qs, columns);
+}
+
+void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset, IInterface* Voucher) {
+    Items.append(WareColumnsMenu(Cellset));
     Items.append(TMenuMaker{u"清单复制(&C)"_qs, [Cellset](QObject*) {
                                 if (const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(Cellset))
                                     copy->CopyToClipboard();
                             }}.Build());
+    AppendExportMenu(Items, Voucher);
 }
 
 std::optional<Variant> TSearchRowValues::Value(int Index) const {

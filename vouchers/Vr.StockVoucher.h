@@ -98,9 +98,11 @@ private:
     std::optional<TCost> FCost;
 };
 
-// The ware-list items of a voucher's menu: the submenu "配件清单" of the lines' columns and
-// "清单复制(&C)", which copies the lines to the clipboard.
-void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset);
+// The submenu "配件清单" of the lines' columns.
+QAction* WareColumnsMenu(const Ref<IInterface>& Cellset);
+// The ware-list items of a voucher's menu: the submenu "配件清单", "清单复制(&C)", which copies
+// the lines to the clipboard, and the voucher's "保存为Excel Xml电子表格(&S)" when it exports.
+void AppendWareListMenu(QList<QAction*>& Items, const Ref<IInterface>& Cellset, IInterface* Voucher = nullptr);
 
 // The nickname of the user logged in to the book; empty when nobody is.
 QString ActiveNikeName(ISqlAccountBookElement* Book);

@@ -26,7 +26,10 @@ const TMoneyVoucherKind& WarePayMoneyKind() {
                                         TGUID::FromLiteral("{C78FB280-8410-4104-889B-027E87EE47A7}"),
                                         TGUID::FromLiteral("{F867CB1E-D0A1-4A50-B83D-0C6046E00F9D}"),
                                         TGUID::FromLiteral("{F38D96F6-19D4-419A-B9DF-5F4D42E8E173}"),
-                                        TGUID::FromLiteral("{6F251A4C-3AE9-4B83-B7F1-997FFEB19E28}")};
+                                        TGUID::FromLiteral("{6F251A4C-3AE9-4B83-B7F1-997FFEB19E28}"),
+                                        u"收款单位:"_qs,
+                                        u"入库单号:"_qs,
+                                        u"PM"_qs};
     return kind;
 }
 

@@ -26,7 +26,10 @@ const TMoneyVoucherKind& WareReceiveMoneyKind() {
                                         TGUID::FromLiteral("{C78FB280-8410-4104-889B-027E87EE47A7}"),
                                         TGUID::FromLiteral("{715519DE-6CD9-4B69-BA59-AEAD2F02D26A}"),
                                         TGUID::FromLiteral("{E9E827CE-A248-48C9-A3B2-C274AD895AD9}"),
-                                        TGUID::FromLiteral("{6F251A4C-3AE9-4B83-B7F1-997FFEB19E28}")};
+                                        TGUID::FromLiteral("{6F251A4C-3AE9-4B83-B7F1-997FFEB19E28}"),
+                                        u"付款单位:"_qs,
+                                        u"出库单号:"_qs,
+                                        u"RM"_qs};
     return kind;
 }
 

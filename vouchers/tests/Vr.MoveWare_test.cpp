@@ -78,7 +78,8 @@ TEST_F(TMoveWareTest, PostingThreeLinesWritesEachLinesRowInAndRowOutInOrder) {
     EXPECT_TRUE(page.contains(u"一号库</A> -> "_qs, Qt::CaseInsensitive)) << page.toStdString();
     EXPECT_TRUE(page.contains(u"火花塞"_qs));
     const QStringList menu = MenuOf(v.get());
-    EXPECT_EQ(menu.mid(menu.size() - 3), (QStringList{u"-"_qs, u"配件清单"_qs, u"清单复制(&C)"_qs}));
+    EXPECT_EQ(menu.mid(menu.size() - 4),
+              (QStringList{u"-"_qs, u"配件清单"_qs, u"清单复制(&C)"_qs, u"保存为Excel Xml电子表格(&S)"_qs}));
 }
 
 TEST_F(TMoveWareTest, VoidingADraftKeepsItsRowsAsTheyWereAndAPostedMoveLosesBothRows) {

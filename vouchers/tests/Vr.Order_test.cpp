@@ -150,7 +150,8 @@ TEST_F(TOrderTest, GeneratingAnInStoreDraftWritesNothingWhenCancelledAndADraftWi
     ASSERT_EQ(order->Synchronization(1, nullptr), S_OK);
     const Ref<TAdVOrderElement> v = ReadAs<TAdVOrderElement>(order->IID());
     EXPECT_EQ(MenuOf(v.get()).mid(MenuOf(v.get()).indexOf(u"生成配件入库单(&A)..."_qs)),
-              (QStringList{u"生成配件入库单(&A)..."_qs, u"-"_qs, u"配件清单"_qs, u"清单复制(&C)"_qs}));
+              (QStringList{u"生成配件入库单(&A)..."_qs, u"-"_qs, u"配件清单"_qs, u"清单复制(&C)"_qs,
+                           u"保存为Excel Xml电子表格(&S)"_qs}));
 
     const int batches = int(Conn->Batches.size());
     Ui.AnswerDialog([](QDialog& d) { d.reject(); });

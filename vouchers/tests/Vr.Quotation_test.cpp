@@ -114,7 +114,7 @@ TEST_F(TQuotationTest, GeneratingAnOutStoreVoucherOfThreeLinesKeepsTheQuotedPric
     const Ref<TAdVQuotationElement> q = Saved({{WareA, 2, 30}, {WareB, 1, 45.5}, {WareC, 4, 8}});
     EXPECT_EQ(MenuOf(q.get()).mid(MenuOf(q.get()).indexOf(u"生成配件出库单(&A)..."_qs)),
               (QStringList{u"生成配件出库单(&A)..."_qs, u"调整报价单状态(&S)..."_qs, u"-"_qs, u"配件清单"_qs,
-                           u"清单复制(&C)"_qs}));
+                           u"清单复制(&C)"_qs, u"保存为Excel Xml电子表格(&S)"_qs}));
     const int batches = int(Conn->Batches.size());
     Ui.AnswerDialog([](QDialog& d) { d.reject(); });
     EXPECT_NE(q->GenerateOutStore(), S_OK);
