@@ -18,6 +18,12 @@ class QComboBox;
 
 namespace kv {
 
+// The caption of an element; empty for none or for an object that is no element.
+inline QString CaptionOf(IInterface* Element) {
+    const Ref<IElement> element = Supports<IElement>(Element);
+    return element ? element->Caption() : QString();
+}
+
 struct TBetweenAnd;
 
 // A list row with rich cell values (the element a link cell opens, the values of a filter).

@@ -38,11 +38,6 @@ uint32_t Style(int Index, bool VoucherRow) {
 
 } // namespace castatement
 
-QString CaptionOf(IInterface* Element) {
-    const Ref<IElement> element = Supports<IElement>(Element);
-    return element ? element->Caption() : QString();
-}
-
 Variant TCAInitRow::Values(int Index) {
     switch (Index) {
     case 0: return Variant(QString::fromUtf16(FTexts.Date));

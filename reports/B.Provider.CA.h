@@ -127,9 +127,6 @@ private:
     Currency FPrior;
 };
 
-// The caption of a partner element; empty without one.
-QString CaptionOf(IInterface* Element);
-
 // A purchase or sale: the voucher's amount is a debit.
 template <class TVoucher> class TCAStockRow : public TCAVoucherRow<TVoucher> {
 protected:

@@ -93,11 +93,6 @@ QString TVoucherPaper::LayerTitle(const TPrintLayerCardVoucher& Layer) {
     return Layer.TitleText(voucher.TypeName(), voucher.GetVrStatus(), CaptionOf(MyCompany().get()));
 }
 
-QString CaptionOf(IInterface* Element) {
-    const Ref<IElement> element = Supports<IElement>(Element);
-    return element ? element->Caption() : QString();
-}
-
 QString PhoneOf(IInterface* Partner) {
     const Ref<IOrganElement2> organ = Supports<IOrganElement2>(Partner);
     return organ ? organ->Get_Phone() : QString();

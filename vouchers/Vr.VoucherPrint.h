@@ -188,8 +188,7 @@ protected:
     virtual TCardVoucherText CardText() = 0;
 };
 
-// The caption of an element and the phone of a partner; empty for none.
-QString CaptionOf(IInterface* Element);
+// The phone of a partner; empty for none.
 QString PhoneOf(IInterface* Partner);
 
 // ---- The routines behind the templates
