@@ -73,6 +73,8 @@ protected:
     struct TVrCollectionBuilder LinkBuilder();
     // The kind's manager, or the catalog's own element, as the home link.
     TLinkValue HomeLink();
+    // The group fields of a bar: the convert's groups and their charts; none without groups.
+    template <class M> void SetGroupLinks(M& Maker, TGroupChartFunc Charts);
 };
 
 class TAllOvDbVoucherCollection : public TExtRangeVoucherCollection, public virtual IViewElement2 {
@@ -166,8 +168,8 @@ public:
     QString Href() override;
     QString imgsrc() override;
     QString Get_HrefText() override { return {}; }
-    int ShowParamDialog() override { return Choice.Ask(false); }
-    // View 0: a new year list of the chosen year. The month chart (view 1) is not made here.
+    int ShowParamDialog() override { return Choice.Ask(); }
+    // View 0: a new year list of the chosen year; view 1: its month chart; else nothing (1).
     HRESULT Get_ResultElement(Ref<IInterface>& Element) override;
 
     bool bAllRange = false;
