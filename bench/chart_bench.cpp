@@ -52,7 +52,8 @@ struct TChartBench : TListBenchBook {
     Ref<IViewElement> MonthChart() {
         const Ref<TOutStoreRoomConvert> convert = MakeRef<TOutStoreRoomConvert>();
         convert->Set_AccountBook(Book.get());
-        return Supports<IViewElement>(TVrCollectionBuilder{GUID_NULL, convert, Book}.CreateYMChart(2025, false));
+        return Supports<IViewElement>(
+            TVrCollectionBuilder{GUID_NULL, convert, Book}.CreateYMChart(2025, false));
     }
 };
 
@@ -81,7 +82,8 @@ void BM_MonthChart(benchmark::State& state) {
         state.PauseTiming();
         total = 0;
         if (auto* bars = qobject_cast<QBarSeries*>(page->Chart->series().value(0)))
-            for (int i = 0; i < bars->barSets()[0]->count(); ++i) total += bars->barSets()[0]->at(i);
+            for (int i = 0; i < bars->barSets()[0]->count(); ++i)
+                total += bars->barSets()[0]->at(i);
         delete page;
         chart = {};
         state.ResumeTiming();
@@ -89,9 +91,10 @@ void BM_MonthChart(benchmark::State& state) {
     if (total != Vouchers) state.SkipWithError("the chart does not count every voucher");
 }
 
-const char RawSql[] = "select cast(strftime('%Y', VrDate) as integer) as Y, cast(strftime('%m', VrDate) as integer) "
-                      "as M, Count(1) from V_OutStoreRoom where status in (0,-3,-4,1) and strftime('%Y', VrDate)='2025' "
-                      "group by 1, 2 order by 2;";
+const char RawSql[] =
+    "select cast(strftime('%Y', VrDate) as integer) as Y, cast(strftime('%m', VrDate) as integer) "
+    "as M, Count(1) from V_OutStoreRoom where status in (0,-3,-4,1) and strftime('%Y', VrDate)='2025' "
+    "group by 1, 2 order by 2;";
 
 void BM_RawMonthChart(benchmark::State& state) {
     double total = 0;

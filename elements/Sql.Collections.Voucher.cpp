@@ -6,6 +6,7 @@
 #include "core/SysUtils.h"
 #include "core/Velm.DateRange.h"
 #include "core/Velm.Prog.h"
+#include "elements/Sql.DbVoucherChart.h"
 #include "elements/Sql.VrCollections.Builder.h"
 
 namespace kv {
@@ -103,14 +104,6 @@ TVrCollectionBuilder TExtRangeVoucherCollection::LinkBuilder() {
     return TVrCollectionBuilder{GUID_NULL, Get_VoucherConvert(), Get_AccountBook()};
 }
 
-template <class M> void TExtRangeVoucherCollection::SetGroupLinks(M& Maker, TGroupChartFunc Charts) {
-    const Ref<IGroupConvert> groups = Supports<IGroupConvert>(Get_VoucherConvert());
-    if (!groups) return;
-    Maker.GroupCount = groups->Get_GroupCount();
-    Maker.GroupName = [groups](int Index) { return groups->Get_GroupName(Index); };
-    Maker.ChartFuncs = std::move(Charts);
-}
-
 TLinkValue TExtRangeVoucherCollection::HomeLink() {
     TLinkValue home;
     if (const Ref<ICatalogConvert> catalog = Get_CatalogConvert()) {
@@ -163,7 +156,8 @@ int TAllOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     const TVrCollectionBuilder builder = LinkBuilder();
     const bool all = bAllRange;
     m.VChart = MakeLink(QString(), [builder, all] { return builder.CreateYChart(all); });
-    SetGroupLinks(m, [builder, all](int Index) { return builder.CreateGroupChart(Index, all); });
+    SetVoucherGroups(m, Get_VoucherConvert().get(),
+                     [builder, all](int Index) { return builder.CreateGroupChart(Index, all); });
     return m.Make(Navlinks);
 }
 
@@ -313,7 +307,7 @@ int TMonthRangeOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     const bool all = bAllRange;
     m.SpecalMonthFunc = [builder, all](int Year, int Month) { return builder.CreateMonthRange(Year, Month, all); };
     m.VChart = MakeLink(QString(), [builder, all, month] { return builder.CreateYMDChart(month.Year, month.Month, all); });
-    SetGroupLinks(m, [builder, all, month](int Index) {
+    SetVoucherGroups(m, Get_VoucherConvert().get(), [builder, all, month](int Index) {
         return builder.CreateYMGroupChart(month.Year, month.Month, Index, all);
     });
     return m.Make(Navlinks);
@@ -331,7 +325,9 @@ int TYearRangeOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     m.SpecalYearFunc = [builder, all](int Year) { return builder.CreateYearRange(Year, all); };
     const int chartYear = year.Year;
     m.VChart = MakeLink(QString(), [builder, all, chartYear] { return builder.CreateYMChart(chartYear, all); });
-    SetGroupLinks(m, [builder, all, chartYear](int Index) { return builder.CreateYGroupChart(chartYear, Index, all); });
+    SetVoucherGroups(m, Get_VoucherConvert().get(), [builder, all, chartYear](int Index) {
+        return builder.CreateYGroupChart(chartYear, Index, all);
+    });
     return m.Make(Navlinks);
 }
 

@@ -73,8 +73,6 @@ protected:
     struct TVrCollectionBuilder LinkBuilder();
     // The kind's manager, or the catalog's own element, as the home link.
     TLinkValue HomeLink();
-    // The group fields of a bar: the convert's groups and their charts; none without groups.
-    template <class M> void SetGroupLinks(M& Maker, TGroupChartFunc Charts);
 };
 
 class TAllOvDbVoucherCollection : public TExtRangeVoucherCollection, public virtual IViewElement2 {

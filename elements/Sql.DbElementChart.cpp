@@ -28,26 +28,29 @@ bool TDBElementChart::Get_CatalogConvert(Ref<ICatalogConvert>& Catalog) {
     return bool(Catalog);
 }
 
+TChartStatistics TDBElementChart::Statistics() {
+    return TChartStatistics{Supports<IStatisticsConvert>(FElementConvert), &StatisticsChoices(),
+                            FElementConvert->Get_TypeIID()};
+}
+
 int TDBElementChart::Get_StatisticsCount() {
-    const Ref<IStatisticsConvert> statistics = Supports<IStatisticsConvert>(FElementConvert);
-    return statistics ? statistics->Get_StatisticsCount() : 0;
+    return Statistics().Count();
 }
 
 QString TDBElementChart::Get_StatisticsCaption(int Index) {
-    const Ref<IStatisticsConvert> statistics = Supports<IStatisticsConvert>(FElementConvert);
-    return statistics ? statistics->Get_StatisticsCaption(Index) : QString();
+    return Statistics().Caption(Index);
 }
 
 int TDBElementChart::Get_StatisticsIndex() {
-    const auto it = StatisticsChoices().find(FElementConvert->Get_TypeIID());
-    return it == StatisticsChoices().end() ? 0 : it->second;
+    return Statistics().Index();
 }
 
-void TDBElementChart::Set_StatisticsIndex(int Index) { StatisticsChoices()[FElementConvert->Get_TypeIID()] = Index; }
+void TDBElementChart::Set_StatisticsIndex(int Index) {
+    Statistics().SetIndex(Index);
+}
 
 QString TDBElementChart::StatisticSql() {
-    const Ref<IStatisticsConvert> statistics = Supports<IStatisticsConvert>(FElementConvert);
-    return statistics ? statistics->Get_StatisticsSql(Get_StatisticsIndex()) : u"Count(1)"_qs;
+    return Statistics().Sql();
 }
 
 QString TDBElementChart::CatalogCaption(const QString& Caption) {
@@ -86,9 +89,13 @@ TLinkValue KindHome(const Ref<ISqlAccountBookElement>& Book, IDateMarshalConvert
 
 // ---- TYElementChart
 
-TYElementChart::TYElementChart() { SetRandomUniqueIID(); }
+TYElementChart::TYElementChart() {
+    SetRandomUniqueIID();
+}
 
-QString TYElementChart::Caption() { return CatalogCaption(Format(u"%s 年度计数图表", {ElementType()})); }
+QString TYElementChart::Caption() {
+    return CatalogCaption(Format(u"%s 年度计数图表", {ElementType()}));
+}
 
 QString TYElementChart::ReadSql() {
     Ref<ICatalogConvert> catalog;
@@ -104,7 +111,9 @@ Ref<IInterface> TYElementChart::VarArryToElement(const QList<Variant>& ArrList, 
     return FillPoint(point, ArrList);
 }
 
-Ref<IInterface> TYElementChart::Query_LinkElement(int Y) { return LinkBuilder().CreateYMChart(Y); }
+Ref<IInterface> TYElementChart::Query_LinkElement(int Y) {
+    return LinkBuilder().CreateYMChart(Y);
+}
 
 int TYElementChart::Init_NavBars(IInterfaceList* Navlinks) {
     const TElementCollectionBuilder builder = LinkBuilder();
@@ -116,7 +125,9 @@ int TYElementChart::Init_NavBars(IInterfaceList* Navlinks) {
 
 // ---- TYMElementChart
 
-TYMElementChart::TYMElementChart(int Y) : FY(Y) { SetRandomUniqueIID(); }
+TYMElementChart::TYMElementChart(int Y) : FY(Y) {
+    SetRandomUniqueIID();
+}
 
 QString TYMElementChart::Caption() {
     return CatalogCaption(Format(u"%d年 %s 月度计数图表", {FY, ElementType()}));
@@ -133,7 +144,9 @@ Ref<IInterface> TYMElementChart::VarArryToElement(const QList<Variant>& ArrList,
     return FillPoint(point, ArrList);
 }
 
-Ref<IInterface> TYMElementChart::Query_LinkElement(int Y, int M) { return LinkBuilder().CreateYMDChart(Y, M); }
+Ref<IInterface> TYMElementChart::Query_LinkElement(int Y, int M) {
+    return LinkBuilder().CreateYMDChart(Y, M);
+}
 
 int TYMElementChart::Init_NavBars(IInterfaceList* Navlinks) {
     const TElementCollectionBuilder builder = LinkBuilder();
@@ -148,7 +161,9 @@ int TYMElementChart::Init_NavBars(IInterfaceList* Navlinks) {
 
 // ---- TYMDElementChart
 
-TYMDElementChart::TYMDElementChart(int Y, int M) : FY(Y), FM(M) { SetRandomUniqueIID(); }
+TYMDElementChart::TYMDElementChart(int Y, int M) : FY(Y), FM(M) {
+    SetRandomUniqueIID();
+}
 
 QString TYMDElementChart::Caption() {
     return CatalogCaption(Format(u"%d年%d月 %s 日度计数图表", {FY, FM, ElementType()}));
@@ -156,8 +171,8 @@ QString TYMDElementChart::Caption() {
 
 QString TYMDElementChart::ReadSql() {
     // One group per calendar day: the book's DateValue gives the day at midnight.
-    return GroupedSql(u"DateValue(%0:s) as M,%1:s"_qs, RangeWhere(MonthBetweenAnd(FY, FM)), u"DateValue(%0:s)"_qs,
-                      u"DateValue(%0:s) asc"_qs);
+    return GroupedSql(u"DateValue(%0:s) as M,%1:s"_qs, RangeWhere(MonthBetweenAnd(FY, FM)),
+                      u"DateValue(%0:s)"_qs, u"DateValue(%0:s) asc"_qs);
 }
 
 Ref<IInterface> TYMDElementChart::VarArryToElement(const QList<Variant>& ArrList, int) {
@@ -166,7 +181,9 @@ Ref<IInterface> TYMDElementChart::VarArryToElement(const QList<Variant>& ArrList
     return FillPoint(point, ArrList);
 }
 
-Ref<IInterface> TYMDElementChart::Query_LinkElement(TDateTime Day) { return LinkBuilder().CreateDayRange(Day); }
+Ref<IInterface> TYMDElementChart::Query_LinkElement(TDateTime Day) {
+    return LinkBuilder().CreateDayRange(Day);
+}
 
 int TYMDElementChart::Init_NavBars(IInterfaceList* Navlinks) {
     const TElementCollectionBuilder builder = LinkBuilder();

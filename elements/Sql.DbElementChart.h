@@ -35,6 +35,8 @@ public:
     Ref<IDateMarshalConvert> FElementConvert;
 
 protected:
+    // The convert's statistics and this family's choices.
+    TChartStatistics Statistics();
     // The measure of a bar: the chosen statistic's SQL, else "Count(1)".
     QString StatisticSql();
     // The catalog's description and "." before Caption when narrowed.
@@ -43,7 +45,8 @@ protected:
     QString RangeWhere(const TBetweenAnd& Range);
     // The grouped query over the kind's rows; each "%0:s" of the texts is the date column, each
     // "%1:s" the measure.
-    QString GroupedSql(const QString& Fields, const QString& Where, const QString& GroupBy, const QString& OrderBy);
+    QString GroupedSql(const QString& Fields, const QString& Where, const QString& GroupBy,
+                       const QString& OrderBy);
     // The builder of what clicks and links open: the same convert and book, no identity.
     TElementCollectionBuilder LinkBuilder();
 };

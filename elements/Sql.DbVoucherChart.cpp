@@ -53,31 +53,34 @@ bool TDBVoucherChart::TryQuery_RangeDesc(QString& RangeDesc) {
     return book && book->Get_Reserved2(FVoucherConvert->Get_VTypeIID(), RangeDesc);
 }
 
+TChartStatistics TDBVoucherChart::Statistics() {
+    return TChartStatistics{Supports<IStatisticsConvert>(FVoucherConvert), &StatisticsChoices(),
+                            FVoucherConvert->Get_VTypeIID()};
+}
+
 int TDBVoucherChart::Get_StatisticsCount() {
-    const Ref<IStatisticsConvert> statistics = Supports<IStatisticsConvert>(FVoucherConvert);
-    return statistics ? statistics->Get_StatisticsCount() : 0;
+    return Statistics().Count();
 }
 
 QString TDBVoucherChart::Get_StatisticsCaption(int Index) {
-    const Ref<IStatisticsConvert> statistics = Supports<IStatisticsConvert>(FVoucherConvert);
-    return statistics ? statistics->Get_StatisticsCaption(Index) : QString();
+    return Statistics().Caption(Index);
 }
 
 int TDBVoucherChart::Get_StatisticsIndex() {
-    const auto it = StatisticsChoices().find(FVoucherConvert->Get_VTypeIID());
-    return it == StatisticsChoices().end() ? 0 : it->second;
+    return Statistics().Index();
 }
 
-void TDBVoucherChart::Set_StatisticsIndex(int Index) { StatisticsChoices()[FVoucherConvert->Get_VTypeIID()] = Index; }
+void TDBVoucherChart::Set_StatisticsIndex(int Index) {
+    Statistics().SetIndex(Index);
+}
 
 QString TDBVoucherChart::StatisticSql() {
-    const Ref<IStatisticsConvert> statistics = Supports<IStatisticsConvert>(FVoucherConvert);
-    return statistics ? statistics->Get_StatisticsSql(Get_StatisticsIndex()) : u"Count(1)"_qs;
+    return Statistics().Sql();
 }
 
 QString TDBVoucherChart::StatisticCaption() {
-    const Ref<IStatisticsConvert> statistics = Supports<IStatisticsConvert>(FVoucherConvert);
-    return statistics ? statistics->Get_StatisticsCaption(Get_StatisticsIndex()) : u"计数"_qs;
+    const TChartStatistics statistics = Statistics();
+    return statistics.Convert ? statistics.Caption(statistics.Index()) : u"计数"_qs;
 }
 
 QString TDBVoucherChart::CatalogDesc() {
@@ -98,8 +101,8 @@ QString TDBVoucherChart::VrDateBetween(const TBetweenAnd& Range) {
     return Get_SqlDataConn()->Get_SqlMaker()->BetweenSql(u"VrDate"_qs, Range);
 }
 
-QString TDBVoucherChart::DateGroupedSql(const QString& Fields, const QString& DateCondition, const QString& GroupBy,
-                                        const QString& OrderBy) {
+QString TDBVoucherChart::DateGroupedSql(const QString& Fields, const QString& DateCondition,
+                                        const QString& GroupBy, const QString& OrderBy) {
     return TVelmSqlMaker::SelectgroupSql(Format(Fields, {StatisticSql()}), Get_TbName(), Where(DateCondition),
                                          GroupBy, OrderBy);
 }
@@ -110,19 +113,6 @@ TVrCollectionBuilder TDBVoucherChart::LinkBuilder() {
 
 TVrCollectionBuilder TDBVoucherChart::DrillBuilder() {
     return TVrCollectionBuilder{CreateRandomGUID(), FVoucherConvert, Get_AccountBook()};
-}
-
-template <class M>
-void TDBVoucherChart::SetGroups(M& Maker, std::function<Ref<IInterface>(const TVrCollectionBuilder&, int)> Chart) {
-    const Ref<IGroupConvert> groups = Supports<IGroupConvert>(FVoucherConvert);
-    if (!groups) {
-        Maker.GroupCount = 0;
-        return;
-    }
-    Maker.GroupCount = groups->Get_GroupCount();
-    Maker.GroupName = [groups](int Index) { return groups->Get_GroupName(Index); };
-    const TVrCollectionBuilder builder = LinkBuilder();
-    Maker.ChartFuncs = [builder, Chart](int Index) { return Chart(builder, Index); };
 }
 
 namespace {
@@ -149,7 +139,9 @@ QString DatedCaption(const QString& Date, const QString& Desc, const QString& ET
 
 // ---- TYVoucherChart
 
-TYVoucherChart::TYVoucherChart() { SetRandomUniqueIID(); }
+TYVoucherChart::TYVoucherChart() {
+    SetRandomUniqueIID();
+}
 
 QString TYVoucherChart::Caption() {
     QString text = Format(u"%s 年度%s图表", {ElementType(), StatisticCaption()});
@@ -170,7 +162,9 @@ Ref<IInterface> TYVoucherChart::VarArryToElement(const QList<Variant>& ArrList, 
     return FillPoint(point, ArrList);
 }
 
-Ref<IInterface> TYVoucherChart::Query_LinkElement(int Y) { return DrillBuilder().CreateYMChart(Y, bAllRange); }
+Ref<IInterface> TYVoucherChart::Query_LinkElement(int Y) {
+    return DrillBuilder().CreateYMChart(Y, bAllRange);
+}
 
 int TYVoucherChart::Init_NavBars(IInterfaceList* Navlinks) {
     const TVrCollectionBuilder builder = LinkBuilder();
@@ -183,20 +177,25 @@ int TYVoucherChart::Init_NavBars(IInterfaceList* Navlinks) {
         m.AllRowsTxt = (name.endsWith(u"单"_qs) ? name.chopped(1) : name) + u"明细"_qs;
     }
     m.VList = MakeLink(QString(), [builder, all] { return builder.CreateAllRow(all); });
-    SetGroups(m, [all](const TVrCollectionBuilder& B, int Index) { return B.CreateGroupChart(Index, all); });
+    SetVoucherGroups(m, FVoucherConvert.get(),
+                     [builder, all](int Index) { return builder.CreateGroupChart(Index, all); });
     return m.Make(Navlinks);
 }
 
 // ---- TYMVoucherChart
 
-TYMVoucherChart::TYMVoucherChart(int Y) : FY(Y) { SetRandomUniqueIID(); }
+TYMVoucherChart::TYMVoucherChart(int Y) : FY(Y) {
+    SetRandomUniqueIID();
+}
 
 QString TYMVoucherChart::Caption() {
-    return DatedCaption(Format(u"%d年", {FY}), CatalogDesc(), ElementType()) + StatisticCaption() + u"图表"_qs;
+    return DatedCaption(Format(u"%d年", {FY}), CatalogDesc(), ElementType()) + StatisticCaption() +
+           u"图表"_qs;
 }
 
 QString TYMVoucherChart::ReadSql() {
-    return DateGroupedSql(u"YEAR(VrDate) as Y ,Month(VrDate) as M,%s"_qs, Format(u"YEAR(VrDate)=%0:s", {QString::number(FY)}),
+    return DateGroupedSql(u"YEAR(VrDate) as Y ,Month(VrDate) as M,%s"_qs,
+                          Format(u"YEAR(VrDate)=%0:s", {QString::number(FY)}),
                           u"YEAR(VrDate),Month(VrDate)"_qs, u"MONTH(Vrdate) asc"_qs);
 }
 
@@ -219,13 +218,16 @@ int TYMVoucherChart::Init_NavBars(IInterfaceList* Navlinks) {
     m.SpecalYearFunc = [builder, all](int Year) { return builder.CreateYMChart(Year, all); };
     m.VList = MakeLink(QString(), [builder, all, year] { return builder.CreateYearRange(year, all); });
     m.VParentChart = MakeLink(QString(), [builder, all] { return builder.CreateYChart(all); });
-    SetGroups(m, [all, year](const TVrCollectionBuilder& B, int Index) { return B.CreateYGroupChart(year, Index, all); });
+    SetVoucherGroups(m, FVoucherConvert.get(),
+                     [builder, all, year](int Index) { return builder.CreateYGroupChart(year, Index, all); });
     return m.Make(Navlinks);
 }
 
 // ---- TYMDVoucherChart
 
-TYMDVoucherChart::TYMDVoucherChart(int Y, int M) : FY(Y), FM(M) { SetRandomUniqueIID(); }
+TYMDVoucherChart::TYMDVoucherChart(int Y, int M) : FY(Y), FM(M) {
+    SetRandomUniqueIID();
+}
 
 QString TYMDVoucherChart::Caption() {
     QStringList parts;
@@ -259,18 +261,23 @@ int TYMDVoucherChart::Init_NavBars(IInterfaceList* Navlinks) {
     TMonthChartNavBarMaker m;
     m.Year = FY;
     m.Month = FM;
-    m.SpecalMonthFunc = [builder, all](int Year, int Month) { return builder.CreateYMDChart(Year, Month, all); };
-    m.VList = MakeLink(QString(), [builder, all, year, month] { return builder.CreateMonthRange(year, month, all); });
+    m.SpecalMonthFunc = [builder, all](int Year, int Month) {
+        return builder.CreateYMDChart(Year, Month, all);
+    };
+    m.VList = MakeLink(QString(),
+                       [builder, all, year, month] { return builder.CreateMonthRange(year, month, all); });
     m.VParentChart = MakeLink(QString(), [builder, all, year] { return builder.CreateYMChart(year, all); });
-    SetGroups(m, [all, year, month](const TVrCollectionBuilder& B, int Index) {
-        return B.CreateYMGroupChart(year, month, Index, all);
+    SetVoucherGroups(m, FVoucherConvert.get(), [builder, all, year, month](int Index) {
+        return builder.CreateYMGroupChart(year, month, Index, all);
     });
     return m.Make(Navlinks);
 }
 
 // ---- TYWDVoucherChart
 
-TYWDVoucherChart::TYWDVoucherChart(int Y, int W) : FY(Y), FW(W) { SetRandomUniqueIID(); }
+TYWDVoucherChart::TYWDVoucherChart(int Y, int W) : FY(Y), FW(W) {
+    SetRandomUniqueIID();
+}
 
 QString TYWDVoucherChart::Caption() {
     QString text = Format(u"%d年%d周 %s 日%s图表", {FY, FW, ElementType(), StatisticCaption()});
@@ -284,7 +291,8 @@ QString TYWDVoucherChart::Caption() {
 QString TYWDVoucherChart::ReadSql() {
     DateRange::TWeek week;
     week.Init(FY, FW);
-    return DateGroupedSql(u"VrDate as D,%s"_qs, VrDateBetween(week.GetRange()), u"VrDate"_qs, u"VrDate asc"_qs);
+    return DateGroupedSql(u"VrDate as D,%s"_qs, VrDateBetween(week.GetRange()), u"VrDate"_qs,
+                          u"VrDate asc"_qs);
 }
 
 Ref<IInterface> TYWDVoucherChart::VarArryToElement(const QList<Variant>& ArrList, int) {
@@ -305,14 +313,17 @@ int TYWDVoucherChart::Init_NavBars(IInterfaceList* Navlinks) {
     m.Year = FY;
     m.Week = FW;
     m.SpecalWeekFunc = [builder, all](int Year, int Week) { return builder.CreateYWDChart(Year, Week, all); };
-    m.VList = MakeLink(QString(), [builder, all, year, week] { return builder.CreateWeekRange(year, week, all); });
+    m.VList =
+        MakeLink(QString(), [builder, all, year, week] { return builder.CreateWeekRange(year, week, all); });
     m.VParentChart = MakeLink(QString(), [builder, all, year] { return builder.CreateYMChart(year, all); });
     return m.Make(Navlinks);
 }
 
 // ---- The group charts
 
-TVrGroupChartBase::TVrGroupChartBase() { SetRandomUniqueIID(); }
+TVrGroupChartBase::TVrGroupChartBase() {
+    SetRandomUniqueIID();
+}
 
 QString TVrGroupChartBase::GroupCaption(const QString& Prefix) {
     Ref<ICatalogConvert> catalog;
@@ -320,7 +331,8 @@ QString TVrGroupChartBase::GroupCaption(const QString& Prefix) {
     if (Get_CatalogConvert(catalog))
         text = Format(u"%s [%s] %s ", {Prefix, catalog->Get_CatalogDesc(), ElementType()});
     else
-        text = Prefix.isEmpty() ? Format(u"%s ", {ElementType()}) : Format(u"%s %s ", {Prefix, ElementType()});
+        text =
+            Prefix.isEmpty() ? Format(u"%s ", {ElementType()}) : Format(u"%s %s ", {Prefix, ElementType()});
     const Ref<IGroupConvert> groups = Supports<IGroupConvert>(FVoucherConvert);
     return text + (groups ? groups->Get_GroupName(FGroupIndex) : QString()) + StatisticCaption() + u"图表"_qs;
 }
@@ -385,13 +397,17 @@ int TVrGroupChartBase::Init_NavBars(IInterfaceList* Navlinks) {
     return m.Make(Navlinks);
 }
 
-Ref<IInterface> TVrGroupChart::DateList(const TVrCollectionBuilder& Builder) { return Builder.CreateAllRow(bAllRange); }
+Ref<IInterface> TVrGroupChart::DateList(const TVrCollectionBuilder& Builder) {
+    return Builder.CreateAllRow(bAllRange);
+}
 
 Ref<IInterface> TVrGroupChart::GroupChart(const TVrCollectionBuilder& Builder, int Index) {
     return Builder.CreateGroupChart(Index, bAllRange);
 }
 
-QString TYVrGroupChart::DateCondition() { return Format(u"YEAR(VrDate)=%0:s", {QString::number(FY)}); }
+QString TYVrGroupChart::DateCondition() {
+    return Format(u"YEAR(VrDate)=%0:s", {QString::number(FY)});
+}
 
 Ref<IInterface> TYVrGroupChart::DateList(const TVrCollectionBuilder& Builder) {
     return Builder.CreateYearRange(FY, bAllRange);
@@ -401,7 +417,9 @@ Ref<IInterface> TYVrGroupChart::GroupChart(const TVrCollectionBuilder& Builder, 
     return Builder.CreateYGroupChart(FY, Index, bAllRange);
 }
 
-QString TYMVrGroupChart::DateCondition() { return VrDateBetween(MonthBetweenAnd(FY, FM)); }
+QString TYMVrGroupChart::DateCondition() {
+    return VrDateBetween(MonthBetweenAnd(FY, FM));
+}
 
 Ref<IInterface> TYMVrGroupChart::DateList(const TVrCollectionBuilder& Builder) {
     return Builder.CreateMonthRange(FY, FM, bAllRange);

@@ -6,6 +6,7 @@
 // and to the matching lists.
 #pragma once
 
+#include "accountbook/Velm.Navbar.Maker.h"
 #include "elements/Sql.DbChartSeries.h"
 #include "elements/Sql.DbConvert.h"
 
@@ -14,6 +15,16 @@
 namespace kv {
 
 struct TVrCollectionBuilder;
+
+// The group fields of a navigation bar (GroupCount, GroupName, ChartFuncs): the convert's
+// groups and Charts for their charts; left at no groups when the convert has none.
+template <class M> void SetVoucherGroups(M& Maker, IVoucherConvert* Convert, TGroupChartFunc Charts) {
+    const Ref<IGroupConvert> groups = Supports<IGroupConvert>(Convert);
+    if (!groups) return;
+    Maker.GroupCount = groups->Get_GroupCount();
+    Maker.GroupName = [groups](int Index) { return groups->Get_GroupName(Index); };
+    Maker.ChartFuncs = std::move(Charts);
+}
 
 // Invariants:
 //  1. The statistic chosen for a voucher kind (its type GUID) is one process-wide choice that
@@ -41,6 +52,8 @@ public:
     bool bAllRange = false;
 
 protected:
+    // The convert's statistics and this family's choices.
+    TChartStatistics Statistics();
     // The measure of a bar: the chosen statistic's SQL, else "Count(1)"; and its caption,
     // else "计数".
     QString StatisticSql();
@@ -54,8 +67,6 @@ protected:
     // The builders of what links (no identity) and clicks (a fresh one) open.
     TVrCollectionBuilder LinkBuilder();
     TVrCollectionBuilder DrillBuilder();
-    // The group fields of a navigation bar: the convert's groups with the chart of each.
-    template <class M> void SetGroups(M& Maker, std::function<Ref<IInterface>(const TVrCollectionBuilder&, int)> Chart);
 };
 
 class TYVoucherChart : public TDBVoucherChart, public virtual IViewElement2 {

@@ -1,10 +1,7 @@
 #include "views/Velm.ViewPage.Chart.Frm.h"
 
 #include "core/SysUtils.h"
-#include "core/Velm.Prog.h"
 #include "elements/Sql.DbChartSeries.h"
-#include "elements/Velm.CellsetOp.h"
-#include "views/Velm.WmfDrawer.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -22,8 +19,8 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace kv {
 
@@ -76,9 +73,8 @@ TFrmViewPage_Chart::TFrmViewPage_Chart(QWidget* AOwner, IViewWindow* ViewWindow,
     buttons->setSpacing(0);
     StatisticButtons = new QButtonGroup(this);
     StatisticButtons->setExclusive(true);
-    connect(StatisticButtons, &QButtonGroup::idClicked, this, [this](int Index) {
-        RunGuarded([&] { ChooseStatistic(Index); });
-    });
+    connect(StatisticButtons, &QButtonGroup::idClicked, this,
+            [this](int Index) { RunGuarded([&] { ChooseStatistic(Index); }); });
     ButtonGroup1->hide();
 
     SubFoot = new QLabel(Chart1);
@@ -97,11 +93,13 @@ TFrmViewPage_Chart::TFrmViewPage_Chart(QWidget* AOwner, IViewWindow* ViewWindow,
 
 TFrmViewPage_Chart::~TFrmViewPage_Chart() = default;
 
-QColor TFrmViewPage_Chart::BarColor(int Index) { return Index == 1 ? QColor(192, 80, 77) : QColor(79, 129, 189); }
+QColor TFrmViewPage_Chart::BarColor(int Index) {
+    return Index == 1 ? QColor(192, 80, 77) : QColor(79, 129, 189);
+}
 
 QColor TFrmViewPage_Chart::PieColor(int Index) {
-    static const QColor palette[12] = {{64, 105, 156}, {158, 65, 62},  {127, 154, 72}, {105, 81, 133},
-                                       {60, 141, 163}, {204, 123, 56}, {79, 129, 189}, {192, 80, 77},
+    static const QColor palette[12] = {{64, 105, 156}, {158, 65, 62},   {127, 154, 72}, {105, 81, 133},
+                                       {60, 141, 163}, {204, 123, 56},  {79, 129, 189}, {192, 80, 77},
                                        {155, 187, 89}, {128, 100, 162}, {75, 172, 198}, {247, 150, 70}};
     return palette[((Index % 12) + 12) % 12];
 }
@@ -154,15 +152,16 @@ Ref<IInterface> TFrmViewPage_Chart::ItemAt(int Index) {
 void TFrmViewPage_Chart::LoadBars() {
     ShowStatisticButtons();
     const Ref<IInterfaceList> items = FChartSeriesElement->Get_Elements();
-    const Ref<IMutiChartListItem> first = items && items->Count() > 0 ? Supports<IMutiChartListItem>(items->Get(0))
-                                                                       : Ref<IMutiChartListItem>();
+    const Ref<IMutiChartListItem> first =
+        items && items->Count() > 0 ? Supports<IMutiChartListItem>(items->Get(0)) : Ref<IMutiChartListItem>();
     if (!first) return;
     auto* series = new QBarSeries;
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     QStringList labels;
     for (int i = 0; i < items->Count(); ++i)
-        if (const Ref<IMutiChartListItem> item = Supports<IMutiChartListItem>(items->Get(i))) labels << item->Get_Label();
+        if (const Ref<IMutiChartListItem> item = Supports<IMutiChartListItem>(items->Get(i)))
+            labels << item->Get_Label();
     double top = 0;
     for (int s = 0; s < first->Get_SeriesCount(); ++s) {
         auto* set = new QBarSet(QString());
@@ -223,7 +222,8 @@ void TFrmViewPage_Chart::ShowStatisticButtons() {
         ButtonGroup1->layout()->addWidget(button);
         StatisticButtons->addButton(button, i);
     }
-    if (QAbstractButton* chosen = StatisticButtons->button(element->Get_StatisticsIndex())) chosen->setChecked(true);
+    if (QAbstractButton* chosen = StatisticButtons->button(element->Get_StatisticsIndex()))
+        chosen->setChecked(true);
     ButtonGroup1->setFixedHeight(count * ButtonHeight);
     const Ref<IInterfaceList> items = FChartSeriesElement->Get_Elements();
     // Without points there is nothing to measure: the buttons stay hidden.
@@ -250,7 +250,8 @@ void TFrmViewPage_Chart::OpenBar(int Series, int Index) {
     const Ref<IInterface> item = ItemAt(Index);
     if (!item || !ViewWindow()) return;
     if (const Ref<IMutiChartListItem> point = Supports<IMutiChartListItem>(item)) {
-        if (const Ref<IInterface> target = point->Get_LinkElement(Series)) ViewWindow()->TouchUnknown(target.get());
+        if (const Ref<IInterface> target = point->Get_LinkElement(Series))
+            ViewWindow()->TouchUnknown(target.get());
         return;
     }
     ViewWindow()->TouchUnknown(item.get());
@@ -258,8 +259,8 @@ void TFrmViewPage_Chart::OpenBar(int Series, int Index) {
 
 void TFrmViewPage_Chart::LoadPie() {
     const Ref<IInterfaceList> items = FChartSeriesElement->Get_Elements();
-    const Ref<IMutiChartListItem> first = items && items->Count() > 0 ? Supports<IMutiChartListItem>(items->Get(0))
-                                                                       : Ref<IMutiChartListItem>();
+    const Ref<IMutiChartListItem> first =
+        items && items->Count() > 0 ? Supports<IMutiChartListItem>(items->Get(0)) : Ref<IMutiChartListItem>();
     if (!first) return;
     for (int s = 0; s < first->Get_SeriesCount(); ++s) {
         double total = 0;
@@ -311,8 +312,10 @@ void TFrmViewPage_Chart::LoadPie() {
 void TFrmViewPage_Chart::OpenSlice(int Index) {
     Ref<IInterface> target;
     const Ref<IInterface> item = ItemAt(Index);
-    if (const Ref<IMutiChartListItem> point = Supports<IMutiChartListItem>(item)) target = point->Get_LinkElement(0);
-    if (const Ref<IShortCutElement> shortcut = Supports<IShortCutElement>(target)) target = shortcut->QueryLinkElement();
+    if (const Ref<IMutiChartListItem> point = Supports<IMutiChartListItem>(item))
+        target = point->Get_LinkElement(0);
+    if (const Ref<IShortCutElement> shortcut = Supports<IShortCutElement>(target))
+        target = shortcut->QueryLinkElement();
     if (Supports<IViewElement>(target)) GoTo(target.get());
 }
 
@@ -330,7 +333,9 @@ void TFrmViewPage_Chart::AxisClicked(const QPointF& ScenePos) {
     if (axis) ViewWindow()->ShowStatusText(axis->titleText());
 }
 
-bool TFrmViewPage_Chart::QueryCmdEnabled(const TGUID& Cmd) { return Cmd == CmdCopy && FChartSeriesElement; }
+bool TFrmViewPage_Chart::QueryCmdEnabled(const TGUID& Cmd) {
+    return Cmd == CmdCopy && FChartSeriesElement;
+}
 
 HRESULT TFrmViewPage_Chart::ExecuteCmd(const TGUID& Cmd) {
     if (Cmd != CmdCopy || !FChartSeriesElement) return S_FALSE;
@@ -339,34 +344,25 @@ HRESULT TFrmViewPage_Chart::ExecuteCmd(const TGUID& Cmd) {
 }
 
 TPrintPaperInfo& TFrmViewPage_Chart::PrintPagedetail() {
-    if (!FPaperReady) {
-        FPaperReady = true;
-        InitDefaultPaper(FPaper);
-    }
-    return FPaper;
+    return FPaper.Get();
 }
 
 int TFrmViewPage_Chart::PageSetup() {
-    IProgram* program = GetProgram();
-    return program ? program->PageSetupDialog(PrintPagedetail()) : E_NOTIMPL;
+    return FPaper.Setup();
 }
 
 bool TFrmViewPage_Chart::ToWMF(TWmfPages& Pages, IProgressTaskCallback*) {
     Pages.clear();
     if (!FChartSeriesElement) return false;
-    const TPrintPaperInfo& paper = PrintPagedetail();
-    const bool landscape = paper.Orientation == poLandscape;
-    const int widthMM = landscape ? paper.HeightMM : paper.WidthMM;
-    const int heightMM = landscape ? paper.WidthMM : paper.HeightMM;
-    TWmfPageLayout layout;
-    layout.InitFromSize(PageDpi(), widthMM, heightMM, paper.MarginMM);
-    const QRect inner = layout.InnerRect();
+    int widthMM = 0, heightMM = 0;
+    const QRect inner = FPaper.InnerRect(widthMM, heightMM);
     if (inner.width() <= 0 || inner.height() <= 0) return false;
     // A chart never laid out on screen is drawn at a screen-like size, then scaled to the page.
     if (Chart->size().isEmpty() || !Chart1->isVisible()) Chart->resize(QSizeF(960, 600));
     TWmfDrawer drawer;
     drawer.BeginPage(widthMM, heightMM);
-    Chart->scene()->render(drawer.Canvas, QRectF(inner), Chart->mapRectToScene(Chart->rect()), Qt::KeepAspectRatio);
+    Chart->scene()->render(drawer.Canvas, QRectF(inner), Chart->mapRectToScene(Chart->rect()),
+                           Qt::KeepAspectRatio);
     Pages << drawer.EndPage();
     return true;
 }

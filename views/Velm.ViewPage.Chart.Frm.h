@@ -18,6 +18,7 @@
 
 #include "core/uUIdef.h"
 #include "views/Velm.ViewPage.h"
+#include "views/Velm.WmfDrawer.h"
 
 #include <QColor>
 #include <QList>
@@ -83,8 +84,7 @@ private:
     Ref<IChartSeriesElement> FChartSeriesElement;
     Ref<IInterface> FNavtiveElement;
     Qt::MouseButton FPressedButton = Qt::NoButton;
-    TPrintPaperInfo FPaper;
-    bool FPaperReady = false;
+    TPagePaper FPaper;
 };
 
 } // namespace kv

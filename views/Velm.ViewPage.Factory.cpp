@@ -18,7 +18,8 @@ QMap<int, TViewPageCreator>& Creators() {
 }
 
 bool IsOwnKind(int ViewBy) {
-    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkChart || ViewBy == vkPie;
+    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkChart ||
+           ViewBy == vkPie;
 }
 
 } // namespace

@@ -37,7 +37,9 @@ class TLineConvert : public TLifeObject, public virtual IDateMarshalConvert, pub
 public:
     QString Desc;
     QString ElementType() override { return u"配件入库清单"_qs; }
-    Ref<IInterface> VarArryToElement(const QList<Variant>& Row, int) override { return MakeRef<TLineRow>(Row[0].ToString()); }
+    Ref<IInterface> VarArryToElement(const QList<Variant>& Row, int) override {
+        return MakeRef<TLineRow>(Row[0].ToString());
+    }
     QString Get_FdList() override { return u"SN"_qs; }
     QString Get_TbName() override { return u"V_InStoreRoom"_qs; }
     TGUID Get_TypeIID() override { return LineTypeIID; }
@@ -62,9 +64,12 @@ struct TElementChartTest : ::testing::Test {
     TElementChartTest() { TestApp(); }
     void Add(const QString& SN, const QString& Time) {
         const TGUID iid = AddInStore(*Program.Conn, SN, 0);
-        Program.Conn->ExecuteBatchSql(Format(u"update V_InStoreRoom set EstablishTime=#%s# where IID=%s;", {Time, G(iid)}));
+        Program.Conn->ExecuteBatchSql(
+            Format(u"update V_InStoreRoom set EstablishTime=#%s# where IID=%s;", {Time, G(iid)}));
     }
-    static TDBElementChart* Chart(const Ref<IInterface>& E) { return dynamic_cast<TDBElementChart*>(E.get()); }
+    static TDBElementChart* Chart(const Ref<IInterface>& E) {
+        return dynamic_cast<TDBElementChart*>(E.get());
+    }
     static QStringList Points(const Ref<IInterface>& E) {
         EXPECT_EQ(Chart(E)->Refresh(), S_OK);
         QStringList out;
@@ -100,7 +105,8 @@ TEST_F(TElementChartTest, QueriesAndCaptions) {
     EXPECT_EQ(Chart(month)->Hint(), Chart(month)->Caption());
     EXPECT_EQ(Chart(month)->ReadSql(),
               u"select YEAR(EstablishTime) as Y ,Month(EstablishTime) as M,Count(1)"_qs + from +
-                  u"(EstablishTime between #2015-01-01 00:00:00# and #2015-12-31 23:59:59#) and (Status=0) group by "
+                  u"(EstablishTime between #2015-01-01 00:00:00# and #2015-12-31 23:59:59#) and (Status=0) "
+                  u"group by "
                   u"YEAR(EstablishTime),Month(EstablishTime) order by MONTH(EstablishTime) asc;"_qs);
     EXPECT_EQ(Chart(Builder.CreateYChart())->ReadSql(),
               u"select YEAR(EstablishTime) as Y ,Count(1)"_qs + from +
@@ -127,7 +133,8 @@ TEST_F(TElementChartTest, DaysAreCalendarDaysAndLeadToThatDaysRows) {
     auto* list = dynamic_cast<TOvDbElementCollection*>(day.get());
     ASSERT_EQ(list->Refresh(), S_OK);
     QStringList sns;
-    for (int i = 0; i < list->GetElements()->Count(); ++i) sns << Supports<IElement>(list->GetElements()->Get(i))->Caption();
+    for (int i = 0; i < list->GetElements()->Count(); ++i)
+        sns << Supports<IElement>(list->GetElements()->Get(i))->Caption();
     sns.sort();
     EXPECT_EQ(sns, QStringList({u"2"_qs, u"3"_qs}));
 

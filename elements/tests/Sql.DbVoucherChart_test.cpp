@@ -42,7 +42,9 @@ public:
     TGUID Type = InStoreTypeIID;
     TGUID Get_VTypeIID() override { return Type; }
     int Get_StatisticsCount() override { return 2; }
-    QString Get_StatisticsSql(int Index) override { return Index == 1 ? u"Sum(WareAmount)"_qs : u"Count(1)"_qs; }
+    QString Get_StatisticsSql(int Index) override {
+        return Index == 1 ? u"Sum(WareAmount)"_qs : u"Count(1)"_qs;
+    }
     QString Get_StatisticsCaption(int Index) override { return Index == 1 ? u"金额"_qs : u"计数"_qs; }
     int Get_GroupCount() override { return 1; }
     QString Get_GroupFdName(int) override { return u"Provider_IID"_qs; }
@@ -51,7 +53,9 @@ public:
         return Key.ToString() == ProviderA.ToString() ? u"甲"_qs : u"乙"_qs;
     }
     Ref<IInterface> Get_KeyLink(int, const Variant&) override { return {}; }
-    QString Get_KeySql(int, const Variant& Key) override { return u"Provider_IID='"_qs + Key.ToString() + u"'"_qs; }
+    QString Get_KeySql(int, const Variant& Key) override {
+        return u"Provider_IID='"_qs + Key.ToString() + u"'"_qs;
+    }
 };
 
 struct TVrChartTest : ::testing::Test {
@@ -69,14 +73,16 @@ struct TVrChartTest : ::testing::Test {
     TGUID Add(const QString& SN, const QString& Date, int Status = 0, const TGUID& Provider = GUID_NULL,
               double Discount = 0) {
         const TGUID iid = AddInStore(*Program.Conn, SN, Status);
-        const HRESULT hr = Program.Conn->ExecuteBatchSql(Format(u"update V_InStoreRoom set VrDate=#%s 00:00:00#, Provider_IID=%s, "
-                                             u"WareAmount=%s where IID=%s;",
-                                             {Date, Provider == GUID_NULL ? u"NULL"_qs : G(Provider),
-                                              QString::number(Discount), G(iid)}));
+        const HRESULT hr = Program.Conn->ExecuteBatchSql(Format(
+            u"update V_InStoreRoom set VrDate=#%s 00:00:00#, Provider_IID=%s, "
+            u"WareAmount=%s where IID=%s;",
+            {Date, Provider == GUID_NULL ? u"NULL"_qs : G(Provider), QString::number(Discount), G(iid)}));
         EXPECT_EQ(hr, S_OK);
         return iid;
     }
-    static TDBVoucherChart* Chart(const Ref<IInterface>& Element) { return dynamic_cast<TDBVoucherChart*>(Element.get()); }
+    static TDBVoucherChart* Chart(const Ref<IInterface>& Element) {
+        return dynamic_cast<TDBVoucherChart*>(Element.get());
+    }
     // The chart read: "label=value" per point.
     static QStringList Points(const Ref<IInterface>& Element) {
         TDBVoucherChart* chart = Chart(Element);
@@ -110,7 +116,8 @@ Ref<IInterface> FollowChartLink(const Ref<IInterface>& List) {
     Ref<IInterfaceList> bar;
     NavBarText(List, &bar);
     for (int i = 0; i < bar->Count(); ++i)
-        if (Supports<IElement>(bar->Get(i))->Caption() == u"透视"_qs && Supports<IShortCutElement>(bar->Get(i)))
+        if (Supports<IElement>(bar->Get(i))->Caption() == u"透视"_qs &&
+            Supports<IShortCutElement>(bar->Get(i)))
             return FollowNavLink(bar, i);
     ADD_FAILURE() << "no chart link";
     return {};
@@ -132,17 +139,20 @@ TEST_F(TVrChartTest, QueriesAndCaptionsOfEveryChart) {
         QString Sql, Caption;
     } cases[] = {
         {"month chart", Builder.CreateYMChart(2015, false),
-         u"select YEAR(VrDate) as Y ,Month(VrDate) as M,Count(1) From V_InStoreRoom Where (status in (0,-3,-4,1)) "
+         u"select YEAR(VrDate) as Y ,Month(VrDate) as M,Count(1) From V_InStoreRoom Where (status in "
+         u"(0,-3,-4,1)) "
          u"and (YEAR(VrDate)=2015) group by YEAR(VrDate),Month(VrDate) order by MONTH(Vrdate) asc;"_qs,
          u"2015年 入库单 计数图表"_qs},
         {"all years", Builder.CreateYChart(false),
-         u"select YEAR(VrDate) as Y ,Count(1)"_qs + tail + Normal + u" group by YEAR(VrDate) order by YEAR(VrDate) asc;"_qs,
+         u"select YEAR(VrDate) as Y ,Count(1)"_qs + tail + Normal +
+             u" group by YEAR(VrDate) order by YEAR(VrDate) asc;"_qs,
          u"入库单 年度计数图表"_qs},
         {"all years of a catalog", narrowed.CreateYChart(false),
          u"select YEAR(VrDate) as Y ,Count(1)"_qs + tail + Normal +
              u" and (Provider_IID is NULL) group by YEAR(VrDate) order by YEAR(VrDate) asc;"_qs,
          u"A.入库单 年度计数图表"_qs},
-        {"month chart of a catalog", narrowed.CreateYMChart(2015, false), QString(), u"2015年 [A] 入库单 计数图表"_qs},
+        {"month chart of a catalog", narrowed.CreateYMChart(2015, false), QString(),
+         u"2015年 [A] 入库单 计数图表"_qs},
         {"days of a month", Builder.CreateYMDChart(2016, 2, false),
          u"select VrDate as D,Count(1)"_qs + tail + Normal +
              u" and (VrDate between #2016-02-01 00:00:00# and #2016-02-29 23:59:59#) group by VrDate order by VrDate asc;"_qs,
@@ -245,7 +255,8 @@ TEST_F(TVrChartTest, GroupKeyOpensOnlyItsVouchers) {
 
     // The year list's bar offers its month chart, whose bar offers the group chart.
     Ref<IInterfaceList> bar;
-    EXPECT_EQ(NavBarText(builder.CreateYearRange(2015, false), &bar), u"[入库单]|[<]|2015年 明细|[透视]|[>]"_qs);
+    EXPECT_EQ(NavBarText(builder.CreateYearRange(2015, false), &bar),
+              u"[入库单]|[<]|2015年 明细|[透视]|[>]"_qs);
     const Ref<IInterface> months = FollowNavLink(bar, 3);
     EXPECT_EQ(NavBarText(months, &bar), u"[上级]|[<]|[2015年 明细]|透视|[供应商图]|[>]"_qs);
     EXPECT_EQ(Chart(FollowNavLink(bar, 4))->Caption(), u"2015年 入库单 供应商计数图表"_qs);
@@ -257,8 +268,10 @@ TEST_F(TVrChartTest, ListsAndTheYearDialogOpenTheCharts) {
     Program.Book->BusinessDate = EncodeDate(2015, 7, 20);
     EXPECT_EQ(Chart(FollowChartLink(Builder.CreateAllRow(false)))->Caption(), u"入库单 年度计数图表"_qs);
     EXPECT_EQ(Chart(FollowChartLink(Builder.CreateToday(false)))->Caption(), u"2015年7月 入库单 计数图表"_qs);
-    EXPECT_EQ(Chart(FollowChartLink(Builder.CreateThisWeek(false)))->Caption(), u"2015年30周 入库单 日计数图表"_qs);
-    EXPECT_EQ(Chart(FollowChartLink(Builder.CreateThisMonth(false)))->Caption(), u"2015年7月 入库单 计数图表"_qs);
+    EXPECT_EQ(Chart(FollowChartLink(Builder.CreateThisWeek(false)))->Caption(),
+              u"2015年30周 入库单 日计数图表"_qs);
+    EXPECT_EQ(Chart(FollowChartLink(Builder.CreateThisMonth(false)))->Caption(),
+              u"2015年7月 入库单 计数图表"_qs);
 
     TScriptedUIService ui;
     const Ref<IInterface> view = Builder.CreateQueryDateRangeView(false);

@@ -39,7 +39,9 @@ namespace {
 class TAmountConvert : public TDbVoucherConvert<TTestInStore>, public virtual IStatisticsConvert {
 public:
     int Get_StatisticsCount() override { return 2; }
-    QString Get_StatisticsSql(int Index) override { return Index == 1 ? u"Sum(WareAmount)"_qs : u"Count(1)"_qs; }
+    QString Get_StatisticsSql(int Index) override {
+        return Index == 1 ? u"Sum(WareAmount)"_qs : u"Count(1)"_qs;
+    }
     QString Get_StatisticsCaption(int Index) override { return Index == 1 ? u"金额"_qs : u"计数"_qs; }
 };
 
@@ -89,9 +91,10 @@ struct ChartPageTest : ::testing::Test, TPageFixture {
 
     void Add(const QString& SN, const QString& Date, double Amount) {
         const TGUID iid = AddInStore(*Program.Conn, SN, 0);
-        ASSERT_EQ(Program.Conn->ExecuteBatchSql(Format(u"update V_InStoreRoom set VrDate=#%s 00:00:00#, WareAmount=%s "
-                                                       u"where IID=%s;",
-                                                       {Date, QString::number(Amount), G(iid)})),
+        ASSERT_EQ(Program.Conn->ExecuteBatchSql(
+                      Format(u"update V_InStoreRoom set VrDate=#%s 00:00:00#, WareAmount=%s "
+                             u"where IID=%s;",
+                             {Date, QString::number(Amount), G(iid)})),
                   S_OK);
     }
     // The element shown as the window shows it: announced, read, then loaded.
@@ -101,7 +104,7 @@ struct ChartPageTest : ::testing::Test, TPageFixture {
             ASSERT_EQ(sync->Synchronization(0, nullptr), S_OK);
         }
         ASSERT_EQ(Page->LoadData(Supports<IViewElement>(Element) ? Supports<IViewElement>(Element)->Data()
-                                                                   : Variant(Element),
+                                                                 : Variant(Element),
                                  nullptr),
                   S_OK);
         Settle();
@@ -131,7 +134,8 @@ struct ChartPageTest : ::testing::Test, TPageFixture {
     }
     void Hover(QPoint At) {
         QWidget* viewport = Page->Chart1->viewport();
-        QMouseEvent move(QEvent::MouseMove, At, viewport->mapToGlobal(At), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, At, viewport->mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
         QApplication::processEvents();
     }
@@ -228,7 +232,8 @@ TEST_F(ChartPageTest, PieColoursByPositionAndGathersSmallSlices) {
     ASSERT_TRUE(pie->IsPie());
     Page = pie;
     const Ref<TFakeChart> chart = MakeRef<TFakeChart>();
-    for (int i = 0; i < 13; ++i) chart->Add(Format(u"项%d", {i + 1}), {10});
+    for (int i = 0; i < 13; ++i)
+        chart->Add(Format(u"项%d", {i + 1}), {10});
     Show(chart);
     auto* series = qobject_cast<QPieSeries*>(pie->Chart->series().value(0));
     ASSERT_TRUE(series);
@@ -255,8 +260,8 @@ TEST_F(ChartPageTest, PieColoursByPositionAndGathersSmallSlices) {
     const QRectF plot = pie->Chart->plotArea();
     const double angle = qDegreesToRadians(big->startAngle() + big->angleSpan() / 2);
     const double radius = series->pieSize() * std::min(plot.width(), plot.height()) / 4;
-    const QPoint inBig = pie->Chart1->mapFromScene(pie->Chart->mapToScene(
-        plot.center() + QPointF(radius * std::sin(angle), -radius * std::cos(angle))));
+    const QPoint inBig = pie->Chart1->mapFromScene(
+        pie->Chart->mapToScene(plot.center() + QPointF(radius * std::sin(angle), -radius * std::cos(angle))));
     Click(inBig, Qt::RightButton);
     EXPECT_TRUE(Pushed.isEmpty());
     Click(inBig);
