@@ -12,6 +12,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QMouseEvent>
@@ -121,14 +122,11 @@ void TFrmViewPage_Chart::ClearChart() {
 
 void TFrmViewPage_Chart::Clear() {
     FChartSeriesElement = nullptr;
-    FNavtiveElement = nullptr;
     ClearChart();
 }
 
-void TFrmViewPage_Chart::SetNavtiveElement(IInterface* Element) {
-    FNavtiveElement = Ref<IInterface>(Element);
-    FChartSeriesElement = nullptr;
-    ClearChart();
+void TFrmViewPage_Chart::SetNavtiveElement(IInterface*) {
+    Clear();
 }
 
 HRESULT TFrmViewPage_Chart::LoadData(const Variant& Data, IProgressTaskCallback*) {
@@ -357,12 +355,19 @@ bool TFrmViewPage_Chart::ToWMF(TWmfPages& Pages, IProgressTaskCallback*) {
     int widthMM = 0, heightMM = 0;
     const QRect inner = FPaper.InnerRect(widthMM, heightMM);
     if (inner.width() <= 0 || inner.height() <= 0) return false;
-    // A chart never laid out on screen is drawn at a screen-like size, then scaled to the page.
-    if (Chart->size().isEmpty() || !Chart1->isVisible()) Chart->resize(QSizeF(960, 600));
+    // A chart not on screen is drawn at a screen-like size, then scaled to the page; the
+    // view gets its own size back.
+    const QSizeF shown = Chart->size();
+    const bool offScreen = shown.isEmpty() || !Chart1->isVisible();
+    if (offScreen) {
+        Chart->resize(QSizeF(960, 600));
+        if (Chart->layout()) Chart->layout()->activate();
+    }
     TWmfDrawer drawer;
     drawer.BeginPage(widthMM, heightMM);
     Chart->scene()->render(drawer.Canvas, QRectF(inner), Chart->mapRectToScene(Chart->rect()),
                            Qt::KeepAspectRatio);
+    if (offScreen) Chart->resize(shown);
     Pages << drawer.EndPage();
     return true;
 }

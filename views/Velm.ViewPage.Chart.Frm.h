@@ -82,7 +82,6 @@ private:
     friend class TChartViewWidget;
     bool FPie;
     Ref<IChartSeriesElement> FChartSeriesElement;
-    Ref<IInterface> FNavtiveElement;
     Qt::MouseButton FPressedButton = Qt::NoButton;
     TPagePaper FPaper;
 };

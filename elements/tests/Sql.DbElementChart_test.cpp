@@ -36,6 +36,7 @@ private:
 class TLineConvert : public TLifeObject, public virtual IDateMarshalConvert, public virtual ICatalogConvert {
 public:
     QString Desc;
+    QString Condition = u"Status=0"_qs;
     QString ElementType() override { return u"配件入库清单"_qs; }
     Ref<IInterface> VarArryToElement(const QList<Variant>& Row, int) override {
         return MakeRef<TLineRow>(Row[0].ToString());
@@ -44,7 +45,7 @@ public:
     QString Get_TbName() override { return u"V_InStoreRoom"_qs; }
     TGUID Get_TypeIID() override { return LineTypeIID; }
     QString Get_DateField() override { return u"EstablishTime"_qs; }
-    QString Get_CatalogSql() override { return u"Status=0"_qs; }
+    QString Get_CatalogSql() override { return Condition; }
     QString Get_CatalogDesc() override { return Desc; }
     Ref<IInterface> Get_CatalogLink() override { return {}; }
     QString Get_CatalogLinkName() override { return {}; }
@@ -111,6 +112,11 @@ TEST_F(TElementChartTest, QueriesAndCaptions) {
     EXPECT_EQ(Chart(Builder.CreateYChart())->ReadSql(),
               u"select YEAR(EstablishTime) as Y ,Count(1)"_qs + from +
                   u"Status=0 group by YEAR(EstablishTime) order by YEAR(EstablishTime) asc;"_qs);
+    // A catalog without a condition narrows nothing, and the query keeps a where text.
+    Convert->Condition.clear();
+    EXPECT_EQ(Chart(Builder.CreateYChart())->ReadSql(),
+              u"select YEAR(EstablishTime) as Y ,Count(1)"_qs + from +
+                  u"1=1 group by YEAR(EstablishTime) order by YEAR(EstablishTime) asc;"_qs);
     EXPECT_EQ(Chart(month)->Get_StatisticsCount(), 0);
     EXPECT_EQ(Chart(month)->Get_StatisticsCaption(0), QString());
 }
