@@ -363,10 +363,14 @@ bool TFrmViewPage_Chart::ToWMF(TWmfPages& Pages, IProgressTaskCallback*) {
         Chart->resize(QSizeF(960, 600));
         if (Chart->layout()) Chart->layout()->activate();
     }
+    // Paper is white: the window's colour stays on screen.
+    const QBrush background = Chart->backgroundBrush();
+    Chart->setBackgroundBrush(Qt::white);
     TWmfDrawer drawer;
     drawer.BeginPage(widthMM, heightMM);
     Chart->scene()->render(drawer.Canvas, QRectF(inner), Chart->mapRectToScene(Chart->rect()),
                            Qt::KeepAspectRatio);
+    Chart->setBackgroundBrush(background);
     if (offScreen) Chart->resize(shown);
     Pages << drawer.EndPage();
     return true;
