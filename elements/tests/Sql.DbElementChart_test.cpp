@@ -3,6 +3,7 @@
 // to the rows of one day, and the year dialog's month chart.
 #include "elements/Sql.DbElementChart.h"
 
+#include "TestChart.h"
 #include "TestVoucher.h"
 #include "core/UIService.h"
 #include "elements/Sql.Collections.DateMarshal.h"
@@ -71,19 +72,6 @@ struct TElementChartTest : ::testing::Test {
     static TDBElementChart* Chart(const Ref<IInterface>& E) {
         return dynamic_cast<TDBElementChart*>(E.get());
     }
-    static QStringList Points(const Ref<IInterface>& E) {
-        EXPECT_EQ(Chart(E)->Refresh(), S_OK);
-        QStringList out;
-        const Ref<IInterfaceList> points = Chart(E)->Get_Elements();
-        for (int i = 0; i < points->Count(); ++i) {
-            const Ref<IMutiChartListItem> p = Supports<IMutiChartListItem>(points->Get(i));
-            out << p->Get_Label() + u"="_qs + QString::number(p->Get_Value(0));
-        }
-        return out;
-    }
-    static Ref<IInterface> Click(const Ref<IInterface>& E, int Point) {
-        return Supports<IMutiChartListItem>(Chart(E)->Get_Elements()->Get(Point))->Get_LinkElement(0);
-    }
 };
 
 } // namespace
@@ -129,13 +117,13 @@ TEST_F(TElementChartTest, DaysAreCalendarDaysAndLeadToThatDaysRows) {
     Add(u"5"_qs, u"2015-09-01 12:00:00"_qs);
 
     const Ref<IInterface> years = Builder.CreateYChart();
-    EXPECT_EQ(Points(years), QStringList({u"2014年=1"_qs, u"2015年=4"_qs}));
-    const Ref<IInterface> months = Click(years, 1);
-    EXPECT_EQ(Points(months), QStringList({u"7月=3"_qs, u"9月=1"_qs}));
-    const Ref<IInterface> days = Click(months, 0);
+    EXPECT_EQ(ChartPoints(years), QStringList({u"2014年=1"_qs, u"2015年=4"_qs}));
+    const Ref<IInterface> months = ClickPoint(years, 1);
+    EXPECT_EQ(ChartPoints(months), QStringList({u"7月=3"_qs, u"9月=1"_qs}));
+    const Ref<IInterface> days = ClickPoint(months, 0);
     EXPECT_EQ(Chart(days)->Caption(), u"2015年7月 配件入库清单 日度计数图表"_qs);
-    EXPECT_EQ(Points(days), QStringList({u"20一=2"_qs, u"21二=1"_qs}));
-    const Ref<IInterface> day = Click(days, 0);
+    EXPECT_EQ(ChartPoints(days), QStringList({u"20一=2"_qs, u"21二=1"_qs}));
+    const Ref<IInterface> day = ClickPoint(days, 0);
     auto* list = dynamic_cast<TOvDbElementCollection*>(day.get());
     ASSERT_EQ(list->Refresh(), S_OK);
     QStringList sns;

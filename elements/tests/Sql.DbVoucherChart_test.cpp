@@ -4,6 +4,7 @@
 // vouchers, and the links from the lists' bars and the year dialog.
 #include "elements/Sql.DbVoucherChart.h"
 
+#include "TestChart.h"
 #include "TestVoucher.h"
 #include "core/UIService.h"
 #include "core/Velm.DateRange.h"
@@ -82,21 +83,6 @@ struct TVrChartTest : ::testing::Test {
     }
     static TDBVoucherChart* Chart(const Ref<IInterface>& Element) {
         return dynamic_cast<TDBVoucherChart*>(Element.get());
-    }
-    // The chart read: "label=value" per point.
-    static QStringList Points(const Ref<IInterface>& Element) {
-        TDBVoucherChart* chart = Chart(Element);
-        EXPECT_EQ(chart->Refresh(), S_OK);
-        QStringList out;
-        const Ref<IInterfaceList> points = chart->Get_Elements();
-        for (int i = 0; i < points->Count(); ++i) {
-            const Ref<IMutiChartListItem> p = Supports<IMutiChartListItem>(points->Get(i));
-            out << p->Get_Label() + u"="_qs + QString::number(p->Get_Value(0));
-        }
-        return out;
-    }
-    static Ref<IInterface> Click(const Ref<IInterface>& Element, int Point) {
-        return Supports<IMutiChartListItem>(Chart(Element)->Get_Elements()->Get(Point))->Get_LinkElement(0);
     }
     static QStringList ListSNs(const Ref<IInterface>& List) {
         auto* list = dynamic_cast<TExtRangeVoucherCollection*>(List.get());
@@ -178,7 +164,7 @@ TEST_F(TVrChartTest, QueriesAndCaptionsOfEveryChart) {
     // Without groups a group chart has no query, no points and no links.
     const Ref<IInterface> group = Builder.CreateGroupChart(0, false);
     EXPECT_EQ(Chart(group)->ReadSql(), QString());
-    EXPECT_TRUE(Points(group).isEmpty());
+    EXPECT_TRUE(ChartPoints(group).isEmpty());
     EXPECT_EQ(NavBarText(group), QString());
 }
 
@@ -192,14 +178,14 @@ TEST_F(TVrChartTest, YearBarLeadsToMonthsThenDaysThenThatDaysVouchers) {
     Add(u"1508-1"_qs, u"2015-08-01"_qs);
 
     const Ref<IInterface> years = Builder.CreateYChart(false);
-    EXPECT_EQ(Points(years), QStringList({u"2014年=1"_qs, u"2015年=4"_qs}));
-    const Ref<IInterface> months = Click(years, 1);
+    EXPECT_EQ(ChartPoints(years), QStringList({u"2014年=1"_qs, u"2015年=4"_qs}));
+    const Ref<IInterface> months = ClickPoint(years, 1);
     EXPECT_EQ(Chart(months)->Caption(), u"2015年 入库单 计数图表"_qs);
-    EXPECT_EQ(Points(months), QStringList({u"7月=3"_qs, u"8月=1"_qs}));
-    const Ref<IInterface> days = Click(months, 0);
+    EXPECT_EQ(ChartPoints(months), QStringList({u"7月=3"_qs, u"8月=1"_qs}));
+    const Ref<IInterface> days = ClickPoint(months, 0);
     EXPECT_EQ(Chart(days)->Caption(), u"2015年7月 入库单 计数图表"_qs);
-    EXPECT_EQ(Points(days), QStringList({u"19日=1"_qs, u"20一=2"_qs}));
-    const Ref<IInterface> day = Click(days, 1);
+    EXPECT_EQ(ChartPoints(days), QStringList({u"19日=1"_qs, u"20一=2"_qs}));
+    const Ref<IInterface> day = ClickPoint(days, 1);
     EXPECT_EQ(dynamic_cast<IElement*>(day.get())->Caption(), u"2015年 7月 20 日入库单"_qs);
     EXPECT_EQ(ListSNs(day), QStringList({u"1507-1"_qs, u"1507-2"_qs}));
 
@@ -222,13 +208,14 @@ TEST_F(TVrChartTest, StatisticChosenOnOneKindServesEveryChartOfThatKindOnly) {
     const Ref<IInterface> outChart = TVrCollectionBuilder{GUID_NULL, out, Program.Book}.CreateYChart(false);
     EXPECT_EQ(Chart(open)->Get_StatisticsCount(), 2);
     EXPECT_EQ(Chart(open)->Get_StatisticsCaption(1), u"金额"_qs);
-    EXPECT_EQ(Points(open), QStringList({u"7月=2"_qs}));
+    EXPECT_EQ(ChartPoints(open), QStringList({u"7月=2"_qs}));
 
     Chart(open)->Set_StatisticsIndex(1);
     const Ref<IInterface> later = TVrCollectionBuilder{GUID_NULL, in, Program.Book}.CreateYChart(false);
     EXPECT_EQ(Chart(later)->Get_StatisticsIndex(), 1);
     EXPECT_EQ(Chart(later)->Caption(), u"入库单 年度金额图表"_qs);
-    EXPECT_EQ(Points(open), QStringList({u"7月=6.5"_qs})) << "the open chart measures it at its next read";
+    EXPECT_EQ(ChartPoints(open), QStringList({u"7月=6.5"_qs}))
+        << "the open chart measures it at its next read";
     EXPECT_EQ(Chart(outChart)->Get_StatisticsIndex(), 0);
     EXPECT_TRUE(Chart(outChart)->ReadSql().contains(u",Count(1) From V_OutStoreRoom"_qs));
     Chart(open)->Set_StatisticsIndex(0);
@@ -244,14 +231,14 @@ TEST_F(TVrChartTest, GroupKeyOpensOnlyItsVouchers) {
     const TVrCollectionBuilder builder{GUID_NULL, grouped, Program.Book};
     const Ref<IInterface> chart = builder.CreateYGroupChart(2015, 0, false);
     EXPECT_EQ(Chart(chart)->Caption(), u"2015年 入库单 供应商计数图表"_qs);
-    EXPECT_EQ(Points(chart), QStringList({u"甲=2"_qs, u"乙=1"_qs}));
-    const Ref<IInterface> list = Click(chart, 1);
+    EXPECT_EQ(ChartPoints(chart), QStringList({u"甲=2"_qs, u"乙=1"_qs}));
+    const Ref<IInterface> list = ClickPoint(chart, 1);
     EXPECT_EQ(dynamic_cast<IElement*>(list.get())->Caption(), u"2015年 [乙] 入库单"_qs);
     EXPECT_EQ(ListSNs(list), QStringList({u"B1"_qs}));
     // Over all dates the key's list holds its vouchers of every year.
     const Ref<IInterface> allDates = builder.CreateGroupChart(0, false);
-    EXPECT_EQ(Points(allDates), QStringList({u"甲=2"_qs, u"乙=2"_qs}));
-    EXPECT_EQ(ListSNs(Click(allDates, 1)), QStringList({u"B0"_qs, u"B1"_qs}));
+    EXPECT_EQ(ChartPoints(allDates), QStringList({u"甲=2"_qs, u"乙=2"_qs}));
+    EXPECT_EQ(ListSNs(ClickPoint(allDates, 1)), QStringList({u"B0"_qs, u"B1"_qs}));
 
     // The year list's bar offers its month chart, whose bar offers the group chart.
     Ref<IInterfaceList> bar;

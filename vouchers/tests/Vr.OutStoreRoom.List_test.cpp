@@ -7,7 +7,7 @@
 
 #include "core/velm.ECS.h"
 #include "elements/Sql.DbSyncElement.h"
-#include "elements/Sql.DbChartSeries.h"
+#include "elements/tests/TestChart.h"
 #include "elements/Sql.EmCollections.Builder.h"
 
 #include <gtest/gtest.h>
@@ -265,15 +265,12 @@ TEST_F(TOutStoreRoomListTest, AllVouchersChartDrillsDownFromTheYearToTheVouchers
             chart = FollowNavLink(bar, i);
     ASSERT_TRUE(chart);
     EXPECT_EQ(Supports<IElement>(chart)->Caption(), u"配件出库单 年度计数图表"_qs);
-    const auto click = [](const Ref<IInterface>& Chart, int Point) {
-        EXPECT_EQ(Supports<ISynchronizationAble>(Chart)->Synchronization(0, nullptr), S_OK);
-        const Ref<IInterfaceList> points = Supports<IChartSeriesElement>(Chart)->Get_Elements();
-        EXPECT_GT(points->Count(), Point);
-        return Supports<IMutiChartListItem>(points->Get(Point))->Get_LinkElement(0);
-    };
-    const Ref<IInterface> months = click(chart, 0);
+    EXPECT_EQ(ChartPoints(chart), QStringList({u"2015年=3"_qs}));
+    const Ref<IInterface> months = ClickPoint(chart, 0);
     EXPECT_EQ(Supports<IElement>(months)->Caption(), u"2015年 配件出库单 计数图表"_qs);
-    const Ref<IInterface> days = click(months, 0);
+    EXPECT_EQ(ChartPoints(months), QStringList({u"7月=3"_qs}));
+    const Ref<IInterface> days = ClickPoint(months, 0);
     EXPECT_EQ(Supports<IElement>(days)->Caption(), u"2015年7月 配件出库单 计数图表"_qs);
-    EXPECT_EQ(Read(click(days, 0)), QStringList({u"P-1"_qs, u"P-2"_qs}));
+    EXPECT_EQ(ChartPoints(days), QStringList({u"20一=2"_qs, u"21二=1"_qs}));
+    EXPECT_EQ(Read(ClickPoint(days, 0)), QStringList({u"P-1"_qs, u"P-2"_qs}));
 }
