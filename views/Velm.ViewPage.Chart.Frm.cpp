@@ -181,7 +181,10 @@ void TFrmViewPage_Chart::LoadBars() {
         });
         connect(set, &QBarSet::clicked, this, [this, s](int Index) {
             if (FPressedButton != Qt::LeftButton) return;
-            RunGuarded([&] { OpenBar(s, Index); });
+            // Opened after the click: what opens may load this page again, and the bar that
+            // was clicked must not go while it handles its own mouse event.
+            QMetaObject::invokeMethod(
+                this, [this, s, Index] { RunGuarded([&] { OpenBar(s, Index); }); }, Qt::QueuedConnection);
         });
         series->append(set);
     }
@@ -299,7 +302,8 @@ void TFrmViewPage_Chart::LoadPie() {
             if (FPressedButton != Qt::LeftButton) return;
             const QVariant index = Slice->property(ItemProperty);
             if (!index.isValid()) return;
-            RunGuarded([&] { OpenSlice(index.toInt()); });
+            QMetaObject::invokeMethod(
+                this, [this, index] { RunGuarded([&] { OpenSlice(index.toInt()); }); }, Qt::QueuedConnection);
         });
         Chart->addSeries(series);
     }

@@ -6,6 +6,7 @@
 // one page.
 #include "views/Velm.ViewPage.Chart.Frm.h"
 
+#include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbVoucherChart.h"
 #include "elements/Sql.VrCollections.Builder.h"
 #include "elements/tests/TestVoucher.h"
@@ -209,6 +210,41 @@ TEST_F(ChartPageTest, MonthChartOfABookAsBarsWithHintClickAndStatistics) {
     // A chart without points shows no statistic buttons.
     Show(builder.CreateYMChart(2013, false));
     EXPECT_FALSE(Page->ButtonGroup1->isVisible());
+}
+
+// The window shows what a click opens on the same page, as the main window does with a chart.
+class TShowingWindow : public TPageWindow {
+public:
+    TFrmViewPage_Chart* Page = nullptr;
+    int TouchUnknown(IInterface* Obj) override {
+        TPageWindow::TouchUnknown(Obj);
+        const Ref<IViewElement> view = Supports<IViewElement>(Obj);
+        if (!view) return 1;
+        Page->SetNavtiveElement(Obj);
+        SynchronizeElement(Obj, nullptr);
+        Page->LoadData(view->Data(), nullptr);
+        return 0;
+    }
+};
+
+TEST_F(ChartPageTest, ClickOpensTheDayChartOnTheSamePage) {
+    Add(u"1"_qs, u"2015-07-20"_qs, 10);
+    Add(u"2"_qs, u"2015-07-21"_qs, 5);
+    const Ref<TShowingWindow> window = MakeRef<TShowingWindow>();
+    Page =
+        dynamic_cast<TFrmViewPage_Chart*>(Factory->CreateViewPage(Host.get(), window.get(), vkChart).get());
+    Page->DockTo(Host.get());
+    window->Page = Page;
+    Show(TVrCollectionBuilder{GUID_NULL, Convert, Program.Book}.CreateYMChart(2015, false));
+    Click(BarPoint(0, 0));
+    Settle();
+    EXPECT_EQ(Page->Chart->title(), u"2015年7月 入库单 计数图表"_qs);
+    ASSERT_TRUE(Bars());
+    EXPECT_EQ(Bars()->barSets()[0]->count(), 2);
+    Click(BarPoint(0, 1));
+    Settle();
+    ASSERT_EQ(window->Touched.size(), 2);
+    EXPECT_EQ(Supports<IElement>(window->Touched[1])->Caption(), u"2015年 7月 21 日入库单"_qs);
 }
 
 TEST_F(ChartPageTest, SecondSeriesTakesItsOwnColour) {
