@@ -88,6 +88,8 @@ QString TAllOvDbElementCollection::CntSql() {
 int TAllOvDbElementCollection::Init_NavBars(IInterfaceList* Navlinks) {
     TAllRowsNavBarMaker m;
     m.VHomePage = HomeLink();
+    const TElementCollectionBuilder builder = LinkBuilder();
+    m.VChart = MakeLink(QString(), [builder] { return builder.CreateYChart(); });
     SetMapPivot(m.VMap, m.VPivot);
     return m.Make(Navlinks);
 }
@@ -147,6 +149,9 @@ int TDayRangeOvDbElementCollection::Init_NavBars(IInterfaceList* Navlinks) {
     m.Day = FBt.From;
     const TElementCollectionBuilder builder = LinkBuilder();
     m.SpecalDayFunc = [builder](TDateTime Day) { return builder.CreateDayRange(Day); };
+    DateRange::TMonth month;
+    month.FromDate(FBt.From);
+    m.VMonthChart = MakeLink(QString(), [builder, month] { return builder.CreateYMDChart(month.Year, month.Month); });
     return m.Make(Navlinks);
 }
 
@@ -160,6 +165,8 @@ int TWeekRangeOvDbElementCollection::Init_NavBars(IInterfaceList* Navlinks) {
     m.Week = week.Week;
     const TElementCollectionBuilder builder = LinkBuilder();
     m.SpecalWeekFunc = [builder](int Year, int Week) { return builder.CreateWeekRange(Year, Week); };
+    const int year = week.Year;
+    m.VChart = MakeLink(QString(), [builder, year] { return builder.CreateYMChart(year); });
     return m.Make(Navlinks);
 }
 
@@ -173,6 +180,8 @@ int TMonthRangeOvElementCollection::Init_NavBars(IInterfaceList* Navlinks) {
     m.Month = month.Month;
     const TElementCollectionBuilder builder = LinkBuilder();
     m.SpecalMonthFunc = [builder](int Year, int Month) { return builder.CreateMonthRange(Year, Month); };
+    const int year = month.Year;
+    m.VChart = MakeLink(QString(), [builder, year] { return builder.CreateYMChart(year); });
     return m.Make(Navlinks);
 }
 
@@ -185,6 +194,8 @@ int TYearRangeOvDbElementCollection::Init_NavBars(IInterfaceList* Navlinks) {
     m.Year = year.Year;
     const TElementCollectionBuilder builder = LinkBuilder();
     m.SpecalYearFunc = [builder](int Year) { return builder.CreateYearRange(Year); };
+    const int chartYear = year.Year;
+    m.VChart = MakeLink(QString(), [builder, chartYear] { return builder.CreateYMChart(chartYear); });
     return m.Make(Navlinks);
 }
 
@@ -210,6 +221,12 @@ QString TQueryDateRangeOvParamElementView::imgsrc() {
 }
 
 HRESULT TQueryDateRangeOvParamElementView::Get_ResultElement(Ref<IInterface>& Element) {
+    if (Choice.FViewType == 1) {
+        DateRange::TYear year;
+        year.FromDate(Choice.bt.From);
+        Element = TElementCollectionBuilder{GUID_NULL, FElementConvert, Get_AccountBook()}.CreateYMChart(year.Year);
+        return S_OK;
+    }
     if (Choice.FViewType != 0) return S_FALSE;
     const Ref<TDataRangeOvDbElementCollection> list = MakeRef<TDataRangeOvDbElementCollection>(FElementConvert);
     list->Set_AccountBook(Get_AccountBook().get());

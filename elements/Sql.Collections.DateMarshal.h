@@ -168,8 +168,8 @@ public:
     QString Href() override;
     QString imgsrc() override;
     QString Get_HrefText() override { return {}; }
-    int ShowParamDialog() override { return Choice.Ask(false); }
-    // View 0: a new list of the chosen year. The month chart (view 1) is not made here.
+    int ShowParamDialog() override { return Choice.Ask(); }
+    // View 0: a new list of the chosen year; view 1: its month chart; else nothing (1).
     HRESULT Get_ResultElement(Ref<IInterface>& Element) override;
 
     Ref<IDateMarshalConvert> FElementConvert;

@@ -6,6 +6,7 @@
 #include "core/SysUtils.h"
 #include "core/Velm.DateRange.h"
 #include "core/Velm.Prog.h"
+#include "elements/Sql.DbVoucherChart.h"
 #include "elements/Sql.VrCollections.Builder.h"
 
 namespace kv {
@@ -152,6 +153,11 @@ int TAllOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     m.VHomePage = HomeLink();
     SetMapPivot(this, Get_AccountBook().get(), m.VMap, m.VPivot);
     if (Get_CatalogConvert()) m.AllRowsTxt = VoucherNameStem(ElementType()) + u"明细"_qs;
+    const TVrCollectionBuilder builder = LinkBuilder();
+    const bool all = bAllRange;
+    m.VChart = MakeLink(QString(), [builder, all] { return builder.CreateYChart(all); });
+    SetVoucherGroups(m, Get_VoucherConvert().get(),
+                     [builder, all](int Index) { return builder.CreateGroupChart(Index, all); });
     return m.Make(Navlinks);
 }
 
@@ -241,6 +247,12 @@ QString TQueryDateRangeOvParamVoucherView::imgsrc() {
 }
 
 HRESULT TQueryDateRangeOvParamVoucherView::Get_ResultElement(Ref<IInterface>& Element) {
+    if (Choice.FViewType == 1) {
+        DateRange::TYear year;
+        year.FromDate(Choice.bt.From);
+        Element = TVrCollectionBuilder{GUID_NULL, FVoucherConvert, Get_AccountBook()}.CreateYMChart(year.Year, bAllRange);
+        return S_OK;
+    }
     if (Choice.FViewType != 0) return S_FALSE;
     const Ref<TYearRangeOvDbVoucherCollection> list = MakeRef<TYearRangeOvDbVoucherCollection>(FVoucherConvert);
     list->Set_AccountBook(Get_AccountBook().get());
@@ -261,6 +273,10 @@ int TDayRangeOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     const TVrCollectionBuilder builder = LinkBuilder();
     const bool all = bAllRange;
     m.SpecalDayFunc = [builder, all](TDateTime Day) { return builder.CreateDayRange(all, Day); };
+    DateRange::TMonth month;
+    month.FromDate(FBt.From);
+    m.VMonthChart =
+        MakeLink(QString(), [builder, all, month] { return builder.CreateYMDChart(month.Year, month.Month, all); });
     return m.Make(Navlinks);
 }
 
@@ -275,6 +291,7 @@ int TWeekRangeOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     const TVrCollectionBuilder builder = LinkBuilder();
     const bool all = bAllRange;
     m.SpecalWeekFunc = [builder, all](int Year, int Week) { return builder.CreateWeekRange(Year, Week, all); };
+    m.VChart = MakeLink(QString(), [builder, all, week] { return builder.CreateYWDChart(week.Year, week.Week, all); });
     return m.Make(Navlinks);
 }
 
@@ -289,6 +306,10 @@ int TMonthRangeOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     const TVrCollectionBuilder builder = LinkBuilder();
     const bool all = bAllRange;
     m.SpecalMonthFunc = [builder, all](int Year, int Month) { return builder.CreateMonthRange(Year, Month, all); };
+    m.VChart = MakeLink(QString(), [builder, all, month] { return builder.CreateYMDChart(month.Year, month.Month, all); });
+    SetVoucherGroups(m, Get_VoucherConvert().get(), [builder, all, month](int Index) {
+        return builder.CreateYMGroupChart(month.Year, month.Month, Index, all);
+    });
     return m.Make(Navlinks);
 }
 
@@ -302,6 +323,11 @@ int TYearRangeOvDbVoucherCollection::Init_NavBars(IInterfaceList* Navlinks) {
     const TVrCollectionBuilder builder = LinkBuilder();
     const bool all = bAllRange;
     m.SpecalYearFunc = [builder, all](int Year) { return builder.CreateYearRange(Year, all); };
+    const int chartYear = year.Year;
+    m.VChart = MakeLink(QString(), [builder, all, chartYear] { return builder.CreateYMChart(chartYear, all); });
+    SetVoucherGroups(m, Get_VoucherConvert().get(), [builder, all, chartYear](int Index) {
+        return builder.CreateYGroupChart(chartYear, Index, all);
+    });
     return m.Make(Navlinks);
 }
 

@@ -6,6 +6,7 @@
 #include "core/Velm.Prog.h"
 #include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
+#include "elements/Sql.DbConvert.h"
 
 namespace kv {
 
@@ -28,6 +29,19 @@ int IntOf(const Variant& Value) {
 }
 
 } // namespace
+
+int TChartStatistics::Count() const { return Convert ? Convert->Get_StatisticsCount() : 0; }
+
+QString TChartStatistics::Caption(int Index) const { return Convert ? Convert->Get_StatisticsCaption(Index) : QString(); }
+
+int TChartStatistics::Index() const {
+    const auto it = Choices->find(Kind);
+    return it == Choices->end() ? 0 : it->second;
+}
+
+void TChartStatistics::SetIndex(int Index) const { (*Choices)[Kind] = Index; }
+
+QString TChartStatistics::Sql() const { return Convert ? Convert->Get_StatisticsSql(Index()) : u"Count(1)"_qs; }
 
 uint32_t TChartPointElement::ColumnStyle(int Index) {
     return Index == TitledColumns() - 1 ? ecsNumber : ecsText;

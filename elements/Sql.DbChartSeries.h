@@ -8,6 +8,7 @@
 #include "elements/Velm.Element.def.h"
 
 #include <functional>
+#include <map>
 
 namespace kv {
 
@@ -32,6 +33,25 @@ public:
     // What a click on the point opens; null when nothing.
     virtual Ref<IInterface> Get_LinkElement(int Series) = 0;
     virtual int Get_SeriesCount() = 0;
+};
+
+class IStatisticsConvert;
+
+// The statistics a chart can measure: those of its convert (none: it counts rows), and the one
+// chosen for the chart's kind, kept for the life of the process in the dictionary of its family
+// of charts (element charts and voucher charts keep one each).
+struct TChartStatistics {
+    Ref<IStatisticsConvert> Convert; // null: the plain count only
+    std::map<TGUID, int>* Choices = nullptr;
+    TGUID Kind;
+
+    int Count() const;
+    QString Caption(int Index) const;
+    // The entry of the kind; 0 when there is none.
+    int Index() const;
+    void SetIndex(int Index) const;
+    // The chosen statistic's SQL aggregate, else "Count(1)".
+    QString Sql() const;
 };
 
 struct TDayValue {

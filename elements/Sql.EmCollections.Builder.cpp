@@ -3,10 +3,17 @@
 
 #include "core/Velm.DateRange.h"
 #include "elements/Sql.Collections.DateMarshal.h"
+#include "elements/Sql.DbElementChart.h"
 
 namespace kv {
 
 namespace {
+
+template <class T> Ref<IInterface> NewChart(const TElementCollectionBuilder& B, const Ref<T>& Chart) {
+    Chart->FElementConvert = B.ElementConvert;
+    Chart->Set_AccountBook(B.AccountBook.get());
+    return Ref<IInterface>(static_cast<IViewElement2*>(Chart.get()));
+}
 
 template <class T, class R> Ref<IInterface> NewRange(const TElementCollectionBuilder& B, const R& Period) {
     const Ref<T> list = MakeRef<T>(B.ElementConvert);
@@ -80,5 +87,15 @@ Ref<IInterface> TElementCollectionBuilder::CreateQueryDateRangeView() const {
     view->Set_AccountBook(AccountBook.get());
     return view;
 }
+
+Ref<IInterface> TElementCollectionBuilder::CreateYMDChart(int Year, int Month) const {
+    return NewChart(*this, MakeRef<TYMDElementChart>(Year, Month));
+}
+
+Ref<IInterface> TElementCollectionBuilder::CreateYMChart(int Year) const {
+    return NewChart(*this, MakeRef<TYMElementChart>(Year));
+}
+
+Ref<IInterface> TElementCollectionBuilder::CreateYChart() const { return NewChart(*this, MakeRef<TYElementChart>()); }
 
 } // namespace kv

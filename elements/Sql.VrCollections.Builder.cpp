@@ -3,6 +3,7 @@
 
 #include "core/Velm.DateRange.h"
 #include "elements/Sql.Collections.Voucher.h"
+#include "elements/Sql.DbVoucherChart.h"
 
 namespace kv {
 
@@ -14,6 +15,22 @@ template <class T> Ref<T> NewList(const TVrCollectionBuilder& B, bool bAllRange,
     list->Set_AccountBook(B.AccountBook.get());
     list->bAllRange = bAllRange;
     return list;
+}
+
+// A chart with the builder's convert, book and bAllRange.
+template <class T> Ref<IInterface> NewChart(const TVrCollectionBuilder& B, bool bAllRange, const Ref<T>& Chart) {
+    Chart->FVoucherConvert = B.VoucherConvert;
+    Chart->Set_AccountBook(B.AccountBook.get());
+    Chart->bAllRange = bAllRange;
+    return Ref<IInterface>(static_cast<IViewElement2*>(Chart.get()));
+}
+
+template <class T> Ref<IInterface> NewGroupChart(const TVrCollectionBuilder& B, bool bAllRange, int GroupIndex,
+                                                 const std::function<void(T&)>& Set = {}) {
+    const Ref<T> chart = MakeRef<T>();
+    chart->FGroupIndex = GroupIndex;
+    if (Set) Set(*chart);
+    return NewChart(B, bAllRange, chart);
 }
 
 // A range list of class T over the period record R.
@@ -97,6 +114,37 @@ Ref<IInterface> TVrCollectionBuilder::CreateQueryDateRangeView(bool bAllRange) c
     view->Set_AccountBook(AccountBook.get());
     view->bAllRange = bAllRange;
     return view;
+}
+
+Ref<IInterface> TVrCollectionBuilder::CreateGroupChart(int GroupIndex, bool bAllRange) const {
+    return NewGroupChart<TVrGroupChart>(*this, bAllRange, GroupIndex);
+}
+
+Ref<IInterface> TVrCollectionBuilder::CreateYGroupChart(int Year, int GroupIndex, bool bAllRange) const {
+    return NewGroupChart<TYVrGroupChart>(*this, bAllRange, GroupIndex, [Year](TYVrGroupChart& C) { C.FY = Year; });
+}
+
+Ref<IInterface> TVrCollectionBuilder::CreateYMGroupChart(int Year, int Month, int GroupIndex, bool bAllRange) const {
+    return NewGroupChart<TYMVrGroupChart>(*this, bAllRange, GroupIndex, [Year, Month](TYMVrGroupChart& C) {
+        C.FY = Year;
+        C.FM = Month;
+    });
+}
+
+Ref<IInterface> TVrCollectionBuilder::CreateYMDChart(int Year, int Month, bool bAllRange) const {
+    return NewChart(*this, bAllRange, MakeRef<TYMDVoucherChart>(Year, Month));
+}
+
+Ref<IInterface> TVrCollectionBuilder::CreateYWDChart(int Year, int Week, bool bAllRange) const {
+    return NewChart(*this, bAllRange, MakeRef<TYWDVoucherChart>(Year, Week));
+}
+
+Ref<IInterface> TVrCollectionBuilder::CreateYMChart(int Year, bool bAllRange) const {
+    return NewChart(*this, bAllRange, MakeRef<TYMVoucherChart>(Year));
+}
+
+Ref<IInterface> TVrCollectionBuilder::CreateYChart(bool bAllRange) const {
+    return NewChart(*this, bAllRange, MakeRef<TYVoucherChart>());
 }
 
 } // namespace kv

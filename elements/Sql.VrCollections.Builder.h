@@ -1,4 +1,4 @@
-// The one way voucher lists are made: fill the builder with a voucher convert, a book and,
+// The one way voucher lists and charts are made: fill the builder with a voucher convert, a book and,
 // for the lists that keep an identity (all rows, drafts, the period lists), that identity,
 // then call one operation. Operations never read the book; the view that shows the list does.
 // Today, this week, this month, last month and this year are taken from the book's business
@@ -39,6 +39,15 @@ struct TVrCollectionBuilder {
     Ref<IInterface> CreateToday(bool bAllRange) const;
     // The year chooser (its own identity).
     Ref<IInterface> CreateQueryDateRangeView(bool bAllRange) const;
+    // The charts, a fresh identity each: by group key over all dates, a year or a month; by
+    // voucher date of a month or an ISO week; by month of a year; by year.
+    Ref<IInterface> CreateGroupChart(int GroupIndex, bool bAllRange) const;
+    Ref<IInterface> CreateYGroupChart(int Year, int GroupIndex, bool bAllRange) const;
+    Ref<IInterface> CreateYMGroupChart(int Year, int Month, int GroupIndex, bool bAllRange) const;
+    Ref<IInterface> CreateYMDChart(int Year, int Month, bool bAllRange) const;
+    Ref<IInterface> CreateYWDChart(int Year, int Week, bool bAllRange) const;
+    Ref<IInterface> CreateYMChart(int Year, bool bAllRange) const;
+    Ref<IInterface> CreateYChart(bool bAllRange) const;
     // The vouchers not yet settled into a period, and those of one closed period; identity
     // UnqueIID. Made with the period lists.
     Ref<IInterface> CreateNoPeriodCollection(bool bAllRange) const;

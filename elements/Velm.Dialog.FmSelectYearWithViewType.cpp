@@ -79,17 +79,11 @@ void TFmSelectYearwithViewType::Set_Year(int Year) { EYear->setValue(Year); }
 
 int TFmSelectYearwithViewType::Get_ViewType() const { return EViewType->checkedId(); }
 
-void TFmSelectYearwithViewType::SetChartAble(bool Able) {
-    ViewChart->setEnabled(Able);
-    if (!Able && ViewChart->isChecked()) ViewRows->setChecked(true);
-}
-
-int TYearChoice::Ask(bool ChartAble) {
+int TYearChoice::Ask() {
     TFmSelectYearwithViewType dialog;
     DateRange::TYear thisYear;
     thisYear.FromDate(Now());
     dialog.Set_Year(thisYear.Year - 1);
-    dialog.SetChartAble(ChartAble);
     if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
     const int year = dialog.Get_Year();
     FViewType = dialog.Get_ViewType();

@@ -24,8 +24,6 @@ public:
     void Set_Year(int Year);
     // 0 "明细数据", 1 "月度透视".
     int Get_ViewType() const;
-    // Whether the month chart may be chosen; off while no chart can be made.
-    void SetChartAble(bool Able);
     bool ValidInput() const { return true; }
 
     QSpinBox* EYear;      // the year with its own arrows (the year's up-down)
@@ -49,7 +47,7 @@ struct TYearChoice {
     TBetweenAnd bt;
     QString DateRangeDesc;
 
-    int Ask(bool ChartAble);
+    int Ask();
 };
 
 } // namespace kv

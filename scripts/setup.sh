@@ -9,6 +9,7 @@ ZEZER_PACKAGES=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   fonts-wqy-microhei qt6-translations-l10n
   libquazip1-qt6-dev libfreexl-dev
+  qt6-charts-dev
   # tests: exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui
   poppler-utils

@@ -2,6 +2,7 @@
 
 #include "views/Velm.GridView.h"
 #include "views/Velm.ViewPage.CellView.Frm.h"
+#include "views/Velm.ViewPage.Chart.Frm.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
 #include "views/uCellView.h"
@@ -17,7 +18,8 @@ QMap<int, TViewPageCreator>& Creators() {
 }
 
 bool IsOwnKind(int ViewBy) {
-    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView;
+    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkChart ||
+           ViewBy == vkPie;
 }
 
 } // namespace
@@ -45,6 +47,9 @@ Ref<IViewPage> TViewPageFactory::CreateViewPage(QWidget* AOwner, IViewWindow* Vi
         page->EGridView->SetOwnerWindow(Ref<IViewWindow>(ViewWindow));
         return Ref<IViewPage>(page);
     }
+    case vkChart:
+    case vkPie:
+        return Ref<IViewPage>(new TFrmViewPage_Chart(AOwner, ViewWindow, ViewBy == vkPie));
     default: {
         const TViewPageCreator creator = Creators().value(ViewBy);
         return creator ? creator(AOwner, ViewWindow) : Ref<IViewPage>();

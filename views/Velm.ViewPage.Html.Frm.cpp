@@ -269,23 +269,13 @@ QString HtmlElementById(const QString& Html, const QString& Id) {
     return Html.mid(start.capturedStart());
 }
 
-TPrintPaperInfo& TFrmViewPage_Html::PrintPagedetail() {
-    if (!FPaperReady) {
-        FPaperReady = true;
-        InitDefaultPaper(FPaper);
-    }
-    return FPaper;
-}
+TPrintPaperInfo& TFrmViewPage_Html::PrintPagedetail() { return FPaper.Get(); }
 
-int TFrmViewPage_Html::PageSetup() {
-    IProgram* program = GetProgram();
-    return program ? program->PageSetupDialog(PrintPagedetail()) : E_NOTIMPL;
-}
+int TFrmViewPage_Html::PageSetup() { return FPaper.Setup(); }
 
 bool TFrmViewPage_Html::ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback) {
     Q_UNUSED(Callback);
     Pages.clear();
-    const TPrintPaperInfo& paper = PrintPagedetail();
     if (FHtml.isEmpty()) return false;
     QString part = HtmlElementById(FHtml, u"Body_Print"_qs);
     if (part.isEmpty()) part = HtmlElementById(FHtml, u"V_Body_Showdow"_qs);
@@ -297,12 +287,8 @@ bool TFrmViewPage_Html::ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback)
                                                                              QRegularExpression::DotMatchesEverythingOption);
         part = u"<html>"_qs + head.match(FHtml).captured(0) + u"<body>"_qs + part + u"</body></html>"_qs;
     }
-    const bool landscape = paper.Orientation == poLandscape;
-    const int widthMM = landscape ? paper.HeightMM : paper.WidthMM;
-    const int heightMM = landscape ? paper.WidthMM : paper.HeightMM;
-    TWmfPageLayout layout;
-    layout.InitFromSize(PageDpi(), widthMM, heightMM, paper.MarginMM);
-    const QRect inner = layout.InnerRect();
+    int widthMM = 0, heightMM = 0;
+    const QRect inner = FPaper.InnerRect(widthMM, heightMM);
     if (inner.width() <= 0 || inner.height() <= 0) return false;
     TPrintDocument document(EmbedWB);
     document.setDefaultFont(EmbedWB->document()->defaultFont());

@@ -20,6 +20,7 @@
 
 #include "core/uUIdef.h"
 #include "views/Velm.ViewPage.h"
+#include "views/Velm.WmfDrawer.h"
 
 #include <QString>
 #include <QUrl>
@@ -92,8 +93,7 @@ private:
 
     Ref<IInterface> FNavtiveElement;
     QString FHtml; // the document shown
-    TPrintPaperInfo FPaper;
-    bool FPaperReady = false;
+    TPagePaper FPaper;
     int FKeepScroll = -1; // the scroll position to show again after a reload of the same element
 };
 

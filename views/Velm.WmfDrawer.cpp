@@ -5,7 +5,9 @@
 #include "Core.UI/velm.Render.h"
 #include "core/DateTime.h"
 #include "core/SysUtils.h"
+#include "core/Velm.Prog.h"
 #include "core/velm.Progress.types.h"
+#include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.Element.def.h"
 
 #include <QGuiApplication>
@@ -494,6 +496,29 @@ QImage GraphicFromBase64(const QString& ClassName, const QString& Base64Text) {
     QImage image;
     image.loadFromData(QByteArray::fromBase64(Base64Text.toLatin1()));
     return image;
+}
+
+TPrintPaperInfo& TPagePaper::Get() {
+    if (!FReady) {
+        FReady = true;
+        InitDefaultPaper(FPaper);
+    }
+    return FPaper;
+}
+
+int TPagePaper::Setup() {
+    IProgram* program = GetProgram();
+    return program ? program->PageSetupDialog(Get()) : E_NOTIMPL;
+}
+
+QRect TPagePaper::InnerRect(int& WidthMM, int& HeightMM) {
+    const TPrintPaperInfo& paper = Get();
+    const bool landscape = paper.Orientation == poLandscape;
+    WidthMM = landscape ? paper.HeightMM : paper.WidthMM;
+    HeightMM = landscape ? paper.WidthMM : paper.HeightMM;
+    TWmfPageLayout layout;
+    layout.InitFromSize(PageDpi(), WidthMM, HeightMM, paper.MarginMM);
+    return layout.InnerRect();
 }
 
 } // namespace kv

@@ -5,6 +5,7 @@
 // and a plain page. The drawer decodes company logos; it never prints or shows a page itself.
 #pragma once
 
+#include "core/uTypedef.h"
 #include "core/uUIdef.h"
 
 #include <QImage>
@@ -122,6 +123,22 @@ struct TWmfPageLayout {
     void InitFromSize(int Dpi, int WidthMM, int HeightMM, const QMargins& MarginsMM);
     QRect PageRect() const;
     QRect InnerRect() const;
+};
+
+// The paper of a page that prints itself: the defaults with the program's stored default paper
+// over them, made on first use.
+struct TPagePaper {
+    TPrintPaperInfo& Get();
+    // The program's page set-up dialog on the paper: 0 when confirmed; E_NOTIMPL without a
+    // program.
+    int Setup();
+    // The printed page's size in millimetres (a landscape paper turned) and the rectangle
+    // inside its margins, in page pixels.
+    QRect InnerRect(int& WidthMM, int& HeightMM);
+
+private:
+    TPrintPaperInfo FPaper;
+    bool FReady = false;
 };
 
 // The report page: a title band with the logo box at the right and the page-number box at the

@@ -153,11 +153,13 @@ TEST_F(TDateListTest, BuilderListsReadNewElementsEachTime) {
     EXPECT_EQ(AsList(builder.CreateAllRow())->Href(),
               LineTypeIID.ToString() + u".folders["_qs + builder.UnqueIID.ToString() + u"]"_qs);
 
-    // The year list's bar leads to the years around it.
+    // The year list's bar leads to the years around it and to the year's month chart.
     const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
     const Ref<IInterface> year = builder.CreateThisYear();
     dynamic_cast<IViewElement2*>(year.get())->Init_NavBars(bar.get());
-    ASSERT_EQ(bar->Count(), 4);
+    ASSERT_EQ(bar->Count(), 5);
+    EXPECT_EQ(Supports<IElement>(Supports<IShortCutElement>(bar->Get(3))->QueryLinkElement())->Caption(),
+              u"2015年 配件入库清单 月度计数图表"_qs);
     EXPECT_EQ(Supports<IElement>(bar->Get(2))->Caption(), u"2015年 明细"_qs);
     const Ref<IInterface> prior = Supports<IShortCutElement>(bar->Get(1))->QueryLinkElement();
     EXPECT_EQ(AsList(prior)->Caption(), u"2014年配件入库清单"_qs);

@@ -189,9 +189,11 @@ TEST_F(TCatalogListTest, CatalogNarrowsCaptionsQueriesAndLinks) {
     Add(u"201507-001"_qs, u"2015-07-05"_qs);
     const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
     dynamic_cast<IViewElement2*>(all.get())->Init_NavBars(bar.get());
-    ASSERT_EQ(bar->Count(), 2);
+    ASSERT_EQ(bar->Count(), 3);
     EXPECT_EQ(Supports<IElement>(bar->Get(0))->Caption(), u"供应商"_qs);
     EXPECT_EQ(Supports<IElement>(bar->Get(1))->Caption(), u"入库明细"_qs);
+    EXPECT_EQ(Supports<IElement>(Supports<IShortCutElement>(bar->Get(2))->QueryLinkElement())->Caption(),
+              u"散户.入库单 年度计数图表"_qs);
 }
 
 TEST_F(TVrListTest, MonthBarLeadsToTheNeighbouringMonths) {
@@ -201,14 +203,15 @@ TEST_F(TVrListTest, MonthBarLeadsToTheNeighbouringMonths) {
     EXPECT_EQ(dynamic_cast<IViewElement2*>(month.get())->Init_NavBars(bar.get()), 1);
     QStringList captions;
     for (int i = 0; i < bar->Count(); ++i) captions << Supports<IElement>(bar->Get(i))->Caption();
-    EXPECT_EQ(captions, QStringList({u"入库单"_qs, u"<"_qs, u"2016年 1月明细"_qs, u">"_qs}));
+    EXPECT_EQ(captions, QStringList({u"入库单"_qs, u"<"_qs, u"2016年 1月明细"_qs, u"透视"_qs, u">"_qs}));
     const auto follow = [&](int i) {
         return Supports<IShortCutElement>(bar->Get(i))->QueryLinkElement();
     };
     const Ref<IInterface> prior = follow(1);
     EXPECT_EQ(AsList(prior)->Caption(), u"2015年12月入库单"_qs);
     EXPECT_EQ(AsList(prior)->IID() == GUID_NULL, false);
-    EXPECT_EQ(AsList(follow(3))->Caption(), u"2016年02月入库单"_qs);
+    EXPECT_EQ(Supports<IElement>(follow(3))->Caption(), u"2016年1月 入库单 计数图表"_qs);
+    EXPECT_EQ(AsList(follow(4))->Caption(), u"2016年02月入库单"_qs);
 }
 
 TEST_F(TVrListTest, YearViewAsksForAYearAndGivesItsList) {
@@ -224,7 +227,7 @@ TEST_F(TVrListTest, YearViewAsksForAYearAndGivesItsList) {
     ui.AnswerDialog([&](QDialog& d) {
         auto& fm = dynamic_cast<TFmSelectYearwithViewType&>(d);
         preset = fm.Get_Year();
-        EXPECT_FALSE(fm.ViewChart->isEnabled());
+        EXPECT_TRUE(fm.ViewChart->isEnabled());
         fm.grab().save(u"/tmp/FmSelectYearWithViewType.png"_qs);
         fm.YearDown->click();
         fm.BtOK->click();

@@ -3,6 +3,7 @@
 // user works them: status texts, opening rows by Enter and double click, dragging rows out,
 // copying, refreshing, and rows brought back to their height.
 #include "views/Velm.ViewPage.CellView.Frm.h"
+#include "views/Velm.ViewPage.Chart.Frm.h"
 #include "views/Velm.ViewPage.Factory.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
@@ -90,7 +91,9 @@ TEST_F(PageTest, FactoryMakesOnePagePerKindAndNoneForKindsWithout) {
     EXPECT_TRUE(Make<TFrmViewPage_Html>(0));
     EXPECT_TRUE(Make<TFrmViewPage_CellView>(1));
     EXPECT_TRUE(Make<TFrmViewPage_GridView>(2));
-    for (int kind : {-1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    EXPECT_TRUE(Make<TFrmViewPage_Chart>(5));
+    EXPECT_TRUE(Make<TFrmViewPage_Chart>(6));
+    for (int kind : {-1, 3, 4, 7, 8, 9, 10, 11, 12}) {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(Factory->CreateViewPage(Host.get(), Window.get(), kind));
     }
@@ -117,6 +120,8 @@ TEST_F(PageTest, CommandTableOfEachPage) {
         {0, {CmdSelectAll, CmdCopy}},
         {1, {CmdSelectAll, CmdCopy, CmdBestColumnWidth, CmdRefresh}},
         {2, {CmdBestColumnWidth}},
+        {5, {}}, // copy only while a chart is shown
+        {6, {}},
     };
     for (const TRow& row : table) {
         SCOPED_TRACE(row.Kind);

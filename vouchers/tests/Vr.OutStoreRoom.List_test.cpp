@@ -1,12 +1,13 @@
 // The out-store manager's lists in their order, with and without settled periods, what they
 // read, the convert's row classes, and the registration through which the book and the
 // navigator reach the kind; the out-store ware lines: figures, masking by rights and the
-// analysis values.
+// analysis values; the chart of all vouchers down to the vouchers of one day.
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/tests/TestOutStore.h"
 
 #include "core/velm.ECS.h"
 #include "elements/Sql.DbSyncElement.h"
+#include "elements/tests/TestChart.h"
 #include "elements/Sql.EmCollections.Builder.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +236,41 @@ TEST_F(TOutWareListTest, CostColumnsNeedTheCostRightAndPricesTheSaleRight) {
             }
         }
     }
+}
+
+TEST_F(TOutStoreRoomListTest, AllVouchersChartDrillsDownFromTheYearToTheVouchersOfADay) {
+    const TGUID ware = AddWare(u"A1"_qs, u"刹车片"_qs);
+    const TGUID room = AddRoom(u"一号库"_qs);
+    Stock(ware, room, 10);
+    const struct {
+        QString SN;
+        TDateTime Date;
+    } sales[] = {{u"P-1"_qs, EncodeDate(2015, 7, 20)},
+                 {u"P-2"_qs, EncodeDate(2015, 7, 20)},
+                 {u"P-3"_qs, EncodeDate(2015, 7, 21)}};
+    for (const auto& sale : sales) {
+        const Ref<TOutStoreRoomElement> v = NewOutVoucher(sale.SN, 0, {{ware, 1, 1}}, GUID_NULL, room);
+        v->PremDetail.VrDate = sale.Date;
+        ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
+    }
+    const Ref<IInterface> all = Manager()->Get_Elements()->Get(6);
+    EXPECT_EQ(Supports<IElement>(all)->Caption(), u"所有配件出库单"_qs);
+
+    // "透视" on the list's bar, then the year, the month and the day bars.
+    Ref<IInterfaceList> bar;
+    NavBarText(all, &bar);
+    Ref<IInterface> chart;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (Supports<IShortCutElement>(bar->Get(i)) && Supports<IElement>(bar->Get(i))->Caption() == u"透视"_qs)
+            chart = FollowNavLink(bar, i);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(Supports<IElement>(chart)->Caption(), u"配件出库单 年度计数图表"_qs);
+    EXPECT_EQ(ChartPoints(chart), QStringList({u"2015年=3"_qs}));
+    const Ref<IInterface> months = ClickPoint(chart, 0);
+    EXPECT_EQ(Supports<IElement>(months)->Caption(), u"2015年 配件出库单 计数图表"_qs);
+    EXPECT_EQ(ChartPoints(months), QStringList({u"7月=3"_qs}));
+    const Ref<IInterface> days = ClickPoint(months, 0);
+    EXPECT_EQ(Supports<IElement>(days)->Caption(), u"2015年7月 配件出库单 计数图表"_qs);
+    EXPECT_EQ(ChartPoints(days), QStringList({u"20一=2"_qs, u"21二=1"_qs}));
+    EXPECT_EQ(Read(ClickPoint(days, 0)), QStringList({u"P-1"_qs, u"P-2"_qs}));
 }
