@@ -2,6 +2,10 @@
 #include "basedata/B.Ware.h"
 
 #include "basedata/B.Ware.EditContext.h"
+#include "basedata/uFmWareAbjustStockPos.h"
+#include "basedata/uFmWareInventory.h"
+#include "basedata/uFrmWareAbjustStockPostion.h"
+#include "basedata/uFrmWareInventory.h"
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
@@ -16,7 +20,18 @@
 #include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
+#include "Core.UI/Mneyedit.h"
+#include "accountbook/Velm.Power.h"
+#include "core/UIService.h"
+#include "core/velm.HoldMenu.h"
+#include "core/velm.MsgBox.h"
 #include "product/B.Ware.NoticeList.h"
+#include "product/Kv.AccountBook.DataStruct.h"
+#include "product/Kv.IOSql.Builder.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <cmath>
 
@@ -374,6 +389,119 @@ Currency TWareElement::Query_QuotationPrice(const TGUID& CustID) {
     return Currency::FromRaw(int64_t(cents) * 100);
 }
 
+// ---- Stock count and positions
+
+HRESULT TWareElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
+    const HRESULT result = TOvPathBaseElement::InitContextMenu(Items, UIGUID);
+    const Ref<TWareElement> self(this);
+    Items.append(NewSeparatorItem());
+    Items.append(TMenuMaker{u"设置仓位(&L)"_qs, [self](QObject*) { self->AbjusetStockPostion(); }}.Build());
+    Items.append(TMenuMaker{u"调整库存数量(&A)"_qs, [self](QObject*) { self->Inventory(); }}.Build());
+    return result;
+}
+
+HRESULT TWareElement::Query_InventoryNumber(const TGUID& StoreRoomIID, Currency& InvNumber, Currency NewStoreNumber) {
+    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    InvNumber = NewStoreNumber;
+    Variant count;
+    HRESULT result = conn->ExecuteValueSql(
+        Format(u"Select Count(1) From R_WareStorageByStoreRoom Where WareIID=%0:s and StoreRoomIID=%1:s;",
+               {G(IID()), G(StoreRoomIID)}),
+        count);
+    if (result < 0) return result;
+    if (count.IsNull() || count.ToInt() <= 0) return S_OK;
+    Variant difference;
+    result = conn->ExecuteValueSql(
+        Format(u"Select %2:s-Amount From R_WareStorageByStoreRoom Where WareIID=%0:s and StoreRoomIID=%1:s;",
+               {G(IID()), G(StoreRoomIID), CurrToStr(NewStoreNumber)}),
+        difference);
+    if (result < 0) return result;
+    if (!difference.IsNull()) InvNumber = difference.ToCurrency();
+    return S_OK;
+}
+
+HRESULT TWareElement::InventorySql(const TGUID& StoreRoomIID, QString& SqlStr, Currency StoreNumber) {
+    SqlStr.clear();
+    Currency quantity;
+    const HRESULT result = Query_InventoryNumber(StoreRoomIID, quantity, StoreNumber);
+    if (result != S_OK || quantity.IsZero()) return result;
+    const Ref<IAccountElement> user = Get_ActiveAccountElement();
+    TIOSqlBuilder builder;
+    builder.DataConn = Get_SqlDataConn();
+    TWareIORec& rec = builder.IORec;
+    rec.WareIID = IID();
+    rec.Frequency = PremDetail.Frequency;
+    rec.Amount = quantity;
+    rec.PerPrice = Query_MoveInperPrice();
+    rec.StoreRoomIID = StoreRoomIID;
+    rec.OrganType = 2;
+    rec.CatalogIID = rec.VIID = rec.VTypeIID = CatalogStockCountIID;
+    rec.VrDate = Get_AccountBook()->Get_OpDate();
+    rec.Comments = user ? user->Get_NikeName() : QString();
+    rec.VDiscount = Currency(1);
+    SqlStr = builder.InsertRWareInSql();
+    return S_OK;
+}
+
+HRESULT TWareElement::Inventory() {
+    if (!PowerOf(Get_AccountBook().get()).CanAdjustStock()) {
+        const Ref<IAccountElement> user = Get_ActiveAccountElement();
+        TMsgBox{QCoreApplication::applicationName(),
+                NoRightMessage(user ? user->Get_NikeName() : QString(), u"调整库存数量(盘盈亏)"_qs)}
+            .Info();
+        return 1;
+    }
+    const QList<TStoreRoom> rooms = StoreRooms();
+    if (rooms.isEmpty()) return 1;
+    TFmWareInventory dialog;
+    QList<TFmWareInventory::TRoom> list;
+    for (const TStoreRoom& room : rooms)
+        list << TFmWareInventory::TRoom{room.IID, room.Caption};
+    dialog.ReadFrom(this, list);
+    if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
+    QStringList statements;
+    for (TFrmWareInventory* frame : dialog.Frames()) {
+        if (!frame->IsAbjusted()) continue;
+        QString sql;
+        const HRESULT code = InventorySql(frame->StoreRoomIID, sql, frame->ENewStoreNum->Value());
+        if (code < 0) {
+            // Booking the other rooms would leave this one uncounted while the user believes
+            // the count done: nothing is written.
+            TMsgBox{u"调整库存数量"_qs, Format(u"读取库房 %s 的库存失败,盘点未保存。", {frame->LStoreRoom->text()})}
+                .Error();
+            DoOnStockChange();
+            return code;
+        }
+        if (!sql.isEmpty()) statements.prepend(sql);
+    }
+    HRESULT result = 1;
+    if (!statements.isEmpty()) result = Get_SqlDataConn()->ExecuteBatchSql(Get_SqlDataConn()->Get_SqlMaker()->JoinSqls(statements));
+    DoOnStockChange();
+    return result;
+}
+
+HRESULT TWareElement::WriteStockPostionToDB() {
+    int affected = 0;
+    return Get_SqlDataConn()->ExecuteEffectSql(Format(u"update EWare set StockPostionXml=%1:s where IID=%0:s;",
+                                                      {G(IID()), Get_SqlDataConn()->Get_SqlMaker()->StrToSql(
+                                                                     Detail.StockPostionXml)}),
+                                               affected);
+}
+
+HRESULT TWareElement::AbjusetStockPostion() {
+    const QList<TStoreRoom> rooms = StoreRooms();
+    if (rooms.isEmpty()) return 1;
+    TFmWareAbjustStockPos dialog;
+    QList<TFmWareInventory::TRoom> list;
+    for (const TStoreRoom& room : rooms)
+        list << TFmWareInventory::TRoom{room.IID, room.Caption};
+    dialog.ReadFrom(this, list);
+    if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
+    for (TFrmWareAbjustStockPostion* frame : dialog.Frames())
+        Set_StockPostion(frame->StoreRoomIID, frame->EStockPostion->text());
+    return WriteStockPostionToDB();
+}
+
 // ---- Texts over store rooms
 
 QList<TWareElement::TStoreRoom> TWareElement::StoreRooms() {
@@ -479,6 +607,18 @@ QString TWareElement::Content() {
 TWarePageMakers& WarePageMakers() {
     static TWarePageMakers makers;
     return makers;
+}
+
+void TWarePageBar::AddWare() {
+    if (!Ware) return;
+    const Ref<IWareElement> ware = Ware;
+    Bar.AddLink(MakeLink(ware->Caption(), [ware] { return Ref<IInterface>(ware); }));
+}
+
+void TWarePageBar::AddPage(const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right) {
+    if (!Maker || !Ware) return;
+    const Ref<IWareElement> ware = Ware;
+    Bar.AddLinkIf(MakeLink(Caption, [ware, Maker] { return Maker(ware.get()); }), Right);
 }
 
 Ref<IInterface> TWareElement::Page(const TWarePageMakers::TMaker& Maker) {

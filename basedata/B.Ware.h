@@ -4,6 +4,7 @@
 // at the root. Nothing of the stock is stored on the ware row, and no question writes.
 #pragma once
 
+#include "basedata/B.Ware.def.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Orvane.DbFolder.h"
 #include "elements/Sql.DbSimpleFolder.h"
@@ -21,6 +22,7 @@
 namespace kv {
 
 struct TBetweenAnd;
+struct TNavbarMaker;
 
 // The typed-element GUID of wares (their icons and the kind of their pages).
 inline constexpr TGUID WareElementTypeIID = TGUID::FromLiteral("{659D579D-BF70-49B5-87C1-2B52FA2591A6}");
@@ -48,8 +50,21 @@ struct TWarePageMakers {
     TMaker Distribution; // "库存分布"
     TMaker InOutDetail;  // "往来明细"
     TMaker DemandCurve;  // "需求曲线"
+    // "往来明细" of one store room (the distribution's link cells).
+    std::function<Ref<IInterface>(IWareElement* Ware, IStoreRoomElement* Room)> InOutDetailByRoom;
 };
 TWarePageMakers& WarePageMakers();
+
+// The entries of a ware page's bar: a link to the ware under its caption, and the links to
+// the other ware pages, each only when its maker is set and the right holds; the target is
+// made when the link is followed.
+struct TWarePageBar {
+    TNavbarMaker& Bar;
+    Ref<IWareElement> Ware;
+
+    void AddWare();
+    void AddPage(const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right);
+};
 
 // Design:
 //  1. Every stock and price figure is one query at the time of asking; a Null value or a
@@ -58,9 +73,12 @@ TWarePageMakers& WarePageMakers();
 //  2. A stock question that reads a stock below 0 hands the ware to the negative-stock notice.
 //  3. The store rooms are the account book's store-room list (its top element by the store
 //     room type GUID); without one, the texts over store rooms stay empty.
-//  4. InsertSql and UpdateSql never write StockPostionXml; positions change in memory only.
+//  4. InsertSql and UpdateSql never write StockPostionXml; positions change in memory and are
+//     written by the position dialog alone (WriteStockPostionToDB).
+//  5. The stock count books all corrected rooms in one batch or none: a room whose stock
+//     cannot be read stops the count with the error and nothing is written.
 class TWareElement : public TOvPathBaseElement,
-                     public virtual IWareElement,
+                     public virtual IStockWareElement,
                      public virtual IViewElement2,
                      public virtual ISyntax {
 public:
@@ -154,6 +172,21 @@ public:
     // Whether another ware than this one has the number.
     bool IsSerialCodeExsist(const QString& SCode);
     void AssignTo(TWareBuff& Buff);
+
+    // ---- Stock count and positions ----
+    // The base-data menu, then "设置仓位(&L)" and "调整库存数量(&A)".
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+    // The stock-count dialog; the batch's code, 1 when nothing was written.
+    HRESULT Inventory() override;
+    // The position dialog; the update's code, 1 when cancelled or without store rooms.
+    HRESULT AbjusetStockPostion() override;
+    // The quantity to book so that the room holds NewStoreNumber: the difference to its stock,
+    // or all of it for a room that never held the ware. The query's code (never 1).
+    HRESULT Query_InventoryNumber(const TGUID& StoreRoomIID, Currency& InvNumber, Currency NewStoreNumber);
+    // The stock-count row of one room; empty when nothing is to be booked. The code of the
+    // count query.
+    HRESULT InventorySql(const TGUID& StoreRoomIID, QString& SqlStr, Currency StoreNumber);
+    HRESULT WriteStockPostionToDB();
 
     // ---- Paths below the ware and its bar ----
     // "PRICEGUIDE", "DISTRIBUTION" and "C_A" anywhere in the name, any case: that page; the

@@ -1,6 +1,8 @@
 // The move frame: its controls, the price of a new line and the pick lists.
 #include "vouchers/Vr.MoveWare.Frm.h"
 
+#include "basedata/B.Ware.PriceList.h"
+
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElmentListCombo.h"
 #include "core/uCommFunc.h"
@@ -54,7 +56,9 @@ bool TFrmMoveWare::OnGetPerPrice(IWareElement* Ware, Currency& PerPrice) {
 }
 
 bool TFrmMoveWare::GetPickList(int Kind, int GridRow, QStringList& Items) {
-    return Kind == QuantityColumn && StockPickList(GridRow, Items);
+    if (Kind == QuantityColumn) return StockPickList(GridRow, Items);
+    if (Kind == QuantityColumn + 1) return PriceGuidePickList(GridRow, nullptr, MoveWareElementIID, Items);
+    return false;
 }
 
 } // namespace kv

@@ -2,6 +2,8 @@
 // effects.
 #include "vouchers/Vr.Quotation.Frm.h"
 
+#include "basedata/B.Ware.PriceList.h"
+
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
 #include "basedata/B.Partner.def.h"
@@ -59,7 +61,9 @@ bool TFrmQuotation::OnGetPerPrice(IWareElement* Ware, Currency& PerPrice) {
 }
 
 bool TFrmQuotation::GetPickList(int Kind, int GridRow, QStringList& Items) {
-    return Kind == 5 && StockPickList(GridRow, Items);
+    if (Kind == 5) return StockPickList(GridRow, Items);
+    if (Kind == 6) return PriceGuidePickList(GridRow, ECustElement->LinkeElement().get(), QuotationElementIID, Items);
+    return false;
 }
 
 void TFrmQuotation::CustChosen(ICustElement* Cust) {

@@ -164,6 +164,7 @@ void InitKvProgram() {
     RegisterReceivePayAbleReports();
     RegisterPartnerVoucherLists();
     RegisterWareKind();
+    RegisterWarePages();
     RegisterCustKind();
     RegisterProviderKind();
     RegisterLinkManKind();

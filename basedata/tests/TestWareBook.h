@@ -26,8 +26,9 @@ inline constexpr TGUID InStoreVType = TGUID::FromLiteral("{C6C32A03-EA36-4382-A7
 inline constexpr TGUID OutStoreVType = TGUID::FromLiteral("{3E165566-9713-429F-A1A0-CC6BB7FDC105}");
 
 // A store room or customer known by GUID and caption.
-class TFakeRoom : public TLifeObject, public virtual IElement {
+class TFakeRoom : public TLifeObject, public virtual IStoreRoomElement {
 public:
+    bool IsEnabled() override { return true; }
     TFakeRoom(const TGUID& IID, const QString& Caption) : FIID(IID), FCaption(Caption) {}
     TGUID IID() override { return FIID; }
     QString Caption() override { return FCaption; }
@@ -70,6 +71,12 @@ public:
     Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
         if (Path == KvStoreRoomsIID.ToString()) return Rooms;
         return TVoucherBook::QuerySyntaxObject(Path);
+    }
+    Ref<IStoreRoomElement> GetStoreRoomElement(const TGUID& IID) override {
+        for (int i = 0; Rooms && i < Rooms->Rooms->Count(); ++i)
+            if (const Ref<IStoreRoomElement> room = Supports<IStoreRoomElement>(Rooms->Rooms->Get(i)); room->IID() == IID)
+                return room;
+        return {};
     }
     Ref<ICustElement> GetCustElement(const TGUID& IID) override {
         const auto it = Custs.find(IID);
