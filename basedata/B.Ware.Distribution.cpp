@@ -172,6 +172,14 @@ HRESULT TWareDistributionCollection::ReadList(IInterfaceList* List, IProgressTas
     return S_OK;
 }
 
+HRESULT TWareDistributionCollection::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID == ITextAble::InterfaceIID) {
+        Out = Ref<IInterface>(static_cast<ITextAble*>(this));
+        return S_OK;
+    }
+    return TDBListItemGridView::QueryInterface(IID, Out);
+}
+
 HRESULT TWareDistributionCollection::TextValue(IProgressTaskCallback* Callback, QString& Text) {
     QStringList lines;
     const Ref<IInterfaceList> rows = GetElements();

@@ -59,6 +59,8 @@ public:
     QString Hint() override { return Caption(); }
     QString TypeName() override { return u"库存分布"_qs; }
     int Init_NavBars(IInterfaceList* Navlinks) override;
+    // ITextAble is the page's own text, not the cell set's.
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
     // The rows' texts, one line each; "库存=0" when no room holds the ware.
     HRESULT TextValue(IProgressTaskCallback* Callback, QString& Text) override;
 

@@ -223,6 +223,14 @@ HRESULT TPriceguideCollection::ReadList(IInterfaceList* List, IProgressTaskCallb
     return S_OK;
 }
 
+HRESULT TPriceguideCollection::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID == ITextAble::InterfaceIID) {
+        Out = Ref<IInterface>(static_cast<ITextAble*>(this));
+        return S_OK;
+    }
+    return TDBListItemGridView::QueryInterface(IID, Out);
+}
+
 HRESULT TPriceguideCollection::TextValue(IProgressTaskCallback* Callback, QString& Text) {
     QStringList lines;
     const Ref<IInterfaceList> rows = GetElements();

@@ -112,6 +112,8 @@ public:
     QString Hint() override { return Caption(); }
     QString TypeName() override { return u"价格参考"_qs; }
     int Init_NavBars(IInterfaceList* Navlinks) override;
+    // ITextAble is the page's own text, not the cell set's.
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
     // The rows' texts, one line each.
     HRESULT TextValue(IProgressTaskCallback* Callback, QString& Text) override;
 

@@ -34,9 +34,14 @@ protected:
     Ref<TWareDistributionElement> Row(const Ref<TWareDistributionCollection>& Page, int Index) {
         return Ref<TWareDistributionElement>(dynamic_cast<TWareDistributionElement*>(Page->GetElements()->Get(Index).get()));
     }
-    QString Text(const Ref<ITextAble>& Able) {
+    // The text as a caller asking for ITextAble gets it.
+    template <class T> QString Text(const Ref<T>& Object) {
+        const Ref<ITextAble> able = Supports<ITextAble>(Object);
         QString text;
-        EXPECT_EQ(Able->TextValue(nullptr, text), S_OK);
+        EXPECT_TRUE(able);
+        if (able) {
+            EXPECT_EQ(able->TextValue(nullptr, text), S_OK);
+        }
         return text;
     }
     void PeriodStock(const TGUID& Ware, const TGUID& Period, const TGUID& Room, double Number) {

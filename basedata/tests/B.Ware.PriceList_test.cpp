@@ -166,7 +166,7 @@ TEST_F(TPriceGuideTest, ThePartnersLastPriceAndThePickListTexts) {
     guide = Guide(static_cast<IOrganElement*>(cust.get()));
     EXPECT_EQ(Rows(guide)[0]->Values(9).ToCurrency(), Currency(18));
     QString text;
-    ASSERT_EQ(guide->TextValue(nullptr, text), S_OK);
+    ASSERT_EQ(Supports<ITextAble>(guide)->TextValue(nullptr, text), S_OK);
     EXPECT_TRUE(text.startsWith(u"客户最近销价=18.00\r\n零售价=20.00\r\n"_qs)) << text.toStdString();
     const Ref<TPriceguideCollection> full = Guide();
     EXPECT_EQ(Rows(full).last()->Values(8).ToString(), u"最低进价"_qs);
