@@ -173,7 +173,9 @@ protected:
     std::unique_ptr<TGridViewer> Show(const Ref<IInterface>& List) {
         const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(List);
         EXPECT_TRUE(sync);
-        if (sync) EXPECT_EQ(sync->Synchronization(0, nullptr), 0);
+        if (sync) {
+            EXPECT_EQ(sync->Synchronization(0, nullptr), 0);
+        }
         std::unique_ptr<TGridViewer> grid = MakeGrid<TGridViewer>(900, 300);
         grid->SetCellset(Supports<ICellSet>(List));
         ShowActive(grid.get());
