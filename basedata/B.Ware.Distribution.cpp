@@ -38,10 +38,6 @@ uint32_t StatusColour(int Status) {
     }
 }
 
-TKvPower PowerOf(ISqlAccountBookElement* Book) {
-    return TKvPower{Supports<IAuthorityAccountBook>(Book)};
-}
-
 } // namespace
 
 // ---- TWareDistributionElement
@@ -56,7 +52,7 @@ int TWareDistributionElement::ColumnsPriority(int Index) {
 }
 
 bool TWareDistributionElement::CostShown() {
-    return PowerOf(Get_AccountBook().get()).CanViewTransferPrice();
+    return KvPowerOf(Get_AccountBook().get()).CanViewTransferPrice();
 }
 
 Currency TWareDistributionElement::StoreNumber() {
@@ -172,28 +168,15 @@ HRESULT TWareDistributionCollection::ReadList(IInterfaceList* List, IProgressTas
     return S_OK;
 }
 
-HRESULT TWareDistributionCollection::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
-    if (IID == ITextAble::InterfaceIID) {
-        Out = Ref<IInterface>(static_cast<ITextAble*>(this));
-        return S_OK;
-    }
-    return TDBListItemGridView::QueryInterface(IID, Out);
-}
-
 HRESULT TWareDistributionCollection::TextValue(IProgressTaskCallback* Callback, QString& Text) {
-    QStringList lines;
-    const Ref<IInterfaceList> rows = GetElements();
-    for (int i = 0; rows && i < rows->Count(); ++i) {
-        QString line;
-        if (const Ref<ITextAble> row = Supports<ITextAble>(rows->Get(i))) row->TextValue(Callback, line);
-        if (!line.isEmpty()) lines << line;
-    }
+    QStringList lines = RowTexts(Callback);
+    lines.removeAll(QString());
     Text = lines.isEmpty() ? u"库存=0"_qs : lines.join(u"\r\n"_qs);
     return S_OK;
 }
 
 int TWareDistributionCollection::Init_NavBars(IInterfaceList* Navlinks) {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     const TWarePageMakers& pages = WarePageMakers();
     TNavbarMaker bar;
     TWarePageBar links{bar, FWareElement};

@@ -49,9 +49,7 @@ private:
     Ref<IPeriodElement> FPeriods[3]; // the current period, the one before, the one before that
 };
 
-class TWareDistributionCollection : public TDBListItemGridView,
-                                    public virtual IViewElement2,
-                                    public virtual ITextAble {
+class TWareDistributionCollection : public TWareTextPage {
 public:
     Ref<IWareElement> FWareElement;
 
@@ -59,8 +57,6 @@ public:
     QString Hint() override { return Caption(); }
     QString TypeName() override { return u"库存分布"_qs; }
     int Init_NavBars(IInterfaceList* Navlinks) override;
-    // ITextAble is the page's own text, not the cell set's.
-    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
     // The rows' texts, one line each; "库存=0" when no room holds the ware.
     HRESULT TextValue(IProgressTaskCallback* Callback, QString& Text) override;
 

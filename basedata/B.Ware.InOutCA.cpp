@@ -18,10 +18,6 @@ constexpr const char16_t* CARichCaptions[] = {u"日期",     u"",     u"单据�
                                               u"往来单位", u"摘要", u"数量(借)", u"数量(贷)", u"存量"};
 constexpr uint32_t MaskedStyle = 0x2040000;
 
-TKvPower PowerOf(ISqlAccountBookElement* Book) {
-    return TKvPower{Supports<IAuthorityAccountBook>(Book)};
-}
-
 } // namespace
 
 // ---- TWareCAItem
@@ -35,7 +31,7 @@ QString TWareCAItem::Columns(int Index) {
 }
 
 bool TWareCAItem::PriceShown() {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     if (Detail.IsPurchaseIn()) return power.CanViewReferInPrice();
     if (Detail.IsOutStore()) return power.CanViewRetailPrice();
     if (Detail.IsMove() && Detail.IsIn()) return power.CanViewPeriodCost();
@@ -142,7 +138,7 @@ Ref<IInterface> TC_AWareCollection::VarArryToElement(const QList<Variant>& ArrLi
 }
 
 int TC_AWareCollection::Init_NavBars(IInterfaceList* Navlinks) {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     const TWarePageMakers& pages = WarePageMakers();
     TNavbarMaker bar;
     TWarePageBar links{bar, FWareELement};

@@ -17,10 +17,6 @@ constexpr const char16_t* GuideCaptions[] = {u"配件编号", u"工厂编号", u
 constexpr uint32_t MaskedStyle = 0x2040000;
 constexpr int PeriodRowLimit = 12;
 
-TKvPower PowerOf(ISqlAccountBookElement* Book) {
-    return TKvPower{Supports<IAuthorityAccountBook>(Book)};
-}
-
 } // namespace
 
 // ---- TPriceGuideElement
@@ -37,7 +33,7 @@ int TPriceGuideElement::ColumnsPriority(int Index) {
 }
 
 bool TPriceGuideElement::HasRight() {
-    return FPrice.Right(PowerOf(AccountBook.get()));
+    return FPrice.Right(KvPowerOf(AccountBook.get()));
 }
 
 Currency TPriceGuideElement::Amount() {
@@ -192,7 +188,7 @@ void TPriceguideCollection::AddPeriods(TPriceGuidBuilder& Builder, IInterfaceLis
 
 HRESULT TPriceguideCollection::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
     TPriceGuidBuilder b{FWareElement, Get_AccountBook()};
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     switch (Guide()) {
     case TGuide::Full:
         for (const Ref<IInterface>& row : {b.OutStandPrice(), b.AgentPrice(), b.RecentOutPrice(), b.OutPerPrice(),
@@ -223,28 +219,13 @@ HRESULT TPriceguideCollection::ReadList(IInterfaceList* List, IProgressTaskCallb
     return S_OK;
 }
 
-HRESULT TPriceguideCollection::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
-    if (IID == ITextAble::InterfaceIID) {
-        Out = Ref<IInterface>(static_cast<ITextAble*>(this));
-        return S_OK;
-    }
-    return TDBListItemGridView::QueryInterface(IID, Out);
-}
-
 HRESULT TPriceguideCollection::TextValue(IProgressTaskCallback* Callback, QString& Text) {
-    QStringList lines;
-    const Ref<IInterfaceList> rows = GetElements();
-    for (int i = 0; rows && i < rows->Count(); ++i) {
-        QString line;
-        if (const Ref<ITextAble> row = Supports<ITextAble>(rows->Get(i))) row->TextValue(Callback, line);
-        lines << line;
-    }
-    Text = lines.join(u"\r\n"_qs);
+    Text = RowTexts(Callback).join(u"\r\n"_qs);
     return S_OK;
 }
 
 int TPriceguideCollection::Init_NavBars(IInterfaceList* Navlinks) {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     const TWarePageMakers& pages = WarePageMakers();
     TNavbarMaker bar;
     TWarePageBar links{bar, FWareElement};

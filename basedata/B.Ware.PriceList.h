@@ -100,9 +100,7 @@ private:
 
 // "<ware>价格参考": the full guide, or the sale or purchase guide by the partner's type, else by
 // the asking voucher's interface GUID.
-class TPriceguideCollection : public TDBListItemGridView,
-                              public virtual IViewElement2,
-                              public virtual ITextAble {
+class TPriceguideCollection : public TWareTextPage {
 public:
     Ref<IWareElement> FWareElement;
     Ref<IOrganElement> FOrganElement; // may be null
@@ -112,8 +110,6 @@ public:
     QString Hint() override { return Caption(); }
     QString TypeName() override { return u"价格参考"_qs; }
     int Init_NavBars(IInterfaceList* Navlinks) override;
-    // ITextAble is the page's own text, not the cell set's.
-    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
     // The rows' texts, one line each.
     HRESULT TextValue(IProgressTaskCallback* Callback, QString& Text) override;
 

@@ -48,11 +48,31 @@ int WholeMonths(TDateTime A, TDateTime B) {
     return int((B.Value - A.Value) / DaysPerMonth);
 }
 
-TKvPower PowerOf(ISqlAccountBookElement* Book) {
+} // namespace
+
+TKvPower KvPowerOf(ISqlAccountBookElement* Book) {
     return TKvPower{Supports<IAuthorityAccountBook>(Book)};
 }
 
-} // namespace
+HRESULT TWareTextPage::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID == ITextAble::InterfaceIID) {
+        Out = Ref<IInterface>(static_cast<ITextAble*>(this));
+        return S_OK;
+    }
+    return TDBListItemGridView::QueryInterface(IID, Out);
+}
+
+QStringList TWareTextPage::RowTexts(IProgressTaskCallback* Callback) {
+    QStringList texts;
+    const Ref<IInterfaceList> rows = GetElements();
+    for (int i = 0; rows && i < rows->Count(); ++i)
+        if (const Ref<ITextAble> row = Supports<ITextAble>(rows->Get(i))) {
+            QString text;
+            row->TextValue(Callback, text);
+            texts << text;
+        }
+    return texts;
+}
 
 QString WareStockStatusText(int Status) {
     static const char16_t* const Texts[] = {u"库存正常", u"库存良好", u"库存偏高", u"库存极高", u"库存偏低",
@@ -444,7 +464,7 @@ HRESULT TWareElement::InventorySql(const TGUID& StoreRoomIID, QString& SqlStr, C
 }
 
 HRESULT TWareElement::Inventory() {
-    if (!PowerOf(Get_AccountBook().get()).CanAdjustStock()) {
+    if (!KvPowerOf(Get_AccountBook().get()).CanAdjustStock()) {
         const Ref<IAccountElement> user = Get_ActiveAccountElement();
         TMsgBox{QCoreApplication::applicationName(),
                 NoRightMessage(user ? user->Get_NikeName() : QString(), u"调整库存数量(盘盈亏)"_qs)}
@@ -454,10 +474,7 @@ HRESULT TWareElement::Inventory() {
     const QList<TStoreRoom> rooms = StoreRooms();
     if (rooms.isEmpty()) return 1;
     TFmWareInventory dialog;
-    QList<TFmWareInventory::TRoom> list;
-    for (const TStoreRoom& room : rooms)
-        list << TFmWareInventory::TRoom{room.IID, room.Caption};
-    dialog.ReadFrom(this, list);
+    dialog.ReadFrom(this, rooms);
     if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
     QStringList statements;
     for (TFrmWareInventory* frame : dialog.Frames()) {
@@ -492,10 +509,7 @@ HRESULT TWareElement::AbjusetStockPostion() {
     const QList<TStoreRoom> rooms = StoreRooms();
     if (rooms.isEmpty()) return 1;
     TFmWareAbjustStockPos dialog;
-    QList<TFmWareInventory::TRoom> list;
-    for (const TStoreRoom& room : rooms)
-        list << TFmWareInventory::TRoom{room.IID, room.Caption};
-    dialog.ReadFrom(this, list);
+    dialog.ReadFrom(this, rooms);
     if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
     for (TFrmWareAbjustStockPostion* frame : dialog.Frames())
         Set_StockPostion(frame->StoreRoomIID, frame->EStockPostion->text());
@@ -574,7 +588,7 @@ QString TWareElement::QueryStorckPostionDesc() {
 }
 
 QString TWareElement::QueryPriceHint() {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     TTextBuilder text;
     text.Create();
     if (power.CanViewWholesalePrice()) text.AddAmountLine(u"零售价  "_qs, Detail.OutPrice);
@@ -584,7 +598,7 @@ QString TWareElement::QueryPriceHint() {
 }
 
 QString TWareElement::Content() {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     QString prices;
     if (power.CanViewWholesalePrice()) prices += Format(u"零售价:%s", {CurrToWanStr(Detail.OutPrice)});
     if (power.CanViewRealSalePrice()) prices += Format(u"批发价:%s", {CurrToWanStr(Detail.AgentPrice)});
@@ -632,12 +646,12 @@ Ref<IInterface> TWareElement::GetAttrbute(const QString& Name) {
     if (name.contains(u"PRICEGUIDE"_qs)) return Page(pages.PriceGuide);
     if (name.contains(u"DISTRIBUTION"_qs)) return Page(pages.Distribution);
     if (!name.contains(u"C_A"_qs)) return {};
-    if (!PowerOf(Get_AccountBook().get()).CanAdjustStock()) return TKvPower::CreateNoPowerView(u"无权查看往来"_qs);
+    if (!KvPowerOf(Get_AccountBook().get()).CanAdjustStock()) return TKvPower::CreateNoPowerView(u"无权查看往来"_qs);
     return Page(pages.InOutDetail);
 }
 
 int TWareElement::Init_NavBars(IInterfaceList* Navlinks) {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     const TWarePageMakers& pages = WarePageMakers();
     const Ref<TWareElement> self(this);
     TNavbarMaker bar;
@@ -690,7 +704,7 @@ int TAdvWareElement::ColumnsPriority(int Index) {
 
 uint32_t TAdvWareElement::ColumnStyle(int Index) {
     uint32_t style = ecsText;
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     switch (Index) {
     case 8: style = power.CanViewWholesalePrice() ? 0x20000001 : MaskedStyle; break;
     case 9: style = power.CanViewRealSalePrice() ? 0x20000000 : MaskedStyle; break;
@@ -713,8 +727,8 @@ Variant TAdvWareElement::Values(int Index) {
     case 5: return Detail.Manufacturer_Name;
     case 6: return Detail.unitName;
     case 7: return Detail.unitisDecimal ? u"小数计量"_qs : u"整数计量"_qs;
-    case 8: return PowerOf(Get_AccountBook().get()).CanViewWholesalePrice() ? Variant(Detail.OutPrice) : Variant(QString());
-    case 9: return PowerOf(Get_AccountBook().get()).CanViewRealSalePrice() ? Variant(Detail.AgentPrice) : Variant(QString());
+    case 8: return KvPowerOf(Get_AccountBook().get()).CanViewWholesalePrice() ? Variant(Detail.OutPrice) : Variant(QString());
+    case 9: return KvPowerOf(Get_AccountBook().get()).CanViewRealSalePrice() ? Variant(Detail.AgentPrice) : Variant(QString());
     case 10: return MemoStorckNumDesc();
     case 11: return u"库存分布..."_qs;
     case 12: return u"价格参考..."_qs;

@@ -6,7 +6,9 @@
 
 #include "basedata/B.Ware.def.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "accountbook/Kv.Power.h"
 #include "elements/Orvane.DbFolder.h"
+#include "elements/Sql.DbListItemCollection.h"
 #include "elements/Sql.DbSimpleFolder.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.Element.def.h"
@@ -54,6 +56,20 @@ struct TWarePageMakers {
     std::function<Ref<IInterface>(IWareElement* Ware, IStoreRoomElement* Room)> InOutDetailByRoom;
 };
 TWarePageMakers& WarePageMakers();
+
+// The rights of the user logged in to the book.
+TKvPower KvPowerOf(ISqlAccountBookElement* Book);
+
+// A ware page whose text (ITextAble) is made of its rows' texts: its own text, not the cell
+// set's copy of the table.
+class TWareTextPage : public TDBListItemGridView, public virtual IViewElement2, public virtual ITextAble {
+public:
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
+protected:
+    // The text of every row that has one, in row order; empty texts included.
+    QStringList RowTexts(IProgressTaskCallback* Callback);
+};
 
 // The entries of a ware page's bar: a link to the ware under its caption, and the links to
 // the other ware pages, each only when its maker is set and the right holds; the target is
@@ -173,6 +189,13 @@ public:
     bool IsSerialCodeExsist(const QString& SCode);
     void AssignTo(TWareBuff& Buff);
 
+    struct TStoreRoom {
+        TGUID IID;
+        QString Caption;
+    };
+    // The account book's store rooms in their list order; empty without a list.
+    QList<TStoreRoom> StoreRooms();
+
     // ---- Stock count and positions ----
     // The base-data menu, then "设置仓位(&L)" and "调整库存数量(&A)".
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
@@ -205,13 +228,6 @@ protected:
     QString MemoStorckNumDesc();
     // The page of this ware by the maker; null without a maker.
     Ref<IInterface> Page(const TWarePageMakers::TMaker& Maker);
-
-    struct TStoreRoom {
-        TGUID IID;
-        QString Caption;
-    };
-    // The account book's store rooms in their list order; empty without a list.
-    QList<TStoreRoom> StoreRooms();
 
 private:
     QString G(const TGUID& Value);

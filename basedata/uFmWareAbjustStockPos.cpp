@@ -1,7 +1,6 @@
 // The stock-position dialog.
 #include "basedata/uFmWareAbjustStockPos.h"
 
-#include "basedata/B.Ware.h"
 #include "basedata/uFrmWareAbjustStockPostion.h"
 
 #include "core/SysUtils.h"
@@ -15,17 +14,16 @@ TFmWareAbjustStockPos::TFmWareAbjustStockPos(QWidget* Parent) : TFmWareRoomsDial
     setWindowTitle(u"仓位设置"_qs);
 }
 
-int TFmWareAbjustStockPos::ReadFrom(TWareElement* Ware, const QList<TFmWareInventory::TRoom>& StoreRooms) {
+int TFmWareAbjustStockPos::ReadFrom(TWareElement* Ware, const QList<TWareElement::TStoreRoom>& StoreRooms) {
     const QString title = Format(u"%s仓位设置", {Ware->Get_WareName()});
     setWindowTitle(title);
     LTitle->setText(title);
     for (int i = 0; i < StoreRooms.size(); ++i) {
         auto* frame = new TFrmWareAbjustStockPostion;
-        frame->setObjectName(u"FrmWareAbjustStockPostion"_qs + QString::number(i));
         frame->LStoreRoom->setText(StoreRooms[i].Caption);
         frame->EStockPostion->setText(Ware->Get_StockPostion(StoreRooms[i].IID));
         frame->StoreRoomIID = StoreRooms[i].IID;
-        PlaceFrame(frame, i);
+        PlaceFrame(frame, u"FrmWareAbjustStockPostion"_qs, i);
         FFrames << frame;
     }
     return 0;

@@ -12,7 +12,7 @@ class TFmWareAbjustStockPos : public TFmWareRoomsDialog {
 public:
     explicit TFmWareAbjustStockPos(QWidget* Parent = nullptr);
 
-    int ReadFrom(TWareElement* Ware, const QList<TFmWareInventory::TRoom>& StoreRooms);
+    int ReadFrom(TWareElement* Ware, const QList<TWareElement::TStoreRoom>& StoreRooms);
     QList<TFrmWareAbjustStockPostion*> Frames() const { return FFrames; }
 
 private:

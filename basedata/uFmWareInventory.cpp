@@ -1,7 +1,6 @@
 // The stock-count dialog and the shell of the ware's dialogs over store rooms.
 #include "basedata/uFmWareInventory.h"
 
-#include "basedata/B.Ware.h"
 #include "basedata/uFrmWareInventory.h"
 
 #include "Core.UI/Mneyedit.h"
@@ -50,8 +49,9 @@ TFmWareRoomsDialog::TFmWareRoomsDialog(QWidget* Parent) : QDialog(Parent) {
     resize(460, 300);
 }
 
-void TFmWareRoomsDialog::PlaceFrame(QWidget* Frame, int Index) {
+void TFmWareRoomsDialog::PlaceFrame(QWidget* Frame, const QString& Kind, int Index) {
     constexpr int Width = 420;
+    Frame->setObjectName(Kind + QString::number(Index));
     Frame->setParent(FRooms);
     const int height = Frame->sizeHint().height();
     Frame->setGeometry(0, Index * height + 2, Width, height);
@@ -65,16 +65,15 @@ TFmWareInventory::TFmWareInventory(QWidget* Parent) : TFmWareRoomsDialog(Parent)
     setWindowTitle(u"配件盘亏(盈)"_qs);
 }
 
-int TFmWareInventory::ReadFrom(TWareElement* Ware, const QList<TRoom>& StoreRooms) {
+int TFmWareInventory::ReadFrom(TWareElement* Ware, const QList<TWareElement::TStoreRoom>& StoreRooms) {
     setWindowTitle(Format(u"%s盘盈盘亏", {Ware->Get_WareName()}));
     LTitle->setText(Format(u"%s库存盘点", {Ware->Get_WareName()}));
     for (int i = 0; i < StoreRooms.size(); ++i) {
         auto* frame = new TFrmWareInventory;
-        frame->setObjectName(u"FrmWareInventory"_qs + QString::number(i));
         frame->LStoreRoom->setText(StoreRooms[i].Caption);
         frame->EOldStoreNum->SetValue(Ware->Query_StoreNumber(StoreRooms[i].IID));
         frame->StoreRoomIID = StoreRooms[i].IID;
-        PlaceFrame(frame, i);
+        PlaceFrame(frame, u"FrmWareInventory"_qs, i);
         FFrames << frame;
     }
     return 0;

@@ -3,7 +3,7 @@
 // is the ware's. TFmWareRoomsDialog is the shell both ware dialogs over store rooms share.
 #pragma once
 
-#include "core/Guid.h"
+#include "basedata/B.Ware.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,7 +15,6 @@ class QScrollArea;
 namespace kv {
 
 class TFrmWareInventory;
-class TWareElement;
 
 // The title, the scroll box whose frames lie at top = index x frame height + 2, and OK and
 // cancel.
@@ -29,8 +28,8 @@ public:
     QPushButton* BtCancel;
 
 protected:
-    // Places the frame under those placed so far.
-    void PlaceFrame(QWidget* Frame, int Index);
+    // Names the frame by its kind and index and places it under those placed so far.
+    void PlaceFrame(QWidget* Frame, const QString& Kind, int Index);
     // Called by OK; false keeps the dialog open.
     virtual bool ValidInput() { return true; }
 
@@ -42,12 +41,8 @@ class TFmWareInventory : public TFmWareRoomsDialog {
 public:
     explicit TFmWareInventory(QWidget* Parent = nullptr);
 
-    struct TRoom {
-        TGUID IID;
-        QString Caption;
-    };
     // A frame per room with its current stock.
-    int ReadFrom(TWareElement* Ware, const QList<TRoom>& StoreRooms);
+    int ReadFrom(TWareElement* Ware, const QList<TWareElement::TStoreRoom>& StoreRooms);
     QList<TFrmWareInventory*> Frames() const { return FFrames; }
 
 protected:

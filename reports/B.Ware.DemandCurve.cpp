@@ -3,7 +3,6 @@
 
 #include "reports/Kv.Rpt.Builder.h"
 
-#include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "basedata/B.Ware.h"
@@ -85,7 +84,7 @@ Ref<IInterface> TWareDemandCurveChart::VarArryToElement(const QList<Variant>& Ar
 }
 
 int TWareDemandCurveChart::Init_NavBars(IInterfaceList* Navlinks) {
-    const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     const TWarePageMakers& pages = WarePageMakers();
     TNavbarMaker bar;
     TWarePageBar links{bar, WareElement};

@@ -1,10 +1,9 @@
 // The move frame: its controls, the price of a new line and the pick lists.
 #include "vouchers/Vr.MoveWare.Frm.h"
 
-#include "basedata/B.Ware.PriceList.h"
-
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "basedata/B.Ware.PriceList.h"
 #include "core/uCommFunc.h"
 
 #include <QCheckBox>

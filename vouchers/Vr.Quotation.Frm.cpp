@@ -2,11 +2,10 @@
 // effects.
 #include "vouchers/Vr.Quotation.Frm.h"
 
-#include "basedata/B.Ware.PriceList.h"
-
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
 #include "basedata/B.Partner.def.h"
+#include "basedata/B.Ware.PriceList.h"
 #include "core/uCommFunc.h"
 
 #include <QComboBox>

@@ -11,14 +11,6 @@ using namespace kv::test;
 
 namespace {
 
-// A closed period that knows the one before it.
-class TChainPeriod : public TFakePeriod {
-public:
-    using TFakePeriod::TFakePeriod;
-    Ref<IPeriodElement> Prior;
-    Ref<IPeriodElement> Get_PriorPeriod() override { return Prior; }
-};
-
 class TDistributionTest : public TWareTestBase {
 protected:
     QList<TGUID> RoomIIDs;
@@ -82,9 +74,9 @@ TEST_F(TDistributionTest, AWareWithoutStockAndHistoryFromTheLastThreePeriods) {
     // Before the first closing every history column is 0.
     EXPECT_EQ(Row(Page(ware.get()), 0)->Values(16).ToCurrency(), Currency());
 
-    QList<Ref<TChainPeriod>> periods; // oldest first
+    QList<Ref<TWarePeriod>> periods; // oldest first
     for (int i = 0; i < 4; ++i) {
-        periods << MakeRef<TChainPeriod>(CreateRandomGUID());
+        periods << MakeRef<TWarePeriod>();
         if (i > 0) periods[i]->Prior = periods[i - 1];
         PeriodStock(ware->IID(), periods[i]->IID(), RoomIIDs[0], 10 * (i + 1));
     }

@@ -10,18 +10,6 @@ using namespace kv::test;
 
 namespace {
 
-class TYMPeriod : public TFakePeriod {
-public:
-    TYMPeriod(QString YM) : TFakePeriod(CreateRandomGUID()), FYM(std::move(YM)) {}
-    Ref<IPeriodElement> Prior, Next;
-    Ref<IPeriodElement> Get_PriorPeriod() override { return Prior; }
-    Ref<IPeriodElement> Get_NextPeriod() override { return Next; }
-    QString Get_YMCaption() override { return FYM; }
-
-private:
-    QString FYM;
-};
-
 class TCostViewTest : public TWareTestBase {
 protected:
     QList<TGUID> RoomIIDs;
@@ -54,7 +42,7 @@ protected:
 
 TEST_F(TCostViewTest, SixLinesCloseTheAccountFromTheFirstPeriodOn) {
     const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs, 5);
-    const Ref<TYMPeriod> first = MakeRef<TYMPeriod>(u"2025年1月"_qs), second = MakeRef<TYMPeriod>(u"2025年2月"_qs);
+    const Ref<TWarePeriod> first = MakeRef<TWarePeriod>(u"2025年1月"_qs), second = MakeRef<TWarePeriod>(u"2025年2月"_qs);
     second->Prior = first;
     first->Next = second;
     // January: 10 received at 6, 4 issued; closes 6 at 6.

@@ -11,18 +11,6 @@ using namespace kv::test;
 
 namespace {
 
-class TMonthPeriod : public TFakePeriod {
-public:
-    TMonthPeriod(const TGUID& IID, QString YM) : TFakePeriod(IID), FYM(std::move(YM)) {}
-    Ref<IPeriodElement> Prior, Next;
-    Ref<IPeriodElement> Get_PriorPeriod() override { return Prior; }
-    Ref<IPeriodElement> Get_NextPeriod() override { return Next; }
-    QString Get_YMCaption() override { return FYM; }
-
-private:
-    QString FYM;
-};
-
 class TFakeProvider : public TLifeObject, public virtual IProviderElement {
 public:
     TGUID IID() override { return FIID; }
@@ -36,7 +24,7 @@ class TPriceGuideTest : public TWareTestBase {
 protected:
     QList<TGUID> RoomIIDs;
     Ref<TAdvWareElement> Ware;
-    QList<Ref<TMonthPeriod>> Periods; // oldest first
+    QList<Ref<TWarePeriod>> Periods; // oldest first
 
     void SetUp() override {
         SetRooms({u"一号库"_qs}, &RoomIIDs);
@@ -45,7 +33,7 @@ protected:
     // Count closed periods, the latest the book's current one.
     void ClosePeriods(int Count) {
         for (int i = 0; i < Count; ++i) {
-            Periods << MakeRef<TMonthPeriod>(CreateRandomGUID(), Format(u"2025年%d月", {i + 1}));
+            Periods << MakeRef<TWarePeriod>(Format(u"2025年%d月", {i + 1}));
             if (i > 0) {
                 Periods[i]->Prior = Periods[i - 1];
                 Periods[i - 1]->Next = Periods[i];
