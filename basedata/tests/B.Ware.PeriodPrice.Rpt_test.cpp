@@ -2,7 +2,11 @@
 // opening at nothing, the balancing line that closes the account, and the bar between periods.
 #include "basedata/B.Ware.PeriodPrice.Rpt.h"
 
+#include "Core.UI/tests/GridFixtures.h"
 #include "basedata/tests/TestWareBook.h"
+#include "core/tests/TestShots.h"
+#include "elements/Velm.CollectionOp.h"
+#include "views/Velm.GridView.h"
 #include "core/velm.ECS.h"
 
 using namespace kv;
@@ -74,6 +78,15 @@ TEST_F(TCostViewTest, SixLinesCloseTheAccountFromTheFirstPeriodOn) {
     ASSERT_TRUE(prior);
     EXPECT_EQ(prior->Caption(), u"刹车片 2025年1月 成本视图"_qs);
     EXPECT_FALSE(Supports<IShortCutElement>(bar->Get(3))->QueryLinkElement());
+
+    // As the grid-view page shows it.
+    RegisterCellsetHelpers();
+    EXPECT_EQ(Supports<ISynchronizationAble>(view)->Synchronization(0, nullptr), 0);
+    const std::unique_ptr<TGridViewer> grid = MakeGrid<TGridViewer>(640, 200);
+    grid->SetCellset(Supports<ICellSet>(view));
+    ShowActive(grid.get());
+    grid->grab().save(ShotPath(u"ware-cost-view.png"_qs));
+    CollectionHelperSlots() = {};
 }
 
 } // namespace

@@ -229,6 +229,15 @@ TEST_F(TWarePagesTest, TheWaresBarOpensItsInOutDetailAndTheListOpensItsDistribut
     EXPECT_TRUE(opened.contains(u"刹车片库存分布"_qs)) << opened.join(u',').toStdString();
     const std::unique_ptr<TGridViewer> distribution = Show(ware->RichValue(11, 0x8000).ToInterface());
     distribution->grab().save(ShotPath(u"ware-distribution.png"_qs));
+
+    // The ware's "价格参考" opens the full guide.
+    Ref<IInterface> guide;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(i)); link && link->Caption() == u"价格参考"_qs)
+            guide = link->QueryLinkElement();
+    ASSERT_TRUE(Supports<IElement>(guide));
+    EXPECT_EQ(Supports<IElement>(guide)->Caption(), u"刹车片价格参考"_qs);
+    Show(guide)->grab().save(ShotPath(u"ware-price-guide.png"_qs));
 }
 
 // ---- end of ware pages
