@@ -5,7 +5,6 @@
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "core/SysUtils.h"
 #include "core/velm.ECS.h"
-#include "elements/Sql.DbAtomBeElement.h"
 #include "product/Kv.Func.h"
 
 namespace kv {
@@ -87,17 +86,8 @@ Currency TWareDistributionElement::PeriodStock(int Which) {
 
 Variant TWareDistributionElement::Values(int Index) {
     IWareElement* ware = FWareElement.get();
+    if (Index >= 0 && Index < 7) return WarePageText(ware, Index);
     switch (Index) {
-    case 0: return ware->Get_SerialCode();
-    case 1: return ware->Get_FactorySN();
-    case 2: return ware->Get_WareName();
-    case 3: return ware->Get_OtherDeploy();
-    case 4: return ware->Get_Manufacturer_Name();
-    case 5: return ware->Get_ApplyFor();
-    case 6: {
-        const Ref<IInFolderElement> folder = Supports<IInFolderElement>(FWareElement);
-        return folder ? folder->Get_FullPath() : QString();
-    }
     case 7: return FStoreRoomElement->Caption();
     case 8: return ware->Get_StockPostion(FStoreRoomElement->IID());
     case 9: return Variant(StoreNumber());

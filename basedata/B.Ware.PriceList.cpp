@@ -6,7 +6,6 @@
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "core/SysUtils.h"
 #include "core/velm.ECS.h"
-#include "elements/Sql.DbAtomBeElement.h"
 
 namespace kv {
 
@@ -48,20 +47,7 @@ Variant TPriceGuideElement::Values(int Index) {
     if (Index == 8) return FPrice.Description;
     if (Index == 9) return HasRight() ? Variant(Amount()) : Variant(QString());
     if (!ware) return QString();
-    switch (Index) {
-    case 0: return ware->Get_SerialCode();
-    case 1: return ware->Get_FactorySN();
-    case 2: return ware->Get_WareName();
-    case 3: return ware->Get_OtherDeploy();
-    case 4: return ware->Get_Manufacturer_Name();
-    case 5: return ware->Get_ApplyFor();
-    case 6: {
-        const Ref<IInFolderElement> folder = Supports<IInFolderElement>(FWareElement);
-        return folder ? folder->Get_FullPath() : QString();
-    }
-    case 7: return ware->Get_unitName();
-    default: return QString();
-    }
+    return Index == 7 ? ware->Get_unitName() : WarePageText(ware, Index);
 }
 
 uint32_t TPriceGuideElement::ColumnStyle(int Index) {

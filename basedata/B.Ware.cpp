@@ -54,6 +54,22 @@ TKvPower KvPowerOf(ISqlAccountBookElement* Book) {
     return TKvPower{Supports<IAuthorityAccountBook>(Book)};
 }
 
+QString WarePageText(IWareElement* Ware, int Index) {
+    switch (Index) {
+    case 0: return Ware->Get_SerialCode();
+    case 1: return Ware->Get_FactorySN();
+    case 2: return Ware->Get_WareName();
+    case 3: return Ware->Get_OtherDeploy();
+    case 4: return Ware->Get_Manufacturer_Name();
+    case 5: return Ware->Get_ApplyFor();
+    case 6: {
+        const Ref<IInFolderElement> folder = Supports<IInFolderElement>(Ware);
+        return folder ? folder->Get_FullPath() : QString();
+    }
+    default: return {};
+    }
+}
+
 HRESULT TWareTextPage::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
     if (IID == ITextAble::InterfaceIID) {
         Out = Ref<IInterface>(static_cast<ITextAble*>(this));

@@ -57,6 +57,10 @@ struct TWarePageMakers {
 };
 TWarePageMakers& WarePageMakers();
 
+// The seven texts that lead a ware page's row, by index: number, factory number, name,
+// model, maker, vehicles and the folder path; empty past them.
+QString WarePageText(IWareElement* Ware, int Index);
+
 // The rights of the user logged in to the book.
 TKvPower KvPowerOf(ISqlAccountBookElement* Book);
 
