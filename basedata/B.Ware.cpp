@@ -2,6 +2,10 @@
 #include "basedata/B.Ware.h"
 
 #include "basedata/B.Ware.EditContext.h"
+#include "basedata/uFmWareAbjustStockPos.h"
+#include "basedata/uFmWareInventory.h"
+#include "basedata/uFrmWareAbjustStockPostion.h"
+#include "basedata/uFrmWareInventory.h"
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
@@ -16,7 +20,18 @@
 #include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
+#include "Core.UI/Mneyedit.h"
+#include "accountbook/Velm.Power.h"
+#include "core/UIService.h"
+#include "core/velm.HoldMenu.h"
+#include "core/velm.MsgBox.h"
 #include "product/B.Ware.NoticeList.h"
+#include "product/Kv.AccountBook.DataStruct.h"
+#include "product/Kv.IOSql.Builder.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <cmath>
 
@@ -33,11 +48,47 @@ int WholeMonths(TDateTime A, TDateTime B) {
     return int((B.Value - A.Value) / DaysPerMonth);
 }
 
-TKvPower PowerOf(ISqlAccountBookElement* Book) {
+} // namespace
+
+TKvPower KvPowerOf(ISqlAccountBookElement* Book) {
     return TKvPower{Supports<IAuthorityAccountBook>(Book)};
 }
 
-} // namespace
+QString WarePageText(IWareElement* Ware, int Index) {
+    switch (Index) {
+    case 0: return Ware->Get_SerialCode();
+    case 1: return Ware->Get_FactorySN();
+    case 2: return Ware->Get_WareName();
+    case 3: return Ware->Get_OtherDeploy();
+    case 4: return Ware->Get_Manufacturer_Name();
+    case 5: return Ware->Get_ApplyFor();
+    case 6: {
+        const Ref<IInFolderElement> folder = Supports<IInFolderElement>(Ware);
+        return folder ? folder->Get_FullPath() : QString();
+    }
+    default: return {};
+    }
+}
+
+HRESULT TWareTextPage::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID == ITextAble::InterfaceIID) {
+        Out = Ref<IInterface>(static_cast<ITextAble*>(this));
+        return S_OK;
+    }
+    return TDBListItemGridView::QueryInterface(IID, Out);
+}
+
+QStringList TWareTextPage::RowTexts(IProgressTaskCallback* Callback) {
+    QStringList texts;
+    const Ref<IInterfaceList> rows = GetElements();
+    for (int i = 0; rows && i < rows->Count(); ++i)
+        if (const Ref<ITextAble> row = Supports<ITextAble>(rows->Get(i))) {
+            QString text;
+            row->TextValue(Callback, text);
+            texts << text;
+        }
+    return texts;
+}
 
 QString WareStockStatusText(int Status) {
     static const char16_t* const Texts[] = {u"库存正常", u"库存良好", u"库存偏高", u"库存极高", u"库存偏低",
@@ -374,6 +425,113 @@ Currency TWareElement::Query_QuotationPrice(const TGUID& CustID) {
     return Currency::FromRaw(int64_t(cents) * 100);
 }
 
+// ---- Stock count and positions
+
+HRESULT TWareElement::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
+    const HRESULT result = TOvPathBaseElement::InitContextMenu(Items, UIGUID);
+    const Ref<TWareElement> self(this);
+    Items.append(NewSeparatorItem());
+    Items.append(TMenuMaker{u"设置仓位(&L)"_qs, [self](QObject*) { self->AbjusetStockPostion(); }}.Build());
+    Items.append(TMenuMaker{u"调整库存数量(&A)"_qs, [self](QObject*) { self->Inventory(); }}.Build());
+    return result;
+}
+
+HRESULT TWareElement::Query_InventoryNumber(const TGUID& StoreRoomIID, Currency& InvNumber, Currency NewStoreNumber) {
+    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    InvNumber = NewStoreNumber;
+    Variant count;
+    HRESULT result = conn->ExecuteValueSql(
+        Format(u"Select Count(1) From R_WareStorageByStoreRoom Where WareIID=%0:s and StoreRoomIID=%1:s;",
+               {G(IID()), G(StoreRoomIID)}),
+        count);
+    if (result < 0) return result;
+    if (count.IsNull() || count.ToInt() <= 0) return S_OK;
+    Variant difference;
+    result = conn->ExecuteValueSql(
+        Format(u"Select %2:s-Amount From R_WareStorageByStoreRoom Where WareIID=%0:s and StoreRoomIID=%1:s;",
+               {G(IID()), G(StoreRoomIID), CurrToStr(NewStoreNumber)}),
+        difference);
+    if (result < 0) return result;
+    if (!difference.IsNull()) InvNumber = difference.ToCurrency();
+    return S_OK;
+}
+
+HRESULT TWareElement::InventorySql(const TGUID& StoreRoomIID, QString& SqlStr, Currency StoreNumber) {
+    SqlStr.clear();
+    Currency quantity;
+    const HRESULT result = Query_InventoryNumber(StoreRoomIID, quantity, StoreNumber);
+    if (result != S_OK || quantity.IsZero()) return result;
+    const Ref<IAccountElement> user = Get_ActiveAccountElement();
+    TIOSqlBuilder builder;
+    builder.DataConn = Get_SqlDataConn();
+    TWareIORec& rec = builder.IORec;
+    rec.WareIID = IID();
+    rec.Frequency = PremDetail.Frequency;
+    rec.Amount = quantity;
+    rec.PerPrice = Query_MoveInperPrice();
+    rec.StoreRoomIID = StoreRoomIID;
+    rec.OrganType = 2;
+    rec.CatalogIID = rec.VIID = rec.VTypeIID = CatalogStockCountIID;
+    rec.VrDate = Get_AccountBook()->Get_OpDate();
+    rec.Comments = user ? user->Get_NikeName() : QString();
+    rec.VDiscount = Currency(1);
+    SqlStr = builder.InsertRWareInSql();
+    return S_OK;
+}
+
+HRESULT TWareElement::Inventory() {
+    if (!KvPowerOf(Get_AccountBook().get()).CanAdjustStock()) {
+        const Ref<IAccountElement> user = Get_ActiveAccountElement();
+        TMsgBox{QCoreApplication::applicationName(),
+                NoRightMessage(user ? user->Get_NikeName() : QString(), u"调整库存数量(盘盈亏)"_qs)}
+            .Info();
+        return 1;
+    }
+    const QList<TStoreRoom> rooms = StoreRooms();
+    if (rooms.isEmpty()) return 1;
+    TFmWareInventory dialog;
+    dialog.ReadFrom(this, rooms);
+    if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
+    QStringList statements;
+    for (TFrmWareInventory* frame : dialog.Frames()) {
+        if (!frame->IsAbjusted()) continue;
+        QString sql;
+        const HRESULT code = InventorySql(frame->StoreRoomIID, sql, frame->ENewStoreNum->Value());
+        if (code < 0) {
+            // Booking the other rooms would leave this one uncounted while the user believes
+            // the count done: nothing is written.
+            TMsgBox{u"调整库存数量"_qs, Format(u"读取库房 %s 的库存失败,盘点未保存。", {frame->LStoreRoom->text()})}
+                .Error();
+            DoOnStockChange();
+            return code;
+        }
+        if (!sql.isEmpty()) statements.prepend(sql);
+    }
+    HRESULT result = 1;
+    if (!statements.isEmpty()) result = Get_SqlDataConn()->ExecuteBatchSql(Get_SqlDataConn()->Get_SqlMaker()->JoinSqls(statements));
+    DoOnStockChange();
+    return result;
+}
+
+HRESULT TWareElement::WriteStockPostionToDB() {
+    int affected = 0;
+    return Get_SqlDataConn()->ExecuteEffectSql(Format(u"update EWare set StockPostionXml=%1:s where IID=%0:s;",
+                                                      {G(IID()), Get_SqlDataConn()->Get_SqlMaker()->StrToSql(
+                                                                     Detail.StockPostionXml)}),
+                                               affected);
+}
+
+HRESULT TWareElement::AbjusetStockPostion() {
+    const QList<TStoreRoom> rooms = StoreRooms();
+    if (rooms.isEmpty()) return 1;
+    TFmWareAbjustStockPos dialog;
+    dialog.ReadFrom(this, rooms);
+    if (UIService().ExecDialog(dialog) != QDialog::Accepted) return 1;
+    for (TFrmWareAbjustStockPostion* frame : dialog.Frames())
+        Set_StockPostion(frame->StoreRoomIID, frame->EStockPostion->text());
+    return WriteStockPostionToDB();
+}
+
 // ---- Texts over store rooms
 
 QList<TWareElement::TStoreRoom> TWareElement::StoreRooms() {
@@ -446,7 +604,7 @@ QString TWareElement::QueryStorckPostionDesc() {
 }
 
 QString TWareElement::QueryPriceHint() {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     TTextBuilder text;
     text.Create();
     if (power.CanViewWholesalePrice()) text.AddAmountLine(u"零售价  "_qs, Detail.OutPrice);
@@ -456,7 +614,7 @@ QString TWareElement::QueryPriceHint() {
 }
 
 QString TWareElement::Content() {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     QString prices;
     if (power.CanViewWholesalePrice()) prices += Format(u"零售价:%s", {CurrToWanStr(Detail.OutPrice)});
     if (power.CanViewRealSalePrice()) prices += Format(u"批发价:%s", {CurrToWanStr(Detail.AgentPrice)});
@@ -481,6 +639,18 @@ TWarePageMakers& WarePageMakers() {
     return makers;
 }
 
+void TWarePageBar::AddWare() {
+    if (!Ware) return;
+    const Ref<IWareElement> ware = Ware;
+    Bar.AddLink(MakeLink(ware->Caption(), [ware] { return Ref<IInterface>(ware); }));
+}
+
+void TWarePageBar::AddPage(const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right) {
+    if (!Maker || !Ware) return;
+    const Ref<IWareElement> ware = Ware;
+    Bar.AddLinkIf(MakeLink(Caption, [ware, Maker] { return Maker(ware.get()); }), Right);
+}
+
 Ref<IInterface> TWareElement::Page(const TWarePageMakers::TMaker& Maker) {
     return Maker ? Maker(this) : Ref<IInterface>();
 }
@@ -492,12 +662,12 @@ Ref<IInterface> TWareElement::GetAttrbute(const QString& Name) {
     if (name.contains(u"PRICEGUIDE"_qs)) return Page(pages.PriceGuide);
     if (name.contains(u"DISTRIBUTION"_qs)) return Page(pages.Distribution);
     if (!name.contains(u"C_A"_qs)) return {};
-    if (!PowerOf(Get_AccountBook().get()).CanAdjustStock()) return TKvPower::CreateNoPowerView(u"无权查看往来"_qs);
+    if (!KvPowerOf(Get_AccountBook().get()).CanAdjustStock()) return TKvPower::CreateNoPowerView(u"无权查看往来"_qs);
     return Page(pages.InOutDetail);
 }
 
 int TWareElement::Init_NavBars(IInterfaceList* Navlinks) {
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     const TWarePageMakers& pages = WarePageMakers();
     const Ref<TWareElement> self(this);
     TNavbarMaker bar;
@@ -550,7 +720,7 @@ int TAdvWareElement::ColumnsPriority(int Index) {
 
 uint32_t TAdvWareElement::ColumnStyle(int Index) {
     uint32_t style = ecsText;
-    const TKvPower power = PowerOf(Get_AccountBook().get());
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
     switch (Index) {
     case 8: style = power.CanViewWholesalePrice() ? 0x20000001 : MaskedStyle; break;
     case 9: style = power.CanViewRealSalePrice() ? 0x20000000 : MaskedStyle; break;
@@ -573,8 +743,8 @@ Variant TAdvWareElement::Values(int Index) {
     case 5: return Detail.Manufacturer_Name;
     case 6: return Detail.unitName;
     case 7: return Detail.unitisDecimal ? u"小数计量"_qs : u"整数计量"_qs;
-    case 8: return PowerOf(Get_AccountBook().get()).CanViewWholesalePrice() ? Variant(Detail.OutPrice) : Variant(QString());
-    case 9: return PowerOf(Get_AccountBook().get()).CanViewRealSalePrice() ? Variant(Detail.AgentPrice) : Variant(QString());
+    case 8: return KvPowerOf(Get_AccountBook().get()).CanViewWholesalePrice() ? Variant(Detail.OutPrice) : Variant(QString());
+    case 9: return KvPowerOf(Get_AccountBook().get()).CanViewRealSalePrice() ? Variant(Detail.AgentPrice) : Variant(QString());
     case 10: return MemoStorckNumDesc();
     case 11: return u"库存分布..."_qs;
     case 12: return u"价格参考..."_qs;

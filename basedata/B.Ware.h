@@ -4,8 +4,11 @@
 // at the root. Nothing of the stock is stored on the ware row, and no question writes.
 #pragma once
 
+#include "basedata/B.Ware.def.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "accountbook/Kv.Power.h"
 #include "elements/Orvane.DbFolder.h"
+#include "elements/Sql.DbListItemCollection.h"
 #include "elements/Sql.DbSimpleFolder.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.Element.def.h"
@@ -21,6 +24,7 @@
 namespace kv {
 
 struct TBetweenAnd;
+struct TNavbarMaker;
 
 // The typed-element GUID of wares (their icons and the kind of their pages).
 inline constexpr TGUID WareElementTypeIID = TGUID::FromLiteral("{659D579D-BF70-49B5-87C1-2B52FA2591A6}");
@@ -48,8 +52,39 @@ struct TWarePageMakers {
     TMaker Distribution; // "库存分布"
     TMaker InOutDetail;  // "往来明细"
     TMaker DemandCurve;  // "需求曲线"
+    // "往来明细" of one store room (the distribution's link cells).
+    std::function<Ref<IInterface>(IWareElement* Ware, IStoreRoomElement* Room)> InOutDetailByRoom;
 };
 TWarePageMakers& WarePageMakers();
+
+// The seven texts that lead a ware page's row, by index: number, factory number, name,
+// model, maker, vehicles and the folder path; empty past them.
+QString WarePageText(IWareElement* Ware, int Index);
+
+// The rights of the user logged in to the book.
+TKvPower KvPowerOf(ISqlAccountBookElement* Book);
+
+// A ware page whose text (ITextAble) is made of its rows' texts: its own text, not the cell
+// set's copy of the table.
+class TWareTextPage : public TDBListItemGridView, public virtual IViewElement2, public virtual ITextAble {
+public:
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
+
+protected:
+    // The text of every row that has one, in row order; empty texts included.
+    QStringList RowTexts(IProgressTaskCallback* Callback);
+};
+
+// The entries of a ware page's bar: a link to the ware under its caption, and the links to
+// the other ware pages, each only when its maker is set and the right holds; the target is
+// made when the link is followed.
+struct TWarePageBar {
+    TNavbarMaker& Bar;
+    Ref<IWareElement> Ware;
+
+    void AddWare();
+    void AddPage(const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right);
+};
 
 // Design:
 //  1. Every stock and price figure is one query at the time of asking; a Null value or a
@@ -58,9 +93,12 @@ TWarePageMakers& WarePageMakers();
 //  2. A stock question that reads a stock below 0 hands the ware to the negative-stock notice.
 //  3. The store rooms are the account book's store-room list (its top element by the store
 //     room type GUID); without one, the texts over store rooms stay empty.
-//  4. InsertSql and UpdateSql never write StockPostionXml; positions change in memory only.
+//  4. InsertSql and UpdateSql never write StockPostionXml; positions change in memory and are
+//     written by the position dialog alone (WriteStockPostionToDB).
+//  5. The stock count books all corrected rooms in one batch or none: a room whose stock
+//     cannot be read stops the count with the error and nothing is written.
 class TWareElement : public TOvPathBaseElement,
-                     public virtual IWareElement,
+                     public virtual IStockWareElement,
                      public virtual IViewElement2,
                      public virtual ISyntax {
 public:
@@ -155,6 +193,28 @@ public:
     bool IsSerialCodeExsist(const QString& SCode);
     void AssignTo(TWareBuff& Buff);
 
+    struct TStoreRoom {
+        TGUID IID;
+        QString Caption;
+    };
+    // The account book's store rooms in their list order; empty without a list.
+    QList<TStoreRoom> StoreRooms();
+
+    // ---- Stock count and positions ----
+    // The base-data menu, then "设置仓位(&L)" and "调整库存数量(&A)".
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
+    // The stock-count dialog; the batch's code, 1 when nothing was written.
+    HRESULT Inventory() override;
+    // The position dialog; the update's code, 1 when cancelled or without store rooms.
+    HRESULT AbjusetStockPostion() override;
+    // The quantity to book so that the room holds NewStoreNumber: the difference to its stock,
+    // or all of it for a room that never held the ware. The query's code (never 1).
+    HRESULT Query_InventoryNumber(const TGUID& StoreRoomIID, Currency& InvNumber, Currency NewStoreNumber);
+    // The stock-count row of one room; empty when nothing is to be booked. The code of the
+    // count query.
+    HRESULT InventorySql(const TGUID& StoreRoomIID, QString& SqlStr, Currency StoreNumber);
+    HRESULT WriteStockPostionToDB();
+
     // ---- Paths below the ware and its bar ----
     // "PRICEGUIDE", "DISTRIBUTION" and "C_A" anywhere in the name, any case: that page; the
     // in/out detail only with the right to book stock gains and losses.
@@ -172,13 +232,6 @@ protected:
     QString MemoStorckNumDesc();
     // The page of this ware by the maker; null without a maker.
     Ref<IInterface> Page(const TWarePageMakers::TMaker& Maker);
-
-    struct TStoreRoom {
-        TGUID IID;
-        QString Caption;
-    };
-    // The account book's store rooms in their list order; empty without a list.
-    QList<TStoreRoom> StoreRooms();
 
 private:
     QString G(const TGUID& Value);

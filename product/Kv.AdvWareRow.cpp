@@ -155,6 +155,32 @@ void TAdvWareRow::Set_ColumnValue(int Index, const Variant& Value) {
     }
 }
 
+TWareLinePages& WareLinePages() {
+    static TWareLinePages pages;
+    return pages;
+}
+
+namespace {
+
+// The interface GUID of out-store vouchers, the kind whose guide an out-store line asks for.
+constexpr TGUID OutStoreRoomElementIID = TGUID::FromLiteral("{E1DFC8C2-6006-46F6-B989-A817F56302CE}");
+
+Variant PageValue(const Ref<IInterface>& Page) {
+    return Page ? Variant(Page) : Variant();
+}
+
+} // namespace
+
+Variant TAdvWareRow::LinePage(TWareColumn Column) {
+    const Ref<IWareElement> ware = HasAccountBook() ? Get_WareElement() : nullptr;
+    if (!ware) return {};
+    const TWareLinePages& pages = WareLinePages();
+    if (Column == C::Number && pages.Distribution) return PageValue(pages.Distribution(Get_AccountBook().get(), ware.get()));
+    if (Column == C::PerPrice && pages.GetPriceGuide)
+        return PageValue(pages.GetPriceGuide(Get_AccountBook().get(), ware.get(), nullptr, OutStoreRoomElementIID));
+    return {};
+}
+
 Variant TAdvWareRow::Get_ColumnRichValue(int Index) {
     const TWareColumn column = ColumnOf(Index);
     if (column == C::None) return {};
@@ -163,11 +189,10 @@ Variant TAdvWareRow::Get_ColumnRichValue(int Index) {
     case TWareRowKind::Move:
         return QString();
     case TWareRowKind::Out:
-        // The stock per store room and the price guide are not offered yet.
-        if (column == C::Number || column == C::PerPrice) return {};
+        if (column == C::Number || column == C::PerPrice) return LinePage(column);
         break;
     case TWareRowKind::Order:
-        if (column == C::Number) return {};
+        if (column == C::Number) return LinePage(column);
         break;
     default:
         break;

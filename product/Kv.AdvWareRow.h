@@ -13,9 +13,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 
 namespace kv {
+
+// The ware pages that a line's cells offer, made above and filled at start-up; an empty one
+// offers nothing.
+struct TWareLinePages {
+    // The ware's stock per store room.
+    std::function<Ref<IInterface>(ISqlAccountBookElement* Book, IWareElement* Ware)> Distribution;
+    // The account book's price guide of the ware for the partner (null for none) and the asking
+    // voucher's interface GUID, read once; null when the read fails.
+    std::function<Ref<IInterface>(ISqlAccountBookElement* Book, IWareElement* Ware, IInterface* Organ,
+                                  const TGUID& Kind)>
+        GetPriceGuide;
+};
+TWareLinePages& WareLinePages();
 
 // What a grid column of a line shows.
 enum class TWareColumn { WareSN, WareName, Car, Unit, Number, PerPrice, Amount, Comments, None };
@@ -51,7 +66,9 @@ public:
     int Get_ColumnCount() override { return int(FColumns.size()); }
     QString Get_ColumnCaption(int Index) override;
     uint32_t Get_ColumnStyle(int Index) override;
-    // The pick-list source: empty texts for the common kinds, the caption for the others.
+    // The pick-list source: empty texts for the common kinds, the caption for the others; with
+    // a ware, the out-store line's quantity and the order line's give the stock per store
+    // room and the out-store line's price the price guide.
     Variant Get_ColumnRichValue(int Index) override;
     Variant Get_ColumnValue(int Index) override;
     // A typed text by the column's entry rule; the ware-number column also takes a ware.
@@ -100,6 +117,9 @@ private:
     bool MaySee(const TWareListColumn& Column);
     Variant ListValue(const TWareListColumn& Column);
     uint32_t PriceStyle(IWareElement* Ware);
+    // The stock distribution (quantity) or the out-store price guide (price) of the line's
+    // ware; nothing without a ware or a maker.
+    Variant LinePage(TWareColumn Column);
     QString VoucherHint(TWareColumn Column, IWareElement* Ware);
 
     TWareRowKind FKind;

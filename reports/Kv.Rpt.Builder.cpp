@@ -18,6 +18,14 @@
 #include "reports/Rpt.PayAbleList.RealTime.h"
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 #include "reports/Rpt.Storeage.h"
+// ---- ware pages
+#include "basedata/B.Ware.Distribution.h"
+#include "basedata/B.Ware.InOutCA.h"
+#include "basedata/B.Ware.PeriodPrice.Rpt.h"
+#include "basedata/B.Ware.PriceList.h"
+#include "reports/B.Ware.DemandCurve.h"
+#include "product/Kv.AdvWareRow.h"
+// ---- end of ware pages
 // ---- period reports
 #include "reports/Rpt.PayAbleList.Period.h"
 #include "reports/Rpt.Period.h"
@@ -364,5 +372,102 @@ void RegisterPeriodReports() {
 }
 
 // ---- end of period reports
+
+// ---- ware pages
+
+namespace {
+
+template <class T> Ref<IInterface> WarePage(const Ref<T>& Page, ISqlAccountBookElement* Book) {
+    Page->SetUniqueIID(CreateRandomGUID());
+    Page->Set_AccountBook(Book);
+    return Ref<IInterface>(static_cast<IViewElement2*>(Page.get()));
+}
+
+// The book a ware is bound to; null for a ware of no book.
+Ref<ISqlAccountBookElement> BookOf(IWareElement* Ware) {
+    const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Ware);
+    return bound ? bound->Get_AccountBook() : nullptr;
+}
+
+} // namespace
+
+Ref<IInterface> TRptBuilder::Build_WareCA(IWareElement* Ware) {
+    const Ref<TC_AWareCollection> list = MakeRef<TC_AWareCollection>();
+    list->FWareELement = Ware;
+    return WarePage(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_WareCAByStoreRoom(IStoreRoomElement* Room, IWareElement* Ware) {
+    const Ref<TC_AWare_ByStoreRoomCollection> list = MakeRef<TC_AWare_ByStoreRoomCollection>();
+    list->FWareELement = Ware;
+    list->FStoreRoomELement = Room;
+    return WarePage(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_WareDistribution(IWareElement* Ware) {
+    const Ref<TWareDistributionCollection> list = MakeRef<TWareDistributionCollection>();
+    list->FWareElement = Ware;
+    return WarePage(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_CommPriceGuide(IWareElement* Ware) {
+    const Ref<TCommPriceGuidCollection> guide = MakeRef<TCommPriceGuidCollection>();
+    guide->FWareElement = Ware;
+    return WarePage(guide, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_WarePeriodPriceRpt(IPeriodElement* Period, IWareElement* Ware) {
+    return TWarePeriodPriceRpt::Build(AccountBook.get(), Period, Ware);
+}
+
+Ref<IInterface> TRptBuilder::Build_WareDemandCurve(IWareElement* Ware) {
+    const Ref<TWareDemandCurveChart> chart = MakeRef<TWareDemandCurveChart>();
+    chart->WareElement = Ware;
+    return WarePage(chart, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::Build_WareMonthOutWare(IWareElement* Ware, IMonth* Month) {
+    const Ref<TWareMonthOutWare> list = MakeRef<TWareMonthOutWare>();
+    list->WareElement = Ware;
+    list->Month = Month;
+    return WarePage(list, AccountBook.get());
+}
+
+Ref<IInterface> TRptBuilder::GetPriceGuide(IWareElement* Ware, IInterface* Organ, const TGUID& Kind) {
+    const Ref<TPriceguideCollection> guide = MakeRef<TPriceguideCollection>();
+    guide->FWareElement = Ware;
+    guide->FOrganElement = Supports<IOrganElement>(Organ);
+    guide->FClsID = Kind;
+    const Ref<IInterface> page = WarePage(guide, AccountBook.get());
+    if (guide->Synchronization(0, nullptr) != 0) return {};
+    return page;
+}
+
+void RegisterWarePages() {
+    TWarePageMakers& pages = WarePageMakers();
+    pages.PriceGuide = [](IWareElement* Ware) { return TRptBuilder{{}, BookOf(Ware)}.Build_CommPriceGuide(Ware); };
+    pages.InOutDetail = [](IWareElement* Ware) { return TRptBuilder{{}, BookOf(Ware)}.Build_WareCA(Ware); };
+    pages.InOutDetailByRoom = [](IWareElement* Ware, IStoreRoomElement* Room) {
+        return TRptBuilder{{}, BookOf(Ware)}.Build_WareCAByStoreRoom(Room, Ware);
+    };
+    pages.Distribution = [](IWareElement* Ware) {
+        return TRptBuilder{{}, BookOf(Ware)}.Build_WareDistribution(Ware);
+    };
+    TRptBuilderSlots& builders = RptBuilderSlots();
+    builders.Build_WareDistribution = [](ISqlAccountBookElement* Book, IWareElement* Ware) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_WareDistribution(Ware);
+    };
+    builders.Build_WareCAByStoreRoom = [](ISqlAccountBookElement* Book, IStoreRoomElement* Room,
+                                          IWareElement* Ware) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_WareCAByStoreRoom(Room, Ware);
+    };
+    TWareLinePages& lines = WareLinePages();
+    lines.Distribution = builders.Build_WareDistribution;
+    lines.GetPriceGuide = [](ISqlAccountBookElement* Book, IWareElement* Ware, IInterface* Organ, const TGUID& Kind) {
+        return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.GetPriceGuide(Ware, Organ, Kind);
+    };
+}
+
+// ---- end of ware pages
 
 } // namespace kv

@@ -8,9 +8,11 @@
 namespace kv {
 
 class ICustElement;
+class IMonth;
 class IPeriodElement;
 class IProviderElement;
 class IStoreRoomElement;
+class IWareElement;
 
 // A caller sets AccountBook and, where it wants a particular identity, UnqueIID (or calls
 // NewUnqueIID). Every operation answers a new object; null when the kind cannot be made in
@@ -73,6 +75,21 @@ struct TRptBuilder {
     Ref<IInterface> Build_PeriodPayAble(IPeriodElement* Period);
     // ---- end of period reports
 
+    // ---- ware pages
+    // The pages of one ware, each with a fresh identity.
+    Ref<IInterface> Build_WareCA(IWareElement* Ware);
+    Ref<IInterface> Build_WareCAByStoreRoom(IStoreRoomElement* Room, IWareElement* Ware);
+    Ref<IInterface> Build_WareDistribution(IWareElement* Ware);
+    Ref<IInterface> Build_CommPriceGuide(IWareElement* Ware);
+    Ref<IInterface> Build_WarePeriodPriceRpt(IPeriodElement* Period, IWareElement* Ware);
+    // The ware's issues per month (a chart, view kind 5) and the issue list of one month.
+    Ref<IInterface> Build_WareDemandCurve(IWareElement* Ware);
+    Ref<IInterface> Build_WareMonthOutWare(IWareElement* Ware, IMonth* Month);
+    // The price guide of the ware for the partner (null for none) and the voucher interface
+    // Kind, read once; null when the read fails.
+    Ref<IInterface> GetPriceGuide(IWareElement* Ware, IInterface* Organ, const TGUID& Kind);
+    // ---- end of ware pages
+
 private:
     Ref<IInterface> PeriodVoucherList(const TGUID& VoucherType, IPeriodElement* Period);
 };
@@ -83,6 +100,12 @@ void RegisterPartnerVoucherLists();
 // Fills the slots through which the balance lists, the partner pages and the customer list
 // open a partner's statement and ledger.
 void RegisterPartnerStatements();
+
+// ---- ware pages
+// Fills the ware pages' makers (the ware's bar, links and list cells) and the report rows'
+// slots that open a ware's pages. Called once at start-up.
+void RegisterWarePages();
+// ---- end of ware pages
 
 // ---- period reports
 // Fills the report rows' slots of the period reports with the operations above. Called once at

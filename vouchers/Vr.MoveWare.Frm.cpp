@@ -3,6 +3,7 @@
 
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "basedata/B.Ware.PriceList.h"
 #include "core/uCommFunc.h"
 
 #include <QCheckBox>
@@ -54,7 +55,9 @@ bool TFrmMoveWare::OnGetPerPrice(IWareElement* Ware, Currency& PerPrice) {
 }
 
 bool TFrmMoveWare::GetPickList(int Kind, int GridRow, QStringList& Items) {
-    return Kind == QuantityColumn && StockPickList(GridRow, Items);
+    if (Kind == QuantityColumn) return StockPickList(GridRow, Items);
+    if (Kind == QuantityColumn + 1) return PriceGuidePickList(GridRow, nullptr, MoveWareElementIID, Items);
+    return false;
 }
 
 } // namespace kv

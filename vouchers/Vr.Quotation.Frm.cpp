@@ -5,6 +5,7 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
 #include "basedata/B.Partner.def.h"
+#include "basedata/B.Ware.PriceList.h"
 #include "core/uCommFunc.h"
 
 #include <QComboBox>
@@ -59,7 +60,9 @@ bool TFrmQuotation::OnGetPerPrice(IWareElement* Ware, Currency& PerPrice) {
 }
 
 bool TFrmQuotation::GetPickList(int Kind, int GridRow, QStringList& Items) {
-    return Kind == 5 && StockPickList(GridRow, Items);
+    if (Kind == 5) return StockPickList(GridRow, Items);
+    if (Kind == 6) return PriceGuidePickList(GridRow, ECustElement->LinkeElement().get(), QuotationElementIID, Items);
+    return false;
 }
 
 void TFrmQuotation::CustChosen(ICustElement* Cust) {

@@ -6,9 +6,14 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "basedata/B.Ware.PriceList.h"
 #include "core/UIService.h"
+#include "core/uinterface.h"
 #include "elements/Sql.DbVoucher.h"
 #include "elements/Sql.Voucher.Func.h"
+#include "elements/Velm.Cellset.def.h"
+#include "product/Kv.AccountBook.DataStruct.h"
+#include "product/Kv.AdvWareRow.h"
 #include "product/Kv.WareSet.h"
 #include "product/Kv.def.h"
 #include "views/Velm.ViewParams.h"
@@ -145,6 +150,17 @@ bool TFrmWareVoucher::StockPickList(int GridRow, QStringList& Items) {
     return true;
 }
 
+bool TFrmWareVoucher::PriceGuidePickList(int GridRow, IInterface* Organ, const TGUID& Kind, QStringList& Items) {
+    const Ref<IWareElement> ware = RowWare(GridRow);
+    const auto& guide = WareLinePages().GetPriceGuide;
+    if (!ware || !guide || !AccountBook) return false;
+    const Ref<ITextAble> text = Supports<ITextAble>(guide(AccountBook.get(), ware.get(), Organ, Kind));
+    QString lines;
+    if (!text || text->TextValue(nullptr, lines) != S_OK) return false;
+    Items = lines.split(u"\r\n"_qs, Qt::SkipEmptyParts);
+    return true;
+}
+
 void TFrmWareVoucher::SetSN() {
     const TVelmDataView::VoucherPrem header = BackHeader();
     ESN->setText(TDBVoucherFunc{FTbName, BackConn()}.CreateAutSN(header.IID, header.VrDate));
@@ -181,7 +197,9 @@ void TFrmWareVoucher::GridContextMenu(const QPoint& ViewportPos) {
 
 TFrmStockVoucher::TFrmStockVoucher(const TStockFrameFace& Face, QWidget* Parent)
     : TFrmWareVoucher({Face.ObjectName, Face.Title, Face.TbName, {15, 108, 108, 60, 50, 64, 78, 80}}, Parent),
-      FCatalogs(Face.CatalogIIDs) {
+      FCatalogs(Face.CatalogIIDs),
+      // A frame that books purchases prices its lines by the purchase guide.
+      FGuideKind(Face.CatalogIIDs.contains(CatalogCreditPurchaseIID) ? InStoreRoomElementIID : OutStoreRoomElementIID) {
     EOrganElement = NewOrganEdit(Face.OrganButton, Face.OrganEditName, bSelectOrgan);
     EStoreRoomElement = new TElmentListCombo(this);
     EStoreRoomElement->setObjectName(u"EStoreRoomElement"_qs);
@@ -229,7 +247,9 @@ void TFrmStockVoucher::SetCatalogIID(const TGUID& Value) {
 }
 
 bool TFrmStockVoucher::GetPickList(int Kind, int GridRow, QStringList& Items) {
-    return Kind == 5 && StockPickList(GridRow, Items);
+    if (Kind == 5) return StockPickList(GridRow, Items);
+    if (Kind == 6) return PriceGuidePickList(GridRow, EOrganElement->LinkeElement().get(), FGuideKind, Items);
+    return false;
 }
 
 // ---- The edit contexts' shared steps

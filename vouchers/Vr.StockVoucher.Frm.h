@@ -66,6 +66,9 @@ public:
     Ref<IWareElement> RowWare(int GridRow);
     // The stock per store room of line GridRow's ware; false without a ware.
     bool StockPickList(int GridRow, QStringList& Items);
+    // The price guide of line GridRow's ware for the partner (null for none) and the voucher
+    // interface Kind, one "<description>=<amount>" per price; false without a ware or a guide.
+    bool PriceGuidePickList(int GridRow, IInterface* Organ, const TGUID& Kind, QStringList& Items);
     // Whether another voucher of the kind, posted or draft, carries the number typed.
     bool SNTaken();
 
@@ -128,7 +131,8 @@ public:
     TGUID GetCatalogIID() const;
     // An unknown kind selects the first.
     void SetCatalogIID(const TGUID& Value);
-    // Stock per store room in the quantity column (5); false for the other columns.
+    // Stock per store room in the quantity column (5), the price guide for the partner in the
+    // price column (6); false for the other columns.
     bool GetPickList(int Kind, int GridRow, QStringList& Items) override;
 
     QToolButton* bSelectOrgan;      // the partner button
@@ -144,6 +148,7 @@ protected:
 
 private:
     QList<TGUID> FCatalogs;
+    TGUID FGuideKind; // the voucher interface whose price guide the lines get
 };
 
 // ---- The edit contexts' shared steps

@@ -185,6 +185,7 @@ void InitKvProgram() {
     RegisterPartnerVoucherLists();
     RegisterPartnerStatements();
     RegisterWareKind();
+    RegisterWarePages();
     RegisterCustKind();
     RegisterProviderKind();
     RegisterLinkManKind();

@@ -25,10 +25,13 @@ namespace kv::test {
 inline constexpr TGUID InStoreVType = TGUID::FromLiteral("{C6C32A03-EA36-4382-A774-CB1975CA4CED}");
 inline constexpr TGUID OutStoreVType = TGUID::FromLiteral("{3E165566-9713-429F-A1A0-CC6BB7FDC105}");
 
-// A store room or customer known by GUID and caption.
-class TFakeRoom : public TLifeObject, public virtual IElement {
+// A store room or customer known by GUID and caption. Its class has a name of its own: the
+// report tests have another TFakeRoom, and two classes of one name in one test program break
+// each other's virtual calls.
+class TFakeWareRoom : public TLifeObject, public virtual IStoreRoomElement {
 public:
-    TFakeRoom(const TGUID& IID, const QString& Caption) : FIID(IID), FCaption(Caption) {}
+    bool IsEnabled() override { return true; }
+    TFakeWareRoom(const TGUID& IID, const QString& Caption) : FIID(IID), FCaption(Caption) {}
     TGUID IID() override { return FIID; }
     QString Caption() override { return FCaption; }
     QString Hint() override { return FCaption; }
@@ -38,6 +41,8 @@ private:
     TGUID FIID;
     QString FCaption;
 };
+
+using TFakeRoom = TFakeWareRoom;
 
 class TFakeRooms : public TLifeObject, public virtual ICollection {
 public:
@@ -62,6 +67,19 @@ public:
     int Style, Rate;
 };
 
+// A closed period that knows its neighbours and its year-month caption.
+class TWarePeriod : public TFakePeriod {
+public:
+    explicit TWarePeriod(QString YM = QString()) : TFakePeriod(CreateRandomGUID()), FYM(std::move(YM)) {}
+    Ref<IPeriodElement> Prior, Next;
+    Ref<IPeriodElement> Get_PriorPeriod() override { return Prior; }
+    Ref<IPeriodElement> Get_NextPeriod() override { return Next; }
+    QString Get_YMCaption() override { return FYM; }
+
+private:
+    QString FYM;
+};
+
 class TWareBook : public TVoucherBook {
 public:
     Ref<TFakeRooms> Rooms; // null: the book has no store-room list
@@ -70,6 +88,12 @@ public:
     Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
         if (Path == KvStoreRoomsIID.ToString()) return Rooms;
         return TVoucherBook::QuerySyntaxObject(Path);
+    }
+    Ref<IStoreRoomElement> GetStoreRoomElement(const TGUID& IID) override {
+        for (int i = 0; Rooms && i < Rooms->Rooms->Count(); ++i)
+            if (const Ref<IStoreRoomElement> room = Supports<IStoreRoomElement>(Rooms->Rooms->Get(i)); room->IID() == IID)
+                return room;
+        return {};
     }
     Ref<ICustElement> GetCustElement(const TGUID& IID) override {
         const auto it = Custs.find(IID);

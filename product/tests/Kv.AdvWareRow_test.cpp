@@ -209,6 +209,48 @@ TEST_F(TAdvWareRowTest, RichValuesFeedThePickLists) {
     }
 }
 
+TEST_F(TAdvWareRowTest, OutAndOrderLinesOfferTheWaresDistributionAndPriceGuide) {
+    // The pages as the report builder makes them: here named elements that record what was asked.
+    struct TAsked {
+        IWareElement* Ware = nullptr;
+        TGUID Kind;
+    } asked;
+    auto page = [](const QString& Caption) {
+        return Ref<IInterface>(MakeRef<TFakeElement>(Caption));
+    };
+    WareLinePages().Distribution = [&](ISqlAccountBookElement*, IWareElement* Ware) {
+        asked.Ware = Ware;
+        return page(u"分布"_qs);
+    };
+    WareLinePages().GetPriceGuide = [&](ISqlAccountBookElement*, IWareElement* Ware, IInterface* Organ,
+                                        const TGUID& Kind) {
+        asked = {Ware, Kind};
+        EXPECT_FALSE(Organ);
+        return page(u"价格"_qs);
+    };
+    struct Row {
+        K kind;
+        int col;
+        bool bound;
+        QString page; // empty: the caption or nothing, as without the pages
+    } rows[] = {
+        {K::Out, 4, true, u"分布"_qs},  {K::Out, 5, true, u"价格"_qs}, {K::Order, 4, true, u"分布"_qs},
+        {K::Out, 4, false, QString()}, {K::Out, 5, false, QString()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.kind) << " col " << r.col << " bound " << r.bound);
+        asked = {};
+        const Ref<IElement> shown = Supports<IElement>(Line(r.kind, r.bound)->Get_ColumnRichValue(r.col).ToInterface());
+        EXPECT_EQ(shown ? shown->Caption() : QString(), r.page);
+        if (r.bound) {
+            EXPECT_EQ(asked.Ware, static_cast<IWareElement*>(Bolt.get()));
+        }
+    }
+    Line(K::Out, true)->Get_ColumnRichValue(5);
+    EXPECT_EQ(asked.Kind, TGUID::FromLiteral("{E1DFC8C2-6006-46F6-B989-A817F56302CE}"));
+    WareLinePages() = {};
+}
+
 TEST_F(TAdvWareRowTest, LineCheckPointsAtTheQuantity) {
     for (auto [kind, col] : {std::pair{K::Order, 4}, std::pair{K::Common, 3}, std::pair{K::Out, 4}}) {
         SCOPED_TRACE(int(kind));

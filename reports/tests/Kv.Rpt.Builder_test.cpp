@@ -12,6 +12,16 @@
 #include "reports/Rpt.Storeage.h"
 #include "reports/tests/TestPeriods.h"
 
+#include "Core.UI/tests/GridFixtures.h"
+#include "basedata/B.Ware.Distribution.h"
+#include "basedata/B.Ware.InOutCA.h"
+#include "basedata/tests/TestWareBook.h"
+#include "core/tests/TestShots.h"
+#include "elements/Velm.CollectionOp.h"
+#include "product/Kv.AdvWareRow.h"
+#include "reports/Kv.Row.h"
+#include "views/Velm.GridView.h"
+
 #include <gtest/gtest.h>
 
 namespace kv::test {
@@ -136,6 +146,101 @@ TEST(TFinancePeriodManager, StartUpGivesTheBookItsPeriodsYearListsAndLog) {
     EXPECT_TRUE(KvAccountBookSlots().NewYearPeriodList);
     KvAccountBookSlots() = saved;
 }
+
+// ---- ware pages
+
+class TWarePagesTest : public TWareTestBase {
+protected:
+    QList<TGUID> RoomIIDs;
+    void SetUp() override {
+        SetRooms({u"一号库"_qs}, &RoomIIDs);
+        RegisterCellsetHelpers();
+        RegisterWarePages();
+    }
+    void TearDown() override {
+        WarePageMakers() = {};
+        WareLinePages() = {};
+        RptBuilderSlots() = {};
+        CollectionHelperSlots() = {};
+    }
+    void Move(const QString& Table, const TGUID& Ware, double Amount, const TGUID& Catalog, const QString& Date) {
+        Run(Format(u"insert into %s(IID,WareIID,StoreRoomIID,Amount,PerPrice,VrDate,CatalogIID,VTypeIID,VSN) "
+                   u"values (%s,%s,%s,%s,10,#%s#,%s,%s,'V-1');",
+                   {Table, G(CreateRandomGUID()), G(Ware), G(RoomIIDs[0]), QString::number(Amount), Date, G(Catalog),
+                    G(Table == u"RWareIn"_qs ? InStoreVType : OutStoreVType)}));
+    }
+    // The grid showing the list, as the grid-view page shows it.
+    std::unique_ptr<TGridViewer> Show(const Ref<IInterface>& List) {
+        const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(List);
+        EXPECT_TRUE(sync);
+        if (sync) {
+            EXPECT_EQ(sync->Synchronization(0, nullptr), 0);
+        }
+        std::unique_ptr<TGridViewer> grid = MakeGrid<TGridViewer>(900, 300);
+        grid->SetCellset(Supports<ICellSet>(List));
+        ShowActive(grid.get());
+        return grid;
+    }
+    // The link under the middle of the first row's cell in grid column Col, if any.
+    Ref<IInterface> LinkAt(TGridViewer& Grid, int Col) {
+        Ref<IInterface> link;
+        uint32_t style = 0;
+        const QRect cell = Grid.CellRect(Col, 1);
+        Grid.TryPtToLinkValue(QPoint(cell.left() + 8, cell.center().y()), link, style);
+        return link;
+    }
+};
+
+TEST_F(TWarePagesTest, TheWaresBarOpensItsInOutDetailAndTheListOpensItsDistribution) {
+    const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), 5, CatalogCreditPurchaseIID, u"2026-03-01"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), 5, CatalogCashPurchaseIID, u"2026-03-02"_qs);
+    Move(u"RWareOut"_qs, ware->IID(), 3, CatalogCreditSaleIID, u"2026-03-03"_qs);
+
+    // The ware page's bar: "往来明细" is offered and leads to the detail.
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    ware->Init_NavBars(bar.get());
+    Ref<IInterface> detail;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(i)); link && link->Caption() == u"往来明细"_qs)
+            detail = link->QueryLinkElement();
+    ASSERT_TRUE(Supports<IViewElement>(detail));
+    EXPECT_EQ(Supports<IViewElement>(detail)->ViewBy(), 2);
+    const std::unique_ptr<TGridViewer> grid = Show(detail);
+    const Ref<IInterfaceList> rows = Supports<ICollection>(detail)->Get_Elements();
+    QStringList remains;
+    for (int row = 0; row < rows->Count(); ++row) {
+        const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(rows->Get(row));
+        remains << FormatECSValue(item->ColumnStyle(9), item->Values(9));
+    }
+    EXPECT_EQ(remains, (QStringList{u"5"_qs, u"10"_qs, u"7"_qs}));
+    grid->grab().save(ShotPath(u"ware-inout-detail.png"_qs));
+
+    // The ware list's "库存分布..." cell is a link to "<ware>库存分布".
+    const Ref<TRecentElementList> list = MakeRef<TRecentElementList>();
+    list->Set_AccountBook(Book.get());
+    list->GetElements()->Add(Ref<IInterface>(static_cast<IExRichListItem*>(ware.get())));
+    std::unique_ptr<TGridViewer> wares = MakeGrid<TGridViewer>(1200, 200);
+    wares->SetCellset(Supports<ICellSet>(list));
+    ShowActive(wares.get());
+    QStringList opened;
+    for (int col = 1; col < wares->ColCount(); ++col)
+        if (const Ref<IElement> page = Supports<IElement>(LinkAt(*wares, col))) opened << page->Caption();
+    EXPECT_TRUE(opened.contains(u"刹车片库存分布"_qs)) << opened.join(u',').toStdString();
+    const std::unique_ptr<TGridViewer> distribution = Show(ware->RichValue(11, 0x8000).ToInterface());
+    distribution->grab().save(ShotPath(u"ware-distribution.png"_qs));
+
+    // The ware's "价格参考" opens the full guide.
+    Ref<IInterface> guide;
+    for (int i = 0; i < bar->Count(); ++i)
+        if (const Ref<IShortCutElement> link = Supports<IShortCutElement>(bar->Get(i)); link && link->Caption() == u"价格参考"_qs)
+            guide = link->QueryLinkElement();
+    ASSERT_TRUE(Supports<IElement>(guide));
+    EXPECT_EQ(Supports<IElement>(guide)->Caption(), u"刹车片价格参考"_qs);
+    Show(guide)->grab().save(ShotPath(u"ware-price-guide.png"_qs));
+}
+
+// ---- end of ware pages
 
 } // namespace
 } // namespace kv::test

@@ -8,7 +8,10 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "basedata/B.Ware.PriceList.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestShots.h"
+#include "product/Kv.AdvWareRow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -213,6 +216,54 @@ TEST_F(TFrmInStoreRoomTest, ADuplicateNumberIsRefusedUnlessItsVoucherWasVoided) 
     EXPECT_EQ(v->Detail.FirstPayed, Currency());
     EXPECT_EQ(context.ReadObj(MakeRef<TFakeCust>(0, 100).get()), 1);
     EXPECT_EQ(context.WriteObj(MakeRef<TFakeCust>(0, 100).get()), E_FAIL);
+}
+
+TEST_F(TFrmInStoreRoomTest, ThePricePickListOffersThePurchaseGuideAndAChoiceFillsThePrice) {
+    // The guide as the account book hands it out: the purchase guide of an in-store line.
+    WareLinePages().GetPriceGuide = [](ISqlAccountBookElement* Book, IWareElement* Ware, IInterface* Organ,
+                                       const TGUID& Kind) -> Ref<IInterface> {
+        const Ref<TPriceguideCollection> guide = MakeRef<TPriceguideCollection>();
+        guide->Set_AccountBook(Book);
+        guide->FWareElement = Ware;
+        guide->FOrganElement = Supports<IOrganElement>(Organ);
+        guide->FClsID = Kind;
+        if (guide->Synchronization(0, nullptr) != 0) return {};
+        return Ref<IInterface>(static_cast<ITextAble*>(guide.get()));
+    };
+    Run(Format(u"insert into RWareIn(IID,WareIID,StoreRoomIID,Amount,PerPrice,VrDate,VTypeIID) values "
+               u"(%s,%s,%s,3,12.5,#2026-11-01#,%s);",
+               {G(CreateRandomGUID()), G(WareA), G(Room), G(InStoreRoomVTypeIID)}));
+    QStringList offered;
+    Variant price;
+    Ui.AnswerDialog([&](QDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        TFrmInStoreRoom& f = Frame(d);
+        TypeLine(f, 1, u"A1"_qs, u"2"_qs);
+        f.DrawGrid1->FocusCell(6, 1, true);
+        QCoreApplication::processEvents();
+        auto* editor = qobject_cast<TAdvInplaceEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(editor->PickList() && editor->PickList()->isVisible());
+        for (int i = 0; i < editor->PickList()->count(); ++i) offered << editor->PickList()->item(i)->text();
+        d.grab().save(ShotPath(u"in-store-price-guide.png"_qs));
+        editor->PickList()->grab().save(ShotPath(u"in-store-price-guide-list.png"_qs));
+        // Down to "最近进价" and Enter, as the user picks it.
+        while (editor->PickList()->currentRow() < 0 ||
+               !editor->PickList()->currentItem()->text().startsWith(u"最近进价"_qs)) {
+            const int before = editor->PickList()->currentRow();
+            QTest::keyClick(editor, Qt::Key_Down);
+            if (editor->PickList()->currentRow() == before) break;
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        price = Supports<IRowSet>(f.WareSet)->Get_Row(0)->Get_ColumnValue(5);
+    });
+    Enter();
+    WareLinePages() = {};
+    EXPECT_EQ(offered, (QStringList{u"最近进价=12.50"_qs, u"实时成本=12.50"_qs, u"参考进价=10.00"_qs,
+                                    u"最高进价=12.50"_qs, u"最低进价=12.50"_qs}));
+    EXPECT_EQ(price.ToCurrency(), Currency::FromDouble(12.5));
 }
 
 } // namespace

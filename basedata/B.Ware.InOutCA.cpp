@@ -1,0 +1,176 @@
+// The in/out detail of a ware.
+#include "basedata/B.Ware.InOutCA.h"
+
+#include "accountbook/Kv.Power.h"
+#include "accountbook/Velm.Navbar.Maker.h"
+#include "accountbook/velm.SqlMaker.h"
+#include "core/SysUtils.h"
+#include "core/velm.ECS.h"
+#include "product/Kv.Func.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char16_t* CACaptions[] = {u"日期",     u"单据编号", u"单据类型", u"单价",     u"库房",
+                                          u"往来单位", u"摘要",     u"数量(借)", u"数量(贷)", u"存量"};
+constexpr const char16_t* CARichCaptions[] = {u"日期",     u"",     u"单据类型", u"详细",     u"库房",
+                                              u"往来单位", u"摘要", u"数量(借)", u"数量(贷)", u"存量"};
+constexpr uint32_t MaskedStyle = 0x2040000;
+
+} // namespace
+
+// ---- TWareCAItem
+
+Ref<IKvAccountBookElement> TWareCAItem::KvBook() {
+    return Supports<IKvAccountBookElement>(Get_AccountBook());
+}
+
+QString TWareCAItem::Columns(int Index) {
+    return Index >= 0 && Index < 10 ? QString::fromUtf16(CACaptions[Index]) : QString();
+}
+
+bool TWareCAItem::PriceShown() {
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
+    if (Detail.IsPurchaseIn()) return power.CanViewReferInPrice();
+    if (Detail.IsOutStore()) return power.CanViewRetailPrice();
+    if (Detail.IsMove() && Detail.IsIn()) return power.CanViewPeriodCost();
+    return true;
+}
+
+QString TWareCAItem::StoreRoomCaption() {
+    const Ref<IKvAccountBookElement> book = KvBook();
+    const Ref<IStoreRoomElement> room = book ? book->GetStoreRoomElement(Detail.StoreRommIID) : nullptr;
+    return room ? room->Caption() : QString();
+}
+
+QString TWareCAItem::OrganCaption() {
+    const Ref<IKvAccountBookElement> book = KvBook();
+    const Ref<IOrganElement> organ = book ? book->GetOrganElement(Detail.OrganIID, Detail.OrganType) : nullptr;
+    return organ ? organ->Caption() : Detail.Comments;
+}
+
+Variant TWareCAItem::Values(int Index) {
+    switch (Index) {
+    case 0: return Variant(Detail.VrDate);
+    case 1: return Detail.VSN;
+    case 2: {
+        QString name;
+        InOutCatalogName(Detail.CatalogIID, name);
+        return name;
+    }
+    case 3: return PriceShown() ? Variant(Detail.Perprice) : Variant(QString());
+    case 4: return StoreRoomCaption();
+    case 5: return OrganCaption();
+    case 6: return QString();
+    case 7: return Detail.IsIn() ? Variant(Detail.Number) : Variant(QString());
+    case 8: return Detail.IsIn() ? Variant(QString()) : Variant(Detail.Number);
+    case 9: return Variant(Detail.RemainAmount);
+    default: return QString();
+    }
+}
+
+uint32_t TWareCAItem::ColumnStyle(int Index) {
+    switch (Index) {
+    case 0: return ecsDate;
+    case 1: return Detail.VTypeIID != GUID_NULL ? ecsText | ecsHref : ecsText;
+    case 3: return PriceShown() ? ecsCurrency : MaskedStyle;
+    case 7:
+    case 8:
+    case 9: return ecsNumber;
+    default: return ecsText;
+    }
+}
+
+Variant TWareCAItem::RichValue(int Index) {
+    if (Index == 1) {
+        const Ref<IKvAccountBookElement> book = KvBook();
+        const Ref<IInterface> voucher = book ? book->GetVoucherElement(Detail.VTypeIID, Detail.VIID) : nullptr;
+        return voucher ? Variant(voucher) : Variant();
+    }
+    if (Index < 0 || Index >= 10) return u"未知"_qs;
+    return QString::fromUtf16(CARichCaptions[Index]);
+}
+
+// ---- TWareCAMarshalConvert
+
+Ref<IInterface> TWareCAMarshalConvert::VarArryToElement(const QList<Variant>& ArrList, int Index) {
+    if (Index == 0) FRemainStockNumber = Currency();
+    const Ref<TWareCAItem> item = MakeRef<TWareCAItem>();
+    item->Set_AccountBook(Get_AccountBook().get());
+    for (int i = 0; i < ArrList.size(); ++i)
+        item->Detail.SetValue(i, ArrList[i]);
+    if (FWareELement) item->Detail.WareIID = FWareELement->IID();
+    item->Detail.RemainAmount = FRemainStockNumber + item->Detail.SignedNumber();
+    FRemainStockNumber = item->Detail.RemainAmount;
+    return Ref<IInterface>(static_cast<IRichListItem*>(item.get()));
+}
+
+// ---- TC_AWareCollection
+
+QString TC_AWareCollection::Caption() {
+    return FWareELement ? Format(u"%s往来明细", {FWareELement->Caption()}) : u"往来明细"_qs;
+}
+
+QString TC_AWareCollection::WhereSql() {
+    return Format(u"(WareIID=%0:s)",
+                  {Get_AccountBook()->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(FWareELement->IID())});
+}
+
+QString TC_AWareCollection::ReadSql() {
+    return TVelmSqlMaker::SelectRowSql(QString::fromUtf16(WareCAFdList), u"RWareIODetail"_qs, u"VrDate asc"_qs,
+                                       WhereSql());
+}
+
+QString TC_AWareCollection::CntSql() {
+    return TVelmSqlMaker::SelectCntSql(u"RWareIODetail"_qs, WhereSql());
+}
+
+Ref<IMarshalConvert> TC_AWareCollection::CreateMarshalConvert() {
+    const Ref<TWareCAMarshalConvert> convert = MakeRef<TWareCAMarshalConvert>();
+    convert->Set_AccountBook(Get_AccountBook().get());
+    convert->FWareELement = FWareELement;
+    return convert;
+}
+
+Ref<IInterface> TC_AWareCollection::VarArryToElement(const QList<Variant>& ArrList, int Index) {
+    return Get_MarshalConvert()->VarArryToElement(ArrList, Index);
+}
+
+int TC_AWareCollection::Init_NavBars(IInterfaceList* Navlinks) {
+    const TKvPower power = KvPowerOf(Get_AccountBook().get());
+    const TWarePageMakers& pages = WarePageMakers();
+    TNavbarMaker bar;
+    TWarePageBar links{bar, FWareELement};
+    links.AddWare();
+    links.AddPage(u"库存分布"_qs, pages.Distribution, power.CanViewStock());
+    links.AddPage(u"价格参考"_qs, pages.PriceGuide, true);
+    bar.AddText(u"往来明细"_qs);
+    links.AddPage(u"需求曲线"_qs, pages.DemandCurve, power.CanStockOp5or4());
+    return bar.BuildTo(Navlinks);
+}
+
+// ---- TC_AWare_ByStoreRoomCollection
+
+QString TC_AWare_ByStoreRoomCollection::Caption() {
+    if (!FWareELement || !FStoreRoomELement) return u"往来明细"_qs;
+    return Format(u"%s %s往来明细", {FStoreRoomELement->Caption(), FWareELement->Caption()});
+}
+
+QString TC_AWare_ByStoreRoomCollection::WhereSql() {
+    const Ref<ISqlMaker> sql = Get_AccountBook()->Get_SqlDataConn()->Get_SqlMaker();
+    return TVelmSqlMaker::buildAndWherSql(
+        {TVelmSqlMaker::WhereSql(u"WareIID"_qs, sql->GUIDToSql(FWareELement->IID())),
+         TVelmSqlMaker::WhereSql(u"StoreRoomIID"_qs, sql->GUIDToSql(FStoreRoomELement->IID()))});
+}
+
+int TC_AWare_ByStoreRoomCollection::Init_NavBars(IInterfaceList* Navlinks) {
+    TNavbarMaker bar;
+    TWarePageBar{bar, FWareELement}.AddWare();
+    if (const Ref<IStoreRoomElement> room = FStoreRoomELement)
+        bar.AddLink(MakeLink(room->Caption(), [room] { return Ref<IInterface>(room); }));
+    bar.AddText(u"往来明细"_qs);
+    return bar.BuildTo(Navlinks);
+}
+
+} // namespace kv

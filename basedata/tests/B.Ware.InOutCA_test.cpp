@@ -1,0 +1,123 @@
+// The in/out detail of a ware on a real book: date order, the running stock from 0 (again on
+// every read), the side of each movement by its catalog, one store room alone, and the price
+// hidden by the right of its catalog.
+#include "basedata/B.Ware.InOutCA.h"
+
+#include "basedata/tests/TestWareBook.h"
+#include "core/velm.ECS.h"
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+class TWareCATest : public TWareTestBase {
+protected:
+    QList<TGUID> RoomIIDs;
+    void SetUp() override { SetRooms({u"一号库"_qs, u"二号库"_qs}, &RoomIIDs); }
+
+    void Move(const QString& Table, const TGUID& Ware, const TGUID& Room, double Amount, double Price,
+              const TGUID& Catalog, const QString& Date) {
+        Run(Format(u"insert into %s(IID,WareIID,StoreRoomIID,Amount,PerPrice,VrDate,CatalogIID,VTypeIID,VSN,"
+                   u"Comments) values (%s,%s,%s,%s,%s,#%s#,%s,%s,'V-1','张三');",
+                   {Table, G(CreateRandomGUID()), G(Ware), G(Room), QString::number(Amount), QString::number(Price),
+                    Date, G(Catalog), G(Table == u"RWareIn"_qs ? InStoreVType : OutStoreVType)}));
+    }
+    template <class L> QList<Ref<TWareCAItem>> Rows(const Ref<L>& List) {
+        EXPECT_EQ(List->Synchronization(0, nullptr), 0);
+        QList<Ref<TWareCAItem>> rows;
+        const Ref<IInterfaceList> elements = List->GetElements();
+        for (int i = 0; i < elements->Count(); ++i)
+            rows << Ref<TWareCAItem>(dynamic_cast<TWareCAItem*>(elements->Get(i).get()));
+        return rows;
+    }
+    QString Text(const Ref<TWareCAItem>& Row, int Column) {
+        return FormatECSValue(Row->ColumnStyle(Column), Row->Values(Column));
+    }
+    Ref<TC_AWareCollection> All(IWareElement* Ware) {
+        const Ref<TC_AWareCollection> list = MakeRef<TC_AWareCollection>();
+        list->Set_AccountBook(Book.get());
+        list->FWareELement = Ware;
+        return list;
+    }
+};
+
+TEST_F(TWareCATest, RowsRunInDateOrderWithTheStockAfterEachAndTheSideByCatalog) {
+    const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs);
+    const Ref<TAdvWareElement> other = AddWare(u"W2"_qs, u"滤芯"_qs);
+    // Written out of date order; another ware's movement stays out.
+    Move(u"RWareOut"_qs, ware->IID(), RoomIIDs[0], 3, 20, CatalogCreditSaleIID, u"2026-03-03"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), RoomIIDs[0], 5, 10, CatalogCreditPurchaseIID, u"2026-03-01"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), RoomIIDs[1], 5, 11, CatalogCashPurchaseIID, u"2026-03-02"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), RoomIIDs[0], -2, 10, CatalogStockCountIID, u"2026-03-04"_qs);
+    Move(u"RWareIn"_qs, other->IID(), RoomIIDs[0], 9, 1, CatalogCreditPurchaseIID, u"2026-03-01"_qs);
+    const Ref<TC_AWareCollection> list = All(ware.get());
+    EXPECT_EQ(list->Caption(), u"刹车片往来明细"_qs);
+    struct TRow {
+        QString Kind, Room, In, Out, Remain;
+    };
+    const QList<TRow> expected = {{u"挂账订购"_qs, u"一号库"_qs, u"5"_qs, u""_qs, u"5"_qs},
+                                  {u"现款订购"_qs, u"二号库"_qs, u"5"_qs, u""_qs, u"10"_qs},
+                                  {u"挂账销售"_qs, u"一号库"_qs, u""_qs, u"3"_qs, u"7"_qs},
+                                  {u"盘点调整"_qs, u"一号库"_qs, u"-2"_qs, u""_qs, u"5"_qs}};
+    for (int pass = 0; pass < 2; ++pass) { // a second read starts again from 0
+        SCOPED_TRACE(pass);
+        const QList<Ref<TWareCAItem>> rows = Rows(list);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i]->Values(2).ToString(), expected[i].Kind);
+            EXPECT_EQ(rows[i]->Values(4).ToString(), expected[i].Room);
+            EXPECT_EQ(Text(rows[i], 7), expected[i].In);
+            EXPECT_EQ(Text(rows[i], 8), expected[i].Out);
+            EXPECT_EQ(Text(rows[i], 9), expected[i].Remain);
+            EXPECT_EQ(rows[i]->Values(5).ToString(), u"张三"_qs); // no partner: the row's comments
+            EXPECT_EQ(rows[i]->ColumnStyle(1) & ecsHref, ecsHref);
+        }
+    }
+
+    // One store room: its own movements, its own running stock.
+    const Ref<TC_AWare_ByStoreRoomCollection> room = MakeRef<TC_AWare_ByStoreRoomCollection>();
+    room->Set_AccountBook(Book.get());
+    room->FWareELement = ware.get();
+    room->FStoreRoomELement = Book->GetStoreRoomElement(RoomIIDs[0]);
+    EXPECT_EQ(room->Caption(), u"一号库 刹车片往来明细"_qs);
+    QStringList remains;
+    for (const Ref<TWareCAItem>& row : Rows(room))
+        remains << Text(row, 9);
+    EXPECT_EQ(remains, (QStringList{u"5"_qs, u"2"_qs, u"0"_qs}));
+}
+
+TEST_F(TWareCATest, APriceIsHiddenByTheRightOfItsCatalog) {
+    const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), RoomIIDs[0], 5, 10, CatalogCreditPurchaseIID, u"2026-03-01"_qs);
+    Move(u"RWareOut"_qs, ware->IID(), RoomIIDs[0], 1, 20, CatalogCashSaleIID, u"2026-03-02"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), RoomIIDs[0], 1, 30, CatalogMoveInIID, u"2026-03-03"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), RoomIIDs[0], -2, 40, CatalogStockCountIID, u"2026-03-04"_qs);
+    struct TCase {
+        const char* Name;
+        TGUID Item;
+        int32_t Ops;
+        std::array<bool, 4> Shown; // purchase, sale, move-in, stock count
+    } cases[] = {
+        {"every right", TInPriceAuthorityElement::ClassIID, 0x3F, {true, true, true, true}},
+        {"no reference price", TInPriceAuthorityElement::ClassIID, 0x3E, {false, true, true, true}},
+        {"no period cost", TInPriceAuthorityElement::ClassIID, 0x3B, {true, true, false, true}},
+        {"no retail price", TOutPriceAuthorityElement::ClassIID, 0x3E, {true, false, true, true}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        User->Grant(TInPriceAuthorityElement::ClassIID, 0x3F);
+        User->Grant(TOutPriceAuthorityElement::ClassIID, 0x3F);
+        User->Grant(c.Item, c.Ops);
+        const QList<Ref<TWareCAItem>> rows = Rows(All(ware.get()));
+        ASSERT_EQ(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i]->ColumnStyle(3), c.Shown[i] ? ecsCurrency : 0x2040000u);
+            EXPECT_EQ(rows[i]->Values(3).ToString().isEmpty(), !c.Shown[i]);
+        }
+    }
+}
+
+} // namespace
