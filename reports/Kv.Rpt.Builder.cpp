@@ -250,13 +250,20 @@ Ref<IInterface> TRptBuilder::Build_PeriodCatalogOutStoreRoom(IPeriodElement* Per
 
 namespace {
 
-// A page maker of the partner pages: the builder's operation on the partner's own book.
-template <class P> std::function<Ref<IInterface>(P*)> OnPartnersBook(Ref<IInterface> (TRptBuilder::*Build)(P*)) {
-    return [Build](P* Partner) -> Ref<IInterface> {
-        const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Partner);
-        if (!bound) return {};
-        TRptBuilder builder{GUID_NULL, bound->Get_AccountBook()};
-        return (builder.*Build)(Partner);
+// The book an element is bound to; null for an element of no book.
+Ref<ISqlAccountBookElement> BookOf(IInterface* Element) {
+    const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Ref<IInterface>(Element));
+    return bound ? bound->Get_AccountBook() : nullptr;
+}
+
+// A page maker of the partner and ware pages: the builder's operation on the element's own
+// book; nothing for an element of no book.
+template <class P> std::function<Ref<IInterface>(P*)> OnElementsBook(Ref<IInterface> (TRptBuilder::*Build)(P*)) {
+    return [Build](P* Element) -> Ref<IInterface> {
+        const Ref<ISqlAccountBookElement> book = BookOf(Element);
+        if (!book) return {};
+        TRptBuilder builder{GUID_NULL, book};
+        return (builder.*Build)(Element);
     };
 }
 
@@ -278,10 +285,10 @@ void RegisterPartnerVoucherLists() {
     };
     // The partner pages' "配件" and "入库" / "出库".
     TPartnerPageSlots& pages = PartnerPageSlots();
-    pages.ProviderWares = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderInWare);
-    pages.ProviderInStore = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderInStoreRoom);
-    pages.CustWares = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustOutWare);
-    pages.CustOutStore = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustOutStoreRoom);
+    pages.ProviderWares = OnElementsBook<IProviderElement>(&TRptBuilder::Build_ProviderInWare);
+    pages.ProviderInStore = OnElementsBook<IProviderElement>(&TRptBuilder::Build_ProviderInStoreRoom);
+    pages.CustWares = OnElementsBook<ICustElement>(&TRptBuilder::Build_CustOutWare);
+    pages.CustOutStore = OnElementsBook<ICustElement>(&TRptBuilder::Build_CustOutStoreRoom);
 }
 
 
@@ -294,11 +301,11 @@ void RegisterPartnerStatements() {
         return TRptBuilder{GUID_NULL, Book}.Build_ProviderCA(Provider);
     };
     TPartnerPageSlots& pages = PartnerPageSlots();
-    pages.ProviderLedger = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderLedger);
-    pages.ProviderCA = OnPartnersBook<IProviderElement>(&TRptBuilder::Build_ProviderCA);
-    pages.CustLedger = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustLedger);
-    pages.CustCA = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustCA);
-    CustStatementSlot() = OnPartnersBook<ICustElement>(&TRptBuilder::Build_CustCAWithNewIID);
+    pages.ProviderLedger = OnElementsBook<IProviderElement>(&TRptBuilder::Build_ProviderLedger);
+    pages.ProviderCA = OnElementsBook<IProviderElement>(&TRptBuilder::Build_ProviderCA);
+    pages.CustLedger = OnElementsBook<ICustElement>(&TRptBuilder::Build_CustLedger);
+    pages.CustCA = OnElementsBook<ICustElement>(&TRptBuilder::Build_CustCA);
+    CustStatementSlot() = OnElementsBook<ICustElement>(&TRptBuilder::Build_CustCAWithNewIID);
 }
 
 // ---- period reports
@@ -383,12 +390,6 @@ template <class T> Ref<IInterface> WarePage(const Ref<T>& Page, ISqlAccountBookE
     return Ref<IInterface>(static_cast<IViewElement2*>(Page.get()));
 }
 
-// The book a ware is bound to; null for a ware of no book.
-Ref<ISqlAccountBookElement> BookOf(IWareElement* Ware) {
-    const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Ware);
-    return bound ? bound->Get_AccountBook() : nullptr;
-}
-
 } // namespace
 
 Ref<IInterface> TRptBuilder::Build_WareCA(IWareElement* Ware) {
@@ -445,14 +446,13 @@ Ref<IInterface> TRptBuilder::GetPriceGuide(IWareElement* Ware, IInterface* Organ
 
 void RegisterWarePages() {
     TWarePageMakers& pages = WarePageMakers();
-    pages.PriceGuide = [](IWareElement* Ware) { return TRptBuilder{{}, BookOf(Ware)}.Build_CommPriceGuide(Ware); };
-    pages.InOutDetail = [](IWareElement* Ware) { return TRptBuilder{{}, BookOf(Ware)}.Build_WareCA(Ware); };
+    pages.PriceGuide = OnElementsBook<IWareElement>(&TRptBuilder::Build_CommPriceGuide);
+    pages.InOutDetail = OnElementsBook<IWareElement>(&TRptBuilder::Build_WareCA);
     pages.InOutDetailByRoom = [](IWareElement* Ware, IStoreRoomElement* Room) {
         return TRptBuilder{{}, BookOf(Ware)}.Build_WareCAByStoreRoom(Room, Ware);
     };
-    pages.Distribution = [](IWareElement* Ware) {
-        return TRptBuilder{{}, BookOf(Ware)}.Build_WareDistribution(Ware);
-    };
+    pages.Distribution = OnElementsBook<IWareElement>(&TRptBuilder::Build_WareDistribution);
+    pages.DemandCurve = OnElementsBook<IWareElement>(&TRptBuilder::Build_WareDemandCurve);
     TRptBuilderSlots& builders = RptBuilderSlots();
     builders.Build_WareDistribution = [](ISqlAccountBookElement* Book, IWareElement* Ware) {
         return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_WareDistribution(Ware);
