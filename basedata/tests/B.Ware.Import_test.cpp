@@ -5,6 +5,7 @@
 #include "basedata/B.Ware.Import.h"
 
 #include "basedata/tests/TestWareBook.h"
+#include "core/tests/RecordingTaskCB.h"
 #include "elements/tests/TestCellset.h"
 #include "views/Velm.ExcelImport.h"
 #include "views/Velm.ExcelXML.h"
@@ -173,6 +174,31 @@ TEST_F(TWareImportTest, AnExportedWareListImportsBack) {
         EXPECT_EQ(Value(u"select WareName from EWare where SerialCode="_qs + S(sn)).ToString(), name);
         EXPECT_EQ(Value(u"select OutPrice from EWare where SerialCode="_qs + S(sn)).ToCurrency(), Currency::FromDouble(price));
     }
+}
+
+// A long import stopped midway keeps what it saved before the stop, each row whole (the ware
+// and its opening stock), and saves nothing after it.
+TEST_F(TWareImportTest, AStoppedImportKeepsWholeRowsOnly) {
+    const Ref<TWareFolderConvert> folders = MakeRef<TWareFolderConvert>();
+    folders->Set_AccountBook(Book.get());
+    const Ref<TWareFolder> folder(dynamic_cast<TWareFolder*>(folders->F_IIDToElement(nullptr, KvWareTypeIID).get()));
+    ASSERT_TRUE(folder);
+    const Ref<TWareImportConvert> convert = Convert();
+    convert->BeginRows();
+    constexpr int Rows = 10000;
+    const Ref<IInterfaceList> rows = MakeRef<TInterfaceList>();
+    for (int i = 0; i < Rows; ++i)
+        rows->Add(convert->VarArryToElement(
+            Row(u"W%1"_qs.arg(i, 5, 10, QLatin1Char('0')), u"配件%1"_qs.arg(i), u"10"_qs, u"12"_qs, {u"3"_qs, u"A1"_qs, u"2"_qs, QString()}), 0));
+    const Ref<TRecordingTaskCB> progress = MakeRef<TRecordingTaskCB>();
+    progress->StopWhen = [this] { return Value(u"select Count(1) From EWare"_qs).ToInt() >= 50; };
+    EXPECT_EQ(folder->ImportInFolder(rows.get(), progress.get()), S_FALSE);
+    const int wares = Value(u"select Count(1) From EWare"_qs).ToInt();
+    EXPECT_GE(wares, 50);
+    EXPECT_LT(wares, Rows) << "the rows after the stop are not saved";
+    EXPECT_EQ(Value(u"select Count(1) From RWareIn"_qs).ToInt(), 2 * wares) << "each saved ware with its two rooms' stock";
+    EXPECT_EQ(Value(u"select Count(1) From RWareIn Where WareIID not in (select IID From EWare)"_qs).ToInt(), 0);
+    EXPECT_EQ(progress->Open, 0);
 }
 
 } // namespace
