@@ -176,6 +176,45 @@ TEST_F(TWareImportTest, AnExportedWareListImportsBack) {
     }
 }
 
+// The list of rows read names the rooms' opening stock and hides the picture path; a row's
+// attribute form carries the ware's fields, the IID with or without braces and the prices
+// read as money.
+TEST_F(TWareImportTest, ReadRowsInTheListAndAsAttributes) {
+    const Ref<TWareImportConvert> convert = Convert();
+    const Ref<IInterface> read =
+        convert->VarArryToElement(Row(u"A-1"_qs, u"刹车片"_qs, u"10"_qs, u"12.5"_qs, {u"3"_qs, u"A1"_qs, u""_qs, u""_qs}), 0);
+    const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(read);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Columns(12), u"一库期初库存"_qs);
+    EXPECT_EQ(item->Columns(13), u"一库仓位"_qs);
+    EXPECT_EQ(item->ColumnStyle(12), ecsNumber);
+    EXPECT_EQ(item->ColumnStyle(8), ecsCurrency);
+    EXPECT_TRUE(item->Values(10).ToString().isEmpty()) << "the picture path stays out of the list";
+    EXPECT_EQ(item->Values(12).ToCurrency(), Currency::FromDouble(3));
+
+    const Ref<IXmlNodeAble> xml = Supports<IXmlNodeAble>(read);
+    ASSERT_TRUE(xml);
+    const TXMLNode node = xml->CreateNode();
+    EXPECT_EQ(node.NodeName(), u"Ware"_qs);
+    const QString text = node.Xml();
+    for (const char16_t* part : {u"SerialCode=\"A-1\"", u"WareName=\"刹车片\"", u"OutPrice=\"12.5\""})
+        EXPECT_TRUE(text.contains(QString::fromUtf16(part))) << text.toStdString();
+
+    const Ref<IInterface> copy = convert->VarArryToElement(Row(QString(), QString(), QString(), QString()), 0);
+    ASSERT_EQ(Supports<IXmlNodeAble>(copy)->Set_XmlNode(node), 0);
+    EXPECT_EQ(Supports<IElement>(copy)->Caption(), u"刹车片"_qs);
+    EXPECT_EQ(Supports<IUniqueObject>(copy)->IID(), Supports<IUniqueObject>(read)->IID());
+    EXPECT_TRUE(Supports<IRow>(copy)->QueryIsAssigned()) << "checked again after the attributes";
+    const Ref<IXmlAttrObject> attrs = Supports<IXmlAttrObject>(copy);
+    const TGUID bare = CreateRandomGUID();
+    attrs->Set_AttrValue(0, bare.ToString().mid(1, 36));
+    EXPECT_EQ(Supports<IUniqueObject>(copy)->IID(), bare);
+    attrs->Set_AttrValue(8, u"面议"_qs);
+    EXPECT_EQ(attrs->Get_AttrValue(8).ToCurrency(), Currency());
+    EXPECT_EQ(attrs->Get_AttrCount(), 16) << "a name for each of the twelve fields, none for the rooms";
+    EXPECT_TRUE(attrs->Get_AttrName(12).isEmpty());
+}
+
 // A long import stopped midway keeps what it saved before the stop, each row whole (the ware
 // and its opening stock), and saves nothing after it.
 TEST_F(TWareImportTest, AStoppedImportKeepsWholeRowsOnly) {
