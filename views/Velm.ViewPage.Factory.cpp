@@ -2,8 +2,10 @@
 
 #include "views/Velm.GridView.h"
 #include "views/Velm.ViewPage.CellView.Frm.h"
+#include "views/Velm.ViewPage.Clue.Frm.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/Velm.ViewPage.Pivot.Frm.h"
 #include "views/uCellView.h"
 
 #include <QMap>
@@ -17,7 +19,7 @@ QMap<int, TViewPageCreator>& Creators() {
 }
 
 bool IsOwnKind(int ViewBy) {
-    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView;
+    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkClue || ViewBy == vkPivot;
 }
 
 } // namespace
@@ -44,6 +46,13 @@ Ref<IViewPage> TViewPageFactory::CreateViewPage(QWidget* AOwner, IViewWindow* Vi
         auto* page = new TFrmViewPage_GridView(AOwner, ViewWindow);
         page->EGridView->SetOwnerWindow(Ref<IViewWindow>(ViewWindow));
         return Ref<IViewPage>(page);
+    }
+    case vkClue:
+        return Ref<IViewPage>(new TFrmViewPage_Clue(AOwner, ViewWindow));
+    case vkPivot: {
+        auto* page = new TFrmViewPage_Pivot(AOwner, ViewWindow);
+        page->EGridView->SetOwnerWindow(Ref<IViewWindow>(ViewWindow));
+        return Ref<IViewPage>(static_cast<IViewPage*>(page));
     }
     default: {
         const TViewPageCreator creator = Creators().value(ViewBy);

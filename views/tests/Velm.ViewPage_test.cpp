@@ -3,9 +3,11 @@
 // user works them: status texts, opening rows by Enter and double click, dragging rows out,
 // copying, refreshing, and rows brought back to their height.
 #include "views/Velm.ViewPage.CellView.Frm.h"
+#include "views/Velm.ViewPage.Clue.Frm.h"
 #include "views/Velm.ViewPage.Factory.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/Velm.ViewPage.Pivot.Frm.h"
 
 #include "Core.UI/Velm.ActionEvent.h"
 #include "core/uCommFunc.h"
@@ -90,7 +92,9 @@ TEST_F(PageTest, FactoryMakesOnePagePerKindAndNoneForKindsWithout) {
     EXPECT_TRUE(Make<TFrmViewPage_Html>(0));
     EXPECT_TRUE(Make<TFrmViewPage_CellView>(1));
     EXPECT_TRUE(Make<TFrmViewPage_GridView>(2));
-    for (int kind : {-1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    EXPECT_TRUE(Make<TFrmViewPage_Clue>(7));
+    EXPECT_TRUE(Make<TFrmViewPage_Pivot>(10));
+    for (int kind : {-1, 3, 4, 5, 6, 8, 9, 11, 12}) {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(Factory->CreateViewPage(Host.get(), Window.get(), kind));
     }
@@ -117,6 +121,8 @@ TEST_F(PageTest, CommandTableOfEachPage) {
         {0, {CmdSelectAll, CmdCopy}},
         {1, {CmdSelectAll, CmdCopy, CmdBestColumnWidth, CmdRefresh}},
         {2, {CmdBestColumnWidth}},
+        {7, {}},
+        {10, {CmdBestColumnWidth}},
     };
     for (const TRow& row : table) {
         SCOPED_TRACE(row.Kind);

@@ -1,0 +1,35 @@
+// One stored link of the relation diagram: a row of RWorkFlowLog naming the document a
+// document was made from and the one made of it. Read only; it writes nothing.
+// RegisterClueLines fills the books' slot that hands lines out by IID.
+#pragma once
+
+#include "accountbook/Velm.AccountBook.Datastruct.h"
+#include "elements/Sql.DbFillAbleEment.h"
+
+namespace kv {
+
+class TClueLine : public TDbKeySimpleFillAbleElement, public virtual IClueLine {
+public:
+    TVelmDataView::ClueLine Detail;
+
+    TGUID IID() override { return Detail.IID; }
+    // Through the book's rights: a user without the right gets the book's refusal.
+    Ref<IInterface> Get_SourceElementWithPower() override;
+    Ref<IInterface> Get_DestElementWithPower() override;
+    // Without a rights check.
+    Ref<IInterface> Get_SourceElement() override;
+    Ref<IInterface> Get_DestElement() override;
+
+protected:
+    QString ReadSql() override;
+    // A Null column leaves its field as it was.
+    void Set_Value(int Index, const Variant& Value) override;
+    void SetKeyIID(const TGUID& IID) override { Detail.IID = IID; }
+
+private:
+    Ref<IOVAccountBookElement> Book();
+};
+
+void RegisterClueLines();
+
+} // namespace kv
