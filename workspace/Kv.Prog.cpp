@@ -16,6 +16,9 @@
 #include "core/KvProgConst.h"
 #include "elements/Orvane.AccountBook.LogItems.h"
 #include "elements/Orvane.ApprovalProcess.h"
+#include "elements/Orvane.DbClue.h"
+#include "elements/Sql.ClueViewElement.h"
+#include "elements/Sql.PiVotViewElement.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Velm.IdleAdviseSink.h"
@@ -181,6 +184,9 @@ void InitKvProgram() {
     RegisterNavigator();
     RegisterLogItems();
     RegisterApprovalProcess();
+    RegisterPivotView();
+    RegisterClueView();
+    RegisterClueLines();
     RegisterChangeOpDateDialog();
     RegisterAnnexDownloader();
     RegisterPopUps();
