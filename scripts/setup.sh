@@ -9,6 +9,8 @@ ZEZER_PACKAGES=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   fonts-wqy-microhei qt6-translations-l10n
   libquazip1-qt6-dev libfreexl-dev
+  # the web page view: the embedded browser
+  qt6-webengine-dev
   # tests: exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui
   poppler-utils

@@ -6,6 +6,7 @@
 #include "views/Velm.ViewPage.GridView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
 #include "views/Velm.ViewPage.Pivot.Frm.h"
+#include "views/Velm.ViewPage.WebPage.Frm.h"
 #include "views/uCellView.h"
 
 #include <QMap>
@@ -19,7 +20,8 @@ QMap<int, TViewPageCreator>& Creators() {
 }
 
 bool IsOwnKind(int ViewBy) {
-    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkClue || ViewBy == vkPivot;
+    return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkWebPage || ViewBy == vkClue ||
+           ViewBy == vkPivot;
 }
 
 } // namespace
@@ -47,6 +49,8 @@ Ref<IViewPage> TViewPageFactory::CreateViewPage(QWidget* AOwner, IViewWindow* Vi
         page->EGridView->SetOwnerWindow(Ref<IViewWindow>(ViewWindow));
         return Ref<IViewPage>(page);
     }
+    case vkWebPage:
+        return Ref<IViewPage>(new TFrmViewPage_WebPage(AOwner, ViewWindow));
     case vkClue:
         return Ref<IViewPage>(new TFrmViewPage_Clue(AOwner, ViewWindow));
     case vkPivot: {

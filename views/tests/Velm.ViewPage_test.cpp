@@ -93,8 +93,9 @@ TEST_F(PageTest, FactoryMakesOnePagePerKindAndNoneForKindsWithout) {
     EXPECT_TRUE(Make<TFrmViewPage_CellView>(1));
     EXPECT_TRUE(Make<TFrmViewPage_GridView>(2));
     EXPECT_TRUE(Make<TFrmViewPage_Clue>(7));
+    EXPECT_TRUE(Factory->CreateViewPage(Host.get(), Window.get(), 3));
     EXPECT_TRUE(Make<TFrmViewPage_Pivot>(10));
-    for (int kind : {-1, 3, 4, 5, 6, 8, 9, 11, 12}) {
+    for (int kind : {-1, 4, 5, 6, 8, 9, 11, 12}) {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(Factory->CreateViewPage(Host.get(), Window.get(), kind));
     }
