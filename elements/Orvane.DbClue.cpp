@@ -6,28 +6,10 @@
 
 namespace kv {
 
-Ref<IOVAccountBookElement> TClueLine::Book() {
-    return Supports<IOVAccountBookElement>(Get_AccountBook());
-}
-
-Ref<IInterface> TClueLine::Get_SourceElementWithPower() {
-    const Ref<IOVAccountBookElement> book = Book();
-    return book ? book->GetVoucherElementWithPower(Detail.VSourceTypeIID, Detail.VSourceIID) : Ref<IInterface>();
-}
-
-Ref<IInterface> TClueLine::Get_DestElementWithPower() {
-    const Ref<IOVAccountBookElement> book = Book();
-    return book ? book->GetVoucherElementWithPower(Detail.VDestTypeIID, Detail.VDestIID) : Ref<IInterface>();
-}
-
-Ref<IInterface> TClueLine::Get_SourceElement() {
-    const Ref<IOVAccountBookElement> book = Book();
-    return book ? book->GetVoucherElement(Detail.VSourceTypeIID, Detail.VSourceIID) : Ref<IInterface>();
-}
-
-Ref<IInterface> TClueLine::Get_DestElement() {
-    const Ref<IOVAccountBookElement> book = Book();
-    return book ? book->GetVoucherElement(Detail.VDestTypeIID, Detail.VDestIID) : Ref<IInterface>();
+Ref<IInterface> TClueLine::Voucher(bool WithPower, const TGUID& VTypeIID, const TGUID& VIID) {
+    const Ref<IOVAccountBookElement> book = Supports<IOVAccountBookElement>(Get_AccountBook());
+    if (!book) return {};
+    return WithPower ? book->GetVoucherElementWithPower(VTypeIID, VIID) : book->GetVoucherElement(VTypeIID, VIID);
 }
 
 QString TClueLine::ReadSql() {

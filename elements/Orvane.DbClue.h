@@ -14,11 +14,13 @@ public:
 
     TGUID IID() override { return Detail.IID; }
     // Through the book's rights: a user without the right gets the book's refusal.
-    Ref<IInterface> Get_SourceElementWithPower() override;
-    Ref<IInterface> Get_DestElementWithPower() override;
+    Ref<IInterface> Get_SourceElementWithPower() override {
+        return Voucher(true, Detail.VSourceTypeIID, Detail.VSourceIID);
+    }
+    Ref<IInterface> Get_DestElementWithPower() override { return Voucher(true, Detail.VDestTypeIID, Detail.VDestIID); }
     // Without a rights check.
-    Ref<IInterface> Get_SourceElement() override;
-    Ref<IInterface> Get_DestElement() override;
+    Ref<IInterface> Get_SourceElement() override { return Voucher(false, Detail.VSourceTypeIID, Detail.VSourceIID); }
+    Ref<IInterface> Get_DestElement() override { return Voucher(false, Detail.VDestTypeIID, Detail.VDestIID); }
 
 protected:
     QString ReadSql() override;
@@ -27,7 +29,8 @@ protected:
     void SetKeyIID(const TGUID& IID) override { Detail.IID = IID; }
 
 private:
-    Ref<IOVAccountBookElement> Book();
+    // The voucher through the book, with or without its rights check; null without a book.
+    Ref<IInterface> Voucher(bool WithPower, const TGUID& VTypeIID, const TGUID& VIID);
 };
 
 void RegisterClueLines();

@@ -213,12 +213,16 @@ int TCatalogRowBase::ColumnCount() {
     return 2 + int(FValues.size());
 }
 
-QString TCatalogRowBase::Columns(int Index) {
+QString CatalogColumnCaption(IAreaValueRow* First, int Index) {
     switch (Index) {
     case 0: return u"分组字段"_qs;
     case 1: return u"计数"_qs;
-    default: return FFirst && Index >= 2 ? FFirst->Get_ValueCaption(Index - 2) : QString();
+    default: return First && Index >= 2 ? First->Get_ValueCaption(Index - 2) : QString();
     }
+}
+
+QString TCatalogRowBase::Columns(int Index) {
+    return CatalogColumnCaption(FFirst.get(), Index);
 }
 
 Variant TCatalogRowBase::Values(int Index) {

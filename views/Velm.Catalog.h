@@ -94,6 +94,10 @@ template <class T> struct TCatalogPart : TCatalogRows {
     T KeyValue{};
 };
 
+// The captions of an analysis row: "分组字段", "计数", then the value captions of First (empty
+// without it).
+QString CatalogColumnCaption(IAreaValueRow* First, int Index);
+
 // A result row over one group (design 2). Column 0 the label, 1 the count, then one column per
 // value column of the group's first row.
 class TCatalogRowBase : public TLifeObject, public virtual IExRichListItem {

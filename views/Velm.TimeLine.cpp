@@ -18,11 +18,7 @@ int TSectionTitle::ColumnCount() {
 }
 
 QString TSectionTitle::Columns(int Index) {
-    switch (Index) {
-    case 0: return u"分组字段"_qs;
-    case 1: return u"计数"_qs;
-    default: return FFirstRow && Index >= 2 ? FFirstRow->Get_ValueCaption(Index - 2) : QString();
-    }
+    return CatalogColumnCaption(FFirstRow.get(), Index);
 }
 
 Variant TSectionTitle::Values(int Index) {

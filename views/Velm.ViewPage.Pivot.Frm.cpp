@@ -2,7 +2,6 @@
 
 #include "core/SysUtils.h"
 #include "core/Velm.Prog.h"
-#include "elements/Velm.CellsetOp.h"
 #include "views/Velm.GridView.h"
 #include "views/Velm.Pivot.h"
 #include "views/uFrmCellsetPrintLayer.h"
@@ -36,23 +35,6 @@ HRESULT TFrmViewPage_Pivot::LoadData(const Variant& Data, IProgressTaskCallback*
     const Ref<IInterfaceList> rows = result ? result->Get_Elements() : Ref<IInterfaceList>();
     if (ViewWindow()) ViewWindow()->ShowStatusSummary(Format(u"共 %0:d 条"_qs, {rows ? rows->Count() : 0}));
     return S_OK;
-}
-
-TPrintPaperInfo& TFrmViewPage_Pivot::PrintPagedetail() {
-    if (!FPaperReady) {
-        FPaperReady = true;
-        InitDefaultPaper(FPaper);
-    }
-    return FPaper;
-}
-
-TPrintLayer::Cellset& TFrmViewPage_Pivot::PrintLayerdetail() {
-    if (!FLayerReady) {
-        FLayerReady = true;
-        FLayer.Init();
-        FLayer.bCompactPageFoot = false;
-    }
-    return FLayer;
 }
 
 int TFrmViewPage_Pivot::PageSetup() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/uUIdef.h"
+#include "elements/Velm.CellsetOp.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
 
 namespace kv {
@@ -26,19 +27,15 @@ public:
     int PageSetup() override;
     bool ToWMF(TWmfPages& Pages, IProgressTaskCallback* Callback) override;
 
-    // The paper: A4 with the stored default paper over it, made once.
-    TPrintPaperInfo& PrintPagedetail();
-    // The print options: a list's, with the compact page foot off; made once.
-    TPrintLayer::Cellset& PrintLayerdetail();
+    // The paper and the print options of a list, each made once.
+    TPrintPaperInfo& PrintPagedetail() { return FSetup.Paper(); }
+    TPrintLayer::Cellset& PrintLayerdetail() { return FSetup.Layer(); }
     Ref<IInterface> NavtiveElement() const { return FNavtiveElement; }
 
 private:
     Ref<IInterface> FNavtiveElement;
     QString FCaption;
-    TPrintPaperInfo FPaper;
-    bool FPaperReady = false;
-    TPrintLayer::Cellset FLayer;
-    bool FLayerReady = false;
+    TListPrintSetup FSetup;
 };
 
 } // namespace kv
