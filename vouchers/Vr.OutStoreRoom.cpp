@@ -341,6 +341,21 @@ double TOutStoreRoomElement::Get_FloatValue(int Index) {
     }
 }
 
+QString TOutStoreRoomElement::Get_ValueExpression(int Index) {
+    const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
+    const auto cost = [&] { return power.CanViewTransferPrice(); };
+    const auto retail = [&] { return power.CanViewRetailPrice(); };
+    const QString sum = u"sum"_qs, none = u"nopower"_qs;
+    switch (Index) {
+    case 0: return sum;
+    case 1: return cost() ? sum : none;
+    case 2: return cost() && retail() ? sum : none;
+    case 3: return cost() && retail() ? u"ratio(2,1)"_qs : none;
+    case 4: return retail() ? sum : none;
+    default: return {};
+    }
+}
+
 QString TOutStoreRoomElement::Get_KeyLabel(int Index) {
     static const char16_t* const Labels[] = {u"出库类型", u"库房", u"经办人", u"客户"};
     return Index >= 0 && Index < 4 ? QString::fromUtf16(Labels[Index]) : QString();

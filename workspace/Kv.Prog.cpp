@@ -21,6 +21,9 @@
 #include "core/Velm.UNcParser.h"
 #include "elements/Orvane.AccountBook.LogItems.h"
 #include "elements/Orvane.ApprovalProcess.h"
+#include "elements/Orvane.DbClue.h"
+#include "elements/Sql.ClueViewElement.h"
+#include "elements/Sql.PiVotViewElement.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Kv.Account.h"
@@ -205,6 +208,9 @@ void InitKvProgram() {
     RegisterNavigator();
     RegisterLogItems();
     RegisterApprovalProcess();
+    RegisterPivotView();
+    RegisterClueView();
+    RegisterClueLines();
     RegisterChangeOpDateDialog();
     RegisterAnnexDownloader();
     RegisterPopUps();
