@@ -1,0 +1,312 @@
+// A spare-part shop's month as its two users work it, in the real main window on empty data
+// folders. The administrator makes a sales clerk with the preset "销售管理" and logs out; the
+// clerk logs in, finds no purchasing in the navigator, quotes a customer and turns the quotation
+// into a sale settled at once, then sells on credit and takes the receipt for it. The
+// administrator logs in again: an order to the provider and the goods received against it, a
+// payment to the provider and a move between two store rooms; the program is closed and started
+// again and finds everything as it was. The window is worked with key and mouse events; modal
+// answers come from the scripted user. A screenshot of each step goes to the folder "Week"
+// beside the test (for people; nothing compares them).
+#include "basedata/Kv.Account.Append.Frm.h"
+#include "vouchers/Vr.MoneyVoucher.Frm.h"
+#include "vouchers/Vr.MoveWare.Frm.h"
+#include "vouchers/Vr.Order.Frm.h"
+#include "vouchers/Vr.InStoreRoom.Frm.h"
+#include "vouchers/Vr.OutStoreRoom.Frm.h"
+#include "vouchers/Vr.Quotation.Frm.h"
+#include "vouchers/uFmCashSettle.h"
+#include "workspace/tests/TestRoad.h"
+
+#include <QRadioButton>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The shop's catalog as the week finds it: two store rooms, three wares, a provider, a customer
+// and the cash account.
+const QString ShopCatalog =
+    u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+    u"StoreRoomName,SerialCode) values ('{6E0C1E11-0000-4000-8000-000000000001}',"
+    u"'{00000000-0000-0000-0000-000000000000}',0,'',0,0,now(),now(),'一号库','');\r\r\n"
+    u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+    u"StoreRoomName,SerialCode) values ('{6E0C1E11-0000-4000-8000-000000000002}',"
+    u"'{00000000-0000-0000-0000-000000000000}',0,'',0,1,now(),now(),'二号库','');\r\r\n"
+    u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+    u"('{6E0C1E11-0000-4000-8000-000000000003}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-01',"
+    u"'刹车片',12,20,'件');\r\r\n"
+    u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+    u"('{6E0C1E11-0000-4000-8000-000000000004}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-02',"
+    u"'刹车盘',40,65,'件');\r\r\n"
+    u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+    u"('{6E0C1E11-0000-4000-8000-000000000005}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'FLT-01',"
+    u"'机油滤清器',30,45,'件');\r\r\n"
+    u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+    u"('{6E0C1E11-0000-4000-8000-000000000006}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
+    u"'东风配件');\r\r\n"
+    u"insert into ECust(IID,PathIID,Status,SerialCode,CustName,Phone,Cust_Type,PriceStyle,PriceRate,"
+    u"InitReceiveAble) values ('{6E0C1E11-0000-4000-8000-000000000007}','{081F642D-04CA-4E88-B823-EB12575174E5}',"
+    u"0,'C01','张记修理厂','0731-5678',1,0,100,0);\r\r\n"
+    u"insert into ECapitalAccount(IID,PathIID,Status,Comments,Internal,CapitalAccountName,SN) values "
+    u"('{6E0C1E11-0000-4000-8000-000000000008}','{00000000-0000-0000-0000-000000000000}',0,'',0,'现金','0001');"_qs;
+
+// "注销重新登陆" from the file menu, and the login dialog answered as User with the empty password.
+void LogInAgainAs(TRoad& Road, TScriptedUIService& Ui, const QString& User, const char* Snapshot) {
+    Ui.AnswerDialog([&Road, User, Snapshot](QDialog& Dialog) {
+        auto& login = dynamic_cast<TFmJetJLDLogin&>(Dialog);
+        ShowActive(&login);
+        if (login.EUserName->isEditable()) {
+            TypeInto(login.EUserName->lineEdit(), User);
+        } else {
+            login.EUserName->setFocus();
+            for (int i = 0; i < login.EUserName->count() && login.EUserName->currentText() != User; ++i)
+                QTest::keyClick(login.EUserName, Qt::Key_Down);
+        }
+        EXPECT_EQ(login.EUserName->currentText(), User);
+        Road.Snap(&login, Snapshot);
+        QTest::mouseClick(login.BtOk, Qt::LeftButton);
+    });
+    Road.RunButtonMenu(u"文件(&F)"_qs, u"注销重新登陆"_qs);
+    ShowActive(Road.Window.get());
+}
+
+} // namespace
+
+TEST(Week, AShopsMonthAsItsUsersWorkIt) {
+    TRoad road(u"Week"_qs);
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    ASSERT_EQ(road.Window->ActiveBook()->Get_SqlDataConn()->ExecuteBatchSql(ShopCatalog), S_OK);
+    // The stock the month starts with, received by the administrator.
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-02"_qs,
+                     {{u"BRK"_qs, 0, u"20"_qs}, {u"BRK"_qs, 1, u"10"_qs}, {u"-0"_qs, 2, u"10"_qs}}, "opening-stock");
+    ASSERT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3);
+
+    // The administrator makes the sales clerk in "用户与密码" with the preset "销售管理".
+    ui.AnswerDialog([&](QDialog& d) {
+        ActivateNow(d);
+        auto* f = FrameIn<TFrmKvAccount>(d);
+        ASSERT_TRUE(f);
+        TypeInto(f->EUserName, u"clerk"_qs);
+        TypeInto(f->ENikeNane, u"王五"_qs);
+        f->ComboBoxEx1->showPopup();
+        QAbstractItemView* presets = f->ComboBoxEx1->view();
+        QTest::mouseClick(presets->viewport(), Qt::LeftButton, {},
+                          presets->visualRect(presets->model()->index(1, 0)).center());
+        EXPECT_EQ(f->ComboBoxEx1->currentText(), u"销售管理"_qs);
+        road.Snap(&d, "clerk-made");
+        SetContinue(d, false);
+        ClickOk(d);
+    });
+    road.OpenList(u"用户与密码"_qs, u"系统管理"_qs);
+    road.RunListMenu(u"新建 帐户 (&N)"_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from Audit where UserName='clerk'"_qs), 1);
+    EXPECT_EQ(ui.Unused(), 0);
+
+    // The clerk logs in: sales, and no purchasing, in the navigator.
+    LogInAgainAs(road, ui, u"clerk"_qs, "clerk-login");
+    ASSERT_TRUE(road.Window->ActiveBook());
+    EXPECT_EQ(road.Window->StatusPanel(1)->text(), u"clerk"_qs);
+    road.ClickTab(u"导航"_qs);
+    EXPECT_TRUE(road.NavigatorNode(u"销售管理"_qs));
+    EXPECT_FALSE(road.NavigatorNode(u"进货管理"_qs));
+    EXPECT_FALSE(road.NavigatorNode(u"系统管理"_qs));
+    road.Snap(road.Window.get(), "clerk-navigator");
+
+    // A quotation to the customer, entered from "销售报价单" on "制单".
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmQuotation>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->LOrganElement, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->ECustElement->text(), u"张记修理厂"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"4"_qs);
+        EXPECT_EQ(f->WareSet->GetSum(), Currency(80)) << "quoted at the ware's sale price";
+        road.Snap(&d, "quotation");
+        SetContinue(d, false);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"销售报价单"_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from V_Quotation;"_qs), 1);
+    road.Snap(road.Window.get(), "quotation-shown");
+
+    // The quotation becomes a cash sale from its page, posted at once.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOutStoreRoom>(d);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->ECatalog->currentText(), u"现款销售"_qs);
+        EXPECT_EQ(f->WareSet->GetSum(), Currency(80)) << "the quoted prices";
+        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        TypeDate(f->EVrDate, u"2026-03-06"_qs);
+        QTest::mouseClick(f->Lsn, Qt::LeftButton); // the month's next number
+        road.Snap(&d, "quotation-sale");
+        ui.AnswerQuestion(true);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.RunContextCommand(u"生成配件出库单(&A)..."_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from V_OutStoreRoom where Status=0;"_qs), 1);
+    road.Snap(road.Window.get(), "cash-sale");
+    // "现结": the whole amount settled at once, with its receipt.
+    ui.AnswerDialog([&](QDialog& d) {
+        auto& settle = dynamic_cast<TFmCashSettle&>(d);
+        ShowActive(&settle);
+        EXPECT_TRUE(settle.RSettleAll->isChecked());
+        road.Snap(&settle, "cash-settle");
+        QTest::mouseClick(settle.BtOK, Qt::LeftButton);
+    });
+    road.RunContextCommand(u"现结(&S)..."_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_WareReceiveMoney where Status=0 and Amount=80;"_qs), 1);
+    road.Snap(road.Window.get(), "cash-settled");
+
+    // A sale on credit, and the receipt for it.
+    PostStockVoucher(road, ui, u"配件出库单"_qs, u"张记修理厂"_qs, u"2026-03-10"_qs, {{u"-0"_qs, 2, u"2"_qs}},
+                     "credit-sale");
+    ASSERT_EQ(road.Count(u"select count(*) from V_OutStoreRoom where Status=0;"_qs), 2);
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmMoneyVoucher>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->EOrganElement->text(), u"张记修理厂"_qs);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->SpeedButton4, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->ECapitalAccountElement->text(), u"现金"_qs);
+        TypeDate(f->EVrDate, u"2026-03-12"_qs);
+        TypeInto(f->EAmount, u"90"_qs);
+        road.Snap(&d, "receipt");
+        SetContinue(d, false);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件收款单"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_WareReceiveMoney where Status=0 and Amount=90;"_qs), 1);
+    road.Snap(road.Window.get(), "receipt-posted");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+
+    // The administrator again: an order to the provider, and the goods received against it.
+    LogInAgainAs(road, ui, u"Administrator"_qs, "admin-login");
+    ASSERT_TRUE(road.Window->ActiveBook());
+    road.ClickTab(u"导航"_qs);
+    EXPECT_TRUE(road.NavigatorNode(u"进货管理"_qs));
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->LProviderElement, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 1, u"6"_qs);
+        road.Snap(&d, "order");
+        SetContinue(d, false);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件订购单"_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from V_Order where Status=0;"_qs), 1);
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmInStoreRoom>(d);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
+        EXPECT_EQ(f->WareSet->GetWareNumber(), Currency(6));
+        if (f->EisDraft->isChecked())
+            QTest::mouseClick(f->EisDraft, Qt::LeftButton, {}, QPoint(5, f->EisDraft->height() / 2));
+        EXPECT_FALSE(f->EisDraft->isChecked());
+        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        TypeDate(f->EVrDate, u"2026-03-15"_qs);
+        QTest::mouseClick(f->Lsn, Qt::LeftButton);
+        road.Snap(&d, "order-received");
+        ui.AnswerQuestion(true);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.RunContextCommand(u"生成配件入库单(&A)..."_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0 and VSourceTypeIID="
+                         u"'{C172A9BC-9B4C-44CE-9423-3C9DCF3B5B5A}';"_qs),
+              1);
+    EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 4);
+    road.Snap(road.Window.get(), "order-received-shown");
+
+    // A payment to the provider.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmMoneyVoucher>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
+        ShowActive(&d);
+        EXPECT_EQ(f->EOrganElement->text(), u"东风配件"_qs);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->SpeedButton4, Qt::LeftButton);
+        ShowActive(&d);
+        TypeDate(f->EVrDate, u"2026-03-16"_qs);
+        TypeInto(f->EAmount, u"500"_qs);
+        road.Snap(&d, "payment");
+        SetContinue(d, false);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件付款单"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_WarePayMoney where Status=0 and Amount=500;"_qs), 1);
+    road.Snap(road.Window.get(), "payment-posted");
+
+    // A move of 5 brake pads from the first room to the second.
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmMoveWare>(d);
+        ASSERT_TRUE(f);
+        ChooseRoom(f->EFromstoreRoom, u"一号库"_qs);
+        ChooseRoom(f->ETostoreRoom, u"二号库"_qs);
+        TypeDate(f->EVrDate, u"2026-03-18"_qs);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"5"_qs, TFrmMoveWare::QuantityColumn);
+        road.Snap(&d, "move");
+        SetContinue(d, false);
+        ui.AnswerQuestion(true);
+        ClickOk(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    road.ClickTab(u"制单"_qs);
+    road.ClickVoucherButton(u"配件调拨单"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_MoveWare where Status=0;"_qs), 1);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+
+    // The stock of both rooms as the month's vouchers leave it: 20 - 4 - 5 brake pads in the
+    // first room, 5 in the second; 10 + 6 discs; 10 - 2 filters.
+    const auto checkStock = [&](const char* Snapshot) {
+        const struct {
+            QString Link, Ware;
+            double Stock;
+        } stocks[] = {{u"一号库 配件库存"_qs, u"刹车片"_qs, 11},
+                      {u"一号库 配件库存"_qs, u"刹车盘"_qs, 16},
+                      {u"一号库 配件库存"_qs, u"机油滤清器"_qs, 8},
+                      {u"二号库 配件库存"_qs, u"刹车片"_qs, 5}};
+        for (const auto& s : stocks) {
+            SCOPED_TRACE((s.Link + s.Ware).toStdString());
+            road.ClickTab(u"导航"_qs);
+            road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
+            road.ClickLink(s.Link);
+            EXPECT_EQ(road.ShownCell(s.Ware, u"存量"_qs).ToDouble(), s.Stock);
+        }
+        road.Snap(road.Window.get(), Snapshot);
+    };
+    checkStock("stock");
+
+    // RESTART
+}
