@@ -10,6 +10,7 @@
 #include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "Core.UI/Velm.RgnPart.ToolBtn.h"
 #include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
 #include "basedata/B.Cust.Frm.h"
@@ -364,6 +365,18 @@ public:
         });
         QTest::mouseClick(commands, Qt::LeftButton);
         EXPECT_TRUE(chosen) << "the menu has no enabled " << Item.toStdString();
+    }
+    // A click on the button of that caption in the command bar above the page ("打印", ...).
+    void ClickBar(const QString& Caption) {
+        TRgnGraphic* bar = Window->CommandBar();
+        for (const Ref<IRgnPart>& part : bar->Rgns)
+            if (auto* button = dynamic_cast<TBtnPart_ToolBtn*>(part.get()); button && button->Title == Caption) {
+                const QPoint at = part->RgnRect().translated(part->GetRgnOrigin()).center();
+                QTest::mouseMove(bar, at);
+                QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+                return;
+            }
+        ADD_FAILURE() << "no command-bar button " << Caption.toStdString();
     }
     // A click on the task panel's tab of that caption.
     void ClickTab(const QString& Caption) {

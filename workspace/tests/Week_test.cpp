@@ -14,6 +14,7 @@
 #include "vouchers/Vr.InStoreRoom.Frm.h"
 #include "vouchers/Vr.OutStoreRoom.Frm.h"
 #include "vouchers/Vr.Quotation.Frm.h"
+#include "views/tests/TestPrinter.h"
 #include "vouchers/uFmCashSettle.h"
 #include "workspace/tests/TestRoad.h"
 
@@ -242,6 +243,21 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 4);
     road.Snap(road.Window.get(), "order-received-shown");
 
+    // The received purchase printed at once from the bar's "打印" to a PDF printer: its number,
+    // its line and its totals on the page.
+    {
+        TPdfPrinterScope pdf;
+        const Ref<IVoucherElement> received = Supports<IVoucherElement>(road.Window->Get_Route()->Current());
+        ASSERT_TRUE(received);
+        road.ClickBar(u"打印"_qs);
+        ASSERT_EQ(pdf.Jobs, 1);
+        const QString printed = pdf.PageTexts(1).join(u' ');
+        EXPECT_TRUE(printed.contains(received->GetSN())) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(u"刹车盘"_qs)) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(u"240.00"_qs)) << "6 discs at 40: " << printed.toStdString();
+        EXPECT_TRUE(printed.contains(u"贰佰肆拾元整"_qs)) << "the total in words: " << printed.toStdString();
+    }
+
     // A payment to the provider.
     ui.AnswerDialog([&](QDialog& d) {
         ShowActive(&d);
@@ -308,5 +324,46 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     };
     checkStock("stock");
 
-    // RESTART
+
+    // The month settled from the year list, and its business report read.
+    road.ClickTab(u"导航"_qs);
+    road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+    road.ClickLink(u"2026 年 结账日志"_qs);
+    ui.AnswerDialog([&](QDialog& d) {
+        auto& w = dynamic_cast<TFmMonthSettleWizard&>(d);
+        ShowActive(&w);
+        QTest::mouseClick(w.BtNext, Qt::LeftButton);
+        EXPECT_EQ(w.EMonth->currentText(), u"三月"_qs);
+        road.Snap(&w, "settle-wizard");
+        QTest::mouseClick(w.BtNext, Qt::LeftButton);
+        QTest::mouseClick(w.BtNext, Qt::LeftButton); // "完成"
+    });
+    road.ClickGridLink(u"初结"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 1);
+    road.ClickGridLink(u"月报"_qs);
+    EXPECT_EQ(road.ShownCaption(), u"2026年 3月 经营报表"_qs);
+    EXPECT_TRUE(road.GridShows(u"1.本期期末库存"_qs));
+    road.Snap(road.Window.get(), "business-report");
+    road.ClickGridLinkBeside(u"       截至本期应收"_qs, 1);
+    EXPECT_TRUE(road.GridShows(u"张记修理厂"_qs) || road.ListShows(u"张记修理厂"_qs));
+    road.Snap(road.Window.get(), "period-receivable");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+
+    // The program closed and started again: the month's vouchers, stock and closing as they were.
+    road.Close();
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    road.Snap(road.Window.get(), "second-start");
+    checkStock("stock-again");
+    road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+    road.ClickLink(u"2026 年 结账日志"_qs);
+    EXPECT_TRUE(road.GridShows(u"反结"_qs)) << "March is still settled";
+    EXPECT_EQ(road.Count(u"select count(*) from V_OutStoreRoom where Status=0;"_qs), 2);
+    EXPECT_EQ(road.Count(u"select count(*) from V_WareReceiveMoney where Status=0;"_qs), 2);
+    EXPECT_EQ(road.Count(u"select count(*) from V_WarePayMoney where Status=0;"_qs), 1);
+    EXPECT_EQ(road.Count(u"select count(*) from Audit where UserName='clerk';"_qs), 1);
+    road.Snap(road.Window.get(), "year-list-again");
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
 }
