@@ -180,9 +180,10 @@ public:
         qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
     }
 
-    // The program starts as its entry starts it and the administrator logs in with the empty
-    // password; the login dialog is answered as a user answers it.
-    void Start(TScriptedUIService& Ui) {
+    // The program starts as its entry starts it, on the book of Address when one is given (as on
+    // the command line), and the administrator logs in with the empty password; the login
+    // dialog is answered as a user answers it.
+    void Start(TScriptedUIService& Ui, const QString& Address = QString()) {
         InitKvProgram();
         Window = std::make_unique<TFmMain>();
         Window->resize(1200, 800);
@@ -196,7 +197,7 @@ public:
             Snap(&login, "login");
             QTest::mouseClick(login.BtOk, Qt::LeftButton);
         });
-        Window->StartUp({u"zezer"_qs});
+        Window->StartUp(Address.isEmpty() ? QStringList{u"zezer"_qs} : QStringList{u"zezer"_qs, Address});
         ShowActive(Window.get());
     }
     // The user closes the window; the program ends.

@@ -18,7 +18,10 @@
 #include "vouchers/uFmCashSettle.h"
 #include "workspace/tests/TestRoad.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace kv;
 using namespace kv::test;
@@ -72,20 +75,8 @@ void LogInAgainAs(TRoad& Road, TScriptedUIService& Ui, const QString& User, cons
     ShowActive(Road.Window.get());
 }
 
-} // namespace
-
-TEST(Week, AShopsMonthAsItsUsersWorkIt) {
-    TRoad road(u"Week"_qs);
-    TScriptedUIService ui;
-    road.Start(ui);
-    ASSERT_TRUE(road.Window->ActiveBook());
-    ASSERT_EQ(road.Window->ActiveBook()->Get_SqlDataConn()->ExecuteBatchSql(ShopCatalog), S_OK);
-    // The stock the month starts with, received by the administrator.
-    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-02"_qs,
-                     {{u"BRK"_qs, 0, u"20"_qs}, {u"BRK"_qs, 1, u"10"_qs}, {u"-0"_qs, 2, u"10"_qs}}, "opening-stock");
-    ASSERT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3);
-
-    // The administrator makes the sales clerk in "用户与密码" with the preset "销售管理".
+// The administrator makes the sales clerk "clerk" in "用户与密码" with the preset "销售管理".
+void MakeClerk(TRoad& road, TScriptedUIService& ui) {
     ui.AnswerDialog([&](QDialog& d) {
         ActivateNow(d);
         auto* f = FrameIn<TFrmKvAccount>(d);
@@ -105,6 +96,23 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     road.RunListMenu(u"新建 帐户 (&N)"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from Audit where UserName='clerk'"_qs), 1);
     EXPECT_EQ(ui.Unused(), 0);
+}
+
+} // namespace
+
+TEST(Week, AShopsMonthAsItsUsersWorkIt) {
+    TRoad road(u"Week"_qs);
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    ASSERT_EQ(road.Window->ActiveBook()->Get_SqlDataConn()->ExecuteBatchSql(ShopCatalog), S_OK);
+    // The stock the month starts with, received by the administrator.
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-02"_qs,
+                     {{u"BRK"_qs, 0, u"20"_qs}, {u"BRK"_qs, 1, u"10"_qs}, {u"-0"_qs, 2, u"10"_qs}}, "opening-stock");
+    ASSERT_EQ(road.Count(u"select count(*) from RWareIn;"_qs), 3);
+
+    // The administrator makes the sales clerk in "用户与密码" with the preset "销售管理".
+    MakeClerk(road, ui);
 
     // The clerk logs in: sales, and no purchasing, in the navigator.
     LogInAgainAs(road, ui, u"clerk"_qs, "clerk-login");
@@ -366,4 +374,108 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     road.Snap(road.Window.get(), "year-list-again");
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+}
+
+namespace {
+
+// The clerk's half of the hosted week, in a program of its own (the test below starts it):
+// logged in as the clerk on the hosted book, it sees the administrator's purchase and posts a
+// sale of 3 brake pads.
+constexpr char ClerkAddress[] = "ZEZER_TEST_WEEK_HOSTED";
+
+} // namespace
+
+TEST(Week, TheClerksProgramOnTheHostedBook) {
+    const QString address = qEnvironmentVariable(ClerkAddress);
+    if (address.isEmpty()) GTEST_SKIP() << "run by Week.TwoUsersWorkOneHostedBookAtOnce";
+    TRoad road(u"WeekClerk"_qs);
+    TScriptedUIService ui;
+    road.Start(ui, address);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    LogInAgainAs(road, ui, u"clerk"_qs, "clerk-login");
+    ASSERT_EQ(road.Window->StatusPanel(1)->text(), u"clerk"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 1) << "the administrator's purchase";
+    PostStockVoucher(road, ui, u"配件出库单"_qs, u"张记修理厂"_qs, u"2026-03-10"_qs, {{u"BRK"_qs, 0, u"3"_qs}},
+                     "clerk-sale");
+    EXPECT_EQ(road.Count(u"select count(*) from V_OutStoreRoom where Status=0;"_qs), 1);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+}
+
+// The book served by zezer-bookd on a loopback port and worked by two programs at once: the
+// administrator's window makes the clerk and buys, the clerk's program (a process of its own)
+// sells while the administrator's window stays open; the administrator sees the sale in the
+// sales list, the stock report shows what the same vouchers give on a local book, and each
+// voucher has a number of its own.
+TEST(Week, TwoUsersWorkOneHostedBookAtOnce) {
+    QTemporaryDir books;
+    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
+    QProcess server;
+    QProcess clerk;
+    const auto stop = qScopeGuard([&] {
+        for (QProcess* child : {&clerk, &server})
+            if (child->state() != QProcess::NotRunning) {
+                child->kill();
+                child->waitForFinished(5000);
+            }
+    });
+    server.setProgram(QStringLiteral(ZEZER_BOOKD));
+    server.setArguments({books.path(), u"0"_qs});
+    server.start();
+    ASSERT_TRUE(server.waitForStarted(5000) && server.waitForReadyRead(5000));
+    const int port = QString::fromUtf8(server.readLine()).trimmed().section(u':', -1).toInt();
+    ASSERT_GT(port, 0);
+    const QString address = u"JLD:127.0.0.1,%1|账套"_qs.arg(port);
+
+    TRoad road(u"WeekHosted"_qs);
+    TScriptedUIService ui;
+    road.Start(ui, address);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    EXPECT_EQ(road.Window->ActiveBook()->Get_UNC(), address);
+    ASSERT_EQ(road.Window->ActiveBook()->Get_SqlDataConn()->ExecuteBatchSql(ShopCatalog), S_OK);
+    MakeClerk(road, ui);
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-02"_qs, {{u"BRK"_qs, 0, u"20"_qs}},
+                     "hosted-purchase");
+    ASSERT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 1);
+
+    // The clerk's program, while this window stays open.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ClerkAddress), address);
+    clerk.setProcessEnvironment(env);
+    clerk.setProcessChannelMode(QProcess::MergedChannels);
+    clerk.setProgram(QCoreApplication::applicationFilePath());
+    clerk.setArguments({u"--gtest_filter=Week.TheClerksProgramOnTheHostedBook"_qs});
+    clerk.start();
+    ASSERT_TRUE(clerk.waitForFinished(180000));
+    const QString said = QString::fromUtf8(clerk.readAll());
+    ASSERT_EQ(clerk.exitCode(), 0) << said.toStdString();
+    ASSERT_TRUE(said.contains(u"[  PASSED  ] 1 test"_qs)) << said.toStdString();
+
+    // The administrator's window, refreshed by opening the list again, shows the clerk's sale.
+    road.ClickTab(u"导航"_qs);
+    road.OpenList(u"配件出库单"_qs, u"销售管理"_qs);
+    road.ClickLink(u"所有配件出库单"_qs);
+    EXPECT_TRUE(road.ListShows(u"张记修理厂"_qs));
+    road.Snap(road.Window.get(), "hosted-sales");
+    // A second purchase after the clerk's sale: a number of its own.
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-12"_qs, {{u"BRK"_qs, 1, u"4"_qs}},
+                     "hosted-purchase-2");
+    // 20 brake pads in, 3 out, 4 discs in: as the same vouchers leave a local book.
+    const struct {
+        QString Ware;
+        double Stock;
+    } stocks[] = {{u"刹车片"_qs, 17}, {u"刹车盘"_qs, 4}};
+    road.ClickTab(u"导航"_qs);
+    road.ClickNavigator(road.NavigatorNode(u"库存管理"_qs));
+    road.ClickLink(u"一号库 配件库存"_qs);
+    for (const auto& s : stocks) EXPECT_EQ(road.ShownCell(s.Ware, u"存量"_qs).ToDouble(), s.Stock) << s.Ware.toStdString();
+    road.Snap(road.Window.get(), "hosted-stock");
+    for (const QString& table : {u"V_InStoreRoom"_qs, u"V_OutStoreRoom"_qs})
+        EXPECT_EQ(road.Count(u"select count(distinct SN) from %1;"_qs.arg(table)),
+                  road.Count(u"select count(*) from %1;"_qs.arg(table)))
+            << table.toStdString();
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 2);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+    road.Close();
 }
