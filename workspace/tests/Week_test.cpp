@@ -2,12 +2,18 @@
 // folders. The administrator makes a sales clerk with the preset "销售管理" and logs out; the
 // clerk logs in, finds no purchasing in the navigator, quotes a customer and turns the quotation
 // into a sale settled at once, then sells on credit and takes the receipt for it. The
-// administrator logs in again: an order to the provider and the goods received against it, a
-// payment to the provider and a move between two store rooms; the program is closed and started
-// again and finds everything as it was. The window is worked with key and mouse events; modal
-// answers come from the scripted user. A screenshot of each step goes to the folder "Week"
-// beside the test (for people; nothing compares them).
+// administrator logs in again: an order to the provider and the goods received against it,
+// printed to PDF; a payment to the provider and a move between two store rooms; the customer's
+// statement and ledger; a ware counted through its menu and its price guide; the month settled
+// and its report read; the program closed and started again finds everything as it was. Then the
+// same kind of book served by zezer-bookd, worked by the administrator's window and the clerk's
+// own program at once. The windows are worked with key and mouse events; modal answers come from
+// the scripted user. A screenshot of each step goes to the folders "Week", "WeekHosted" and
+// "WeekClerk" beside the test (for people; nothing compares them).
 #include "basedata/Kv.Account.Append.Frm.h"
+#include "Core.UI/Velm.RgnPart.Tab.h"
+#include "basedata/uFmWareInventory.h"
+#include "basedata/uFrmWareInventory.h"
 #include "vouchers/Vr.MoneyVoucher.Frm.h"
 #include "vouchers/Vr.MoveWare.Frm.h"
 #include "vouchers/Vr.Order.Frm.h"
@@ -73,6 +79,38 @@ void LogInAgainAs(TRoad& Road, TScriptedUIService& Ui, const QString& User, cons
     });
     Road.RunButtonMenu(u"文件(&F)"_qs, u"注销重新登陆"_qs);
     ShowActive(Road.Window.get());
+}
+
+// A double click on the cell that holds the text in the list the window shows: the window
+// opens the row's element.
+void OpenListRow(TRoad& Road, const QString& Text) {
+    TCellView* list = Road.ShownList();
+    const int row = Road.ShownRowOf(Text);
+    if (!list || row < 0) return ADD_FAILURE() << "the list shows no " << Text.toStdString();
+    ShowActive(Road.Window.get());
+    const Ref<ICellSet> cells = list->GetCellset();
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        if (cells->CellSet_Get_CellValue(c, row).ToString() == Text) {
+            const QRect cell = list->visualRect(list->model()->index(row, c));
+            const QPoint at(cell.left() + 6, cell.center().y());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+            return;
+        }
+}
+
+// A click on the page's link of that caption, in the navigation bar beside the page's caption.
+void ClickNavigationLink(TRoad& Road, const QString& Caption) {
+    TRgnGraphic* bar = Road.Window->NavigationBar();
+    for (const Ref<IRgnPart>& part : bar->Rgns)
+        if (auto* tab = dynamic_cast<TBtnPart_NormalTab*>(part.get()); tab && tab->Title == Caption) {
+            const QPoint at = part->DrawRectInClient().center();
+            QTest::mouseMove(bar, at);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+            return;
+        }
+    ADD_FAILURE() << "the navigation bar has no " << Caption.toStdString();
 }
 
 // The administrator makes the sales clerk "clerk" in "用户与密码" with the preset "销售管理".
@@ -313,11 +351,11 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
 
     // The stock of both rooms as the month's vouchers leave it: 20 - 4 - 5 brake pads in the
     // first room, 5 in the second; 10 + 6 discs; 10 - 2 filters.
-    const auto checkStock = [&](const char* Snapshot) {
+    const auto checkStock = [&](const char* Snapshot, bool Counted) {
         const struct {
             QString Link, Ware;
             double Stock;
-        } stocks[] = {{u"一号库 配件库存"_qs, u"刹车片"_qs, 11},
+        } stocks[] = {{u"一号库 配件库存"_qs, u"刹车片"_qs, Counted ? 10. : 11.},
                       {u"一号库 配件库存"_qs, u"刹车盘"_qs, 16},
                       {u"一号库 配件库存"_qs, u"机油滤清器"_qs, 8},
                       {u"二号库 配件库存"_qs, u"刹车片"_qs, 5}};
@@ -330,7 +368,50 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         }
         road.Snap(road.Window.get(), Snapshot);
     };
-    checkStock("stock");
+    checkStock("stock", false);
+
+    // The customer's statement and ledger, from the customer's page.
+    road.OpenList(u"客户"_qs, u"组织机构"_qs);
+    OpenListRow(road, u"张记修理厂"_qs);
+    EXPECT_EQ(road.ShownCaption(), u"张记修理厂"_qs);
+    road.Snap(road.Window.get(), "customer-page");
+    // The statement lists the credit sale's receipt of 90; the ledger sums the month's sales
+    // and receipts, 80 + 90 each.
+    const struct {
+        QString Link, Shown;
+        const char* Snapshot;
+    } pages[] = {{u"往来"_qs, u"90"_qs, "customer-statement"}, {u"总账"_qs, u"170"_qs, "customer-ledger"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.Snapshot);
+        const Ref<IInterface> before = road.Window->Get_Route()->Current();
+        ClickNavigationLink(road, page.Link);
+        EXPECT_NE(road.Window->Get_Route()->Current(), before) << "the page opened";
+        EXPECT_TRUE(road.GridShows(page.Shown) || road.ListShows(page.Shown)) << road.ShownCaption().toStdString();
+        road.Snap(road.Window.get(), page.Snapshot);
+        road.Window->Get_Route()->Push(before);
+    }
+
+    // A brake pad counted through the ware's menu: 10 found in the first room where 11 were
+    // booked; the ware's price guide opened from its page.
+    road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
+    OpenListRow(road, u"刹车片"_qs);
+    EXPECT_EQ(road.ShownCaption(), u"刹车片"_qs);
+    ui.AnswerDialog([&](QDialog& d) {
+        ShowActive(&d);
+        for (TFrmWareInventory* frame : dynamic_cast<TFmWareInventory&>(d).Frames())
+            if (frame->LStoreRoom->text() == u"一号库"_qs) {
+                QTest::mouseClick(frame->BtAbjust, Qt::LeftButton);
+                TypeInto(frame->ENewStoreNum, u"10"_qs);
+            }
+        road.Snap(&d, "ware-count");
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    road.RunContextCommand(u"调整库存数量(&A)"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from RWareIn where Amount=-1 and CatalogIID=VTypeIID;"_qs), 1) << "one short";
+    ClickNavigationLink(road, u"价格参考"_qs);
+    EXPECT_EQ(road.ShownCaption(), u"刹车片价格参考"_qs);
+    EXPECT_TRUE(road.GridShows(u"最近进价"_qs) && road.GridShows(u"零售价"_qs));
+    road.Snap(road.Window.get(), "price-guide");
 
 
     // The month settled from the year list, and its business report read.
@@ -363,7 +444,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     road.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
     road.Snap(road.Window.get(), "second-start");
-    checkStock("stock-again");
+    checkStock("stock-again", true);
     road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
     road.ClickLink(u"2026 年 结账日志"_qs);
     EXPECT_TRUE(road.GridShows(u"反结"_qs)) << "March is still settled";
