@@ -4,13 +4,15 @@
 // into a sale settled at once, then sells on credit and takes the receipt for it. The
 // administrator logs in again: an order to the provider and the goods received against it,
 // printed to PDF; a payment to the provider and a move between two store rooms; the customer's
-// statement and ledger; a ware counted through its menu and its price guide; the month settled
+// statement and ledger; a ware counted through its menu and its price guide; the out-store
+// count chart from the year down to the month; the month settled
 // and its report read; the program closed and started again finds everything as it was. Then the
 // same kind of book served by zezer-bookd, worked by the administrator's window and the clerk's
 // own program at once. The windows are worked with key and mouse events; modal answers come from
 // the scripted user. A screenshot of each step goes to the folders "Week", "WeekHosted" and
 // "WeekClerk" beside the test (for people; nothing compares them).
 #include "basedata/Kv.Account.Append.Frm.h"
+#include "views/Velm.ViewPage.Chart.Frm.h"
 #include "Core.UI/Velm.RgnPart.Tab.h"
 #include "basedata/uFmWareInventory.h"
 #include "basedata/uFrmWareInventory.h"
@@ -24,6 +26,10 @@
 #include "vouchers/uFmCashSettle.h"
 #include "workspace/tests/TestRoad.h"
 
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRadioButton>
@@ -111,6 +117,31 @@ void ClickNavigationLink(TRoad& Road, const QString& Caption) {
             return;
         }
     ADD_FAILURE() << "the navigation bar has no " << Caption.toStdString();
+}
+
+// A click on the first bar of the chart the window shows, where the chart opens what is behind
+// it; false when no chart with a bar is shown.
+bool ClickFirstBar(TRoad& Road) {
+    QWidget* shown = Road.Window->ViewStack()->currentWidget();
+    auto* page = shown ? shown->findChild<TFrmViewPage_Chart*>() : nullptr;
+    auto* bars = page ? qobject_cast<QBarSeries*>(page->Chart->series().value(0)) : nullptr;
+    if (!bars || bars->barSets().isEmpty()) return false;
+    QBarSet* set = bars->barSets()[0];
+    int index = 0;
+    while (index < set->count() && set->at(index) <= 0) ++index;
+    if (index == set->count()) return false;
+    const QPointF scene = page->Chart->mapToScene(page->Chart->mapToPosition(QPointF(index, set->at(index) / 2), bars));
+    const QPoint at = page->Chart1->mapFromScene(scene);
+    QTest::mousePress(page->Chart1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(page->Chart1->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(100); // the chart's scene is laid out again before its picture is taken
+    return true;
+}
+// The title of the chart the window shows.
+QString ChartTitle(TRoad& Road) {
+    QWidget* shown = Road.Window->ViewStack()->currentWidget();
+    auto* page = shown ? shown->findChild<TFrmViewPage_Chart*>() : nullptr;
+    return page ? page->Chart->title() : QString();
 }
 
 // The administrator makes the sales clerk "clerk" in "用户与密码" with the preset "销售管理".
@@ -412,6 +443,19 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     EXPECT_EQ(road.ShownCaption(), u"刹车片价格参考"_qs);
     EXPECT_TRUE(road.GridShows(u"最近进价"_qs) && road.GridShows(u"零售价"_qs));
     road.Snap(road.Window.get(), "price-guide");
+
+    // The out-store count chart from the sales list's "透视": the years, then a year's months.
+    road.ClickTab(u"导航"_qs);
+    road.OpenList(u"配件出库单"_qs, u"销售管理"_qs);
+    road.ClickLink(u"所有配件出库单"_qs);
+    ClickNavigationLink(road, u"透视"_qs);
+    road.Snap(road.Window.get(), "chart-years");
+    ASSERT_TRUE(ClickFirstBar(road)) << "a bar for 2026";
+    EXPECT_TRUE(ChartTitle(road).contains(u"2026"_qs)) << ChartTitle(road).toStdString();
+    road.Snap(road.Window.get(), "chart-months");
+    ASSERT_TRUE(ClickFirstBar(road)) << "a bar for March";
+    EXPECT_TRUE(ChartTitle(road).contains(u"3月"_qs)) << ChartTitle(road).toStdString();
+    road.Snap(road.Window.get(), "chart-days");
 
 
     // The month settled from the year list, and its business report read.
