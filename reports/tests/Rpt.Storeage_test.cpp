@@ -372,7 +372,7 @@ TEST(TStoreWarebyAllRow, AnalysisHidesWhatTheListMasks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TReportFixture f;
-        const Ref<TFakeRoom> room = f.Room(u"一库"_qs);
+        const Ref<TReportRoom> room = f.Room(u"一库"_qs);
         const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
         f.Grant(true, c.InOps);
         f.Grant(false, c.OutOps);
