@@ -52,10 +52,13 @@ struct TWarePageMakers {
     TMaker Distribution; // "库存分布"
     TMaker InOutDetail;  // "往来明细"
     TMaker DemandCurve;  // "需求曲线"
+    TMaker Picture;      // "图", offered only on a book with an attachment store
     // "往来明细" of one store room (the distribution's link cells).
     std::function<Ref<IInterface>(IWareElement* Ware, IStoreRoomElement* Room)> InOutDetailByRoom;
 };
 TWarePageMakers& WarePageMakers();
+// Whether the ware's book keeps attachments (a hosted book's connection).
+bool HasAnnexStore(IWareElement* Ware);
 
 // The seven texts that lead a ware page's row, by index: number, factory number, name,
 // model, maker, vehicles and the folder path; empty past them.
@@ -83,6 +86,8 @@ struct TWarePageBar {
     Ref<IWareElement> Ware;
 
     void AddWare();
+    // "图" to the ware's picture page when the book keeps attachments.
+    void AddPicture();
     void AddPage(const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right);
 };
 

@@ -10,6 +10,8 @@ ZEZER_PACKAGES=(
   fonts-wqy-microhei qt6-translations-l10n
   libquazip1-qt6-dev libfreexl-dev
   qt6-charts-dev
+  # pictures: TIFF (and more) for QImageReader
+  qt6-image-formats-plugins
   # tests: exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui
   poppler-utils

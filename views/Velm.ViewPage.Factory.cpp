@@ -1,6 +1,7 @@
 #include "views/Velm.ViewPage.Factory.h"
 
 #include "views/Velm.GridView.h"
+#include "views/Velm.ViewPage.AnnexImage.Frm.h"
 #include "views/Velm.ViewPage.CellView.Frm.h"
 #include "views/Velm.ViewPage.Chart.Frm.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
@@ -19,7 +20,7 @@ QMap<int, TViewPageCreator>& Creators() {
 
 bool IsOwnKind(int ViewBy) {
     return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkChart ||
-           ViewBy == vkPie;
+           ViewBy == vkPie || ViewBy == vkAnnexImage;
 }
 
 } // namespace
@@ -50,6 +51,8 @@ Ref<IViewPage> TViewPageFactory::CreateViewPage(QWidget* AOwner, IViewWindow* Vi
     case vkChart:
     case vkPie:
         return Ref<IViewPage>(new TFrmViewPage_Chart(AOwner, ViewWindow, ViewBy == vkPie));
+    case vkAnnexImage:
+        return Ref<IViewPage>(new TFrmViewPage_AnnexImage(AOwner, ViewWindow));
     default: {
         const TViewPageCreator creator = Creators().value(ViewBy);
         return creator ? creator(AOwner, ViewWindow) : Ref<IViewPage>();

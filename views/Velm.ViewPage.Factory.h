@@ -1,5 +1,5 @@
 // The view-page factory: one page class per view kind. This library makes the HTML (0), cell
-// view (1), grid (2), bar chart (5) and pie (6) pages; a library above it that brings the page
+// view (1), grid (2), bar chart (5), pie (6) and attachment picture (11) pages; a library above it that brings the page
 // of another kind registers a creator for that kind at start-up. A kind without a page (4, 8, any unknown
 // code, or a kind whose creator is not registered) yields no page.
 #pragma once
