@@ -52,9 +52,9 @@ struct TWarePageMakers {
     TMaker Distribution; // "库存分布"
     TMaker InOutDetail;  // "往来明细"
     TMaker DemandCurve;  // "需求曲线"
-    TMaker Picture;      // "图", offered only on a book with an attachment store
     // "往来明细" of one store room (the distribution's link cells).
     std::function<Ref<IInterface>(IWareElement* Ware, IStoreRoomElement* Room)> InOutDetailByRoom;
+    TMaker Picture; // "图", offered only on a book with an attachment store
 };
 TWarePageMakers& WarePageMakers();
 // Whether the ware's book keeps attachments (a hosted book's connection).

@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLayout>
 #include <QLineEdit>
 
 namespace kv {
@@ -26,14 +25,12 @@ bool TImageFileUploadContext::CreateUI() {
 }
 
 bool TImageFileUploadContext::AttachUI(QWidget* Parent) {
-    ShowOnlyChild(Parent, FFrm->Panel1);
+    ShowOnlyChild(Parent, FFrm.get());
     return true;
 }
 
 void TImageFileUploadContext::DetachUI() {
-    if (!FFrm) return;
-    FFrm->Panel1->setParent(FFrm.get());
-    FFrm->layout()->addWidget(FFrm->Panel1);
+    if (FFrm) FFrm->setParent(nullptr);
 }
 
 bool TImageFileUploadContext::DoOK() {

@@ -1,4 +1,4 @@
-// The task of uploading a picture to the book's attachment store: the frame's check on OK
+// The task of uploading a picture (the frame is what the dialog shows) to the book's attachment store: the frame's check on OK
 // ("无效文件名"), then the picture up under a new GUID name, shrunk as "{GUID}.jpg" when a
 // size limit is in force, else the file as it is with its own extension.
 #pragma once
