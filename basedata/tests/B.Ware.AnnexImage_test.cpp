@@ -3,6 +3,9 @@
 #include "basedata/B.Ware.AnnexImage.h"
 
 #include "basedata/tests/TestWareBook.h"
+#include "accountbook/vl.UncInfoBuilder.JLD.h"
+#include "core/EMBMD5.h"
+#include "core/KvProgConst.h"
 #include "core/velm.Silk.h"
 #include "views/Velm.ImageFileUpload.Frm.h"
 #include "views/Velm.ViewPage.AnnexImage.Frm.h"
@@ -13,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -156,3 +160,97 @@ TEST_F(WareAnnexImageTest, RefreshReadsTheRowAgainAndThePageFetchesAnew) {
 }
 
 } // namespace
+
+#ifdef ZEZER_BOOKD // where the target names the server program
+namespace {
+
+// The test's book served by zezer-bookd on a loopback port; the server goes with the scope
+// however the test ends.
+struct TServedBookScope {
+    QProcess Server;
+    int Port = 0;
+
+    explicit TServedBookScope(const QString& Folder) {
+        Server.setProgram(QStringLiteral(ZEZER_BOOKD));
+        Server.setArguments({Folder, u"0"_qs});
+        Server.start();
+        if (Server.waitForStarted(5000) && Server.waitForReadyRead(5000))
+            Port = QString::fromUtf8(Server.readLine()).trimmed().section(u':', -1).toInt();
+    }
+    ~TServedBookScope() {
+        if (Server.state() == QProcess::NotRunning) return;
+        Server.terminate();
+        if (!Server.waitForFinished(5000)) {
+            Server.kill();
+            Server.waitForFinished(5000);
+        }
+    }
+    // The administrator's data connection to the book "账套", as the driver opens it.
+    Ref<ISqlDataConn> Connect() const {
+        const QString unc = u"JLD:127.0.0.1,%1|账套"_qs.arg(Port);
+        TJLDUncInfoBuilder builder{KvProgConst().Program_Name, unc, QString(), u"127.0.0.1"_qs,
+                                   QString::number(Port), u"账套"_qs};
+        Ref<IAccountBookInfoElement> info;
+        builder.TryToInfoElement(nullptr, info);
+        if (!info) return {};
+        QString session;
+        const QString digest = MD5Str(QString());
+        if (!info->TryOpenSession(u"Administrator"_qs, digest, session)) return {};
+        Ref<ISqlDataConn> conn;
+        Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, u"Administrator"_qs, conn, digest);
+        return conn;
+    }
+};
+
+TEST_F(WareAnnexImageTest, AServedBookShowsAnUploadedPhotoThenFromTheCacheWithoutAFetch) {
+    TServedBookScope served(QFileInfo(File.FileName).path());
+    ASSERT_GT(served.Port, 0) << served.Server.readAllStandardError().toStdString();
+    const Ref<ISqlDataConn> hosted = served.Connect();
+    ASSERT_TRUE(hosted);
+    ASSERT_TRUE(Supports<IAnnexConn>(hosted));
+    Book->Init_DataConn(hosted.get(), nullptr);
+    const Ref<TAdvWareElement> ware = AddWare(u"W-9"_qs, u"大灯"_qs);
+
+    // The ware's "图" opens the picture page, empty yet.
+    const int at = BarOf(ware.get()).indexOf(u"图"_qs);
+    ASSERT_GE(at, 0);
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    ware->Init_NavBars(bar.get());
+    const Ref<IInterface> picture = Supports<IShortCutElement>(bar->Get(at))->QueryLinkElement();
+    TFrmViewPage_AnnexImage* page = ShowOnPage(picture);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->Picture().HasGraphic());
+
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"photo.jpg"_qs);
+    QFile out(photo);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ImageBytes(FilledImage(4000, 3000, Qt::blue), "JPEG"));
+    out.close();
+    Ui.AnswerDialog([&](QDialog& d) {
+        auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
+        ASSERT_TRUE(frm);
+        frm->OpenPictureDialog = [photo](const QString&) { return photo; };
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
+        QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    RightClickChoose(page, u"上传图片(&U)"_qs);
+    const QString name = Supports<IAnnexImage>(picture)->Get_AnnexName();
+    ASSERT_TRUE(name.endsWith(u".jpg"_qs)) << name.toStdString();
+    EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768));
+    EXPECT_TRUE(QFileInfo::exists(QDir(page->CacheFolder()).filePath(name)));
+
+    // Shown again: from "AnnexBuff", even with the server gone.
+    served.Server.terminate();
+    served.Server.waitForFinished(5000);
+    const Ref<IInterface> again = TWareAnnexImage::Build(Book.get(), ware.get());
+    page->SetNavtiveElement(again.get());
+    dynamic_cast<TWareAnnexImage*>(Supports<IViewElement>(again).get())->FImgURL = name;
+    EXPECT_EQ(page->LoadData(Supports<IViewElement>(again)->Data(), nullptr), S_OK);
+    EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768));
+}
+
+} // namespace
+#endif
