@@ -4,6 +4,7 @@
 #include "views/Velm.ImageFileUpload.Frm.h"
 
 #include "core/UIService.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.Editor.h"
 #include "views/tests/TestAnnex.h"
 #include "views/tests/TestPages.h"
@@ -78,6 +79,7 @@ TEST_F(UploadTest, ALargePhotoGoesUpShrunkAsJpeg) {
         EXPECT_TRUE(frm.EImageInfo->text().endsWith(u"KB,长:4000 宽:3000 "_qs)) << frm.EImageInfo->text().toStdString();
         EXPECT_TRUE(frm.LCompressInfo->text().startsWith(u"压缩容量:"_qs));
         EXPECT_TRUE(frm.LCompressInfo->text().endsWith(u",长:1024 宽:768 "_qs));
+        frm.window()->grab().save(ShotPath(u"image-upload.png"_qs));
     }));
     ASSERT_EQ(Conn->Uploaded.size(), 1);
     const QRegularExpressionMatch name = GuidName.match(context->ImageURL);

@@ -3,6 +3,7 @@
 #include "views/Velm.ViewPage.AnnexImage.Frm.h"
 
 #include "core/UIService.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.Silk.h"
 #include "views/tests/TestAnnex.h"
@@ -103,6 +104,7 @@ TEST_F(AnnexPageTest, ShowsFromTheCacheAndFetchesAnewOnReload) {
     EXPECT_EQ(Page->Picture().Image.size(), QSize(40, 30));
     ASSERT_EQ(Show(name), S_OK);
     EXPECT_EQ(Conn->Fetched.size(), 1) << "the second showing reads the cache";
+    Host->grab().save(ShotPath(u"annex-image-page.png"_qs));
     EXPECT_EQ(FilesUnder(Page->CacheFolder()), QStringList{name});
 
     // A new picture on the server under the same name shows only after a reload.
