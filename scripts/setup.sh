@@ -12,6 +12,8 @@ ZEZER_PACKAGES=(
   qt6-charts-dev
   # the web page view: the embedded browser
   qt6-webengine-dev
+  # pictures: TIFF (and more) for QImageReader
+  qt6-image-formats-plugins
   # tests: exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui
   poppler-utils

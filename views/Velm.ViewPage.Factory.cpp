@@ -1,6 +1,7 @@
 #include "views/Velm.ViewPage.Factory.h"
 
 #include "views/Velm.GridView.h"
+#include "views/Velm.ViewPage.AnnexImage.Frm.h"
 #include "views/Velm.ViewPage.CellView.Frm.h"
 #include "views/Velm.ViewPage.Chart.Frm.h"
 #include "views/Velm.ViewPage.Clue.Frm.h"
@@ -22,7 +23,7 @@ QMap<int, TViewPageCreator>& Creators() {
 
 bool IsOwnKind(int ViewBy) {
     return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkChart ||
-           ViewBy == vkPie || ViewBy == vkWebPage || ViewBy == vkClue || ViewBy == vkPivot;
+           ViewBy == vkPie || ViewBy == vkWebPage || ViewBy == vkClue || ViewBy == vkPivot || ViewBy == vkAnnexImage;
 }
 
 } // namespace
@@ -62,6 +63,8 @@ Ref<IViewPage> TViewPageFactory::CreateViewPage(QWidget* AOwner, IViewWindow* Vi
         page->EGridView->SetOwnerWindow(Ref<IViewWindow>(ViewWindow));
         return Ref<IViewPage>(static_cast<IViewPage*>(page));
     }
+    case vkAnnexImage:
+        return Ref<IViewPage>(new TFrmViewPage_AnnexImage(AOwner, ViewWindow));
     default: {
         const TViewPageCreator creator = Creators().value(ViewBy);
         return creator ? creator(AOwner, ViewWindow) : Ref<IViewPage>();

@@ -2,6 +2,7 @@
 // command table, and the link cells of the list pages; the cell-view and grid pages as a
 // user works them: status texts, opening rows by Enter and double click, dragging rows out,
 // copying, refreshing, and rows brought back to their height.
+#include "views/Velm.ViewPage.AnnexImage.Frm.h"
 #include "views/Velm.ViewPage.CellView.Frm.h"
 #include "views/Velm.ViewPage.Chart.Frm.h"
 #include "views/Velm.ViewPage.Clue.Frm.h"
@@ -98,7 +99,8 @@ TEST_F(PageTest, FactoryMakesOnePagePerKindAndNoneForKindsWithout) {
     EXPECT_TRUE(Make<TFrmViewPage_Clue>(7));
     EXPECT_TRUE(Factory->CreateViewPage(Host.get(), Window.get(), 3));
     EXPECT_TRUE(Make<TFrmViewPage_Pivot>(10));
-    for (int kind : {-1, 4, 8, 9, 11, 12}) {
+    EXPECT_TRUE(Make<TFrmViewPage_AnnexImage>(11));
+    for (int kind : {-1, 4, 8, 9, 12}) {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(Factory->CreateViewPage(Host.get(), Window.get(), kind));
     }
@@ -129,6 +131,7 @@ TEST_F(PageTest, CommandTableOfEachPage) {
         {6, {}},
         {7, {}},
         {10, {CmdBestColumnWidth}},
+        {11, {CmdCopy}},
     };
     for (const TRow& row : table) {
         SCOPED_TRACE(row.Kind);
