@@ -13,7 +13,7 @@
 namespace kv::test {
 
 // The values, captions and date of one analysis row; Reads counts the value reads of every
-// row made from the same spec list.
+// row made from the same field list.
 struct TAnalysisRowData {
     QStringList Keys;
     QList<Variant> Values;
