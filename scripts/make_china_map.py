@@ -262,13 +262,36 @@ def largest(geom):
     return max(parts, key=lambda g: g.area) if parts else Polygon()
 
 
+def bridged(geom):
+    """One polygon: the pieces (an island) joined to the largest by a narrow strip. The pieces
+    are thinned first, so that the strip outlives the thinning to 68 vertices."""
+    from shapely.geometry import LineString
+    from shapely.ops import nearest_points
+    pieces = [g for g in getattr(geom, "geoms", [geom]) if g.area >= 20]
+    if len(pieces) < 2:
+        return largest(geom)
+    main = max(pieces, key=lambda g: g.area)
+    tol = 0.5
+    while len(main.simplify(tol, preserve_topology=True).exterior.coords) > 52:
+        tol *= 1.3
+    main = main.simplify(tol, preserve_topology=True)
+    for piece in pieces:
+        if piece is max(pieces, key=lambda g: g.area):
+            continue
+        piece = piece.simplify(1.5, preserve_topology=True)
+        a, b = nearest_points(main, piece)
+        main = largest(unary_union([main, piece, LineString([a, b]).buffer(4, cap_style=3)]))
+    return main
+
+
 def centre(pts):
     n = len(pts)
     return (sum(p[0] for p in pts) // n, sum(p[1] for p in pts) // n)
 
 
-def to_outline(geom, bounds, most=68):
-    """Integer vertices of the largest piece, simplified until the count fits."""
+def to_outline(geom, bounds, most=68, must=()):
+    """Integer vertices of the largest piece, simplified until the count fits and the outline
+    still holds the points it must."""
     poly = Polygon(largest(geom).exterior)
     l, t, r, b = bounds
     for candidate in (poly, poly.convex_hull):
@@ -290,7 +313,8 @@ def to_outline(geom, bounds, most=68):
             if not 4 <= len(pts) <= most:
                 continue
             ring = Polygon(pts)
-            if ring.is_valid and ring.area > 0 and ring.contains(Point(centre(pts))):
+            if ring.is_valid and ring.area > 0 and ring.contains(Point(centre(pts))) and \
+                    all(ring.contains(Point(m)) for m in must):
                 return pts
     raise SystemExit(f"no outline within {bounds}")
 
@@ -331,13 +355,15 @@ def build():
     out["Province"] = prov_lines
 
     reg_rows = TABLES["Regions"][1]
-    reg_geoms = []
+    reg_geoms, reg_musts = [], []
     for code, _name, _codes, bounds in reg_rows:
         members = [Polygon(p) for p, r in zip(prov_lines, prov_rows)
                    if (6 if r[0] == 54 else r[0] // 10) == code]
         joined = unary_union([m.buffer(1.5, join_style=2) for m in members]).buffer(-1.5, join_style=2)
-        reg_geoms.append(largest(joined.intersection(box(*bounds))))
-    out["Regions"] = separate([to_outline(g, r[3]) for g, r in zip(reg_geoms, reg_rows)], reg_geoms, reg_rows)
+        reg_geoms.append(bridged(joined.intersection(box(*bounds))))
+        reg_musts.append([centre(p) for p, r in zip(prov_lines, prov_rows) if (6 if r[0] == 54 else r[0] // 10) == code])
+    out["Regions"] = separate([to_outline(g, r[3], must=m) for g, r, m in zip(reg_geoms, reg_rows, reg_musts)],
+                              reg_geoms, reg_rows)
 
     for table, code in PREFECTURE_TABLES.items():
         frame, rows = TABLES[table]

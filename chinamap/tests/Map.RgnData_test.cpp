@@ -95,11 +95,14 @@ void CheckOutlines(const TTableCase& table) {
         EXPECT_TRUE(TPolygonPart::PtInPoly(TPolygonPart::CenterOfPoly(pts), pts));
         outlines.append(pts);
     }
-    for (int i = 0; i < outlines.size(); ++i)
-        for (int j = 0; j < outlines.size(); ++j)
-            if (i != j)
+    for (int i = 0; i < outlines.size(); ++i) {
+        for (int j = 0; j < outlines.size(); ++j) {
+            if (i != j) {
                 EXPECT_FALSE(TPolygonPart::PtInPoly(TPolygonPart::CenterOfPoly(outlines[j]), outlines[i]))
                     << "part " << i << " holds the centre of part " << j;
+            }
+        }
+    }
 }
 
 int RegionCode(int index) { return index >= 0 && index < TCnRgnData::RgnCount ? TCnRgnData::CnRgnIDs[index] : -1; }

@@ -78,7 +78,7 @@ TEST(MapPartTest, ValuesAreAskedAtEachUseAndTheDeeperMapIsKept) {
     colour = 0xFFFFFF;
     EXPECT_EQ(part->Hint(), u"ffffff"_qs);
     EXPECT_FALSE(part->Query_Element_ByClientPt({}));
-    EXPECT_EQ(part->RgnRect(), QRect(QPoint(0, 0), QPoint(20, 20))); // the fifth point is beyond High
+    EXPECT_EQ(dynamic_cast<TPolygonPart*>(part.get())->PolyPoints.size(), 4); // the fifth point is beyond High
 
     const Ref<IMapPart> map = Supports<IMapPart>(part);
     EXPECT_EQ(map->Query_LinkMapEngine().get(), map->Query_LinkMapEngine().get());

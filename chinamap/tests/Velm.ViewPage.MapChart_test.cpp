@@ -9,6 +9,7 @@
 #include "core/tests/TestShots.h"
 #include "core/uCommClass.h"
 #include "elements/Velm.ListItemCollection.h"
+#include "elements/tests/TestCellset.h"
 #include "views/Velm.ViewPage.Factory.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ protected:
     // The main window's part: the element set, then its data loaded.
     void Show() {
         PageRef->SetNavtiveElement(nullptr);
-        PageRef->LoadData(Variant(Ref<IInterface>(static_cast<ICellSet*>(Cells.get()))), nullptr);
+        PageRef->LoadData(static_cast<IViewElement*>(Cells.get())->Data(), nullptr);
     }
 
     Ref<IRgnPart> Part(const QString& name) const {
@@ -98,6 +99,7 @@ protected:
     }
 
     TTestApp App;
+    test::TCellsetHelpersScope Helpers;
     Ref<TMapWindow> Window = MakeRef<TMapWindow>();
     QWidget Host;
     Ref<IViewPage> PageRef;
