@@ -22,10 +22,7 @@ int TDbMapViewElement::Init_NavBars(IInterfaceList* Navlinks) {
 
 HRESULT TDbMapViewElement::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
     if (IID != ICauseElement::InterfaceIID) return TSimpleDbELement::QueryInterface(IID, Out);
-    const Ref<ICauseElement> cause = Supports<ICauseElement>(ViewElement);
-    if (!cause) return E_NOINTERFACE;
-    Out = cause;
-    return S_OK;
+    return QueryAnalysedCause(ViewElement.get(), Out);
 }
 
 void RegisterMapView() {
