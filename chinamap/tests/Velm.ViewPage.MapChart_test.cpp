@@ -4,6 +4,7 @@
 #include "chinamap/Velm.ViewPage.MapChart.Frm.h"
 
 #include "Core.UI/uRgnControl.h"
+#include "accountbook/Velm.AccountBook.h"
 #include "chinamap/tests/TestMapRows.h"
 #include "core/tests/TestApp.h"
 #include "core/tests/TestShots.h"
@@ -60,7 +61,10 @@ protected:
         Window->OnViewCurrent = [this] { Show(); };
         QTest::mouseMove(Page->RgnMap, {755, 5});
     }
-    ~MapChartPage() override { RegisterViewPageCreator(9, nullptr); }
+    ~MapChartPage() override {
+        RegisterViewPageCreator(9, nullptr);
+        AccountBookSlots().NewMapView = nullptr;
+    }
 
     // The main window's part: the element set, then its data loaded.
     void Show() {
