@@ -25,12 +25,16 @@ int TDbPivotViewElement::Init_NavBars(IInterfaceList* Navlinks) {
     return maker.Make(Navlinks);
 }
 
-HRESULT TDbPivotViewElement::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
-    if (IID != ICauseElement::InterfaceIID) return TSimpleDbELement::QueryInterface(IID, Out);
-    const Ref<ICauseElement> cause = Supports<ICauseElement>(ViewElement);
+HRESULT QueryAnalysedCause(IViewElement* View, Ref<IInterface>& Out) {
+    const Ref<ICauseElement> cause = Supports<ICauseElement>(View);
     if (!cause) return E_NOINTERFACE;
     Out = cause;
     return S_OK;
+}
+
+HRESULT TDbPivotViewElement::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID != ICauseElement::InterfaceIID) return TSimpleDbELement::QueryInterface(IID, Out);
+    return QueryAnalysedCause(ViewElement.get(), Out);
 }
 
 void RegisterPivotView() {

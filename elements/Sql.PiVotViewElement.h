@@ -31,6 +31,9 @@ public:
 // The first row of a view element's data: the first element of its cellset; null for an
 // empty list or data that is no cellset.
 Ref<IInterface> FirstDataRow(IViewElement* View);
+// The cause of an analysis view: the analysed element's ICauseElement, E_NOINTERFACE when it
+// has none.
+HRESULT QueryAnalysedCause(IViewElement* View, Ref<IInterface>& Out);
 
 void RegisterPivotView();
 

@@ -3,6 +3,7 @@
 #include "vouchers/Vr.OutStoreRoom.h"
 
 #include "accountbook/Kv.Power.h"
+#include "basedata/B.Cust.h"
 #include "basedata/B.Partner.def.h"
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
@@ -115,6 +116,11 @@ Ref<ICustElement> TOutStoreRoomElement::Get_CustElement() {
         const Ref<IKvAccountBookElement> book = KvBook();
         return book ? book->GetCustElement(IID) : Ref<ICustElement>();
     });
+}
+
+QString TOutStoreRoomElement::Get_IDCard() {
+    const auto* cust = dynamic_cast<TCustElement*>(Get_CustElement().get());
+    return cust ? cust->Detail.IDCard.trimmed() : QString();
 }
 
 QString TOutStoreRoomElement::OrganHrefText() {

@@ -37,6 +37,7 @@ class TOutStoreRoomElement : public TStockVoucherOf<TKvDataView::OutStoreRoom, T
                              public virtual IPivotValueRow,
                              public virtual ICatalogValueRow,
                              public virtual ITimeLineValueRow,
+                             public virtual IMapValueRow,
                              public TPageVoucherPaper<TPrintLayerOutStoreroom, IOutStoreLayerVoucher> {
 public:
     const TStockVoucherKind& Kind() const override { return OutStoreRoomKind(); }
@@ -81,6 +82,8 @@ public:
     QString Get_ValueExpression(int Index) override;
     // ITimeLineValueRow: the voucher date.
     TDateTime Get_DateValue() override { return GetVrDate(); }
+    // IMapValueRow: the customer's "身份证号"; empty without a customer.
+    QString Get_IDCard() override;
 
     // The ratio a proposed amount would give; 1.0 when the lines sum to 0.
     float Get_MDisCount(Currency Amount) {

@@ -23,6 +23,7 @@
 #include "elements/Orvane.ApprovalProcess.h"
 #include "elements/Orvane.DbClue.h"
 #include "elements/Sql.ClueViewElement.h"
+#include "chinamap/Velm.ViewPage.MapChart.Frm.h"
 #include "elements/Sql.PiVotViewElement.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
@@ -209,6 +210,7 @@ void InitKvProgram() {
     RegisterLogItems();
     RegisterApprovalProcess();
     RegisterPivotView();
+    RegisterChinaMap();
     RegisterClueView();
     RegisterClueLines();
     RegisterChangeOpDateDialog();

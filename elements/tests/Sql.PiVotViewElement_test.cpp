@@ -1,8 +1,9 @@
-// The analysis view elements and clue lines: the pivot view of a list (its texts, data, bar
-// with and without a map row, the cause handed on), the diagram view of a document, and a
+// The analysis view elements and clue lines: the pivot and map views of a list (their texts,
+// data, bars with and without a map row, the cause handed on), the diagram view of a document, and a
 // clue line read from its row on a real book.
 #include "elements/Orvane.DbClue.h"
 #include "elements/Sql.ClueViewElement.h"
+#include "elements/Sql.MapViewElement.h"
 #include "elements/Sql.PiVotViewElement.h"
 
 #include "accountbook/Velm.AccountBook.h"
@@ -84,6 +85,23 @@ TEST_F(AnalysisViewTest, PivotViewOfAListAndItsBar) {
     // A list without a cause: none handed on.
     const Ref<TCellList> plain = MakeCellList({{1}});
     EXPECT_FALSE(Supports<ICauseElement>(Open.Book->CreatePivotView(plain.get()).get()));
+}
+
+TEST_F(AnalysisViewTest, MapViewOfAListAndItsBar) {
+    RegisterMapView();
+    const Ref<TFilterByCellViewCollection> list = ListOf<TMapCellRow>(1);
+    const Ref<IViewElement> view = Open.Book->CreateMapView(list.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Caption(), u"出库单 -地图"_qs);
+    EXPECT_EQ(view->TypeName(), u"地图分析"_qs);
+    EXPECT_EQ(view->Hint(), u"=现款销售"_qs);
+    EXPECT_EQ(view->ViewBy(), 9);
+    EXPECT_EQ(view->IID(), list->IID());
+    EXPECT_EQ(view->Data().AsInterface<ICellSet>().get(), Supports<ICellSet>(static_cast<IViewElement2*>(list.get())).get());
+    EXPECT_EQ(Supports<ICauseElement>(view.get()).get(), static_cast<ICauseElement*>(list.get()));
+    // The rows are no pivot rows: "地图" and the chain back, no "分析".
+    EXPECT_EQ(NavBarText(Ref<IInterface>(view)), u"地图|[=现款销售]"_qs);
+    EXPECT_FALSE(Supports<ICauseElement>(Open.Book->CreateMapView(MakeCellList({{1}}).get()).get()));
 }
 
 TEST_F(AnalysisViewTest, DiagramViewOfADocument) {

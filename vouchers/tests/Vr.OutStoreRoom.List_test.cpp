@@ -10,6 +10,9 @@
 #include "elements/tests/TestChart.h"
 #include "elements/Sql.EmCollections.Builder.h"
 #include "elements/Sql.PiVotViewElement.h"
+#include "elements/Sql.MapViewElement.h"
+#include "chinamap/Velm.MapEngine.China.h"
+#include "chinamap/velm.MapSet.h"
 #include "views/Velm.Pivot.h"
 
 #include <gtest/gtest.h>
@@ -358,4 +361,42 @@ TEST_F(TOutStoreRoomListTest, AllVouchersChartDrillsDownFromTheYearToTheVouchers
     EXPECT_EQ(Supports<IElement>(days)->Caption(), u"2015年7月 配件出库单 计数图表"_qs);
     EXPECT_EQ(ChartPoints(days), QStringList({u"20一=2"_qs, u"21二=1"_qs}));
     EXPECT_EQ(Read(ClickPoint(days, 0)), QStringList({u"P-1"_qs, u"P-2"_qs}));
+}
+
+// A sale to a customer with an ID-card number is placed on the map by it: the list offers
+// "地图", and its rows group under the customer's province.
+TEST_F(TOutStoreAnalysisTest, SalesArePlacedOnTheMapByTheCustomersIDCard) {
+    RegisterMapView();
+    const TGUID ware = AddWare(u"A1"_qs, u"刹车片"_qs);
+    const TGUID room = AddRoom(u"一号库"_qs);
+    const TGUID cust = AddCust(u"成都车行"_qs);
+    Run(Format(u"update ECust set IDCard='510104199001010011' where IID=%s;", {G(cust)}));
+    Stock(ware, room, 10, 5);
+    const Ref<TOutStoreRoomElement> sale = NewOutVoucher(u"P-1"_qs, 0, {{ware, 1, 20}}, cust, room);
+    ASSERT_EQ(sale->Synchronization(1, nullptr), S_OK);
+    EXPECT_EQ(NewOutVoucher(u"P-2"_qs, 0, {})->Get_IDCard(), QString()); // no customer
+
+    const Ref<IInterface> all = Manager()->Get_Elements()->Get(6);
+    auto* list = dynamic_cast<TDBSyncList*>(all.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Refresh(), S_OK);
+    const Ref<IViewElement2> view = Supports<IViewElement2>(all);
+    EXPECT_TRUE(NavBarText(view.get()).contains(u"[地图]"_qs));
+    const Ref<IViewElement> map = Book->CreateMapView(view.get());
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->ViewBy(), 9);
+    EXPECT_EQ(map->Caption(), u"所有配件出库单 -地图"_qs);
+
+    const Ref<ICellSet> source = map->Data().AsInterface<ICellSet>();
+    ASSERT_TRUE(source);
+    QList<Ref<IRgnPart>> parts;
+    TCnMapBuilder().Build_Map_China_ByProvince()->Get_Rgns(parts);
+    TMapSetBuilder builder;
+    ASSERT_EQ(builder.InitBy(source->Get_Elements().get(), parts, nullptr), 0);
+    const Ref<IMapSet> set = builder.NewMapset(Ref<IInterface>(source));
+    const auto sichuan = std::find_if(parts.begin(), parts.end(), [](const Ref<IRgnPart>& p) { return p->Caption() == u"四川"_qs; });
+    ASSERT_NE(sichuan, parts.end());
+    EXPECT_TRUE(set->GetHint(sichuan->get()).startsWith(u"四川: 1条"_qs));
+    EXPECT_EQ(set->GetColor(sichuan->get()), 0x0000FFu);
+    AccountBookSlots().NewMapView = nullptr;
 }
