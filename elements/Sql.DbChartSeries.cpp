@@ -188,4 +188,26 @@ Variant TDbChartSeries::Data() {
     return Variant(Ref<IInterface>(static_cast<IChartSeriesElement*>(this)));
 }
 
+// ---- TStatisticsChartSeries
+
+int TStatisticsChartSeries::Get_StatisticsCount() {
+    return Statistics().Count();
+}
+
+QString TStatisticsChartSeries::Get_StatisticsCaption(int Index) {
+    return Statistics().Caption(Index);
+}
+
+int TStatisticsChartSeries::Get_StatisticsIndex() {
+    return Statistics().Index();
+}
+
+void TStatisticsChartSeries::Set_StatisticsIndex(int Index) {
+    Statistics().SetIndex(Index);
+}
+
+QString TStatisticsChartSeries::StatisticSql() {
+    return Statistics().Sql();
+}
+
 } // namespace kv

@@ -198,4 +198,20 @@ protected:
     }
 };
 
+// A chart that measures one of its convert's statistics, chosen per kind (Statistics()).
+class TStatisticsChartSeries : public TDbChartSeries, public virtual IChartSeriesElement2 {
+public:
+    // IChartSeriesElement2: the convert's statistics; none (count only) without them.
+    int Get_StatisticsCount() override;
+    QString Get_StatisticsCaption(int Index) override;
+    int Get_StatisticsIndex() override;
+    void Set_StatisticsIndex(int Index) override;
+
+protected:
+    // The convert's statistics and the choices of the chart's family.
+    virtual TChartStatistics Statistics() = 0;
+    // The measure of a bar: the chosen statistic's SQL, else "Count(1)".
+    QString StatisticSql();
+};
+
 } // namespace kv

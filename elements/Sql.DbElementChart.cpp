@@ -33,26 +33,6 @@ TChartStatistics TDBElementChart::Statistics() {
                             FElementConvert->Get_TypeIID()};
 }
 
-int TDBElementChart::Get_StatisticsCount() {
-    return Statistics().Count();
-}
-
-QString TDBElementChart::Get_StatisticsCaption(int Index) {
-    return Statistics().Caption(Index);
-}
-
-int TDBElementChart::Get_StatisticsIndex() {
-    return Statistics().Index();
-}
-
-void TDBElementChart::Set_StatisticsIndex(int Index) {
-    Statistics().SetIndex(Index);
-}
-
-QString TDBElementChart::StatisticSql() {
-    return Statistics().Sql();
-}
-
 QString TDBElementChart::CatalogCaption(const QString& Caption) {
     Ref<ICatalogConvert> catalog;
     return Get_CatalogConvert(catalog) ? catalog->Get_CatalogDesc() + u"."_qs + Caption : Caption;

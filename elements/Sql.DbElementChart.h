@@ -16,18 +16,12 @@ struct TElementCollectionBuilder;
 
 // Invariant: the statistic chosen for a kind (its type GUID) is one process-wide choice that
 // every element chart of the kind reads at its next read; voucher charts keep their own.
-class TDBElementChart : public TDbChartSeries, public virtual IChartSeriesElement2 {
+class TDBElementChart : public TStatisticsChartSeries {
 public:
     QString ElementType() override { return FElementConvert->ElementType(); }
     QString Get_TbName() { return FElementConvert->Get_TbName(); }
     // True with the convert's catalog when it is narrowed to one.
     bool Get_CatalogConvert(Ref<ICatalogConvert>& Catalog);
-
-    // IChartSeriesElement2: the convert's statistics; none (count only) without them.
-    int Get_StatisticsCount() override;
-    QString Get_StatisticsCaption(int Index) override;
-    int Get_StatisticsIndex() override;
-    void Set_StatisticsIndex(int Index) override;
 
     // The row and point query.
     using TDbChartSeries::ReadSql;
@@ -35,10 +29,7 @@ public:
     Ref<IDateMarshalConvert> FElementConvert;
 
 protected:
-    // The convert's statistics and this family's choices.
-    TChartStatistics Statistics();
-    // The measure of a bar: the chosen statistic's SQL, else "Count(1)".
-    QString StatisticSql();
+    TChartStatistics Statistics() override;
     // The catalog's description and "." before Caption when narrowed.
     QString CatalogCaption(const QString& Caption);
     // The catalog condition and the date condition over Range, and-joined.

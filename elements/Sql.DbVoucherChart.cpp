@@ -58,26 +58,6 @@ TChartStatistics TDBVoucherChart::Statistics() {
                             FVoucherConvert->Get_VTypeIID()};
 }
 
-int TDBVoucherChart::Get_StatisticsCount() {
-    return Statistics().Count();
-}
-
-QString TDBVoucherChart::Get_StatisticsCaption(int Index) {
-    return Statistics().Caption(Index);
-}
-
-int TDBVoucherChart::Get_StatisticsIndex() {
-    return Statistics().Index();
-}
-
-void TDBVoucherChart::Set_StatisticsIndex(int Index) {
-    Statistics().SetIndex(Index);
-}
-
-QString TDBVoucherChart::StatisticSql() {
-    return Statistics().Sql();
-}
-
 QString TDBVoucherChart::StatisticCaption() {
     const TChartStatistics statistics = Statistics();
     return statistics.Convert ? statistics.Caption(statistics.Index()) : u"计数"_qs;

@@ -30,7 +30,7 @@ template <class M> void SetVoucherGroups(M& Maker, IVoucherConvert* Convert, TGr
 //  1. The statistic chosen for a voucher kind (its type GUID) is one process-wide choice that
 //     every voucher chart of the kind reads at its next read; element charts keep their own.
 //  2. With bAllRange the book is never asked for its extra condition or range description.
-class TDBVoucherChart : public TDbChartSeries, public virtual IChartSeriesElement2 {
+class TDBVoucherChart : public TStatisticsChartSeries {
 public:
     // The kind's voucher name and table in the book's database model.
     QString ElementType() override;
@@ -39,12 +39,6 @@ public:
     bool TryQuery_ExtwhereSubSql(QString& subSql);
     bool TryQuery_RangeDesc(QString& RangeDesc);
 
-    // IChartSeriesElement2: the convert's statistics; none (count only) without them.
-    int Get_StatisticsCount() override;
-    QString Get_StatisticsCaption(int Index) override;
-    int Get_StatisticsIndex() override;
-    void Set_StatisticsIndex(int Index) override;
-
     // The point query.
     using TDbChartSeries::ReadSql;
 
@@ -52,11 +46,8 @@ public:
     bool bAllRange = false;
 
 protected:
-    // The convert's statistics and this family's choices.
-    TChartStatistics Statistics();
-    // The measure of a bar: the chosen statistic's SQL, else "Count(1)"; and its caption,
-    // else "计数".
-    QString StatisticSql();
+    TChartStatistics Statistics() override;
+    // The chosen statistic's caption, else "计数".
     QString StatisticCaption();
     QString CatalogDesc();
     // The and-join of the valid statuses, DateCondition, the catalog and the extra condition.
