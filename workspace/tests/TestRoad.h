@@ -176,7 +176,8 @@ inline void ClickMenuPath(QMenu* Menu, const QStringList& Path) {
                           << offered.join(u", "_qs).toStdString();
             break;
         }
-        if (i + 1 == Path.size()) return QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(found).center());
+        if (i + 1 == Path.size())
+            return QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(found).center());
         for (int k = 0; k < Menu->actions().size() && Menu->activeAction() != found; ++k)
             QTest::keyClick(Menu, Qt::Key_Down);
         QTest::keyClick(Menu, Qt::Key_Right);
@@ -404,7 +405,9 @@ public:
         QTest::mouseClick(commands, Qt::LeftButton);
         EXPECT_TRUE(shown) << Button.toStdString() << " dropped no menu";
     }
-    void RunButtonMenu(const QString& Button, const QString& Item) { RunButtonMenu(Button, QStringList{Item}); }
+    void RunButtonMenu(const QString& Button, const QString& Item) {
+        RunButtonMenu(Button, QStringList{Item});
+    }
     // A click on the button of that caption in the command bar above the page ("打印", ...).
     void ClickBar(const QString& Caption) {
         TRgnGraphic* bar = Window->CommandBar();
@@ -463,9 +466,9 @@ struct TLineInput {
 // room, the catalog when one is given, the date and the lines; "保存后,继续新增" cleared, OK,
 // and the question to post answered Yes. Snapshot names the frame's picture. Answers the sum
 // of the lines the frame showed.
-inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QString& Button, const QString& Partner,
-                          const QString& Date, const QList<TLineInput>& Lines, const char* Snapshot,
-                          const QString& Catalog = QString()) {
+inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QString& Button,
+                                 const QString& Partner, const QString& Date, const QList<TLineInput>& Lines,
+                                 const char* Snapshot, const QString& Catalog = QString()) {
     Currency sum;
     Ui.AnswerDialog([&](QDialog& d) {
         ShowActive(&d);
@@ -491,6 +494,5 @@ inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QStr
     Road.ClickVoucherButton(Button);
     return sum;
 }
-
 
 } // namespace kv::test

@@ -13,19 +13,19 @@
 // own program at once. The windows are worked with key and mouse events; modal answers come from
 // the scripted user. A screenshot of each step goes to the folders "Week", "WeekHosted" and
 // "WeekClerk" beside the test (for people; nothing compares them).
-#include "basedata/Kv.Account.Append.Frm.h"
-#include "views/Velm.ViewPage.Chart.Frm.h"
 #include "Core.UI/Velm.RgnPart.Tab.h"
+#include "basedata/Kv.Account.Append.Frm.h"
 #include "basedata/uFmWareInventory.h"
 #include "basedata/uFrmWareInventory.h"
+#include "views/Velm.ViewPage.Chart.Frm.h"
+#include "views/tests/TestPrinter.h"
+#include "views/uFmExportToExcel.h"
+#include "vouchers/Vr.InStoreRoom.Frm.h"
 #include "vouchers/Vr.MoneyVoucher.Frm.h"
 #include "vouchers/Vr.MoveWare.Frm.h"
 #include "vouchers/Vr.Order.Frm.h"
-#include "vouchers/Vr.InStoreRoom.Frm.h"
 #include "vouchers/Vr.OutStoreRoom.Frm.h"
 #include "vouchers/Vr.Quotation.Frm.h"
-#include "views/tests/TestPrinter.h"
-#include "views/uFmExportToExcel.h"
 #include "vouchers/uFmCashSettle.h"
 #include "workspace/tests/TestRoad.h"
 #include "workspace/uFmNewAccountBookWizard.h"
@@ -68,7 +68,8 @@ const QString ShopCatalog =
     u"('{6E0C1E11-0000-4000-8000-000000000006}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
     u"'东风配件',0);\r\r\n"
     u"insert into ECust(IID,PathIID,Status,SerialCode,CustName,Phone,Cust_Type,PriceStyle,PriceRate,"
-    u"InitReceiveAble) values ('{6E0C1E11-0000-4000-8000-000000000007}','{081F642D-04CA-4E88-B823-EB12575174E5}',"
+    u"InitReceiveAble) values "
+    u"('{6E0C1E11-0000-4000-8000-000000000007}','{081F642D-04CA-4E88-B823-EB12575174E5}',"
     u"0,'C01','张记修理厂','0731-5678',1,0,100,0);\r\r\n"
     u"insert into ECapitalAccount(IID,PathIID,Status,Comments,Internal,CapitalAccountName,SN) values "
     u"('{6E0C1E11-0000-4000-8000-000000000008}','{00000000-0000-0000-0000-000000000000}',0,'',0,'现金','0001');"_qs;
@@ -79,7 +80,9 @@ namespace Month {
 constexpr int PadCost = 12, DiscCost = 40, FilterCost = 30, PadPrice = 20, FilterPrice = 45;
 constexpr int PadsBought = 20, DiscsBought = 10, FiltersBought = 10, PadsQuoted = 4, FiltersOnCredit = 2,
               DiscsOrdered = 6, PadsMoved = 5, Payment = 500;
-QString Text(int Number) { return QString::number(Number); }
+QString Text(int Number) {
+    return QString::number(Number);
+}
 } // namespace Month
 
 // The login dialog answered as User with the empty password.
@@ -171,11 +174,12 @@ std::vector<std::string> ShownReportRows(TRoad& Road) {
     TGridViewer* grid = Road.ShownGrid();
     const Ref<ICellSet> cells = grid ? grid->Cellset() : Ref<ICellSet>();
     for (int r = 0; cells && r < cells->Get_Elements()->Count(); ++r)
-        rows.push_back(QStringList{cells->CellSet_Get_CellValue(0, r).ToString(),
-                                   QString::number(cells->CellSet_Get_CellValue(1, r).ToCurrency().ToDouble(), 'f', 2),
-                                   cells->CellSet_Get_CellValue(2, r).ToString()}
-                           .join(u'|')
-                           .toStdString());
+        rows.push_back(
+            QStringList{cells->CellSet_Get_CellValue(0, r).ToString(),
+                        QString::number(cells->CellSet_Get_CellValue(1, r).ToCurrency().ToDouble(), 'f', 2),
+                        cells->CellSet_Get_CellValue(2, r).ToString()}
+                .join(u'|')
+                .toStdString());
     return rows;
 }
 
@@ -428,7 +432,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     };
     const auto stocks = [](bool Counted) {
         return QList<TStock>{
-            {u"一号库 配件库存"_qs, u"刹车片"_qs, PadsBought - PadsQuoted - PadsMoved - (Counted ? 1 : 0), PadCost},
+            {u"一号库 配件库存"_qs, u"刹车片"_qs, PadsBought - PadsQuoted - PadsMoved - (Counted ? 1 : 0),
+             PadCost},
             {u"一号库 配件库存"_qs, u"刹车盘"_qs, DiscsBought + DiscsOrdered, DiscCost},
             {u"一号库 配件库存"_qs, u"机油滤清器"_qs, FiltersBought - FiltersOnCredit, FilterCost},
             {u"二号库 配件库存"_qs, u"刹车片"_qs, PadsMoved, PadCost}};
@@ -524,7 +529,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     // purchases in, the sales out at their cost (a move changes no value, and the count is dated
     // today, after March), both rooms, the sales by kind, the margin, what the customer and the
     // provider owe at the month's end and the money that moved.
-    const int bought = PadsBought * PadCost + DiscsBought * DiscCost + FiltersBought * FilterCost + DiscsOrdered * DiscCost;
+    const int bought =
+        PadsBought * PadCost + DiscsBought * DiscCost + FiltersBought * FilterCost + DiscsOrdered * DiscCost;
     const int cashSale = PadsQuoted * PadPrice, creditSale = FiltersOnCredit * FilterPrice;
     const int cashCost = PadsQuoted * PadCost, creditCost = FiltersOnCredit * FilterCost;
     const int sales = cashSale + creditSale, cost = cashCost + creditCost, closing = bought - cost;
@@ -545,7 +551,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
             // the rooms in the order of the book's room list, the seeded "默认库房" among them
             row(indent + u"二号库"_qs, secondRoom, average), row(indent + u"默认库房"_qs, 0, average),
             row(indent + u"一号库"_qs, closing - secondRoom, average)};
-        const QStringList otherKinds{u"赠送出库"_qs, u"三包出库"_qs, u"维修领用"_qs, u"赔付出库"_qs, u"自用出库"_qs};
+        const QStringList otherKinds{u"赠送出库"_qs, u"三包出库"_qs, u"维修领用"_qs, u"赔付出库"_qs,
+                                     u"自用出库"_qs};
         const struct {
             QString Caption, Comment;
             int Total, Cash, Credit;
@@ -555,7 +562,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
             expected.push_back(row(section.Caption, section.Total, section.Comment));
             expected.push_back(row(indent + u"现款销售"_qs, section.Cash, section.Comment));
             expected.push_back(row(indent + u"挂账销售"_qs, section.Credit, section.Comment));
-            for (const QString& kind : otherKinds) expected.push_back(row(indent + kind, 0, section.Comment));
+            for (const QString& kind : otherKinds)
+                expected.push_back(row(indent + kind, 0, section.Comment));
         }
         for (const std::string& last :
              {row(u"5.本期销售毛利"_qs, sales - cost), row(indent + u"折前销售金额"_qs, sales),
@@ -600,8 +608,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     road.ClickTab(u"导航"_qs);
     road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
     // What the list shows and the import reads back: the columns both name.
-    const QStringList carried{u"编号"_qs,   u"配件名称"_qs, u"规格型号"_qs, u"车型"_qs,
-                              u"产地"_qs,   u"单位"_qs,     u"零售价"_qs,   u"备注"_qs};
+    const QStringList carried{u"编号"_qs, u"配件名称"_qs, u"规格型号"_qs, u"车型"_qs,
+                              u"产地"_qs, u"单位"_qs,     u"零售价"_qs,   u"备注"_qs};
     QStringList shownColumns;
     if (TCellView* list = road.ShownList())
         for (int c = 0; c < list->model()->columnCount(); ++c)
@@ -610,7 +618,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         QStringList rows;
         for (const QString& number : {u"BRK-01"_qs, u"BRK-02"_qs, u"FLT-01"_qs}) {
             QStringList cells;
-            for (const QString& column : carried) cells << road.ShownCell(number, column).ToString();
+            for (const QString& column : carried)
+                cells << road.ShownCell(number, column).ToString();
             rows << cells.join(u'|');
         }
         return rows;
@@ -627,7 +636,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     });
     if (TCellView* list = road.ShownList()) {
         ShowActive(road.Window.get());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
         EXPECT_EQ(list->selectionModel()->selectedRows().size(), exported.size());
     }
@@ -656,7 +666,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     });
     AnswerLogin(road, ui, u"Administrator"_qs, "second-book-login");
     road.RunButtonMenu(u"工具(&T)"_qs, QStringList{u"帐套实用工具(&D)"_qs, u"帐套重建(&R)..."_qs});
-    for (int i = 0; i < 100 && !(road.Window->ActiveBook() && road.Window->ActiveBook()->Get_UNC().endsWith(second));
+    for (int i = 0;
+         i < 100 && !(road.Window->ActiveBook() && road.Window->ActiveBook()->Get_UNC().endsWith(second));
          ++i)
         QTest::qWait(20);
     ASSERT_TRUE(road.Window->ActiveBook());
@@ -671,7 +682,9 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     road.Snap(road.Window.get(), "second-book");
     ui.AnswerDialog([&](QDialog& d) {
         ShowActive(&d);
-        const auto next = [&d] { QTest::mouseClick(d.findChild<QPushButton*>(u"BtNext"_qs), Qt::LeftButton); };
+        const auto next = [&d] {
+            QTest::mouseClick(d.findChild<QPushButton*>(u"BtNext"_qs), Qt::LeftButton);
+        };
         next();
         TypeInto(d.findChild<QLineEdit*>(u"EFileName"_qs), workbook);
         next();
@@ -699,7 +712,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     EXPECT_EQ(shownWares(), exported);
     road.Snap(road.Window.get(), "imported-wares");
     EXPECT_EQ(ui.Unused(), 0);
-    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty())
+        << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
 
     // The program closed and started again on its default book: the month's vouchers, stock and
     // closing as they were.
