@@ -430,8 +430,9 @@ public:
             }
         ADD_FAILURE() << "no tab " << Caption.toStdString();
     }
-    // A click on the voucher-making button of that caption ("制单" shows them).
-    void ClickVoucherButton(const QString& Caption) {
+    // A click on the shown button of that caption: a voucher-making button ("制单" shows them),
+    // "后退" above the window.
+    void ClickButton(const QString& Caption) {
         for (QToolButton* button : Window->findChildren<QToolButton*>())
             if (button->text() == Caption && button->isVisible()) {
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -491,7 +492,7 @@ inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QStr
         EXPECT_FALSE(d.isVisible());
     });
     Road.ClickTab(u"制单"_qs);
-    Road.ClickVoucherButton(Button);
+    Road.ClickButton(Button);
     return sum;
 }
 

@@ -252,7 +252,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_FALSE(d.isVisible());
     });
     road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"销售报价单"_qs);
+    road.ClickButton(u"销售报价单"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from V_Quotation;"_qs), 1);
     road.Snap(road.Window.get(), "quotation-shown");
 
@@ -310,7 +310,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_FALSE(d.isVisible());
     });
     road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件收款单"_qs);
+    road.ClickButton(u"配件收款单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_WareReceiveMoney where Status=0 and Amount=90;"_qs), 1);
     road.Snap(road.Window.get(), "receipt-posted");
     EXPECT_EQ(ui.Unused(), 0);
@@ -336,7 +336,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_FALSE(d.isVisible());
     });
     road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件订购单"_qs);
+    road.ClickButton(u"配件订购单"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from V_Order where Status=0;"_qs), 1);
     ui.AnswerDialog([&](QDialog& d) {
         ShowActive(&d);
@@ -397,7 +397,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_FALSE(d.isVisible());
     });
     road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件付款单"_qs);
+    road.ClickButton(u"配件付款单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_WarePayMoney where Status=0 and Amount=500;"_qs), 1);
     road.Snap(road.Window.get(), "payment-posted");
 
@@ -417,7 +417,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_FALSE(d.isVisible());
     });
     road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件调拨单"_qs);
+    road.ClickButton(u"配件调拨单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_MoveWare where Status=0;"_qs), 1);
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
@@ -468,7 +468,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_NE(road.Window->Get_Route()->Current(), before) << "the page opened";
         EXPECT_TRUE(road.GridShows(page.Shown) || road.ListShows(page.Shown)) << road.ShownCaption().toStdString();
         road.Snap(road.Window.get(), page.Snapshot);
-        road.Window->Get_Route()->Push(before);
+        road.ClickButton(u"后退"_qs);
+        EXPECT_EQ(road.Window->Get_Route()->Current(), before);
     }
 
     // A brake pad counted through the ware's menu: 10 found in the first room where 11 were
@@ -592,7 +593,8 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_EQ(road.ShownCell(w.key(), u"成本合计"_qs).ToCurrency(), Currency(w->Stock * w->Cost));
     }
     road.Snap(road.Window.get(), "period-stock");
-    road.Window->Get_Route()->Push(report);
+    road.ClickButton(u"后退"_qs);
+    ASSERT_EQ(road.Window->Get_Route()->Current(), report);
     // What the customer owes at the month's end: its sales, less what it paid in March.
     road.ClickGridLinkBeside(u"       截至本期应收"_qs, 1);
     EXPECT_EQ(road.ShownCaption(), u"客户应收账款分析(以销售出库为基准) (2026年 3月)"_qs);
