@@ -272,7 +272,7 @@ TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
         EXPECT_FALSE(d.isVisible());
     });
     road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件订购单"_qs);
+    road.ClickButton(u"配件订购单"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from V_Order where Status=0;"_qs), 1);
     road.Snap(road.Window.get(), "order-shown");
 
@@ -315,7 +315,7 @@ TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
         EXPECT_FALSE(d.isVisible());
     });
     road.ClickTab(u"制单"_qs);
-    road.ClickVoucherButton(u"配件调拨单"_qs);
+    road.ClickButton(u"配件调拨单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_MoveWare where Status=0;"_qs), 1);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn_ByMove;"_qs), 1) << "the moved line";
 

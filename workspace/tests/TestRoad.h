@@ -110,8 +110,9 @@ inline void ChooseInSelection(TScriptedUIService& Ui, int Row = 0) {
     });
 }
 
-// Picks the store room in the combo as the keyboard does it in an edit dialog (where the
-// arrows move between the fields): Space opens its list, the arrows and Enter choose there.
+// Picks the entry (a store room, a catalog) in the combo as the keyboard does it in an edit
+// dialog (where the arrows move between the fields): Space opens its list, the arrows and
+// Enter choose there.
 inline void ChooseRoom(QComboBox* Rooms, const QString& Name) {
     const int row = Rooms->findText(Name);
     ASSERT_GE(row, 0) << Name.toStdString() << " is not offered";
@@ -155,6 +156,35 @@ inline void EnterLine(TScriptedUIService& Ui, QDialog& Frame, TFrmWareVoucher& F
     EXPECT_EQ(F.DrawGrid1->Col(), NumberCol) << "on the quantity after the ware";
     TypeKeys(Quantity);
     PressKey(Qt::Key_Return);
+}
+
+// Works through the menu shown: each entry but the last is highlighted with the arrow keys and
+// its submenu opened with the right arrow, the last is clicked. When an entry is missing or
+// disabled the menus are closed and the failure names what the menu offered.
+inline void ClickMenuPath(QMenu* Menu, const QStringList& Path) {
+    QMenu* top = Menu;
+    for (int i = 0; Menu && i < Path.size(); ++i) {
+        QAction* found = nullptr;
+        QStringList offered;
+        for (QAction* action : Menu->actions())
+            if (action->isEnabled() && action->isVisible() && !action->isSeparator()) {
+                offered << action->text();
+                if (action->text() == Path[i]) found = action;
+            }
+        if (!found) {
+            ADD_FAILURE() << "the menu has no " << Path[i].toStdString() << "; it offers "
+                          << offered.join(u", "_qs).toStdString();
+            break;
+        }
+        if (i + 1 == Path.size())
+            return QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(found).center());
+        for (int k = 0; k < Menu->actions().size() && Menu->activeAction() != found; ++k)
+            QTest::keyClick(Menu, Qt::Key_Down);
+        QTest::keyClick(Menu, Qt::Key_Right);
+        Menu = found->menu() && found->menu()->isVisible() ? found->menu() : nullptr;
+        if (!Menu) ADD_FAILURE() << Path[i].toStdString() << " opens no submenu";
+    }
+    top->close();
 }
 
 // The program on fresh, empty data folders, started and closed as a user starts and closes it.
@@ -269,24 +299,25 @@ public:
             if (columns->Get_VisibleCaption(c) == Column) return cells->CellSet_Get_CellValue(c, row);
         return {};
     }
-    // A right click into the list the window shows, below its rows, and a click on the item
-    // of the menu that pops up.
-    void RunListMenu(const QString& Item) {
+    // A right click into the list the window shows, below its rows (or on the row that shows
+    // OnRow), and a click on the item of the menu that pops up (a path of items goes through
+    // submenus).
+    void RunListMenu(const QStringList& Path, const QString& OnRow = QString()) {
         TCellView* list = ShownList();
         if (!list) return ADD_FAILURE() << "the window shows no list";
-        const QPoint at(20, list->viewport()->height() - 10);
+        QPoint at(20, list->viewport()->height() - 10);
+        if (!OnRow.isEmpty()) {
+            const int row = ShownRowOf(OnRow);
+            if (row < 0) return ADD_FAILURE() << "the list shows no " << OnRow.toStdString();
+            at = list->visualRect(list->model()->index(row, 0)).center();
+        }
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &click);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return ADD_FAILURE() << "no menu popped up";
-        for (QAction* action : menu->actions())
-            if (action->text() == Item) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        ADD_FAILURE() << "the menu has no " << Item.toStdString();
-        menu->close();
+        ClickMenuPath(menu, Path);
     }
+    void RunListMenu(const QString& Item) { RunListMenu(QStringList{Item}); }
 
     // A click on the link of that text on the HTML page the window shows.
     void ClickLink(const QString& Text) {
@@ -313,6 +344,17 @@ public:
             for (Column = 0; Column < columns->Get_VisibleCount(); ++Column)
                 if (cells->CellSet_Get_CellValue(Column, Row).ToString() == Text) return true;
         return false;
+    }
+    // The cell of the grid the window shows in the row that holds RowText and the column
+    // captioned Column; Unassigned when there is none.
+    Variant GridCell(const QString& RowText, const QString& Column) {
+        int column = 0, row = 0;
+        if (!FindGridCell(RowText, column, row)) return {};
+        const Ref<ICellSet> cells = ShownGrid()->Cellset();
+        const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+        for (int c = 0; c < columns->Get_VisibleCount(); ++c)
+            if (columns->Get_VisibleCaption(c) == Column) return cells->CellSet_Get_CellValue(c, row);
+        return {};
     }
     bool GridShows(const QString& Text) {
         int column = 0, row = 0;
@@ -347,25 +389,24 @@ public:
     void RunContextCommand(const QString& Item) { RunButtonMenu(u"上下文命令"_qs, Item); }
     // A click on the menu button of that text above the window ("文件(&F)", ...) and then on the
     // item of that text in the menu that drops down.
-    void RunButtonMenu(const QString& Button, const QString& Item) {
+    // A path of items goes through submenus.
+    void RunButtonMenu(const QString& Button, const QStringList& Path) {
         QToolButton* commands = nullptr;
         for (QToolButton* button : Window->findChildren<QToolButton*>())
             if (button->text() == Button) commands = button;
         if (!commands || !commands->isEnabled()) return ADD_FAILURE() << "no menu button " << Button.toStdString();
-        bool chosen = false;
+        bool shown = false;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
-            for (QAction* action : menu->actions())
-                if (action->text() == Item && action->isEnabled()) {
-                    chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    return;
-                }
-            menu->close();
+            shown = true;
+            ClickMenuPath(menu, Path);
         });
         QTest::mouseClick(commands, Qt::LeftButton);
-        EXPECT_TRUE(chosen) << "the menu has no enabled " << Item.toStdString();
+        EXPECT_TRUE(shown) << Button.toStdString() << " dropped no menu";
+    }
+    void RunButtonMenu(const QString& Button, const QString& Item) {
+        RunButtonMenu(Button, QStringList{Item});
     }
     // A click on the button of that caption in the command bar above the page ("打印", ...).
     void ClickBar(const QString& Caption) {
@@ -389,8 +430,9 @@ public:
             }
         ADD_FAILURE() << "no tab " << Caption.toStdString();
     }
-    // A click on the voucher-making button of that caption ("制单" shows them).
-    void ClickVoucherButton(const QString& Caption) {
+    // A click on the shown button of that caption: a voucher-making button ("制单" shows them),
+    // "后退" above the window.
+    void ClickButton(const QString& Caption) {
         for (QToolButton* button : Window->findChildren<QToolButton*>())
             if (button->text() == Caption && button->isVisible()) {
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -422,10 +464,12 @@ struct TLineInput {
 
 // A stock voucher entered and posted as the user does it: its button on the "制单" tab opens
 // its frame; the partner is chosen in the selection dialog (and must be Partner), then the store
-// room, the date and the lines; "保存后,继续新增" cleared, OK, and the question to post answered
-// Yes. Snapshot names the frame's picture. Answers the sum of the lines the frame showed.
-inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QString& Button, const QString& Partner,
-                          const QString& Date, const QList<TLineInput>& Lines, const char* Snapshot) {
+// room, the catalog when one is given, the date and the lines; "保存后,继续新增" cleared, OK,
+// and the question to post answered Yes. Snapshot names the frame's picture. Answers the sum
+// of the lines the frame showed.
+inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QString& Button,
+                                 const QString& Partner, const QString& Date, const QList<TLineInput>& Lines,
+                                 const char* Snapshot, const QString& Catalog = QString()) {
     Currency sum;
     Ui.AnswerDialog([&](QDialog& d) {
         ShowActive(&d);
@@ -436,6 +480,7 @@ inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QStr
         ShowActive(&d);
         EXPECT_EQ(f->EOrganElement->text(), Partner);
         ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        if (!Catalog.isEmpty()) ChooseRoom(f->ECatalog, Catalog);
         TypeDate(f->EVrDate, Date);
         for (int i = 0; i < Lines.size(); ++i) EnterLine(Ui, d, *f, i + 1, Lines[i].Part, Lines[i].Row, Lines[i].Quantity);
         EXPECT_EQ(f->WareSet->GetWareLineCnt(), Lines.size());
@@ -447,9 +492,8 @@ inline Currency PostStockVoucher(TRoad& Road, TScriptedUIService& Ui, const QStr
         EXPECT_FALSE(d.isVisible());
     });
     Road.ClickTab(u"制单"_qs);
-    Road.ClickVoucherButton(Button);
+    Road.ClickButton(Button);
     return sum;
 }
-
 
 } // namespace kv::test

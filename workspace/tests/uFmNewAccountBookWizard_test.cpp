@@ -89,8 +89,13 @@ TEST_F(TRebuildWizardTest, PagesForwardAndBackWithOnlyTheCopyOfTheOpenBookToChoo
     Wizard.grab().save(QDir::temp().filePath(QStringLiteral("zezer-rebuild-wizard-first.png")));
     // Finish closes with OK.
     ToLocation(QStringLiteral("新帐套"));
-    // The directory list reads its folders on a thread of its own.
-    for (int i = 0; i < 100 && Wizard.ShellTreeView1->visualRect(Wizard.ShellTreeView1->currentIndex()).top() < 20; ++i)
+    // The directory list reads its folders on a thread of its own, and sorts them as they come:
+    // wait until the chosen row sits inside the list, below its top.
+    const auto shown = [this] {
+        const QRect row = Wizard.ShellTreeView1->visualRect(Wizard.ShellTreeView1->currentIndex());
+        return row.top() >= 20 && Wizard.ShellTreeView1->viewport()->rect().intersects(row);
+    };
+    for (int i = 0; i < 100 && !shown(); ++i)
         QTest::qWait(20);
     // The proposed folder is chosen and scrolled to once the list has read it.
     const QModelIndex chosen = Wizard.ShellTreeView1->currentIndex();
