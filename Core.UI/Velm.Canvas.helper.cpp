@@ -3,7 +3,9 @@
 
 #include "core/velm.ECS.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
@@ -12,8 +14,10 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace kv {
 
@@ -44,6 +48,90 @@ double PixelHeight(const QFont& font, const QPainter& canvas) {
     if (font.pixelSize() > 0) return font.pixelSize();
     int dpi = canvas.device() ? canvas.device()->logicalDpiY() : 96;
     return font.pointSizeF() * dpi / 72.0;
+}
+
+// Whether a character is drawn as one glyph of its own advance whatever stands beside it:
+// printable Latin, CJK ideographs and punctuation, kana and full-width forms. Marks, joiners,
+// controls, surrogates and scripts shaped in context are not.
+bool StandsAlone(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u < 0x7F) return true;
+    if (u < 0xA0) return false;
+    if (!(u < 0x250 || (u >= 0x3000 && u < 0xA000) || (u >= 0xFF01 && u < 0xFFEF))) return false;
+    switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The advances of single characters in a few fonts of the painters of one thread, each
+// looked up once: a grid draws the same characters in one or two fonts over and over.
+class TAdvanceCache {
+public:
+    // The advances of `font` on a device of `dpi` dots per inch.
+    struct TFontAdvances {
+        QFont Font;
+        int Dpi = 0;
+        std::unique_ptr<QFontMetricsF> Metrics;
+        std::array<qreal, 0x5F> Ascii; // ' ' to '~', negative until looked up
+        QHash<char16_t, qreal> Others;
+
+        qreal Advance(QChar c) {
+            const char16_t u = c.unicode();
+            if (u >= 0x20 && u < 0x7F) {
+                qreal& a = Ascii[u - 0x20];
+                if (a < 0) a = Metrics->horizontalAdvance(c);
+                return a;
+            }
+            auto found = Others.constFind(u);
+            if (found == Others.constEnd()) found = Others.insert(u, Metrics->horizontalAdvance(c));
+            return *found;
+        }
+    };
+
+    TFontAdvances& For(const QFont& font, int dpi) {
+        for (TFontAdvances& f : FFonts)
+            if (f.Metrics && f.Dpi == dpi && f.Font == font) return f;
+        TFontAdvances& f = FFonts[FNext];
+        FNext = (FNext + 1) % FFonts.size();
+        f.Font = font;
+        f.Dpi = dpi;
+        f.Metrics = std::make_unique<QFontMetricsF>(font);
+        f.Ascii.fill(-1);
+        f.Others.clear();
+        return f;
+    }
+
+private:
+    std::array<TFontAdvances, 4> FFonts;
+    size_t FNext = 0;
+};
+
+// Whether one line of the text surely fits `width` pixels in the painter's font, judged
+// without shaping it: the characters' own advances, with an eighth and a pixel to spare for
+// kerning, stay within the width. False when it cannot tell (other characters, spacing or
+// capitals set in the font).
+bool SurelyFits(const QPainter& canvas, const QString& text, int width) {
+    const QFont& font = canvas.font();
+    if (font.letterSpacing() != 0 || font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase) return false;
+    const qreal room = (width - 1) / 1.125;
+    if (room < 0) return text.isEmpty();
+    // Made once per thread and never deleted: fonts must not outlive the application's font cache at exit.
+    thread_local TAdvanceCache* cache = new TAdvanceCache;
+    TAdvanceCache::TFontAdvances& advances = cache->For(font, canvas.device() ? canvas.device()->logicalDpiY() : 0);
+    qreal sum = 0;
+    for (QChar c : text) {
+        if (!StandsAlone(c)) return false;
+        sum += advances.Advance(c);
+        if (sum > room) return false;
+    }
+    return true;
 }
 
 enum class TFit { Zoom, Shrink, ShrinkWidth };
@@ -115,6 +203,30 @@ TPainterStateSaver::~TPainterStateSaver() {
     FCanvas.restore();
 }
 
+TPenFontKeeper::~TPenFontKeeper() {
+    if (FPen) FCanvas.setPen(*FPen);
+    if (FFont) FCanvas.setFont(*FFont);
+    if (FMode) FCanvas.setBackgroundMode(*FMode);
+}
+
+void TPenFontKeeper::SetPen(const QColor& color) {
+    // The painter itself skips a pen equal to its own.
+    if (!FPen) FPen = FCanvas.pen();
+    FCanvas.setPen(color);
+}
+
+void TPenFontKeeper::SetFont(const QFont& font) {
+    if (FCanvas.font() == font) return;
+    if (!FFont) FFont = FCanvas.font();
+    FCanvas.setFont(font);
+}
+
+void TPenFontKeeper::SetTransparentBk() {
+    if (FCanvas.backgroundMode() == Qt::TransparentMode) return;
+    if (!FMode) FMode = FCanvas.backgroundMode();
+    FCanvas.setBackgroundMode(Qt::TransparentMode);
+}
+
 TFontMeasurer::TFontMeasurer(const QPainter& canvas) : FMetrics(canvas.fontMetrics()) {}
 
 int TFontMeasurer::TextWidth(const QString& text) const {
@@ -184,7 +296,9 @@ int DrawTextFlags(QPainter& canvas, QRect& rect, const QString& text, uint32_t f
             qtFlags |= Qt::AlignVCenter;
         else
             qtFlags |= Qt::AlignTop;
-        if (flags & DT_END_ELLIPSIS)
+        // Eliding measures the shaped text, which costs about as much as drawing it: a text
+        // that surely fits is drawn as it is, as eliding would leave it.
+        if ((flags & DT_END_ELLIPSIS) && !SurelyFits(canvas, text, rect.width()))
             shown = canvas.fontMetrics().elidedText(text, Qt::ElideRight, std::max(rect.width(), 0), Qt::TextSingleLine);
     } else {
         qtFlags |= Qt::AlignTop;

@@ -12,7 +12,9 @@
 #include "core/TextMeasurer.h"
 
 #include <QColor>
+#include <QFont>
 #include <QFontMetrics>
+#include <QPen>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -21,6 +23,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -107,6 +110,26 @@ public:
 
 private:
     QPainter& FCanvas;
+};
+
+// Keeps the painter's pen, font and background mode and puts back, when it goes, those that
+// were set through it: what a cell's drawing changes, at a fraction of the cost of saving the
+// painter's whole state for each of the many cells a paint draws.
+class TPenFontKeeper {
+public:
+    explicit TPenFontKeeper(QPainter& canvas) : FCanvas(canvas) {}
+    ~TPenFontKeeper();
+    TPenFontKeeper(const TPenFontKeeper&) = delete;
+    TPenFontKeeper& operator=(const TPenFontKeeper&) = delete;
+    void SetPen(const QColor& color);
+    void SetFont(const QFont& font);
+    void SetTransparentBk();
+
+private:
+    QPainter& FCanvas;
+    std::optional<QPen> FPen;
+    std::optional<QFont> FFont;
+    std::optional<Qt::BGMode> FMode;
 };
 
 enum class TGradientDirection { gdHorizontal, gdVertical };

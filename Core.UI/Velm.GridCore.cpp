@@ -3,12 +3,16 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComplex>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -18,6 +22,43 @@ namespace kv {
 namespace {
 
 enum TPartKind { pkCorner, pkHeader, pkRowNumbers, pkFoot };
+
+// The application's style for the grid's scroll bars, painting a tall bar in bands of a few
+// dozen lines: Qt's raster engine hands each fill over more lines than that to its thread
+// pool, and for a bar's narrow fills the hand-over and the wait cost more than the fill, most
+// of all on a busy machine. Each band is the whole bar drawn on an image of the band's lines
+// (the style sets clips of its own, so a clip would not hold it), then copied in place: the
+// bar's fills are opaque, so the picture is the same.
+class TBandedScrollBarStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        constexpr int Band = 90; // lines; the pool takes fills of 96 lines and more
+        const QRect r = option->rect;
+        if (control != CC_ScrollBar || r.height() <= Band || !painter->paintEngine() ||
+            painter->paintEngine()->type() != QPaintEngine::Raster ||
+            painter->deviceTransform().type() > QTransform::TxTranslate) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        for (int top = r.top(); top <= r.bottom(); top += Band) {
+            const int lines = std::min(Band, r.bottom() + 1 - top);
+            QImage band(QSize(r.width(), lines) * ratio, QImage::Format_ARGB32_Premultiplied);
+            band.setDevicePixelRatio(ratio);
+            band.fill(Qt::transparent);
+            {
+                QPainter p(&band);
+                p.setLayoutDirection(painter->layoutDirection());
+                p.setFont(painter->font());
+                p.setRenderHints(painter->renderHints());
+                p.translate(-r.left(), -top);
+                QProxyStyle::drawComplexControl(control, option, &p, widget);
+            }
+            painter->drawImage(QPoint(r.left(), top), band);
+        }
+    }
+};
 
 } // namespace
 
@@ -71,6 +112,9 @@ TVelmGridCore::TVelmGridCore(QWidget* parent) : QAbstractScrollArea(parent) {
             UpdateScrollPos();
         });
     }
+    auto* barStyle = new TBandedScrollBarStyle;
+    barStyle->setParent(this);
+    verticalScrollBar()->setStyle(barStyle);
     resize(320, 120);
 }
 

@@ -667,6 +667,17 @@ bool TVelmCustomGrid::EndColumnDrag(int32_t&, int32_t&, QPoint) {
 
 // ---- painting -----------------------------------------------------------------------------
 
+void TVelmCustomGrid::PaintGrid(QPainter& canvas, const QRect& clip) {
+    FCellColors = {ToQColor(clHighlight),
+                   ToQColor(clSystemColor | COLOR_HIGHLIGHTTEXT),
+                   ToQColor(FixedColor()),
+                   ToQColor(Color()),
+                   ToQColor(clWindowText),
+                   ToQColor(clSystemColor | COLOR_BTNHIGHLIGHT),
+                   ToQColor(clSystemColor | COLOR_BTNSHADOW)};
+    TVelmGridCore::PaintGrid(canvas, clip);
+}
+
 void TVelmCustomGrid::PaintCell(int32_t ACol, int32_t ARow, const QRect& rect, TGridDrawState state) {
     QPainter& canvas = *Canvas();
     const bool focused = ACol == FCurrent.X && ARow == FCurrent.Y && IsActiveControl();
@@ -674,29 +685,28 @@ void TVelmCustomGrid::PaintCell(int32_t ACol, int32_t ARow, const QRect& rect, T
     if (!(state & gdFixed) && IsCellSelected(ACol, ARow)) state |= gdSelected;
     // The editor shows the cell it edits.
     if (focused && (FOptions & goEditing) && FEditorMode && FInplaceEdit && FInplaceEdit->isVisible()) return;
-    TPainterStateSaver saver(canvas);
+    TPenFontKeeper keeper(canvas);
+    const TCellColors& colors = FCellColors;
     if (FDefaultDrawing) {
         if ((state & gdSelected) && (!focused || (FOptions & (goDrawFocusSelected | goRowSelect)))) {
-            canvas.fillRect(rect, ToQColor(clHighlight));
-            canvas.setPen(ToQColor(clSystemColor | COLOR_HIGHLIGHTTEXT));
+            canvas.fillRect(rect, colors.Highlight);
+            keeper.SetPen(colors.HighlightText);
         } else {
-            canvas.fillRect(rect, ToQColor(state & gdFixed ? FixedColor() : Color()));
-            canvas.setPen(ToQColor(clWindowText));
+            canvas.fillRect(rect, state & gdFixed ? colors.Fixed : colors.Cell);
+            keeper.SetPen(colors.Text);
         }
     }
     DrawCell(ACol, ARow, rect, state);
     if (!FDefaultDrawing) return;
     if (state & gdFixed) {
         // A raised inner edge.
-        const QColor light = ToQColor(clSystemColor | COLOR_BTNHIGHLIGHT);
-        const QColor shadow = ToQColor(clSystemColor | COLOR_BTNSHADOW);
         if (FOptions & goFixedVertLine) {
-            canvas.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), light);
-            canvas.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), shadow);
+            canvas.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), colors.Light);
+            canvas.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), colors.Shadow);
         }
         if (FOptions & goFixedHorzLine) {
-            canvas.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), light);
-            canvas.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), shadow);
+            canvas.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), colors.Light);
+            canvas.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colors.Shadow);
         }
     }
     const bool editorAlways = (FOptions & goEditing) && (FOptions & goAlwaysShowEditor);

@@ -169,6 +169,10 @@ protected:
     void MouseDown(QMouseEvent* event, QPoint client, bool doubleClick) override;
     void MouseMove(QMouseEvent* event, QPoint client) override;
     void MouseUp(QMouseEvent* event, QPoint client) override;
+    // Resolves the default drawing's colours once for the paint, then paints.
+    void PaintGrid(QPainter& canvas, const QRect& clip) override;
+    // The default drawing (background, text pen, raised edge of fixed cells, focus) around
+    // DrawCell, which leaves the painter as it found it.
     void PaintCell(int32_t ACol, int32_t ARow, const QRect& rect, TGridDrawState state) override;
     void PaintOverlay(const TGridDrawInfo& info) override;
     // Frames the rectangle, draws a focus rectangle on it and writes the column number.
@@ -196,6 +200,10 @@ private:
     int32_t FInplaceCol = -1;
     int32_t FInplaceRow = -1;
     bool FDefaultDrawing = true;
+    // The default drawing's colours, system colours resolved through the palette once a paint.
+    struct TCellColors {
+        QColor Highlight, HighlightText, Fixed, Cell, Text, Light, Shadow;
+    } FCellColors;
     bool FEditorMode = false;
     QList<bool> FTabStops; // empty: every column is a stop
     QTimer* FTimer = nullptr;

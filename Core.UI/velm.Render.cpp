@@ -106,17 +106,27 @@ TCellRender::TCellFont TCellRender::FontFor(const ITextMeasurer& measurer, TVari
 }
 
 void TCellRender::Draw(QPainter& canvas, TVariant variant) const {
-    TPainterStateSaver saver(canvas);
-    QFont font = canvas.font();
-    font.setBold(nStyle & ecsBold);
+    // Only what the cell changes is kept and put back, and the font only when the cell's
+    // differs: a paint draws hundreds of cells.
+    TPenFontKeeper keeper(canvas);
+    const QFont& current = canvas.font();
+    const QFont::Weight weight = (nStyle & ecsBold) ? QFont::Bold : QFont::Normal;
+    std::optional<QFont> changed;
+    if (current.weight() != weight) {
+        changed = current;
+        changed->setWeight(weight);
+    }
     // Only a link measures its text (to underline it under the pointer): other cells skip the
     // font metrics, which cost more than the rest of a cell.
-    const TCellFont cellFont = IsHref() ? FontFor(TFontMeasurer(QFontMetrics(font, canvas.device())), variant)
+    const TCellFont cellFont = IsHref() ? FontFor(TFontMeasurer(QFontMetrics(changed ? *changed : current, canvas.device())), variant)
                                         : FontFor(TFixedTextMeasurer(0, 0), variant);
-    font.setUnderline(cellFont.Underline);
-    if (font != canvas.font()) canvas.setFont(font);
-    canvas.setPen(ToQColor(cellFont.Color));
-    TCanvasHelper::SetTransparentBk(canvas);
+    if ((changed ? *changed : current).underline() != cellFont.Underline) {
+        if (!changed) changed = current;
+        changed->setUnderline(cellFont.Underline);
+    }
+    if (changed) keeper.SetFont(*changed);
+    keeper.SetPen(ToQColor(cellFont.Color));
+    keeper.SetTransparentBk();
     if (IsButton() && HitInButton()) DrawPushFrame(canvas, CellRect.adjusted(2, 1, -2, -1), MouseDowned);
 
     QRect textRect = TextRect();

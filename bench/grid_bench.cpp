@@ -11,7 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace kv;
 
@@ -90,15 +93,44 @@ void BM_RawPaint(benchmark::State& state) {
     for (auto _ : state) RawPaint(grid, grid.Source);
 }
 
-// Milliseconds per call of `f`, over enough calls to be steady.
-template <class F>
-double MsPerCall(F f) {
-    constexpr int Calls = 200;
-    f();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < Calls; ++i) f();
-    return double(t.nsecsElapsed()) / 1e6 / Calls;
+// Milliseconds per call of each of `fs`, timed in turns: each round calls every one of them
+// in a row, so that a load that comes and goes on the machine falls on all of them alike.
+// Gives each one's median over the rounds and the median over the rounds of each one's
+// ratio to the first (the yardstick).
+struct TTurns {
+    std::vector<double> Ms;
+    std::vector<double> Ratio;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+TTurns MsPerCallInTurns(const std::vector<std::function<void()>>& fs) {
+    constexpr int Rounds = 21;
+    constexpr int Calls = 10;
+    std::vector<std::vector<double>> ms(fs.size()), ratio(fs.size());
+    for (const auto& f : fs) f();
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<double> one;
+        for (const auto& f : fs) {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < Calls; ++i) f();
+            one.push_back(double(t.nsecsElapsed()) / 1e6 / Calls);
+        }
+        for (size_t i = 0; i < fs.size(); ++i) {
+            ms[i].push_back(one[i]);
+            ratio[i].push_back(one[i] / one[0]);
+        }
+    }
+    TTurns turns;
+    for (size_t i = 0; i < fs.size(); ++i) {
+        turns.Ms.push_back(Median(ms[i]));
+        turns.Ratio.push_back(Median(ratio[i]));
+    }
+    return turns;
 }
 
 // The grid's two scroll bars painted alone, where the grid paints them: the share of a grid
@@ -111,7 +143,9 @@ void PaintScrollBars(TVelmGridCore& grid) {
 void PrintSummary() {
     TTestLineGrid& line = Grid<TTestLineGrid>();
     TTestEditGrid& edit = Grid<TTestEditGrid>();
-    std::printf("\nOne paint of %d x %d pixels over 100,000 rows (a display frame is 16.7 ms):\n", Width, Height);
+    std::printf("\nOne paint of %d x %d pixels over 100,000 rows (a display frame is 16.7 ms), medians of rounds\n"
+                "that time the raw yardstick and the grids in turns:\n",
+                Width, Height);
     for (bool end : {false, true}) {
         ScrollTo(line, end);
         ScrollTo(edit, end);
@@ -119,18 +153,17 @@ void PrintSummary() {
         const int64_t bound = int64_t(line.VisibleRowCount() + 1) * (line.VisibleColCount() + 1);
         const int64_t lineReads = PaintOnce(line);
         const int64_t editReads = PaintOnce(edit);
-        const double raw = MsPerCall([&] { RawPaint(line, line.Source); });
-        const double lineMs = MsPerCall([&] { PaintOnce(line); });
-        const double editMs = MsPerCall([&] { PaintOnce(edit); });
+        const TTurns t = MsPerCallInTurns({[&] { RawPaint(line, line.Source); }, [&] { PaintOnce(line); },
+                                           [&] { PaintOnce(edit); }, [&] { PaintScrollBars(line); }});
+        const double raw = t.Ms[0], lineMs = t.Ms[1], editMs = t.Ms[2], bars = t.Ms[3];
         std::printf("  %s (top row %d): cells shown at most %lld, read by the line grid %lld, by the editable grid %lld\n",
                     end ? "at the end" : "at the top", line.TopRow(), (long long)bound, (long long)lineReads,
                     (long long)editReads);
-        const double bars = MsPerCall([&] { PaintScrollBars(line); });
-        std::printf("    line grid %.3f ms, editable grid %.3f ms, raw QPainter texts %.3f ms: %.2fx and %.2fx the raw\n",
-                    lineMs, editMs, raw, lineMs / raw, editMs / raw);
-        std::printf("    of which the scroll bars (Qt's style, its large fills handed to Qt's thread pool) %.3f ms;\n"
-                    "    without them %.2fx and %.2fx the raw\n",
-                    bars, (lineMs - bars) / raw, (editMs - bars) / raw);
+        std::printf("    line grid %.3f ms, editable grid %.3f ms, raw QPainter texts %.3f ms: %.2fx and %.2fx the raw\n"
+                    "    (target at most 2x)\n",
+                    lineMs, editMs, raw, t.Ratio[1], t.Ratio[2]);
+        std::printf("    of which the scroll bars (Qt's style) %.3f ms; without them %.2fx and %.2fx the raw\n", bars,
+                    t.Ratio[1] - t.Ratio[3], t.Ratio[2] - t.Ratio[3]);
     }
     std::fflush(stdout);
 }
@@ -140,6 +173,7 @@ void PrintSummary() {
 BENCHMARK(BM_GridPaint<TTestLineGrid>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPaint<TTestEditGrid>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 
 int main(int argc, char** argv) {
     TestApp();

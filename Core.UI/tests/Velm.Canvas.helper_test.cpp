@@ -78,6 +78,40 @@ TEST(TCanvasHelper, FittedTexts) {
     EXPECT_LE(zoomed.bottom(), box.bottom());
 }
 
+TEST(TCanvasHelper, EllipsisDrawsTheTextAsItIsUnlessItDoesNotFit) {
+    // Around each text's own width, in both weights and alignments, the drawing is exactly the
+    // painter's drawing of the text as eliding leaves it: cut one pixel short, whole from its
+    // own width on.
+    const QString texts[] = {u"12345.67"_qs, u"AVAVWAVA To"_qs, u"刹车片（前轮）"_qs, u"e\u0301te\u0301"_qs, u"a\tb c"_qs,
+                             u"office fjord"_qs};
+    for (const QString& text : texts) {
+        for (bool bold : {false, true}) {
+            for (uint32_t align : {uint32_t(DT_LEFT), uint32_t(DT_RIGHT)}) {
+                QFont font = TestFont();
+                font.setBold(bold);
+                QImage probe = WhiteImage(1, 1);
+                const int own = QFontMetrics(font, &probe).horizontalAdvance(text);
+                for (int width : {own - 1, own, own + 1, own + 9, own * 2}) {
+                    SCOPED_TRACE(QStringLiteral("%1 bold %2 align %3 width %4").arg(text).arg(bold).arg(align).arg(width).toStdString());
+                    const QRect box(4, 4, width, 22);
+                    const QImage ours = PaintedImage(own * 2 + 8, 30, [&](QPainter& p) {
+                        p.setFont(font);
+                        QRect r = box;
+                        DrawTextFlags(p, r, text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | align);
+                    });
+                    const QImage painters = PaintedImage(own * 2 + 8, 30, [&](QPainter& p) {
+                        p.setFont(font);
+                        const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, width, Qt::TextSingleLine);
+                        const Qt::Alignment h = align == DT_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+                        p.drawText(box, int(h | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+                    });
+                    EXPECT_EQ(ours, painters);
+                }
+            }
+        }
+    }
+}
+
 TEST(TCanvasHelper, DrawColumnsText) {
     const QRect line(0, 0, 300, 24);
     auto inkOf = [&](const QList<uint32_t>& flags, const QStringList& texts) {

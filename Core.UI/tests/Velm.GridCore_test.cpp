@@ -5,6 +5,7 @@
 
 #include "Core.UI/tests/GridFixtures.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,27 @@ TEST(TVelmGridCore, ScrollBarMapsOntoPositions) {
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->maximum(), 0);
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(TVelmGridCore, TallScrollBarLooksAsTheStyleDrawsIt) {
+    // The bar is painted in bands; at the top, in the middle and at the end of 100,000 rows its
+    // picture is the application style's own, pixel for pixel.
+    auto grid = MakeGrid<TTestLineGrid>(400, 525);
+    grid->Source.Rows = 99'999;
+    ShowActive(grid.get());
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->height(), 300);
+    for (int32_t row : {1, 50'000, 99'999}) {
+        SCOPED_TRACE(row);
+        grid->FocusCell(1, row, true);
+        ASSERT_NE(bar->style(), QApplication::style());
+        const QImage banded = bar->grab().toImage();
+        QStyle* own = bar->style();
+        bar->setStyle(QApplication::style());
+        EXPECT_EQ(banded, bar->grab().toImage());
+        bar->setStyle(own);
+    }
 }
 
 TEST(TVelmGridCore, FootStaysWhileRowsScroll) {
