@@ -267,7 +267,9 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
         const bool goOn = ProgCallback ? ProgCallback(FromUtf8(down.progress())) : true;
         up.Clear();
         up.set_answer(goOn);
-        going = stream->Write(up);
+        // After a stop nothing more goes up: the server answers and ends the call, and a part
+        // sent into an ended call can end it as cancelled instead of with the answer.
+        going = stream->Write(up) && goOn;
     }
     stream->WritesDone();
     while (!answered && stream->Read(&down))
