@@ -66,6 +66,13 @@ private:
     QByteArray FSent;
 };
 
+// Stops at the first question after the transfer showed a position. The questions asked while
+// the upload's own session opens depend on how long that takes, so they are answered "go on".
+class TStopInTransferCB final : public TRecordingCB {
+public:
+    bool QueryStoped() override { return !Percents.isEmpty(); }
+};
+
 } // namespace
 
 TEST(TDbxTransfer, ByteSizeTexts) {
@@ -176,8 +183,7 @@ TEST(TDbxTransfer, AttachmentsGoUpAndComeBackAndAStoppedUploadStoresNothing) {
     EXPECT_EQ(back.data(), picture);
 
     // The user stops: the server hears false and keeps nothing.
-    auto stopper = MakeRef<TRecordingCB>();
-    stopper->StopAfterQueries = 0;
+    auto stopper = MakeRef<TStopInTransferCB>();
     source.seek(0);
     EXPECT_EQ(annex->UploadAnnex(source, u"半张.jpg"_qs, stopper.get()), S_FALSE);
     EXPECT_FALSE(QFile::exists(books.BookFile(u"账套"_qs) + u".annex/半张.jpg"_qs));
