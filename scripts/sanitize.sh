@@ -21,7 +21,7 @@ esac
 shift
 folders=("$@")
 [ ${#folders[@]} -eq 0 ] &&
-  folders=(core accountbook elements product Core.UI views basedata vouchers reports workspace)
+  folders=(core accountbook elements product Core.UI views basedata vouchers reports workspace chinamap bookserver)
 jobs="${ZEZER_JOBS:-$(nproc)}"
 dir="$ROOT/build-$kind"
 
@@ -45,7 +45,10 @@ echo "build: $((SECONDS - start)) s"
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
-export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1"
+# Qt starts a child program with a clone that shares the parent's memory until the program
+# runs, so ThreadSanitizer takes the parent for a forked threaded program and would stop its
+# next thread; die_after_fork=0 lets the parent go on.
+export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1:die_after_fork=0"
 failed=0
 for folder in "${folders[@]}"; do
   start=$SECONDS

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace kv;
@@ -38,21 +39,38 @@ void WriteFile(const QString& fileName, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// A server whose downloads send a head that promises more or fewer bytes than follow.
+// A server whose downloads send a head that promises more or fewer bytes than follow. The
+// test sets the lie, a server thread tells it: both under Lock.
 class TLyingService final : public dbx::TDbxSqlSVR::Service {
 public:
-    int Promised = 0;
-    QByteArray Sent;
+    void Lie(int promised, int sent) {
+        std::lock_guard guard(FLock);
+        FPromised = promised;
+        FSent = QByteArray(sent, 'x');
+    }
     grpc::Status DownloadDb(grpc::ServerContext*, const dbx::SessionRequest*,
                             grpc::ServerWriter<dbx::DownloadPart>* writer) override {
+        std::lock_guard guard(FLock);
         dbx::DownloadPart part;
-        part.mutable_head()->set_filesize(Promised);
+        part.mutable_head()->set_filesize(FPromised);
         writer->Write(part);
         part.Clear();
-        part.set_data(Sent.toStdString());
+        part.set_data(FSent.toStdString());
         writer->Write(part);
         return grpc::Status::OK;
     }
+
+private:
+    std::mutex FLock;
+    int FPromised = 0;
+    QByteArray FSent;
+};
+
+// Stops at the first question after the transfer showed a position. The questions asked while
+// the upload's own session opens depend on how long that takes, so they are answered "go on".
+class TStopInTransferCB final : public TRecordingCB {
+public:
+    bool QueryStoped() override { return !Percents.isEmpty(); }
 };
 
 } // namespace
@@ -135,12 +153,11 @@ TEST(TDbxTransfer, StoppedOrShortDownloadLeavesTheTargetAsItWas) {
     } rows[] = {{"cut short", 100000, 1000}, {"longer than told", 10, 1000}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        lying.Promised = row.promised;
-        lying.Sent = QByteArray(row.sent, 'x');
+        lying.Lie(row.promised, row.sent);
         EXPECT_EQ(client.DownloadDb(target, nullptr), E_FAIL);
         EXPECT_EQ(FileBytes(target), QByteArray("what was there"));
     }
-    lying.Promised = 1000;
+    lying.Lie(1000, 1000);
     EXPECT_EQ(client.DownloadDb(target, nullptr), S_OK);
     EXPECT_EQ(FileBytes(target), QByteArray(1000, 'x'));
     server->Shutdown();
@@ -166,8 +183,7 @@ TEST(TDbxTransfer, AttachmentsGoUpAndComeBackAndAStoppedUploadStoresNothing) {
     EXPECT_EQ(back.data(), picture);
 
     // The user stops: the server hears false and keeps nothing.
-    auto stopper = MakeRef<TRecordingCB>();
-    stopper->StopAfterQueries = 0;
+    auto stopper = MakeRef<TStopInTransferCB>();
     source.seek(0);
     EXPECT_EQ(annex->UploadAnnex(source, u"半张.jpg"_qs, stopper.get()), S_FALSE);
     EXPECT_FALSE(QFile::exists(books.BookFile(u"账套"_qs) + u".annex/半张.jpg"_qs));

@@ -80,13 +80,17 @@ TEST(MapSetTest, RowsGoToTheFirstMatchingPartOfTheLevel) {
     EXPECT_TRUE(set->GetHint(stranger.get()).isEmpty());
     EXPECT_FALSE(set->GetLinkElement(stranger.get()));
 
-    auto* list = dynamic_cast<TFilterByCellViewCollection*>(set->GetLinkElement(sichuan).get());
+    // Each list is held while it is read: the set keeps none of them.
+    const Ref<IInterface> sichuanLink = set->GetLinkElement(sichuan);
+    auto* list = dynamic_cast<TFilterByCellViewCollection*>(sichuanLink.get());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->FilterStr, u"=四川"_qs);
-    auto* empty = dynamic_cast<TFilterByCellViewCollection*>(set->GetLinkElement(parts[IndexOf(parts, u"广东"_qs)].get()).get());
+    const Ref<IInterface> emptyLink = set->GetLinkElement(parts[IndexOf(parts, u"广东"_qs)].get());
+    auto* empty = dynamic_cast<TFilterByCellViewCollection*>(emptyLink.get());
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->FilterStr, u"=广东"_qs);
-    auto* other = dynamic_cast<TFilterByCellViewCollection*>(set->GetOtherLinkElement().get());
+    const Ref<IInterface> otherLink = set->GetOtherLinkElement();
+    auto* other = dynamic_cast<TFilterByCellViewCollection*>(otherLink.get());
     ASSERT_TRUE(other);
     EXPECT_EQ(other->FilterStr, u"其它地区"_qs);
 }
