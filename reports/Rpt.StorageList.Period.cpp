@@ -184,31 +184,28 @@ uint32_t TPeriodStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
 // ---- the rows of a list
 
 void TPeriodStoreWareRows::AddRow(const TPeriodStoreWareRow::TDetail& Detail) {
-    FDetails.push_back(Detail);
-    FRows.emplace_back();
+    FSlots.push_back({Detail, {}});
 }
 
 Ref<IInterface> TPeriodStoreWareRows::Get(int index) {
     Q_ASSERT(index >= 0 && index < Count());
-    Ref<IInterface>& made = FRows[size_t(index)];
-    if (!made) {
+    TSlot& slot = FSlots[size_t(index)];
+    if (!slot.Row) {
         Q_ASSERT_X(NewRow, "TPeriodStoreWareRows::Get", "rows are read with their maker");
         const Ref<TPeriodStoreWareRow> row = NewRow();
-        row->Detail = FDetails[size_t(index)];
-        made = row;
+        row->Detail = slot.Detail;
+        slot.Row = row;
     }
-    return made;
+    return slot.Row;
 }
 
 int TPeriodStoreWareRows::Add(const Ref<IInterface>& item) {
-    FDetails.emplace_back();
-    FRows.push_back(item);
+    FSlots.push_back({{}, item});
     return Count() - 1;
 }
 
 void TPeriodStoreWareRows::Clear() {
-    FDetails.clear();
-    FRows.clear();
+    FSlots.clear();
 }
 
 TPeriodStockList::TPeriodStockList() : FRows(MakeRef<TPeriodStoreWareRows>()) {

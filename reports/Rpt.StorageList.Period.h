@@ -7,8 +7,8 @@
 
 #include "reports/Rpt.Storeage.h"
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 namespace kv {
 
@@ -119,14 +119,18 @@ public:
     std::function<Ref<TPeriodStoreWareRow>()> NewRow;
 
     void AddRow(const TPeriodStoreWareRow::TDetail& Detail);
-    int Count() override { return int(FDetails.size()); }
+    int Count() override { return int(FSlots.size()); }
     Ref<IInterface> Get(int index) override;
     int Add(const Ref<IInterface>& item) override;
     void Clear() override;
 
 private:
-    std::vector<TPeriodStoreWareRow::TDetail> FDetails;
-    std::vector<Ref<IInterface>> FRows; // null until made
+    struct TSlot {
+        TPeriodStoreWareRow::TDetail Detail;
+        Ref<IInterface> Row; // null until made
+    };
+    // Blocks that never move: a long read copies no row it has already stored.
+    std::deque<TSlot> FSlots;
 };
 
 // What the two period stock lists share: their rows are read into a TPeriodStoreWareRows.
