@@ -118,6 +118,19 @@ QString ColumnText(sqlite3_stmt* stmt, int column) {
     return Utf8Text(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
 }
 
+// The GUID of a stored text of 38 plain characters, read without making a string (a list reads
+// one per row); nullopt for any other text, which ColumnText then reads.
+std::optional<TGUID> AsciiGuid(sqlite3_stmt* stmt, int column) {
+    auto text = reinterpret_cast<const unsigned char*>(sqlite3_column_text(stmt, column));
+    if (!text || sqlite3_column_bytes(stmt, column) != 38) return std::nullopt;
+    char16_t wide[38];
+    for (int i = 0; i < 38; ++i) {
+        if (text[i] >= 0x80) return std::nullopt;
+        wide[i] = char16_t(text[i]);
+    }
+    return TGUID::TryParse(QStringView(wide, 38));
+}
+
 // --- Functions that Jet had and SQLite lacks -------------------------------------------------
 
 // A date-time argument: the stored text form, or a day count.
@@ -314,6 +327,8 @@ Variant TSqliteCursor::Value(int column) const {
     default: {
         // Text (and blobs, which the program never writes). A stored text that is no GUID
         // or date comes back as text, for the typed readers to report.
+        if (FKinds[size_t(column)] == ckGuid)
+            if (std::optional<TGUID> g = AsciiGuid(FStmt, column)) return Variant(*g);
         QString text = ColumnText(FStmt, column);
         switch (FKinds[size_t(column)]) {
         case ckGuid:

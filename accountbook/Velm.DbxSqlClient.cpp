@@ -66,7 +66,8 @@ HRESULT TDbxSqlClientAPI::ExecuteQuerySql(const QString& TaskName, const QString
     const HRESULT result = worker.WhileLoop(
         [&](int& count) {
             count = -1;
-            if (CntSql.size() > 5) {
+            // The count only sizes the progress display.
+            if (pTaskCB && CntSql.size() > 5) {
                 Variant expected;
                 if (proxy.ExecuteValueSql(FSessionIIDStr, CntSql, expected) == S_OK && expected.IsNumeric())
                     count = expected.ToInt();

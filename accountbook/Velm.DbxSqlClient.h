@@ -33,7 +33,7 @@ struct TDbxSqlClientAPI {
 
     // Reads every row of ReadSql and hands each to StepP, as a loop of the progress worker with
     // task TaskName and running text "读取"; CntSql, when longer than 5 characters, gives the
-    // expected row count. S_OK all rows, S_FALSE stopped, E_FAIL when a call or StepP raised.
+    // expected row count to the progress display, and is not asked without one. S_OK all rows, S_FALSE stopped, E_FAIL when a call or StepP raised.
     HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
                             const TArrayToElementFunc& StepP, const QString& ReadSql);
 

@@ -63,7 +63,8 @@ HRESULT TAdoSqlClient::ExecuteQuerySql(const QString& TaskName, const QString& C
     const HRESULT result = worker.WhileLoop(
         [&](int& count) {
             count = -1;
-            if (CntSql.size() > 6) {
+            // The count only sizes the progress display.
+            if (pTaskCB && CntSql.size() > 6) {
                 const Variant expected = Connection->OneValue(CntSql);
                 if (expected.IsNumeric()) count = expected.ToInt();
             }

@@ -47,6 +47,12 @@ int TDBSyncElement::DisActive() {
 
 TDBSyncList::TDBSyncList() : FOldBuffs(MakeRef<TInterfaceList>()), FElements(MakeRef<TInterfaceList>()) {}
 
+void TDBSyncList::SetElementList(const Ref<IInterfaceList>& List) {
+    Q_ASSERT_X(List && List->Count() == 0 && FElements->Count() == 0, "TDBSyncList::SetElementList",
+               "an empty list, set before anything is read");
+    FElements = List;
+}
+
 HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
     if (Freading) return S_FALSE;
     Freading = true;

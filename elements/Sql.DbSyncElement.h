@@ -82,6 +82,9 @@ public:
     void SetCompacted(bool Value) { FCompacted = Value; }
 
 protected:
+    // Puts a list of the collection's own kind (one that makes its elements as they are
+    // asked for, say) in place of the empty element list; only from a constructor.
+    void SetElementList(const Ref<IInterfaceList>& List);
     HRESULT Read(IProgressTaskCallback* PtaskCB) override;
     // Fills List (the cleared element list) with the elements read.
     virtual HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) = 0;

@@ -40,12 +40,12 @@ void AddStockSteps(TNavbarMaker& Maker, const Ref<IPeriodElement>& Period,
 
 // ---- rows
 
-void TPeriodStoreWareRow::Set_Value(int Index, const Variant& Value) {
+void TPeriodStoreWareRow::TDetail::Set(int Index, const Variant& Value) {
     if (Value.IsNull()) return;
     switch (Index) {
-    case 0: Detail.WareIID = Value.ToGUID(); break;
-    case 1: Detail.Number = Value.ToCurrency(); break;
-    case 2: Detail.PerPrice = Value.ToCurrency(); break;
+    case 0: WareIID = Value.ToGUID(); break;
+    case 1: Number = Value.ToCurrency(); break;
+    case 2: PerPrice = Value.ToCurrency(); break;
     default: break;
     }
 }
@@ -111,12 +111,14 @@ QString TPeriodStoreWarebyAllRow::DistributionText() {
 }
 
 Variant TPeriodStoreWarebyAllRow::Values(int Index) {
-    const Ref<IWareElement> ware = WareElement();
     switch (Index) {
-    case 0: return ware ? Variant(ware->Get_SerialCode()) : Variant(Detail.WareIID.ToString());
+    case 0: {
+        const Ref<IWareElement> ware = WareElement();
+        return ware ? Variant(ware->Get_SerialCode()) : Variant(Detail.WareIID.ToString());
+    }
     case 9: return Detail.Number;
     case 10:
-        if (!ware) return 0;
+        if (!WareElement()) return 0;
         return SmartBuff().Get_TickValue(300000, this, &TPeriodStoreWarebyAllRow::DistributionText);
     case 11: return CanViewCost() ? Variant(Detail.PerPrice) : Variant::Null();
     case 12: return CanViewCost() ? Variant(GetSum()) : Variant::Null();
@@ -179,6 +181,60 @@ uint32_t TPeriodStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
     }
 }
 
+// ---- the rows of a list
+
+void TPeriodStoreWareRows::AddRow(const TPeriodStoreWareRow::TDetail& Detail) {
+    FSlots.push_back({Detail, {}});
+}
+
+Ref<IInterface> TPeriodStoreWareRows::Get(int index) {
+    Q_ASSERT(index >= 0 && index < Count());
+    TSlot& slot = FSlots[size_t(index)];
+    if (!slot.Row) {
+        Q_ASSERT_X(NewRow, "TPeriodStoreWareRows::Get", "rows are read with their maker");
+        const Ref<TPeriodStoreWareRow> row = NewRow();
+        row->Detail = slot.Detail;
+        slot.Row = row;
+    }
+    return slot.Row;
+}
+
+int TPeriodStoreWareRows::Add(const Ref<IInterface>& item) {
+    FSlots.push_back({{}, item});
+    return Count() - 1;
+}
+
+void TPeriodStoreWareRows::Clear() {
+    FSlots.clear();
+}
+
+TPeriodStockList::TPeriodStockList() : FRows(MakeRef<TPeriodStoreWareRows>()) {
+    SetElementList(FRows);
+}
+
+HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
+    Q_ASSERT(List == FRows.get());
+    try {
+        FRows->NewRow = RowMaker();
+        TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
+        return read.Run(FLastModifiedTime, [this](const QList<Variant>& Row, int) {
+            TPeriodStoreWareRow::TDetail detail;
+            for (int i = 0; i < Row.size(); ++i)
+                detail.Set(i, Row[i]);
+            FRows->AddRow(detail);
+        });
+    } catch (const Exception&) {
+        return E_FAIL;
+    }
+}
+
+Ref<IInterface> TPeriodStockList::VarArryToElement(const QList<Variant>& ArrList, int) {
+    const Ref<TPeriodStoreWareRow> row = RowMaker()();
+    for (int i = 0; i < ArrList.size(); ++i)
+        row->Set_Value(i, ArrList[i]);
+    return row;
+}
+
 // ---- all rooms
 
 QString TAllPeriodStoreWare::Caption() {
@@ -203,20 +259,16 @@ QString TAllPeriodStoreWare::CntSql() {
     return Format(u"SELECT Count(1) FROM P_PeriodPrice where PeriodIID=%0:s ;", {PeriodSql()});
 }
 
-HRESULT TAllPeriodStoreWare::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
-    FStoreRooms = std::make_shared<TStoreRoomsOfRead>();
-    FStoreRooms->Book = Supports<IKvAccountBookElement>(Get_AccountBook());
-    return TDbReadAbleCollection::ReadList(List, PtaskCB);
-}
-
-Ref<IInterface> TAllPeriodStoreWare::VarArryToElement(const QList<Variant>& ArrList, int) {
-    const Ref<TPeriodStoreWarebyAllRow> row = MakeRef<TPeriodStoreWarebyAllRow>();
-    row->Set_AccountBook(Get_AccountBook().get());
-    row->FFinancePeriodElement = FPeriodElement;
-    row->StoreRooms = FStoreRooms;
-    for (int i = 0; i < ArrList.size(); ++i)
-        row->Set_Value(i, ArrList[i]);
-    return row;
+std::function<Ref<TPeriodStoreWareRow>()> TAllPeriodStoreWare::RowMaker() {
+    const auto rooms = std::make_shared<TStoreRoomsOfRead>();
+    rooms->Book = Supports<IKvAccountBookElement>(Get_AccountBook());
+    return [book = Get_AccountBook(), period = FPeriodElement, rooms] {
+        const Ref<TPeriodStoreWarebyAllRow> row = MakeRef<TPeriodStoreWarebyAllRow>();
+        row->Set_AccountBook(book.get());
+        row->FFinancePeriodElement = period;
+        row->StoreRooms = rooms;
+        return Ref<TPeriodStoreWareRow>(row);
+    };
 }
 
 int TAllPeriodStoreWare::Init_NavBars(IInterfaceList* Navlinks) {
@@ -271,14 +323,14 @@ QString TStoreRoomPeriodStoreWare::CntSql() {
                     TVelmSqlMaker::WhereSql(u"StoreRoomIID"_qs, GuidSql(FStoreRoomElement->IID()))});
 }
 
-Ref<IInterface> TStoreRoomPeriodStoreWare::VarArryToElement(const QList<Variant>& ArrList, int) {
-    const Ref<TPeriodStoreWarebyStoreRoomRow> row = MakeRef<TPeriodStoreWarebyStoreRoomRow>();
-    row->Set_AccountBook(Get_AccountBook().get());
-    row->FFinancePeriodElement = FperiodElement;
-    row->StoreRoomElement = FStoreRoomElement;
-    for (int i = 0; i < ArrList.size(); ++i)
-        row->Set_Value(i, ArrList[i]);
-    return row;
+std::function<Ref<TPeriodStoreWareRow>()> TStoreRoomPeriodStoreWare::RowMaker() {
+    return [book = Get_AccountBook(), period = FperiodElement, room = FStoreRoomElement] {
+        const Ref<TPeriodStoreWarebyStoreRoomRow> row = MakeRef<TPeriodStoreWarebyStoreRoomRow>();
+        row->Set_AccountBook(book.get());
+        row->FFinancePeriodElement = period;
+        row->StoreRoomElement = room;
+        return Ref<TPeriodStoreWareRow>(row);
+    };
 }
 
 int TStoreRoomPeriodStoreWare::Init_NavBars(IInterfaceList* Navlinks) {

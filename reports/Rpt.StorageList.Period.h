@@ -1,10 +1,14 @@
 // The period stock lists: the closing stock that a month settlement kept for every ware, over all
 // store rooms (with the period's cost price) and in one store room, stepping from period to
 // period and, after the latest, to the current stock. Rows are read by one query of the period
-// table; a row asks its ware for each text when its cell is first drawn.
+// table and kept as the values read; a row object is made when the row is first asked for, and
+// it asks its ware for each text when its cell is first drawn.
 #pragma once
 
 #include "reports/Rpt.Storeage.h"
+
+#include <deque>
+#include <functional>
 
 namespace kv {
 
@@ -19,12 +23,14 @@ public:
         TGUID WareIID;
         Currency Number;
         Currency PerPrice;
+
+        // 0 the ware's GUID text, 1 the quantity, 2 the price; Null values are skipped.
+        void Set(int Index, const Variant& Value);
     } Detail;
 
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
     TGUID IID() override { return KvRow::TWareRow::IID(); }
-    // 0 the ware's GUID text, 1 the quantity, 2 the price; Null values are skipped.
-    void Set_Value(int Index, const Variant& Value);
+    void Set_Value(int Index, const Variant& Value) { Detail.Set(Index, Value); }
     Ref<IWareElement> Get_WareElement() { return WareElement(); }
     Currency GetSum() { return Detail.PerPrice * Detail.Number; }
     // The ware's path; empty without a ware.
@@ -104,8 +110,46 @@ private:
     Currency ReadPeriodPrice();
 };
 
+// The rows of a period stock list: the values of every row as read, and the row object of a
+// row, made when the row is first asked for (a painted cell, a link, a sum) and kept until the
+// list is cleared. An element added as it is stays as it is.
+class TPeriodStoreWareRows : public TLifeObject, public virtual IInterfaceList {
+public:
+    // A blank row of the current read: account book and period (and store room) given.
+    std::function<Ref<TPeriodStoreWareRow>()> NewRow;
+
+    void AddRow(const TPeriodStoreWareRow::TDetail& Detail);
+    int Count() override { return int(FSlots.size()); }
+    Ref<IInterface> Get(int index) override;
+    int Add(const Ref<IInterface>& item) override;
+    void Clear() override;
+
+private:
+    struct TSlot {
+        TPeriodStoreWareRow::TDetail Detail;
+        Ref<IInterface> Row; // null until made
+    };
+    // Blocks that never move: a long read copies no row it has already stored.
+    std::deque<TSlot> FSlots;
+};
+
+// What the two period stock lists share: their rows are read into a TPeriodStoreWareRows.
+class TPeriodStockList : public TDbReadAbleCollection {
+public:
+    TPeriodStockList();
+
+protected:
+    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) final;
+    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) final;
+    // The maker of the rows of a read that starts now.
+    virtual std::function<Ref<TPeriodStoreWareRow>()> RowMaker() = 0;
+
+private:
+    Ref<TPeriodStoreWareRows> FRows;
+};
+
 // "<period> 配件库存分布": every ware's closing stock of the period, in stock-position order.
-class TAllPeriodStoreWare : public TDbReadAbleCollection,
+class TAllPeriodStoreWare : public TPeriodStockList,
                             public virtual IViewElement2,
                             public virtual IHrefElement {
 public:
@@ -123,16 +167,15 @@ public:
     QString CntSql() override;
 
 protected:
-    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
-    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override;
+    // Rows of one read share the read's store-room list.
+    std::function<Ref<TPeriodStoreWareRow>()> RowMaker() override;
 
 private:
     QString PeriodSql();
-    std::shared_ptr<TStoreRoomsOfRead> FStoreRooms;
 };
 
 // "<period> <room>配件库存": one store room's closing stock of the period.
-class TStoreRoomPeriodStoreWare : public TDbReadAbleCollection,
+class TStoreRoomPeriodStoreWare : public TPeriodStockList,
                                   public virtual IViewElement2,
                                   public virtual IHrefElement {
 public:
@@ -152,7 +195,7 @@ public:
     QString CntSql() override;
 
 protected:
-    Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override;
+    std::function<Ref<TPeriodStoreWareRow>()> RowMaker() override;
 
 private:
     QString GuidSql(const TGUID& IID);

@@ -86,6 +86,26 @@ TEST_F(TPeriodStockTest, AllRoomsListsThePeriodRowsInPositionOrderWithTheirFigur
     EXPECT_EQ(As<TPeriodStoreWarebyAllRow>(again[2])->Values(10).ToString(), QString()) << "two rooms: empty";
 }
 
+TEST_F(TPeriodStockTest, ARowStaysOneObjectUntilTheListIsReadAgain) {
+    const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
+    Price(a->FIID, 1, 4, 2.5);
+    Price(CreateRandomGUID(), 2, 1, 1);
+    const Ref<TAllPeriodStoreWare> list = AllRooms();
+    ASSERT_EQ(list->Synchronization(0, nullptr), 0);
+    const Ref<IInterfaceList> rows = list->GetElements();
+    ASSERT_EQ(rows->Count(), 2);
+    const Ref<IInterface> first = rows->Get(0);
+    EXPECT_EQ(rows->Get(0), first) << "asked again: the same row, so a view finds its selection";
+
+    f.Rows.Sql(u"update P_PeriodPrice set Number=7;"_qs);
+    ASSERT_EQ(list->Synchronization(0, nullptr), 0);
+    ASSERT_EQ(list->GetElements(), rows) << "holders keep the list";
+    ASSERT_EQ(rows->Count(), 2);
+    EXPECT_NE(rows->Get(0), first);
+    EXPECT_EQ(As<TPeriodStoreWarebyAllRow>(rows->Get(0))->Values(9).ToCurrency(), Currency(7)) << "the new read's row";
+    EXPECT_EQ(As<TPeriodStoreWarebyAllRow>(rows->Get(1))->Values(0).ToString().size(), 38) << "a lost ware's GUID";
+}
+
 TEST_F(TPeriodStockTest, CostsAreMaskedOrEmptiedByTheRights) {
     const Ref<IStoreRoomElement> room = f.Room(u"一库"_qs);
     const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
