@@ -354,10 +354,7 @@ HRESULT TDbAtomBeElement::InitContextMenu(QList<QAction*>& Items, const TGUID& U
 // ---- Foldered elements and folders ----
 
 Ref<IPathFolder> TDbPathAtomBeElement::Get_PathFolder() {
-    if (FPathFolder && FPathFolder->IID() == GetPathIID()) return FPathFolder;
-    FPathFolder =
-        Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
-    return FPathFolder;
+    return Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
 }
 
 HRESULT TDbPathAtomFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
@@ -366,9 +363,11 @@ HRESULT TDbPathAtomFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out
 }
 
 Ref<IPathFolder> TDbPathAtomFolder::Get_PathFolder() {
-    if (FPathFolder && FPathFolder->IID() == GetPathIID()) return FPathFolder;
-    FPathFolder = F_IIDToElement(GetPathIID());
-    return FPathFolder;
+    if (HasAccountBook())
+        if (Ref<IPathFolder> pooled =
+                Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr)))
+            return pooled;
+    return F_IIDToElement(GetPathIID());
 }
 
 } // namespace kv

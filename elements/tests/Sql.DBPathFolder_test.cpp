@@ -603,6 +603,21 @@ TEST_F(TFolderTest, ImportAddsTheSavedRowsAndNamesTheFailedOne) {
     EXPECT_TRUE(Ui.ShownOf(TUIKind::Error)[0].Text.contains(u"第2行 !坏行"_qs));
 }
 
+// A folder lists its child folders and documents, which ask for it when they need it: a
+// counted link back made a cycle that kept the folder, its rows and the book alive.
+TEST_F(TFolderTest, ChildrenDoNotHoldTheirFolder) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    AddFolder(u"乙"_qs, a);
+    AddWare(u"刹车片"_qs, a);
+    const Ref<TWareFolder> folder = Folder(a);
+    const int held = folder->RefCount();
+    ASSERT_EQ(folder->Synchronization(0, nullptr), S_OK);
+    ASSERT_EQ(Rows(*folder), (QStringList{u"乙"_qs, u"刹车片"_qs}));
+    EXPECT_EQ(folder->RefCount(), held);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Supports<IInFolderElement>(folder->Get_Elements()->Get(i))->Get_FullPath(), u"配件\\甲"_qs);
+}
+
 TEST_F(TFolderTest, PathsReachFoldersAndDocumentsBelowTheRoot) {
     const TGUID a = AddFolder(u"甲"_qs, WareType);
     const TGUID ware = AddWare(u"刹车片"_qs, a);
