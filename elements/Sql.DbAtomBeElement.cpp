@@ -59,6 +59,15 @@ void WalkUp(IPathFolder* Folder, const std::function<void(IPathFolder*)>& Visit)
     }
 }
 
+// The folder that lists the element as one of its rows (a team of its silk) when that folder's
+// IID is PathIID: a plain link the folder drops when it dies, so it keeps nothing alive.
+Ref<IPathFolder> ListingFolder(TSilkElement* Silk, const TGUID& PathIID) {
+    if (!Silk) return {};
+    for (ITeam* team : Silk->Teams())
+        if (Ref<IPathFolder> folder = Supports<IPathFolder>(team); folder && folder->IID() == PathIID) return folder;
+    return {};
+}
+
 } // namespace
 
 QString FolderFullPath(IPathFolder* Folder) {
@@ -354,6 +363,7 @@ HRESULT TDbAtomBeElement::InitContextMenu(QList<QAction*>& Items, const TGUID& U
 // ---- Foldered elements and folders ----
 
 Ref<IPathFolder> TDbPathAtomBeElement::Get_PathFolder() {
+    if (Ref<IPathFolder> listing = ListingFolder(Silk(), GetPathIID())) return listing;
     return Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
 }
 
@@ -363,6 +373,7 @@ HRESULT TDbPathAtomFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out
 }
 
 Ref<IPathFolder> TDbPathAtomFolder::Get_PathFolder() {
+    if (Ref<IPathFolder> listing = ListingFolder(Silk(), GetPathIID())) return listing;
     if (HasAccountBook())
         if (Ref<IPathFolder> pooled =
                 Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr)))
