@@ -56,7 +56,7 @@ void TRgnControl::SetMapEngine(const Ref<IMapEngine>& engine) {
     if (engine == FMapEngine) return;
     if (engine) {
         QList<Ref<IRgnPart>> parts;
-        engine->GetRgnParts(parts);
+        engine->Get_Rgns(parts);
         Rgns = parts;
         FLastRgnIndex = -1;
     }
@@ -152,7 +152,7 @@ void TRgnControl::WheelZoom(QPoint p, int delta) {
         if (Ref<IMapPart> part = Supports<IMapPart>(Rgns[FLastRgnIndex]))
             DrillTo(part->Query_LinkMapEngine());
     } else if (FMapEngine) {
-        DrillTo(FMapEngine->ParentEngine());
+        DrillTo(FMapEngine->Get_ParentEngine());
     }
 }
 

@@ -14,18 +14,18 @@ namespace kv {
 // A source of region parts.
 class IRgnEngine : public virtual IInterface {
 public:
-    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{3E0C9D52-6A71-4F0B-9B2D-7C1E5A4F8D21}");
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{84AF3849-2630-4778-A7BB-B9682B319226}");
     // The engine's parts; false, with the list empty, when it has none.
-    virtual bool GetRgnParts(QList<Ref<IRgnPart>>& parts) = 0;
+    virtual bool Get_Rgns(QList<Ref<IRgnPart>>& parts) = 0;
 };
 
 // A map of one level (the country, a province).
 class IMapEngine : public virtual IRgnEngine {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{EFACB13E-7299-41B8-A703-7B94F2219BC8}");
-    virtual QString MapName() = 0;
+    virtual QString Get_EngineName() = 0;
     // The map one level up; null at the top.
-    virtual Ref<IMapEngine> ParentEngine() = 0;
+    virtual Ref<IMapEngine> Get_ParentEngine() = 0;
 };
 
 // A region of a map that may open a map of its own.

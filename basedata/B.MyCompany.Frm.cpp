@@ -5,7 +5,7 @@
 
 #include "Core.UI/Velm.ValidCheck.h"
 #include "core/UIService.h"
-#include "views/Velm.WmfDrawer.h"
+#include "views/Velm.Picture.Helper.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -57,20 +57,18 @@ TCompanyLogo TCompanyLogo::FromFile(const QString& FileName, const QSize& MaxSiz
 }
 
 TCompanyLogo TCompanyLogo::FromBase64(const QString& ClassName, const QString& Text) {
-    const QImage image = GraphicFromBase64(ClassName, Text);
-    if (image.isNull()) return {};
-    return {image, QByteArray::fromBase64(Text.toLatin1()), GraphicClassOfName(ClassName)};
+    TPicture picture;
+    try {
+        PictureLoadFromBase64(picture, ClassName, Text);
+    } catch (const EInvalidGraphic&) {
+        return {};
+    }
+    if (!picture.HasGraphic()) return {};
+    return {picture.Image, picture.Bytes, picture.ClassName};
 }
 
 QString TCompanyLogo::ToBase64() const {
-    const QByteArray text = Bytes.toBase64();
-    QString lines;
-    lines.reserve(text.size() + text.size() / 38 + 2);
-    for (qsizetype i = 0; i < text.size(); i += 76) {
-        lines += QString::fromLatin1(text.mid(i, 76));
-        lines += u"\r\n"_qs;
-    }
-    return lines;
+    return PictureSaveToBase64(TPicture{ClassName, Bytes, Image});
 }
 
 // ---- The frame ----

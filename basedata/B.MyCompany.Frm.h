@@ -33,7 +33,7 @@ struct TCompanyLogo {
     static TCompanyLogo FromFile(const QString& FileName, const QSize& MaxSize);
     // The stored form read back; empty for an unknown class name or text that holds no picture.
     static TCompanyLogo FromBase64(const QString& ClassName, const QString& Text);
-    // Base64 of Bytes with CR LF after every 76 characters (after the last full line too).
+    // Base64 of Bytes as the picture helper stores pictures.
     QString ToBase64() const;
 };
 

@@ -113,6 +113,8 @@ protected:
     virtual QStringList ImportReasons() = 0;
     virtual QString* TextField(int Index) = 0;
     virtual Currency* MoneyField(int) { return nullptr; }
+    // A value changed other than through Set_ColumnValue: the check runs again.
+    void ResetReasons() { FReasons.reset(); }
 
 private:
     std::optional<QString> FReasons;

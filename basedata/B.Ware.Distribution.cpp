@@ -171,6 +171,7 @@ int TWareDistributionCollection::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker bar;
     TWarePageBar links{bar, FWareElement};
     links.AddWare();
+    links.AddPicture();
     bar.AddText(u"库存分布"_qs);
     links.AddPage(u"价格参考"_qs, pages.PriceGuide, power.CanViewAnyPrice());
     links.AddPage(u"往来明细"_qs, pages.InOutDetail, power.CanAdjustStock());

@@ -32,6 +32,86 @@ QStringList TImportWareElement::ImportColumnNames() {
     return names;
 }
 
+QString TImportWareElement::Columns(int Index) {
+    if (Index >= 12 && (Index - 12) % 2 == 0 && (Index - 12) / 2 < FRooms.size())
+        return FRooms[(Index - 12) / 2].Caption + u"期初库存"_qs;
+    return TPartnerImportRow::Columns(Index);
+}
+
+Variant TImportWareElement::Values(int Index) {
+    return Index == 10 ? Variant(QString()) : TPartnerImportRow::Values(Index);
+}
+
+uint32_t TImportWareElement::ColumnStyle(int Index) {
+    if (Index >= 12 && (Index - 12) % 2 == 0) return ecsNumber;
+    return TPartnerImportRow::ColumnStyle(Index);
+}
+
+namespace {
+
+const char16_t* const WareAttrNames[] = {u"IID",     u"SerialCode", u"FactorySN", u"WareName",
+                                         u"OtherDeploy", u"ApplyFor", u"Manufacturer_Name", u"unitName",
+                                         u"InPrice", u"OutPrice",   u"BarCode",   u"Comments"};
+
+} // namespace
+
+TAttrXmlOp& TImportWareElement::AttrXmlOp() {
+    if (!FAttrXmlOp) FAttrXmlOp = std::make_unique<TAttrXmlOp>(static_cast<IXmlAttrObject*>(this));
+    return *FAttrXmlOp;
+}
+
+QString TImportWareElement::Get_AttrName(int Index) {
+    return Index >= 0 && Index < 12 ? QString::fromUtf16(WareAttrNames[Index]) : QString();
+}
+
+Variant TImportWareElement::Get_AttrValue(int Index) {
+    TKvDataView::Ware& d = Detail;
+    switch (Index) {
+    case 0: return IID().ToString();
+    case 1: return d.SerialCode;
+    case 2: return d.FactorySN;
+    case 3: return d.WareName;
+    case 4: return d.OtherDeploy;
+    case 5: return d.ApplyFor;
+    case 6: return d.Manufacturer_Name;
+    case 7: return d.unitName;
+    case 8: return d.InPrice;
+    case 9: return d.OutPrice;
+    case 10: return d.BarCode;
+    case 11: return PremDetail.Comments;
+    default: return {};
+    }
+}
+
+void TImportWareElement::Set_AttrValue(int Index, const Variant& Value) {
+    TKvDataView::Ware& d = Detail;
+    const QString text = Value.ToString();
+    auto money = [&text] {
+        Currency c;
+        return TryStrToCurr(text.trimmed(), c) ? c : Currency();
+    };
+    switch (Index) {
+    case 0: {
+        const QString braced = text.startsWith(u'{') ? text : u"{"_qs + text + u"}"_qs;
+        if (const std::optional<TGUID> iid = TGUID::TryParse(braced)) PremDetail.IID = *iid;
+        break;
+    }
+    case 1: d.SerialCode = text; break;
+    case 2: d.FactorySN = text; break;
+    case 3: d.WareName = text; break;
+    case 4: d.OtherDeploy = text; break;
+    case 5: d.ApplyFor = text; break;
+    case 6: d.Manufacturer_Name = text; break;
+    case 7: d.unitName = text; break;
+    case 8: d.InPrice = money(); break;
+    case 9: d.OutPrice = money(); break;
+    case 10: d.BarCode = text; break;
+    case 11: PremDetail.Comments = text; break;
+    default: return;
+    }
+    ResetReasons();
+}
+
 QStringList TImportWareElement::ImportReasons() {
     QString number;
     if (Detail.SerialCode.isEmpty())

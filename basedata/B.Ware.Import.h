@@ -5,9 +5,12 @@
 
 #include "basedata/B.Partner.List.h"
 #include "basedata/B.Ware.h"
+#include "core/velm.XmlAttrOp.h"
 #include "views/Velm.ExcelImport.h"
 
 #include <QSet>
+
+#include <memory>
 
 namespace kv {
 
@@ -18,7 +21,9 @@ namespace kv {
 //     or an earlier row of the same sheet already has.
 //  2. Saving writes the ware first, then one stock-in row per room with opening stock not 0,
 //     dated the business date, in the catalog "期初库存"; all in one batch.
-class TImportWareElement : public TPartnerImportRow<TWareElement> {
+class TImportWareElement : public TPartnerImportRow<TWareElement>,
+                           public virtual IXmlAttrObject,
+                           public virtual IXmlNodeAble {
 public:
     // The twelve fixed columns.
     static QStringList ImportNames();
@@ -26,6 +31,22 @@ public:
     void SetWithRooms(bool WithRooms);
     void SetDuplicateInSheet() { FDuplicateInSheet = true; }
     Currency InitStock(int Room) const { return FInitStock.value(Room); }
+
+    // The list of rows read: the import columns, the rooms' stock named "期初库存", the picture
+    // path not shown; prices as money, stock as numbers.
+    QString Columns(int Index) override;
+    Variant Values(int Index) override;
+    uint32_t ColumnStyle(int Index) override;
+
+    // The attribute form <Ware IID="{...}" SerialCode=... />: the ware's fields, the prices read
+    // as money (0 when they do not read); an IID with or without braces.
+    QString Get_TagName() override { return u"Ware"_qs; }
+    QString Get_AttrName(int Index) override;
+    Variant Get_AttrValue(int Index) override;
+    void Set_AttrValue(int Index, const Variant& Value) override;
+    int Get_AttrCount() override { return ColumnCount(); }
+    int Set_XmlNode(const TXMLNode& Node) override { return AttrXmlOp().Set_XmlNode(Node); }
+    TXMLNode CreateNode() override { return AttrXmlOp().CreateNode(); }
 
 protected:
     QStringList ImportColumnNames() override;
@@ -41,6 +62,8 @@ private:
     QList<Currency> FInitStock; // per room
     QList<QString> FPositions;  // per room
     QString FPicturePath;       // "图释路径": read and kept out of the book
+    std::unique_ptr<TAttrXmlOp> FAttrXmlOp;
+    TAttrXmlOp& AttrXmlOp();
 };
 
 // The convert of a ware folder. The columns are asked at every import: with the rooms while

@@ -143,6 +143,7 @@ int TC_AWareCollection::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker bar;
     TWarePageBar links{bar, FWareELement};
     links.AddWare();
+    links.AddPicture();
     links.AddPage(u"库存分布"_qs, pages.Distribution, power.CanViewStock());
     links.AddPage(u"价格参考"_qs, pages.PriceGuide, true);
     bar.AddText(u"往来明细"_qs);

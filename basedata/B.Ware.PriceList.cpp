@@ -216,6 +216,7 @@ int TPriceguideCollection::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker bar;
     TWarePageBar links{bar, FWareElement};
     links.AddWare();
+    links.AddPicture();
     links.AddPage(u"库存分布"_qs, pages.Distribution, power.CanViewStock());
     bar.AddText(u"价格参考"_qs);
     links.AddPage(u"往来明细"_qs, pages.InOutDetail, power.CanAdjustStock());

@@ -7,6 +7,7 @@
 #include "basedata/uFrmWareAbjustStockPostion.h"
 #include "basedata/uFrmWareInventory.h"
 
+#include "accountbook/DataConn.Dbx.h"
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -634,6 +635,16 @@ QString TWareElement::Content() {
                    text(Detail.OtherDeploy), text(Detail.ApplyFor), text(PremDetail.Comments), links, QString()});
 }
 
+bool HasAnnexStore(IWareElement* Ware) {
+    const Ref<IAccountBookSyntax> bound = Supports<IAccountBookSyntax>(Ref<IInterface>(Ware));
+    try {
+        const Ref<ISqlAccountBookElement> book = bound ? bound->Get_AccountBook() : nullptr;
+        return book && Supports<IAnnexConn>(book->Get_SqlDataConn());
+    } catch (const Exception&) {
+        return false; // a ware of no book
+    }
+}
+
 TWarePageMakers& WarePageMakers() {
     static TWarePageMakers makers;
     return makers;
@@ -643,6 +654,11 @@ void TWarePageBar::AddWare() {
     if (!Ware) return;
     const Ref<IWareElement> ware = Ware;
     Bar.AddLink(MakeLink(ware->Caption(), [ware] { return Ref<IInterface>(ware); }));
+}
+
+void TWarePageBar::AddPicture() {
+    if (!Ware || !HasAnnexStore(Ware.get())) return;
+    AddPage(u"图"_qs, WarePageMakers().Picture, true);
 }
 
 void TWarePageBar::AddPage(const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right) {
@@ -675,6 +691,7 @@ int TWareElement::Init_NavBars(IInterfaceList* Navlinks) {
     auto link = [&](const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right) {
         if (Maker) bar.AddLinkIf(MakeLink(Caption, [self, Maker] { return self->Page(Maker); }), Right);
     };
+    link(u"图"_qs, pages.Picture, HasAnnexStore(this));
     link(u"库存分布"_qs, pages.Distribution, power.CanViewStock());
     link(u"价格参考"_qs, pages.PriceGuide, power.CanViewAnyPrice());
     link(u"往来明细"_qs, pages.InOutDetail, power.CanAdjustStock());

@@ -54,8 +54,11 @@ struct TWarePageMakers {
     TMaker DemandCurve;  // "需求曲线"
     // "往来明细" of one store room (the distribution's link cells).
     std::function<Ref<IInterface>(IWareElement* Ware, IStoreRoomElement* Room)> InOutDetailByRoom;
+    TMaker Picture; // "图", offered only on a book with an attachment store
 };
 TWarePageMakers& WarePageMakers();
+// Whether the ware's book keeps attachments (a hosted book's connection).
+bool HasAnnexStore(IWareElement* Ware);
 
 // The seven texts that lead a ware page's row, by index: number, factory number, name,
 // model, maker, vehicles and the folder path; empty past them.
@@ -83,6 +86,8 @@ struct TWarePageBar {
     Ref<IWareElement> Ware;
 
     void AddWare();
+    // "图" to the ware's picture page when the book keeps attachments.
+    void AddPicture();
     void AddPage(const QString& Caption, const TWarePageMakers::TMaker& Maker, bool Right);
 };
 

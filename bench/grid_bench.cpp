@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +101,13 @@ double MsPerCall(F f) {
     return double(t.nsecsElapsed()) / 1e6 / Calls;
 }
 
+// The grid's two scroll bars painted alone, where the grid paints them: the share of a grid
+// paint that the yardstick has no part of.
+void PaintScrollBars(TVelmGridCore& grid) {
+    for (QScrollBar* bar : {grid.verticalScrollBar(), grid.horizontalScrollBar()})
+        if (bar->isVisible()) bar->render(&Canvas(), bar->mapTo(&grid, QPoint()));
+}
+
 void PrintSummary() {
     TTestLineGrid& line = Grid<TTestLineGrid>();
     TTestEditGrid& edit = Grid<TTestEditGrid>();
@@ -117,8 +125,12 @@ void PrintSummary() {
         std::printf("  %s (top row %d): cells shown at most %lld, read by the line grid %lld, by the editable grid %lld\n",
                     end ? "at the end" : "at the top", line.TopRow(), (long long)bound, (long long)lineReads,
                     (long long)editReads);
+        const double bars = MsPerCall([&] { PaintScrollBars(line); });
         std::printf("    line grid %.3f ms, editable grid %.3f ms, raw QPainter texts %.3f ms: %.2fx and %.2fx the raw\n",
                     lineMs, editMs, raw, lineMs / raw, editMs / raw);
+        std::printf("    of which the scroll bars (Qt's style, its large fills handed to Qt's thread pool) %.3f ms;\n"
+                    "    without them %.2fx and %.2fx the raw\n",
+                    bars, (lineMs - bars) / raw, (editMs - bars) / raw);
     }
     std::fflush(stdout);
 }

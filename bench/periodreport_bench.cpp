@@ -2,6 +2,9 @@
 // then the last month's list read through the account book's connection into its rows and its
 // first screen of cells made, against the yardstick of the list's query, translated once and
 // stepped by SQLite's C API on the same file. Prints the ratio of the list to the yardstick.
+// What the list costs beyond the yardstick: the count query that sizes the progress display,
+// one row object per stock row filled from the row's variants, and the first screen's cells,
+// which find each shown row's ware.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
 #include "bench/BusyYear.h"

@@ -3,6 +3,7 @@
 // log, Jet text, translation), on the program's own account book with the administrator
 // logged in. The yardstick runs the same INSERT statements, already in SQLite's text, through
 // SQLite's C API in one transaction on the same file. Prints the ratio of the two.
+#include "bench/PurchasePosting.h"
 #include "bench/RatioReporter.h"
 #include "accountbook/JetTranslator.h"
 #include "core/SysUtils.h"
@@ -23,83 +24,25 @@ using namespace kv::test;
 
 namespace {
 
-constexpr int Lines = 20;
-
 // A voucher whose write batch the yardstick may take.
 class TBatchVoucher : public TInStoreRoomElement {
 public:
     using TInStoreRoomElement::WriteSql;
 };
 
-// The program over a new book file: 20 wares, a provider and a store room, the administrator
-// logged in, the 20-line text the frame writes, and a raw SQLite handle on the same file.
+// The program over a new book file with the purchase's wares, provider and store room, the
+// administrator logged in, and a raw SQLite handle on the same file.
 struct TPostingBench : TLoggedInBook {
-    TGUID Provider = CreateRandomGUID();
-    TGUID Room = CreateRandomGUID();
-    QString LinesXml;
-    Currency Sum;
-    QString Summary;
+    kv::bench::TPurchasePosting Purchase{*Book, true};
     sqlite3* Raw = nullptr;
-    int Serial = 0;
 
     TPostingBench() {
-        const Ref<ISqlDataConn> conn = Book->Get_SqlDataConn();
-        const auto g = [&](const TGUID& iid) { return conn->Get_SqlMaker()->GUIDToSql(iid); };
-        QStringList rows;
-        QList<TGUID> wares;
-        for (int i = 0; i < Lines; ++i) {
-            wares << CreateRandomGUID();
-            rows << Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,unitName) values "
-                           u"(%s,%s,0,'W%d','配件%d',%d,'件');",
-                           {g(wares.last()), g(KvWareTypeIID), i, i, 10 + i});
-        }
-        rows << Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
-                       u"(%s,%s,0,'P1','东风配件');",
-                       {g(Provider), g(KvProviderTypeIID)});
-        rows << Format(u"insert into EStoreRoom(IID,PathIID,Status,StoreRoomName,SerialCode) values "
-                       u"(%s,%s,0,'一号库','');",
-                       {g(Room), g(GUID_NULL)});
-        conn->ExecuteBatchSql(conn->Get_SqlMaker()->JoinSqls(rows));
-
-        const Ref<IInterface> rowset = Book->NewWareRowset(QString(), IInStoreRoomElement::InterfaceIID);
-        auto* set = dynamic_cast<TWareSet*>(rowset.get());
-        for (int i = 0; i < Lines; ++i) {
-            const Ref<TWareRow> row = set->NewEmptyRow();
-            set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(row.get())));
-            row->Set_WareElement(Book->GetWareElement(wares[i]).get());
-            row->Set_Number(Currency(i % 3 + 1));
-            row->Set_PerPrice(Currency(10 + i));
-        }
-        LinesXml = set->XmlText();
-        Sum = set->GetSum();
-        Summary = set->Hint();
-
         sqlite3_open_v2(BookFile.toUtf8().constData(), &Raw, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(Raw, 5000);
         sqlite3_exec(Raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
     ~TPostingBench() { sqlite3_close(Raw); }
-
-    // A new voucher as the frame leaves it before saving: posted, its header and its lines.
-    template <class T> Ref<T> NewVoucher() {
-        const Ref<T> v = MakeRef<T>();
-        v->Set_AccountBook(Book.get());
-        v->Clear();
-        v->SetVrStatus(0);
-        v->PremDetail.SN = Format(u"B-%d", {++Serial});
-        v->PremDetail.VrDate = EncodeDate(2026, 3, 10);
-        TKvDataView::InstoreRoom& d = v->Detail;
-        d.Provider_IID = Provider;
-        d.StoreRoomIID = Room;
-        d.CatalogIID = CatalogCreditPurchaseIID;
-        d.EmployeeName = u"张三"_qs;
-        d.WareSetXML = LinesXml;
-        d.WareSetSummary = Summary;
-        d.WareAmountbeforeDiscount = Sum;
-        d.WareAmount = Sum;
-        d.WaresetLineCnt = Lines;
-        return v;
-    }
+    template <class T> Ref<T> NewVoucher() { return Purchase.NewVoucher<T>(); }
 };
 
 TPostingBench& Bench() {

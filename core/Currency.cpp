@@ -9,6 +9,16 @@
 namespace kv {
 
 Currency Currency::FromDouble(double value) {
+    // The double product p differs from the exact one by at most half a unit in its last place,
+    // which is at most 1/8 below 2^51. When p is whole, the exact product lies within 1/8 of it;
+    // its extended-precision rounding stays there (p ± 1/8 are representable), so the nearest
+    // whole number is p. Neither NaN nor an infinity passes the test.
+    const double p = value * double(Scale);
+    if (std::fabs(p) < 0x1p51 && p == std::trunc(p)) return FromRaw(int64_t(p));
+    return FromDoubleExtended(value);
+}
+
+Currency Currency::FromDoubleExtended(double value) {
     // One rounding only: the exact binary value times 10000 in extended precision, then to the
     // nearest unit, half to even under the default mode. A double product would round first,
     // turning 0.00005 (just above the tie) into 0.5 and then 0.

@@ -24,8 +24,11 @@ public:
     }
     static constexpr Currency FromInt64(int64_t units) { return Product(units, Scale); }
     // Rounds the exact value × 10000 once, half to even; raises Exception when out of range or
-    // not finite.
+    // not finite. Answers exactly as FromDoubleExtended, faster where the product is near a whole
+    // number (every amount read from a book).
     static Currency FromDouble(double value);
+    // The rounding itself: the product in extended precision, then to the nearest unit.
+    static Currency FromDoubleExtended(double value);
 
     constexpr int64_t Raw() const { return FRaw; }
     double ToDouble() const { return double(FRaw) / double(Scale); }

@@ -5,6 +5,7 @@
 
 #include "core/Guid.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -81,6 +82,30 @@ template <class T, class... Args> Ref<T> MakeRef(Args&&... args) {
     return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
+namespace detail {
+
+// dynamic_cast<I*>(unk), remembering the last answer of this thread. The answer depends only on
+// the vtable that unk points to: it names the complete class (or the class under construction)
+// and the place of the IInterface in it, so the distance from unk to its I is fixed for it.
+// Lists of elements of one class ask the same vtable row after row; a walk of the class graph
+// (with virtual bases, the larger part of a Supports) is then made once.
+template <class I> I* InterfaceCast(IInterface* unk) {
+    struct TLastCast {
+        const void* VTable = nullptr;
+        std::ptrdiff_t Offset = 0;
+        bool Found = false;
+    };
+    thread_local TLastCast last;
+    const void* vtable = *reinterpret_cast<const void* const*>(unk);
+    char* const from = reinterpret_cast<char*>(unk);
+    if (vtable == last.VTable) return last.Found ? reinterpret_cast<I*>(from + last.Offset) : nullptr;
+    I* const cast = dynamic_cast<I*>(unk);
+    last = {vtable, cast ? reinterpret_cast<char*>(cast) - from : 0, cast != nullptr};
+    return cast;
+}
+
+} // namespace detail
+
 // The interface I of obj, or null. Asks QueryInterface first; when the object leaves
 // the decision open, answers what the object's C++ type implements.
 template <class I, class T> Ref<I> Supports(T* obj) {
@@ -88,9 +113,9 @@ template <class I, class T> Ref<I> Supports(T* obj) {
     IInterface* unk = obj;
     Ref<IInterface> out;
     HRESULT hr = unk->QueryInterface(I::InterfaceIID, out);
-    if (hr == S_OK) return Ref<I>(out ? dynamic_cast<I*>(out.get()) : nullptr);
+    if (hr == S_OK) return Ref<I>(out ? detail::InterfaceCast<I>(out.get()) : nullptr);
     if (hr == E_NOINTERFACE) return {};
-    return Ref<I>(dynamic_cast<I*>(unk));
+    return Ref<I>(detail::InterfaceCast<I>(unk));
 }
 
 template <class I, class T> Ref<I> Supports(const Ref<T>& obj) {

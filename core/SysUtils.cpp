@@ -859,6 +859,15 @@ void AppendDateTime(QString& out, QStringView s, const TDateParts& t, int level)
 
 } // namespace
 
+QString FormatByteSize(int64_t Size) {
+    constexpr int64_t KB = 1024, MB = 1024 * KB, GB = 1024 * MB;
+    if (Size <= 0) return u"0"_qs;
+    if (Size < KB) return u"<1KB"_qs;
+    if (Size < MB) return QString::number(Size / KB) + u"KB"_qs;
+    if (Size < GB) return FormatFloat(u"0.0", double(Size) / MB) + u"MB"_qs;
+    return FormatFloat(u"0.00", double(Size) / GB) + u"GB"_qs;
+}
+
 QString FormatDateTime(QStringView format, TDateTime value) {
     TDateParts t;
     DecodeDateTime(value, t.Year, t.Month, t.Day, t.Hour, t.Min, t.Sec, t.MSec);

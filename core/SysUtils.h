@@ -52,6 +52,10 @@ QString FormatFloat(QStringView format, double value);
 // The same for money, rounded from its exact four decimals.
 QString FormatCurr(QStringView format, Currency value);
 
+// A byte count as the program shows sizes: "0", "<1KB" up to 1023 bytes, whole "KB" below
+// 1 MB, "0.0MB" below 1 GB, "0.00GB" above.
+QString FormatByteSize(int64_t Size);
+
 // Formats a date-time by a pattern: y yy yyyy, m mm mmm mmmm (minutes right after h),
 // d dd ddd dddd, ddddd (short date "yyyy-mm-dd"), dddddd (long date "yyyy年m月d日"),
 // h hh, n nn, s ss, z zzz, t (hh:nn), tt (hh:nn:ss), c (short date and, when the time of

@@ -405,6 +405,21 @@ public:
     virtual QString Get_KeyValue(int Index) = 0;
 };
 
+// A row of the analysis views that names the aggregate of each value column ("sum", "avg",
+// "ratio(a,b)", "nopower" and so on).
+class ICatalogValueRow : public virtual IAreaValueRow {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{68D63911-B6F9-45A7-864C-224B496E6CBB}");
+    virtual QString Get_ValueExpression(int Index) = 0;
+};
+
+// A row of the analysis views placed on the time line by its date.
+class ITimeLineValueRow : public virtual IAreaValueRow {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{7A04D54D-2C05-43A0-B9B6-C75A0A7B9459}");
+    virtual TDateTime Get_DateValue() = 0;
+};
+
 // The program's option store: per-user settings in the registry and the option file,
 // read and written on every call so that all windows of the program share them.
 class IProgramOption : public virtual IInterface {

@@ -537,7 +537,7 @@ QString TCellsetOP::Get_PrintTitle() {
     return cells ? cells->Caption() : QString();
 }
 
-TPrintPaperInfo& TCellsetOP::PrintPagedetail() {
+TPrintPaperInfo& TListPrintSetup::Paper() {
     if (!FPaperReady) {
         FPaperReady = true;
         InitDefaultPaper(FPaper);
@@ -545,13 +545,21 @@ TPrintPaperInfo& TCellsetOP::PrintPagedetail() {
     return FPaper;
 }
 
-TPrintLayer::Cellset& TCellsetOP::PrintLayerdetail() {
+TPrintLayer::Cellset& TListPrintSetup::Layer() {
     if (!FLayerReady) {
         FLayerReady = true;
         FLayer.Init();
         FLayer.bCompactPageFoot = false;
     }
     return FLayer;
+}
+
+TPrintPaperInfo& TCellsetOP::PrintPagedetail() {
+    return FSetup.Paper();
+}
+
+TPrintLayer::Cellset& TCellsetOP::PrintLayerdetail() {
+    return FSetup.Layer();
 }
 
 int TCellsetOP::PageSetup() {

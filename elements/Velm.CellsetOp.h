@@ -98,6 +98,19 @@ inline constexpr int MaxByExcelRows = 10000;
 
 class TCellsetOP;
 
+// The paper and print options of a printed list, each made on its first use: the paper of
+// InitDefaultPaper, every option on with layout 2 and the compact footer off.
+struct TListPrintSetup {
+    TPrintPaperInfo& Paper();
+    TPrintLayer::Cellset& Layer();
+
+private:
+    TPrintPaperInfo FPaper;
+    bool FPaperReady = false;
+    TPrintLayer::Cellset FLayer;
+    bool FLayerReady = false;
+};
+
 // A paper of the defaults (portrait A4, 15 mm margins) with the user's stored default paper
 // over it, where the program reads one: the paper of every printable list and page.
 void InitDefaultPaper(TPrintPaperInfo& Paper);
@@ -170,10 +183,7 @@ public:
     Ref<ICellSet> Cells();
 
 private:
-    TPrintPaperInfo FPaper;
-    bool FPaperReady = false;
-    TPrintLayer::Cellset FLayer;
-    bool FLayerReady = false;
+    TListPrintSetup FSetup;
     Ref<ISynContext> FLayerContext;
 };
 

@@ -41,6 +41,19 @@ public:
     virtual Variant RichValue(int Index, uint32_t Kind) = 0;
 };
 
+// A document with a relation diagram: the line from the document it was made from, related
+// elements, the lines to the documents made from it and further documents made from it
+// without a line. The lists are new and the caller's; a list may be left null for none.
+class IClueElement : public virtual IElement {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{1DC4711A-671E-4F3D-9405-D464F6FF9157}");
+    // Null when there is no source.
+    virtual Ref<IClueLine> Get_SourceLine() = 0;
+    virtual HRESULT GetFriends(IProgressTaskCallback* Callback, Ref<IInterfaceList>& Friends) = 0;
+    virtual HRESULT GetDestLines(IProgressTaskCallback* Callback, Ref<IInterfaceList>& Lines) = 0;
+    virtual HRESULT GetOtherDests(IProgressTaskCallback* Callback, Ref<IInterfaceList>& Dests) = 0;
+};
+
 // A list that a chart shows as one series: its points are the elements.
 class IChartSeriesElement : public virtual IUniqueObject {
 public:

@@ -263,6 +263,13 @@ HRESULT TWareSet::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {
                                 if (const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(self))
                                     copy->CopyToClipboard();
                             }}.Build());
+    // The lines handed to the desktop's spreadsheet program, once that hand-over exists.
+    if (const auto& analyse = CellsetExcelSlots().ByExcel) {
+        Items.append(NewSeparatorItem());
+        Items.append(TMenuMaker{u"用Microsoft Excel 分析(&E)"_qs, [self, analyse](QObject*) {
+                                    analyse(Ref<IInterface>(Supports<ICellSet>(self)).get());
+                                }}.Build());
+    }
     return 0;
 }
 

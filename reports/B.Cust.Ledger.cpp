@@ -11,7 +11,7 @@ QString TCustLedgerColection::Caption() {
     return Format(u"%s 客户总账", {FCustElement ? FCustElement->Get_CustName() : QString()});
 }
 
-QList<TLedgerRowItem::TSpec> TCustLedgerColection::RowSpecs() {
+QList<TLedgerRowItem::TRowDef> TCustLedgerColection::RowDefs() {
     const Ref<ICustElement2> c = FCustElement;
     if (!c) return {};
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();

@@ -15,7 +15,7 @@ public:
     int Init_NavBars(IInterfaceList* Navlinks) override;
 
 protected:
-    QList<TLedgerRowItem::TSpec> RowSpecs() override;
+    QList<TLedgerRowItem::TRowDef> RowDefs() override;
 };
 
 } // namespace kv

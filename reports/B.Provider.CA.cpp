@@ -87,19 +87,19 @@ struct TDayRows {
 
 } // namespace
 
-QList<Ref<IIndexSNAble>> TPartnerCACollection::Read(const TCARead& Spec, IProgressTaskCallback* PtaskCB,
+QList<Ref<IIndexSNAble>> TPartnerCACollection::Read(const TCARead& Source, IProgressTaskCallback* PtaskCB,
                                                   bool& Stopped) {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    const QStringList wheres{TVelmSqlMaker::WhereSql(Spec.PartnerColumn, conn->Get_SqlMaker()->GUIDToSql(PartnerIID())),
+    const QStringList wheres{TVelmSqlMaker::WhereSql(Source.PartnerColumn, conn->Get_SqlMaker()->GUIDToSql(PartnerIID())),
                              TVrSqlMaker::SubWhere_NormalStatusVr()};
     QList<Ref<IIndexSNAble>> rows;
     TSqlReader reader;
-    reader.TaskName = Spec.TaskName;
+    reader.TaskName = Source.TaskName;
     reader.pTaskCB = PtaskCB;
-    reader.CntSql = TVelmSqlMaker::SelectCntSql(Spec.Table, wheres);
-    reader.ReadSql = TVrSqlMaker::SelectVrRowSql(Spec.Columns, Spec.Table, wheres);
+    reader.CntSql = TVelmSqlMaker::SelectCntSql(Source.Table, wheres);
+    reader.ReadSql = TVrSqlMaker::SelectVrRowSql(Source.Columns, Source.Table, wheres);
     reader.DataConn = conn;
-    reader.StepP = [&](const QList<Variant>& Values, int) { rows << Spec.NewRow(Values); };
+    reader.StepP = [&](const QList<Variant>& Values, int) { rows << Source.NewRow(Values); };
     const HRESULT result = reader.Execute();
     if (result == S_FALSE) {
         Stopped = true;
@@ -107,7 +107,7 @@ QList<Ref<IIndexSNAble>> TPartnerCACollection::Read(const TCARead& Spec, IProgre
     }
     if (result != S_OK) {
         const QString cause = FailureCause(conn.get(), {reader.CntSql, reader.ReadSql});
-        throw Exception(Format(u"%s: 读取%s失败", {Caption(), Spec.TaskName}) +
+        throw Exception(Format(u"%s: 读取%s失败", {Caption(), Source.TaskName}) +
                         (cause.isEmpty() ? QString() : u"\r\n"_qs + cause));
     }
     return rows;

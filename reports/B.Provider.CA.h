@@ -193,7 +193,7 @@ protected:
 private:
     // The rows of the read, newest first as the query gives them; raises on failure; empty and
     // Stopped when the user stopped.
-    QList<Ref<IIndexSNAble>> Read(const TCARead& Spec, IProgressTaskCallback* PtaskCB, bool& Stopped);
+    QList<Ref<IIndexSNAble>> Read(const TCARead& Source, IProgressTaskCallback* PtaskCB, bool& Stopped);
 };
 
 // The bar of a partner's statement or ledger: the partner (a link to it), "总账" and "往来" (the

@@ -14,28 +14,28 @@ QString TLedgerRowItem::Columns(int Index) {
 }
 
 Variant TLedgerRowItem::Values(int Index) {
-    if (Index == 0) return Variant(FSpec.Caption);
-    if (Index != FSpec.Column) return Variant(QString());
-    return Variant(FSpec.Memoised ? SmartBuff().Get_SmartValue(this, &TLedgerRowItem::QueryAmount) : FSpec.Amount());
+    if (Index == 0) return Variant(FDef.Caption);
+    if (Index != FDef.Column) return Variant(QString());
+    return Variant(FDef.Memoised ? SmartBuff().Get_SmartValue(this, &TLedgerRowItem::QueryAmount) : FDef.Amount());
 }
 
 uint32_t TLedgerRowItem::ColumnStyle(int Index) {
     switch (Index) {
-    case 0: return FSpec.Total ? ecsText | ecsBold : ecsText;
-    case 2: return FSpec.Total ? ecsCurrency | ecsHref : ecsCurrency;
+    case 0: return FDef.Total ? ecsText | ecsBold : ecsText;
+    case 2: return FDef.Total ? ecsCurrency | ecsHref : ecsCurrency;
     case 3: return ecsCurrency;
     default: return ecsText;
     }
 }
 
 Variant TLedgerRowItem::RichValue(int Index) {
-    if (Index == 2 && FSpec.Link) return Variant(FSpec.Link());
+    if (Index == 2 && FDef.Link) return Variant(FDef.Link());
     return Variant(QString());
 }
 
 HRESULT TPartnerLedgerColection::ReadList(IInterfaceList* List, IProgressTaskCallback*) {
-    for (TLedgerRowItem::TSpec& spec : RowSpecs())
-        List->Add(Ref<IInterface>(static_cast<IRichListItem*>(MakeRef<TLedgerRowItem>(std::move(spec)).get())));
+    for (TLedgerRowItem::TRowDef& def : RowDefs())
+        List->Add(Ref<IInterface>(static_cast<IRichListItem*>(MakeRef<TLedgerRowItem>(std::move(def)).get())));
     return S_OK;
 }
 
@@ -43,7 +43,7 @@ QString TProviderLedgerColection::Caption() {
     return Format(u"%s 供货总账", {FProviderElement ? FProviderElement->Get_ProviderName() : QString()});
 }
 
-QList<TLedgerRowItem::TSpec> TProviderLedgerColection::RowSpecs() {
+QList<TLedgerRowItem::TRowDef> TProviderLedgerColection::RowDefs() {
     const Ref<IProviderElement2> p = FProviderElement;
     if (!p) return {};
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();

@@ -22,7 +22,7 @@ namespace kv {
 // every display.
 class TLedgerRowItem : public TInterfacedElement, public virtual IRichListItem {
 public:
-    struct TSpec {
+    struct TRowDef {
         QString Caption;
         int Column = 3;
         bool Total = false;
@@ -30,7 +30,7 @@ public:
         std::function<Currency()> Amount;
         std::function<Ref<IInterface>()> Link; // the total's target, made when followed
     };
-    explicit TLedgerRowItem(TSpec Spec) : FSpec(std::move(Spec)) {}
+    explicit TLedgerRowItem(TRowDef Def) : FDef(std::move(Def)) {}
 
     TGUID IID() override { return GUID_NULL; }
     int ColumnCount() override { return 5; }
@@ -41,16 +41,16 @@ public:
     Variant RichValue(int Index) override;
 
 private:
-    Currency QueryAmount() { return FSpec.Amount(); }
+    Currency QueryAmount() { return FDef.Amount(); }
 
-    TSpec FSpec;
+    TRowDef FDef;
 };
 
 // Invariant: every read makes four new rows, so a refresh asks the partner again.
 class TPartnerLedgerColection : public TDBListItemGridView, public virtual IViewElement2 {
 protected:
     // The four rows: the total, the opening balance, the vouchers, the money.
-    virtual QList<TLedgerRowItem::TSpec> RowSpecs() = 0;
+    virtual QList<TLedgerRowItem::TRowDef> RowDefs() = 0;
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 };
 
@@ -63,7 +63,7 @@ public:
     int Init_NavBars(IInterfaceList* Navlinks) override;
 
 protected:
-    QList<TLedgerRowItem::TSpec> RowSpecs() override;
+    QList<TLedgerRowItem::TRowDef> RowDefs() override;
 };
 
 } // namespace kv

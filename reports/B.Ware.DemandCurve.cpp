@@ -89,6 +89,7 @@ int TWareDemandCurveChart::Init_NavBars(IInterfaceList* Navlinks) {
     TNavbarMaker bar;
     TWarePageBar links{bar, WareElement};
     links.AddWare();
+    links.AddPicture();
     links.AddPage(u"库存分布"_qs, pages.Distribution, power.CanViewStock());
     links.AddPage(u"价格参考"_qs, pages.PriceGuide, true);
     links.AddPage(u"往来明细"_qs, pages.InOutDetail, power.CanAdjustStock());

@@ -19,6 +19,7 @@
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 #include "reports/Rpt.Storeage.h"
 // ---- ware pages
+#include "basedata/B.Ware.AnnexImage.h"
 #include "basedata/B.Ware.Distribution.h"
 #include "basedata/B.Ware.InOutCA.h"
 #include "basedata/B.Ware.PeriodPrice.Rpt.h"
@@ -453,6 +454,7 @@ void RegisterWarePages() {
     };
     pages.Distribution = OnElementsBook<IWareElement>(&TRptBuilder::Build_WareDistribution);
     pages.DemandCurve = OnElementsBook<IWareElement>(&TRptBuilder::Build_WareDemandCurve);
+    pages.Picture = [](IWareElement* Ware) { return TWareAnnexImage::Build(BookOf(Ware).get(), Ware); };
     TRptBuilderSlots& builders = RptBuilderSlots();
     builders.Build_WareDistribution = [](ISqlAccountBookElement* Book, IWareElement* Ware) {
         return TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_WareDistribution(Ware);

@@ -67,6 +67,18 @@ Variant TPeriodStoreWareRow::Get_Value(int Index) {
     }
 }
 
+QString TPeriodStoreWareRow::Get_ValueExpression(int Index) {
+    switch (Index) {
+    case 0: return u"sum"_qs;
+    case 1: return SeesCost() ? u"sum"_qs : u"nopower"_qs;
+    default: return {};
+    }
+}
+
+bool TPeriodStoreWarebyStoreRoomRow::SeesCost() {
+    return TKvPower{Get_AccountBook()}.CanViewTransferPrice();
+}
+
 QString TPeriodStoreWareRow::Get_KeyValue(int Index) {
     const Ref<IInFolderElement> folder = Index == 0 ? Supports<IInFolderElement>(WareElement()) : Ref<IInFolderElement>();
     return folder ? folder->Get_FolderPath() : QString();

@@ -11,6 +11,7 @@ namespace kv {
 // One ware of a period stock list. Its IID is the ware's.
 class TPeriodStoreWareRow : public KvRow::TWareRow,
                             public virtual IPivotValueRow,
+                            public virtual ICatalogValueRow,
                             public virtual ITypedElement {
 public:
     Ref<IPeriodElement> FFinancePeriodElement;
@@ -36,12 +37,16 @@ public:
     int Get_KeyCount() override { return 1; }
     QString Get_KeyLabel(int Index) override { return Index == 0 ? u"配件类型"_qs : QString(); }
     QString Get_KeyValue(int Index) override;
+    // "sum", but "nopower" for the cost unless the user may see the list's cost columns.
+    QString Get_ValueExpression(int Index) override;
     TGUID Get_TypeIID() override { return KvWareRowTypeIID; }
     int Get_TypeKind() override { return 0; }
 
 protected:
     // The cost amount of the row (analysis value 1).
     virtual Currency CostAmount() = 0;
+    // Whether the user may see the list's cost columns.
+    virtual bool SeesCost() = 0;
     // Columns 1 to 8, the ware's texts; Null without a ware.
     Variant WareText(int Index);
     QString PeriodCaption();
@@ -66,6 +71,7 @@ public:
 
 protected:
     Currency CostAmount() override { return GetSum(); }
+    bool SeesCost() override { return CanViewCost(); }
 
 private:
     bool CanViewCost();
@@ -91,6 +97,7 @@ public:
 
 protected:
     Currency CostAmount() override { return PeriodPrice() * Detail.Number; }
+    bool SeesCost() override;
 
 private:
     Currency PeriodPrice();

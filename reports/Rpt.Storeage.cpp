@@ -55,6 +55,13 @@ Variant IfRight(bool Right, const std::function<Variant()>& Value) {
     return Right ? Value() : Variant::Null();
 }
 
+// The aggregate of the analysis value Index of a stock row (quantity, cost, retail value).
+QString StockValueExpression(int Index, bool SeesCost, bool SeesRetail) {
+    const bool sees = Index == 0 || (Index == 1 && SeesCost) || (Index == 2 && SeesRetail);
+    if (Index < 0 || Index > 2) return {};
+    return sees ? u"sum"_qs : u"nopower"_qs;
+}
+
 uint32_t MoneyStyle(bool Right, bool Summed) {
     return Right ? (Summed ? Money | rptstyle::Summed : Money) : rptstyle::Masked;
 }
@@ -304,6 +311,12 @@ QString TStoreWarebyAllRow::Get_ValueCaption(int Index) {
     return CaptionOf({u"库存数量", u"成本", u"销价"}, Index);
 }
 
+QString TStoreWarebyAllRow::Get_ValueExpression(int Index) {
+    // The cost total shows with both the moving-cost rights of its value and of its style.
+    return StockValueExpression(Index, HasRight(InPriceItem, 2) && HasRight(InPriceItem, 3),
+                                HasRight(OutPriceItem, 1));
+}
+
 // ---- all-rooms report
 
 QString TRealtimeStoreWare::Href() {
@@ -467,6 +480,11 @@ Variant TStoreWarebyStoreRoomRow::RichValue(int Index) {
 
 QString TStoreWarebyStoreRoomRow::Get_ValueCaption(int Index) {
     return CaptionOf({u"库存数量", u"成本", u"销价"}, Index);
+}
+
+QString TStoreWarebyStoreRoomRow::Get_ValueExpression(int Index) {
+    ISqlAccountBookElement* book = Get_AccountBook().get();
+    return StockValueExpression(Index, UserHasPower(book, InPriceItem, 2), UserHasPower(book, OutPriceItem, 1));
 }
 
 // ---- store-room report

@@ -49,6 +49,7 @@ struct TStoreRoomsOfRead {
 //     masked whenever the style's right is missing, empty when only the value's is.
 class TStoreWarebyAllRow : public TStoreWareRow,
                            public virtual IPivotValueRow,
+                           public virtual ICatalogValueRow,
                            public virtual IExRichListItem,
                            public virtual IRichListItem,
                            public virtual IVArryPersistence {
@@ -80,6 +81,8 @@ public:
     int Get_KeyCount() override { return 1; }
     QString Get_KeyLabel(int Index) override { return Index == 0 ? u"配件类型"_qs : QString(); }
     QString Get_KeyValue(int Index) override { return Index == 0 ? FolderPathKey() : QString(); }
+    // "sum", but "nopower" for "成本" and "销价" unless the user may see their list columns.
+    QString Get_ValueExpression(int Index) override;
 
 private:
     int RoomColumns();
@@ -123,6 +126,7 @@ private:
 // the best stock, the suggested order and the stock verdict.
 class TStoreWarebyStoreRoomRow : public TStoreWareRow,
                                  public virtual IPivotValueRow,
+                                 public virtual ICatalogValueRow,
                                  public virtual IRichListItem {
 public:
     Ref<IStoreRoomElement> StoreRoomElement;
@@ -148,6 +152,8 @@ public:
     int Get_KeyCount() override { return 1; }
     QString Get_KeyLabel(int Index) override { return Index == 0 ? u"配件类型"_qs : QString(); }
     QString Get_KeyValue(int Index) override { return Index == 0 ? FolderPathKey() : QString(); }
+    // "sum", but "nopower" for "成本" and "销价" unless the user may see their list columns.
+    QString Get_ValueExpression(int Index) override;
 
     // The verdict text of a stock status code.
     static QString StatusText(int Status);

@@ -10,6 +10,10 @@ ZEZER_PACKAGES=(
   fonts-wqy-microhei qt6-translations-l10n
   libquazip1-qt6-dev libfreexl-dev
   qt6-charts-dev
+  # the web page view: the embedded browser
+  qt6-webengine-dev
+  # pictures: TIFF (and more) for QImageReader
+  qt6-image-formats-plugins
   # tests: exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui
   poppler-utils

@@ -37,12 +37,12 @@ HRESULT ThroughConnection(IAnnexConn* Annex, const QString& Server, const QStrin
 } // namespace
 
 HRESULT DownloadAnnexFile(IVelmAccountBookElement* Book, const QString& Server, const QString& LocalFile,
-                          IProgressTaskCallback* Callback, const TLanTest& IsLan) {
+                          IProgressTaskCallback* Callback, const TLanTest& IsLan, bool UseConnection) {
     if (!Book) return S_FALSE;
     QDir().mkpath(QFileInfo(LocalFile).absolutePath());
     const Ref<ISqlAccountBookElement> sqlBook = Supports<ISqlAccountBookElement>(Book);
     const Ref<ISqlDataConn> conn = sqlBook ? sqlBook->Get_SqlDataConn() : Ref<ISqlDataConn>();
-    if (const Ref<IAnnexConn> annex = Supports<IAnnexConn>(conn))
+    if (const Ref<IAnnexConn> annex = UseConnection ? Supports<IAnnexConn>(conn) : Ref<IAnnexConn>())
         return ThroughConnection(annex.get(), Server, LocalFile, Callback);
     if (sqlBook) {
         const TFtpWorker ftp{sqlBook};

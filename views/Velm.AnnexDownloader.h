@@ -25,9 +25,11 @@ bool IsLanHost(const QString& UNC);
 // Server into LocalFile (its folders made first): 0 when done, 1 when nothing was downloaded
 // (no way to the file, or stopped), else an error code. A failed or stopped download leaves no
 // LocalFile behind. The web way reads the field "DownloadURLL" for a LAN address, else
-// "DownloadURLP", and fetches "<field value>/<Server>".
+// "DownloadURLP", and fetches "<field value>/<Server>". Without UseConnection a hosted book's
+// own connection is passed over.
 HRESULT DownloadAnnexFile(IVelmAccountBookElement* Book, const QString& Server, const QString& LocalFile,
-                          IProgressTaskCallback* Callback, const TLanTest& IsLan = HasLanAddress);
+                          IProgressTaskCallback* Callback, const TLanTest& IsLan = HasLanAddress,
+                          bool UseConnection = true);
 
 // Installs DownloadAnnexFile as the HTML page's downloader.
 void RegisterAnnexDownloader();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMap>
 #include <QStringDecoder>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <freexl.h>
@@ -85,7 +86,11 @@ public:
         }
         QXmlStreamReader xml(workbook);
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet") {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"workbookPr") {
+                const QStringView date1904 = xml.attributes().value(QLatin1String("date1904"));
+                if (date1904 == u"1" || date1904 == u"true") FSerialOffset = Date1904Offset;
+            }
+            if (xml.isStartElement() && xml.name() == u"sheet") {
                 QString id;
                 for (const QXmlStreamAttribute& a : xml.attributes())
                     if (a.name() == u"id") id = a.value().toString();
@@ -100,9 +105,10 @@ public:
 protected:
     QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
         if (!FSharedRead) ReadSharedStrings();
+        if (!FStylesRead) ReadDateStyles();
         QList<QList<Variant>> rows;
         QXmlStreamReader xml(Entry(FSheetEntries.value(SheetIndex)));
-        int row = -1, column = -1;
+        int row = -1, column = -1, style = 0;
         QString type;
         Variant value;
         while (!xml.atEnd()) {
@@ -117,10 +123,11 @@ protected:
                 } else if (xml.name() == u"c") {
                     column = ColumnOf(xml.attributes().value(QLatin1String("r")), column + 1);
                     type = xml.attributes().value(QLatin1String("t")).toString();
+                    style = xml.attributes().value(QLatin1String("s")).toInt();
                     value = NullValue;
                 } else if (xml.name() == u"v" || (xml.name() == u"t" && type == u"inlineStr")) {
                     const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                    value = CellValue(type, text);
+                    value = CellValue(type, text, style);
                 }
             } else if (xml.isEndElement() && xml.name() == u"c" && row >= 0) {
                 Put(rows, row, column, value);
@@ -152,13 +159,69 @@ private:
             if (xml.isEndElement() && xml.name() == u"si") FShared << current;
         }
     }
-    Variant CellValue(const QString& type, const QString& text) const {
+    // The cell formats (indexes into cellXfs) that show their number as a date or time: the
+    // built-in date formats and custom formats with date or time parts outside quotes,
+    // brackets and escapes.
+    void ReadDateStyles() {
+        FStylesRead = true;
+        if (!FZip.setCurrentFile(QStringLiteral("xl/styles.xml"))) return;
+        QXmlStreamReader xml(Entry(QStringLiteral("xl/styles.xml")));
+        QSet<int> dateFormats;
+        for (int id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 45, 46, 47, 50,
+                       51, 52, 53, 54, 55, 56, 57, 58})
+            dateFormats.insert(id);
+        bool inCellXfs = false;
+        int xf = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"numFmt") {
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                if (IsDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()))
+                    dateFormats.insert(id);
+                else
+                    dateFormats.remove(id);
+            } else if (xml.isStartElement() && xml.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+                inCellXfs = false;
+            } else if (inCellXfs && xml.isStartElement() && xml.name() == u"xf") {
+                if (dateFormats.contains(xml.attributes().value(QLatin1String("numFmtId")).toInt()))
+                    FDateStyles.insert(xf);
+                ++xf;
+            }
+        }
+    }
+    static bool IsDateFormatCode(const QString& code) {
+        bool quoted = false;
+        int bracket = 0;
+        for (int i = 0; i < code.size(); ++i) {
+            const QChar c = code[i];
+            if (c == u'\\' || c == u'_' || c == u'*') {
+                ++i; // the next character is shown or padded as it is
+            } else if (c == u'"') {
+                quoted = !quoted;
+            } else if (!quoted && c == u'[') {
+                ++bracket;
+            } else if (!quoted && c == u']') {
+                bracket = std::max(0, bracket - 1);
+            } else if (!quoted && !bracket && QStringLiteral("yYmMdDhHsS").contains(c)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    Variant CellValue(const QString& type, const QString& text, int style) const {
         if (type == u"s") return Variant(FShared.value(text.toInt()));
         if (type == u"b") return Variant(text == u"1");
+        if (type == u"d") return DateOf(text);
         if (type == u"str" || type == u"inlineStr" || type == u"e") return Variant(text);
         bool ok = false;
         const double number = text.toDouble(&ok);
-        return ok ? Variant(number) : Variant(text);
+        if (!ok) return Variant(text);
+        // A date is its serial day number, counted from the day before 1900-01-01 (or from
+        // 1904-01-01), which from March 1900 on is the program's own day count.
+        if (FDateStyles.contains(style)) return Variant(TDateTime(number + FSerialOffset));
+        return Variant(number);
     }
     // "BC12" -> 54; a cell without reference takes the next column.
     static int ColumnOf(QStringView reference, int next) {
@@ -176,6 +239,11 @@ private:
     QStringList FSheetEntries;
     QStringList FShared;
     bool FSharedRead = false;
+    // Days from 1899-12-30 to 1904-01-01, for a workbook whose serials count from 1904.
+    static constexpr double Date1904Offset = 1462;
+    double FSerialOffset = 0;
+    QSet<int> FDateStyles;
+    bool FStylesRead = false;
 };
 
 // ---- BIFF ----

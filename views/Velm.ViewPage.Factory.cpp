@@ -1,10 +1,14 @@
 #include "views/Velm.ViewPage.Factory.h"
 
 #include "views/Velm.GridView.h"
+#include "views/Velm.ViewPage.AnnexImage.Frm.h"
 #include "views/Velm.ViewPage.CellView.Frm.h"
 #include "views/Velm.ViewPage.Chart.Frm.h"
+#include "views/Velm.ViewPage.Clue.Frm.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/Velm.ViewPage.Pivot.Frm.h"
+#include "views/Velm.ViewPage.WebPage.Frm.h"
 #include "views/uCellView.h"
 
 #include <QMap>
@@ -19,7 +23,7 @@ QMap<int, TViewPageCreator>& Creators() {
 
 bool IsOwnKind(int ViewBy) {
     return ViewBy == vkHtml || ViewBy == vkCellView || ViewBy == vkGridView || ViewBy == vkChart ||
-           ViewBy == vkPie;
+           ViewBy == vkPie || ViewBy == vkWebPage || ViewBy == vkClue || ViewBy == vkPivot || ViewBy == vkAnnexImage;
 }
 
 } // namespace
@@ -50,6 +54,17 @@ Ref<IViewPage> TViewPageFactory::CreateViewPage(QWidget* AOwner, IViewWindow* Vi
     case vkChart:
     case vkPie:
         return Ref<IViewPage>(new TFrmViewPage_Chart(AOwner, ViewWindow, ViewBy == vkPie));
+    case vkWebPage:
+        return Ref<IViewPage>(new TFrmViewPage_WebPage(AOwner, ViewWindow));
+    case vkClue:
+        return Ref<IViewPage>(new TFrmViewPage_Clue(AOwner, ViewWindow));
+    case vkPivot: {
+        auto* page = new TFrmViewPage_Pivot(AOwner, ViewWindow);
+        page->EGridView->SetOwnerWindow(Ref<IViewWindow>(ViewWindow));
+        return Ref<IViewPage>(static_cast<IViewPage*>(page));
+    }
+    case vkAnnexImage:
+        return Ref<IViewPage>(new TFrmViewPage_AnnexImage(AOwner, ViewWindow));
     default: {
         const TViewPageCreator creator = Creators().value(ViewBy);
         return creator ? creator(AOwner, ViewWindow) : Ref<IViewPage>();

@@ -1,6 +1,7 @@
 // The view-page factory: one page class per view kind. This library makes the HTML (0), cell
-// view (1), grid (2), bar chart (5) and pie (6) pages; a library above it that brings the page
-// of another kind registers a creator for that kind at start-up. A kind without a page (4, 8, any unknown
+// view (1), grid (2), web (3), bar chart (5), pie (6), relation-diagram (7), pivot (10) and
+// attachment picture (11) pages; a library above it that brings the page of another kind
+// registers a creator for that kind at start-up. A kind without a page (4, 8, any unknown
 // code, or a kind whose creator is not registered) yields no page.
 #pragma once
 

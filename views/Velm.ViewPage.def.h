@@ -24,6 +24,8 @@ class QWidget;
 
 namespace kv {
 
+class IAnnexConn;
+
 // The commands that the main window sends to the current page.
 inline constexpr TGUID CmdCut = TGUID::FromLiteral("{14FB9542-E5CC-40C5-BE1C-0FC6784617AB}");
 inline constexpr TGUID CmdCopy = TGUID::FromLiteral("{B2411C83-E616-4E6E-8D82-AB48211BD282}");
@@ -91,6 +93,16 @@ public:
     virtual bool QueryCmdEnabled(const TGUID& Cmd) = 0;
     // 0 when handled; otherwise 1 (or E_NOTIMPL where a page says so).
     virtual HRESULT ExecuteCmd(const TGUID& Cmd) = 0;
+};
+
+// A picture in the attachment store of a hosted book: what the picture page (kind 11) shows.
+class IAnnexImage : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{691AEB13-2A00-40AF-9006-885991C285A9}");
+    // The book's attachment connection; null for a book without an attachment store.
+    virtual Ref<IAnnexConn> Get_AnnexConn() = 0;
+    // The stored name, a file name with its extension ("{GUID}.jpg").
+    virtual QString Get_AnnexName() = 0;
 };
 
 // Makes the page of a view kind.

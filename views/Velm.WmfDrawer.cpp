@@ -8,6 +8,7 @@
 #include "core/Velm.Prog.h"
 #include "core/velm.Progress.types.h"
 #include "elements/Velm.CellsetOp.h"
+#include "views/Velm.Picture.Helper.h"
 #include "elements/Velm.Element.def.h"
 
 #include <QGuiApplication>
@@ -479,23 +480,6 @@ void DrawPageNumberMarks(const QRect& R, TWmfPages& Pages) {
 void PlayPage(QPainter& Canvas, const TWmfPage& Page) {
     if (Page.Picture) Canvas.drawPicture(0, 0, *Page.Picture);
     if (Page.Marks) Canvas.drawPicture(0, 0, *Page.Marks);
-}
-
-// ---- Logos ----
-
-QString GraphicClassOfName(const QString& ClassName) {
-    static const QStringList known{u"TJpegImage"_qs, u"TBitmap"_qs,   u"TGIFImage"_qs,
-                                   u"TIcon"_qs,      u"TMetafile"_qs, u"TWICImage"_qs};
-    for (const QString& name : known)
-        if (name.compare(ClassName, Qt::CaseInsensitive) == 0) return name;
-    return {};
-}
-
-QImage GraphicFromBase64(const QString& ClassName, const QString& Base64Text) {
-    if (GraphicClassOfName(ClassName).isEmpty() || Base64Text.isEmpty()) return {};
-    QImage image;
-    image.loadFromData(QByteArray::fromBase64(Base64Text.toLatin1()));
-    return image;
 }
 
 TPrintPaperInfo& TPagePaper::Get() {

@@ -2,7 +2,7 @@
 // the pixels of the picture device (its resolution is the page's reference resolution; fonts
 // are sized in those pixels from points), with the paper kept in hundredths of a millimetre.
 // Three layouts turn paper and margins into the rectangles of a report page, a document card
-// and a plain page. The drawer decodes company logos; it never prints or shows a page itself.
+// and a plain page. It never prints or shows a page itself.
 #pragma once
 
 #include "core/uTypedef.h"
@@ -178,12 +178,5 @@ struct TWmfCardLayout : TWmfPageLayout {
 void DrawPageNumberMarks(const QRect& R, TWmfPages& Pages);
 // Plays the page with its marks at the canvas's origin, in the page's pixels.
 void PlayPage(QPainter& Canvas, const TWmfPage& Page);
-
-// The picture of a logo stored as Base64 text in a graphic class ("TJpegImage", "TBitmap",
-// "TGIFImage", "TIcon", "TMetafile", "TWICImage", without regard to case); a null image for
-// another class or data that does not decode.
-QImage GraphicFromBase64(const QString& ClassName, const QString& Base64Text);
-// The class name as the graphic class spells it; empty for a name of no graphic class.
-QString GraphicClassOfName(const QString& ClassName);
 
 } // namespace kv

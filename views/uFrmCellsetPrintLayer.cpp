@@ -151,7 +151,15 @@ bool CellsetToWMF(TCellsetOP& Op, TWmfPages& Pages, IProgressTaskCallback* Callb
     const Ref<ICellSet> cells = Op.Cells();
     Pages.clear();
     if (!cells) return false;
-    const QString caption = cells->Caption();
+    return CellsetPagesToWMF({cells, cells->Caption(), Op.PrintPagedetail(), Op.PrintLayerdetail(), Ref<IInterface>(Op.Controller())},
+                             Pages, Callback);
+}
+
+bool CellsetPagesToWMF(const TCellsetPrintJob& Job, TWmfPages& Pages, IProgressTaskCallback* Callback) {
+    const Ref<ICellSet> cells = Job.Cells;
+    Pages.clear();
+    if (!cells) return false;
+    const QString caption = Job.Title;
     if (const Ref<IColumnsAble> columns = cells->GetColumnsAble()) columns->IniTCellColumns();
     if (Callback) Callback->BeginTask(caption);
     struct TEnd {
@@ -160,8 +168,8 @@ bool CellsetToWMF(TCellsetOP& Op, TWmfPages& Pages, IProgressTaskCallback* Callb
             if (Callback) Callback->EndTask();
         }
     } end{Callback};
-    const TPrintPaperInfo& paper = Op.PrintPagedetail();
-    const TPrintLayer::Cellset& layer = Op.PrintLayerdetail();
+    const TPrintPaperInfo& paper = Job.Paper;
+    const TPrintLayer::Cellset& layer = Job.Layer;
     const bool landscape = paper.Orientation == poLandscape;
     const int widthMM = landscape ? paper.HeightMM : paper.WidthMM;
     const int heightMM = landscape ? paper.WidthMM : paper.HeightMM;
@@ -190,8 +198,8 @@ bool CellsetToWMF(TCellsetOP& Op, TWmfPages& Pages, IProgressTaskCallback* Callb
         drawer.TitleText(QRect(body.left(), y, body.width(), drawer.TextHeight()), caption);
         drawer.AddLines(y, 1);
         drawer.FontNormal();
-        if (Supports<ICauseElement>(Op.Controller()))
-            y = drawer.DrawFilterCause(QRect(QPoint(body.left(), y), body.bottomRight()), Op.Controller());
+        if (Supports<ICauseElement>(Job.Cause))
+            y = drawer.DrawFilterCause(QRect(QPoint(body.left(), y), body.bottomRight()), Job.Cause.get());
         drawer.FontNormal();
         QRect table(QPoint(body.left(), y), body.bottomRight());
         // The table places at least one row on a page, so the loop always moves on.

@@ -60,6 +60,19 @@ private:
 // The list's pages on its paper (turned for landscape) with its print options.
 bool CellsetToWMF(TCellsetOP& Op, TWmfPages& Pages, IProgressTaskCallback* Callback);
 
+// What a list's pages are drawn from: the table, the title over it, the paper, the print
+// options and the element whose filter texts are drawn under the title (when it answers
+// ICauseElement).
+struct TCellsetPrintJob {
+    Ref<ICellSet> Cells;
+    QString Title;
+    const TPrintPaperInfo& Paper;
+    const TPrintLayer::Cellset& Layer;
+    Ref<IInterface> Cause;
+};
+// The pages of a list as CellsetToWMF draws them, from the job's parts.
+bool CellsetPagesToWMF(const TCellsetPrintJob& Job, TWmfPages& Pages, IProgressTaskCallback* Callback);
+
 void RegisterCellsetPrinting();
 
 } // namespace kv

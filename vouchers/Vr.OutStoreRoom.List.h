@@ -39,7 +39,11 @@ protected:
 
 // One stock-out row. Prices need operation 0 of "销价查看", costs operation 3 of "进价查看",
 // profit and margin both; the margin is (net price - cost) / cost and empty for a zero cost.
-class TOutWareOneRow : public TWareLineRow, public virtual IRichListItem, public virtual IPivotValueRow {
+class TOutWareOneRow : public TWareLineRow,
+                       public virtual IRichListItem,
+                       public virtual IPivotValueRow,
+                       public virtual ICatalogValueRow,
+                       public virtual ITimeLineValueRow {
 public:
     int ColumnCount() override { return 20; }
     QString Columns(int Index) override;
@@ -56,8 +60,8 @@ public:
     QString Get_ValueCaption(int Index) override { return Index == 0 ? u"出库金额"_qs : QString(); }
     Variant Get_Value(int Index) override { return Index == 0 ? Variant(GetSum()) : Variant(); }
     double Get_FloatValue(int Index) override { return Index == 0 ? GetSum().ToDouble() : 0.0; }
-    QString Get_ValueExpression(int) { return u"sum"_qs; }
-    TDateTime Get_DateValue() { return detail.VrDate; }
+    QString Get_ValueExpression(int) override { return u"sum"_qs; }
+    TDateTime Get_DateValue() override { return detail.VrDate; }
     int Get_KeyCount() override { return 3; }
     QString Get_KeyLabel(int Index) override;
     QString Get_KeyValue(int Index) override;

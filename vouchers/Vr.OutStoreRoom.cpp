@@ -3,6 +3,7 @@
 #include "vouchers/Vr.OutStoreRoom.h"
 
 #include "accountbook/Kv.Power.h"
+#include "basedata/B.Cust.h"
 #include "basedata/B.Partner.def.h"
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
@@ -115,6 +116,11 @@ Ref<ICustElement> TOutStoreRoomElement::Get_CustElement() {
         const Ref<IKvAccountBookElement> book = KvBook();
         return book ? book->GetCustElement(IID) : Ref<ICustElement>();
     });
+}
+
+QString TOutStoreRoomElement::Get_IDCard() {
+    const auto* cust = dynamic_cast<TCustElement*>(Get_CustElement().get());
+    return cust ? cust->Detail.IDCard.trimmed() : QString();
 }
 
 QString TOutStoreRoomElement::OrganHrefText() {
@@ -338,6 +344,21 @@ double TOutStoreRoomElement::Get_FloatValue(int Index) {
         return (Detail.WareAmount - Detail.WareAmountbeforeDiscount).ToDouble();
     default:
         return 0;
+    }
+}
+
+QString TOutStoreRoomElement::Get_ValueExpression(int Index) {
+    const TKvPower power{Supports<IAuthorityAccountBook>(Get_AccountBook())};
+    const auto cost = [&] { return power.CanViewTransferPrice(); };
+    const auto retail = [&] { return power.CanViewRetailPrice(); };
+    const QString sum = u"sum"_qs, none = u"nopower"_qs;
+    switch (Index) {
+    case 0: return sum;
+    case 1: return cost() ? sum : none;
+    case 2: return cost() && retail() ? sum : none;
+    case 3: return cost() && retail() ? u"ratio(2,1)"_qs : none;
+    case 4: return retail() ? sum : none;
+    default: return {};
     }
 }
 

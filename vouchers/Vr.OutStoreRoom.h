@@ -35,6 +35,9 @@ const TStockVoucherKind& OutStoreRoomKind();
 class TOutStoreRoomElement : public TStockVoucherOf<TKvDataView::OutStoreRoom, TOutStoreRoomBuff>,
                              public virtual IOutStoreRoomElement,
                              public virtual IPivotValueRow,
+                             public virtual ICatalogValueRow,
+                             public virtual ITimeLineValueRow,
+                             public virtual IMapValueRow,
                              public TPageVoucherPaper<TPrintLayerOutStoreroom, IOutStoreLayerVoucher> {
 public:
     const TStockVoucherKind& Kind() const override { return OutStoreRoomKind(); }
@@ -74,6 +77,13 @@ public:
     int Get_KeyCount() override { return 4; }
     QString Get_KeyLabel(int Index) override;
     QString Get_KeyValue(int Index) override;
+    // ICatalogValueRow: "sum" for each column the user may see, else "nopower"; "ratio(2,1)"
+    // for the margin. The rights are asked at each call.
+    QString Get_ValueExpression(int Index) override;
+    // ITimeLineValueRow: the voucher date.
+    TDateTime Get_DateValue() override { return GetVrDate(); }
+    // IMapValueRow: the customer's "身份证号"; empty without a customer.
+    QString Get_IDCard() override;
 
     // The ratio a proposed amount would give; 1.0 when the lines sum to 0.
     float Get_MDisCount(Currency Amount) {

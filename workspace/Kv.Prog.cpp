@@ -21,6 +21,10 @@
 #include "core/Velm.UNcParser.h"
 #include "elements/Orvane.AccountBook.LogItems.h"
 #include "elements/Orvane.ApprovalProcess.h"
+#include "elements/Orvane.DbClue.h"
+#include "elements/Sql.ClueViewElement.h"
+#include "chinamap/Velm.ViewPage.MapChart.Frm.h"
+#include "elements/Sql.PiVotViewElement.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "elements/Velm.CollectionOp.h"
 #include "product/Kv.Account.h"
@@ -205,6 +209,10 @@ void InitKvProgram() {
     RegisterNavigator();
     RegisterLogItems();
     RegisterApprovalProcess();
+    RegisterPivotView();
+    RegisterChinaMap();
+    RegisterClueView();
+    RegisterClueLines();
     RegisterChangeOpDateDialog();
     RegisterAnnexDownloader();
     RegisterPopUps();

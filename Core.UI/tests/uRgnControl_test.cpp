@@ -34,12 +34,12 @@ public:
 class TFakeMapEngine : public TLifeObject, public virtual IMapEngine {
 public:
     explicit TFakeMapEngine(QString name) : Name(std::move(name)) {}
-    bool GetRgnParts(QList<Ref<IRgnPart>>& parts) override {
+    bool Get_Rgns(QList<Ref<IRgnPart>>& parts) override {
         parts = Parts;
         return !parts.isEmpty();
     }
-    QString MapName() override { return Name; }
-    Ref<IMapEngine> ParentEngine() override { return Parent; }
+    QString Get_EngineName() override { return Name; }
+    Ref<IMapEngine> Get_ParentEngine() override { return Parent; }
 
     QString Name;
     QList<Ref<IRgnPart>> Parts;

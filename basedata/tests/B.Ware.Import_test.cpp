@@ -5,6 +5,7 @@
 #include "basedata/B.Ware.Import.h"
 
 #include "basedata/tests/TestWareBook.h"
+#include "core/tests/RecordingTaskCB.h"
 #include "elements/tests/TestCellset.h"
 #include "views/Velm.ExcelImport.h"
 #include "views/Velm.ExcelXML.h"
@@ -173,6 +174,70 @@ TEST_F(TWareImportTest, AnExportedWareListImportsBack) {
         EXPECT_EQ(Value(u"select WareName from EWare where SerialCode="_qs + S(sn)).ToString(), name);
         EXPECT_EQ(Value(u"select OutPrice from EWare where SerialCode="_qs + S(sn)).ToCurrency(), Currency::FromDouble(price));
     }
+}
+
+// The list of rows read names the rooms' opening stock and hides the picture path; a row's
+// attribute form carries the ware's fields, the IID with or without braces and the prices
+// read as money.
+TEST_F(TWareImportTest, ReadRowsInTheListAndAsAttributes) {
+    const Ref<TWareImportConvert> convert = Convert();
+    const Ref<IInterface> read =
+        convert->VarArryToElement(Row(u"A-1"_qs, u"刹车片"_qs, u"10"_qs, u"12.5"_qs, {u"3"_qs, u"A1"_qs, u""_qs, u""_qs}), 0);
+    const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(read);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Columns(12), u"一库期初库存"_qs);
+    EXPECT_EQ(item->Columns(13), u"一库仓位"_qs);
+    EXPECT_EQ(item->ColumnStyle(12), ecsNumber);
+    EXPECT_EQ(item->ColumnStyle(8), ecsCurrency);
+    EXPECT_TRUE(item->Values(10).ToString().isEmpty()) << "the picture path stays out of the list";
+    EXPECT_EQ(item->Values(12).ToCurrency(), Currency::FromDouble(3));
+
+    const Ref<IXmlNodeAble> xml = Supports<IXmlNodeAble>(read);
+    ASSERT_TRUE(xml);
+    const TXMLNode node = xml->CreateNode();
+    EXPECT_EQ(node.NodeName(), u"Ware"_qs);
+    const QString text = node.Xml();
+    for (const char16_t* part : {u"SerialCode=\"A-1\"", u"WareName=\"刹车片\"", u"OutPrice=\"12.5\""})
+        EXPECT_TRUE(text.contains(QString::fromUtf16(part))) << text.toStdString();
+
+    const Ref<IInterface> copy = convert->VarArryToElement(Row(QString(), QString(), QString(), QString()), 0);
+    ASSERT_EQ(Supports<IXmlNodeAble>(copy)->Set_XmlNode(node), 0);
+    EXPECT_EQ(Supports<IElement>(copy)->Caption(), u"刹车片"_qs);
+    EXPECT_EQ(Supports<IUniqueObject>(copy)->IID(), Supports<IUniqueObject>(read)->IID());
+    EXPECT_TRUE(Supports<IRow>(copy)->QueryIsAssigned()) << "checked again after the attributes";
+    const Ref<IXmlAttrObject> attrs = Supports<IXmlAttrObject>(copy);
+    const TGUID bare = CreateRandomGUID();
+    attrs->Set_AttrValue(0, bare.ToString().mid(1, 36));
+    EXPECT_EQ(Supports<IUniqueObject>(copy)->IID(), bare);
+    attrs->Set_AttrValue(8, u"面议"_qs);
+    EXPECT_EQ(attrs->Get_AttrValue(8).ToCurrency(), Currency());
+    EXPECT_EQ(attrs->Get_AttrCount(), 16) << "a name for each of the twelve fields, none for the rooms";
+    EXPECT_TRUE(attrs->Get_AttrName(12).isEmpty());
+}
+
+// A long import stopped midway keeps what it saved before the stop, each row whole (the ware
+// and its opening stock), and saves nothing after it.
+TEST_F(TWareImportTest, AStoppedImportKeepsWholeRowsOnly) {
+    const Ref<TWareFolderConvert> folders = MakeRef<TWareFolderConvert>();
+    folders->Set_AccountBook(Book.get());
+    const Ref<TWareFolder> folder(dynamic_cast<TWareFolder*>(folders->F_IIDToElement(nullptr, KvWareTypeIID).get()));
+    ASSERT_TRUE(folder);
+    const Ref<TWareImportConvert> convert = Convert();
+    convert->BeginRows();
+    constexpr int Rows = 10000;
+    const Ref<IInterfaceList> rows = MakeRef<TInterfaceList>();
+    for (int i = 0; i < Rows; ++i)
+        rows->Add(convert->VarArryToElement(
+            Row(u"W%1"_qs.arg(i, 5, 10, QLatin1Char('0')), u"配件%1"_qs.arg(i), u"10"_qs, u"12"_qs, {u"3"_qs, u"A1"_qs, u"2"_qs, QString()}), 0));
+    const Ref<TRecordingTaskCB> progress = MakeRef<TRecordingTaskCB>();
+    progress->StopWhen = [this] { return Value(u"select Count(1) From EWare"_qs).ToInt() >= 50; };
+    EXPECT_EQ(folder->ImportInFolder(rows.get(), progress.get()), S_FALSE);
+    const int wares = Value(u"select Count(1) From EWare"_qs).ToInt();
+    EXPECT_GE(wares, 50);
+    EXPECT_LT(wares, Rows) << "the rows after the stop are not saved";
+    EXPECT_EQ(Value(u"select Count(1) From RWareIn"_qs).ToInt(), 2 * wares) << "each saved ware with its two rooms' stock";
+    EXPECT_EQ(Value(u"select Count(1) From RWareIn Where WareIID not in (select IID From EWare)"_qs).ToInt(), 0);
+    EXPECT_EQ(progress->Open, 0);
 }
 
 } // namespace

@@ -318,7 +318,7 @@ TEST_F(TWareTest, PagesAndBarFollowTheRights) {
             return Ref<IInterface>(MakeRef<TFakeRoom>(CreateRandomGUID(), Name));
         };
     };
-    WarePageMakers() = {maker(u"价格"_qs), maker(u"分布"_qs), maker(u"往来"_qs), {}, {}};
+    WarePageMakers() = {maker(u"价格"_qs), maker(u"分布"_qs), maker(u"往来"_qs), {}, {}, {}};
     EXPECT_EQ(Supports<IElement>(ware->GetAttrbute(u"velms:x.PriceGuide"_qs))->Caption(), u"价格"_qs);
     EXPECT_EQ(Supports<IElement>(ware->GetAttrbute(u"distribution"_qs))->Caption(), u"分布"_qs);
     EXPECT_EQ(Supports<IElement>(ware->GetAttrbute(u"c_a"_qs))->Caption(), u"往来"_qs);

@@ -212,3 +212,23 @@ TEST(SysUtils, TryStrToCurrIsExact) {
         EXPECT_EQ(c.Raw(), row.ok ? row.raw : -1); // unchanged on failure
     }
 }
+
+TEST(SysUtils, FormatByteSizeSteps) {
+    struct Row {
+        int64_t size;
+        const char16_t* text;
+    } rows[] = {{0, u"0"},
+                {1, u"<1KB"},
+                {1023, u"<1KB"},
+                {1024, u"1KB"},
+                {1048575, u"1023KB"},
+                {1048576, u"1.0MB"},
+                {1572864, u"1.5MB"},
+                {1073741823, u"1024.0MB"},
+                {1073741824, u"1.00GB"},
+                {int64_t(5) * 1073741824 / 4, u"1.25GB"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
+        EXPECT_EQ(FormatByteSize(row.size), QString::fromUtf16(row.text));
+    }
+}

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <random>
+#include <vector>
 
 using namespace kv;
 
@@ -107,6 +112,52 @@ TEST(Currency, ProductsAndDoublesRoundHalfToEven) {
     }
     EXPECT_EQ(CurrToStr(Currency::FromRaw(-10001)), u"-1.0001"_qs);
     EXPECT_EQ(CurrToStr(Currency(0)), u"0"_qs);
+}
+
+// FromDouble takes a shortcut when the double product is whole; it must answer exactly as the
+// extended-precision rounding for every double: decimals of every length, the neighbours of
+// ties and of whole products, the edges of the shortcut and of the range, random bit patterns.
+TEST(Currency, FromDoubleAnswersAsTheExtendedRounding) {
+    std::mt19937_64 random(20151231);
+    std::vector<double> values = {0.0, -0.0, 0x1p51 / 10000, -0x1p51 / 10000, 0x1p63 / 10000, -0x1p63 / 10000,
+                                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+    const auto neighbours = [&values](double v) {
+        double up = v, down = v;
+        for (int i = 0; i < 4; ++i) {
+            up = std::nextafter(up, HUGE_VAL);
+            down = std::nextafter(down, -HUGE_VAL);
+            values.push_back(up);
+            values.push_back(down);
+        }
+        values.push_back(v);
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = int(random() % 9);
+        const double whole = double(int64_t(random() % 2000000000000) - 1000000000000) / std::pow(10.0, digits);
+        values.push_back(whole);
+        const double tie = (double(int64_t(random() % 200000000) - 100000000) + 0.5) / 10000;
+        neighbours(tie);
+        neighbours(double(int64_t(random() >> 12) - (int64_t(1) << 51)) / 10000);
+        uint64_t bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    neighbours(0x1p51 / 10000);
+    neighbours(0x1p63 / 10000);
+    for (const double v : values) {
+        std::optional<int64_t> fast, slow;
+        try {
+            fast = Currency::FromDouble(v).Raw();
+        } catch (const Exception&) {
+        }
+        try {
+            slow = Currency::FromDoubleExtended(v).Raw();
+        } catch (const Exception&) {
+        }
+        ASSERT_EQ(fast, slow) << std::hexfloat << v;
+    }
 }
 
 // Two amounts of 900,000,000,000,000 add up past the range: every step that leaves it raises

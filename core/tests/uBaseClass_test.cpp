@@ -90,6 +90,26 @@ TEST(TLifeObject, SupportsHonoursRefusalAndFallsBackToType) {
     EXPECT_FALSE(Supports<IElement>(static_cast<TRefusing*>(nullptr)));
 }
 
+// Supports remembers the last cast of each interface per class: objects of classes that hold
+// IElement at other places, or not at all, asked in turn, must each get their own answer.
+TEST(TLifeObject, SupportsAnswersEachClassInTurnAsItsType) {
+    struct TPadding {
+        virtual ~TPadding() = default;
+        int64_t Pad[3] = {};
+    };
+    class TLate : public TPadding, public TCounted {};
+    const Ref<IInterface> objects[] = {Ref<IInterface>(static_cast<IElement*>(new TCounted)),
+                                       Ref<IInterface>(static_cast<IElement*>(new TLate)),
+                                       Ref<IInterface>(new TPlainController),
+                                       Ref<IInterface>(static_cast<IElement*>(new TCounted)),
+                                       Ref<IInterface>(static_cast<IElement*>(new TLate))};
+    for (int round = 0; round < 3; ++round)
+        for (const Ref<IInterface>& object : objects) {
+            EXPECT_EQ(Supports<IElement>(object).get(), dynamic_cast<IElement*>(object.get()));
+            EXPECT_EQ(Supports<IUniqueObject>(object).get(), dynamic_cast<IUniqueObject*>(object.get()));
+        }
+}
+
 TEST(TUniqueElement, SetUniqueIIDFiresOnlyOnChangeAfterStoring) {
     Ref<TCounted> e(new TCounted);
     EXPECT_EQ(e->IID(), GUID_NULL);

@@ -1,6 +1,7 @@
 // The list and editing forms of the ware lines: the row class of each voucher kind, the faces
 // each form answers, and the list columns of the five kinds with the price rights of the user
 // (masked cells, no totals of them in the cellset's sums and footer, rich values alike).
+#include "elements/Velm.CellsetOp.h"
 #include "product/Kv.WareCellset.h"
 
 #include "TestWares.h"
@@ -203,10 +204,23 @@ TEST_F(TWareCellsetTest, TheSetsCellsetFaceShowsItsLinesAsATable) {
         for (const TGUID& asker : {IHtmlAble::InterfaceIID, IRowSet::InterfaceIID}) {
             QList<QAction*> items;
             EXPECT_EQ(Supports<IContextMenuAble>(face)->InitContextMenu(items, asker), S_OK);
-            ASSERT_EQ(items.size(), 1);
+            ASSERT_EQ(items.size(), 1) << "no spreadsheet hand-over, no item for it";
             EXPECT_EQ(items[0]->text(), u"复制(&C)"_qs);
             qDeleteAll(items);
         }
+        // With the hand-over the lines go to it as a cellset of their own.
+        QList<IInterface*> handed;
+        CellsetExcelSlots().ByExcel = [&handed](IInterface* Controller) { handed << Controller; };
+        QList<QAction*> items;
+        EXPECT_EQ(Supports<IContextMenuAble>(face)->InitContextMenu(items, IHtmlAble::InterfaceIID), S_OK);
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_TRUE(items[1]->isSeparator());
+        EXPECT_EQ(items[2]->text(), u"用Microsoft Excel 分析(&E)"_qs);
+        items[2]->trigger();
+        CellsetExcelSlots().ByExcel = nullptr;
+        ASSERT_EQ(handed.size(), 1);
+        EXPECT_TRUE(Supports<ICellSet>(Ref<IInterface>(handed[0])));
+        qDeleteAll(items);
         QList<QAction*> none;
         EXPECT_EQ(Supports<IContextMenuAble>(face)->InitContextMenu(none, ICellSet::InterfaceIID), 1);
         EXPECT_TRUE(none.isEmpty());

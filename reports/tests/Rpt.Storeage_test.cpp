@@ -355,6 +355,42 @@ TEST(TStoreWarebyStoreRoomRow, MasksTheOrderAmountWithTheCost) {
     }
 }
 
+// The grouped views show a cost or retail total only where the list shows its column.
+TEST(TStoreWarebyAllRow, AnalysisHidesWhatTheListMasks) {
+    const struct {
+        const char* name;
+        int32_t InOps, OutOps;
+        QStringList AllRooms, OneRoom;
+    } cases[] = {
+        {"every right", 0xF, 0x3, {u"sum"_qs, u"sum"_qs, u"sum"_qs}, {u"sum"_qs, u"sum"_qs, u"sum"_qs}},
+        {"moving cost without transfer price", 0x4, 0x3, {u"sum"_qs, u"nopower"_qs, u"sum"_qs},
+         {u"sum"_qs, u"sum"_qs, u"sum"_qs}},
+        {"transfer price, no standard sale price", 0xC, 0x1, {u"sum"_qs, u"sum"_qs, u"nopower"_qs},
+         {u"sum"_qs, u"sum"_qs, u"nopower"_qs}},
+        {"nothing", 0x0, 0x0, {u"sum"_qs, u"nopower"_qs, u"nopower"_qs}, {u"sum"_qs, u"nopower"_qs, u"nopower"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportFixture f;
+        const Ref<TReportRoom> room = f.Room(u"一库"_qs);
+        const Ref<TStockWare> a = f.Ware(u"W-1"_qs, u"刹车片"_qs);
+        f.Grant(true, c.InOps);
+        f.Grant(false, c.OutOps);
+        f.Stock(true, a->FIID, 5, room->IID());
+        const Ref<TStoreWarebyAllRow> all = RowOf<TStoreWarebyAllRow>(ReadRows(AllRooms(f)), a->FIID);
+        const Ref<TStoreWarebyStoreRoomRow> one = RowOf<TStoreWarebyStoreRoomRow>(ReadRows(RoomReport(f, room)), a->FIID);
+        ASSERT_TRUE(all && one);
+        QStringList allGot, oneGot;
+        for (int i = 0; i < 3; ++i) {
+            allGot << all->Get_ValueExpression(i);
+            oneGot << one->Get_ValueExpression(i);
+        }
+        EXPECT_EQ(allGot, c.AllRooms);
+        EXPECT_EQ(oneGot, c.OneRoom);
+        EXPECT_EQ(all->Get_ValueExpression(1) == u"sum"_qs, all->ColumnStyle(12) != 0x02040000u && !all->Values(12).IsNull());
+    }
+}
+
 TEST(TRealTimeStoreRoomStoreWare, MonthMovementsAreOfTheBusinessMonthAndLoadedOnce) {
     TReportFixture f;
     const Ref<TReportRoom> room = f.Room(u"一库"_qs);

@@ -77,6 +77,44 @@ TEST(TExcelWorkbook, XlsxRecordsAndTypes) {
     EXPECT_EQ(book->ReadSheet(QStringLiteral("配件"), 1).Rows.size(), 1);
 }
 
+// Numbers in date and time formats read as dates, in either day count of the workbook; other
+// formats, quoted or bracketed letters included, stay numbers.
+TEST(TExcelWorkbook, XlsxDatesByTheirCellFormat) {
+    for (const bool from1904 : {false, true}) {
+        SCOPED_TRACE(from1904);
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("日期.xlsx"));
+        {
+            QuaZip zip(fileName);
+            ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+            AddEntry(zip, "xl/workbook.xml",
+                     QByteArray(R"(<workbook xmlns:r="r">)") + (from1904 ? R"(<workbookPr date1904="1"/>)" : "") +
+                         R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+            AddEntry(zip, "xl/_rels/workbook.xml.rels",
+                     R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)");
+            AddEntry(zip, "xl/styles.xml",
+                     R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy/mm/dd\ hh:mm"/>)"
+                     R"(<numFmt numFmtId="165" formatCode="0.00&quot;d&quot;"/><numFmt numFmtId="166" formatCode="[Red]0.00"/></numFmts>)"
+                     R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="166"/></cellXfs></styleSheet>)");
+            AddEntry(zip, "xl/worksheets/sheet1.xml",
+                     R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>日</t></is></c><c r="B1" t="inlineStr"><is><t>时</t></is></c>)"
+                     R"(<c r="C1" t="inlineStr"><is><t>天</t></is></c><c r="D1" t="inlineStr"><is><t>红</t></is></c><c r="E1" t="inlineStr"><is><t>文</t></is></c></row>)"
+                     R"(<row r="2"><c r="A2" s="1"><v>45000</v></c><c r="B2" s="2"><v>45000.5</v></c><c r="C2" s="3"><v>3.5</v></c>)"
+                     R"(<c r="D2" s="4"><v>2</v></c><c r="E2" t="d"><v>2024-02-29T08:30:00</v></c></row></sheetData></worksheet>)");
+            zip.close();
+        }
+        const TExcelSheet sheet = TExcelWorkbook::Open(fileName)->ReadSheet(QStringLiteral("S"));
+        EXPECT_EQ(sheet.Types, (QList<uint32_t>{adDate, adDate, adDouble, adDouble, adDate}));
+        ASSERT_EQ(sheet.Rows.size(), 1);
+        const double day = from1904 ? 45000 + 1462 : 45000;
+        EXPECT_DOUBLE_EQ(sheet.Rows[0][0].ToDateTime().Value, day);
+        EXPECT_DOUBLE_EQ(sheet.Rows[0][1].ToDateTime().Value, day + 0.5);
+        EXPECT_DOUBLE_EQ(sheet.Rows[0][2].ToDouble(), 3.5);
+        EXPECT_DOUBLE_EQ(sheet.Rows[0][3].ToDouble(), 2);
+        EXPECT_DOUBLE_EQ(sheet.Rows[0][4].ToDateTime().Value, EncodeDateTime(2024, 2, 29, 8, 30, 0, 0).Value);
+    }
+}
+
 TEST(TExcelWorkbook, OtherFormatsGiveTheSameRecords) {
     QTemporaryDir dir;
     // SpreadsheetML as our writer makes it

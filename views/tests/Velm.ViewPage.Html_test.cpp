@@ -3,6 +3,7 @@
 // whose local name would leave the temporary folder, the element it keeps joined, and the
 // element's context menu.
 #include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/Velm.ViewPage.WebPage.Frm.h"
 #include "views/Velm.AnnexDownloader.h"
 
 #include "core/UIService.h"
@@ -20,9 +21,13 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +387,125 @@ TEST(HtmlElementById, TheWholeElementWithItsNestedTags) {
     EXPECT_EQ(HtmlElementById(html, u"Body_Print"_qs), u"<div id='Body_Print'><div><div>内</div></div>尾</div>"_qs);
     EXPECT_EQ(HtmlElementById(html, u"a"_qs), u"<div id=a><div>x</div>y</div>"_qs);
     EXPECT_TRUE(HtmlElementById(html, u"Body"_qs).isEmpty()) << "an id is matched whole";
+}
+
+// A top-level element that asks for parameters first; the user's answer is scripted.
+class TParamElement : public TUniqueElement, public virtual IUIParamElement {
+public:
+    TParamElement() { SetRandomUniqueIID(); }
+    int Answer = 1;
+    int Asked = 0;
+    Ref<IInterface> Result;
+    int ShowParamDialog() override {
+        ++Asked;
+        return Answer;
+    }
+    HRESULT Get_ResultElement(Ref<IInterface>& Element) override {
+        if (Result) Element = Result;
+        return S_OK;
+    }
+};
+
+// The web page's links on the same book: a parameter element reached by its path, the
+// voucher's path, downloads from the book's web address on the loopback server, and names
+// that leave the temporary folder.
+struct WebPageTest : HtmlPageTest {
+    TFrmViewPage_WebPage* Web = nullptr;
+    Ref<TParamElement> Param = MakeRef<TParamElement>();
+    QStringList WebOpened;
+
+    void SetUp() override {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        HtmlPageTest::SetUp();
+        const Ref<ISyntaxManage> resolver = NewSynaxManage(Book.get());
+        resolver->RegSyntaxObject(static_cast<ISyntax*>(Manager.get()), true);
+        resolver->RegSyntaxObject(static_cast<IUIParamElement*>(Param.get()), true);
+        Book->UseResolver(resolver);
+        Web = Make<TFrmViewPage_WebPage>(vkWebPage);
+        ASSERT_TRUE(Web);
+        Web->OpenFile = [this](const QString& file) { WebOpened << file; };
+    }
+};
+
+TEST_F(WebPageTest, LinksOpenPathsAndDownloadInsideTheTemporaryFolder) {
+    TLoopbackHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    Book->GetVarFieldByName(u"DownloadURLP"_qs, true)->Set_StrValue(server.Url(u"/files"_qs));
+    TScriptedUIService ui;
+    const QString voucher = u"velms:"_qs + VoucherPath();
+    const QString param = u"velms:"_qs + Param->IID().ToString();
+    const QString local = u"zezer-web/说明.txt"_qs;
+    const QString target = QDir::cleanPath(QDir::tempPath()) + u"/"_qs + local;
+    QFile::remove(target);
+    struct TRow {
+        const char* Name;
+        QString Url;
+        bool Handled;
+        int Pushed;
+        int Requests;
+    };
+    const QList<TRow> table = {
+        {"a voucher's path opens it", voucher, true, 1, 0},
+        {"a cancelled parameter dialog opens nothing", param, true, 0, 0},
+        {"a download into the temporary folder", u"edown:2015/说明.txt|"_qs + local, true, 0, 1},
+        {"a name that leaves the folder is refused", u"edown:2015/说明.txt|../../etc/说明.txt"_qs, true, 0, 0},
+        {"without a bar the browser goes on", u"edown:2015/说明.txt"_qs, false, 0, 0},
+        {"web addresses stay with the browser", server.Url(u"/page"_qs), false, 0, 0},
+    };
+    for (const TRow& row : table) {
+        SCOPED_TRACE(row.Name);
+        Pushed.clear();
+        server.Requests.clear();
+        if (row.Requests) server.Answer(200, "文字");
+        EXPECT_EQ(Web->Navigate(row.Url), row.Handled);
+        EXPECT_EQ(Pushed.size(), row.Pushed);
+        EXPECT_EQ(server.Requests.size(), row.Requests);
+    }
+    EXPECT_EQ(Param->Asked, 1);
+    EXPECT_EQ(WebOpened, QStringList{target});
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    QFile::remove(target);
+
+    // A confirmed dialog opens the element it chose.
+    Param->Answer = 0;
+    Param->Result = ReadInStore(Book.get(), Voucher);
+    Pushed.clear();
+    EXPECT_TRUE(Web->Navigate(param));
+    EXPECT_EQ(Pushed.size(), 1);
+    // While another link is handled every navigation is cancelled; without a book none is taken.
+    Web->SmartBarRunCtr.TryEnter();
+    EXPECT_TRUE(Web->Navigate(server.Url(u"/page"_qs)));
+    Web->SmartBarRunCtr.Leave();
+    Window->Book.reset();
+    EXPECT_FALSE(Web->Navigate(voucher));
+}
+
+// The browser itself on a page of the loopback server: a program link followed in the page
+// reaches the page's hook and opens the voucher; the browser stays on its page.
+TEST_F(WebPageTest, TheBrowsersClickOnAProgramLinkOpensTheVoucher) {
+    TLoopbackHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    TLoopbackHttpServer::TAnswer page;
+    page.Body = (u"<html><body><a id='v' href='velms:"_qs + VoucherPath() + u"'>入库单</a></body></html>"_qs).toUtf8();
+    page.ContentType = "text/html; charset=utf-8";
+    server.Answer(page);
+    Host->resize(640, 360);
+    ShowActive(Host.get());
+    QSignalSpy loaded(Web->EmbedWB, &QWebEngineView::loadFinished);
+    ASSERT_EQ(Web->LoadData(Variant(server.Url(u"/page"_qs)), nullptr), S_OK);
+    if (!loaded.wait(20000) || !loaded.last().value(0).toBool())
+        GTEST_SKIP() << "the browser does not load pages under this platform";
+    EXPECT_TRUE(Window->Callback->Texts.contains(u"下载中"_qs)) << "the load's progress is shown";
+    // The browser draws nothing under the offscreen platform, so the click is the page's own
+    // script; the browser lets a script follow a link of an unknown scheme only as it lets a
+    // user's click, which this setting stands for.
+    Web->EmbedWB->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    Pushed.clear();
+    Web->EmbedWB->page()->runJavaScript(u"document.getElementById('v').click();"_qs);
+    for (int i = 0; i < 100 && Pushed.isEmpty(); ++i) QTest::qWait(50);
+    ASSERT_EQ(Pushed.size(), 1);
+    EXPECT_EQ(Web->EmbedWB->url(), QUrl(server.Url(u"/page"_qs)));
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 // command table, and the link cells of the list pages; the cell-view and grid pages as a
 // user works them: status texts, opening rows by Enter and double click, dragging rows out,
 // copying, refreshing, and rows brought back to their height.
+#include "views/Velm.ViewPage.AnnexImage.Frm.h"
 #include "views/Velm.ViewPage.CellView.Frm.h"
 #include "views/Velm.ViewPage.Chart.Frm.h"
+#include "views/Velm.ViewPage.Clue.Frm.h"
 #include "views/Velm.ViewPage.Factory.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
 #include "views/Velm.ViewPage.Html.Frm.h"
+#include "views/Velm.ViewPage.Pivot.Frm.h"
 
 #include "Core.UI/Velm.ActionEvent.h"
 #include "core/uCommFunc.h"
@@ -93,7 +96,11 @@ TEST_F(PageTest, FactoryMakesOnePagePerKindAndNoneForKindsWithout) {
     EXPECT_TRUE(Make<TFrmViewPage_GridView>(2));
     EXPECT_TRUE(Make<TFrmViewPage_Chart>(5));
     EXPECT_TRUE(Make<TFrmViewPage_Chart>(6));
-    for (int kind : {-1, 3, 4, 7, 8, 9, 10, 11, 12}) {
+    EXPECT_TRUE(Make<TFrmViewPage_Clue>(7));
+    EXPECT_TRUE(Factory->CreateViewPage(Host.get(), Window.get(), 3));
+    EXPECT_TRUE(Make<TFrmViewPage_Pivot>(10));
+    EXPECT_TRUE(Make<TFrmViewPage_AnnexImage>(11));
+    for (int kind : {-1, 4, 8, 9, 12}) {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(Factory->CreateViewPage(Host.get(), Window.get(), kind));
     }
@@ -122,6 +129,9 @@ TEST_F(PageTest, CommandTableOfEachPage) {
         {2, {CmdBestColumnWidth}},
         {5, {}}, // copy only while a chart is shown
         {6, {}},
+        {7, {}},
+        {10, {CmdBestColumnWidth}},
+        {11, {CmdCopy}},
     };
     for (const TRow& row : table) {
         SCOPED_TRACE(row.Kind);

@@ -1,12 +1,11 @@
 // The page drawer: its vertical arithmetic and font shrinking, the pictures it scales, the
-// report page's rectangles, logos stored in known and unknown classes, and page marks.
+// report page's rectangles and page marks.
 #include "views/Velm.WmfDrawer.h"
 
 #include "Core.UI/Velm.Canvas.helper.h"
 #include "core/tests/TestApp.h"
 #include "core/velm.Progress.types.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPicture>
 
@@ -83,31 +82,6 @@ TEST_F(WmfDrawerTest, PicturesShrinkToTheirBoxButNeverGrow) {
         EXPECT_NEAR(InkIn(page, QRect(0, 0, box.width(), box.height())), box.width() * box.height() / 2,
                     box.width() * 2) << "half the box's height";
         EXPECT_EQ(InkIn(page, QRect(0, box.height() / 2 + 2, box.width(), box.height() / 2 - 2)), 0);
-    }
-}
-
-TEST_F(WmfDrawerTest, LogosDecodeOnlyFromKnownClasses) {
-    QImage logo(8, 4, QImage::Format_RGB32);
-    logo.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "BMP");
-    const QString text = QString::fromLatin1(bytes.toBase64());
-    const struct {
-        const char* name;
-        QString className, data;
-        bool decoded;
-    } rows[] = {
-        {"a bitmap", u"TBitmap"_qs, text, true},
-        {"any case", u"tbitmap"_qs, text, true},
-        {"unknown class", u"TPngThing"_qs, text, false},
-        {"broken data", u"TJpegImage"_qs, u"@@@"_qs, false},
-        {"no data", u"TBitmap"_qs, QString(), false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(!GraphicFromBase64(row.className, row.data).isNull(), row.decoded);
     }
 }
 

@@ -9,6 +9,11 @@
 #include "elements/Sql.DbSyncElement.h"
 #include "elements/tests/TestChart.h"
 #include "elements/Sql.EmCollections.Builder.h"
+#include "elements/Sql.PiVotViewElement.h"
+#include "elements/Sql.MapViewElement.h"
+#include "chinamap/Velm.MapEngine.China.h"
+#include "chinamap/velm.MapSet.h"
+#include "views/Velm.Pivot.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +181,89 @@ public:
     QString Get_YMCaption() override { return u"2015年7月"_qs; }
 };
 
+// The analysis of "所有配件出库单" as the pivot page builds it, with the rights of the user.
+class TOutStoreAnalysisTest : public TOutStoreRoomListTest {
+protected:
+    TOutStoreAnalysisTest() { RegisterPivotView(); }
+    ~TOutStoreAnalysisTest() override { AccountBookSlots().NewPivotView = nullptr; }
+
+    void AllowRetail(bool Allow) { User->Grant(TOutPriceAuthorityElement::ClassIID, Allow ? 0x3F : 0x3E); }
+};
+
+TEST_F(TOutStoreAnalysisTest, ExpressionsFollowTheCostAndRetailRightsAtEachCall) {
+    const Ref<TOutStoreRoomElement> v = NewOutVoucher(u"1"_qs, -1, {});
+    const Ref<ICatalogValueRow> row = Supports<ICatalogValueRow>(static_cast<IVoucherElement*>(v.get()));
+    ASSERT_TRUE(row);
+    struct TRow {
+        const char* Name;
+        bool Cost, Retail;
+        QStringList Expressions;
+    };
+    const QString sum = u"sum"_qs, none = u"nopower"_qs;
+    const QList<TRow> table = {
+        {"both rights", true, true, {sum, sum, sum, u"ratio(2,1)"_qs, sum}},
+        {"cost without retail", true, false, {sum, sum, none, none, none}},
+        {"retail without cost", false, true, {sum, none, none, none, sum}},
+        {"neither", false, false, {sum, none, none, none, none}},
+    };
+    for (const TRow& r : table) {
+        SCOPED_TRACE(r.Name);
+        AllowCost(r.Cost);
+        AllowRetail(r.Retail);
+        QStringList got;
+        for (int i = 0; i < 5; ++i) got << row->Get_ValueExpression(i);
+        EXPECT_EQ(got, r.Expressions);
+    }
+    const Ref<ITimeLineValueRow> dated = Supports<ITimeLineValueRow>(static_cast<IVoucherElement*>(v.get()));
+    ASSERT_TRUE(dated);
+    EXPECT_EQ(dated->Get_DateValue(), v->GetVrDate());
+}
+
+TEST_F(TOutStoreAnalysisTest, TheAllVouchersListIsAnalysedBySectionsAndHidesWhatTheUserMayNotSee) {
+    const TGUID ware = AddWare(u"A1"_qs, u"刹车片"_qs);
+    const TGUID room = AddRoom(u"一号库"_qs);
+    const TGUID cust = AddCust(u"长沙车行"_qs);
+    Stock(ware, room, 10, 5);
+    for (const QString& sn : {u"P-1"_qs, u"P-2"_qs}) {
+        const Ref<TOutStoreRoomElement> v = NewOutVoucher(sn, 0, {{ware, 1, 20}}, cust, room);
+        v->Detail.EmployeeName = u"王五"_qs;
+        ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
+    }
+    const Ref<IInterface> all = Manager()->Get_Elements()->Get(6);
+    auto* list = dynamic_cast<TDBSyncList*>(all.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Refresh(), S_OK);
+    const Ref<IViewElement2> view = Supports<IViewElement2>(all);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(NavBarText(view.get()).contains(u"[分析]"_qs));
+
+    AllowCost(false);
+    AllowRetail(true);
+    const Ref<IViewElement> pivot = Book->CreatePivotView(view.get());
+    ASSERT_TRUE(pivot);
+    EXPECT_EQ(pivot->ViewBy(), 10);
+    EXPECT_EQ(pivot->Caption(), u"所有配件出库单 -分析"_qs);
+    const Ref<ICellSet> source = pivot->Data().AsInterface<ICellSet>();
+    ASSERT_TRUE(source);
+    TPivotViewBuilder builder;
+    ASSERT_EQ(builder.InitBy(source->Get_Elements().get(), nullptr), S_OK);
+    const Ref<ICellSet> result = builder.BuildCellset(Ref<IInterface>(source));
+    const Ref<IInterfaceList> rows = result->Get_Elements();
+    QStringList titles;
+    for (int i = 0; i < rows->Count(); ++i) {
+        const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(i));
+        if (row->Values(1).ToString().isEmpty()) titles << row->Values(0).ToString();
+    }
+    EXPECT_EQ(titles, (QStringList{u"1.出库类型"_qs, u"2.库房"_qs, u"3.经办人"_qs, u"4.客户"_qs, u"5.时间线"_qs}));
+    const Ref<IPriorityListItem> group = Supports<IPriorityListItem>(rows->Get(1));
+    EXPECT_EQ(group->Values(0).ToString(), u"现款销售"_qs);
+    EXPECT_EQ(group->Values(1).ToInt(), 2);
+    QStringList cells;
+    for (int c = 2; c < group->ColumnCount(); ++c) cells << group->Columns(c) + u"="_qs + group->Values(c).ToString();
+    EXPECT_EQ(cells, (QStringList{u"出库金额=40"_qs, u"成本=未授权查看"_qs, u"毛利润=未授权查看"_qs,
+                                  u"毛利率=未授权查看"_qs, u"调价=0"_qs}));
+}
+
 } // namespace
 
 TEST_F(TOutWareListTest, LineShowsCostProfitAndMargin) {
@@ -273,4 +361,42 @@ TEST_F(TOutStoreRoomListTest, AllVouchersChartDrillsDownFromTheYearToTheVouchers
     EXPECT_EQ(Supports<IElement>(days)->Caption(), u"2015年7月 配件出库单 计数图表"_qs);
     EXPECT_EQ(ChartPoints(days), QStringList({u"20一=2"_qs, u"21二=1"_qs}));
     EXPECT_EQ(Read(ClickPoint(days, 0)), QStringList({u"P-1"_qs, u"P-2"_qs}));
+}
+
+// A sale to a customer with an ID-card number is placed on the map by it: the list offers
+// "地图", and its rows group under the customer's province.
+TEST_F(TOutStoreAnalysisTest, SalesArePlacedOnTheMapByTheCustomersIDCard) {
+    RegisterMapView();
+    const TGUID ware = AddWare(u"A1"_qs, u"刹车片"_qs);
+    const TGUID room = AddRoom(u"一号库"_qs);
+    const TGUID cust = AddCust(u"成都车行"_qs);
+    Run(Format(u"update ECust set IDCard='510104199001010011' where IID=%s;", {G(cust)}));
+    Stock(ware, room, 10, 5);
+    const Ref<TOutStoreRoomElement> sale = NewOutVoucher(u"P-1"_qs, 0, {{ware, 1, 20}}, cust, room);
+    ASSERT_EQ(sale->Synchronization(1, nullptr), S_OK);
+    EXPECT_EQ(NewOutVoucher(u"P-2"_qs, 0, {})->Get_IDCard(), QString()); // no customer
+
+    const Ref<IInterface> all = Manager()->Get_Elements()->Get(6);
+    auto* list = dynamic_cast<TDBSyncList*>(all.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Refresh(), S_OK);
+    const Ref<IViewElement2> view = Supports<IViewElement2>(all);
+    EXPECT_TRUE(NavBarText(view.get()).contains(u"[地图]"_qs));
+    const Ref<IViewElement> map = Book->CreateMapView(view.get());
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->ViewBy(), 9);
+    EXPECT_EQ(map->Caption(), u"所有配件出库单 -地图"_qs);
+
+    const Ref<ICellSet> source = map->Data().AsInterface<ICellSet>();
+    ASSERT_TRUE(source);
+    QList<Ref<IRgnPart>> parts;
+    TCnMapBuilder().Build_Map_China_ByProvince()->Get_Rgns(parts);
+    TMapSetBuilder builder;
+    ASSERT_EQ(builder.InitBy(source->Get_Elements().get(), parts, nullptr), 0);
+    const Ref<IMapSet> set = builder.NewMapset(Ref<IInterface>(source));
+    const auto sichuan = std::find_if(parts.begin(), parts.end(), [](const Ref<IRgnPart>& p) { return p->Caption() == u"四川"_qs; });
+    ASSERT_NE(sichuan, parts.end());
+    EXPECT_TRUE(set->GetHint(sichuan->get()).startsWith(u"四川: 1条"_qs));
+    EXPECT_EQ(set->GetColor(sichuan->get()), 0x0000FFu);
+    AccountBookSlots().NewMapView = nullptr;
 }

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -73,6 +74,20 @@ QStringList TempCopies() {
     return QDir::temp().entryList({QStringLiteral("Kv*.tmp")}, QDir::Files);
 }
 
+// A temporary folder of the test's own while it lives, so that the temporary copies of tests
+// running at the same time are not counted.
+struct TOwnTempFolder {
+    QTemporaryDir Dir;
+    QByteArray Old = qgetenv("TMPDIR");
+    TOwnTempFolder() { qputenv("TMPDIR", QFile::encodeName(Dir.path())); }
+    ~TOwnTempFolder() {
+        if (Old.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", Old);
+    }
+};
+
 const QString G1 = QStringLiteral("'{10000000-0000-0000-0000-000000000001}'");
 const QString G2 = QStringLiteral("'{10000000-0000-0000-0000-000000000002}'");
 
@@ -120,6 +135,7 @@ void RebuildAnswers(TScriptedUIService& ui, const QString& dir, const QString& n
 } // namespace
 
 TEST(TKvAccountBookTools, LocalBookRebuildsKeepingTheBaseDataAskedFor) {
+    TOwnTempFolder temp;
     TFilledBook b;
     ASSERT_TRUE(b.Book);
     EXPECT_EQ(MenuOf(*b.Book), (QStringList{QStringLiteral("设置为默认帐套(&D)..."), QStringLiteral("-"),
@@ -150,6 +166,7 @@ TEST(TKvAccountBookTools, LocalBookRebuildsKeepingTheBaseDataAskedFor) {
 }
 
 TEST(TKvAccountBookTools, FailedRebuildLeavesNoFileNoDefaultAndNoCopy) {
+    TOwnTempFolder temp;
     TFilledBook b;
     ASSERT_TRUE(b.Book);
     const QString defaultBefore = GetProgram()->Get_Option()->Get_DefaultUNC();

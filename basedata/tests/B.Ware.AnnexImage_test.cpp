@@ -1,0 +1,256 @@
+// The ware's picture on a book with an attachment store: its row value, its bar and the
+// "图" links, the upload from the page's menu and the refresh, both reaching the page.
+#include "basedata/B.Ware.AnnexImage.h"
+
+#include "basedata/tests/TestWareBook.h"
+#include "accountbook/vl.UncInfoBuilder.JLD.h"
+#include "core/EMBMD5.h"
+#include "core/KvProgConst.h"
+#include "core/velm.Silk.h"
+#include "views/Velm.ImageFileUpload.Frm.h"
+#include "views/Velm.ViewPage.AnnexImage.Frm.h"
+#include "views/Velm.ViewPage.Factory.h"
+#include "views/tests/TestAnnex.h"
+#include "views/tests/TestViews.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The book's connection with an attachment store, as a hosted book's has.
+class THostedBookConn : public TBookConn, public virtual IAnnexConn {
+public:
+    using TBookConn::TBookConn;
+    Ref<TFakeAnnexConn> Store = MakeRef<TFakeAnnexConn>();
+    HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* Callback) override {
+        return Store->UploadAnnex(Stream, FileName, Callback);
+    }
+    HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* Callback) override {
+        return Store->DownloadAnnex(Target, FileName, Callback);
+    }
+};
+
+class WareAnnexImageTest : public TWareTestBase {
+protected:
+    Ref<THostedBookConn> Hosted = MakeRef<THostedBookConn>(File.FileName);
+    Ref<TRecordingWindow> Window = MakeRef<TRecordingWindow>();
+    std::unique_ptr<QWidget> Host = std::make_unique<QWidget>();
+    TScriptedUIService Ui;
+
+    void SetUp() override {
+        WarePageMakers().Picture = [this](IWareElement* Ware) { return TWareAnnexImage::Build(Book.get(), Ware); };
+    }
+    void TearDown() override { WarePageMakers() = {}; }
+    void GoHosted() { Book->Init_DataConn(Hosted.get(), nullptr); }
+    QString ImgURL(const TGUID& Ware) {
+        return Hosted->Value(Format(u"select ImgURL from EWare where IID=%s;", {G(Ware)})).ToString();
+    }
+    // The picture page showing the element, as the main window shows it.
+    TFrmViewPage_AnnexImage* ShowOnPage(const Ref<IInterface>& Element) {
+        const Ref<IViewPage> page = MakeRef<TViewPageFactory>()->CreateViewPage(Host.get(), Window.get(), vkAnnexImage);
+        page->DockTo(Host.get());
+        Host->resize(500, 400);
+        Host->show();
+        const Ref<IViewElement> view = Supports<IViewElement>(Element);
+        view->GetSynchronizationAble()->Synchronization(0, nullptr);
+        page->SetNavtiveElement(Element.get());
+        page->LoadData(view->Data(), nullptr);
+        return dynamic_cast<TFrmViewPage_AnnexImage*>(page.get());
+    }
+    void RightClickChoose(TFrmViewPage_AnnexImage* Page, const QString& Item) {
+        Ui.ChooseMenuItem(Item);
+        const QPoint at(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Page->ImgViewer->mapToGlobal(at));
+        QApplication::sendEvent(Page->ImgViewer, &event);
+    }
+};
+
+QStringList BarOf(IViewElement2* Element) {
+    const Ref<IInterfaceList> links = MakeRef<TInterfaceList>();
+    EXPECT_EQ(Element->Init_NavBars(links.get()), 1);
+    QStringList captions;
+    for (int i = 0; i < links->Count(); ++i) captions << Supports<IElement>(links->Get(i))->Caption();
+    return captions;
+}
+
+TEST_F(WareAnnexImageTest, PictureLinksOnlyOnABookWithAnAttachmentStore) {
+    const Ref<TAdvWareElement> ware = AddWare(u"W-1"_qs, u"水泵"_qs);
+    EXPECT_FALSE(BarOf(ware.get()).contains(u"图"_qs)) << "a local book keeps no pictures";
+    GoHosted();
+    EXPECT_EQ(BarOf(ware.get()).mid(0, 2), (QStringList{u"水泵"_qs, u"图"_qs}));
+
+    const Ref<IInterface> picture = WarePageMakers().Picture(ware.get());
+    const Ref<IViewElement2> view = Supports<IViewElement2>(picture);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Caption(), ware->Caption() + u"图"_qs);
+    EXPECT_EQ(view->TypeName(), u"附图"_qs);
+    EXPECT_EQ(view->ViewBy(), vkAnnexImage);
+    EXPECT_EQ(view->IID(), ware->IID());
+    EXPECT_EQ(BarOf(view.get()), (QStringList{ware->Caption(), u"图"_qs}));
+}
+
+TEST_F(WareAnnexImageTest, UploadWritesTheNameAndThePageShowsTheShrunkPicture) {
+    GoHosted();
+    const Ref<TAdvWareElement> ware = AddWare(u"W-2"_qs, u"刹车片"_qs);
+    Run(Format(u"update EWare set ImgURL='old.bmp' where IID=%s;", {G(ware->IID())}));
+    Hosted->Store->Files[u"old.bmp"_qs] = ImageBytes(FilledImage(30, 20), "BMP");
+    const Ref<IInterface> picture = WarePageMakers().Picture(ware.get());
+    TFrmViewPage_AnnexImage* page = ShowOnPage(picture);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Picture().Image.size(), QSize(30, 20));
+
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"photo.jpg"_qs);
+    QFile out(photo);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ImageBytes(FilledImage(4000, 3000, Qt::blue), "JPEG"));
+    out.close();
+    auto upload = [&](bool Fails) {
+        Hosted->Store->FailUpload = Fails;
+        Ui.AnswerDialog([&](QDialog& d) {
+            auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
+            ASSERT_TRUE(frm);
+            frm->OpenPictureDialog = [photo](const QString&) { return photo; };
+            QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
+            QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+            QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+        });
+        RightClickChoose(page, u"上传图片(&U)"_qs);
+    };
+    upload(true);
+    EXPECT_EQ(ImgURL(ware->IID()), u"old.bmp"_qs) << "a failed upload keeps the old picture";
+    EXPECT_EQ(Supports<IAnnexImage>(picture)->Get_AnnexName(), u"old.bmp"_qs);
+
+    upload(false);
+    const QString name = ImgURL(ware->IID());
+    EXPECT_TRUE(name.endsWith(u".jpg"_qs) && name.startsWith(u"{"_qs)) << name.toStdString();
+    EXPECT_EQ(Supports<IAnnexImage>(picture)->Get_AnnexName(), name);
+    EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768)) << "the page reloads after the upload";
+}
+
+TEST_F(WareAnnexImageTest, RefreshReadsTheRowAgainAndThePageFetchesAnew) {
+    GoHosted();
+    const Ref<TAdvWareElement> ware = AddWare(u"W-3"_qs, u"滤清器"_qs);
+    Run(Format(u"update EWare set ImgURL='a.bmp' where IID=%s;", {G(ware->IID())}));
+    Hosted->Store->Files[u"a.bmp"_qs] = ImageBytes(FilledImage(10, 10), "BMP");
+    Hosted->Store->Files[u"b.bmp"_qs] = ImageBytes(FilledImage(12, 12), "BMP");
+    const Ref<IInterface> picture = WarePageMakers().Picture(ware.get());
+    TFrmViewPage_AnnexImage* page = ShowOnPage(picture);
+    EXPECT_EQ(Hosted->Store->Fetched, QStringList{u"a.bmp"_qs});
+
+    RightClickChoose(page, u"刷新(&R)"_qs);
+    EXPECT_EQ(Hosted->Store->Fetched, (QStringList{u"a.bmp"_qs, u"a.bmp"_qs})) << "a refresh fetches anew";
+
+    // Another user gave the ware a new picture.
+    Run(Format(u"update EWare set ImgURL='b.bmp' where IID=%s;", {G(ware->IID())}));
+    RightClickChoose(page, u"刷新(&R)"_qs);
+    EXPECT_EQ(Hosted->Store->Fetched.last(), u"b.bmp"_qs);
+    EXPECT_EQ(page->Picture().Image.size(), QSize(12, 12));
+}
+
+} // namespace
+
+#ifdef ZEZER_BOOKD // where the target names the server program
+namespace {
+
+// The test's book served by zezer-bookd on a loopback port; the server goes with the scope
+// however the test ends.
+struct TServedBookScope {
+    QProcess Server;
+    int Port = 0;
+
+    explicit TServedBookScope(const QString& Folder) {
+        Server.setProgram(QStringLiteral(ZEZER_BOOKD));
+        Server.setArguments({Folder, u"0"_qs});
+        Server.start();
+        if (Server.waitForStarted(5000) && Server.waitForReadyRead(5000))
+            Port = QString::fromUtf8(Server.readLine()).trimmed().section(u':', -1).toInt();
+    }
+    ~TServedBookScope() {
+        if (Server.state() == QProcess::NotRunning) return;
+        Server.terminate();
+        if (!Server.waitForFinished(5000)) {
+            Server.kill();
+            Server.waitForFinished(5000);
+        }
+    }
+    // The administrator's data connection to the book "账套", as the driver opens it.
+    Ref<ISqlDataConn> Connect() const {
+        const QString unc = u"JLD:127.0.0.1,%1|账套"_qs.arg(Port);
+        TJLDUncInfoBuilder builder{KvProgConst().Program_Name, unc, QString(), u"127.0.0.1"_qs,
+                                   QString::number(Port), u"账套"_qs};
+        Ref<IAccountBookInfoElement> info;
+        builder.TryToInfoElement(nullptr, info);
+        if (!info) return {};
+        QString session;
+        const QString digest = MD5Str(QString());
+        if (!info->TryOpenSession(u"Administrator"_qs, digest, session)) return {};
+        Ref<ISqlDataConn> conn;
+        Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, u"Administrator"_qs, conn, digest);
+        return conn;
+    }
+};
+
+TEST_F(WareAnnexImageTest, AServedBookShowsAnUploadedPhotoThenFromTheCacheWithoutAFetch) {
+    TServedBookScope served(QFileInfo(File.FileName).path());
+    ASSERT_GT(served.Port, 0) << served.Server.readAllStandardError().toStdString();
+    const Ref<ISqlDataConn> hosted = served.Connect();
+    ASSERT_TRUE(hosted);
+    ASSERT_TRUE(Supports<IAnnexConn>(hosted));
+    Book->Init_DataConn(hosted.get(), nullptr);
+    const Ref<TAdvWareElement> ware = AddWare(u"W-9"_qs, u"大灯"_qs);
+
+    // The ware's "图" opens the picture page, empty yet.
+    const int at = BarOf(ware.get()).indexOf(u"图"_qs);
+    ASSERT_GE(at, 0);
+    const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
+    ware->Init_NavBars(bar.get());
+    const Ref<IInterface> picture = Supports<IShortCutElement>(bar->Get(at))->QueryLinkElement();
+    TFrmViewPage_AnnexImage* page = ShowOnPage(picture);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->Picture().HasGraphic());
+
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"photo.jpg"_qs);
+    QFile out(photo);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ImageBytes(FilledImage(4000, 3000, Qt::blue), "JPEG"));
+    out.close();
+    Ui.AnswerDialog([&](QDialog& d) {
+        auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
+        ASSERT_TRUE(frm);
+        frm->OpenPictureDialog = [photo](const QString&) { return photo; };
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
+        QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    RightClickChoose(page, u"上传图片(&U)"_qs);
+    const QString name = Supports<IAnnexImage>(picture)->Get_AnnexName();
+    ASSERT_TRUE(name.endsWith(u".jpg"_qs)) << name.toStdString();
+    EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768));
+    EXPECT_TRUE(QFileInfo::exists(QDir(page->CacheFolder()).filePath(name)));
+
+    // Shown again: from "AnnexBuff", even with the server gone.
+    served.Server.terminate();
+    served.Server.waitForFinished(5000);
+    const Ref<IInterface> again = TWareAnnexImage::Build(Book.get(), ware.get());
+    page->SetNavtiveElement(again.get());
+    dynamic_cast<TWareAnnexImage*>(Supports<IViewElement>(again).get())->FImgURL = name;
+    EXPECT_EQ(page->LoadData(Supports<IViewElement>(again)->Data(), nullptr), S_OK);
+    EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768));
+}
+
+} // namespace
+#endif

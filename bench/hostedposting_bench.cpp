@@ -1,0 +1,145 @@
+// What a hosted book costs the shop: a 20-line purchase posted to a book served by zezer-bookd
+// over loopback beside the same post to a local book (target: at most 2 times), and eight
+// programs posting at once to one hosted book beside one local writer posting as many vouchers
+// (target: at most 3 times). The eight are this program started eight times as clients: each
+// logs in, waits for the word, posts its vouchers and ends; only the posting is timed.
+#include "bench/PurchasePosting.h"
+#include "bench/RatioReporter.h"
+#include "workspace/tests/TestProduct.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace kv;
+using namespace kv::test;
+using kv::bench::TPurchasePosting;
+
+namespace {
+
+constexpr int Clients = 8;
+constexpr int PostsEach = 10;
+
+// The served book with the purchase's base data, the administrator logged in over loopback,
+// beside a local book with the same base data.
+struct THostedBench {
+    TServedScope Served;
+    Ref<TKv13AccountBookElement> Hosted = LogIn(Served, Served.UNC());
+    std::unique_ptr<TPurchasePosting> HostedPurchase;
+    std::unique_ptr<TLoggedInBook> Local = std::make_unique<TLoggedInBook>();
+    std::unique_ptr<TPurchasePosting> LocalPurchase;
+
+    THostedBench() {
+        if (Hosted) HostedPurchase = std::make_unique<TPurchasePosting>(*Hosted, true);
+        LocalPurchase = std::make_unique<TPurchasePosting>(*Local->Book, true);
+    }
+};
+
+THostedBench& Bench() {
+    static THostedBench* bench = new THostedBench; // kept to the end, as Qt's globals
+    return *bench;
+}
+
+void Post(benchmark::State& state, TPurchasePosting* Purchase, const QString& Prefix) {
+    if (!Purchase) return state.SkipWithError("the book did not open");
+    for (auto _ : state)
+        if (Purchase->NewVoucher(Prefix)->Synchronization(1, nullptr) != S_OK) state.SkipWithError("posting failed");
+}
+
+void BM_PostHosted(benchmark::State& state) { Post(state, Bench().HostedPurchase.get(), u"H"_qs); }
+void BM_PostLocal(benchmark::State& state) { Post(state, Bench().LocalPurchase.get(), u"L"_qs); }
+
+// Eight client programs post PostsEach vouchers each at once; timed from the word to the end
+// of the last.
+void BM_EightHostedClients(benchmark::State& state) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZEZER_BENCH_CLIENT_UNC"_qs, Bench().Served.UNC());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<QProcess>> clients;
+        static int round = 0;
+        ++round;
+        for (int c = 0; c < Clients; ++c) {
+            auto client = std::make_unique<QProcess>();
+            env.insert(u"ZEZER_BENCH_CLIENT_PREFIX"_qs, u"R%1C%2"_qs.arg(round).arg(c));
+            client->setProcessEnvironment(env);
+            client->setProgram(QCoreApplication::applicationFilePath());
+            client->start();
+            clients.push_back(std::move(client));
+        }
+        // Each client says "ready" once logged in.
+        for (auto& client : clients)
+            if (!client->waitForReadyRead(30000)) state.SkipWithError("a client did not log in");
+        state.ResumeTiming();
+        for (auto& client : clients) client->write("go\n");
+        for (auto& client : clients)
+            if (!client->waitForFinished(120000) || client->exitCode() != 0) state.SkipWithError("a client failed");
+        state.PauseTiming();
+        for (auto& client : clients)
+            if (client->state() != QProcess::NotRunning) {
+                client->kill();
+                client->waitForFinished(5000);
+            }
+        state.ResumeTiming();
+    }
+}
+
+// One local writer posting as many vouchers as the eight clients together.
+void BM_OneLocalWriter(benchmark::State& state) {
+    for (auto _ : state)
+        for (int i = 0; i < Clients * PostsEach; ++i)
+            if (Bench().LocalPurchase->NewVoucher(u"W"_qs)->Synchronization(1, nullptr) != S_OK)
+                state.SkipWithError("posting failed");
+}
+
+// A client program: logs in to the hosted book, says "ready", waits for the word, posts.
+int RunClient(const QString& Unc) {
+    TProductScope scope;
+    const Ref<TKv13AccountBookElement> book = LogIn(scope, Unc);
+    if (!book) return 1;
+    TPurchasePosting purchase(*book, false);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char word[16] = {};
+    if (!std::fgets(word, sizeof word, stdin)) return 1;
+    const QString prefix = qEnvironmentVariable("ZEZER_BENCH_CLIENT_PREFIX");
+    int failed = 0;
+    for (int i = 0; i < PostsEach; ++i)
+        if (purchase.NewVoucher(prefix)->Synchronization(1, nullptr) != S_OK) ++failed;
+    book->Logout();
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_PostHosted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightHostedClients)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_OneLocalWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+int main(int argc, char** argv) {
+    if (const QString unc = qEnvironmentVariable("ZEZER_BENCH_CLIENT_UNC"); !unc.isEmpty()) return RunClient(unc);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Bench();
+    kv::bench::TRatioReporter posts({{"BM_PostHosted", "BM_PostLocal"}}, 2);
+    benchmark::RunSpecifiedBenchmarks(&posts);
+    if (posts.TimeOf("BM_EightHostedClients") > 0 && posts.TimeOf("BM_OneLocalWriter") > 0)
+        std::printf("BM_EightHostedClients / BM_OneLocalWriter = %.2f (target at most 3)\n",
+                    posts.TimeOf("BM_EightHostedClients") / posts.TimeOf("BM_OneLocalWriter"));
+    Bench().Hosted->Logout();
+    // The server ends with the run: the scope itself is kept to the end, as Qt's globals.
+    Bench().Served.Server.terminate();
+    if (!Bench().Served.Server.waitForFinished(5000)) {
+        Bench().Served.Server.kill();
+        Bench().Served.Server.waitForFinished(5000);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
