@@ -21,7 +21,7 @@ esac
 shift
 folders=("$@")
 [ ${#folders[@]} -eq 0 ] &&
-  folders=(core accountbook elements product Core.UI views basedata vouchers reports workspace)
+  folders=(core accountbook elements product Core.UI views basedata vouchers reports workspace chinamap bookserver)
 jobs="${ZEZER_JOBS:-$(nproc)}"
 dir="$ROOT/build-$kind"
 
