@@ -133,6 +133,13 @@ void TSilkElement::RefreshTeamsUI() {
         if (Ref<IUISilk> teamSilk = Supports<IUISilk>(FTeams.At(i))) teamSilk->RefreshUI();
 }
 
+std::vector<ITeam*> TSilkElement::Teams() const {
+    std::vector<ITeam*> teams;
+    for (size_t i = 0; i < FTeams.Size(); ++i)
+        if (ITeam* team = FTeams.At(i)) teams.push_back(team);
+    return teams;
+}
+
 void TSilkElement::ForgetPeer(TSilkPeer* peer) {
     TViewsSilk::ForgetPeer(peer);
     FTeams.Forget(peer);

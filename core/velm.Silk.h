@@ -131,6 +131,9 @@ public:
     void LeaveandRefreshTeamsView() override;
     // Every team that answers IUISilk redraws.
     void RefreshTeamsUI();
+    // The teams the element belongs to now, in the order they registered: plain links, valid
+    // while the caller runs (a team that dies leaves first, see TSilkPeer).
+    std::vector<ITeam*> Teams() const;
 
 protected:
     void ForgetPeer(TSilkPeer* peer) override;

@@ -22,19 +22,18 @@ using TBatchImportWizard = std::function<Ref<IInterfaceList>(IImportConvert* Con
 TBatchImportWizard& BatchImportWizardSlot();
 
 // The convert of a tree whose folders are F (a TDBPathFolder) and documents E (a
-// TDbPathAtomBeElement). Every object it makes is on the convert's book and, when its
-// PathIID is the given parent's IID, keeps the parent as its folder.
+// TDbPathAtomBeElement). Every object it makes is on the convert's book; none keeps the parent
+// it was made for (the parent lists it), each asks for its folder when it needs it.
 template <class F, class E> class TFolderConvert : public TDbConvert, public virtual IFolderConvert {
 public:
-    Ref<IInterface> F_VarArryToElement(IInterface* ParentPathFolder, const QList<Variant>& ArrList) override {
+    Ref<IInterface> F_VarArryToElement(IInterface*, const QList<Variant>& ArrList) override {
         const Ref<F> folder = NewFolder();
         folder->LoadVArry(ArrList);
-        folder->LinkPathFolder(Supports<IPathFolder>(ParentPathFolder));
         folder->SQLFolderOP().Set_SynStatus(1);
         return Ref<IInterface>(static_cast<IPathFolder*>(folder.get()));
     }
     // Null for GUID_NULL (without reading) and when the row cannot be read.
-    Ref<IInterface> F_IIDToElement(IInterface* ParentPathFolder, const TGUID& AGUID) override {
+    Ref<IInterface> F_IIDToElement(IInterface*, const TGUID& AGUID) override {
         if (AGUID == GUID_NULL) return {};
         const Ref<F> folder = NewFolder();
         folder->SetUniqueIID(AGUID);
@@ -43,7 +42,6 @@ public:
         } catch (const Exception&) {
             return {};
         }
-        folder->LinkPathFolder(Supports<IPathFolder>(ParentPathFolder));
         return Ref<IInterface>(static_cast<IPathFolder*>(folder.get()));
     }
     // The new-document loop; each blank document lies in the parent folder before it opens.
@@ -53,15 +51,13 @@ public:
             if (parent) Blank->SetPathIID(parent->IID());
         });
     }
-    Ref<IInterface> D_VarArryToElement(IInterface* ParentPathFolder, const QList<Variant>& ArrList) override {
+    Ref<IInterface> D_VarArryToElement(IInterface*, const QList<Variant>& ArrList) override {
         const Ref<E> document = OLE().template CreateElement<E>(ArrList);
-        document->LinkPathFolder(Supports<IPathFolder>(ParentPathFolder));
         return Ref<IInterface>(static_cast<IViewElement*>(document.get()));
     }
-    Ref<IInterface> D_IIDToElement(IInterface* ParentPathFolder, const TGUID& AGUID) override {
+    Ref<IInterface> D_IIDToElement(IInterface*, const TGUID& AGUID) override {
         const Ref<E> document = OLE().template GetElement<E>(AGUID);
         if (!document) return {};
-        document->LinkPathFolder(Supports<IPathFolder>(ParentPathFolder));
         return Ref<IInterface>(static_cast<IViewElement*>(document.get()));
     }
     TGUID Get_BtypeIID() override { return MakeRef<E>()->Class_BtypeIID(); }

@@ -20,7 +20,6 @@
 
 #include <QAction>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -267,19 +266,13 @@ HRESULT TDBPathFolder::Synchronization(int Direction, IProgressTaskCallback* Pta
 }
 
 void TDBPathFolder::Rebuild() {
-    // Rows shown before are registered already: a re-read must not add the folder as their
-    // team again, or every read would lengthen their team lists.
-    QSet<IInterface*> shown;
-    for (int i = 0; i < FElements->Count(); ++i)
-        shown.insert(FElements->Get(i).get());
     FElements->Clear();
     for (TFolderChildList* list : {&ChildFolders(), &Documents()}) {
         const Ref<IInterfaceList> elements = list->GetElements();
         for (int i = 0; i < elements->Count(); ++i) {
             const Ref<IInterface> element = elements->Get(i);
             FElements->Add(element);
-            if (shown.contains(element.get())) continue;
-            if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(element)) silk->RegTeam(this);
+            JoinTeam(element.get(), this);
         }
     }
 }
@@ -291,7 +284,7 @@ void TDBPathFolder::RemoveElement(IInterface* Element) {
 void TDBPathFolder::AppendChild(TFolderChildList& List, const Ref<IInterface>& Element) {
     List.Append(Element);
     FElements->Add(Element);
-    if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(Element)) silk->RegTeam(this);
+    JoinTeam(Element.get(), this);
 }
 
 void TDBPathFolder::RefreshViews(bool ReloadColumns) {

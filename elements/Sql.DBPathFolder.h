@@ -18,6 +18,7 @@
 
 #include "accountbook/Velm.AccountBook.Datastruct.h"
 #include "core/uTypedef.h"
+#include "core/velm.Silk.h"
 
 #include <QList>
 #include <QString>
@@ -104,6 +105,8 @@ private:
     TDBPathFolder* FFolder;
 };
 
+// Its rows keep a plain link to it as their team (and their folder); as a TSilkPeer it drops
+// those links when it dies, so a row that outlives it never calls it.
 class TDBPathFolder : public TDbPathAtomFolder,
                       public virtual IPathFolder,
                       public virtual ISqlPathFolder,
@@ -115,7 +118,8 @@ class TDBPathFolder : public TDbPathAtomFolder,
                       public virtual ITeam,
                       public virtual ISyntax,
                       public virtual IDropTargetContainer,
-                      public virtual IContextMenuAble {
+                      public virtual IContextMenuAble,
+                      public TSilkPeer {
 public:
     TDBPathFolder();
     ~TDBPathFolder() override;

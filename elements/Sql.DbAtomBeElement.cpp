@@ -59,6 +59,15 @@ void WalkUp(IPathFolder* Folder, const std::function<void(IPathFolder*)>& Visit)
     }
 }
 
+// The folder that lists the element as one of its rows (a team of its silk) when that folder's
+// IID is PathIID: a plain link the folder drops when it dies, so it keeps nothing alive.
+Ref<IPathFolder> ListingFolder(TSilkElement* Silk, const TGUID& PathIID) {
+    if (!Silk) return {};
+    for (ITeam* team : Silk->Teams())
+        if (Ref<IPathFolder> folder = Supports<IPathFolder>(team); folder && folder->IID() == PathIID) return folder;
+    return {};
+}
+
 } // namespace
 
 QString FolderFullPath(IPathFolder* Folder) {
@@ -354,10 +363,8 @@ HRESULT TDbAtomBeElement::InitContextMenu(QList<QAction*>& Items, const TGUID& U
 // ---- Foldered elements and folders ----
 
 Ref<IPathFolder> TDbPathAtomBeElement::Get_PathFolder() {
-    if (FPathFolder && FPathFolder->IID() == GetPathIID()) return FPathFolder;
-    FPathFolder =
-        Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
-    return FPathFolder;
+    if (Ref<IPathFolder> listing = ListingFolder(Silk(), GetPathIID())) return listing;
+    return Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr));
 }
 
 HRESULT TDbPathAtomFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
@@ -366,9 +373,12 @@ HRESULT TDbPathAtomFolder::QueryInterface(const TGUID& IID, Ref<IInterface>& Out
 }
 
 Ref<IPathFolder> TDbPathAtomFolder::Get_PathFolder() {
-    if (FPathFolder && FPathFolder->IID() == GetPathIID()) return FPathFolder;
-    FPathFolder = F_IIDToElement(GetPathIID());
-    return FPathFolder;
+    if (Ref<IPathFolder> listing = ListingFolder(Silk(), GetPathIID())) return listing;
+    if (HasAccountBook())
+        if (Ref<IPathFolder> pooled =
+                Supports<IPathFolder>(Get_AccountBook()->Get_BaseFolder(GetBtypeIID(), GetPathIID(), nullptr)))
+            return pooled;
+    return F_IIDToElement(GetPathIID());
 }
 
 } // namespace kv

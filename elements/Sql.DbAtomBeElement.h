@@ -229,18 +229,12 @@ class TDbPathAtomBeElement : public TDbAtomBeElement,
 public:
     TGUID GetPathIID() override = 0;
     void SetPathIID(const TGUID& Value) override = 0;
-    // The folder of GetPathIID from the account book, kept while the element stays in it;
-    // null when the book has none.
+    // The folder of GetPathIID: the folder listing the element (a plain link that folder drops
+    // when it dies), else the account book's; a folder lists its documents, so a document
+    // never holds its folder. Null when neither has it.
     virtual Ref<IPathFolder> Get_PathFolder();
     QString Get_FolderPath() override { return FolderTopCaption(Get_PathFolder().get()); }
     QString Get_FullPath() override { return FolderFullPath(Get_PathFolder().get()); }
-    // Keeps Folder as the element's folder when it is the folder of GetPathIID.
-    void LinkPathFolder(const Ref<IPathFolder>& Folder) {
-        if (Folder && Folder->IID() == GetPathIID()) FPathFolder = Folder;
-    }
-
-private:
-    Ref<IPathFolder> FPathFolder;
 };
 
 // The base of the folders of base-data trees. Its folder texts start at its parent.
@@ -260,21 +254,18 @@ public:
     virtual void SetPathIID(const TGUID& Value) = 0;
     // The folder of an IID; null when there is none.
     virtual Ref<IPathFolder> F_IIDToElement(const TGUID& IID) = 0;
-    // The parent folder, kept while its IID is GetPathIID.
+    // The parent folder (a parent lists its child folders, so a child never holds its
+    // parent): the folder listing this one when its IID is GetPathIID, else the book's folder
+    // of GetPathIID, else F_IIDToElement's.
     virtual Ref<IPathFolder> Get_PathFolder();
     QString Get_FolderPath() override { return FolderTopCaption(Get_PathFolder().get()); }
     QString Get_FullPath() override { return FolderFullPath(Get_PathFolder().get()); }
-    // Keeps Folder as the parent when it is the folder of GetPathIID.
-    void LinkPathFolder(const Ref<IPathFolder>& Folder) {
-        if (Folder && Folder->IID() == GetPathIID()) FPathFolder = Folder;
-    }
 
 protected:
     TSilkElement* Silk() { return FSilk.Peek(); }
 
 private:
     TElementSilk FSilk;
-    Ref<IPathFolder> FPathFolder;
 };
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include "core/DateTime.h"
 #include "core/SysUtils.h"
 #include "core/velm.HoldMenu.h"
+#include "core/velm.Silk.h"
 #include "elements/Sql.DbListItemCollection.h"
 #include "elements/Sql.ElementCommand.h"
 #include "elements/Sql.OLE.h"
@@ -114,8 +115,9 @@ void AppendNewMenuItems(QList<QAction*>& Items, const QString& ElementType, std:
 // entry of the window's history. Nothing for null or without a window.
 void PushToWindow(ISqlAccountBookElement* Book, const Ref<IInterface>& Element);
 
-// A generic collection that a deleted element leaves and that offers "new".
-template <class Base> class TDbNewAbleCollection : public Base, public virtual ITeam {
+// A generic collection that a deleted element leaves and that offers "new". Its elements link
+// it as a team by plain pointer, which it drops when it dies.
+template <class Base> class TDbNewAbleCollection : public Base, public virtual ITeam, public TSilkPeer {
 public:
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override {
         const HRESULT result = Base::InitContextMenu(Items, UIGUID);

@@ -6,6 +6,8 @@
 #include "core/UIService.h"
 #include "elements/Velm.Element.def.h"
 
+#include <algorithm>
+
 namespace kv {
 
 HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::function<HRESULT()>& Body) {
@@ -76,6 +78,16 @@ void RefreshRowViews(IUISilk* Silk, bool ReloadColumns) {
             if (const Ref<ICellView> cells = Supports<ICellView>(Viewer)) cells->ReloadColumns();
         Viewer->RefreshUI();
     });
+}
+
+void JoinTeam(IInterface* Element, ITeam* Team) {
+    const Ref<ITeamSilk> silk = Supports<ITeamSilk>(Element);
+    if (!silk || !Team) return;
+    if (const auto* known = dynamic_cast<TSilkElement*>(silk.get())) {
+        const std::vector<ITeam*> teams = known->Teams();
+        if (std::find(teams.begin(), teams.end(), Team) != teams.end()) return;
+    }
+    silk->RegTeam(Team);
 }
 
 } // namespace kv

@@ -80,5 +80,8 @@ void ReloadPreviewViews(TSilkElement* Silk);
 // After rows joined or left a list or folder: every view showing it takes the rows again, a
 // cell view with its columns set up anew when ReloadColumns (the list had no row before).
 void RefreshRowViews(IUISilk* Silk, bool ReloadColumns);
+// Makes Team a team of the element unless it is one already, so a list or folder that reads
+// or shows its rows again registers each once. Does nothing without a team or a silk.
+void JoinTeam(IInterface* Element, ITeam* Team);
 
 } // namespace kv

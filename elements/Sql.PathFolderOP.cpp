@@ -46,8 +46,13 @@ void TFolderChildList::Append(const Ref<IInterface>& Element) {
     if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(Element)) silk->RegTeam(this);
 }
 
+Ref<IInterface> TFolderChildList::Listed(const Ref<IInterface>& Element) {
+    JoinTeam(Element.get(), Supports<ITeam>(FFolder).get());
+    return Element;
+}
+
 Ref<IInterface> TSqlPathFolderChildFolderOP::VarArryToElement(const QList<Variant>& ArrList, int) {
-    return FFolder->F_VarArryToElement(ArrList);
+    return Listed(FFolder->F_VarArryToElement(ArrList));
 }
 
 std::unique_ptr<TLIstItemCollectionOP> TSqlPathFolderChildFolderOP::NewTableSource() {
@@ -55,7 +60,7 @@ std::unique_ptr<TLIstItemCollectionOP> TSqlPathFolderChildFolderOP::NewTableSour
 }
 
 Ref<IInterface> TSqlPathFolderChildDocumentOP::VarArryToElement(const QList<Variant>& ArrList, int) {
-    return FFolder->D_VarArryToElement(ArrList);
+    return Listed(FFolder->D_VarArryToElement(ArrList));
 }
 
 std::unique_ptr<TLIstItemCollectionOP> TSqlPathFolderChildDocumentOP::NewTableSource() {

@@ -8,6 +8,8 @@
 #include "elements/Velm.CollectionOp.h"
 #include "elements/Velm.Element.def.h"
 
+#include "core/velm.Silk.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,8 +18,12 @@
 namespace kv {
 
 // One child list of a folder. An element that leaves it drops out; as a table the documents
-// show their list columns and the child folders one column of their names.
-class TFolderChildList : public TDbReadAbleCollection, public virtual ITeam, public virtual IFolderChildCollection {
+// show their list columns and the child folders one column of their names. Its elements link
+// it as a team by plain pointer, which it drops when it dies.
+class TFolderChildList : public TDbReadAbleCollection,
+                         public virtual ITeam,
+                         public virtual IFolderChildCollection,
+                         public TSilkPeer {
 public:
     explicit TFolderChildList(ISqlPathFolder* Folder);
     ~TFolderChildList() override;
@@ -41,6 +47,8 @@ public:
 
 protected:
     virtual std::unique_ptr<TLIstItemCollectionOP> NewTableSource() = 0;
+    // A row just read: the folder becomes its team, the plain link by which it finds its folder.
+    Ref<IInterface> Listed(const Ref<IInterface>& Element);
 
     ISqlPathFolder* FFolder; // the folder owns the list
 

@@ -29,6 +29,7 @@ TFrmViewPage_CellView::TFrmViewPage_CellView(QWidget* AOwner, IViewWindow* ViewW
 
 void TFrmViewPage_CellView::Clear() {
     LView->ClearCellset();
+    LView->ForgetCellsets();
 }
 
 void TFrmViewPage_CellView::SetNavtiveElement(IInterface*) {

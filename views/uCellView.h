@@ -78,6 +78,9 @@ public:
 
     void Load_Cellset(const Ref<ICellSet>& Value, IProgressTaskCallback* pTaskCB);
     void ClearCellset();
+    // Forgets every remembered state: each holds its cellset and selected rows, and through
+    // them their book, so a page emptied for a closed book lets go of it.
+    void ForgetCellsets() { LVObjParams.clear(); }
     void ReView();
     void SelectAll(IProgressTaskCallback* PtaskCB);
     void ClearSelection();

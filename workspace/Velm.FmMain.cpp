@@ -693,6 +693,7 @@ int TFmMain::Disconnect() {
         ClearPageViews();
         pnlViewBar->hide();
         CommBar->Clear();
+        SmartBar->Clear(); // its tabs hold the last element's links, and with them the book
         btnContext->hide();
         if (BizRoute) BizRoute->Clear();
         if (Ref<ISqlDataConn> conn = book->Get_SqlDataConn()) conn->UnadviseSink(Ref<IDataConnSink>(this));

@@ -603,6 +603,29 @@ TEST_F(TFolderTest, ImportAddsTheSavedRowsAndNamesTheFailedOne) {
     EXPECT_TRUE(Ui.ShownOf(TUIKind::Error)[0].Text.contains(u"第2行 !坏行"_qs));
 }
 
+// A folder lists its child folders and documents, which link it back by plain pointer only:
+// a counted link back made a cycle that kept the folder, its rows and the book alive. A row
+// that outlives its folder holds no link to it and asks the book.
+TEST_F(TFolderTest, ChildrenDoNotHoldTheirFolder) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    AddFolder(u"乙"_qs, a);
+    AddWare(u"刹车片"_qs, a);
+    Ref<TWareFolder> folder = Folder(a);
+    const int held = folder->RefCount();
+    ASSERT_EQ(folder->Synchronization(0, nullptr), S_OK);
+    ASSERT_EQ(Rows(*folder), (QStringList{u"乙"_qs, u"刹车片"_qs}));
+    EXPECT_EQ(folder->RefCount(), held);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Supports<IInFolderElement>(folder->Get_Elements()->Get(i))->Get_FullPath(), u"配件\\甲"_qs);
+    const Ref<TWare> ware(dynamic_cast<TWare*>(folder->Get_Elements()->Get(1).get()));
+    ASSERT_TRUE(ware);
+    EXPECT_EQ(ware->Get_PathFolder().get(), static_cast<IPathFolder*>(folder.get())) << "the folder that lists it";
+
+    folder = nullptr;
+    EXPECT_TRUE(dynamic_cast<TSilkElement*>(Supports<ITeamSilk>(ware).get())->Teams().empty());
+    EXPECT_EQ(ware->Get_FullPath(), u"配件\\甲"_qs);
+}
+
 TEST_F(TFolderTest, PathsReachFoldersAndDocumentsBelowTheRoot) {
     const TGUID a = AddFolder(u"甲"_qs, WareType);
     const TGUID ware = AddWare(u"刹车片"_qs, a);

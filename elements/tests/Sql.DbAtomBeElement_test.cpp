@@ -77,7 +77,6 @@ public:
     }
     Ref<IDataBaseModel> Get_DataBaseModel() override { return Model; }
     Ref<IInterface> Get_BaseFolder(const TGUID& Type, const TGUID& Folder, IInterface*) override {
-        ++FolderRequests;
         return Type == WareType ? Ref<IInterface>(Folders.value(Folder)) : nullptr;
     }
     TGUID AddFolder(const QString& Name, const TGUID& Parent, bool Root = false) {
@@ -97,7 +96,6 @@ public:
     Ref<TFakeAccount> User;
     Ref<TTestModel> Model = MakeRef<TTestModel>();
     QMap<TGUID, Ref<IPathFolder>> Folders;
-    int FolderRequests = 0;
 };
 
 // A frame of one name edit.
@@ -630,12 +628,6 @@ TEST_F(TBaseElementTest, FolderPathsOfAWare) {
         EXPECT_EQ(ware->Get_FullPath(), row.FullPath);
         EXPECT_EQ(ware->Get_FolderPath(), row.FolderPath);
     }
-    // The folder is kept while the ware stays in it.
-    ware->SetPathIID(b);
-    const int asked = Book->FolderRequests;
-    ware->Get_FullPath();
-    ware->Get_FullPath();
-    EXPECT_EQ(Book->FolderRequests, asked + 1);
     // A folder's own texts start at its parent.
     EXPECT_EQ(Supports<IInFolderElement>(Book->Folders.value(b))->Get_FullPath(), u"全部配件\\发动机"_qs);
 }

@@ -15,6 +15,7 @@
 #include "views/Velm.ViewPage.Html.Frm.h"
 #include "views/uCellView.h"
 #include "accountbook/Velm.AccountBook.def.h"
+#include "accountbook/vl.UncDriver.JetJLD.h"
 #include "core/KvProgConst.h"
 #include "core/tests/LoopbackHttpServer.h"
 #include "workspace/tests/TestProduct.h"
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -865,4 +867,63 @@ TEST(TFmMain, ANewBookAsksForTheCompanyNameAndTheBusinessDateCanBeChanged) {
     window.Action(QStringLiteral("N72"))->trigger();
     EXPECT_EQ(window.StatusPanel(4)->text(), QStringLiteral("业务日期:2015-03-10"));
     TNotifyCenter::Clear();
+}
+
+namespace {
+
+// The descriptors of this process that lead to File or to its journal beside it.
+int DescriptorsOf(const QString& File) {
+    const QString target = QFileInfo(File).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        if (fd.symLinkTarget().startsWith(target)) ++count;
+    return count;
+}
+
+} // namespace
+
+// A book browsed through the ware tree's list (a folder and a ware) and a ware's page, then
+// closed while the window stays, lets go of its file: the repair, which must be the file's only
+// user in this process, runs at once. Counted links from the book's lists and elements back to
+// them kept the book and its connection alive until the program ended.
+TEST(TFmMain, AClosedBookLetsGoOfItsFile) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.Connect(window);
+    ShowActive(window);
+    {
+        const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
+        auto g = [&](const TGUID& IID) { return conn->Get_SqlMaker()->GUIDToSql(IID); };
+        const TGUID folder = CreateRandomGUID();
+        auto run = [&](const QString& Sql) { ASSERT_EQ(conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); };
+        run(Format(u"insert into EWareFolder(IID,PathIID,FolderName) values (%s,%s,'发动机');"_qs,
+                   {g(folder), g(KvWareTypeIID)}));
+        for (const auto& [path, sn, name] : {std::tuple{KvWareTypeIID, "P1", "火花塞"}, std::tuple{folder, "P2", "机油"}})
+            run(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName) values "
+                       u"(%s,%s,0,'%s','%s','件');"_qs,
+                       {g(CreateRandomGUID()), g(path), QString::fromUtf8(sn), QString::fromUtf8(name)}));
+        const Ref<IInterface> wares = window.ActiveBook()->QuerySyntaxObject(KvWareTypeIID.ToString());
+        ASSERT_TRUE(wares);
+        ASSERT_EQ(window.TouchUnknown(wares.get()), 0);
+    }
+    auto* list = ActivePage<TFrmViewPage_CellView>(window);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->LView->GetRowCount(), 2);
+    list->LView->setFocus();
+    list->LView->setCurrentIndex(list->LView->model()->index(1, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* html = ActivePage<TFrmViewPage_Html>(window);
+    ASSERT_TRUE(html);
+    EXPECT_TRUE(html->EmbedWB->toPlainText().contains(QStringLiteral("火花塞")));
+    window.Action(QStringLiteral("acprior"))->trigger();
+    ASSERT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
+    const int whileOpen = DescriptorsOf(scope.BookFile);
+
+    ASSERT_EQ(window.Disconnect(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the task pages go
+    // The connection's descriptor goes; the lock's stays, unlocked, while the name leads to
+    // the file.
+    EXPECT_LT(DescriptorsOf(scope.BookFile), whileOpen);
+    EXPECT_NO_THROW(RepairAccountBookFile(scope.BookFile));
+    EXPECT_TRUE(QFileInfo::exists(scope.BookFile));
 }
