@@ -110,8 +110,11 @@ public:
     std::map<TGUID, Ref<IPeriodElement>> Periods;
     int PeriodFetches = 0;
 
-    // The book shown in that main window.
-    void ShowIn(IInterface* Window) { FLoginData.AccountBookWindow = Window; }
+    // The book shown in that main window. Held as the program's book holds its main window, a
+    // widget that counts no references: a counted link made the book, the window's route and
+    // the elements on it keep each other alive.
+    void ShowIn(IInterface* Window) { FWindow = Window; }
+    Ref<IInterface> Get_AccountBookWindow() override { return Ref<IInterface>(FWindow); }
 
     Ref<IPeriodElement> GetPeriodElement(const TGUID& PeriodIID) override {
         ++PeriodFetches;
@@ -136,6 +139,9 @@ public:
     Ref<IWareElement> GetWareBySN(const QString&) override { return {}; }
     Ref<IWareElement> GetWareByBarCode(const QString&) override { return {}; }
     void LoginAs(const Ref<TFakeAccount>& Account) { FLoginData.ActiveAccountElement = Account; }
+
+private:
+    IInterface* FWindow = nullptr; // the window's owner outlives the book's use of it
 };
 
 // A book file and the programs that open it.
