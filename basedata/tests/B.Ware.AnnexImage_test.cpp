@@ -55,6 +55,28 @@ protected:
     QString ImgURL(const TGUID& Ware) {
         return Hosted->Value(Format(u"select ImgURL from EWare where IID=%s;", {G(Ware)})).ToString();
     }
+    // A 4000 x 3000 photo written into Dir; its path.
+    static QString WritePhoto(const QTemporaryDir& Dir) {
+        const QString photo = Dir.filePath(u"photo.jpg"_qs);
+        QFile out(photo);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(ImageBytes(FilledImage(4000, 3000, Qt::blue), "JPEG"));
+        return photo;
+    }
+    // The page's "上传图片(&U)" with the upload dialog answered as the user does: the photo
+    // chosen, the third tab, OK.
+    void UploadFromPage(TFrmViewPage_AnnexImage* Page, const QString& Photo) {
+        Ui.AnswerDialog([&](QDialog& d) {
+            auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
+            ASSERT_TRUE(frm);
+            frm->OpenPictureDialog = [Photo](const QString&) { return Photo; };
+            QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
+            QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+            QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+        });
+        RightClickChoose(Page, u"上传图片(&U)"_qs);
+    }
     // The picture page showing the element, as the main window shows it.
     TFrmViewPage_AnnexImage* ShowOnPage(const Ref<IInterface>& Element) {
         const Ref<IViewPage> page = MakeRef<TViewPageFactory>()->CreateViewPage(Host.get(), Window.get(), vkAnnexImage);
@@ -110,23 +132,10 @@ TEST_F(WareAnnexImageTest, UploadWritesTheNameAndThePageShowsTheShrunkPicture) {
     EXPECT_EQ(page->Picture().Image.size(), QSize(30, 20));
 
     QTemporaryDir dir;
-    const QString photo = dir.filePath(u"photo.jpg"_qs);
-    QFile out(photo);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(ImageBytes(FilledImage(4000, 3000, Qt::blue), "JPEG"));
-    out.close();
+    const QString photo = WritePhoto(dir);
     auto upload = [&](bool Fails) {
         Hosted->Store->FailUpload = Fails;
-        Ui.AnswerDialog([&](QDialog& d) {
-            auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
-            ASSERT_TRUE(frm);
-            frm->OpenPictureDialog = [photo](const QString&) { return photo; };
-            QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
-            QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-            QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
-        });
-        RightClickChoose(page, u"上传图片(&U)"_qs);
+        UploadFromPage(page, photo);
     };
     upload(true);
     EXPECT_EQ(ImgURL(ware->IID()), u"old.bmp"_qs) << "a failed upload keeps the old picture";
@@ -222,21 +231,8 @@ TEST_F(WareAnnexImageTest, AServedBookShowsAnUploadedPhotoThenFromTheCacheWithou
     EXPECT_FALSE(page->Picture().HasGraphic());
 
     QTemporaryDir dir;
-    const QString photo = dir.filePath(u"photo.jpg"_qs);
-    QFile out(photo);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(ImageBytes(FilledImage(4000, 3000, Qt::blue), "JPEG"));
-    out.close();
-    Ui.AnswerDialog([&](QDialog& d) {
-        auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
-        ASSERT_TRUE(frm);
-        frm->OpenPictureDialog = [photo](const QString&) { return photo; };
-        QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
-        QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
-    });
-    RightClickChoose(page, u"上传图片(&U)"_qs);
+    const QString photo = WritePhoto(dir);
+    UploadFromPage(page, photo);
     const QString name = Supports<IAnnexImage>(picture)->Get_AnnexName();
     ASSERT_TRUE(name.endsWith(u".jpg"_qs)) << name.toStdString();
     EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768));

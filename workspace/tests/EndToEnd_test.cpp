@@ -267,12 +267,9 @@ TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
         EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
         EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"6"_qs);
         road.Snap(&d, "order");
-        SetContinue(d, false);
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
+        SaveOnce(d);
     });
-    road.ClickTab(u"制单"_qs);
-    road.ClickButton(u"配件订购单"_qs);
+    road.MakeVoucher(u"配件订购单"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from V_Order where Status=0;"_qs), 1);
     road.Snap(road.Window.get(), "order-shown");
 
@@ -314,8 +311,7 @@ TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
         ClickOk(d);
         EXPECT_FALSE(d.isVisible());
     });
-    road.ClickTab(u"制单"_qs);
-    road.ClickButton(u"配件调拨单"_qs);
+    road.MakeVoucher(u"配件调拨单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_MoveWare where Status=0;"_qs), 1);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn_ByMove;"_qs), 1) << "the moved line";
 
@@ -763,9 +759,7 @@ TEST(EndToEnd, TheAdministratorEntersAndDisablesAUserInTheUserList) {
                           presets->visualRect(presets->model()->index(1, 0)).center());
         EXPECT_EQ(f->ComboBoxEx1->currentText(), u"销售管理"_qs);
         road.Snap(&d, "new-user");
-        SetContinue(d, false);
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
+        SaveOnce(d);
     });
     road.OpenList(u"用户与密码"_qs, u"系统管理"_qs);
     road.RunListMenu(u"新建 帐户 (&N)"_qs);

@@ -101,6 +101,13 @@ inline void SetContinue(QDialog& Dialog, bool More) {
     if (box && box->isChecked() != More) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
 }
 
+// Saves the append dialog once, "保存后,继续新增" cleared: the dialog closes.
+inline void SaveOnce(QDialog& Dialog) {
+    SetContinue(Dialog, false);
+    ClickOk(Dialog);
+    EXPECT_FALSE(Dialog.isVisible());
+}
+
 // Answers the next selection dialog as the user does: a double click on the row wanted.
 inline void ChooseInSelection(TScriptedUIService& Ui, int Row = 0) {
     Ui.AnswerDialog([Row](QDialog& s) {
@@ -439,6 +446,12 @@ public:
                 return;
             }
         ADD_FAILURE() << "no button " << Caption.toStdString();
+    }
+
+    // The voucher-making button of that caption on the task panel's "制单" tab.
+    void MakeVoucher(const QString& Caption) {
+        ClickTab(u"制单"_qs);
+        ClickButton(Caption);
     }
 
     // A number the book file answers, read through the window's open book.

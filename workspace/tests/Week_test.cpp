@@ -247,12 +247,9 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, Month::Text(Month::PadsQuoted));
         EXPECT_EQ(f->WareSet->GetSum(), Currency(80)) << "quoted at the ware's sale price";
         road.Snap(&d, "quotation");
-        SetContinue(d, false);
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
+        SaveOnce(d);
     });
-    road.ClickTab(u"制单"_qs);
-    road.ClickButton(u"销售报价单"_qs);
+    road.MakeVoucher(u"销售报价单"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from V_Quotation;"_qs), 1);
     road.Snap(road.Window.get(), "quotation-shown");
 
@@ -305,12 +302,9 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         TypeDate(f->EVrDate, u"2026-03-12"_qs);
         TypeInto(f->EAmount, Month::Text(Month::FiltersOnCredit * Month::FilterPrice));
         road.Snap(&d, "receipt");
-        SetContinue(d, false);
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
+        SaveOnce(d);
     });
-    road.ClickTab(u"制单"_qs);
-    road.ClickButton(u"配件收款单"_qs);
+    road.MakeVoucher(u"配件收款单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_WareReceiveMoney where Status=0 and Amount=90;"_qs), 1);
     road.Snap(road.Window.get(), "receipt-posted");
     EXPECT_EQ(ui.Unused(), 0);
@@ -331,12 +325,9 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_EQ(f->EProviderElement->text(), u"东风配件"_qs);
         EnterLine(ui, d, *f, 1, u"BRK"_qs, 1, Month::Text(Month::DiscsOrdered));
         road.Snap(&d, "order");
-        SetContinue(d, false);
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
+        SaveOnce(d);
     });
-    road.ClickTab(u"制单"_qs);
-    road.ClickButton(u"配件订购单"_qs);
+    road.MakeVoucher(u"配件订购单"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from V_Order where Status=0;"_qs), 1);
     ui.AnswerDialog([&](QDialog& d) {
         ShowActive(&d);
@@ -392,12 +383,9 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         TypeDate(f->EVrDate, u"2026-03-16"_qs);
         TypeInto(f->EAmount, Month::Text(Month::Payment));
         road.Snap(&d, "payment");
-        SetContinue(d, false);
-        ClickOk(d);
-        EXPECT_FALSE(d.isVisible());
+        SaveOnce(d);
     });
-    road.ClickTab(u"制单"_qs);
-    road.ClickButton(u"配件付款单"_qs);
+    road.MakeVoucher(u"配件付款单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_WarePayMoney where Status=0 and Amount=500;"_qs), 1);
     road.Snap(road.Window.get(), "payment-posted");
 
@@ -416,8 +404,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         ClickOk(d);
         EXPECT_FALSE(d.isVisible());
     });
-    road.ClickTab(u"制单"_qs);
-    road.ClickButton(u"配件调拨单"_qs);
+    road.MakeVoucher(u"配件调拨单"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_MoveWare where Status=0;"_qs), 1);
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
