@@ -3,6 +3,7 @@
 #include "basedata/B.Ware.AnnexImage.h"
 
 #include "basedata/tests/TestWareBook.h"
+#include "bookserver/tests/BookdProcess.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "core/EMBMD5.h"
 #include "core/KvProgConst.h"
@@ -16,7 +17,6 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -175,25 +175,8 @@ namespace {
 
 // The test's book served by zezer-bookd on a loopback port; the server goes with the scope
 // however the test ends.
-struct TServedBookScope {
-    QProcess Server;
-    int Port = 0;
-
-    explicit TServedBookScope(const QString& Folder) {
-        Server.setProgram(QStringLiteral(ZEZER_BOOKD));
-        Server.setArguments({Folder, u"0"_qs});
-        Server.start();
-        if (Server.waitForStarted(5000) && Server.waitForReadyRead(5000))
-            Port = QString::fromUtf8(Server.readLine()).trimmed().section(u':', -1).toInt();
-    }
-    ~TServedBookScope() {
-        if (Server.state() == QProcess::NotRunning) return;
-        Server.terminate();
-        if (!Server.waitForFinished(5000)) {
-            Server.kill();
-            Server.waitForFinished(5000);
-        }
-    }
+struct TServedBookScope : TBookdProcess {
+    explicit TServedBookScope(const QString& Folder) : TBookdProcess(QStringLiteral(ZEZER_BOOKD), Folder) {}
     // The administrator's data connection to the book "账套", as the driver opens it.
     Ref<ISqlDataConn> Connect() const {
         const QString unc = u"JLD:127.0.0.1,%1|账套"_qs.arg(Port);

@@ -6,6 +6,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/Velm.AccountBook.h"
+#include "bookserver/tests/BookdProcess.h"
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
 #include "elements/Kv.AccountBook.Slots.h"
@@ -15,7 +16,6 @@
 #include "workspace/Kv.UncDriver.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -101,27 +101,9 @@ struct TLoggedInBook : TProductScope {
 
 #ifdef ZEZER_BOOKD // where the target names the server program
 // The product over the scope's folder, served by zezer-bookd on a loopback port.
-struct TServedScope : TProductScope {
-    QProcess Server;
-    int Port = 0;
-
+struct TServedScope : TProductScope, TBookdProcess {
     // port 0: a free one.
-    explicit TServedScope(int port = 0) {
-        Server.setProgram(QStringLiteral(ZEZER_BOOKD));
-        Server.setArguments({Dir.path(), QString::number(port)});
-        Server.start();
-        if (Server.waitForStarted(5000) && Server.waitForReadyRead(5000))
-            Port = QString::fromUtf8(Server.readLine()).trimmed().section(u':', -1).toInt();
-    }
-    // The server goes with the scope however the test ends, in bounded waits.
-    ~TServedScope() {
-        if (Server.state() == QProcess::NotRunning) return;
-        Server.terminate();
-        if (!Server.waitForFinished(5000)) {
-            Server.kill();
-            Server.waitForFinished(5000);
-        }
-    }
+    explicit TServedScope(int port = 0) : TBookdProcess(QStringLiteral(ZEZER_BOOKD), Dir.path(), port) {}
     QString UNC() const { return u"JLD:127.0.0.1,%1|账套"_qs.arg(Port); }
 };
 #endif

@@ -757,20 +757,15 @@ TEST(Week, TheClerksProgramOnTheHostedBook) {
 TEST(Week, TwoUsersWorkOneHostedBookAtOnce) {
     QTemporaryDir books;
     ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
-    QProcess server;
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
     QProcess clerk;
     const auto stop = qScopeGuard([&] {
-        for (QProcess* child : {&clerk, &server})
-            if (child->state() != QProcess::NotRunning) {
-                child->kill();
-                child->waitForFinished(5000);
-            }
+        if (clerk.state() != QProcess::NotRunning) {
+            clerk.kill();
+            clerk.waitForFinished(5000);
+        }
     });
-    server.setProgram(QStringLiteral(ZEZER_BOOKD));
-    server.setArguments({books.path(), u"0"_qs});
-    server.start();
-    ASSERT_TRUE(server.waitForStarted(5000) && server.waitForReadyRead(5000));
-    const int port = QString::fromUtf8(server.readLine()).trimmed().section(u':', -1).toInt();
+    const int port = server.Port;
     ASSERT_GT(port, 0);
     const QString address = u"JLD:127.0.0.1,%1|账套"_qs.arg(port);
 
