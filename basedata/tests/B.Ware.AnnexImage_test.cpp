@@ -196,7 +196,7 @@ struct TServedBookScope : TBookdProcess {
 
 TEST_F(WareAnnexImageTest, AServedBookShowsAnUploadedPhotoThenFromTheCacheWithoutAFetch) {
     TServedBookScope served(QFileInfo(File.FileName).path());
-    ASSERT_GT(served.Port, 0) << served.Server.readAllStandardError().toStdString();
+    ASSERT_GT(served.Port, 0) << served.Server.Output().toStdString();
     const Ref<ISqlDataConn> hosted = served.Connect();
     ASSERT_TRUE(hosted);
     ASSERT_TRUE(Supports<IAnnexConn>(hosted));
@@ -222,8 +222,8 @@ TEST_F(WareAnnexImageTest, AServedBookShowsAnUploadedPhotoThenFromTheCacheWithou
     EXPECT_TRUE(QFileInfo::exists(QDir(page->CacheFolder()).filePath(name)));
 
     // Shown again: from "AnnexBuff", even with the server gone.
-    served.Server.terminate();
-    served.Server.waitForFinished(5000);
+    served.Server.Terminate();
+    served.Server.WaitForFinished(5000);
     const Ref<IInterface> again = TWareAnnexImage::Build(Book.get(), ware.get());
     page->SetNavtiveElement(again.get());
     dynamic_cast<TWareAnnexImage*>(Supports<IViewElement>(again).get())->FImgURL = name;

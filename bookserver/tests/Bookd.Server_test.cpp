@@ -5,14 +5,13 @@
 #include "bookserver/Bookd.Server.h"
 
 #include "BatchRows.h"
+#include "BookdProcess.h"
 #include "TestServer.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/tests/TestSupport.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
 
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <grpcpp/generic/generic_stub.h>
@@ -40,28 +39,6 @@ int CountRows(const QString& bookFile, const QString& like) {
     return db->OneValue(u"select Count(1) From DbValue Where FdName like %1;"_qs.arg(S(like))).ToInt();
 }
 
-
-// zezer-bookd as its own process on the folder and port, until it is killed.
-struct TBookdProcess {
-    QProcess Process;
-    int Port = 0;
-
-    void Start(const QString& folder, int port) {
-        Process.setProgram(QStringLiteral(ZEZER_BOOKD));
-        Process.setArguments({folder, QString::number(port)});
-        Process.start();
-        ASSERT_TRUE(Process.waitForStarted(5000));
-        ASSERT_TRUE(Process.waitForReadyRead(5000));
-        const QString line = QString::fromUtf8(Process.readLine()).trimmed();
-        Port = line.section(u':', -1).toInt();
-        ASSERT_GT(Port, 0) << line.toStdString();
-    }
-    void Kill() {
-        Process.kill();
-        Process.waitForFinished(5000);
-    }
-    ~TBookdProcess() { Kill(); }
-};
 
 } // namespace
 
@@ -145,8 +122,8 @@ TEST(TBookServer, BatchOfAKilledServerIsStoredWholeOrNotAtAll) {
     constexpr int Rows = 20000;
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
-        TBookdProcess server;
-        server.Start(books.Dir.path(), 0);
+        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
         QString session;
         const TDbxConnectionPtr conn =
             TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(server.Port)}.ConnectSession(
@@ -161,7 +138,8 @@ TEST(TBookServer, BatchOfAKilledServerIsStoredWholeOrNotAtAll) {
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + 150 * attempt));
-        server.Kill();
+        server.Server.Kill();
+        server.Server.WaitForFinished(5000);
         batch.join();
         const int stored = CountRows(book, name);
         EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
@@ -177,18 +155,13 @@ TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
         const QString name = u"gone%1"_qs.arg(attempt);
-        QProcess client;
-        client.start(QStringLiteral(ZEZER_BATCH_CLIENT),
-                     {QString::number(books.Port), u"账套"_qs, name, QString::number(Rows)});
-        const auto cleanup = qScopeGuard([&] {
-            client.kill();
-            client.waitForFinished(5000);
-        });
-        ASSERT_TRUE(client.waitForStarted(5000));
-        ASSERT_TRUE(client.waitForReadyRead(20000)) << "the program connects";
+        TChildProgram client;
+        ASSERT_TRUE(client.Start(QStringLiteral(ZEZER_BATCH_CLIENT),
+                                 {QString::number(books.Port), u"账套"_qs, name, QString::number(Rows)}));
+        ASSERT_TRUE(client.WaitForOutput("\n", 20000)) << "the program connects";
         std::this_thread::sleep_for(std::chrono::milliseconds(Waits[attempt]));
-        client.kill();
-        ASSERT_TRUE(client.waitForFinished(5000));
+        client.Kill();
+        ASSERT_TRUE(client.WaitForFinished(5000));
         // The server finishes or drops what it received; either way one transaction, and it
         // goes on serving.
         Ref<ISqlDataConn> conn = books.Connect();

@@ -1,11 +1,11 @@
 // The in-store voucher on a real book: what saving a draft, posting, voiding and a failed save
 // leave in the tables, the discount carried into the stock rows, the refusals, the hold
 // options, the list and search rows, and books whose poster was killed mid-way.
+#include "core/tests/ChildProgram.h"
 #include "vouchers/tests/TestInStore.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -214,19 +214,14 @@ TEST_F(TInStoreRoomTest, KilledWhilePostingLeavesOnlyWholeVouchers) {
         SCOPED_TRACE(run);
         const QString folder = runs.filePath(QString::number(run));
         ASSERT_TRUE(QDir().mkpath(folder));
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"ZEZER_POSTING_CHILD"_qs, u"1"_qs);
-        environment.insert(u"TMPDIR"_qs, folder);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {filter});
-        QByteArray out;
-        while (!out.contains(Marker) && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
-        ASSERT_TRUE(out.contains(Marker)) << out.toStdString() << child.readAllStandardError().toStdString();
+        TChildProgram child;
+        ASSERT_TRUE(child.Start(QCoreApplication::applicationFilePath(), {filter},
+                                {{u"ZEZER_POSTING_CHILD"_qs, u"1"_qs}, {u"TMPDIR"_qs, folder}}));
+        ASSERT_TRUE(child.WaitForOutput(Marker, 60000)) << child.Output().toStdString();
         QThread::msleep(random.bounded(120));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(20000));
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended before it was killed";
+        child.Kill();
+        ASSERT_TRUE(child.WaitForFinished(20000));
+        EXPECT_TRUE(child.Crashed()) << "the child ended before it was killed";
 
         QDirIterator found(folder, {u"账套.wdb"_qs}, QDir::Files, QDirIterator::Subdirectories);
         ASSERT_TRUE(found.hasNext());

@@ -10,8 +10,6 @@
 #include "vouchers/Vr.InStoreRoom.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -109,23 +107,16 @@ TEST(THostedBook, PurchasePostedInOneProgramShowsInAnother) {
     theirs->Logout();
 
     // Eight programs post at once.
-    QList<QProcess*> programs;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZEZER_TEST_POSTING_UNC"_qs, served.UNC());
-    env.insert(u"ZEZER_TEST_POSTING_WARE"_qs, ware.ToString());
-    env.insert(u"ZEZER_TEST_POSTING_PROVIDER"_qs, provider.ToString());
-    for (int p = 0; p < Programs; ++p) {
-        auto* program = new QProcess;
-        program->setProcessEnvironment(env);
-        program->setProgram(QCoreApplication::applicationFilePath());
-        program->setArguments({u"--gtest_filter=THostedBook.PostingProgram"_qs});
-        program->start();
-        programs << program;
-    }
-    for (QProcess* program : programs) {
-        EXPECT_TRUE(program->waitForFinished(120000));
-        EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardOutput().toStdString();
-        delete program;
+    const QList<QPair<QString, QString>> env = {{u"ZEZER_TEST_POSTING_UNC"_qs, served.UNC()},
+                                                {u"ZEZER_TEST_POSTING_WARE"_qs, ware.ToString()},
+                                                {u"ZEZER_TEST_POSTING_PROVIDER"_qs, provider.ToString()}};
+    TChildProgram programs[Programs];
+    for (TChildProgram& program : programs)
+        EXPECT_TRUE(program.Start(QCoreApplication::applicationFilePath(),
+                                  {u"--gtest_filter=THostedBook.PostingProgram"_qs}, env));
+    for (TChildProgram& program : programs) {
+        EXPECT_TRUE(program.WaitForFinished(120000));
+        EXPECT_EQ(program.ExitCode(), 0) << program.Output().toStdString();
     }
     const int stored = Count(*conn, u"select Count(1) From V_InStoreRoom;"_qs);
     EXPECT_EQ(stored, 1 + Programs * PurchasesEach);

@@ -319,8 +319,8 @@ TEST(TKvAccountBookTools, DownloadThatDoesNotEndWholeLeavesNoFile) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.serverGone) {
-            served.Server.kill();
-            served.Server.waitForFinished(5000);
+            served.Server.Kill();
+            served.Server.WaitForFinished(5000);
         }
         auto callback = MakeRef<TRecordingCB>();
         callback->StopAfterQueries = row.stopAfter;

@@ -34,10 +34,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -758,13 +755,7 @@ TEST(Week, TwoUsersWorkOneHostedBookAtOnce) {
     QTemporaryDir books;
     ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
-    QProcess clerk;
-    const auto stop = qScopeGuard([&] {
-        if (clerk.state() != QProcess::NotRunning) {
-            clerk.kill();
-            clerk.waitForFinished(5000);
-        }
-    });
+    TChildProgram clerk;
     const int port = server.Port;
     ASSERT_GT(port, 0);
     const QString address = u"JLD:127.0.0.1,%1|账套"_qs.arg(port);
@@ -781,16 +772,12 @@ TEST(Week, TwoUsersWorkOneHostedBookAtOnce) {
     ASSERT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=0;"_qs), 1);
 
     // The clerk's program, while this window stays open.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(ClerkAddress), address);
-    clerk.setProcessEnvironment(env);
-    clerk.setProcessChannelMode(QProcess::MergedChannels);
-    clerk.setProgram(QCoreApplication::applicationFilePath());
-    clerk.setArguments({u"--gtest_filter=Week.TheClerksProgramOnTheHostedBook"_qs});
-    clerk.start();
-    ASSERT_TRUE(clerk.waitForFinished(180000));
-    const QString said = QString::fromUtf8(clerk.readAll());
-    ASSERT_EQ(clerk.exitCode(), 0) << said.toStdString();
+    ASSERT_TRUE(clerk.Start(QCoreApplication::applicationFilePath(),
+                            {u"--gtest_filter=Week.TheClerksProgramOnTheHostedBook"_qs},
+                            {{QString::fromLatin1(ClerkAddress), address}}));
+    ASSERT_TRUE(clerk.WaitForFinished(180000));
+    const QString said = QString::fromUtf8(clerk.Output());
+    ASSERT_EQ(clerk.ExitCode(), 0) << said.toStdString();
     ASSERT_TRUE(said.contains(u"[  PASSED  ] 1 test"_qs)) << said.toStdString();
 
     // The administrator's window, refreshed by opening the list again, shows the clerk's sale.
