@@ -49,9 +49,15 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 # runs, so ThreadSanitizer takes the parent for a forked threaded program and would stop its
 # next thread; die_after_fork=0 lets the parent go on.
 export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1:die_after_fork=0"
+asan_options="${ASAN_OPTIONS:-}"
 failed=0
 for folder in "${folders[@]}"; do
   start=$SECONDS
+  # Qt WebEngine frees its own objects through a base of another size; the views' web pages
+  # run it, so there the check of new against delete sizes is off.
+  ASAN_OPTIONS="$asan_options"
+  [ "$folder" = views ] && ASAN_OPTIONS="$asan_options${asan_options:+:}new_delete_type_mismatch=0"
+  export ASAN_OPTIONS
   ctest --test-dir "$dir/$folder/tests" --output-on-failure --parallel "$jobs" --timeout 600 || failed=1
   echo "$folder: $((SECONDS - start)) s"
 done

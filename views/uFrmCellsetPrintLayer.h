@@ -18,6 +18,8 @@ namespace kv {
 class TCellsetOP;
 
 class TFrmCellsetPrintLayer : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TFrmCellsetPrintLayer(QWidget* Parent = nullptr);
 

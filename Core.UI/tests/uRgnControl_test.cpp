@@ -39,11 +39,12 @@ public:
         return !parts.isEmpty();
     }
     QString Get_EngineName() override { return Name; }
-    Ref<IMapEngine> Get_ParentEngine() override { return Parent; }
+    Ref<IMapEngine> Get_ParentEngine() override { return Ref<IMapEngine>(Parent); }
 
     QString Name;
     QList<Ref<IRgnPart>> Parts;
-    Ref<IMapEngine> Parent;
+    IMapEngine* Parent = nullptr; // not counted: the parent's parts hold this engine
+
 };
 
 class TMapRegion : public TFixedPart, public virtual IMapPart {
@@ -200,7 +201,7 @@ TEST_F(RgnControl, WheelZoomsAboutThePointerOnlyOverAPart) {
 TEST_F(RgnControl, WheelBeyondTheLimitsDrillsThroughMapLevels) {
     Ref<TFakeMapEngine> country(new TFakeMapEngine(QStringLiteral("全国")));
     Ref<TFakeMapEngine> province(new TFakeMapEngine(QStringLiteral("广东")));
-    province->Parent = country;
+    province->Parent = country.get();
     province->Parts = {Part({0, 0, 150, 100})};
     Ref<TMapRegion> withLevel(new TMapRegion({5, 5, 30, 30}, province));
     Ref<TMapRegion> withoutLevel(new TMapRegion({50, 5, 30, 30}, nullptr));

@@ -48,7 +48,7 @@ TEST_F(TCostViewTest, SixLinesCloseTheAccountFromTheFirstPeriodOn) {
     const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs, 5);
     const Ref<TWarePeriod> first = MakeRef<TWarePeriod>(u"2025年1月"_qs), second = MakeRef<TWarePeriod>(u"2025年2月"_qs);
     second->Prior = first;
-    first->Next = second;
+    first->Next = second.get();
     // January: 10 received at 6, 4 issued; closes 6 at 6.
     Row(u"RWareIn"_qs, ware->IID(), 10, 6, InStoreVType, CatalogCreditPurchaseIID, first->IID());
     Row(u"RWareOut"_qs, ware->IID(), 4, 9, OutStoreVType, CatalogCreditSaleIID, first->IID());

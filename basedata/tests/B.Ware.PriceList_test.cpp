@@ -36,7 +36,7 @@ protected:
             Periods << MakeRef<TWarePeriod>(Format(u"2025年%d月", {i + 1}));
             if (i > 0) {
                 Periods[i]->Prior = Periods[i - 1];
-                Periods[i - 1]->Next = Periods[i];
+                Periods[i - 1]->Next = Periods[i].get();
             }
             Closing(Ware->IID(), Periods[i]->IID(), 1, i + 1);
         }

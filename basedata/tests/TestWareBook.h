@@ -71,9 +71,10 @@ public:
 class TWarePeriod : public TFakePeriod {
 public:
     explicit TWarePeriod(QString YM = QString()) : TFakePeriod(CreateRandomGUID()), FYM(std::move(YM)) {}
-    Ref<IPeriodElement> Prior, Next;
+    Ref<IPeriodElement> Prior;
+    IPeriodElement* Next = nullptr; // not counted: the next period holds this one as its prior
     Ref<IPeriodElement> Get_PriorPeriod() override { return Prior; }
-    Ref<IPeriodElement> Get_NextPeriod() override { return Next; }
+    Ref<IPeriodElement> Get_NextPeriod() override { return Ref<IPeriodElement>(Next); }
     QString Get_YMCaption() override { return FYM; }
 
 private:

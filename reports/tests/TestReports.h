@@ -146,8 +146,8 @@ class TStepPeriod : public TChainPeriod {
 public:
     TStepPeriod(QString Caption, Ref<IPeriodElement> Prior) : TChainPeriod(std::move(Caption), std::move(Prior)) {}
     Currency Depot;
-    Ref<IPeriodElement> Next;
-    Ref<IPeriodElement> Get_NextPeriod() override { return Next; }
+    IPeriodElement* Next = nullptr; // not counted: the next period holds this one as its prior
+    Ref<IPeriodElement> Get_NextPeriod() override { return Ref<IPeriodElement>(Next); }
     Currency Get_DepotAmount() override { return Depot; }
 };
 
@@ -158,7 +158,7 @@ inline QList<Ref<TStepPeriod>> StepPeriods(TVoucherBook& Book, std::initializer_
     for (int m : Months) {
         const Ref<TStepPeriod> p = MakeRef<TStepPeriod>(Format(u"2015年 %2d月", {m}),
                                                          periods.isEmpty() ? Ref<IPeriodElement>() : Ref<IPeriodElement>(periods.last()));
-        if (!periods.isEmpty()) periods.last()->Next = p;
+        if (!periods.isEmpty()) periods.last()->Next = p.get();
         periods << p;
     }
     Book.CurrentPeriod = periods.last();

@@ -108,7 +108,10 @@ struct HtmlPageTest : ::testing::Test, TPageFixture {
         Page->OpenUrl = [this](const QUrl& url) { Opened << url; };
         Page->OpenFile = [this](const QString& file) { OpenedFiles << file; };
     }
-    void TearDown() override { SetAnnexDownloader({}); }
+    void TearDown() override {
+        SetAnnexDownloader({});
+        Book->UseResolver({}); // the resolver holds the manager, which holds the book
+    }
 
     QString VoucherPath() const {
         return InStoreTypeIID.ToString() + u".items["_qs + Voucher.ToString() + u"]"_qs;
