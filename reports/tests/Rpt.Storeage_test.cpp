@@ -12,6 +12,8 @@
 #include "reports/Rpt.InventoryList.Period.h"
 #include "reports/tests/TestReports.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -508,6 +510,7 @@ TEST(TRealtimeStoreWare, ADisabledRoomWithStockKeepsItsColumnAndItsReport) {
     const Ref<ISyntaxManage> paths = NewSynaxManage(book.get());
     ASSERT_EQ(paths->RegSyntaxObject(KvBookKind(KvStoreRoomsIID)->NewManager(book.get()).get(), true), S_OK);
     book->UseResolver(paths);
+    const auto release = qScopeGuard([&] { book->UseResolver({}); }); // the manager holds the book
 
     const auto run = [&](const QString& Sql) { ASSERT_EQ(conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); };
     const auto g = [&](const TGUID& IID) { return conn->Get_SqlMaker()->GUIDToSql(IID); };
