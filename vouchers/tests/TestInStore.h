@@ -21,7 +21,7 @@ namespace kv::test {
 
 class TInStoreBook : public TWareBook {
 public:
-    Ref<IProviderElement> DefaultProvider;
+    TGUID DefaultProviderIID; // none when null
 
     TOLE OLE() { return TOLE{Ref<ISqlAccountBookElement>(this)}; }
     Ref<IInterface> NewWareRowset(const QString& Xml, const TGUID& Kind) override {
@@ -70,7 +70,11 @@ public:
         if (Path == KvCustTypeIID.ToString()) return MakeRef<TFakeRoom>(KvCustTypeIID, u"客户"_qs);
         return TWareBook::QuerySyntaxObject(Path);
     }
-    Ref<IProviderElement> Get_DefaultProvider() override { return DefaultProvider; }
+    // Read afresh on every call, as the product's book does: an element kept here would hold the
+    // book that holds it.
+    Ref<IProviderElement> Get_DefaultProvider() override {
+        return DefaultProviderIID == GUID_NULL ? Ref<IProviderElement>() : GetProviderElement(DefaultProviderIID);
+    }
     Ref<IElement> MyCompany; // the own company; none when null
     Ref<IElement> Get_MyCompany() override { return MyCompany; }
     Ref<IInterfaceList> Get_StoreRooms() override {
@@ -79,7 +83,8 @@ public:
         return rooms;
     }
     QList<TGUID> RoomIIDs;
-    // Elements the path lookup finds, by path, before anything else.
+    // Elements the path lookup finds, by path, before anything else. They hold the book, so the
+    // fixture empties this at its end, as logging out empties the product's path lookup.
     std::map<QString, Ref<IInterface>> Paths;
 };
 
@@ -105,7 +110,10 @@ protected:
     }();
 
     TInStoreTestBase() { RegisterCellsetHelpers(); }
-    ~TInStoreTestBase() override { CollectionHelperSlots() = {}; }
+    ~TInStoreTestBase() override {
+        Book->Paths.clear();
+        CollectionHelperSlots() = {};
+    }
 
     void Run(const QString& Sql) { ASSERT_EQ(Conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
     QString G(const TGUID& Value) { return Conn->Get_SqlMaker()->GUIDToSql(Value); }

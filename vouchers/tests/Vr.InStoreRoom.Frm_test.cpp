@@ -147,7 +147,7 @@ TEST_F(TFrmInStoreRoomTest, AVoucherTypedIntoTheFrameIsCheckedInOrderPostedAndRe
 }
 
 TEST_F(TFrmInStoreRoomTest, ThreeVouchersInARowAreThreeInsertsAndADraftAsksNothing) {
-    Book->DefaultProvider = Book->GetProviderElement(Provider);
+    Book->DefaultProviderIID = Provider;
     for (int i = 0; i < 3; ++i)
         Ui.AnswerDialog([this, i](QDialog& d) {
             TFrmInStoreRoom& f = Frame(d);
@@ -167,7 +167,7 @@ TEST_F(TFrmInStoreRoomTest, ThreeVouchersInARowAreThreeInsertsAndADraftAsksNothi
 }
 
 TEST_F(TFrmInStoreRoomTest, AFailedSaveAnsweredNoKeepsTheVouchersSavedBefore) {
-    Book->DefaultProvider = Book->GetProviderElement(Provider);
+    Book->DefaultProviderIID = Provider;
     Ui.AnswerDialog([](QDialog& d) {
         TFrmInStoreRoom& f = Frame(d);
         TypeLine(f, 1, u"A1"_qs, u"1"_qs);
