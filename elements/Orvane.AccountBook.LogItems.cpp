@@ -32,7 +32,7 @@ template <class TList>
 Ref<IReplyLogItems> NewLogList(IOVAccountBookElement* Book, IInterface* Element) {
     Ref<TList> list = MakeRef<TList>();
     list->Set_AccountBook(Book);
-    list->FRequestElement = Supports<IUniqueObject>(Element);
+    if (const Ref<IUniqueObject> element = Supports<IUniqueObject>(Element)) list->FRequestIID = element->IID();
     return list;
 }
 
@@ -63,8 +63,7 @@ QString TAttachmentLog::InnerHtml() {
 }
 
 QString TLogItemCollection::Condition() {
-    const TGUID iid = FRequestElement ? FRequestElement->IID() : GUID_NULL;
-    return Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(iid)});
+    return Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(FRequestIID)});
 }
 
 QString TLogItemCollection::ReadSql() {

@@ -44,8 +44,9 @@ public:
 // The rows of one element in one log table, oldest first; the page shows the newest first.
 class TLogItemCollection : public TDBSqlList, public virtual IReplyLogItems {
 public:
-    // The element whose rows are listed (its IID keys them).
-    Ref<IUniqueObject> FRequestElement;
+    // The IID of the element whose rows are listed. The list keeps the IID, not the element:
+    // the element keeps its lists, and a counted link back made both outlive their book.
+    TGUID FRequestIID;
 
     Ref<IInterfaceList> Get_Elements() override { return GetElements(); }
     Ref<ISynchronizationAble> GetSynchronizationAble() override { return this; }

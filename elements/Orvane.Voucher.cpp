@@ -4,7 +4,9 @@
 namespace kv {
 
 QString TOvVoucher::GetVReplyHtml() {
-    if (!FVReplyLogs) {
+    if (!FVReplyLogs || FVReplyLogsIID != IID()) {
+        FVReplyLogs.reset();
+        FVReplyLogsIID = IID();
         const Ref<IOVAccountBookElement> book = Supports<IOVAccountBookElement>(Get_AccountBook());
         if (book) FVReplyLogs = book->GetVReplyLogs(static_cast<IVoucherElement*>(this));
         if (!FVReplyLogs) return {};

@@ -261,4 +261,10 @@ TEST_F(TPeriodVoucherTest, RepliesAreFetchedOnceAndReadAgainWhenChanged) {
     w->Clear();
     EXPECT_EQ(w->GetVReplyHtml(), u"回复 3"_qs);
     EXPECT_EQ(made, 2);
+
+    // The list is keyed by the IID it was made for: under another IID the voucher asks again.
+    w->SetRandomUniqueIID();
+    w->GetVReplyHtml();
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(Supports<IVoucherElement>(replies->Element)->IID(), w->IID());
 }

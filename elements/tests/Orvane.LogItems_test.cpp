@@ -100,7 +100,7 @@ TEST_F(TLogItemsTest, RepliesOfOneVoucherComeFromTheirOwnTableOldestFirstAndShow
 
     TReqReplyCollection list;
     list.Set_AccountBook(Book.get());
-    list.FRequestElement = VoucherElement();
+    list.FRequestIID = Voucher;
     EXPECT_EQ(list.ElementType(), u"批复"_qs);
     TAttachmentCollection attachments;
     EXPECT_EQ(attachments.ElementType(), u"附件"_qs);

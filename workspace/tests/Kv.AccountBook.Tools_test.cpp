@@ -330,4 +330,5 @@ TEST(TKvAccountBookTools, DownloadThatDoesNotEndWholeLeavesNoFile) {
     }
     EXPECT_EQ(Bytes(existing), QByteArray("old book"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("旧.wdb")});
+    book->Logout();
 }

@@ -882,15 +882,17 @@ int DescriptorsOf(const QString& File) {
 
 } // namespace
 
-// A book browsed through the ware tree's list (a folder and a ware) and a ware's page, then
-// closed while the window stays, lets go of its file: the repair, which must be the file's only
-// user in this process, runs at once. Counted links from the book's lists and elements back to
-// them kept the book and its connection alive until the program ended.
+// A book browsed through the ware tree's list (a folder and a ware), a ware's page and a
+// voucher's page with its replies, then closed while the window stays, lets go of its file: the
+// repair, which must be the file's only user in this process, runs at once. Counted links from
+// the book's lists and elements back to them (a voucher's reply list back to the voucher) kept
+// the book and its connection alive until the program ended.
 TEST(TFmMain, AClosedBookLetsGoOfItsFile) {
     TWindowScope scope;
     TFmMain window;
     scope.Connect(window);
     ShowActive(window);
+    const TGUID voucher = CreateRandomGUID();
     {
         const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
         auto g = [&](const TGUID& IID) { return conn->Get_SqlMaker()->GUIDToSql(IID); };
@@ -898,6 +900,9 @@ TEST(TFmMain, AClosedBookLetsGoOfItsFile) {
         auto run = [&](const QString& Sql) { ASSERT_EQ(conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); };
         run(Format(u"insert into EWareFolder(IID,PathIID,FolderName) values (%s,%s,'发动机');"_qs,
                    {g(folder), g(KvWareTypeIID)}));
+        run(Format(u"insert into V_InStoreRoom(IID,SN) values (%s,'201507-001');"_qs, {g(voucher)}));
+        run(Format(u"insert into LVReplyLog(IID,VIID,UserName,Title) values (%s,%s,'李四','已到货');"_qs,
+                   {g(CreateRandomGUID()), g(voucher)}));
         for (const auto& [path, sn, name] : {std::tuple{KvWareTypeIID, "P1", "火花塞"}, std::tuple{folder, "P2", "机油"}})
             run(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName) values "
                        u"(%s,%s,0,'%s','%s','件');"_qs,
@@ -917,6 +922,13 @@ TEST(TFmMain, AClosedBookLetsGoOfItsFile) {
     EXPECT_TRUE(html->EmbedWB->toPlainText().contains(QStringLiteral("火花塞")));
     window.Action(QStringLiteral("acprior"))->trigger();
     ASSERT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
+    {
+        const Ref<IOVAccountBookElement> book = Supports<IOVAccountBookElement>(window.ActiveBook());
+        ASSERT_EQ(window.TouchUnknown(book->GetVoucherElement(KvInStoreTypeIID, voucher).get()), 0);
+    }
+    html = ActivePage<TFrmViewPage_Html>(window);
+    ASSERT_TRUE(html);
+    EXPECT_TRUE(html->EmbedWB->toPlainText().contains(QStringLiteral("已到货")));
     const int whileOpen = DescriptorsOf(scope.BookFile);
 
     ASSERT_EQ(window.Disconnect(), 0);
