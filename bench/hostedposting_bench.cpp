@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
                     posts.TimeOf("BM_EightHostedClients") / posts.TimeOf("BM_OneLocalWriter"));
     Bench().Hosted->Logout();
     // The server ends with the run: the scope itself is kept to the end, as Qt's globals.
-    Bench().Served.Server.terminate();
-    if (!Bench().Served.Server.waitForFinished(5000)) {
-        Bench().Served.Server.kill();
-        Bench().Served.Server.waitForFinished(5000);
+    Bench().Served.Server.Terminate();
+    if (!Bench().Served.Server.WaitForFinished(5000)) {
+        Bench().Served.Server.Kill();
+        Bench().Served.Server.WaitForFinished(5000);
     }
     benchmark::Shutdown();
     return 0;
