@@ -44,7 +44,6 @@ public:
     QString Name;
     QList<Ref<IRgnPart>> Parts;
     IMapEngine* Parent = nullptr; // not counted: the parent's parts hold this engine
-
 };
 
 class TMapRegion : public TFixedPart, public virtual IMapPart {

@@ -39,7 +39,6 @@ int CountRows(const QString& bookFile, const QString& like) {
     return db->OneValue(u"select Count(1) From DbValue Where FdName like %1;"_qs.arg(S(like))).ToInt();
 }
 
-
 } // namespace
 
 TEST(TBookServer, ProgramsWritingOneBookAtOnceTakeTurns) {
