@@ -48,7 +48,8 @@ zezer_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }
 
-# Configures and builds in ZEZER_BUILD_DIR (default build/):
+# Configures and builds in ZEZER_BUILD_DIR (default build/), ZEZER_JOBS compiles at a time
+# (default: the number of processors):
 #   zezer_build [-D<cmake option>...] [target...]
 # without targets, everything the configuration holds.
 zezer_build() {
@@ -71,5 +72,5 @@ zezer_build() {
   else
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" || return 1
   fi
-  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}" || return 1
+  cmake --build "$dir" --parallel "${ZEZER_JOBS:-$(nproc)}" "${targets[@]}" || return 1
 }
