@@ -22,6 +22,8 @@ struct TVelmIniOption {
     bool GetUNCInfo(const QString& UNC, TUNCINFO& Info);
     bool AddUNC(const TUNCINFO& Info);
     bool DeleteUNC(const QString& UNC);
+    TUncTls GetUNCTls(const QString& UNC);
+    bool SetUNCTls(const QString& UNC, const TUncTls& Tls);
     Currency Get_NotifiedVersion();
     bool Set_NotifiedVersion(Currency Value);
     bool GetMainFormPosition(bool& IsMax, TRect& Bounds);
@@ -60,6 +62,8 @@ public:
     bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) override;
     void AddUNC(const TUNCINFO& Info) override;
     void DeleteUNC(const QString& UNC) override;
+    TUncTls GetUNCTls(const QString& UNC) override;
+    void SetUNCTls(const QString& UNC, const TUncTls& Tls) override;
     bool GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) override;
     void SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) override;
     void Set_LoginUserName(const QString& Value) override;

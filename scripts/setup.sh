@@ -7,6 +7,8 @@ ZEZER_PACKAGES=(
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
+  # tests of the hosted link over TLS make their certificates with libcrypto
+  libssl-dev
   fonts-wqy-microhei qt6-translations-l10n
   libquazip1-qt6-dev libfreexl-dev
   qt6-charts-dev
