@@ -190,8 +190,7 @@ void TFmJetJLDOption::ReadFrom(const QString& UNC) {
     } else if (parser.Get_ConnectionType() == ct_JLD) {
         PgActype->setCurrentWidget(TsCloud);
         ESrvIP->setText(parser.SrvStr);
-        IProgram* prog = GetProgram();
-        const TUncTls tls = prog ? prog->Get_Option()->GetUNCTls(Get_UNC()) : TUncTls{};
+        const TUncTls tls = HostedTlsOf(Get_UNC());
         CbTls->setChecked(tls.Enabled);
         ECertFile->setText(tls.CertFile);
     }
@@ -225,7 +224,7 @@ bool TFmJetJLDOption::Apply() {
     if (!CheckCertFile()) return false;
     IProgram* prog = GetProgram();
     if (!prog) return true;
-    if (PgActype->currentWidget() == TsCloud) prog->Get_Option()->SetUNCTls(Get_UNC(), Get_Tls());
+    if (PgActype->currentWidget() == TsCloud) SetHostedTls(Get_UNC(), Get_Tls());
     prog->Get_Option()->Set_DefaultUNC(Get_UNC());
     return true;
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/Velm.Types.h"
-#include "core/uTypedef.h"
+#include "core/Velm.Prog.option.h"
 
 #include <QDialog>
 #include <QFileDialog>

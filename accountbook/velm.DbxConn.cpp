@@ -66,6 +66,8 @@ std::shared_ptr<grpc::ChannelCredentials> CredentialsOf(const TUncTls& tls) {
 // Why a channel in failure cannot reach its server as asked, told by a call that failed without
 // being sent; TLinkFault::None while the server may yet be reached (down, starting, busy).
 enum class TLinkFault { None, Certificate, NotTls, Closed };
+// How long a fault that may pass must last to be the answer: over several attempts.
+constexpr int FaultLastsMs = 1000;
 
 TLinkFault FaultOf(const grpc::Status& status) {
     if (status.error_code() != grpc::StatusCode::UNAVAILABLE) return TLinkFault::None;
@@ -113,7 +115,14 @@ TUncTls HostedTlsOf(const QString& UNC) {
         if (Trial && Trial->first == UNC) return Trial->second;
     }
     IProgram* prog = GetProgram();
-    return prog ? prog->Get_Option()->GetUNCTls(UNC) : TUncTls{};
+    const Ref<IUncTlsOption> option = prog ? Supports<IUncTlsOption>(prog->Get_Option()) : nullptr;
+    return option ? option->GetUNCTls(UNC) : TUncTls{};
+}
+
+void SetHostedTls(const QString& UNC, const TUncTls& Tls) {
+    IProgram* prog = GetProgram();
+    if (const Ref<IUncTlsOption> option = prog ? Supports<IUncTlsOption>(prog->Get_Option()) : nullptr)
+        option->SetUNCTls(UNC, Tls);
 }
 
 TDbxTlsTrial::TDbxTlsTrial(const QString& UNC, const TUncTls& Tls) {
@@ -152,35 +161,37 @@ std::shared_ptr<grpc::Channel> TDbxConnection::Channel() const {
 
 bool TDbxConnection::WaitConnected(int TimeoutMs, const std::function<bool()>& Stop, QString* Refusal) const {
     const auto deadline = After(TimeoutMs);
-    const QString address = Format(u"%s,%d", {Host, Port});
     grpc_connectivity_state state = FChannel->GetState(true);
-    grpc_connectivity_state before = state;
-    int closed = 0; // attempts in a row that the server closed
+    // The channel stays in failure while it tries again; a fault that lasts that long is the
+    // server's way, not a passing one (a server that restarts refuses or closes only a moment).
+    TLinkFault lasting = TLinkFault::None;
+    std::chrono::steady_clock::time_point since;
     while (state != GRPC_CHANNEL_READY) {
         if (Stop && Stop()) return false;
         if (std::chrono::system_clock::now() >= deadline) return false;
-        // Each failed attempt is asked why: a handshake refused is final, a server that only
-        // closes a plain link twice in a row speaks TLS.
-        if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && before != GRPC_CHANNEL_TRANSIENT_FAILURE) {
-            const TLinkFault fault = FaultOf(Probe(FChannel));
-            closed = fault == TLinkFault::Closed && !Tls.Enabled ? closed + 1 : 0;
-            QString why;
-            if (fault == TLinkFault::Certificate)
-                why = Format(
-                    u"帐套服务器 %s 的证书未通过验证(证书不受信任，或不是为该地址签发的)，连接已拒绝。",
-                    {address});
-            else if (fault == TLinkFault::NotTls && Tls.Enabled)
-                why = Format(u"无法与帐套服务器 %s 建立加密连接：该服务器没有使用加密连接(TLS)。", {address});
-            else if (closed >= 2)
-                why = Format(u"帐套服务器 %s 断开了未加密的连接：该服务器要求加密连接时，请在帐套属性的"
-                             u"“云端帐套”页为该地址选中“加密连接(TLS)”。",
-                             {address});
-            if (!why.isEmpty()) {
-                if (Refusal) *Refusal = why;
-                return false;
-            }
+        TLinkFault fault = TLinkFault::None;
+        if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) fault = FaultOf(Probe(FChannel));
+        if (fault != lasting) {
+            lasting = fault;
+            since = std::chrono::steady_clock::now();
         }
-        before = state;
+        const bool lasted =
+            std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(FaultLastsMs);
+        const QString address = Format(u"%s,%d", {Host, Port});
+        QString why;
+        if (fault == TLinkFault::Certificate)
+            why = Format(u"帐套服务器 %s 的证书未通过验证(证书不受信任，或不是为该地址签发的)，连接已拒绝。",
+                         {address});
+        else if (fault == TLinkFault::NotTls && Tls.Enabled && lasted)
+            why = Format(u"无法与帐套服务器 %s 建立加密连接：该服务器没有使用加密连接(TLS)。", {address});
+        else if (fault == TLinkFault::Closed && !Tls.Enabled && lasted)
+            why = Format(u"帐套服务器 %s 断开了未加密的连接：该服务器要求加密连接时，请在帐套属性的"
+                         u"“云端帐套”页为该地址选中“加密连接(TLS)”。",
+                         {address});
+        if (!why.isEmpty()) {
+            if (Refusal) *Refusal = why;
+            return false;
+        }
         // Short waits, so that a stop is heard soon.
         FChannel->WaitForStateChange(state, std::min(deadline, After(100)));
         state = FChannel->GetState(true);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/Exception.h"
-#include "core/uTypedef.h"
+#include "core/Velm.Prog.option.h"
 
 #include <QString>
 
@@ -45,9 +45,11 @@ struct TDbxTimeouts {
     static std::atomic<int> SilenceMs; // 180000: a call without an answer for this long ends
 };
 
-// How the hosted address UNC is reached: the setting stored for it in the option store, or
-// the trial's while a TDbxTlsTrial for it lives. Plain without a program.
+// How the hosted address UNC is reached: the setting stored for it in the program's option
+// store, or the trial's while a TDbxTlsTrial for it lives. Plain without a program.
 TUncTls HostedTlsOf(const QString& UNC);
+// Stores how UNC is reached in the program's option store; nothing without a program.
+void SetHostedTls(const QString& UNC, const TUncTls& Tls);
 
 // While it lives, HostedTlsOf answers Tls for UNC whatever is stored: a test of settings not
 // yet applied. User-interface thread; one at a time.
@@ -122,7 +124,7 @@ struct TDbxConnBuilder {
     QString port; // empty: DbxDefaultPort
     QString UserID;
     QString Password;
-    TUncTls Tls;
+    TUncTls Tls = {};
 
     // The connection once the server is reached; null when the port is no number or the
     // server cannot be reached within TDbxTimeouts::ConnectMs.
@@ -137,7 +139,7 @@ struct TCLDConnBuilder {
     QString AppName;
     QString ip;
     QString port; // empty: DbxDefaultPort
-    TUncTls Tls;
+    TUncTls Tls = {};
 
     TDbxConnectionPtr ConnectServer(const TDbxStop& Stop = {}, QString* Refusal = nullptr) const;
     // Then InitDb: the server serves that book for the application.

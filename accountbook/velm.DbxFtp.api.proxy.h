@@ -73,7 +73,7 @@ struct TDbxFTPSite {
     QString PassWord;
     int Port = 0;
     QString Path;
-    TUncTls Tls; // how the site is reached: as the book that names it
+    TUncTls Tls = {}; // how the site is reached: as the book that names it
 
     // Reads the attributes FtpWebName, UserName, PassWord, Path and Port; false when the text
     // does not parse or has no FtpWebName.

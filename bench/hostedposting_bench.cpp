@@ -5,6 +5,7 @@
 // times). The eight are this program started eight times as clients: each logs in, waits for
 // the word, posts its vouchers and ends; only the posting is timed.
 #include "bench/PurchasePosting.h"
+#include "accountbook/velm.DbxConn.h"
 #include "bench/RatioReporter.h"
 #include "bookserver/tests/TestCertificate.h"
 #include "workspace/tests/TestProduct.h"
@@ -59,7 +60,7 @@ struct THostedBench {
     // The TLS book's address, marked for TLS with the certificate.
     QString TlsUNC() {
         const QString unc = u"JLD:127.0.0.1,%1|账套"_qs.arg(TlsServed->Port);
-        GetProgram()->Get_Option()->SetUNCTls(unc, {true, Cert.CertFile});
+        SetHostedTls(unc, {true, Cert.CertFile});
         return unc;
     }
 };

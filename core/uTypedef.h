@@ -1,7 +1,7 @@
 // Plain records that several subsystems exchange: a filter condition on one column and its
 // display text, paper sizes and the page set-up of printing, a column of a table view, a
-// known account-book address with its title and how a hosted one is reached, the notice
-// record, and the clipboard format of dragged elements.
+// known account-book address with its title, the notice record, and the clipboard format of
+// dragged elements.
 // Values only: no widget, printer or database behind them.
 #pragma once
 
@@ -141,14 +141,6 @@ struct TRect {
 struct TUNCINFO {
     QString UNC;
     QString Title;
-};
-
-// How a hosted address is reached: plain, or over TLS (Enabled) trusting the system's
-// certificates and, when CertFile names one, that certificate (PEM) too.
-struct TUncTls {
-    bool Enabled = false;
-    QString CertFile;
-    friend bool operator==(const TUncTls&, const TUncTls&) = default;
 };
 
 using TProcedure = std::function<void()>;

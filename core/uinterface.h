@@ -432,9 +432,6 @@ public:
     virtual bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) = 0;
     virtual void AddUNC(const TUNCINFO& Info) = 0;
     virtual void DeleteUNC(const QString& UNC) = 0;
-    // How the hosted address UNC is reached; plain when nothing is stored for it.
-    virtual TUncTls GetUNCTls(const QString& UNC) = 0;
-    virtual void SetUNCTls(const QString& UNC, const TUncTls& Tls) = 0;
     virtual bool GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) = 0;
     virtual void SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) = 0;
     virtual void Set_LoginUserName(const QString& Value) = 0;

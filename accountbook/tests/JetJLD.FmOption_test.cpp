@@ -106,7 +106,7 @@ TEST(TFmJetJLDOption, CloudAddressKeepsHowItIsReachedBesideTheKnownBooks) {
     ASSERT_EQ(ui.ShownOf(TUIKind::Balloon).size(), 1);
     EXPECT_EQ(ui.ShownOf(TUIKind::Balloon).first().Text, u"该证书文件不存在"_qs);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(option->GetUNCTls(unc), TUncTls{});
+    EXPECT_EQ(HostedTlsOf(unc), TUncTls{});
     EXPECT_EQ(option->Get_DefaultUNC(), QString());
     QTest::mouseClick(form.btTest, Qt::LeftButton);
     EXPECT_TRUE(driver->Reached.isEmpty());
@@ -122,11 +122,10 @@ TEST(TFmJetJLDOption, CloudAddressKeepsHowItIsReachedBesideTheKnownBooks) {
     form.grab().save(u"FmOption.cloud.png"_qs);
     QTest::mouseClick(form.btTest, Qt::LeftButton);
     EXPECT_EQ(driver->Reached, (QList<TUncTls>{{true, cert}}));
-    EXPECT_EQ(option->GetUNCTls(unc), TUncTls{});
     EXPECT_EQ(HostedTlsOf(unc), TUncTls{}) << "the trial ends with the test";
     QTest::mouseClick(form.btOk, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(option->GetUNCTls(unc), (TUncTls{true, cert}));
+    EXPECT_EQ(HostedTlsOf(unc), (TUncTls{true, cert}));
     EXPECT_EQ(option->Get_DefaultUNC(), unc);
     EXPECT_EQ(option->Get_UNCList(), unc) << "the address text stays as it is";
 
@@ -139,7 +138,7 @@ TEST(TFmJetJLDOption, CloudAddressKeepsHowItIsReachedBesideTheKnownBooks) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     QTest::mouseClick(again.CbTls, Qt::LeftButton, {}, QPoint(8, again.CbTls->height() / 2));
     QTest::mouseClick(again.btApply, Qt::LeftButton);
-    EXPECT_EQ(option->GetUNCTls(unc), TUncTls{});
+    EXPECT_EQ(HostedTlsOf(unc), TUncTls{});
 }
 
 TEST(TFmJetJLDOption, FileActionsWithoutAFileOnlyShowTheBalloon) {

@@ -187,7 +187,7 @@ TEST(TDbxConnection, FileServiceOfATlsBookGoesOverTls) {
 
     EXPECT_EQ(TFtpWorker{book}.DownloadFile(local, u"图.png"_qs, nullptr), S_FALSE) << "plain against TLS";
     EXPECT_FALSE(QFile::exists(local));
-    program.Prog->Get_Option()->SetUNCTls(books.UNC(), {true, cert.CertFile});
+    SetHostedTls(books.UNC(), {true, cert.CertFile});
     EXPECT_EQ(TFtpWorker{book}.DownloadFile(local, u"图.png"_qs, nullptr), S_OK);
     EXPECT_EQ(FileBytes(local), QByteArray("png"));
 }
@@ -214,9 +214,9 @@ TEST(TDbxConnection, AServerThatDoesNotVerifyIsRefusedBeforeAnyCall) {
         QElapsedTimer clock;
         clock.start();
         QString refusal;
-        EXPECT_FALSE(TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs,
-                                     QString::number(counting.Port), row.tls}
-                         .ConnectAccountBook(u"账套"_qs, {}, &refusal));
+        const TCLDConnBuilder builder{KvProgConst().Program_Name, u"127.0.0.1"_qs,
+                                      QString::number(counting.Port), row.tls};
+        EXPECT_FALSE(builder.ConnectAccountBook(u"账套"_qs, {}, &refusal));
         EXPECT_LT(clock.elapsed(), TDbxTimeouts::ConnectMs / 2) << "refused at once";
         EXPECT_EQ(refusal,
                   u"帐套服务器 %1 的证书未通过验证(证书不受信任，或不是为该地址签发的)，连接已拒绝。"_qs.arg(
@@ -226,9 +226,9 @@ TEST(TDbxConnection, AServerThatDoesNotVerifyIsRefusedBeforeAnyCall) {
     // The same server trusted: the first call reaches it.
     TCountingServer counting(server);
     QString refusal;
-    EXPECT_FALSE(TCLDConnBuilder{
-        KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(counting.Port), {true, server.CertFile}}
-                     .ConnectAccountBook(u"账套"_qs, {}, &refusal));
+    const TCLDConnBuilder trusting{
+        KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(counting.Port), {true, server.CertFile}};
+    EXPECT_FALSE(trusting.ConnectAccountBook(u"账套"_qs, {}, &refusal));
     EXPECT_EQ(refusal, QString());
     EXPECT_EQ(counting.Service.Calls.load(), 1);
 }
@@ -263,7 +263,7 @@ TEST(TDbxConnection, PlainAndTlsAgainstEachOtherEndWithAClearMessage) {
             books.ServeTls(cert.CertFile, cert.KeyFile);
         else
             books.Start();
-        program.Prog->Get_Option()->SetUNCTls(books.UNC(), row.tls);
+        SetHostedTls(books.UNC(), row.tls);
         TTestDriver driver;
         QString reason;
         QElapsedTimer clock;
