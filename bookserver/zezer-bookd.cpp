@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         std::printf("zezer-bookd: over TLS only, with the certificate %s\n", qPrintable(options.TlsCertFile));
     else if (!IsLoopback(options.Address))
         std::fprintf(stderr,
-                     "zezer-bookd: warning: the link is not encrypted; anyone on the network between the "
-                     "program and %s can read it (serve over TLS with --tls-cert and --tls-key)\n",
+                     "zezer-bookd: warning: %s is no loopback address and the link is not encrypted: "
+                     "anyone on the network can read it (serve over TLS with --tls-cert and --tls-key)\n",
                      qPrintable(options.Address));
     std::fflush(stdout);
     int signal = 0;
