@@ -96,7 +96,9 @@ HRESULT TJetDbxConn::DownloadDb(const QString& LocalFileName, IProgressTaskCallb
 }
 
 Ref<ISqlDataConn> TJetDbxConnBuilder::Build() const {
-    const TDbxConn::TParams params{UncStr, AppName, IP, Port, DbName, UserName, Md5Pass};
+    // The data connection reaches its server as the shared connection does.
+    const TUncTls tls = DbxConnection ? DbxConnection->Tls : TUncTls{};
+    const TDbxConn::TParams params{UncStr, AppName, IP, Port, DbName, UserName, Md5Pass, tls};
     return MakeRef<TJetDbxConn>(params, DbxConnection, SessionIIDStr, bool(DbxConnection));
 }
 

@@ -28,8 +28,9 @@ std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QSt
     return worker.DoTimeconsumingFunc<std::shared_ptr<TNewLink>>(
         [params] {
             auto link = std::make_shared<TNewLink>();
-            link->Connection = TCLDConnBuilder{params.AppName, params.IP, params.Port}.ConnectSession(
-                params.DbName, params.UserName, link->SessionIIDStr, params.Password);
+            link->Connection =
+                TCLDConnBuilder{params.AppName, params.IP, params.Port, params.Tls}.ConnectSession(
+                    params.DbName, params.UserName, link->SessionIIDStr, params.Password);
             return link->Connection ? link : nullptr;
         },
         nullptr);
@@ -163,8 +164,9 @@ void TDbxConn::DoBackGroundConnect() {
     FReconnect.Start([this, params = FParams](const std::function<bool()>& Stop) {
         TBackgroundReconnect::THandOver handOver;
         QString session;
-        TDbxConnectionPtr connection = TCLDConnBuilder{params.AppName, params.IP, params.Port}.ConnectSession(
-            params.DbName, params.UserName, session, params.Password, Stop);
+        TDbxConnectionPtr connection =
+            TCLDConnBuilder{params.AppName, params.IP, params.Port, params.Tls}.ConnectSession(
+                params.DbName, params.UserName, session, params.Password, Stop);
         if (connection)
             handOver = [this, connection, session] {
                 if (DbxLink.Errored) TakeNewLink(connection, session);

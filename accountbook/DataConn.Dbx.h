@@ -84,6 +84,7 @@ public:
         QString DbName;
         QString UserName;
         QString Password; // the MD5 digest of the password
+        TUncTls Tls = {}; // of every connection it makes
     };
 
     // On a connection with a session already open; the connection is shared when ByRef.

@@ -2,6 +2,7 @@
 // and the file actions with the save dialog that asks before replacing a file.
 #include "accountbook/JetJLD.FmOption.h"
 
+#include "accountbook/velm.DbxConn.h"
 #include "accountbook/vl.UncDriver.JetJLD.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
@@ -12,6 +13,7 @@
 #include "core/velm.MsgBox.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
+
+#include <optional>
 
 namespace kv {
 
@@ -78,6 +82,7 @@ void TFmSaveBackUpFile::accept() {
 TFmJetJLDOption::TFmJetJLDOption(const TProgConst& ProgConst, QWidget* parent)
     : QDialog(parent), PgActype(new QTabWidget(this)), TsFile(new QWidget), TsCloud(new QWidget),
       EFileName(new QLineEdit(TsFile)), ESrvIP(new QLineEdit(TsCloud)),
+      CbTls(new QCheckBox(QStringLiteral("加密连接(TLS)"), TsCloud)), ECertFile(new QLineEdit(TsCloud)),
       LbCloudHelp(new QLabel(QStringLiteral("<a href=\"cloud\">详细了解云端帐套</a>"), TsCloud)),
       acSelectFIle(new QAction(QStringLiteral("选择"), this)),
       AcFileOption(new QAction(QStringLiteral("帐套文件属性"), this)),
@@ -86,7 +91,8 @@ TFmJetJLDOption::TFmJetJLDOption(const TProgConst& ProgConst, QWidget* parent)
       AcBackUp(new QAction(QStringLiteral("备份"), this)),
       AcSelectHistory(new QAction(QStringLiteral("帐套..."), this)),
       acTestServer(new QAction(QStringLiteral("测试(&T)"), this)),
-      acApply(new QAction(QStringLiteral("应用(&A)"), this)), ProgConst(ProgConst) {
+      acApply(new QAction(QStringLiteral("应用(&A)"), this)),
+      acSelectCert(new QAction(QStringLiteral("选择"), this)), ProgConst(ProgConst) {
     setWindowTitle(QStringLiteral("属性"));
     setFixedSize(460, 330);
     acSelectFIle->setObjectName(QStringLiteral("acSelectFIle"));
@@ -97,6 +103,7 @@ TFmJetJLDOption::TFmJetJLDOption(const TProgConst& ProgConst, QWidget* parent)
     AcSelectHistory->setObjectName(QStringLiteral("AcSelectHistory"));
     acTestServer->setObjectName(QStringLiteral("acTestServer"));
     acApply->setObjectName(QStringLiteral("acApply"));
+    acSelectCert->setObjectName(QStringLiteral("acSelectCert"));
 
     PgActype->setObjectName(QStringLiteral("PgActype"));
     PgActype->setGeometry(8, 8, 444, 160);
@@ -113,7 +120,25 @@ TFmJetJLDOption::TFmJetJLDOption(const TProgConst& ProgConst, QWidget* parent)
     ESrvIP->setObjectName(QStringLiteral("ESrvIP"));
     ESrvIP->setGeometry(8, 12, 330, 26);
     btCloudHistory = ActionButton(AcSelectHistory, TsCloud, {344, 12, 86, 26});
-    LbCloudHelp->setGeometry(8, 50, 200, 20);
+    CbTls->setObjectName(QStringLiteral("CbTls"));
+    CbTls->setGeometry(8, 44, 330, 22);
+    CbTls->setToolTip(QStringLiteral("服务器使用证书加密连接时选中；证书须由系统信任或为下面的证书文件"));
+    auto* lbCertFile = new QLabel(QStringLiteral("证书文件:"), TsCloud);
+    lbCertFile->setGeometry(8, 72, 64, 24);
+    ECertFile->setObjectName(QStringLiteral("ECertFile"));
+    ECertFile->setGeometry(72, 72, 266, 24);
+    ECertFile->setPlaceholderText(QStringLiteral("不填: 只信任系统的证书"));
+    btSelectCert = ActionButton(acSelectCert, TsCloud, {344, 71, 86, 26});
+    LbCloudHelp->setGeometry(8, 102, 200, 20);
+    // The certificate file matters only over TLS.
+    const auto showTls = [this, lbCertFile](bool on) {
+        for (QWidget* control : {static_cast<QWidget*>(lbCertFile), static_cast<QWidget*>(ECertFile),
+                                 static_cast<QWidget*>(btSelectCert)})
+            control->setEnabled(on);
+        acSelectCert->setEnabled(on);
+    };
+    connect(CbTls, &QCheckBox::toggled, this, showTls);
+    showTls(false);
 
     auto* pgConnect = new QTabWidget(this);
     pgConnect->setGeometry(8, 176, 444, 100);
@@ -138,14 +163,14 @@ TFmJetJLDOption::TFmJetJLDOption(const TProgConst& ProgConst, QWidget* parent)
     }
 
     connect(btOk, &QPushButton::clicked, this, Guarded([this] {
-                Apply();
-                accept();
+                if (Apply()) accept();
             }));
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(acApply, &QAction::triggered, this, Guarded([this] { Apply(); }));
     connect(acTestServer, &QAction::triggered, this, Guarded([this] { TestServer(); }));
     connect(AcSelectHistory, &QAction::triggered, this, Guarded([this] { SelectHistory(); }));
     connect(acSelectFIle, &QAction::triggered, this, Guarded([this] { SelectFile(); }));
+    connect(acSelectCert, &QAction::triggered, this, Guarded([this] { SelectCert(); }));
     connect(AcFileOption, &QAction::triggered, this, Guarded([this] { FileOption(); }));
     connect(AcFileLocation, &QAction::triggered, this, Guarded([this] { FileLocation(); }));
     connect(AcRepair, &QAction::triggered, this, Guarded([this] { Repair(); }));
@@ -165,6 +190,9 @@ void TFmJetJLDOption::ReadFrom(const QString& UNC) {
     } else if (parser.Get_ConnectionType() == ct_JLD) {
         PgActype->setCurrentWidget(TsCloud);
         ESrvIP->setText(parser.SrvStr);
+        const TUncTls tls = HostedTlsOf(Get_UNC());
+        CbTls->setChecked(tls.Enabled);
+        ECertFile->setText(tls.CertFile);
     }
 }
 
@@ -173,20 +201,42 @@ QString TFmJetJLDOption::Get_UNC() const {
     return TUncParser::FormatUNC(EFileName->text(), ct_JET4);
 }
 
+TUncTls TFmJetJLDOption::Get_Tls() const {
+    if (!CbTls->isChecked()) return {};
+    return {true, ECertFile->text().trimmed()};
+}
+
+bool TFmJetJLDOption::CheckCertFile() {
+    const TUncTls tls = Get_Tls();
+    if (PgActype->currentWidget() != TsCloud || tls.CertFile.isEmpty() || QFileInfo(tls.CertFile).isFile())
+        return true;
+    TMsgBox{QStringLiteral("无效的证书文件"), QStringLiteral("该证书文件不存在")}.BalloonAtControl(ECertFile);
+    return false;
+}
+
 bool TFmJetJLDOption::CheckFileExists() {
     if (QFileInfo(EFileName->text()).isFile()) return true;
     TMsgBox{QStringLiteral("无效的帐套文件"), QStringLiteral("该帐套文件不存在")}.BalloonAtControl(EFileName);
     return false;
 }
 
-void TFmJetJLDOption::Apply() {
-    if (IProgram* prog = GetProgram()) prog->Get_Option()->Set_DefaultUNC(Get_UNC());
+bool TFmJetJLDOption::Apply() {
+    if (!CheckCertFile()) return false;
+    IProgram* prog = GetProgram();
+    if (!prog) return true;
+    if (PgActype->currentWidget() == TsCloud) SetHostedTls(Get_UNC(), Get_Tls());
+    prog->Get_Option()->Set_DefaultUNC(Get_UNC());
+    return true;
 }
 
 void TFmJetJLDOption::TestServer() {
+    if (!CheckCertFile()) return;
     TUncParser parser;
     parser.UNC = Get_UNC();
     parser.AccountBook_DefaultDBName = ProgConst.AccountBook_DefaultDBName;
+    // The address is tried as the page shows it, applied or not.
+    std::optional<TDbxTlsTrial> trial;
+    if (PgActype->currentWidget() == TsCloud) trial.emplace(parser.UNC, Get_Tls());
     parser.TestAccountBook();
 }
 
@@ -210,6 +260,18 @@ void TFmJetJLDOption::SelectFile() {
     dialog.setNameFilters(BookFileFilters);
     if (UIService().ExecDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         EFileName->setText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+}
+
+void TFmJetJLDOption::SelectCert() {
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OpenCertDialog"));
+    dialog.setWindowTitle(QStringLiteral("打开"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("证书文件(*.pem *.crt *.cer)"), QStringLiteral("所有文件(*.*)")});
+    if (UIService().ExecDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        ECertFile->setText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
 }
 
 void TFmJetJLDOption::FileOption() {

@@ -4,14 +4,21 @@
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
 #include "core/Guid.h"
+#include "core/SysUtils.h"
+#include "core/Velm.Prog.h"
 #include "core/velm.ProgressWorker.h"
 
+#include <QFile>
+
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace kv {
 
@@ -24,10 +31,114 @@ std::chrono::system_clock::time_point After(int ms) {
     return std::chrono::system_clock::now() + std::chrono::milliseconds(ms);
 }
 
+// The system's certificates, trusted beside a certificate the user names: the first bundle found.
+const char* const SystemCertBundles[] = {"/etc/ssl/certs/ca-certificates.crt",
+                                         "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/cert.pem"};
+
+QByteArray ReadCertificate(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw Exception(Format(u"无法读取证书文件 %s", {fileName}));
+    const QByteArray pem = file.readAll();
+    if (!pem.contains("-----BEGIN CERTIFICATE-----"))
+        throw Exception(Format(u"证书文件 %s 不是 PEM 格式的证书", {fileName}));
+    return pem;
+}
+
+std::shared_ptr<grpc::ChannelCredentials> CredentialsOf(const TUncTls& tls) {
+    if (!tls.Enabled) return grpc::InsecureChannelCredentials();
+    // Without roots of its own gRPC trusts the system's certificates; with them only those.
+    grpc::SslCredentialsOptions options;
+    if (!tls.CertFile.isEmpty()) {
+        QByteArray roots;
+        for (const char* bundle : SystemCertBundles) {
+            QFile file(QString::fromLatin1(bundle));
+            if (file.open(QIODevice::ReadOnly)) {
+                roots = file.readAll() + '\n';
+                break;
+            }
+        }
+        roots += ReadCertificate(tls.CertFile);
+        options.pem_root_certs = roots.toStdString();
+    }
+    return grpc::SslCredentials(options);
+}
+
+// Why a channel in failure cannot reach its server as asked, told by a call that failed without
+// being sent; TLinkFault::None while the server may yet be reached (down, starting, busy).
+enum class TLinkFault { None, Certificate, NotTls, Closed };
+// How long a fault that may pass must last to be the answer: over several attempts.
+constexpr int FaultLastsMs = 1000;
+
+TLinkFault FaultOf(const grpc::Status& status) {
+    if (status.error_code() != grpc::StatusCode::UNAVAILABLE) return TLinkFault::None;
+    const QString text = FromUtf8(status.error_message());
+    if (text.contains(QLatin1String("certificate verify failed"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("is not in peer certificate"), Qt::CaseInsensitive))
+        return TLinkFault::Certificate;
+    if (text.contains(QLatin1String("handshake"), Qt::CaseInsensitive)) return TLinkFault::NotTls;
+    if (text.contains(QLatin1String("Socket closed"), Qt::CaseInsensitive)) return TLinkFault::Closed;
+    return TLinkFault::None;
+}
+
+// A call of a method no server has, not waiting for the channel: on a channel in failure it
+// ends at once, unsent, with the failure's reason; a server it reaches learns nothing.
+grpc::Status Probe(const std::shared_ptr<grpc::Channel>& channel) {
+    grpc::GenericStub stub(channel);
+    grpc::ClientContext context;
+    context.set_wait_for_ready(false);
+    context.set_deadline(After(500));
+    const grpc::Slice empty;
+    const grpc::ByteBuffer request(&empty, 1);
+    grpc::ByteBuffer reply;
+    std::mutex lock;
+    std::condition_variable ended;
+    std::optional<grpc::Status> status;
+    stub.UnaryCall(&context, "/kv.probe/None", grpc::StubOptions(), &request, &reply, [&](grpc::Status s) {
+        std::lock_guard guard(lock);
+        status = std::move(s);
+        ended.notify_all();
+    });
+    std::unique_lock guard(lock);
+    ended.wait(guard, [&] { return status.has_value(); });
+    return *status;
+}
+
+// Global: the one trial of the properties dialog.
+std::mutex TrialLock;
+std::optional<std::pair<QString, TUncTls>> Trial;
+
 } // namespace
 
-TDbxConnection::TDbxConnection(const QString& Host, int Port, const QString& UserID, const QString& Password)
-    : Host(Host), Port(Port), UserID(UserID), Password(Password) {
+TUncTls HostedTlsOf(const QString& UNC) {
+    {
+        std::lock_guard guard(TrialLock);
+        if (Trial && Trial->first == UNC) return Trial->second;
+    }
+    IProgram* prog = GetProgram();
+    const Ref<IUncTlsOption> option = prog ? Supports<IUncTlsOption>(prog->Get_Option()) : nullptr;
+    return option ? option->GetUNCTls(UNC) : TUncTls{};
+}
+
+void SetHostedTls(const QString& UNC, const TUncTls& Tls) {
+    IProgram* prog = GetProgram();
+    if (const Ref<IUncTlsOption> option = prog ? Supports<IUncTlsOption>(prog->Get_Option()) : nullptr)
+        option->SetUNCTls(UNC, Tls);
+}
+
+TDbxTlsTrial::TDbxTlsTrial(const QString& UNC, const TUncTls& Tls) {
+    std::lock_guard guard(TrialLock);
+    Q_ASSERT(!Trial);
+    Trial.emplace(UNC, Tls);
+}
+
+TDbxTlsTrial::~TDbxTlsTrial() {
+    std::lock_guard guard(TrialLock);
+    Trial.reset();
+}
+
+TDbxConnection::TDbxConnection(const QString& Host, int Port, const QString& UserID, const QString& Password,
+                               const TUncTls& Tls)
+    : Host(Host), Port(Port), UserID(UserID), Password(Password), Tls(Tls) {
     grpc::ChannelArguments args;
     // A call is never sent again by the channel itself: a batch might run twice.
     args.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
@@ -39,7 +150,7 @@ TDbxConnection::TDbxConnection(const QString& Host, int Port, const QString& Use
     args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
     const std::string target = ToUtf8(Host) + ":" + std::to_string(Port);
-    FChannel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
+    FChannel = grpc::CreateCustomChannel(target, CredentialsOf(Tls), args);
 }
 
 TDbxConnection::~TDbxConnection() = default;
@@ -48,12 +159,39 @@ std::shared_ptr<grpc::Channel> TDbxConnection::Channel() const {
     return FChannel;
 }
 
-bool TDbxConnection::WaitConnected(int TimeoutMs, const std::function<bool()>& Stop) const {
+bool TDbxConnection::WaitConnected(int TimeoutMs, const std::function<bool()>& Stop, QString* Refusal) const {
     const auto deadline = After(TimeoutMs);
     grpc_connectivity_state state = FChannel->GetState(true);
+    // The channel stays in failure while it tries again; a fault that lasts that long is the
+    // server's way, not a passing one (a server that restarts refuses or closes only a moment).
+    TLinkFault lasting = TLinkFault::None;
+    std::chrono::steady_clock::time_point since;
     while (state != GRPC_CHANNEL_READY) {
         if (Stop && Stop()) return false;
         if (std::chrono::system_clock::now() >= deadline) return false;
+        TLinkFault fault = TLinkFault::None;
+        if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) fault = FaultOf(Probe(FChannel));
+        if (fault != lasting) {
+            lasting = fault;
+            since = std::chrono::steady_clock::now();
+        }
+        const bool lasted =
+            std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(FaultLastsMs);
+        const QString address = Format(u"%s,%d", {Host, Port});
+        QString why;
+        if (fault == TLinkFault::Certificate)
+            why = Format(u"帐套服务器 %s 的证书未通过验证(证书不受信任，或不是为该地址签发的)，连接已拒绝。",
+                         {address});
+        else if (fault == TLinkFault::NotTls && Tls.Enabled && lasted)
+            why = Format(u"无法与帐套服务器 %s 建立加密连接：该服务器没有使用加密连接(TLS)。", {address});
+        else if (fault == TLinkFault::Closed && !Tls.Enabled && lasted)
+            why = Format(u"帐套服务器 %s 断开了未加密的连接：该服务器要求加密连接时，请在帐套属性的"
+                         u"“云端帐套”页为该地址选中“加密连接(TLS)”。",
+                         {address});
+        if (!why.isEmpty()) {
+            if (Refusal) *Refusal = why;
+            return false;
+        }
         // Short waits, so that a stop is heard soon.
         FChannel->WaitForStateChange(state, std::min(deadline, After(100)));
         state = FChannel->GetState(true);
@@ -115,7 +253,7 @@ void TDbxCallWatch::Touch() {
 namespace {
 
 TDbxConnectionPtr Reach(const QString& ip, const QString& port, const QString& user, const QString& password,
-                        const TDbxStop& Stop) {
+                        const TUncTls& tls, const TDbxStop& Stop, QString* Refusal) {
     int portNumber = DbxDefaultPort;
     if (!port.isEmpty()) {
         bool ok = false;
@@ -123,15 +261,21 @@ TDbxConnectionPtr Reach(const QString& ip, const QString& port, const QString& u
         if (!ok || portNumber <= 0 || portNumber > 65535) return {};
     }
     if (ip.isEmpty()) return {};
-    auto connection = std::make_shared<TDbxConnection>(ip, portNumber, user, password);
-    if (!connection->WaitConnected(TDbxTimeouts::ConnectMs, Stop)) return {};
+    TDbxConnectionPtr connection;
+    try {
+        connection = std::make_shared<TDbxConnection>(ip, portNumber, user, password, tls);
+    } catch (const Exception& e) {
+        if (Refusal) *Refusal = e.Message();
+        return {};
+    }
+    if (!connection->WaitConnected(TDbxTimeouts::ConnectMs, Stop, Refusal)) return {};
     return connection;
 }
 
 } // namespace
 
-TDbxConnectionPtr TDbxConnBuilder::Connect(const TDbxStop& Stop) const {
-    return Reach(ip, port, UserID, Password, Stop);
+TDbxConnectionPtr TDbxConnBuilder::Connect(const TDbxStop& Stop, QString* Refusal) const {
+    return Reach(ip, port, UserID, Password, Tls, Stop, Refusal);
 }
 
 TDbxConnectionPtr TDbxConnBuilder::Build_DbxConnection(const QString& TaskName,
@@ -144,12 +288,13 @@ TDbxConnectionPtr TDbxConnBuilder::Build_DbxConnection(const QString& TaskName,
     return worker.DoTimeconsumingFunc<TDbxConnectionPtr>([builder] { return builder.Connect(); }, nullptr);
 }
 
-TDbxConnectionPtr TCLDConnBuilder::ConnectServer(const TDbxStop& Stop) const {
-    return Reach(ip, port, DbxBookTransportUser(), DbxBookTransportPassword(), Stop);
+TDbxConnectionPtr TCLDConnBuilder::ConnectServer(const TDbxStop& Stop, QString* Refusal) const {
+    return Reach(ip, port, DbxBookTransportUser(), DbxBookTransportPassword(), Tls, Stop, Refusal);
 }
 
-TDbxConnectionPtr TCLDConnBuilder::ConnectInitDb(const QString& DbName, const TDbxStop& Stop) const {
-    TDbxConnectionPtr connection = ConnectServer(Stop);
+TDbxConnectionPtr TCLDConnBuilder::ConnectInitDb(const QString& DbName, const TDbxStop& Stop,
+                                                 QString* Refusal) const {
+    TDbxConnectionPtr connection = ConnectServer(Stop, Refusal);
     if (!connection) return {};
     try {
         if (TDbxSqlSVRProxy(connection).InitDb(AppName, DbName)) return connection;
@@ -159,8 +304,9 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectInitDb(const QString& DbName, const TD
     return {};
 }
 
-TDbxConnectionPtr TCLDConnBuilder::ConnectAccountBook(const QString& DbName, const TDbxStop& Stop) const {
-    TDbxConnectionPtr connection = ConnectInitDb(DbName, Stop);
+TDbxConnectionPtr TCLDConnBuilder::ConnectAccountBook(const QString& DbName, const TDbxStop& Stop,
+                                                      QString* Refusal) const {
+    TDbxConnectionPtr connection = ConnectInitDb(DbName, Stop, Refusal);
     if (!connection) return {};
     try {
         const auto type = TGUID::TryParse(TDbxSqlSVRProxy(connection).Query_AcountBookTypeIIDStr());
@@ -172,9 +318,9 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectAccountBook(const QString& DbName, con
 
 TDbxConnectionPtr TCLDConnBuilder::ConnectSession(const QString& DbName, const QString& UserName,
                                                   QString& SessionID, const QString& PassWord,
-                                                  const TDbxStop& Stop) const {
+                                                  const TDbxStop& Stop, QString* Refusal) const {
     SessionID.clear();
-    TDbxConnectionPtr connection = ConnectAccountBook(DbName, Stop);
+    TDbxConnectionPtr connection = ConnectAccountBook(DbName, Stop, Refusal);
     if (!connection) return {};
     try {
         if (TDbxSqlSVRProxy(connection).TryOpenSqlProxy(UserName, PassWord, SessionID)) return connection;

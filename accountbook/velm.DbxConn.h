@@ -1,10 +1,13 @@
-// Connections to an account-book server: the connection object (a gRPC channel with its
-// transport account and, once chosen, its book), the builders that make one and go on to a
-// book and a user session, and what every call on a connection shares (its metadata, its
-// deadline, the watch that ends a stream after too long a silence). Nothing here runs SQL.
+// Connections to an account-book server: the connection object (a gRPC channel, plain or TLS,
+// with its transport account and, once chosen, its book), the builders that make one and go
+// on to a book and a user session, how a hosted address is reached (the TLS setting stored for
+// it), and what every call on a connection shares (its metadata, its deadline, the watch that
+// ends a stream after too long a silence). Nothing here runs SQL; nothing is sent on a TLS
+// channel before the server's certificate was verified.
 #pragma once
 
 #include "core/Exception.h"
+#include "core/Velm.Prog.option.h"
 
 #include <QString>
 
@@ -42,12 +45,31 @@ struct TDbxTimeouts {
     static std::atomic<int> SilenceMs; // 180000: a call without an answer for this long ends
 };
 
+// How the hosted address UNC is reached: the setting stored for it in the program's option
+// store, or the trial's while a TDbxTlsTrial for it lives. Plain without a program.
+TUncTls HostedTlsOf(const QString& UNC);
+// Stores how UNC is reached in the program's option store; nothing without a program.
+void SetHostedTls(const QString& UNC, const TUncTls& Tls);
+
+// While it lives, HostedTlsOf answers Tls for UNC whatever is stored: a test of settings not
+// yet applied. User-interface thread; one at a time.
+class TDbxTlsTrial {
+public:
+    TDbxTlsTrial(const QString& UNC, const TUncTls& Tls);
+    ~TDbxTlsTrial();
+    TDbxTlsTrial(const TDbxTlsTrial&) = delete;
+    TDbxTlsTrial& operator=(const TDbxTlsTrial&) = delete;
+};
+
 // One connection to a server. Shared by std::shared_ptr: the information element and the data
 // connections that start on it hold it together; the last holder closes it. AppName and DbName
 // are set by a successful InitDb, before the connection is shared.
 class TDbxConnection {
 public:
-    TDbxConnection(const QString& Host, int Port, const QString& UserID, const QString& Password);
+    // Over TLS when Tls.Enabled; raises Exception when its certificate file cannot be read or
+    // holds no PEM certificate.
+    TDbxConnection(const QString& Host, int Port, const QString& UserID, const QString& Password,
+                   const TUncTls& Tls = {});
     ~TDbxConnection();
     TDbxConnection(const TDbxConnection&) = delete;
     TDbxConnection& operator=(const TDbxConnection&) = delete;
@@ -56,12 +78,16 @@ public:
     const int Port;
     const QString UserID;   // the transport account
     const QString Password;
+    const TUncTls Tls;
     QString AppName;
     QString DbName;
 
     std::shared_ptr<grpc::Channel> Channel() const;
-    // Waits until the server is reached: false after TimeoutMs, or as soon as Stop answers true.
-    bool WaitConnected(int TimeoutMs, const std::function<bool()>& Stop) const;
+    // Waits until the server is reached (over TLS: its certificate verified): false after
+    // TimeoutMs, or as soon as Stop answers true, or at once when the server cannot be spoken
+    // to as asked (a certificate that does not verify, TLS against a plain server, a plain
+    // link the server keeps closing); then Refusal, when given, tells why in the user's words.
+    bool WaitConnected(int TimeoutMs, const std::function<bool()>& Stop, QString* Refusal = nullptr) const;
     // Fills a call's metadata (transport account, book) and, for a call of one answer, its
     // deadline of TDbxTimeouts::SilenceMs.
     void PrepareCall(grpc::ClientContext& Context, bool Stream) const;
@@ -91,15 +117,18 @@ private:
 using TDbxStop = std::function<bool()>;
 
 // A bare connection to a server with a transport account of its own (a file server's site).
+// Refusal, where a step takes it, gets the reason a connection could not be had when the
+// server was reached but could not be spoken to (WaitConnected) or the certificate file failed.
 struct TDbxConnBuilder {
     QString ip;
     QString port; // empty: DbxDefaultPort
     QString UserID;
     QString Password;
+    TUncTls Tls = {};
 
     // The connection once the server is reached; null when the port is no number or the
     // server cannot be reached within TDbxTimeouts::ConnectMs.
-    TDbxConnectionPtr Connect(const TDbxStop& Stop = {}) const;
+    TDbxConnectionPtr Connect(const TDbxStop& Stop = {}, QString* Refusal = nullptr) const;
     // Connect on a worker thread of the progress worker (running text "连接中...").
     TDbxConnectionPtr Build_DbxConnection(const QString& TaskName, IProgressTaskCallback* pTaskCB) const;
 };
@@ -110,15 +139,19 @@ struct TCLDConnBuilder {
     QString AppName;
     QString ip;
     QString port; // empty: DbxDefaultPort
+    TUncTls Tls = {};
 
-    TDbxConnectionPtr ConnectServer(const TDbxStop& Stop = {}) const;
+    TDbxConnectionPtr ConnectServer(const TDbxStop& Stop = {}, QString* Refusal = nullptr) const;
     // Then InitDb: the server serves that book for the application.
-    TDbxConnectionPtr ConnectInitDb(const QString& DbName, const TDbxStop& Stop = {}) const;
+    TDbxConnectionPtr ConnectInitDb(const QString& DbName, const TDbxStop& Stop = {},
+                                    QString* Refusal = nullptr) const;
     // Then the book's type must be a GUID other than the empty one.
-    TDbxConnectionPtr ConnectAccountBook(const QString& DbName, const TDbxStop& Stop = {}) const;
+    TDbxConnectionPtr ConnectAccountBook(const QString& DbName, const TDbxStop& Stop = {},
+                                         QString* Refusal = nullptr) const;
     // Then a session for the user and the password digest; SessionID is its id.
     TDbxConnectionPtr ConnectSession(const QString& DbName, const QString& UserName, QString& SessionID,
-                                     const QString& PassWord, const TDbxStop& Stop = {}) const;
+                                     const QString& PassWord, const TDbxStop& Stop = {},
+                                     QString* Refusal = nullptr) const;
 };
 
 } // namespace kv

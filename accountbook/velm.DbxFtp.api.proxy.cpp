@@ -145,7 +145,7 @@ HRESULT TDbxFTPSite::Download(const QString& LocalFileName, const QString& Serve
     TTaskScope task(pTaskCB, QStringLiteral("附件"));
     if (DbxFTPName.isEmpty() || Port <= 0) return S_FALSE;
     const TDbxConnectionPtr connection =
-        TDbxConnBuilder{DbxFTPName, QString::number(Port), UserName, PassWord}.Build_DbxConnection(
+        TDbxConnBuilder{DbxFTPName, QString::number(Port), UserName, PassWord, Tls}.Build_DbxConnection(
             QStringLiteral("服务"), pTaskCB);
     if (!connection) return S_FALSE;
     TDbxFtpAPIClient client(connection);
@@ -186,6 +186,7 @@ HRESULT TFtpWorker::DownloadFile(const QString& LocalFileName, const QString& Se
     TDbxFTPSite site;
     const Ref<IVarField> field = AccountBook->GetVarFieldByName(SiteFieldName(), false);
     site.LoadFromXml(field->Get_XmlValue());
+    site.Tls = HostedTlsOf(AccountBook->Get_SqlDataConn()->Get_UNC());
     return site.Download(LocalFileName, ServerFileName, pTaskCB);
 }
 

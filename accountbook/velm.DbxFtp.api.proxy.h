@@ -73,6 +73,7 @@ struct TDbxFTPSite {
     QString PassWord;
     int Port = 0;
     QString Path;
+    TUncTls Tls = {}; // how the site is reached: as the book that names it
 
     // Reads the attributes FtpWebName, UserName, PassWord, Path and Port; false when the text
     // does not parse or has no FtpWebName.
@@ -94,7 +95,8 @@ struct TFtpWorker {
     QString SiteFieldName() const;
     // 1 when the book's site field names a file server of this program, else 0.
     int IsFileServerSite() const;
-    // S_FALSE at once without such a site; else the site's download.
+    // S_FALSE at once without such a site; else the site's download, reached as the book's
+    // own server is (plain or TLS).
     HRESULT DownloadFile(const QString& LocalFileName, const QString& ServerFileName,
                          IProgressTaskCallback* pTaskCB) const;
 };

@@ -7,6 +7,7 @@
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/JetJLD.FmOption.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/velm.DbxConn.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/vl.UncInfoBuilder.Jet.h"
 #include "core/Exception.h"
@@ -106,9 +107,12 @@ Ref<IAccountBookInfoElement> TJetJLDUncDriver::OpenHosted(TUncParser& Parser, IP
     builder.ip = Parser.Ip;
     builder.port = Parser.Port;
     builder.DbName = Parser.DbName;
+    builder.Tls = HostedTlsOf(Parser.UNC);
     Ref<IAccountBookInfoElement> info;
     if (!builder.TryToInfoElement(PtaskCB, info))
-        ErrorText = Format(u"无法连接帐套服务器或服务器上没有该帐套: %s", {Parser.UNC});
+        ErrorText = !builder.ErrorText.isEmpty()
+                        ? builder.ErrorText
+                        : Format(u"无法连接帐套服务器或服务器上没有该帐套: %s", {Parser.UNC});
     return info;
 }
 

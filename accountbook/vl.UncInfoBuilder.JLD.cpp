@@ -4,19 +4,32 @@
 #include "accountbook/Dbx.AccountBook.Info.h"
 #include "core/velm.ProgressWorker.h"
 
+#include <utility>
+
 namespace kv {
 
 bool TJLDUncInfoBuilder::TryToInfoElement(IProgressTaskCallback* pTaskCB, Ref<IAccountBookInfoElement>& Info) {
     Info.reset();
+    ErrorText.clear();
     TProgressWorker worker;
     worker.TaskName = UNCStr;
     worker.RuningTxt = QStringLiteral("连接");
     worker.pTaskCB = pTaskCB;
-    const TCLDConnBuilder builder{AppName, ip, port};
+    const TCLDConnBuilder builder{AppName, ip, port, Tls};
     const QString dbName = DbName;
-    const TDbxConnectionPtr connection = worker.DoTimeconsumingFunc<TDbxConnectionPtr>(
-        [builder, dbName] { return builder.ConnectAccountBook(dbName); }, nullptr);
-    if (!connection) return false;
+    using TReached = std::pair<TDbxConnectionPtr, QString>;
+    const TReached reached = worker.DoTimeconsumingFunc<TReached>(
+        [builder, dbName] {
+            TReached result;
+            result.first = builder.ConnectAccountBook(dbName, {}, &result.second);
+            return result;
+        },
+        TReached{});
+    const TDbxConnectionPtr& connection = reached.first;
+    if (!connection) {
+        ErrorText = reached.second;
+        return false;
+    }
     Info = MakeRef<TDbxJetAccountBookInfo>(connection, UNCStr, AppName, DbName, ip, port);
     return true;
 }

@@ -3,6 +3,7 @@
 // is opened here; the driver opens it for the user who logs in.
 #pragma once
 
+#include "core/Velm.Prog.option.h"
 #include "core/uBaseClass.h"
 
 #include <QString>
@@ -19,10 +20,12 @@ struct TJLDUncInfoBuilder {
     QString ip;
     QString port; // empty: the default port
     QString DbName;
+    TUncTls Tls = {};       // how the server is reached
+    QString ErrorText = {}; // after a failure: why the server could not be spoken to, when it tells
 
     // Under the callback (task UNCStr, running text "连接"). False, with Info empty, when the
-    // server cannot be reached, does not serve the book, the book has no type, or the user
-    // stopped.
+    // server cannot be reached or spoken to (ErrorText), does not serve the book, the book has
+    // no type, or the user stopped.
     bool TryToInfoElement(IProgressTaskCallback* pTaskCB, Ref<IAccountBookInfoElement>& Info);
 };
 

@@ -1,10 +1,13 @@
 // What a hosted book costs the shop: a 20-line purchase posted to a book served by zezer-bookd
-// over loopback beside the same post to a local book (target: at most 2 times), and eight
-// programs posting at once to one hosted book beside one local writer posting as many vouchers
-// (target: at most 3 times). The eight are this program started eight times as clients: each
-// logs in, waits for the word, posts its vouchers and ends; only the posting is timed.
+// over loopback beside the same post to a local book (target: at most 2 times), the same post
+// over TLS beside the plain one (target: at most 1.5 times), and eight programs posting at once
+// to one hosted book beside one local writer posting as many vouchers (target: at most 3
+// times). The eight are this program started eight times as clients: each logs in, waits for
+// the word, posts its vouchers and ends; only the posting is timed.
 #include "bench/PurchasePosting.h"
+#include "accountbook/velm.DbxConn.h"
 #include "bench/RatioReporter.h"
+#include "bookserver/tests/TestCertificate.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QCoreApplication>
@@ -26,18 +29,39 @@ namespace {
 constexpr int Clients = 8;
 constexpr int PostsEach = 10;
 
-// The served book with the purchase's base data, the administrator logged in over loopback,
-// beside a local book with the same base data.
+// The served book with the purchase's base data, the administrator logged in over loopback;
+// a second book of its own served over TLS with a certificate made for the run, its address
+// marked for TLS with that certificate, logged in the same way; and a local book with the same
+// base data.
 struct THostedBench {
     TServedScope Served;
     Ref<TKv13AccountBookElement> Hosted = LogIn(Served, Served.UNC());
     std::unique_ptr<TPurchasePosting> HostedPurchase;
+    QTemporaryDir TlsDir;
+    TTestCertificate Cert{TlsDir.path(), u"server"_qs};
+    std::unique_ptr<TBookdProcess> TlsServed = ServeTls();
+    Ref<TKv13AccountBookElement> HostedTls = LogIn(Served, TlsUNC());
+    std::unique_ptr<TPurchasePosting> HostedTlsPurchase;
     std::unique_ptr<TLoggedInBook> Local = std::make_unique<TLoggedInBook>();
     std::unique_ptr<TPurchasePosting> LocalPurchase;
 
     THostedBench() {
         if (Hosted) HostedPurchase = std::make_unique<TPurchasePosting>(*Hosted, true);
+        if (HostedTls) HostedTlsPurchase = std::make_unique<TPurchasePosting>(*HostedTls, true);
         LocalPurchase = std::make_unique<TPurchasePosting>(*Local->Book, true);
+    }
+
+    std::unique_ptr<TBookdProcess> ServeTls() {
+        CreateAccountBook(TlsDir.filePath(u"账套.wdb"_qs));
+        return std::make_unique<TBookdProcess>(
+            QStringLiteral(ZEZER_BOOKD), TlsDir.path(), 0,
+            QStringList{u"--tls-cert"_qs, Cert.CertFile, u"--tls-key"_qs, Cert.KeyFile});
+    }
+    // The TLS book's address, marked for TLS with the certificate.
+    QString TlsUNC() {
+        const QString unc = u"JLD:127.0.0.1,%1|账套"_qs.arg(TlsServed->Port);
+        SetHostedTls(unc, {true, Cert.CertFile});
+        return unc;
     }
 };
 
@@ -53,6 +77,7 @@ void Post(benchmark::State& state, TPurchasePosting* Purchase, const QString& Pr
 }
 
 void BM_PostHosted(benchmark::State& state) { Post(state, Bench().HostedPurchase.get(), u"H"_qs); }
+void BM_PostHostedTls(benchmark::State& state) { Post(state, Bench().HostedTlsPurchase.get(), u"T"_qs); }
 void BM_PostLocal(benchmark::State& state) { Post(state, Bench().LocalPurchase.get(), u"L"_qs); }
 
 // Eight client programs post PostsEach vouchers each at once; timed from the word to the end
@@ -119,6 +144,7 @@ int RunClient(const QString& Unc) {
 } // namespace
 
 BENCHMARK(BM_PostHosted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostHostedTls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostLocal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EightHostedClients)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_OneLocalWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -130,15 +156,21 @@ int main(int argc, char** argv) {
     Bench();
     kv::bench::TRatioReporter posts({{"BM_PostHosted", "BM_PostLocal"}}, 2);
     benchmark::RunSpecifiedBenchmarks(&posts);
+    if (posts.TimeOf("BM_PostHostedTls") > 0 && posts.TimeOf("BM_PostHosted") > 0)
+        std::printf("BM_PostHostedTls / BM_PostHosted = %.2f (target at most 1.5)\n",
+                    posts.TimeOf("BM_PostHostedTls") / posts.TimeOf("BM_PostHosted"));
     if (posts.TimeOf("BM_EightHostedClients") > 0 && posts.TimeOf("BM_OneLocalWriter") > 0)
         std::printf("BM_EightHostedClients / BM_OneLocalWriter = %.2f (target at most 3)\n",
                     posts.TimeOf("BM_EightHostedClients") / posts.TimeOf("BM_OneLocalWriter"));
     Bench().Hosted->Logout();
-    // The server ends with the run: the scope itself is kept to the end, as Qt's globals.
-    Bench().Served.Server.Terminate();
-    if (!Bench().Served.Server.WaitForFinished(5000)) {
-        Bench().Served.Server.Kill();
-        Bench().Served.Server.WaitForFinished(5000);
+    if (Bench().HostedTls) Bench().HostedTls->Logout();
+    // The servers end with the run: the scope itself is kept to the end, as Qt's globals.
+    for (TChildProgram* server : {&Bench().Served.Server, &Bench().TlsServed->Server}) {
+        server->Terminate();
+        if (!server->WaitForFinished(5000)) {
+            server->Kill();
+            server->WaitForFinished(5000);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -493,6 +493,37 @@ private:
 
 } // namespace
 
+namespace {
+
+QByteArray ReadPem(const QString& fileName, const char* marker) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("zezer-bookd: cannot read %1: %2").arg(fileName, file.errorString()));
+    const QByteArray pem = file.readAll();
+    if (!pem.contains(marker))
+        throw Exception(QStringLiteral("zezer-bookd: %1 holds no %2").arg(fileName, QLatin1String(marker)));
+    return pem;
+}
+
+// The listening port's credentials: plain, or TLS with the options' certificate and key.
+std::shared_ptr<grpc::ServerCredentials> CredentialsOf(const TBookServerOptions& options) {
+    if (!options.IsTls()) return grpc::InsecureServerCredentials();
+    if (options.TlsCertFile.isEmpty() || options.TlsKeyFile.isEmpty())
+        throw Exception(QStringLiteral("zezer-bookd: TLS needs both the certificate and the key file"));
+    constexpr auto Open =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (QFileInfo(options.TlsKeyFile).permissions() & Open)
+        throw Exception(QStringLiteral("zezer-bookd: the key file %1 may be read or changed by others than its "
+                                       "owner; make it private (chmod 600 %1)")
+                            .arg(options.TlsKeyFile));
+    grpc::SslServerCredentialsOptions ssl(GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE);
+    ssl.pem_key_cert_pairs.push_back({ReadPem(options.TlsKeyFile, "PRIVATE KEY-----").toStdString(),
+                                      ReadPem(options.TlsCertFile, "-----BEGIN CERTIFICATE-----").toStdString()});
+    return grpc::SslServerCredentials(ssl);
+}
+
+} // namespace
+
 TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>()) {
     FImpl->Options = Options;
 }
@@ -507,14 +538,21 @@ void TBookServer::Start() {
     auto fileService = std::make_shared<TFileService>(*FImpl);
     grpc::ServerBuilder builder;
     const std::string address = ToUtf8(FImpl->Options.Address) + ":" + std::to_string(FImpl->Options.Port);
-    builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &FImpl->Port);
+    builder.AddListeningPort(address, CredentialsOf(FImpl->Options), &FImpl->Port);
     builder.SetMaxReceiveMessageSize(DbxMaxMessageSize);
     builder.SetMaxSendMessageSize(DbxMaxMessageSize);
     builder.RegisterService(bookService.get());
     if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
     FImpl->Server = builder.BuildAndStart();
-    if (!FImpl->Server || FImpl->Port == 0)
+    if (!FImpl->Server || FImpl->Port == 0) {
+        if (FImpl->Server) FImpl->Server->Shutdown();
+        FImpl->Server.reset();
+        if (FImpl->Options.IsTls())
+            throw Exception(QStringLiteral("zezer-bookd: cannot listen on %1 over TLS (is the port free, and is %2 "
+                                           "the key of the certificate %3?)")
+                                .arg(FromUtf8(address), FImpl->Options.TlsKeyFile, FImpl->Options.TlsCertFile));
         throw Exception(QStringLiteral("zezer-bookd: cannot listen on %1").arg(FromUtf8(address)));
+    }
     FImpl->BookService = bookService;
     FImpl->FileService = fileService;
 }

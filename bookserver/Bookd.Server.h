@@ -2,6 +2,7 @@
 // (their identity, user sessions, the program's Jet SQL run through the local book's layer,
 // downloads as consistent snapshots, attachments) and, when named, the file service over a
 // folder of its own. Every call is checked against its service's transport account first.
+// Given a certificate and its key it serves over TLS only; otherwise plain.
 #pragma once
 
 #include <QString>
@@ -18,6 +19,12 @@ struct TBookServerOptions {
     QString FileFolder;
     QString FileUser;
     QString FilePassword;
+    // Both set: TLS only, with this certificate (PEM, the chain from the server's own) and its
+    // private key (PEM, a file no one but its owner may read or change).
+    QString TlsCertFile;
+    QString TlsKeyFile;
+
+    bool IsTls() const { return !TlsCertFile.isEmpty() || !TlsKeyFile.isEmpty(); }
 };
 
 // Design:
@@ -36,7 +43,8 @@ public:
     TBookServer(const TBookServer&) = delete;
     TBookServer& operator=(const TBookServer&) = delete;
 
-    // Listens; raises Exception when the address or port cannot be had.
+    // Listens; raises Exception when the address or port cannot be had, or the TLS files are
+    // not both given, cannot be read, or the key is open to others than its owner.
     void Start();
     // The port it listens on, once started.
     int Port() const;

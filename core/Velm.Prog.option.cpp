@@ -12,6 +12,9 @@ namespace kv {
 namespace {
 
 const QString UNCListSection = QStringLiteral("UNCList");
+// Beside the known books: a hosted address reached over TLS is a key here, its value the
+// certificate file it trusts besides the system's (empty: the system's only).
+const QString UNCTlsSection = QStringLiteral("UNCTls");
 const QString MainPositionSection = QStringLiteral("FmMainPostion");
 const QString TaskBarSection = QStringLiteral("TastBar");
 const QString NotifyViewSection = QStringLiteral("NotifyView");
@@ -55,6 +58,18 @@ bool TVelmIniOption::AddUNC(const TUNCINFO& Info) {
 
 bool TVelmIniOption::DeleteUNC(const QString& UNC) {
     return UNCList().DeleteKey(UNCListSection, UNC);
+}
+
+TUncTls TVelmIniOption::GetUNCTls(const QString& UNC) {
+    const TIniFile ini = UNCList();
+    if (!ini.ValueExists(UNCTlsSection, UNC)) return {};
+    return {true, ini.ReadString(UNCTlsSection, UNC, QString())};
+}
+
+bool TVelmIniOption::SetUNCTls(const QString& UNC, const TUncTls& Tls) {
+    TIniFile ini = UNCList();
+    if (!Tls.Enabled) return !ini.ValueExists(UNCTlsSection, UNC) || ini.DeleteKey(UNCTlsSection, UNC);
+    return ini.WriteString(UNCTlsSection, UNC, Tls.CertFile);
 }
 
 Currency TVelmIniOption::Get_NotifiedVersion() {
@@ -190,6 +205,14 @@ void TVelmProgOption::AddUNC(const TUNCINFO& Info) {
 
 void TVelmProgOption::DeleteUNC(const QString& UNC) {
     ReportWrite(Ini().DeleteUNC(UNC), FInitFileName);
+}
+
+TUncTls TVelmProgOption::GetUNCTls(const QString& UNC) {
+    return Ini().GetUNCTls(UNC);
+}
+
+void TVelmProgOption::SetUNCTls(const QString& UNC, const TUncTls& Tls) {
+    ReportWrite(Ini().SetUNCTls(UNC, Tls), FInitFileName);
 }
 
 bool TVelmProgOption::GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) {

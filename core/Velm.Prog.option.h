@@ -1,6 +1,7 @@
 // The option store: the per-user settings that survive a restart, kept in the registry
-// below the product's path and in the option file "option.Ini". Nothing is cached: every
-// call opens, reads or writes, and closes, so every change is on disk at once.
+// below the product's path and in the option file "option.Ini" (among them the known books
+// and how a hosted one is reached). Nothing is cached: every call opens, reads or writes, and
+// closes, so every change is on disk at once.
 #pragma once
 
 #include "core/Registry.h"
@@ -14,6 +15,24 @@ namespace kv {
 
 class TIniFile;
 
+// How a hosted address is reached: plain, or over TLS (Enabled) trusting the system's
+// certificates and, when CertFile names one, that certificate (PEM) too.
+struct TUncTls {
+    bool Enabled = false;
+    QString CertFile;
+    friend bool operator==(const TUncTls&, const TUncTls&) = default;
+};
+
+// The TLS settings of hosted addresses, kept beside the known books under the exact address;
+// the program's option store answers it.
+class IUncTlsOption : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{69BF6CFF-030E-43F9-A040-98CE7F76FE24}");
+    // Plain when nothing is stored for the address.
+    virtual TUncTls GetUNCTls(const QString& UNC) = 0;
+    virtual void SetUNCTls(const QString& UNC, const TUncTls& Tls) = 0;
+};
+
 // The option-file operations, on the file named by FInitFileName.
 struct TVelmIniOption {
     QString FInitFileName;
@@ -22,6 +41,8 @@ struct TVelmIniOption {
     bool GetUNCInfo(const QString& UNC, TUNCINFO& Info);
     bool AddUNC(const TUNCINFO& Info);
     bool DeleteUNC(const QString& UNC);
+    TUncTls GetUNCTls(const QString& UNC);
+    bool SetUNCTls(const QString& UNC, const TUncTls& Tls);
     Currency Get_NotifiedVersion();
     bool Set_NotifiedVersion(Currency Value);
     bool GetMainFormPosition(bool& IsMax, TRect& Bounds);
@@ -46,7 +67,7 @@ struct TVelmRegOption {
     bool DeleteValue(TRootKey Root, const QString& SubKey, const QString& Name);
 };
 
-class TVelmProgOption : public TLifeObject, public virtual IProgramOption {
+class TVelmProgOption : public TLifeObject, public virtual IProgramOption, public virtual IUncTlsOption {
 public:
     // RegPath: below the user's and the machine's hive ("SOFTWARE\Velmora\Kv\13").
     TVelmProgOption(QString InitFileName, const QString& RegPath);
@@ -60,6 +81,8 @@ public:
     bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) override;
     void AddUNC(const TUNCINFO& Info) override;
     void DeleteUNC(const QString& UNC) override;
+    TUncTls GetUNCTls(const QString& UNC) override;
+    void SetUNCTls(const QString& UNC, const TUncTls& Tls) override;
     bool GetAutoSNRule(const QString& RuleName, QString& SNPre, int& RuleStyle) override;
     void SetAutoSNRule(const QString& RuleName, const QString& SNPre, int RuleStyle) override;
     void Set_LoginUserName(const QString& Value) override;

@@ -27,6 +27,8 @@ ZEZER_TEST_PACKAGES=(
   libreoffice-calc-nogui
   # printed PDF files are read back as text
   poppler-utils
+  # tests of the hosted link over TLS make their certificates with libcrypto
+  libssl-dev
 )
 
 # Installs the packages named (without names: the program's and the tests') that are missing.

@@ -1,15 +1,19 @@
 // The properties dialog on the offscreen platform: the address of each page and its storing
-// as the default, the balloon that guards the file actions, and the repair and the backup run
-// from the dialog with the scripted user-interface service.
+// as the default, how a cloud address is reached (TLS, a certificate file) kept beside the
+// known books and tried by the test as shown, the balloon that guards the file actions, and the
+// repair and the backup run from the dialog with the scripted user-interface service.
 #include "accountbook/JetJLD.FmOption.h"
 
 #include "TestDriver.h"
+#include "accountbook/velm.DbxConn.h"
 #include "core/UIService.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,96 @@ TEST(TFmJetJLDOption, ShowsTheAddressOnItsPageAndStoresIt) {
     ui.AnswerDialog([](QDialog& dialog) { dynamic_cast<TFmJetJLDOption&>(dialog).btOk->click(); });
     EXPECT_EQ(UIService().ExecDialog(form), QDialog::Accepted);
     EXPECT_EQ(scope.Prog->Get_Option()->Get_DefaultUNC(), u"JET4:/data/b.wdb"_qs);
+}
+
+namespace {
+
+// A driver that only records how it was asked to reach an address.
+class TReachDriver : public TTestDriver {
+public:
+    QList<TUncTls> Reached;
+    Ref<IAccountBookInfoElement> OpenUNC(const QString& UNC, IProgressTaskCallback*,
+                                         QString& ErrorText) override {
+        Reached << HostedTlsOf(UNC);
+        ErrorText = u"没有服务器"_qs;
+        return {};
+    }
+};
+
+class TReachProgram : public TTestProgram {
+public:
+    Ref<IUncDriver> Driver = MakeRef<TReachDriver>();
+
+protected:
+    Ref<IUncDriver> CreateUncDriver() override { return Driver; }
+};
+
+} // namespace
+
+TEST(TFmJetJLDOption, CloudAddressKeepsHowItIsReachedBesideTheKnownBooks) {
+    TProgramScope scope;
+    const auto prog = MakeRef<TReachProgram>();
+    SetProgram(prog);
+    auto* driver = dynamic_cast<TReachDriver*>(prog->Driver.get());
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(u"shop.pem"_qs);
+    QFile file(cert);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString unc = u"JLD:192.168.1.5,7650|账套"_qs;
+    const Ref<IProgramOption> option = prog->Get_Option();
+    option->AddUNC({unc, u"总店"_qs});
+
+    TScriptedUIService ui;
+    TFmJetJLDOption form(KvProgConst());
+    form.ReadFrom(unc);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.CbTls->isChecked());
+    EXPECT_FALSE(form.ECertFile->isEnabled()) << "a certificate matters only over TLS";
+    QTest::mouseClick(form.CbTls, Qt::LeftButton, {}, QPoint(8, form.CbTls->height() / 2));
+    ASSERT_TRUE(form.CbTls->isChecked());
+    ASSERT_TRUE(form.ECertFile->isEnabled());
+
+    // A certificate file that is not there: the balloon, nothing stored, the dialog stays.
+    QTest::keyClicks(form.ECertFile, dir.filePath(u"none.pem"_qs));
+    QTest::mouseClick(form.btOk, Qt::LeftButton);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Balloon).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Balloon).first().Text, u"该证书文件不存在"_qs);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(HostedTlsOf(unc), TUncTls{});
+    EXPECT_EQ(option->Get_DefaultUNC(), QString());
+    QTest::mouseClick(form.btTest, Qt::LeftButton);
+    EXPECT_TRUE(driver->Reached.isEmpty());
+
+    // The test reaches the address as shown, before it is applied; applying keeps it.
+    form.ECertFile->clear();
+    ui.AnswerDialog([&](QDialog& dialog) {
+        dynamic_cast<QFileDialog&>(dialog).selectFile(cert);
+        dialog.accept();
+    });
+    QTest::mouseClick(form.btSelectCert, Qt::LeftButton);
+    EXPECT_EQ(form.ECertFile->text(), cert);
+    form.grab().save(u"FmOption.cloud.png"_qs);
+    QTest::mouseClick(form.btTest, Qt::LeftButton);
+    EXPECT_EQ(driver->Reached, (QList<TUncTls>{{true, cert}}));
+    EXPECT_EQ(HostedTlsOf(unc), TUncTls{}) << "the trial ends with the test";
+    QTest::mouseClick(form.btOk, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(HostedTlsOf(unc), (TUncTls{true, cert}));
+    EXPECT_EQ(option->Get_DefaultUNC(), unc);
+    EXPECT_EQ(option->Get_UNCList(), unc) << "the address text stays as it is";
+
+    // Shown again, from the store; switched off, it is plain again.
+    TFmJetJLDOption again(KvProgConst());
+    again.ReadFrom(unc);
+    EXPECT_TRUE(again.CbTls->isChecked());
+    EXPECT_EQ(again.ECertFile->text(), cert);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QTest::mouseClick(again.CbTls, Qt::LeftButton, {}, QPoint(8, again.CbTls->height() / 2));
+    QTest::mouseClick(again.btApply, Qt::LeftButton);
+    EXPECT_EQ(HostedTlsOf(unc), TUncTls{});
 }
 
 TEST(TFmJetJLDOption, FileActionsWithoutAFileOnlyShowTheBalloon) {

@@ -29,6 +29,7 @@ struct THostedBooks {
     QTemporaryDir Dir;
     std::unique_ptr<TBookServer> Server;
     int Port = 0;
+    TUncTls ClientTls; // how Info and Connect reach the server
 
     // A folder with the book "账套" (more with AddBook), served at once.
     THostedBooks() {
@@ -59,6 +60,14 @@ struct THostedBooks {
         options.FilePassword = u"secret"_qs;
         Start(options);
     }
+    // Serves the folder over TLS only, with the certificate and its key.
+    void ServeTls(const QString& certFile, const QString& keyFile) {
+        Stop();
+        TBookServerOptions options;
+        options.TlsCertFile = certFile;
+        options.TlsKeyFile = keyFile;
+        Start(options);
+    }
     void Stop() {
         if (Server) Server->Shutdown(0);
         Server.reset();
@@ -69,7 +78,7 @@ struct THostedBooks {
     // The information element of a book, as the driver's hosted opening makes it.
     Ref<IAccountBookInfoElement> Info(const QString& book = u"账套"_qs) const {
         TJLDUncInfoBuilder builder{KvProgConst().Program_Name, UNC(book), QString(), u"127.0.0.1"_qs,
-                                   QString::number(Port), book};
+                                   QString::number(Port), book, ClientTls};
         Ref<IAccountBookInfoElement> info;
         builder.TryToInfoElement(nullptr, info);
         return info;

@@ -175,6 +175,33 @@ TEST_F(OptionStoreTest, BookAddressesDifferingInCaseAreTwoBooks) {
     EXPECT_EQ(o->Get_UNCList(), upper);
 }
 
+TEST_F(OptionStoreTest, TlsOfAHostedAddressIsKeptBesideItsBookAndLeavesTheAddress) {
+    const QString shop = QStringLiteral("JLD:shop.example,7650|账套");
+    const QString lan = QStringLiteral("JLD:192.168.1.5|账套");
+    Ref<IProgramOption> store = NewStore();
+    store->AddUNC({shop, QStringLiteral("总店")});
+    const Ref<IUncTlsOption> o = Supports<IUncTlsOption>(store);
+    ASSERT_TRUE(o);
+    o->SetUNCTls(shop, {true, QStringLiteral("/home/shop/证书.pem")});
+    o->SetUNCTls(lan, {true, QString()});
+    o->SetUNCTls(QStringLiteral("jld:192.168.1.5|账套"), {}); // another address: nothing to remove
+
+    Ref<IProgramOption> otherStore = NewStore();
+    const Ref<IUncTlsOption> other = Supports<IUncTlsOption>(otherStore);
+    EXPECT_EQ(other->GetUNCTls(shop), (TUncTls{true, QStringLiteral("/home/shop/证书.pem")}));
+    EXPECT_EQ(other->GetUNCTls(lan), (TUncTls{true, QString()}));
+    EXPECT_EQ(other->GetUNCTls(QStringLiteral("JLD:shop.example,7650|帐套")), TUncTls{});
+    EXPECT_EQ(otherStore->Get_UNCList(), shop);
+    TUNCINFO info;
+    otherStore->GetUNCInfo(shop, info);
+    EXPECT_EQ(info.Title, QStringLiteral("总店"));
+
+    other->SetUNCTls(shop, {});
+    EXPECT_EQ(o->GetUNCTls(shop), TUncTls{});
+    EXPECT_EQ(o->GetUNCTls(lan), (TUncTls{true, QString()}));
+    EXPECT_EQ(store->Get_UNCList(), shop);
+}
+
 TEST_F(OptionStoreTest, FailedSettingWritesAreToldToTheUser) {
     TScriptedUIService ui;
     Ref<IProgramOption> o =
