@@ -35,6 +35,8 @@ zezer_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }
 
+# zezer_build [cmake option...]: the options are passed on every configure, so that a folder
+# configured before takes them too.
 zezer_build() {
   local dir="${ZEZER_BUILD_DIR:-$ROOT/build}"
   # Compiles go through ccache: CI builds a fresh clone each time, and with paths taken
@@ -45,9 +47,9 @@ zezer_build() {
   # Configured every time (quick when nothing changed): a subsystem folder that has just
   # gained its CMakeLists.txt joins the build only through a fresh configure.
   if [ -f "$dir/build.ninja" ]; then
-    cmake "$dir" "${launcher[@]}" >/dev/null || return 1
+    cmake "$dir" "${launcher[@]}" "$@" >/dev/null || return 1
   else
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" || return 1
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" || return 1
   fi
   cmake --build "$dir" --parallel "$(nproc)" || return 1
 }
