@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <string_view>
+#include <cstdio>
+#include <vector>
 
 using namespace kv;
 
@@ -24,27 +24,23 @@ struct TLongLived {
     const char* ClassName;
     const char* Reason;
 };
-constexpr TLongLived LongLived[] = {
-    {"", ""}, // none yet
-};
+const std::vector<TLongLived> LongLived = {};
 
 // Tests that still leave objects alive; each entry is work left. Full test names.
 struct TLeakLeft {
     const char* Test;
     const char* Reason;
 };
-constexpr TLeakLeft LeakLeft[] = {
-    {"", ""}, // none yet
-};
+const std::vector<TLeakLeft> LeakLeft = {};
 
 bool IsLongLived(const QString& ClassName) {
-    return std::any_of(std::begin(LongLived), std::end(LongLived),
-                       [&](const TLongLived& l) { return *l.ClassName && ClassName == QLatin1String(l.ClassName); });
+    return std::any_of(LongLived.begin(), LongLived.end(),
+                       [&](const TLongLived& l) { return ClassName == QLatin1String(l.ClassName); });
 }
 
 const TLeakLeft* LeakLeftOf(const std::string& Test) {
     for (const TLeakLeft& l : LeakLeft)
-        if (*l.Test && Test == l.Test) return &l;
+        if (Test == l.Test) return &l;
     return nullptr;
 }
 
