@@ -1,3 +1,5 @@
+// The element list edit: adding and removing elements, their captions, GUIDs and XML, the keys
+// that delete the element at the caret, and the height that follows the wrapped lines.
 #include "Core.UI/uElmentListEdit.h"
 
 #include "core/uBaseClass.h"

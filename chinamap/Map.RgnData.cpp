@@ -1,3 +1,5 @@
+// The ids and names of the six big regions, and the helpers that turn the generated arrays
+// into lists of code prefixes and outline points.
 #include "chinamap/Map.RgnData.h"
 
 namespace kv {

@@ -1,3 +1,5 @@
+// A region of the China map: drawing its polygon, the test of a row's code against its
+// prefixes, and the builder that makes the parts of one level.
 #include "chinamap/Velm.Map.RgnPart.Cn.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// The engines of the map levels: the big regions, the provinces, each of the eight provinces
+// with prefectures, and Taiwan, built from the outline tables.
 #include "chinamap/Velm.MapEngine.China.h"
 
 #include "chinamap/Map.RgnData.h"

@@ -1,3 +1,5 @@
+// The map chart page: loading a list onto the current level, the wheel between levels, the
+// click that opens a part's rows, and the page's registration with the view-page factory.
 #include "chinamap/Velm.ViewPage.MapChart.Frm.h"
 
 #include "Core.UI/uRgnControl.h"

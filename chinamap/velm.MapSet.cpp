@@ -1,3 +1,5 @@
+// The map set: grouping the rows of a list by the parts of a level, and the yellow-to-red
+// colour scale of their counts.
 #include "chinamap/velm.MapSet.h"
 
 #include "core/velm.ProgressWorker.h"

@@ -1,6 +1,6 @@
-// Base classes of every object handed around as an interface: reference counting
-// (TLifeObject), the per-object memo of getter results (TSmartBuff), identity by GUID
-// (TSimpleUniqueElement, TUniqueElement) and helpers whose counting goes to a controller.
+// Base classes of objects handed around as interfaces: reference counting (TLifeObject) and the
+// ledger of living objects (TLifeLedger), objects their owner frees (TUncountedObject), the memo
+// of getters (TSmartBuff), identity by GUID (TUniqueElement) and helpers counting on a controller.
 #pragma once
 
 #include "core/uinterface.h"

@@ -14,7 +14,7 @@ bool IsNumberChar(QChar c) {
     return (c >= u'0' && c <= u'9') || c == u'.';
 }
 
-// Delphi-style Trim of one character: blanks and control characters vanish.
+// One character trimmed: a blank or control character (code 0x20 or below) becomes empty text.
 QString TrimChar(QChar c) {
     return c.unicode() <= 0x20 ? QString() : QString(c);
 }

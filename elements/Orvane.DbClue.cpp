@@ -1,3 +1,5 @@
+// A stored link of the relation diagram: reading its row, the documents at its two ends, and
+// the slot that hands lines out by IID.
 #include "elements/Orvane.DbClue.h"
 
 #include "accountbook/Velm.AccountBook.h"

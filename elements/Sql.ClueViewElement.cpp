@@ -1,3 +1,4 @@
+// The relation-diagram view element: its caption, its bar and the slot that makes it.
 #include "elements/Sql.ClueViewElement.h"
 
 #include "accountbook/Velm.AccountBook.h"

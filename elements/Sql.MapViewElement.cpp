@@ -1,3 +1,5 @@
+// The map view element: its caption, its bar with the pivot analysis of the same list, and the
+// slot that makes it.
 #include "elements/Sql.MapViewElement.h"
 
 #include "accountbook/Velm.AccountBook.h"

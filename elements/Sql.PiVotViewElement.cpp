@@ -1,3 +1,5 @@
+// The pivot view element: its caption, its bar with the map of the same list, the analysed
+// cause it answers for, and the slot that makes it.
 #include "elements/Sql.PiVotViewElement.h"
 
 #include "accountbook/Velm.AccountBook.h"

@@ -1,28 +1,41 @@
-# Shared by run.sh and test.sh: install the Debian packages the build needs (only
-# those missing), then configure and build incrementally in build/.
+# Shared by run.sh, test.sh and sanitize.sh: install the Debian packages the build needs (only
+# those missing), then configure and build incrementally.
 # Sourced, not run: expects ROOT to be the source folder.
 
+# What the program (zezer and zezer-bookd) needs to be built and to run.
 ZEZER_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libsqlite3-dev libpugixml-dev zlib1g-dev libjpeg62-turbo-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
-  fonts-wqy-microhei qt6-translations-l10n
+  # Qt's own texts (standard buttons, file and print dialogs) in Chinese
+  qt6-translations-l10n
+  # workbook import: .xlsx and .xls
   libquazip1-qt6-dev libfreexl-dev
   qt6-charts-dev
   # the web page view: the embedded browser
   qt6-webengine-dev
   # pictures: TIFF (and more) for QImageReader
   qt6-image-formats-plugins
-  # tests: exported workbooks are opened by LibreOffice
+  # fonts: Chinese text on screen, in print and in PDF
+  fonts-wqy-microhei
+)
+
+# What only the tests and the benchmarks need besides.
+ZEZER_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # exported workbooks are opened by LibreOffice
   libreoffice-calc-nogui
+  # printed PDF files are read back as text
   poppler-utils
 )
 
+# Installs the packages named (without names: the program's and the tests') that are missing.
 zezer_install() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${ZEZER_PACKAGES[@]}" "${ZEZER_TEST_PACKAGES[@]}")
   local missing=()
   local p
-  for p in "${ZEZER_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -35,21 +48,29 @@ zezer_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }
 
-# zezer_build [cmake option...]: the options are passed on every configure, so that a folder
-# configured before takes them too.
+# Configures and builds in ZEZER_BUILD_DIR (default build/), ZEZER_JOBS compiles at a time
+# (default: the number of processors):
+#   zezer_build [-D<cmake option>...] [target...]
+# without targets, everything the configuration holds.
 zezer_build() {
   local dir="${ZEZER_BUILD_DIR:-$ROOT/build}"
+  local options=() targets=() a
+  for a in "$@"; do
+    case "$a" in
+      -D*) options+=("$a") ;;
+      *) targets+=(--target "$a") ;;
+    esac
+  done
   # Compiles go through ccache: CI builds a fresh clone each time, and with paths taken
   # relative to the source folder a clone elsewhere hits the same cache.
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  command -v ccache >/dev/null && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Configured every time (quick when nothing changed): a subsystem folder that has just
   # gained its CMakeLists.txt joins the build only through a fresh configure.
   if [ -f "$dir/build.ninja" ]; then
-    cmake "$dir" "${launcher[@]}" "$@" >/dev/null || return 1
+    cmake "$dir" "${options[@]}" >/dev/null || return 1
   else
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" || return 1
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" || return 1
   fi
-  cmake --build "$dir" --parallel "$(nproc)" || return 1
+  cmake --build "$dir" --parallel "${ZEZER_JOBS:-$(nproc)}" "${targets[@]}" || return 1
 }

@@ -1,3 +1,5 @@
+// Analysis groups: the aggregate expressions and their parser, each aggregate under its time
+// budget, and the result rows with their captions, link cells and hints.
 #include "views/Velm.Catalog.h"
 
 #include "core/SysUtils.h"

@@ -1,3 +1,5 @@
+// The relation diagram's layout: the boxes of the document, its source, derived documents and
+// related elements on the standard width, and the arrows between them.
 #include "views/Velm.ClueEngine.h"
 
 #include "views/Velm.RgnPart.Clue.h"

@@ -1,3 +1,5 @@
+// The multi-selection dialog: the basket switch, the keys that fill the basket, and the choice
+// of several rows or of the basket.
 #include "views/Velm.FmMultiSelect.h"
 
 #include "Core.UI/uElmentListEdit.h"

@@ -1,3 +1,5 @@
+// The selection dialog: its status bar, the three histories, quick search, the view mode of
+// linked lists, the progress of its reads with Stop, and the selection slots' opening protocol.
 #include "views/Velm.FmSelect.h"
 
 #include "core/UIService.h"

@@ -1,3 +1,5 @@
+// The pivot analysis: grouping the rows by each key field and by month, largest groups first,
+// and the cellset of all groupings under their title rows.
 #include "views/Velm.Pivot.h"
 
 #include "elements/Velm.Cellset.def.h"

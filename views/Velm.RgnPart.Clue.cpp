@@ -1,3 +1,5 @@
+// The relation diagram's parts: painting the boxes and arrows, and the element or status under
+// a point of a box.
 #include "views/Velm.RgnPart.Clue.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The time line: the section title rows, the loop over a list's rows with progress and Stop,
+// and the grouping of dated rows by month, newest first.
 #include "views/Velm.TimeLine.h"
 
 #include "core/SysUtils.h"

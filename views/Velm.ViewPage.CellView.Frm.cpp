@@ -1,3 +1,5 @@
+// The cell-view page: loading a cellset, opening the row's element, link cells, dragging the
+// selected rows out, and the window's commands.
 #include "views/Velm.ViewPage.CellView.Frm.h"
 
 #include "core/SysUtils.h"

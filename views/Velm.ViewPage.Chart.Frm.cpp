@@ -1,3 +1,5 @@
+// The chart pages: the bar and pie series drawn from the chart element, the statistic buttons,
+// opening a bar or slice, the hint, copying the chart, and printing it as one page.
 #include "views/Velm.ViewPage.Chart.Frm.h"
 
 #include "core/SysUtils.h"

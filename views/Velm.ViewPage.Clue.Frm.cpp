@@ -1,3 +1,4 @@
+// The relation-diagram page: loading a document's diagram and the click that opens a box.
 #include "views/Velm.ViewPage.Clue.Frm.h"
 
 #include "Core.UI/uRgnControl.h"

@@ -1,3 +1,4 @@
+// The view-page factory: the creators registered by view kind and the pages this library makes.
 #include "views/Velm.ViewPage.Factory.h"
 
 #include "views/Velm.GridView.h"

@@ -1,3 +1,5 @@
+// The grid-view page: loading a cellset into the line grid, the window's commands, and the
+// double click on the row numbers.
 #include "views/Velm.ViewPage.GridView.Frm.h"
 
 #include "core/SysUtils.h"

@@ -1,3 +1,5 @@
+// The HTML view page: showing and reloading the element's HTML, the program's link schemes,
+// attachment downloads kept inside the temporary folder, and printing the marked part.
 #include "views/Velm.ViewPage.Html.Frm.h"
 
 #include "core/SysUtils.h"

@@ -1,3 +1,4 @@
+// The pivot page: loading the analysis into the grid, and its own paper and printed pages.
 #include "views/Velm.ViewPage.Pivot.Frm.h"
 
 #include "core/SysUtils.h"

@@ -1,3 +1,5 @@
+// The web page view: the embedded browser, the navigation check that takes the program's links
+// over, attachment downloads, the window's commands and the progress display.
 #include "views/Velm.ViewPage.WebPage.Frm.h"
 
 #include "core/SysUtils.h"

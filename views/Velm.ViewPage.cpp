@@ -1,3 +1,5 @@
+// The view-page frame: the main control, docking, the click guard, the link-cell rule, going
+// to an element and the element context menu.
 #include "views/Velm.ViewPage.h"
 
 #include "Core.UI/Velm.ActionEvent.h"

@@ -129,7 +129,7 @@ TEST(TMoneyEdit, RendersTheAmountAndTheUnitStrip) {
     edit.SetValue(Money("123456"));
     form.Leave();
     const QImage image = edit.grab().toImage();
-    image.save(ShotPath(QStringLiteral("i32_money_edit.png")));
+    image.save(ShotPath(QStringLiteral("money-edit.png")));
     const QRect strip = edit.UnitStripRect();
     int green = 0, ink = 0;
     for (int x = 0; x < image.width(); ++x)

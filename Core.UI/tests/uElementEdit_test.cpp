@@ -178,7 +178,7 @@ TEST(TElementEdit, ZigzagUnderATextWithoutElement) {
     form.Leave();
     EXPECT_TRUE(form.Edit->ShowsZigzag());
     EXPECT_GT(RedPixels(form.Edit), 4);
-    form.Edit->grab().save(ShotPath(QStringLiteral("i32_element_edit.png")));
+    form.Edit->grab().save(ShotPath(QStringLiteral("element-edit.png")));
     // Focus back on the text the user typed: it is being typed in again.
     form.Enter();
     EXPECT_FALSE(form.Edit->ShowsZigzag());

@@ -37,7 +37,7 @@ TEST(TElmentListCombo, ItemsAndSelectionByGUID) {
     form.Enter();
     QTest::keyClick(&combo, Qt::Key_Up);
     EXPECT_EQ(combo.IndexGUID(), store->IID());
-    combo.grab().save(ShotPath(QStringLiteral("i32_element_combo.png")));
+    combo.grab().save(ShotPath(QStringLiteral("element-combo.png")));
 
     // A new list replaces the old one and nothing is chosen.
     Ref<IInterfaceList> other(new TInterfaceList);

@@ -147,8 +147,8 @@ TEST(TPartnerCACollection, BalancesByHandMatchTheBooksBalancesAndClosings) {
     EXPECT_EQ(Cell(rows[2], 8).ToString(), u"王五"_qs);
 }
 
-// The road: the payables' "应付金额" opens the statement, whose last balance is that
-// amount, and whose "总账" shows it as the payable total.
+// From the payables to the ledger: the payables' "应付金额" opens the statement, whose last
+// balance is that amount, and whose "总账" shows it as the payable total.
 TEST(TPartnerCACollection, PayablesOpenTheStatementAndItsLedgerShowsTheSameTotal) {
     TThreeMonths m;
     const Ref<TBalanceRow> payable = BalanceRowOf(m.Builder().Build_RealTimePayAble(), m.Prov->IID());

@@ -1,3 +1,6 @@
+// The month settlement on a real book: moving average prices, receivables and stamped rows up to
+// the cutoff, a failed settlement that changes nothing, the reversal, the upgrade of an older
+// book, and the statements that empty a copy of a book.
 #include "reports/Kv.Event.h"
 
 #include "core/UIService.h"

@@ -1,3 +1,5 @@
+// Finance periods on a real book: the row and captions, the escaped link, the neighbours by
+// cutoff, and the newest-first list.
 #include "reports/Kv.FinancePeriod.h"
 
 #include "core/DateUtils.h"

@@ -1,3 +1,5 @@
+// The report builder: the identity and book its lists take, the kinds it needs, the year lists
+// and periods it gives the book at start-up, and the ware pages it opens.
 #include "reports/Kv.Rpt.Builder.h"
 
 #include "core/DateUtils.h"

@@ -1,3 +1,4 @@
+// The rows of a three-column report: their styles, and links made anew at each click.
 #include "reports/Orvane.ThreeColRow.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The year list of month closings on a real book: its rows, settling and reversing from them,
+// the month's report, rights, failures, the upgrade of an older book and the year bar.
 #include "reports/Period.YMList.h"
 
 #include "Core.UI/Velm.ActionEvent.h"

@@ -1,3 +1,5 @@
+// The business report of a closed period: the stock reconciliation, the margin sections, its
+// links, the first period after an import, the bar and the progress of its steps.
 #include "reports/Rpt.Period.h"
 
 #include "core/Exception.h"

@@ -1,3 +1,5 @@
+// The receivables and payables a closing stored: the balances, the voucher links and the bars
+// through the periods.
 #include "reports/Rpt.ReceiveAbleList.Period.h"
 
 #include "core/tests/TestApp.h"

@@ -1,3 +1,5 @@
+// The real-time receivables and payables: what each partner owes now, the columns of the last
+// three closings, sums, links and hidden columns, a bad row, and the rights behind each list.
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 
 #include "reports/Rpt.PayAbleList.RealTime.h"

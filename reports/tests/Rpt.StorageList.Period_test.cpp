@@ -1,3 +1,5 @@
+// The period stock lists: the rows a closing kept, their identity, the costs the rights hide,
+// one room's list and the bars between periods and the current stock.
 #include "reports/Rpt.StorageList.Period.h"
 
 #include "accountbook/velm.SqlCmder.h"

@@ -1,3 +1,5 @@
+// The stock reports on a real book: sums over the rooms, columns per room, masks by rights, the
+// negative-stock list, the month movements, the bars and the drill-downs.
 #include "reports/Rpt.Storeage.h"
 
 #include "Core.UI/Velm.ActionEvent.h"

@@ -1,3 +1,5 @@
+// The month-settle wizard worked with keys and clicks: the month it proposes and locks, the
+// months it refuses, going back and forward, and cancelling.
 #include "reports/uFmMonthSettleWizard.h"
 
 #include "core/DateUtils.h"

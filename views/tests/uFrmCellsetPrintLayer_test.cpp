@@ -77,7 +77,7 @@ TEST_F(CellsetPrintTest, OnePageOrManyWithTheirRowCountsAndMarks) {
     const Ref<TCellList> many = MakeCountedList(120, &Shape);
     pages = Pages(many);
     ASSERT_GE(pages.size(), 2);
-    PageImage(pages[1]).save(u"/tmp/p60-list-page.png"_qs);
+    PageImage(pages[1]).save(u"/tmp/list-print-page.png"_qs);
     for (const TWmfPage& page : pages) EXPECT_GT(MarkInk(page), 10) << "every page of many is stamped";
     PrintPaperWMF(*NewPrinter(), Paper(many).get(), nullptr);
     const QStringList texts = Pdf.PageTexts(2);

@@ -84,7 +84,7 @@ QToolButton* ButtonCaptioned(TCategoryButtons* Buttons, const QString& Caption) 
 }
 
 void SaveShot(QWidget* Widget, const char* Name) {
-    Widget->grab().save(u"/tmp/i46png/"_qs + QString::fromLatin1(Name) + u".png"_qs);
+    Widget->grab().save(u"/tmp/task-bar-"_qs + QString::fromLatin1(Name) + u".png"_qs);
 }
 
 } // namespace
