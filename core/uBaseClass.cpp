@@ -1,4 +1,4 @@
-// Reference counting, the memo and identity of the base classes.
+// Reference counting, the ledger of living objects, the memo and identity of the base classes.
 #include "core/uBaseClass.h"
 
 #include "core/Exception.h"
@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <ctime>
 #include <cxxabi.h>
 
@@ -20,6 +22,75 @@ QString ClassNameOf(const std::type_info& type) {
     int lt = name.indexOf(u'<');
     int colon = name.lastIndexOf(QLatin1String("::"), lt < 0 ? -1 : lt);
     return colon < 0 ? name : name.mid(colon + 2);
+}
+
+namespace {
+
+std::atomic<int64_t> LiveObjects{0};
+std::atomic<bool> NamingOn{false};
+
+// The named objects: each living object made while naming was on, with its serial.
+struct TNamedLedger {
+    std::mutex Lock;
+    std::unordered_map<const TLifeObject*, uint64_t> Living;
+    uint64_t Next = 0;
+};
+
+// Never destroyed: counted objects may outlive the program's other statics.
+TNamedLedger& Named() {
+    static auto* ledger = new TNamedLedger;
+    return *ledger;
+}
+
+} // namespace
+
+TLifeObject::TLifeObject() {
+    LiveObjects.fetch_add(1, std::memory_order_relaxed);
+    if (!NamingOn.load(std::memory_order_relaxed)) return;
+    TNamedLedger& ledger = Named();
+    std::lock_guard lock(ledger.Lock);
+    ledger.Living.insert_or_assign(this, ledger.Next++);
+}
+
+TLifeObject::~TLifeObject() {
+    LiveObjects.fetch_sub(1, std::memory_order_relaxed);
+    if (!NamingOn.load(std::memory_order_relaxed)) return;
+    TNamedLedger& ledger = Named();
+    std::lock_guard lock(ledger.Lock);
+    ledger.Living.erase(this);
+}
+
+int64_t TLifeLedger::LiveCount() {
+    return LiveObjects.load(std::memory_order_relaxed);
+}
+
+void TLifeLedger::SetNaming(bool on) {
+    TNamedLedger& ledger = Named();
+    std::lock_guard lock(ledger.Lock);
+    NamingOn.store(on, std::memory_order_relaxed);
+    if (!on) ledger.Living.clear();
+}
+
+bool TLifeLedger::Naming() {
+    return NamingOn.load(std::memory_order_relaxed);
+}
+
+uint64_t TLifeLedger::Mark() {
+    TNamedLedger& ledger = Named();
+    std::lock_guard lock(ledger.Lock);
+    return ledger.Next;
+}
+
+QStringList TLifeLedger::LivingSince(uint64_t mark) {
+    TNamedLedger& ledger = Named();
+    std::lock_guard lock(ledger.Lock);
+    std::vector<std::pair<uint64_t, const TLifeObject*>> made;
+    for (const auto& [object, serial] : ledger.Living)
+        if (serial >= mark) made.emplace_back(serial, object);
+    std::sort(made.begin(), made.end());
+    QStringList names;
+    for (const auto& [serial, object] : made) names << ClassNameOf(typeid(*object));
+    return names;
 }
 
 HRESULT TLifeObject::QueryInterface(const TGUID&, Ref<IInterface>&) {

@@ -1,11 +1,12 @@
-// Base classes of every object handed around as an interface: reference counting
-// (TLifeObject), the per-object memo of getter results (TSmartBuff), identity by GUID
-// (TSimpleUniqueElement, TUniqueElement) and helpers whose counting goes to a controller.
+// Base classes of objects handed around as interfaces: reference counting (TLifeObject) and the
+// ledger of living objects (TLifeLedger), objects their owner frees (TUncountedObject), the memo
+// of getters (TSmartBuff), identity by GUID (TUniqueElement) and helpers counting on a controller.
 #pragma once
 
 #include "core/uinterface.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <any>
 #include <array>
@@ -27,12 +28,14 @@ QString ClassNameOf(const std::type_info& type);
 // Invariants:
 //  1. _AddRef and _Release are the only place where the program counts references.
 //  2. A new object has count zero; the last _Release deletes it exactly once.
+//  3. Every object is in the ledger of living objects (TLifeLedger) from its construction
+//     to its destruction.
 class TLifeObject : public virtual IInterface {
 public:
-    TLifeObject() = default;
+    TLifeObject();
     TLifeObject(const TLifeObject&) = delete;
     TLifeObject& operator=(const TLifeObject&) = delete;
-    ~TLifeObject() override = default;
+    ~TLifeObject() override;
 
     HRESULT QueryInterface(const TGUID& iid, Ref<IInterface>& out) override;
     int _AddRef() override;
@@ -43,6 +46,33 @@ public:
 
 private:
     std::atomic<int> FRefCount{0};
+};
+
+// The ledger of living counted objects (every TLifeObject): their number always; with naming
+// switched on, each object and the order in which it was made, so that a test can name the
+// objects it made and left alive. Naming costs a lock per object made and freed: tests switch
+// it on, the program and the benchmarks do not.
+class TLifeLedger {
+public:
+    static int64_t LiveCount();
+    // Objects made while naming is off are never named.
+    static void SetNaming(bool on);
+    static bool Naming();
+    // A mark of this moment: objects made from now on are made since the mark.
+    static uint64_t Mark();
+    // The class names of the named objects made since mark and still alive, in the order they
+    // were made.
+    static QStringList LivingSince(uint64_t mark);
+};
+
+// The interface plumbing of an object that its owner frees, such as a widget that answers
+// interfaces: a Ref to it does not own it, as it counts nothing. It is no TLifeObject, so the
+// ledger of living objects does not list it.
+class TUncountedObject : public virtual IInterface {
+public:
+    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
+    int _AddRef() override { return 1; }
+    int _Release() override { return 1; }
 };
 
 // Milliseconds since boot, wrapping at 2^32; replaceable so tests need no sleeping.

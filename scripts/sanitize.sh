@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the test executables with sanitizers in a folder of their own and runs them through
-# ctest, folder by folder, with the project's suppression files; prints each folder's time.
+# Builds the test executables with sanitizers and assertions on in a folder of their own and runs
+# them through ctest, folder by folder, with the project's suppression files; prints each
+# folder's time.
 #   scripts/sanitize.sh asan|tsan [folder...]
 # asan: AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, in build-asan/;
 # tsan: ThreadSanitizer, in build-tsan/. Without folders, every folder's tests run.
@@ -29,7 +30,7 @@ zezer_install
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZER_BENCH=OFF "$option" \
+cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZER_BENCH=OFF -DZEZER_ASSERTS=ON "$option" \
   "${launcher[@]}" >/dev/null
 
 targets=()

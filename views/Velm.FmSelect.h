@@ -15,6 +15,7 @@
 //     it without a dialog.
 #pragma once
 
+#include "core/uBaseClass.h"
 #include "core/uinterface.h"
 
 #include <QDialog>
@@ -55,17 +56,12 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
 };
 
-class TFmSelect : public QDialog, public virtual IViewWindow {
+class TFmSelect : public QDialog, public TUncountedObject, public virtual IViewWindow {
 public:
     enum TWindowModel { wmd_Select, wmd_View };
 
     explicit TFmSelect(QWidget* Parent = nullptr);
     ~TFmSelect() override;
-
-    // IInterface: the dialog belongs to its opener; references do not count.
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
 
     // IViewWindow
     Ref<IRoute> Get_Route() override { return Get_History(); }

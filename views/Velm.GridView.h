@@ -35,7 +35,7 @@ class QAction;
 
 namespace kv {
 
-class TGridViewer : public TVelmLineGrid, public TSilkPeer, public virtual IGridView {
+class TGridViewer : public TVelmLineGrid, public TSilkPeer, public TUncountedObject, public virtual IGridView {
     Q_OBJECT
 public:
     // The remembered view state of one cellset.
@@ -47,11 +47,6 @@ public:
 
     explicit TGridViewer(QWidget* parent = nullptr);
     ~TGridViewer() override;
-
-    // IInterface: the grid belongs to its owner; references do not count.
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
 
     // IViewer: repaints; the sums are computed again.
     void RefreshUI() override;

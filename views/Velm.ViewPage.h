@@ -11,6 +11,7 @@
 #pragma once
 
 #include "accountbook/Velm.AccountBook.def.h"
+#include "core/uBaseClass.h"
 #include "core/velm.Progress.types.h"
 #include "views/Velm.ViewPage.def.h"
 
@@ -22,16 +23,11 @@ class QMenu;
 
 namespace kv {
 
-class TViewPageFrame : public QFrame, public virtual IViewPage, public virtual ICmdTarget {
+class TViewPageFrame : public QFrame, public TUncountedObject, public virtual IViewPage, public virtual ICmdTarget {
     Q_OBJECT
 public:
     TViewPageFrame(QWidget* AOwner, IViewWindow* ViewWindow);
     ~TViewPageFrame() override;
-
-    // IInterface: the page belongs to its Qt parent; references do not count.
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
 
     // IViewPage, the shared part.
     bool Focused() override;

@@ -35,7 +35,7 @@ namespace kv {
 class TCellsetModel;
 struct TLVWidthParam;
 
-class TCellView : public QTableView, public TSilkPeer, public virtual ICellView {
+class TCellView : public QTableView, public TSilkPeer, public TUncountedObject, public virtual ICellView {
     Q_OBJECT
 public:
     struct TLVObjParam {
@@ -48,11 +48,6 @@ public:
 
     explicit TCellView(QWidget* parent = nullptr);
     ~TCellView() override;
-
-    // IInterface: the view belongs to its owner; references do not count.
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
 
     // IViewer: takes a changed row count, draws the sort arrow again and repaints; a shown view
     // whose row count changed tells its window the rows' summary again.

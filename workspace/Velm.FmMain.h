@@ -7,6 +7,7 @@
 
 #include "accountbook/DataConn.h"
 #include "accountbook/Velm.AccountBook.def.h"
+#include "core/uBaseClass.h"
 #include "core/UIService.h"
 #include "core/uinterface.h"
 #include "views/Velm.ViewPage.def.h"
@@ -42,6 +43,7 @@ class TVelmTabControl;
 //  2. One cached page per view kind; the page of cache entry i is page i of the view stack.
 //  3. The stop command is enabled exactly while a task runs; the window does not close then.
 class TFmMain : public QMainWindow,
+                public TUncountedObject,
                 public virtual IAccountBookWindow,
                 public virtual IViewWindow,
                 public virtual ITaskPanel,
@@ -51,11 +53,6 @@ class TFmMain : public QMainWindow,
 public:
     explicit TFmMain(QWidget* parent = nullptr);
     ~TFmMain() override;
-
-    // Owned by Qt, not counted.
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
 
     // Bounds and task-panel width from the option file.
     void InitOption();

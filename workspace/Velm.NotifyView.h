@@ -4,6 +4,7 @@
 // a card's action. It shows notices; it never changes the notice centre.
 #pragma once
 
+#include "core/uBaseClass.h"
 #include "core/uUIdef.h"
 #include "core/uWmfView.h"
 
@@ -33,17 +34,12 @@ using TItemClickEvent =
 //  3. A card's status at a point is asked in the card's own coordinates, as it was drawn.
 // Scroll codes of VScroll: 0 line up, 1 line down, 2 page up, 3 page down, 5 thumb track,
 // 6 top, 7 bottom; others are ignored.
-class TNotifyView : public QWidget, public virtual INotifyView {
+class TNotifyView : public QWidget, public TUncountedObject, public virtual INotifyView {
 public:
     static constexpr int ListTop = 24;
 
     explicit TNotifyView(QWidget* parent = nullptr);
     ~TNotifyView() override;
-
-    // Owned by its parent widget, not counted.
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
 
     void Add(const Ref<INotifyItem>& item) override;
     void Insert(const Ref<INotifyItem>& item) override; // as the first card

@@ -5,13 +5,14 @@
 // goes; a folder made, renamed or deleted changes its node through IFolderTreeView.
 #pragma once
 
+#include "core/uBaseClass.h"
 #include "workspace/Kv.Navigator.def.h"
 
 #include <QTreeWidget>
 
 namespace kv {
 
-class TFolderView : public QTreeWidget, public virtual IFolderView, public virtual IFolderTreeView {
+class TFolderView : public QTreeWidget, public TUncountedObject, public virtual IFolderView, public virtual IFolderTreeView {
 public:
     explicit TFolderView(QWidget* parent = nullptr);
     ~TFolderView() override;
@@ -40,9 +41,6 @@ public:
 
     void RefreshUI() override {}
     Ref<IImageListManager> Get_ImageListManager() override { return FImageListManager; }
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
 
 private:
     // Every element a node shows lets the tree go as a view.

@@ -48,10 +48,13 @@ public:
     bool HasBTable(const TGUID&) override { return false; }
 };
 
+// The Jet dialect's maker of the tests' literals, made before any test: it lives for the
+// program by design.
+inline const Ref<ISqlMaker> DialectMaker = MakeRef<TJetSqlMaker>();
+
 // Literals and batches as the Jet dialect writes them.
 inline ISqlMaker& Dialect() {
-    static const Ref<ISqlMaker> maker = MakeRef<TJetSqlMaker>();
-    return *maker;
+    return *DialectMaker;
 }
 inline QString G(const TGUID& g) {
     return Dialect().GUIDToSql(g);

@@ -110,6 +110,30 @@ TEST(TLifeObject, SupportsAnswersEachClassInTurnAsItsType) {
         }
 }
 
+// The ledger counts every living object and names, by its own class, each one made since a
+// mark while it lives; an object that its owner frees (a widget answering interfaces) is
+// neither counted nor owned by a Ref to it.
+TEST(TLifeLedger, NamesTheObjectsMadeSinceAMarkWhileTheyLive) {
+    ASSERT_TRUE(TLifeLedger::Naming()) << "the test main names the objects";
+    const Ref<TCounted> before = MakeRef<TCounted>();
+    const int64_t living = TLifeLedger::LiveCount();
+    const uint64_t mark = TLifeLedger::Mark();
+    Ref<TCounted> counted = MakeRef<TCounted>();
+    struct TOwned : TUncountedObject, virtual IUniqueObject {
+        TGUID IID() override { return SomeGuid; }
+    } owned;
+    {
+        TPlainController controller; // its helpers count on it: no objects of their own
+        Ref<IUniqueObject> unowned(&owned);
+        EXPECT_EQ(TLifeLedger::LivingSince(mark), QStringList({u"TCounted"_qs, u"TPlainController"_qs}));
+        EXPECT_EQ(TLifeLedger::LiveCount(), living + 2);
+    }
+    EXPECT_EQ(owned.IID(), SomeGuid);
+    counted.reset();
+    EXPECT_EQ(TLifeLedger::LivingSince(mark), QStringList());
+    EXPECT_EQ(TLifeLedger::LiveCount(), living);
+}
+
 TEST(TUniqueElement, SetUniqueIIDFiresOnlyOnChangeAfterStoring) {
     Ref<TCounted> e(new TCounted);
     EXPECT_EQ(e->IID(), GUID_NULL);

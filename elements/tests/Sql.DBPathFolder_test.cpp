@@ -123,13 +123,10 @@ public:
 
 // A folder tree as a folder tells it of its changes; it follows a new folder as the real tree
 // does, by connecting itself to it.
-class TTreeProbe : public TSilkPeer, public virtual IFolderTreeView {
+class TTreeProbe : public TSilkPeer, public TUncountedObject, public virtual IFolderTreeView {
 public:
     QStringList Told;
 
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
     void RefreshUI() override {}
     void AddFolderNode(IInterface* Parent, IInterface* Child) override {
         Told << Name(Parent) + u" + "_qs + Name(Child);
@@ -143,14 +140,11 @@ private:
 };
 
 // A cell view of a folder: how often it set up its columns and redrew.
-class TCellViewProbe : public TSilkPeer, public virtual ICellView {
+class TCellViewProbe : public TSilkPeer, public TUncountedObject, public virtual ICellView {
 public:
     int Reloads = 0;
     int Redraws = 0;
 
-    HRESULT QueryInterface(const TGUID&, Ref<IInterface>&) override { return S_FALSE; }
-    int _AddRef() override { return 1; }
-    int _Release() override { return 1; }
     void RefreshUI() override { ++Redraws; }
     void ReloadColumns() override { ++Reloads; }
     int IndexOfRow(IInterface*) override { return -1; }

@@ -90,6 +90,7 @@ TEST_F(TCellsetOutputTest, ClipboardRoundTrip) {
     // Each text is made when asked for, from the list as it is then.
     list->AddRow(MakeRef<TCellRow>(QList<Variant>{u"c"_qs, 3}));
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->text().endsWith(u"c\t3\r\n"_qs));
+    QGuiApplication::clipboard()->clear(); // the copied rows live as long as the clipboard holds them
 }
 
 } // namespace

@@ -125,6 +125,7 @@ TEST_F(TSelectedRangeTest, CopyOfOneDocumentIsItsOwn) {
     const Ref<TSelectedRange> two = NewSelectedRange(Docs(2).get(), nullptr);
     ASSERT_EQ(Supports<ICopyToClipboardAAble>(static_cast<IViewElement*>(two.get()))->CopyToClipboard(), S_OK);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"列0\r\n0\r\n1\r\n"_qs);
+    QGuiApplication::clipboard()->clear(); // the copied rows live as long as the clipboard holds them
 }
 
 } // namespace

@@ -939,3 +939,48 @@ TEST(TFmMain, AClosedBookLetsGoOfItsFile) {
     EXPECT_NO_THROW(RepairAccountBookFile(scope.BookFile));
     EXPECT_TRUE(QFileInfo::exists(scope.BookFile));
 }
+
+// A book opened, browsed as a user does (the ware list, a ware's page, a voucher's page) and
+// closed, ten times in one window: each time, every counted object that the round made is gone
+// once the book is closed.
+TEST(TFmMain, ABookOpenedAndClosedTenTimesLeavesNothingAlive) {
+    TWindowScope scope;
+    TFmMain window;
+    ShowActive(window);
+    const TGUID voucher = CreateRandomGUID();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t mark = TLifeLedger::Mark();
+        scope.Connect(window);
+        ASSERT_TRUE(window.ActiveBook());
+        {
+            const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
+            auto g = [&](const TGUID& IID) { return conn->Get_SqlMaker()->GUIDToSql(IID); };
+            if (round == 0)
+                for (const QString& Sql :
+                     {Format(u"insert into V_InStoreRoom(IID,SN) values (%s,'201507-001');"_qs, {g(voucher)}),
+                      Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName) values "
+                             u"(%s,%s,0,'P1','火花塞','件');"_qs,
+                             {g(CreateRandomGUID()), g(KvWareTypeIID)})})
+                    ASSERT_EQ(conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString();
+            const Ref<IInterface> wares = window.ActiveBook()->QuerySyntaxObject(KvWareTypeIID.ToString());
+            ASSERT_TRUE(wares);
+            ASSERT_EQ(window.TouchUnknown(wares.get()), 0);
+        }
+        auto* list = ActivePage<TFrmViewPage_CellView>(window);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->LView->GetRowCount(), 1);
+        list->LView->setFocus();
+        list->LView->setCurrentIndex(list->LView->model()->index(0, 0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(ActivePage<TFrmViewPage_Html>(window));
+        {
+            const Ref<IOVAccountBookElement> book = Supports<IOVAccountBookElement>(window.ActiveBook());
+            ASSERT_EQ(window.TouchUnknown(book->GetVoucherElement(KvInStoreTypeIID, voucher).get()), 0);
+        }
+        ASSERT_EQ(window.Disconnect(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QStringList left = TLifeLedger::LivingSince(mark);
+        EXPECT_TRUE(left.isEmpty()) << "left alive: " << left.join(u", "_qs).toStdString();
+    }
+}
