@@ -5,6 +5,7 @@
 #include "Core.UI/velm.Render.h"
 #include "core/DateTime.h"
 #include "core/SysUtils.h"
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.Progress.types.h"
 #include "elements/Velm.CellsetOp.h"
@@ -57,7 +58,7 @@ void TWmfDrawer::BeginPage(int WidthMM, int HeightMM) {
     DpiX = FPage->logicalDpiX();
     DpiY = FPage->logicalDpiY();
     Canvas = new QPainter(FPage.get());
-    QFont font(u"SimSun"_qs);
+    QFont font = ProgramFont(u"SimSun"_qs);
     Canvas->setFont(font);
     Canvas->setBackgroundMode(Qt::TransparentMode);
     FontNormal();
@@ -464,7 +465,7 @@ void DrawPageNumberMarks(const QRect& R, TWmfPages& Pages) {
             square.setRight(square.right() - int(std::ceil(R.width() * 0.4)));
             square.setHeight(square.width());
             canvas.drawEllipse(square);
-            QFont font(u"SimSun"_qs);
+            QFont font = ProgramFont(u"SimSun"_qs);
             font.setPixelSize(std::max(1, square.height() * 2 / 3));
             canvas.setFont(font);
             canvas.drawText(square, Qt::AlignCenter, QString::number(i + 1));

@@ -5,6 +5,7 @@
 
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.Progress.types.h"
 #include "elements/Velm.CellsetOp.h"
 #include "views/Velm.PrintLayer.Frm.h"
@@ -77,7 +78,7 @@ TEST_F(CellsetPrintTest, OnePageOrManyWithTheirRowCountsAndMarks) {
     const Ref<TCellList> many = MakeCountedList(120, &Shape);
     pages = Pages(many);
     ASSERT_GE(pages.size(), 2);
-    PageImage(pages[1]).save(u"/tmp/p60-list-page.png"_qs);
+    PageImage(pages[1]).save(ShotPath(u"p60-list-page.png"_qs));
     for (const TWmfPage& page : pages) EXPECT_GT(MarkInk(page), 10) << "every page of many is stamped";
     PrintPaperWMF(*NewPrinter(), Paper(many).get(), nullptr);
     const QStringList texts = Pdf.PageTexts(2);
@@ -136,7 +137,7 @@ TEST_F(CellsetPrintTest, ApplyDrawsTheOpenPreviewAgain) {
     EXPECT_EQ(Op(list).PrintLayerdetail().LayerIndex, 4);
     EXPECT_LT(view.PageCount(), before) << "smaller rows, fewer pages";
     EXPECT_EQ(window->Texts.last(), QStringLiteral("共计%1页").arg(view.PageCount()));
-    frame.grab().save(u"/tmp/print-layer.png"_qs);
+    frame.grab().save(ShotPath(u"print-layer.png"_qs));
 
     // "设为默认" keeps nothing for lists: another list starts from the defaults.
     QTest::mouseClick(frame.btn1, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "vouchers/Kv.PrintLayerContext.h"
 
 #include "Core.UI/tests/GridFixtures.h"
+#include "core/tests/TestShots.h"
 #include "views/Velm.PrintLayer.Frm.h"
 #include "views/Velm.Viewer.PrintPreView.h"
 #include "views/tests/TestPrinter.h"
@@ -68,7 +69,7 @@ TEST_F(TPrintLayerContextTest, ApplyDrawsThePreviewAgainAndDefaultKeepsTheUsersO
     auto* page = frame.PlDocLayer->findChild<TFrmOutStoreRoomPrintLayer*>();
     ASSERT_TRUE(page);
     frame.resize(220, 560);
-    frame.grab().save(u"voucher-print-layer-out.png"_qs);
+    frame.grab().save(ShotPath(u"voucher-print-layer-out.png"_qs));
     EXPECT_TRUE(page->EmployeeBox()->isChecked() && page->EbPrintAD->isChecked()) << "a user without stored options";
     EXPECT_TRUE(page->ELayerIndex->button(2)->isChecked()) << "\"正常\"";
 
@@ -137,7 +138,7 @@ TEST_F(TPrintLayerContextTest, PageAndCardFrames) {
     auto* card = frame.PlDocLayer->findChild<TFrmCardPrintLayer*>();
     ASSERT_TRUE(card);
     frame.resize(220, 360);
-    frame.grab().save(u"voucher-print-layer-card.png"_qs);
+    frame.grab().save(ShotPath(u"voucher-print-layer-card.png"_qs));
     EXPECT_FALSE(card->findChild<QCheckBox*>(u"EPrintComents"_qs)) << "a card has no comments option";
     Click(card->Eblogo);
     Click(card->ELayerIndex->button(4));

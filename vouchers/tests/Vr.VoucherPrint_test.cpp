@@ -4,6 +4,7 @@
 // preview menus.
 #include "vouchers/Vr.VoucherPrint.h"
 
+#include "core/tests/TestShots.h"
 #include "views/Velm.ExcelReader.h"
 #include "views/Velm.WmfDrawer.h"
 #include "views/tests/TestPrinter.h"
@@ -71,7 +72,7 @@ protected:
         }
         return -1;
     }
-    // The first page as a picture, also saved in the current folder to be looked at.
+    // The first page as a picture, also saved among the run's pictures to be looked at.
     QImage SavePage(IInterface* Voucher, const QString& Name) {
         const TWmfPages pages = Pages(Voucher);
         if (pages.isEmpty()) return {};
@@ -80,7 +81,7 @@ protected:
         QPainter canvas(&image);
         PlayPage(canvas, pages[0]);
         canvas.end();
-        image.save(Name);
+        image.save(ShotPath(Name));
         return image;
     }
     // The rows of the picture with more than Length dark pixels between X0 and X1.

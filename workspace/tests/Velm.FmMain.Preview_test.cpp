@@ -8,6 +8,7 @@
 #include "Core.UI/Velm.RgnPart.ToolBtn.h"
 #include "Core.UI/uRgnGraphic.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestShots.h"
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
 #include "elements/Kv.AccountBook.Slots.h"
@@ -87,7 +88,7 @@ TEST_F(PreviewTest, TheStoreRoomsPreviewedAndPrinted) {
     EXPECT_EQ(Window->StatusPanel(0)->text(), u"共计1页"_qs);
     EXPECT_EQ(Window->windowTitle(), caption + u"(预览)"_qs);
     EXPECT_EQ(Preview().wmfvw1->Preview()->pageCount(), 1);
-    Window->grab().save(u"/tmp/p60-preview.png"_qs);
+    Window->grab().save(ShotPath(u"p60-preview.png"_qs));
 
     AcceptPrintDialog(UI);
     Preview().AcPreviewprint->trigger();
@@ -139,7 +140,7 @@ TEST_F(PreviewTest, ThePageSetUpTurnsThePaperOfThePreviewAndThePrint) {
     Preview().AcViewByDesignPrintLayer->trigger();
     EXPECT_TRUE(Preview().plWMFOption->isVisible());
     EXPECT_TRUE(Preview().FrmPrintLayer1->findChild<TFrmCellsetPrintLayer*>());
-    Window->grab().save(u"/tmp/p60-preview-layer.png"_qs);
+    Window->grab().save(ShotPath(u"p60-preview-layer.png"_qs));
     Preview().acClosePreview->trigger();
     EXPECT_FALSE(Preview().Previewing());
 }
