@@ -161,7 +161,7 @@ TEST_F(PivotPageTest, PrintsTheAnalysisAsAListsPages) {
     ASSERT_EQ(pdf.PageCount(1), 1);
     const QString text = pdf.PageTexts(1).value(0);
     for (const QString& part : {u"所有配件出库单"_qs, u"1.键0"_qs, u"销售"_qs, u"5.时间线"_qs, u"2015年 8月"_qs})
-        EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
+        EXPECT_TRUE(pdf.Reads({text}, part)) << part.toStdString() << " in " << text.toStdString();
 }
 
 } // namespace

@@ -314,7 +314,7 @@ TEST_F(ChartPageTest, BarChartPrintsOnePageWithItsTitle) {
     EXPECT_EQ(pdf.PageCount(1), 1);
     const QStringList texts = pdf.PageTexts(1);
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].contains(u"2015年 入库单 计数图表"_qs)) << texts[0].toStdString();
+    EXPECT_TRUE(pdf.Reads(texts, u"2015年 入库单 计数图表"_qs)) << texts[0].toStdString();
 
     Page->Clear();
     TWmfPages pages;

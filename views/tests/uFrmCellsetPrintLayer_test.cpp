@@ -71,9 +71,9 @@ TEST_F(CellsetPrintTest, OnePageOrManyWithTheirRowCountsAndMarks) {
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(MarkInk(pages[0]), 0) << "one page is not stamped";
     PrintPaperWMF(*NewPrinter(), Paper(few).get(), nullptr);
-    const QString text = Pdf.PageTexts(1).join(u' ');
-    EXPECT_TRUE(text.contains(u"名2"_qs)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"3行"_qs));
+    const QStringList text = Pdf.PageTexts(1);
+    EXPECT_TRUE(Pdf.Reads(text, u"名2"_qs)) << text.join(u' ').toStdString();
+    EXPECT_TRUE(Pdf.Reads(text, u"3行"_qs));
 
     const Ref<TCellList> many = MakeCountedList(120, &Shape);
     pages = Pages(many);
@@ -83,9 +83,9 @@ TEST_F(CellsetPrintTest, OnePageOrManyWithTheirRowCountsAndMarks) {
     PrintPaperWMF(*NewPrinter(), Paper(many).get(), nullptr);
     const QStringList texts = Pdf.PageTexts(2);
     ASSERT_EQ(texts.size(), pages.size());
-    EXPECT_TRUE(texts.first().contains(u"/120行"_qs));
-    EXPECT_TRUE(texts.last().contains(u"/120行"_qs));
-    EXPECT_TRUE(texts.last().contains(u"名119"_qs));
+    EXPECT_TRUE(Pdf.Reads({texts.first()}, u"/120行"_qs));
+    EXPECT_TRUE(Pdf.Reads({texts.last()}, u"/120行"_qs));
+    EXPECT_TRUE(Pdf.Reads({texts.last()}, u"名119"_qs));
 }
 
 TEST_F(CellsetPrintTest, AStopKeepsThePagesDrawnSoFar) {

@@ -37,9 +37,10 @@ protected:
         v->Detail.EmployeeName = u"赵六"_qs;
         return v;
     }
+    // The printed voucher's text as a reader takes it, blanks aside.
     QString Printed(IInterface* Voucher) {
         PrintPaperWMF(*NewPrinter(), Supports<IPaperWMF>(Voucher).get(), nullptr);
-        return Pdf.PageTexts(Pdf.Jobs).join(u' ');
+        return TPdfPrinterScope::Read(Pdf.PageTexts(Pdf.Jobs).join(u' '));
     }
     static void Click(QAbstractButton* Button) {
         ASSERT_TRUE(Button);

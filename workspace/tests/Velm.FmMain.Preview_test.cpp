@@ -92,10 +92,10 @@ TEST_F(PreviewTest, TheStoreRoomsPreviewedAndPrinted) {
 
     AcceptPrintDialog(UI);
     Preview().AcPreviewprint->trigger();
-    const QString printed = Pdf.PageTexts(1).join(u' ');
-    EXPECT_TRUE(printed.contains(u"默认库房"_qs)) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(u"1行"_qs));
-    EXPECT_TRUE(printed.contains(caption));
+    const QStringList printed = Pdf.PageTexts(1);
+    EXPECT_TRUE(Pdf.Reads(printed, u"默认库房"_qs)) << printed.join(u' ').toStdString();
+    EXPECT_TRUE(Pdf.Reads(printed, u"1行"_qs));
+    EXPECT_TRUE(Pdf.Reads(printed, caption));
 
     // The preview's menu is the list's menu for print pages.
     UI.ChooseMenuItem(QString());
