@@ -1,4 +1,4 @@
-// The Windows font names mapped to the installed CJK families, and the application font.
+// The Windows font names mapped to the installed families, and the application font.
 #include "core/Velm.Fonts.h"
 
 #include <QApplication>
@@ -7,42 +7,32 @@ namespace kv {
 
 namespace {
 
-// The families scripts/setup.sh installs. Each draws Latin and Chinese alike, so a line of mixed
-// text keeps one face, one baseline and one height.
-const QString SerifFamily = QStringLiteral("Noto Serif CJK SC");
-const QString SansFamily = QStringLiteral("WenQuanYi Micro Hei");
+// The families scripts/setup.sh installs, in the order tried. The first draws Latin and Chinese
+// alike, so a line of mixed text keeps one face, one baseline and one height; its lines are as
+// high as the program's windows and pages are laid out for. The second only gives the few
+// symbols the first lacks.
+const QStringList ProgramFamilies = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")};
 
-enum class TKind { Serif, Sans };
-
-struct TWindowsName {
-    const char16_t* Name;
-    TKind Kind;
+// The Windows faces the program, its pages and the files it reads name.
+const char16_t* const WindowsNames[] = {
+    u"宋体", u"SimSun",          u"新宋体", u"NSimSun",       u"黑体",          u"SimHei",
+    u"微软雅黑", u"Microsoft YaHei", u"Tahoma", u"Arial", u"MS Sans Serif", u"Microsoft Sans Serif",
 };
 
-const TWindowsName WindowsNames[] = {
-    {u"宋体", TKind::Serif},      {u"SimSun", TKind::Serif},          {u"新宋体", TKind::Serif},
-    {u"NSimSun", TKind::Serif},   {u"黑体", TKind::Sans},             {u"SimHei", TKind::Sans},
-    {u"微软雅黑", TKind::Sans},   {u"Microsoft YaHei", TKind::Sans},  {u"Tahoma", TKind::Sans},
-    {u"Arial", TKind::Sans},      {u"MS Sans Serif", TKind::Sans},    {u"Microsoft Sans Serif", TKind::Sans},
-};
-
-const TWindowsName* FindWindowsName(const QString& Family) {
-    for (const TWindowsName& name : WindowsNames)
-        if (Family.compare(QString::fromUtf16(name.Name), Qt::CaseInsensitive) == 0) return &name;
-    return nullptr;
-}
-
-QStringList KindFamilies(TKind Kind) {
-    return Kind == TKind::Serif ? QStringList{SerifFamily, SansFamily} : QStringList{SansFamily, SerifFamily};
+bool IsWindowsName(const QString& Family) {
+    for (const char16_t* name : WindowsNames)
+        if (Family.compare(QString::fromUtf16(name), Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 } // namespace
 
 QStringList FontFamilies(const QString& Family) {
-    if (const TWindowsName* name = FindWindowsName(Family)) return KindFamilies(name->Kind);
-    QStringList families = KindFamilies(TKind::Sans);
-    if (!Family.isEmpty()) families.prepend(Family);
-    families.removeDuplicates();
+    QStringList families = ProgramFamilies;
+    if (!Family.isEmpty() && !IsWindowsName(Family)) {
+        families.prepend(Family);
+        families.removeDuplicates();
+    }
     return families;
 }
 
@@ -55,14 +45,14 @@ QFont ProgramFont(const QString& Family, int PointSize) {
 
 void InstallProgramFonts() {
     Q_ASSERT_X(QCoreApplication::instance(), "InstallProgramFonts", "no application object");
-    for (const TWindowsName& name : WindowsNames) {
-        const QString family = QString::fromUtf16(name.Name);
+    for (const char16_t* name : WindowsNames) {
+        const QString family = QString::fromUtf16(name);
         QFont::removeSubstitutions(family);
-        QFont::insertSubstitutions(family, KindFamilies(name.Kind));
+        QFont::insertSubstitutions(family, ProgramFamilies);
     }
     // Also drops the platform theme's fonts for menus, title bars and the like.
     QFont font = QApplication::font();
-    font.setFamilies(FontFamilies(u"宋体"_qs));
+    font.setFamilies(ProgramFamilies);
     QApplication::setFont(font);
 }
 

@@ -10,9 +10,8 @@
 
 namespace kv {
 
-// The installed families that draw Family, in the order tried: a Windows name gets the CJK
-// family of its kind (a serif one for the Song faces, a sans one for the others), any other
-// name keeps itself first; the program's fallback family always closes the list, so a glyph
+// The installed families that draw Family, in the order tried: a Windows name gets the
+// program's families, any other name keeps itself first and is followed by them, so a glyph
 // one family lacks comes from a known font.
 QStringList FontFamilies(const QString& Family);
 
@@ -20,7 +19,7 @@ QStringList FontFamilies(const QString& Family);
 QFont ProgramFont(const QString& Family, int PointSize = -1);
 
 // Maps every Windows name through Qt's font substitutions (so fonts that pages and files name
-// resolve the same way) and makes the application font the program's default face at the
+// alone resolve the same way) and makes the application font the program's face at the
 // platform's size. Called once the application object exists; calling it again changes nothing.
 void InstallProgramFonts();
 

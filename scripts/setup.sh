@@ -8,6 +8,9 @@ ZEZER_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   fonts-wqy-microhei qt6-translations-l10n
+  # the program's fonts are WenQuanYi Micro Hei, then DejaVu Sans for the symbols it lacks
+  # (scripts/fonts.conf gives the tests these two packages' folders alone)
+  fonts-dejavu-core
   libquazip1-qt6-dev libfreexl-dev
   qt6-charts-dev
   # the web page view: the embedded browser

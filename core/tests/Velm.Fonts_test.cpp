@@ -1,6 +1,6 @@
 // The program's fonts: every Windows name the program and its pages ask for resolves to the
-// installed CJK family of its kind, whether built here or named alone, and a line of Chinese and
-// Latin text is drawn in that one face (one baseline); other names keep their own face first.
+// installed CJK family, whether built here or named alone, and a line of Chinese and Latin text
+// is drawn in that one face (one baseline); other names keep their own face first.
 #include "core/Velm.Fonts.h"
 
 #include "core/tests/TestApp.h"
@@ -17,8 +17,8 @@ using namespace kv;
 
 namespace {
 
-const QString Serif = u"Noto Serif CJK SC"_qs;
-const QString Sans = u"WenQuanYi Micro Hei"_qs;
+const QString Cjk = u"WenQuanYi Micro Hei"_qs;
+const QString Symbols = u"DejaVu Sans"_qs;
 
 // The families of the glyph runs that draw Text in Font.
 QStringList DrawnFamilies(const QFont& Font, const QString& Text) {
@@ -34,36 +34,30 @@ QStringList DrawnFamilies(const QFont& Font, const QString& Text) {
 
 TEST(TProgramFonts, WindowsNamesDrawMixedTextInOneInstalledFace) {
     TestApp();
-    const struct {
-        const char* name;
-        QString family;
-    } rows[] = {
-        {"宋体", Serif}, {"SimSun", Serif},   {"新宋体", Serif}, {"黑体", Sans},
-        {"SimHei", Sans}, {"微软雅黑", Sans}, {"Tahoma", Sans},  {"Arial", Sans},
-    };
-    for (const auto& row : rows) {
-        const QString name = QString::fromUtf8(row.name);
-        SCOPED_TRACE(row.name);
+    const char* const names[] = {"宋体", "SimSun", "新宋体", "黑体", "SimHei", "微软雅黑", "Tahoma", "Arial"};
+    for (const char* row : names) {
+        const QString name = QString::fromUtf8(row);
+        SCOPED_TRACE(row);
         const QFont font = ProgramFont(name, 10);
         EXPECT_EQ(font.pointSize(), 10);
-        EXPECT_EQ(QFontInfo(font).family(), row.family);
+        EXPECT_EQ(QFontInfo(font).family(), Cjk);
         // A page or a file that names the face alone gets the same family.
-        EXPECT_EQ(QFontInfo(QFont(name)).family(), row.family);
-        EXPECT_EQ(DrawnFamilies(font, u"合计(金额大写)0001 CK-0815 张三 ¥12.50"_qs), QStringList{row.family.toLower()});
+        EXPECT_EQ(QFontInfo(QFont(name)).family(), Cjk);
+        EXPECT_EQ(DrawnFamilies(font, u"合计(金额大写)0001 CK-0815 张三 ¥12.50"_qs), QStringList{Cjk.toLower()});
     }
 }
 
 TEST(TProgramFonts, OtherNamesKeepTheirFaceFirst) {
-    EXPECT_EQ(FontFamilies(u"DejaVu Sans"_qs), (QStringList{u"DejaVu Sans"_qs, Sans, Serif}));
-    EXPECT_EQ(FontFamilies(Serif), (QStringList{Serif, Sans}));
-    EXPECT_EQ(FontFamilies(QString()), (QStringList{Sans, Serif}));
+    EXPECT_EQ(FontFamilies(u"DejaVu Serif"_qs), (QStringList{u"DejaVu Serif"_qs, Cjk, Symbols}));
+    EXPECT_EQ(FontFamilies(Symbols), (QStringList{Symbols, Cjk}));
+    EXPECT_EQ(FontFamilies(QString()), (QStringList{Cjk, Symbols}));
     EXPECT_EQ(FontFamilies(u"simsun"_qs), FontFamilies(u"宋体"_qs));
 }
 
-TEST(TProgramFonts, TheApplicationDrawsInTheSongFace) {
+TEST(TProgramFonts, TheApplicationDrawsInTheProgramsFace) {
     TestApp();
-    EXPECT_EQ(QFontInfo(QApplication::font()).family(), Serif);
-    EXPECT_EQ(QFontInfo(QApplication::font("QMenu")).family(), Serif);
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), Cjk);
+    EXPECT_EQ(QFontInfo(QApplication::font("QMenu")).family(), Cjk);
 }
 
 } // namespace
