@@ -11,7 +11,11 @@ namespace {
 // alike, so a line of mixed text keeps one face, one baseline and one height; its lines are as
 // high as the program's windows and pages are laid out for. The second only gives the few
 // symbols the first lacks.
-const QStringList ProgramFamilies = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")};
+// Made on first use: an application object may be made before this file's statics are.
+const QStringList& ProgramFamilies() {
+    static const QStringList families{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")};
+    return families;
+}
 
 // The Windows faces the program, its pages and the files it reads name.
 const char16_t* const WindowsNames[] = {
@@ -25,10 +29,17 @@ bool IsWindowsName(const QString& Family) {
     return false;
 }
 
+// Every application object of the program and of the tests gets the program's fonts as it is
+// made (at once when it was made before this file's statics).
+void InstallWithTheApplication() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) InstallProgramFonts();
+}
+Q_COREAPP_STARTUP_FUNCTION(InstallWithTheApplication)
+
 } // namespace
 
 QStringList FontFamilies(const QString& Family) {
-    QStringList families = ProgramFamilies;
+    QStringList families = ProgramFamilies();
     if (!Family.isEmpty() && !IsWindowsName(Family)) {
         families.prepend(Family);
         families.removeDuplicates();
@@ -48,11 +59,11 @@ void InstallProgramFonts() {
     for (const char16_t* name : WindowsNames) {
         const QString family = QString::fromUtf16(name);
         QFont::removeSubstitutions(family);
-        QFont::insertSubstitutions(family, ProgramFamilies);
+        QFont::insertSubstitutions(family, ProgramFamilies());
     }
     // Also drops the platform theme's fonts for menus, title bars and the like.
     QFont font = QApplication::font();
-    font.setFamilies(ProgramFamilies);
+    font.setFamilies(ProgramFamilies());
     QApplication::setFont(font);
 }
 

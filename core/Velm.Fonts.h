@@ -20,7 +20,8 @@ QFont ProgramFont(const QString& Family, int PointSize = -1);
 
 // Maps every Windows name through Qt's font substitutions (so fonts that pages and files name
 // alone resolve the same way) and makes the application font the program's face at the
-// platform's size. Called once the application object exists; calling it again changes nothing.
+// platform's size. Runs by itself when a GUI application object is made (every program that
+// links core links this unit); calling it again changes nothing.
 void InstallProgramFonts();
 
 } // namespace kv

@@ -23,7 +23,9 @@ namespace kv {
 
 namespace {
 
-constexpr int CenterLine = DT_CENTER | DT_SINGLELINE;
+// A page's one-line texts are never clipped: a picture replayed at another scale draws the
+// text a little taller or wider than the rectangle its line was given, and a clip would cut it.
+constexpr int CenterLine = DT_CENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr int CenterMark = DT_CENTER | DT_SINGLELINE | DT_VCENTER;
 
 int ScreenDpi() {
@@ -58,6 +60,10 @@ void TWmfDrawer::BeginPage(int WidthMM, int HeightMM) {
     DpiX = FPage->logicalDpiX();
     DpiY = FPage->logicalDpiY();
     Canvas = new QPainter(FPage.get());
+    // The page starts clipped to itself. A cell or text clipped to its rectangle and the clip
+    // dropped again leave, in a picture played into an image at its own size, a stale clip that
+    // hides every line drawn after it (texts still show); with a clip to come back to, it does not.
+    Canvas->setClipRect(QRect(0, 0, PageWidth(), PageHeight()));
     QFont font = ProgramFont(u"SimSun"_qs);
     Canvas->setFont(font);
     Canvas->setBackgroundMode(Qt::TransparentMode);

@@ -6,7 +6,6 @@
 #include "Core.UI/Velm.Grids.h"
 #include "Core.UI/Velm.LineGrid.h"
 #include "Core.UI/velm.Render.h"
-#include "core/Velm.Fonts.h"
 #include "core/tests/TestApp.h"
 
 #include <QPainter>
@@ -111,7 +110,7 @@ template <class G>
 std::unique_ptr<G> MakeGrid(int width, int height) {
     TestApp();
     auto grid = std::make_unique<G>();
-    QFont font = ProgramFont(QStringLiteral("WenQuanYi Micro Hei"));
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(13);
     grid->setFont(font);
     grid->resize(width, height);

@@ -1,7 +1,6 @@
 // Pictures for drawing tests: a white image with a fixed font, and where ink lies on it.
 #pragma once
 
-#include "core/Velm.Fonts.h"
 #include "core/tests/TestApp.h"
 
 #include <QFont>
@@ -23,7 +22,7 @@ inline QImage WhiteImage(int width, int height) {
 
 // The font every drawing test paints with.
 inline QFont TestFont() {
-    QFont font = ProgramFont(QStringLiteral("WenQuanYi Micro Hei"));
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(14);
     return font;
 }

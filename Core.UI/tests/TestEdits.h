@@ -5,7 +5,6 @@
 
 #include "Core.UI/tests/GridFixtures.h"
 #include "core/Guid.h"
-#include "core/Velm.Fonts.h"
 #include "core/uBaseClass.h"
 #include "core/uinterface.h"
 
@@ -62,7 +61,7 @@ struct TEditForm {
         layout->addWidget(Before);
         layout->addWidget(Edit);
         layout->addWidget(After);
-        QFont font = ProgramFont(QStringLiteral("WenQuanYi Micro Hei"));
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
         font.setPixelSize(13);
         Form->setFont(font);
         Form->resize(220, 110);

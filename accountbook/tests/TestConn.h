@@ -8,7 +8,6 @@
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/DataConn.h"
 #include "core/Exception.h"
-#include "core/Velm.Fonts.h"
 #include "core/Variant.h"
 #include "core/uBaseClass.h"
 
@@ -41,7 +40,6 @@ inline void TestApp() {
     static char name[] = "accountbook_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    InstallProgramFonts();
 }
 
 // Runs the event loop until condition holds; false when it still fails after timeoutMs.

@@ -3,8 +3,6 @@
 // A fixture whose members are widgets declares a TTestApp member before them.
 #pragma once
 
-#include "core/Velm.Fonts.h"
-
 #include <QApplication>
 
 namespace kv {
@@ -16,7 +14,6 @@ inline void TestApp() {
     static char name[] = "core_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    InstallProgramFonts();
 }
 
 struct TTestApp {

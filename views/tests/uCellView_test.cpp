@@ -6,7 +6,6 @@
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/Exception.h"
-#include "core/Velm.Fonts.h"
 #include "core/tests/TestShots.h"
 #include "core/Velm.Prog.h"
 #include "elements/Velm.CellsetOp.h"
@@ -34,7 +33,7 @@ struct CellViewTest : ::testing::Test {
 
     void SetUp() override {
         View = std::make_unique<TCellView>();
-        QFont font = ProgramFont(u"WenQuanYi Micro Hei"_qs);
+        QFont font(u"WenQuanYi Micro Hei"_qs);
         font.setPixelSize(13);
         View->setFont(font);
         View->resize(700, 400);

@@ -59,7 +59,7 @@ protected:
     }
     // The top of Text on its page as a share of the page's height, from the last job; -1 when
     // the page does not hold it. Text is read as a user reads it: the words pdftotext finds,
-    // from the first one of Text on, joined without the blanks that the fonts' widths leave.
+    // from the one Text starts on, joined without the blanks that the fonts' widths leave.
     double WordTop(int Page, const QString& Text) {
         const QString html =
             TPdfPrinterScope::Run(u"pdftotext"_qs, {u"-bbox"_qs, u"-f"_qs, QString::number(Page), u"-l"_qs,
@@ -78,7 +78,7 @@ protected:
         for (qsizetype i = 0; i < words.size(); ++i) {
             QString read;
             for (qsizetype j = i; j < words.size() && read.size() < wanted.size(); ++j) read += words[j];
-            if (read == wanted) return tops[i] / height;
+            if (read.startsWith(wanted)) return tops[i] / height;
         }
         return -1;
     }
