@@ -62,6 +62,7 @@ TEST_F(TPrintLayerContextTest, ApplyDrawsThePreviewAgainAndDefaultKeepsTheUsersO
     viewer->SetNativeElement(face);
     viewer->ReLoadNavtive();
     ASSERT_EQ(view.PageCount(), 1);
+    view.grab().save(ShotPath(u"voucher-preview.png"_qs));
     const int drawn = int(window->Texts.size());
 
     TFrmPrintLayer frame;
