@@ -472,7 +472,8 @@ void TCanvasHelper::DrawColumnsText(QPainter& canvas, const QRect& rect, int bas
             if ((f & 0x400) && !(texts.size() - 1 - i >= 2 && !texts[i + 1].isEmpty())) continue;
         }
         QRect r(QPoint(x, rect.top()), QPoint(rect.right(), rect.bottom()));
-        DrawTextFlags(canvas, r, texts[i], DT_LEFT | DT_TOP);
+        // A larger column font stands taller than the line's rectangle: never cut it.
+        DrawTextFlags(canvas, r, texts[i], DT_LEFT | DT_TOP | DT_NOCLIP);
         x += canvas.fontMetrics().horizontalAdvance(texts[i]);
     }
 }

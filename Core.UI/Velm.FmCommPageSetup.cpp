@@ -5,6 +5,7 @@
 #include "core/Registry.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 
 #include <QCheckBox>
@@ -53,7 +54,7 @@ QString PaperKeyPath() {
 TFmCommPageSetup::TFmCommPageSetup(QWidget* Parent) : QDialog(Parent) {
     setObjectName(u"FmCommPageSetup"_qs);
     setWindowTitle(u"页面设置"_qs);
-    QFont font(u"SimSun"_qs);
+    QFont font = ProgramFont(u"SimSun"_qs);
     font.setPixelSize(12);
     setFont(font);
     resize(457, 456);

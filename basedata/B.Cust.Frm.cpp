@@ -6,6 +6,7 @@
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/uIntEdit.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 #include "elements/Sql.Voucher.Func.h"
 
@@ -80,7 +81,7 @@ TIntEdit* NewRateEdit(QWidget* Parent, int Min, int Max, int Default) {
 
 TFrmCust::TFrmCust(QWidget* Parent) : QWidget(Parent) {
     setFixedSize(640, 391);
-    setFont(QFont(u"宋体"_qs, 9));
+    setFont(ProgramFont(u"宋体"_qs, 9));
 
     AcSetSN = new QAction(u"客户编号>>"_qs, this);
     connect(AcSetSN, &QAction::triggered, this, Guarded([this] { SetSN(); }));

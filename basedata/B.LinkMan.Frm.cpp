@@ -4,6 +4,7 @@
 #include "basedata/B.Cust.Frm.h"
 
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "elements/Sql.Voucher.Func.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@ namespace kv {
 
 TFrmLinkMan::TFrmLinkMan(QWidget* Parent) : QWidget(Parent) {
     setFixedSize(640, 391);
-    setFont(QFont(u"宋体"_qs, 9));
+    setFont(ProgramFont(u"宋体"_qs, 9));
 
     AcSetSN = new QAction(u"客户编号>>"_qs, this);
     connect(AcSetSN, &QAction::triggered, this, Guarded([this] { SetSN(); }));

@@ -5,6 +5,7 @@
 
 #include "Core.UI/Mneyedit.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "elements/Sql.Voucher.Func.h"
 
 #include <QAction>
@@ -23,7 +24,7 @@ namespace kv {
 
 TFrmProvider::TFrmProvider(QWidget* Parent) : QWidget(Parent) {
     setFixedSize(640, 391);
-    setFont(QFont(u"宋体"_qs, 9));
+    setFont(ProgramFont(u"宋体"_qs, 9));
 
     AcSetSN = new QAction(u"编号>>   "_qs, this);
     connect(AcSetSN, &QAction::triggered, this, Guarded([this] { SetSN(); }));

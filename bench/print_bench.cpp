@@ -3,6 +3,7 @@
 // yardstick draws the same cell texts into pictures of the same page size in a plain QPainter
 // loop with rows of one height. Prints the ratio (target: at most 4).
 #include "bench/RatioReporter.h"
+#include "core/Velm.Fonts.h"
 #include "core/tests/TestApp.h"
 #include "core/velm.ECS.h"
 #include "core/velm.Progress.types.h"
@@ -59,7 +60,7 @@ void BM_RawPages(benchmark::State& state) {
     const int height = MulDiv(29700, dpi, 2540), margin = MulDiv(1500, dpi, 2540);
     for (auto _ : state) {
         std::vector<std::unique_ptr<QPicture>> pages;
-        QFont font(u"SimSun"_qs);
+        QFont font = ProgramFont(u"SimSun"_qs);
         font.setPixelSize(qRound(11 * dpi / 72.0));
         std::unique_ptr<QPainter> canvas;
         int y = height;

@@ -3,6 +3,7 @@
 // printer. The yardstick writes the same cell texts to a PDF printer in a plain QPainter loop
 // with rows of one height. Prints the ratio (target: at most 4).
 #include "bench/RatioReporter.h"
+#include "core/Velm.Fonts.h"
 #include "core/tests/TestApp.h"
 #include "core/velm.ECS.h"
 #include "elements/Velm.CellsetOp.h"
@@ -64,7 +65,7 @@ void BM_RawPdf(benchmark::State& state) {
     for (auto _ : state) {
         const std::unique_ptr<QPrinter> printer = List().PdfPrinter("raw.pdf");
         QPainter canvas(printer.get());
-        QFont font(u"SimSun"_qs);
+        QFont font = ProgramFont(u"SimSun"_qs);
         font.setPointSize(11);
         canvas.setFont(font);
         const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());

@@ -1,6 +1,7 @@
 // The guarded application and the translator of Qt's own texts.
 #include "core/Velm.Application.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -10,6 +11,7 @@ namespace kv {
 
 TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
     LoadQtTranslations();
+    InstallProgramFonts();
 }
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {

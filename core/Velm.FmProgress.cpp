@@ -2,6 +2,7 @@
 #include "core/Velm.FmProgress.h"
 
 #include "core/SysUtils.h"
+#include "core/Velm.Fonts.h"
 #include "core/Variant.h"
 
 #include <QGuiApplication>
@@ -36,9 +37,7 @@ uint32_t RemainingMs(uint32_t elapsedMs, int percent) {
 
 TFmProgress::TFmProgress(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setFixedSize(373, 120);
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
+    QFont font = ProgramFont(QStringLiteral("宋体"));
     font.setPixelSize(12);
     setFont(font);
 

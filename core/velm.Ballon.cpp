@@ -1,6 +1,7 @@
 // The balloon hint window: layout, painting, timing and the watch on the user's next action.
 #include "core/velm.Ballon.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -44,7 +45,7 @@ TCtrBalloon::TCtrBalloon()
                            Qt::WindowDoesNotAcceptFocus),
       FBackGroundColor(QApplication::palette().color(QPalette::ToolTipBase)),
       FTitleText(QStringLiteral("Orvane标题")), FMessageText(QStringLiteral("Orvane信息")),
-      FFont(QStringLiteral("Tahoma"), 8) {
+      FFont(ProgramFont(QStringLiteral("Tahoma"), 8)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);

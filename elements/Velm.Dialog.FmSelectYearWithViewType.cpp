@@ -4,6 +4,7 @@
 #include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "core/Velm.DateRange.h"
+#include "core/Velm.Fonts.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -19,7 +20,7 @@ namespace kv {
 
 TFmSelectYearwithViewType::TFmSelectYearwithViewType(QWidget* Parent) : QDialog(Parent) {
     setWindowTitle(QStringLiteral("年度选择"));
-    setFont(QFont(QStringLiteral("宋体")));
+    setFont(ProgramFont(QStringLiteral("宋体")));
     resize(449, 308);
 
     EYear = new QSpinBox(this);

@@ -4,6 +4,7 @@
 #include "core/DateUtils.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "core/velm.MsgBox.h"
 #include "elements/Velm.Element.def.h"
 #include "product/Kv.Func.h"
@@ -55,7 +56,7 @@ QLineEdit* ReadOnlyEdit(QWidget* Parent) {
 TFmMonthSettleWizard::TFmMonthSettleWizard(QWidget* Parent) : QDialog(Parent) {
     setWindowTitle(u"月度结帐向导"_qs);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(QFont(u"宋体"_qs));
+    setFont(ProgramFont(u"宋体"_qs));
     setFixedSize(446, 326);
 
     NbWizard = new QStackedWidget(this);

@@ -16,8 +16,10 @@ ZEZER_PACKAGES=(
   qt6-webengine-dev
   # pictures: TIFF (and more) for QImageReader
   qt6-image-formats-plugins
-  # fonts: Chinese text on screen, in print and in PDF
-  fonts-wqy-microhei
+  # fonts: Chinese text on screen, in print and in PDF; the program's fonts are WenQuanYi Micro
+  # Hei, then DejaVu Sans for the symbols it lacks (scripts/fonts.conf gives the tests these two
+  # packages' folders alone)
+  fonts-wqy-microhei fonts-dejavu-core
 )
 
 # What only the tests and the benchmarks need besides.

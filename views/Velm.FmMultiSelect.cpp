@@ -4,6 +4,7 @@
 
 #include "Core.UI/uElmentListEdit.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 #include "core/uBaseClass.h"
 #include "elements/Sql.DbAtomBeElement.h"
@@ -39,7 +40,7 @@ TFmMultiSelect::TFmMultiSelect(QWidget* Parent) : TFmSelect(Parent) {
     EMultiEdit = new TElmentListEdit(ContentHost());
     EMultiEdit->setFixedHeight(20);
     EMultiEdit->setFocusPolicy(Qt::ClickFocus);
-    QFont font(u"宋体"_qs);
+    QFont font = ProgramFont(u"宋体"_qs);
     font.setPixelSize(12);
     EMultiEdit->setFont(font);
     EMultiEdit->hide();

@@ -5,6 +5,7 @@
 #include "Core.UI/velm.Render.h"
 #include "core/DateTime.h"
 #include "core/SysUtils.h"
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.Progress.types.h"
 #include "elements/Velm.CellsetOp.h"
@@ -22,7 +23,9 @@ namespace kv {
 
 namespace {
 
-constexpr int CenterLine = DT_CENTER | DT_SINGLELINE;
+// A page's one-line texts are never clipped: a picture replayed at another scale draws the
+// text a little taller or wider than the rectangle its line was given, and a clip would cut it.
+constexpr int CenterLine = DT_CENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr int CenterMark = DT_CENTER | DT_SINGLELINE | DT_VCENTER;
 
 int ScreenDpi() {
@@ -57,7 +60,11 @@ void TWmfDrawer::BeginPage(int WidthMM, int HeightMM) {
     DpiX = FPage->logicalDpiX();
     DpiY = FPage->logicalDpiY();
     Canvas = new QPainter(FPage.get());
-    QFont font(u"SimSun"_qs);
+    // The page starts clipped to itself. A cell or text clipped to its rectangle and the clip
+    // dropped again leave, in a picture played into an image at its own size, a stale clip that
+    // hides every line drawn after it (texts still show); with a clip to come back to, it does not.
+    Canvas->setClipRect(QRect(0, 0, PageWidth(), PageHeight()));
+    QFont font = ProgramFont(u"SimSun"_qs);
     Canvas->setFont(font);
     Canvas->setBackgroundMode(Qt::TransparentMode);
     FontNormal();
@@ -464,7 +471,7 @@ void DrawPageNumberMarks(const QRect& R, TWmfPages& Pages) {
             square.setRight(square.right() - int(std::ceil(R.width() * 0.4)));
             square.setHeight(square.width());
             canvas.drawEllipse(square);
-            QFont font(u"SimSun"_qs);
+            QFont font = ProgramFont(u"SimSun"_qs);
             font.setPixelSize(std::max(1, square.height() * 2 / 3));
             canvas.setFont(font);
             canvas.drawText(square, Qt::AlignCenter, QString::number(i + 1));

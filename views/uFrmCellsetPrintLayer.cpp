@@ -2,6 +2,7 @@
 #include "views/uFrmCellsetPrintLayer.h"
 
 #include "accountbook/Velm.AccountBook.def.h"
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.MsgBox.h"
 #include "core/velm.Progress.types.h"
@@ -33,7 +34,7 @@ QLabel* Heading(const QString& Text, QWidget* Parent) {
 
 TFrmCellsetPrintLayer::TFrmCellsetPrintLayer(QWidget* Parent) : QWidget(Parent) {
     setObjectName(u"FrmCellsetPrintLayer"_qs);
-    QFont font(u"SimSun"_qs);
+    QFont font = ProgramFont(u"SimSun"_qs);
     font.setPixelSize(12);
     setFont(font);
     auto* layout = new QVBoxLayout(this);

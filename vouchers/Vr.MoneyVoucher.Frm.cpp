@@ -4,6 +4,7 @@
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/uElementEdit.h"
 #include "core/SysUtils.h"
+#include "core/Velm.Fonts.h"
 #include "core/uCommFunc.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "vouchers/Kv.ValidCheck.h"
@@ -57,7 +58,7 @@ TFrmMoneyVoucher::TFrmMoneyVoucher(const TMoneyFrameFace& Face, QWidget* Parent)
     : QWidget(Parent), FFace(Face) {
     setObjectName(Face.ObjectName);
     resize(560, 420);
-    QFont font(u"宋体"_qs);
+    QFont font = ProgramFont(u"宋体"_qs);
     font.setPixelSize(12);
     setFont(font);
 

@@ -8,6 +8,7 @@
 #include "Core.UI/uElmentListCombo.h"
 #include "basedata/B.Ware.PriceList.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "core/uinterface.h"
 #include "elements/Sql.DbVoucher.h"
 #include "elements/Sql.Voucher.Func.h"
@@ -39,7 +40,7 @@ TFrmWareVoucher::TFrmWareVoucher(const TWareFrameFace& Face, QWidget* Parent)
     : QWidget(Parent), FTbName(Face.TbName), FNumberColumn(Face.NumberColumn) {
     setObjectName(Face.ObjectName);
     resize(660, 400);
-    QFont font(u"宋体"_qs);
+    QFont font = ProgramFont(u"宋体"_qs);
     font.setPixelSize(12);
     setFont(font);
 

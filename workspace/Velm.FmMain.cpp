@@ -12,6 +12,7 @@
 #include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "core/Velm.Consts.h"
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 #include "core/Velm.UNcParser.h"
 #include "core/Velm.WebConn.h"
@@ -135,7 +136,7 @@ QString DefaultStartAddress() {
 
 TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(ProgramName());
-    QFont font(QStringLiteral("SimSun"));
+    QFont font = ProgramFont(QStringLiteral("SimSun"));
     font.setPixelSize(12);
     setFont(font);
     BuildImages();

@@ -1,6 +1,7 @@
 // The splash window.
 #include "workspace/Velm.Fmcopyright.h"
 
+#include "core/Velm.Fonts.h"
 #include "core/Velm.Prog.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ namespace kv {
 
 TFmCopyRight::TFmCopyRight(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setFixedSize(420, 291);
-    QFont font(QStringLiteral("SimSun"));
+    QFont font = ProgramFont(QStringLiteral("SimSun"));
     font.setPixelSize(12);
     setFont(font);
     if (QScreen* screen = QApplication::primaryScreen())

@@ -3,6 +3,7 @@
 
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "core/Velm.Fonts.h"
 #include "core/velm.MsgBox.h"
 #include "core/uinterface.h"
 #include "core/Velm.Prog.h"
@@ -94,7 +95,7 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent) {
 TFmNewAccountBookWizard::TFmNewAccountBookWizard(QWidget* Parent) : QDialog(Parent) {
     setWindowTitle(QStringLiteral("帐套重建实用工具向导"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QFont font(QStringLiteral("宋体"));
+    QFont font = ProgramFont(QStringLiteral("宋体"));
     font.setPixelSize(12);
     setFont(font);
     setFixedSize(446, 326);

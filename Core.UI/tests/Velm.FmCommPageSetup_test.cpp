@@ -7,6 +7,7 @@
 #include "Core.UI/tests/TestEdits.h"
 #include "accountbook/tests/TestAccountBook.h"
 #include "core/UIService.h"
+#include "core/tests/TestShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +47,7 @@ TRun RunDialog(TScriptedUIService& Ui, TPrintPaperInfo& Paper, Qt::Key PaperKey,
         if (!Width.isNull()) TypeInto(dialog.EPaperWidth, Width);
         if (!Height.isNull()) TypeInto(dialog.EPaperHight, Height);
         if (Landscape) QTest::mouseClick(dialog.ELandscape, Qt::LeftButton, {}, QPoint(5, dialog.ELandscape->height() / 2));
-        dialog.grab().save(u"/tmp/page-setup.png"_qs);
+        dialog.grab().save(ShotPath(u"page-setup.png"_qs));
         if (!AsDefault) QTest::mouseClick(dialog.EAsDefault, Qt::LeftButton, {}, QPoint(5, dialog.EAsDefault->height() / 2));
         QTest::mouseClick(dialog.BtOK, Qt::LeftButton);
         closed = !dialog.isVisible();

@@ -6,6 +6,7 @@
 #include "accountbook/Velm.AccountBook.h"
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -72,7 +73,7 @@ TEST(TFmChangeOpNow, ACalendarClickSetsMonthAndYearAndOkGivesTheDate) {
         emit form.EOpnow->clicked(QDate(2015, 4, 21));
         EXPECT_EQ(form.EMonth->currentText(), QStringLiteral("四月"));
         EXPECT_EQ(form.EOpnow->selectedDate(), QDate(2015, 4, 21)) << "the click does not move the calendar";
-        form.grab().save(QDir::current().filePath(QStringLiteral("FmChangeOpnow.png")));
+        form.grab().save(ShotPath(QStringLiteral("FmChangeOpnow.png")));
         QTest::mouseClick(form.BtOk, Qt::LeftButton);
     });
     RegisterChangeOpDateDialog();

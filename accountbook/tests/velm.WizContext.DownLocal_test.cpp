@@ -8,6 +8,7 @@
 #include "core/Velm.Wizard.Fm.h"
 #include "core/Velm.Wizard.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -166,7 +167,7 @@ TEST_F(TDownLocalTest, ProposalThenBackAndFinishWithTheOptions) {
         Next(w);
         QTest::mouseClick(Context->Frame()->SpeedButton1, Qt::LeftButton);
         proposal = Context->Frame()->EAccountBookFileName->text();
-        w.grab().save(QDir::temp().filePath(QStringLiteral("zezer-download-wizard-place.png")));
+        w.grab().save(ShotPath(QStringLiteral("zezer-download-wizard-place.png")));
         Next(w);
         firstShown = Context->Frame()->ELocalFullPath->text();
         QTest::mouseClick(w.BtBack, Qt::LeftButton); // back to the place page, not the welcome
@@ -178,7 +179,7 @@ TEST_F(TDownLocalTest, ProposalThenBackAndFinishWithTheOptions) {
         EXPECT_FALSE(Context->Get_bOpenAfterDown());
         Context->Frame()->ELoc->setChecked(false);
         Context->Frame()->ESaveAndOpen->setChecked(true);
-        w.grab().save(QDir::temp().filePath(QStringLiteral("zezer-download-wizard-window.png")));
+        w.grab().save(ShotPath(QStringLiteral("zezer-download-wizard-window.png")));
         Next(w);
     });
     EXPECT_TRUE(finished);

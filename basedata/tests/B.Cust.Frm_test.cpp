@@ -10,6 +10,7 @@
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uIntEdit.h"
+#include "core/tests/TestShots.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -77,7 +78,7 @@ TEST_F(TCustFrmTest, SwitchingAnEnterpriseToPersonalEmptiesTheCompanyFields) {
                        [](TFrmCust& f, QDialog& d) {
                            EXPECT_EQ(f.ECust_Type->currentIndex(), 1);
                            EXPECT_EQ(f.ECust_Name2->text(), u"宏达汽修厂"_qs);
-                           f.grab().save(u"/tmp/TFrmCust.Company.png"_qs);
+                           f.grab().save(ShotPath(u"TFrmCust.Company.png"_qs));
                            ClickTab(f.ECust_Type, 0);
                            Type(f.ECust_Name1, u"王五"_qs);
                            Type(f.ECust_ZIP1, u"100081"_qs);
@@ -112,7 +113,7 @@ TEST_F(TCustFrmTest, PricePolicyOpensWithItsRateAndTheLastPriceStoresRate100) {
                        [](TFrmCust& f, QDialog& d) {
                            EXPECT_EQ(f.EPriceStyle->checkedId(), 2);
                            EXPECT_EQ(f.EPriceRate2->Value(), 150);
-                           f.grab().save(u"/tmp/TFrmCust.png"_qs);
+                           f.grab().save(ShotPath(u"TFrmCust.png"_qs));
                            QTest::mouseClick(f.EPriceStyle->button(0), Qt::LeftButton);
                            ClickOK(d);
                        }),
@@ -214,7 +215,7 @@ TEST_F(TCustFrmTest, NumberRuleButtonsKeepARulePerKind) {
         EXPECT_EQ(style, c.Style);
         c.SetSN();
         EXPECT_EQ(c.Number->text(), c.Ruled);
-        c.Frame->grab().save(u"/tmp/sn_rule_%1.png"_qs.arg(QString::fromLatin1(c.Name)));
+        c.Frame->grab().save(ShotPath(u"sn_rule_%1.png"_qs.arg(QString::fromLatin1(c.Name))));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "basedata/tests/TestPartners.h"
 
 #include "Core.UI/tests/TestEdits.h"
+#include "core/tests/TestShots.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -112,7 +113,7 @@ TEST_F(TLinkManTest, EditorRefusesAMissingMobileAndDropsTheOrganisation) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.focusWidget(), f->EMobile);
         TypeText(f->EMobile, u"13600000000"_qs);
-        f->grab().save(u"/tmp/TFrmLinkMan.png"_qs);
+        f->grab().save(ShotPath(u"TFrmLinkMan.png"_qs));
         QTest::mouseClick(ok, Qt::LeftButton);
     });
     ASSERT_EQ(l->Edit(), S_OK);

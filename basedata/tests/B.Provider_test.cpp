@@ -7,6 +7,7 @@
 
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/tests/TestEdits.h"
+#include "core/tests/TestShots.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -104,7 +105,7 @@ TEST_F(TProviderTest, EditorKeepsTheIdentifierAndStoresNullForThePlaceholder) {
                            EXPECT_TRUE(f.EisAgent->isChecked());
                            EXPECT_FALSE(f.GAgent->isVisible());
                            EXPECT_EQ(f.EFactorIIDInProvider->text(), factor.ToString());
-                           f.grab().save(u"/tmp/TFrmProvider.png"_qs);
+                           f.grab().save(ShotPath(u"TFrmProvider.png"_qs));
                            ClickOK(d);
                        }),
               S_OK);

@@ -10,6 +10,7 @@
 
 #include "Core.UI/Mneyedit.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestShots.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -90,7 +91,7 @@ TEST_F(TFrmWareTest, ANewWareIsTypedNumberedAndSaved) {
         Type(f.EUnitName->lineEdit(), u"公斤"_qs);
         QTest::mouseClick(f.EUnitisDecimal, Qt::LeftButton, {}, QPoint(5, f.EUnitisDecimal->height() / 2));
         Type(f.EComments, u"前轮"_qs);
-        d.grab().save(u"/tmp/ware_frame.png"_qs);
+        d.grab().save(ShotPath(u"ware_frame.png"_qs));
         Ok(d);
         EXPECT_FALSE(d.isVisible());
     });
@@ -213,7 +214,7 @@ TEST_F(TFrmWareTest, NumberRulesProposeFromMatchingRows) {
         EXPECT_EQ(Balloons(), QStringList{u"请输入编号前缀|请输入编号前缀"_qs});
         Type(rule.EPreSN, u"P"_qs);
         rule.FStyles->button(2)->click();
-        d.grab().save(u"/tmp/sn_rule.png"_qs);
+        d.grab().save(ShotPath(u"sn_rule.png"_qs));
         QTest::mouseClick(rule.BtOK, Qt::LeftButton);
     });
     QTest::mouseClick(f.btnRule, Qt::LeftButton);

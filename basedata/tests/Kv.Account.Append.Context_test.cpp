@@ -12,6 +12,7 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "accountbook/Kv.Authority.h"
 #include "core/EMBMD5.h"
+#include "core/tests/TestShots.h"
 #include "product/Kv.Account.h"
 #include "product/Kv.Audit.h"
 
@@ -75,9 +76,7 @@ void Type(QLineEdit* Edit, const QString& Text) {
 }
 
 void Shoot(QWidget& Window, const QString& Name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.mkpath(u"AccountDialogs"_qs);
-    Window.grab().save(dir.filePath(u"AccountDialogs/"_qs + Name + u".png"_qs));
+    Window.grab().save(ShotPath(u"AccountDialogs-"_qs + Name + u".png"_qs));
 }
 
 // Chooses the preset as the user does: the list opened and the item clicked.

@@ -8,6 +8,7 @@
 #include "accountbook/Kv.Authority.h"
 #include "core/EMBMD5.h"
 #include "core/UIService.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.ECS.h"
 #include "elements/Velm.CollectionOp.h"
 #include "elements/tests/TestVoucher.h"
@@ -338,9 +339,7 @@ TEST(TKvAccountElement, PageNamesTheUserEscapedWithTheRightsTable) {
     QTextBrowser view; // a picture of the page for people; nothing compares it
     view.resize(640, 480);
     view.setHtml(page);
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.mkpath(u"AccountDialogs"_qs);
-    view.grab().save(dir.filePath(u"AccountDialogs/AccountPage.png"_qs));
+    view.grab().save(ShotPath(u"AccountDialogs-AccountPage.png"_qs));
 
     // The bar: the name, then "登录日志" only with the right to read the login log.
     const auto bar = [&] {

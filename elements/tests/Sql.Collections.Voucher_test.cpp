@@ -6,6 +6,7 @@
 #include "TestVoucher.h"
 #include "core/UIService.h"
 #include "core/Velm.DateRange.h"
+#include "core/tests/TestShots.h"
 #include "elements/Sql.VrCollections.Builder.h"
 
 #include <QAction>
@@ -228,7 +229,7 @@ TEST_F(TVrListTest, YearViewAsksForAYearAndGivesItsList) {
         auto& fm = dynamic_cast<TFmSelectYearwithViewType&>(d);
         preset = fm.Get_Year();
         EXPECT_TRUE(fm.ViewChart->isEnabled());
-        fm.grab().save(u"/tmp/FmSelectYearWithViewType.png"_qs);
+        fm.grab().save(ShotPath(u"FmSelectYearWithViewType.png"_qs));
         fm.YearDown->click();
         fm.BtOK->click();
     });

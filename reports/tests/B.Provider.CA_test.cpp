@@ -5,6 +5,7 @@
 #include "reports/B.Cust.CA.h"
 
 #include "basedata/B.Cust.List.h"
+#include "core/tests/TestShots.h"
 #include "reports/B.Provider.Ledger.h"
 #include "reports/Rpt.PayAbleList.RealTime.h"
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
@@ -363,7 +364,7 @@ TEST(TPartnerCACollection, GridPageShowsTheStatementAndItsNumbersOpenTheVouchers
     page->SetNavtiveElement(statement.get());
     ASSERT_EQ(page->LoadData(Supports<IViewElement>(statement)->Data(), nullptr), S_OK);
     ShowActive(host.get());
-    page->grab().save(u"/tmp/provider_statement.png"_qs);
+    page->grab().save(ShotPath(u"provider_statement.png"_qs));
 
     // The second visible column holds the numbers; the first voucher row is RK01.
     const QRect cell = page->EGridView->CellRect(2, 2);
@@ -376,14 +377,14 @@ TEST(TPartnerCACollection, GridPageShowsTheStatementAndItsNumbersOpenTheVouchers
     StatementRows(custStatement);
     page->SetNavtiveElement(custStatement.get());
     ASSERT_EQ(page->LoadData(Supports<IViewElement>(custStatement)->Data(), nullptr), S_OK);
-    page->grab().save(u"/tmp/cust_statement.png"_qs);
+    page->grab().save(ShotPath(u"cust_statement.png"_qs));
 
     // The ledger on the same page.
     const Ref<IInterface> ledger = m.Builder().Build_ProviderLedger(m.Prov.get());
     StatementRows(ledger);
     page->SetNavtiveElement(ledger.get());
     ASSERT_EQ(page->LoadData(Supports<IViewElement>(ledger)->Data(), nullptr), S_OK);
-    page->grab().save(u"/tmp/provider_ledger.png"_qs);
+    page->grab().save(ShotPath(u"provider_ledger.png"_qs));
     const QRect total = page->EGridView->CellRect(3, 1);
     ClickAt(*page->EGridView, QPoint(total.right() - 8, total.center().y())); // the amount is right-aligned
     EXPECT_EQ(CaptionOfList(window->Route->Current()), u"华达配件往来对帐单"_qs);

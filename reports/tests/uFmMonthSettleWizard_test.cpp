@@ -5,6 +5,7 @@
 #include "core/DateUtils.h"
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 #include "reports/Kv.Event.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/tests/TestPeriods.h"
@@ -53,7 +54,7 @@ TEST_F(TMonthSettleWizardTest, FirstSettlementTakesTheChosenMonthUpToItsLastDay)
         auto& w = dynamic_cast<TFmMonthSettleWizard&>(Dialog);
         EXPECT_EQ(w.windowTitle(), u"月度结帐向导"_qs);
         EXPECT_FALSE(w.BtBack->isEnabled());
-        w.grab().save(u"/tmp/month_settle_wizard_first.png"_qs);
+        w.grab().save(ShotPath(u"month_settle_wizard_first.png"_qs));
         Click(w.BtNext);
         ASSERT_EQ(w.NbWizard->currentWidget(), w.PageMid);
         seen << w.EPriorTitle->text() << w.EPriorDateTime->text() << w.EFromDate->text()
@@ -71,7 +72,7 @@ TEST_F(TMonthSettleWizardTest, FirstSettlementTakesTheChosenMonthUpToItsLastDay)
         ASSERT_EQ(w.NbWizard->currentWidget(), w.PageEnd);
         EXPECT_EQ(w.BtNext->text(), u"完成"_qs);
         EXPECT_EQ(w.StaticText11->text(), u"点击运行按钮执行结帐程序。"_qs);
-        w.grab().save(u"/tmp/month_settle_wizard_end.png"_qs);
+        w.grab().save(ShotPath(u"month_settle_wizard_end.png"_qs));
         Click(w.BtNext);
     });
     EXPECT_EQ(TKvEvent{b.Book}.MonthSettle(2015, 3), 0);
@@ -95,7 +96,7 @@ TEST_F(TMonthSettleWizardTest, AfterAPeriodTheNextMonthIsLockedAndProposedToItsL
              << w.EMonth->currentText() << QString::number(w.UpDown1->value());
         EXPECT_FALSE(w.EMonth->isEnabled());
         EXPECT_FALSE(w.UpDown1->isEnabled());
-        w.grab().save(u"/tmp/month_settle_wizard_mid.png"_qs);
+        w.grab().save(ShotPath(u"month_settle_wizard_mid.png"_qs));
         Click(w.BtNext);
         Click(w.BtNext);
     });

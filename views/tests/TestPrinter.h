@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSizeF>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,6 +48,17 @@ struct TPdfPrinterScope {
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
         for (QString& page : pages) page = page.simplified();
         return pages;
+    }
+    // What a reader takes from Text: its words without the blanks between them, which depend
+    // on the fonts' widths (a label and its value may stand apart), not on what is printed.
+    static QString Read(const QString& Text) {
+        QString read = Text;
+        read.remove(QRegularExpression(QStringLiteral("\\s+")));
+        return read;
+    }
+    // Whether a reader finds Text on the pages, words in order, blanks aside.
+    static bool Reads(const QStringList& Pages, const QString& Text) {
+        return Read(Pages.join(QLatin1Char(' '))).contains(Read(Text));
     }
     QString Info(int Job, const QString& Key) const {
         for (const QString& line : Run(QStringLiteral("pdfinfo"), {File(Job)}).split(QLatin1Char('\n')))

@@ -3,6 +3,7 @@
 // opens its diagram, one on a box of an element without a diagram does nothing, and one on
 // the title of the document in the middle opens the document.
 #include "views/Velm.ClueEngine.h"
+#include "core/tests/TestShots.h"
 #include "views/Velm.RgnPart.Clue.h"
 #include "views/Velm.ViewPage.Clue.Frm.h"
 
@@ -181,7 +182,7 @@ struct CluePageTest : ::testing::Test, TPageFixture {
 
 TEST_F(CluePageTest, ClicksOpenADiagramOrTheDocument) {
     EXPECT_EQ(Page->LoadData(Variant(5), nullptr), S_FALSE);
-    Page->ClueImage->grab().toImage().save(QDir::temp().filePath(u"zezer-clue-page.png"_qs));
+    Page->ClueImage->grab().toImage().save(ShotPath(u"zezer-clue-page.png"_qs));
     // The first box right of the document is the derived one, which has a diagram of its own.
     // Boxes of other derived documents share its place and lie above it.
     Target->OtherDests.clear();

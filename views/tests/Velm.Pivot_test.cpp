@@ -3,6 +3,7 @@
 // works it: its status text, a click on a count that opens just that group's rows, and the
 // analysis printed to PDF.
 #include "views/Velm.Pivot.h"
+#include "core/tests/TestShots.h"
 #include "views/Velm.ViewPage.Pivot.Frm.h"
 
 #include "elements/Velm.ListItemCollection.h"
@@ -133,7 +134,7 @@ TEST_F(PivotPageTest, ShowsTheAnalysisAndOpensAGroupsRowsFromItsCount) {
     Host->resize(900, 600);
     ShowActive(Host.get());
     QImage shot = Host->grab().toImage();
-    shot.save(QDir::temp().filePath(u"zezer-pivot-page.png"_qs));
+    shot.save(ShotPath(u"zezer-pivot-page.png"_qs));
 
     // The count of "销售" (grid row 2, count column 2): a link to its two rows.
     const QRect cell = Page->EGridView->CellRect(2, 2);
@@ -160,7 +161,7 @@ TEST_F(PivotPageTest, PrintsTheAnalysisAsAListsPages) {
     ASSERT_EQ(pdf.PageCount(1), 1);
     const QString text = pdf.PageTexts(1).value(0);
     for (const QString& part : {u"所有配件出库单"_qs, u"1.键0"_qs, u"销售"_qs, u"5.时间线"_qs, u"2015年 8月"_qs})
-        EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
+        EXPECT_TRUE(pdf.Reads({text}, part)) << part.toStdString() << " in " << text.toStdString();
 }
 
 } // namespace

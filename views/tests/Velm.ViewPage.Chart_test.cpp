@@ -6,6 +6,7 @@
 // one page.
 #include "views/Velm.ViewPage.Chart.Frm.h"
 
+#include "core/tests/TestShots.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbVoucherChart.h"
 #include "elements/Sql.VrCollections.Builder.h"
@@ -151,7 +152,7 @@ TEST_F(ChartPageTest, MonthChartOfABookAsBarsWithHintClickAndStatistics) {
     const TVrCollectionBuilder builder{GUID_NULL, Convert, Program.Book};
     const Ref<IInterface> chart = builder.CreateYMChart(2015, false);
     Show(chart);
-    Page->grab().save(u"ChartPage.Bars.png"_qs);
+    Page->grab().save(ShotPath(u"ChartPage.Bars.png"_qs));
 
     EXPECT_EQ(Page->Chart->title(), u"2015年 入库单 计数图表"_qs);
     ASSERT_TRUE(Bars());
@@ -197,7 +198,7 @@ TEST_F(ChartPageTest, MonthChartOfABookAsBarsWithHintClickAndStatistics) {
     EXPECT_EQ(Bars()->barSets()[0]->at(0), 15);
     EXPECT_TRUE(Page->StatisticButtons->button(1)->isChecked());
     Settle();
-    Page->grab().save(u"ChartPage.Amounts.png"_qs);
+    Page->grab().save(ShotPath(u"ChartPage.Amounts.png"_qs));
     Supports<IChartSeriesElement2>(chart)->Set_StatisticsIndex(0);
 
     // Copy puts the chart on the clipboard as a picture.
@@ -260,7 +261,7 @@ TEST_F(ChartPageTest, SecondSeriesTakesItsOwnColour) {
     EXPECT_FALSE(Page->ButtonGroup1->isVisible()) << "no statistics";
     Hover(BarPoint(1, 1));
     EXPECT_EQ(Page->SubFoot->text(), u"二月上期"_qs);
-    Page->grab().save(u"ChartPage.TwoSeries.png"_qs);
+    Page->grab().save(ShotPath(u"ChartPage.TwoSeries.png"_qs));
 }
 
 TEST_F(ChartPageTest, PieColoursByPositionAndGathersSmallSlices) {
@@ -279,7 +280,7 @@ TEST_F(ChartPageTest, PieColoursByPositionAndGathersSmallSlices) {
     EXPECT_NE(series->slices()[11]->color(), series->slices()[0]->color());
     EXPECT_TRUE(series->slices()[0]->label().startsWith(u"项1 "_qs));
     EXPECT_TRUE(series->slices()[0]->label().endsWith(u"%"_qs));
-    pie->grab().save(u"ChartPage.Pie13.png"_qs);
+    pie->grab().save(ShotPath(u"ChartPage.Pie13.png"_qs));
 
     // 0.5 % of the whole goes into "其它"; a click on a slice opens its element, a right click nothing.
     const Ref<IInterface> years = TVrCollectionBuilder{GUID_NULL, Convert, Program.Book}.CreateYChart(false);
@@ -291,7 +292,7 @@ TEST_F(ChartPageTest, PieColoursByPositionAndGathersSmallSlices) {
     ASSERT_EQ(series->count(), 2);
     EXPECT_TRUE(series->slices()[1]->label().startsWith(u"其它"_qs));
     EXPECT_EQ(series->slices()[1]->value(), 1);
-    pie->grab().save(u"ChartPage.PieOther.png"_qs);
+    pie->grab().save(ShotPath(u"ChartPage.PieOther.png"_qs));
     QPieSlice* big = series->slices()[0];
     const QRectF plot = pie->Chart->plotArea();
     const double angle = qDegreesToRadians(big->startAngle() + big->angleSpan() / 2);
@@ -313,7 +314,7 @@ TEST_F(ChartPageTest, BarChartPrintsOnePageWithItsTitle) {
     EXPECT_EQ(pdf.PageCount(1), 1);
     const QStringList texts = pdf.PageTexts(1);
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].contains(u"2015年 入库单 计数图表"_qs)) << texts[0].toStdString();
+    EXPECT_TRUE(pdf.Reads(texts, u"2015年 入库单 计数图表"_qs)) << texts[0].toStdString();
 
     Page->Clear();
     TWmfPages pages;

@@ -4,6 +4,7 @@
 
 #include "Core.UI/Velm.Canvas.helper.h"
 #include "core/tests/TestApp.h"
+#include "core/velm.ECS.h"
 #include "core/velm.Progress.types.h"
 
 #include <QPainter>
@@ -55,6 +56,20 @@ TEST_F(WmfDrawerTest, LinesAndFooterBandsAdvanceByTheFont) {
     EXPECT_EQ(FontPixels(), title) << "no footer keeps the font";
     EXPECT_EQ(Drawer.FooterHeight(2), int(std::ceil(h * 0.5)) + int(std::ceil(h * 2 * 1.25)));
     EXPECT_EQ(Drawer.PageWidth(), MulDiv(21000, Drawer.DpiX, 2540));
+}
+
+// A cell's text clipped to a rectangle too small for it leaves the lines drawn after it on the
+// page played into an image at its own size; a one-line text is never cut to its rectangle.
+TEST_F(WmfDrawerTest, LinesAfterAClippedTextStayOnThePicture) {
+    const int h = Drawer.TextHeight();
+    TCanvasHelper::DrawTextInRect(*Drawer.Canvas, QRect(100, 100, 40, h / 2), u"金额:-1,234.50元"_qs, DT_LEFT | DT_TOP);
+    Drawer.LineUnder(QRect(100, 300, 600, 1));
+    Drawer.FontBig();
+    const int big = Drawer.TextHeight();
+    Drawer.DrawCenterText(QRect(100, 400, 600, big / 2), u"合计(金额大写)张三"_qs);
+    const TWmfPage page = Drawer.EndPage();
+    EXPECT_GT(InkIn(page, QRect(100, 300, 600, 1)), 500) << "the line after the clipped text";
+    EXPECT_GT(InkIn(page, QRect(100, 400 + big / 2, 600, big / 2)), 20) << "the lower half of the centred line";
 }
 
 TEST_F(WmfDrawerTest, ShrinkingStopsAtFivePoints) {

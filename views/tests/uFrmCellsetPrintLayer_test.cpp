@@ -5,6 +5,7 @@
 
 #include "Core.UI/tests/GridFixtures.h"
 #include "accountbook/tests/TestAccountBook.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.Progress.types.h"
 #include "elements/Velm.CellsetOp.h"
 #include "views/Velm.PrintLayer.Frm.h"
@@ -70,21 +71,21 @@ TEST_F(CellsetPrintTest, OnePageOrManyWithTheirRowCountsAndMarks) {
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(MarkInk(pages[0]), 0) << "one page is not stamped";
     PrintPaperWMF(*NewPrinter(), Paper(few).get(), nullptr);
-    const QString text = Pdf.PageTexts(1).join(u' ');
-    EXPECT_TRUE(text.contains(u"名2"_qs)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"3行"_qs));
+    const QStringList text = Pdf.PageTexts(1);
+    EXPECT_TRUE(Pdf.Reads(text, u"名2"_qs)) << text.join(u' ').toStdString();
+    EXPECT_TRUE(Pdf.Reads(text, u"3行"_qs));
 
     const Ref<TCellList> many = MakeCountedList(120, &Shape);
     pages = Pages(many);
     ASSERT_GE(pages.size(), 2);
-    PageImage(pages[1]).save(u"/tmp/list-print-page.png"_qs);
+    PageImage(pages[1]).save(ShotPath(u"list-print-page.png"_qs));
     for (const TWmfPage& page : pages) EXPECT_GT(MarkInk(page), 10) << "every page of many is stamped";
     PrintPaperWMF(*NewPrinter(), Paper(many).get(), nullptr);
     const QStringList texts = Pdf.PageTexts(2);
     ASSERT_EQ(texts.size(), pages.size());
-    EXPECT_TRUE(texts.first().contains(u"/120行"_qs));
-    EXPECT_TRUE(texts.last().contains(u"/120行"_qs));
-    EXPECT_TRUE(texts.last().contains(u"名119"_qs));
+    EXPECT_TRUE(Pdf.Reads({texts.first()}, u"/120行"_qs));
+    EXPECT_TRUE(Pdf.Reads({texts.last()}, u"/120行"_qs));
+    EXPECT_TRUE(Pdf.Reads({texts.last()}, u"名119"_qs));
 }
 
 TEST_F(CellsetPrintTest, AStopKeepsThePagesDrawnSoFar) {
@@ -136,7 +137,7 @@ TEST_F(CellsetPrintTest, ApplyDrawsTheOpenPreviewAgain) {
     EXPECT_EQ(Op(list).PrintLayerdetail().LayerIndex, 4);
     EXPECT_LT(view.PageCount(), before) << "smaller rows, fewer pages";
     EXPECT_EQ(window->Texts.last(), QStringLiteral("共计%1页").arg(view.PageCount()));
-    frame.grab().save(u"/tmp/print-layer.png"_qs);
+    frame.grab().save(ShotPath(u"print-layer.png"_qs));
 
     // "设为默认" keeps nothing for lists: another list starts from the defaults.
     QTest::mouseClick(frame.btn1, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "vouchers/Kv.PrintLayerContext.h"
 
 #include "Core.UI/tests/GridFixtures.h"
+#include "core/tests/TestShots.h"
 #include "views/Velm.PrintLayer.Frm.h"
 #include "views/Velm.Viewer.PrintPreView.h"
 #include "views/tests/TestPrinter.h"
@@ -36,9 +37,10 @@ protected:
         v->Detail.EmployeeName = u"赵六"_qs;
         return v;
     }
+    // The printed voucher's text as a reader takes it, blanks aside.
     QString Printed(IInterface* Voucher) {
         PrintPaperWMF(*NewPrinter(), Supports<IPaperWMF>(Voucher).get(), nullptr);
-        return Pdf.PageTexts(Pdf.Jobs).join(u' ');
+        return TPdfPrinterScope::Read(Pdf.PageTexts(Pdf.Jobs).join(u' '));
     }
     static void Click(QAbstractButton* Button) {
         ASSERT_TRUE(Button);
@@ -60,6 +62,7 @@ TEST_F(TPrintLayerContextTest, ApplyDrawsThePreviewAgainAndDefaultKeepsTheUsersO
     viewer->SetNativeElement(face);
     viewer->ReLoadNavtive();
     ASSERT_EQ(view.PageCount(), 1);
+    view.grab().save(ShotPath(u"voucher-preview.png"_qs));
     const int drawn = int(window->Texts.size());
 
     TFrmPrintLayer frame;
@@ -68,7 +71,7 @@ TEST_F(TPrintLayerContextTest, ApplyDrawsThePreviewAgainAndDefaultKeepsTheUsersO
     auto* page = frame.PlDocLayer->findChild<TFrmOutStoreRoomPrintLayer*>();
     ASSERT_TRUE(page);
     frame.resize(220, 560);
-    frame.grab().save(u"voucher-print-layer-out.png"_qs);
+    frame.grab().save(ShotPath(u"voucher-print-layer-out.png"_qs));
     EXPECT_TRUE(page->EmployeeBox()->isChecked() && page->EbPrintAD->isChecked()) << "a user without stored options";
     EXPECT_TRUE(page->ELayerIndex->button(2)->isChecked()) << "\"正常\"";
 
@@ -137,7 +140,7 @@ TEST_F(TPrintLayerContextTest, PageAndCardFrames) {
     auto* card = frame.PlDocLayer->findChild<TFrmCardPrintLayer*>();
     ASSERT_TRUE(card);
     frame.resize(220, 360);
-    frame.grab().save(u"voucher-print-layer-card.png"_qs);
+    frame.grab().save(ShotPath(u"voucher-print-layer-card.png"_qs));
     EXPECT_FALSE(card->findChild<QCheckBox*>(u"EPrintComents"_qs)) << "a card has no comments option";
     Click(card->Eblogo);
     Click(card->ELayerIndex->button(4));

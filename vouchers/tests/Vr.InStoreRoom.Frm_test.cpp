@@ -120,7 +120,7 @@ TEST_F(TFrmInStoreRoomTest, AVoucherTypedIntoTheFrameIsCheckedInOrderPostedAndRe
         EXPECT_EQ(f.WareSet->GetSum(), Currency(30)) << "a new line takes the ware's purchase price";
         f.EEmployee_Name->setEditText(u"王五"_qs);
         f.ECatalog->setCurrentIndex(1);
-        d.grab().save(u"/tmp/instore_frame.png"_qs);
+        d.grab().save(ShotPath(u"instore_frame.png"_qs));
 
         Ui.AnswerQuestion(false);
         Ok(d);

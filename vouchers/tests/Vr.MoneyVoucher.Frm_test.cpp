@@ -3,6 +3,7 @@
 // owes, the capital account held for the next voucher, the notice and bank draft numbers read
 // back, and the receipt's payer name and employee list.
 #include "vouchers/Vr.MoneyVoucher.Frm.h"
+#include "core/tests/TestShots.h"
 #include "vouchers/tests/TestMoney.h"
 
 #include "Core.UI/Mneyedit.h"
@@ -155,7 +156,7 @@ TEST_F(TFrmMoneyVoucherTest, APaymentTypedIntoTheFrameIsSavedAndTheNextKeepsTheA
         Type(f.EAgreement_SN, u"TZ-9"_qs);
         Type(f.EBankdraftSN, u"BD-1"_qs);
         f.EEmployeeName->setEditText(u"王五"_qs);
-        d.grab().save(u"/tmp/paymoney_frame.png"_qs);
+        d.grab().save(ShotPath(u"paymoney_frame.png"_qs));
         Continue(d, true);
         Ok(d);
     });
@@ -227,7 +228,7 @@ TEST_F(TFrmMoneyVoucherTest, AReceiptTakesTheCustomersNameAsTypedAndItsDraftDate
         f.EAcceptDateFrom->setDate(QDate(2026, 12, 1));
         f.EAcceptDateToo->setDate(QDate(2027, 3, 1));
         Type(f.EBankdraftSN, u"BD-2"_qs);
-        d.grab().save(u"/tmp/receivemoney_frame.png"_qs);
+        d.grab().save(ShotPath(u"receivemoney_frame.png"_qs));
         Continue(d, false);
         Ok(d);
     });

@@ -4,6 +4,7 @@
 // with the question before posting, and posting a saved draft from its menu held to the same
 // stock rule; the lists of moves and of moved lines with their masked columns.
 #include "vouchers/Kv.ValidCheck.h"
+#include "core/tests/TestShots.h"
 #include "vouchers/Vr.MoveWare.EditContext.h"
 #include "vouchers/Vr.MoveWare.List.h"
 #include "vouchers/tests/TestOrders.h"
@@ -201,7 +202,7 @@ TEST_F(TMoveWareTest, TheFrameProposesTheMovingPriceAndChecksRoomsNumberAndStock
 
         TypeCell(f.DrawGrid1, TFrmMoveWare::QuantityColumn, 2, u"1"_qs);
         f.EEmployee_Name->setEditText(u"王五"_qs);
-        d.grab().save(u"/tmp/move_frame.png"_qs);
+        d.grab().save(ShotPath(u"move_frame.png"_qs));
         Ui.AnswerQuestion(false);
         ClickOk(d);
         EXPECT_TRUE(d.isVisible()) << "Cancel on the question keeps the dialog";

@@ -3,6 +3,7 @@
 // writes the order's row and creation log and never a stock row, an order edited again; the
 // in-store draft generated from an order, cancelled and saved; the page and the managers' lists.
 #include "vouchers/Vr.InStoreRoom.Frm.h"
+#include "core/tests/TestShots.h"
 #include "vouchers/Vr.Order.EditContext.h"
 #include "vouchers/Vr.Order.List.h"
 #include "vouchers/Vr.Quotation.List.h"
@@ -79,7 +80,7 @@ TEST_F(TOrderTest, AnOrderTypedIntoItsFrameIsCheckedInOrderAndWritesItsRowAndLog
         f.ELinkMan_Name->setText(u"李四"_qs);
         ChooseStyle(f, u"委托代运"_qs);
         f.EToStation->setEditText(u"武昌站"_qs);
-        d.grab().save(u"/tmp/order_frame.png"_qs);
+        d.grab().save(ShotPath(u"order_frame.png"_qs));
         ContinueAppending(d, false);
         ClickOk(d);
         EXPECT_TRUE(TakeBalloons(Ui).isEmpty());

@@ -4,6 +4,7 @@
 // balloons (the stock held against the lines of one ware added up), the question before
 // posting, a draft that asks nothing, and editing a voucher again.
 #include "vouchers/Vr.OutStoreRoom.EditContext.h"
+#include "core/tests/TestShots.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/tests/TestOutStore.h"
 
@@ -137,7 +138,7 @@ TEST_F(TFrmOutStoreRoomTest, AVoucherTypedIntoTheFrameIsCheckedInOrderPostedAndR
         TypeLine(f, 2, u"A1"_qs, u"3"_qs);
         ASSERT_EQ(f.WareSet->GetWareLineCnt(), 2);
         f.EEmployee_Name->setEditText(u"王五"_qs);
-        d.grab().save(u"/tmp/outstore_frame.png"_qs);
+        d.grab().save(ShotPath(u"outstore_frame.png"_qs));
         Ok(d);
         EXPECT_EQ(Balloons(), QStringList{u"数据无效|无权限负库存出库"_qs});
         EXPECT_TRUE(Ui.ShownOf(TUIKind::OkCancel).isEmpty()) << "no question before the checks pass";

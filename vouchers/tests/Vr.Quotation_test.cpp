@@ -3,6 +3,7 @@
 // repeat, a save that never touches the progress; the out-store voucher generated from a
 // quotation at the quoted prices; the progress command with its log; the page's ratio.
 #include "vouchers/Vr.OutStoreRoom.Frm.h"
+#include "core/tests/TestShots.h"
 #include "vouchers/Vr.Quotation.EditContext.h"
 #include "vouchers/Vr.Quotation.List.h"
 #include "vouchers/tests/TestOrders.h"
@@ -69,7 +70,7 @@ TEST_F(TQuotationTest, AQuotationTypedIntoItsFrameTakesTheCustomersRoundedPriceA
         // 33.33 x 87% = 28.9971, quoted as 29.00.
         EXPECT_EQ(f.WareSet->GetSum(), Currency::FromDouble(66.66 + 29.0));
         f.EEmployee_Name->setEditText(u"赵六"_qs);
-        d.grab().save(u"/tmp/quotation_frame.png"_qs);
+        d.grab().save(ShotPath(u"quotation_frame.png"_qs));
         ContinueAppending(d, false);
         ClickOk(d);
         EXPECT_TRUE(TakeBalloons(Ui).isEmpty());
@@ -165,7 +166,7 @@ TEST_F(TQuotationTest, ChangingTheProgressWritesItAndItsLogInOneBatchAndReadsThe
         EXPECT_EQ(dialog.Progress(), u"报价"_qs);
         for (QRadioButton* button : d.findChildren<QRadioButton*>())
             if (button->text() == u"成交"_qs) QTest::mouseClick(button, Qt::LeftButton);
-        d.grab().save(u"/tmp/progress_dialog.png"_qs);
+        d.grab().save(ShotPath(u"progress_dialog.png"_qs));
         QTest::mouseClick(dialog.BtOK, Qt::LeftButton);
     });
     RunMenu(q.get(), u"调整报价单状态(&S)..."_qs);

@@ -4,6 +4,7 @@
 // preview menus.
 #include "vouchers/Vr.VoucherPrint.h"
 
+#include "core/tests/TestShots.h"
 #include "views/Velm.ExcelReader.h"
 #include "views/Velm.WmfDrawer.h"
 #include "views/tests/TestPrinter.h"
@@ -56,22 +57,32 @@ protected:
         EXPECT_TRUE(Supports<IPaperWMF>(Voucher)->ToWMF(pages, nullptr));
         return pages;
     }
-    // The top of the word (as pdftotext splits them) on its page as a share of the page's
-    // height, from the last job; -1 when the page does not hold it.
-    double WordTop(int Page, const QString& Word) {
+    // The top of Text on its page as a share of the page's height, from the last job; -1 when
+    // the page does not hold it. Text is read as a user reads it: the words pdftotext finds,
+    // from the one Text starts on, joined without the blanks that the fonts' widths leave.
+    double WordTop(int Page, const QString& Text) {
         const QString html =
             TPdfPrinterScope::Run(u"pdftotext"_qs, {u"-bbox"_qs, u"-f"_qs, QString::number(Page), u"-l"_qs,
                                                     QString::number(Page), Pdf.File(Pdf.Jobs), u"-"_qs});
         const QRegularExpression page(uR"x(<page width="([\d.]+)" height="([\d.]+)")x"_qs);
         const double height = page.match(html).captured(2).toDouble();
         const QRegularExpression word(uR"x(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)</word>)x"_qs);
+        QList<double> tops;
+        QStringList words;
         for (auto it = word.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
-            if (m.captured(2) == Word) return m.captured(1).toDouble() / height;
+            tops << m.captured(1).toDouble();
+            words << m.captured(2);
+        }
+        const QString wanted = TPdfPrinterScope::Read(Text);
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            QString read;
+            for (qsizetype j = i; j < words.size() && read.size() < wanted.size(); ++j) read += words[j];
+            if (read.startsWith(wanted)) return tops[i] / height;
         }
         return -1;
     }
-    // The first page as a picture, also saved in the current folder to be looked at.
+    // The first page as a picture, also saved among the run's pictures to be looked at.
     QImage SavePage(IInterface* Voucher, const QString& Name) {
         const TWmfPages pages = Pages(Voucher);
         if (pages.isEmpty()) return {};
@@ -80,7 +91,7 @@ protected:
         QPainter canvas(&image);
         PlayPage(canvas, pages[0]);
         canvas.end();
-        image.save(Name);
+        image.save(ShotPath(Name));
         return image;
     }
     // The rows of the picture with more than Length dark pixels between X0 and X1.
@@ -121,7 +132,7 @@ protected:
 };
 
 bool Has(const QStringList& Pages, const QString& Text) {
-    return Pages.join(u' ').contains(Text);
+    return TPdfPrinterScope::Reads(Pages, Text);
 }
 
 // Every page kind: its title, head lines and closing line; a voucher whose amount was taken
@@ -278,14 +289,15 @@ TEST_F(TVoucherPrintTest, MoneyVouchersPrintAsOneCard) {
     const QImage card = SavePage(static_cast<IWarePayMoneyElement*>(pay.get()), u"voucher-card.png"_qs);
     const QList<int> lines = DarkRows(card, card.width() / 8, card.width() * 2 / 3, card.width() / 3);
     EXPECT_EQ(lines.size(), 2 + 4 + 5) << "the card's frame, the body's frame (2 wide) and five row lines";
-    const QString text = Print(static_cast<IWarePayMoneyElement*>(pay.get())).join(u' ');
+    const QStringList text = Print(static_cast<IWarePayMoneyElement*>(pay.get()));
+    const QString read = TPdfPrinterScope::Read(text.join(u' '));
     for (const QString& part : {u"长江汽配配件付款单"_qs, u"日期:2026年12月10日"_qs, u"单号:FK-1"_qs, u"收款单位:东风配件"_qs,
                                 u"资金账户:工行"_qs, u"金额:"_qs, u"-1,234.50元(负壹仟贰佰叁拾肆元伍角)"_qs,
                                 u"入库单号:TZ-9"_qs, u"付款方式:现金"_qs, u"经办人:王五"_qs, u"银行票号:PJ-7"_qs,
                                 u"预付货款"_qs, u"制单人:张三"_qs})
-        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
-    EXPECT_FALSE(text.contains(u"复核人:"_qs));
-    EXPECT_TRUE(text.indexOf(u"负壹仟"_qs) < text.indexOf(u"入库单号:"_qs)) << "row 4 stays empty";
+        EXPECT_TRUE(Has(text, part)) << part.toStdString() << "\n" << read.toStdString();
+    EXPECT_FALSE(Has(text, u"复核人:"_qs));
+    EXPECT_TRUE(read.indexOf(u"负壹仟"_qs) < read.indexOf(u"入库单号:"_qs)) << "row 4 stays empty";
     EXPECT_EQ(Supports<IPaperWMF>(static_cast<IWarePayMoneyElement*>(pay.get()))->Get_PrintTitle(),
               u"长江汽配配件付款单"_qs);
     // The card is at most 180 x 118 mm: the lowest word stands in the upper half of A4.
@@ -295,7 +307,7 @@ TEST_F(TVoucherPrintTest, MoneyVouchersPrintAsOneCard) {
     // A rechecked voucher names who rechecked it.
     Run(pay->RecheckLogSql());
     pay->SetVrStatus(1);
-    EXPECT_TRUE(Print(static_cast<IWarePayMoneyElement*>(pay.get())).join(u' ').contains(u"复核人:张三"_qs));
+    EXPECT_TRUE(Has(Print(static_cast<IWarePayMoneyElement*>(pay.get())), u"复核人:张三"_qs));
 
     const Ref<TWareReceiveMoneyElement> receipt = MakeRef<TWareReceiveMoneyElement>();
     receipt->Set_AccountBook(Book.get());
@@ -305,9 +317,9 @@ TEST_F(TVoucherPrintTest, MoneyVouchersPrintAsOneCard) {
     receipt->Detail.Amount = Currency::FromDouble(88);
     receipt->Detail.VSourceIID = CreateRandomGUID();
     receipt->Detail.VSourceSN = u"CK-7"_qs;
-    const QString second = Print(static_cast<IWareReceiveMoneyElement*>(receipt.get())).join(u' ');
-    EXPECT_TRUE(second.contains(u"付款单位:李四汽修"_qs) && second.contains(u"出库单号:CK-7"_qs)) << second.toStdString();
-    EXPECT_TRUE(second.contains(u"资金账户:"_qs)) << "an empty account keeps its label";
+    const QStringList second = Print(static_cast<IWareReceiveMoneyElement*>(receipt.get()));
+    EXPECT_TRUE(Has(second, u"付款单位:李四汽修"_qs) && Has(second, u"出库单号:CK-7"_qs)) << second.join(u' ').toStdString();
+    EXPECT_TRUE(Has(second, u"资金账户:"_qs)) << "an empty account keeps its label";
 }
 
 // The page set-up works on the voucher's own paper; landscape paper prints turned pages.

@@ -5,6 +5,7 @@
 #include "Core.UI/Mneyedit.h"
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 #include "core/uCommFunc.h"
 #include "product/Kv.AccountBook.DataStruct.h"
 
@@ -43,7 +44,7 @@ TEST(TFmCashSettle, APartIsAskedOnlyForAPartSettlementAndZeroIsRefused) {
     EXPECT_TRUE(f.RSettleAll->isChecked());
     EXPECT_FALSE(f.ESettleAmount->isVisible());
     EXPECT_FALSE(f.LSettleAmount->isVisible());
-    f.grab().save(u"/tmp/cashsettle_dialog.png"_qs);
+    f.grab().save(ShotPath(u"cashsettle_dialog.png"_qs));
     ClickMark(f.RSettlesome);
     EXPECT_TRUE(f.ESettleAmount->isVisible());
     EXPECT_TRUE(f.LSettleAmount->isVisible());
@@ -106,7 +107,7 @@ TEST(TFmAbjustVrPrice, TheNewPriceIsOfferedOnlyAfterTheButtonAndAReasonIsRequire
     EXPECT_TRUE(f.ENewPrice->isVisible());
     EXPECT_TRUE(f.BtOK->isEnabled());
     EXPECT_EQ(f.NewPrice(), Currency(1000)) << "the old amount to start from";
-    f.grab().save(u"/tmp/abjustprice_dialog.png"_qs);
+    f.grab().save(ShotPath(u"abjustprice_dialog.png"_qs));
     Type(f.ENewPrice, u"950"_qs);
     QTest::mouseClick(f.BtOK, Qt::LeftButton);
     EXPECT_TRUE(f.isVisible());
@@ -136,7 +137,7 @@ TEST(TFmAbjustVrCatalog, ItemsGiveTheirKindsByPlaceNotByCaption) {
     in.show();
     ClickMark(in.ECatalog->button(4));
     EXPECT_EQ(in.CatalogIID(), TGUID::FromLiteral("{96FB4196-949F-403E-BC85-8BEACA448AA6}"));
-    in.grab().save(u"/tmp/abjustincatalog_dialog.png"_qs);
+    in.grab().save(ShotPath(u"abjustincatalog_dialog.png"_qs));
 
     TFmAbjustVrCatalog out(OutCatalogChoice());
     EXPECT_EQ(out.ECatalog->buttons().size(), 7);
@@ -145,7 +146,7 @@ TEST(TFmAbjustVrCatalog, ItemsGiveTheirKindsByPlaceNotByCaption) {
     out.SetCatalogIID(CatalogInitStockIID);
     EXPECT_EQ(out.CatalogIID(), CatalogCashSaleIID) << "a kind the list lacks selects the first";
     out.show();
-    out.grab().save(u"/tmp/abjustoutcatalog_dialog.png"_qs);
+    out.grab().save(ShotPath(u"abjustoutcatalog_dialog.png"_qs));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/tests/GridFixtures.h"
 #include "Core.UI/uElementEdit.h"
+#include "core/tests/TestShots.h"
 #include "product/Kv.def.h"
 #include "views/Velm.FmMultiSelect.h"
 #include "views/tests/TestSelect.h"
@@ -62,7 +63,7 @@ TEST(InStoreSelection, TheProviderAndAWareChosenInTheSelectionDialogsAreSavedWit
             ShowActive(&form);
             wares = ShownNames(form);
             EXPECT_EQ(form.ESearchWord->text(), u"BRK"_qs);
-            form.grab().save(u"/tmp/instore-selectware.png"_qs);
+            form.grab().save(ShotPath(u"instore-selectware.png"_qs));
             PressKey(Qt::Key_Return);
         });
         f->DrawGrid1->setFocus();
@@ -78,7 +79,7 @@ TEST(InStoreSelection, TheProviderAndAWareChosenInTheSelectionDialogsAreSavedWit
         EXPECT_EQ(f->DrawGrid1->Col(), 5);
         TypeKeys(u"3"_qs);
         PressKey(Qt::Key_Return);
-        d.grab().save(u"/tmp/instore-selected.png"_qs);
+        d.grab().save(ShotPath(u"instore-selected.png"_qs));
 
         for (QCheckBox* box : d.findChildren<QCheckBox*>())
             if (box->objectName() != u"EisDraft"_qs) box->setChecked(false);

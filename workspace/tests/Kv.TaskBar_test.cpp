@@ -8,6 +8,7 @@
 #include "accountbook/velm.SqlCmder.h"
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.Notify.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.ListItemCollection.h"
@@ -84,7 +85,7 @@ QToolButton* ButtonCaptioned(TCategoryButtons* Buttons, const QString& Caption) 
 }
 
 void SaveShot(QWidget* Widget, const char* Name) {
-    Widget->grab().save(u"/tmp/task-bar-"_qs + QString::fromLatin1(Name) + u".png"_qs);
+    Widget->grab().save(ShotPath(u"task-bar-"_qs + QString::fromLatin1(Name) + u".png"_qs));
 }
 
 } // namespace

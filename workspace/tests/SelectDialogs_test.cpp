@@ -3,6 +3,7 @@
 // login dialog's recent account books.
 #include "basedata/B.Ware.Frm.h"
 #include "Core.UI/tests/GridFixtures.h"
+#include "core/tests/TestShots.h"
 #include "views/Velm.FmSelect.h"
 #include "views/tests/TestSelect.h"
 #include "views/uCellView.h"
@@ -36,7 +37,7 @@ TEST(SelectDialogs, TheWareFramesProviderSelectorChoosesFromTheBooksProviders) {
         // The list has the focus with its first row selected; one row down.
         ASSERT_TRUE(form.LView->hasFocus());
         PressKey(Qt::Key_Down);
-        form.grab().save(u"/tmp/fmselect-providers.png"_qs);
+        form.grab().save(ShotPath(u"fmselect-providers.png"_qs));
         PressKey(Qt::Key_Return);
     });
     TFrmWare frame;
@@ -79,13 +80,13 @@ TEST(SelectDialogs, AWareIsChosenFromItsFolderByTypingAndEnter) {
         PressKey(Qt::Key_Return);
         EXPECT_EQ(form.windowTitle(), u"选择 - 刹车"_qs);
         EXPECT_EQ(ShownNames(form), (QStringList{u"BRK-01"_qs, u"BRK-02"_qs}));
-        form.grab().save(u"/tmp/fmselect-warefolder.png"_qs);
+        form.grab().save(ShotPath(u"fmselect-warefolder.png"_qs));
         // A letter typed in the list starts the search; the ware found is disabled: refused.
         TypeKeys(u"BRK-02"_qs);
         EXPECT_TRUE(form.ESearchWord->hasFocus());
         EXPECT_EQ(ShownNames(form), QStringList{u"BRK-02"_qs});
         PressKey(Qt::Key_Return); // into the list, the row selected
-        form.grab().save(u"/tmp/fmselect-wares.png"_qs);
+        form.grab().save(ShotPath(u"fmselect-wares.png"_qs));
         PressKey(Qt::Key_Return);
         EXPECT_TRUE(form.isVisible());
         // Clearing the box brings the folder's list back; another search finds the other ware.
@@ -116,7 +117,7 @@ TEST(SelectDialogs, TheLoginDialogOffersTheRecentBooksForChoosing) {
         auto& form = dynamic_cast<TFmSelect&>(dialog);
         ShowActive(&form);
         shown = ShownNames(form);
-        form.grab().save(u"/tmp/fmselect-books.png"_qs);
+        form.grab().save(ShotPath(u"fmselect-books.png"_qs));
         PressKey(Qt::Key_Return);
     });
     TFmJetJLDLogin login(scope.Driver().get());

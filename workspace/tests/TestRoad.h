@@ -19,6 +19,7 @@
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/Kv.Account.Append.Frm.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.ECS.h"
 #include "product/Kv.def.h"
 #include "reports/uFmMonthSettleWizard.h"
@@ -202,8 +203,8 @@ public:
     std::unique_ptr<TFmMain> Window;
     int Shot = 0;
 
-    // Shots names the folder beside the test that takes the screenshots.
-    explicit TRoad(const QString& ShotFolder = u"EndToEnd"_qs) : Shots(QDir::current().filePath(ShotFolder)) {
+    // Shots names the folder among the run's pictures that takes the screenshots.
+    explicit TRoad(const QString& ShotFolder = u"EndToEnd"_qs) : Shots(ShotPath(ShotFolder)) {
         kv::TestApp();
         qputenv("XDG_DATA_HOME", Dir.filePath(u"data"_qs).toUtf8());
         qputenv("XDG_CONFIG_HOME", Dir.filePath(u"config"_qs).toUtf8());

@@ -8,6 +8,7 @@
 #include "Core.UI/Velm.RgnPart.ToolBtn.h"
 #include "Core.UI/uRgnGraphic.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestShots.h"
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
 #include "elements/Kv.AccountBook.Slots.h"
@@ -87,14 +88,14 @@ TEST_F(PreviewTest, TheStoreRoomsPreviewedAndPrinted) {
     EXPECT_EQ(Window->StatusPanel(0)->text(), u"共计1页"_qs);
     EXPECT_EQ(Window->windowTitle(), caption + u"(预览)"_qs);
     EXPECT_EQ(Preview().wmfvw1->Preview()->pageCount(), 1);
-    Window->grab().save(u"/tmp/print-preview.png"_qs);
+    Window->grab().save(ShotPath(u"print-preview.png"_qs));
 
     AcceptPrintDialog(UI);
     Preview().AcPreviewprint->trigger();
-    const QString printed = Pdf.PageTexts(1).join(u' ');
-    EXPECT_TRUE(printed.contains(u"默认库房"_qs)) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(u"1行"_qs));
-    EXPECT_TRUE(printed.contains(caption));
+    const QStringList printed = Pdf.PageTexts(1);
+    EXPECT_TRUE(Pdf.Reads(printed, u"默认库房"_qs)) << printed.join(u' ').toStdString();
+    EXPECT_TRUE(Pdf.Reads(printed, u"1行"_qs));
+    EXPECT_TRUE(Pdf.Reads(printed, caption));
 
     // The preview's menu is the list's menu for print pages.
     UI.ChooseMenuItem(QString());
@@ -139,7 +140,7 @@ TEST_F(PreviewTest, ThePageSetUpTurnsThePaperOfThePreviewAndThePrint) {
     Preview().AcViewByDesignPrintLayer->trigger();
     EXPECT_TRUE(Preview().plWMFOption->isVisible());
     EXPECT_TRUE(Preview().FrmPrintLayer1->findChild<TFrmCellsetPrintLayer*>());
-    Window->grab().save(u"/tmp/print-preview-layer.png"_qs);
+    Window->grab().save(ShotPath(u"print-preview-layer.png"_qs));
     Preview().acClosePreview->trigger();
     EXPECT_FALSE(Preview().Previewing());
 }

@@ -5,6 +5,7 @@
 // nested tasks.
 #include "workspace/Velm.FmMain.h"
 #include "accountbook/Velm.FmChangeOpnow.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.Notify.h"
 
 #include "Core.UI/uRgnGraphic.h"
@@ -254,7 +255,7 @@ TEST(TFmMain, LogsInAndShowsTheBookTheUserAndTheTabs) {
     EXPECT_EQ(GetProgram()->Get_Option()->Get_CurrentPageIndex(), 1);
     EXPECT_EQ(window.Disconnect(), 1);
     EXPECT_TRUE(windowJobs().isEmpty());
-    window.grab().save(QStringLiteral("/tmp/fmmain-disconnected.png"));
+    window.grab().save(ShotPath(QStringLiteral("fmmain-disconnected.png")));
 }
 
 TEST(TFmMain, ThreeFailedLoginsLeaveNoBook) {
@@ -431,7 +432,7 @@ TEST(TFmMain, CopyInTheSearchBoxCopiesItsTextNotThePage) {
     QTest::keyClick(window.SearchBox(), Qt::Key_Return);
     ASSERT_EQ(scope.UI.ShownOf(TUIKind::Balloon).size(), 1);
     EXPECT_EQ(scope.UI.ShownOf(TUIKind::Balloon)[0].Caption, QStringLiteral("必录项"));
-    window.grab().save(QStringLiteral("/tmp/fmmain-connected.png"));
+    window.grab().save(ShotPath(QStringLiteral("fmmain-connected.png")));
 }
 
 TEST(TFmMain, BoundsAndTaskPanelWidthAreSavedAndRestored) {
@@ -571,7 +572,7 @@ TEST(TFmMain, TheStatusPanelsAndTheCommandBarShowTheirPictures) {
     EXPECT_GT(DrawnPixels(window.StatusPanel(3), QRect(10, 0, 16, window.StatusPanel(3)->height())), 20);
     // The first command shows its picture where its margin ends.
     EXPECT_GT(DrawnPixels(window.CommandBar(), QRect(5, 5, 24, 24)), 20);
-    window.grab().save(QStringLiteral("/tmp/fmmain-icons.png"));
+    window.grab().save(ShotPath(QStringLiteral("fmmain-icons.png")));
 }
 
 TEST(TFmMain, HintsShowInTheFirstStatusPanel) {
@@ -670,13 +671,13 @@ TEST(TFmMain, TheHomePageListAndAnElementShowOnTheViewsPages) {
     EXPECT_EQ(Supports<IElement>(window.Get_CurrentElement())->Caption(), row->Caption());
     EXPECT_EQ(window.StatusIcon(3), 4);
     EXPECT_FALSE(html->EmbedWB->toPlainText().isEmpty());
-    window.grab().save(QStringLiteral("/tmp/fmmain-element.png"));
+    window.grab().save(ShotPath(QStringLiteral("fmmain-element.png")));
 
     // Back shows the list on its page again; another list reuses that page.
     window.Action(QStringLiteral("acprior"))->trigger();
     EXPECT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
     EXPECT_EQ(list->LView->GetRowCount(), 1);
-    window.grab().save(QStringLiteral("/tmp/fmmain-list.png"));
+    window.grab().save(ShotPath(QStringLiteral("fmmain-list.png")));
     window.Action(QStringLiteral("AcNext"))->trigger();
     EXPECT_EQ(ActivePage<TFrmViewPage_Html>(window), html);
     ASSERT_EQ(window.TouchUnknown(window.ActiveBook()->QuerySyntaxObject(KvCapitalAccountsIID.ToString()).get()), 0);
@@ -750,7 +751,7 @@ TEST(TFmMain, TheSearchKindMenuSearchesAtOnceWithTheChosenKind) {
     auto* list = ActivePage<TFrmViewPage_CellView>(window);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->LView->GetRowCount(), 1);
-    window.grab().save(QStringLiteral("/tmp/fmmain-search.png"));
+    window.grab().save(ShotPath(QStringLiteral("fmmain-search.png")));
 }
 
 TEST(TFmMain, TheMakersPagesOpenOnTheMakersHost) {

@@ -3,6 +3,7 @@
 #include "workspace/Velm.NotifyView.h"
 
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.Notify.h"
 #include "workspace/Velm.TaskBar.Notify.Frm.h"
 
@@ -253,7 +254,7 @@ TEST(TFrmTaskPanel_Notify, HandsAClickedLinkToTheMainWindow) {
     TNotifyCenter::Add(msg);
     EXPECT_EQ(frame.NotifyView1->Items().size(), 1) << "a new notice shows at once";
     frame.show();
-    EXPECT_TRUE(frame.grab().save(QStringLiteral("/tmp/notifybar.png")));
+    EXPECT_TRUE(frame.grab().save(ShotPath(QStringLiteral("notifybar.png"))));
 
     QWidget host;
     frame.PlNotify->setParent(&host);
@@ -281,5 +282,5 @@ TEST(TNotifyView, Screenshot) {
         view.Add(MakeRef<TMSNNotifyItem>(msg));
     }
     view.show();
-    EXPECT_TRUE(view.grab().save(QStringLiteral("/tmp/notifyview.png")));
+    EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("notifyview.png"))));
 }

@@ -8,6 +8,7 @@
 #include "core/UIService.h"
 #include "core/tests/LoopbackHttpServer.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QApplication>
@@ -30,9 +31,9 @@ namespace {
 const QByteArray OnePixelGif = QByteArray::fromHex(
     "47494638396101000100800000000000ffffff21f90401000000002c000000000100010000020144003b");
 
-// Pictures for people, in the test's working folder; not compared.
+// Pictures for people, among the run's pictures; not compared.
 void SaveShot(QWidget* widget, const char* name) {
-    QDir shots(QDir::current().filePath(QStringLiteral("Popup")));
+    QDir shots(ShotPath(QStringLiteral("Popup")));
     shots.mkpath(QStringLiteral("."));
     widget->grab().save(shots.filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
 }

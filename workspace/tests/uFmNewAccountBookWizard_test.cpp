@@ -3,6 +3,7 @@
 // location page (balloons at the directory list, the page kept) and the cancel question.
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
 #include "workspace/uFmNewAccountBookWizard.h"
 
 #include <QCheckBox>
@@ -81,12 +82,12 @@ TEST_F(TRebuildWizardTest, PagesForwardAndBackWithOnlyTheCopyOfTheOpenBookToChoo
         EXPECT_EQ(Wizard.BtNext->text(), row.next);
         EXPECT_EQ(Wizard.BtBack->isEnabled(), row.back);
         if (row.page == 4 && row.forward)
-            Wizard.grab().save(QDir::temp().filePath(QStringLiteral("zezer-rebuild-wizard-end.png")));
+            Wizard.grab().save(ShotPath(QStringLiteral("zezer-rebuild-wizard-end.png")));
         if (row.page == 2 && row.forward)
-            Wizard.grab().save(QDir::temp().filePath(QStringLiteral("zezer-rebuild-wizard-keep.png")));
+            Wizard.grab().save(ShotPath(QStringLiteral("zezer-rebuild-wizard-keep.png")));
     }
     EXPECT_TRUE(Wizard.isVisible());
-    Wizard.grab().save(QDir::temp().filePath(QStringLiteral("zezer-rebuild-wizard-first.png")));
+    Wizard.grab().save(ShotPath(QStringLiteral("zezer-rebuild-wizard-first.png")));
     // Finish closes with OK.
     ToLocation(QStringLiteral("新帐套"));
     // The directory list reads its folders on a thread of its own, and sorts them as they come:
@@ -102,7 +103,7 @@ TEST_F(TRebuildWizardTest, PagesForwardAndBackWithOnlyTheCopyOfTheOpenBookToChoo
     EXPECT_EQ(QDir(Dir.path()).canonicalPath(),
               QDir(chosen.data(QFileSystemModel::FilePathRole).toString()).canonicalPath());
     EXPECT_TRUE(Wizard.ShellTreeView1->viewport()->rect().intersects(Wizard.ShellTreeView1->visualRect(chosen)));
-    Wizard.grab().save(QDir::temp().filePath(QStringLiteral("zezer-rebuild-wizard-location.png")));
+    Wizard.grab().save(ShotPath(QStringLiteral("zezer-rebuild-wizard-location.png")));
     Next();
     Next();
     EXPECT_EQ(Wizard.result(), int(QDialog::Accepted));

@@ -5,6 +5,7 @@
 
 #include "accountbook/velm.SqlCmder.h"
 #include "core/UIService.h"
+#include "core/tests/TestShots.h"
 #include "workspace/Kv.TaskBar.h"
 #include "workspace/Velm.TaskBar.Navagator.Frm.h"
 #include "workspace/Velm.TaskBar.Navagator.h"
@@ -100,7 +101,7 @@ TEST(TFolderView, FollowsAFolderMadeRenamedAndDeletedFromItsMenu) {
     scope.Choose(east, u"新建 文件夹 (&W)"_qs, ui);
     EXPECT_EQ(scope.ChildTexts(east), QStringList{u"上海"_qs});
     scope.Tree->setCurrentItem(east);
-    scope.Host.grab().save(u"/tmp/fv_folder_new.png"_qs);
+    scope.Host.grab().save(ShotPath(u"fv_folder_new.png"_qs));
 
     // Renamed, the node takes the name.
     ui.AnswerInput(u"华中"_qs);
@@ -121,5 +122,5 @@ TEST(TFolderView, FollowsAFolderMadeRenamedAndDeletedFromItsMenu) {
     EXPECT_FALSE(TreeIsViewOf(folder.get(), scope.Tree));
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
     EXPECT_EQ(ui.Unused(), 0);
-    scope.Host.grab().save(u"/tmp/fv_folder_deleted.png"_qs);
+    scope.Host.grab().save(ShotPath(u"fv_folder_deleted.png"_qs));
 }
