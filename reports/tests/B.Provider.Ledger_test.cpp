@@ -3,8 +3,11 @@
 // opening balance, the columns and the one link, and how often the partner is asked.
 #include "reports/B.Cust.Ledger.h"
 
+#include "Core.UI/tests/GridFixtures.h"
+#include "core/tests/TestShots.h"
 #include "reports/tests/TestReports.h"
 #include "reports/tests/TestStatements.h"
+#include "views/Velm.ViewPage.GridView.Frm.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,13 @@ TEST(TPartnerLedgerColection, FourRowsSumUpTheAccountOnARealBook) {
         EXPECT_EQ(CaptionOfList(statement), c.Caption.section(u' ', 0, 0) + u"往来对帐单"_qs);
         EXPECT_NE(statement.get(), total->RichValue(2).ToInterface().get());
         EXPECT_EQ(Cell(StatementRows(statement).last(), 7).ToString(), c.Rows[0][2]);
+
+        // A picture of the ledger on its grid page, for people to look at.
+        TFrmViewPage_GridView page(nullptr, nullptr);
+        page.resize(640, 200);
+        ASSERT_EQ(page.LoadData(Supports<IViewElement>(c.Ledger)->Data(), nullptr), S_OK);
+        ShowActive(&page);
+        page.grab().save(ShotPath(QString::fromLatin1(c.name).replace(u' ', u'-') + u".png"_qs));
     }
 }
 
