@@ -5,6 +5,7 @@
 
 #include "Core.UI/tests/GridFixtures.h"
 #include "core/tests/TestShots.h"
+#include "elements/tests/TestCellset.h"
 #include "reports/tests/TestReports.h"
 #include "reports/tests/TestStatements.h"
 #include "views/Velm.ViewPage.GridView.Frm.h"
@@ -79,6 +80,7 @@ TEST(TPartnerLedgerColection, FourRowsSumUpTheAccountOnARealBook) {
         EXPECT_EQ(Cell(StatementRows(statement).last(), 7).ToString(), c.Rows[0][2]);
 
         // A picture of the ledger on its grid page, for people to look at.
+        TCellsetHelpersScope helpers;
         TFrmViewPage_GridView page(nullptr, nullptr);
         page.resize(640, 200);
         ASSERT_EQ(page.LoadData(Supports<IViewElement>(c.Ledger)->Data(), nullptr), S_OK);

@@ -4,6 +4,7 @@
 #include "core/Exception.h"
 #include "core/tests/TestApp.h"
 #include "core/tests/TestShots.h"
+#include "elements/tests/TestCellset.h"
 #include "reports/Kv.Rpt.Builder.h"
 #include "reports/Orvane.ThreeColRow.h"
 #include "reports/Rpt.ReceiveAbleList.Period.h"
@@ -260,13 +261,16 @@ TEST_F(TPeriodRptTest, ReportsItsStepsAndEndsTheTaskAlsoOnAFailure) {
     EXPECT_EQ(steps->Ended, steps->Begun);
     EXPECT_EQ(Rows(Report(f, periods[1].get())).size(), with.size()) << "the same report without a callback";
 
-    // A query that fails: the task ends, the rows made so far stay, the read fails.
+    // A query that fails: the task ends, the read fails and the rows shown before stay.
+    const Ref<TPeriodRpt> report = Report(f, periods[1].get());
+    ASSERT_EQ(report->Synchronization(0, nullptr), S_OK);
+    const int shown = report->GetElements()->Count();
     f.Rows.Sql(u"DROP VIEW Fn_SaleOutStoreRoom;"_qs);
     const Ref<TSteps> failed = MakeRef<TSteps>();
-    const Ref<TPeriodRpt> report = Report(f, periods[1].get());
     EXPECT_THROW(report->Synchronization(0, failed.get()), Exception);
     EXPECT_EQ(failed->Ended, failed->Begun);
-    EXPECT_GT(report->GetElements()->Count(), 0);
+    EXPECT_EQ(report->GetElements()->Count(), shown);
+    EXPECT_TRUE(report->IsLastReadFailed());
 }
 
 // Regression: after mouse-wheel scrolling the report showed rows painted twice (ten copies of
@@ -274,6 +278,7 @@ TEST_F(TPeriodRptTest, ReportsItsStepsAndEndsTheTaskAlsoOnAFailure) {
 // scroll to the slider's row while it was still moving, and the pixels moved twice. After
 // every notch, what the window shows is what the report paints afresh.
 TEST_F(TPeriodRptTest, WheelScrollingShowsTheRowsAsTheyArePainted) {
+    TCellsetHelpersScope helpers;
     f.Room(u"一库"_qs);
     f.Room(u"二库"_qs);
     const Ref<TPeriodRpt> report = Report(f, periods[1].get());
