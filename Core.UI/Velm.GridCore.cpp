@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComplex>
@@ -101,7 +102,7 @@ TVelmGridCore::TVelmGridCore(QWidget* parent) : QAbstractScrollArea(parent) {
             case QAbstractSlider::SliderToMinimum: ScrollRequest(orientation, TGridScrollRequest::Top, 0); break;
             case QAbstractSlider::SliderToMaximum: ScrollRequest(orientation, TGridScrollRequest::Bottom, 0); break;
             case QAbstractSlider::SliderMove:
-                if (HasCoreOption(coThumbTracking))
+                if (HasCoreOption(coThumbTracking) && !FPlacingBars)
                     ScrollRequest(orientation, TGridScrollRequest::Thumb, bar->sliderPosition());
                 return;
             default: return;
@@ -697,8 +698,10 @@ void TVelmGridCore::MoveTopLeft(int32_t ALeft, int32_t ATop) {
     if (ALeft == FTopLeft.X && ATop == FTopLeft.Y) return;
     const TGridCoord old = FTopLeft;
     FTopLeft = {ALeft, ATop};
-    UpdateScrollPos();
+    // The pixels move before anything else may move the corner again: a move made in
+    // between would otherwise be scrolled twice, once by itself and once in this distance.
     ScrollContent(old);
+    UpdateScrollPos();
     TopLeftChanged();
 }
 
@@ -796,6 +799,8 @@ void TVelmGridCore::UpdateScrollPage() {
 void TVelmGridCore::UpdateScrollPos() {
     if (FScrollBars == ssNone) return;
     const TGridCoord maxTL = CalcMaxTopLeft({FColCount - 1, std::max(FFixedRows, Get_RowCount() - 1)});
+    // Placing the slider triggers its move action: the grid placing it is no request to scroll.
+    const QScopedValueRollback placing(FPlacingBars, true);
     auto place = [](QScrollBar* bar, int pos) {
         if (!bar->isSliderDown() && bar->sliderPosition() != pos) bar->setSliderPosition(pos);
     };

@@ -298,6 +298,7 @@ private:
     TBorderStyle FBorderStyle = bsSingle;
     bool FShowFoot = false;
     bool FUpdatingRange = false;
+    bool FPlacingBars = false; // UpdateScrollPos is placing the sliders
     bool FHorzScrollable = false;
     bool FVertScrollable = false;
     std::shared_ptr<const ITextMeasurer> FMeasurer;

@@ -64,9 +64,10 @@ QString TJetSqlMaker::BytesToSql(const QByteArray& Value) {
 
 QString TJetSqlMaker::BetweenSql(const QString& FieldName, const TBetweenAnd& Range) {
     TDateTime from = std::min(Range.From, Range.Too), too = std::max(Range.From, Range.Too);
-    // The ends in whole seconds: a range ends at 23:59:59 of its last day.
-    auto end = [](TDateTime value) { return Format(u"#%s#", {FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value)}); };
-    return Format(u" %s between %s and %s", {FieldName, end(from), end(too)});
+    // The lower end in whole seconds; the upper end takes in its whole last second, since a
+    // stored moment keeps its milliseconds and the stored texts compare as text.
+    auto second = [](TDateTime value) { return FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value); };
+    return Format(u" %s between #%s# and #%s.999#", {FieldName, second(from), second(too)});
 }
 
 QString TJetSqlMaker::IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) {

@@ -379,28 +379,29 @@ Currency TWareElement::Query_PeriodPrice(const TGUID& VPeriodIID) {
                       Detail.InPrice);
 }
 
+// The sale prices read the rows of sales only: a move, a gift or a repair issue is no sale.
 Currency TWareElement::Query_OutperPrice() {
     return MoneyValue(
-        Format(u"Select sum(PerPrice*Amount)/sum(Amount) From RWareOut Where WareIID=%0:s;", {G(IID())}),
+        Format(u"Select sum(PerPrice*Amount)/sum(Amount) From RWareOut_BySale Where WareIID=%0:s;", {G(IID())}),
         Detail.OutPrice);
 }
 
 Currency TWareElement::Query_OutMaxPrice() {
-    return MoneyValue(Format(u"Select Max(PerPrice) From RWareOut Where WareIID=%0:s;", {G(IID())}), Detail.OutPrice);
+    return MoneyValue(Format(u"Select Max(PerPrice) From RWareOut_BySale Where WareIID=%0:s;", {G(IID())}), Detail.OutPrice);
 }
 
 Currency TWareElement::Query_OutMinPrice() {
-    return MoneyValue(Format(u"Select min(PerPrice) From RWareOut Where WareIID=%0:s;", {G(IID())}), Detail.OutPrice);
+    return MoneyValue(Format(u"Select min(PerPrice) From RWareOut_BySale Where WareIID=%0:s;", {G(IID())}), Detail.OutPrice);
 }
 
 Currency TWareElement::Query_OutLastPrice() {
     return MoneyValue(
-        Format(u"Select top 1 PerPrice From RWareOut Where WareIID=%0:s order by EstablishTime Desc;", {G(IID())}),
+        Format(u"Select top 1 PerPrice From RWareOut_BySale Where WareIID=%0:s order by EstablishTime Desc;", {G(IID())}),
         Detail.OutPrice);
 }
 
 Currency TWareElement::Query_OutLastPrice(const TGUID& CustID) {
-    return MoneyValue(Format(u"Select top 1 PerPrice From RWareOut Where WareIID=%0:s and OrganIID=%1:s order by "
+    return MoneyValue(Format(u"Select top 1 PerPrice From RWareOut_BySale Where WareIID=%0:s and OrganIID=%1:s order by "
                              u"EstablishTime Desc;",
                              {G(IID()), G(CustID)}),
                       Detail.OutPrice);

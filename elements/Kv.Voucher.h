@@ -7,9 +7,28 @@
 #include "elements/Orvane.Voucher.h"
 #include "elements/Orvane.VoucherManager.h"
 
+#include <utility>
+
 namespace kv {
 
 class TKVVoucher : public TOvVoucher {};
+
+// A voucher kind's record read afresh: Detail starts cleared, so that a column read Null holds
+// what a new voucher's would (a period that a reversal took off, a comment deleted), never what
+// an earlier read left; when Read fails or raises, Detail is as it was. Read is the element's
+// row read (or row fill) and answers 0 when it stored a row.
+template <class TDetail, class F> HRESULT ReadDetailAfresh(TDetail& Detail, F&& Read) {
+    TDetail kept = Detail;
+    Detail.Clear();
+    try {
+        const HRESULT result = Read();
+        if (result != S_OK) Detail = std::move(kept);
+        return result;
+    } catch (...) {
+        Detail = std::move(kept);
+        throw;
+    }
+}
 
 // Invariant: the period element kept is the one of the current period GUID; it is fetched
 // again when that GUID changes, and there is none while the voucher is open.

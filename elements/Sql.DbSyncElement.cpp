@@ -8,6 +8,8 @@
 
 #include <QScopeGuard>
 
+#include <vector>
+
 namespace kv {
 
 HRESULT RunSynchronization(int Direction, int& Status, bool MarkReading, const std::function<HRESULT()>& Read,
@@ -61,6 +63,12 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
         FOldBuffs->Clear();
         FOldBuffIndex.clear();
     });
+    // The rows shown before, put back when the read fails. A list of the collection's own
+    // kind makes its rows as they are asked for: it is not copied, and a failed read leaves
+    // it empty.
+    std::vector<Ref<IInterface>> shown;
+    if (const auto* plain = dynamic_cast<TInterfaceList*>(FElements.get()))
+        shown.assign(plain->Items().begin(), plain->Items().end());
     if (FCompacted) {
         // The index of the old elements by IID is made by the first row that misses its
         // position (see ReuseOldBuff).
@@ -68,10 +76,23 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
         FOldBuffIndex.clear();
         for (int i = 0; i < FElements->Count(); ++i) FOldBuffs->Add(FElements->Get(i));
     }
+    const auto putBack = [&] {
+        FElements->Clear();
+        for (const Ref<IInterface>& row : shown) FElements->Add(row);
+    };
     FElements->Clear();
     FIncomplete = true; // until the read answers 0; also when it raises
-    const HRESULT result = ReadList(FElements.get(), PtaskCB);
+    FReadFailed = true;
+    HRESULT result;
+    try {
+        result = ReadList(FElements.get(), PtaskCB);
+    } catch (...) {
+        putBack();
+        throw;
+    }
     FIncomplete = result != S_OK;
+    FReadFailed = result < 0;
+    if (FReadFailed) putBack();
     return result;
 }
 

@@ -64,19 +64,30 @@ public:
     int DisActive();
 };
 
+// A list that tells whether its last read failed: its rows are then those of the read
+// before, and a view says that the list could not be read.
+class IReadFailAble : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{6C0E3B7A-2F51-4D8E-9A47-0B9E52D1C3F8}");
+    virtual bool IsLastReadFailed() = 0;
+};
+
 // Invariants:
 //  1. GetElements answers the same list object for the list's whole life; a read clears and
 //     refills it, so holders of the list see every read.
 //  2. A read that starts while one of this list is under way answers 1 and touches nothing.
 //  3. The elements of the previous read are kept for reuse only during a read of a compacted
 //     list; afterwards no old element is held.
-//  4. A read that fails or is stopped after clearing the list keeps the rows read so far, but
-//     the status becomes Blank: the list is incomplete, and the next RefreshWhenBlank reads it
-//     again.
-class TDBSyncList : public TDBSyncElement {
+//  4. A read that the user stops keeps the rows read so far; a read that fails (answers a
+//     failure code or raises) puts back the rows the list held before it, so that a view
+//     keeps what it showed. Either way the status becomes Blank: the list is incomplete, and
+//     the next RefreshWhenBlank reads it again.
+//  5. IsLastReadFailed is true from a failed read until a read answers 0 or 1.
+class TDBSyncList : public TDBSyncElement, public virtual IReadFailAble {
 public:
     TDBSyncList();
     HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) override;
+    bool IsLastReadFailed() override { return FReadFailed; }
     Ref<IInterfaceList> GetElements() { return FElements; }
     bool IsCompacted() const { return FCompacted; }
     void SetCompacted(bool Value) { FCompacted = Value; }
@@ -96,6 +107,7 @@ protected:
 private:
     bool Freading = false;
     bool FIncomplete = false; // the last read cleared the list and did not end with 0
+    bool FReadFailed = false; // the last read answered a failure code or raised
     bool FCompacted = false;
     Ref<IInterfaceList> FOldBuffs;
     // The position in FOldBuffs of the first old element of each IID, so that a re-read of

@@ -3,6 +3,7 @@
 
 #include "accountbook/DataConn.h"
 #include "core/Exception.h"
+#include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "elements/Velm.Element.def.h"
 
@@ -21,6 +22,12 @@ HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::functi
     }
 }
 
+QString WriteFailedText(const QString& AbortCaption) {
+    QString operation = AbortCaption;
+    if (operation.endsWith(u"中断"_qs)) operation.chop(2);
+    return Format(u"账套写入失败,%s未完成,未作任何改动", {operation});
+}
+
 bool AskYesNo(const TCmdQuestion& Question) {
     return UIService().MessageBox(TUIKind::YesNo, Question.Caption, Question.Text);
 }
@@ -30,7 +37,7 @@ HRESULT TElementCommand::Run() const {
         if (Guards) Guards();
         if (!IsSlience && Question && !AskYesNo(Question())) return S_FALSE;
         const Ref<ISqlDataConn> conn = DataConn();
-        if (conn->ExecuteBatchSql(Batch()) != S_OK) return S_FALSE;
+        if (conn->ExecuteBatchSql(Batch()) != S_OK) throw Exception(WriteFailedText(AbortCaption));
         if (Applied) Applied();
         return S_OK;
     });

@@ -1,8 +1,9 @@
 // The scaffolding that serves every command an element runs on its row (a voucher's post,
 // void, recheck and withdraw, base data's delete, enable and disable): the guards in the
 // element's order, the confirmation question, one batch, the change in memory once the batch
-// answered 0, and the teams and views told after success; a refusal or an error ends in the
-// error box captioned "<operation>中断" unless the command runs silent. Also the element's
+// answered 0, and the teams and views told after success; a refusal, an error or a batch the
+// book refuses ends in the error box captioned "<operation>中断" unless the command runs
+// silent. Also the element's
 // silk, made on first request, and the view refreshes that follow a command.
 #pragma once
 
@@ -30,7 +31,8 @@ struct TCmdQuestion {
 //     anything is asked or written.
 //  2. "No" to the question ends it with 1; nothing is written.
 //  3. Exactly one batch runs. Applied changes the element in memory only after the batch
-//     answered 0; any other answer ends the command with 1 and the element as it was.
+//     answered 0; any other answer is an error (WriteFailedText) that leaves the element as
+//     it was.
 //  4. Refreshed tells teams and views only after the command succeeded.
 //  5. Unless silent, a refusal or error is shown in one error box captioned AbortCaption
 //     (EAbort shows nothing); the command answers E_FAIL. Only Exception is caught.
@@ -45,13 +47,18 @@ struct TElementCommand {
     std::function<void()> Applied;
     std::function<void()> Refreshed;
 
-    // 0 done, 1 not done without an error, E_FAIL after a refusal or an error.
+    // 0 done, 1 not done without an error (the question answered "No"), E_FAIL after a
+    // refusal or an error.
     HRESULT Run() const;
 };
 
 // Runs Body; an Exception it raises is shown in an error box captioned AbortCaption unless
 // IsSlience (EAbort never) and answers E_FAIL. Otherwise answers Body's result.
 HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::function<HRESULT()>& Body);
+
+// The error of a command whose batch the book refused: "账套写入失败,<operation>未完成,未作任何改动",
+// the operation being the abort caption without its "中断".
+QString WriteFailedText(const QString& AbortCaption);
 
 // The Yes/No question through the user-interface service; true for Yes.
 bool AskYesNo(const TCmdQuestion& Question);

@@ -193,7 +193,7 @@ HRESULT TKvAccountElement::ChangeRights() {
             Detail.Authority_XML = old;
             return S_FALSE;
         }
-        if (!StoreRights(old)) return S_FALSE;
+        if (!StoreRights(old)) throw Exception(WriteFailedText(u"调整权限"_qs)); // the book refused
         if (TSilkElement* silk = FSilk.Peek()) {
             silk->RefreshTeamsUI();
             LoadHtmlViews(silk, Content());

@@ -451,7 +451,9 @@ void TGridViewer::Hover(QPoint client) {
 }
 
 bool TGridViewer::DoMouseWheelDown() {
-    if (TopRow() < ElementCount()) SetTopRow(TopRow() + 1);
+    // No further than the scroll bar goes: the last data row stops halfway up the view.
+    const int32_t most = CalcMaxTopLeft({ColCount() - 1, std::max(1, Get_RowCount() - 1)}).Y;
+    if (TopRow() < std::min(ElementCount(), most)) SetTopRow(TopRow() + 1);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/velm.ECS.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Velm.Cellset.def.h"
+#include "elements/Sql.DbSyncElement.h"
 #include "elements/Velm.ColumnsAble.h"
 #include "views/Velm.ViewParams.h"
 
@@ -336,14 +337,23 @@ void TCellView::RefreshUI() {
         const int before = GetRowCount();
         SetRowCount(elements ? elements->Count() : 0);
         DrawSortArrow();
-        // Rows came or went: the count shown is stale (a sum shown after a sort stays).
-        if (GetRowCount() != before && isVisible()) ShowStatusSummary(RowsSummary());
+        // Rows came or went: the count shown is stale (a sum shown after a sort stays). A
+        // list whose read failed says so over the rows it kept.
+        const bool failed = LastReadFailed();
+        if ((GetRowCount() != before || failed || FToldReadFailed) && isVisible()) ShowStatusSummary(RowsSummary());
+        FToldReadFailed = failed && isVisible();
     }
     viewport()->update();
 }
 
+bool TCellView::LastReadFailed() {
+    const Ref<IReadFailAble> list = CellsetFace<IReadFailAble>(FCellset.get());
+    return list && list->IsLastReadFailed();
+}
+
 QString TCellView::RowsSummary() {
     QString summary = Format(u"共 %0:d 条"_qs, {GetRowCount()});
+    if (LastReadFailed()) return u"该处内容未能读取"_qs + u"|"_qs + summary;
     if (const Ref<ISumAble> sum = CellsetFace<ISumAble>(FCellset.get()))
         summary = Format(u"合计=%s"_qs, {CurrToWanStr(sum->GetSum())}) + u"|"_qs + summary;
     return summary;
@@ -602,7 +612,7 @@ void TCellView::paintEvent(QPaintEvent* event) {
     p.fillRect(event->rect(), Qt::white);
     p.setFont(font());
     p.setPen(Qt::black);
-    const QString text = u"该处内容为空"_qs;
+    const QString text = LastReadFailed() ? u"该处内容未能读取"_qs : u"该处内容为空"_qs;
     const int w = fontMetrics().horizontalAdvance(text);
     p.drawText(QRect((viewport()->width() - w) / 2, 60, w + 2, fontMetrics().height()),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);

@@ -50,10 +50,14 @@ public:
     ~TCellView() override;
 
     // IViewer: takes a changed row count, draws the sort arrow again and repaints; a shown view
-    // whose row count changed tells its window the rows' summary again.
+    // whose row count changed or whose list failed to read tells its window the rows' summary
+    // again. An empty view says "该处内容为空", or "该处内容未能读取" after a failed read.
     void RefreshUI() override;
-    // "共 n 条", after "合计=<sum>|" when the list sums its rows.
+    // "共 n 条", after "合计=<sum>|" when the list sums its rows, or after "该处内容未能读取|"
+    // when the list's last read failed (its rows are then those it showed before).
     QString RowsSummary();
+    // The list behind the cellset says that its last read failed.
+    bool LastReadFailed();
     // ICellView
     void ReloadColumns() override;
     int IndexOfRow(IInterface* element) override;
@@ -156,6 +160,7 @@ private:
     std::vector<std::unique_ptr<TLVObjParam>> LVObjParams;
     TLVWidthParams LVWidthParams;
     bool FMouseDowned = false;
+    bool FToldReadFailed = false; // the summary shown says that the list could not be read
     bool FCurrMouseOnHref = false;
     QPoint FOldCellHit{-1, -1};
     QPoint FCurrCellHit{-1, -1};

@@ -299,6 +299,8 @@ void TMoneyVoucherEditContext::WriteTo(TMoneyVoucherElement* Element) {
 bool TMoneyVoucherEditContext::DoOK() {
     TFrmMoneyVoucher& f = *Frm;
     return TValidCheck::Validate([&] {
+        // A frame that never read a voucher has no book to check the number against nor to save to.
+        if (!f.BackConn) TValidCheck::RaiseInvalid(f.ESN, SValidInvalidData, u"没有要保存的单据。"_qs);
         TValidCheck::Check_AutoSN(f.ESN, u"单据编号"_qs);
         TValidCheck::Check_DupValue(f.ESN, u"单据编号"_qs, [&](const QString& SN) {
             return TDBVoucherFunc{FFace.TbName, f.BackConn}.QueryIsSnDuplited(SN, f.BackHeader.IID);

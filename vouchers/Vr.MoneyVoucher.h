@@ -174,8 +174,14 @@ public:
     TBuff AssignTo() { return TBuff{Get_SqlDataConn(), PremDetail, Detail}; }
     QString InsertSql() override { return AssignTo().InsertSql(); }
     QString UpdateSql() override { return AssignTo().UpdateSql(); }
+    HRESULT LoadVArry(const QList<Variant>& VArry) override {
+        return ReadDetailAfresh(Detail, [&] { return TMoneyVoucherElement::LoadVArry(VArry); });
+    }
 
 protected:
+    HRESULT Read(IProgressTaskCallback* PtaskCB) override {
+        return ReadDetailAfresh(Detail, [&] { return TMoneyVoucherElement::Read(PtaskCB); });
+    }
     void Set_Value(int Index, const Variant& Value) override {
         if (Value.IsNull()) return;
         if (Index < VoucherPremColumnCount)

@@ -199,7 +199,7 @@ QString VoucherReplyLogSql(TDbAtomVrElement* Voucher, const QString& Title, cons
     log.IID = CreateRandomGUID();
     log.VIID = Voucher->IID();
     log.VTypeIID = Voucher->Class_VtypeIID();
-    log.UserName = user ? user->Get_NikeName() : QString();
+    log.UserName = user ? user->Get_UserName() : QString(); // the login name, as every log keeps it
     log.UserIID = user ? user->IID() : GUID_NULL;
     log.HandlingStatus = 2;
     log.Title = Title;

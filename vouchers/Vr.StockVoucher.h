@@ -165,8 +165,14 @@ public:
         Detail.Clear();
     }
     TBuff AssignTo() { return TBuff{this->Get_SqlDataConn(), this->PremDetail, Detail}; }
+    HRESULT LoadVArry(const QList<Variant>& VArry) override {
+        return ReadDetailAfresh(Detail, [&] { return TBase::LoadVArry(VArry); });
+    }
 
 protected:
+    HRESULT Read(IProgressTaskCallback* PtaskCB) override {
+        return ReadDetailAfresh(Detail, [&] { return TBase::Read(PtaskCB); });
+    }
     void Set_Value(int Index, const Variant& Value) override {
         if (Value.IsNull()) return;
         if (Index < VoucherPremColumnCount)

@@ -49,13 +49,13 @@ TEST(TJetSqlMaker, LiteralsAndFunctionsHaveTheirExactTexts) {
         {"no bytes", maker->BytesToSql(QByteArray()), u"0x"_qs},
         {"bytes", maker->BytesToSql(QByteArray("\x01\xab", 2)), u"0x01AB"_qs},
         {"between", maker->BetweenSql(u"VrDate"_qs, {morning, afternoon}),
-         u" VrDate between #2024-03-05 07:08:09# and #2024-12-31 15:04:05#"_qs},
+         u" VrDate between #2024-03-05 07:08:09# and #2024-12-31 15:04:05.999#"_qs},
         {"between, later end first", maker->BetweenSql(u"VrDate"_qs, {afternoon, morning}),
-         u" VrDate between #2024-03-05 07:08:09# and #2024-12-31 15:04:05#"_qs},
+         u" VrDate between #2024-03-05 07:08:09# and #2024-12-31 15:04:05.999#"_qs},
         {"between equal ends", maker->BetweenSql(u"YM"_qs, {morning, morning}),
-         u" YM between #2024-03-05 07:08:09# and #2024-03-05 07:08:09#"_qs},
+         u" YM between #2024-03-05 07:08:09# and #2024-03-05 07:08:09.999#"_qs},
         {"month range", maker->BetweenSql(u"YM"_qs, MonthBetweenAnd(2024, 2)),
-         u" YM between #2024-02-01 00:00:00# and #2024-02-29 23:59:59#"_qs},
+         u" YM between #2024-02-01 00:00:00# and #2024-02-29 23:59:59.999#"_qs},
         {"iif", maker->IIFSql(u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs), u"IIF(a=b,c,d)"_qs},
     };
     for (const TLiteralCase& row : cases) {

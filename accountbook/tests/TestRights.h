@@ -23,7 +23,7 @@ public:
     QString Get_UserName() override { return Name; }
     QString Caption() override { return Name; }
     TGUID Get_LinkManIID() override { return GUID_NULL; }
-    QString Get_NikeName() override { return Name; }
+    QString Get_NikeName() override { return NikeName.isEmpty() ? Name : NikeName; }
     int Get_Status() override { return 0; }
     // The items, the last first, as the user record hands them out.
     Ref<IInterfaceList> Get_AuthorityElements() override {
@@ -41,6 +41,7 @@ public:
 
     TAuthorityElements Items;
     QString Name;
+    QString NikeName; // the login name when empty
     TGUID UserIID;
 };
 

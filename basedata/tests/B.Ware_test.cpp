@@ -6,6 +6,7 @@
 
 #include "core/DateTime.h"
 #include "core/uCommFunc.h"
+#include "elements/Kv.AccountBook.Slots.h"
 #include "product/B.Ware.NoticeList.h"
 
 #include <QMimeData>
@@ -215,6 +216,34 @@ TEST_F(TWareTest, LastPricesTakeTheRightRow) {
     EXPECT_EQ(ware->Query_OutperPrice(), C(22.5));
     EXPECT_EQ(ware->Query_OutMinPrice(), Currency(20));
     EXPECT_EQ(ware->Query_LastInTime(), EncodeDate(2026, 12, 1));
+}
+
+// Regression: the sale prices counted a move's out row as a sale. After sales at 20.00, a move
+// of 2 at 12.50 and a gift of 1 at 0.00, newest last, every sale price still reads 20.00; to
+// the customer too, though the gift went to him.
+TEST_F(TWareTest, SalePricesReadSalesOnly) {
+    const Ref<TAdvWareElement> ware = AddWare(u"S"_qs, u"刹车片"_qs, 10, 30);
+    const TGUID cust = CreateRandomGUID();
+    Stock(u"RWareOut"_qs, ware->IID(), Room, 2, 20, u"2026-12-01"_qs, GUID_NULL, GUID_NULL, cust,
+          u"2026-12-01 08:00:00"_qs);
+    Stock(u"RWareOut"_qs, ware->IID(), Room, 1, 20, u"2026-12-01"_qs, GUID_NULL, GUID_NULL, GUID_NULL,
+          u"2026-12-01 09:00:00"_qs, CatalogCreditSaleIID);
+    Stock(u"RWareOut"_qs, ware->IID(), Room, 2, 12.5, u"2026-12-02"_qs, KvTransferTypeIID, GUID_NULL, GUID_NULL,
+          u"2026-12-02 08:00:00"_qs, CatalogMoveOutIID);
+    Stock(u"RWareOut"_qs, ware->IID(), Room, 1, 0, u"2026-12-03"_qs, GUID_NULL, GUID_NULL, cust,
+          u"2026-12-03 08:00:00"_qs, CatalogGiftOutIID);
+    const struct {
+        const char* name;
+        Currency price;
+    } rows[] = {{"最近销价", ware->Query_OutLastPrice()},
+                {"最高销价", ware->Query_OutMaxPrice()},
+                {"最低销价", ware->Query_OutMinPrice()},
+                {"销售均价", ware->Query_OutperPrice()},
+                {"客户最近销价", ware->Query_OutLastPrice(cust)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.price, Currency(20));
+    }
 }
 
 TEST_F(TWareTest, ForecastWeighsTheNewestPeriodMost) {

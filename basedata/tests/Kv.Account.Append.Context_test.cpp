@@ -242,6 +242,59 @@ TEST(TAccountChangePowerContext, TicksStoreTheRightsAndTheBatchHeadingCountsFrom
     EXPECT_EQ(BatchPowerHeading(five.mid(0, 3)), u"a; b; c"_qs);
 }
 
+// Regression: when the book refused the statement, "更改用户权限", "删除", "禁用" and "启用" said
+// nothing. Each, chosen from the user's menu and answered as the user answers, shows its
+// action's error box and leaves row and element as they were.
+TEST(TKvAccountElement, AnActionTheBookRefusesShowsItsErrorBox) {
+    const struct {
+        const char* Name;
+        int Status;
+        QString Item, Caption, Operation;
+    } rows[] = {
+        {"rights", 0, u"更改用户权限(&M)"_qs, u"调整权限"_qs, u"调整权限"_qs},
+        {"delete", 0, u"删除(&D)"_qs, u"删除中断"_qs, u"删除"_qs},
+        {"disable", 0, u"禁用(&S)"_qs, u"禁用中断"_qs, u"禁用"_qs},
+        {"enable", -1, u"启用(&S)"_qs, u"启用中断"_qs, u"启用"_qs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TAccountDialogs book;
+        const TGUID iid = book.AddUser(u"clerk"_qs, row.Status);
+        const Ref<TAdvMD5AccountElement> clerk = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(iid);
+        ASSERT_TRUE(clerk);
+        const QString rights = clerk->Detail.Authority_XML;
+        book.Run(u"create trigger NoUpdate before update on Audit begin select raise(abort,'refused'); end;"_qs);
+        book.Run(u"create trigger NoDelete before delete on Audit begin select raise(abort,'refused'); end;"_qs);
+        TScriptedUIService ui;
+        ui.AnswerQuestion(true);
+        ui.AnswerDialog([](QDialog& d) {
+            auto* frame = dynamic_cast<TFrmAccountChangePower*>(d.findChild<QWidget*>(u"FrmAccountChangePower"_qs));
+            ASSERT_TRUE(frame);
+            frame->DrawGrid1->FocusCell(1, 4, true);
+            QTest::keyClick(qobject_cast<TAdvInplaceEdit*>(frame->DrawGrid1->InplaceEditor()), Qt::Key_Space);
+            ClickOK(d);
+        });
+        QList<QAction*> items;
+        clerk->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+        bool found = false;
+        for (QAction* item : items)
+            if (item->text() == row.Item && item->isEnabled()) {
+                item->trigger();
+                found = true;
+            }
+        qDeleteAll(items);
+        ASSERT_TRUE(found);
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Caption, row.Caption);
+        EXPECT_EQ(errors[0].Text, u"账套写入失败,"_qs + row.Operation + u"未完成,未作任何改动"_qs);
+        EXPECT_EQ(book.Value(u"select Status from Audit where IID="_qs + book.G(iid)).ToInt(), row.Status);
+        EXPECT_EQ(clerk->Detail.Status, row.Status);
+        EXPECT_EQ(book.Stored(u"AuthorityXML"_qs, u"clerk"_qs), rights);
+        EXPECT_EQ(clerk->Detail.Authority_XML, rights);
+    }
+}
+
 TEST(TFmResetPass, ResetAndOwnChangeTakeTheExactRepeatAndTheUserLogsInAnew) {
     TAccountDialogs book;
     const TGUID iid = book.AddUser(u"clerk"_qs, 0);

@@ -14,6 +14,7 @@
 #include "core/tests/TestApp.h"
 #include "core/uCommClass.h"
 #include "elements/tests/TestVoucher.h"
+#include "product/Kv.AccountBook.DataStruct.h"
 #include "product/Kv.DatabaseModel.h"
 
 #include <gtest/gtest.h>
@@ -139,16 +140,20 @@ protected:
     Ref<TAdvWareElement> Read(const TGUID& IID) {
         return TOLE{Book}.GetElement<TAdvWareElement>(IID);
     }
-    // A stock row of the ware: into RWareIn when Table is "RWareIn", else RWareOut.
+    // A stock row of the ware: into RWareIn when Table is "RWareIn", else RWareOut. A row of
+    // an out-store voucher is a cash sale unless Catalog names another kind.
     void Stock(const QString& Table, const TGUID& Ware, const TGUID& Room, double Amount, double Price,
                const QString& Date = u"2026-12-01"_qs, const TGUID& VType = GUID_NULL,
-               const TGUID& Period = GUID_NULL, const TGUID& Organ = GUID_NULL, const QString& Time = QString()) {
+               const TGUID& Period = GUID_NULL, const TGUID& Organ = GUID_NULL, const QString& Time = QString(),
+               const TGUID& Catalog = GUID_NULL) {
         const TGUID vtype = VType != GUID_NULL ? VType : Table == u"RWareIn"_qs ? InStoreVType : OutStoreVType;
+        const TGUID catalog = Catalog != GUID_NULL ? Catalog : vtype == OutStoreVType ? CatalogCashSaleIID : GUID_NULL;
         Run(Format(u"insert into %s(IID,WareIID,StoreRoomIID,Amount,PerPrice,VrDate,VTypeIID,VPeriodIID,OrganIID,"
-                   u"EstablishTime) values (%s,%s,%s,%s,%s,#%s#,%s,%s,%s,%s);",
+                   u"EstablishTime,CatalogIID) values (%s,%s,%s,%s,%s,#%s#,%s,%s,%s,%s,%s);",
                    {Table, G(CreateRandomGUID()), G(Ware), G(Room), QString::number(Amount), QString::number(Price),
                     Date, G(vtype), Period == GUID_NULL ? u"Null"_qs : G(Period),
-                    Organ == GUID_NULL ? u"Null"_qs : G(Organ), Time.isEmpty() ? u"now()"_qs : u"#"_qs + Time + u"#"_qs}));
+                    Organ == GUID_NULL ? u"Null"_qs : G(Organ), Time.isEmpty() ? u"now()"_qs : u"#"_qs + Time + u"#"_qs,
+                    catalog == GUID_NULL ? u"Null"_qs : G(catalog)}));
     }
     // A closing row of a settled period for the ware.
     void Closing(const TGUID& Ware, const TGUID& Period, double Number, double Price) {

@@ -96,7 +96,7 @@ TEST_F(TDateListTest, BusinessDatesGiveTheRangesOfTheBooksLists) {
         SCOPED_TRACE(c.Name);
         Program.Book->BusinessDate = c.BusinessDate;
         const Ref<IInterface> list = NewDateRangeCollection(Program.Book.get(), c.Kind, Convert.get(), iid);
-        const QString between = u"VrDate between #"_qs + c.From + u" 00:00:00# and #"_qs + c.Too + u" 23:59:59#"_qs;
+        const QString between = u"VrDate between #"_qs + c.From + u" 00:00:00# and #"_qs + c.Too + u" 23:59:59.999#"_qs;
         EXPECT_EQ(AsList(list)->ReadSql(), Row + u"Where  "_qs + between + u" order by VrDate desc;"_qs);
         EXPECT_EQ(AsList(list)->CntSql(), u"select Count(1) From V_InStoreRoom Where ("_qs + between + u");"_qs);
         EXPECT_EQ(AsList(list)->Caption(), c.Caption);
@@ -114,7 +114,7 @@ TEST_F(TDateListTest, CatalogConditionJoinsTheDateAndABlankOneIsLeftOut) {
     const Ref<TCatalogLineConvert> catalog = MakeRef<TCatalogLineConvert>();
     const TElementCollectionBuilder builder{GUID_NULL, catalog, Program.Book};
     const Ref<IInterface> all = builder.CreateAllRow(), year = builder.CreateYearRange(2014);
-    const QString between = u"VrDate between #2014-01-01 00:00:00# and #2014-12-31 23:59:59#"_qs;
+    const QString between = u"VrDate between #2014-01-01 00:00:00# and #2014-12-31 23:59:59.999#"_qs;
 
     catalog->Condition = u" "_qs;
     EXPECT_EQ(AsList(all)->ReadSql(), Row + u"order by VrDate desc;"_qs);

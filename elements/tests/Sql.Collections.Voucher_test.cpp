@@ -78,23 +78,23 @@ TEST_F(TVrListTest, BusinessDatesGiveTheRangesAndCaptionsOfEachList) {
         {"drafts", EncodeDate(2015, 7, 20), [](auto& b) { return b.CreateDraft(false); }, u"(status =-1)"_qs,
          u"所有入库草稿"_qs},
         {"this week across the year end", EncodeDate(2014, 12, 31), [](auto& b) { return b.CreateThisWeek(false); },
-         Normal + u" and (VrDate between #2014-12-29 00:00:00# and #2015-01-04 23:59:59#)"_qs, u"2015年01周入库单"_qs},
+         Normal + u" and (VrDate between #2014-12-29 00:00:00# and #2015-01-04 23:59:59.999#)"_qs, u"2015年01周入库单"_qs},
         {"this week in week 53", EncodeDate(2016, 1, 1), [](auto& b) { return b.CreateThisWeek(false); },
-         Normal + u" and (VrDate between #2015-12-28 00:00:00# and #2016-01-03 23:59:59#)"_qs, u"2015年53周入库单"_qs},
+         Normal + u" and (VrDate between #2015-12-28 00:00:00# and #2016-01-03 23:59:59.999#)"_qs, u"2015年53周入库单"_qs},
         {"this week on a Sunday", EncodeDate(2015, 7, 19), [](auto& b) { return b.CreateThisWeek(false); },
-         Normal + u" and (VrDate between #2015-07-13 00:00:00# and #2015-07-19 23:59:59#)"_qs, u"2015年29周入库单"_qs},
+         Normal + u" and (VrDate between #2015-07-13 00:00:00# and #2015-07-19 23:59:59.999#)"_qs, u"2015年29周入库单"_qs},
         {"last month in January", EncodeDate(2015, 1, 15), [](auto& b) { return b.CreatePriorMonth(false); },
-         Normal + u" and (VrDate between #2014-12-01 00:00:00# and #2014-12-31 23:59:59#)"_qs, u"2014年12月入库单"_qs},
+         Normal + u" and (VrDate between #2014-12-01 00:00:00# and #2014-12-31 23:59:59.999#)"_qs, u"2014年12月入库单"_qs},
         {"last month in March", EncodeDate(2015, 3, 31), [](auto& b) { return b.CreatePriorMonth(false); },
-         Normal + u" and (VrDate between #2015-02-01 00:00:00# and #2015-02-28 23:59:59#)"_qs, u"2015年02月入库单"_qs},
+         Normal + u" and (VrDate between #2015-02-01 00:00:00# and #2015-02-28 23:59:59.999#)"_qs, u"2015年02月入库单"_qs},
         {"this month, leap February", EncodeDate(2016, 2, 10), [](auto& b) { return b.CreateThisMonth(false); },
-         Normal + u" and (VrDate between #2016-02-01 00:00:00# and #2016-02-29 23:59:59#)"_qs, u"2016年02月入库单"_qs},
+         Normal + u" and (VrDate between #2016-02-01 00:00:00# and #2016-02-29 23:59:59.999#)"_qs, u"2016年02月入库单"_qs},
         {"this year", EncodeDate(2015, 7, 20), [](auto& b) { return b.CreateThisYear(false); },
-         Normal + u" and (VrDate between #2015-01-01 00:00:00# and #2015-12-31 23:59:59#)"_qs, u"2015年入库单"_qs},
+         Normal + u" and (VrDate between #2015-01-01 00:00:00# and #2015-12-31 23:59:59.999#)"_qs, u"2015年入库单"_qs},
         {"a chosen year", EncodeDate(2015, 7, 20), [](auto& b) { return b.CreateYearRange(2013, false); },
-         Normal + u" and (VrDate between #2013-01-01 00:00:00# and #2013-12-31 23:59:59#)"_qs, u"2013年入库单"_qs},
+         Normal + u" and (VrDate between #2013-01-01 00:00:00# and #2013-12-31 23:59:59.999#)"_qs, u"2013年入库单"_qs},
         {"today far from the computer's date", EncodeDate(2015, 7, 20), [](auto& b) { return b.CreateToday(false); },
-         Normal + u" and (VrDate between #2015-07-20 00:00:00# and #2015-07-20 23:59:59#)"_qs,
+         Normal + u" and (VrDate between #2015-07-20 00:00:00# and #2015-07-20 23:59:59.999#)"_qs,
          u"2015年 7月 20 日入库单"_qs},
         {"number, part match, quote doubled", EncodeDate(2015, 7, 20),
          [](auto& b) { return b.CreateBySN(u"O'1"_qs, true, false); }, u"(SN like '%O''1%')"_qs, u"O'1 入库单"_qs},
@@ -181,7 +181,7 @@ TEST_F(TCatalogListTest, CatalogNarrowsCaptionsQueriesAndLinks) {
     EXPECT_EQ(AsList(month)->Caption(), u"2015年07月 [散户] 入库单"_qs);
     EXPECT_EQ(AsList(month)->CntSql(),
               Cnt(Normal + u" and (Provider_IID is NULL) and (VrDate between #2015-07-01 00:00:00# and "
-                           u"#2015-07-31 23:59:59#)"_qs));
+                           u"#2015-07-31 23:59:59.999#)"_qs));
     // Without a manager the lists stay under the voucher type; with one they move under it.
     EXPECT_TRUE(AsList(all)->Href().startsWith(InStoreTypeIID.ToString() + u".folders["_qs));
     Catalog->ThisCatalogManagerIID = CreateRandomGUID();
@@ -241,7 +241,7 @@ TEST_F(TVrListTest, YearViewAsksForAYearAndGivesItsList) {
     ASSERT_EQ(query->Get_ResultElement(result), S_OK);
     const int year = now.Year - 2;
     EXPECT_EQ(AsList(result)->Caption(), Format(u"%d 年 入库单", {year}));
-    EXPECT_EQ(AsList(result)->ReadSql(), Row(Normal + Format(u" and (VrDate between #%d-01-01 00:00:00# and #%d-12-31 23:59:59#)",
+    EXPECT_EQ(AsList(result)->ReadSql(), Row(Normal + Format(u" and (VrDate between #%d-01-01 00:00:00# and #%d-12-31 23:59:59.999#)",
                                                              {year, year})));
 
     // Cancelling answers 1 and keeps the previous choice.
@@ -254,7 +254,7 @@ TEST_F(TVrListTest, YearViewAsksForAYearAndGivesItsList) {
 
 TEST_F(TVrListTest, ExtraConditionOfTheBookNarrowsListsUnlessAllRange) {
     Program.Book->BusinessDate = EncodeDate(2015, 7, 25);
-    const QString month = u"(VrDate between #2015-07-01 00:00:00# and #2015-07-31 23:59:59#)"_qs;
+    const QString month = u"(VrDate between #2015-07-01 00:00:00# and #2015-07-31 23:59:59.999#)"_qs;
     // The product's book gives none.
     EXPECT_EQ(AsList(Builder.CreateThisMonth(false))->ReadSql(), Row(Normal + u" and "_qs + month));
 

@@ -412,7 +412,7 @@ TEST_F(TBaseElementTest, FailedBatchLeavesTheElementAsItWas) {
     // The database refuses the status statement.
     Book->Run(
         u"create trigger NoDisable before update on EStoreRoom begin select raise(abort,'refused'); end;"_qs);
-    EXPECT_EQ(room->StopUse(true), S_FALSE);
+    EXPECT_EQ(room->StopUse(true), E_FAIL);
     EXPECT_EQ(room->GetStatus(), 0);
     EXPECT_EQ(StoredStatus(iid).ToInt(), 0);
 }

@@ -336,7 +336,7 @@ TEST_F(TVoucherTest, PostWhoseLastStatementFailsLeavesBookAndVoucherAsTheyWere) 
     A.Conn->Batches.clear();
 
     UI.AnswerQuestion(true);
-    EXPECT_EQ(v->Post(false), S_FALSE);
+    EXPECT_EQ(v->Post(false), E_FAIL);
     ASSERT_EQ(A.Conn->Batches.size(), 1);
     EXPECT_TRUE(A.Conn->Batches[0].contains(u"update LNewlog set"_qs)); // the last statement
     EXPECT_EQ(StatusOf(iid), -1);
@@ -344,7 +344,9 @@ TEST_F(TVoucherTest, PostWhoseLastStatementFailsLeavesBookAndVoucherAsTheyWere) 
     EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid) + u" and UserName='制单员'"_qs), 1);
     EXPECT_EQ(v->GetVrStatus(), -1);
     EXPECT_EQ(v->GetModifiedTime(), modified);
-    EXPECT_EQ(ShownTexts(), QStringList{u"确认入库单过账 | 确认要过账入201507-001\r\n"_qs});
+    EXPECT_EQ(ShownTexts(), (QStringList{u"确认入库单过账 | 确认要过账入201507-001\r\n"_qs,
+                                         u"过账中断 | 账套写入失败,过账未完成,未作任何改动"_qs}))
+        << "the refused batch is told";
 
     // Nothing was left behind: once the statement can run, the same voucher posts.
     Script(File.File.FileName, u"DROP TRIGGER FailNewLog;"_qs);

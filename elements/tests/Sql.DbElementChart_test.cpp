@@ -84,7 +84,7 @@ TEST_F(TElementChartTest, QueriesAndCaptions) {
     EXPECT_EQ(Chart(Builder.CreateYChart())->Caption(), u"配件入库清单 年度计数图表"_qs);
     EXPECT_EQ(Chart(Builder.CreateYMDChart(2015, 7))->ReadSql(),
               u"select DateValue(EstablishTime) as M,Count(1)"_qs + from +
-                  u"(EstablishTime between #2015-07-01 00:00:00# and #2015-07-31 23:59:59#) group by "
+                  u"(EstablishTime between #2015-07-01 00:00:00# and #2015-07-31 23:59:59.999#) group by "
                   u"DateValue(EstablishTime) order by DateValue(EstablishTime) asc;"_qs);
     EXPECT_EQ(Chart(Builder.CreateYMDChart(2015, 7))->Caption(), u"2015年7月 配件入库清单 日度计数图表"_qs);
 
@@ -94,7 +94,7 @@ TEST_F(TElementChartTest, QueriesAndCaptions) {
     EXPECT_EQ(Chart(month)->Hint(), Chart(month)->Caption());
     EXPECT_EQ(Chart(month)->ReadSql(),
               u"select YEAR(EstablishTime) as Y ,Month(EstablishTime) as M,Count(1)"_qs + from +
-                  u"(EstablishTime between #2015-01-01 00:00:00# and #2015-12-31 23:59:59#) and (Status=0) "
+                  u"(EstablishTime between #2015-01-01 00:00:00# and #2015-12-31 23:59:59.999#) and (Status=0) "
                   u"group by "
                   u"YEAR(EstablishTime),Month(EstablishTime) order by MONTH(EstablishTime) asc;"_qs);
     EXPECT_EQ(Chart(Builder.CreateYChart())->ReadSql(),

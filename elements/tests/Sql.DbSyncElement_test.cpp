@@ -159,36 +159,41 @@ TEST(TDBSyncList, ReadRefillsTheSameListAndRefusesToReEnter) {
     // A raising read ends the reading too: the next read runs.
     list->Step = [](IInterfaceList*) -> HRESULT { throw Exception(u"账套连接错误"_qs); };
     EXPECT_THROW(list->Refresh(), Exception);
-    EXPECT_EQ(elements->Count(), 0);
+    EXPECT_EQ(elements->Count(), 1) << "the rows shown before are back";
     list->Step = [](IInterfaceList*) { return S_OK; };
     EXPECT_EQ(list->Refresh(), S_OK);
     EXPECT_EQ(list->Get_Synstatus(), SynStatusSynced);
 }
 
-TEST(TDBSyncList, StoppedOrFailedReReadKeepsItsRowsAndReadsAgain) {
+// Regression: a failed read left its list empty, so that a list shown before read as empty
+// ("该处内容为空") once the hosted book's server was lost. A failed read puts back the rows
+// shown before and says that it failed; a stopped one keeps the rows read so far.
+TEST(TDBSyncList, StoppedReReadKeepsWhatItReadAFailedOneWhatItShowed) {
     const struct {
         const char* name;
         std::function<HRESULT(IInterfaceList*)> step;
         bool raises;
+        int rows;
+        bool failed;
     } rows[] = {
         {"stopped by the user",
          [](IInterfaceList* List) {
              List->Add(MakeRef<TInterfaceList>());
              return S_FALSE;
          },
-         false},
+         false, 1, false},
         {"failed",
          [](IInterfaceList* List) {
              List->Add(MakeRef<TInterfaceList>());
              return E_FAIL;
          },
-         false},
+         false, 3, true},
         {"raised",
          [](IInterfaceList* List) -> HRESULT {
              List->Add(MakeRef<TInterfaceList>());
              throw Exception(u"账套连接错误"_qs);
          },
-         true},
+         true, 3, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -202,13 +207,18 @@ TEST(TDBSyncList, StoppedOrFailedReReadKeepsItsRowsAndReadsAgain) {
         };
         ASSERT_EQ(list->RefreshWhenBlank(), S_OK);
         ASSERT_EQ(list->Get_Synstatus(), SynStatusSynced);
+        const Ref<IInterface> first = list->GetElements()->Get(0);
 
         list->Step = row.step;
         if (row.raises)
             EXPECT_THROW(list->Refresh(), Exception);
         else
             EXPECT_NE(list->Refresh(), S_OK);
-        EXPECT_EQ(list->GetElements()->Count(), 1) << "the rows read so far stay";
+        EXPECT_EQ(list->GetElements()->Count(), row.rows);
+        if (row.failed) {
+            EXPECT_EQ(list->GetElements()->Get(0), first) << "the same rows, not copies";
+        }
+        EXPECT_EQ(list->IsLastReadFailed(), row.failed);
         EXPECT_EQ(list->Get_Synstatus(), SynStatusBlank) << "an incomplete list never passes for read";
 
         list->Step = [&](IInterfaceList* List) {
@@ -219,6 +229,8 @@ TEST(TDBSyncList, StoppedOrFailedReReadKeepsItsRowsAndReadsAgain) {
         EXPECT_EQ(list->RefreshWhenBlank(), S_OK);
         EXPECT_EQ(reads, 2) << "the next refresh reads again";
         EXPECT_EQ(list->Get_Synstatus(), SynStatusSynced);
+        EXPECT_FALSE(list->IsLastReadFailed());
+        EXPECT_EQ(list->GetElements()->Count(), 1);
     }
 }
 

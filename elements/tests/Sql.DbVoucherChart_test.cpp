@@ -141,13 +141,13 @@ TEST_F(TVrChartTest, QueriesAndCaptionsOfEveryChart) {
          u"2015年 [A] 入库单 计数图表"_qs},
         {"days of a month", Builder.CreateYMDChart(2016, 2, false),
          u"select VrDate as D,Count(1)"_qs + tail + Normal +
-             u" and (VrDate between #2016-02-01 00:00:00# and #2016-02-29 23:59:59#) group by VrDate order by VrDate asc;"_qs,
+             u" and (VrDate between #2016-02-01 00:00:00# and #2016-02-29 23:59:59.999#) group by VrDate order by VrDate asc;"_qs,
          u"2016年2月 入库单 计数图表"_qs},
         {"days of a month of a catalog", narrowed.CreateYMDChart(2016, 2, false), QString(),
          u"2016年2月 [A] 入库单 计数图表"_qs},
         {"ISO week 1 of 2015 across the year end", Builder.CreateYWDChart(2015, 1, false),
          u"select VrDate as D,Count(1)"_qs + tail + Normal +
-             u" and (VrDate between #2014-12-29 00:00:00# and #2015-01-04 23:59:59#) group by VrDate order by VrDate asc;"_qs,
+             u" and (VrDate between #2014-12-29 00:00:00# and #2015-01-04 23:59:59.999#) group by VrDate order by VrDate asc;"_qs,
          u"2015年1周 入库单 日计数图表"_qs},
         {"a group chart without groups reads nothing", Builder.CreateYGroupChart(2015, 0, false), QString(),
          u"2015年 入库单 计数图表"_qs},

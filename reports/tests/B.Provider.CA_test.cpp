@@ -213,7 +213,7 @@ TEST(TPartnerCACollection, WithoutVouchersOnlyTheOpeningRowWithItsNineColumns) {
 
 // A failed read never shows a balance: the statement raises the database's error and stays
 // empty, also when the purchases (sales) fail and the payments (receipts) would read.
-TEST(TPartnerCACollection, AFailedReadRaisesItsErrorAndShowsNoBalance) {
+TEST(TPartnerCACollection, AFailedReadRaisesItsErrorAndKeepsTheStatementShownBefore) {
     const struct {
         const char* name;
         bool Provider;
@@ -234,7 +234,8 @@ TEST(TPartnerCACollection, AFailedReadRaisesItsErrorAndShowsNoBalance) {
         f.Money(partner, u"C1"_qs, u"2015-01-06"_qs, 3);
         TRptBuilder builder{GUID_NULL, f.Book};
         const Ref<IInterface> statement = c.Provider ? builder.Build_ProviderCA(prov.get()) : builder.Build_CustCA(cust.get());
-        EXPECT_EQ(StatementRows(statement).size(), 3);
+        const QList<Ref<IInterface>> shown = StatementRows(statement);
+        EXPECT_EQ(shown.size(), 3);
 
         f.Sql(c.Break);
         const Ref<TTasks> tasks = MakeRef<TTasks>();
@@ -246,7 +247,12 @@ TEST(TPartnerCACollection, AFailedReadRaisesItsErrorAndShowsNoBalance) {
                 << E.Message().toStdString();
             EXPECT_TRUE(E.Message().contains(u"no such table"_qs)) << E.Message().toStdString();
         }
-        EXPECT_EQ(Supports<ICollection>(statement)->Get_Elements()->Count(), 0);
+        // No half-read rows with a wrong balance: the rows and balances shown before, and the
+        // list says that its read failed.
+        const Ref<IInterfaceList> kept = Supports<ICollection>(statement)->Get_Elements();
+        ASSERT_EQ(kept->Count(), shown.size());
+        for (int i = 0; i < kept->Count(); ++i) EXPECT_EQ(kept->Get(i), shown[i]);
+        EXPECT_TRUE(Supports<IReadFailAble>(statement)->IsLastReadFailed());
         EXPECT_EQ(tasks->Ended, tasks->Begun.size());
         EXPECT_EQ(tasks->Begun.first(), c.Provider ? u"华达配件"_qs : u"北京汽修"_qs);
     }

@@ -1,10 +1,14 @@
-// The general ledgers of a provider and a customer: their four rows on a real book, a partner
-// with only an opening balance, the columns and the one link, and how often the partner is
-// asked.
+// The general ledgers of a provider and a customer: their four rows on a real book (a payable's
+// purchases on the credit side, a receivable's sales on the debit side), a partner with only an
+// opening balance, the columns and the one link, and how often the partner is asked.
 #include "reports/B.Cust.Ledger.h"
 
+#include "Core.UI/tests/GridFixtures.h"
+#include "core/tests/TestShots.h"
+#include "elements/tests/TestCellset.h"
 #include "reports/tests/TestReports.h"
 #include "reports/tests/TestStatements.h"
+#include "views/Velm.ViewPage.GridView.Frm.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +42,9 @@ TEST(TPartnerLedgerColection, FourRowsSumUpTheAccountOnARealBook) {
           {u" 1.3付款金额"_qs, {}, u"450"_qs, {}, {}}}},
         {"customer", m.Builder().Build_CustLedger(m.Cust.get()), u"北京汽修 客户总账"_qs,
          {{u"1.客户应收合计"_qs, {}, u"330"_qs, {}, {}},
-          {u" 1.1期初应收"_qs, {}, {}, u"200"_qs, {}},
-          {u" 1.2销售金额"_qs, {}, {}, u"480"_qs, {}},
-          {u" 1.3收款金额"_qs, {}, u"350"_qs, {}, {}}}},
+          {u" 1.1期初应收"_qs, {}, u"200"_qs, {}, {}},
+          {u" 1.2销售金额"_qs, {}, u"480"_qs, {}, {}},
+          {u" 1.3收款金额"_qs, {}, {}, u"350"_qs, {}}}},
         {"provider with only an opening payable", m.Builder().Build_ProviderLedger(fresh.get()), u"新供 供货总账"_qs,
          {{u"1.供货应付合计"_qs, {}, u"70"_qs, {}, {}},
           {u" 1.1期初应付"_qs, {}, {}, u"70"_qs, {}},
@@ -48,9 +52,9 @@ TEST(TPartnerLedgerColection, FourRowsSumUpTheAccountOnARealBook) {
           {u" 1.3付款金额"_qs, {}, u"0"_qs, {}, {}}}},
         {"customer with only an opening receivable", m.Builder().Build_CustLedger(freshCust.get()), u"新客 客户总账"_qs,
          {{u"1.客户应收合计"_qs, {}, u"30"_qs, {}, {}},
-          {u" 1.1期初应收"_qs, {}, {}, u"30"_qs, {}},
-          {u" 1.2销售金额"_qs, {}, {}, u"0"_qs, {}},
-          {u" 1.3收款金额"_qs, {}, u"0"_qs, {}, {}}}},
+          {u" 1.1期初应收"_qs, {}, u"30"_qs, {}, {}},
+          {u" 1.2销售金额"_qs, {}, u"0"_qs, {}, {}},
+          {u" 1.3收款金额"_qs, {}, {}, u"0"_qs, {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +78,14 @@ TEST(TPartnerLedgerColection, FourRowsSumUpTheAccountOnARealBook) {
         EXPECT_EQ(CaptionOfList(statement), c.Caption.section(u' ', 0, 0) + u"往来对帐单"_qs);
         EXPECT_NE(statement.get(), total->RichValue(2).ToInterface().get());
         EXPECT_EQ(Cell(StatementRows(statement).last(), 7).ToString(), c.Rows[0][2]);
+
+        // A picture of the ledger on its grid page, for people to look at.
+        TCellsetHelpersScope helpers;
+        TFrmViewPage_GridView page(nullptr, nullptr);
+        page.resize(640, 200);
+        ASSERT_EQ(page.LoadData(Supports<IViewElement>(c.Ledger)->Data(), nullptr), S_OK);
+        ShowActive(&page);
+        page.grab().save(ShotPath(QString::fromLatin1(c.name).replace(u' ', u'-') + u".png"_qs));
     }
 }
 

@@ -78,5 +78,33 @@ TEST_F(TDemandCurveTest, APointPerMonthOldestFirstAndEachOpensItsMonthsIssues) {
               u"刹车片 2014年 1月出库清单"_qs);
 }
 
+// Regression: a month's issues ended at 23:59:59 in whole seconds, but moments are stored with
+// their milliseconds and compared as text, so an issue stamped in the month's last second fell
+// out of its month. The last second belongs to the month, wholly; the next month's first
+// moment does not, nor the month before's last.
+TEST_F(TDemandCurveTest, AMonthsIssuesTakeInItsWholeLastSecond) {
+    const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs);
+    const struct {
+        const char* Stamp;
+        bool InJanuary;
+    } rows[] = {{"2014-01-01 00:00:00", true},      {"2014-01-31 23:59:59", true},
+                {"2014-01-31 23:59:59.500", true},  {"2014-01-31 23:59:59.998", true},
+                {"2014-01-31 23:59:59.999", true},  {"2014-02-01 00:00:00", false},
+                {"2013-12-31 23:59:59.999", false}};
+    int january = 0;
+    for (const auto& row : rows) {
+        Stock(u"RWareOut"_qs, ware->IID(), RoomIIDs[0], 1, 10, QString::fromLatin1(row.Stamp));
+        january += row.InJanuary;
+    }
+    const Ref<TWareDemandCurveChart> chart = Chart(ware.get());
+    const Ref<IInterfaceList> points = chart->GetElements();
+    ASSERT_EQ(points->Count(), 3);
+    const Ref<IInterface> month = Supports<IMutiChartListItem>(points->Get(1))->Get_LinkElement(0);
+    ASSERT_TRUE(Supports<IElement>(month));
+    EXPECT_EQ(Supports<IElement>(month)->Caption(), u"刹车片 2014年 1月出库清单"_qs);
+    EXPECT_EQ(Rows(month), january);
+    EXPECT_EQ(Supports<IMutiChartListItem>(points->Get(1))->Get_Value(0), january) << "the point counts the same";
+}
+
 } // namespace
 } // namespace kv::test

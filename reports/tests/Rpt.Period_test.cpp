@@ -2,13 +2,23 @@
 // links, the first period after an import, the bar and the progress of its steps.
 #include "reports/Rpt.Period.h"
 
+#include "Core.UI/tests/GridFixtures.h"
 #include "core/Exception.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
+#include "elements/tests/TestCellset.h"
 #include "reports/Kv.Rpt.Builder.h"
 #include "reports/Orvane.ThreeColRow.h"
 #include "reports/Rpt.ReceiveAbleList.Period.h"
 #include "reports/Rpt.StorageList.Period.h"
 #include "reports/tests/TestReports.h"
+#include "views/Velm.GridView.h"
+#include "views/Velm.ViewPage.GridView.Frm.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -253,13 +263,71 @@ TEST_F(TPeriodRptTest, ReportsItsStepsAndEndsTheTaskAlsoOnAFailure) {
     EXPECT_EQ(steps->Ended, steps->Begun);
     EXPECT_EQ(Rows(Report(f, periods[1].get())).size(), with.size()) << "the same report without a callback";
 
-    // A query that fails: the task ends, the rows made so far stay, the read fails.
+    // A query that fails: the task ends, the read fails and the rows shown before stay.
+    const Ref<TPeriodRpt> report = Report(f, periods[1].get());
+    ASSERT_EQ(report->Synchronization(0, nullptr), S_OK);
+    const int shown = report->GetElements()->Count();
     f.Rows.Sql(u"DROP VIEW Fn_SaleOutStoreRoom;"_qs);
     const Ref<TSteps> failed = MakeRef<TSteps>();
-    const Ref<TPeriodRpt> report = Report(f, periods[1].get());
     EXPECT_THROW(report->Synchronization(0, failed.get()), Exception);
     EXPECT_EQ(failed->Ended, failed->Begun);
-    EXPECT_GT(report->GetElements()->Count(), 0);
+    EXPECT_EQ(report->GetElements()->Count(), shown);
+    EXPECT_TRUE(report->IsLastReadFailed());
+}
+
+// Regression: after mouse-wheel scrolling the report showed rows painted twice (ten copies of
+// "2 期初导入" at its top) until "刷新". Placing the scroll bar's slider asked the grid to
+// scroll to the slider's row while it was still moving, and the pixels moved twice. After
+// every notch, what the window shows is what the report paints afresh.
+TEST_F(TPeriodRptTest, WheelScrollingShowsTheRowsAsTheyArePainted) {
+    TCellsetHelpersScope helpers;
+    f.Room(u"一库"_qs);
+    f.Room(u"二库"_qs);
+    const Ref<TPeriodRpt> report = Report(f, periods[1].get());
+    ASSERT_EQ(report->Synchronization(0, nullptr), 0);
+    TFrmViewPage_GridView page(nullptr, nullptr);
+    page.resize(640, 360);
+    ASSERT_EQ(page.LoadData(report->Data(), nullptr), S_OK);
+    ShowActive(&page);
+    auto* grid = page.findChild<TGridViewer*>(u"EGridView"_qs);
+    ASSERT_TRUE(grid);
+    ASSERT_GT(report->GetElements()->Count(), 20) << "more rows than the page shows";
+
+    // The window's pixels of the grid, as the window shows them now.
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        const QPoint at = grid->mapTo(grid->window(), QPoint(0, 0));
+        return grid->screen()
+            ->grabWindow(grid->window()->winId(), at.x(), at.y(), grid->width(), grid->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [&] { return grid->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QPoint middle = grid->viewport()->rect().center();
+    const QPoint global = grid->viewport()->mapToGlobal(middle);
+    const auto notch = [&](int Delta) {
+        QWidget* under = QApplication::widgetAt(global);
+        ASSERT_EQ(under, grid->viewport());
+        QWheelEvent wheel(under->mapFromGlobal(global), global, {}, {0, Delta}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(under, &wheel);
+    };
+    int moves = 0;
+    for (const int delta : {-120, 120}) {
+        for (int i = 0; i < 15; ++i) {
+            const int32_t top = grid->TopRow();
+            notch(delta);
+            moves += grid->TopRow() != top;
+            const QImage now = shown();
+            if (now != painted()) {
+                now.save(ShotPath(QStringLiteral("business-report-wheel-wrong.png")));
+                FAIL() << "after " << moves << " moves the window shows other rows than are painted";
+            }
+        }
+    }
+    EXPECT_GE(moves, 10) << "the report scrolled down and up again";
+    EXPECT_EQ(grid->TopRow(), 1);
+    shown().save(ShotPath(QStringLiteral("business-report-wheel.png")));
 }
 
 } // namespace

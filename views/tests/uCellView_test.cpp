@@ -354,6 +354,60 @@ TEST_F(CellViewTest, ListThatChangesRefreshesItsView) {
     EXPECT_EQ(View->GetRowCount(), 0);
 }
 
+// A list read from the book by the test: its rows, or a failure while Fails.
+class TReadList : public TCellList {
+public:
+    QStringList Rows;
+    bool Fails = false;
+
+protected:
+    HRESULT Read(IProgressTaskCallback* PtaskCB) override { return TDBSyncList::Read(PtaskCB); }
+    HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback*) override {
+        if (Fails) return E_FAIL;
+        for (const QString& row : Rows) List->Add(MakeRef<TCellRow>(QList<Variant>{Variant(row)}));
+        return S_OK;
+    }
+};
+
+// Regression: once the hosted book's server was lost, "刷新" emptied a shown list and it read
+// "该处内容为空". The list keeps its rows and the view says that it could not be read, until a
+// read succeeds; a list that never read says so where the rows would be.
+TEST_F(CellViewTest, AListWhoseReadFailsKeepsItsRowsAndSaysItCouldNotBeRead) {
+    ShowActive(View.get());
+    const Ref<TReadList> rooms = MakeRef<TReadList>();
+    rooms->Rows = {u"一号库"_qs, u"二号库"_qs};
+    ASSERT_EQ(rooms->Refresh(), S_OK);
+    Load(rooms);
+    ASSERT_EQ(View->GetRowCount(), 2);
+
+    rooms->Fails = true;
+    EXPECT_EQ(rooms->Refresh(), E_FAIL);
+    View->RefreshUI();
+    EXPECT_EQ(View->GetRowCount(), 2);
+    EXPECT_EQ(Names(rooms), (QStringList{u"一号库"_qs, u"二号库"_qs}));
+    ASSERT_FALSE(Window->Summaries.isEmpty());
+    EXPECT_EQ(Window->Summaries.last(), u"该处内容未能读取|共 2 条"_qs);
+    View->grab().save(ShotPath(QStringLiteral("cellview-read-failed.png")));
+
+    rooms->Fails = false;
+    rooms->Rows << u"三号库"_qs;
+    rooms->Rows.removeFirst();
+    EXPECT_EQ(rooms->Refresh(), S_OK);
+    View->RefreshUI();
+    EXPECT_EQ(Window->Summaries.last(), u"共 2 条"_qs) << "the failure is no longer told";
+
+    const Ref<TReadList> never = MakeRef<TReadList>();
+    never->Fails = true;
+    EXPECT_EQ(never->Refresh(), E_FAIL);
+    Load(never);
+    EXPECT_EQ(View->GetRowCount(), 0);
+    EXPECT_TRUE(View->LastReadFailed());
+    View->grab().save(ShotPath(QStringLiteral("cellview-never-read.png")));
+    never->Fails = false;
+    EXPECT_EQ(never->Refresh(), S_OK);
+    EXPECT_FALSE(View->LastReadFailed()) << "an empty list read is empty";
+}
+
 } // namespace
 
 // A list shown empty gets its first row (a new element entered from its menu): its columns are

@@ -133,6 +133,28 @@ TEST_F(TFrmMoneyVoucherTest, OkChecksNumberPartnerAccountAndAmountInOrderAtTheir
     }
 }
 
+// Regression: a frame that was never given a voucher crashed on OK (it asked a book it does not
+// have whether the number is taken). It refuses at the number instead.
+TEST_F(TFrmMoneyVoucherTest, AFrameWithoutAVoucherRefusesOk) {
+    for (const TMoneyCase* kind : {&PaymentCase, &ReceiptCase}) {
+        SCOPED_TRACE(kind->Name);
+        const Ref<IObjEditContext> context = NewMoney(*kind, u"1"_qs, 1)->Class_EditContext();
+        auto* money = dynamic_cast<TMoneyVoucherEditContext*>(context.get());
+        ASSERT_TRUE(money && money->CreateUI());
+        TFrmMoneyVoucher& f = *money->Frm;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        Type(f.ESN, u"FK-1"_qs);
+        Type(f.EAmount, u"10"_qs);
+        EXPECT_FALSE(context->DoOK());
+        EXPECT_EQ(Balloons(), QStringList{u"数据无效|没有要保存的单据。"_qs});
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), u"ESN"_qs);
+        context->DetachUI();
+    }
+}
+
 TEST_F(TFrmMoneyVoucherTest, APaymentTypedIntoTheFrameIsSavedAndTheNextKeepsTheAccount) {
     Run(u"update EProvider set InitPayAble=500;"_qs);
     Ui.AnswerDialog([this](QDialog& d) {

@@ -110,6 +110,32 @@ TEST_F(TMoneyVoucherTest, AClosedPeriodRefusesVoidRecheckAndWithdrawalAndTheRowS
     }
 }
 
+// Regression: a voucher read again after "反结" reopened its month kept its period, because a
+// column read Null left the field as the earlier read had it: its page showed "帐期" and "作废"
+// was refused until the program started again. Read again, it is open and is voided.
+TEST_F(TMoneyVoucherTest, AVoucherReadAgainAfterItsMonthWasReopenedIsOpen) {
+    const TGUID period = CreateRandomGUID();
+    Book->Periods[period] = MakeRef<TFakePeriod>(period);
+    TScriptedUIService ui;
+    for (const TMoneyCase* kind : Kinds) {
+        SCOPED_TRACE(kind->Name);
+        const Ref<TMoneyVoucherElement> v = NewMoney(*kind, u"R"_qs, 5);
+        ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
+        const Ref<TMoneyVoucherElement> shown = ReadMoney(*kind, v->IID());
+        Run(Format(u"update %s set VPeriodIID=%s,Comments='结' where IID=%s;", {kind->TbName, G(period), G(v->IID())}));
+        ASSERT_EQ(shown->Refresh(), S_OK);
+        EXPECT_EQ(shown->GetPeriodIID(), period) << "settled";
+        Run(Format(u"update %s set VPeriodIID=Null where IID=%s;", {kind->TbName, G(v->IID())}));
+        ASSERT_EQ(shown->Refresh(), S_OK);
+        EXPECT_EQ(shown->GetPeriodIID(), GUID_NULL) << "reopened";
+        EXPECT_EQ(shown->GetComments(), u"结"_qs) << "the rest as read";
+        QString reason;
+        EXPECT_TRUE(shown->Check_Invalid(reason)) << reason.toStdString();
+        EXPECT_EQ(shown->invalid(true), S_OK);
+        EXPECT_EQ(Field(*kind, u"Status"_qs, v->IID()).ToInt(), -5);
+    }
+}
+
 TEST_F(TMoneyVoucherTest, HoldBitsKeepTheAccountAndTheDateAReceiptEvenAZeroDate) {
     const struct {
         const TMoneyCase* Kind;

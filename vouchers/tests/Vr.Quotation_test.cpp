@@ -154,6 +154,7 @@ TEST_F(TQuotationTest, GeneratingAnOutStoreVoucherOfThreeLinesKeepsTheQuotedPric
 }
 
 TEST_F(TQuotationTest, ChangingTheProgressWritesItAndItsLogInOneBatchAndReadsTheQuotationAgain) {
+    User->NikeName = u"小张"_qs; // the log keeps the login name, never the nickname
     const Ref<TAdVQuotationElement> q = Saved({{WareA, 1, 30}});
     const int batches = int(Conn->Batches.size());
     Ui.AnswerDialog([](QDialog& d) { d.reject(); });
@@ -174,8 +175,8 @@ TEST_F(TQuotationTest, ChangingTheProgressWritesItAndItsLogInOneBatchAndReadsThe
     EXPECT_EQ(q->Detail.Progress, u"成交"_qs) << "read again";
     EXPECT_EQ(Count(u"V_Quotation"_qs, u"Progress='成交'"_qs), 1);
     EXPECT_EQ(Count(u"LVReplyLog"_qs, Format(u"VIID=%s and Title='调整销售状态' and InfoTxt='报价->成交 ' and "
-                                            u"InfoHtml='报价->成交 '",
-                                            {G(q->IID())})),
+                                            u"InfoHtml='报价->成交 ' and UserName='张三' and UserIID=%s",
+                                            {G(q->IID()), G(User->UserIID)})),
               1);
 }
 

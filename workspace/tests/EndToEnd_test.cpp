@@ -12,6 +12,45 @@
 using namespace kv;
 using namespace kv::test;
 
+namespace {
+
+// Two store rooms, two brake parts and a provider, written straight into the open book.
+void AddRoomsWaresAndProvider(TRoad& road) {
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    ASSERT_EQ(conn->ExecuteBatchSql(
+                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000001}',"
+                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,0,now(),now(),'一号库','');\r\r\n"
+                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000002}',"
+                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,1,now(),now(),'二号库','');\r\r\n"
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000003}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-01',"
+                  u"'刹车片',12,20,'件');\r\r\n"
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000005}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-02',"
+                  u"'刹车盘',40,65,'件');\r\r\n"
+                  u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000004}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
+                  u"'东风配件');"_qs),
+              S_OK);
+}
+
+// The text of the HTML page the window shows; empty when it shows none.
+QString ShownPageText(TRoad& road) {
+    QWidget* page = road.Window->ViewStack()->currentWidget();
+    auto* browser = page ? page->findChild<QTextBrowser*>() : nullptr;
+    return browser && browser->isVisible() ? browser->toPlainText() : QString();
+}
+
+// "后退" until the window shows the element again.
+void BackTo(TRoad& road, const Ref<IInterface>& Element) {
+    for (int i = 0; i < 10 && road.Window->Get_Route()->Current() != Element; ++i) road.ClickButton(u"后退"_qs);
+    ASSERT_EQ(road.Window->Get_Route()->Current(), Element);
+}
+
+} // namespace
+
 TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     TRoad road;
     TScriptedUIService ui;
@@ -228,6 +267,55 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 }
 
+// Regression: after "反结" reopened a month, the running program kept treating its vouchers
+// as closed: the voucher's page showed "帐期" even after "刷新", and "作废" answered
+// "该单据已经结帐,不能作废" until the program started again. The page follows the settlement
+// and its reversal, and the reopened voucher is voided at once.
+TEST(EndToEnd, AReversedMonthsVouchersAreOpenAgainAtOnce) {
+    TRoad road;
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    AddRoomsWaresAndProvider(road);
+    PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-05"_qs, {{u"BRK"_qs, 0, u"10"_qs}},
+                     "reopen-purchase");
+    const Ref<IInterface> voucher = road.Window->Get_Route()->Current();
+    ASSERT_TRUE(Supports<IVoucherElement>(voucher));
+    EXPECT_FALSE(ShownPageText(road).contains(u"帐期"_qs));
+
+    const auto yearList = [&] {
+        road.ClickTab(u"导航"_qs);
+        road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+        road.ClickLink(u"2026 年 结账日志"_qs);
+    };
+    yearList();
+    ui.AnswerDialog([&](QDialog& d) {
+        auto& w = dynamic_cast<TFmMonthSettleWizard&>(d);
+        ShowActive(&w);
+        for (int i = 0; i < 3; ++i) QTest::mouseClick(w.BtNext, Qt::LeftButton);
+    });
+    road.ClickGridLink(u"初结"_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 1);
+    BackTo(road, voucher);
+    road.ClickButton(u"刷新"_qs);
+    EXPECT_TRUE(ShownPageText(road).contains(u"帐期:2026年 3月"_qs)) << ShownPageText(road).toStdString();
+    road.Snap(road.Window.get(), "reopen-settled");
+
+    yearList();
+    ui.AnswerQuestion(true); // "确实要反结帐 2026年  3月吗!"
+    road.ClickGridLink(u"反结"_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 0);
+    BackTo(road, voucher);
+    road.ClickButton(u"刷新"_qs);
+    EXPECT_FALSE(ShownPageText(road).contains(u"帐期"_qs)) << ShownPageText(road).toStdString();
+    road.Snap(road.Window.get(), "reopen-reversed");
+    ui.AnswerQuestion(true); // "确认要作废..."
+    road.RunContextCommand(u"作废(&D)"_qs);
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=-5;"_qs), 1);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+}
+
 // An order becomes an in-store draft from its page's context commands, and a move shifts stock
 // from one store room to the other as the stock report shows.
 TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
@@ -235,24 +323,7 @@ TEST(EndToEnd, AnOrderBecomesAnInStoreDraftAndAMoveShiftsStockBetweenRooms) {
     TScriptedUIService ui;
     road.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
-    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
-    ASSERT_EQ(conn->ExecuteBatchSql(
-                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
-                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000001}',"
-                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,0,now(),now(),'一号库','');\r\r\n"
-                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
-                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000002}',"
-                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,1,now(),now(),'二号库','');\r\r\n"
-                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
-                  u"('{5A0C1E11-0000-4000-8000-000000000003}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-01',"
-                  u"'刹车片',12,20,'件');\r\r\n"
-                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
-                  u"('{5A0C1E11-0000-4000-8000-000000000005}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-02',"
-                  u"'刹车盘',40,65,'件');\r\r\n"
-                  u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
-                  u"('{5A0C1E11-0000-4000-8000-000000000004}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
-                  u"'东风配件');"_qs),
-              S_OK);
+    AddRoomsWaresAndProvider(road);
     PostStockVoucher(road, ui, u"配件入库单"_qs, u"东风配件"_qs, u"2026-03-05"_qs, {{u"BRK"_qs, 0, u"10"_qs}},
                      "order-road-purchase");
 
