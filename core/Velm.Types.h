@@ -101,10 +101,15 @@ struct TVersionInformation {
     QString DescHtmlUrl;
     QString Sha256; // the installer's SHA-256 in hexadecimal; empty when the reply names none
 
-    // Reads the fields whose nodes exist anywhere in the node's document; the others keep
-    // their values, except AcBookVersionIID, which becomes GUID_NULL. Answers whether the
-    // ProgramIID was there. An empty attribute gives the empty GUID, false or 0. Raises
-    // Exception when a GUID, number or truth value does not parse.
+    // The version element of a reply or of upgrade.xml: the first Version element naming its
+    // ProgramIID, else the first Version element; null when there is none. The background
+    // check keeps this element, so that a later start reads the same one.
+    static TXMLNode VersionNode(const TXMLNode& node);
+    // Starts from an empty record (nothing of an earlier reply stays) and reads the attributes
+    // of the version element (VersionNode) and the texts Description, DescHtmlUrl and
+    // DownloadUrl anywhere in the node's document. Answers whether the ProgramIID was there.
+    // An empty attribute gives the empty GUID, false or 0. Raises Exception when a GUID,
+    // number or truth value does not parse.
     bool LoadFromXml(const TXMLNode& node);
     // LoadFromXml of the text's document; false, with nothing raised, when the text is no XML
     // or a value does not parse (the fields may then be partly read).

@@ -187,9 +187,17 @@ HRESULT DownloadErrorCode(QNetworkReply::NetworkError error) {
 } // namespace
 
 QString MakerWebURL(IProgramOption* option, QStringView path) {
-    const QString host = option ? option->Get_UpdateServer().trimmed() : QString();
+    QString host = option ? option->Get_UpdateServer().trimmed() : QString();
+    while (host.endsWith(u'/')) host.chop(1);
     if (host.isEmpty()) return QString();
-    return Format(u"http://%s%s", {host, path.toString()});
+    const bool withScheme = host.startsWith(u"https://", Qt::CaseInsensitive) || host.startsWith(u"http://", Qt::CaseInsensitive);
+    return Format(withScheme ? u"%s%s" : u"http://%s%s", {host, path.toString()});
+}
+
+bool IsTrustedServiceURL(const QString& URL) {
+    QUrl url;
+    if (!UsableURL(URL, url)) return false;
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 || IsLoopbackHost(url.host());
 }
 
 QString MakerWebURL(QStringView path) {

@@ -24,11 +24,17 @@ class IProgramOption;
 class TXMLDOMDocument;
 
 // An address of the maker's web service: "http://<host><path>", the host (with an optional
-// ":port") being the option store's update server, read at each call. Empty while no host is
-// set (the default): there is no service, and every request to it answers no result at once,
-// without the network. The one-argument form reads the program object's option store.
+// ":port") being the option store's update server, read at each call; a server given with
+// its scheme ("https://<host>") keeps it. Empty while no server is set (the default): there
+// is no service, and every request to it answers no result at once, without the network.
+// The one-argument form reads the program object's option store.
 QString MakerWebURL(IProgramOption* option, QStringView path);
 QString MakerWebURL(QStringView path);
+
+// Whether what comes from the address can be trusted to run: it comes over HTTPS, or from
+// the computer itself. A plain-HTTP reply from elsewhere may have been replaced on the way,
+// digest and all.
+bool IsTrustedServiceURL(const QString& URL);
 
 // A form body "key=value&key=value" in the given order, every value URL-encoded as UTF-8.
 QString FormBody(std::initializer_list<std::pair<QStringView, QString>> fields);

@@ -102,7 +102,14 @@ void TWizUpContext::CheckLastVersion() {
     FIsAutoNext = false;
     FStoped = false;
     UpdateFileName.clear();
+    UpgradeInfo = TRetUpgradeInfo_OV(); // each check starts from an empty reply
+    bInfoDowned = false;
 
+    const QString service = MakerWebURL(Prog->Get_Option().get(), CustQueryUpgradePath2);
+    if (!service.isEmpty() && !IsTrustedServiceURL(service)) {
+        frm->Memo1->setPlainText(QStringLiteral("升级服务器没有使用 HTTPS 安全连接,不能在线升级"));
+        return;
+    }
     if (QueryUpgradeInfo(request, callback.get(), UpgradeInfo) != S_OK) {
         frm->Memo1->setPlainText(QStringLiteral("连接升级服务器失败"));
         return;
@@ -134,6 +141,8 @@ void TWizUpContext::CheckLastVersion() {
 }
 
 HRESULT TWizUpContext::DownloadInstaller(IProgressTaskCallback* PtaskCB, QString& fileName) {
+    // Without a digest nothing vouches for the installer: it is not even fetched.
+    if (UpgradeInfo.Sha256.trimmed().isEmpty()) return UpgradeDigestMismatch;
     if (FDownloadFolder.isEmpty()) {
         QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("zezer-upgrade-XXXXXX")));
         if (!folder.isValid()) return E_FAIL;

@@ -1,6 +1,8 @@
 // The online upgrade as a wizard context: asks the maker's upgrade service for the newest
 // version, downloads its installer into a private folder and checks it against the SHA-256
-// the reply names. It never starts the installer: the upgrade event does, after Finish.
+// the reply names. Only a service reached over HTTPS (or on this computer) is asked, and a
+// reply without a digest is refused. It never starts the installer: the upgrade event does,
+// after Finish.
 #pragma once
 
 #include "core/Guid.h"
@@ -25,7 +27,9 @@ inline constexpr HRESULT UpgradeDigestMismatch = HRESULT(0x80091007u);
 
 // Steps: 0 welcome, 1 checking (Panel1), 2 confirmation (Panel2).
 // Invariants:
-//  1. UpdateFileName is set only on step 2 and only for a file whose SHA-256 is the reply's.
+//  1. UpdateFileName is set only on step 2 and only for a file whose SHA-256 is the reply's,
+//     the reply coming over HTTPS (or from this computer) to this very check: nothing of an
+//     earlier reply counts.
 //  2. A reply for another program is never a newer version.
 //  3. Cancel sets FStoped, which the running query or download reads as its stop.
 class TWizUpContext : public TLifeObject, public virtual IWizContext {

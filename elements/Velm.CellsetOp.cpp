@@ -415,24 +415,51 @@ QString CsvField(const QString& Text) {
 
 } // namespace
 
+namespace {
+
+// The column's first cell is a link that reads "<page>...": the column only leads elsewhere.
+bool IsLinkOnlyColumn(ICellSet* Cells, int Column) {
+    try {
+        return (Cells->Cellset_Get_CellStyle(Column, 0) & ecsHref) &&
+               Cells->CellSet_Get_CellValue(Column, 0).ToString().endsWith(u"..."_qs);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        return false; // a cell that cannot be read shows its error in the export
+    }
+}
+
+} // namespace
+
+QList<int> ExportedColumns(ICellSet* Cells) {
+    Q_ASSERT(Cells);
+    const Ref<IColumnsAble> columns = Cells->GetColumnsAble();
+    if (columns) columns->IniTCellColumns();
+    const int count = columns ? columns->Get_VisibleCount() : 0;
+    const bool anyRow = Cells->Get_Elements() && Cells->Get_Elements()->Count() > 0;
+    QList<int> exported;
+    for (int c = 0; c < count; ++c)
+        if (!anyRow || !IsLinkOnlyColumn(Cells, c)) exported << c;
+    return exported;
+}
+
 QString CellsetText(ICellSet* Cells, TCellsetTextForm Form) {
     Q_ASSERT(Cells);
     const bool csv = Form == TCellsetTextForm::Csv;
     const QString separator = csv ? u","_qs : u"\t"_qs;
     auto field = [csv](const QString& Text) { return csv ? CsvField(Text) : Text; };
+    const QList<int> exported = ExportedColumns(Cells);
     const Ref<IColumnsAble> columns = Cells->GetColumnsAble();
-    if (columns) columns->IniTCellColumns();
-    const int count = columns ? columns->Get_VisibleCount() : 0;
     QString text;
-    for (int c = 0; c < count; ++c) {
-        text += field(columns->Get_VisibleCaption(c));
-        text += c + 1 < count ? separator : u"\r\n"_qs;
+    for (qsizetype k = 0; k < exported.size(); ++k) {
+        text += field(columns->Get_VisibleCaption(exported[k]));
+        text += k + 1 < exported.size() ? separator : u"\r\n"_qs;
     }
     const int rows = Cells->Get_Elements()->Count();
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < count; ++c) {
-            text += field(CellText(Cells, c, r));
-            text += c + 1 < count ? separator : u"\r\n"_qs;
+        for (qsizetype k = 0; k < exported.size(); ++k) {
+            text += field(CellText(Cells, exported[k], r));
+            text += k + 1 < exported.size() ? separator : u"\r\n"_qs;
         }
     return text;
 }

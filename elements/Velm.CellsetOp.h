@@ -124,7 +124,14 @@ struct TCellsetPrintSlots {
 };
 TCellsetPrintSlots& CellsetPrintSlots();
 
-// The text and CSV of a table: the visible captions, then every row, lines ended by CR LF.
+// The visible columns an export of the list writes, in display order: every one but those
+// whose cells only lead to other pages (a link that reads "库存分布..." carries no data). The
+// first row decides; a list without rows exports every visible column. Sets up the column
+// model first (IniTCellColumns).
+QList<int> ExportedColumns(ICellSet* Cells);
+
+// The text and CSV of a table: the exported columns' captions (ExportedColumns), then every
+// row, lines ended by CR LF.
 // Tabbed text separates cells by tabs and writes each value as its plain text; CSV separates
 // them by commas and quotes a field holding a comma, a quote or a line break (a quote inside
 // doubled), so that every reader splits the fields where the table does. A masked cell ("***"

@@ -66,7 +66,7 @@ void AttrsFromXml(const QString& Text, const QList<TLayerAttr>& Attrs) {
         if (attr.Index) {
             bool isNumber = false;
             const int number = value.trimmed().toInt(&isNumber);
-            *attr.Index = isNumber ? number : 0;
+            if (isNumber) *attr.Index = number; // a text that is no number keeps the layout as it was
         } else if (const std::optional<bool> flag = LayerBoolean(value)) {
             *attr.Flag = *flag; // a text that is no Boolean keeps the option as it was
         }

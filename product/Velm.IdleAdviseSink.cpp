@@ -121,12 +121,15 @@ int TIdleUpgrade::DoStep(int step) {
     case 0:
         return prog->Get_Option()->Get_BackUpgrade() ? 1 : -1;
     case 1:
-        return CheckOnlineFor(MakerWebURL(BackQueryUpgradePath)) ? 2 : 1;
-    case 2:
-        // Without a configured service there is nobody to ask: the check ends.
-        if (MakerWebURL(BackQueryUpgradePath).isEmpty()) return -1;
+    case 2: {
+        // Without a configured service there is nobody to ask, and a plain-HTTP one elsewhere
+        // is not believed (its reply reaches the other computers of the book): the check ends.
+        const QString service = MakerWebURL(BackQueryUpgradePath);
+        if (!IsTrustedServiceURL(service)) return -1;
+        if (step == 1) return CheckOnlineFor(service) ? 2 : 1;
         Send();
         return 3;
+    }
     case 3:
         if (bGetVersionInformation) {
             WriteUpgradeFile();
@@ -166,7 +169,7 @@ void TIdleUpgrade::Send() {
             if (Ref<TXMLDOMDocument> doc = request->ResponseXML()) {
                 try {
                     if (self->VersionInformation.LoadFromXml(doc->Node())) {
-                        self->upgradeXML = doc->Node().SelectSingleNode(QStringLiteral("//Version")).Xml();
+                        self->upgradeXML = TVersionInformation::VersionNode(doc->Node()).Xml();
                         self->bGetVersionInformation = true;
                     }
                 } catch (const Exception&) {

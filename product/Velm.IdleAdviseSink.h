@@ -51,12 +51,14 @@ private:
     bool FAutoClose;
 };
 
-// Asks the configured service, when the option allows background checks, for the newest
-// version; keeps the answer in the data folder's upgrade.xml, tells the open account book's
-// other computers of it, and posts one notice: "升级..." for a newer version, "升级了什么?..."
-// for the running version not yet described to the user.
-// Steps: 0 option; 1 wait until online; 2 send; 3 wait for the reply (a failed one sends
-// again) and write upgrade.xml; 4 compare; 5 and 6 post the notice. Controller: the program.
+// Asks the configured service (over HTTPS, or on this computer), when the option allows
+// background checks, for the newest version; keeps the reply's version element in the data
+// folder's upgrade.xml, tells the open account book's other computers of it, and posts one
+// notice: "升级..." for a newer version, "升级了什么?..." for the running version not yet
+// described to the user.
+// Steps: 0 option; 1 wait until online (no trusted service: end); 2 send; 3 wait for the
+// reply (a failed one sends again) and write upgrade.xml; 4 compare; 5 and 6 post the
+// notice. Controller: the program.
 class TIdleUpgrade : public TIdleAdviseSink {
 public:
     explicit TIdleUpgrade(IProgram* Prog);

@@ -3,6 +3,7 @@
 
 #include "core/Velm.Prog.h"
 #include "core/uinterface.h"
+#include "core/velm.ECS.h"
 #include "core/velm.MsgBox.h"
 #include "elements/Orvane.DbFolder.h"
 #include "elements/Velm.CellsetOp.h"
@@ -83,7 +84,11 @@ HRESULT TExcelOLE::ClipToExcel(const QString& Title) {
             const double value = cell.toDouble(&number);
             // A text of digits with a leading zero (a part number, a phone) stays text.
             const bool keepsText = cell.size() > 1 && cell.startsWith(u'0') && cell[1].isDigit();
-            cells += TExcelXML::FormatECSCELLXML(0, number && std::isfinite(value) && !keepsText ? Variant(value) : Variant(cell));
+            // A number goes over as a number cell, so that the spreadsheet sums it.
+            if (number && std::isfinite(value) && !keepsText)
+                cells += TExcelXML::FormatECSCELLXML(ecsNumber, Variant(value));
+            else
+                cells += TExcelXML::FormatECSCELLXML(ecsText, Variant(cell));
         }
         rowsText += TExcelXML::FmtXMLOnRow(cells);
     }

@@ -16,6 +16,8 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace kv {
@@ -39,13 +41,60 @@ QList<QList<Variant>> FirstRows(QList<QList<Variant>> rows, int maxRows) {
     return rows;
 }
 
-// Puts a value at (row, column) of a growing table of rows.
-void Put(QList<QList<Variant>>& rows, int row, int column, const Variant& value) {
-    while (rows.size() <= row) rows.append(QList<Variant>());
-    QList<Variant>& cells = rows[row];
-    while (cells.size() <= column) cells.append(NullValue);
-    cells[column] = value;
+// The largest sheet of the workbook formats.
+constexpr int MaxSheetRows = 1048576;
+constexpr int MaxSheetColumns = 16384;
+
+QString BadPlaceText(const QString& fileName) {
+    return InvalidText(fileName, QStringLiteral("单元格位置超出工作表"));
 }
+
+// A 1-based row or column number of the file as a 0-based place; next when the text is empty.
+// Raises EExcelFile for a text that is no number, below 1 or beyond the limit.
+int PlaceOf(QStringView text, int next, int limit, const QString& fileName) {
+    if (text.isEmpty()) return next;
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok || number < 1 || number > limit) throw EExcelFile(BadPlaceText(fileName));
+    return number - 1;
+}
+
+// The cells of a sheet as a reader fills them, row by row. Memory follows the file: a place
+// beyond the format's limits is refused, and a sheet whose empty places before its values
+// outgrow what its cells can justify (a few far-off cells asking for millions of places) is
+// refused as damaged.
+class TCellTable {
+public:
+    explicit TCellTable(QString fileName) : FFileName(std::move(fileName)) {}
+
+    // Puts a value at (row, column), both 0-based; the places before it read Null.
+    void Put(int row, int column, const Variant& value) {
+        if (row < 0 || row >= MaxSheetRows || column < 0 || column >= MaxSheetColumns)
+            throw EExcelFile(BadPlaceText(FFileName));
+        FPlaces += std::max<qsizetype>(0, row + 1 - Rows.size());
+        QList<Variant>& cells = Grow(row);
+        FPlaces += std::max<qsizetype>(0, column + 1 - cells.size());
+        ++FCells;
+        if (FPlaces > PlaceAllowance + PlacesPerCell * FCells)
+            throw EExcelFile(InvalidText(FFileName, QStringLiteral("工作表过于稀疏")));
+        while (cells.size() <= column) cells.append(NullValue);
+        cells[column] = value;
+    }
+
+    QList<QList<Variant>> Rows;
+
+private:
+    QList<Variant>& Grow(int row) {
+        if (Rows.size() <= row) Rows.resize(row + 1);
+        return Rows[row];
+    }
+
+    static constexpr qsizetype PlaceAllowance = MaxSheetRows + MaxSheetColumns; // one cell in the far corner
+    static constexpr qsizetype PlacesPerCell = 64;
+    QString FFileName;
+    qsizetype FPlaces = 0; // rows and cells held, empty ones included
+    qsizetype FCells = 0;  // cells the file gave
+};
 
 // A date-time text "yyyy-MM-dd[Thh:mm:ss[.zzz]]" (also with a space); Null when it is none.
 Variant DateOf(const QString& text) {
@@ -106,7 +155,7 @@ protected:
     QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
         if (!FSharedRead) ReadSharedStrings();
         if (!FStylesRead) ReadDateStyles();
-        QList<QList<Variant>> rows;
+        TCellTable table(FFileName);
         QXmlStreamReader xml(Entry(FSheetEntries.value(SheetIndex)));
         int row = -1, column = -1, style = 0;
         QString type;
@@ -115,11 +164,9 @@ protected:
             xml.readNext();
             if (xml.isStartElement()) {
                 if (xml.name() == u"row") {
-                    const QStringView r = xml.attributes().value(QLatin1String("r"));
-                    row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+                    row = PlaceOf(xml.attributes().value(QLatin1String("r")), row + 1, MaxSheetRows, FFileName);
                     if (MaxRows >= 0 && row > MaxRows) break;
                     column = -1;
-                    Put(rows, row, 0, rows.value(row).value(0, NullValue));
                 } else if (xml.name() == u"c") {
                     column = ColumnOf(xml.attributes().value(QLatin1String("r")), column + 1);
                     type = xml.attributes().value(QLatin1String("t")).toString();
@@ -130,11 +177,11 @@ protected:
                     value = CellValue(type, text, style);
                 }
             } else if (xml.isEndElement() && xml.name() == u"c" && row >= 0) {
-                Put(rows, row, column, value);
+                table.Put(row, column, value);
             }
         }
         if (xml.hasError()) throw EExcelFile(InvalidText(FFileName, xml.errorString()));
-        return rows;
+        return std::move(table.Rows);
     }
 
 private:
@@ -223,13 +270,16 @@ private:
         if (FDateStyles.contains(style)) return Variant(TDateTime(number + FSerialOffset));
         return Variant(number);
     }
-    // "BC12" -> 54; a cell without reference takes the next column.
-    static int ColumnOf(QStringView reference, int next) {
+    // "BC12" -> 54; a cell without reference takes the next column. Raises EExcelFile for a
+    // column beyond the format's last one.
+    int ColumnOf(QStringView reference, int next) const {
         int column = 0;
         bool any = false;
         for (QChar c : reference) {
-            if (!c.isLetter()) break;
-            column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
+            const char32_t letter = QChar::toUpper(char32_t(c.unicode()));
+            if (letter < U'A' || letter > U'Z') break;
+            column = column * 26 + int(letter - U'A' + 1);
+            if (column > MaxSheetColumns) throw EExcelFile(BadPlaceText(FFileName));
             any = true;
         }
         return any ? column - 1 : next;
@@ -275,7 +325,9 @@ protected:
             throw EExcelFile(InvalidText(FFileName, QStringLiteral("不能选择工作表")));
         unsigned int rowCount = 0;
         unsigned short columns = 0;
-        freexl_worksheet_dimensions(FHandle, &rowCount, &columns);
+        if (freexl_worksheet_dimensions(FHandle, &rowCount, &columns) != FREEXL_OK || rowCount > unsigned(MaxSheetRows) ||
+            columns > MaxSheetColumns)
+            throw EExcelFile(BadPlaceText(FFileName));
         if (MaxRows >= 0) rowCount = std::min<unsigned>(rowCount, unsigned(MaxRows) + 1);
         QList<QList<Variant>> rows;
         for (unsigned int r = 0; r < rowCount; ++r) {
@@ -315,7 +367,7 @@ public:
         QFile file(fileName);
         OpenForReading(file);
         QXmlStreamReader xml(&file);
-        QList<QList<Variant>>* sheet = nullptr;
+        TCellTable* sheet = nullptr;
         int row = -1, column = -1;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -323,19 +375,16 @@ public:
             const QStringView name = xml.name();
             if (name == u"Worksheet") {
                 FSheetNames << xml.attributes().value(SsNamespace, QStringLiteral("Name")).toString();
-                FSheets.append(QList<QList<Variant>>());
-                sheet = &FSheets.last();
+                FSheets.emplace_back(fileName);
+                sheet = &FSheets.back();
                 row = -1;
             } else if (name == u"Row" && sheet) {
-                const QStringView index = xml.attributes().value(SsNamespace, QStringLiteral("Index"));
-                row = index.isEmpty() ? row + 1 : index.toInt() - 1;
+                row = PlaceOf(xml.attributes().value(SsNamespace, QStringLiteral("Index")), row + 1, MaxSheetRows, fileName);
                 column = -1;
-                Put(*sheet, row, 0, sheet->value(row).value(0, NullValue));
             } else if (name == u"Cell" && sheet && row >= 0) {
                 const auto attributes = xml.attributes();
-                const QStringView index = attributes.value(SsNamespace, QStringLiteral("Index"));
-                column = index.isEmpty() ? column + 1 : index.toInt() - 1;
-                const int across = attributes.value(SsNamespace, QStringLiteral("MergeAcross")).toInt();
+                column = PlaceOf(attributes.value(SsNamespace, QStringLiteral("Index")), column + 1, MaxSheetColumns, fileName);
+                const int across = MergedAfter(attributes.value(SsNamespace, QStringLiteral("MergeAcross")), fileName);
                 ReadCell(xml, *sheet, row, column);
                 column += across;
             }
@@ -346,11 +395,20 @@ public:
 
 protected:
     QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
-        return FirstRows(FSheets.value(SheetIndex), MaxRows);
+        return SheetIndex >= 0 && SheetIndex < int(FSheets.size()) ? FirstRows(FSheets[size_t(SheetIndex)].Rows, MaxRows)
+                                                                   : QList<QList<Variant>>();
     }
 
 private:
-    static void ReadCell(QXmlStreamReader& xml, QList<QList<Variant>>& sheet, int row, int column) {
+    // The cells a merged cell spans after its own: 0 for none.
+    static int MergedAfter(QStringView text, const QString& fileName) {
+        if (text.isEmpty()) return 0;
+        bool ok = false;
+        const int count = text.trimmed().toInt(&ok);
+        if (!ok || count < 0 || count >= MaxSheetColumns) throw EExcelFile(BadPlaceText(fileName));
+        return count;
+    }
+    static void ReadCell(QXmlStreamReader& xml, TCellTable& sheet, int row, int column) {
         Variant value = NullValue;
         while (xml.readNextStartElement()) {
             if (xml.name() == u"Data") {
@@ -370,14 +428,16 @@ private:
                 xml.skipCurrentElement();
             }
         }
-        Put(sheet, row, column, value);
+        sheet.Put(row, column, value);
     }
 
-    QList<QList<QList<Variant>>> FSheets;
+    std::deque<TCellTable> FSheets; // places stay put while sheets are added
 };
 
 // ---- CSV ----
 
+// A text file is a workbook when its first line splits into columns by a comma, a tab or a
+// semicolon; the one that splits it most separates the cells of every line.
 class TCsvWorkbook : public TExcelWorkbook {
 public:
     explicit TCsvWorkbook(const QString& fileName) {
@@ -392,7 +452,9 @@ public:
             text = gb18030(bytes);
         }
         if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-        FRows = Parse(text);
+        const QChar separator = SeparatorOf(text);
+        if (separator.isNull()) throw EExcelFile(InvalidText(fileName, QStringLiteral("第一行不能分成多列")));
+        FRows = Parse(text, separator);
         FSheetNames << QFileInfo(fileName).completeBaseName();
     }
 
@@ -406,15 +468,35 @@ private:
         const double number = field.toDouble(&ok);
         return ok && !quoted ? Variant(number) : Variant(field);
     }
-    static QList<QList<Variant>> Parse(const QString& text) {
+    // The separator that splits the first line (quotes aside) most often; null for none.
+    static QChar SeparatorOf(const QString& text) {
+        int counts[3] = {};
+        const QChar separators[3] = {u',', u'\t', u';'};
+        bool inQuotes = false;
+        for (QChar c : text) {
+            if (c == u'"') inQuotes = !inQuotes;
+            if (inQuotes) continue;
+            if (c == u'\n' || c == u'\r') break;
+            for (int k = 0; k < 3; ++k)
+                if (c == separators[k]) ++counts[k];
+        }
+        const int best = int(std::max_element(std::begin(counts), std::end(counts)) - std::begin(counts));
+        return counts[best] > 0 ? separators[best] : QChar();
+    }
+    // Every line a row, a blank one an empty row; raises EExcelFile beyond the sheet limits.
+    QList<QList<Variant>> Parse(const QString& text, QChar separator) const {
         QList<QList<Variant>> rows;
         QList<Variant> row;
         QString field;
         bool quoted = false, inQuotes = false;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const QChar c = i < text.size() ? text[i] : QChar(u'\n');
+        // The line break that ends the last line starts no further one.
+        const qsizetype end = text.endsWith(u"\r\n")                            ? text.size() - 2
+                              : text.endsWith(u'\n') || text.endsWith(u'\r') ? text.size() - 1
+                                                                             : text.size();
+        for (qsizetype i = 0; i <= end; ++i) {
+            const QChar c = i < end ? text[i] : QChar(u'\n');
             if (inQuotes) {
-                if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                if (c == u'"' && i + 1 < end && text[i + 1] == u'"') {
                     field += u'"';
                     ++i;
                 } else if (c == u'"') {
@@ -424,16 +506,16 @@ private:
                 }
             } else if (c == u'"') {
                 inQuotes = quoted = true;
-            } else if (c == u',') {
+            } else if (c == separator) {
                 row << Typed(field, quoted);
                 field.clear();
                 quoted = false;
+                if (row.size() >= MaxSheetColumns) throw EExcelFile(BadPlaceText(FFileName));
             } else if (c == u'\n' || c == u'\r') {
-                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-                if (!(row.isEmpty() && field.isEmpty() && !quoted)) {
-                    row << Typed(field, quoted);
-                    rows << row;
-                }
+                if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
+                row << Typed(field, quoted);
+                rows << row;
+                if (rows.size() > MaxSheetRows) throw EExcelFile(BadPlaceText(FFileName));
                 row.clear();
                 field.clear();
                 quoted = false;
@@ -447,20 +529,12 @@ private:
     QList<QList<Variant>> FRows;
 };
 
-// The type of a column over its non-empty values; text when they differ.
-uint32_t ColumnType(const QList<QList<Variant>>& cells, int column) {
-    uint32_t type = 0;
-    for (qsizetype r = 1; r < cells.size(); ++r) {
-        const Variant value = cells[r].value(column, NullValue);
-        if (value.IsClear()) continue;
-        const uint32_t own = value.IsNumeric() ? adDouble
-                             : value.VarType() == TVarType::Date    ? adDate
-                             : value.VarType() == TVarType::Boolean ? adBoolean
-                                                                     : adVarWChar;
-        if (type && type != own) return adVarWChar;
-        type = own;
-    }
-    return type ? type : adVarWChar;
+// The type of a field by its kind of value.
+uint32_t TypeOf(const Variant& value) {
+    return value.IsNumeric()                         ? adDouble
+           : value.VarType() == TVarType::Date    ? adDate
+           : value.VarType() == TVarType::Boolean ? adBoolean
+                                                   : adVarWChar;
 }
 
 } // namespace
@@ -481,26 +555,36 @@ std::unique_ptr<TExcelWorkbook> TExcelWorkbook::Open(const QString& FileName) {
 TExcelSheet TExcelWorkbook::ReadSheet(const QString& Name, int MaxRows) {
     const int index = int(FSheetNames.indexOf(Name));
     if (index < 0) throw EExcelFile(QStringLiteral("工作表 %1 不在 %2 中").arg(Name, FFileName));
-    const QList<QList<Variant>> cells = ReadCells(index, MaxRows);
+    QList<QList<Variant>> cells = ReadCells(index, MaxRows);
+    // A record ends at its last value, and the sheet at its last row with one.
+    for (QList<Variant>& row : cells)
+        while (!row.isEmpty() && row.last().IsClear()) row.removeLast();
+    while (cells.size() > 1 && cells.last().isEmpty()) cells.removeLast();
     TExcelSheet sheet;
     sheet.Name = Name;
-    int width = 0;
-    for (const QList<Variant>& row : cells) width = std::max(width, int(row.size()));
-    for (int c = 0; c < width; ++c) {
+    qsizetype width = 0;
+    for (const QList<Variant>& row : cells) width = std::max(width, row.size());
+    // Each field's type over its values; text when they differ.
+    QList<uint32_t> types(width, 0);
+    for (qsizetype r = 1; r < cells.size(); ++r)
+        for (qsizetype c = 0; c < cells[r].size(); ++c) {
+            const Variant& value = cells[r][c];
+            if (value.IsClear()) continue;
+            const uint32_t own = TypeOf(value);
+            types[c] = types[c] == 0 || types[c] == own ? own : adVarWChar;
+        }
+    for (qsizetype c = 0; c < width; ++c) {
         const QString name = cells.value(0).value(c, NullValue).ToString().trimmed();
         sheet.Fields << (name.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : name);
-        sheet.Types << ColumnType(cells, c);
+        sheet.Types << (types[c] ? types[c] : adVarWChar);
     }
+    // Every row after the header is a record, an empty one too: the import shows it and its
+    // converter decides.
     for (qsizetype r = 1; r < cells.size(); ++r) {
-        QList<Variant> record;
-        bool any = false;
-        for (int c = 0; c < width; ++c) {
-            Variant value = cells[r].value(c, NullValue);
-            if (!value.IsClear() && sheet.Types[c] == adVarWChar) value = Variant(value.ToString());
-            any = any || !value.IsClear();
-            record << value;
-        }
-        if (any) sheet.Rows << record; // rows without any value are no records
+        QList<Variant>& record = cells[r];
+        for (qsizetype c = 0; c < record.size(); ++c)
+            if (!record[c].IsClear() && sheet.Types[c] == adVarWChar) record[c] = Variant(record[c].ToString());
+        sheet.Rows << std::move(record);
     }
     return sheet;
 }

@@ -1,7 +1,9 @@
 // Reads workbooks for the import wizard: .xlsx and .xlsm (Office Open XML), .xls (BIFF),
 // SpreadsheetML and CSV. A worksheet becomes records: the first row gives the field names
-// (an empty one "F<n>"), every later row one record; each field has one type for the whole
-// sheet, and a column of mixed values is read as text.
+// (an empty one "F<n>"), every later row one record, an empty row too; each field has one type
+// for the whole sheet, and a column of mixed values is read as text. A place beyond the
+// format's limits (1,048,576 rows, 16,384 columns) makes the file damaged: memory follows the
+// file, never a number written in it.
 #pragma once
 
 #include "core/Exception.h"
@@ -32,13 +34,16 @@ struct TExcelSheet {
     QString Name;
     QStringList Fields;
     QList<uint32_t> Types;      // one per field
-    QList<QList<Variant>> Rows; // one value per field; Null for an empty cell
+    // The values of each record's fields up to its last value, Null for an empty cell; the
+    // fields after it (all of an empty row's) are Null and not held.
+    QList<QList<Variant>> Rows;
 };
 
 class TExcelWorkbook {
 public:
-    // The workbook of the file, chosen by its content (a zip, a BIFF compound file, XML) and
-    // else read as CSV. Raises EExcelFile for a file that cannot be read as one.
+    // The workbook of the file, chosen by its content (a zip, a BIFF compound file, XML), else
+    // a .csv or .txt file whose first line splits into columns by comma, tab or semicolon.
+    // Raises EExcelFile for a file that cannot be read as one.
     static std::unique_ptr<TExcelWorkbook> Open(const QString& FileName);
     virtual ~TExcelWorkbook() = default;
 

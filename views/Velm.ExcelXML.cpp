@@ -7,6 +7,7 @@
 #include "core/SysUtils.h"
 #include "core/uinterface.h"
 #include "core/velm.ECS.h"
+#include "elements/Velm.CellsetOp.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -114,7 +115,7 @@ TCellForm BodyForm(uint32_t style, const Variant& value) {
 }
 
 // A column's running sum and the style it takes in the footer.
-struct TColumnSum {
+struct TFootSum {
     Currency Money;
     double Float = 0;
     bool IsFloat = false;
@@ -291,17 +292,17 @@ QString TExcelXML::FormatTableFootXML(uint32_t Style, const Variant& Value) {
 HRESULT TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool WithFoot,
                                IProgressTaskCallback* Progress, const TExcelRowRange& Range, const TSink& Sink) {
     Q_ASSERT(Cells);
+    const QList<int> exported = ExportedColumns(Cells);
     const Ref<IColumnsAble> columnModel = Cells->GetColumnsAble();
-    if (columnModel) columnModel->IniTCellColumns(); // once: the saved layout, else the default
-    const int columns = columnModel ? columnModel->Get_VisibleCount() : 0;
+    const int columns = int(exported.size());
     const int rowCount = Cells->Get_Elements() ? Cells->Get_Elements()->Count() : 0;
     const int last = std::min(rowCount - 1, Range.Last);
     TTaskScope task(Progress, Format(u"%s(%d-%d)", {SheetName, Range.First + 1, Range.Last + 1}));
 
     QString row = QStringLiteral("<Row>");
-    for (int c = 0; c < columns; ++c) row += FormatTableTitleXML(Variant(columnModel->Get_VisibleCaption(c)));
+    for (int c = 0; c < columns; ++c) row += FormatTableTitleXML(Variant(columnModel->Get_VisibleCaption(exported[c])));
     Sink(row + QStringLiteral("</Row>"));
-    std::vector<TColumnSum> sums(size_t(std::max(columns, 0)));
+    std::vector<TFootSum> sums(size_t(std::max(columns, 0)));
 
     const int total = std::max(last - Range.First + 1, 0);
     QElapsedTimer clock;
@@ -316,8 +317,8 @@ HRESULT TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool W
             Variant value;
             uint32_t style = ecsText;
             try {
-                value = Cells->CellSet_Get_CellValue(c, r);
-                style = Cells->Cellset_Get_CellStyle(c, r);
+                value = Cells->CellSet_Get_CellValue(exported[c], r);
+                style = Cells->Cellset_Get_CellStyle(exported[c], r);
             } catch (const Exception& e) {
                 value = Variant(e.Message());
                 style = ecsText;
@@ -327,7 +328,7 @@ HRESULT TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool W
                 sums[size_t(c)].Style = style;
             }
             QString comment;
-            if (style & ecsComment) comment = Cells->Cellset_Get_RichValue(c, r, ecsComment).ToString();
+            if (style & ecsComment) comment = Cells->Cellset_Get_RichValue(exported[c], r, ecsComment).ToString();
             if (comment.isEmpty()) {
                 const TCellForm form = BodyForm(style, value);
                 AppendCellXML(row, form.Text, form.Style, form.Type);
@@ -352,7 +353,7 @@ HRESULT TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool W
         }
     }
     if (WithFoot) {
-        row = CRLF + QStringLiteral("<Row>");
+        row = QStringLiteral("<Row>"); // joins the last body row directly
         for (int c = 0; c < columns; ++c) {
             if (c == 0)
                 row += CellXML(EscapeXmlText(Format(u"计%d项", {rowCount})), "s71", "String");

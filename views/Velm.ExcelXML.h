@@ -45,8 +45,9 @@ struct TExcelXML {
     static QString FormatECSCELLXML(uint32_t Style, const Variant& Value, const QString& Comment);
     static QString FormatTableFootXML(uint32_t Style, const Variant& Value);
 
-    // The rows of one worksheet: title row, body rows (each after CR LF), footer row when
-    // asked. 1 when the user stopped (the note row is the last), else 0.
+    // The rows of one worksheet over the list's exported columns (ExportedColumns): title
+    // row, body rows (each after CR LF), footer row when asked (right after the last body
+    // row). 1 when the user stopped (the note row is the last), else 0.
     static HRESULT ColRowValue(const QString& SheetName, ICellSet* Cells, bool WithFoot,
                                IProgressTaskCallback* Progress, const TExcelRowRange& Range, const TSink& Sink);
     static QString ColRowValue(const QString& SheetName, ICellSet* Cells, bool WithFoot,

@@ -118,25 +118,52 @@ TEST(TVersionInformation, LoadFromXmlReadsTheReply) {
     EXPECT_EQ(info.DownloadUrl, u"http://www.velmora.example/kv/setup.exe?v=14.35&x=1"_qs);
 }
 
-TEST(TVersionInformation, MissingNodesKeepFieldsButAcBookVersionIIDIsCleared) {
+// A reply without a node leaves its field empty, whatever an earlier reply said: a second
+// check without address and digest must not start the first check's installer.
+TEST(TVersionInformation, EveryReadStartsFromAnEmptyRecord) {
     TVersionInformation before;
     before.ProgramIID = ProgIID;
     before.AcBookVersionIID = BookIID;
     before.VersionTxt = u"old"_qs;
     before.DownloadUrl = u"old url"_qs;
+    before.Sha256 = u"00ff"_qs;
     before.Mustupgrade = true;
     bool found = true;
     TVersionInformation info =
         Read(u"<Version VersionNum='15' Mustupgrade='0'><Description>d</Description></Version>"_qs, before,
              &found);
     EXPECT_FALSE(found) << "no ProgramIID";
-    EXPECT_EQ(info.ProgramIID, ProgIID);
+    EXPECT_EQ(info.ProgramIID, GUID_NULL);
     EXPECT_EQ(info.AcBookVersionIID, GUID_NULL);
     EXPECT_EQ(info.VersionNum, Currency(15)) << "present fields are still read";
     EXPECT_FALSE(info.Mustupgrade);
     EXPECT_EQ(info.Description, u"d"_qs);
-    EXPECT_EQ(info.VersionTxt, u"old"_qs);
-    EXPECT_EQ(info.DownloadUrl, u"old url"_qs);
+    EXPECT_TRUE(info.VersionTxt.isEmpty());
+    EXPECT_TRUE(info.DownloadUrl.isEmpty());
+    EXPECT_TRUE(info.Sha256.isEmpty());
+}
+
+// All attributes come from one Version element: the first that names its program, as the
+// background check keeps it in upgrade.xml.
+TEST(TVersionInformation, TheVersionElementNamingTheProgramIsRead) {
+    const QString xml = uR"(<Reply><Version VersionNum="1" VersionTxt="说明" Sha256="aa"/>
+        <Version ProgramIID="{15FBCC03-1D47-490D-A02B-707810F1EA2B}" VersionNum="15" Mustupgrade="1"/>
+        <Version ProgramIID="{80DB0650-5889-4026-8C69-628BF36C5FB6}" VersionNum="99" VersionTxt="别的"/></Reply>)"_qs;
+    bool found = false;
+    const TVersionInformation info = Read(xml, {}, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(info.ProgramIID, ProgIID);
+    EXPECT_EQ(info.VersionNum, Currency(15));
+    EXPECT_TRUE(info.Mustupgrade);
+    EXPECT_TRUE(info.VersionTxt.isEmpty()) << "not taken from another Version element";
+    EXPECT_TRUE(info.Sha256.isEmpty());
+    TXMLStringWriter doc;
+    ASSERT_TRUE(doc.LoadXml(xml));
+    const QString kept = TVersionInformation::VersionNode(doc.DOMDocument->Node()).Xml();
+    EXPECT_TRUE(kept.contains(u"VersionNum=\"15\""_qs)) << kept.toStdString();
+    TVersionInformation again;
+    EXPECT_TRUE(again.LoadFromXmlText(kept));
+    EXPECT_EQ(again.VersionNum, Currency(15));
 }
 
 TEST(TVersionInformation, BadValuesRaise) {

@@ -167,6 +167,14 @@ TEST_F(WebConnTest, NoUrlMeansNoRequest) {
         EXPECT_EQ(GetProgram()->Get_JokeURL(), Server.Url(QStringLiteral("/joke.asp")));
     }
 
+    {
+        // A server given with its scheme keeps it.
+        TServiceHostScope service{u"https://update.example/"_qs};
+        EXPECT_EQ(MakerWebURL(u"/Cust_QueryupgradeInfo2.asp"), u"https://update.example/Cust_QueryupgradeInfo2.asp"_qs);
+        service.SetHost(u"update.example:8080"_qs);
+        EXPECT_EQ(MakerWebURL(u"/a.asp"), u"http://update.example:8080/a.asp"_qs);
+    }
+
     for (const QString& url :
          {QString(), QStringLiteral("file:///etc/hostname"), QStringLiteral("not a url")}) {
         SCOPED_TRACE(url.toStdString());
@@ -397,3 +405,19 @@ TEST(ProgressBindCB, PercentWhenTheSizeIsKnownAndTheRateEverySecond) {
 
 } // namespace
 } // namespace kv
+
+// Only what comes over HTTPS, or from this computer, may start a program.
+TEST(WebConn, TrustedServiceURLs) {
+    const struct {
+        const char* url;
+        bool trusted;
+    } rows[] = {{"https://update.example/a.asp", true},  {"HTTPS://update.example:8443/a.asp", true},
+                {"http://update.example/a.asp", false},  {"http://127.0.0.1:8080/a.asp", true},
+                {"http://localhost/a.asp", true},        {"http://[::1]:80/a.asp", true},
+                {"http://127.0.0.1.example/a.asp", false}, {"ftp://update.example/a", false},
+                {"", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(kv::IsTrustedServiceURL(QString::fromLatin1(row.url)), row.trusted);
+    }
+}

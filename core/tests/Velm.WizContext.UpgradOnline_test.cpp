@@ -1,7 +1,8 @@
 // The online upgrade against the loopback HTTP server: the two query forms and their replies,
 // then the whole wizard as the user works it: a newer version whose installer has the SHA-256
 // the reply names (started on Finish, and only then), the same version, a wrong or missing
-// digest, a failed query, a reply for another program, and a stalled download cancelled.
+// digest, a failed query, a reply for another program, a stalled download cancelled, a second
+// check that must not reuse the first one's reply, and a plain-HTTP service elsewhere refused.
 #include "core/Prog.Func.h"
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
@@ -124,8 +125,8 @@ TEST_F(UpgradeTest, QueryFormsAndReplies) {
          QStringLiteral("服务器维护中")},
         {"error status, first form: nothing copied", GUID_NULL, 503, "服务器维护中", E_FAIL,
          "/Cust_QueryupgradeInfo2.asp", QStringLiteral("旧")},
-        {"a reply without ProgramIID", GUID_NULL, 200, "<Root><Version VersionNum=\"2\"/></Root>", S_FALSE,
-         "/Cust_QueryupgradeInfo2.asp", QStringLiteral("旧")},
+        {"a reply without ProgramIID: read into an empty record", GUID_NULL, 200, "<Root><Version VersionNum=\"2\"/></Root>",
+         S_FALSE, "/Cust_QueryupgradeInfo2.asp", QString()},
         {"a reply that is no XML", GUID_NULL, 200, "维护中", S_FALSE, "/Cust_QueryupgradeInfo2.asp",
          QStringLiteral("旧")},
     };
@@ -173,7 +174,7 @@ TEST_F(UpgradeTest, WizardFromCheckToFinish) {
          "该版本已是最新版本", "", false, 0},
         {"wrong digest", Reply("15.1", Sha256Of("other"), url), true, 1, "修正了报表\n加快了列表",
          "升级程序下载错误 错误码 80091007", false, 1},
-        {"no digest", Reply("15.1", "", url), true, 1, "修正了报表\n加快了列表",
+        {"no digest: not even fetched", Reply("15.1", "", url), false, 1, "修正了报表\n加快了列表",
          "升级程序下载错误 错误码 80091007", false, 1},
         {"no reply", QByteArray(), false, 1, "连接升级服务器失败", "", false, 1},
     };
@@ -295,5 +296,51 @@ TEST_F(UpgradeTest, StalledDownloadCancelled) {
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0].Caption, QStringLiteral("在线升级"));
     EXPECT_EQ(questions[0].Text, QStringLiteral("确认取消本次 在线升级 操作?"));
+    EXPECT_TRUE(Started.isEmpty());
+}
+
+// A first check's download fails; Back and Next ask again, and the second reply names neither
+// address nor digest: nothing of the first reply is reused, no installer is fetched or run.
+TEST_F(UpgradeTest, ASecondCheckStartsFromAnEmptyReply) {
+    Server.Answer(200, Reply("15.1", Sha256Of(Installer), Server.Url(QStringLiteral("/update.bin"))));
+    Server.Answer(404, "gone");
+    Server.Answer(200, "<Root><Version ProgramIID=\"" + ProgIID.ToString().toLatin1() + "\" VersionNum=\"15.2\"/></Root>");
+    Server.Answer(200, Installer); // would be the first reply's installer
+    TScriptedUIService ui;
+    ui.AnswerQuestion(true);
+    ui.AnswerDialog([&](QDialog& dialog) {
+        Click(dialog, "BtNext");
+        WaitUntil([&] { return Server.Requests.size() >= 2 && Child<QPushButton>(dialog, "BtBack")->isEnabled(); });
+        Click(dialog, "BtBack");
+        Click(dialog, "BtNext");
+        WaitUntil([&] { return Server.Requests.size() >= 3 && Child<QPushButton>(dialog, "BtBack")->isEnabled(); });
+        QCoreApplication::processEvents();
+        Click(dialog, "BtCancel");
+    });
+    EXPECT_EQ((TProgFunc{Prog.get(), GUID_NULL}.DoUpgrade()), 1);
+    ASSERT_EQ(Server.Requests.size(), 3) << "the second check fetches nothing";
+    EXPECT_EQ(Server.Requests[2].Path, "/Cust_QueryupgradeInfo2.asp");
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[1].Text, QStringLiteral("升级程序下载错误 错误码 80091007"));
+    EXPECT_TRUE(Started.isEmpty());
+}
+
+// A service named without HTTPS and not on this computer: its reply could be replaced on the
+// way, installer and digest together, so the wizard does not ask it and says why.
+TEST_F(UpgradeTest, APlainHttpServiceElsewhereIsRefused) {
+    Prog->Get_Option()->Set_UpdateServer(QStringLiteral("update.example"));
+    TScriptedUIService ui;
+    ui.AnswerQuestion(true);
+    QString memo;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        Click(dialog, "BtNext");
+        WaitUntil([&] { return Child<QPlainTextEdit>(dialog, "Memo1")->toPlainText().contains(u"HTTPS"_qs); });
+        memo = Child<QPlainTextEdit>(dialog, "Memo1")->toPlainText();
+        Click(dialog, "BtCancel");
+    });
+    EXPECT_EQ((TProgFunc{Prog.get(), GUID_NULL}.DoUpgrade()), 1);
+    EXPECT_EQ(memo, QStringLiteral("升级服务器没有使用 HTTPS 安全连接,不能在线升级"));
+    EXPECT_TRUE(Server.Requests.isEmpty());
     EXPECT_TRUE(Started.isEmpty());
 }

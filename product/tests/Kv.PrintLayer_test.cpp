@@ -101,7 +101,8 @@ TEST(TPrintLayer, WrittenAndReadBack) {
 }
 
 // Texts stored by earlier versions, and texts damaged on the way: a value that is no Boolean
-// keeps its option instead of stopping every print of that user.
+// keeps its option instead of stopping every print of that user, and a layout that is no
+// number keeps the layout (a 0 would print every voucher in "最大字体").
 TEST(TPrintLayer, ReadsEveryStoredForm) {
     const struct {
         const char* name;
@@ -115,7 +116,8 @@ TEST(TPrintLayer, ReadsEveryStoredForm) {
          false, true, false, 1},
         {"bad Boolean kept", uR"(<TWaresetVoucherPrintLayer bPrintLogo="yes" bPrintComments="" bPrintAD="0"/>)",
          true, false, false, 1},
-        {"layout no integer", uR"(<TWaresetVoucherPrintLayer LayerIndex="x"/>)", true, false, true, 0},
+        {"layout no integer kept", uR"(<TWaresetVoucherPrintLayer LayerIndex="x"/>)", true, false, true, 1},
+        {"empty layout kept", uR"(<TWaresetVoucherPrintLayer LayerIndex=""/>)", true, false, true, 1},
         {"attributes further down", uR"(<r><TWaresetVoucherPrintLayer bPrintAD="0" LayerIndex="4"/></r>)",
          true, false, false, 4},
     };

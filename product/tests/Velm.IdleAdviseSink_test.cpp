@@ -480,3 +480,28 @@ TEST(TIdleCompanyHelp, PostsTheFirstMissingPieceOnceAfterItsDelay) {
     EXPECT_EQ(MakeRef<TIdleCompanyHelp>(nullptr, -1)->Delay(), 300000u);
     SetRandomSource({});
 }
+
+// A reply whose first Version element is not the one read: upgrade.xml keeps the element that
+// was read, so that the next start still sees the newer version.
+TEST_F(TIdleUpgradeTest, UpgradeFileKeepsTheVersionElementThatWasRead) {
+    Server.Answer(200, "<Reply><Version VersionTxt=\"说明\"/><Version ProgramIID=\"" +
+                           KvProgConst().Program_IID.ToString().toLatin1() +
+                           "\" VersionNum=\"14\" VersionTxt=\"14\"/><Description>修正了月结</Description></Reply>");
+    Ref<TIdleUpgrade> job = MakeRef<TIdleUpgrade>(Program.Prog.get());
+    RunToEnd(job.get());
+    QFile file(UpgradeFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("VersionNum=\"14\""));
+    EXPECT_TRUE(Program.Prog->HasNewVersion()) << "after a restart the newer version is still seen";
+    EXPECT_TRUE(SharedXml().contains(u"VersionNum=\"14\""_qs));
+}
+
+// A plain-HTTP service elsewhere could have its reply replaced on the way, and that reply
+// would reach every computer of the book: the check asks nothing.
+TEST_F(TIdleUpgradeTest, APlainHttpServiceElsewhereIsNotAsked) {
+    Program.Prog->Get_Option()->Set_UpdateServer(u"update.example"_qs);
+    Ref<TIdleUpgrade> job = MakeRef<TIdleUpgrade>(Program.Prog.get());
+    RunToEnd(job.get());
+    EXPECT_FALSE(NewestNotice());
+    EXPECT_FALSE(QFile::exists(UpgradeFile()));
+}

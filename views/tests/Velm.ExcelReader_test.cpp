@@ -1,11 +1,13 @@
 // Workbooks read as records: an .xlsx made here with QuaZip (shared and inline strings,
 // numbers, booleans, an empty header, a mixed column), the committed .xls, a SpreadsheetML
-// workbook of our own writer, CSV in UTF-8 and in GB18030; refused: a broken zip and a file
-// that is no workbook.
+// workbook of our own writer, CSV in UTF-8 and in GB18030, text files by their first line;
+// places at and beyond the sheet limits, empty rows; refused: a broken zip, a file that is no
+// workbook, and mutated files by the hundred, which must never crash or swell a reader.
 #include "views/Velm.ExcelReader.h"
 
 #include "views/Velm.ExcelXML.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -14,6 +16,15 @@
 #include <quazipfile.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <random>
 
 using namespace kv;
 
@@ -69,10 +80,11 @@ TEST(TExcelWorkbook, XlsxRecordsAndTypes) {
     EXPECT_EQ(sheet.Fields, (QStringList{"编号", "配件名称", "F3", "价", "停用"}));
     // 编号 mixes a number and a text: text; 价 mixes a number and a text: text
     EXPECT_EQ(sheet.Types, (QList<uint32_t>{adVarWChar, adVarWChar, adDouble, adVarWChar, adBoolean}));
-    ASSERT_EQ(sheet.Rows.size(), 3);
+    ASSERT_EQ(sheet.Rows.size(), 4) << "row 4, empty, is a record too";
     EXPECT_EQ(Texts(sheet.Rows[0]), (QStringList{"1001", "刹车片", "3", "12.5", "True"}));
     EXPECT_EQ(Texts(sheet.Rows[1]), (QStringList{"B-2", "<null>", "<null>", "面议", "False"}));
-    EXPECT_EQ(Texts(sheet.Rows[2]), (QStringList{"7", "<null>", "<null>", "<null>", "<null>"}));
+    EXPECT_TRUE(sheet.Rows[2].isEmpty());
+    EXPECT_EQ(Texts(sheet.Rows[3]), QStringList{"7"}) << "the fields after the last value are not held";
     EXPECT_TRUE(book->ReadSheet(QStringLiteral("空表")).Rows.isEmpty());
     EXPECT_EQ(book->ReadSheet(QStringLiteral("配件"), 1).Rows.size(), 1);
 }
@@ -161,7 +173,7 @@ TEST(TExcelWorkbook, OtherFormatsGiveTheSameRecords) {
     auto xlsBook = TExcelWorkbook::Open(xls);
     const TExcelSheet wares = xlsBook->ReadSheet(QStringLiteral("配件"));
     EXPECT_EQ(wares.Types[2], adVarWChar); // 120.5, 35 and "面议": mixed, so text
-    EXPECT_EQ(Texts(wares.Rows[2]), (QStringList{"A-003", "火花塞", "面议", "<null>"}));
+    EXPECT_EQ(Texts(wares.Rows[2]), (QStringList{"A-003", "火花塞", "面议"}));
     EXPECT_TRUE(xlsBook->ReadSheet(QStringLiteral("空表")).Rows.isEmpty());
 }
 
@@ -180,5 +192,296 @@ TEST(TExcelWorkbook, BrokenAndForeignFilesAreRefused) {
     for (const QString& file : rows) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_THROW(TExcelWorkbook::Open(file), EExcelFile);
+    }
+}
+
+namespace {
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+QByteArray SpreadsheetML(const QByteArray& rows) {
+    return R"(<?xml version="1.0"?><Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" )"
+           R"(xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet"><Worksheet ss:Name="S"><Table>)" +
+           rows + "</Table></Worksheet></Workbook>";
+}
+
+// A workbook of one sheet "S" with the given sheet data.
+QString WriteXlsx(const QString& fileName, const QByteArray& sheetData) {
+    QuaZip zip(fileName);
+    EXPECT_TRUE(zip.open(QuaZip::mdCreate));
+    AddEntry(zip, "xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+    AddEntry(zip, "xl/_rels/workbook.xml.rels",
+             R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)");
+    AddEntry(zip, "xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>");
+    zip.close();
+    return fileName;
+}
+
+// Every sheet of the file read whole.
+QList<TExcelSheet> ReadAll(const QString& fileName) {
+    QList<TExcelSheet> sheets;
+    const auto book = TExcelWorkbook::Open(fileName);
+    for (const QString& name : book->SheetNames()) sheets << book->ReadSheet(name);
+    return sheets;
+}
+
+} // namespace
+
+// A row or column number that is no place of a sheet once wrote before the table or asked for
+// gigabytes; now the file is damaged, with the reader's message.
+TEST(TExcelWorkbook, PlacesOutsideTheSheetAreRefused) {
+    QByteArray farCells;
+    for (int i = 0; i < 100; ++i) farCells += R"(<Row><Cell ss:Index="16384"><Data ss:Type="String">a</Data></Cell></Row>)";
+    const struct {
+        const char* name;
+        bool xlsx;
+        QByteArray body;
+    } rows[] = {
+        {"row index 0", false, R"(<Row ss:Index="0"><Cell><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"negative row index", false, R"(<Row ss:Index="-3"><Cell><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"row index no number", false, R"(<Row ss:Index="x"><Cell><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"row index past the last row", false, R"(<Row ss:Index="1048577"><Cell><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"row index of 200 million", false, R"(<Row ss:Index="200000000"/>)"},
+        {"cell index 0", false, R"(<Row><Cell ss:Index="0"><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"cell index past the last column", false, R"(<Row><Cell ss:Index="16385"><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"negative merge", false, R"(<Row><Cell ss:MergeAcross="-1"><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"merge no number", false, R"(<Row><Cell ss:MergeAcross="x"><Data ss:Type="String">a</Data></Cell></Row>)"},
+        {"merge past the last column", false,
+         R"(<Row><Cell ss:Index="16384" ss:MergeAcross="2"><Data ss:Type="String">a</Data></Cell><Cell><Data ss:Type="String">b</Data></Cell></Row>)"},
+        {"a hundred rows of far-off cells", false, farCells},
+        {"xlsx row 0", true, R"(<row r="0"><c r="A1"><v>1</v></c></row>)"},
+        {"xlsx negative row", true, R"(<row r="-2"><c><v>1</v></c></row>)"},
+        {"xlsx row no number", true, R"(<row r="x"><c><v>1</v></c></row>)"},
+        {"xlsx row past the last row", true, R"(<row r="1048577"><c><v>1</v></c></row>)"},
+        {"xlsx column past the last one", true, R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"},
+        {"xlsx column ZZZZZ", true, R"(<row r="1"><c r="ZZZZZ1"><v>1</v></c></row>)"},
+        {"xlsx column past the integers", true, R"(<row r="1"><c r="AAAAAAAAAAAAAAAA1"><v>1</v></c></row>)"},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = row.xlsx ? WriteXlsx(dir.filePath(u"a.xlsx"_qs), row.body)
+                                      : WriteFile(dir, u"a.xml"_qs, SpreadsheetML(row.body));
+        try {
+            ReadAll(file);
+            ADD_FAILURE() << "read";
+        } catch (const EExcelFile& e) {
+            EXPECT_TRUE(e.Message().startsWith(u"无效的Excel文件 "_qs)) << e.Message().toStdString();
+        }
+    }
+}
+
+// The last row and the last column of a sheet are places like any other; merged cells move
+// the next cell on.
+TEST(TExcelWorkbook, PlacesAtTheLimitsAreRead) {
+    QTemporaryDir dir;
+    const TExcelSheet sheet = ReadAll(WriteFile(dir, u"a.xml"_qs, SpreadsheetML(R"(
+        <Row><Cell ss:MergeAcross="1"><Data ss:Type="String">编号</Data></Cell><Cell><Data ss:Type="String">名称</Data></Cell>
+             <Cell ss:Index="16384"><Data ss:Type="String">末列</Data></Cell></Row>
+        <Row ss:Index="1048576"><Cell><Data ss:Type="Number">1</Data></Cell></Row>)")))
+                                  .value(0);
+    ASSERT_EQ(sheet.Fields.size(), 16384);
+    EXPECT_EQ(sheet.Fields.mid(0, 3), (QStringList{"编号", "F2", "名称"}));
+    EXPECT_EQ(sheet.Fields.last(), u"末列"_qs);
+    ASSERT_EQ(sheet.Rows.size(), 1048575);
+    EXPECT_EQ(Texts(sheet.Rows.last()), QStringList{"1"});
+
+    const TExcelSheet xlsx = ReadAll(WriteXlsx(dir.filePath(u"a.xlsx"_qs), R"(<row r="1"><c r="XFD1" t="inlineStr"><is><t>末列</t></is></c></row>)"
+                                                                          R"(<row r="1048576"><c r="A1048576"><v>2</v></c></row>)"))
+                                 .value(0);
+    ASSERT_EQ(xlsx.Fields.size(), 16384);
+    EXPECT_EQ(xlsx.Fields.last(), u"末列"_qs);
+    EXPECT_EQ(xlsx.Rows.size(), 1048575);
+}
+
+// An empty row between records is a record of its own (the import shows it and refuses it);
+// empty rows after the last value end the sheet.
+TEST(TExcelWorkbook, EmptyRowsAreRecords) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QString file;
+        QList<QStringList> records;
+    } rows[] = {
+        {"SpreadsheetML",
+         WriteFile(dir, u"a.xml"_qs,
+                   SpreadsheetML(R"(<Row><Cell><Data ss:Type="String">编号</Data></Cell><Cell><Data ss:Type="String">名称</Data></Cell></Row>)"
+                                 R"(<Row><Cell><Data ss:Type="String">A</Data></Cell></Row><Row/>)"
+                                 R"(<Row><Cell ss:Index="2"><Data ss:Type="String"></Data></Cell></Row>)"
+                                 R"(<Row><Cell><Data ss:Type="String">B</Data></Cell></Row><Row/><Row/>)")),
+         {{"A"}, {}, {}, {"B"}}},
+        {"CSV", WriteFile(dir, u"a.csv"_qs, "编号,名称\r\nA,1\r\n,\r\n\r\nB,2\r\n\r\n"), {{"A", "1"}, {}, {}, {"B", "2"}}},
+        {"xlsx", WriteXlsx(dir.filePath(u"a.xlsx"_qs), R"(<row r="1"><c t="inlineStr"><is><t>编号</t></is></c></row><row r="2"><c><v>1</v></c></row>)"
+                                                       R"(<row r="3"><c r="B3"/></row><row r="5"><c><v>2</v></c></row><row r="6"/>)"),
+         {{"1"}, {}, {}, {"2"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TExcelSheet sheet = ReadAll(row.file).value(0);
+        QList<QStringList> records;
+        for (const QList<Variant>& record : sheet.Rows) records << Texts(record);
+        EXPECT_EQ(records, row.records);
+    }
+}
+
+// A text file is a workbook only when its first line splits into columns; otherwise the
+// import answers "无效的Excel文件" instead of showing a letter as a one-column sheet.
+TEST(TExcelWorkbook, TextFilesAreWorkbooksOnlyWhenTheirFirstLineSplits) {
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray text;
+        QStringList fields; // empty: refused
+        QStringList first;
+    } rows[] = {
+        {"comma", "a.csv", "编号,名称\n1,刹车片\n", {"编号", "名称"}, {"1", "刹车片"}},
+        {"tab", "a.txt", "编号\t名称\r\n1\t刹车片", {"编号", "名称"}, {"1", "刹车片"}},
+        {"semicolon", "a.csv", "编号;名称\n1;\"刹车;片\"\n", {"编号", "名称"}, {"1", "刹车;片"}},
+        {"the separator that splits most", "a.txt", "编号\t名称\t规格,型号\n1\t2\t3,4\n", {"编号", "名称", "规格,型号"}, {"1", "2", "3,4"}},
+        {"one column", "a.csv", "编号\n1\n2\n", {}, {}},
+        {"a letter", "a.txt", "您好。\n今天到货, 请查收。\n", {}, {}},
+        {"a quoted comma only", "a.csv", "\"编号,名称\"\n1\n", {}, {}},
+        {"first line blank", "a.csv", "\n编号,名称\n", {}, {}},
+        {"empty", "a.csv", "", {}, {}},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = WriteFile(dir, QString::fromLatin1(row.file), row.text);
+        if (row.fields.isEmpty()) {
+            EXPECT_THROW(TExcelWorkbook::Open(file), EExcelFile);
+            continue;
+        }
+        const TExcelSheet sheet = ReadAll(file).value(0);
+        EXPECT_EQ(sheet.Fields, row.fields);
+        ASSERT_EQ(sheet.Rows.size(), 1);
+        EXPECT_EQ(Texts(sheet.Rows[0]), row.first);
+    }
+}
+
+namespace {
+
+// Caps the address space of the process for a scope (not under a sanitizer, whose shadow
+// memory needs all of it), so that a reader asking for memory out of all proportion fails
+// with std::bad_alloc instead of going unnoticed on a large machine.
+class TAddressSpaceCap {
+public:
+    explicit TAddressSpaceCap(qint64 headroom) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        QFile statm(u"/proc/self/statm"_qs);
+        if (!statm.open(QIODevice::ReadOnly) || getrlimit(RLIMIT_AS, &FSaved) != 0) return;
+        const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+        rlimit cap = FSaved;
+        cap.rlim_cur = rlim_t(used + headroom);
+        if (FSaved.rlim_max != RLIM_INFINITY && cap.rlim_cur > FSaved.rlim_max) return;
+        FActive = setrlimit(RLIMIT_AS, &cap) == 0;
+#else
+        Q_UNUSED(headroom);
+#endif
+    }
+    ~TAddressSpaceCap() {
+        if (FActive) setrlimit(RLIMIT_AS, &FSaved);
+    }
+    TAddressSpaceCap(const TAddressSpaceCap&) = delete;
+    TAddressSpaceCap& operator=(const TAddressSpaceCap&) = delete;
+
+private:
+    rlimit FSaved{};
+    bool FActive = false;
+};
+
+// Small damaging edits, chosen by a fixed-seed generator so that every run tries the same
+// files: numbers swapped for extreme ones, bytes changed, cut or repeated, markup dropped in.
+class TMutator {
+public:
+    QByteArray Mutate(QByteArray bytes) {
+        static const QByteArray numbers[] = {"0", "-1", "1048576", "1048577", "16384", "16385", "2147483648",
+                                             "200000000", "99999999999999999999", "x", "", "ZZZZZ", "XFD"};
+        static const QByteArray pieces[] = {R"( ss:Index=")", R"( ss:MergeAcross=")", R"( r=")", "\"", "<Row>", "</Row>",
+                                            "<Cell>", R"(<c r="XFD9">)", "<v>", ",", "\t", ";", "\n", "\r", "\"\"",
+                                            "&#0;", "<![CDATA[", "\xEF\xBB\xBF", "\xFF\xFE"};
+        const int edits = 1 + int(Next() % 3);
+        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+            const qsizetype at = qsizetype(Next() % quint64(bytes.size()));
+            switch (Next() % 5) {
+            case 0: { // a number swapped for an extreme one
+                qsizetype start = at;
+                while (start < bytes.size() && !isdigit(uchar(bytes[start]))) ++start;
+                qsizetype end = start;
+                while (end < bytes.size() && isdigit(uchar(bytes[end]))) ++end;
+                bytes.replace(start, end - start, numbers[Next() % std::size(numbers)]);
+                break;
+            }
+            case 1: bytes[at] = char(Next() % 256); break;
+            case 2: bytes.remove(at, qsizetype(1 + Next() % 16)); break;
+            case 3: bytes.insert(at, bytes.mid(at, qsizetype(1 + Next() % 64))); break;
+            default: bytes.insert(at, pieces[Next() % std::size(pieces)]); break;
+            }
+        }
+        return bytes;
+    }
+
+private:
+    quint64 Next() { return FEngine(); }
+    std::mt19937_64 FEngine{20261213};
+};
+
+} // namespace
+
+// Damaged files of every text format the readers parse themselves never crash a reader, never
+// ask for memory out of proportion and end either in sheets or in EExcelFile. A fixed number
+// of mutated files, bounded in time too.
+TEST(TExcelWorkbook, DamagedFilesNeverCrashOrSwellTheReaders) {
+    QTemporaryDir dir;
+    const QByteArray spreadsheetML = SpreadsheetML(
+        R"(<Row><Cell><Data ss:Type="String">编号</Data></Cell><Cell ss:MergeAcross="1"><Data ss:Type="String">名称</Data></Cell>)"
+        R"(<Cell ss:Index="5"><Data ss:Type="Number">12.5</Data></Cell></Row><Row ss:Index="3"><Cell><Data ss:Type="DateTime">2026-12-13T08:00:00</Data></Cell>)"
+        R"(<Cell><Data ss:Type="Boolean">1</Data></Cell></Row>)");
+    const QByteArray sheetData =
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c><c r="C1" t="b"><v>1</v></c></row>)"
+        R"(<row r="3"><c r="B3"><v>12.5</v></c><c r="D3" t="d"><v>2026-12-13T08:00:00</v></c><c t="s"><v>0</v></c></row>)";
+    const QByteArray csv = "编号,名称,\"规格,型号\"\r\nA-1,刹车片,\"前\"\"轮\"\"\"\r\n,,\r\n12.5;3\t4\r\n";
+    struct TFormat {
+        const char* name;
+        std::function<QString(const QByteArray&)> write;
+        QByteArray seed;
+    };
+    const TFormat formats[] = {
+        {"SpreadsheetML", [&](const QByteArray& b) { return WriteFile(dir, u"f.xml"_qs, b); }, spreadsheetML},
+        {"xlsx", [&](const QByteArray& b) { return WriteXlsx(dir.filePath(u"f.xlsx"_qs), b); }, sheetData},
+        {"CSV", [&](const QByteArray& b) { return WriteFile(dir, u"f.csv"_qs, b); }, csv},
+    };
+    constexpr int CasesPerFormat = 400;
+    QElapsedTimer clock;
+    clock.start();
+    TMutator mutator;
+    for (const TFormat& format : formats) {
+        SCOPED_TRACE(format.name);
+        int read = 0, refused = 0;
+        QByteArray bytes = format.seed;
+        for (int i = 0; i < CasesPerFormat && clock.elapsed() < 60000; ++i) {
+            // Most cases start again from the seed; some build on the last damage.
+            bytes = mutator.Mutate(i % 4 == 3 ? bytes : format.seed);
+            const QString file = format.write(bytes);
+            try {
+                const TAddressSpaceCap cap(qint64(512) << 20);
+                for (const TExcelSheet& sheet : ReadAll(file)) {
+                    ASSERT_LE(sheet.Fields.size(), 16384);
+                    ASSERT_LE(sheet.Rows.size(), 1048575);
+                }
+                ++read;
+            } catch (const EExcelFile&) {
+                ++refused;
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "memory out of proportion for case " << i << ":\n" << bytes.toStdString();
+            }
+        }
+        EXPECT_GT(read, 0);
+        EXPECT_GT(refused, 0);
     }
 }

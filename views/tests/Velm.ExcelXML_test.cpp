@@ -188,3 +188,29 @@ TEST(TExcelXML, LibreOfficeOpensTheWorkbook) {
     EXPECT_TRUE(lines[1].startsWith(u"刹车片 <前>,"_qs)) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(u"12.5"_qs)) << lines[1].toStdString();
 }
+
+// A column whose cells only lead to other pages ("库存分布...") is no data: the workbook and the
+// text copy that "导出至Excel" hands over both leave it out, while a link column with data (a
+// voucher number) stays; the footer row follows the last body row directly.
+TEST(TExcelXML, ListExportsLeaveOutLinkOnlyColumnsAndJoinTheFooter) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeViewList(
+        {{Variant(u"A-1"_qs), Variant(u"库存分布..."_qs), Variant(u"RK-001"_qs), Variant(Currency::FromDouble(5))},
+         {Variant(u"A-2"_qs), Variant(u"库存分布..."_qs), Variant(u"RK-002"_qs), Variant(Currency::FromDouble(7))}},
+        {ecsText, ecsText | ecsHref | ecsComment, ecsText | ecsHref, ecsCurrency | ecsSum});
+    ICellSet* cells = Supports<ICellSet>(list).get();
+    const QString text = TExcelXML::ColRowValue(u"S"_qs, cells, true, nullptr, {0, 1});
+    const auto sheets = [&] {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"s.xml"_qs);
+        TExcelXML::SaveAsExcelXMLFile(file, TExcelXML::FmtXMLSheet(u"S"_qs, TExcelXML::FmtXMLTable(text)), nullptr);
+        return ReadWorkbook(file);
+    }();
+    const QList<QStringList> expected{{u"列0"_qs, u"列2"_qs, u"列3"_qs},
+                                      {u"A-1"_qs, u"RK-001"_qs, u"5"_qs},
+                                      {u"A-2"_qs, u"RK-002"_qs, u"7"_qs},
+                                      {u"计2项"_qs, QString(), u"12"_qs}};
+    EXPECT_EQ(sheets[u"S"_qs], expected);
+    EXPECT_TRUE(text.contains(u"</Row><Row><Cell ss:StyleID=\"s71\"><Data ss:Type=\"String\">计2项"_qs)) << text.toStdString();
+    EXPECT_EQ(CellsetText(cells, TCellsetTextForm::Tabbed), u"列0\t列2\t列3\r\nA-1\tRK-001\t5\r\nA-2\tRK-002\t7\r\n"_qs);
+}

@@ -1,16 +1,21 @@
 // The export dialog as the user works it: its checks in order with their balloons, the
 // overwrite question, the cancel question and the page count; then a list saved through its
-// menu's output and the hand-over when no program takes the file.
+// menu's output, the hand-over when no program takes the file and the clipboard's numbers
+// handed over as numbers.
 #include "views/uFmExportToExcel.h"
 
 #include "Core.UI/uIntEdit.h"
 #include "core/UIService.h"
 #include "elements/Orvane.DbFolder.h"
 #include "views/Velm.ExcelOLE.h"
+#include "views/Velm.ExcelReader.h"
 #include "core/tests/TestApp.h"
 #include "views/tests/TestViews.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QUrl>
 #include <QDir>
@@ -180,4 +185,30 @@ TEST(TExcelOLE, SheetNamesFromCaptions) {
         SCOPED_TRACE(row.caption);
         EXPECT_EQ(TExcelOLE::FormatSheetName(QString::fromUtf8(row.caption)), QString::fromUtf8(row.expected));
     }
+}
+
+// "导出至Excel" hands the copied list over through the clipboard: numbers become number cells
+// (summable in the spreadsheet), a part number with a leading zero and any text stay text.
+TEST(TExcelOLE, ClipboardNumbersGoOverAsNumberCells) {
+    TestApp();
+    QGuiApplication::clipboard()->setText(u"编号\t数量\t金额\r\n0012\t3\t12.50\r\nA-1\t-2\t1e3\r\n"_qs);
+    QString handed;
+    const auto open = TExcelOLE::OpenDocument();
+    const auto restore = qScopeGuard([open] { TExcelOLE::OpenDocument() = open; });
+    TExcelOLE::OpenDocument() = [&handed](const QString& fileName) {
+        handed = fileName;
+        return true;
+    };
+    ASSERT_EQ(TExcelOLE::ClipToExcel(u"库存"_qs), S_OK);
+    const auto remove = qScopeGuard([&handed] { QFile::remove(handed); });
+    QFile file(handed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(xml.contains(uR"(<Data ss:Type="Number">12.5</Data>)"_qs)) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(uR"(<Data ss:Type="String">0012</Data>)"_qs)) << xml.toStdString();
+    const TExcelSheet sheet = TExcelWorkbook::Open(handed)->ReadSheet(u"库存"_qs);
+    EXPECT_EQ(sheet.Fields, (QStringList{u"编号"_qs, u"数量"_qs, u"金额"_qs}));
+    EXPECT_EQ(sheet.Types, (QList<uint32_t>{adVarWChar, adDouble, adDouble}));
+    ASSERT_EQ(sheet.Rows.size(), 2);
+    EXPECT_DOUBLE_EQ(sheet.Rows[1][2].ToDouble(), 1000);
 }
