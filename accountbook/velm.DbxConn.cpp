@@ -172,12 +172,16 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectAccountBook(const QString& DbName, con
 
 TDbxConnectionPtr TCLDConnBuilder::ConnectSession(const QString& DbName, const QString& UserName,
                                                   QString& SessionID, const QString& PassWord,
-                                                  const TDbxStop& Stop) const {
+                                                  const TDbxStop& Stop, bool* Refused,
+                                                  const QString& OldFormPassWord) const {
     SessionID.clear();
+    if (Refused) *Refused = false;
     TDbxConnectionPtr connection = ConnectAccountBook(DbName, Stop);
     if (!connection) return {};
     try {
-        if (TDbxSqlSVRProxy(connection).TryOpenSqlProxy(UserName, PassWord, SessionID)) return connection;
+        if (TDbxSqlSVRProxy(connection).TryOpenSqlProxy(UserName, PassWord, SessionID, OldFormPassWord))
+            return connection;
+        if (Refused) *Refused = true;
     } catch (const Exception&) {
     }
     SessionID.clear();

@@ -12,10 +12,13 @@ struct TBookdProcess {
     TChildProgram Server;
     int Port = 0; // 0 while the server has not started and announced its port
 
-    // Program: the server program's path; port 0: a free one.
-    TBookdProcess(const QString& Program, const QString& Folder, int port = 0) {
+    // Program: the server program's path; port 0: a free one; Options after the port.
+    TBookdProcess(const QString& Program, const QString& Folder, int port = 0, const QStringList& Options = {},
+                  const QList<QPair<QString, QString>>& Env = {}) {
         static const QByteArray Serving = "zezer-bookd: serving ";
-        if (!Server.Start(Program, {Folder, QString::number(port)}) || !Server.WaitForOutput(Serving, 20000)) return;
+        if (!Server.Start(Program, QStringList{Folder, QString::number(port)} + Options, Env) ||
+            !Server.WaitForOutput(Serving, 20000))
+            return;
         const QByteArray out = Server.Output();
         const qsizetype at = out.indexOf(Serving);
         Port = QString::fromUtf8(out.mid(at, out.indexOf('\n', at) - at)).trimmed().section(u':', -1).toInt();
