@@ -144,6 +144,15 @@ bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
     return changed == 1;
 }
 
+void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& UserIID) {
+    TSqliteDb copy(CopyFileName, TSqliteDb::TOpenMode::OpenExisting);
+    // secure_delete overwrites the old digests where they stood; the rollback journal goes
+    // with the transaction.
+    copy.ExecuteSqliteScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA secure_delete=ON; "
+                                            "UPDATE Audit SET MD5PassWrd=NULL WHERE IID<>'%1';")
+                                 .arg(UserIID.ToString()));
+}
+
 // ---- The guard of a session's call
 
 TSessionGuard::TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,

@@ -80,6 +80,10 @@ public:
     bool ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
                         const QString& NewDigest);
 
+    // Clears every stored digest but the user's in a copy of a book, leaving no trace of them
+    // in the file. Raises what the copy raises.
+    static void KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& UserIID);
+
     uint64_t UsersGeneration() const { return FUsersGeneration.load(); }
     void UsersChanged() { ++FUsersGeneration; }
 

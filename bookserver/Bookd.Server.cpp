@@ -449,8 +449,12 @@ public:
         const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
         try {
             // The backup reads one consistent state of the book, also while others write.
-            TServedBook::TLease lease(*book);
-            lease.Db().BackupTo(snapshot);
+            {
+                TServedBook::TLease lease(*book);
+                lease.Db().BackupTo(snapshot);
+            }
+            // Only the holder of the right to set passwords takes the others' digests along.
+            if (!session.User.MayResetPassword) TServedBook::KeepOnlyDigestOf(snapshot, session.User.IID);
         } catch (const Exception& e) {
             Log(e.Message());
             return SendResult(HResultFail, w);

@@ -63,9 +63,9 @@ TEST(TSqliteDb, GuardIsAskedAboutEveryStatementButItsOwn) {
     EXPECT_THROW(db->OneValue(QStringLiteral("PRAGMA user_version")), ESqlError);
     EXPECT_THROW(db->ExecuteEffect(QStringLiteral("BEGIN")), ESqlError);
     // A batch's own BEGIN and COMMIT pass; its turn comes after the whole text is translated.
-    EXPECT_EQ(db->ExecuteBatch(QStringLiteral("insert into t (N) values (2);\r\ninsert into t (N) values (3);")), 2);
+    EXPECT_EQ(db->ExecuteStatements({QStringLiteral("insert into t (N) values (2)"), QStringLiteral("insert into t (N) values (3)")}), 2);
     EXPECT_EQ(guard.Writes, 4);
-    EXPECT_THROW(db->ExecuteBatch(QStringLiteral("insert into t (N) values (4);\r\nselect now(1);")), Exception);
+    EXPECT_THROW(db->ExecuteStatements({QStringLiteral("insert into t (N) values (4)"), QStringLiteral("select now(1)")}), Exception);
     EXPECT_EQ(guard.Writes, 4);
     // A stopped statement fails as an SQL error and leaves the connection usable.
     guard.Stop = true;

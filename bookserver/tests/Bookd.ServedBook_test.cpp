@@ -348,11 +348,15 @@ TEST(TBookServer, UploadWhoseHeadNamesNoFileIsAnsweredAtOnce) {
     ASSERT_TRUE(stream->Write(up));
     up.set_data("abcd");
     stream->Write(up);
-    stream->WritesDone();
+    // Read before the program ends its side, as a program waiting for the progress would.
+    QElapsedTimer clock;
+    clock.start();
     dbx::UploadDown down;
     ASSERT_TRUE(stream->Read(&down));
+    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(down.Part_case(), dbx::UploadDown::kResult);
     EXPECT_EQ(down.result(), int(E_FAIL));
+    stream->WritesDone();
     EXPECT_TRUE(stream->Finish().ok());
 }
 
@@ -394,5 +398,25 @@ TEST(TBookServer, FileServicePasswordComesFromTheEnvironmentOrAFileNeverTheComma
         dbx::OpenSessionReply reply;
         EXPECT_TRUE(stub.TryOpenFileSRV(&context, request, &reply).ok());
         EXPECT_TRUE(reply.result());
+    }
+}
+
+TEST(TBookServer, DownloadedBookCarriesOtherUsersDigestsOnlyForTheHolderOfThePasswordRight) {
+    THostedBooks books;
+    AddClerk(books);
+    const QString adminDigest = MD5Str(QString());
+    for (const bool clerk : {true, false}) {
+        SCOPED_TRACE(clerk ? "clerk" : "Administrator");
+        const Ref<ISqlDataConn> conn = clerk ? books.Connect(u"clerk"_qs, u"pw"_qs) : books.Connect();
+        ASSERT_TRUE(conn);
+        const QString copy = books.Dir.filePath(clerk ? u"clerk.wdb"_qs : u"admin.wdb"_qs);
+        ASSERT_EQ(Supports<IFileBackConn>(conn)->DownloadDb(copy, nullptr), S_OK);
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().contains(adminDigest.toLatin1()), !clerk) << "anywhere in the file";
+        file.close();
+        auto db = OpenAccountBook(copy);
+        EXPECT_EQ(db->IntegrityCheck(), u"ok"_qs);
+        EXPECT_EQ(db->OneValue(u"select MD5PassWrd from Audit where UserName='clerk'"_qs).ToString(), MD5Str(u"pw"_qs));
     }
 }
