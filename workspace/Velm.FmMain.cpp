@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
