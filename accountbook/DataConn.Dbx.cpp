@@ -2,6 +2,7 @@
 #include "accountbook/DataConn.Dbx.h"
 
 #include "accountbook/Velm.DbxSqlClient.h"
+#include "core/EMBMD5.h"
 #include "core/velm.ProgressWorker.h"
 
 namespace kv {
@@ -20,17 +21,18 @@ struct TNewLink {
 // A new connection with a session for the connection's user, opened on a worker thread of the
 // progress worker while the callback shows the task; null when refused, lost or stopped.
 std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QString& taskName,
-                                      IProgressTaskCallback* pTaskCB) {
+                                      IProgressTaskCallback* pTaskCB, const QString& oldFormPassword = QString()) {
     TProgressWorker worker;
     worker.TaskName = taskName;
     worker.RuningTxt = QStringLiteral("连接");
     worker.pTaskCB = pTaskCB;
     return worker.DoTimeconsumingFunc<std::shared_ptr<TNewLink>>(
-        [params] {
+        [params, oldFormPassword] {
             auto link = std::make_shared<TNewLink>();
             link->Connection =
                 TCLDConnBuilder{params.AppName, params.IP, params.Port, params.Tls}.ConnectSession(
-                    params.DbName, params.UserName, link->SessionIIDStr, params.Password);
+                    params.DbName, params.UserName, link->SessionIIDStr, params.Password, {}, nullptr,
+                    oldFormPassword);
             return link->Connection ? link : nullptr;
         },
         nullptr);
@@ -47,14 +49,30 @@ void TDbxLink::Touch() {
 }
 
 TDbxConn::TDbxConn(const TParams& Params, TDbxConnectionPtr Connection, const QString& SessionIIDStr, bool ByRef)
-    : FParams(Params) {
+    : FParams(Params), FPassword(Params.Password) {
     DbxLink.Connection = std::move(Connection);
     DbxLink.ConnByRef = ByRef;
     DbxLink.SessionIIDStr = SessionIIDStr;
     DbxLink.StartTouchTick = DbxLink.LastTouchTick = GetTickCount();
 }
 
-TDbxConn::~TDbxConn() = default;
+TDbxConn::~TDbxConn() {
+    CloseSession();
+}
+
+TDbxConn::TParams TDbxConn::Params() const {
+    TParams params = FParams;
+    params.Password = FPassword;
+    return params;
+}
+
+void TDbxConn::CloseSession() {
+    if (!DbxLink.LinkOK() || DbxLink.SessionIIDStr.isEmpty()) return;
+    TDbxSqlClientAPI client;
+    client.Connection = DbxLink.Connection;
+    client.FSessionIIDStr = DbxLink.SessionIIDStr;
+    client.CloseSession();
+}
 
 QString TDbxConn::Get_UNC() {
     return FParams.UNC;
@@ -66,7 +84,7 @@ bool TDbxConn::Connect(IProgressTaskCallback* pTaskCB) {
 
 bool TDbxConn::DoConnect(IProgressTaskCallback* pTaskCB) {
     if (DbxLink.LinkOK()) return true;
-    const auto link = OpenSession(FParams, FParams.UNC, pTaskCB);
+    const auto link = OpenSession(Params(), FParams.UNC, pTaskCB);
     if (!link) return false;
     TakeNewLink(link->Connection, link->SessionIIDStr);
     return true;
@@ -78,6 +96,7 @@ void TDbxConn::TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionI
     DbxLink.ConnByRef = false;
     DbxLink.SessionIIDStr = SessionIIDStr;
     DbxLink.Errored = false;
+    DbxLink.Refused = false;
     DbxLink.ErrorCode = 0;
     DbxLink.FLockCount = 0;
     DbxLink.FatalException = nullptr;
@@ -86,11 +105,20 @@ void TDbxConn::TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionI
     TellSinks(0, nullptr);
 }
 
+void TDbxConn::UserRefused() {
+    FReconnect.EndRetries();
+    DbxLink.Refused = true;
+    const Exception refused(QStringLiteral("服务器拒绝了用户%1: 该用户已被禁用、删除或密码已更改").arg(FParams.UserName));
+    TellSinks(DataConnUserRefused, &refused);
+}
+
 void TDbxConn::Disconnect() {
+    CloseSession();
     // A shared connection stays with its other holders; an own one closes with its last.
     DbxLink.Connection.reset();
     DbxLink.SessionIIDStr.clear();
     DbxLink.Errored = false;
+    DbxLink.Refused = false;
     DbxLink.ErrorCode = 0;
     DbxLink.FLockCount = 0;
     DbxLink.FatalException = nullptr;
@@ -161,15 +189,20 @@ void TDbxConn::DoOnConError(const std::exception_ptr& E) {
 
 void TDbxConn::DoBackGroundConnect() {
     if (!DbxLink.Errored) return;
-    FReconnect.Start([this, params = FParams](const std::function<bool()>& Stop) {
+    FReconnect.Start([this, params = Params()](const std::function<bool()>& Stop) {
         TBackgroundReconnect::THandOver handOver;
         QString session;
+        bool refused = false;
         TDbxConnectionPtr connection =
             TCLDConnBuilder{params.AppName, params.IP, params.Port, params.Tls}.ConnectSession(
-                params.DbName, params.UserName, session, params.Password, Stop);
+                params.DbName, params.UserName, session, params.Password, Stop, &refused);
         if (connection)
             handOver = [this, connection, session] {
                 if (DbxLink.Errored) TakeNewLink(connection, session);
+            };
+        else if (refused)
+            handOver = [this] {
+                if (DbxLink.Errored) UserRefused();
             };
         return handOver;
     });
@@ -195,15 +228,38 @@ HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgr
     TTaskScope task(pTaskCB, QStringLiteral("附件"));
     try {
         // A session of its own keeps the book's link free during the upload.
-        const auto link = OpenSession(FParams, QStringLiteral("服务"), pTaskCB);
+        const auto link = OpenSession(Params(), QStringLiteral("服务"), pTaskCB);
         if (!link) return E_FAIL;
         TDbxSqlClientAPI client;
         client.Connection = link->Connection;
         client.FSessionIIDStr = link->SessionIIDStr;
-        return client.UploadAnnex(Stream, FileName, pTaskCB);
+        const HRESULT result = client.UploadAnnex(Stream, FileName, pTaskCB);
+        client.CloseSession();
+        return result;
     } catch (const std::exception&) {
         return E_FAIL;
     }
+}
+
+TGUID TDbxConn::SessionUserIID() {
+    return Client().Query_SessionUserIID();
+}
+
+HRESULT TDbxConn::ChangePassword(const QString& OldPassWord, const QString& NewPassWord) {
+    const QString digest = MD5Str(NewPassWord);
+    const int result = Client().ChangePassword(MD5Str(OldPassWord), MD5StrOldForm(OldPassWord), digest);
+    if (result == 0) FPassword = digest;
+    return result == 0 ? S_OK : result == 1 ? S_FALSE : E_FAIL;
+}
+
+bool TDbxConn::LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) {
+    TParams params = FParams;
+    params.Password = MD5Str(PassWord);
+    const auto link = OpenSession(params, FParams.UNC, pTaskCB, MD5StrOldForm(PassWord));
+    if (!link) return false;
+    FPassword = params.Password;
+    TakeNewLink(link->Connection, link->SessionIIDStr);
+    return true;
 }
 
 } // namespace kv

@@ -43,6 +43,27 @@ public:
     virtual HRESULT DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB) = 0;
 };
 
+// The event a hosted connection's sinks hear when its server refuses the user at a reconnect
+// (disabled, deleted, or the password changed): the retries end and only a new login, with
+// IDbxSessionUser::LogInAgain, makes the link work again.
+inline constexpr int DataConnUserRefused = 2;
+
+// The user of a hosted connection's session as its server knows him, the change of his
+// password, which the server checks, and the new login after the server refused him.
+class IDbxSessionUser : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{6B0C2E6C-55B0-4E0B-9B7E-2D1E1B3C8A41}");
+    virtual QString SessionUserName() = 0;
+    // The GUID of the session's user. Raises what a call raises.
+    virtual TGUID SessionUserIID() = 0;
+    // Of the typed passwords: S_OK changed (kept for the reconnects), S_FALSE the old one is
+    // wrong, E_FAIL the server failed. Raises what a call raises.
+    virtual HRESULT ChangePassword(const QString& OldPassWord, const QString& NewPassWord) = 0;
+    // A new session for the same user with the typed password (on the task callback's
+    // progress); true when the link works again.
+    virtual bool LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) = 0;
+};
+
 // The state of one session link. User-interface thread only.
 struct TDbxLink {
     int FLockCount = 0;              // nothing raises it
@@ -54,6 +75,8 @@ struct TDbxLink {
     bool Errored = false;
     int ErrorCode = 0;
     std::exception_ptr FatalException;
+
+    bool Refused = false;            // the server refused the user at a reconnect
 
     bool LinkOK() const { return Connection && !Errored; }
     bool Locked() const { return FLockCount > 0; }
@@ -74,7 +97,13 @@ struct TDbxLink {
 //     in place on the user-interface thread, which tells the sinks 0.
 //  4. Sinks hear 1 on the thread of the failing call and 0 on the user-interface thread.
 //  5. The reconnect goes first when the connection goes: its threads are joined.
-class TDbxConn : public TLifeObject, public virtual ISqlDataConn, public virtual IAnnexConn {
+//  6. A reconnect that reaches the server but is refused the user ends the retries and tells
+//     the sinks DataConnUserRefused; only LogInAgain goes on from there.
+//  7. The session ends on the server at Disconnect and when the connection goes.
+class TDbxConn : public TLifeObject,
+                 public virtual ISqlDataConn,
+                 public virtual IAnnexConn,
+                 public virtual IDbxSessionUser {
 public:
     struct TParams {
         QString UNC;
@@ -107,6 +136,11 @@ public:
     HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
     HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
 
+    QString SessionUserName() override { return FParams.UserName; }
+    TGUID SessionUserIID() override;
+    HRESULT ChangePassword(const QString& OldPassWord, const QString& NewPassWord) override;
+    bool LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) override;
+
     void SetReconnectInterval(int Ms);
     const TDbxLink& Link() const { return DbxLink; }
 
@@ -127,9 +161,14 @@ private:
     void TellSinks(int Event, const Exception* E);
     // Puts a new connection and session in place (user-interface thread) and tells the sinks 0.
     void TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionIIDStr);
+    // The reconnect was refused the user (user-interface thread).
+    void UserRefused();
+    void CloseSession();
+    TParams Params() const;
 
     QList<Ref<IDataConnSink>> FDataConnSinkList;
     QString FTitle;
+    QString FPassword; // the digest the reconnects use: FParams.Password until it changes
     TBackgroundReconnect FReconnect; // last: its threads end before the rest goes
 };
 

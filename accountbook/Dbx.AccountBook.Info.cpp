@@ -71,6 +71,11 @@ bool TDbxAccountBookInfo::TryOpenSession(const QString& UserName, const QString&
     return ClientOf(FDbxConnection).TryOpenSqlProxy(UserName, PassWord, SessionID);
 }
 
+bool TDbxAccountBookInfo::TryOpenSessionForms(const QString& UserName, const QString& Digest,
+                                              const QString& OldFormDigest, QString& SessionID) {
+    return ClientOf(FDbxConnection).TryOpenSqlProxy(UserName, Digest, SessionID, OldFormDigest);
+}
+
 QString TDbxAccountBookInfo::Get_UNC() {
     return FUNC;
 }

@@ -9,8 +9,19 @@
 
 namespace kv {
 
+// An information element whose server takes the password's digest in both forms at login
+// (MD5Str and MD5StrOldForm) and replaces a stored digest of the old form.
+class IDigestFormsLogin : public virtual IInterface {
+public:
+    static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0E5A3C57-1F0B-4C3E-8E63-7A4C0D9B2F16}");
+    virtual bool TryOpenSessionForms(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
+                                     QString& SessionID) = 0;
+};
+
 // Its queries never raise: a failed call answers an empty text, GUID_NULL, false or E_FAIL.
-class TDbxAccountBookInfo : public TLifeObject, public virtual ISqlAccountBookInfoElement {
+class TDbxAccountBookInfo : public TLifeObject,
+                            public virtual ISqlAccountBookInfoElement,
+                            public virtual IDigestFormsLogin {
 public:
     TDbxAccountBookInfo(TDbxConnectionPtr Connection, const QString& UNC, const QString& AppName,
                         const QString& DbName, const QString& IP, const QString& Port);
@@ -30,6 +41,8 @@ public:
     HRESULT Get_UserList(QStringList& List) override;
     // The server checks the user and the password digest and opens a session.
     bool TryOpenSession(const QString& UserName, const QString& PassWord, QString& SessionID) override;
+    bool TryOpenSessionForms(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
+                             QString& SessionID) override;
     QString Get_UNC() override;
 
     const TDbxConnectionPtr FDbxConnection;

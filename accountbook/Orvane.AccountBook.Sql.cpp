@@ -4,6 +4,7 @@
 #include "accountbook/Orvane.AccountBook.Sql.h"
 
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/DataConn.Dbx.h"
 #include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/Velm.Power.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -38,14 +39,35 @@ QString Where(const char* FdName, const QString& Literal) {
 // ---- The user check
 
 TGUID TOvAccountBookElement::FindUserIID(const QString& UserName, const QString& PassWord) {
+    // A hosted book's server checked the password when it opened the session, and shows no
+    // digest: the user is the session's.
+    if (const Ref<IDbxSessionUser> hosted = Supports<IDbxSessionUser>(FSqlDataConn)) {
+        if (hosted->SessionUserName().compare(UserName, Qt::CaseInsensitive) != 0) return GUID_NULL;
+        return hosted->SessionUserIID();
+    }
     const TColumns c(FSqlDataConn, AuditTbName);
-    const QStringList wheres{
-        Where("UserName", c.M->StrToSql(UserName)),
-        Where("MD5PassWrd", c.M->StrToSql(MD5Str(PassWord))),
-        Where("status", c.M->IntToSql(0)),
+    const QString digest = MD5Str(PassWord);
+    const QString oldForm = MD5StrOldForm(PassWord);
+    const auto find = [&](const QString& Digest) {
+        const QStringList wheres{
+            Where("UserName", c.M->StrToSql(UserName)),
+            Where("MD5PassWrd", c.M->StrToSql(Digest)),
+            Where("status", c.M->IntToSql(0)),
+        };
+        TSqlVar query{FSqlDataConn, TVelmSqlMaker::SelectOneRowSql(QStringLiteral("IID"), AuditTbName, wheres)};
+        return query.Query_GUIDValue();
     };
-    TSqlVar query{FSqlDataConn, TVelmSqlMaker::SelectOneRowSql(QStringLiteral("IID"), AuditTbName, wheres)};
-    return query.Query_GUIDValue();
+    TGUID found = find(digest);
+    if (found != GUID_NULL || oldForm == digest) return found;
+    // A digest of the form books made before keep is accepted once and replaced.
+    found = find(oldForm);
+    if (found == GUID_NULL) return found;
+    int changed = 0;
+    const QString where = TVelmSqlMaker::buildAndWherSql(
+        {Where("IID", c.M->GUIDToSql(found)), Where("MD5PassWrd", c.M->StrToSql(oldForm))});
+    const QString update = TVelmSqlMaker::Build_updateSql(AuditTbName, {QStringLiteral("MD5PassWrd")},
+                                                          {c.M->StrToSql(digest)}, where);
+    return FSqlDataConn->ExecuteEffectSql(update, changed) == S_OK && changed == 1 ? found : GUID_NULL;
 }
 
 HRESULT TOvAccountBookElement::LoginUser(const QString& UserName, const QString& PassWord,

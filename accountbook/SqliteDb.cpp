@@ -447,6 +447,94 @@ bool TSqliteDb::IsFileMoved() const {
     return moved != 0;
 }
 
+namespace {
+
+using TAccess = ISqliteGuard::TAccess;
+
+// The guard's question of an authorizer call; Object and Column as ISqliteGuard names them.
+TAccess AccessOf(int action, const char*& a, const char*& b) {
+    switch (action) {
+    case SQLITE_READ:
+        return TAccess::Read;
+    case SQLITE_INSERT:
+        return TAccess::Insert;
+    case SQLITE_UPDATE:
+        return TAccess::Update;
+    case SQLITE_DELETE:
+        return TAccess::Delete;
+    case SQLITE_ATTACH:
+        return TAccess::Attach;
+    case SQLITE_DETACH:
+        return TAccess::Detach;
+    case SQLITE_PRAGMA:
+        return TAccess::Pragma;
+    case SQLITE_FUNCTION:
+        a = b; // the function's name comes second
+        b = nullptr;
+        return TAccess::Function;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return TAccess::Transaction;
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_TRIGGER:
+        return TAccess::Trigger;
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        return TAccess::VirtualTable;
+    case SQLITE_ALTER_TABLE:
+        a = b; // the schema comes first, the table second
+        b = nullptr;
+        return TAccess::AlterTable;
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+        return TAccess::DropTable;
+    default:
+        return TAccess::Other;
+    }
+}
+
+// Virtual-machine steps between two questions of MustStop.
+constexpr int ProgressSteps = 1000;
+
+} // namespace
+
+int TSqliteDb::ProgressCheck(void* self) {
+    auto* db = static_cast<TSqliteDb*>(self);
+    return !db->FOwnStatement && db->FGuard && db->FGuard->MustStop() ? 1 : 0;
+}
+
+int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+    auto* db = static_cast<TSqliteDb*>(self);
+    if (db->FOwnStatement || !db->FGuard) return SQLITE_OK;
+    const TAccess access = AccessOf(action, a, b);
+    switch (db->FGuard->Authorize(access, a, b)) {
+    case ISqliteGuard::TVerdict::Allow:
+        return SQLITE_OK;
+    case ISqliteGuard::TVerdict::AsNull:
+        return access == TAccess::Read ? SQLITE_IGNORE : SQLITE_DENY;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+void TSqliteDb::SetGuard(ISqliteGuard* Guard) {
+    CheckOpen();
+    FGuard = Guard;
+    if (Guard) {
+        sqlite3_set_authorizer(FDb, &TSqliteDb::Authorize, this);
+        sqlite3_progress_handler(FDb, ProgressSteps, &TSqliteDb::ProgressCheck, this);
+    } else {
+        sqlite3_set_authorizer(FDb, nullptr, nullptr);
+        sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
+    }
+}
+
+bool TSqliteDb::IsInterrupted(int Code) {
+    return (Code & 0xff) == SQLITE_INTERRUPT;
+}
+
 void TSqliteDb::CheckOpen() const {
     if (!FDb) throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE);
 }
@@ -471,12 +559,17 @@ void TSqliteDb::RaiseError(int code, const QString& jetSql) const {
 }
 
 void TSqliteDb::ExecNative(const char* sql, const QString& context) {
+    FOwnStatement = true;
     const int rc = sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr);
+    FOwnStatement = false;
     if (rc != SQLITE_OK) RaiseError(rc, context);
 }
 
 void TSqliteDb::RollbackQuietly() {
-    if (InTransaction()) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!InTransaction()) return;
+    FOwnStatement = true;
+    sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    FOwnStatement = false;
 }
 
 sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSql) {
@@ -493,6 +586,7 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
             throw ESqlError(QStringLiteral("The command holds more than one statement"), SQLITE_MISUSE,
                             jetSql);
         }
+    if (FGuard && !sqlite3_stmt_readonly(stmt)) FGuard->BeforeWrite();
     return stmt;
 }
 
@@ -543,6 +637,7 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
     translated.reserve(jetStatements.size());
     for (const QString& jet : jetStatements)
         translated << TJetTranslator::Translate(jet);
+    if (FGuard) FGuard->BeforeWrite();
     ExecNative("BEGIN IMMEDIATE", jetStatements.first());
     try {
         for (qsizetype i = 0; i < translated.size(); ++i)

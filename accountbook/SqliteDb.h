@@ -19,6 +19,42 @@ namespace kv {
 
 class TSqliteDb;
 
+// What a guarded connection lets its statements do, asked as SQLite compiles them, and when a
+// running statement must stop. Statements that the connection runs for itself (a batch's
+// BEGIN and COMMIT, the opening) are never asked about.
+class ISqliteGuard {
+public:
+    enum class TAccess {
+        Read,         // Object: table, Column: column
+        Insert,       // Object: table
+        Update,       // Object: table, Column: column
+        Delete,       // Object: table
+        Attach,       // Object: the file name
+        Detach,       // Object: the schema name
+        Pragma,       // Object: the pragma
+        Function,     // Object: the function
+        Transaction,  // BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE
+        Trigger,      // creating or dropping one; Object: its table or name
+        VirtualTable, // creating or dropping one
+        AlterTable,   // Object: table
+        DropTable,    // Object: table
+        Other,        // SELECT itself, other schema statements, ANALYZE, REINDEX, recursive CTEs
+    };
+    enum class TVerdict {
+        Allow,
+        AsNull, // Read only: the column reads as NULL
+        Deny,   // the statement is refused (ESqlError, "not authorized")
+    };
+    virtual ~ISqliteGuard() = default;
+    virtual TVerdict Authorize(TAccess Access, const char* Object, const char* Column) = 0;
+    // Before a statement that writes runs (sqlite3_stmt_readonly false) and before a batch's
+    // transaction begins; may wait.
+    virtual void BeforeWrite() = 0;
+    // Asked now and then while a statement runs; true stops it with ESqlError (code
+    // SQLITE_INTERRUPT).
+    virtual bool MustStop() = 0;
+};
+
 // Rows of one query, read forward once. Values are typed by the declared type of a plain
 // column: GUID_TEXT gives a TGUID, DATETIME_TEXT a TDateTime, CURRENCY_REAL a Currency
 // rounded half to even to 4 decimals, YESNO_INTEGER a boolean (non-zero is true). Other
@@ -123,6 +159,10 @@ public:
     bool InTransaction() const;
     // Whether the file was deleted, renamed or replaced since it was opened.
     bool IsFileMoved() const;
+    // Puts the guard on every later statement (null: none); the guard outlives its use.
+    void SetGuard(ISqliteGuard* Guard);
+    // Whether the error code is that of a statement stopped by the guard's MustStop.
+    static bool IsInterrupted(int Code);
 
 private:
     friend class TSqliteCursor;
@@ -133,6 +173,9 @@ private:
     sqlite3_stmt* Prepare(const QString& sqliteText, const QString& jetSql);
     void RunStatement(const QString& sqliteText, const QString& jetSql);
     void ExecNative(const char* sql, const QString& context);
+    static int Authorize(void* self, int action, const char* a, const char* b, const char* schema,
+                         const char* trigger);
+    static int ProgressCheck(void* self);
     void RollbackQuietly();
     [[noreturn]] void RaiseError(int code, const QString& jetSql) const;
 
@@ -140,6 +183,8 @@ private:
     QString FOpenKey; // the file's key in the process's list of open files while open
     sqlite3* FDb = nullptr;
     uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
+    ISqliteGuard* FGuard = nullptr;
+    bool FOwnStatement = false; // ExecNative runs: the guard is not asked
 };
 
 // The lock that keeps other processes off a database file while this one must be its only

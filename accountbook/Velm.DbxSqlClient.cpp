@@ -52,6 +52,25 @@ int TDbxSqlClientAPI::Noop() {
     return Reported(OnFailure, [&] { return TDbxSqlSVRProxy(Connection).Noop(FSessionIIDStr); });
 }
 
+TGUID TDbxSqlClientAPI::Query_SessionUserIID() {
+    return Reported(OnFailure, [&] { return TDbxSqlSVRProxy(Connection).Query_SessionUserIID(FSessionIIDStr); });
+}
+
+int TDbxSqlClientAPI::ChangePassword(const QString& OldPassWord, const QString& OldFormOldPassWord,
+                                     const QString& NewPassWord) {
+    return Reported(OnFailure, [&] {
+        return TDbxSqlSVRProxy(Connection).ChangePassword(FSessionIIDStr, OldPassWord, OldFormOldPassWord, NewPassWord);
+    });
+}
+
+void TDbxSqlClientAPI::CloseSession() {
+    try {
+        TDbxSqlSVRProxy(Connection).CloseSession(FSessionIIDStr);
+    } catch (const Exception&) {
+        // gone with its server, or ended before
+    }
+}
+
 HRESULT TDbxSqlClientAPI::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
                                           IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
                                           const QString& ReadSql) {
@@ -88,9 +107,11 @@ bool TDbxSqlClientAPI::InitDb(const QString& AppName, const QString& DbName) {
     return Quiet(false, [&] { return TDbxSqlSVRProxy(Connection).InitDb(AppName, DbName); });
 }
 
-bool TDbxSqlClientAPI::TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr) {
-    return Quiet(false,
-                 [&] { return TDbxSqlSVRProxy(Connection).TryOpenSqlProxy(UserName, PassWord, SessionIIDStr); });
+bool TDbxSqlClientAPI::TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
+                                       const QString& OldFormPassWord) {
+    return Quiet(false, [&] {
+        return TDbxSqlSVRProxy(Connection).TryOpenSqlProxy(UserName, PassWord, SessionIIDStr, OldFormPassWord);
+    });
 }
 
 TGUID TDbxSqlClientAPI::Query_AcountBookTypeIID() {

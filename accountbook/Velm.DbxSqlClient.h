@@ -30,6 +30,11 @@ struct TDbxSqlClientAPI {
     int ExecuteBatchSql(const QString& SqlStr);
     int ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected);
     int Noop();
+    // The session's user; 0, 1 or E_FAIL as the proxy's ChangePassword.
+    TGUID Query_SessionUserIID();
+    int ChangePassword(const QString& OldPassWord, const QString& OldFormOldPassWord, const QString& NewPassWord);
+    // Ends the session on the server; a failure goes unreported (the session ends anyway).
+    void CloseSession();
 
     // Reads every row of ReadSql and hands each to StepP, as a loop of the progress worker with
     // task TaskName and running text "读取"; CntSql, when longer than 5 characters, gives the
@@ -39,7 +44,8 @@ struct TDbxSqlClientAPI {
 
     // These never raise: a failed call is false, an empty text or GUID_NULL.
     bool InitDb(const QString& AppName, const QString& DbName);
-    bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr);
+    bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
+                         const QString& OldFormPassWord = QString());
     TGUID Query_AcountBookTypeIID();
     TGUID Query_AcountBookIID();
     bool IsAccountBook();

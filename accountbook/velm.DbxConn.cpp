@@ -318,12 +318,16 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectAccountBook(const QString& DbName, con
 
 TDbxConnectionPtr TCLDConnBuilder::ConnectSession(const QString& DbName, const QString& UserName,
                                                   QString& SessionID, const QString& PassWord,
-                                                  const TDbxStop& Stop, QString* Refusal) const {
+                                                  const TDbxStop& Stop, bool* Refused,
+                                                  const QString& OldFormPassWord, QString* Refusal) const {
     SessionID.clear();
+    if (Refused) *Refused = false;
     TDbxConnectionPtr connection = ConnectAccountBook(DbName, Stop, Refusal);
     if (!connection) return {};
     try {
-        if (TDbxSqlSVRProxy(connection).TryOpenSqlProxy(UserName, PassWord, SessionID)) return connection;
+        if (TDbxSqlSVRProxy(connection).TryOpenSqlProxy(UserName, PassWord, SessionID, OldFormPassWord))
+            return connection;
+        if (Refused) *Refused = true;
     } catch (const Exception&) {
     }
     SessionID.clear();

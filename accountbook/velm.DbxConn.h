@@ -148,10 +148,12 @@ struct TCLDConnBuilder {
     // Then the book's type must be a GUID other than the empty one.
     TDbxConnectionPtr ConnectAccountBook(const QString& DbName, const TDbxStop& Stop = {},
                                          QString* Refusal = nullptr) const;
-    // Then a session for the user and the password digest; SessionID is its id.
+    // Then a session for the user and the password digest (and its old form, when it has
+    // one); SessionID is its id. Refused, when given, tells whether the server was reached
+    // and refused the user; Refusal, when given, takes the reason a link was not made.
     TDbxConnectionPtr ConnectSession(const QString& DbName, const QString& UserName, QString& SessionID,
-                                     const QString& PassWord, const TDbxStop& Stop = {},
-                                     QString* Refusal = nullptr) const;
+                                     const QString& PassWord, const TDbxStop& Stop = {}, bool* Refused = nullptr,
+                                     const QString& OldFormPassWord = QString(), QString* Refusal = nullptr) const;
 };
 
 } // namespace kv

@@ -199,14 +199,50 @@ bool TDbxSqlSVRProxy::InitDb(const QString& AppName, const QString& DbName) {
     return served;
 }
 
-bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr) {
+bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
+                                      const QString& OldFormPassWord) {
     dbx::OpenSessionRequest request;
     request.set_username(ToUtf8(UserName));
     request.set_password(ToUtf8(PassWord));
+    if (OldFormPassWord.compare(PassWord, Qt::CaseInsensitive) != 0)
+        request.set_oldformpassword(ToUtf8(OldFormPassWord));
     const dbx::OpenSessionReply reply = Call<dbx::OpenSessionReply>(
         FConnection, &dbx::TDbxSqlSVR::Stub::TryOpenSqlProxy, request, "TryOpenSqlProxy");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
     return reply.result();
+}
+
+namespace {
+
+dbx::SessionRequest SessionRequest(const QString& session) {
+    dbx::SessionRequest request;
+    request.set_sessioniidstr(ToUtf8(session));
+    return request;
+}
+
+} // namespace
+
+TGUID TDbxSqlSVRProxy::Query_SessionUserIID(const QString& SessionIIDStr) {
+    const QString text = FromUtf8(Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Query_SessionUserIID,
+                                                       SessionRequest(SessionIIDStr), "Query_SessionUserIID")
+                                      .result());
+    return TGUID::TryParse(text).value_or(GUID_NULL);
+}
+
+int TDbxSqlSVRProxy::ChangePassword(const QString& SessionIIDStr, const QString& OldPassWord,
+                                    const QString& OldFormOldPassWord, const QString& NewPassWord) {
+    dbx::ChangePasswordRequest request;
+    request.set_sessioniidstr(ToUtf8(SessionIIDStr));
+    request.set_oldpassword(ToUtf8(OldPassWord));
+    request.set_oldformoldpassword(ToUtf8(OldFormOldPassWord));
+    request.set_newpassword(ToUtf8(NewPassWord));
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ChangePassword, request, "ChangePassword")
+        .result();
+}
+
+void TDbxSqlSVRProxy::CloseSession(const QString& SessionIIDStr) {
+    Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::CloseSession, SessionRequest(SessionIIDStr),
+                           "CloseSession");
 }
 
 std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadDb(const QString& SessionIIDStr) {

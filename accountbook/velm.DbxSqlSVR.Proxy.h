@@ -81,7 +81,16 @@ public:
     // True when the server serves the book for the application; the connection then carries
     // them in every later call.
     bool InitDb(const QString& AppName, const QString& DbName);
-    bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr);
+    // PassWord is the password's digest; OldFormPassWord, when not empty, the digest of the
+    // form books made before keep, which the server accepts once and replaces.
+    bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
+                         const QString& OldFormPassWord = QString());
+    // The session's user; GUID_NULL when the server answers no GUID.
+    TGUID Query_SessionUserIID(const QString& SessionIIDStr);
+    // 0 changed; 1 the old password is wrong; E_FAIL the server failed.
+    int ChangePassword(const QString& SessionIIDStr, const QString& OldPassWord, const QString& OldFormOldPassWord,
+                       const QString& NewPassWord);
+    void CloseSession(const QString& SessionIIDStr);
     std::unique_ptr<TDbxDownload> DownloadDb(const QString& SessionIIDStr);
     // Sends FileSize bytes of Stream from where it stands; S_OK when stored under FileName.
     int UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream, int FileSize, const QString& FileName,

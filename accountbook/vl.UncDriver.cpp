@@ -2,6 +2,7 @@
 // information element, and the new account-book element bound to them.
 #include "accountbook/vl.UncDriver.h"
 
+#include "accountbook/Dbx.AccountBook.Info.h"
 #include "core/EMBMD5.h"
 
 namespace kv {
@@ -29,7 +30,10 @@ bool TSqlUncDriver::OpenAccountBook(IAccountBookInfoElement* Info, const QString
     const QString digest = MD5Str(PassWord);
     if (!IsMyAccountBookType(Info)) return false;
     QString sessionID;
-    if (!Info->TryOpenSession(UserName, digest, sessionID)) return false;
+    const Ref<IDigestFormsLogin> forms = Supports<IDigestFormsLogin>(Info);
+    if (!(forms ? forms->TryOpenSessionForms(UserName, digest, MD5StrOldForm(PassWord), sessionID)
+                : Info->TryOpenSession(UserName, digest, sessionID)))
+        return false;
     Ref<ISqlAccountBookElement> book = CreateAccountBookElement();
     if (!book) return false;
     Ref<ISqlDataConn> conn = CreateSqlDataConn(Info, sessionID, digest, UserName);

@@ -1,23 +1,45 @@
 // One account book that zezer-bookd serves: its file, the pool of database connections its
-// calls borrow, the lock that lines its writers up, its user check and its folder of
-// attachments. Knows nothing of the wire.
+// calls borrow, the lock that lines its writers up, its users (the login check, the change of
+// a password, the rights a session's user holds on the table of users) and its folder of
+// attachments; and the guard that a session's statements run under. Knows nothing of the wire.
 #pragma once
+
+#include "accountbook/SqliteDb.h"
+#include "core/Guid.h"
 
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kv {
 
-class TSqliteDb;
+// A user as the server checks him: the row of Audit, and from its rights text the bits of the
+// user-accounts item that the program asks before it writes the table.
+struct TServedUser {
+    TGUID IID;
+    QString UserName;
+    QString Digest; // the stored password digest
+    bool Enabled = false;
+    bool MayAdd = false;           // new accounts
+    bool MayChangeRights = false;  // rights, enable, disable
+    bool MayResetPassword = false; // another user's password
+    bool MayDelete = false;
+};
 
 // Invariants:
 //  1. A connection serves one call at a time: a call borrows one (TLease) and gives it back;
-//     a connection whose file failed (EDatabaseIOError) is dropped, not given back.
+//     a connection whose file failed (EDatabaseIOError) or was left in a transaction is
+//     dropped, not given back.
 //  2. Writers hold WriteLock for their whole statement or batch, so calls on a busy book wait
 //     their turn; readers take no lock (write-ahead logging: they never wait for the writer).
+//  3. UsersGeneration grows after every write that may have changed a user's password, status
+//     or rights; a session whose user was checked in an earlier generation is checked again.
 class TServedBook {
 public:
     // Opens the file once as an account book (raises as OpenAccountBook when it is none).
@@ -43,18 +65,80 @@ public:
     // "<book file>.annex": the book's attachments.
     QString AnnexFolder() const;
     std::mutex& WriteLock() { return FWriteLock; }
-    // True when the user may log in (status 0 or none) with the password digest (compared
-    // without regard to case).
-    bool CheckUser(const QString& UserName, const QString& PassWordDigest);
+
+    // The user who may log in (status 0 or none) with the password digest, compared without
+    // regard to case; nullopt otherwise. OldFormDigest (may be empty) is the digest of the
+    // same password in the form books made before keep: when only it matches, the login is
+    // accepted, the stored digest becomes Digest and Replaced the one it was (else empty);
+    // the caller then tells UsersChanged. Raises what the book raises.
+    std::optional<TServedUser> LogIn(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
+                                     QString& Replaced);
+    // The user of the GUID as stored now; nullopt when there is none.
+    std::optional<TServedUser> User(const TGUID& UserIID);
+    // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:
+    // false when it is neither. The caller then tells UsersChanged. Raises what the book raises.
+    bool ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
+                        const QString& NewDigest);
+
+    // Clears every stored digest but the user's in a copy of a book, leaving no trace of them
+    // in the file. Raises what the copy raises.
+    static void KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& UserIID);
+
+    uint64_t UsersGeneration() const { return FUsersGeneration.load(); }
+    void UsersChanged() { ++FUsersGeneration; }
 
 private:
     std::unique_ptr<TSqliteDb> Take();
     void GiveBack(std::unique_ptr<TSqliteDb> Db);
+    std::optional<TServedUser> ReadUser(TSqliteDb& Db, const QString& Where);
 
     const QString FFileName;
     std::mutex FPoolLock;
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
     std::mutex FWriteLock;
+    std::atomic<uint64_t> FUsersGeneration{0};
+};
+
+// What a session's statements may do on the book, for one call:
+//  1. No statement reads a password digest: the column reads as NULL.
+//  2. Inserts, deletes and updates of Audit need the user's bit of the user-accounts item
+//     (new, delete, reset password for the digest, change rights for the other columns; the
+//     online and modified times are free); Audit is never altered or dropped.
+//  3. Nothing names a file or leaves the book: ATTACH, DETACH (and so VACUUM), every pragma,
+//     the functions that load or read files, triggers, virtual tables and the statements
+//     that read other statements or raw pages are refused; so is transaction control.
+//  4. A statement that writes takes the book's write lock, held to the end of the call or
+//     until ReleaseWriteLock.
+//  5. A statement stops once it ran StatementLimit (counted from the call's start, the
+//     writer lock's taking and each block of rows sent), or as soon as Cancelled answers true.
+class TSessionGuard final : public ISqliteGuard {
+public:
+    TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
+                  std::function<bool()> Cancelled);
+
+    TVerdict Authorize(TAccess Access, const char* Object, const char* Column) override;
+    void BeforeWrite() override;
+    bool MustStop() override;
+
+    // The statement's time starts again (a row went to the program).
+    void Restart();
+    bool HoldsWriteLock() const { return FTurn.owns_lock(); }
+    void ReleaseWriteLock();
+    // Whether a statement wrote into Audit beyond the free columns.
+    bool TouchedUsers() const { return FTouchedUsers; }
+    bool TimedOut() const { return FTimedOut; }
+
+private:
+    TVerdict Write(bool Allowed);
+
+    TServedBook& FBook;
+    const TServedUser FUser;
+    const std::chrono::milliseconds FLimit;
+    const std::function<bool()> FCancelled;
+    std::chrono::steady_clock::time_point FDeadline;
+    std::unique_lock<std::mutex> FTurn;
+    bool FTouchedUsers = false;
+    bool FTimedOut = false;
 };
 
 } // namespace kv

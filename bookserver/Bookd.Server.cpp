@@ -22,6 +22,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -44,11 +45,6 @@ QString MetadataText(const grpc::ServerContext& context, const char* key) {
     const auto found = metadata.find(key);
     if (found == metadata.end()) return {};
     return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
-}
-
-// A statement that only reads: it needs no turn among the writers.
-bool IsReadOnly(const QString& sql) {
-    return sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
 }
 
 grpc::Status SqlFailure(const Exception& e) {
@@ -85,6 +81,15 @@ bool SendFile(const QString& fileName, grpc::ServerWriter<dbx::DownloadPart>* wr
     return true;
 }
 
+// The server pings a quiet connection and ends its calls when no answer comes, so that a program
+// that vanished (its machine off, its network gone) holds no call, thread or statement long.
+void EndCallsOfVanishedPrograms(grpc::ServerBuilder& builder) {
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 60 * 1000);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+}
+
 // The answer of a download that does not send a file.
 grpc::Status SendResult(int result, grpc::ServerWriter<dbx::DownloadPart>* writer) {
     dbx::DownloadPart part;
@@ -96,9 +101,13 @@ grpc::Status SendResult(int result, grpc::ServerWriter<dbx::DownloadPart>* write
 } // namespace
 
 struct TBookServer::TImpl {
+    using TClock = std::chrono::steady_clock;
+
     struct TSession {
         std::shared_ptr<TServedBook> Book;
-        QString UserName;
+        TServedUser User;
+        uint64_t UsersGeneration = 0; // of the book when User was read
+        TClock::time_point LastCall;
     };
 
     TBookServerOptions Options;
@@ -111,7 +120,7 @@ struct TBookServer::TImpl {
     std::map<QString, std::shared_ptr<TServedBook>> Books;
     std::mutex SessionsLock;
     std::map<QString, TSession> Sessions;
-    std::map<QString, bool> FileSessions;
+    std::map<QString, TClock::time_point> FileSessions; // with their last call
 
     // The book of a name, opened on first use; null when the name is refused or the file is
     // no book.
@@ -132,17 +141,94 @@ struct TBookServer::TImpl {
         }
     }
 
+    bool Idle(TClock::time_point lastCall, TClock::time_point now) const {
+        return now - lastCall > std::chrono::milliseconds(Options.SessionIdleMs);
+    }
+
+    // Sessions idle too long go; SessionsLock is held.
+    void DropIdle(TClock::time_point now) {
+        std::erase_if(Sessions, [&](const auto& entry) { return Idle(entry.second.LastCall, now); });
+        std::erase_if(FileSessions, [&](const auto& entry) { return Idle(entry.second, now); });
+    }
+
     QString NewSession(TSession session) {
         const QString id = CreateRandomGUID().ToString();
+        const auto now = TClock::now();
+        session.LastCall = now;
         std::lock_guard lock(SessionsLock);
+        DropIdle(now);
         Sessions.emplace(id, std::move(session));
         return id;
     }
 
-    std::shared_ptr<TServedBook> SessionBook(const std::string& id) {
+    QString NewFileSession() {
+        const QString id = CreateRandomGUID().ToString();
+        const auto now = TClock::now();
         std::lock_guard lock(SessionsLock);
-        auto found = Sessions.find(FromUtf8(id));
-        return found == Sessions.end() ? nullptr : found->second.Book;
+        DropIdle(now);
+        FileSessions.emplace(id, now);
+        return id;
+    }
+
+    bool FileSession(const std::string& id) {
+        const auto now = TClock::now();
+        std::lock_guard lock(SessionsLock);
+        auto found = FileSessions.find(FromUtf8(id));
+        if (found == FileSessions.end()) return false;
+        if (Idle(found->second, now)) {
+            FileSessions.erase(found);
+            return false;
+        }
+        found->second = now;
+        return true;
+    }
+
+    void EndSession(const std::string& id) {
+        std::lock_guard lock(SessionsLock);
+        Sessions.erase(FromUtf8(id));
+    }
+
+    // The session of an id as it stands at this call: nullopt when it is unknown, idle too
+    // long, or its user is disabled, deleted or has another password (the session then ends).
+    // Raises what the book raises while the user is read again.
+    std::optional<TSession> SessionOf(const std::string& wireId) {
+        const QString id = FromUtf8(wireId);
+        TSession session;
+        {
+            const auto now = TClock::now();
+            std::lock_guard lock(SessionsLock);
+            auto found = Sessions.find(id);
+            if (found == Sessions.end()) return std::nullopt;
+            if (Idle(found->second.LastCall, now)) {
+                Sessions.erase(found);
+                return std::nullopt;
+            }
+            found->second.LastCall = now;
+            session = found->second;
+        }
+        const uint64_t generation = session.Book->UsersGeneration();
+        if (generation == session.UsersGeneration) return session;
+        const std::optional<TServedUser> user = session.Book->User(session.User.IID);
+        const bool valid = user && user->Enabled && user->Digest.compare(session.User.Digest, Qt::CaseInsensitive) == 0;
+        std::lock_guard lock(SessionsLock);
+        auto found = Sessions.find(id);
+        if (found == Sessions.end()) return std::nullopt;
+        if (!valid) {
+            Sessions.erase(found);
+            return std::nullopt;
+        }
+        found->second.User = *user;
+        found->second.UsersGeneration = generation;
+        return found->second;
+    }
+
+    // The user's sessions whose digest was Old take New (his own change or the stored
+    // digest's new form): they stay.
+    void DigestChanged(const TGUID& userIID, const QString& oldDigest, const QString& newDigest) {
+        std::lock_guard lock(SessionsLock);
+        for (auto& [id, session] : Sessions)
+            if (session.User.IID == userIID && session.User.Digest.compare(oldDigest, Qt::CaseInsensitive) == 0)
+                session.User.Digest = newDigest;
     }
 };
 
@@ -151,7 +237,7 @@ namespace {
 using TImpl = TBookServer::TImpl;
 
 grpc::Status NoSession() {
-    return grpc::Status(DbxNoSessionStatus, "unknown session");
+    return grpc::Status(DbxNoSessionStatus, "unknown or ended session");
 }
 
 // The account-book service.
@@ -201,68 +287,109 @@ public:
                                  dbx::OpenSessionReply* r) override {
         std::shared_ptr<TServedBook> book;
         if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
-        const QString user = FromUtf8(q->username());
-        bool accepted = false;
+        // Read first: a change of the users while the login runs is checked at the next call.
+        const uint64_t generation = book->UsersGeneration();
+        std::optional<TServedUser> user;
+        QString replaced;
         try {
-            accepted = book->CheckUser(user, FromUtf8(q->password()));
+            user = book->LogIn(FromUtf8(q->username()), FromUtf8(q->password()), FromUtf8(q->oldformpassword()),
+                               replaced);
         } catch (const Exception& e) {
             Log(e.Message());
         }
-        if (accepted) r->set_sessioniidstr(ToUtf8(S.NewSession({book, user})));
-        r->set_result(accepted);
+        if (user) {
+            if (!replaced.isEmpty()) {
+                S.DigestChanged(user->IID, replaced, user->Digest);
+                book->UsersChanged();
+            }
+            r->set_sessioniidstr(ToUtf8(S.NewSession({book, *user, generation, {}})));
+        }
+        r->set_result(bool(user));
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Query_SessionUserIID(grpc::ServerContext* c, const dbx::SessionRequest* q,
+                                      dbx::TextReply* r) override {
+        TImpl::TSession session;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+        r->set_result(ToUtf8(session.User.IID.ToString()));
+        return grpc::Status::OK;
+    }
+
+    grpc::Status ChangePassword(grpc::ServerContext* c, const dbx::ChangePasswordRequest* q,
+                                dbx::ResultReply* r) override {
+        TImpl::TSession session;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+        const QString digest = FromUtf8(q->newpassword()).toLower();
+        try {
+            const bool changed = session.Book->ChangePassword(session.User.IID, FromUtf8(q->oldpassword()),
+                                                              FromUtf8(q->oldformoldpassword()), digest);
+            if (changed) {
+                // This session goes on; the user's other sessions end at their next call.
+                std::lock_guard lock(S.SessionsLock);
+                if (auto found = S.Sessions.find(FromUtf8(q->sessioniidstr())); found != S.Sessions.end())
+                    found->second.User.Digest = digest;
+            }
+            session.Book->UsersChanged();
+            r->set_result(changed ? 0 : 1);
+        } catch (const Exception& e) {
+            Log(e.Message());
+            r->set_result(HResultFail);
+        }
+        return grpc::Status::OK;
+    }
+
+    grpc::Status CloseSession(grpc::ServerContext* c, const dbx::SessionRequest* q, dbx::ResultReply* r) override {
+        if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+        S.EndSession(q->sessioniidstr());
+        r->set_result(0);
         return grpc::Status::OK;
     }
 
     grpc::Status Noop(grpc::ServerContext* c, const dbx::SessionRequest* q, dbx::ResultReply* r) override {
-        std::shared_ptr<TServedBook> book;
-        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        TImpl::TSession session;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
         r->set_result(0);
         return grpc::Status::OK;
     }
 
     grpc::Status ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q, dbx::ResultReply* r) override {
-        std::shared_ptr<TServedBook> book;
-        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
-        std::lock_guard turn(book->WriteLock());
-        return Guarded(*book, [&](TSqliteDb& db) {
+        return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
             try {
                 r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
             } catch (const ESqlError&) {
+                if (Stopped(c, guard)) throw;
                 r->set_result(HResultFail);
             }
-            return grpc::Status::OK;
         });
     }
 
     grpc::Status ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
                                   dbx::EffectReply* r) override {
-        std::shared_ptr<TServedBook> book;
-        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
-        std::lock_guard turn(book->WriteLock());
-        return Guarded(*book, [&](TSqliteDb& db) {
+        return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
             r->set_recordsaffected(q->recordsaffected());
             try {
                 r->set_recordsaffected(int32_t(db.ExecuteEffect(FromUtf8(q->sqlstr()))));
                 r->set_result(0);
             } catch (const ESqlError&) {
+                if (Stopped(c, guard)) throw;
                 r->set_result(HResultFail);
             }
-            return grpc::Status::OK;
         });
     }
 
     grpc::Status ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                     dbx::OneValueReply* r) override {
-        return Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
-            ToWire(db.OneValue(sql), r->mutable_result());
+        return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
+            ToWire(db.OneValue(FromUtf8(q->sqlstr())), r->mutable_result());
         });
     }
 
     grpc::Status ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                  dbx::ValueSqlReply* r) override {
-        const grpc::Status status = Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
+        const grpc::Status status = SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
             QList<Variant> row;
-            const bool found = db.FirstRow(sql, row);
+            const bool found = db.FirstRow(FromUtf8(q->sqlstr()), row);
             ToWire(found && !row.isEmpty() ? row.front() : Variant::Null(), r->mutable_v());
             r->set_result(found ? 0 : 1);
         });
@@ -275,9 +402,9 @@ public:
 
     grpc::Status ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                    dbx::ColArryReply* r) override {
-        return Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
+        return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
             QList<Variant> row;
-            r->set_result(db.FirstRow(sql, row));
+            r->set_result(db.FirstRow(FromUtf8(q->sqlstr()), row));
             for (const Variant& value : row)
                 ToWire(value, r->add_varry());
         });
@@ -285,33 +412,49 @@ public:
 
     grpc::Status ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                  grpc::ServerWriter<dbx::RowBlock>* w) override {
-        return Statement(c, *q, [&](TSqliteDb& db, const QString& sql) {
-            TSqliteCursor cursor = db.Query(sql);
+        return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+            // The rows of a statement that writes wait until it is done and the lock is free.
+            std::vector<dbx::RowBlock> held;
             dbx::RowBlock block;
-            while (cursor.Next()) {
-                dbx::Row* row = block.add_rows();
-                for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
-                    ToWire(cursor.Value(i), row->add_values());
-                if (block.rows_size() >= RowsPerBlock) {
-                    if (!w->Write(block)) return; // the program went away
+            {
+                TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
+                while (cursor.Next()) {
+                    dbx::Row* row = block.add_rows();
+                    for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
+                        ToWire(cursor.Value(i), row->add_values());
+                    if (block.rows_size() < RowsPerBlock) continue;
+                    if (guard.HoldsWriteLock()) {
+                        held.push_back(std::move(block));
+                    } else {
+                        if (!w->Write(block)) return; // the program went away
+                        guard.Restart();
+                    }
                     block.Clear();
                 }
             }
+            guard.ReleaseWriteLock();
+            for (const dbx::RowBlock& part : held)
+                if (!w->Write(part)) return;
             if (block.rows_size() > 0) w->Write(block);
         });
     }
 
     grpc::Status DownloadDb(grpc::ServerContext* c, const dbx::SessionRequest* q,
                             grpc::ServerWriter<dbx::DownloadPart>* w) override {
-        std::shared_ptr<TServedBook> book;
-        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        TImpl::TSession session;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+        TServedBook* book = session.Book.get();
         QTemporaryDir dir;
         if (!dir.isValid()) return SendResult(HResultFail, w);
         const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
         try {
             // The backup reads one consistent state of the book, also while others write.
-            TServedBook::TLease lease(*book);
-            lease.Db().BackupTo(snapshot);
+            {
+                TServedBook::TLease lease(*book);
+                lease.Db().BackupTo(snapshot);
+            }
+            // Only the holder of the right to set passwords takes the others' digests along.
+            if (!session.User.MayResetPassword) TServedBook::KeepOnlyDigestOf(snapshot, session.User.IID);
         } catch (const Exception& e) {
             Log(e.Message());
             return SendResult(HResultFail, w);
@@ -322,8 +465,9 @@ public:
 
     grpc::Status DownloadAnnex(grpc::ServerContext* c, const dbx::FileRequest* q,
                                grpc::ServerWriter<dbx::DownloadPart>* w) override {
-        std::shared_ptr<TServedBook> book;
-        if (auto refused = SessionOf(c, q->sessioniidstr(), book); !refused.ok()) return refused;
+        TImpl::TSession session;
+        if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+        TServedBook* book = session.Book.get();
         const QString name = FromUtf8(q->filename());
         if (!IsSafeFileName(name)) return SendResult(HResultFail, w);
         const QString fileName = QDir(book->AnnexFolder()).filePath(name);
@@ -338,8 +482,9 @@ public:
         if (!stream->Read(&up) || up.Part_case() != dbx::UploadUp::kHead)
             return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no head");
         const dbx::UploadHead head = up.head();
-        std::shared_ptr<TServedBook> book;
-        if (auto refused = SessionOf(c, head.sessioniidstr(), book); !refused.ok()) return refused;
+        TImpl::TSession session;
+        if (auto refused = SessionOf(c, head.sessioniidstr(), session); !refused.ok()) return refused;
+        TServedBook* book = session.Book.get();
         dbx::UploadDown down;
         auto answer = [&](int result) {
             down.Clear();
@@ -399,10 +544,22 @@ private:
         return grpc::Status::OK;
     }
 
-    grpc::Status SessionOf(grpc::ServerContext* c, const std::string& id, std::shared_ptr<TServedBook>& book) const {
+    grpc::Status SessionOf(grpc::ServerContext* c, const std::string& id, TImpl::TSession& session) const {
         if (auto refused = CheckAccount(c); !refused.ok()) return refused;
-        book = S.SessionBook(id);
-        return book ? grpc::Status::OK : NoSession();
+        std::optional<TImpl::TSession> found;
+        try {
+            found = S.SessionOf(id);
+        } catch (const Exception& e) {
+            return FileFailure(e);
+        }
+        if (!found) return NoSession();
+        session = *found;
+        return grpc::Status::OK;
+    }
+
+    // Whether the guard stopped the statement or the call was given up.
+    static bool Stopped(grpc::ServerContext* c, const TSessionGuard& guard) {
+        return guard.TimedOut() || c->IsCancelled();
     }
 
     // Runs body on a borrowed connection: a failure of the file drops the connection and
@@ -422,17 +579,24 @@ private:
         }
     }
 
-    // One statement of a session: writers wait their turn.
-    template <class F> grpc::Status Statement(grpc::ServerContext* c, const dbx::SqlRequest& q, F&& body) {
-        std::shared_ptr<TServedBook> book;
-        if (auto refused = SessionOf(c, q.sessioniidstr(), book); !refused.ok()) return refused;
-        const QString sql = FromUtf8(q.sqlstr());
-        std::unique_lock<std::mutex> turn(book->WriteLock(), std::defer_lock);
-        if (!IsReadOnly(sql)) turn.lock();
-        return Guarded(*book, [&](TSqliteDb& db) {
-            body(db, sql);
+    // SQL of a session, run by body on a borrowed connection under the session's guard.
+    template <class F> grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, F&& body) {
+        TImpl::TSession session;
+        if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
+        // Declared before the lease (in Guarded): the write lock goes after the connection.
+        TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
+                            [c] { return c->IsCancelled(); });
+        grpc::Status status = Guarded(*session.Book, [&](TSqliteDb& db) {
+            db.SetGuard(&guard);
+            body(db, guard);
             return grpc::Status::OK;
         });
+        if (guard.TouchedUsers()) session.Book->UsersChanged();
+        if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+        if (guard.TimedOut())
+            return grpc::Status(DbxSqlErrorStatus,
+                                ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
+        return status;
     }
 
     grpc::Status DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column, dbx::TextReply* r) {
@@ -455,12 +619,7 @@ public:
     grpc::Status TryOpenFileSRV(grpc::ServerContext* c, const dbx::OpenSessionRequest*,
                                 dbx::OpenSessionReply* r) override {
         if (auto refused = CheckAccount(c); !refused.ok()) return refused;
-        const QString id = CreateRandomGUID().ToString();
-        {
-            std::lock_guard lock(S.SessionsLock);
-            S.FileSessions.emplace(id, true);
-        }
-        r->set_sessioniidstr(ToUtf8(id));
+        r->set_sessioniidstr(ToUtf8(S.NewFileSession()));
         r->set_result(true);
         return grpc::Status::OK;
     }
@@ -468,10 +627,7 @@ public:
     grpc::Status Safe_DownloadSizeFile(grpc::ServerContext* c, const dbx::FileRequest* q,
                                        grpc::ServerWriter<dbx::DownloadPart>* w) override {
         if (auto refused = CheckAccount(c); !refused.ok()) return refused;
-        {
-            std::lock_guard lock(S.SessionsLock);
-            if (!S.FileSessions.count(FromUtf8(q->sessioniidstr()))) return NoSession();
-        }
+        if (!S.FileSession(q->sessioniidstr())) return NoSession();
         const QString name = FromUtf8(q->filename());
         if (!IsSafeFileName(name)) return SendResult(HResultFail, w);
         const QString fileName = QDir(S.Options.FileFolder).filePath(name);
@@ -541,6 +697,7 @@ void TBookServer::Start() {
     builder.AddListeningPort(address, CredentialsOf(FImpl->Options), &FImpl->Port);
     builder.SetMaxReceiveMessageSize(DbxMaxMessageSize);
     builder.SetMaxSendMessageSize(DbxMaxMessageSize);
+    EndCallsOfVanishedPrograms(builder);
     builder.RegisterService(bookService.get());
     if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
     FImpl->Server = builder.BuildAndStart();

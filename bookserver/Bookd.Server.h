@@ -1,8 +1,9 @@
 // zezer-bookd's server: the account-book service over the "<name>.wdb" books of one folder
-// (their identity, user sessions, the program's Jet SQL run through the local book's layer,
-// downloads as consistent snapshots, attachments) and, when named, the file service over a
-// folder of its own. Every call is checked against its service's transport account first.
-// Given a certificate and its key it serves over TLS only; otherwise plain.
+// (their identity, user sessions, the program's Jet SQL run through the local book's layer
+// under each session's guard, downloads as consistent snapshots, attachments) and, when
+// named, the file service over a folder of its own. Every call is checked against its
+// service's transport account first. Given a certificate and its key it serves over TLS only;
+// otherwise plain.
 #pragma once
 
 #include <QString>
@@ -23,19 +24,32 @@ struct TBookServerOptions {
     // private key (PEM, a file no one but its owner may read or change).
     QString TlsCertFile;
     QString TlsKeyFile;
+    // A session ends after this long without a call.
+    int SessionIdleMs = 4 * 60 * 60 * 1000;
+    // A statement stops after this long without a row.
+    int StatementMs = 60 * 1000;
 
     bool IsTls() const { return !TlsCertFile.isEmpty() || !TlsKeyFile.isEmpty(); }
 };
 
 // Design:
 //  1. No SQL, transfer or upload runs without a session that TryOpenSqlProxy opened for the
-//     book: an unknown session is refused (UNAUTHENTICATED), the link's lost.
-//  2. A statement's failure is its call's answer (E_FAIL, or INVALID_ARGUMENT from the calls
-//     that raise); the session stays. A book file that fails below SQL answers INTERNAL.
-//  3. A batch is one transaction; writers of a book wait for each other, readers never wait.
-//  4. A file name from the wire is used only when IsSafeFileName accepts it; otherwise the
+//     book: an unknown session is refused (UNAUTHENTICATED), the link's lost. The server
+//     checks the password digest; the session knows its user.
+//  2. A session ends at CloseSession, after SessionIdleMs without a call, and at its next
+//     call once its user is disabled, deleted or has another password (UNAUTHENTICATED).
+//  3. A statement's failure is its call's answer (E_FAIL, or INVALID_ARGUMENT from the calls
+//     that raise), also when the guard refused it or stopped it after StatementMs; the session
+//     stays. A cancelled call answers CANCELLED; a book file that fails below SQL, INTERNAL.
+//  4. Every statement of a session runs under its TSessionGuard: no password digest is
+//     readable, the table of users is written only with the user's rights, nothing names a
+//     file. The server's own statements (login, password change, user list) run unguarded.
+//  5. A batch is one transaction, split and translated before it waits for the writer lock;
+//     a statement takes the lock only when it writes; rows go to the program with no lock
+//     held. Readers never wait.
+//  6. A file name from the wire is used only when IsSafeFileName accepts it; otherwise the
 //     call answers E_FAIL and no file is touched. Book names are checked the same way.
-//  5. An upload is written beside its target and renamed into place only when complete.
+//  7. An upload is written beside its target and renamed into place only when complete.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);

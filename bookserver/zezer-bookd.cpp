@@ -1,13 +1,17 @@
 // zezer-bookd: serves the account books of one folder to the program over the network until
 // it is ended (SIGINT or SIGTERM): over TLS only when given a certificate and its key, else
 // plain, which it warns of when it listens beyond this machine.
-//   zezer-bookd <book folder> <port> [--listen <address>] [--files <folder> <user> <password>]
+//   zezer-bookd <book folder> <port> [--listen <address>] [--session-idle <minutes>]
+//               [--statement-seconds <seconds>] [--files <folder> <user> [--files-password-file <file>]]
 //               [--tls-cert <file> --tls-key <file>]
+// The file service's password comes from the file named, else from ZEZER_BOOKD_FILES_PASSWORD;
+// never from the command line, which every user of the machine can read.
 #include "bookserver/Bookd.Server.h"
 
 #include "core/Exception.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QString>
 
@@ -20,14 +24,32 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: zezer-bookd <book folder> <port> [--listen <address>] "
-                 "[--files <folder> <user> <password>] [--tls-cert <file> --tls-key <file>]\n");
+                 "usage: zezer-bookd <book folder> <port> [--listen <address>] [--session-idle <minutes>]\n"
+                 "       [--statement-seconds <seconds>] [--files <folder> <user> [--files-password-file <file>]]\n"
+                 "       [--tls-cert <file> --tls-key <file>]\n"
+                 "The file service's password is read from --files-password-file (its first line) or from\n"
+                 "the environment variable ZEZER_BOOKD_FILES_PASSWORD.\n");
     return 2;
 }
 
 bool IsLoopback(const QString& address) {
     return address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
            QHostAddress(address).isLoopback();
+}
+
+// A whole number of at least 1 from an argument; 0 when it is none.
+int Positive(const char* text) {
+    bool ok = false;
+    const int value = QString::fromLocal8Bit(text).toInt(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+// The first line of the file; false when it cannot be read.
+bool ReadPassword(const QString& fileName, QString& password) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    password = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    return true;
 }
 
 } // namespace
@@ -39,20 +61,45 @@ int main(int argc, char** argv) {
     bool portOK = false;
     options.Port = QString::fromLocal8Bit(argv[2]).toInt(&portOK);
     if (!portOK || options.Port < 0 || options.Port > 65535 || !QDir(options.BookFolder).exists()) return Usage();
+    QString passwordFile;
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--listen") && i + 1 < argc) {
             options.Address = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--files") && i + 3 < argc) {
+        } else if (arg == QLatin1String("--session-idle") && i + 1 < argc) {
+            const int minutes = Positive(argv[++i]);
+            if (minutes == 0) return Usage();
+            options.SessionIdleMs = minutes * 60 * 1000;
+        } else if (arg == QLatin1String("--statement-seconds") && i + 1 < argc) {
+            const int seconds = Positive(argv[++i]);
+            if (seconds == 0) return Usage();
+            options.StatementMs = seconds * 1000;
+        } else if (arg == QLatin1String("--files") && i + 2 < argc) {
             options.FileFolder = QString::fromLocal8Bit(argv[++i]);
             options.FileUser = QString::fromLocal8Bit(argv[++i]);
-            options.FilePassword = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--files-password-file") && i + 1 < argc) {
+            passwordFile = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == QLatin1String("--tls-cert") && i + 1 < argc) {
             options.TlsCertFile = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == QLatin1String("--tls-key") && i + 1 < argc) {
             options.TlsKeyFile = QString::fromLocal8Bit(argv[++i]);
         } else {
             return Usage();
+        }
+    }
+    if (!options.FileFolder.isEmpty()) {
+        if (!passwordFile.isEmpty()) {
+            if (!ReadPassword(passwordFile, options.FilePassword)) {
+                std::fprintf(stderr, "zezer-bookd: cannot read the file service's password from %s\n",
+                             qPrintable(passwordFile));
+                return 2;
+            }
+        } else if (qEnvironmentVariableIsSet("ZEZER_BOOKD_FILES_PASSWORD")) {
+            options.FilePassword = qEnvironmentVariable("ZEZER_BOOKD_FILES_PASSWORD");
+        } else {
+            std::fprintf(stderr, "zezer-bookd: --files needs its password in --files-password-file or "
+                                 "ZEZER_BOOKD_FILES_PASSWORD\n");
+            return 2;
         }
     }
     // The stopSignals are waited for on this thread; the server's threads never see them.

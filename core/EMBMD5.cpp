@@ -141,12 +141,23 @@ void TMD5::Transform(const uint8_t* block) {
     FContextState[3] += d;
 }
 
-QString MD5Str(const QString& text) {
-    QByteArray ansi = ToCodePage936(text);
+namespace {
+
+QString DigestOfBytes(const QByteArray& bytes, qsizetype count) {
     Ref<TMD5> md5 = MakeRef<TMD5>();
-    md5->Update(reinterpret_cast<const uint8_t*>(ansi.constData()),
-                size_t(std::min<qsizetype>(text.size(), ansi.size())));
+    md5->Update(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(std::min(count, bytes.size())));
     return md5->AsString().toLower();
+}
+
+} // namespace
+
+QString MD5Str(const QString& text) {
+    const QByteArray ansi = ToCodePage936(text);
+    return DigestOfBytes(ansi, ansi.size());
+}
+
+QString MD5StrOldForm(const QString& text) {
+    return DigestOfBytes(ToCodePage936(text), text.size());
 }
 
 } // namespace kv

@@ -51,11 +51,14 @@ private:
     std::array<uint8_t, 64> FContextBuffer{};
 };
 
-// The password digest: 32 lower-case hexadecimal digits of the MD5 of the text's bytes in
-// the Chinese code page 936, of which only as many bytes enter as the text has UTF-16 code
-// units (the stored digests of passwords with Chinese characters were made that way).
-// A character that code page 936 cannot write becomes "?". Raises EOSError when the system
-// has no converter for code page 936.
+// The password digest: 32 lower-case hexadecimal digits of the MD5 of every byte of the text
+// in the Chinese code page 936. A character that code page 936 cannot write becomes "?".
+// Raises EOSError when the system has no converter for code page 936.
 QString MD5Str(const QString& text);
+// The digest in the form that books made before keep: only as many of those bytes enter as
+// the text has UTF-16 code units, so that passwords sharing their first characters collide.
+// Read only to accept such a stored digest once and replace it; equal to MD5Str for text of
+// ASCII characters.
+QString MD5StrOldForm(const QString& text);
 
 } // namespace kv

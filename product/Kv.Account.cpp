@@ -3,6 +3,7 @@
 #include "product/Kv.Account.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -28,6 +29,19 @@ const QString AuditTbName = QStringLiteral("Audit");
 
 [[noreturn]] void Refuse(QStringView Text, const QString& Arg) {
     throw Exception(Format(Text, {Arg}));
+}
+
+// Whether a rights text leaves its holder the management of users: viewing the accounts and
+// changing rights, with which every other right can be given back.
+bool KeepsAccountManagement(const QString& PowerXML) {
+    const TAuthorityElements items = NewKvAuthorityElements();
+    LoadAuthorityElements(PowerXML, items);
+    return AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 0) &&
+           AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 2);
+}
+
+QString BuiltInKeepsManagementText(const QString& UserName) {
+    return Format(u"系统内置用户%s必须保留账户的查阅和修改权限(停启用)，否则将无人能够管理用户", {UserName});
 }
 
 // The parameter of a batch rights run: the rights text chosen once for every account.
@@ -170,6 +184,10 @@ void TKvAccountElement::CheckCommand(bool BuiltInRefused, bool (TKvAccountElemen
 }
 
 bool TKvAccountElement::StoreRights(const QString& Old) {
+    if (IsBuiltIn() && !KeepsAccountManagement(Detail.Authority_XML)) {
+        Detail.Authority_XML = Old;
+        throw Exception(BuiltInKeepsManagementText(Caption()));
+    }
     HRESULT hr;
     try {
         hr = Get_SqlDataConn()->ExecuteBatchSql(AssignTo().UpdateAuthoritySql());
@@ -322,6 +340,12 @@ Ref<IActionsTarget> TKvAccountElement::BuildActionsTarget() {
             param.Account = this;
             param.PowerXML = Detail.Authority_XML;
             if (!TEditEngine::DoEditRec(&param, context)) return false;
+            if (!KeepsAccountManagement(param.PowerXML))
+                for (const Ref<IInterface>& element : param.ActList)
+                    if (auto* account = dynamic_cast<TKvAccountElement*>(element.get()); account && account->IsBuiltIn()) {
+                        TMsgBox{u"调整权限"_qs, BuiltInKeepsManagementText(account->Caption())}.Error();
+                        return false;
+                    }
             p.PowerXML = param.PowerXML;
             Param = MakeRef<TPowerParam>(p.PowerXML);
             return true;

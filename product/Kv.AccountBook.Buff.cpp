@@ -518,12 +518,15 @@ QString TAccountBuff::UpdateAuthoritySql() const {
     return c.Update(Detail.IID);
 }
 
-QString TAccountBuff::ChangePasswordSql(const QString& OldHash) const {
+QString TAccountBuff::ChangePasswordSql(const QString& OldHash, const QString& OldFormHash) const {
     TColumns c(DataConn, u"Audit");
     c.ModifiedNow();
     c.Str("Md5PassWrd", Detail.MD5PassWrd);
-    return c.Update(
-        Format(u"IID=%s and Md5PassWrd=%s", {c.M->GUIDToSql(Detail.IID), c.M->StrToSql(OldHash)}));
+    if (OldFormHash.isEmpty() || OldFormHash == OldHash)
+        return c.Update(
+            Format(u"IID=%s and Md5PassWrd=%s", {c.M->GUIDToSql(Detail.IID), c.M->StrToSql(OldHash)}));
+    return c.Update(Format(u"IID=%s and Md5PassWrd in (%s,%s)",
+                           {c.M->GUIDToSql(Detail.IID), c.M->StrToSql(OldHash), c.M->StrToSql(OldFormHash)}));
 }
 
 bool TAccountBuff::UserNameUsed(const QString& UserName) const {

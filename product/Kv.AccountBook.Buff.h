@@ -219,8 +219,9 @@ struct TAccountBuff {
     QString UpdateSql() const;
     // ModifiedTime=now(), AuthorityXML, ARangeSet (signed), ARangeXML.
     QString UpdateAuthoritySql() const;
-    // The new hash, only where the stored hash is OldHash: no row changes otherwise.
-    QString ChangePasswordSql(const QString& OldHash) const;
+    // The new hash, only where the stored hash is OldHash (or OldFormHash, the old password's
+    // digest in the form books made before keep): no row changes otherwise.
+    QString ChangePasswordSql(const QString& OldHash, const QString& OldFormHash = QString()) const;
     // Whether a user other than Detail.IID with status 0 or -1 has this name (compared
     // without regard to case by the table). Raises what the connection raises.
     bool UserNameUsed(const QString& UserName) const;

@@ -1,6 +1,7 @@
 // The user record: its row, its rights, its link man and the change of its password.
 #include "product/Kv.Audit.h"
 
+#include "accountbook/DataConn.Dbx.h"
 #include "accountbook/DataConn.h"
 #include "core/EMBMD5.h"
 #include "core/Exception.h"
@@ -91,11 +92,14 @@ HRESULT TKvAudit::ChangePassword() {
 
 HRESULT TKvAudit::WritePassword(const QString& OldPassWord, const QString& NewPassWord) {
     try {
+        // A hosted book's server checks the old password: no session reads a digest.
+        if (const Ref<IDbxSessionUser> hosted = Supports<IDbxSessionUser>(Get_SqlDataConn()))
+            return hosted->ChangePassword(OldPassWord, NewPassWord);
         TAccountBuff buff{Get_SqlDataConn(), Detail};
         buff.Detail.MD5PassWrd = MD5Str(NewPassWord);
         int affected = 0;
-        const HRESULT hr =
-            buff.DataConn->ExecuteEffectSql(buff.ChangePasswordSql(MD5Str(OldPassWord)), affected);
+        const HRESULT hr = buff.DataConn->ExecuteEffectSql(
+            buff.ChangePasswordSql(MD5Str(OldPassWord), MD5StrOldForm(OldPassWord)), affected);
         return hr == S_OK && affected == 0 ? S_FALSE : hr;
     } catch (...) {
         return E_FAIL; // any failure is told as such by ChangePassword

@@ -8,6 +8,8 @@
 #include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/DataConn.Dbx.h"
+#include "accountbook/JetJLD.FmLogin.h"
 #include "core/KvProgConst.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -958,7 +961,17 @@ void TFmMain::ToggleTaskPanel() {
 
 // ---- data connection ----
 
-void TFmMain::DataConnEvent(int Event, const Exception*) {
+void TFmMain::DataConnEvent(int Event, const Exception* E) {
+    if (Event == DataConnUserRefused) {
+        QPointer<TFmMain> self(this);
+        const QString reason = E ? E->Message() : QString();
+        QMetaObject::invokeMethod(
+            this, [self, reason] {
+                if (self) Guard([&] { self->LogInAfterRefusal(reason); });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (Event != 0 && Event != 1) return;
     const bool lost = Event == 1;
     QPointer<TFmMain> self(this);
@@ -974,6 +987,32 @@ void TFmMain::ConnStatusChanged(bool Lost) {
     FConnStatus = Lost ? 1 : 0;
     FConnStatusTxt = Lost ? QStringLiteral("失去服务器连接") : QStringLiteral("连接正常");
     UpdateUserPanel();
+}
+
+void TFmMain::LogInAfterRefusal(const QString& Reason) {
+    if (!FActiveAccountBookElement) return;
+    const Ref<IDbxSessionUser> user = Supports<IDbxSessionUser>(FActiveAccountBookElement->Get_SqlDataConn());
+    IProgram* program = GetProgram();
+    const Ref<IUncDriver> driver = program ? program->Get_UncDriver() : Ref<IUncDriver>();
+    if (!user || !driver) return;
+    FConnStatus = 1;
+    FConnStatusTxt = QStringLiteral("登录已失效");
+    UpdateUserPanel();
+    UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), Reason + QStringLiteral("\r\n请重新登录。"));
+    TFmJetJLDLogin form(driver.get(), this);
+    form.SetAccountBook(FActiveAccountBookElement->Get_AccountBookInfoElement());
+    form.setWindowTitle(QStringLiteral("登录-%1").arg(FActiveAccountBookElement->Caption()));
+    // The same user logs in again; another user logs in through "注销重新登陆".
+    form.EUserName->setEditText(user->SessionUserName());
+    form.EUserName->setEnabled(false);
+    form.AcOption->setChecked(true); // executing the checked action keeps the selector closed
+    form.AcOption->trigger();
+    for (int failures = 0; failures < 3; ++failures) {
+        if (UIService().ExecDialog(form) != QDialog::Accepted) return;
+        if (user->LogInAgain(form.EPassWrd->text(), this)) return;
+        UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), QStringLiteral("无效的用户名密码"));
+        form.EPassWrd->clear();
+    }
 }
 
 void TFmMain::UpdateUserPanel() {

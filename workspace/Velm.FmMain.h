@@ -127,6 +127,10 @@ public:
     // user-interface thread.
     void DataConnEvent(int Event, const Exception* E) override;
     void ConnStatusChanged(bool Lost);
+    // The server refused the logged-in user (disabled, deleted, another password): says so
+    // with Reason and shows the login for the same user; a login that succeeds puts the link
+    // back under the open pages and frames, which stay as they are.
+    void LogInAfterRefusal(const QString& Reason);
     int ConnStatus() const { return FConnStatus; }
 
     // IProgressTaskCallback

@@ -131,6 +131,21 @@ TEST_F(TOvAccountBookTest, UserCheckFindsOnlyAUsableUserByNameAnyCaseAndDigest) 
     }
 }
 
+TEST_F(TOvAccountBookTest, OldFormDigestLogsInOnceAndIsReplaced) {
+    const TGUID owner = AddUser(u"店主"_qs, QString(), 0);
+    Conn.Run(u"update Audit set MD5PassWrd=%1 where IID=%2;"_qs.arg(S(MD5StrOldForm(u"密码"_qs)), G(owner)));
+    const auto login = [&](const QString& password) {
+        Ref<IAccountElement> account;
+        return Book.LoginUser(u"店主"_qs, password, account) == S_OK && account && account->IID() == owner;
+    };
+    EXPECT_TRUE(login(u"密码"_qs));
+    EXPECT_EQ(Conn.Count(u"Audit"_qs, u"IID=%1 and MD5PassWrd=%2"_qs.arg(G(owner), S(MD5Str(u"密码"_qs)))), 1);
+    // 密X shared the old digest; the new one takes every byte.
+    EXPECT_FALSE(login(u"密X"_qs));
+    EXPECT_FALSE(login(u"密钥"_qs));
+    EXPECT_TRUE(login(u"密码"_qs));
+}
+
 TEST_F(TOvAccountBookTest, FailedCheckAnswersFailureWithoutAccount) {
     Book.NewAccount = [](const TGUID&) -> Ref<IAccountElement> { throw Exception(u"link lost"_qs); };
     Ref<IAccountElement> account = MakeRef<TFakeAccount>(u"stale"_qs, QString());

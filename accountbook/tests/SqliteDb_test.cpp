@@ -1,5 +1,6 @@
 // The SQLite layer: typed values, batches in one transaction, error kinds, the registered
-// functions, the online backup, the compacted copy and the process's list of open files.
+// functions, the online backup, the compacted copy, the process's list of open files and the
+// guard of a connection.
 #include "TestSupport.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
@@ -31,6 +32,54 @@ int64_t RowCount(TSqliteDb& db) {
 }
 
 } // namespace
+
+namespace {
+
+// Records what it is asked; hides column X, refuses pragmas and transaction control, and stops
+// a statement once Stop is set.
+struct TRecordingGuard : ISqliteGuard {
+    int Writes = 0;
+    bool Stop = false;
+    TVerdict Authorize(TAccess Access, const char*, const char* Column) override {
+        if (Access == TAccess::Read && Column && QByteArray(Column) == "X") return TVerdict::AsNull;
+        if (Access == TAccess::Pragma || Access == TAccess::Transaction) return TVerdict::Deny;
+        return TVerdict::Allow;
+    }
+    void BeforeWrite() override { ++Writes; }
+    bool MustStop() override { return Stop; }
+};
+
+} // namespace
+
+TEST(TSqliteDb, GuardIsAskedAboutEveryStatementButItsOwn) {
+    auto db = ScratchDb();
+    TRecordingGuard guard;
+    db->SetGuard(&guard);
+    db->ExecuteEffect(QStringLiteral("insert into t (N, X) values (1, 'hidden')"));
+    EXPECT_EQ(guard.Writes, 1);
+    EXPECT_TRUE(db->OneValue(QStringLiteral("select X from t")).IsNull());
+    EXPECT_EQ(db->OneValue(QStringLiteral("WITH c AS (select N from t) select N from c")).ToInt(), 1);
+    EXPECT_EQ(guard.Writes, 1) << "a statement that only reads takes no turn, whatever its first word";
+    EXPECT_THROW(db->OneValue(QStringLiteral("PRAGMA user_version")), ESqlError);
+    EXPECT_THROW(db->ExecuteEffect(QStringLiteral("BEGIN")), ESqlError);
+    // A batch's own BEGIN and COMMIT pass; its turn comes after the whole text is translated.
+    EXPECT_EQ(db->ExecuteStatements({QStringLiteral("insert into t (N) values (2)"), QStringLiteral("insert into t (N) values (3)")}), 2);
+    EXPECT_EQ(guard.Writes, 4);
+    EXPECT_THROW(db->ExecuteStatements({QStringLiteral("insert into t (N) values (4)"), QStringLiteral("select now(1)")}), Exception);
+    EXPECT_EQ(guard.Writes, 4);
+    // A stopped statement fails as an SQL error and leaves the connection usable.
+    guard.Stop = true;
+    try {
+        db->OneValue(QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c) select count(*) from c"));
+        ADD_FAILURE() << "not stopped";
+    } catch (const ESqlError& e) {
+        EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode()));
+    }
+    guard.Stop = false;
+    db->SetGuard(nullptr);
+    EXPECT_EQ(db->OneValue(QStringLiteral("select X from t where N=1")).ToString(), QStringLiteral("hidden"));
+    EXPECT_EQ(RowCount(*db), 3);
+}
 
 TEST(TSqliteDb, TypesValuesByDeclaredType) {
     auto db = ScratchDb();

@@ -266,6 +266,56 @@ TEST(TKvAccountElement, BatchRightsReachEveryUserButTheRefusedOneWithoutABox) {
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
 }
 
+TEST(TKvAccountElement, BuiltInAdministratorKeepsTheManagementOfUsers) {
+    TAccountsBook book;
+    const QString before = book.Rights(AdministratorIID);
+    const Ref<TAdvMD5AccountElement> admin = book.Read(AdministratorIID);
+    ASSERT_TRUE(admin);
+    // Sale rights alone take viewing accounts and changing rights away.
+    try {
+        admin->ChangeRightsTo(SaleRights());
+        ADD_FAILURE() << "stored";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(u"必须保留账户的查阅和修改权限"_qs)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(book.Rights(AdministratorIID), before);
+    EXPECT_EQ(admin->Detail.Authority_XML, before);
+
+    // The batch command refuses before any user changes.
+    const TGUID clerk = book.AddUser(u"clerk"_qs, 0, u"kept"_qs);
+    const Ref<IInterfaceList> selected = MakeRef<TInterfaceList>();
+    selected->Add(Ref<IInterface>(static_cast<IViewElement*>(book.Read(clerk).get())));
+    selected->Add(Ref<IInterface>(static_cast<IViewElement*>(admin.get())));
+    KvAccountSlots().NewBatchPowerContext = [] {
+        struct TChoose : TLifeObject, IBuffEditContext {
+            bool CreateUI() override { return true; }
+            bool AttachUI(QWidget*) override { return true; }
+            void DetachUI() override {}
+            QString Get_Caption() override { return u"权限"_qs; }
+            bool DoOK() override { return true; }
+            HRESULT ReadBuff(void*) override { return S_OK; }
+            HRESULT WriteBuff(void* Buffer) override {
+                static_cast<TBtChangPowerParam*>(Buffer)->PowerXML = SaleRights();
+                return S_OK;
+            }
+        };
+        return Ref<IBuffEditContext>(MakeRef<TChoose>());
+    };
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) { d.accept(); });
+    Ref<IInterface> param;
+    EXPECT_FALSE(Supports<IActionsTarget>(static_cast<IViewElement*>(admin.get()))
+                     ->BeginBatch(BatchPowerCmdID, selected.get(), param));
+    ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error)[0].Text.contains(u"Administrator"_qs));
+    EXPECT_EQ(book.Rights(clerk), u"kept"_qs);
+
+    // Rights that keep viewing accounts and changing rights are stored.
+    TAuthorityElements items = NewKvAuthorityElements();
+    items[20]->Set_Ops(0x05);
+    EXPECT_TRUE(admin->ChangeRightsTo(AuthorityElementsToTagText(items)));
+}
+
 TEST(TAllMD5Account, ListsActiveAndDisabledUsersOldestFirstWithTheirColumns) {
     TAccountsBook book;
     const TGUID disabled = book.AddUser(u"off"_qs, -1);

@@ -12,10 +12,11 @@ struct TBookdProcess {
     TChildProgram Server;
     int Port = 0; // 0 while the server has not started and announced its port
 
-    // Program: the server program's path; port 0: a free one; Options: more of its options.
-    TBookdProcess(const QString& Program, const QString& Folder, int port = 0, const QStringList& Options = {}) {
+    // Program: the server program's path; port 0: a free one; Options after the port.
+    TBookdProcess(const QString& Program, const QString& Folder, int port = 0, const QStringList& Options = {},
+                  const QList<QPair<QString, QString>>& Env = {}) {
         static const QByteArray Serving = "zezer-bookd: serving ";
-        if (!Server.Start(Program, QStringList{Folder, QString::number(port)} + Options) ||
+        if (!Server.Start(Program, QStringList{Folder, QString::number(port)} + Options, Env) ||
             !Server.WaitForOutput(Serving, 20000))
             return;
         const QByteArray out = Server.Output();

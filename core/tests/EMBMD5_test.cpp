@@ -59,20 +59,30 @@ TEST(TMD5, UpdateOfTextTakesUtf8Bytes) {
     EXPECT_EQ(md5->AsString(), u"A8105204604A0B11E916F3879AAE3B0B"_qs);
 }
 
-TEST(MD5Str, DigestsOnlyAsManyCodePage936BytesAsTheTextHasCharacters) {
+TEST(MD5Str, DigestsEveryCodePage936ByteAndKeepsTheOldFormApart) {
     struct Row {
         const char* name;
         QString password;
-        const char* digest; // md5sum of the first size() bytes of `iconv -t CP936`
+        const char* digest;  // md5sum of `iconv -t CP936`
+        const char* oldForm; // md5sum of its first size() bytes
     } rows[] = {
-        {"two Chinese characters: C3 DC of C3 DC C2 EB", u"密码"_qs, "b747dcfe260069dd028811f034f32753"},
-        {"mixed: 61 62 63 C3 DC", u"abc密码"_qs, "a4c85b0796f8ce3b5564ec4171750658"},
-        {"Chinese then digits: B9 DC C0 ED D4 B1", u"管理员123"_qs, "8178134ede762c42e41a7b1695082e28"},
+        {"two Chinese characters: C3 DC C2 EB", u"密码"_qs, "d2293e30f0c964c5f6242486aa8a483c",
+         "b747dcfe260069dd028811f034f32753"},
+        {"mixed: 61 62 63 C3 DC C2 EB", u"abc密码"_qs, "5eb5497cbbea787ddb1b446b1b013ce5",
+         "a4c85b0796f8ce3b5564ec4171750658"},
+        {"Chinese then digits: B9 DC C0 ED D4 B1 31 32 33", u"管理员123"_qs, "82319127b7564366893f75d2be6902ac",
+         "8178134ede762c42e41a7b1695082e28"},
         {"outside the code page, one ? per code unit: 61 3F 3F", u"a\U0001F600"_qs,
-         "dd59fecedd4c2bf8682c6cc05f051f53"},
+         "dd59fecedd4c2bf8682c6cc05f051f53", "dd59fecedd4c2bf8682c6cc05f051f53"},
+        {"ASCII: both forms agree", u"Secret"_qs, "1e6947ac7fb3a9529a9726eb692c8cc5", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(MD5Str(row.password), QLatin1String(row.digest));
+        EXPECT_EQ(MD5StrOldForm(row.password), QLatin1String(row.oldForm ? row.oldForm : row.digest));
     }
+    // The old form let passwords that share their first character stand for each other.
+    EXPECT_EQ(MD5StrOldForm(u"密X"_qs), MD5StrOldForm(u"密码"_qs));
+    EXPECT_NE(MD5Str(u"密X"_qs), MD5Str(u"密码"_qs));
+    EXPECT_NE(MD5Str(u"密钥"_qs), MD5Str(u"密码"_qs));
 }

@@ -1,15 +1,21 @@
 // A book served by zezer-bookd and used by several programs at once, each logged in through the
 // program's driver with the address "JLD:127.0.0.1,<port>|账套": a purchase posted in one shows
-// in another, and eight programs posting purchases at once store each voucher once, each under
-// a number of its own.
+// in another, eight programs posting purchases at once store each voucher once, each under
+// a number of its own, and a user disabled by another program is asked to log in again.
 #include "TestProduct.h"
+#include "accountbook/DataConn.Dbx.h"
+#include "core/EMBMD5.h"
 #include "core/SysUtils.h"
+#include "workspace/Velm.FmMain.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "product/Kv.WareSet.h"
 #include "product/Kv.def.h"
 #include "vouchers/Vr.InStoreRoom.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -123,4 +129,60 @@ TEST(THostedBook, PurchasePostedInOneProgramShowsInAnother) {
     EXPECT_EQ(Count(*conn, u"select Count(1) From (select distinct SN From V_InStoreRoom);"_qs), stored);
     EXPECT_EQ(Count(*conn, u"select Count(1) From RWareIn;"_qs), stored) << "each voucher's stock row once";
     mine->Logout();
+}
+
+TEST(THostedBook, UserDisabledByAnotherProgramIsAskedToLogInAgainAndKeepsHisPages) {
+    TServedScope served;
+    ASSERT_GT(served.Port, 0);
+    const Ref<TKv13AccountBookElement> admin = LogIn(served, served.UNC());
+    ASSERT_TRUE(admin);
+    const Ref<ISqlDataConn> adminConn = admin->Get_SqlDataConn();
+    const QString clerkIID = adminConn->Get_SqlMaker()->GUIDToSql(CreateRandomGUID());
+    ASSERT_EQ(adminConn->ExecuteBatchSql(Format(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+                                                u"values (%s,0,'clerk','clerk','%s','');",
+                                                {clerkIID, MD5Str(u"pw"_qs)})),
+              S_OK);
+
+    TProductScope clerkProgram;
+    TScriptedUIService ui;
+    GetProgram()->Get_Option()->Set_LoginUserName(u"clerk"_qs);
+    TypePassword(ui, u"pw"_qs);
+    TFmMain window;
+    ASSERT_EQ(window.OpenUNC(served.UNC()), 0);
+    const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
+    dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(50);
+
+    // Disabled by the administrator's program: the clerk's next call ends his session, and the
+    // reconnect is refused.
+    const QString setStatus = u"update Audit set Status=%1 where IID=%2;"_qs;
+    ASSERT_EQ(adminConn->ExecuteBatchSql(setStatus.arg(-1).arg(clerkIID)), S_OK);
+    bool answered = false;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        EXPECT_EQ(form.EUserName->currentText(), u"clerk"_qs);
+        EXPECT_FALSE(form.EUserName->isEnabled());
+        // Enabled again meanwhile; the clerk types his password.
+        EXPECT_EQ(adminConn->ExecuteBatchSql(setStatus.arg(0).arg(clerkIID)), S_OK);
+        form.EPassWrd->setText(u"pw"_qs);
+        form.BtOk->click();
+        answered = true;
+    });
+    Variant v;
+    EXPECT_NE(conn->ExecuteValueSql(u"select count(*) from Audit"_qs, v), S_OK);
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(answered);
+    const auto warnings = ui.ShownOf(TUIKind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].Text.contains(u"已被禁用、删除或密码已更改"_qs)) << warnings[0].Text.toStdString();
+    // The same window, book and data connection go on.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(conn->ConnectOK());
+    EXPECT_EQ(conn->ExecuteValueSql(u"select count(*) from Audit"_qs, v), S_OK);
+    EXPECT_EQ(v.ToInt(), 2);
+    EXPECT_EQ(window.StatusPanel(1)->text(), u"clerk"_qs);
+    window.Disconnect();
+    admin->Logout();
 }

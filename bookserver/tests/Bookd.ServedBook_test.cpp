@@ -1,0 +1,422 @@
+// What a session may do on a served book, tried through the real protocol as a program on the
+// network would: no password digest leaves the server, the table of users is written only with
+// the accounts right, no statement names a file, a statement ends at its time limit or when its
+// caller gives up, readers and large batches keep no writer waiting, and a session ends at
+// logout, when idle, and when its user is disabled, deleted or given another password.
+#include "bookserver/Bookd.ServedBook.h"
+
+#include "BatchRows.h"
+#include "BookdProcess.h"
+#include "TestServer.h"
+#include "accountbook/DbError.h"
+#include "accountbook/tests/TestSupport.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "accountbook/velm.DbxWire.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+const QString Book = u"账套"_qs;
+
+// A session opened through the protocol, and its calls.
+struct TSession {
+    TDbxConnectionPtr Conn;
+    QString Id;
+
+    TSession(int port, const QString& user, const QString& password) {
+        Conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(port)}.ConnectSession(
+            Book, user, Id, MD5Str(password), {}, nullptr, MD5StrOldForm(password));
+    }
+    explicit operator bool() const { return bool(Conn); }
+    TDbxSqlSVRProxy Proxy() const { return TDbxSqlSVRProxy(Conn); }
+    int Batch(const QString& sql) const { return Proxy().ExecuteBatchSql(Id, sql); }
+    int Effect(const QString& sql) const {
+        int affected = 0;
+        return Proxy().ExecuteEffectSql(Id, sql, affected);
+    }
+    Variant Value(const QString& sql) const { return Proxy().ExecuteOneValueSql(Id, sql); }
+    QList<QList<Variant>> Rows(const QString& sql) const {
+        QList<QList<Variant>> rows;
+        auto reader = Proxy().ExecuteQuerySql(Id, sql);
+        QList<Variant> row;
+        while (reader->Next(row))
+            rows << row;
+        return rows;
+    }
+    // Whether the server still knows the session.
+    bool Alive() const {
+        try {
+            Proxy().Noop(Id);
+            return true;
+        } catch (const EDbxLinkError& e) {
+            if (!e.SessionLost()) throw;
+            return false;
+        }
+    }
+};
+
+// Rights text that grants nothing of the user-accounts item.
+const QString NoRights = QString();
+
+// Adds users to the stopped server's book and serves it again.
+void AddUsers(THostedBooks& books, const QList<std::tuple<QString, QString, QString>>& users,
+              const TBookServerOptions& options = {}) {
+    books.Stop();
+    {
+        auto db = OpenAccountBook(books.BookFile(Book));
+        for (const auto& [name, digest, rights] : users)
+            db->ExecuteEffect(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+                              "values (%1,0,%2,%2,%3,%4);"_qs.arg(G(CreateRandomGUID()), S(name), S(digest), S(rights)));
+    }
+    books.Start(options);
+}
+
+void AddClerk(THostedBooks& books, const TBookServerOptions& options = {}) {
+    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}}, options);
+}
+
+const QString AdministratorIIDSql = G(AdministratorIID);
+
+} // namespace
+
+TEST(TSessionGuard, NoSessionReadsAPasswordDigest) {
+    THostedBooks books;
+    AddClerk(books);
+    TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk);
+    ASSERT_TRUE(admin);
+    for (const TSession* session : {&clerk, &admin}) {
+        const auto rows = session->Rows(u"select UserName, MD5PassWrd from Audit order by UserName"_qs);
+        ASSERT_EQ(rows.size(), 2);
+        for (const auto& row : rows) {
+            EXPECT_FALSE(row[0].IsNull());
+            EXPECT_TRUE(row[1].IsNull()) << row[0].ToString().toStdString();
+        }
+        // Nor through a condition, a copy into another table, or another statement's text.
+        EXPECT_EQ(session->Value(u"select count(*) from Audit where MD5PassWrd like 'd%'"_qs).ToInt(), 0);
+        EXPECT_EQ(session->Effect(u"insert into DbValue(IID,FdName,StrValue) select %1,'leak',MD5PassWrd "
+                                  "from Audit where IID=%2"_qs.arg(G(CreateRandomGUID()), AdministratorIIDSql)),
+                  S_OK);
+        EXPECT_TRUE(session->Value(u"select StrValue from DbValue where FdName='leak'"_qs).IsNull());
+        EXPECT_THROW(session->Value(u"select count(*) from sqlite_stmt"_qs), ESqlError);
+    }
+    EXPECT_EQ(TDbxSqlSVRProxy(clerk.Conn).Query_AcountBook_UserList().size(), 2);
+    // The login is the server's: the digest is the password, and it stays there.
+    QString id;
+    EXPECT_FALSE(TDbxSqlSVRProxy(clerk.Conn).TryOpenSqlProxy(u"Administrator"_qs, QString(), id));
+    EXPECT_NE(clerk.Proxy().Query_SessionUserIID(clerk.Id), GUID_NULL);
+    EXPECT_EQ(admin.Proxy().Query_SessionUserIID(admin.Id), AdministratorIID);
+}
+
+TEST(TSessionGuard, TheTableOfUsersIsWrittenOnlyWithTheAccountsRight) {
+    THostedBooks books;
+    AddClerk(books);
+    TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk);
+    const QString adminRow = u" where IID=%1"_qs.arg(AdministratorIIDSql);
+    struct Row {
+        const char* name;
+        QString sql;
+    } refused[] = {
+        {"rights", u"update Audit set AuthorityXML=''"_qs + adminRow},
+        {"password", u"update Audit set MD5PassWrd='0cc175b9c0f1b6a831c399e269772661'"_qs + adminRow},
+        {"status", u"update Audit set Status=-1"_qs + adminRow},
+        {"new user", u"insert into Audit(IID,UserName,MD5PassWrd) values (%1,'boss','x')"_qs.arg(G(CreateRandomGUID()))},
+        {"delete", u"delete from Audit"_qs + adminRow},
+        {"rename the digest", u"alter table Audit rename column MD5PassWrd to Pw"_qs},
+        {"drop", u"drop table Audit"_qs},
+        {"trigger", u"create trigger t after insert on DbValue begin update Audit set Status=0; end"_qs},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(clerk.Effect(row.sql), E_FAIL);
+        EXPECT_EQ(clerk.Batch(row.sql), E_FAIL);
+    }
+    EXPECT_EQ(admin.Value(u"select count(*) from Audit where Status=0 and AuthorityXML<>'' and IID=%1"_qs.arg(AdministratorIIDSql))
+                  .ToInt(),
+              1);
+    // The login and logout times are every user's; the holder of the right writes the rest.
+    EXPECT_EQ(clerk.Effect(u"update Audit set LastOnLineTime=Now() where UserName='clerk'"_qs), S_OK);
+    EXPECT_EQ(admin.Effect(u"update Audit set NikeName='店员' where UserName='clerk'"_qs), S_OK);
+}
+
+TEST(TSessionGuard, NoQueryCallWritesAFileOrAttachesOne) {
+    THostedBooks books;
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    const QString target = books.Dir.filePath(u"copy.wdb"_qs);
+    const QString attached = books.Dir.filePath(u"other.wdb"_qs);
+    const QStringList statements{u"VACUUM INTO '%1'"_qs.arg(target), u"ATTACH '%1' AS other"_qs.arg(attached),
+                                 u"VACUUM"_qs, u"PRAGMA journal_mode=DELETE"_qs,
+                                 u"select * from pragma_database_list"_qs};
+    struct Call {
+        const char* name;
+        std::function<void(const QString&)> run;
+    } calls[] = {
+        {"ExecuteEffectSql", [&](const QString& sql) { EXPECT_EQ(admin.Effect(sql), E_FAIL); }},
+        {"ExecuteBatchSql", [&](const QString& sql) { EXPECT_NE(admin.Batch(sql), S_OK); }},
+        {"ExecuteOneValueSql", [&](const QString& sql) { EXPECT_THROW(admin.Value(sql), ESqlError); }},
+        {"ExecuteColArrySql",
+         [&](const QString& sql) {
+             QList<Variant> values;
+             EXPECT_THROW(admin.Proxy().ExecuteColArrySql(admin.Id, sql, values), ESqlError);
+         }},
+        {"ExecuteValueSql",
+         [&](const QString& sql) {
+             Variant v;
+             EXPECT_EQ(admin.Proxy().ExecuteValueSql(admin.Id, sql, v), E_FAIL);
+         }},
+        {"ExecuteQuerySql", [&](const QString& sql) { EXPECT_THROW(admin.Rows(sql), ESqlError); }},
+    };
+    for (const Call& call : calls)
+        for (const QString& sql : statements) {
+            SCOPED_TRACE(call.name + (u" "_qs + sql).toStdString());
+            call.run(sql);
+            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_FALSE(QFile::exists(attached));
+        }
+    EXPECT_TRUE(admin.Alive());
+    EXPECT_EQ(admin.Value(u"select count(*) from Audit"_qs).ToInt(), 1);
+}
+
+TEST(TSessionGuard, EndlessStatementStopsAtItsLimitOrWhenItsCallerGivesUp) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.StatementMs = 500;
+    books.Stop();
+    books.Start(options);
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    const QString endless = u"with recursive c(x) as (select 1 union all select x+1 from c) select count(*) from c"_qs;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        admin.Value(endless);
+        ADD_FAILURE() << "the statement ended";
+    } catch (const ESqlError& e) {
+        EXPECT_TRUE(e.Message().contains(u"中止"_qs)) << e.Message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(admin.Alive());
+
+    // A caller that gives up ends its statement at once: the server then stops without waiting.
+    options.StatementMs = 600 * 1000;
+    books.Stop();
+    books.Start(options);
+    TSession again(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(again);
+    TDbxTimeouts::SilenceMs = 300;
+    EXPECT_THROW(again.Value(endless), EDbxLinkError);
+    TDbxTimeouts::SilenceMs = 180000;
+    clock.restart();
+    books.Stop();
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(TSessionGuard, StalledReaderKeepsNoWriterWaiting) {
+    THostedBooks books;
+    TSession reader(books.Port, u"Administrator"_qs, QString()), writer(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(writer);
+    // Not "select" first, as the program's statements may be; it reads one block and stops.
+    auto rows = reader.Proxy().ExecuteQuerySql(
+        reader.Id, u"WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5000000) SELECT n, n FROM c"_qs);
+    QList<Variant> row;
+    ASSERT_TRUE(rows->Next(row));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(writer.Batch(u"insert into DbValue(IID,FdName) values (%1,'w');"_qs.arg(G(CreateRandomGUID()))), S_OK);
+    EXPECT_LT(clock.elapsed(), 1000);
+    // A statement that writes and answers rows sends them once it is done and the lock is free.
+    EXPECT_EQ(writer.Rows(u"insert into DbValue(IID,FdName) values (%1,'r') returning FdName"_qs.arg(G(CreateRandomGUID())))
+                  .size(),
+              1);
+}
+
+TEST(TSessionGuard, LargeBatchIsTranslatedBeforeItWaitsForTheWriters) {
+    THostedBooks books;
+    TSession big(books.Port, u"Administrator"_qs, QString()), small(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(small);
+    const QString batch = InsertRows(u"big"_qs, 60000);
+    auto running = std::async(std::launch::async, [&] { return big.Batch(batch); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(small.Batch(u"insert into DbValue(IID,FdName) values (%1,'small');"_qs.arg(G(CreateRandomGUID()))), S_OK);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(running.get(), S_OK);
+}
+
+TEST(TBookSession, EndsWhenItsUserIsDisabledDeletedOrGivenAnotherPassword) {
+    struct Row {
+        const char* name;
+        QString sql;
+    } rows[] = {
+        {"disabled", u"update Audit set Status=-1 where UserName='clerk'"_qs},
+        {"deleted", u"delete from Audit where UserName='clerk'"_qs},
+        {"password reset", u"update Audit set MD5PassWrd='%1' where UserName='clerk'"_qs.arg(MD5Str(u"new"_qs))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        THostedBooks books;
+        AddClerk(books);
+        TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+        ASSERT_TRUE(clerk);
+        EXPECT_EQ(clerk.Value(u"select count(*) from Audit"_qs).ToInt(), 2);
+        EXPECT_EQ(admin.Effect(row.sql), S_OK);
+        EXPECT_FALSE(clerk.Alive());
+        EXPECT_THROW(clerk.Value(u"select count(*) from Audit"_qs), EDbxLinkError);
+        EXPECT_FALSE(TSession(books.Port, u"clerk"_qs, u"pw"_qs));
+        EXPECT_TRUE(admin.Alive());
+    }
+}
+
+TEST(TBookSession, OwnPasswordChangeIsCheckedByTheServerAndEndsTheUsersOtherSessions) {
+    THostedBooks books;
+    AddClerk(books);
+    TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), elsewhere(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(clerk);
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(clerk.Proxy().ChangePassword(clerk.Id, MD5Str(u"wrong"_qs), QString(), MD5Str(u"new"_qs)), 1);
+    EXPECT_TRUE(elsewhere.Alive());
+    EXPECT_EQ(clerk.Proxy().ChangePassword(clerk.Id, MD5Str(u"pw"_qs), QString(), MD5Str(u"new"_qs)), 0);
+    EXPECT_TRUE(clerk.Alive());
+    EXPECT_FALSE(elsewhere.Alive());
+    EXPECT_FALSE(TSession(books.Port, u"clerk"_qs, u"pw"_qs));
+    EXPECT_TRUE(TSession(books.Port, u"clerk"_qs, u"new"_qs));
+}
+
+TEST(TBookSession, EndsAtLogoutAndWhenIdle) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.SessionIdleMs = 400;
+    books.Stop();
+    books.Start(options);
+    TSession kept(books.Port, u"Administrator"_qs, QString()), idle(books.Port, u"Administrator"_qs, QString()),
+        closed(books.Port, u"Administrator"_qs, QString());
+    closed.Proxy().CloseSession(closed.Id);
+    EXPECT_FALSE(closed.Alive());
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(kept.Alive());
+    }
+    EXPECT_FALSE(idle.Alive());
+}
+
+TEST(TBookSession, ChinesePasswordTakesEveryByteAndAnOldDigestIsReplacedOnce) {
+    THostedBooks books;
+    AddUsers(books, {{u"店员"_qs, MD5StrOldForm(u"密码"_qs), NoRights}});
+    // Before the book was opened with the new form, 密X shared 密码's digest: it is refused once
+    // the owner has logged in.
+    ASSERT_TRUE(TSession(books.Port, u"店员"_qs, u"密码"_qs));
+    EXPECT_EQ(TSession(books.Port, u"Administrator"_qs, QString()).Value(u"select count(*) from Audit"_qs).ToInt(), 2);
+    for (const QString& other : {u"密X"_qs, u"密钥"_qs}) {
+        SCOPED_TRACE(other.toStdString());
+        EXPECT_FALSE(TSession(books.Port, u"店员"_qs, other));
+    }
+    EXPECT_TRUE(TSession(books.Port, u"店员"_qs, u"密码"_qs));
+    books.Stop();
+    auto db = OpenAccountBook(books.BookFile(Book));
+    EXPECT_EQ(db->OneValue(u"select MD5PassWrd from Audit where UserName='店员'"_qs).ToString(), MD5Str(u"密码"_qs));
+}
+
+TEST(TBookServer, UploadWhoseHeadNamesNoFileIsAnsweredAtOnce) {
+    THostedBooks books;
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    dbx::TDbxSqlSVR::Stub stub(admin.Conn->Channel());
+    grpc::ClientContext context;
+    admin.Conn->PrepareCall(context, false);
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    auto stream = stub.UploadAnnex(&context);
+    dbx::UploadUp up;
+    up.mutable_head()->set_sessioniidstr(ToUtf8(admin.Id));
+    up.mutable_head()->set_filesize(4);
+    ASSERT_TRUE(stream->Write(up));
+    up.set_data("abcd");
+    stream->Write(up);
+    // Read before the program ends its side, as a program waiting for the progress would.
+    QElapsedTimer clock;
+    clock.start();
+    dbx::UploadDown down;
+    ASSERT_TRUE(stream->Read(&down));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(down.Part_case(), dbx::UploadDown::kResult);
+    EXPECT_EQ(down.result(), int(E_FAIL));
+    stream->WritesDone();
+    EXPECT_TRUE(stream->Finish().ok());
+}
+
+TEST(TBookServer, FileServicePasswordComesFromTheEnvironmentOrAFileNeverTheCommandLine) {
+    THostedBooks books;
+    books.Stop();
+    const QString passwordFile = books.Dir.filePath(u"files.pw"_qs);
+    {
+        QFile file(passwordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("from-file\n");
+    }
+    struct Row {
+        const char* name;
+        QStringList args;
+        QList<QPair<QString, QString>> env;
+        QString password; // empty: the server refuses to start
+    } rows[] = {
+        {"environment", {u"--files"_qs, books.Dir.path(), u"site"_qs}, {{u"ZEZER_BOOKD_FILES_PASSWORD"_qs, u"from-env"_qs}}, u"from-env"_qs},
+        {"file", {u"--files"_qs, books.Dir.path(), u"site"_qs, u"--files-password-file"_qs, passwordFile}, {}, u"from-file"_qs},
+        {"command line", {u"--files"_qs, books.Dir.path(), u"site"_qs, u"secret"_qs}, {}, QString()},
+        {"none", {u"--files"_qs, books.Dir.path(), u"site"_qs}, {}, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0, row.args, row.env);
+        if (row.password.isEmpty()) {
+            EXPECT_EQ(server.Port, 0);
+            continue;
+        }
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        const TDbxConnectionPtr site =
+            TDbxConnBuilder{u"127.0.0.1"_qs, QString::number(server.Port), u"site"_qs, row.password}.Connect();
+        ASSERT_TRUE(site);
+        dbx::TDbxFtpAPI::Stub stub(site->Channel());
+        grpc::ClientContext context;
+        site->PrepareCall(context, false);
+        dbx::OpenSessionRequest request;
+        dbx::OpenSessionReply reply;
+        EXPECT_TRUE(stub.TryOpenFileSRV(&context, request, &reply).ok());
+        EXPECT_TRUE(reply.result());
+    }
+}
+
+TEST(TBookServer, DownloadedBookCarriesOtherUsersDigestsOnlyForTheHolderOfThePasswordRight) {
+    THostedBooks books;
+    AddClerk(books);
+    const QString adminDigest = MD5Str(QString());
+    for (const bool clerk : {true, false}) {
+        SCOPED_TRACE(clerk ? "clerk" : "Administrator");
+        const Ref<ISqlDataConn> conn = clerk ? books.Connect(u"clerk"_qs, u"pw"_qs) : books.Connect();
+        ASSERT_TRUE(conn);
+        const QString copy = books.Dir.filePath(clerk ? u"clerk.wdb"_qs : u"admin.wdb"_qs);
+        ASSERT_EQ(Supports<IFileBackConn>(conn)->DownloadDb(copy, nullptr), S_OK);
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().contains(adminDigest.toLatin1()), !clerk) << "anywhere in the file";
+        file.close();
+        auto db = OpenAccountBook(copy);
+        EXPECT_EQ(db->IntegrityCheck(), u"ok"_qs);
+        EXPECT_EQ(db->OneValue(u"select MD5PassWrd from Audit where UserName='clerk'"_qs).ToString(), MD5Str(u"pw"_qs));
+    }
+}
