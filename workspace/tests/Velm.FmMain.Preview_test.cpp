@@ -160,9 +160,10 @@ TEST_F(PreviewTest, WithoutAPrinterAPdfFileIsThePrinter) {
     EXPECT_EQ(proposed, QDir(GetDocumentsPath()).filePath(caption + u".pdf"_qs));
     EXPECT_TRUE(TPdfPrinterScope::PageTextsOf(atOnce).join(u' ').contains(u"默认库房"_qs));
 
+    const qsizetype asked = UI.ShownOf(TUIKind::Dialog).size();
     UI.AnswerDialog([](QDialog&) {});
     Window->Action(u"acPrint"_qs)->trigger();
-    EXPECT_EQ(UI.ShownOf(TUIKind::Dialog).size(), 2) << "the menu's 打印(&P) asks too";
+    EXPECT_EQ(UI.ShownOf(TUIKind::Dialog).size(), asked + 1) << "the menu's 打印(&P) asks too";
 
     ClickBar(*Window, u"打印预览"_qs);
     ASSERT_TRUE(Preview().Previewing());
