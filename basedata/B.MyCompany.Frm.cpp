@@ -68,7 +68,7 @@ TCompanyLogo TCompanyLogo::FromBase64(const QString& ClassName, const QString& T
 }
 
 QString TCompanyLogo::ToBase64() const {
-    return PictureSaveToBase64(TPicture{ClassName, Bytes, Image});
+    return PictureSaveToBase64(TPicture{ClassName, Bytes, Image, Image.size()});
 }
 
 // ---- The frame ----

@@ -263,6 +263,14 @@ void OpenURL(const QString& URL) {
         QDesktopServices::openUrl(QUrl(URL));
 }
 
+void OpenFolder(const QString& Folder) {
+    const auto& slot = ProgramSlots().OpenFolder;
+    const bool shown = slot ? slot(Folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(Folder));
+    if (!shown)
+        UIService().MessageBox(TUIKind::Info, QCoreApplication::applicationName(),
+                               Format(u"未找到文件管理器，无法打开文件夹:\r\n%s", {QDir::toNativeSeparators(Folder)}));
+}
+
 namespace {
 
 Ref<IProgram>& ProgramRef() {

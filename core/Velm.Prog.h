@@ -115,6 +115,9 @@ struct TProgramSlots {
     std::function<bool(const QString& Program)> StartProgram;
     // Opens a web address in the default browser; empty: the desktop's own handler.
     std::function<void(const QString& URL)> OpenURL;
+    // Shows a folder in the desktop's file manager; false when none answers. Empty: the
+    // desktop's own handler.
+    std::function<bool(const QString& Folder)> OpenFolder;
 };
 
 TProgramSlots& ProgramSlots();
@@ -122,6 +125,9 @@ TProgramSlots& ProgramSlots();
 // Opens a web address or a file URL ("file:///...") with the OpenURL slot, or, while that is
 // empty, with the desktop's own handler.
 void OpenURL(const QString& URL);
+// Shows the folder in the file manager (the OpenFolder slot); where there is none, a box
+// says so and names the folder.
+void OpenFolder(const QString& Folder);
 
 // The process-wide program object, null before the product makes it and after it is released.
 IProgram* GetProgram();

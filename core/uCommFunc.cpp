@@ -6,6 +6,7 @@
 #include "core/SysUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -55,6 +56,11 @@ QString GetLocalUserName() {
 
 QString GetAppDataPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString GetDocumentsPath() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString NewTempGUIDPath() {

@@ -41,6 +41,9 @@ TGUID GetLocalComputerIID();
 // name); the maker's web service receives it in decimal.
 
 QString GetAppDataPath(); // the user's data folder ($XDG_DATA_HOME)
+// The folder proposed for the files a user saves: the desktop's documents folder when it
+// exists, else the home folder.
+QString GetDocumentsPath();
 // The temporary folder joined with a new braced GUID; nothing is created.
 QString NewTempGUIDPath();
 // Creates a new unique empty file "Kv*.tmp" in the temporary folder and answers its name;

@@ -5,6 +5,7 @@
 #include "core/Registry.h"
 #include "core/Velm.Prog.h"
 #include "core/SysUtils.h"
+#include "core/uCommFunc.h"
 #include "core/uinterface.h"
 #include "core/velm.ECS.h"
 #include "elements/Velm.CellsetOp.h"
@@ -12,7 +13,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -424,8 +425,9 @@ QString TExcelXML::Get_DefaultFilePath() {
         if (registry.OpenKey(program->Get_RegPath() + QStringLiteral("\\Export"), false))
             path = registry.ReadString(QStringLiteral("FilePath")).value_or(QString());
     }
-    // An empty value would leave the file to the working folder: the Documents folder instead.
-    if (path.isEmpty()) path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // An empty value would leave the file to the working folder, a folder since removed would
+    // be refused: the documents folder (or the home) instead.
+    if (path.isEmpty() || !QFileInfo(path).isDir()) path = GetDocumentsPath();
     if (!path.endsWith(u'/')) path += u'/';
     return path;
 }

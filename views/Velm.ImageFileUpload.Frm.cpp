@@ -102,12 +102,12 @@ QString TFrmImageFileUpload::ImageFileName() const {
 
 bool TFrmImageFileUpload::bSizeLimit() const {
     const QSize limit = TabLimit(TabControl1->currentIndex());
-    const QSize size = FPicture.Image.size();
+    const QSize size = FPicture.Size;
     return !limit.isEmpty() && FPicture.HasGraphic() && (size.width() > limit.width() || size.height() > limit.height());
 }
 
 void TFrmImageFileUpload::SaveLimitToJpgStream(QIODevice& Stream) const {
-    const QSize size = FitSize(FPicture.Image.size(), TabLimit(TabControl1->currentIndex()));
+    const QSize size = FitSize(FPicture.Size, TabLimit(TabControl1->currentIndex()));
     const QImage shrunk = FPicture.Image.convertToFormat(QImage::Format_RGB32)
                               .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     shrunk.save(&Stream, "JPEG");
@@ -123,15 +123,16 @@ void TFrmImageFileUpload::LoadFile(const QString& FileName) {
     QFile file(FileName);
     try {
         if (file.open(QIODevice::ReadOnly)) PictureLoadByExt(FPicture, info.suffix(), file);
-    } catch (const EInvalidGraphic&) {
+    } catch (const EInvalidGraphic& e) {
         FPicture.Clear();
+        EImageInfo->setText(e.Message());
     }
     if (FPicture.HasGraphic()) {
         Image1->setPixmap(QPixmap::fromImage(
             FPicture.Image.size().boundedTo(Image1->size()) == FPicture.Image.size()
                 ? FPicture.Image
                 : FPicture.Image.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        EImageInfo->setText(SizeText(info.size(), FPicture.Image.size()));
+        EImageInfo->setText(SizeText(info.size(), FPicture.Size));
     }
     TabChanged();
 }
@@ -151,7 +152,7 @@ void TFrmImageFileUpload::TabChanged() {
     buffer.open(QIODevice::WriteOnly);
     SaveLimitToJpgStream(buffer);
     LCompressInfo->setText(u"压缩"_qs +
-                           SizeText(bytes.size(), FitSize(FPicture.Image.size(), TabLimit(tab))));
+                           SizeText(bytes.size(), FitSize(FPicture.Size, TabLimit(tab))));
 }
 
 } // namespace kv

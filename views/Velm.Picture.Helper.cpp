@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QIODevice>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kv {
 
 namespace {
@@ -47,7 +50,27 @@ bool JpegIsWhole(const QByteArray& Bytes) {
     return scan >= 0 && Bytes.lastIndexOf("\xFF\xD9") > scan;
 }
 
-QImage Decode(const TGraphicClass& Class, const QByteArray& Bytes) {
+// The reader's failure in the program's words.
+QString ReadError(const QImageReader& Reader) {
+    switch (Reader.error()) {
+    case QImageReader::FileNotFoundError: return u"文件不存在"_qs;
+    case QImageReader::DeviceError: return u"读取文件出错"_qs;
+    case QImageReader::UnsupportedFormatError: return u"不支持的图形格式"_qs;
+    case QImageReader::InvalidDataError: return u"图形数据无效"_qs;
+    default: return u"无法读取图形数据"_qs;
+    }
+}
+
+// The size a picture of Size decodes to: itself, or scaled down in proportion to at most
+// MaxDecodedPixels.
+QSize DecodedSize(const QSize& Size) {
+    const qint64 pixels = qint64(Size.width()) * Size.height();
+    if (pixels <= MaxDecodedPixels) return Size;
+    const double scale = std::sqrt(double(MaxDecodedPixels) / double(pixels));
+    return QSize(std::max(1, int(Size.width() * scale)), std::max(1, int(Size.height() * scale)));
+}
+
+QImage Decode(const TGraphicClass& Class, const QByteArray& Bytes, QSize& Full) {
     if (!Class.Format) Refuse(u"无法读取此类图形"_qs);
     QBuffer buffer;
     buffer.setData(Bytes);
@@ -61,8 +84,13 @@ QImage Decode(const TGraphicClass& Class, const QByteArray& Bytes) {
                            qint64(size.width()) * size.height() > MaxPicturePixels))
         Refuse(QStringLiteral("图形过大 (%1 x %2)").arg(size.width()).arg(size.height()));
     if (qstrcmp(Class.Format, "jpeg") == 0 && !JpegIsWhole(Bytes)) Refuse(u"图形数据不完整"_qs);
+    // A JPEG decodes straight to the smaller size; a format that cannot is read whole first,
+    // which the limits above bound.
+    if (size.isValid()) reader.setScaledSize(DecodedSize(size));
+    reader.setAllocationLimit(int(MaxPicturePixels * 4 / (1024 * 1024)));
     QImage image;
-    if (!reader.read(&image) || image.isNull()) Refuse(reader.errorString());
+    if (!reader.read(&image) || image.isNull()) Refuse(ReadError(reader));
+    Full = size.isValid() ? size : image.size();
     return image;
 }
 
@@ -70,10 +98,12 @@ bool Load(TPicture& Picture, const TGraphicClass* Class, QIODevice& Stream) {
     if (!Class) return false;
     Picture.Clear();
     const QByteArray bytes = Stream.readAll();
-    QImage image = Decode(*Class, bytes);
+    QSize size;
+    QImage image = Decode(*Class, bytes, size);
     Picture.ClassName = QString::fromUtf16(Class->Name);
     Picture.Bytes = bytes;
     Picture.Image = std::move(image);
+    Picture.Size = size;
     return true;
 }
 
@@ -89,10 +119,13 @@ QString GraphicClassOfName(const QString& ClassName) {
     return c ? QString::fromUtf16(c->Name) : QString();
 }
 
-QImage DecodeGraphic(const QString& ClassName, const QByteArray& Bytes) {
+QImage DecodeGraphic(const QString& ClassName, const QByteArray& Bytes, QSize* Size) {
     const TGraphicClass* c = ClassOfName(ClassName);
     if (!c) Refuse(u"未知图形类型"_qs);
-    return Decode(*c, Bytes);
+    QSize full;
+    QImage image = Decode(*c, Bytes, full);
+    if (Size) *Size = full;
+    return image;
 }
 
 bool PictureLoadByExt(TPicture& Picture, const QString& Ext, QIODevice& Stream) {

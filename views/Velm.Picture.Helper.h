@@ -1,13 +1,15 @@
 // Pictures as the program keeps them: a graphic class chosen by file extension or class name,
 // a picture decoded from a stream of its own file format, the Base64 text a picture is stored
 // as in the book, and the clipboard. Decoding checks the picture's size before reading it,
-// so a file that claims a huge picture is refused without allocating it.
+// so a file that claims a huge picture is refused without allocating it, and reads a large
+// photo scaled down, so memory stays bounded.
 #pragma once
 
 #include "core/Exception.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 class QIODevice;
@@ -28,7 +30,8 @@ QString GraphicClassOfName(const QString& ClassName);
 struct TPicture {
     QString ClassName; // empty: no graphic
     QByteArray Bytes;  // the graphic's own file format
-    QImage Image;      // its (first) frame
+    QImage Image;      // its (first) frame, scaled down to MaxDecodedPixels when larger
+    QSize Size;        // the graphic's own size
 
     bool HasGraphic() const { return !ClassName.isEmpty(); }
     bool IsAnimated() const { return ClassName == QLatin1String("TGIFImage"); }
@@ -45,10 +48,14 @@ public:
 // The largest picture decoded: each side and the pixel count.
 inline constexpr int MaxPictureSide = 16384;
 inline constexpr qint64 MaxPicturePixels = qint64(64) * 1024 * 1024;
+// The largest image a picture decodes to (64 MB as 32-bit pixels): a larger picture is read
+// scaled down to it, its sides in proportion.
+inline constexpr qint64 MaxDecodedPixels = qint64(4096) * 4096;
 
-// Decodes Bytes as a graphic of ClassName; raises EInvalidGraphic for data of another format,
-// a truncated JPEG, a picture over the limits or a class without a decoder.
-QImage DecodeGraphic(const QString& ClassName, const QByteArray& Bytes);
+// Decodes Bytes as a graphic of ClassName, scaled down to MaxDecodedPixels; raises
+// EInvalidGraphic for data of another format, a truncated JPEG, a picture over the limits or
+// a class without a decoder. Size, when given, receives the graphic's own size.
+QImage DecodeGraphic(const QString& ClassName, const QByteArray& Bytes, QSize* Size = nullptr);
 
 // With a class for Ext: the picture becomes the graphic read from Stream's current position
 // to its end (emptied first, so a failure leaves it empty and raises EInvalidGraphic); true.

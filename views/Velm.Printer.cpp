@@ -3,9 +3,13 @@
 
 #include "core/Exception.h"
 #include "core/UIService.h"
+#include "core/uCommFunc.h"
 #include "views/Velm.WmfDrawer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPicture>
@@ -30,8 +34,36 @@ std::unique_ptr<QPrinter> NewPrinter() {
     return std::make_unique<QPrinter>(QPrinter::HighResolution);
 }
 
-void WarnNoPrinter() {
-    UIService().MessageBox(TUIKind::Warning, QApplication::applicationName(), u"尚未安装打印机,操作取消。"_qs);
+namespace {
+
+// The PDF file proposed for a title: the title, its characters that no file name takes
+// replaced, in the documents folder.
+QString ProposedPdfFile(const QString& Title) {
+    QString name = Title.trimmed();
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c)) c = u'_';
+    if (name.isEmpty()) name = u"打印"_qs;
+    return QDir(GetDocumentsPath()).filePath(name + u".pdf"_qs);
+}
+
+} // namespace
+
+std::unique_ptr<QPrinter> NewPrinterAtOnce(const QString& Title) {
+    std::unique_ptr<QPrinter> printer = NewPrinter();
+    if (HasPrinter()) return printer;
+    QFileDialog dialog(QApplication::activeWindow(), u"打印到PDF文件"_qs);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(u"PDF文件 (*.pdf)"_qs);
+    dialog.setDefaultSuffix(u"pdf"_qs);
+    const QString proposed = ProposedPdfFile(Title);
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    if (UIService().ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(dialog.selectedFiles().first());
+    return printer;
 }
 
 void SetPrinterPaper(QPrinter& Printer, int Width001MM, int Height001MM, TPrinterOrientation Orientation) {
@@ -55,11 +87,20 @@ void PrintMetafiles(QPrinter& Printer, const QString& Title, const TWmfPages& Pa
     Printer.setResolution(Pages.first().Dpi);
     QPainter canvas;
     if (!canvas.begin(&Printer)) throw Exception(u"打印机不能开始打印: "_qs + Title);
-    const QRect paper = Printer.pageLayout().fullRectPixels(Printer.resolution());
+    // A PDF file changes its paper between pages; a printer keeps the first page's.
+    const bool ownPaper = Printer.outputFormat() == QPrinter::PdfFormat;
+    QSize paperOf(Pages.first().MMWidth, Pages.first().MMHeight);
     bool first = true;
     auto play = [&](const TWmfPage& page) {
-        if (!first) Printer.newPage();
+        if (!first) {
+            if (ownPaper && paperOf != QSize(page.MMWidth, page.MMHeight)) {
+                paperOf = QSize(page.MMWidth, page.MMHeight);
+                SetPrinterPaper(Printer, page.MMWidth, page.MMHeight, poPortrait);
+            }
+            Printer.newPage();
+        }
         first = false;
+        const QRect paper = Printer.pageLayout().fullRectPixels(Printer.resolution());
         const QRect picture = page.Picture->boundingRect();
         canvas.save();
         if (picture.width() > 0 && picture.height() > 0)
@@ -90,6 +131,10 @@ void PrintPaperWMF(QPrinter& Printer, IPaperWMF* Paper, IProgressTaskCallback* C
 }
 
 bool ExecPrintDialog(QPrinter& Printer, int MaxPage, bool OfferSelection, TPrintChoice& Choice) {
+    if (!HasPrinter()) {
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        if (Printer.outputFileName().isEmpty()) Printer.setOutputFileName(ProposedPdfFile(Printer.docName()));
+    }
     QPrintDialog dialog(&Printer);
     dialog.setMinMax(1, std::max(1, MaxPage));
     dialog.setFromTo(1, std::max(1, MaxPage));

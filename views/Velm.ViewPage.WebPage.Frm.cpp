@@ -75,7 +75,7 @@ HRESULT TFrmViewPage_WebPage::LoadData(const Variant& Data, IProgressTaskCallbac
 }
 
 bool TFrmViewPage_WebPage::QueryCmdEnabled(const TGUID& Cmd) {
-    return Cmd == CmdSelectAll || Cmd == CmdCopy || Cmd == CmdRefresh || (Cmd == CmdPrint && HasPrinter());
+    return Cmd == CmdSelectAll || Cmd == CmdCopy || Cmd == CmdRefresh || Cmd == CmdPrint;
 }
 
 HRESULT TFrmViewPage_WebPage::ExecuteCmd(const TGUID& Cmd) {
@@ -86,13 +86,10 @@ HRESULT TFrmViewPage_WebPage::ExecuteCmd(const TGUID& Cmd) {
     } else if (Cmd == CmdRefresh) {
         EmbedWB->reload();
     } else if (Cmd == CmdPrint) {
-        if (!HasPrinter()) {
-            WarnNoPrinter();
-            return S_FALSE;
-        }
         // The browser prints in the background; the printer lives until it is done.
         if (FPrinter) return S_FALSE;
-        FPrinter = NewPrinter();
+        FPrinter = NewPrinterAtOnce(EmbedWB->title());
+        if (!FPrinter) return S_FALSE;
         EmbedWB->print(FPrinter.get());
     } else {
         return E_NOTIMPL;

@@ -247,7 +247,7 @@ void SaveCellsetAsExcelXML(ICellSet* Cells) {
                                             form.Get_NumPerPage());
     if (result != S_OK) return; // stopped: the workbook ends with the note, nothing is opened
     if (form.ESaveAndOpen->isChecked()) OpenURL(QUrl::fromLocalFile(fileName).toString());
-    if (form.ELoc->isChecked()) OpenURL(QUrl::fromLocalFile(QFileInfo(fileName).absolutePath()).toString());
+    if (form.ELoc->isChecked()) OpenFolder(QFileInfo(fileName).absolutePath());
 }
 
 } // namespace kv

@@ -27,7 +27,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QUrl>
 
 namespace kv {
 
@@ -87,7 +86,8 @@ void TKv13AccountBookElement::DownloadToLocal(QObject*) {
             .Error();
         return;
     }
-    if (context->Get_bLocInExploer()) OpenURL(QUrl::fromLocalFile(folder).toString());
+    TMsgBox{context->Get_Title(), Format(u"帐套下载完成，已生成帐套文件:\r\n%s", {QDir::toNativeSeparators(local)})}.Info();
+    if (context->Get_bLocInExploer()) OpenFolder(folder);
     if (context->Get_bOpenAfterDown() && !StartProgramOnBook(local))
         TMsgBox{context->Get_Title(), Format(u"无法打开帐套: %s", {QDir::toNativeSeparators(local)})}.Error();
 }
@@ -114,6 +114,7 @@ void TKv13AccountBookElement::RebuildAccountBook(QObject*) {
             .Error();
         return;
     }
+    TMsgBox{RebuildCaption, Format(u"帐套重建完成，已生成帐套文件:\r\n%s", {QDir::toNativeSeparators(target)})}.Info();
     const QString address = TUncParser::FormatUNC(target, ct_JET4);
     if (wizard.DefaultFileChecked())
         if (IProgram* program = GetProgram()) program->Get_Option()->Set_DefaultUNC(address);

@@ -121,12 +121,11 @@ bool TFmMainPreview::Previewing() const {
 }
 
 void TFmMainPreview::Print() {
-    if (!HasPrinter()) return WarnNoPrinter();
     Ref<IPaperWMF> paper = Supports<IPaperWMF>(CurrentElement());
     if (!paper) paper = Supports<IPaperWMF>(ActivePage());
     if (!paper) return SendPageCmd(CmdPrint);
-    const std::unique_ptr<QPrinter> printer = NewPrinter();
-    PrintPaperWMF(*printer, paper.get(), Window);
+    const std::unique_ptr<QPrinter> printer = NewPrinterAtOnce(paper->Get_PrintTitle());
+    if (printer) PrintPaperWMF(*printer, paper.get(), Window);
 }
 
 void TFmMainPreview::LoadPages(IPaperWMF* Paper) {
@@ -175,9 +174,9 @@ void TFmMainPreview::PageSetupOnPreview() {
 }
 
 void TFmMainPreview::PreviewPrint() {
-    if (!HasPrinter()) return WarnNoPrinter();
     const TWmfPages& pages = wmfvw1->Pages();
     const std::unique_ptr<QPrinter> printer = NewPrinter();
+    printer->setDocName(wmfvw1->PrintTitle());
     TPrintChoice choice;
     if (!ExecPrintDialog(*printer, int(pages.size()), false, choice)) return;
     const int copies = printer->copyCount();
@@ -241,13 +240,10 @@ int TFmMainPreview::BatchPrint() {
     const Ref<IViewPage2> page = RowsPage(Window);
     const Ref<IInterfaceList> selected = page ? page->Get_SelectedRangeList() : Ref<IInterfaceList>();
     if (!selected || selected->Count() == 0) return 1;
-    if (!HasPrinter()) {
-        WarnNoPrinter();
-        return 1;
-    }
     const Ref<IInterfaceList> rows = page->Get_Rows();
     const int rowCount = rows ? rows->Count() : 0;
     const std::unique_ptr<QPrinter> printer = NewPrinter();
+    printer->setDocName(u"批量打印"_qs);
     TPrintChoice choice;
     if (!ExecPrintDialog(*printer, rowCount, true, choice)) return 1;
     QList<Ref<IInterface>> chosen;
@@ -264,13 +260,24 @@ int TFmMainPreview::BatchPrint() {
     worker.TaskName = u"批量"_qs;
     worker.RuningTxt = u"打印中"_qs;
     worker.pTaskCB = program ? program->NewWindowProgressCallback() : Ref<IProgressTaskCallback>(Window);
-    return worker.ForLoop(0, int(chosen.size()) - 1, [&](int i) {
+    // A printer takes one job a row; a PDF file takes every row's pages, in order.
+    const bool oneFile = printer->outputFormat() == QPrinter::PdfFormat;
+    TWmfPages pages;
+    const int result = worker.ForLoop(0, int(chosen.size()) - 1, [&](int i) {
         const Ref<IPaperWMF> paper = Supports<IPaperWMF>(chosen[i]);
         if (!paper) return; // rows that do not print are left out
+        if (oneFile) {
+            TWmfPages own;
+            paper->ToWMF(own, nullptr);
+            pages << own;
+            return;
+        }
         const std::unique_ptr<QPrinter> job = NewPrinter();
-        if (printer->outputFormat() == QPrinter::NativeFormat) job->setPrinterName(printer->printerName());
+        job->setPrinterName(printer->printerName());
         PrintPaperWMF(*job, paper.get(), nullptr);
     });
+    if (oneFile && result == S_OK) PrintMetafiles(*printer, printer->docName(), pages, 1, true);
+    return result;
 }
 
 } // namespace kv

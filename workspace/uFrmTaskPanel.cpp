@@ -331,6 +331,14 @@ TFrmTaskPanel::~TFrmTaskPanel() {
 void TFrmTaskPanel::SetAccountBookWindow(IInterface* Window) {
     if (!Window) disConnectUI();
     FAccountBookWindow = Window;
+    auto* window = dynamic_cast<QWidget*>(Window);
+    const Ref<IVelmAccountBookElement> book = WindowAccountBook(Window);
+    const Ref<IAccountElement> account = book ? book->Get_ActiveAccountElement() : Ref<IAccountElement>();
+    const Ref<IInterfaceList> items = account ? account->Get_AuthorityElements() : Ref<IInterfaceList>();
+    if (!window || !items) return;
+    FShortcutWindow = window;
+    for (int i = 0; i < items->Count(); ++i)
+        if (QAction* action = ActionOfRight(items->Get(i).get())) window->addAction(action);
 }
 
 void TFrmTaskPanel::Init_Search() {
@@ -351,6 +359,9 @@ int TFrmTaskPanel::disConnectUI() {
         CategoryButtons1->setParent(SheetInput);
         SheetInput->layout()->addWidget(CategoryButtons1);
     }
+    if (FShortcutWindow)
+        for (const TVoucherAction& a : FVoucherActions) FShortcutWindow->removeAction(a.Action);
+    FShortcutWindow = nullptr;
     FAccountBookWindow = nullptr;
     return 0;
 }

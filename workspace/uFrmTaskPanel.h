@@ -70,7 +70,9 @@ public:
     explicit TFrmTaskPanel(QWidget* parent = nullptr);
     ~TFrmTaskPanel() override;
 
-    // The main window (IAccountBookWindow and IViewWindow); null disconnects first.
+    // The main window (IAccountBookWindow and IViewWindow); null disconnects first. The
+    // window takes the voucher-making actions its user may run, so their shortcuts (Ctrl+digit)
+    // act wherever it has the focus, not only while the buttons show.
     void SetAccountBookWindow(IInterface* Window);
     IInterface* AccountBookWindow() const { return FAccountBookWindow; }
 
@@ -135,6 +137,7 @@ private:
 
     IInterface* FAccountBookWindow = nullptr;
     QList<TVoucherAction> FVoucherActions;
+    QPointer<QWidget> FShortcutWindow; // the window that holds the voucher-making actions
     QPointer<QAction> FButtonAction;
     // The lent controls while they live: a window page that holds one may delete it.
     QPointer<QWidget> FSearch;

@@ -1,10 +1,21 @@
 // The program's application: an exception that leaves an event handler is shown and the loop
-// goes on; Qt's own buttons read in Chinese.
+// goes on; Qt's own buttons, calendars and file dialogs read in Chinese whatever the machine's
+// locale (the tests run under LANG=C.UTF-8 as well).
 #include "core/Exception.h"
 #include "core/UIService.h"
 #include "core/Velm.Application.h"
+#include "core/tests/TestShots.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -80,4 +91,75 @@ TEST_F(TGuardedApplicationTest, QtMessageBoxButtonsReadInChinese) {
         EXPECT_EQ(seen, expected);
     }
     SetUIService(&ui);
+}
+
+namespace {
+
+bool HasLatinWord(const QString& Text) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    return Text.contains(word);
+}
+
+} // namespace
+
+// The date field's pop-up calendar, opened by a click on its arrow: month and day names are
+// Chinese.
+TEST_F(TGuardedApplicationTest, CalendarPopUpSpeaksChinese) {
+    QDateEdit edit(QDate(2026, 12, 13));
+    edit.setCalendarPopup(true);
+    edit.resize(160, 28);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 8, edit.height() / 2));
+    QCalendarWidget* calendar = edit.calendarWidget();
+    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }));
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_TRUE(month);
+    EXPECT_EQ(month->text(), QStringLiteral("十二月"));
+    auto* days = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_TRUE(days);
+    QStringList names;
+    for (int column = 0; column < 7; ++column) names << days->model()->index(0, column).data().toString();
+    EXPECT_TRUE(names.contains(QStringLiteral("周一"))) << names.join(u' ').toStdString();
+    EXPECT_FALSE(HasLatinWord(names.join(u' '))) << names.join(u' ').toStdString();
+    calendar->window()->grab().save(ShotPath(QStringLiteral("calendar-popup.png")));
+}
+
+// Qt's own file dialog: column headers from Qt's catalogue, and the list's kinds, sizes and
+// times, which that catalogue and the machine's locale leave English, in Chinese.
+TEST_F(TGuardedApplicationTest, FileDialogListsInChinese) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("单据")));
+    QFile file(dir.filePath(QStringLiteral("readme.zzq")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'x'));
+    file.close();
+    QFileDialog dialog(nullptr, QStringLiteral("打开"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(700, 420);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(list);
+    QAbstractItemModel* model = list->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == 2; }));
+    QStringList headers;
+    for (int column = 0; column < 4; ++column) headers << model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("名称"), QStringLiteral("体积"), QStringLiteral("类型"),
+                                    QStringLiteral("修改日期")}));
+    QMap<QString, QStringList> rows;
+    for (int row = 0; row < 2; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 4; ++column) cells << model->index(row, column, list->rootIndex()).data().toString();
+        rows[cells[0]] = cells;
+    }
+    ASSERT_EQ(rows.keys(), (QStringList{QStringLiteral("readme.zzq"), QStringLiteral("单据")}));
+    EXPECT_EQ(rows[QStringLiteral("单据")][2], QStringLiteral("文件夹"));
+    EXPECT_EQ(rows[QStringLiteral("readme.zzq")][1], QStringLiteral("2KB"));
+    for (const QStringList& cells : rows) {
+        EXPECT_FALSE(cells[3].isEmpty());
+        EXPECT_FALSE(HasLatinWord(cells[3])) << cells.join(u'|').toStdString();
+    }
+    dialog.grab().save(ShotPath(QStringLiteral("file-dialog.png")));
 }

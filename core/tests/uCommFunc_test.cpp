@@ -4,8 +4,11 @@
 #include "core/DateUtils.h"
 #include "core/SysUtils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -282,4 +285,19 @@ TEST(uCommFunc, MachineAndFiles) {
     QString path = NewTempGUIDPath();
     EXPECT_TRUE(TGUID::TryParse(QStringView(path).right(38)).has_value());
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A fresh home has no documents folder: files are proposed in the home until one exists.
+TEST(uCommFunc, DocumentsPathIsAFolderThatExists) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(u".config"_qs).toLocal8Bit());
+    EXPECT_EQ(GetDocumentsPath(), home.path());
+    ASSERT_TRUE(QDir(home.path()).mkdir(u"Documents"_qs));
+    EXPECT_EQ(GetDocumentsPath(), home.filePath(u"Documents"_qs));
 }

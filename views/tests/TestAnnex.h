@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QIODevice>
 #include <QMap>
+#include <QPair>
 #include <QStringList>
 #include <QtEndian>
 
@@ -54,6 +55,26 @@ inline QImage FilledImage(int W, int H, Qt::GlobalColor Color = Qt::red) {
     QImage image(W, H, QImage::Format_RGB32);
     image.fill(Color);
     return image;
+}
+
+// A photo as today's cameras make it: an RGB JPEG of Width x Height with a colour gradient,
+// made once a size and kept for the run (8000 x 6000 pixels take 144 MB while drawn).
+inline const QByteArray& LargePhoto(int Width, int Height) {
+    static QMap<QPair<int, int>, QByteArray> made;
+    QByteArray& bytes = made[qMakePair(Width, Height)];
+    if (bytes.isEmpty()) {
+        QImage image(Width, Height, QImage::Format_RGB888);
+        for (int y = 0; y < Height; ++y) {
+            uchar* line = image.scanLine(y);
+            for (int x = 0; x < Width; ++x) {
+                line[3 * x] = uchar(x * 255 / Width);
+                line[3 * x + 1] = uchar(y * 255 / Height);
+                line[3 * x + 2] = 160;
+            }
+        }
+        bytes = ImageBytes(image, "JPEG");
+    }
+    return bytes;
 }
 
 // A bitmap header that claims Width x Height pixels, with no pixels behind it.

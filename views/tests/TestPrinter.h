@@ -1,16 +1,28 @@
 // A PDF printer in the printer service for one scope: job n goes to the file "job-n.pdf" of
-// a temporary folder; poppler's pdfinfo and pdftotext read the files back.
+// a temporary folder; poppler's pdfinfo and pdftotext read the files back. With Installed
+// false the machine has no printer. PrintToPdfFile and SaveAsPdfFile work the print and file
+// dialogs as a user does without a printer.
 #pragma once
 
 #include "views/Velm.Printer.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -42,8 +54,9 @@ struct TPdfPrinterScope {
         return QString::fromUtf8(process.readAllStandardOutput());
     }
     // The text of every page, in order.
-    QStringList PageTexts(int Job) const {
-        QStringList pages = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), File(Job), QStringLiteral("-")})
+    QStringList PageTexts(int Job) const { return PageTextsOf(File(Job)); }
+    static QStringList PageTextsOf(const QString& Pdf) {
+        QStringList pages = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")})
                                 .split(QLatin1Char('\f'));
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
         for (QString& page : pages) page = page.simplified();
@@ -72,5 +85,41 @@ struct TPdfPrinterScope {
         return parts.size() >= 3 ? QSize(qRound(parts[0].toDouble()), qRound(parts[2].toDouble())) : QSize();
     }
 };
+
+// The print dialog without a printer, as a user works it: its PDF file output shows chosen,
+// the file's name (ASCII, as QTest types it) is typed over the proposed one and "打印" clicked. Answers the proposed name.
+inline QString PrintToPdfFile(QDialog& Dialog, const QString& File) {
+    auto* output = Dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* buttons = Dialog.findChild<QDialogButtonBox*>();
+    if (!output || !name || !buttons || !buttons->button(QDialogButtonBox::Ok)) {
+        ADD_FAILURE() << "not the print dialog";
+        return {};
+    }
+    EXPECT_EQ(output->currentText(), QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"));
+    EXPECT_TRUE(name->isEnabled());
+    const QString proposed = name->text();
+    name->selectAll();
+    QTest::keyClicks(name, File);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    return proposed;
+}
+
+// The file dialog that asks for the PDF file's name, as a user works it: the name (ASCII)
+// typed, "保存" clicked. Answers the name it proposed.
+inline QString SaveAsPdfFile(QDialog& Dialog, const QString& File) {
+    auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* dialog = qobject_cast<QFileDialog*>(&Dialog);
+    auto* buttons = Dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!name || !dialog || !buttons || !buttons->button(QDialogButtonBox::Save)) {
+        ADD_FAILURE() << "not the file dialog";
+        return {};
+    }
+    const QString proposed = QDir(dialog->directory()).filePath(name->text());
+    name->selectAll();
+    QTest::keyClicks(name, File);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+    return proposed;
+}
 
 } // namespace kv::test

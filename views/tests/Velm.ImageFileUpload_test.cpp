@@ -9,8 +9,10 @@
 #include "views/tests/TestAnnex.h"
 #include "views/tests/TestPages.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +90,33 @@ TEST_F(UploadTest, ALargePhotoGoesUpShrunkAsJpeg) {
     QImage up;
     ASSERT_TRUE(up.loadFromData(Conn->Files[context->ImageURL], "JPEG"));
     EXPECT_EQ(up.size(), QSize(1024, 768));
+}
+
+// A camera's photo above Qt's own limit for one image: the preview and its size show, the
+// original tab sends the file as it is and a size tab sends it shrunk.
+TEST_F(UploadTest, ACameraPhotoShowsAndGoesUp) {
+    const QString file = Write(u"camera.jpg"_qs, LargePhoto(8000, 6000));
+    const struct {
+        int tab;
+        QSize sent;
+    } rows[] = {{0, {8000, 6000}}, {1, {1365, 1024}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tab);
+        const Ref<TImageFileUploadContext> context = MakeRef<TImageFileUploadContext>(Conn);
+        ASSERT_TRUE(Upload(context, file, row.tab, [&](TFrmImageFileUpload& frm) {
+            EXPECT_TRUE(frm.EImageInfo->text().endsWith(u",长:8000 宽:6000 "_qs)) << frm.EImageInfo->text().toStdString();
+            const QPixmap preview = frm.Image1->pixmap();
+            ASSERT_FALSE(preview.isNull());
+            EXPECT_LE(preview.width(), frm.Image1->width());
+            if (row.tab == 0) frm.window()->grab().save(ShotPath(u"image-upload-camera.png"_qs));
+        }));
+        QBuffer sent(&Conn->Files[context->ImageURL]);
+        sent.open(QIODevice::ReadOnly);
+        if (row.tab == 0) {
+            EXPECT_EQ(sent.data(), LargePhoto(8000, 6000));
+        }
+        EXPECT_EQ(QImageReader(&sent).size(), row.sent);
+    }
 }
 
 TEST_F(UploadTest, APictureInsideTheLimitGoesUpUnchangedWithItsExtension) {

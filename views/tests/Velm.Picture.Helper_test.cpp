@@ -5,6 +5,7 @@
 #include "views/tests/TestAnnex.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -38,7 +39,7 @@ TEST(PictureHelper, Base64LinesOf76WithTheLastFullLineBroken) {
     } rows[] = {{57, QString(76, u'A') + u"\r\n"_qs}, {60, QString(76, u'A') + u"\r\n"_qs + QString(4, u'A')}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.bytes);
-        const TPicture picture{u"TBitmap"_qs, QByteArray(row.bytes, '\0'), {}};
+        const TPicture picture{u"TBitmap"_qs, QByteArray(row.bytes, '\0'), {}, {}};
         EXPECT_EQ(PictureSaveToBase64(picture), row.text);
     }
     EXPECT_EQ(PictureSaveToBase64(TPicture()), QString());
@@ -85,7 +86,7 @@ TEST(PictureHelper, DecodesEachFormatOfItsClass) {
         EXPECT_EQ(picture.IsAnimated(), QByteArray(row.ext) == "gif");
     }
     // Without a class the picture stays.
-    TPicture picture{u"TBitmap"_qs, "x", FilledImage(2, 2)};
+    TPicture picture{u"TBitmap"_qs, "x", FilledImage(2, 2), QSize(2, 2)};
     QBuffer png;
     png.setData(ImageBytes(FilledImage(4, 4), "PNG"));
     png.open(QIODevice::ReadOnly);
@@ -110,13 +111,45 @@ TEST(PictureHelper, HostileFilesAreRefusedAndLeaveThePictureEmpty) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TPicture picture{u"TBitmap"_qs, "x", FilledImage(2, 2)};
+        TPicture picture{u"TBitmap"_qs, "x", FilledImage(2, 2), QSize(2, 2)};
         QBuffer source;
         source.setData(row.bytes);
         source.open(QIODevice::ReadOnly);
-        EXPECT_THROW(PictureLoadByExt(picture, row.ext, source), EInvalidGraphic);
+        try {
+            PictureLoadByExt(picture, row.ext, source);
+            ADD_FAILURE() << "loaded";
+        } catch (const EInvalidGraphic& e) {
+            // In the program's words, never the decoder's English.
+            EXPECT_TRUE(e.Message().startsWith(u"文件不是图形文件: "_qs));
+            EXPECT_FALSE(e.Message().contains(QRegularExpression(u"[A-Za-z]{2,}"_qs))) << e.Message().toStdString();
+        }
         EXPECT_FALSE(picture.HasGraphic());
         EXPECT_TRUE(picture.Image.isNull());
+    }
+}
+
+// Photos above Qt's own limit for one image (128 MB) read scaled down: the picture keeps its
+// bytes and its size, and its image stays within MaxDecodedPixels, in proportion.
+TEST(PictureHelper, LargePhotosReadScaledDown) {
+    TestApp();
+    for (const QSize size : {QSize(8000, 6000), QSize(9000, 6000)}) {
+        SCOPED_TRACE(size.width());
+        const QByteArray& bytes = LargePhoto(size.width(), size.height());
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+        TPicture picture;
+        ASSERT_TRUE(PictureLoadByExt(picture, u"jpg"_qs, source));
+        EXPECT_EQ(picture.Size, size);
+        EXPECT_EQ(picture.Bytes, bytes);
+        const QSize image = picture.Image.size();
+        EXPECT_LE(qint64(image.width()) * image.height(), MaxDecodedPixels);
+        EXPECT_GE(image.width(), 4000);
+        EXPECT_NEAR(double(image.width()) / image.height(), double(size.width()) / size.height(), 0.01);
+        // The colours are the photo's, not a grey fill.
+        const QColor corner = picture.Image.pixelColor(image.width() - 1, image.height() - 1);
+        EXPECT_GT(corner.red(), 200);
+        EXPECT_GT(corner.green(), 200);
     }
 }
 
@@ -125,6 +158,6 @@ TEST(PictureHelper, CopiesThePictureToTheClipboard) {
     QGuiApplication::clipboard()->setText(u"before"_qs);
     PictureToClipboard(TPicture());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_qs);
-    PictureToClipboard(TPicture{u"TBitmap"_qs, "x", FilledImage(5, 3)});
+    PictureToClipboard(TPicture{u"TBitmap"_qs, "x", FilledImage(5, 3), QSize(5, 3)});
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(5, 3));
 }

@@ -121,6 +121,17 @@ TEST_F(AnnexPageTest, ShowsFromTheCacheAndFetchesAnewOnReload) {
     EXPECT_EQ(Page->Picture().Image.size(), QSize(20, 10)) << "the cache holds the fresh picture";
 }
 
+// A camera's photo above Qt's own limit for one image shows, read scaled down.
+TEST_F(AnnexPageTest, ShowsACameraPhoto) {
+    const QString name = u"{6B1C0E5A-1D2B-4C3D-9E8F-00112233AABB}.jpg"_qs;
+    Conn->Files[name] = LargePhoto(9000, 6000);
+    ASSERT_EQ(Show(name), S_OK);
+    EXPECT_TRUE(Page->ErrorText().isEmpty()) << Page->ErrorText().toStdString();
+    EXPECT_EQ(Page->Picture().Size, QSize(9000, 6000));
+    EXPECT_FALSE(Page->Picture().Image.isNull());
+    Host->grab().save(ShotPath(u"annex-image-camera.png"_qs));
+}
+
 TEST_F(AnnexPageTest, AFailedFetchLeavesNoCacheFile) {
     const QString name = u"{11111111-2222-3333-4444-555555555555}.bmp"_qs;
     Conn->Files[name] = ImageBytes(FilledImage(40, 30), "BMP");

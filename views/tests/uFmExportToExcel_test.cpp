@@ -129,7 +129,7 @@ TEST(TFmExportToExcel, PageCountAndCancel) {
 }
 
 // "保存为Excel Xml电子表格(&S)" of a list: the dialog proposes "导出-<caption>.XML", the file is
-// written and, as asked, opened and its folder shown.
+// written and, as asked, opened and its folder shown; without a file manager the user is told.
 TEST(TFmExportToExcel, AListSavedThroughItsMenuOutput) {
     TestApp();
     TCellsetHelpersScope helpers;
@@ -137,13 +137,19 @@ TEST(TFmExportToExcel, AListSavedThroughItsMenuOutput) {
     QTemporaryDir dir;
     QStringList opened;
     ProgramSlots().OpenURL = [&opened](const QString& url) { opened << url; };
+    QStringList folders;
+    ProgramSlots().OpenFolder = [&folders](const QString& folder) {
+        folders << folder;
+        return false;
+    };
     std::shared_ptr<TViewRowShape> shape;
     Ref<TCellList> list = MakeCountedList(30, &shape);
     TScriptedUIService ui;
-    QString proposed;
+    QString proposed, proposedFolder;
     ui.AnswerDialog([&](QDialog& dialog) {
         auto& form = dynamic_cast<TFmExportToExcel&>(dialog);
         proposed = form.EFileName->text();
+        proposedFolder = form.EFilePath->text();
         Type(form.EFilePath, dir.path() + u'/');
         form.ESaveAndOpen->setChecked(true);
         form.ELoc->setChecked(true);
@@ -152,8 +158,13 @@ TEST(TFmExportToExcel, AListSavedThroughItsMenuOutput) {
     CellsetExcelSlots().SaveAsExcelXMLFmt(list.get());
     const QString file = dir.filePath(u"导出-"_qs + Supports<ICellSet>(list)->Caption() + u".XML"_qs);
     EXPECT_EQ(proposed, QFileInfo(file).fileName());
+    EXPECT_TRUE(QFileInfo(proposedFolder).isDir()) << proposedFolder.toStdString();
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(opened, (QStringList{QUrl::fromLocalFile(file).toString(), QUrl::fromLocalFile(dir.path()).toString()}));
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(file).toString()});
+    EXPECT_EQ(folders, QStringList{QFileInfo(file).absolutePath()});
+    ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text,
+              u"未找到文件管理器，无法打开文件夹:\r\n"_qs + QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
 
     // the hand-over: a file no program takes gets the warning
     QString handed;

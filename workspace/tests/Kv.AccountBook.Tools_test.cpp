@@ -20,11 +20,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +153,9 @@ TEST(TKvAccountBookTools, LocalBookRebuildsKeepingTheBaseDataAskedFor) {
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
     EXPECT_EQ(proposed, QFileInfo(b.BookFile).absolutePath());
+    ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1) << "the book was made, and where";
+    EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Caption, QStringLiteral("帐套重建"));
+    EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text, QStringLiteral("帐套重建完成，已生成帐套文件:\r\n") + QDir::toNativeSeparators(target));
 
     const Ref<ISqlDataConn> rebuilt = OpenLocal(target);
     ASSERT_TRUE(rebuilt);
@@ -259,7 +262,11 @@ TEST(TKvAccountBookTools, HostedBookDownloadsWholeIntoANewLocalBook) {
     QTemporaryDir folder;
     const QString local = folder.filePath(QStringLiteral("下载.wdb"));
     QStringList opened, started;
-    ProgramSlots().OpenURL = [&](const QString& url) { opened << url; };
+    ProgramSlots().OpenFolder = [&](const QString& shown) {
+        opened << shown;
+        return true;
+    };
+    const auto forget = qScopeGuard([] { ProgramSlots().OpenFolder = nullptr; });
     KvBookToolSlots().StartProgramOnBook = [&](const QString& file) {
         started << file;
         EXPECT_TRUE(QFileInfo::exists(file));
@@ -290,8 +297,11 @@ TEST(TKvAccountBookTools, HostedBookDownloadsWholeIntoANewLocalBook) {
     for (const QString& t : {QStringLiteral("EWare"), QStringLiteral("V_InStoreRoom"), QStringLiteral("LLoginLog")})
         EXPECT_EQ(Count(*copy, t), Count(*hosted, t)) << t.toStdString();
     EXPECT_EQ(GetProgram()->Get_Option()->Get_BackPath(), folder.path());
-    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(folder.path()).toString()});
+    EXPECT_EQ(opened, QStringList{folder.path()});
     EXPECT_EQ(started, QStringList{local});
+    ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1) << "the book was made, and where";
+    EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text,
+              QStringLiteral("帐套下载完成，已生成帐套文件:\r\n") + QDir::toNativeSeparators(local));
     book->Logout();
 }
 

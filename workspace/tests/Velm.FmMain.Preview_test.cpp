@@ -1,7 +1,8 @@
 // Printing from the main window as a user works it, on a real book: the store-room list
 // previewed from the command bar and printed from the preview and from the bar, the page
 // set-up turning the paper, the print-layout panel, the preview's menu, closing the preview
-// (also by closing the window), no printer, and batch printing of chosen rows.
+// (also by closing the window), no printer (a PDF file is the printer), and batch printing
+// of chosen rows into one PDF file.
 #include "workspace/Velm.FmMain.Preview.h"
 
 #include "Core.UI/Velm.FmCommPageSetup.h"
@@ -11,6 +12,7 @@
 #include "core/tests/TestShots.h"
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
+#include "core/uCommFunc.h"
 #include "elements/Kv.AccountBook.Slots.h"
 #include "views/Velm.ExcelOLE.h"
 #include "views/Velm.ExcelReader.h"
@@ -33,6 +35,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -145,12 +148,35 @@ TEST_F(PreviewTest, ThePageSetUpTurnsThePaperOfThePreviewAndThePrint) {
     EXPECT_FALSE(Preview().Previewing());
 }
 
-TEST_F(PreviewTest, WithoutAPrinterNothingPrints) {
+// Without a printer a PDF file is the printer: the bar's "打印" asks for the file's name
+// (cancelled, nothing prints), the preview's "打印..." opens the print dialog on its PDF output.
+TEST_F(PreviewTest, WithoutAPrinterAPdfFileIsThePrinter) {
     Pdf.Installed = false;
+    const QString caption = Supports<IElement>(Window->Get_Route()->Current())->Caption();
+    const QString atOnce = Pdf.Dir.filePath(u"rooms.pdf"_qs);
+    QString proposed;
+    UI.AnswerDialog([&](QDialog& d) { proposed = SaveAsPdfFile(d, atOnce); });
     ClickBar(*Window, u"打印"_qs);
-    ASSERT_EQ(UI.ShownOf(TUIKind::Warning).size(), 1);
-    EXPECT_EQ(UI.ShownOf(TUIKind::Warning)[0].Text, u"尚未安装打印机,操作取消。"_qs);
-    EXPECT_EQ(Pdf.Jobs, 0);
+    EXPECT_EQ(proposed, QDir(GetDocumentsPath()).filePath(caption + u".pdf"_qs));
+    EXPECT_TRUE(TPdfPrinterScope::PageTextsOf(atOnce).join(u' ').contains(u"默认库房"_qs));
+
+    const qsizetype asked = UI.ShownOf(TUIKind::Dialog).size();
+    UI.AnswerDialog([](QDialog&) {});
+    Window->Action(u"acPrint"_qs)->trigger();
+    EXPECT_EQ(UI.ShownOf(TUIKind::Dialog).size(), asked + 1) << "the menu's 打印(&P) asks too";
+
+    ClickBar(*Window, u"打印预览"_qs);
+    ASSERT_TRUE(Preview().Previewing());
+    const QString fromPreview = Pdf.Dir.filePath(u"preview.pdf"_qs);
+    UI.AnswerDialog([&](QDialog& d) {
+        d.grab().save(ShotPath(u"print-dialog-no-printer.png"_qs));
+        PrintToPdfFile(d, fromPreview);
+    });
+    auto* bar = Preview().findChild<QToolBar*>(u"TbPreview"_qs);
+    QTest::mouseClick(bar->widgetForAction(Preview().AcPreviewprint), Qt::LeftButton);
+    EXPECT_TRUE(TPdfPrinterScope::PageTextsOf(fromPreview).join(u' ').contains(u"默认库房"_qs));
+    EXPECT_TRUE(UI.ShownOf(TUIKind::Warning).isEmpty());
+    EXPECT_EQ(UI.Unused(), 0);
     EXPECT_FALSE(Window->Action(u"AcBatchPrint"_qs)->isEnabled()) << "store rooms do not print one by one";
 }
 
@@ -228,7 +254,9 @@ TEST_F(PreviewTest, TheStoreRoomsHandedToTheSpreadsheetProgram) {
     EXPECT_EQ(UI.ShownOf(TUIKind::Warning)[0].Text, u"请安装 MS OFFICE或者 安装WPS  ,才能使用这个功能"_qs);
 }
 
-TEST(BatchPrint, TheChosenRowsEachOnce) {
+// The chosen rows printed into one PDF file, on a PDF printer and, without a printer, through
+// the print dialog's PDF output.
+TEST(BatchPrint, TheChosenRowsEachOnceIntoOnePdfFile) {
     TProductScope product;
     TScriptedUIService ui;
     TPdfPrinterScope pdf;
@@ -255,18 +283,22 @@ TEST(BatchPrint, TheChosenRowsEachOnce) {
         dialog.done(QDialog::Accepted);
     });
     window.PreviewPage()->BatchPrint();
-    // The dialog's printer is job 1; the rows print as jobs 2 and 3.
-    EXPECT_EQ(pdf.PageTexts(2), QStringList{u"甲单"_qs});
-    EXPECT_EQ(pdf.PageTexts(3), QStringList{u"乙单"_qs});
-    EXPECT_EQ(pdf.Jobs, 3);
+    EXPECT_EQ(pdf.PageTexts(1), (QStringList{u"甲单"_qs, u"乙单"_qs}));
+    EXPECT_EQ(pdf.Jobs, 1);
 
     ui.AnswerDialog([](QDialog& d) {
         dynamic_cast<QPrintDialog&>(d).setPrintRange(QAbstractPrintDialog::Selection);
         dynamic_cast<QPrintDialog&>(d).done(QDialog::Accepted);
     });
     window.PreviewPage()->BatchPrint();
-    EXPECT_EQ(pdf.PageTexts(5), QStringList{u"丙单"_qs}) << "the selection";
-    EXPECT_EQ(pdf.Jobs, 5) << "the row that does not print is left out";
+    EXPECT_EQ(pdf.PageTexts(2), QStringList{u"丙单"_qs}) << "the selection; the row that does not print is left out";
+
+    pdf.Installed = false;
+    const QString file = pdf.Dir.filePath(u"batch.pdf"_qs);
+    ui.AnswerDialog([&](QDialog& d) { PrintToPdfFile(d, file); });
+    window.PreviewPage()->BatchPrint();
+    EXPECT_EQ(TPdfPrinterScope::PageTextsOf(file), (QStringList{u"甲单"_qs, u"乙单"_qs, u"丙单"_qs}));
+    EXPECT_EQ(ui.Unused(), 0);
 }
 
 } // namespace

@@ -47,6 +47,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QTextBrowser>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -984,4 +985,41 @@ TEST(TFmMain, ABookOpenedAndClosedTenTimesLeavesNothingAlive) {
         const QStringList left = TLifeLedger::LivingSince(mark);
         EXPECT_TRUE(left.isEmpty()) << "left alive: " << left.join(u", "_qs).toStdString();
     }
+}
+
+// Ctrl+1 makes a purchase (an in-store voucher) wherever the main window has the focus: on the
+// start page after login, on a list page and in the navigator, not only while the voucher-making
+// buttons show.
+TEST(TFmMain, CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
+    TProductScope scope;
+    TScriptedUIService ui;
+    GetProgram()->Get_Option()->Set_CurrentPageIndex(0); // the navigator's tab
+    TFmMain window;
+    TypePassword(ui, QString());
+    ASSERT_EQ(window.OpenUNC(QStringLiteral("JET4:") + scope.BookFile), 0);
+    ShowActive(window);
+    int purchases = 0;
+    auto ctrlOne = [&](QWidget* focus) {
+        ui.AnswerDialog([&](QDialog& dialog) {
+            if (dialog.findChild<QWidget*>(QStringLiteral("FrmInStoreRoom"))) ++purchases;
+        });
+        focus->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_1,
+                        Qt::ControlModifier);
+    };
+    ctrlOne(&window);
+    EXPECT_EQ(purchases, 1) << "the start page";
+
+    ASSERT_EQ(window.TouchUnknown(window.ActiveBook()->QuerySyntaxObject(KvStoreRoomsIID.ToString()).get()), 0);
+    auto* list = ActivePage<TFrmViewPage_CellView>(window);
+    ASSERT_TRUE(list);
+    ctrlOne(list->LView);
+    EXPECT_EQ(purchases, 2) << "a list page";
+
+    window.SelectTaskBar(0);
+    auto* tree = window.TaskPages()->widget(0)->findChild<QTreeWidget*>();
+    ASSERT_TRUE(tree);
+    ctrlOne(tree);
+    EXPECT_EQ(purchases, 3) << "the navigator";
+    EXPECT_EQ(ui.Unused(), 0);
 }

@@ -27,6 +27,7 @@
 #include "vouchers/Vr.OutStoreRoom.Frm.h"
 #include "vouchers/Vr.Quotation.Frm.h"
 #include "vouchers/uFmCashSettle.h"
+#include "workspace/Velm.FmMain.Preview.h"
 #include "workspace/tests/TestRoad.h"
 #include "workspace/uFmNewAccountBookWizard.h"
 
@@ -37,6 +38,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolBar>
 
 using namespace kv;
 using namespace kv::test;
@@ -363,6 +365,25 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
         EXPECT_TRUE(printed.contains(u"刹车盘"_qs)) << printed.toStdString();
         EXPECT_TRUE(printed.contains(u"240.00"_qs)) << "6 discs at 40: " << printed.toStdString();
         EXPECT_TRUE(printed.contains(u"贰佰肆拾元整"_qs)) << "the total in words: " << printed.toStdString();
+    }
+    // Without a printer the preview's "打印..." offers the print dialog's PDF file output: the
+    // voucher's page is in the file the user names.
+    {
+        TPdfPrinterScope pdf;
+        pdf.Installed = false;
+        const Ref<IVoucherElement> received = Supports<IVoucherElement>(road.Window->Get_Route()->Current());
+        ASSERT_TRUE(received);
+        road.ClickBar(u"打印预览"_qs);
+        TFmMainPreview* preview = road.Window->PreviewPage();
+        ASSERT_TRUE(preview->Previewing());
+        const QString file = pdf.Dir.filePath(u"purchase.pdf"_qs);
+        ui.AnswerDialog([&](QDialog& d) { PrintToPdfFile(d, file); });
+        QTest::mouseClick(preview->findChild<QToolBar*>(u"TbPreview"_qs)->widgetForAction(preview->AcPreviewprint),
+                          Qt::LeftButton);
+        const QString printed = TPdfPrinterScope::PageTextsOf(file).join(u' ');
+        EXPECT_TRUE(printed.contains(received->GetSN())) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(u"贰佰肆拾元整"_qs)) << printed.toStdString();
+        preview->acClosePreview->trigger();
     }
 
     // A payment to the provider.
