@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,5 +51,65 @@ private:
     double FTarget;
     std::map<std::string, double> FTimes;
 };
+
+// Timing in turns. A step does one pass of its work and answers the milliseconds that count
+// (set-up it does first, such as making a fresh list to sort, is left out). Each round runs
+// every step once, one after another, so that a load that comes and goes on the machine falls
+// on all of them alike; a step's figure is its median over the rounds, and its ratio is the
+// median over the rounds of its time divided by the first step's (the yardstick's).
+using TTimedStep = std::function<double()>;
+
+// The milliseconds one call of Work takes.
+inline double MsOf(const std::function<void()>& Work) {
+    const auto start = std::chrono::steady_clock::now();
+    Work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
+struct TTurns {
+    std::vector<double> Ms;    // each step's median milliseconds
+    std::vector<double> Ratio; // each step's median ratio to the first
+};
+
+// Runs every step once to warm up, then Rounds rounds of Calls calls of each step in turn.
+inline TTurns MsPerCallInTurns(const std::vector<TTimedStep>& Steps, int Rounds = 21, int Calls = 1) {
+    std::vector<std::vector<double>> ms(Steps.size()), ratio(Steps.size());
+    for (const TTimedStep& step : Steps) step();
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<double> one;
+        for (const TTimedStep& step : Steps) {
+            double total = 0;
+            for (int i = 0; i < Calls; ++i) total += step();
+            one.push_back(total / Calls);
+        }
+        for (size_t i = 0; i < Steps.size(); ++i) {
+            ms[i].push_back(one[i]);
+            ratio[i].push_back(one[i] / one[0]);
+        }
+    }
+    TTurns turns;
+    for (size_t i = 0; i < Steps.size(); ++i) {
+        turns.Ms.push_back(Median(ms[i]));
+        turns.Ratio.push_back(Median(ratio[i]));
+    }
+    return turns;
+}
+
+// Times Ours against Raw in turns and prints one line: both medians, the median ratio and the
+// target. Answers the ratio.
+inline double PrintRatioInTurns(const char* What, const TTimedStep& Ours, const TTimedStep& Raw, double Target,
+                                int Rounds = 21, int Calls = 1) {
+    const TTurns turns = MsPerCallInTurns({Raw, Ours}, Rounds, Calls);
+    std::printf("%s: %.3f ms against the yardstick's %.3f ms, ratio %.2f (target at most %g; medians of %d rounds "
+                "in turns)\n",
+                What, turns.Ms[1], turns.Ms[0], turns.Ratio[1], Target, Rounds);
+    std::fflush(stdout);
+    return turns.Ratio[1];
+}
 
 } // namespace kv::bench

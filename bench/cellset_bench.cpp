@@ -3,7 +3,8 @@
 // through the rows, value comparison, progress loop), against the yardstick of std::sort and
 // a plain loop over the same values. Prints the ratio of each to its yardstick; the sum also
 // to a second one, a plain loop over the values kept in rows of their own on the heap, and to
-// a third, a plain loop over the list's own rows reading each row's value.
+// a third, a plain loop over the list's own rows reading each row's value. Last, the sort and
+// its yardstick timed in turns, with the median ratio against the target.
 #include "bench/RatioReporter.h"
 #include "elements/tests/TestCellset.h"
 
@@ -49,26 +50,32 @@ Ref<TCellList> NewList() {
     return list;
 }
 
+// One sort of a fresh list by its integer column, in milliseconds; the list is made before
+// the timing and freed after it.
+double ListSortMs() {
+    const Ref<TCellList> list = NewList();
+    const Ref<ICellsetFunc> func = Supports<ICellsetFunc>(list);
+    HRESULT result = S_OK;
+    const double ms = bench::MsOf([&] { result = func->Sort({0}, false, nullptr); });
+    if (result != S_OK) std::fprintf(stderr, "sort failed\n");
+    return ms;
+}
+
+// The yardstick: std::sort over a copy of the same keys, copied before the timing.
+double RawSortMs() {
+    std::vector<int64_t> keys = Values().Keys;
+    const double ms = bench::MsOf([&] { std::sort(keys.begin(), keys.end()); });
+    benchmark::DoNotOptimize(keys.data());
+    return ms;
+}
+
 void BM_ListSort(benchmark::State& state) {
     TCellsetHelpersScope helpers;
-    std::vector<Ref<TCellList>> sorted; // freed after the timing
-    for (auto _ : state) {
-        state.PauseTiming();
-        sorted.push_back(NewList());
-        const Ref<ICellsetFunc> func = Supports<ICellsetFunc>(sorted.back());
-        state.ResumeTiming();
-        if (func->Sort({0}, false, nullptr) != S_OK) state.SkipWithError("sort failed");
-    }
+    for (auto _ : state) state.SetIterationTime(ListSortMs() / 1000);
 }
 
 void BM_RawSort(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<int64_t> keys = Values().Keys;
-        state.ResumeTiming();
-        std::sort(keys.begin(), keys.end());
-        benchmark::DoNotOptimize(keys.data());
-    }
+    for (auto _ : state) state.SetIterationTime(RawSortMs() / 1000);
 }
 
 void BM_ListSum(benchmark::State& state) {
@@ -126,8 +133,8 @@ void BM_RowCallSum(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RawSort)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSort)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 // A plain sum takes some microseconds: one pass alone would time the clock more than the loop.
 BENCHMARK(BM_RawSum)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_PlainRowSum)->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -142,6 +149,10 @@ int main(int argc, char** argv) {
         {{"BM_ListSort", "BM_RawSort"}, {"BM_ListSum", "BM_RawSum"}, {"BM_ListSum", "BM_PlainRowSum"},
          {"BM_ListSum", "BM_RowCallSum"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    {
+        TCellsetHelpersScope helpers;
+        bench::PrintRatioInTurns("sorting 100,000 list rows by an integer column", ListSortMs, RawSortMs, 2);
+    }
     benchmark::Shutdown();
     return 0;
 }

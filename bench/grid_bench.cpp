@@ -4,14 +4,13 @@
 // cells' texts straight onto an image with QPainter. The counts show that a paint reads only
 // the visible cells wherever it stands.
 #include "Core.UI/tests/GridFixtures.h"
+#include "bench/RatioReporter.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -93,46 +92,6 @@ void BM_RawPaint(benchmark::State& state) {
     for (auto _ : state) RawPaint(grid, grid.Source);
 }
 
-// Milliseconds per call of each of `fs`, timed in turns: each round calls every one of them
-// in a row, so that a load that comes and goes on the machine falls on all of them alike.
-// Gives each one's median over the rounds and the median over the rounds of each one's
-// ratio to the first (the yardstick).
-struct TTurns {
-    std::vector<double> Ms;
-    std::vector<double> Ratio;
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-TTurns MsPerCallInTurns(const std::vector<std::function<void()>>& fs) {
-    constexpr int Rounds = 21;
-    constexpr int Calls = 10;
-    std::vector<std::vector<double>> ms(fs.size()), ratio(fs.size());
-    for (const auto& f : fs) f();
-    for (int round = 0; round < Rounds; ++round) {
-        std::vector<double> one;
-        for (const auto& f : fs) {
-            QElapsedTimer t;
-            t.start();
-            for (int i = 0; i < Calls; ++i) f();
-            one.push_back(double(t.nsecsElapsed()) / 1e6 / Calls);
-        }
-        for (size_t i = 0; i < fs.size(); ++i) {
-            ms[i].push_back(one[i]);
-            ratio[i].push_back(one[i] / one[0]);
-        }
-    }
-    TTurns turns;
-    for (size_t i = 0; i < fs.size(); ++i) {
-        turns.Ms.push_back(Median(ms[i]));
-        turns.Ratio.push_back(Median(ratio[i]));
-    }
-    return turns;
-}
-
 // The grid's two scroll bars painted alone, where the grid paints them: the share of a grid
 // paint that the yardstick has no part of.
 void PaintScrollBars(TVelmGridCore& grid) {
@@ -153,8 +112,11 @@ void PrintSummary() {
         const int64_t bound = int64_t(line.VisibleRowCount() + 1) * (line.VisibleColCount() + 1);
         const int64_t lineReads = PaintOnce(line);
         const int64_t editReads = PaintOnce(edit);
-        const TTurns t = MsPerCallInTurns({[&] { RawPaint(line, line.Source); }, [&] { PaintOnce(line); },
-                                           [&] { PaintOnce(edit); }, [&] { PaintScrollBars(line); }});
+        const auto timed = [](const std::function<void()>& f) { return [f] { return bench::MsOf(f); }; };
+        const bench::TTurns t = bench::MsPerCallInTurns(
+            {timed([&] { RawPaint(line, line.Source); }), timed([&] { PaintOnce(line); }),
+             timed([&] { PaintOnce(edit); }), timed([&] { PaintScrollBars(line); })},
+            21, 10);
         const double raw = t.Ms[0], lineMs = t.Ms[1], editMs = t.Ms[2], bars = t.Ms[3];
         std::printf("  %s (top row %d): cells shown at most %lld, read by the line grid %lld, by the editable grid %lld\n",
                     end ? "at the end" : "at the top", line.TopRow(), (long long)bound, (long long)lineReads,

@@ -200,83 +200,144 @@ struct TQuickSortRun {
     TTickTriger Trigger;
     bool Stopped = false;
 
-    // The cells of each sort column, read once per row when first compared: the rows do not
-    // change while the sort runs, so every comparison sees what a fresh read would. Integer
-    // and money cells are kept as their 64-bit value, so that two of one kind compare without
-    // a variant; every other cell is kept as it was read.
-    enum TKeyKind : uint8_t { kUnread, kInteger, kMoney, kVariant };
+    // The cells of each sort column, read once per row before the sort starts: the rows do not
+    // change while the sort runs, so every comparison sees what a fresh read would. Integer and
+    // money cells are kept as their 64-bit value, so that two of one kind compare without a
+    // variant; every other cell is kept as it was read, in a list of its own that the key
+    // points into, so a column of numbers makes no variant per row.
+    enum TKeyKind : uint8_t { kInteger, kMoney, kVariant };
+    struct TKey {
+        int64_t Value; // the number, or the index of the cell in Others
+        int Row;       // the row's position before the sort
+        TKeyKind Kind;
+    };
     struct TColumnKeys {
-        std::vector<uint8_t> Kinds;
-        std::vector<int64_t> Keys;
-        std::vector<Variant> Cells;
+        std::vector<TKey> Keys; // by the row's position before the sort
+        std::vector<Variant> Others;
     };
     std::vector<TColumnKeys> Columns;
 
-    void ReadCell(int k, int Row) {
-        TColumnKeys& column = Columns[size_t(k)];
-        Variant value = Sort.Cells(Sort.Columns[k], Row);
-        uint8_t kind = kVariant;
-        if (value.VarType() == TVarType::Int64) {
-            kind = kInteger;
-            column.Keys[size_t(Row)] = value.ToInt64();
-        } else if (value.VarType() == TVarType::Currency) {
-            kind = kMoney;
-            column.Keys[size_t(Row)] = value.ToCurrency().Raw();
+    void ReadCells(int Count) {
+        Columns.resize(size_t(Sort.Columns.size()));
+        for (int k = 0; k < Sort.Columns.size(); ++k) {
+            TColumnKeys& column = Columns[size_t(k)];
+            column.Keys.reserve(size_t(Count));
+            // Both readers hand on every row, in order.
+            const TCellVisit take = [this, &column](int Row, const Variant& Cell) {
+                if (Cell.VarType() == TVarType::Int64) {
+                    column.Keys.push_back({Cell.ToInt64(), Row, kInteger});
+                } else if (Cell.VarType() == TVarType::Currency) {
+                    column.Keys.push_back({Cell.ToCurrency().Raw(), Row, kMoney});
+                } else {
+                    column.Keys.push_back({int64_t(column.Others.size()), Row, kVariant});
+                    column.Others.push_back(Cell);
+                }
+                return !AskStop();
+            };
+            const int at = Sort.Columns[k];
+            if (Sort.ColumnCells) Sort.ColumnCells(at)(0, Count - 1, take);
+            else
+                for (int row = 0; row < Count && take(row, Sort.Cells(at, row)); ++row) {
+                }
+            if (Stopped) return;
         }
-        column.Cells[size_t(Row)] = std::move(value);
-        column.Kinds[size_t(Row)] = kind;
     }
-    int CompareCells(int k, int RowA, int RowB) {
-        TColumnKeys& column = Columns[size_t(k)];
-        if (column.Kinds[size_t(RowA)] == kUnread) ReadCell(k, RowA);
-        if (column.Kinds[size_t(RowB)] == kUnread) ReadCell(k, RowB);
-        const uint8_t kind = column.Kinds[size_t(RowA)];
-        if (kind != kVariant && kind == column.Kinds[size_t(RowB)]) {
-            const int64_t a = column.Keys[size_t(RowA)], b = column.Keys[size_t(RowB)];
-            return a < b ? -1 : b < a ? 1 : 0;
+    int CompareCells(const TColumnKeys& Column, int RowA, int RowB) const {
+        const TKey& a = Column.Keys[size_t(RowA)];
+        const TKey& b = Column.Keys[size_t(RowB)];
+        if (a.Kind != kVariant && a.Kind == b.Kind) return a.Value < b.Value ? -1 : b.Value < a.Value ? 1 : 0;
+        return CompareCellsOfRows(CellOf(Column, a), CellOf(Column, b));
+    }
+    static Variant CellOf(const TColumnKeys& Column, const TKey& Key) {
+        switch (Key.Kind) {
+        case kInteger:
+            return Variant(Key.Value);
+        case kMoney:
+            return Variant(Currency::FromRaw(Key.Value));
+        default:
+            return Column.Others[size_t(Key.Value)];
         }
-        return CompareCellsOfRows(column.Cells[size_t(RowA)], column.Cells[size_t(RowB)]);
     }
-    int Compare(int A, int B) {
-        const int rowA = Order[size_t(A)], rowB = Order[size_t(B)];
-        for (int k = 0; k < Sort.Columns.size(); ++k)
-            if (const int result = CompareCells(k, rowA, rowB)) return result;
+    // One sort column of two rows (positions before the sort): -1, 0 or 1.
+    int CompareRows(int RowA, int RowB) const {
+        for (const TColumnKeys& column : Columns)
+            if (const int result = CompareCells(column, RowA, RowB)) return result;
         return 0;
     }
-    bool Before(int Row, int Pivot) { return Compare(Row, Pivot) == (Sort.Descending ? 1 : -1); }
-    bool After(int Row, int Pivot) { return Compare(Row, Pivot) == (Sort.Descending ? -1 : 1); }
-    // True when the user asked to stop (checked at most every interval).
+    // True when the user asked to stop (the clock is read every 256th question at most, and
+    // then at most every interval).
     bool AskStop() {
-        if (!Sort.Callback || !Trigger.Triggered()) return false;
+        if (!Sort.Callback || (++Asked & 255) != 0 || !Trigger.Triggered()) return false;
         Sort.Callback->ShowText(Sort.RunningText);
         Stopped = Sort.Callback->QueryStoped();
         return Stopped;
     }
+    uint32_t Asked = 0;
 
-    void Run(int L, int R) {
+    // The sort of Items[L..R]: Hoare's partition around the item in the middle, the left part by
+    // recursion and the right by iteration. Before(item, pivot) and After(item, pivot) say
+    // whether an item goes before or after the pivot. The pivot is kept aside: the item it was
+    // copied from may move while the part is partitioned, but keeps its value.
+    template <class TItem, class TBefore, class TAfter>
+    void QuickSort(std::vector<TItem>& Items, int L, int R, const TBefore& Before, const TAfter& After) {
         while (L < R && !Stopped) {
             int I = L, J = R;
-            int P = int((uint32_t(L) + uint32_t(R)) / 2);
+            const TItem pivot = Items[(uint32_t(L) + uint32_t(R)) / 2];
             do {
-                while (I < R && Before(I, P))
+                while (I < R && Before(Items[size_t(I)], pivot))
                     if (AskStop()) return;
                     else ++I;
-                while (J > L && After(J, P))
+                while (J > L && After(Items[size_t(J)], pivot))
                     if (AskStop()) return;
                     else --J;
                 if (I <= J) {
-                    std::swap(Order[size_t(I)], Order[size_t(J)]);
-                    if (P == I) P = J;
-                    else if (P == J) P = I;
+                    std::swap(Items[size_t(I)], Items[size_t(J)]);
                     ++I;
                     --J;
                 }
             } while (I <= J);
-            if (L < J) Run(L, J);
+            if (L < J) QuickSort(Items, L, J, Before, After);
             L = I; // the right part by iteration
         }
     }
+
+    // One column of numbers of one kind, the common case, sorts its keys with their rows in
+    // place, so a comparison reads one key beside the next and no other list; any other sort
+    // orders the rows' positions, comparing their cells.
+    void Run(int Count) {
+        const int before = Sort.Descending ? 1 : -1;
+        if (Columns.size() == 1 && OneKindOfNumbers(Columns[0])) {
+            std::vector<TKey>& keys = Columns[0].Keys;
+            const auto less = [](const TKey& A, const TKey& B) { return A.Value < B.Value; };
+            const auto greater = [](const TKey& A, const TKey& B) { return B.Value < A.Value; };
+            const auto keepOrder = qScopeGuard([&] {
+                for (int i = 0; i < Count; ++i) Order[size_t(i)] = keys[size_t(i)].Row;
+            });
+            if (Sort.Descending) QuickSort(keys, 0, Count - 1, greater, less);
+            else QuickSort(keys, 0, Count - 1, less, greater);
+            return;
+        }
+        QuickSort(
+            Order, 0, Count - 1, [&](int Row, int Pivot) { return CompareRows(Row, Pivot) == before; },
+            [&](int Row, int Pivot) { return CompareRows(Row, Pivot) == -before; });
+    }
+
+    static bool OneKindOfNumbers(const TColumnKeys& Column) {
+        if (!Column.Others.empty() || Column.Keys.empty()) return false;
+        const TKeyKind kind = Column.Keys.front().Kind;
+        return std::all_of(Column.Keys.begin(), Column.Keys.end(), [kind](const TKey& Key) { return Key.Kind == kind; });
+    }
 };
+
+// Puts the rows of the list in the order reached: position i takes the row that stood at
+// Order[i]; the list is emptied and filled again.
+void PutInOrder(IInterfaceList* Rows, const std::vector<int>& Order) {
+    std::vector<Ref<IInterface>> rows;
+    rows.reserve(Order.size());
+    for (int i = 0; i < int(Order.size()); ++i) rows.push_back(Rows->Get(i));
+    Rows->Clear();
+    for (int position : Order) Rows->Add(rows[size_t(position)]);
+}
 
 } // namespace
 
@@ -288,36 +349,33 @@ HRESULT TRowQuickSort::Run() {
     if (count == 0) return S_OK;
     TQuickSortRun run{*this, std::vector<int>(size_t(count)), {}, false, {}};
     std::iota(run.Order.begin(), run.Order.end(), 0);
-    run.Columns.resize(size_t(Columns.size()));
-    for (TQuickSortRun::TColumnKeys& column : run.Columns) {
-        column.Kinds.assign(size_t(count), TQuickSortRun::kUnread);
-        column.Keys.resize(size_t(count));
-        column.Cells.resize(size_t(count));
-    }
     run.Trigger.Init(IntervalMs);
-    const auto writeBack = qScopeGuard([&] {
-        std::vector<Ref<IInterface>> rows;
-        rows.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) rows.push_back(Rows->Get(i));
-        Rows->Clear();
-        for (int position : run.Order) Rows->Add(rows[size_t(position)]);
-    });
-    run.Run(0, count - 1);
+    const auto writeBack = qScopeGuard([&] { PutInOrder(Rows, run.Order); });
+    if (count > 1) {
+        run.ReadCells(count);
+        if (!run.Stopped) run.Run(count);
+    }
     return run.Stopped ? S_FALSE : S_OK;
 }
 
 HRESULT TColumnSum::Run(Variant& Sum) {
-    const TCellRangeSum cellByCell = [this](int From, int To, TCellSum& Total) {
-        for (int row = From; row <= To; ++row) Total.Add(Cell(row));
+    const TCellRangeRead cellByCell = [this](int From, int To, const TCellVisit& Take) {
+        for (int row = From; row <= To && Take(row, Cell(row)); ++row) {
+        }
     };
-    const TCellRangeSum& addCells = AddCells ? AddCells : cellByCell;
+    const TCellRangeRead& read = ReadCells ? ReadCells : cellByCell;
     TCellSum total;
     const auto keep = qScopeGuard([&] { Sum = total.Value(); }); // done, stopped or raised
     TProgressWorker worker;
     worker.TaskName = TaskName;
     worker.RuningTxt = RunningText;
     worker.pTaskCB = Ref<IProgressTaskCallback>(Callback);
-    return worker.ForBlocks(0, RowCount - 1, [&](int first, int last) { addCells(first, last, total); });
+    return worker.ForBlocks(0, RowCount - 1, [&](int first, int last) {
+        read(first, last, [&](int, const Variant& Cell) {
+            total.Add(Cell);
+            return true;
+        });
+    });
 }
 
 TCellsetFilterExecutor& CellsetFilterSlot() {

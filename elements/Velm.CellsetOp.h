@@ -32,12 +32,19 @@ using TCellReader = std::function<Variant(int Column, int Row)>;
 // when its text is empty. No columns: all rows are equal.
 int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& Columns);
 
+// Hands the cell of each row From..To (From <= To) of one column to Take, in row order, as the
+// list's CellValue reads it (an empty cell for a row the list does not have), until Take
+// answers false.
+using TCellVisit = std::function<bool(int Row, const Variant& Cell)>;
+using TCellRangeRead = std::function<void(int From, int To, const TCellVisit& Take)>;
+
 // The row quicksort: the rows take their new order in the list itself (also the partial
-// order of a stopped or failed sort), not stable, the pivot a row position. Each cell of a
-// sort column is read once, when its row is first compared (none for an empty list or no
-// columns). Scans never leave L..R, so a comparison that is no
-// strict order still ends inside the list. Every IntervalMs during the scans the callback
-// shows RunningText and is asked to stop; a stop ends the whole sort with 1.
+// order of a stopped or failed sort), not stable, the pivot the value of the middle row. Each
+// cell of a sort column is read once, before the scans (none for an empty list, one row or no
+// columns). Scans never leave L..R, so a comparison that is no strict order still ends inside
+// the list. Every IntervalMs while the cells are read and the rows scanned (the clock is looked
+// at every 256th row or comparison), the callback shows RunningText and is asked to stop; a stop
+// ends the whole sort with 1, and a stop while the cells are read leaves the list as it was.
 struct TRowQuickSort {
     TCellReader Cells;
     IInterfaceList* Rows = nullptr;
@@ -46,15 +53,12 @@ struct TRowQuickSort {
     IProgressTaskCallback* Callback = nullptr;
     QString RunningText;
     uint32_t IntervalMs = 10;
+    // A reader of a sort column's cells a run of rows at a time, used in place of Cells when set.
+    std::function<TCellRangeRead(int Column)> ColumnCells = nullptr;
 
     // 0 done, 1 stopped. An empty list reads nothing.
     HRESULT Run();
 };
-
-class TCellSum;
-
-// Adds the cells of rows From..To (From <= To), in row order, to a running sum.
-using TCellRangeSum = std::function<void(int From, int To, TCellSum& Sum)>;
 
 // The column sum over rows 0..RowCount-1 of the numeric cells, as AddCellValue adds them;
 // texts count nothing. Sum starts as the integer 0 and, when stopped or raised, covers the
@@ -68,7 +72,7 @@ struct TColumnSum {
     QString TaskName;
     QString RunningText;
     // A reader of the same cells a run of rows at a time, used in place of Cell when set.
-    TCellRangeSum AddCells = nullptr;
+    TCellRangeRead ReadCells = nullptr;
 
     // 0 done, 1 stopped.
     HRESULT Run(Variant& Sum);

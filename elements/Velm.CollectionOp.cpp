@@ -255,34 +255,35 @@ Variant TLIstItemCollectionOP::CellValue(int Column, int Row) {
     return Unknown;
 }
 
-TCellRangeSum TLIstItemCollectionOP::ColumnCellsSum(int Column) {
+TCellRangeRead TLIstItemCollectionOP::ColumnCells(int Column) {
     if (typeid(*this) != typeid(TLIstItemCollectionOP))
-        return [this, Column](int From, int To, TCellSum& Sum) {
-            for (int row = From; row <= To; ++row) Sum.Add(CellValue(Column, row));
+        return [this, Column](int From, int To, const TCellVisit& Take) {
+            for (int row = From; row <= To && Take(row, CellValue(Column, row)); ++row) {
+            }
         };
     // The list stays referenced for the whole sum. The plain list lends its rows; any other
     // list (one of its own class, or one that changes what Get answers) gives them by Get.
     const Ref<IInterfaceList> list = Get_Elements();
     auto* plain =
         list && typeid(*list) == typeid(TInterfaceList) ? dynamic_cast<TInterfaceList*>(list.get()) : nullptr;
-    // The cell of a row as CellValue reads it, added.
-    const auto add = [this, Column](IInterface* Item, int Row, TCellSum& Sum) {
+    // The cell of a row as CellValue reads it, handed on.
+    const auto take = [this, Column](IInterface* Item, int Row, const TCellVisit& Take) {
         Ref<IPriorityListItem> keep;
-        if (IPriorityListItem* face = FRowItem.Of(Item, keep)) Sum.Add(face->Values(Column));
-        else Sum.Add(CellValue(Column, Row)); // a folder's caption, or "未知"
+        if (!Item) return Take(Row, Variant()); // no row: an empty cell
+        if (IPriorityListItem* face = FRowItem.Of(Item, keep)) return Take(Row, face->Values(Column));
+        return Take(Row, CellValue(Column, Row)); // a folder's caption, or "未知"
     };
     if (plain)
-        return [list, plain, add](int From, int To, TCellSum& Sum) {
+        return [list, plain, take](int From, int To, const TCellVisit& Take) {
             for (int row = From; row <= To; ++row) {
                 // Taken again for every row: a read may add rows to the list.
                 const std::span<const Ref<IInterface>> rows = plain->Items();
-                if (size_t(row) >= rows.size()) continue; // no row: an empty cell
-                if (IInterface* item = rows[size_t(row)].get()) add(item, row, Sum);
+                if (!take(size_t(row) < rows.size() ? rows[size_t(row)].get() : nullptr, row, Take)) return;
             }
         };
-    return [list, add](int From, int To, TCellSum& Sum) {
+    return [list, take](int From, int To, const TCellVisit& Take) {
         for (int row = From; row <= To; ++row)
-            if (const Ref<IInterface> item = ItemAt(list.get(), row)) add(item.get(), row, Sum);
+            if (!take(ItemAt(list.get(), row).get(), row, Take)) return;
     };
 }
 

@@ -115,12 +115,12 @@ public:
     TUpDownDirection DefaultSortDirection() override { return FDefaultSortColumnDirection; }
     Ref<ISynchronizationAble> GetSynchronizationAble() override;
 
-    // A reader for one column sum (TColumnSum::AddCells): adds the cells of the column as
-    // CellValue reads them. The list is fetched once, here, and its rows are borrowed without
-    // counting references: while the sum runs, reading a cell may add rows to the list (each
-    // row is looked up afresh) but must take none out. A class derived from this one reads
-    // through its own CellValue, row by row.
-    TCellRangeSum ColumnCellsSum(int Column);
+    // A reader of one column's cells (for a sum or a sort): hands on the cells as CellValue
+    // reads them. The list is fetched once, here, and its rows are borrowed without counting
+    // references: while the reader runs, reading a cell may add rows to the list (each row is
+    // looked up afresh) but must take none out. A class derived from this one reads through its
+    // own CellValue, row by row.
+    TCellRangeRead ColumnCells(int Column);
 
     int FDefaultSortColumnIndex = -1;
     TUpDownDirection FDefaultSortColumnDirection = updNone;

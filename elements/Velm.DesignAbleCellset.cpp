@@ -120,7 +120,7 @@ HRESULT TDesignAbleCellsetOP::Evaluate(int, int Column, Variant& Sum, IProgressT
                    Callback, u"合计"_qs, u"计算"_qs};
     // A list's own rows are read by the list, without a lookup per cell.
     if (auto* list = dynamic_cast<TLIstItemCollectionOP*>(source.get()))
-        sum.AddCells = list->ColumnCellsSum(column);
+        sum.ReadCells = list->ColumnCells(column);
     return sum.Run(Sum);
 }
 
@@ -133,6 +133,9 @@ HRESULT TDesignAbleCellsetOP::Sort(const QList<int>& Columns, bool Descending, I
     const Ref<IDesignAbleCellset> source = Source();
     TRowQuickSort sort{[&](int column, int row) { return source->CellValue(column, row); },
                        source->Get_Elements().get(), Columns, Descending, Callback, u"排序中"_qs, 100};
+    // A list's own rows are read by the list, without a lookup per cell.
+    if (auto* list = dynamic_cast<TLIstItemCollectionOP*>(source.get()))
+        sort.ColumnCells = [list](int Column) { return list->ColumnCells(Column); };
     const HRESULT result = sort.Run();
     if (const Ref<IUISilk> silk = Supports<IUISilk>(Controller())) silk->RefreshUI();
     return result;

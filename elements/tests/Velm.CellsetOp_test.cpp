@@ -235,28 +235,38 @@ TEST(TRowQuickSort, ComparisonsThatAreNoOrderStayInsideTheList) {
 }
 
 TEST(TRowQuickSort, AStopKeepsThePartialOrderAndAnswersOne) {
-    TFakeClock clock;
-    const Ref<TInterfaceList> rows = MakeRef<TInterfaceList>();
-    QList<int> values;
-    for (int i = 0; i < 200; ++i) values << (i * 7919) % 200;
-    for (int value : values) rows->Add(MakeRef<TCellRow>(QList<Variant>{value}));
-    const Ref<TRecordingTaskCB> callback = MakeRef<TRecordingTaskCB>();
-    callback->StopWhen = [&] { return callback->StopQueries >= 40; };
-    TRowQuickSort sort{[&](int column, int row) {
-                           clock.Now += 4;
-                           return Supports<IPriorityListItem>(rows->Get(row))->Values(column);
-                       },
-                       rows.get(), {0}, false, callback.get(), u"排序中..."_qs, 10};
-    EXPECT_EQ(sort.Run(), S_FALSE);
-    EXPECT_EQ(callback->StopQueries, 40);
-    EXPECT_EQ(callback->Texts.value(0), u"排序中..."_qs);
-    // Every row is still there once, in a partly sorted order.
-    QList<int> after;
-    for (int i = 0; i < rows->Count(); ++i) after << Supports<IPriorityListItem>(rows->Get(i))->Values(0).ToInt();
-    EXPECT_NE(after, values);
-    std::sort(after.begin(), after.end());
-    std::sort(values.begin(), values.end());
-    EXPECT_EQ(after, values);
+    // The clock moves on a millisecond each time it is looked at; the cells are read before the
+    // rows are scanned, so the first stop question falls while the cells are read and later ones
+    // while the rows are scanned.
+    const struct {
+        const char* Name;
+        int StopAt;
+        bool OrderChanged;
+    } cases[] = {{"stopped while the cells are read", 1, false}, {"stopped while the rows are scanned", 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        uint32_t now = 1000;
+        SetTickSource([&] { return ++now; });
+        const auto restore = qScopeGuard([] { SetTickSource({}); });
+        const Ref<TInterfaceList> rows = MakeRef<TInterfaceList>();
+        QList<int> values;
+        for (int i = 0; i < 5000; ++i) values << (i * 7919) % 5000;
+        for (int value : values) rows->Add(MakeRef<TCellRow>(QList<Variant>{value}));
+        const Ref<TRecordingTaskCB> callback = MakeRef<TRecordingTaskCB>();
+        callback->StopWhen = [&] { return callback->StopQueries >= c.StopAt; };
+        TRowQuickSort sort{[&](int column, int row) { return Supports<IPriorityListItem>(rows->Get(row))->Values(column); },
+                           rows.get(), {0}, false, callback.get(), u"排序中..."_qs, 10};
+        EXPECT_EQ(sort.Run(), S_FALSE);
+        EXPECT_EQ(callback->StopQueries, c.StopAt);
+        EXPECT_EQ(callback->Texts.value(0), u"排序中..."_qs);
+        // Every row is still there once, in a partly sorted order or as it was.
+        QList<int> after;
+        for (int i = 0; i < rows->Count(); ++i) after << Supports<IPriorityListItem>(rows->Get(i))->Values(0).ToInt();
+        EXPECT_EQ(after != values, c.OrderChanged);
+        std::sort(after.begin(), after.end());
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(after, values);
+    }
 }
 
 TEST(TCellsetOP, AStoppedSumCoversTheRowsRead) {

@@ -144,28 +144,35 @@ TEST(TLIstItemCollectionOP, AColumnSumReadsWhatCellValueReads) {
     const int rows = list->GetElements()->Count();
     TLIstItemCollectionOP source(static_cast<IViewElement*>(list.get()));
     const Variant expected[] = {1 + 2 + 0.5, Currency::FromRaw(95000), 0};
+    // The cells a reader hands on, added up.
+    const auto sumOf = [](const TCellRangeRead& Read, int From, int To, TCellSum& Sum) {
+        Read(From, To, [&](int, const Variant& Cell) {
+            Sum.Add(Cell);
+            return true;
+        });
+    };
     for (int column : {0, 1, 2}) {
         SCOPED_TRACE(column);
         TCellSum cellByCell;
         for (int row = 0; row < rows; ++row) cellByCell.Add(source.CellValue(column, row));
         EXPECT_EQ(cellByCell.Value(), expected[column]);
-        const TCellRangeSum read = source.ColumnCellsSum(column);
+        const TCellRangeRead read = source.ColumnCells(column);
         TCellSum atOnce, inBlocks;
-        read(0, rows - 1, atOnce);
-        read(0, 1, inBlocks);
-        read(2, 2, inBlocks);
-        read(3, rows - 1, inBlocks);
+        sumOf(read, 0, rows - 1, atOnce);
+        sumOf(read, 0, 1, inBlocks);
+        sumOf(read, 2, 2, inBlocks);
+        sumOf(read, 3, rows - 1, inBlocks);
         EXPECT_EQ(atOnce.Value(), expected[column]);
         EXPECT_EQ(inBlocks.Value(), expected[column]);
     }
     // Rows past the end of the list read as empty cells.
     TCellSum past;
-    source.ColumnCellsSum(0)(rows, rows + 2, past);
+    sumOf(source.ColumnCells(0), rows, rows + 2, past);
     EXPECT_EQ(past.Value(), Variant(0));
 
     TChildFolderCollectionOP folders(static_cast<IViewElement*>(list.get()));
     TCellSum names;
-    folders.ColumnCellsSum(0)(0, rows - 1, names);
+    sumOf(folders.ColumnCells(0), 0, rows - 1, names);
     EXPECT_EQ(names.Value(), Variant(0)); // captions and "未知" only
 }
 
