@@ -17,6 +17,10 @@
 #include <limits>
 #include <vector>
 
+// GCC 12 reports the text inside a copied integer Variant as maybe uninitialized once these
+// tests' lists of integer cells are inlined together: a false report of its flow analysis.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 using namespace kv;
 using namespace kv::test;
 
