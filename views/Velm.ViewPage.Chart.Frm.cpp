@@ -204,12 +204,14 @@ void TFrmViewPage_Chart::LoadBars() {
     auto* values = new QValueAxis;
     values->setRange(0, top > 0 ? top * 1.1 : 1);
     values->applyNiceNumbers();
-    // Counts step by whole numbers: no tick between 0 and 1 pieces.
-    if (whole && (values->max() - values->min()) / std::max(values->tickCount() - 1, 1) < 1) {
-        values->setRange(0, std::max(1.0, std::ceil(values->max())));
+    // Counts step by whole numbers: no tick at 0.5 or 1.25 pieces.
+    const double step = (values->max() - values->min()) / std::max(values->tickCount() - 1, 1);
+    if (whole && step != std::floor(step)) {
+        const double interval = std::max(1.0, std::ceil(step));
+        values->setRange(0, std::max(interval, std::ceil(values->max() / interval) * interval));
         values->setTickType(QValueAxis::TicksDynamic);
         values->setTickAnchor(0);
-        values->setTickInterval(1);
+        values->setTickInterval(interval);
     }
     values->setLabelFormat(u"%g"_qs);
     values->setLabelsFont(QApplication::font("QMenu"));

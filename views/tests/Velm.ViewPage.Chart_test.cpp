@@ -187,8 +187,11 @@ TEST_F(ChartPageTest, MonthChartOfABookAsBarsWithHintClickAndStatistics) {
     // Counts of vouchers tick by whole numbers, never 0.5.
     auto* counts = qobject_cast<QValueAxis*>(Page->Chart->axes(Qt::Vertical).value(0));
     ASSERT_TRUE(counts);
-    EXPECT_EQ(counts->tickType(), QValueAxis::TicksDynamic);
-    EXPECT_EQ(counts->tickInterval(), 1);
+    const double interval = counts->tickType() == QValueAxis::TicksDynamic
+                                ? counts->tickInterval()
+                                : (counts->max() - counts->min()) / (counts->tickCount() - 1);
+    EXPECT_EQ(interval, std::floor(interval)) << interval;
+    EXPECT_GE(interval, 1);
     EXPECT_EQ(counts->min(), 0);
     EXPECT_EQ(counts->max(), std::ceil(counts->max()));
 
