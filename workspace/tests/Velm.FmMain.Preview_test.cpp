@@ -81,12 +81,13 @@ Ref<TInStoreRoomElement> PostPurchase(TFmMain& Window) {
     const Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
     const Ref<ISqlMaker> sql = conn->Get_SqlMaker();
     const TGUID ware = CreateRandomGUID(), provider = CreateRandomGUID();
-    EXPECT_EQ(conn->ExecuteBatchSql(Format(
-                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName,InPrice) values "
-                  u"(%s,%s,0,'OIL-1','机油滤清器','件',15);\r\n"
-                  u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values (%s,%s,0,'P1','东风配件');",
-                  {sql->GUIDToSql(ware), sql->GUIDToSql(KvWareTypeIID), sql->GUIDToSql(provider),
-                   sql->GUIDToSql(KvProviderTypeIID)})),
+    EXPECT_EQ(conn->ExecuteBatchSql(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName,InPrice) "
+                                           u"values (%s,%s,0,'OIL-1','机油滤清器','件',15);",
+                                           {sql->GUIDToSql(ware), sql->GUIDToSql(KvWareTypeIID)})),
+              S_OK);
+    EXPECT_EQ(conn->ExecuteBatchSql(Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) "
+                                           u"values (%s,%s,0,'P1','东风配件');",
+                                           {sql->GUIDToSql(provider), sql->GUIDToSql(KvProviderTypeIID)})),
               S_OK);
     const Ref<IInterface> rowset = book->NewWareRowset(QString(), IInStoreRoomElement::InterfaceIID);
     auto* set = dynamic_cast<TWareSet*>(rowset.get());
@@ -99,7 +100,7 @@ Ref<TInStoreRoomElement> PostPurchase(TFmMain& Window) {
     purchase->Set_AccountBook(book);
     purchase->Clear();
     purchase->SetVrStatus(0);
-    purchase->PremDetail.VrDate = Date();
+    purchase->PremDetail.VrDate = DateOf(book->Get_OpDate());
     purchase->PremDetail.SN = u"RK-1"_qs;
     TKvDataView::InstoreRoom& d = purchase->Detail;
     d.Provider_IID = provider;
@@ -109,7 +110,10 @@ Ref<TInStoreRoomElement> PostPurchase(TFmMain& Window) {
     d.WareSetSummary = set->Hint();
     d.WareAmountbeforeDiscount = d.WareAmount = set->GetSum();
     d.WaresetLineCnt = 1;
-    EXPECT_EQ(purchase->Synchronization(1, nullptr), S_OK);
+    if (purchase->Synchronization(1, nullptr) != S_OK) {
+        ADD_FAILURE() << "the purchase was not posted";
+        return {};
+    }
     return purchase;
 }
 
