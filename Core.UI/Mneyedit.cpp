@@ -36,19 +36,26 @@ bool ReadAmount(const QString& text, int shift, Currency& out) {
 TMoneyEdit::TMoneyEdit(QWidget* parent) : QLineEdit(parent) {
     setMouseTracking(true);
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!hasFocus()) return;
-        Currency amount;
-        SetControlColor(this, QPalette::Text, TryStrToCurr(text(), amount) ? Qt::black : Qt::red);
+        if (hasFocus()) ColourText();
     });
 }
 
-Currency TMoneyEdit::Value() const {
+bool TMoneyEdit::ReadValue(Currency& Amount) const {
     const int shift = FMoneyUnit == Mu_Ten_thousand ? 4 : 0;
-    Currency amount;
-    if (ReadAmount(text(), shift, amount)) return amount;
+    if (ReadAmount(text(), shift, Amount)) return true;
     QString result;
-    if (JCalcText(text(), result) && ReadAmount(result, shift, amount)) return amount;
-    return Currency();
+    return JCalcText(text(), result) && ReadAmount(result, shift, Amount);
+}
+
+Currency TMoneyEdit::Value() const {
+    Currency amount;
+    return ReadValue(amount) ? amount : Currency();
+}
+
+void TMoneyEdit::ColourText() {
+    Currency amount;
+    const bool valid = text().trimmed().isEmpty() || ReadValue(amount);
+    SetControlColor(this, QPalette::Text, valid ? Qt::black : Qt::red);
 }
 
 void TMoneyEdit::SetValue(Currency value) {
@@ -126,8 +133,7 @@ void TMoneyEdit::paintEvent(QPaintEvent* event) {
 
 void TMoneyEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    double number = 0;
-    SetControlColor(this, QPalette::Text, TryStrToFloat(text(), number) ? Qt::black : Qt::red);
+    ColourText();
     update();
 }
 

@@ -43,6 +43,10 @@ protected:
 
 private:
     QRect InnerRect() const;
+    // The typed number or expression in yuan; false when it does not parse.
+    bool ReadValue(Currency& Amount) const;
+    // While focused, text that Value reads is black, other text red.
+    void ColourText();
 
     TMoneyUnit FMoneyUnit = Mu_Default;
     bool FShowMoneyUnit = false;

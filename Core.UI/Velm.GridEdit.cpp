@@ -3,6 +3,7 @@
 
 #include "Core.UI/velm.Render.h"
 #include "accountbook/Velm.AccountBook.def.h"
+#include "product/Kv.def.h"
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
 #include "core/velm.ECS.h"
@@ -599,8 +600,43 @@ void TAdvDrawGrid::SetRowSet(const Ref<IRowSet>& Value) {
     SetColCount(FRowSet->Get_ColumnCount() + 1);
     InvalidateEditor();
     TopLeftChanged();
+    FitLedgerColumns();
     UpdateFoot();
     InvalidateGrid();
+}
+
+void TAdvDrawGrid::FitColumnsToContent() {
+    if (!FRowSet) return;
+    const QFontMetrics metrics(font());
+    const Ref<IInterfaceList> rows = FRowSet->Get_Elements();
+    const int lines = std::min(rows ? rows->Count() : 0, 50);
+    const int box = std::max(0, DefaultRowHeight() - 6) + 6; // as DrawEditCell places it
+    for (int32_t c = 1; c < ColCount(); ++c) {
+        int need = metrics.horizontalAdvance(GetCellText(c, 0));
+        for (int32_t r = 1; r <= lines; ++r) {
+            const uint32_t style = FRowSet->Get_CellStyle(c - 1, r - 1);
+            if ((style & ecsBoolean) && (style & ecsBoolCaption))
+                need = std::max(need, box + metrics.horizontalAdvance(GetBooleanCaption(c, r)));
+            else
+                need = std::max(need, metrics.horizontalAdvance(GetCellText(c, r)));
+        }
+        need += 8;
+        if (ColWidths(c) < need) SetColWidths(c, need);
+    }
+}
+
+void TAdvDrawGrid::changeEvent(QEvent* event) {
+    TVelmDrawGrid::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitLedgerColumns();
+}
+
+void TAdvDrawGrid::FitLedgerColumns() {
+    if (!FRowSet) return;
+    const int need = MoneyColumnsMinWidth(QFontMetrics(font()));
+    for (int32_t c = 1; c < ColCount(); ++c) {
+        const uint32_t style = FRowSet->Get_ColumnStyle(c - 1);
+        if ((style & ecsCurrency) && (style & ecsLedger) && ColWidths(c) < need) SetColWidths(c, need);
+    }
 }
 
 int32_t TAdvDrawGrid::Get_RowCount() const {
@@ -763,6 +799,8 @@ void TAdvDrawGrid::UpdateFoot() {
         ++FFootReads;
         Ref<IInterfaceList> rows = FRowSet->Get_Elements();
         FFootCount = rows ? rows->Count() : 0;
+        // A ware set counts its wares, not the empty line kept for the next one.
+        if (const Ref<IWareSet> wares = Supports<IWareSet>(FRowSet)) FFootCount = wares->GetWareLineCnt();
         const int n = FRowSet->Get_ColumnCount();
         for (int c = 0; c < n; ++c)
             FFootSums << ((FRowSet->Get_ColumnStyle(c) & ecsSum) ? FRowSet->Get_ColumnSum(c) : Variant());

@@ -164,6 +164,8 @@ public:
     // Reads the line count and the column sums again and repaints the foot.
     void UpdateFoot();
     int FootReads() const { return FFootReads; }
+    // The count the foot shows after "计": the lines, or a ware set's wares.
+    int FootCount() const { return FFootCount; }
     // The scroll range after the lines changed.
     void UpdateGridScrollRange() { UpdateScrollRange(); }
 
@@ -173,6 +175,9 @@ public:
     TEditStyle GetEditStyle(int32_t ACol, int32_t ARow) override;
 
     QString GetCellText(int32_t ACol, int32_t ARow);
+    // Widens each column to its caption and the texts of its first 50 lines (a captioned check
+    // box with its box), as a user drags a column wide enough; never narrows one.
+    void FitColumnsToContent();
     void SetCellVariant(int32_t ACol, int32_t ARow, const Variant& V);
     Variant GetCellRichValue(int32_t ACol, int32_t ARow);
     QString GetBooleanCaption(int32_t ACol, int32_t ARow);
@@ -200,10 +205,15 @@ protected:
     bool DoMouseWheelUp() override;
     void KeyDown(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // A new font widens the ledger columns to it.
+    void changeEvent(QEvent* event) override;
 
 private:
     void PrepareCellCanvas(QPainter& canvas, int32_t ACol, int32_t ARow);
     void RowSetWritten(int32_t ARow);
+    // Widens every column of ledger amounts (by the row set's column style) to the least width
+    // on which its digits stand whole at the grid's font; never narrows one.
+    void FitLedgerColumns();
     void FixedPartsChanged();
 
     TGridCoord FCurrCellHit{0, 0};

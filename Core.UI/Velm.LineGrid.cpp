@@ -35,7 +35,10 @@ void TVelmLineGrid::DrawFoot(int32_t ACol, const QRect& ARect, TGridDrawState) {
 
 void TVelmLineGrid::MouseDown(QMouseEvent* event, QPoint client, bool doubleClick) {
     setFocus(Qt::MouseFocusReason);
-    if (!IsActiveControl()) return;
+    // Focus held elsewhere in the active window (an editor that refused to let go) stops the
+    // click; a window that is not active yet (a message box just closed) is being activated by
+    // this very click, which counts.
+    if (isActiveWindow() && !IsActiveControl()) return;
     if (event->button() != Qt::LeftButton) return;
     if (doubleClick) {
         if (OnDblClick) OnDblClick();

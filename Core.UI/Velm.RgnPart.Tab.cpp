@@ -1,6 +1,8 @@
 // Tabs of the shortcut bar: sizes, drawing and the element behind a normal tab.
 #include "Core.UI/Velm.RgnPart.Tab.h"
 
+#include "accountbook/Velm.Navbar.Maker.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -116,7 +118,7 @@ void TBtnPart_ActiveTab::DrawRgn(QPainter& canvas, bool) {
 Ref<IRgnPart> TTabBtnBuilder::BuildNormalTab() const {
     auto* tab = new TBtnPart_NormalTab;
     Ref<IRgnPart> result(tab);
-    tab->bEnAble = true;
+    tab->bEnAble = Enabled;
     tab->bExitValue = true;
     tab->TabHeight = TabHeight;
     tab->Title = Title;
@@ -147,6 +149,10 @@ QList<Ref<IRgnPart>> BuildTabBarRgns(IInterfaceList* Items, int TabHeight) {
         if (Ref<IShortCutElement> shortcut = Supports<IShortCutElement>(item)) {
             builder.Title = shortcut->Caption();
             builder.ShortCutElement = shortcut;
+            result.append(builder.BuildNormalTab());
+        } else if (auto* step = dynamic_cast<TDisabledTextElement*>(item.get())) {
+            builder.Title = step->Caption();
+            builder.Enabled = false;
             result.append(builder.BuildNormalTab());
         } else if (Ref<ITextElement> text = Supports<ITextElement>(item)) {
             builder.Title = text->Caption();

@@ -22,7 +22,8 @@ public:
     void DrawRgn(QPainter& canvas, bool hot) override;
     // The shortcut's element, looked up now; null without a shortcut or when it is gone.
     Ref<IInterface> Query_Element_ByClientPt(QPoint clientPt) override;
-    int Query_paStatus_ByClientPt(QPoint) override { return 4; }
+    // 4 (a link under the mouse); 0 when the tab is disabled.
+    int Query_paStatus_ByClientPt(QPoint) override { return bEnAble ? 4 : 0; }
     // Title, else the shortcut's caption, else "无标题".
     QString ShownTitle();
 };
@@ -44,13 +45,15 @@ struct TTabBtnBuilder {
     int Left = 0;
     int TabHeight = 0;
     TRgnMargin Margin;
+    // A normal tab built disabled is drawn grey and leads nowhere.
+    bool Enabled = true;
 
     Ref<IRgnPart> BuildNormalTab() const;
     Ref<IRgnPart> BuildActiveTab() const;
 };
 
-// One tab per item in order: a normal tab for a shortcut, the active tab for a text item;
-// items of other kinds give none.
+// One tab per item in order: a normal tab for a shortcut, a disabled normal tab for a disabled
+// text item, the active tab for another text item; items of other kinds give none.
 QList<Ref<IRgnPart>> BuildTabBarRgns(IInterfaceList* Items, int TabHeight);
 
 } // namespace kv

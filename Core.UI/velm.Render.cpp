@@ -191,6 +191,12 @@ void DrawMoneyColumns(QPainter& canvas, const QRect& rect, Currency amount) {
     DrawMoneyColumnsOver(canvas, rect, amount, true);
 }
 
+int MoneyColumnsMinWidth(const QFontMetrics& Metrics) {
+    int widest = 0;
+    for (QChar c : u"0123456789-.*"_qs) widest = std::max(widest, Metrics.horizontalAdvance(c));
+    return DigitColumns * (widest + 2) + (DigitColumns - 1) * LineWidth;
+}
+
 namespace {
 
 void DrawMoneyColumnsOver(QPainter& canvas, const QRect& rect, Currency amount, bool Fill) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 
 namespace kv {
@@ -85,6 +86,9 @@ private:
 // lines, black thousands lines and a red decimal-point line; a negative amount in dark red; an
 // amount too long for the columns as asterisks.
 void DrawMoneyColumns(QPainter& canvas, const QRect& rect, Currency amount);
+// The least width of ledger paper on which every digit, sign and point of Metrics' font stands
+// whole in its column, with a pixel on each side.
+int MoneyColumnsMinWidth(const QFontMetrics& Metrics);
 
 // Inner spacing of a box: margin, border and padding, each by edge.
 struct TBoxEdges {

@@ -55,6 +55,19 @@ TFmChangeOpNow::TFmChangeOpNow(QWidget* Parent)
     EOpnow->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
     EOpnow->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     EOpnow->setGeometry(26, 55 - 20, 330, 186);
+    // The title bar in the button-shadow colour (the calendar paints it in the highlight role);
+    // the days of other months, which it draws in the disabled text colour, in the highlight colour.
+    if (auto* title = EOpnow->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        QPalette colours = title->palette();
+        colours.setColor(QPalette::Highlight, palette().color(QPalette::Dark));
+        colours.setColor(QPalette::Window, palette().color(QPalette::Dark));
+        title->setPalette(colours);
+    }
+    if (auto* days = EOpnow->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"))) {
+        QPalette colours = days->palette();
+        colours.setColor(QPalette::Disabled, QPalette::Text, palette().color(QPalette::Highlight));
+        days->setPalette(colours);
+    }
 
     BtOk->setGeometry(146, 284, 75, 25);
     BtOk->setDefault(true);

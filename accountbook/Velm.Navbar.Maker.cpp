@@ -73,6 +73,11 @@ void TNavbarMaker::AddText(const QString& Text) {
     Links << text;
 }
 
+void TNavbarMaker::AddDisabledText(const QString& Text) {
+    DisabledAt << int(Links.size());
+    AddText(Text);
+}
+
 void TNavbarMaker::AddCauseChain(const Ref<IInterface>& Element) {
     Ref<IInterface> e = Element;
     int i = 0;
@@ -123,10 +128,13 @@ void TNavbarMaker::Add(ISqlAccountBookElement* AccountBook, IViewElement* ViewEl
 }
 
 int TNavbarMaker::BuildTo(IInterfaceList* List) const {
-    for (const TLinkValue& link : Links) {
+    for (int i = 0; i < Links.size(); ++i) {
+        const TLinkValue& link = Links[i];
         const TShortCutBuilder builder{link.FLable, link};
         if (link.IsAssigned())
             List->Add(builder.MakeShortCut());
+        else if (DisabledAt.contains(i))
+            List->Add(Ref<IInterface>(MakeRef<TDisabledTextElement>(link.FLable)));
         else
             List->Add(builder.MakeText());
     }

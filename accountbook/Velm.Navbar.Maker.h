@@ -1,8 +1,9 @@
 // The navigation bar above a view page: TNavbarMaker collects its entries (links made only when
-// followed, and plain captions) and turns them into shortcut and text elements; one small record
-// per kind of view (all rows, a year, month, week or day, the period and group charts, the map
-// and analysis views, a filtered list) fixes which entries appear, in which order and with which
-// captions, so that all views of one kind look alike. The records make no element themselves.
+// followed, plain captions and greyed steps) and turns them into shortcut and text elements;
+// one small record per kind of view (all rows, a year, month, week or day, the period and group
+// charts, the map and analysis views, a filtered list) fixes which entries appear, in which order
+// and with which captions, so that all views of one kind look alike. The records make no element
+// themselves.
 #pragma once
 
 #include "accountbook/Velm.AccountBook.def.h"
@@ -22,9 +23,18 @@ using TYearMonthFunc = std::function<Ref<IInterface>(int Year, int Month)>;
 using TYearWeekFunc = std::function<Ref<IInterface>(int Year, int Week)>;
 using TDayFunc = std::function<Ref<IInterface>(TDateTime Day)>;
 
+// The caption of a step that has no target now (the "<" before the first closed month): shown
+// like a link that cannot be followed, never like the page's own title.
+class TDisabledTextElement : public TTextElement {
+public:
+    using TTextElement::TTextElement;
+};
+
 // The entries of one bar in the order shown. An entry has a target when it is assigned.
 struct TNavbarMaker {
     QList<TLinkValue> Links;
+    // Indices into Links of the steps added by AddDisabledText.
+    QList<int> DisabledAt;
 
     void Append(const TLinkValue& Link) { Links << Link; }
     void AddLink(const TLinkValue& Link);
@@ -32,6 +42,8 @@ struct TNavbarMaker {
     // The link's own caption when it has one, else Caption.
     void AddLinkCaptioned(const TLinkValue& Link, const QString& Caption);
     void AddText(const QString& Text);
+    // A step with no target now, shown greyed out.
+    void AddDisabledText(const QString& Text);
     // The nearest three filter steps that led to the element, nearest first, then the view the
     // chain started from.
     void AddCauseChain(const Ref<IInterface>& Element);
@@ -43,7 +55,8 @@ struct TNavbarMaker {
     // "地图" and "分析" of a list whose first row is FirstRow, when that row is placed on the map
     // or analysed; the views are made by the book when followed.
     void Add(ISqlAccountBookElement* AccountBook, IViewElement* ViewElement, IInterface* FirstRow);
-    // A shortcut element per entry with a target, a text element per other entry; always 1.
+    // A shortcut element per entry with a target, a disabled text element per disabled step, a
+    // text element per other entry; always 1.
     int BuildTo(IInterfaceList* List) const;
 };
 

@@ -106,6 +106,7 @@ void TFrmKvAccount::ApplyPreset(int Index) {
 void TFrmKvAccount::ShowRights(const Ref<IAuthoritySet>& Set) {
     AuthorityRowSet = Set;
     DrawGrid1->SetRowSet(Supports<IRowSet>(Set));
+    DrawGrid1->FitColumnsToContent();
 }
 
 } // namespace kv

@@ -14,6 +14,7 @@ namespace {
 void ShowRights(TFrmAccountChangePower& Frm, Ref<IAuthoritySet>& Kept, const Ref<IAuthoritySet>& Set) {
     Kept = Set;
     Frm.DrawGrid1->SetRowSet(Supports<IRowSet>(Set));
+    Frm.DrawGrid1->FitColumnsToContent();
 }
 
 } // namespace

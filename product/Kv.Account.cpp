@@ -443,8 +443,12 @@ Variant TAdvMD5AccountElement::Values(int Index) {
         return Variant(Detail.UserName);
     case 1:
         return Variant(Detail.NikeName);
-    case 2:
-        return Variant(false);
+    case 2: {
+        // The user this program is logged in as is online.
+        const Ref<IAuthorityAccountBook> book = Supports<IAuthorityAccountBook>(Get_AccountBook());
+        const Ref<IAccountElement> active = book ? book->Get_ActiveAccountElement() : Ref<IAccountElement>();
+        return Variant(active && active->IID() == IID());
+    }
     case 5:
         return Variant(Detail.EstablishTime);
     case 6:

@@ -142,7 +142,7 @@ void AddPeriodStep(TNavbarMaker& Maker, const QString& Caption, const Ref<IPerio
     else if (Otherwise)
         Maker.AddLink(MakeLink(Caption, std::move(Otherwise)));
     else
-        Maker.AddText(Caption);
+        Maker.AddDisabledText(Caption);
 }
 
 void RegisterFinancePeriods() {

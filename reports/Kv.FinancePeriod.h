@@ -81,7 +81,8 @@ TGUID Query_PeriodIIDOfDate(ISqlDataConn* Conn, TDateTime Date);
 Ref<IPeriodElement> GetPeriodElementOfDate(ISqlAccountBookElement* Book, TDateTime Date);
 
 // The "<" or ">" of a period report's bar: a link that makes the report of Period when it is
-// followed; without Period a link to Otherwise's report when one is given, else the bare caption.
+// followed; without Period a link to Otherwise's report when one is given, else the caption
+// greyed out.
 void AddPeriodStep(TNavbarMaker& Maker, const QString& Caption, const Ref<IPeriodElement>& Period,
                    std::function<Ref<IInterface>(IPeriodElement*)> Build, std::function<Ref<IInterface>()> Otherwise = {});
 

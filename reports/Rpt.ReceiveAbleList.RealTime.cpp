@@ -4,6 +4,7 @@
 #include "basedata/B.Partner.def.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "core/SysUtils.h"
+#include "reports/Kv.FinancePeriod.h"
 #include "elements/Sql.DbAtomBeElement.h"
 
 namespace kv {
@@ -156,12 +157,13 @@ int BalanceNavBars(ISqlAccountBookElement* Book, IInterfaceList* Navlinks, const
                    const std::function<Ref<IInterface>(ISqlAccountBookElement*, IPeriodElement*)>& Build) {
     TNavbarMaker m;
     const Ref<ISqlAccountBookElement> book(Book);
-    // "<" leads to the current period's list once its maker exists.
-    if (Build) m.AddLink(MakeLink(u"<"_qs, [book, Build]() -> Ref<IInterface> {
+    // "<" leads to the latest closing's list once its maker exists; before the first closing it
+    // is a step that leads nowhere.
+    if (Build) {
         const Ref<IKvAccountBookElement> kv = Supports<IKvAccountBookElement>(book);
-        const Ref<IPeriodElement> period = kv ? kv->Get_CurrentPeriodElement() : Ref<IPeriodElement>();
-        return period && Build ? Build(book.get(), period.get()) : Ref<IInterface>();
-    }));
+        AddPeriodStep(m, u"<"_qs, kv ? kv->Get_CurrentPeriodElement() : Ref<IPeriodElement>(),
+                      [book, Build](IPeriodElement* Period) { return Build(book.get(), Period); });
+    }
     m.AddText(Text);
     return m.BuildTo(Navlinks);
 }

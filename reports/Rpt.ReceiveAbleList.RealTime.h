@@ -101,7 +101,7 @@ protected:
 };
 
 // The bar of a real-time balance list: "<" to the balances of the latest closing (made by Build;
-// no "<" while it is empty), then Text.
+// greyed out before the first closing, left out while Build is empty), then Text.
 int BalanceNavBars(ISqlAccountBookElement* Book, IInterfaceList* Navlinks, const QString& Text,
                    const std::function<Ref<IInterface>(ISqlAccountBookElement*, IPeriodElement*)>& Build);
 

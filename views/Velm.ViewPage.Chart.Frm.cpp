@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <cmath>
+
 namespace kv {
 
 namespace {
@@ -163,6 +165,7 @@ void TFrmViewPage_Chart::LoadBars() {
         if (const Ref<IMutiChartListItem> item = Supports<IMutiChartListItem>(items->Get(i)))
             labels << item->Get_Label();
     double top = 0;
+    bool whole = true; // every value a whole number: a count
     for (int s = 0; s < first->Get_SeriesCount(); ++s) {
         auto* set = new QBarSet(QString());
         set->setColor(BarColor(s));
@@ -175,6 +178,7 @@ void TFrmViewPage_Chart::LoadBars() {
             const double value = item->Get_Value(s);
             *set << value;
             top = std::max(top, value);
+            whole = whole && value == std::floor(value);
             set->setLabel(item->Get_SeriesTitle(s));
         }
         connect(set, &QBarSet::hovered, this, [this, s](bool Status, int Index) {
@@ -200,6 +204,15 @@ void TFrmViewPage_Chart::LoadBars() {
     auto* values = new QValueAxis;
     values->setRange(0, top > 0 ? top * 1.1 : 1);
     values->applyNiceNumbers();
+    // Counts step by whole numbers: no tick at 0.5 or 1.25 pieces.
+    const double step = (values->max() - values->min()) / std::max(values->tickCount() - 1, 1);
+    if (whole && step != std::floor(step)) {
+        const double interval = std::max(1.0, std::ceil(step));
+        values->setRange(0, std::max(interval, std::ceil(values->max() / interval) * interval));
+        values->setTickType(QValueAxis::TicksDynamic);
+        values->setTickAnchor(0);
+        values->setTickInterval(interval);
+    }
     values->setLabelFormat(u"%g"_qs);
     values->setLabelsFont(QApplication::font("QMenu"));
     values->setMinorTickCount(0);
@@ -334,7 +347,8 @@ void TFrmViewPage_Chart::AxisClicked(const QPointF& ScenePos) {
         const QList<QAbstractAxis*> left = Chart->axes(Qt::Vertical);
         axis = left.isEmpty() ? nullptr : left.first();
     }
-    if (axis) ViewWindow()->ShowStatusText(axis->titleText());
+    // An axis without a title leaves the status bar as it is.
+    if (axis && !axis->titleText().isEmpty()) ViewWindow()->ShowStatusText(axis->titleText());
 }
 
 bool TFrmViewPage_Chart::QueryCmdEnabled(const TGUID& Cmd) {

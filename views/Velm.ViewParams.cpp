@@ -78,17 +78,9 @@ int MeasureCellsetColumn(ICellSet* cells, int column, const ITextMeasurer& measu
         }
         widths << cell.TextWidth(measurer);
     }
+    // The widest row of the sample, as a user drags a column to show every text whole.
     int base = 0;
-    if (widths.size() < 3) {
-        for (int w : widths) base = std::max(base, w);
-    } else {
-        double sum = 0;
-        for (int w : widths) sum += w;
-        const double mean = sum / widths.size();
-        double squares = 0;
-        for (int w : widths) squares += (w - mean) * (w - mean);
-        base = int(std::ceil(mean + std::sqrt(squares / (widths.size() - 1))));
-    }
+    for (int w : widths) base = std::max(base, w);
     TECSValue caption;
     const Ref<IColumnsAble> columns = cells->GetColumnsAble();
     caption.SetText(columns ? columns->Get_VisibleCaption(column) : QString());

@@ -43,9 +43,8 @@ private:
 };
 
 // The width of visible column `column` measured from the first min(30, rows - 1) + 1 rows:
-// the mean of the rows' text widths plus their sample deviation (the widest row with fewer
-// than 3 rows), at least the caption's width and the width of the largest amount (at least
-// 1000) or number (at least 100) seen, plus 14. A row that raises counts its message.
+// the widest row's text, at least the caption's width and the width of the largest amount
+// (at least 1000) or number (at least 100) seen, plus 14. A row that raises counts its message.
 int MeasureCellsetColumn(ICellSet* cells, int column, const ITextMeasurer& measurer);
 
 // The style and value of a cell; a cell that raises gives its message with ecsText.

@@ -143,6 +143,20 @@ TGUID TKvProgam::ActiveAccountBookIID() {
     return info ? info->Get_AccountBookIID() : TVelmoraProgam::ActiveAccountBookIID();
 }
 
+void TKvProgam::ExecuteCommandURL(const QString& Link) {
+    static const QString prefix = QStringLiteral("velms:");
+    const QString path = Link.startsWith(prefix) ? Link.mid(prefix.size()) : QString();
+    if (path.isEmpty() || path.compare(QStringLiteral("update"), Qt::CaseInsensitive) == 0) {
+        TVelmoraProgam::ExecuteCommandURL(Link);
+        return;
+    }
+    const Ref<IAccountBookWindow> window = GetAccountBookWindow();
+    const Ref<IVelmAccountBookElement> book =
+        Supports<IVelmAccountBookElement>(window ? window->Get_ActiveAccountBookElement() : Ref<IInterface>());
+    const Ref<IViewWindow> view = Supports<IViewWindow>(window);
+    if (book && view) view->TouchUnknown(book->QuerySyntaxObject(path).get());
+}
+
 Ref<IImageListManager> TKvProgam::Get_ImageListManager() {
     if (!FImageListManager)
         FImageListManager = std::make_unique<TKvImageListManager>(static_cast<IProgram*>(this));

@@ -32,6 +32,9 @@ public:
     // A "JET4:" address opens its account-book file, without login; any other address, a
     // missing file and a file that is no account book of this program answer false.
     bool UNCToDataConn(const QString& UNC, IProgressTaskCallback* PtaskCB, Ref<ISqlDataConn>& Conn) override;
+    // "velms:<path>" clicked in a notice opens what the path names in the open account book in
+    // the main window; "velms:update" as the program does.
+    void ExecuteCommandURL(const QString& Link) override;
 
 protected:
     void InitProgConst(TProgConst& ProgDetail) override;

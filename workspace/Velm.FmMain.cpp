@@ -27,6 +27,7 @@
 #include "product/Velm.IdleAdviseSink.h"
 #include "views/Velm.ExcelOLE.h"
 #include "views/Velm.ViewPage.Factory.h"
+#include "vouchers/Vr.VoucherPrint.h"
 #include "workspace/Velm.FmMain.Preview.h"
 #include "workspace/uFrmTaskPanel.h"
 
@@ -1305,18 +1306,26 @@ void TFmMain::Init_CommBarRgns() {
     add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] { FPreview->Print(); });
     add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] { FPreview->PageSetup(); });
     add(QStringLiteral("导出至Excel"), Bar24Gray.get(), nullptr, 4, false,
-        [this] { return bool(Supports<ICopyToClipboardAAble>(CurrentElement())); }, [this] { ExportExcel(); });
+        [this] {
+            const Ref<IInterface> current = CurrentElement();
+            return Supports<ICopyToClipboardAAble>(current) || Supports<IExportToExcelXMLAble>(current);
+        },
+        [this] { ExportExcel(); });
     const QRect row = CommBar->AlgnRgnsOneRow(QPoint(0, 0));
     CommBar->setMinimumWidth(0);
     CommBar->setMaximumWidth(row.width() + 8);
     CommBar->update();
 }
 
-// The current element's cells, read ahead and copied, handed to the spreadsheet program.
+// The current element's cells, read ahead and copied, handed to the spreadsheet program; an
+// element that writes itself as a workbook (a voucher) runs its own export.
 void TFmMain::ExportExcel() {
     const Ref<IInterface> element = CurrentElement();
     const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(element);
-    if (!copy) return;
+    if (!copy) {
+        if (const Ref<IExportToExcelXMLAble> able = Supports<IExportToExcelXMLAble>(element)) able->ExportToExcelXML();
+        return;
+    }
     const Ref<IProgressTaskCallback> callback = GetProgram()->NewWindowProgressCallback();
     if (copy->PrepairData(callback.get()) != S_OK || copy->CopyToClipboard() != S_OK) return;
     const Ref<IViewElement> view = Supports<IViewElement>(element);

@@ -189,7 +189,8 @@ private:
     QAction* NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
                        const QString& Hint = QString(), std::function<bool()> Offered = {});
     void Init_CommBarRgns();
-    // "导出至Excel": the current element's cells to the spreadsheet program.
+    // "导出至Excel": the current element's cells to the spreadsheet program, or a voucher's own
+    // workbook export.
     void ExportExcel();
     void BuildSmartBar(IInterface* Element);
     // One pass of ViewCurrent for Current; leaves early once FViewAgain is set.

@@ -106,19 +106,33 @@ TEST(TMoneyEdit, FaceWithoutFocus) {
     EXPECT_EQ(edit.DisplayText(), QStringLiteral("1,234,567.89"));
 }
 
-TEST(TMoneyEdit, TextColourTellsAnExpression) {
+// Red is for text that reads as no amount; a number or an expression that the edit reads
+// (as the stock count books "1+2") is black, while typing and on coming back.
+TEST(TMoneyEdit, TextColourTellsTextThatIsNoAmount) {
     TEditForm<TMoneyEdit> form;
     TMoneyEdit& edit = *form.Edit;
-    form.Type(QStringLiteral("12+3"));
-    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::red));
-    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&edit, QStringLiteral("15"));
-    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::black));
-    form.Type(QStringLiteral("1*2"));
-    form.Leave();
-    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::black));
-    form.Enter();
-    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::red));
+    const struct {
+        const char* name;
+        QString text;
+        QColor colour;
+    } rows[] = {
+        {"expression", QStringLiteral("1+2"), Qt::black},
+        {"number", QStringLiteral("15"), Qt::black},
+        {"full-width expression", QStringLiteral("１２＋３"), Qt::black},
+        {"unfinished expression", QStringLiteral("12+"), Qt::red},
+        {"letters", QStringLiteral("abc"), Qt::red},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.Type(row.text);
+        EXPECT_EQ(edit.palette().color(QPalette::Text), row.colour);
+        form.Leave();
+        EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::black)) << "no colour without focus";
+        form.Enter();
+        EXPECT_EQ(edit.palette().color(QPalette::Text), row.colour);
+    }
+    form.Type(QStringLiteral("1+2"));
+    EXPECT_EQ(edit.Value(), Currency(3));
 }
 
 TEST(TMoneyEdit, RendersTheAmountAndTheUnitStrip) {

@@ -47,6 +47,22 @@ TEST(TVelmLineGrid, ClickInTheFootHitsTheRowBehindIt) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Right after a message box closes, the grid's window is not active yet when the user clicks a
+// link in it: that first click is a click, not only a selection.
+TEST(TVelmLineGrid, TheFirstClickIntoAnInactiveWindowIsAClick) {
+    auto grid = FootedGrid(5);
+    int clicks = 0;
+    grid->OnClick = [&] { ++clicks; };
+    ShowActive(grid.get());
+    QWidget box;
+    box.resize(200, 100);
+    ShowActive(&box);
+    ASSERT_FALSE(grid->isActiveWindow());
+    ClickAt(*grid, {100, 50});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(grid->Row(), grid->MouseCoord(100, 50).Y);
+}
+
 TEST(TVelmLineGrid, KeysThroughTheWidget) {
     auto grid = FootedGrid(3);
     grid->SetOptions(grid->Options() | TVelmLineGrid::goTabs);

@@ -7,6 +7,7 @@
 #include "Core.UI/Velm.RgnPart.ToolBtn.h"
 #include "Core.UI/tests/TestParts.h"
 #include "core/tests/TestShots.h"
+#include "accountbook/Velm.Navbar.Maker.h"
 #include "core/Velm.Prog.h"
 #include "core/tests/TestApp.h"
 
@@ -161,6 +162,51 @@ TEST_F(RgnGraphic, ClickOnTabHandsOutTheShortcutsElement) {
     const QPoint onActive = Bar.Rgns[1]->DrawRectInClient().center();
     QTest::mouseClick(&Bar, Qt::LeftButton, {}, onActive);
     EXPECT_EQ(status, 0);
+}
+
+// A period report's bar at its first month: "<" leads nowhere, so it is drawn grey (not as a
+// link, nor as the page's own title) and a click on it finds nothing.
+TEST_F(RgnGraphic, ADisabledStepIsGreyAndLeadsNowhere) {
+    Ref<TInterfaceList> items(new TInterfaceList);
+    items->Add(Ref<IInterface>(MakeRef<TDisabledTextElement>(QStringLiteral("<"))));
+    items->Add(Ref<IInterface>(new TFakeTextElement(QStringLiteral("2015年 6月"))));
+    Ref<TFakeShortCut> next(new TFakeShortCut(QStringLiteral(">")));
+    items->Add(next);
+    Bar.Rgns = BuildTabBarRgns(items.get(), 30);
+    ASSERT_EQ(Bar.Rgns.size(), 3);
+    auto* step = dynamic_cast<TBtnPart_NormalTab*>(Bar.Rgns[0].get());
+    ASSERT_TRUE(step) << "a tab like the live \">\", not the page's own title";
+    EXPECT_FALSE(step->bEnAble);
+    Bar.AlgnRgnsOneRow({2, 2});
+
+    Ref<IInterface> touched;
+    int status = -1;
+    QObject::connect(&Bar, &TRgnHost::OnMouseUp, [&](Qt::MouseButton, QPoint p) {
+        status = Bar.Query_paStatus_ByPt(p);
+        touched = Bar.Query_Element_ByPt(p);
+    });
+    const QRect back = Bar.Rgns[0]->DrawRectInClient(), ahead = Bar.Rgns[2]->DrawRectInClient();
+    QTest::mouseMove(&Bar, back.center());
+    Settle();
+    EXPECT_EQ(Bar.cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(&Bar, Qt::LeftButton, {}, back.center());
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(touched);
+    QTest::mouseClick(&Bar, Qt::LeftButton, {}, ahead.center());
+    EXPECT_EQ(touched, next->Target);
+
+    QTest::mouseMove(&Bar, {299, 39});
+    Settle();
+    const QImage shot = Bar.grab().toImage();
+    EXPECT_TRUE(shot.save(ShotPath(QStringLiteral("coreui_disabled_step.png"))));
+    const auto darkest = [&](const QRect& r) {
+        int least = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) least = std::min(least, qGray(shot.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest(back), 120) << "the dead end's text is grey";
+    EXPECT_LT(darkest(ahead), 60) << "the live end's text is dark";
 }
 
 TEST_F(RgnGraphic, StatusCheckRepaintsWhenAButtonChanges) {

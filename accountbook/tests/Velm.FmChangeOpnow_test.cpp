@@ -14,9 +14,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace kv {
 namespace {
@@ -88,6 +91,28 @@ TEST(TFmChangeOpNow, ACalendarClickSetsMonthAndYearAndOkGivesTheDate) {
     EXPECT_FALSE(AccountBookSlots().ChangeOpDateDialog(date));
     EXPECT_EQ(date, EncodeDate(2015, 4, 21));
     AccountBookSlots() = {};
+}
+
+// The calendar's title bar is in the button-shadow colour and the days of the months before
+// and after in the highlight colour, also after the user turns to another month.
+TEST(TFmChangeOpNow, TheCalendarShowsItsTitleAndOtherMonthsInTheirColours) {
+    TestApp();
+    TFmChangeOpNow form;
+    form.ReadFrom(EncodeDate(2015, 3, 10));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* title = form.EOpnow->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* days = form.EOpnow->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_TRUE(title && days);
+    const QColor shadow = form.palette().color(QPalette::Dark), highlight = form.palette().color(QPalette::Highlight);
+    EXPECT_EQ(title->palette().color(title->backgroundRole()), shadow);
+    EXPECT_EQ(days->palette().color(QPalette::Disabled, QPalette::Text), highlight);
+    ChooseMonth(form, 3); // April: the colours stay
+    EXPECT_EQ(title->palette().color(title->backgroundRole()), shadow);
+    const QImage shot = form.grab().toImage();
+    const QPoint bar = title->mapTo(&form, title->rect().center() - QPoint(title->width() / 4, 0));
+    EXPECT_LE(std::abs(qGray(shot.pixel(bar)) - qGray(shadow.rgb())), 2) << "the bar is painted in that colour";
+    form.grab().save(QDir::current().filePath(QStringLiteral("FmChangeOpnow.Colours.png")));
 }
 
 } // namespace

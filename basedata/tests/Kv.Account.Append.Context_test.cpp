@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -293,6 +295,35 @@ TEST(TKvAccountElement, AnActionTheBookRefusesShowsItsErrorBox) {
         EXPECT_EQ(book.Stored(u"AuthorityXML"_qs, u"clerk"_qs), rights);
         EXPECT_EQ(clerk->Detail.Authority_XML, rights);
     }
+}
+
+// The rights grid opens with every operation's caption whole ("实际销价", "允许负库存", "期间成本"
+// under the headers A-F), each beside its check box.
+TEST(TAccountChangePowerContext, TheRightsGridShowsEveryCaptionWhole) {
+    TAccountDialogs book;
+    const TGUID iid = book.AddUser(u"clerk"_qs, 0);
+    const Ref<TAdvMD5AccountElement> clerk = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(iid);
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        auto* frame = dynamic_cast<TFrmAccountChangePower*>(d.findChild<QWidget*>(u"FrmAccountChangePower"_qs));
+        ASSERT_TRUE(frame);
+        TAdvDrawGrid& grid = *frame->DrawGrid1;
+        const QFontMetrics metrics(grid.font());
+        QStringList seen;
+        for (int r = 1; r <= 24; ++r)
+            for (int c = 1; c < grid.ColCount(); ++c) {
+                const QString caption = grid.GetBooleanCaption(c, r);
+                if (caption.isEmpty()) continue;
+                seen << caption;
+                EXPECT_GE(grid.ColWidths(c), grid.DefaultRowHeight() + metrics.horizontalAdvance(caption))
+                    << caption.toStdString();
+            }
+        EXPECT_TRUE(seen.contains(u"允许负库存"_qs) && seen.contains(u"实际销价"_qs) && seen.contains(u"期间成本"_qs))
+            << seen.join(u' ').toStdString();
+        Shoot(d, u"RightsGridWhole"_qs);
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtCancel"_qs), Qt::LeftButton);
+    });
+    clerk->ChangeRights();
 }
 
 TEST(TFmResetPass, ResetAndOwnChangeTakeTheExactRepeatAndTheUserLogsInAnew) {

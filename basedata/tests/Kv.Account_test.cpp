@@ -323,6 +323,7 @@ TEST(TAllMD5Account, ListsActiveAndDisabledUsersOldestFirstWithTheirColumns) {
     ASSERT_EQ(book.Conn.ExecuteBatchSql(u"update Audit set EstablishTime='2001-01-01 00:00:00' where IID="_qs +
                                         book.G(AdministratorIID)),
               S_OK);
+    book.O.User->UserIID = AdministratorIID; // the program is logged in as the administrator
     const Ref<TAllMD5Account> list = MakeRef<TAllMD5Account>();
     list->Set_AccountBook(book.O.Book.get());
     ASSERT_EQ(list->Synchronization(0, nullptr), S_OK);
@@ -337,7 +338,8 @@ TEST(TAllMD5Account, ListsActiveAndDisabledUsersOldestFirstWithTheirColumns) {
     for (int i = 0; i < 7; ++i) captions << admin->Columns(i);
     EXPECT_EQ(captions, QStringList({u"用户名"_qs, u"使用者姓名"_qs, u"是否在线"_qs, u"最后在线时间"_qs, u"累计在线时长"_qs,
                                      u"建立日期"_qs, u"修改日期"_qs}));
-    EXPECT_EQ(admin->Values(2).ToBool(), false);
+    EXPECT_EQ(admin->Values(2).ToBool(), true) << "the user logged in here is online";
+    EXPECT_EQ(off->Values(2).ToBool(), false);
     EXPECT_EQ(admin->Values(3).ToString(), QString());
     EXPECT_EQ(admin->Values(4).ToString(), QString());
     EXPECT_EQ(admin->ColumnStyle(4), ecsText | ecsAlignRight);

@@ -2,6 +2,7 @@
 // three closings, sums, links and hidden columns, a bad row, and the rights behind each list.
 #include "reports/Rpt.ReceiveAbleList.RealTime.h"
 
+#include "accountbook/Velm.Navbar.Maker.h"
 #include "reports/Rpt.PayAbleList.RealTime.h"
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/tests/TestReports.h"
@@ -187,13 +188,21 @@ TEST(TRealTimeReceiveAble, EveryLinkOfBothListsReachesItsBuilderWithItsPartner) 
         }
     }
 
-    // "<" opens the balances of the latest closing, once there is one.
-    const auto back = [](IViewElement2* List) {
+    // "<" opens the balances of the latest closing, once there is one; before it, it is a step
+    // that leads nowhere, greyed out.
+    const auto first = [](IViewElement2* List) {
         const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
         List->Init_NavBars(bar.get());
-        return Supports<IShortCutElement>(bar->Get(0));
+        return bar->Get(0);
     };
-    EXPECT_FALSE(back(receivables.get())->QueryLinkElement());
+    const auto back = [&](IViewElement2* List) { return Supports<IShortCutElement>(first(List)); };
+    for (IViewElement2* list : {static_cast<IViewElement2*>(receivables.get()), static_cast<IViewElement2*>(payables.get())}) {
+        EXPECT_FALSE(back(list));
+        const Ref<IInterface> item = first(list);
+        auto* step = dynamic_cast<TDisabledTextElement*>(item.get());
+        ASSERT_TRUE(step);
+        EXPECT_EQ(step->Caption(), u"<"_qs);
+    }
     const Ref<TChainPeriod> june = MakeRef<TChainPeriod>(u"2015年 6月"_qs, Ref<IPeriodElement>());
     f.Book->CurrentPeriod = june;
     for (const auto& [list, builder] : {std::pair<IViewElement2*, QString>{receivables.get(), u"PeriodReceiveAble"_qs},

@@ -16,6 +16,7 @@
 #include "views/tests/TestPrinter.h"
 
 #include <QBarCategoryAxis>
+#include <QValueAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -31,6 +32,8 @@
 #include <QtMath>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kv;
 using namespace kv::test;
@@ -182,10 +185,23 @@ TEST_F(ChartPageTest, MonthChartOfABookAsBarsWithHintClickAndStatistics) {
     ASSERT_EQ(Window->Touched.size(), 1);
     EXPECT_EQ(Supports<IElement>(Window->Touched[0])->Caption(), u"2015年7月 入库单 计数图表"_qs);
 
-    // A click under the plot, on the bottom axis, shows the axis title in the status bar.
+    // Counts of vouchers tick by whole numbers, never 0.5.
+    auto* counts = qobject_cast<QValueAxis*>(Page->Chart->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(counts);
+    const double interval = counts->tickType() == QValueAxis::TicksDynamic
+                                ? counts->tickInterval()
+                                : (counts->max() - counts->min()) / (counts->tickCount() - 1);
+    EXPECT_EQ(interval, std::floor(interval)) << interval;
+    EXPECT_GE(interval, 1);
+    EXPECT_EQ(counts->min(), 0);
+    EXPECT_EQ(counts->max(), std::ceil(counts->max()));
+
+    // A click under the plot, on the bottom axis (which has no title), leaves the status bar as
+    // it is.
     const QRectF plot = Page->Chart->plotArea();
+    const qsizetype texts = Window->Texts.size();
     Click(Page->Chart1->mapFromScene(Page->Chart->mapToScene(QPointF(plot.center().x(), plot.bottom() + 8))));
-    EXPECT_EQ(Window->Texts.size(), 1);
+    EXPECT_EQ(Window->Texts.size(), texts);
 
     // A button per statistic, the chosen one down; "金额" re-reads the chart as sums.
     ASSERT_TRUE(Page->ButtonGroup1->isVisible());
@@ -197,6 +213,8 @@ TEST_F(ChartPageTest, MonthChartOfABookAsBarsWithHintClickAndStatistics) {
     EXPECT_EQ(Page->Chart->title(), u"2015年 入库单 金额图表"_qs);
     EXPECT_EQ(Bars()->barSets()[0]->at(0), 15);
     EXPECT_TRUE(Page->StatisticButtons->button(1)->isChecked());
+    EXPECT_EQ(qobject_cast<QValueAxis*>(Page->Chart->axes(Qt::Vertical).value(0))->tickType(), QValueAxis::TicksFixed)
+        << "sums with fractions keep the nice ticks";
     Settle();
     Page->grab().save(ShotPath(u"ChartPage.Amounts.png"_qs));
     Supports<IChartSeriesElement2>(chart)->Set_StatisticsIndex(0);

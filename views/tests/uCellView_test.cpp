@@ -196,6 +196,21 @@ TEST_F(CellViewTest, EmptyListShowsTextAndOffersListMenu) {
     EXPECT_EQ(View->IndexOfRow(nullptr), -1);
 }
 
+// A stock list whose names differ in length opens with its name column wide enough for the
+// longest name of the rows read, as a user drags it: no name ends in "…".
+TEST_F(CellViewTest, AColumnOpensAsWideAsItsWidestText) {
+    const QStringList names{u"机油"_qs, u"雨刮"_qs, u"灯泡"_qs, u"皮带"_qs, u"轮胎"_qs, u"链条"_qs,
+                            u"轴承"_qs, u"垫片"_qs, u"螺栓"_qs, u"油封"_qs, u"机油滤清器总成进口"_qs};
+    QList<QList<Variant>> rows;
+    for (const QString& name : names) rows << QList<Variant>{Variant(name), Variant(u"件"_qs), Variant(u"x"_qs)};
+    ShowActive(View.get());
+    Load(MakeViewList(rows, {ecsText, ecsText, ecsText}, nullptr, u"Stock"_qs));
+    const QFontMetrics metrics(View->font());
+    const QRect cell = View->visualRect(View->model()->index(names.size() - 1, 0));
+    EXPECT_GE(cell.width(), metrics.horizontalAdvance(names.last()) + 8);
+    EXPECT_TRUE(View->grab().save(ShotPath(u"views_cellview_widest_name.png"_qs)));
+}
+
 TEST_F(CellViewTest, ColumnWidthsGrowForFewColumnsAndStayCapped) {
     Ref<TCellList> two = MakeViewList({{Variant(QString(200, u'x')), Variant(u"y"_qs)}}, {ecsText, ecsText});
     ShowActive(View.get());

@@ -8,6 +8,7 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "Core.UI/velm.Render.h"
 #include "basedata/B.Ware.PriceList.h"
 #include "core/Velm.Prog.h"
 #include "core/tests/TestShots.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +147,49 @@ TEST_F(TFrmInStoreRoomTest, AVoucherTypedIntoTheFrameIsCheckedInOrderPostedAndRe
     EXPECT_EQ(saved->Detail.WareAmount, Currency(30));
     EXPECT_EQ(saved->Detail.WareNumber, Currency(3));
     EXPECT_EQ(Count(u"RWareIn"_qs, Format(u"VIID=%s and WareIID=%s and Amount=3 and PerPrice=10", {G(saved->IID()), G(WareA)})), 1);
+}
+
+// The line's "合计" is drawn on ledger paper, one digit per column: the column is wide enough
+// that every digit of 1,100.00 stands whole in its own column at the dialog's font.
+TEST_F(TFrmInStoreRoomTest, EveryDigitOfTheLineAmountShowsWhole) {
+    Ui.AnswerDialog([this](QDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        TFrmInStoreRoom& f = Frame(d);
+        Chosen = Ref<IInterface>(Book->GetProviderElement(Provider));
+        QTest::mouseClick(f.bSelectProvider, Qt::LeftButton);
+        TypeLine(f, 1, u"A1"_qs, u"110"_qs);
+        ASSERT_EQ(f.WareSet->GetSum(), Currency(1100));
+        TAdvDrawGrid& grid = *f.DrawGrid1;
+        grid.UpdateFoot();
+        EXPECT_EQ(grid.FootCount(), 1) << "the foot counts the one ware, not the empty line after it";
+        int amount = -1;
+        for (int c = 1; c < grid.ColCount(); ++c)
+            if (grid.GetCellText(c, 0) == u"合计"_qs) amount = c;
+        ASSERT_GT(amount, 0);
+        grid.FocusCell(1, 2, true); // the editor leaves the amount's line
+        QCoreApplication::processEvents();
+        const int width = grid.ColWidths(amount);
+        const QFontMetrics metrics(grid.font());
+        EXPECT_GE(width, MoneyColumnsMinWidth(metrics));
+        const QImage shot = grid.grab().toImage();
+        EXPECT_TRUE(d.grab().save(ShotPath(u"vouchers_instore_amount_digits.png"_qs)));
+
+        // The ten digit columns as the ledger paper lays them; 1100.00 fills the last six.
+        const QRect cell(grid.ClientToWidget(grid.CellRect(amount, 1).topLeft()), grid.CellRect(amount, 1).size());
+        const int usable = cell.width() - 9, column = usable / 10, spare = usable - column * 10;
+        EXPECT_GE(column, metrics.horizontalAdvance(u'0') + 2);
+        for (int k = 0; k < 10; ++k) {
+            SCOPED_TRACE(k);
+            const int left = cell.left() + spare + k * (column + 1);
+            const int paper = qGray(shot.pixel(left + column / 2, cell.top() + 1));
+            bool ink = false;
+            for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+                for (int x = left; x < left + column; ++x) ink = ink || std::abs(qGray(shot.pixel(x, y)) - paper) > 80;
+            EXPECT_EQ(ink, k >= 4) << "a digit in each of the last six columns only";
+        }
+    });
+    Enter();
 }
 
 TEST_F(TFrmInStoreRoomTest, ThreeVouchersInARowAreThreeInsertsAndADraftAsksNothing) {

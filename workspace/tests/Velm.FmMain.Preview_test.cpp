@@ -5,27 +5,35 @@
 // of chosen rows into one PDF file.
 #include "workspace/Velm.FmMain.Preview.h"
 
+#include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/Velm.FmCommPageSetup.h"
 #include "Core.UI/Velm.RgnPart.ToolBtn.h"
-#include "Core.UI/uRgnGraphic.h"
-#include "core/Velm.Prog.h"
+#include "core/SysUtils.h"
 #include "core/tests/TestShots.h"
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
 #include "core/uCommFunc.h"
+#include "core/Velm.HtmlMaker.h"
+#include "core/Velm.Prog.h"
 #include "elements/Kv.AccountBook.Slots.h"
+#include "product/Kv.def.h"
+#include "product/Kv.WareSet.h"
+#include "views/tests/TestPrinter.h"
+#include "views/uFmExportToExcel.h"
+#include "views/uFrmCellsetPrintLayer.h"
 #include "views/Velm.ExcelOLE.h"
 #include "views/Velm.ExcelReader.h"
 #include "views/Velm.PrintLayer.Frm.h"
-#include "views/Velm.ViewPage.h"
 #include "views/Velm.Viewer.PrintPreView.h"
+#include "views/Velm.ViewPage.h"
 #include "views/Velm.WmfDrawer.h"
-#include "views/tests/TestPrinter.h"
-#include "views/uFrmCellsetPrintLayer.h"
-#include "workspace/Velm.FmMain.h"
+#include "vouchers/Vr.InStoreRoom.h"
+#include "workspace/Kv.AccountBook.h"
 #include "workspace/tests/TestProduct.h"
+#include "workspace/Velm.FmMain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +42,7 @@
 #include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -66,6 +75,49 @@ void ClickBar(TFmMain& Window, const QString& Caption) {
 
 void AcceptPrintDialog(TScriptedUIService& Ui) {
     Ui.AnswerDialog([](QDialog& d) { dynamic_cast<QPrintDialog&>(d).done(QDialog::Accepted); });
+}
+
+// A posted purchase of two oil filters from "东风配件", numbered "RK-1", in the window's book.
+Ref<TInStoreRoomElement> PostPurchase(TFmMain& Window) {
+    auto* book = dynamic_cast<TKv13AccountBookElement*>(Window.ActiveBook().get());
+    if (!book) return {};
+    const Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
+    const Ref<ISqlMaker> sql = conn->Get_SqlMaker();
+    const TGUID ware = CreateRandomGUID(), provider = CreateRandomGUID();
+    EXPECT_EQ(conn->ExecuteBatchSql(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName,InPrice) "
+                                           u"values (%s,%s,0,'OIL-1','机油滤清器','件',15);",
+                                           {sql->GUIDToSql(ware), sql->GUIDToSql(KvWareTypeIID)})),
+              S_OK);
+    EXPECT_EQ(conn->ExecuteBatchSql(Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) "
+                                           u"values (%s,%s,0,'P1','东风配件');",
+                                           {sql->GUIDToSql(provider), sql->GUIDToSql(KvProviderTypeIID)})),
+              S_OK);
+    const Ref<IInterface> rowset = book->NewWareRowset(QString(), IInStoreRoomElement::InterfaceIID);
+    auto* set = dynamic_cast<TWareSet*>(rowset.get());
+    const Ref<TWareRow> line = set->NewEmptyRow();
+    set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(line.get())));
+    line->Set_WareElement(book->GetWareElement(ware).get());
+    line->Set_Number(Currency(2));
+    line->Set_PerPrice(Currency(15));
+    const Ref<TInStoreRoomElement> purchase = MakeRef<TInStoreRoomElement>();
+    purchase->Set_AccountBook(book);
+    purchase->Clear();
+    purchase->SetVrStatus(0);
+    purchase->PremDetail.VrDate = DateOf(book->Get_OpDate());
+    purchase->PremDetail.SN = u"RK-1"_qs;
+    TKvDataView::InstoreRoom& d = purchase->Detail;
+    d.Provider_IID = provider;
+    d.StoreRoomIID = BuiltInStoreRoomIID;
+    d.CatalogIID = CatalogCreditPurchaseIID;
+    d.WareSetXML = set->XmlText();
+    d.WareSetSummary = set->Hint();
+    d.WareAmountbeforeDiscount = d.WareAmount = set->GetSum();
+    d.WaresetLineCnt = 1;
+    if (purchase->Synchronization(1, nullptr) != S_OK) {
+        ADD_FAILURE() << "the purchase was not posted";
+        return {};
+    }
+    return purchase;
 }
 
 struct PreviewTest : ::testing::Test, TProductScope {
@@ -252,6 +304,61 @@ TEST_F(PreviewTest, TheStoreRoomsHandedToTheSpreadsheetProgram) {
     ClickBar(*Window, u"导出至Excel"_qs);
     ASSERT_EQ(UI.ShownOf(TUIKind::Warning).size(), 1);
     EXPECT_EQ(UI.ShownOf(TUIKind::Warning)[0].Text, u"请安装 MS OFFICE或者 安装WPS  ,才能使用这个功能"_qs);
+}
+
+// On a purchase's page "导出至Excel" is live and writes the voucher as a workbook: its head, its
+// lines and who made it, in the folder the user picks in the export dialog.
+TEST_F(PreviewTest, APurchaseExportsItselfAsAWorkbook) {
+    const Ref<TInStoreRoomElement> purchase = PostPurchase(*Window);
+    ASSERT_TRUE(purchase);
+
+    Window->Get_Route()->Push(Ref<IInterface>(static_cast<IInStoreRoomElement*>(purchase.get())));
+    QTest::qWait(50);
+    TRgnGraphic* bar = Window->CommandBar();
+    bar->CheckStatus();
+    for (const Ref<IRgnPart>& part : bar->Rgns) {
+        auto* button = dynamic_cast<TBtnPart_ToolBtn*>(part.get());
+        if (button && button->Title == u"导出至Excel"_qs) {
+            EXPECT_TRUE(button->bEnAble) << "live on a voucher page";
+        }
+    }
+    EXPECT_TRUE(Window->grab().save(ShotPath(u"workspace_voucher_export_bar.png"_qs)));
+
+    QTemporaryDir out;
+    UI.AnswerDialog([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmExportToExcel&>(dialog);
+        form.EFilePath->setText(out.path() + u'/');
+        form.ESaveAndOpen->setChecked(false);
+        form.ELoc->setChecked(false);
+        QTest::mouseClick(form.BtNext, Qt::LeftButton);
+    });
+    ClickBar(*Window, u"导出至Excel"_qs);
+    EXPECT_EQ(UI.Unused(), 0) << "the export dialog was shown";
+    const QString file = out.filePath(u"导出配件入库单-RK-1.XML"_qs);
+    ASSERT_TRUE(QFile::exists(file)) << QDir(out.path()).entryList().join(u' ').toStdString();
+    const std::unique_ptr<TExcelWorkbook> workbook = TExcelWorkbook::Open(file);
+    const TExcelSheet sheet = workbook->ReadSheet(u"Sheet1"_qs);
+    QStringList cells = sheet.Fields;
+    for (const QList<Variant>& row : sheet.Rows)
+        for (const Variant& cell : row) cells << (cell.IsNull() ? QString() : cell.ToString());
+    EXPECT_EQ(cells.value(0), u"配件入库单"_qs);
+    EXPECT_TRUE(cells.contains(u"机油滤清器"_qs)) << cells.join(u'|').toStdString();
+    EXPECT_TRUE(cells.contains(u"东风配件"_qs)) << cells.join(u'|').toStdString();
+}
+
+// A "velms:" link to a voucher clicked in a notice opens the voucher in the main window.
+TEST_F(PreviewTest, AVoucherLinkInANoticeOpensTheVoucher) {
+    const Ref<TInStoreRoomElement> purchase = PostPurchase(*Window);
+    ASSERT_TRUE(purchase);
+    const QString link = u"velms:"_qs + FormatVoucherPath({purchase->IID(), purchase->GetVTypeIID()});
+    auto* program = dynamic_cast<TVelmoraProgam*>(GetProgram());
+    ASSERT_TRUE(program);
+    program->ExecuteCommandURL(link);
+    QTest::qWait(20);
+    const Ref<IVoucherElement> shown = Supports<IVoucherElement>(Window->Get_Route()->Current());
+    ASSERT_TRUE(shown) << "the window shows the voucher";
+    EXPECT_EQ(Supports<IUniqueObject>(shown)->IID(), purchase->IID());
+    EXPECT_TRUE(Window->grab().save(ShotPath(u"workspace_notice_link_opens_voucher.png"_qs)));
 }
 
 // The chosen rows printed into one PDF file, on a PDF printer and, without a printer, through
