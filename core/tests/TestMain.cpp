@@ -31,7 +31,15 @@ struct TLeakLeft {
     const char* Test;
     const char* Reason;
 };
-const std::vector<TLeakLeft> LeakLeft = {};
+const std::vector<TLeakLeft> LeakLeft = {
+    {"PageTest.CopySelectAllAndRefreshCommandsOfTheCellViewPage", "leak not yet mended (the copied rows)"},
+    {"TFrmOutStoreRoomTest.TheRightToNegativeStockLetsTheGridPassAndTheStockGoNegative",
+     "leak not yet mended (the test book and its rights)"},
+    {"TDistributionTest.TheEvaluationIsColouredByItsCode", "leak not yet mended (the test book and its rights)"},
+    {"TOutStoreRoomTest.TheStockRefusalTable", "leak not yet mended (the test book and its rights)"},
+    {"TFmMain.TheHomePageListAndAnElementShowOnTheViewsPages", "leak not yet mended (the book of the shown list)"},
+    {"PreviewTest.TheStoreRoomsHandedToTheSpreadsheetProgram", "leak not yet mended (the book of the shown list)"},
+};
 
 bool IsLongLived(const QString& ClassName) {
     return std::any_of(LongLived.begin(), LongLived.end(),

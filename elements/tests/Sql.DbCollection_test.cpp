@@ -124,12 +124,13 @@ TEST_F(TCollectionTest, StoppedReadKeepsItsRowsAndTheNextRefreshReadsAgain) {
     EXPECT_EQ(List->RefreshWhenBlank(), S_OK);
     EXPECT_EQ(Numbers().size(), 5);
 
-    // A row that cannot become an element fails the read; the rows before it stay.
+    // A row that cannot become an element fails the read; the list keeps what it showed
+    // before the read (nothing yet), not the rows read before the failure.
     List = MakeRef<TInStoreList>();
     List->Set_AccountBook(Program.Book.get());
     List->FailAtRow = 3;
     EXPECT_EQ(List->Refresh(), E_FAIL);
-    EXPECT_EQ(Numbers().size(), 3);
+    EXPECT_EQ(Numbers().size(), 0);
     // A query the book refuses fails it as well.
     List->FailAtRow = -1;
     List->LastModified = u"select Max(NoSuchColumn) from V_InStoreRoom"_qs;

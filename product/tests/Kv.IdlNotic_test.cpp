@@ -220,4 +220,5 @@ TEST(TIdleWareHelp, PostsOneNoticeForTheFirstWareSeenBelowZero) {
     TNoticeList::Add(pads);
     RunToEnd(third.get(), clock);
     EXPECT_EQ(Notices().size(), 3) << "after logout the register starts afresh";
+    TNoticeList::Clear(); // the register lives for the program: the next test starts without these wares
 }
