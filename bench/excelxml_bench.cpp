@@ -1,6 +1,7 @@
 // What the SpreadsheetML export costs: 100,000 list rows (a text, a money and a number column)
 // written as a workbook, against the yardstick of the same cells read through the list and
-// written to a file as plain lines. Prints the ratio (target at most 1.5).
+// written to a file as plain lines. Prints the ratio (target at most 1.3), and last the median
+// ratio of the two timed in turns.
 #include "bench/RatioReporter.h"
 #include "core/velm.ECS.h"
 #include "elements/tests/TestCellset.h"
@@ -40,32 +41,32 @@ QTemporaryDir& Dir() {
     return dir;
 }
 
-void BM_ListToExcelXML(benchmark::State& state) {
-    TCellsetHelpersScope helpers;
-    const Ref<TCellList> list = NewList();
-    const Ref<ICellSet> cells = Supports<ICellSet>(list);
-    const QString fileName = Dir().filePath(QStringLiteral("list.xml"));
-    for (auto _ : state)
-        if (TExcelXML::SaveAsExcelXMLFile(fileName, cells.get(), nullptr, 65535) != S_OK) state.SkipWithError("export failed");
-}
+// The list written as a workbook; false when the export failed.
+struct TExportSide {
+    Ref<TCellList> List = NewList();
+    Ref<ICellSet> Cells = Supports<ICellSet>(List);
+    QString FileName = Dir().filePath(QStringLiteral("list.xml"));
+
+    bool Pass() { return TExcelXML::SaveAsExcelXMLFile(FileName, Cells.get(), nullptr, 65535) == S_OK; }
+};
 
 // The yardstick: every cell read through the same list and written as a line of texts.
-void BM_RawLines(benchmark::State& state) {
-    TCellsetHelpersScope helpers;
-    const Ref<TCellList> list = NewList();
-    const Ref<ICellSet> cells = Supports<ICellSet>(list);
-    cells->GetColumnsAble()->IniTCellColumns();
-    const int columns = cells->GetColumnsAble()->Get_VisibleCount();
-    const QString fileName = Dir().filePath(QStringLiteral("list.txt"));
-    for (auto _ : state) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) state.SkipWithError("no file");
+struct TRawSide {
+    Ref<TCellList> List = NewList();
+    Ref<ICellSet> Cells = Supports<ICellSet>(List);
+    QString FileName = Dir().filePath(QStringLiteral("list.txt"));
+
+    bool Pass() {
+        Cells->GetColumnsAble()->IniTCellColumns();
+        const int columns = Cells->GetColumnsAble()->Get_VisibleCount();
+        QFile file(FileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
         QString pending; // turned into UTF-8 some 64K characters at a time, as the export does
         for (int r = 0; r < Rows; ++r) {
             for (int c = 0; c < columns; ++c) {
-                pending += cells->CellSet_Get_CellValue(c, r).ToString();
+                pending += Cells->CellSet_Get_CellValue(c, r).ToString();
                 pending += u'\t';
-                benchmark::DoNotOptimize(cells->Cellset_Get_CellStyle(c, r));
+                benchmark::DoNotOptimize(Cells->Cellset_Get_CellStyle(c, r));
             }
             pending += u'\n';
             if (pending.size() >= 1 << 16) {
@@ -74,7 +75,22 @@ void BM_RawLines(benchmark::State& state) {
             }
         }
         file.write(pending.toUtf8());
+        return true;
     }
+};
+
+void BM_ListToExcelXML(benchmark::State& state) {
+    TCellsetHelpersScope helpers;
+    TExportSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("export failed");
+}
+
+void BM_RawLines(benchmark::State& state) {
+    TCellsetHelpersScope helpers;
+    TRawSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("no file");
 }
 
 } // namespace
@@ -86,8 +102,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kv::bench::TRatioReporter reporter({{"BM_ListToExcelXML", "BM_RawLines"}}, 1.5);
+    kv::bench::TRatioReporter reporter({{"BM_ListToExcelXML", "BM_RawLines"}}, 1.3);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    {
+        TCellsetHelpersScope helpers;
+        TExportSide ours;
+        TRawSide raw;
+        bench::PrintRatioInTurns(
+            "a list of 100,000 rows written as SpreadsheetML", [&] { return bench::MsOf([&] { ours.Pass(); }); },
+            [&] { return bench::MsOf([&] { raw.Pass(); }); }, 1.3, 11);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -57,15 +57,17 @@ TBench& Bench() {
     return bench;
 }
 
-void BM_PeriodStockList(benchmark::State& state) {
-    const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().File);
-    const Ref<IPeriodElement> period = Get_CurrentPeriodElement(book.get());
-    for (auto _ : state) {
-        const Ref<IInterface> made = TRptBuilder{{}, Ref<ISqlAccountBookElement>(book.get())}.Build_AllPeriodStoreWare(period.get());
+// The list read and its first screen made; false when it failed.
+struct TListSide {
+    Ref<test::TTestBook> Book = test::TTestBook::Open(Bench().File);
+    Ref<IPeriodElement> Period = Get_CurrentPeriodElement(Book.get());
+
+    bool Pass() {
+        const Ref<IInterface> made = TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book.get())}.Build_AllPeriodStoreWare(Period.get());
         auto* list = dynamic_cast<TAllPeriodStoreWare*>(made.get());
-        if (list->Synchronization(0, nullptr) != 0) state.SkipWithError("read failed");
+        if (list->Synchronization(0, nullptr) != 0) return false;
         const Ref<IInterfaceList> rows = list->GetElements();
-        if (rows->Count() != Bench().Rows) state.SkipWithError("wrong row count");
+        if (rows->Count() != Bench().Rows) return false;
         for (int r = 0; r < ScreenRows && r < rows->Count(); ++r) {
             const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(r));
             for (int c = 0; c < row->ColumnCount(); ++c) {
@@ -73,21 +75,24 @@ void BM_PeriodStockList(benchmark::State& state) {
                 benchmark::DoNotOptimize(row->ColumnStyle(c));
             }
         }
+        return true;
     }
-}
+};
 
 // The yardstick: the list's query as SQLite text, every row stepped and read.
-void BM_RawPeriodSelect(benchmark::State& state) {
-    const QByteArray sql =
+struct TRawSide {
+    QByteArray Sql =
         TJetTranslator::Translate(QStringLiteral("SELECT WareIID, Number,PeriodPrice FROM P_PeriodPrice where "
                                                  "PeriodIID='%1' order by Frequency Asc;")
                                       .arg(Bench().PeriodIID))
             .toUtf8();
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(Bench().File).constData(), &db);
-    for (auto _ : state) {
+    sqlite3* Db = nullptr;
+
+    TRawSide() { sqlite3_open(QFile::encodeName(Bench().File).constData(), &Db); }
+    ~TRawSide() { sqlite3_close(Db); }
+    bool Pass() {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        sqlite3_prepare_v2(Db, Sql.constData(), -1, &stmt, nullptr);
         int rows = 0;
         double total = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -97,9 +102,20 @@ void BM_RawPeriodSelect(benchmark::State& state) {
         }
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(total);
-        if (rows != Bench().Rows) state.SkipWithError("wrong row count");
+        return rows == Bench().Rows;
     }
-    sqlite3_close(db);
+};
+
+void BM_PeriodStockList(benchmark::State& state) {
+    TListSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("read failed");
+}
+
+void BM_RawPeriodSelect(benchmark::State& state) {
+    TRawSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("wrong row count");
 }
 
 } // namespace
@@ -112,8 +128,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench(); // the year is written and settled before any timing starts
     std::printf("last month's rows: %d\n", Bench().Rows);
-    kv::bench::TRatioReporter reporter({{"BM_PeriodStockList", "BM_RawPeriodSelect"}}, 1.5);
+    kv::bench::TRatioReporter reporter({{"BM_PeriodStockList", "BM_RawPeriodSelect"}}, 1.2);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    TListSide ours;
+    TRawSide raw;
+    bench::PrintRatioInTurns(
+        "the period stock list", [&] { return bench::MsOf([&] { ours.Pass(); }); },
+        [&] { return bench::MsOf([&] { raw.Pass(); }); }, 1.2, 11);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,8 @@
 // frame fills it and saved as posted through the element stack (ware lines, stock rows, voucher
 // log, Jet text, translation), on the program's own account book with the administrator
 // logged in. The yardstick runs the same INSERT statements, already in SQLite's text, through
-// SQLite's C API in one transaction on the same file. Prints the ratio of the two.
+// SQLite's C API in one transaction on the same file. Prints the ratio of the two, and last
+// the median ratio of the two timed in turns against the target.
 #include "bench/PurchasePosting.h"
 #include "bench/RatioReporter.h"
 #include "accountbook/JetTranslator.h"
@@ -50,11 +51,17 @@ TPostingBench& Bench() {
     return *bench;
 }
 
+// One purchase posted through the element stack, in milliseconds.
+double PostThroughElementsMs() {
+    const Ref<TInStoreRoomElement> v = Bench().NewVoucher<TInStoreRoomElement>();
+    HRESULT result = S_OK;
+    const double ms = bench::MsOf([&] { result = v->Synchronization(1, nullptr); });
+    if (result != S_OK) std::fprintf(stderr, "posting failed\n");
+    return ms;
+}
+
 void BM_PostingThroughElements(benchmark::State& state) {
-    for (auto _ : state) {
-        const Ref<TInStoreRoomElement> v = Bench().NewVoucher<TInStoreRoomElement>();
-        if (v->Synchronization(1, nullptr) != S_OK) state.SkipWithError("posting failed");
-    }
+    for (auto _ : state) state.SetIterationTime(PostThroughElementsMs() / 1000);
 }
 
 void RawExec(const QByteArray& Sql) {
@@ -65,31 +72,36 @@ void RawExec(const QByteArray& Sql) {
     sqlite3_finalize(stmt);
 }
 
-void BM_PostingRaw(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QList<QByteArray> statements;
-        for (const QString& jet : TJetTranslator::SplitBatch(Bench().NewVoucher<TBatchVoucher>()->WriteSql()))
-            statements << TJetTranslator::Translate(jet).toUtf8();
-        state.ResumeTiming();
+// The yardstick: the same purchase's statements, translated before the timing, run in one
+// transaction through SQLite's C API; in milliseconds.
+double PostRawMs() {
+    QList<QByteArray> statements;
+    for (const QString& jet : TJetTranslator::SplitBatch(Bench().NewVoucher<TBatchVoucher>()->WriteSql()))
+        statements << TJetTranslator::Translate(jet).toUtf8();
+    return bench::MsOf([&] {
         RawExec("BEGIN IMMEDIATE");
         for (const QByteArray& s : statements)
             RawExec(s);
         RawExec("COMMIT");
-    }
+    });
+}
+
+void BM_PostingRaw(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(PostRawMs() / 1000);
 }
 
 } // namespace
 
-BENCHMARK(BM_PostingThroughElements)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostingRaw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostingThroughElements)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_PostingRaw)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench();
-    kv::bench::TRatioReporter reporter({{"BM_PostingThroughElements", "BM_PostingRaw"}}, 1.2);
+    kv::bench::TRatioReporter reporter({{"BM_PostingThroughElements", "BM_PostingRaw"}}, 1.1);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::PrintRatioInTurns("posting a purchase of 20 lines", PostThroughElementsMs, PostRawMs, 1.1, 101, 5);
     // Both sides wrote whole postings: a voucher row, its 20 stock rows and its log row.
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(Bench().Raw,

@@ -2,7 +2,8 @@
 // read through the account book's connection into the statement's rows, put in date order with
 // their balances and the first screen of cells made, against the yardstick of the statement's
 // two queries, translated once and stepped by SQLite's C API on the same file, merged and
-// balanced in plain C++. Prints the ratio of the statement to the yardstick.
+// balanced in plain C++. Prints the ratio of the statement to the yardstick, and last the
+// median ratio of the two timed in turns against the target.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
 #include "accountbook/velm.SqlMaker.h"
@@ -59,76 +60,103 @@ TBench& Bench() {
     return bench;
 }
 
-void BM_ProviderStatement(benchmark::State& state) {
-    const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().File);
-    const Ref<test::TFakePartner> provider = MakeRef<test::TFakePartner>();
-    provider->FIID = ProviderIID;
-    provider->Name = QStringLiteral("华达配件");
-    for (auto _ : state) {
-        const Ref<IInterface> made = TRptBuilder{{}, Ref<ISqlAccountBookElement>(book.get())}.Build_ProviderCA(provider.get());
-        auto* statement = dynamic_cast<TProviderCACollection*>(made.get());
-        if (statement->Synchronization(0, nullptr) != 0) state.SkipWithError("read failed");
-        const Ref<IInterfaceList> rows = statement->GetElements();
-        if (rows->Count() != 2 * Vouchers + 1) state.SkipWithError("wrong row count");
-        for (int r = 0; r < ScreenRows; ++r) {
-            const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(r));
-            for (int c = 0; c < 9; ++c) {
-                benchmark::DoNotOptimize(row->Values(c));
-                benchmark::DoNotOptimize(row->ColumnStyle(c));
-            }
+// The statement read and its first screen made, on the book given; false when it failed.
+bool ReadStatement(test::TTestBook* Book, test::TFakePartner* Provider) {
+    const Ref<IInterface> made = TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_ProviderCA(Provider);
+    auto* statement = dynamic_cast<TProviderCACollection*>(made.get());
+    if (statement->Synchronization(0, nullptr) != 0) return false;
+    const Ref<IInterfaceList> rows = statement->GetElements();
+    if (rows->Count() != 2 * Vouchers + 1) return false;
+    for (int r = 0; r < ScreenRows; ++r) {
+        const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(r));
+        for (int c = 0; c < 9; ++c) {
+            benchmark::DoNotOptimize(row->Values(c));
+            benchmark::DoNotOptimize(row->ColumnStyle(c));
         }
     }
+    return true;
+}
+
+struct TStatementSide {
+    Ref<test::TTestBook> Book = test::TTestBook::Open(Bench().File);
+    Ref<test::TFakePartner> Provider = [] {
+        const Ref<test::TFakePartner> provider = MakeRef<test::TFakePartner>();
+        provider->FIID = ProviderIID;
+        provider->Name = QStringLiteral("华达配件");
+        return provider;
+    }();
+    bool Pass() { return ReadStatement(Book.get(), Provider.get()); }
+};
+
+void BM_ProviderStatement(benchmark::State& state) {
+    TStatementSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("read failed");
 }
 
 // The yardstick: the two queries stepped with every column read, then merged by day (the
 // purchases first) and balanced.
-void BM_RawStatement(benchmark::State& state) {
-    const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().File);
-    const QStringList wheres{TVelmSqlMaker::WhereSql(QStringLiteral("Provider_IID"),
-                                                     book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(ProviderIID)),
-                             TVrSqlMaker::SubWhere_NormalStatusVr()};
+struct TRawStatementSide {
     struct TQuery {
         QByteArray Sql;
         int DateColumn, AmountColumn;
     };
+    std::vector<TQuery> Queries;
+    sqlite3* Db = nullptr;
+
+    TRawStatementSide();
+    ~TRawStatementSide() { sqlite3_close(Db); }
+    bool Pass();
+};
+
+TRawStatementSide::TRawStatementSide() {
+    const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().File);
+    const QStringList wheres{TVelmSqlMaker::WhereSql(QStringLiteral("Provider_IID"),
+                                                     book->Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(ProviderIID)),
+                             TVrSqlMaker::SubWhere_NormalStatusVr()};
     const auto query = [&](const QString& Columns, const QString& Table, const QString& Amount) {
         return TQuery{TJetTranslator::Translate(TVrSqlMaker::SelectVrRowSql(Columns, Table, wheres)).toUtf8(),
                       int(Columns.split(QLatin1Char(',')).indexOf(QStringLiteral("VrDate"))),
                       int(Columns.split(QLatin1Char(',')).indexOf(Amount))};
     };
-    const TQuery queries[] = {
+    Queries = {
         query(TInStoreRoomBuff::ColumnList(), QStringLiteral("Fn_OrderInStoreRoom"), QStringLiteral("WareAmount")),
         query(TWarePayMoneyBuff::ColumnList(), QStringLiteral("V_WarePayMoney"), QStringLiteral("Amount"))};
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(Bench().File).constData(), &db);
+    sqlite3_open(QFile::encodeName(Bench().File).constData(), &Db);
+}
+
+bool TRawStatementSide::Pass() {
     struct TRow {
         std::string Day;
         double Amount;
     };
-    for (auto _ : state) {
-        std::vector<TRow> read[2];
-        for (int k = 0; k < 2; ++k) {
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, queries[k].Sql.constData(), -1, &stmt, nullptr);
-            const int columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_value(stmt, c));
-                const char* date = reinterpret_cast<const char*>(sqlite3_column_text(stmt, queries[k].DateColumn));
-                read[k].push_back({std::string(date ? date : "", 10), sqlite3_column_double(stmt, queries[k].AmountColumn)});
-            }
-            sqlite3_finalize(stmt);
-            std::reverse(read[k].begin(), read[k].end());
+    std::vector<TRow> read[2];
+    for (int k = 0; k < 2; ++k) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(Db, Queries[size_t(k)].Sql.constData(), -1, &stmt, nullptr);
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_value(stmt, c));
+            const char* date = reinterpret_cast<const char*>(sqlite3_column_text(stmt, Queries[size_t(k)].DateColumn));
+            read[k].push_back({std::string(date ? date : "", 10), sqlite3_column_double(stmt, Queries[size_t(k)].AmountColumn)});
         }
-        std::vector<double> balances{0};
-        size_t d = 0, c = 0;
-        while (d < read[0].size() || c < read[1].size()) {
-            const bool debit = c == read[1].size() || (d < read[0].size() && read[0][d].Day <= read[1][c].Day);
-            balances.push_back(balances.back() + (debit ? read[0][d++].Amount : -read[1][c++].Amount));
-        }
-        if (balances.size() != 2 * Vouchers + 1) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(balances.back());
+        sqlite3_finalize(stmt);
+        std::reverse(read[k].begin(), read[k].end());
     }
-    sqlite3_close(db);
+    std::vector<double> balances{0};
+    size_t d = 0, c = 0;
+    while (d < read[0].size() || c < read[1].size()) {
+        const bool debit = c == read[1].size() || (d < read[0].size() && read[0][d].Day <= read[1][c].Day);
+        balances.push_back(balances.back() + (debit ? read[0][d++].Amount : -read[1][c++].Amount));
+    }
+    benchmark::DoNotOptimize(balances.back());
+    return balances.size() == 2 * Vouchers + 1;
+}
+
+void BM_RawStatement(benchmark::State& state) {
+    TRawStatementSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("wrong row count");
 }
 
 } // namespace
@@ -140,8 +168,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench(); // the vouchers are written before any timing starts
-    kv::bench::TRatioReporter reporter({{"BM_ProviderStatement", "BM_RawStatement"}}, 0);
+    kv::bench::TRatioReporter reporter({{"BM_ProviderStatement", "BM_RawStatement"}}, 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    TStatementSide ours;
+    TRawStatementSide raw;
+    bench::PrintRatioInTurns(
+        "a provider's statement of 40,000 vouchers", [&] { return bench::MsOf([&] { ours.Pass(); }); },
+        [&] { return bench::MsOf([&] { raw.Pass(); }); }, 1.5, 11);
     benchmark::Shutdown();
     return 0;
 }

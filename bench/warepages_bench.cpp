@@ -52,26 +52,35 @@ TBench& Bench() {
     return bench;
 }
 
-void BM_WareInOutDetail(benchmark::State& state) {
-    const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().File);
-    const Ref<test::TFakeWare> ware = test::NewWare(u"W1"_qs, u"刹车片"_qs);
-    ware->FIID = WareIID;
-    for (auto _ : state) {
+// The page read, with the last row's running stock; false when it failed.
+struct TPageSide {
+    Ref<test::TTestBook> Book = test::TTestBook::Open(Bench().File);
+    Ref<test::TFakeWare> Ware = [] {
+        const Ref<test::TFakeWare> ware = test::NewWare(u"W1"_qs, u"刹车片"_qs);
+        ware->FIID = WareIID;
+        return ware;
+    }();
+
+    bool Pass() {
         const Ref<TC_AWareCollection> list = MakeRef<TC_AWareCollection>();
-        list->Set_AccountBook(book.get());
-        list->FWareELement = ware.get();
-        if (list->Synchronization(0, nullptr) != 0) state.SkipWithError("read failed");
+        list->Set_AccountBook(Book.get());
+        list->FWareELement = Ware.get();
+        if (list->Synchronization(0, nullptr) != 0) return false;
         const Ref<IInterfaceList> rows = list->GetElements();
-        if (rows->Count() != Movements) state.SkipWithError("wrong row count");
+        if (rows->Count() != Movements) return false;
         benchmark::DoNotOptimize(dynamic_cast<TWareCAItem*>(rows->Get(rows->Count() - 1).get())->Detail.RemainAmount);
+        return true;
     }
-}
+};
 
 // The yardstick: the page's query, every row stepped and its signed quantity summed.
-void BM_RawRunningStock(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(Bench().File).constData(), &db);
-    for (auto _ : state) {
+struct TRawSide {
+    sqlite3* Db = nullptr;
+
+    TRawSide() { sqlite3_open(QFile::encodeName(Bench().File).constData(), &Db); }
+    ~TRawSide() { sqlite3_close(Db); }
+    bool Pass() {
+        sqlite3* db = Db;
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT IID,VrDate,Comments,EstablishTime,Amount,PerPrice,StoreRoomIID,OrganIID,OrganType,"
@@ -90,9 +99,20 @@ void BM_RawRunningStock(benchmark::State& state) {
         }
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(remain);
-        if (rows != Movements) state.SkipWithError("wrong row count");
+        return rows == Movements;
     }
-    sqlite3_close(db);
+};
+
+void BM_WareInOutDetail(benchmark::State& state) {
+    TPageSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("read failed");
+}
+
+void BM_RawRunningStock(benchmark::State& state) {
+    TRawSide side;
+    for (auto _ : state)
+        if (!side.Pass()) state.SkipWithError("wrong row count");
 }
 
 } // namespace
@@ -106,6 +126,11 @@ int main(int argc, char** argv) {
     Bench(); // the rows are written before any timing starts
     kv::bench::TRatioReporter reporter({{"BM_WareInOutDetail", "BM_RawRunningStock"}}, 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    TPageSide ours;
+    TRawSide raw;
+    bench::PrintRatioInTurns(
+        "a ware's in and out detail of 200,000 movements", [&] { return bench::MsOf([&] { ours.Pass(); }); },
+        [&] { return bench::MsOf([&] { raw.Pass(); }); }, 1.5, 11);
     benchmark::Shutdown();
     return 0;
 }
