@@ -14,11 +14,18 @@
 #include "core/KvProgConst.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace kv::test {
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray FileBytes(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Short limits, so that a test of a lost server does not wait 45 s.
 inline void ShortDbxTimeouts() {

@@ -29,11 +29,6 @@ using namespace kv::test;
 
 namespace {
 
-QByteArray FileBytes(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A TLS server of the book service that counts the calls reaching it and serves no book.
 struct TCountingServer {
     class TService final : public dbx::TDbxSqlSVR::Service {

@@ -28,11 +28,6 @@ using namespace kv::test;
 
 namespace {
 
-QByteArray FileBytes(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteFile(const QString& fileName, const QByteArray& bytes) {
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
