@@ -8,7 +8,8 @@ the country frame X 3..703, Y 1..514; Taiwan is fitted into its own bounds. The 
 are schematic: every part is the cell of its bounds' centre in a division of the frame (a
 point goes to the nearest centre among the parts whose bounds hold it), cut to the border. A
 region is the union of its provinces (Tibet counted with the north-west). A prefecture table
-divides its province's outline, stretched onto the table's frame, the same way.
+divides the area its parts' bounds cover together (its outer corners rounded) the same way, so
+that the parts fill their province with no blank between them.
 
 Every outline: 4 to 68 vertices (Taiwan up to 11), integer, within its bounds, a simple
 polygon that holds its own centre (the vertex mean) and no other part's centre.
@@ -190,9 +191,8 @@ TABLES = {
     ]),
 }
 
-# The province tables' parts, by the code of their province part in the country table.
-PREFECTURE_TABLES = {"HuNan": 43, "SanXI": 61, "GanSU": 62, "HuBei": 42, "NeiMeng": 15,
-                     "SiChuan": 51, "NingXia": 64, "QingHai": 63}
+# The province tables, each with its prefectures' parts.
+PREFECTURE_TABLES = ["HuNan", "SanXI", "GanSU", "HuBei", "NeiMeng", "SiChuan", "NingXia", "QingHai"]
 # Cell centres where the bounds' centre would not do: two parts with the same bounds.
 SEEDS = {("HuBei", 2): (610, 360), ("HuBei", 11): (650, 260)}
 
@@ -365,11 +365,10 @@ def build():
     out["Regions"] = separate([to_outline(g, r[3], must=m) for g, r, m in zip(reg_geoms, reg_rows, reg_musts)],
                               reg_geoms, reg_rows)
 
-    for table, code in PREFECTURE_TABLES.items():
+    for table in PREFECTURE_TABLES:
         frame, rows = TABLES[table]
-        shape = prov_geoms[[r[0] for r in prov_rows].index(code)]
-        shape = stretch(shape, shape.bounds, (frame[0], frame[2], frame[1], frame[3]))(False)
-        geoms = [largest(g) for g in cells(shape, rows, table)]
+        area = unary_union([box(*r[3]) for r in rows]).buffer(-20, join_style=1).buffer(20, join_style=1)
+        geoms = [largest(g) for g in cells(area, rows, table)]
         out[table] = separate([to_outline(g, r[3]) for g, r in zip(geoms, rows)], geoms, rows)
     out["Taiwan"] = to_outline(tw, TAIWAN_BOUNDS, 11)
     return out

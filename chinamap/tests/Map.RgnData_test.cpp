@@ -1,11 +1,14 @@
 // The outline tables: every outline's shape (vertex count, bounds, frame, simplicity, its own
-// centre held by it alone), the regions as unions of their provinces, and the codes and code
+// centre held by it alone), a province's parts covering the area of their bounds together, the regions as unions of their provinces, and the codes and code
 // lists where the tables differ from a plain one-code-per-part list.
 #include "chinamap/Map.RgnData.h"
 
 #include "Core.UI/Velm.RgnPart.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 #include <functional>
 
@@ -105,11 +108,42 @@ void CheckOutlines(const TTableCase& table) {
     }
 }
 
+// A province's parts together cover the area of their bounds (no part is a strip of its
+// bounds, no blank between them): at least 95 % of it, counted on a raster of the frame.
+void CheckCover(const TTableCase& table) {
+    SCOPED_TRACE(table.Name);
+    QImage bounds(table.Frame.R + 1, table.Frame.B + 1, QImage::Format_Grayscale8);
+    QImage parts(bounds.size(), QImage::Format_Grayscale8);
+    bounds.fill(0);
+    parts.fill(0);
+    {
+        QPainter pb(&bounds), pp(&parts);
+        pp.setPen(Qt::NoPen);
+        pp.setBrush(Qt::white);
+        for (int i = 0; i < table.Rows.size(); ++i) {
+            const TBounds& b = table.Rows[i].Bounds;
+            pb.fillRect(QRect(QPoint(b.L, b.T), QPoint(b.R, b.B)), Qt::white);
+            pp.drawPolygon(QPolygon(table.Points(i)));
+        }
+    }
+    qint64 inBounds = 0, covered = 0;
+    for (int y = 0; y < bounds.height(); ++y) {
+        const uchar* b = bounds.constScanLine(y);
+        const uchar* p = parts.constScanLine(y);
+        for (int x = 0; x < bounds.width(); ++x) {
+            inBounds += b[x] != 0;
+            covered += b[x] != 0 && p[x] != 0;
+        }
+    }
+    ASSERT_GT(inBounds, 0);
+    EXPECT_GE(double(covered) / double(inBounds), 0.95);
+}
+
 int RegionCode(int index) { return index >= 0 && index < TCnRgnData::RgnCount ? TCnRgnData::CnRgnIDs[index] : -1; }
 
 } // namespace
 
-TEST(RgnDataTest, EveryOutlineIsASimplePolygonInItsBoundsHoldingOnlyItsOwnCentre) {
+TEST(RgnDataTest, EveryOutlineIsASimplePolygonInItsBoundsHoldingOnlyItsOwnCentreAndAProvinceIsCovered) {
     const QList<TTableCase> tables = {
     {"TCnRgnData", {3, 1, 703, 514},
      {{1, {265, 4, 601, 306}}, {2, {524, 1, 703, 243}}, {3, {460, 248, 564, 447}}, {4, {358, 280, 500, 514}},
@@ -127,6 +161,8 @@ TEST(RgnDataTest, EveryOutlineIsASimplePolygonInItsBoundsHoldingOnlyItsOwnCentre
     };
     for (const TTableCase& table : tables)
         CheckOutlines(table);
+    for (const TTableCase& table : tables.mid(2))
+        CheckCover(table);
 }
 
 TEST(RgnDataTest, TaiwanLiesInItsBoundsBesideFujian) {
