@@ -32,7 +32,6 @@ struct TLeakLeft {
     const char* Reason;
 };
 const std::vector<TLeakLeft> LeakLeft = {
-    {"PageTest.CopySelectAllAndRefreshCommandsOfTheCellViewPage", "leak not yet mended (the copied rows)"},
     {"TFmMain.TheHomePageListAndAnElementShowOnTheViewsPages", "leak not yet mended (the book of the shown list)"},
     {"PreviewTest.TheStoreRoomsHandedToTheSpreadsheetProgram", "leak not yet mended (the book of the shown list)"},
 };
