@@ -55,6 +55,17 @@ void SetClipboardCellset(IInterface* Controller) {
     QGuiApplication::clipboard()->setMimeData(new TCellsetMimeData(Controller));
 }
 
+void ReleaseClipboardRows() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard->mimeData();
+    if (!InterfaceListOf(data)) return;
+    auto* texts = new QMimeData;
+    const QString rows = QString::fromUtf16(InterfaceListFormat);
+    for (const QString& format : data->formats())
+        if (format != rows) texts->setData(format, data->data(format));
+    clipboard->setMimeData(texts);
+}
+
 Qt::DropAction DragCellset(IInterface* Controller, QWidget* Source) {
     auto* drag = new QDrag(Source);
     drag->setMimeData(new TCellsetMimeData(Controller));

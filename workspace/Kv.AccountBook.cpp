@@ -14,6 +14,7 @@
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbSynax.h"
 #include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.CellsetClipboard.h"
 #include "elements/Velm.ListItemCollection.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
@@ -131,6 +132,7 @@ void TKv13AccountBookElement::Login(IAccountElement* Account, IInterface* Window
 }
 
 void TKv13AccountBookElement::Logout() {
+    ReleaseClipboardRows(); // while the rows can still be read as the user sees them
     TOvAccountBookElement::Logout();
     BuffPools = {};
     BePools.Clear();

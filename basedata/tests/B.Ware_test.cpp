@@ -26,7 +26,6 @@ protected:
         TNoticeList::Clear();
         Book->BusinessDate = EncodeDate(2026, 12, 10);
     }
-    void TearDown() override { TNoticeList::Clear(); }
     // A date n days before the business date, as SQL text.
     QString DaysAgo(int Days) {
         return FormatDateTime(u"yyyy-mm-dd"_qs, TDateTime(Book->BusinessDate.Value - Days));

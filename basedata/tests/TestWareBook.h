@@ -14,6 +14,7 @@
 #include "core/tests/TestApp.h"
 #include "core/uCommClass.h"
 #include "elements/tests/TestVoucher.h"
+#include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AccountBook.DataStruct.h"
 #include "product/Kv.DatabaseModel.h"
 
@@ -123,6 +124,9 @@ protected:
         Book->LoginAs(user);
         return user;
     }();
+
+    // The wares a stock query saw below zero hold the book; the logout forgets them.
+    ~TWareTestBase() override { TNoticeList::Clear(); }
 
     void Run(const QString& Sql) { ASSERT_EQ(Conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
     QString G(const TGUID& Value) { return Conn->Get_SqlMaker()->GUIDToSql(Value); }

@@ -32,11 +32,6 @@ struct TLeakLeft {
     const char* Reason;
 };
 const std::vector<TLeakLeft> LeakLeft = {
-    {"PageTest.CopySelectAllAndRefreshCommandsOfTheCellViewPage", "leak not yet mended (the copied rows)"},
-    {"TFrmOutStoreRoomTest.TheRightToNegativeStockLetsTheGridPassAndTheStockGoNegative",
-     "leak not yet mended (the test book and its rights)"},
-    {"TDistributionTest.TheEvaluationIsColouredByItsCode", "leak not yet mended (the test book and its rights)"},
-    {"TOutStoreRoomTest.TheStockRefusalTable", "leak not yet mended (the test book and its rights)"},
     {"TFmMain.TheHomePageListAndAnElementShowOnTheViewsPages", "leak not yet mended (the book of the shown list)"},
     {"PreviewTest.TheStoreRoomsHandedToTheSpreadsheetProgram", "leak not yet mended (the book of the shown list)"},
 };

@@ -76,6 +76,7 @@ TEST_F(TCellsetOutputTest, ClipboardRoundTrip) {
     const Ref<TCellList> list = MakeCellList({{u"a"_qs, 1}, {u"b"_qs, 2}});
     const Ref<ICopyToClipboardAAble> copy = Supports<ICopyToClipboardAAble>(static_cast<IViewElement*>(list.get()));
     ASSERT_TRUE(copy);
+    const int ours = list->RefCount();
     ASSERT_EQ(copy->CopyToClipboard(), S_OK);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
@@ -90,7 +91,22 @@ TEST_F(TCellsetOutputTest, ClipboardRoundTrip) {
     // Each text is made when asked for, from the list as it is then.
     list->AddRow(MakeRef<TCellRow>(QList<Variant>{u"c"_qs, 3}));
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->text().endsWith(u"c\t3\r\n"_qs));
-    QGuiApplication::clipboard()->clear(); // the copied rows live as long as the clipboard holds them
+
+    // Released (at the logout), the clipboard keeps the texts of the list as it was and lets its
+    // rows go.
+    ReleaseClipboardRows();
+    data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(InterfaceListOf(data));
+    list->AddRow(MakeRef<TCellRow>(QList<Variant>{u"d"_qs, 4}));
+    EXPECT_EQ(data->text(), u"列0\t列1\r\na\t1\r\nb\t2\r\nc\t3\r\n"_qs);
+    EXPECT_EQ(QString::fromUtf8(data->data(QString::fromLatin1(CellsetCsvMime))), u"列0,列1\r\na,1\r\nb,2\r\nc,3\r\n"_qs);
+    EXPECT_TRUE(data->html().contains(u"<table"_qs, Qt::CaseInsensitive));
+    EXPECT_EQ(list->RefCount(), ours);
+    // Text of another program's on the clipboard stays as it is.
+    QGuiApplication::clipboard()->setText(u"别的"_qs);
+    ReleaseClipboardRows();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"别的"_qs);
 }
 
 } // namespace

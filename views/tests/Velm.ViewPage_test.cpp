@@ -345,6 +345,7 @@ TEST_F(PageTest, CopySelectAllAndRefreshCommandsOfTheCellViewPage) {
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(copied.contains(u"甲\t一"_qs)) << copied.toStdString();
     EXPECT_TRUE(copied.contains(u"乙\t二"_qs)) << copied.toStdString();
+    QApplication::clipboard()->clear(); // the copied rows live as long as the clipboard holds them
 
     page->LView->setCurrentIndex(page->LView->model()->index(0, 0));
     EXPECT_EQ(page->ExecuteCmd(CmdRefresh), S_OK);

@@ -14,6 +14,7 @@
 #include "basedata/tests/TestWareBook.h"
 #include "elements/Sql.OLE.h"
 #include "elements/Velm.CollectionOp.h"
+#include "product/B.Ware.NoticeList.h"
 #include "product/Kv.WareCellset.h"
 #include "vouchers/Vr.InStoreRoom.h"
 
@@ -113,6 +114,7 @@ protected:
     ~TInStoreTestBase() override {
         Book->Paths.clear();
         CollectionHelperSlots() = {};
+        TNoticeList::Clear(); // the wares a stock query saw below zero hold the book; the logout forgets them
     }
 
     void Run(const QString& Sql) { ASSERT_EQ(Conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }

@@ -14,6 +14,8 @@
 #include "elements/Sql.DbAtomBeElement.h"
 #include "elements/Sql.OLE.h"
 #include "elements/Velm.Cellset.def.h"
+#include "elements/Velm.CellsetClipboard.h"
+#include "elements/tests/TestCellset.h"
 #include "elements/tests/TestVoucher.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AdvWareRow.h"
@@ -28,7 +30,9 @@
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -221,8 +225,8 @@ TEST(TKv13AccountBookElement, LogsInThroughTheProgramsDriverWithEveryTopElementI
     EXPECT_EQ(scope.Book->QuerySyntaxObject(KvMyCompanyIID.ToString()).get(),
               static_cast<IInterface*>(scope.Book->Get_MyCompany().get()));
 
-    // The login's bar list comes from its slot; logout disconnects it and forgets the noticed
-    // wares.
+    // The login's bar list comes from its slot; logout disconnects it, forgets the noticed
+    // wares and lets the clipboard go of copied rows.
     scope.Book->Logout();
     Ref<TFakeBarList> bars = MakeRef<TFakeBarList>();
     KvAccountBookSlots().NewBarList = [bars](IKvAccountBookElement*, IInterface*) { return Ref<IInterface>(bars); };
@@ -240,7 +244,12 @@ TEST(TKv13AccountBookElement, LogsInThroughTheProgramsDriverWithEveryTopElementI
     ASSERT_GE(queue.size(), 2);
     EXPECT_TRUE(dynamic_cast<TIdleKvHelp*>(queue[queue.size() - 2].get()));
     EXPECT_TRUE(dynamic_cast<TIdleWareHelp*>(queue.last().get()));
+    // Copied rows hold their book: the logout leaves only their texts on the clipboard.
+    const Ref<TCellList> copied = MakeCellList({{u"默认库房"_qs}});
+    SetClipboardCellset(static_cast<IViewElement*>(copied.get()));
     scope.Book->Logout();
+    EXPECT_FALSE(InterfaceListOf(QGuiApplication::clipboard()->mimeData()));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(u"默认库房"_qs));
     EXPECT_TRUE(program->IdleScheduler()->Queue().isEmpty());
     EXPECT_FALSE(scope.Book->QuerySyntaxObject(KvWareTypeIID.ToString()));
     EXPECT_EQ(bars->Disconnects, 1);
