@@ -6,6 +6,7 @@
 #include "product/Kv.def.h"
 #include "core/uBaseClass.h"
 #include "core/uCommClass.h"
+#include "core/UIService.h"
 #include "core/velm.ECS.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.ProgressWorker.h"
@@ -982,7 +983,7 @@ bool TAdvDrawGrid::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu
     if (cell.Y > 0 && cell.Y == FRowSelectIndex) {
         auto add = [&](const QString& caption, void (TAdvDrawGrid::*command)()) {
             auto* action = new QAction(caption);
-            connect(action, &QAction::triggered, this, command);
+            connect(action, &QAction::triggered, this, Guarded([this, command] { (this->*command)(); }));
             ContextMenu << action;
         };
         add(u"插入(&I)"_qs, &TAdvDrawGrid::InsertGridRowEvent);

@@ -1,6 +1,7 @@
 // The editable grid, its events and its cell editor.
 #include "Core.UI/Velm.Grids.h"
 
+#include "core/UIService.h"
 #include "core/velm.ECS.h"
 #include "core/velm.MsgBox.h"
 
@@ -36,9 +37,9 @@ TVelmInplaceEdit::TVelmInplaceEdit(TVelmCustomGrid* grid) : QLineEdit(grid->view
     // Enter and the arrows move between the grid's cells, not between the form's controls.
     setProperty(OwnsNavigationKeysProperty, true);
     hide();
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!FSettingText) FGrid->UpdateText();
-    });
+    connect(this, &QLineEdit::textChanged, this, Guarded([this] {
+                if (!FSettingText) FGrid->UpdateText();
+            }));
 }
 
 void TVelmInplaceEdit::SetTextQuietly(const QString& text) {
@@ -201,7 +202,7 @@ TVelmCustomGrid::TVelmCustomGrid(QWidget* parent) : TVelmGridCore(parent) {
     FTimer->setInterval(SelectTimerMs);
     connect(FTimer, &QTimer::timeout, this, [this] { OnSelectTimer(); });
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this,
-                               [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+                               Guarded([this](QWidget* old, QWidget* now) { FocusChanged(old, now); }));
     Initialize();
     UpdateMargins();
 }

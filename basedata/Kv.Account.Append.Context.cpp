@@ -57,7 +57,7 @@ HRESULT TAccountEditContext::ReadObj(IInterface* Object) {
     });
     QObject::disconnect(f.LOrganElement, nullptr, nullptr, nullptr);
     QObject::connect(f.LOrganElement, &QToolButton::clicked, f.ELinkManElement,
-                     [frame] { frame->ELinkManElement->DoSelectElement(); });
+                     Guarded([frame] { frame->ELinkManElement->DoSelectElement(); }));
     f.BackBuff = account->AssignTo();
     return S_OK;
 }

@@ -6,6 +6,7 @@
 
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
+#include "core/UIService.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -62,7 +63,8 @@ TFrmKvAccount::TFrmKvAccount(QWidget* Parent) : QWidget(Parent) {
     grid->setRowStretch(row + 1, 1);
     setMinimumWidth(580);
 
-    QObject::connect(ComboBoxEx1, &QComboBox::activated, this, [this](int Index) { ApplyPreset(Index); });
+    QObject::connect(ComboBoxEx1, &QComboBox::activated, this,
+                     Guarded([this](int Index) { ApplyPreset(Index); }));
     setTabOrder(EUserName, EPassWord);
     setTabOrder(EPassWord, EPassWordConfim);
     setTabOrder(EPassWordConfim, ENikeNane);

@@ -4,6 +4,7 @@
 
 #include "Core.UI/uRgnControl.h"
 #include "chinamap/Velm.MapEngine.China.h"
+#include "core/UIService.h"
 #include "elements/Sql.MapViewElement.h"
 #include "views/Velm.ViewPage.Factory.h"
 
@@ -29,9 +30,9 @@ TFrmViewPage_MapChart::TFrmViewPage_MapChart(QWidget* AOwner, IViewWindow* ViewW
     layout->addWidget(RgnMap);
     SetMainControl(PlMap);
     connect(RgnMap, &TRgnHost::OnClick, this, [this] { RgnMapClick(); });
-    connect(RgnMap, &TRgnControl::OnEngineChange, this, [this] {
-        if (this->ViewWindow()) this->ViewWindow()->ViewCurrent();
-    });
+    connect(RgnMap, &TRgnControl::OnEngineChange, this, Guarded([this] {
+                if (this->ViewWindow()) this->ViewWindow()->ViewCurrent();
+            }));
 }
 
 void TFrmViewPage_MapChart::Clear() {

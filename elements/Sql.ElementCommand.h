@@ -53,7 +53,9 @@ struct TElementCommand {
 };
 
 // Runs Body; an Exception it raises is shown in an error box captioned AbortCaption unless
-// IsSlience (EAbort never) and answers E_FAIL. Otherwise answers Body's result.
+// IsSlience (EAbort never) and answers E_FAIL. Otherwise answers Body's result. The variant of
+// Guard for a command's body, not a slot guard; which guard to use when is in HACKING.md
+// ("Errors").
 HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::function<HRESULT()>& Body);
 
 // The error of a command whose batch the book refused: "账套写入失败,<operation>未完成,未作任何改动",

@@ -247,8 +247,8 @@ TFmSelect::TFmSelect(QWidget* Parent) : QDialog(Parent) {
     });
     connect(acRefresh, &QAction::triggered, this, Guarded([this] { ViewCurrent(); }));
     connect(AcFiltercurr, &QAction::triggered, this, Guarded([this] { FilterCurrent(); }));
-    connect(pmPrior, &QMenu::aboutToShow, this, [this] { FillRouteMenu(pmPrior, true); });
-    connect(pmNext, &QMenu::aboutToShow, this, [this] { FillRouteMenu(pmNext, false); });
+    connect(pmPrior, &QMenu::aboutToShow, this, Guarded([this] { FillRouteMenu(pmPrior, true); }));
+    connect(pmNext, &QMenu::aboutToShow, this, Guarded([this] { FillRouteMenu(pmNext, false); }));
     connect(ppmCmd, &QMenu::aboutToShow, this, Guarded([this] { FillCommandMenu(); }));
     connect(ESearchWord, &QLineEdit::textChanged, this, Guarded([this](const QString& text) { SearchWordChange(text); }));
     connect(LView, &QAbstractItemView::clicked, this, Guarded([this] { ListClicked(); }));

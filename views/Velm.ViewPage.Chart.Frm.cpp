@@ -3,6 +3,7 @@
 #include "views/Velm.ViewPage.Chart.Frm.h"
 
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "elements/Sql.DbChartSeries.h"
 
 #include <QApplication>
@@ -181,10 +182,10 @@ void TFrmViewPage_Chart::LoadBars() {
             whole = whole && value == std::floor(value);
             set->setLabel(item->Get_SeriesTitle(s));
         }
-        connect(set, &QBarSet::hovered, this, [this, s](bool Status, int Index) {
-            const Ref<IMutiChartListItem> item = Supports<IMutiChartListItem>(ItemAt(Index));
-            ShowHint(Status && item ? Format(u"%s", {item->Get_SeriesHint(s)}) : QString());
-        });
+        connect(set, &QBarSet::hovered, this, Guarded([this, s](bool Status, int Index) {
+                    const Ref<IMutiChartListItem> item = Supports<IMutiChartListItem>(ItemAt(Index));
+                    ShowHint(Status && item ? Format(u"%s", {item->Get_SeriesHint(s)}) : QString());
+                }));
         connect(set, &QBarSet::clicked, this, [this, s](int Index) {
             if (FPressedButton != Qt::LeftButton) return;
             // Opened after the click: what opens may load this page again, and the bar that

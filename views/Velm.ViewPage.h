@@ -49,7 +49,8 @@ protected:
     // Places the control into the frame, filling it.
     void SetMainControl(QWidget* Control);
     // Runs Handler under the click guard (errors shown by the error box); false, with nothing
-    // run, when the guard is held.
+    // run, when the guard is held. The variant of Guarded for a page's click, double click and
+    // link handlers; which guard to use when is in HACKING.md ("Errors").
     bool RunGuarded(const std::function<void()>& Handler);
     // The window's route goes to Element; false when there is no window or route.
     bool GoTo(IInterface* Element);

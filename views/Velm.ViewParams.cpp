@@ -5,6 +5,7 @@
 #include "core/DateUtils.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/uBaseClass.h"
 #include "core/velm.ECS.h"
 
@@ -109,10 +110,10 @@ namespace {
 QAction* FilterItem(const QString& caption, QObject* guard, std::function<void()> apply,
                     const std::function<void()>& run) {
     auto* action = new QAction(caption, guard);
-    QObject::connect(action, &QAction::triggered, guard, [apply = std::move(apply), run] {
-        apply();
-        run();
-    });
+    QObject::connect(action, &QAction::triggered, guard, Guarded([apply = std::move(apply), run] {
+                         apply();
+                         run();
+                     }));
     return action;
 }
 
@@ -130,25 +131,25 @@ QAction* EditItem(const QString& caption, const QString& text, TCellsetFilterDat
     layout->addWidget(edit);
     action->setDefaultWidget(box);
     action->setText(caption);
-    QObject::connect(edit, &QLineEdit::returnPressed, guard, [edit, filter, style, run] {
-        const QString typed = edit->text();
-        for (QWidget* w = edit->parentWidget(); w; w = w->parentWidget())
-            if (auto* menu = qobject_cast<QMenu*>(w)) {
-                menu->close();
-                break;
-            }
-        const TFilterTextParser& parse = FilterTextParserSlot();
-        filter->ECSStyle = style;
-        if (parse) {
-            if (!parse(typed, style, *filter)) return;
-        } else {
-            filter->BySyntax = true;
-            filter->Op = FilterOP_Equal;
-            filter->FilterStr = typed;
-            filter->FilterValue = typed;
-        }
-        run();
-    });
+    QObject::connect(edit, &QLineEdit::returnPressed, guard, Guarded([edit, filter, style, run] {
+                         const QString typed = edit->text();
+                         for (QWidget* w = edit->parentWidget(); w; w = w->parentWidget())
+                             if (auto* menu = qobject_cast<QMenu*>(w)) {
+                                 menu->close();
+                                 break;
+                             }
+                         const TFilterTextParser& parse = FilterTextParserSlot();
+                         filter->ECSStyle = style;
+                         if (parse) {
+                             if (!parse(typed, style, *filter)) return;
+                         } else {
+                             filter->BySyntax = true;
+                             filter->Op = FilterOP_Equal;
+                             filter->FilterStr = typed;
+                             filter->FilterValue = typed;
+                         }
+                         run();
+                     }));
     return action;
 }
 

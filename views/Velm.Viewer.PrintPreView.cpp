@@ -22,9 +22,9 @@ TWMFView::TWMFView(QWidget* Parent) : QWidget(Parent), FPrinter(std::make_unique
     FPreview->setZoomFactor(1.0);
     layout->addWidget(FPreview);
     setFocusProxy(FPreview);
-    connect(FPreview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
-        Guard([&] { PrintMetafiles(*printer, FPrintTitle, FMetaFiles, 1, true); });
-    });
+    connect(FPreview, &QPrintPreviewWidget::paintRequested, this, Guarded([this](QPrinter* printer) {
+                PrintMetafiles(*printer, FPrintTitle, FMetaFiles, 1, true);
+            }));
 }
 
 TWMFView::~TWMFView() = default;

@@ -7,6 +7,7 @@
 #include "Core.UI/velm.Render.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/uCommFunc.h"
 #include "core/velm.ECS.h"
@@ -174,13 +175,13 @@ TCellView::TCellView(QWidget* parent) : QTableView(parent), FModel(new TCellsetM
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     viewport()->setMouseTracking(true);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        try {
-            DoColumnClick(column);
-        } catch (const Exception& e) {
-            ShowStatusText(e.Message());
-        }
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, Guarded([this](int column) {
+                try {
+                    DoColumnClick(column);
+                } catch (const Exception& e) {
+                    ShowStatusText(e.Message());
+                }
+            }));
 }
 
 TCellView::~TCellView() {
@@ -858,9 +859,9 @@ int TCellView::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) {
         };
     };
     auto* take = new QAction(u"按选定内容筛选(&S)"_qs, this);
-    connect(take, &QAction::triggered, this, bySection(true));
+    connect(take, &QAction::triggered, this, Guarded(bySection(true)));
     auto* leave = new QAction(u"内容排除筛选(&X)"_qs, this);
-    connect(leave, &QAction::triggered, this, bySection(false));
+    connect(leave, &QAction::triggered, this, Guarded(bySection(false)));
     ContextMenu << take << leave << Separator(this) << own;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/uElementEdit.h"
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/Velm.Fonts.h"
 #include "core/uCommFunc.h"
 #include "elements/Sql.Voucher.Func.h"
@@ -180,9 +181,10 @@ TFrmMoneyVoucher::TFrmMoneyVoucher(const TMoneyFrameFace& Face, QWidget* Parent)
         previous = next;
     }
 
-    connect(lSn, &QToolButton::clicked, this, [this] { SetSN(); });
-    connect(bSelectOrgan, &QToolButton::clicked, this, [this] { EOrganElement->DoSelectElement(); });
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] { ECapitalAccountElement->DoSelectElement(); });
+    connect(lSn, &QToolButton::clicked, this, Guarded([this] { SetSN(); }));
+    connect(bSelectOrgan, &QToolButton::clicked, this, Guarded([this] { EOrganElement->DoSelectElement(); }));
+    connect(SpeedButton4, &QToolButton::clicked, this,
+            Guarded([this] { ECapitalAccountElement->DoSelectElement(); }));
 }
 
 void TFrmMoneyVoucher::SetSN() {

@@ -3,6 +3,7 @@
 
 #include "Core.UI/Velm.GridEdit.h"
 #include "Core.UI/uElementEdit.h"
+#include "core/UIService.h"
 #include "elements/Velm.Element.def.h"
 
 #include <QComboBox>
@@ -82,7 +83,7 @@ TFrmOrder::TFrmOrder(QWidget* Parent)
 
     SetTabChain({ESN, EProviderElement, EVrDate, ELinkMan_Name, ELinkMan_Phone, EAddress, EPlandate, EToStation,
                  FStyles[0], FStyles[1], DrawGrid1, EComments});
-    connect(bSelectCustomer, &QToolButton::clicked, this, [this] { UseMyCompany(); });
+    connect(bSelectCustomer, &QToolButton::clicked, this, Guarded([this] { UseMyCompany(); }));
 }
 
 bool TFrmOrder::OnGetPerPrice(IWareElement* Ware, Currency& PerPrice) {

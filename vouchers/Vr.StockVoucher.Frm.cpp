@@ -83,7 +83,8 @@ TFrmWareVoucher::TFrmWareVoucher(const TWareFrameFace& Face, QWidget* Parent)
         return editor;
     };
     DrawGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DrawGrid1, &QWidget::customContextMenuRequested, this, &TFrmWareVoucher::GridContextMenu);
+    connect(DrawGrid1, &QWidget::customContextMenuRequested, this,
+            Guarded([this](const QPoint& Pos) { GridContextMenu(Pos); }));
     ppmUnknown = new QMenu(this);
 
     EComments = new QPlainTextEdit(this);
@@ -103,7 +104,7 @@ TFrmWareVoucher::TFrmWareVoucher(const TWareFrameFace& Face, QWidget* Parent)
     FootRow->addWidget(EComments, 1);
     outer->addLayout(FootRow);
 
-    connect(Lsn, &QToolButton::clicked, this, [this] { SetSN(); });
+    connect(Lsn, &QToolButton::clicked, this, Guarded([this] { SetSN(); }));
 }
 
 TFrmWareVoucher::~TFrmWareVoucher() = default;
@@ -118,7 +119,7 @@ TElementEdit* TFrmWareVoucher::NewOrganEdit(const QString& ButtonText, const QSt
     auto* edit = new TElementEdit(this);
     edit->setObjectName(EditName);
     edit->SetHasElementColor(QColor(0xA6, 0xCA, 0xF0));
-    connect(Button, &QToolButton::clicked, edit, [edit] { edit->DoSelectElement(); });
+    connect(Button, &QToolButton::clicked, edit, Guarded([edit] { edit->DoSelectElement(); }));
     return edit;
 }
 

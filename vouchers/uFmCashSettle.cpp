@@ -4,6 +4,7 @@
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/Velm.ValidCheck.h"
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/uCommFunc.h"
 #include "product/Kv.AccountBook.DataStruct.h"
 
@@ -29,9 +30,9 @@ QHBoxLayout* OkCancelRow(QDialog* Dialog, QPushButton*& Ok, QPushButton*& Cancel
     Ok->setDefault(true);
     Cancel = new QPushButton(u"取消"_qs, Dialog);
     Cancel->setObjectName(u"BtCancel"_qs);
-    QObject::connect(Ok, &QPushButton::clicked, Dialog, [Dialog, Valid = std::move(Valid)] {
-        if (!Valid || Valid()) Dialog->accept();
-    });
+    QObject::connect(Ok, &QPushButton::clicked, Dialog, Guarded([Dialog, Valid = std::move(Valid)] {
+                         if (!Valid || Valid()) Dialog->accept();
+                     }));
     QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -1,12 +1,14 @@
-// The line-editing grid over ware lines, worked as a user works it: typing binds wares, the
-// step below the last line appends one, line commands, the foot, paste, the pick list and its
-// keys, the first input-method commit, and ware selection from the typed text.
+// The line-editing grid over ware lines, worked as a user works it: typing binds wares (a lookup
+// that raises shows its error and typing goes on), the step below the last line appends one,
+// line commands, the foot, paste, the pick list and its keys, the first input-method commit,
+// and ware selection from the typed text.
 #include "Core.UI/Velm.GridEdit.h"
 
 #include "Core.UI/Kv.Event.SelectWare.h"
 #include "core/tests/TestShots.h"
 #include "GridFixtures.h"
 #include "ImageProbe.h"
+#include "core/Exception.h"
 #include "core/UIService.h"
 #include "core/uCommClass.h"
 #include "product/Kv.AdvWareRow.h"
@@ -29,9 +31,14 @@ class TSelectBook : public TFakeKvBook {
 public:
     QStringList Paths;
     Ref<TFakeElement> Manager = MakeRef<TFakeElement>(u"配件"_qs);
+    bool Lost = false; // the link to the book is lost: looking a ware up raises, as its read does
     Ref<IInterface> QuerySyntaxObject(const QString& Path) override {
         Paths << Path;
         return Manager;
+    }
+    Ref<IWareElement> GetWareBySN(const QString& Text) override {
+        if (Lost) throw Exception(u"账套连接已断开"_qs);
+        return TFakeKvBook::GetWareBySN(Text);
     }
 };
 
@@ -179,6 +186,22 @@ TEST_F(TGridEditTest, TypingANumberBindsTheWareAndTheStepBelowTheLastLineAppends
     // Binding nothing keeps the lines.
     Grid->SetRowSet(nullptr);
     EXPECT_EQ(Grid->RowSet().get(), static_cast<IRowSet*>(Set.get()));
+}
+
+TEST_F(TGridEditTest, AKeystrokeWhoseWareLookupRaisesShowsTheErrorAndTypingGoesOn) {
+    Open({}, 1);
+    TScriptedUIService ui;
+    Book->Lost = true;
+    QTest::keyClicks(Editor(), u"B"_qs);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error).first().Text, u"账套连接已断开"_qs);
+    EXPECT_EQ(Editor()->text(), u"B"_qs) << "the key typed stays in the editor";
+    EXPECT_FALSE(Line(0)->IsAssigned());
+
+    Book->Lost = false;
+    QTest::keyClicks(Editor(), u"-100"_qs);
+    EXPECT_EQ(Line(0)->Get_WareIID(), Bolt->IID()) << "the next keys bind the ware once the book answers";
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
 }
 
 TEST_F(TGridEditTest, AnInputMethodCommitLandsInTheCellFromTheFirstKey) {

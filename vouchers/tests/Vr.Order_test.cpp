@@ -1,7 +1,8 @@
 // Purchase orders on a real book, their frame worked offscreen as a user does: the checks in
 // their order, the consignee taken from the own company, the price of a new line, a save that
-// writes the order's row and creation log and never a stock row, an order edited again; the
-// in-store draft generated from an order, cancelled and saved; the page and the managers' lists.
+// writes the order's row and creation log and never a stock row, an order edited again, a number
+// the book cannot give; the in-store draft generated from an order, cancelled and saved; the page
+// and the managers' lists.
 #include "vouchers/Vr.InStoreRoom.Frm.h"
 #include "core/tests/TestShots.h"
 #include "vouchers/Vr.Order.EditContext.h"
@@ -144,6 +145,27 @@ TEST_F(TOrderTest, EditedAgainAnOrderShowsItsOwnConsigneeAndStyleAndKeepsItsNumb
     EXPECT_TRUE(page.contains(u"刹车片"_qs));
     EXPECT_EQ(context.ReadObj(MakeRef<TFakeCust>(0, 100).get()), 1);
     EXPECT_EQ(context.WriteObj(MakeRef<TFakeCust>(0, 100).get()), E_FAIL);
+}
+
+TEST_F(TOrderTest, ANumberTheBookCannotGiveShowsItsErrorAndTheFrameGoesOn) {
+    Ui.AnswerDialog([this](QDialog& d) {
+        auto& f = FrameIn<TFrmOrder>(d, u"FrmOrder"_qs);
+        f.ESN->setText(u"手写-1"_qs);
+        // Another program on the file takes the orders' table away.
+        Script(File.FileName, u"alter table V_Order rename to V_Order_Gone;"_qs);
+        QTest::mouseClick(f.Lsn, Qt::LeftButton);
+        const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().Text.contains(u"V_Order"_qs)) << errors.first().Text.toStdString();
+        EXPECT_EQ(f.ESN->text(), u"手写-1"_qs) << "the number typed stays";
+
+        Script(File.FileName, u"alter table V_Order_Gone rename to V_Order;"_qs);
+        QTest::mouseClick(f.Lsn, Qt::LeftButton);
+        EXPECT_EQ(f.ESN->text(), u"202612-001"_qs) << "the link works again once the book answers";
+        EXPECT_EQ(Ui.ShownOf(TUIKind::Error).size(), 1);
+    });
+    EXPECT_FALSE(Enter()) << "closed without saving";
+    EXPECT_EQ(Count(u"V_Order"_qs), 0);
 }
 
 TEST_F(TOrderTest, GeneratingAnInStoreDraftWritesNothingWhenCancelledAndADraftWithItsSourceWhenSaved) {
