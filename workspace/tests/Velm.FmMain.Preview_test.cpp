@@ -202,9 +202,7 @@ TEST_F(PreviewTest, ThePageSetUpTurnsThePaperOfThePreviewAndThePrint) {
 
 // Without a printer a PDF file is the printer: the bar's "打印" asks for the file's name
 // (cancelled, nothing prints), the preview's "打印..." opens the print dialog on its PDF output.
-// Off for now: the bar's "打印" without a printer writes no readable PDF file in this test;
-// to be found and mended.
-TEST_F(PreviewTest, DISABLED_WithoutAPrinterAPdfFileIsThePrinter) {
+TEST_F(PreviewTest, WithoutAPrinterAPdfFileIsThePrinter) {
     Pdf.Installed = false;
     const QString caption = Supports<IElement>(Window->Get_Route()->Current())->Caption();
     const QString atOnce = Pdf.Dir.filePath(u"rooms.pdf"_qs);
