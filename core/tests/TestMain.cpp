@@ -38,7 +38,6 @@ const std::vector<TLeakLeft> LeakLeft = {
     {"TDistributionTest.TheEvaluationIsColouredByItsCode", "leak not yet mended (the test book and its rights)"},
     {"TOutStoreRoomTest.TheStockRefusalTable", "leak not yet mended (the test book and its rights)"},
     {"TFmMain.TheHomePageListAndAnElementShowOnTheViewsPages", "leak not yet mended (the book of the shown list)"},
-    {"PreviewTest.TheStoreRoomsHandedToTheSpreadsheetProgram", "leak not yet mended (the book of the shown list)"},
 };
 
 bool IsLongLived(const QString& ClassName) {

@@ -34,6 +34,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -132,7 +134,12 @@ struct PreviewTest : ::testing::Test, TProductScope {
         ASSERT_EQ(Window->OpenUNC(u"JET4:"_qs + BookFile), 0);
         ShowActive(*Window);
     }
-    void TearDown() override { Window.reset(); }
+    // A list handed over through the clipboard stays there, and holds its book, until the
+    // clipboard lets it go, as it does when something else is copied.
+    void TearDown() override {
+        Window.reset();
+        QGuiApplication::clipboard()->clear();
+    }
     TFmMainPreview& Preview() { return *Window->PreviewPage(); }
 };
 
