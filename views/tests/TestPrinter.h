@@ -111,7 +111,7 @@ inline QString PrintToPdfFile(QDialog& Dialog, const QString& File) {
 // Answers the name it proposed. The name must have the focus while it is typed: the dialog
 // selects in its list every folder that the typed path passes through ("/", "/tmp", ...) and
 // drops those selections again only for a name field that has the focus; left selected,
-// "保存" opens the last of those folders instead of saving.
+// "保存" opens one of those folders instead of saving.
 inline QString SaveAsPdfFile(QDialog& Dialog, const QString& File) {
     auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* dialog = qobject_cast<QFileDialog*>(&Dialog);
