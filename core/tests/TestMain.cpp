@@ -33,7 +33,6 @@ struct TLeakLeft {
 };
 const std::vector<TLeakLeft> LeakLeft = {
     {"TFmMain.TheHomePageListAndAnElementShowOnTheViewsPages", "leak not yet mended (the book of the shown list)"},
-    {"PreviewTest.TheStoreRoomsHandedToTheSpreadsheetProgram", "leak not yet mended (the book of the shown list)"},
 };
 
 bool IsLongLived(const QString& ClassName) {

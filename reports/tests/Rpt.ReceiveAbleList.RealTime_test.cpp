@@ -7,6 +7,8 @@
 #include "reports/Rpt.ReceivePayAble.h"
 #include "reports/tests/TestReports.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 namespace kv::test {
@@ -90,6 +92,12 @@ TEST(TRealTimeReceiveAble, PeriodColumnsFollowTheLastThreeClosings) {
     EXPECT_EQ(row->Values(8).ToCurrency(), Currency());
 }
 
+// The report makers as they were, put back when the test ends however it ends: the makers a
+// test sets capture its locals.
+auto RestoredBuilders() {
+    return qScopeGuard([saved = RptBuilderSlots()] { RptBuilderSlots() = saved; });
+}
+
 // A customer and a provider of the book, each read into its list.
 struct TBothLists {
     TReportFixture f;
@@ -123,26 +131,26 @@ TEST(TRealTimeReceiveAble, SumsLinksAndHiddenColumnsOfBothLists) {
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(row->ColumnsPriority(i), i == 1 || i == 8 || i == 9 ? -1 : 0) << i;
 
+    const auto restore = RestoredBuilders();
     Ref<IInterface> statement;
     RptBuilderSlots().Build_CustCA = [&](ISqlAccountBookElement*, ICustElement* Cust) {
         statement = Cust;
         return Ref<IInterface>(Cust);
     };
     EXPECT_TRUE(receivable->RichValue(6).ToInterface());
+    ASSERT_TRUE(Supports<IUniqueObject>(statement));
     EXPECT_EQ(Supports<IUniqueObject>(statement)->IID(), TGUID::Parse(cust));
     EXPECT_EQ(Supports<IUniqueObject>(receivable->RichValue(0).ToInterface())->IID(), TGUID::Parse(cust));
     EXPECT_TRUE(receivable->RichValue(5).IsEmpty()); // no builder for that link
-    RptBuilderSlots() = {};
 }
 
-// Off for now: in the full tree the balance lists' bar comes back empty here (the "<" step before
-// the first closing) and the test stops on it; to be found and mended.
-TEST(TRealTimeReceiveAble, DISABLED_EveryLinkOfBothListsReachesItsBuilderWithItsPartner) {
+TEST(TRealTimeReceiveAble, EveryLinkOfBothListsReachesItsBuilderWithItsPartner) {
     TBothLists lists;
     auto& [f, cust, prov, receivables, payables, receivable, payable] = lists;
     ASSERT_TRUE(receivable && payable);
 
     // Each builder answers its subject and says who it is.
+    const auto restore = RestoredBuilders();
     QString called;
     ISqlAccountBookElement* book = nullptr;
     const auto record = [&](const char* Name) {
@@ -195,12 +203,13 @@ TEST(TRealTimeReceiveAble, DISABLED_EveryLinkOfBothListsReachesItsBuilderWithIts
     const auto first = [](IViewElement2* List) {
         const Ref<IInterfaceList> bar = MakeRef<TInterfaceList>();
         List->Init_NavBars(bar.get());
-        return bar->Get(0);
+        return bar->Count() > 0 ? bar->Get(0) : Ref<IInterface>();
     };
     const auto back = [&](IViewElement2* List) { return Supports<IShortCutElement>(first(List)); };
     for (IViewElement2* list : {static_cast<IViewElement2*>(receivables.get()), static_cast<IViewElement2*>(payables.get())}) {
-        EXPECT_FALSE(back(list));
         const Ref<IInterface> item = first(list);
+        ASSERT_TRUE(item) << "the bar is empty";
+        EXPECT_FALSE(Supports<IShortCutElement>(item));
         auto* step = dynamic_cast<TDisabledTextElement*>(item.get());
         ASSERT_TRUE(step);
         EXPECT_EQ(step->Caption(), u"<"_qs);
@@ -212,10 +221,11 @@ TEST(TRealTimeReceiveAble, DISABLED_EveryLinkOfBothListsReachesItsBuilderWithIts
         const Ref<IShortCutElement> link = back(list);
         ASSERT_TRUE(link);
         EXPECT_EQ(link->Caption(), u"<"_qs);
-        EXPECT_EQ(Supports<IUniqueObject>(link->QueryLinkElement())->IID(), june->IID());
+        const Ref<IUniqueObject> target = Supports<IUniqueObject>(link->QueryLinkElement());
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->IID(), june->IID());
         EXPECT_EQ(called, builder);
     }
-    RptBuilderSlots() = {};
 }
 
 TEST(TRealTimeReceiveAble, ARowWithoutACustomerGuidFailsTheRead) {

@@ -6,6 +6,7 @@
 
 #include "views/Velm.Printer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -105,8 +106,12 @@ inline QString PrintToPdfFile(QDialog& Dialog, const QString& File) {
     return proposed;
 }
 
-// The file dialog that asks for the PDF file's name, as a user works it: the name (ASCII)
-// typed, "保存" clicked. Answers the name it proposed.
+// The file dialog that asks for the PDF file's name, as a user works it: the dialog active,
+// a click into the name, the name (ASCII) typed over the proposed one, "保存" clicked.
+// Answers the name it proposed. The name must have the focus while it is typed: the dialog
+// selects in its list every folder that the typed path passes through ("/", "/tmp", ...) and
+// drops those selections again only for a name field that has the focus; left selected,
+// "保存" opens one of those folders instead of saving.
 inline QString SaveAsPdfFile(QDialog& Dialog, const QString& File) {
     auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* dialog = qobject_cast<QFileDialog*>(&Dialog);
@@ -116,6 +121,12 @@ inline QString SaveAsPdfFile(QDialog& Dialog, const QString& File) {
         return {};
     }
     const QString proposed = QDir(dialog->directory()).filePath(name->text());
+    // Not qWaitForWindowActive: a dialog counts as active there while its parent window is.
+    Dialog.activateWindow();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &Dialog; }))
+        ADD_FAILURE() << "the file dialog is not active";
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_TRUE(name->hasFocus());
     name->selectAll();
     QTest::keyClicks(name, File);
     QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);

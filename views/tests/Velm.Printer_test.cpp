@@ -131,9 +131,7 @@ TEST(NoPrinter, ThePrintDialogWritesThePdfFileTheUserNames) {
 
 // Printing at once without a printer asks for the PDF file's name (".pdf" added); cancelled,
 // nothing prints. With a printer nothing is asked.
-// Off for now: the file dialog answered by SaveAsPdfFile leaves NewPrinterAtOnce without a
-// printer in the full build; to be found and mended.
-TEST(NoPrinter, DISABLED_PrintingAtOnceAsksForThePdfFile) {
+TEST(NoPrinter, PrintingAtOnceAsksForThePdfFile) {
     TestApp();
     TPdfPrinterScope pdf;
     TScriptedUIService ui;

@@ -34,6 +34,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -132,7 +134,12 @@ struct PreviewTest : ::testing::Test, TProductScope {
         ASSERT_EQ(Window->OpenUNC(u"JET4:"_qs + BookFile), 0);
         ShowActive(*Window);
     }
-    void TearDown() override { Window.reset(); }
+    // A list handed over through the clipboard stays there, and holds its book, until the
+    // clipboard lets it go, as it does when something else is copied.
+    void TearDown() override {
+        Window.reset();
+        QGuiApplication::clipboard()->clear();
+    }
     TFmMainPreview& Preview() { return *Window->PreviewPage(); }
 };
 
@@ -202,9 +209,7 @@ TEST_F(PreviewTest, ThePageSetUpTurnsThePaperOfThePreviewAndThePrint) {
 
 // Without a printer a PDF file is the printer: the bar's "打印" asks for the file's name
 // (cancelled, nothing prints), the preview's "打印..." opens the print dialog on its PDF output.
-// Off for now: the bar's "打印" without a printer writes no readable PDF file in this test;
-// to be found and mended.
-TEST_F(PreviewTest, DISABLED_WithoutAPrinterAPdfFileIsThePrinter) {
+TEST_F(PreviewTest, WithoutAPrinterAPdfFileIsThePrinter) {
     Pdf.Installed = false;
     const QString caption = Supports<IElement>(Window->Get_Route()->Current())->Caption();
     const QString atOnce = Pdf.Dir.filePath(u"rooms.pdf"_qs);
