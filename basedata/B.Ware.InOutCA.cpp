@@ -131,7 +131,7 @@ void TWareCARows::Push(const TMove& Move) {
 
 TWareCARows::TText TWareCARows::Keep(const QString& Text) {
     const TText kept{uint32_t(FTexts.size()), uint32_t(Text.size())};
-    FTexts += Text;
+    if (!Text.isEmpty()) FTexts += Text;
     return kept;
 }
 
