@@ -118,17 +118,18 @@ QString ColumnText(sqlite3_stmt* stmt, int column) {
     return Utf8Text(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
 }
 
-// The GUID of a stored text of 38 plain characters, read without making a string (a list reads
-// one per row); nullopt for any other text, which ColumnText then reads.
-std::optional<TGUID> AsciiGuid(sqlite3_stmt* stmt, int column) {
+// A stored text of at most N plain characters, widened into Wide without making a string (a
+// list reads GUIDs and dates on every row); nullopt for Null, a longer text or any other
+// character, which ColumnText then reads.
+template <size_t N> std::optional<QStringView> AsciiText(sqlite3_stmt* stmt, int column, char16_t (&Wide)[N]) {
     auto text = reinterpret_cast<const unsigned char*>(sqlite3_column_text(stmt, column));
-    if (!text || sqlite3_column_bytes(stmt, column) != 38) return std::nullopt;
-    char16_t wide[38];
-    for (int i = 0; i < 38; ++i) {
+    const int size = sqlite3_column_bytes(stmt, column);
+    if (!text || size > int(N)) return std::nullopt;
+    for (int i = 0; i < size; ++i) {
         if (text[i] >= 0x80) return std::nullopt;
-        wide[i] = char16_t(text[i]);
+        Wide[i] = char16_t(text[i]);
     }
-    return TGUID::TryParse(QStringView(wide, 38));
+    return QStringView(Wide, size);
 }
 
 // --- Functions that Jet had and SQLite lacks -------------------------------------------------
@@ -327,8 +328,17 @@ Variant TSqliteCursor::Value(int column) const {
     default: {
         // Text (and blobs, which the program never writes). A stored text that is no GUID
         // or date comes back as text, for the typed readers to report.
-        if (FKinds[size_t(column)] == ckGuid)
-            if (std::optional<TGUID> g = AsciiGuid(FStmt, column)) return Variant(*g);
+        const uint8_t kind = FKinds[size_t(column)];
+        char16_t wide[40];
+        if (kind == ckGuid || kind == ckDate)
+            if (const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide)) {
+                TDateTime value;
+                if (kind == ckGuid) {
+                    if (std::optional<TGUID> g = TGUID::TryParse(*ascii)) return Variant(*g);
+                } else if (TryStrToDateTime(*ascii, value)) {
+                    return Variant(value);
+                }
+            }
         QString text = ColumnText(FStmt, column);
         switch (FKinds[size_t(column)]) {
         case ckGuid:

@@ -4,8 +4,10 @@
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "accountbook/velm.SqlMaker.h"
+#include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/velm.ECS.h"
+#include "elements/Sql.DbCollection.h"
 #include "product/Kv.Func.h"
 
 namespace kv {
@@ -17,6 +19,25 @@ constexpr const char16_t* CACaptions[] = {u"日期",     u"单据编号", u"单�
 constexpr const char16_t* CARichCaptions[] = {u"日期",     u"",     u"单据类型", u"详细",     u"库房",
                                               u"往来单位", u"摘要", u"数量(借)", u"数量(贷)", u"存量"};
 constexpr uint32_t MaskedStyle = 0x2040000;
+
+// The movement of a row of values, with the running stock after it; Remain is the stock before
+// the row and becomes the stock after it.
+TKvDataView::TWareCA ReadMovement(const QList<Variant>& Values, const TGUID& WareIID, Currency& Remain) {
+    TKvDataView::TWareCA detail;
+    for (int i = 0; i < Values.size(); ++i)
+        detail.SetValue(i, Values[i]);
+    detail.WareIID = WareIID;
+    detail.RemainAmount = Remain + detail.SignedNumber();
+    Remain = detail.RemainAmount;
+    return detail;
+}
+
+Ref<IInterface> NewMovementRow(ISqlAccountBookElement* Book, TKvDataView::TWareCA Detail) {
+    const Ref<TWareCAItem> item = MakeRef<TWareCAItem>();
+    item->Set_AccountBook(Book);
+    item->Detail = std::move(Detail);
+    return Ref<IInterface>(static_cast<IRichListItem*>(item.get()));
+}
 
 } // namespace
 
@@ -96,17 +117,121 @@ Variant TWareCAItem::RichValue(int Index) {
 
 Ref<IInterface> TWareCAMarshalConvert::VarArryToElement(const QList<Variant>& ArrList, int Index) {
     if (Index == 0) FRemainStockNumber = Currency();
-    const Ref<TWareCAItem> item = MakeRef<TWareCAItem>();
-    item->Set_AccountBook(Get_AccountBook().get());
-    for (int i = 0; i < ArrList.size(); ++i)
-        item->Detail.SetValue(i, ArrList[i]);
-    if (FWareELement) item->Detail.WareIID = FWareELement->IID();
-    item->Detail.RemainAmount = FRemainStockNumber + item->Detail.SignedNumber();
-    FRemainStockNumber = item->Detail.RemainAmount;
-    return Ref<IInterface>(static_cast<IRichListItem*>(item.get()));
+    return NewMovementRow(Get_AccountBook().get(),
+                          ReadMovement(ArrList, FWareELement ? FWareELement->IID() : GUID_NULL, FRemainStockNumber));
+}
+
+// ---- TWareCARows
+
+void TWareCARows::Push(const TMove& Move) {
+    if (FCount % BlockRows == 0) FBlocks.emplace_back().reserve(BlockRows);
+    FBlocks.back().push_back(Move);
+    ++FCount;
+}
+
+TWareCARows::TText TWareCARows::Keep(const QString& Text) {
+    const TText kept{uint32_t(FTexts.size()), uint32_t(Text.size())};
+    if (!Text.isEmpty()) FTexts += Text;
+    return kept;
+}
+
+QString TWareCARows::TextOf(TText Text) const {
+    return FTexts.mid(Text.At, Text.Size);
+}
+
+TWareCARows::TKey TWareCARows::KeyOf(const TGUID& Value, TKey Last) {
+    if (Last < FKeys.size() && FKeys[Last] == Value) return Last;
+    const auto [found, added] = FKeyIndex.try_emplace(Value, TKey(FKeys.size()));
+    if (added) FKeys.push_back(Value);
+    return found->second;
+}
+
+void TWareCARows::AddRow(const TKvDataView::TWareCA& D) {
+    FLast = {D.IID,
+             D.VIID,
+             D.EstablishTime,
+             D.VrDate,
+             D.Number,
+             D.Perprice,
+             D.VDiscount,
+             D.RemainAmount,
+             Keep(D.Comments),
+             Keep(D.VSN),
+             Keep(D.VSummyXML),
+             KeyOf(D.OrganIID, FLast.Organ),
+             KeyOf(D.StoreRommIID, FLast.StoreRoom),
+             KeyOf(D.CatalogIID, FLast.Catalog),
+             KeyOf(D.VTypeIID, FLast.VType),
+             KeyOf(D.PeriodIID, FLast.Period),
+             D.OrganType};
+    Push(FLast);
+}
+
+Ref<IInterface> TWareCARows::Get(int index) {
+    Q_ASSERT(index >= 0 && index < Count());
+    Ref<IInterface>& row = FRows[index];
+    if (!row) {
+        const TMove& m = FBlocks[size_t(index) / BlockRows][size_t(index) % BlockRows];
+        TKvDataView::TWareCA detail;
+        detail.IID = m.IID;
+        detail.EstablishTime = m.EstablishTime;
+        detail.Comments = TextOf(m.Comments);
+        detail.VrDate = m.VrDate;
+        detail.Number = m.Number;
+        detail.Perprice = m.Perprice;
+        detail.OrganType = m.OrganType;
+        detail.OrganIID = FKeys[m.Organ];
+        detail.StoreRommIID = FKeys[m.StoreRoom];
+        detail.WareIID = WareIID;
+        detail.CatalogIID = FKeys[m.Catalog];
+        detail.VIID = m.VIID;
+        detail.VTypeIID = FKeys[m.VType];
+        detail.VDiscount = m.VDiscount;
+        detail.VSN = TextOf(m.VSN);
+        detail.VSummyXML = TextOf(m.VSummyXML);
+        detail.PeriodIID = FKeys[m.Period];
+        detail.RemainAmount = m.RemainAmount;
+        row = NewMovementRow(Book.get(), std::move(detail));
+    }
+    return row;
+}
+
+int TWareCARows::Add(const Ref<IInterface>& item) {
+    Push({});
+    FRows[Count() - 1] = item;
+    return Count() - 1;
+}
+
+void TWareCARows::Clear() {
+    FBlocks.clear();
+    FCount = 0;
+    FTexts.clear();
+    FKeys.clear();
+    FKeyIndex.clear();
+    FLast = {};
+    FRows.clear();
 }
 
 // ---- TC_AWareCollection
+
+TC_AWareCollection::TC_AWareCollection() : FRows(MakeRef<TWareCARows>()) {
+    SetElementList(FRows);
+}
+
+HRESULT TC_AWareCollection::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
+    Q_ASSERT(List == FRows.get());
+    try {
+        FRows->Book = Get_AccountBook();
+        FRows->WareIID = FWareELement ? FWareELement->IID() : GUID_NULL;
+        Currency remain;
+        TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
+        return read.Run(FLastModifiedTime, [this, &remain](const QList<Variant>& Row, int) {
+            FRows->AddRow(ReadMovement(Row, FRows->WareIID, remain));
+        });
+    } catch (const Exception&) {
+        return E_FAIL;
+    }
+}
 
 QString TC_AWareCollection::Caption() {
     return FWareELement ? Format(u"%s往来明细", {FWareELement->Caption()}) : u"往来明细"_qs;

@@ -5,6 +5,7 @@
 
 #include <QUuid>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <sys/random.h>
@@ -13,12 +14,19 @@ namespace kv {
 
 namespace {
 
+// The value of each hex digit below 128, -1 for the other characters: a list parses several
+// GUIDs on every row.
+constexpr std::array<int8_t, 128> HexDigits = [] {
+    std::array<int8_t, 128> digits{};
+    digits.fill(-1);
+    for (int i = 0; i < 10; ++i) digits[size_t('0' + i)] = int8_t(i);
+    for (int i = 0; i < 6; ++i) digits[size_t('a' + i)] = digits[size_t('A' + i)] = int8_t(10 + i);
+    return digits;
+}();
+
 int HexValue(QChar c) {
-    ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
+    const char16_t u = c.unicode();
+    return u < HexDigits.size() ? HexDigits[u] : -1;
 }
 
 bool ReadHex(QStringView s, qsizetype from, qsizetype count, uint64_t& out) {

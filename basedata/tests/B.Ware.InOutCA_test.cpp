@@ -64,6 +64,7 @@ TEST_F(TWareCATest, RowsRunInDateOrderWithTheStockAfterEachAndTheSideByCatalog) 
         SCOPED_TRACE(pass);
         const QList<Ref<TWareCAItem>> rows = Rows(list);
         ASSERT_EQ(rows.size(), expected.size());
+        EXPECT_EQ(list->GetElements()->Get(1).get(), static_cast<IRichListItem*>(rows[1].get())); // made once
         for (int i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(rows[i]->Values(2).ToString(), expected[i].Kind);
@@ -71,6 +72,7 @@ TEST_F(TWareCATest, RowsRunInDateOrderWithTheStockAfterEachAndTheSideByCatalog) 
             EXPECT_EQ(Text(rows[i], 7), expected[i].In);
             EXPECT_EQ(Text(rows[i], 8), expected[i].Out);
             EXPECT_EQ(Text(rows[i], 9), expected[i].Remain);
+            EXPECT_EQ(rows[i]->Values(1).ToString(), u"V-1"_qs);
             EXPECT_EQ(rows[i]->Values(5).ToString(), u"张三"_qs); // no partner: the row's comments
             EXPECT_EQ(rows[i]->ColumnStyle(1) & ecsHref, ecsHref);
         }
