@@ -995,10 +995,9 @@ TEST(TFmMain, ABookOpenedAndClosedTenTimesLeavesNothingAlive) {
 
 // Ctrl+1 makes a purchase (an in-store voucher) wherever the main window has the focus: on the
 // start page after login, on a list page and in the navigator, not only while the voucher-making
-// buttons show.
-// Off for now: Ctrl+1 works on the start page, not yet with the focus on a list page or in the
-// navigator; to be found and mended.
-TEST(TFmMain, DISABLED_CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
+// buttons show. The key goes to the focused control, in the active main window, as the desktop
+// gives it back when the voucher's dialog closes.
+TEST(TFmMain, CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
     TProductScope scope;
     TScriptedUIService ui;
     GetProgram()->Get_Option()->Set_CurrentPageIndex(0); // the navigator's tab
@@ -1011,9 +1010,11 @@ TEST(TFmMain, DISABLED_CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
         ui.AnswerDialog([&](QDialog& dialog) {
             if (dialog.findChild<QWidget*>(QStringLiteral("FrmInStoreRoom"))) ++purchases;
         });
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         focus->setFocus();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_1,
-                        Qt::ControlModifier);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_1, Qt::ControlModifier);
     };
     ctrlOne(&window);
     EXPECT_EQ(purchases, 1) << "the start page";
