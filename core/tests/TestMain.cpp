@@ -37,7 +37,6 @@ const std::vector<TLeakLeft> LeakLeft = {
      "leak not yet mended (the test book and its rights)"},
     {"TDistributionTest.TheEvaluationIsColouredByItsCode", "leak not yet mended (the test book and its rights)"},
     {"TOutStoreRoomTest.TheStockRefusalTable", "leak not yet mended (the test book and its rights)"},
-    {"TFmMain.TheHomePageListAndAnElementShowOnTheViewsPages", "leak not yet mended (the book of the shown list)"},
     {"PreviewTest.TheStoreRoomsHandedToTheSpreadsheetProgram", "leak not yet mended (the book of the shown list)"},
 };
 
