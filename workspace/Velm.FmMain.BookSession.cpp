@@ -42,14 +42,16 @@ TSessionStep::~TSessionStep() {
     if (FUndo && !Guard(FUndo)) FFailed = true;
 }
 
-TFmMainBookSession::TFmMainBookSession(TFmMain& Window, Ref<ISqlAccountBookElement> Book, IAccountElement* Account,
-                                       bool& Failed)
+TFmMainBookSession::TFmMainBookSession(TFmMain& Window, Ref<ISqlAccountBookElement> Book,
+                                       IAccountElement* Account, bool& Failed)
     : FWindow(Window), FFailed(Failed), FBook(std::move(Book)),
       FViewElementJob(MakeRef<TViewWindow_ViewElement_IdleAdviseSink_AD>(static_cast<IViewWindow*>(&Window))),
-      FFocusElementsJob(MakeRef<TViewWindow_FocuseElements_IdleAdviseSink_AD>(static_cast<IViewWindow*>(&Window))),
-      FAnswered(Answer()), FIdleJobs(AddIdleJobs()), FLogin(LogIn(Account)), FAdvice(Advise()), FBars(ShowBars()),
-      FBarsState(LoadBarsState()), FNotices(StartNoticeTimer()), FCommandBar(ShowCommandBar()), FRoutes(MakeRoutes()), FSearch(NameSearch()),
-      FTools(FillTools()), FHomePage(OpenHomePage()), FCaption(ShowCaption()) {}
+      FFocusElementsJob(
+          MakeRef<TViewWindow_FocuseElements_IdleAdviseSink_AD>(static_cast<IViewWindow*>(&Window))),
+      FAnswered(Answer()), FIdleJobs(AddIdleJobs()), FLogin(LogIn(Account)), FAdvice(Advise()),
+      FBars(ShowBars()), FBarsState(LoadBarsState()), FNotices(StartNoticeTimer()),
+      FCommandBar(ShowCommandBar()), FRoutes(MakeRoutes()), FSearch(NameSearch()), FTools(FillTools()),
+      FHomePage(OpenHomePage()), FCaption(ShowCaption()) {}
 
 TFmMainBookSession::~TFmMainBookSession() {
     if (!Guard(KeepClipboardTexts)) FFailed = true;
@@ -100,7 +102,8 @@ TSessionStep TFmMainBookSession::LoadBarsState() {
 }
 
 TSessionStep TFmMainBookSession::StartNoticeTimer() {
-    QObject::connect(&FNoticeTimer, &QTimer::timeout, &FWindow, Guarded([this] { FWindow.RefreshTabNotices(); }));
+    QObject::connect(&FNoticeTimer, &QTimer::timeout, &FWindow,
+                     Guarded([this] { FWindow.RefreshTabNotices(); }));
     FNoticeTimer.start(NoticeInterval);
     return {[this] { FNoticeTimer.stop(); }, FFailed};
 }
@@ -159,13 +162,14 @@ TSessionStep TFmMainBookSession::FillTools() {
 }
 
 TSessionStep TFmMainBookSession::OpenHomePage() {
-    FWindow.OpenHomePage();
-    return {{}, FFailed}; // what it shows goes with the histories
+    Guard([this] { FWindow.OpenHomePage(); }); // a home page that fails to show leaves the book open
+    return {{}, FFailed};                         // what it shows goes with the histories
 }
 
 TSessionStep TFmMainBookSession::ShowCaption() {
     FWindow.setWindowTitle(QStringLiteral("%1-%2").arg(FBook->Caption(), TFmMain::ProgramName()));
-    return {[this] { FWindow.setWindowTitle(QStringLiteral("未登录-%1").arg(TFmMain::ProgramName())); }, FFailed};
+    return {[this] { FWindow.setWindowTitle(QStringLiteral("未登录-%1").arg(TFmMain::ProgramName())); },
+            FFailed};
 }
 
 } // namespace kv

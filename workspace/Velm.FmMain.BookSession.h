@@ -1,8 +1,9 @@
 // The main window's book session: everything connecting an account book sets up in the window
-// (the login, the window's idle jobs, the connection's advice, the task bars and their state, the notice timer,
-// the command bar, the histories, the search's caption, the book's tools, the home page and the
-// caption), made as members in that order and taken down in the reverse order when the session
-// goes. The window is connected exactly while it has a session; nothing is undone by hand.
+// (the login, the window's idle jobs, the connection's advice, the task bars and their state,
+// the notice timer, the command bar, the histories, the search's caption, the book's tools, the
+// home page and the caption), made as members in that order and taken down in the reverse order
+// when the session goes. The window is connected exactly while it has a session; nothing is
+// undone by hand.
 #pragma once
 
 #include "accountbook/Velm.AccountBook.def.h"
@@ -36,9 +37,11 @@ private:
 //  2. The histories exist from their step on and are empty and gone once it is undone.
 class TFmMainBookSession {
 public:
-    // Logs Account in on Book for Window and sets the window up for it. Failed is set when an undo raises as the session goes. What raises while the
-    // session is made leaves the steps made so far undone.
-    TFmMainBookSession(TFmMain& Window, Ref<ISqlAccountBookElement> Book, IAccountElement* Account, bool& Failed);
+    // Logs Account in on Book for Window and sets the window up for it. Failed is set when an
+    // undo raises as the session goes. What raises while the session is made leaves the steps
+    // made so far undone.
+    TFmMainBookSession(TFmMain& Window, Ref<ISqlAccountBookElement> Book, IAccountElement* Account,
+                       bool& Failed);
     ~TFmMainBookSession();
     TFmMainBookSession(const TFmMainBookSession&) = delete;
     TFmMainBookSession& operator=(const TFmMainBookSession&) = delete;

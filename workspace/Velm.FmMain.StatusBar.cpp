@@ -50,7 +50,9 @@ TFmMainStatusBar::TFmMainStatusBar(QStatusBar* Bar, std::function<void()> TasksC
     const std::unique_ptr<TImageList> icons =
         TImageListBuilder{QStringLiteral("KvUI.dll"), QStringLiteral("KVVICOS"), 16, 16, 0xFFFFFF}.Build();
     constexpr int BookIcon = 17, GreyBookIcon = 19;
-    auto picture = [](QChar Mark, const QColor& Colour) { return VoucherPicture(Mark, Colour, 16).pixmap(16, 16).toImage(); };
+    auto picture = [](QChar Mark, const QColor& Colour) {
+        return VoucherPicture(Mark, Colour, 16).pixmap(16, 16).toImage();
+    };
     FImages = std::make_unique<TImageList>(16, 16);
     FImages->Add(icons->Image(BookIcon));     // 0 connected
     FImages->Add(QImage());                   // 1 unused

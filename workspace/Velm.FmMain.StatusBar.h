@@ -28,7 +28,8 @@ class TFmMainStatusBar : public QObject, public TUncountedObject, public virtual
 public:
     // Adds the panels to Bar. TasksChanged runs after a task begins or ends; DoubleClicked gets
     // the panel of a double click on panel 1, 3 or 4.
-    TFmMainStatusBar(QStatusBar* Bar, std::function<void()> TasksChanged, std::function<void(int)> DoubleClicked);
+    TFmMainStatusBar(QStatusBar* Bar, std::function<void()> TasksChanged,
+                     std::function<void(int)> DoubleClicked);
     ~TFmMainStatusBar() override;
 
     QLabel* Panel(int Index) const { return FPanels[size_t(Index)]; }

@@ -1,5 +1,5 @@
-// The main window: layout, start-up and connection, task-panel tabs, navigation with the page
-// cache, command dispatch, status bar and the progress of long operations.
+// The main window: layout, commands and menus, start-up and connection, task-panel tabs,
+// navigation with the page cache and command dispatch.
 #include "workspace/Velm.FmMain.h"
 
 #include "Core.UI/Velm.ActionEvent.h"
@@ -35,7 +35,6 @@
 #include "workspace/uFrmTaskPanel.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -47,6 +46,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -170,25 +170,29 @@ void TFmMain::BuildLayout() {
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addToolBar(Qt::TopToolBarArea, toolbar);
-    NewAction(&TFmMainActions::acprior, QStringLiteral("acprior"), QStringLiteral("后退"), [this] { GoBack(); });
-    NewAction(&TFmMainActions::AcNext, QStringLiteral("AcNext"), QStringLiteral("前进"), [this] { GoForward(); });
-    NewAction(&TFmMainActions::acRefresh, QStringLiteral("acRefresh"), QStringLiteral("刷新"),
-              [this] {
-                  if (FStatus->Running()) {
-                      Stop();
-                      return;
-                  }
-                  if (const Ref<ISqlAccountBookElement> book = ActiveBook()) book->KeepConnected();
-                  RefreshView();
-              },
-              QStringLiteral("重新读取当前数据"));
+    NewAction(&TFmMainActions::acprior, QStringLiteral("acprior"), QStringLiteral("后退"),
+              [this] { GoBack(); });
+    NewAction(&TFmMainActions::AcNext, QStringLiteral("AcNext"), QStringLiteral("前进"),
+              [this] { GoForward(); });
+    NewAction(
+        &TFmMainActions::acRefresh, QStringLiteral("acRefresh"), QStringLiteral("刷新"),
+        [this] {
+            if (FStatus->Running()) {
+                Stop();
+                return;
+            }
+            if (const Ref<ISqlAccountBookElement> book = ActiveBook()) book->KeepConnected();
+            RefreshView();
+        },
+        QStringLiteral("重新读取当前数据"));
     NewAction(&TFmMainActions::acStop, QStringLiteral("acStop"), QStringLiteral("停止"), [this] { Stop(); });
     FActs.acprior->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     FActs.AcNext->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
     toolbar->addActions({FActs.acprior, FActs.AcNext, FActs.acRefresh, FActs.acStop});
     // The history's entries before and after the current one, rebuilt at every opening.
     for (bool back : {true, false}) {
-        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(back ? FActs.acprior : FActs.AcNext));
+        auto* button =
+            qobject_cast<QToolButton*>(toolbar->widgetForAction(back ? FActs.acprior : FActs.AcNext));
         if (!button) continue;
         auto* menu = new QMenu(button);
         button->setMenu(menu);
@@ -286,8 +290,10 @@ void TFmMain::BuildLayout() {
         const Ref<IViewElement> view = Supports<IViewElement>(current);
         if (!able || !view) return;
         TGUID ui = GUID_NULL;
-        if (view->ViewBy() == vkHtml) ui = IHtmlAble::InterfaceIID;
-        else if (view->ViewBy() == vkCellView) ui = ICellView::InterfaceIID;
+        if (view->ViewBy() == vkHtml)
+            ui = IHtmlAble::InterfaceIID;
+        else if (view->ViewBy() == vkCellView)
+            ui = ICellView::InterfaceIID;
         if (able->InitContextMenu(items, ui) != S_OK) items.clear();
     });
     // The command bar takes the room its buttons need when the window has it; a narrow window
@@ -343,10 +349,10 @@ void TFmMain::BuildLayout() {
 
     QStatusBar* status = statusBar();
     status->setObjectName(QStringLiteral("SBarFoot"));
-    FStatus = new TFmMainStatusBar(status, [this] { UpdateActions(); },
-                                   Guarded([this](int Index) { PanelDoubleClicked(Index); }));
+    FStatus = new TFmMainStatusBar(
+        status, [this] { UpdateActions(); }, Guarded([this](int Index) { PanelDoubleClicked(Index); }));
     // Panel 3 follows the shown view page.
-    connect(NbView, &QStackedWidget::currentChanged, this, [this] { UpdateUserPanel(); });
+    connect(NbView, &QStackedWidget::currentChanged, this, Guarded([this] { UpdateUserPanel(); }));
     resize(800, 480);
 }
 
@@ -374,33 +380,47 @@ void TFmMain::BuildMenus() {
     QMenu* tools = FMenuButtons[3]->menu();
     QMenu* help = FMenuButtons[4]->menu();
 
-    QAction* open = NewAction(&TFmMainActions::acOpenAccountBook, QStringLiteral("acOpenAccountBook"), QStringLiteral("连接帐套(&O)..."),
-                              [this] { OpenUNC(Option() ? Option()->Get_DefaultUNC() : QString()); },
-                              QStringLiteral("在该窗口中连接帐套数据"));
+    QAction* open = NewAction(
+        &TFmMainActions::acOpenAccountBook, QStringLiteral("acOpenAccountBook"),
+        QStringLiteral("连接帐套(&O)..."),
+        [this] { OpenUNC(Option() ? Option()->Get_DefaultUNC() : QString()); },
+        QStringLiteral("在该窗口中连接帐套数据"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addAction(open);
-    file->addAction(NewAction(&TFmMainActions::acDisConnectCurrentAccountBook, QStringLiteral("acDisConnectCurrentAccountBook"), QStringLiteral("断开帐套连接(&C)"),
-                              [this] { Disconnect(); }, QStringLiteral("关闭当前活动帐套连接")));
-    file->addAction(NewAction(&TFmMainActions::acLoginAsOther, QStringLiteral("acLoginAsOther"), QStringLiteral("注销重新登陆"), [this] { LoginAgain(); }));
+    file->addAction(NewAction(
+        &TFmMainActions::acDisConnectCurrentAccountBook, QStringLiteral("acDisConnectCurrentAccountBook"),
+        QStringLiteral("断开帐套连接(&C)"), [this] { Disconnect(); },
+        QStringLiteral("关闭当前活动帐套连接")));
+    file->addAction(NewAction(&TFmMainActions::acLoginAsOther, QStringLiteral("acLoginAsOther"),
+                              QStringLiteral("注销重新登陆"), [this] { LoginAgain(); }));
     file->addSeparator();
-    file->addAction(NewAction(&TFmMainActions::acPageSetup, QStringLiteral("acPageSetup"), QStringLiteral("页面设置(&U)"), [this] { FPreview->PageSetup(); },
-                              QStringLiteral("更改该页的纸张、页眉、页脚、方向以及也边距")));
-    file->addAction(NewAction(&TFmMainActions::acPrintPreview, QStringLiteral("acPrintPreview"), QStringLiteral("打印预览(&V)"),
-                              [this] { FPreview->PrintPreview(); }, QStringLiteral("预览文档的打印结果")));
-    file->addAction(NewAction(&TFmMainActions::acPrint, QStringLiteral("acPrint"), QStringLiteral("打印(&P)"), [this] { FPreview->Print(); },
-                              QStringLiteral("打印当前数据")));
-    file->addAction(NewAction(&TFmMainActions::AcBatchPrint, QStringLiteral("AcBatchPrint"), QStringLiteral("批量打印(&B)"), [this] { FPreview->BatchPrint(); }));
+    file->addAction(NewAction(
+        &TFmMainActions::acPageSetup, QStringLiteral("acPageSetup"), QStringLiteral("页面设置(&U)"),
+        [this] { FPreview->PageSetup(); }, QStringLiteral("更改该页的纸张、页眉、页脚、方向以及也边距")));
+    file->addAction(NewAction(
+        &TFmMainActions::acPrintPreview, QStringLiteral("acPrintPreview"), QStringLiteral("打印预览(&V)"),
+        [this] { FPreview->PrintPreview(); }, QStringLiteral("预览文档的打印结果")));
+    file->addAction(NewAction(
+        &TFmMainActions::acPrint, QStringLiteral("acPrint"), QStringLiteral("打印(&P)"),
+        [this] { FPreview->Print(); }, QStringLiteral("打印当前数据")));
+    file->addAction(NewAction(&TFmMainActions::AcBatchPrint, QStringLiteral("AcBatchPrint"),
+                              QStringLiteral("批量打印(&B)"), [this] { FPreview->BatchPrint(); }));
     file->addSeparator();
-    file->addAction(NewAction(&TFmMainActions::AcAccountBookOption, QStringLiteral("AcAccountBookOption"), QStringLiteral("帐套属性"), [this] {
-        const Ref<ISqlAccountBookElement> book = ActiveBook();
-        if (!book) return;
-        Ref<IAccountBookInfoElement> info = book->Get_AccountBookInfoElement();
-        QStringList lines{book->Get_UNC()};
-        if (info) lines << info->Get_AccountBookName() << info->Get_AccountBookInformation();
-        UIService().MessageBox(TUIKind::Info, QStringLiteral("帐套属性"), lines.join(QStringLiteral("\r\n")));
-    }));
+    file->addAction(NewAction(&TFmMainActions::AcAccountBookOption, QStringLiteral("AcAccountBookOption"),
+                              QStringLiteral("帐套属性"), [this] {
+                                  const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                  if (!book) return;
+                                  Ref<IAccountBookInfoElement> info = book->Get_AccountBookInfoElement();
+                                  QStringList lines{book->Get_UNC()};
+                                  if (info)
+                                      lines << info->Get_AccountBookName()
+                                            << info->Get_AccountBookInformation();
+                                  UIService().MessageBox(TUIKind::Info, QStringLiteral("帐套属性"),
+                                                         lines.join(QStringLiteral("\r\n")));
+                              }));
     file->addSeparator();
-    file->addAction(NewAction(&TFmMainActions::acExit, QStringLiteral("acExit"), QStringLiteral("退出(&X)"), [this] { close(); }));
+    file->addAction(NewAction(&TFmMainActions::acExit, QStringLiteral("acExit"), QStringLiteral("退出(&X)"),
+                              [this] { close(); }));
 
     const struct {
         QAction* TFmMainActions::*Field;
@@ -409,100 +429,126 @@ void TFmMain::BuildMenus() {
         TGUID Cmd;
         QKeySequence Key;
     } editCmds[] = {
-        {&TFmMainActions::acCut, "acCut", QStringLiteral("剪切(&T)"), CmdCut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {&TFmMainActions::acCut, "acCut", QStringLiteral("剪切(&T)"), CmdCut,
+         QKeySequence(Qt::CTRL | Qt::Key_X)},
         {&TFmMainActions::acCopy, "acCopy", QStringLiteral("复制(&C)"), CmdCopy, QKeySequence()},
-        {&TFmMainActions::acPaste, "acPaste", QStringLiteral("粘贴(&P)"), CmdPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {&TFmMainActions::acPaste, "acPaste", QStringLiteral("粘贴(&P)"), CmdPaste,
+         QKeySequence(Qt::CTRL | Qt::Key_V)},
         {&TFmMainActions::acSelectAll, "acSelectAll", QStringLiteral("全选(&A)"), CmdSelectAll,
          QKeySequence(Qt::CTRL | Qt::Key_A)},
     };
     for (const auto& cmd : editCmds) {
         const TGUID id = cmd.Cmd;
-        QAction* action =
-            NewAction(cmd.Field, QString::fromLatin1(cmd.Name), cmd.Caption, [this, id] { RunEditCommand(id); });
+        QAction* action = NewAction(cmd.Field, QString::fromLatin1(cmd.Name), cmd.Caption,
+                                    [this, id] { RunEditCommand(id); });
         action->setShortcut(cmd.Key);
         action->setShortcutContext(Qt::WidgetShortcut);
         if (id == CmdSelectAll) edit->addSeparator();
         edit->addAction(action);
     }
 
-    QAction* smart = NewAction(&TFmMainActions::acSmartbar, QStringLiteral("acSmartbar"), QStringLiteral("智能导航"), [this] {
-        if (FLiveSession) ViewCurrent();
-    });
+    QAction* smart = NewAction(&TFmMainActions::acSmartbar, QStringLiteral("acSmartbar"),
+                               QStringLiteral("智能导航"), [this] {
+                                   if (FLiveSession) ViewCurrent();
+                               });
     smart->setCheckable(true);
     smart->setChecked(true);
     view->addAction(smart);
-    QAction* statusbar = NewAction(&TFmMainActions::acStatusbar, QStringLiteral("acStatusbar"), QStringLiteral("状态栏(&B)"), [] {});
+    QAction* statusbar = NewAction(&TFmMainActions::acStatusbar, QStringLiteral("acStatusbar"),
+                                   QStringLiteral("状态栏(&B)"), [] {});
     statusbar->setCheckable(true);
     statusbar->setChecked(true);
     connect(statusbar, &QAction::toggled, statusBar(), &QWidget::setVisible);
     view->addAction(statusbar);
     view->addSeparator();
-    view->addAction(NewAction(&TFmMainActions::acSetHomePage, QStringLiteral("acSetHomePage"), QStringLiteral("将当前页设置为主页"), [this] {
-        Ref<IHrefElement> href = Supports<IHrefElement>(CurrentElement());
-        if (href && !href->Href().isEmpty() && Option()) Option()->Set_HomePage(href->Href());
-    }));
+    view->addAction(NewAction(&TFmMainActions::acSetHomePage, QStringLiteral("acSetHomePage"),
+                              QStringLiteral("将当前页设置为主页"), [this] {
+                                  Ref<IHrefElement> href = Supports<IHrefElement>(CurrentElement());
+                                  if (href && !href->Href().isEmpty() && Option())
+                                      Option()->Set_HomePage(href->Href());
+                              }));
     view->addSeparator();
-    QAction* full = NewAction(&TFmMainActions::acFullScreen, QStringLiteral("acFullScreen"), QStringLiteral("全屏显示(&F)"), [this] { showMaximized(); });
+    QAction* full = NewAction(&TFmMainActions::acFullScreen, QStringLiteral("acFullScreen"),
+                              QStringLiteral("全屏显示(&F)"), [this] { showMaximized(); });
     full->setShortcut(QKeySequence(Qt::Key_F11));
     view->addAction(full);
     QMenu* go = view->addMenu(QStringLiteral("转到(&O)"));
     go->addActions({FActs.acprior, FActs.AcNext});
     go->addSeparator();
-    go->addAction(NewAction(&TFmMainActions::acCurrOpen, QStringLiteral("acCurrOpen"), QStringLiteral("主页"), [this] { OpenHomePage(); }));
+    go->addAction(NewAction(&TFmMainActions::acCurrOpen, QStringLiteral("acCurrOpen"), QStringLiteral("主页"),
+                            [this] { OpenHomePage(); }));
 
-    tools->addAction(NewAction(&TFmMainActions::AcChangeLoginPass, QStringLiteral("AcChangeLoginPass"), QStringLiteral("修改登录者密码(&P)"), [this] {
-        const Ref<ISqlAccountBookElement> book = ActiveBook();
-        if (!book) return;
-        if (Ref<IAccountElement> account = book->Get_ActiveAccountElement())
-            account->ChangePassword();
-    }));
-    tools->addAction(NewAction(&TFmMainActions::AcAboutMyCompany, QStringLiteral("AcAboutMyCompany"), QStringLiteral("修改本公司信息(&M)"), [this] {
-        const Ref<ISqlAccountBookElement> book = ActiveBook();
-        if (!book) return;
-        const Ref<IElement> company = book->Get_MyCompany();
-        const Ref<IEditable> editable = Supports<IEditable>(company);
-        if (editable && editable->Edit() == S_OK)
-            setWindowTitle(QStringLiteral("%1-%2").arg(company->Caption(), ProgramName()));
-    }));
+    tools->addAction(NewAction(&TFmMainActions::AcChangeLoginPass, QStringLiteral("AcChangeLoginPass"),
+                               QStringLiteral("修改登录者密码(&P)"), [this] {
+                                   const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                   if (!book) return;
+                                   if (Ref<IAccountElement> account = book->Get_ActiveAccountElement())
+                                       account->ChangePassword();
+                               }));
+    tools->addAction(NewAction(&TFmMainActions::AcAboutMyCompany, QStringLiteral("AcAboutMyCompany"),
+                               QStringLiteral("修改本公司信息(&M)"), [this] {
+                                   const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                   if (!book) return;
+                                   const Ref<IElement> company = book->Get_MyCompany();
+                                   const Ref<IEditable> editable = Supports<IEditable>(company);
+                                   if (editable && editable->Edit() == S_OK)
+                                       setWindowTitle(
+                                           QStringLiteral("%1-%2").arg(company->Caption(), ProgramName()));
+                               }));
     tools->addSeparator();
-    tools->addAction(NewAction(&TFmMainActions::N72, QStringLiteral("N72"), QStringLiteral("调整系统业务日期(&D)"), [this] {
-        const Ref<ISqlAccountBookElement> book = ActiveBook();
-        if (!book) return;
-        book->ChangeOpDate();
-        UpdateUserPanel();
-    }));
+    tools->addAction(NewAction(&TFmMainActions::N72, QStringLiteral("N72"),
+                               QStringLiteral("调整系统业务日期(&D)"), [this] {
+                                   const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                   if (!book) return;
+                                   book->ChangeOpDate();
+                                   UpdateUserPanel();
+                               }));
     tools->addSeparator();
-    tools->addAction(NewAction(&TFmMainActions::AcCalc, QStringLiteral("AcCalc"), QStringLiteral("计算器(&L)"), [] { StartCalculator(); }));
+    tools->addAction(NewAction(&TFmMainActions::AcCalc, QStringLiteral("AcCalc"),
+                               QStringLiteral("计算器(&L)"), [] { StartCalculator(); }));
     tools->addSeparator();
     mAccountBookTool = tools->addMenu(QStringLiteral("帐套实用工具(&D)"));
     mAccountBookTool->menuAction()->setVisible(false);
     tools->addSeparator();
-    tools->addAction(NewAction(&TFmMainActions::acOption, QStringLiteral("acOption"), QStringLiteral("选项(&O)"), [] {
-        if (IProgram* program = GetProgram()) program->ChooseAccountBook();
-    }, QStringLiteral("设置缺省联接帐套等")));
+    tools->addAction(NewAction(
+        &TFmMainActions::acOption, QStringLiteral("acOption"), QStringLiteral("选项(&O)"),
+        [] {
+            if (IProgram* program = GetProgram()) program->ChooseAccountBook();
+        },
+        QStringLiteral("设置缺省联接帐套等")));
 
     const QString productIID = KvProgConst().Program_IID.ToString();
-    help->addAction(NewAction(&TFmMainActions::acHomepage, QStringLiteral("acHomepage"), QStringLiteral("网上 Velmora(&N)"),
-                              [productIID] { OpenMakerPage(QStringLiteral("/redir.asp?productIID=") + productIID); },
-                              QStringLiteral("打开Velmora的主页")));
-    help->addAction(NewAction(&TFmMainActions::AcVelmUI, QStringLiteral("AcVelmUI"), QStringLiteral("易用说明"),
+    help->addAction(NewAction(
+        &TFmMainActions::acHomepage, QStringLiteral("acHomepage"), QStringLiteral("网上 Velmora(&N)"),
+        [productIID] { OpenMakerPage(QStringLiteral("/redir.asp?productIID=") + productIID); },
+        QStringLiteral("打开Velmora的主页")));
+    help->addAction(NewAction(&TFmMainActions::AcVelmUI, QStringLiteral("AcVelmUI"),
+                              QStringLiteral("易用说明"),
                               [] { OpenMakerPage(QStringLiteral("/kv/usage.htm")); }));
-    help->addAction(NewAction(&TFmMainActions::AcCloud, QStringLiteral("AcCloud"), QStringLiteral("Orvane云端帐套"),
+    help->addAction(NewAction(&TFmMainActions::AcCloud, QStringLiteral("AcCloud"),
+                              QStringLiteral("Orvane云端帐套"),
                               [] { OpenMakerPage(QStringLiteral("/kv/cloud.htm")); }));
-    help->addAction(NewAction(&TFmMainActions::AcUpgradeLog, QStringLiteral("AcUpgradeLog"), QStringLiteral("升级记录"), [] {
-        if (IProgram* program = GetProgram()) program->OpenUpgradeLog();
-    }));
+    help->addAction(NewAction(&TFmMainActions::AcUpgradeLog, QStringLiteral("AcUpgradeLog"),
+                              QStringLiteral("升级记录"), [] {
+                                  if (IProgram* program = GetProgram()) program->OpenUpgradeLog();
+                              }));
     help->addSeparator();
-    help->addAction(NewAction(&TFmMainActions::acUpdateOnline, QStringLiteral("acUpdateOnline"), QStringLiteral("在线升级(&U)..."), [] {
-        if (IProgram* program = GetProgram()) program->DoUpgrade();
-    }, QStringLiteral("通过Internet联机在线升级")));
+    help->addAction(NewAction(
+        &TFmMainActions::acUpdateOnline, QStringLiteral("acUpdateOnline"), QStringLiteral("在线升级(&U)..."),
+        [] {
+            if (IProgram* program = GetProgram()) program->DoUpgrade();
+        },
+        QStringLiteral("通过Internet联机在线升级")));
     help->addSeparator();
-    help->addAction(NewAction(&TFmMainActions::acAbout, QStringLiteral("acAbout"), QStringLiteral("关于(&A)"), [] {
-        if (IProgram* program = GetProgram()) program->ShowAbout();
-    }, QStringLiteral("显示程序信息，版本号")));
+    help->addAction(NewAction(
+        &TFmMainActions::acAbout, QStringLiteral("acAbout"), QStringLiteral("关于(&A)"),
+        [] {
+            if (IProgram* program = GetProgram()) program->ShowAbout();
+        },
+        QStringLiteral("显示程序信息，版本号")));
 
     for (QToolButton* button : FMenuButtons)
-        connect(button->menu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+        connect(button->menu(), &QMenu::aboutToShow, this, Guarded([this] { UpdateActions(); }));
 }
 
 void TFmMain::UpdateActions() {
@@ -510,15 +556,16 @@ void TFmMain::UpdateActions() {
     const bool running = FStatus->Running();
     const Ref<IRoute> route = Get_Route();
     FActs.acOpenAccountBook->setEnabled(!connected);
-    for (QAction* action : {FActs.acDisConnectCurrentAccountBook, FActs.acLoginAsOther, FActs.AcChangeLoginPass,
-                            FActs.AcAboutMyCompany})
+    for (QAction* action : {FActs.acDisConnectCurrentAccountBook, FActs.acLoginAsOther,
+                            FActs.AcChangeLoginPass, FActs.AcAboutMyCompany})
         action->setEnabled(connected);
     FActs.acStop->setEnabled(running);
     FActs.acprior->setEnabled(route && !route->IsFirst());
     FActs.AcNext->setEnabled(route && !route->IsLast());
     const bool viewing = route && Supports<IViewElement>(route->Current());
     FActs.acRefresh->setEnabled(running || viewing);
-    for (QAction* action : {FActs.acPageSetup, FActs.acPrintPreview, FActs.acPrint}) action->setEnabled(viewing);
+    for (QAction* action : {FActs.acPageSetup, FActs.acPrintPreview, FActs.acPrint})
+        action->setEnabled(viewing);
     FActs.AcBatchPrint->setEnabled(connected && FPreview->BatchPrintEnabled());
     FActs.acCut->setEnabled(EditCommandEnabled(CmdCut));
     FActs.acCopy->setEnabled(EditCommandEnabled(CmdCopy));
@@ -840,8 +887,9 @@ void TFmMain::DataConnEvent(int Event, const Exception* E) {
     const bool lost = Event == 1;
     QPointer<TFmMain> self(this);
     QMetaObject::invokeMethod(
-        this, [self, lost] {
-            if (self) self->ConnStatusChanged(lost);
+        this,
+        [self, lost] {
+            if (self) Guard([&] { self->ConnStatusChanged(lost); });
         },
         Qt::QueuedConnection);
 }
@@ -950,7 +998,8 @@ void TFmMain::ViewElement(const Ref<IInterface>& Current) {
         if (FViewAgain) return;
         if (const Ref<ISqlAccountBookElement> book = ActiveBook()) {
             Ref<IElement> company = book->Get_MyCompany();
-            setWindowTitle(QStringLiteral("%1 - %2").arg(view->Caption(), company ? company->Caption() : book->Caption()));
+            setWindowTitle(QStringLiteral("%1 - %2").arg(view->Caption(),
+                                                         company ? company->Caption() : book->Caption()));
         }
         if (Ref<ISumAble> sum = Supports<ISumAble>(Current))
             FStatus->Panel(2)->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
@@ -1216,21 +1265,47 @@ void TFmMain::ShowStatusSummary(const QString& Text) {
 }
 
 // The window answers for its status bar.
-int TFmMain::BeginTask(const QString& name) { return FStatus->BeginTask(name); }
-int TFmMain::BeginStepTask(const QString& name, int stepCount) { return FStatus->BeginStepTask(name, stepCount); }
+int TFmMain::BeginTask(const QString& name) {
+    return FStatus->BeginTask(name);
+}
+int TFmMain::BeginStepTask(const QString& name, int stepCount) {
+    return FStatus->BeginStepTask(name, stepCount);
+}
 int TFmMain::ShowPosition(const QString& text, uint32_t elapsedMs, int percent) {
     return FStatus->ShowPosition(text, elapsedMs, percent);
 }
-int TFmMain::ShowMarquee(const QString& text, uint32_t elapsedMs) { return FStatus->ShowMarquee(text, elapsedMs); }
-int TFmMain::ShowText(const QString& text) { return FStatus->ShowText(text); }
-bool TFmMain::QueryStoped() { return FStatus->QueryStoped(); }
-void TFmMain::EndTask() { FStatus->EndTask(); }
-void TFmMain::Stop() { FStatus->Stop(); }
-QString TFmMain::TaskNames() const { return FStatus->TaskNames(); }
-int TFmMain::TaskStepIndex() const { return FStatus->TaskStepIndex(); }
-Ref<IProgressTaskCallback> TFmMain::Get_ProgressTaskCallback() { return Ref<IProgressTaskCallback>(FStatus); }
-QLabel* TFmMain::StatusPanel(int Index) const { return FStatus->Panel(Index); }
-int TFmMain::StatusIcon(int Panel) const { return FStatus->Icon(Panel); }
-TImageList* TFmMain::StatusImages() const { return FStatus->Images(); }
+int TFmMain::ShowMarquee(const QString& text, uint32_t elapsedMs) {
+    return FStatus->ShowMarquee(text, elapsedMs);
+}
+int TFmMain::ShowText(const QString& text) {
+    return FStatus->ShowText(text);
+}
+bool TFmMain::QueryStoped() {
+    return FStatus->QueryStoped();
+}
+void TFmMain::EndTask() {
+    FStatus->EndTask();
+}
+void TFmMain::Stop() {
+    FStatus->Stop();
+}
+QString TFmMain::TaskNames() const {
+    return FStatus->TaskNames();
+}
+int TFmMain::TaskStepIndex() const {
+    return FStatus->TaskStepIndex();
+}
+Ref<IProgressTaskCallback> TFmMain::Get_ProgressTaskCallback() {
+    return Ref<IProgressTaskCallback>(FStatus);
+}
+QLabel* TFmMain::StatusPanel(int Index) const {
+    return FStatus->Panel(Index);
+}
+int TFmMain::StatusIcon(int Panel) const {
+    return FStatus->Icon(Panel);
+}
+TImageList* TFmMain::StatusImages() const {
+    return FStatus->Images();
+}
 
 } // namespace kv

@@ -1,8 +1,9 @@
 // The main window: the one window that hosts an open account book. It starts the first
-// connection (making the default book on a first start), logs in through the program's driver,
-// keeps the task-panel tabs, the navigation history with one cached view page per view kind,
-// dispatches the edit and view commands to the focused control or the current page, and shows
-// the user, the connection state and the progress of long operations in its status bar.
+// connection (making the default book on a first start), logs in through the program's driver
+// and holds the book session while connected (Velm.FmMain.BookSession), keeps the task-panel
+// tabs, the navigation history with one cached view page per view kind, dispatches the edit and
+// view commands to the focused control or the current page, and shows the user, the connection
+// state and the progress of long operations in its status bar (Velm.FmMain.StatusBar).
 #pragma once
 
 #include "accountbook/DataConn.h"

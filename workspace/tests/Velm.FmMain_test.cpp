@@ -3,11 +3,11 @@
 // per view kind, shortcuts, the task-panel tabs, edit commands in the search box, bounds kept
 // in the option file, the connection state, the status icons and hints, and the progress of
 // nested tasks.
-#include "workspace/Velm.FmMain.h"
 #include "accountbook/Velm.FmChangeOpnow.h"
 #include "core/tests/TestShots.h"
 #include "core/uCommClass.h"
 #include "core/velm.Notify.h"
+#include "workspace/Velm.FmMain.h"
 
 #include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
