@@ -1,5 +1,5 @@
-// The main window: layout, start-up and connection, task-panel tabs, navigation with the page
-// cache, command dispatch, status bar and the progress of long operations.
+// The main window: layout, commands and menus, start-up and connection, task-panel tabs,
+// navigation with the page cache and command dispatch.
 #include "workspace/Velm.FmMain.h"
 
 #include "Core.UI/Velm.ActionEvent.h"
@@ -20,6 +20,7 @@
 #include "core/Velm.WebConn.h"
 #include "core/uCommClass.h"
 #include "core/uCommFunc.h"
+#include "core/velm.HoldMenu.h"
 #include "core/velm.MsgBox.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Velm.Cellset.def.h"
@@ -28,31 +29,30 @@
 #include "views/Velm.ExcelOLE.h"
 #include "views/Velm.ViewPage.Factory.h"
 #include "vouchers/Vr.VoucherPrint.h"
+#include "workspace/Velm.FmMain.BookSession.h"
 #include "workspace/Velm.FmMain.Preview.h"
+#include "workspace/Velm.FmMain.StatusBar.h"
 #include "workspace/uFrmTaskPanel.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,17 +64,7 @@ namespace kv {
 namespace {
 
 const QColor BarColor(0xE6, 0xEF, 0xFA); // $FAEFE6 in the system's BGR order
-constexpr int NoticeInterval = 30000;
 constexpr int ShortCutDepthLimit = 64;
-
-qint64 TickCount() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
 
 IProgramOption* Option() {
     IProgram* program = GetProgram();
@@ -96,32 +86,30 @@ void StartCalculator() {
     UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("没有找到计算器程序。"));
 }
 
-// A status-bar panel: its text, and an icon drawn IconLeft pixels right of its left edge.
-class TStatusPanel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QImage Icon;
-    int IconLeft = 0;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QLabel::paintEvent(event);
-        if (Icon.isNull()) return;
-        QPainter painter(this);
-        painter.drawImage(QPoint(IconLeft, (height() - Icon.height()) / 2), Icon);
-    }
-};
-
 QImage Picture(QChar Mark, const QColor& Colour, int Size) {
     return VoucherPicture(Mark, Colour, Size).pixmap(Size, Size).toImage();
 }
 
-QString ProgramName() {
-    IProgram* program = GetProgram();
-    return program ? program->Get_ProgramName() : QStringLiteral("zezer(ar)");
+// Fills the menu anew from Items at every opening.
+void RefillOnShow(QMenu* Menu, QObject* Context, std::function<void(QList<QAction*>&)> Items) {
+    QObject::connect(Menu, &QMenu::aboutToShow, Context, Guarded([Menu, Items = std::move(Items)] {
+                         QList<QAction*> items;
+                         Items(items);
+                         RefillMenu(Menu, items);
+                     }));
 }
 
 } // namespace
+
+void RefillMenu(QMenu* Menu, const QList<QAction*>& Items) {
+    Menu->clear();
+    AddMenuItems(Menu, Items);
+}
+
+QString TFmMain::ProgramName() {
+    IProgram* program = GetProgram();
+    return program ? program->Get_ProgramName() : QStringLiteral("zezer(ar)");
+}
 
 QString DefaultStartAddress() {
     IProgram* program = GetProgram();
@@ -147,7 +135,6 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
     BuildLayout();
     BuildMenus();
     if (IProgram* program = GetProgram()) program->SetAccountBookWindow(this);
-    FStoped = true;
     UpdateActions();
     UpdateUserPanel();
 }
@@ -160,19 +147,7 @@ TFmMain::~TFmMain() {
 }
 
 void TFmMain::BuildImages() {
-    // The element icons hold the book pictures; the rest are drawn.
-    const std::unique_ptr<TImageList> icons =
-        TImageListBuilder{QStringLiteral("KvUI.dll"), QStringLiteral("KVVICOS"), 16, 16, 0xFFFFFF}.Build();
-    constexpr int BookIcon = 17, GreyBookIcon = 19;
     const QColor grey(0x90, 0x90, 0x90);
-    ImagsStatus = std::make_unique<TImageList>(16, 16);
-    ImagsStatus->Add(icons->Image(BookIcon));     // 0 connected
-    ImagsStatus->Add(QImage());                   // 1 unused
-    ImagsStatus->Add(icons->Image(GreyBookIcon)); // 2 not logged in
-    ImagsStatus->Add(Picture(u'断', QColor(0xD0, 0x30, 0x30), 16));
-    ImagsStatus->Add(Picture(u'宽', QColor(0x30, 0x60, 0xC0), 16));
-    ImagsStatus->Add(Picture(u'宽', grey, 16));
-
     const std::pair<QChar, QColor> commands[] = {
         {u'关', QColor(0x50, 0x70, 0xA0)}, {QChar(), QColor()},           {u'览', QColor(0x30, 0x60, 0xC0)},
         {u'印', QColor(0x30, 0x60, 0xC0)}, {u'表', QColor(0x20, 0x90, 0x40)}, {u'核', QColor(0xE0, 0x80, 0x20)},
@@ -195,41 +170,38 @@ void TFmMain::BuildLayout() {
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addToolBar(Qt::TopToolBarArea, toolbar);
-    NewAction(QStringLiteral("acprior"), QStringLiteral("后退"), [this] { GoBack(); });
-    NewAction(QStringLiteral("AcNext"), QStringLiteral("前进"), [this] { GoForward(); });
-    NewAction(QStringLiteral("acRefresh"), QStringLiteral("刷新"),
-              [this] {
-                  if (!FTaskList.empty()) {
-                      Stop();
-                      return;
-                  }
-                  if (FActiveAccountBookElement) FActiveAccountBookElement->KeepConnected();
-                  RefreshView();
-              },
-              QStringLiteral("重新读取当前数据"));
-    NewAction(QStringLiteral("acStop"), QStringLiteral("停止"), [this] { Stop(); });
-    Action(QStringLiteral("acprior"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    Action(QStringLiteral("AcNext"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
-    for (const char* name : {"acprior", "AcNext", "acRefresh", "acStop"})
-        toolbar->addAction(Action(QString::fromLatin1(name)));
+    NewAction(&TFmMainActions::acprior, QStringLiteral("acprior"), QStringLiteral("后退"),
+              [this] { GoBack(); });
+    NewAction(&TFmMainActions::AcNext, QStringLiteral("AcNext"), QStringLiteral("前进"),
+              [this] { GoForward(); });
+    NewAction(
+        &TFmMainActions::acRefresh, QStringLiteral("acRefresh"), QStringLiteral("刷新"),
+        [this] {
+            if (FStatus->Running()) {
+                Stop();
+                return;
+            }
+            if (const Ref<ISqlAccountBookElement> book = ActiveBook()) book->KeepConnected();
+            RefreshView();
+        },
+        QStringLiteral("重新读取当前数据"));
+    NewAction(&TFmMainActions::acStop, QStringLiteral("acStop"), QStringLiteral("停止"), [this] { Stop(); });
+    FActs.acprior->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    FActs.AcNext->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    toolbar->addActions({FActs.acprior, FActs.AcNext, FActs.acRefresh, FActs.acStop});
     // The history's entries before and after the current one, rebuilt at every opening.
     for (bool back : {true, false}) {
-        auto* button = qobject_cast<QToolButton*>(
-            toolbar->widgetForAction(Action(back ? QStringLiteral("acprior") : QStringLiteral("AcNext"))));
+        auto* button =
+            qobject_cast<QToolButton*>(toolbar->widgetForAction(back ? FActs.acprior : FActs.AcNext));
         if (!button) continue;
         auto* menu = new QMenu(button);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
-        connect(menu, &QMenu::aboutToShow, this, Guarded([this, menu, back] {
-                    menu->clear();
-                    if (!BizRoute) return;
-                    QList<QAction*> items;
-                    back ? BizRoute->BackMenuItems(items) : BizRoute->ForwardMenuItems(items);
-                    for (QAction* item : items) {
-                        item->setParent(menu);
-                        menu->addAction(item);
-                    }
-                }));
+        RefillOnShow(menu, this, [this, back](QList<QAction*>& items) {
+            const Ref<IRoute> route = Get_Route();
+            if (!route) return;
+            back ? route->BackMenuItems(items) : route->ForwardMenuItems(items);
+        });
     }
     toolbar->addSeparator();
     const QString captions[5] = {QStringLiteral("文件(&F)"), QStringLiteral("编辑(&E)"), QStringLiteral("查看(&V)"),
@@ -265,16 +237,10 @@ void TFmMain::BuildLayout() {
     BtnSearchKind->setMenu(ppmSearch);
     toolbar->addWidget(BtnSearchKind);
     // The search kinds of the book, made anew at every opening; choosing one searches at once.
-    connect(ppmSearch, &QMenu::aboutToShow, this, Guarded([this, ppmSearch] {
-                ppmSearch->clear();
-                if (!FActiveAccountBookElement) return;
-                QList<QAction*> items;
-                FActiveAccountBookElement->Get_AptitudeMenuItems(items, [this](QObject*) { QuickSearch(); });
-                for (QAction* item : items) {
-                    item->setParent(ppmSearch);
-                    ppmSearch->addAction(item);
-                }
-            }));
+    RefillOnShow(ppmSearch, this, [this](QList<QAction*>& items) {
+        if (const Ref<ISqlAccountBookElement> book = ActiveBook())
+            book->Get_AptitudeMenuItems(items, [this](QObject*) { QuickSearch(); });
+    });
     connect(ESearchWord, &QLineEdit::returnPressed, this, Guarded([this] { QuickSearch(); }));
 
     // The tool bar's commands explain themselves in status panel 0, not in tool-tips.
@@ -318,23 +284,18 @@ void TFmMain::BuildLayout() {
     btnContext->setFixedWidth(90);
     btnContext->setPopupMode(QToolButton::InstantPopup);
     btnContext->setMenu(new QMenu(btnContext));
-    connect(btnContext->menu(), &QMenu::aboutToShow, this, Guarded([this] {
-                QMenu* menu = btnContext->menu();
-                menu->clear();
-                Ref<IInterface> current = BizRoute ? BizRoute->Current() : Ref<IInterface>();
-                Ref<IContextMenuAble> able = Supports<IContextMenuAble>(current);
-                Ref<IViewElement> view = Supports<IViewElement>(current);
-                if (!able || !view) return;
-                TGUID ui = GUID_NULL;
-                if (view->ViewBy() == vkHtml) ui = IHtmlAble::InterfaceIID;
-                else if (view->ViewBy() == vkCellView) ui = ICellView::InterfaceIID;
-                QList<QAction*> items;
-                if (able->InitContextMenu(items, ui) == S_OK)
-                    for (QAction* item : items) {
-                        item->setParent(menu);
-                        menu->addAction(item);
-                    }
-            }));
+    RefillOnShow(btnContext->menu(), this, [this](QList<QAction*>& items) {
+        const Ref<IInterface> current = CurrentElement();
+        const Ref<IContextMenuAble> able = Supports<IContextMenuAble>(current);
+        const Ref<IViewElement> view = Supports<IViewElement>(current);
+        if (!able || !view) return;
+        TGUID ui = GUID_NULL;
+        if (view->ViewBy() == vkHtml)
+            ui = IHtmlAble::InterfaceIID;
+        else if (view->ViewBy() == vkCellView)
+            ui = ICellView::InterfaceIID;
+        if (able->InitContextMenu(items, ui) != S_OK) items.clear();
+    });
     // The command bar takes the room its buttons need when the window has it; a narrow window
     // cuts its last buttons rather than the task panel's tabs.
     CommBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -388,43 +349,26 @@ void TFmMain::BuildLayout() {
 
     QStatusBar* status = statusBar();
     status->setObjectName(QStringLiteral("SBarFoot"));
-    const int widths[5] = {0, 100, 180, 36, 100};
-    for (int i = 0; i < 5; ++i) {
-        FPanels[i] = new TStatusPanel(status);
-        if (i == 0)
-            status->addWidget(FPanels[i], 1);
-        else {
-            FPanels[i]->setMinimumWidth(widths[i]);
-            status->addPermanentWidget(FPanels[i]);
-        }
-    }
-    FPanels[2]->setAlignment(Qt::AlignCenter);
-    FPanels[1]->setIndent(16);
-    static_cast<TStatusPanel*>(FPanels[3])->IconLeft = 10;
-    for (int i : {1, 3, 4})
-        FPanels[i]->installEventFilter(this);
+    FStatus = new TFmMainStatusBar(
+        status, [this] { UpdateActions(); }, Guarded([this](int Index) { PanelDoubleClicked(Index); }));
     // Panel 3 follows the shown view page.
-    connect(NbView, &QStackedWidget::currentChanged, this, [this] { UpdateUserPanel(); });
+    connect(NbView, &QStackedWidget::currentChanged, this, Guarded([this] { UpdateUserPanel(); }));
     resize(800, 480);
 }
 
-QAction* TFmMain::NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
-                            const QString& Hint, std::function<bool()> Offered) {
+QAction* TFmMain::NewAction(QAction* TFmMainActions::*Field, const QString& Name, const QString& Caption,
+                            std::function<void()> Run, const QString& Hint) {
     auto* action = new QAction(Caption, this);
     action->setObjectName(Name);
     if (!Hint.isEmpty()) action->setStatusTip(Hint);
     connect(action, &QAction::triggered, this, Guarded([Run = std::move(Run)] { Run(); }));
     addAction(action);
-    FActions.append(action);
-    if (Offered) {
-        action->setVisible(Offered());
-        FOffers.append({action, std::move(Offered)});
-    }
+    FActs.*Field = action;
     return action;
 }
 
 QAction* TFmMain::Action(const QString& Name) const {
-    for (QAction* action : FActions)
+    for (QAction* action : actions())
         if (action->objectName() == Name) return action;
     return nullptr;
 }
@@ -436,151 +380,197 @@ void TFmMain::BuildMenus() {
     QMenu* tools = FMenuButtons[3]->menu();
     QMenu* help = FMenuButtons[4]->menu();
 
-    QAction* open = NewAction(QStringLiteral("acOpenAccountBook"), QStringLiteral("连接帐套(&O)..."),
-                              [this] { OpenUNC(Option() ? Option()->Get_DefaultUNC() : QString()); },
-                              QStringLiteral("在该窗口中连接帐套数据"));
+    QAction* open = NewAction(
+        &TFmMainActions::acOpenAccountBook, QStringLiteral("acOpenAccountBook"),
+        QStringLiteral("连接帐套(&O)..."),
+        [this] { OpenUNC(Option() ? Option()->Get_DefaultUNC() : QString()); },
+        QStringLiteral("在该窗口中连接帐套数据"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addAction(open);
-    file->addAction(NewAction(QStringLiteral("acDisConnectCurrentAccountBook"), QStringLiteral("断开帐套连接(&C)"),
-                              [this] { Disconnect(); }, QStringLiteral("关闭当前活动帐套连接")));
-    file->addAction(NewAction(QStringLiteral("acLoginAsOther"), QStringLiteral("注销重新登陆"), [this] { LoginAgain(); }));
+    file->addAction(NewAction(
+        &TFmMainActions::acDisConnectCurrentAccountBook, QStringLiteral("acDisConnectCurrentAccountBook"),
+        QStringLiteral("断开帐套连接(&C)"), [this] { Disconnect(); },
+        QStringLiteral("关闭当前活动帐套连接")));
+    file->addAction(NewAction(&TFmMainActions::acLoginAsOther, QStringLiteral("acLoginAsOther"),
+                              QStringLiteral("注销重新登陆"), [this] { LoginAgain(); }));
     file->addSeparator();
-    file->addAction(NewAction(QStringLiteral("acPageSetup"), QStringLiteral("页面设置(&U)"), [this] { FPreview->PageSetup(); },
-                              QStringLiteral("更改该页的纸张、页眉、页脚、方向以及也边距")));
-    file->addAction(NewAction(QStringLiteral("acPrintPreview"), QStringLiteral("打印预览(&V)"),
-                              [this] { FPreview->PrintPreview(); }, QStringLiteral("预览文档的打印结果")));
-    file->addAction(NewAction(QStringLiteral("acPrint"), QStringLiteral("打印(&P)"), [this] { FPreview->Print(); },
-                              QStringLiteral("打印当前数据")));
-    file->addAction(NewAction(QStringLiteral("AcBatchPrint"), QStringLiteral("批量打印(&B)"), [this] { FPreview->BatchPrint(); }));
+    file->addAction(NewAction(
+        &TFmMainActions::acPageSetup, QStringLiteral("acPageSetup"), QStringLiteral("页面设置(&U)"),
+        [this] { FPreview->PageSetup(); }, QStringLiteral("更改该页的纸张、页眉、页脚、方向以及也边距")));
+    file->addAction(NewAction(
+        &TFmMainActions::acPrintPreview, QStringLiteral("acPrintPreview"), QStringLiteral("打印预览(&V)"),
+        [this] { FPreview->PrintPreview(); }, QStringLiteral("预览文档的打印结果")));
+    file->addAction(NewAction(
+        &TFmMainActions::acPrint, QStringLiteral("acPrint"), QStringLiteral("打印(&P)"),
+        [this] { FPreview->Print(); }, QStringLiteral("打印当前数据")));
+    file->addAction(NewAction(&TFmMainActions::AcBatchPrint, QStringLiteral("AcBatchPrint"),
+                              QStringLiteral("批量打印(&B)"), [this] { FPreview->BatchPrint(); }));
     file->addSeparator();
-    file->addAction(NewAction(QStringLiteral("AcAccountBookOption"), QStringLiteral("帐套属性"), [this] {
-        if (!FActiveAccountBookElement) return;
-        Ref<IAccountBookInfoElement> info = FActiveAccountBookElement->Get_AccountBookInfoElement();
-        QStringList lines{FActiveAccountBookElement->Get_UNC()};
-        if (info) lines << info->Get_AccountBookName() << info->Get_AccountBookInformation();
-        UIService().MessageBox(TUIKind::Info, QStringLiteral("帐套属性"), lines.join(QStringLiteral("\r\n")));
-    }));
+    file->addAction(NewAction(&TFmMainActions::AcAccountBookOption, QStringLiteral("AcAccountBookOption"),
+                              QStringLiteral("帐套属性"), [this] {
+                                  const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                  if (!book) return;
+                                  Ref<IAccountBookInfoElement> info = book->Get_AccountBookInfoElement();
+                                  QStringList lines{book->Get_UNC()};
+                                  if (info)
+                                      lines << info->Get_AccountBookName()
+                                            << info->Get_AccountBookInformation();
+                                  UIService().MessageBox(TUIKind::Info, QStringLiteral("帐套属性"),
+                                                         lines.join(QStringLiteral("\r\n")));
+                              }));
     file->addSeparator();
-    file->addAction(NewAction(QStringLiteral("acExit"), QStringLiteral("退出(&X)"), [this] { close(); }));
+    file->addAction(NewAction(&TFmMainActions::acExit, QStringLiteral("acExit"), QStringLiteral("退出(&X)"),
+                              [this] { close(); }));
 
-    const std::pair<const char*, std::pair<QString, TGUID>> editCmds[] = {
-        {"acCut", {QStringLiteral("剪切(&T)"), CmdCut}},
-        {"acCopy", {QStringLiteral("复制(&C)"), CmdCopy}},
-        {"acPaste", {QStringLiteral("粘贴(&P)"), CmdPaste}},
-        {"acSelectAll", {QStringLiteral("全选(&A)"), CmdSelectAll}},
+    const struct {
+        QAction* TFmMainActions::*Field;
+        const char* Name;
+        QString Caption;
+        TGUID Cmd;
+        QKeySequence Key;
+    } editCmds[] = {
+        {&TFmMainActions::acCut, "acCut", QStringLiteral("剪切(&T)"), CmdCut,
+         QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {&TFmMainActions::acCopy, "acCopy", QStringLiteral("复制(&C)"), CmdCopy, QKeySequence()},
+        {&TFmMainActions::acPaste, "acPaste", QStringLiteral("粘贴(&P)"), CmdPaste,
+         QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {&TFmMainActions::acSelectAll, "acSelectAll", QStringLiteral("全选(&A)"), CmdSelectAll,
+         QKeySequence(Qt::CTRL | Qt::Key_A)},
     };
-    for (const auto& [name, cmd] : editCmds) {
-        const TGUID id = cmd.second;
-        QAction* action = NewAction(QString::fromLatin1(name), cmd.first, [this, id] { RunEditCommand(id); });
+    for (const auto& cmd : editCmds) {
+        const TGUID id = cmd.Cmd;
+        QAction* action = NewAction(cmd.Field, QString::fromLatin1(cmd.Name), cmd.Caption,
+                                    [this, id] { RunEditCommand(id); });
+        action->setShortcut(cmd.Key);
+        action->setShortcutContext(Qt::WidgetShortcut);
         if (id == CmdSelectAll) edit->addSeparator();
         edit->addAction(action);
     }
-    Action(QStringLiteral("acCut"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    Action(QStringLiteral("acPaste"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    Action(QStringLiteral("acSelectAll"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    for (const char* name : {"acCut", "acCopy", "acPaste", "acSelectAll"})
-        Action(QString::fromLatin1(name))->setShortcutContext(Qt::WidgetShortcut);
 
-    QAction* smart = NewAction(QStringLiteral("acSmartbar"), QStringLiteral("智能导航"), [this] {
-        if (BizRoute) ViewCurrent();
-    });
+    QAction* smart = NewAction(&TFmMainActions::acSmartbar, QStringLiteral("acSmartbar"),
+                               QStringLiteral("智能导航"), [this] {
+                                   if (FLiveSession) ViewCurrent();
+                               });
     smart->setCheckable(true);
     smart->setChecked(true);
     view->addAction(smart);
-    QAction* statusbar = NewAction(QStringLiteral("acStatusbar"), QStringLiteral("状态栏(&B)"), [] {});
+    QAction* statusbar = NewAction(&TFmMainActions::acStatusbar, QStringLiteral("acStatusbar"),
+                                   QStringLiteral("状态栏(&B)"), [] {});
     statusbar->setCheckable(true);
     statusbar->setChecked(true);
     connect(statusbar, &QAction::toggled, statusBar(), &QWidget::setVisible);
     view->addAction(statusbar);
     view->addSeparator();
-    view->addAction(NewAction(QStringLiteral("acSetHomePage"), QStringLiteral("将当前页设置为主页"), [this] {
-        Ref<IHrefElement> href = Supports<IHrefElement>(BizRoute ? BizRoute->Current() : Ref<IInterface>());
-        if (href && !href->Href().isEmpty() && Option()) Option()->Set_HomePage(href->Href());
-    }));
+    view->addAction(NewAction(&TFmMainActions::acSetHomePage, QStringLiteral("acSetHomePage"),
+                              QStringLiteral("将当前页设置为主页"), [this] {
+                                  Ref<IHrefElement> href = Supports<IHrefElement>(CurrentElement());
+                                  if (href && !href->Href().isEmpty() && Option())
+                                      Option()->Set_HomePage(href->Href());
+                              }));
     view->addSeparator();
-    QAction* full = NewAction(QStringLiteral("acFullScreen"), QStringLiteral("全屏显示(&F)"), [this] { showMaximized(); });
+    QAction* full = NewAction(&TFmMainActions::acFullScreen, QStringLiteral("acFullScreen"),
+                              QStringLiteral("全屏显示(&F)"), [this] { showMaximized(); });
     full->setShortcut(QKeySequence(Qt::Key_F11));
     view->addAction(full);
     QMenu* go = view->addMenu(QStringLiteral("转到(&O)"));
-    go->addAction(Action(QStringLiteral("acprior")));
-    go->addAction(Action(QStringLiteral("AcNext")));
+    go->addActions({FActs.acprior, FActs.AcNext});
     go->addSeparator();
-    go->addAction(NewAction(QStringLiteral("acCurrOpen"), QStringLiteral("主页"), [this] { OpenHomePage(); }));
+    go->addAction(NewAction(&TFmMainActions::acCurrOpen, QStringLiteral("acCurrOpen"), QStringLiteral("主页"),
+                            [this] { OpenHomePage(); }));
 
-    tools->addAction(NewAction(QStringLiteral("AcChangeLoginPass"), QStringLiteral("修改登录者密码(&P)"), [this] {
-        if (!FActiveAccountBookElement) return;
-        if (Ref<IAccountElement> account = FActiveAccountBookElement->Get_ActiveAccountElement())
-            account->ChangePassword();
-    }));
-    tools->addAction(NewAction(QStringLiteral("AcAboutMyCompany"), QStringLiteral("修改本公司信息(&M)"), [this] {
-        if (!FActiveAccountBookElement) return;
-        const Ref<IElement> company = FActiveAccountBookElement->Get_MyCompany();
-        const Ref<IEditable> editable = Supports<IEditable>(company);
-        if (editable && editable->Edit() == S_OK)
-            setWindowTitle(QStringLiteral("%1-%2").arg(company->Caption(), ProgramName()));
-    }));
+    tools->addAction(NewAction(&TFmMainActions::AcChangeLoginPass, QStringLiteral("AcChangeLoginPass"),
+                               QStringLiteral("修改登录者密码(&P)"), [this] {
+                                   const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                   if (!book) return;
+                                   if (Ref<IAccountElement> account = book->Get_ActiveAccountElement())
+                                       account->ChangePassword();
+                               }));
+    tools->addAction(NewAction(&TFmMainActions::AcAboutMyCompany, QStringLiteral("AcAboutMyCompany"),
+                               QStringLiteral("修改本公司信息(&M)"), [this] {
+                                   const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                   if (!book) return;
+                                   const Ref<IElement> company = book->Get_MyCompany();
+                                   const Ref<IEditable> editable = Supports<IEditable>(company);
+                                   if (editable && editable->Edit() == S_OK)
+                                       setWindowTitle(
+                                           QStringLiteral("%1-%2").arg(company->Caption(), ProgramName()));
+                               }));
     tools->addSeparator();
-    tools->addAction(NewAction(QStringLiteral("N72"), QStringLiteral("调整系统业务日期(&D)"), [this] {
-        if (!FActiveAccountBookElement) return;
-        FActiveAccountBookElement->ChangeOpDate();
-        UpdateUserPanel();
-    }));
+    tools->addAction(NewAction(&TFmMainActions::N72, QStringLiteral("N72"),
+                               QStringLiteral("调整系统业务日期(&D)"), [this] {
+                                   const Ref<ISqlAccountBookElement> book = ActiveBook();
+                                   if (!book) return;
+                                   book->ChangeOpDate();
+                                   UpdateUserPanel();
+                               }));
     tools->addSeparator();
-    tools->addAction(NewAction(QStringLiteral("AcCalc"), QStringLiteral("计算器(&L)"), [] { StartCalculator(); }));
+    tools->addAction(NewAction(&TFmMainActions::AcCalc, QStringLiteral("AcCalc"),
+                               QStringLiteral("计算器(&L)"), [] { StartCalculator(); }));
     tools->addSeparator();
     mAccountBookTool = tools->addMenu(QStringLiteral("帐套实用工具(&D)"));
     mAccountBookTool->menuAction()->setVisible(false);
     tools->addSeparator();
-    tools->addAction(NewAction(QStringLiteral("acOption"), QStringLiteral("选项(&O)"), [] {
-        if (IProgram* program = GetProgram()) program->ChooseAccountBook();
-    }, QStringLiteral("设置缺省联接帐套等")));
+    tools->addAction(NewAction(
+        &TFmMainActions::acOption, QStringLiteral("acOption"), QStringLiteral("选项(&O)"),
+        [] {
+            if (IProgram* program = GetProgram()) program->ChooseAccountBook();
+        },
+        QStringLiteral("设置缺省联接帐套等")));
 
     const QString productIID = KvProgConst().Program_IID.ToString();
-    help->addAction(NewAction(QStringLiteral("acHomepage"), QStringLiteral("网上 Velmora(&N)"),
-                              [productIID] { OpenMakerPage(QStringLiteral("/redir.asp?productIID=") + productIID); },
-                              QStringLiteral("打开Velmora的主页")));
-    help->addAction(NewAction(QStringLiteral("AcVelmUI"), QStringLiteral("易用说明"),
+    help->addAction(NewAction(
+        &TFmMainActions::acHomepage, QStringLiteral("acHomepage"), QStringLiteral("网上 Velmora(&N)"),
+        [productIID] { OpenMakerPage(QStringLiteral("/redir.asp?productIID=") + productIID); },
+        QStringLiteral("打开Velmora的主页")));
+    help->addAction(NewAction(&TFmMainActions::AcVelmUI, QStringLiteral("AcVelmUI"),
+                              QStringLiteral("易用说明"),
                               [] { OpenMakerPage(QStringLiteral("/kv/usage.htm")); }));
-    help->addAction(NewAction(QStringLiteral("AcCloud"), QStringLiteral("Orvane云端帐套"),
+    help->addAction(NewAction(&TFmMainActions::AcCloud, QStringLiteral("AcCloud"),
+                              QStringLiteral("Orvane云端帐套"),
                               [] { OpenMakerPage(QStringLiteral("/kv/cloud.htm")); }));
-    help->addAction(NewAction(QStringLiteral("AcUpgradeLog"), QStringLiteral("升级记录"), [] {
-        if (IProgram* program = GetProgram()) program->OpenUpgradeLog();
-    }));
+    help->addAction(NewAction(&TFmMainActions::AcUpgradeLog, QStringLiteral("AcUpgradeLog"),
+                              QStringLiteral("升级记录"), [] {
+                                  if (IProgram* program = GetProgram()) program->OpenUpgradeLog();
+                              }));
     help->addSeparator();
-    help->addAction(NewAction(QStringLiteral("acUpdateOnline"), QStringLiteral("在线升级(&U)..."), [] {
-        if (IProgram* program = GetProgram()) program->DoUpgrade();
-    }, QStringLiteral("通过Internet联机在线升级")));
+    help->addAction(NewAction(
+        &TFmMainActions::acUpdateOnline, QStringLiteral("acUpdateOnline"), QStringLiteral("在线升级(&U)..."),
+        [] {
+            if (IProgram* program = GetProgram()) program->DoUpgrade();
+        },
+        QStringLiteral("通过Internet联机在线升级")));
     help->addSeparator();
-    help->addAction(NewAction(QStringLiteral("acAbout"), QStringLiteral("关于(&A)"), [] {
-        if (IProgram* program = GetProgram()) program->ShowAbout();
-    }, QStringLiteral("显示程序信息，版本号")));
+    help->addAction(NewAction(
+        &TFmMainActions::acAbout, QStringLiteral("acAbout"), QStringLiteral("关于(&A)"),
+        [] {
+            if (IProgram* program = GetProgram()) program->ShowAbout();
+        },
+        QStringLiteral("显示程序信息，版本号")));
 
     for (QToolButton* button : FMenuButtons)
-        connect(button->menu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+        connect(button->menu(), &QMenu::aboutToShow, this, Guarded([this] { UpdateActions(); }));
 }
 
 void TFmMain::UpdateActions() {
-    const bool connected = bool(FActiveAccountBookElement);
-    const bool running = !FTaskList.empty();
-    auto enable = [this](const char* name, bool on) {
-        if (QAction* action = Action(QString::fromLatin1(name))) action->setEnabled(on);
-    };
-    enable("acOpenAccountBook", !connected);
-    enable("acDisConnectCurrentAccountBook", connected);
-    enable("acLoginAsOther", connected);
-    enable("AcChangeLoginPass", connected);
-    enable("AcAboutMyCompany", connected);
-    enable("acStop", running);
-    enable("acprior", connected && BizRoute && !BizRoute->IsFirst());
-    enable("AcNext", connected && BizRoute && !BizRoute->IsLast());
-    const bool viewing = connected && BizRoute && Supports<IViewElement>(BizRoute->Current());
-    enable("acRefresh", running || viewing);
-    for (const char* name : {"acPageSetup", "acPrintPreview", "acPrint"}) enable(name, viewing);
-    enable("AcBatchPrint", connected && FPreview->BatchPrintEnabled());
-    for (const auto& [name, id] : {std::pair{"acCut", CmdCut}, std::pair{"acCopy", CmdCopy},
-                                   std::pair{"acPaste", CmdPaste}, std::pair{"acSelectAll", CmdSelectAll}})
-        enable(name, EditCommandEnabled(id));
-    for (const auto& [action, offered] : FOffers) action->setVisible(offered());
+    const bool connected = FLiveSession;
+    const bool running = FStatus->Running();
+    const Ref<IRoute> route = Get_Route();
+    FActs.acOpenAccountBook->setEnabled(!connected);
+    for (QAction* action : {FActs.acDisConnectCurrentAccountBook, FActs.acLoginAsOther,
+                            FActs.AcChangeLoginPass, FActs.AcAboutMyCompany})
+        action->setEnabled(connected);
+    FActs.acStop->setEnabled(running);
+    FActs.acprior->setEnabled(route && !route->IsFirst());
+    FActs.AcNext->setEnabled(route && !route->IsLast());
+    const bool viewing = route && Supports<IViewElement>(route->Current());
+    FActs.acRefresh->setEnabled(running || viewing);
+    for (QAction* action : {FActs.acPageSetup, FActs.acPrintPreview, FActs.acPrint})
+        action->setEnabled(viewing);
+    FActs.AcBatchPrint->setEnabled(connected && FPreview->BatchPrintEnabled());
+    FActs.acCut->setEnabled(EditCommandEnabled(CmdCut));
+    FActs.acCopy->setEnabled(EditCommandEnabled(CmdCopy));
+    FActs.acPaste->setEnabled(EditCommandEnabled(CmdPaste));
+    FActs.acSelectAll->setEnabled(EditCommandEnabled(CmdSelectAll));
 }
 
 // ---- start-up and connection ----
@@ -640,44 +630,8 @@ int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {
         return 1;
     }
 
-    FActiveAccountBookElement = book;
-    if (!FViewElementJob) {
-        FViewElementJob = MakeRef<TViewWindow_ViewElement_IdleAdviseSink_AD>(static_cast<IViewWindow*>(this));
-        FFocusElementsJob = MakeRef<TViewWindow_FocuseElements_IdleAdviseSink_AD>(static_cast<IViewWindow*>(this));
-    }
-    program->AddIdleSink(FViewElementJob.get());
-    program->AddIdleSink(FFocusElementsJob.get());
-    book->Login(account.get(), static_cast<IViewWindow*>(this));
-    if (Ref<ISqlDataConn> conn = book->Get_SqlDataConn()) conn->AdviseSink(Ref<IDataConnSink>(this));
-    if (Supports<ITaskBarList>(book->Get_BarList())) {
-        SetBarList(book->Get_BarList().get());
-        LoadBarsState();
-    }
-    if (!FTimerHandle) FTimerHandle = startTimer(NoticeInterval);
-    Init_CommBarRgns();
-    pnlViewBar->show();
-    btnContext->show();
-    BizRoute = MakeRef<THistory>();
-    BizRoute->SetOnCurrentChanged([this](IRoute*) {
-        Guard([this] {
-            ViewCurrent();
-            LocateCurrentBar();
-        });
-    });
-    FFocusElements = MakeRef<THistory>();
-    ESearchWord->setPlaceholderText(QStringLiteral("快速搜索: ") + book->Get_AptitudeCaption());
-    Ref<IContextMenuAble> tools;
-    mAccountBookTool->clear();
-    QList<QAction*> items;
-    if (book->QueryContextMenuAble(tools) && tools && tools->InitContextMenu(items, GUID_NULL) == S_OK) {
-        for (QAction* item : items) {
-            item->setParent(mAccountBookTool);
-            mAccountBookTool->addAction(item);
-        }
-        mAccountBookTool->menuAction()->setVisible(true);
-    }
-    OpenHomePage();
-    setWindowTitle(QStringLiteral("%1-%2").arg(book->Caption(), ProgramName()));
+    if (FSession) Disconnect();
+    FSession = std::make_unique<TFmMainBookSession>(*this, book, account.get(), FSessionEndFailed);
     UpdateUserPanel();
     UpdateActions();
     return 0;
@@ -685,49 +639,18 @@ int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {
 
 int TFmMain::Disconnect() {
     if (FPreview && FPreview->Previewing()) FPreview->ClosePreview();
-    if (!FActiveAccountBookElement) return 1;
-    bool done = Guard([this] {
-        Ref<ISqlAccountBookElement> book = FActiveAccountBookElement;
-        if (FTimerHandle) killTimer(FTimerHandle);
-        FTimerHandle = 0;
-        SaveBarsState();
-        if (IProgram* program = GetProgram()) {
-            program->RemoveIdleSink(FViewElementJob.get());
-            program->RemoveIdleSink(FFocusElementsJob.get());
-        }
-        ClearPageViews();
-        pnlViewBar->hide();
-        CommBar->Clear();
-        SmartBar->Clear(); // its tabs hold the last element's links, and with them the book
-        btnContext->hide();
-        if (BizRoute) BizRoute->Clear();
-        if (Ref<ISqlDataConn> conn = book->Get_SqlDataConn()) conn->UnadviseSink(Ref<IDataConnSink>(this));
-        book->Logout();
-        ETabs->Tabs().Clear();
-        while (PlTaskPanel->count() > 0) {
-            QWidget* page = PlTaskPanel->widget(0);
-            PlTaskPanel->removeWidget(page);
-            page->deleteLater();
-        }
-        FBarList = {};
-        if (FFocusElements) FFocusElements->Clear();
-        mAccountBookTool->clear();
-        mAccountBookTool->menuAction()->setVisible(false);
-        NbView->setCurrentIndex(0);
-        ESearchWord->setPlaceholderText(QStringLiteral("快速搜索"));
-        setWindowTitle(QStringLiteral("未登录-%1").arg(ProgramName()));
-        FActiveAccountBookElement = {};
-        BizRoute = {};
-        FFocusElements = {};
-    });
+    if (!FSession) return 1;
+    FSessionEndFailed = false;
+    FSession.reset();
     UpdateUserPanel();
     UpdateActions();
-    return done ? 0 : E_FAIL;
+    return FSessionEndFailed ? E_FAIL : 0;
 }
 
 void TFmMain::LoginAgain() {
-    if (!FActiveAccountBookElement) return;
-    Ref<IAccountBookInfoElement> info = FActiveAccountBookElement->Get_AccountBookInfoElement();
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    if (!book) return;
+    Ref<IAccountBookInfoElement> info = book->Get_AccountBookInfoElement();
     if (Disconnect() != 0) return;
     ConnectAccountBook(info.get());
 }
@@ -812,7 +735,7 @@ void TFmMain::closeEvent(QCloseEvent* event) {
     }
     // A long operation still runs inside this window's event loop: closing now would free the
     // window under it.
-    if (!FTaskList.empty()) {
+    if (FStatus->Running()) {
         UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("正在执行任务，请先停止后再关闭。"));
         event->ignore();
         return;
@@ -824,44 +747,31 @@ void TFmMain::closeEvent(QCloseEvent* event) {
 
 bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched)) return true;
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == FPanels[1] || watched == FPanels[3] || watched == FPanels[4])
-            Guard([this, watched] { PanelDoubleClicked(watched == FPanels[1] ? 1 : watched == FPanels[3] ? 3 : 4); });
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 bool TFmMain::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
-        // A hint's long part is the text after its first "|".
-        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        const qsizetype bar = tip.indexOf(QLatin1Char('|'));
-        if (FTaskList.empty()) FPanels[0]->setText(bar < 0 ? tip : tip.mid(bar + 1));
+        FStatus->ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);
 }
 
 void TFmMain::PanelDoubleClicked(int Index) {
-    if (!FActiveAccountBookElement) {
-        if (Index == 1) Action(QStringLiteral("acOpenAccountBook"))->trigger();
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    if (!book) {
+        if (Index == 1) FActs.acOpenAccountBook->trigger();
         return;
     }
     if (Index == 1) {
-        FActiveAccountBookElement->KeepConnected();
+        book->KeepConnected();
     } else if (Index == 3) {
         SendPageCmd(CmdBestColumnWidth);
     } else if (Index == 4) {
-        FActiveAccountBookElement->ChangeOpDate();
+        book->ChangeOpDate();
     }
     UpdateUserPanel();
-}
-
-void TFmMain::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == FTimerHandle)
-        Guard([this] { RefreshTabNotices(); });
-    else
-        QMainWindow::timerEvent(event);
 }
 
 // ---- task panel ----
@@ -897,7 +807,7 @@ HRESULT TFmMain::SetBarList(IInterface* BarList) {
 }
 
 HRESULT TFmMain::SelectTaskBar(int Index) {
-    if (!FActiveAccountBookElement) return S_OK;
+    if (!FLiveSession) return S_OK;
     if (Index < 0 || Index >= PlTaskPanel->count()) Index = 0;
     if (PlTaskPanel->count() == 0) return S_OK;
     FTaskBarIndex = Index;
@@ -977,8 +887,9 @@ void TFmMain::DataConnEvent(int Event, const Exception* E) {
     const bool lost = Event == 1;
     QPointer<TFmMain> self(this);
     QMetaObject::invokeMethod(
-        this, [self, lost] {
-            if (self) self->ConnStatusChanged(lost);
+        this,
+        [self, lost] {
+            if (self) Guard([&] { self->ConnStatusChanged(lost); });
         },
         Qt::QueuedConnection);
 }
@@ -991,8 +902,9 @@ void TFmMain::ConnStatusChanged(bool Lost) {
 }
 
 void TFmMain::LogInAfterRefusal(const QString& Reason) {
-    if (!FActiveAccountBookElement) return;
-    const Ref<IDbxSessionUser> user = Supports<IDbxSessionUser>(FActiveAccountBookElement->Get_SqlDataConn());
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    if (!book) return;
+    const Ref<IDbxSessionUser> user = Supports<IDbxSessionUser>(book->Get_SqlDataConn());
     IProgram* program = GetProgram();
     const Ref<IUncDriver> driver = program ? program->Get_UncDriver() : Ref<IUncDriver>();
     if (!user || !driver) return;
@@ -1001,8 +913,8 @@ void TFmMain::LogInAfterRefusal(const QString& Reason) {
     UpdateUserPanel();
     UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), Reason + QStringLiteral("\r\n请重新登录。"));
     TFmJetJLDLogin form(driver.get(), this);
-    form.SetAccountBook(FActiveAccountBookElement->Get_AccountBookInfoElement());
-    form.setWindowTitle(QStringLiteral("登录-%1").arg(FActiveAccountBookElement->Caption()));
+    form.SetAccountBook(book->Get_AccountBookInfoElement());
+    form.setWindowTitle(QStringLiteral("登录-%1").arg(book->Caption()));
     // The same user logs in again; another user logs in through "注销重新登陆".
     form.EUserName->setEditText(user->SessionUserName());
     form.EUserName->setEnabled(false);
@@ -1017,36 +929,42 @@ void TFmMain::LogInAfterRefusal(const QString& Reason) {
 }
 
 void TFmMain::UpdateUserPanel() {
-    Ref<IAccountElement> account =
-        FActiveAccountBookElement ? FActiveAccountBookElement->Get_ActiveAccountElement() : Ref<IAccountElement>();
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    const Ref<IAccountElement> account = book ? book->Get_ActiveAccountElement() : Ref<IAccountElement>();
     if (account) {
-        FPanels[1]->setText(FConnStatus == 0 ? account->Get_UserName() : FConnStatusTxt);
-        SetPanelIcon(1, FConnStatus == 0 ? 0 : 3);
-        FPanels[4]->setText(QStringLiteral("业务日期:") + FormatDateTime(QStringLiteral("yyyy-mm-dd"),
-                                                                       FActiveAccountBookElement->Get_OpDate()));
+        FStatus->Panel(1)->setText(FConnStatus == 0 ? account->Get_UserName() : FConnStatusTxt);
+        FStatus->SetIcon(1, FConnStatus == 0 ? 0 : 3);
+        FStatus->Panel(4)->setText(QStringLiteral("业务日期:") +
+                                   FormatDateTime(QStringLiteral("yyyy-mm-dd"), book->Get_OpDate()));
     } else {
-        FPanels[1]->setText(QStringLiteral("未登录"));
-        SetPanelIcon(1, 2);
-        FPanels[4]->clear();
+        FStatus->Panel(1)->setText(QStringLiteral("未登录"));
+        FStatus->SetIcon(1, 2);
+        FStatus->Panel(4)->clear();
     }
-    SetPanelIcon(3, FActiveAccountBookElement && NbView->currentIndex() == 1 ? 4 : 5);
-}
-
-void TFmMain::SetPanelIcon(int Panel, int Index) {
-    FPanelIcon[size_t(Panel)] = Index;
-    auto* panel = static_cast<TStatusPanel*>(FPanels[size_t(Panel)]);
-    panel->Icon = ImagsStatus->Image(Index);
-    panel->update();
+    FStatus->SetIcon(3, book && NbView->currentIndex() == 1 ? 4 : 5);
 }
 
 // ---- navigation and pages ----
+
+Ref<ISqlAccountBookElement> TFmMain::ActiveBook() const {
+    return FLiveSession ? FLiveSession->Book() : Ref<ISqlAccountBookElement>();
+}
+
+Ref<IRoute> TFmMain::Get_Route() {
+    return FLiveSession ? FLiveSession->Route() : Ref<IRoute>();
+}
+
+Ref<IRoute> TFmMain::Get_FocusElements() {
+    return FLiveSession ? FLiveSession->FocusElements() : Ref<IRoute>();
+}
 
 Ref<IProgram> TFmMain::Get_OwnerProgram() {
     return Ref<IProgram>(GetProgram());
 }
 
 Ref<IInterface> TFmMain::CurrentElement() {
-    return BizRoute ? BizRoute->Current() : Ref<IInterface>();
+    const Ref<IRoute> route = Get_Route();
+    return route ? route->Current() : Ref<IInterface>();
 }
 
 Ref<IInterface> TFmMain::Get_CurrentElement() {
@@ -1074,17 +992,17 @@ int TFmMain::ViewCurrent() {
 
 void TFmMain::ViewElement(const Ref<IInterface>& Current) {
     if (Ref<IViewElement> view = Supports<IViewElement>(Current)) {
-        FPanels[0]->clear();
-        FPanels[2]->clear();
+        FStatus->Panel(0)->clear();
+        FStatus->Panel(2)->clear();
         SynchronizeElement(view.get(), this);
         if (FViewAgain) return;
-        if (FActiveAccountBookElement) {
-            Ref<IElement> company = FActiveAccountBookElement->Get_MyCompany();
+        if (const Ref<ISqlAccountBookElement> book = ActiveBook()) {
+            Ref<IElement> company = book->Get_MyCompany();
             setWindowTitle(QStringLiteral("%1 - %2").arg(view->Caption(),
-                                                         company ? company->Caption() : FActiveAccountBookElement->Caption()));
+                                                         company ? company->Caption() : book->Caption()));
         }
         if (Ref<ISumAble> sum = Supports<ISumAble>(Current))
-            FPanels[2]->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
+            FStatus->Panel(2)->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
         if (Ref<IViewPage> page = Get_ViewPage(view->ViewBy())) {
             page->SetNavtiveElement(view.get());
             page->LoadData(view->Data(), this);
@@ -1092,17 +1010,16 @@ void TFmMain::ViewElement(const Ref<IInterface>& Current) {
             ShowViewPage(page.get());
         }
     }
-    btnContext->setEnabled(FActiveAccountBookElement && Supports<IContextMenuAble>(Current));
+    btnContext->setEnabled(FLiveSession && Supports<IContextMenuAble>(Current));
     CommBar->CheckStatus();
     BuildSmartBar(Current.get());
-    FStoped = true;
+    Stop(); // no read of the view goes on
     UpdateActions();
 }
 
 void TFmMain::BuildSmartBar(IInterface* Element) {
     Ref<IViewElement2> view = Supports<IViewElement2>(Element);
-    QAction* smart = Action(QStringLiteral("acSmartbar"));
-    if (!view || !smart->isChecked()) {
+    if (!view || !FActs.acSmartbar->isChecked()) {
         SmartBar->hide();
         return;
     }
@@ -1197,8 +1114,9 @@ int TFmMain::OpenElement(IInterface* Element, bool Refresh) {
         if (param->ShowParamDialog() != 0) return 1;
         Ref<IInterface> result;
         param->Get_ResultElement(result);
-        if (!Supports<IViewElement>(result) || !BizRoute) return 1;
-        BizRoute->Push(result);
+        const Ref<IRoute> route = Get_Route();
+        if (!Supports<IViewElement>(result) || !route) return 1;
+        route->Push(result);
         return 0;
     }
     if (Ref<IActionEvent> action = Supports<IActionEvent>(element)) {
@@ -1206,8 +1124,8 @@ int TFmMain::OpenElement(IInterface* Element, bool Refresh) {
         if (result == S_OK && Refresh) RefreshView();
         return result;
     }
-    if (Supports<IViewElement>(element) && BizRoute) {
-        BizRoute->Push(element);
+    if (const Ref<IRoute> route = Get_Route(); route && Supports<IViewElement>(element)) {
+        route->Push(element);
         return 0;
     }
     return 1;
@@ -1222,39 +1140,43 @@ int TFmMain::TouchUnknownWithOutReFresh(IInterface* Element) {
 }
 
 void TFmMain::OpenHomePage() {
-    if (!FActiveAccountBookElement || !BizRoute) return;
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    const Ref<IRoute> route = Get_Route();
+    if (!book || !route) return;
     const QString path = Option() ? Option()->Get_HomePage() : QString();
-    Ref<IInterface> home = path.isEmpty() ? Ref<IInterface>() : FActiveAccountBookElement->QuerySyntaxObject(path);
+    Ref<IInterface> home = path.isEmpty() ? Ref<IInterface>() : book->QuerySyntaxObject(path);
     Ref<IViewElement> view = Supports<IViewElement>(home);
     if (!view) return;
     SynchronizeViewElement(view.get(), this);
-    BizRoute->Push(home);
-    Action(QStringLiteral("acCurrOpen"))->setStatusTip(view->Caption());
+    route->Push(home);
+    FActs.acCurrOpen->setStatusTip(view->Caption());
 }
 
 void TFmMain::GoBack() {
     Stop();
-    if (BizRoute && !BizRoute->IsFirst()) BizRoute->Back(1, true);
+    if (const Ref<IRoute> route = Get_Route(); route && !route->IsFirst()) route->Back(1, true);
     UpdateActions();
 }
 
 void TFmMain::GoForward() {
     Stop();
-    if (BizRoute && !BizRoute->IsLast()) BizRoute->Forward(1, true);
+    if (const Ref<IRoute> route = Get_Route(); route && !route->IsLast()) route->Forward(1, true);
     UpdateActions();
 }
 
 void TFmMain::QuickSearch() {
-    if (!FActiveAccountBookElement) return;
-    ESearchWord->setPlaceholderText(QStringLiteral("快速搜索: ") + FActiveAccountBookElement->Get_AptitudeCaption());
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    if (!book) return;
+    ESearchWord->setPlaceholderText(QStringLiteral("快速搜索: ") + book->Get_AptitudeCaption());
     const QString text = ESearchWord->text();
     if (text.trimmed().isEmpty()) {
         UIService().Balloon(QStringLiteral("必录项"), QStringLiteral("请输入搜索索引文字"), 1,
                             ESearchWord->mapToGlobal(ESearchWord->rect().bottomLeft()));
         return;
     }
-    Ref<IInterface> result = FActiveAccountBookElement->AptitudeSearch(text, this);
-    if (Supports<IViewElement>(result) && BizRoute) BizRoute->Push(result);
+    Ref<IInterface> result = book->AptitudeSearch(text, FStatus);
+    const Ref<IRoute> route = Get_Route();
+    if (Supports<IViewElement>(result) && route) route->Push(result);
 }
 
 // ---- command dispatch ----
@@ -1301,7 +1223,7 @@ void TFmMain::Init_CommBarRgns() {
         CommBar->Rgns.append(builder.Build());
     };
     add(QStringLiteral("关闭"), Bar24Gray.get(), Bar24dis.get(), 0, true, nullptr, [this] { ToggleTaskPanel(); });
-    auto viewing = [this] { return FActiveAccountBookElement && Supports<IViewElement>(CurrentElement()); };
+    auto viewing = [this] { return FLiveSession && Supports<IViewElement>(CurrentElement()); };
     add(QStringLiteral("打印预览"), Bar24Gray.get(), nullptr, 2, true, viewing, [this] { FPreview->PrintPreview(); });
     add(QStringLiteral("打印"), Bar24Gray.get(), nullptr, 3, false, viewing, [this] { FPreview->Print(); });
     add(QStringLiteral("页面设置"), nullptr, nullptr, -1, false, viewing, [this] { FPreview->PageSetup(); });
@@ -1335,66 +1257,55 @@ void TFmMain::ExportExcel() {
 // ---- status bar and progress ----
 
 void TFmMain::ShowStatusText(const QString& Text) {
-    FPanels[0]->setText(Text);
+    FStatus->Panel(0)->setText(Text);
 }
 
 void TFmMain::ShowStatusSummary(const QString& Text) {
-    FPanels[2]->setText(Text);
+    FStatus->Panel(2)->setText(Text);
 }
 
-QString TFmMain::TaskNames() const {
-    QStringList names;
-    for (const TTaskInfo& task : FTaskList)
-        names << task.TaskName;
-    return names.join(QLatin1Char('|'));
+// The window answers for its status bar.
+int TFmMain::BeginTask(const QString& name) {
+    return FStatus->BeginTask(name);
 }
-
 int TFmMain::BeginStepTask(const QString& name, int stepCount) {
-    FStoped = false;
-    FTaskList.push_back({name, TickCount(), stepCount, 1});
-    UpdateActions();
-    return 0;
+    return FStatus->BeginStepTask(name, stepCount);
 }
-
-void TFmMain::EndTask() {
-    if (FTaskList.empty()) return;
-    FTaskList.pop_back();
-    if (!FTaskList.empty()) {
-        FTaskList.back().StepIndex++;
-    } else {
-        FPanels[0]->clear();
-    }
-    UpdateActions();
-}
-
-void TFmMain::RepaintProgress(const QString& Info, uint32_t ElapsedMs, int Percent, bool Marquee) {
-    const TTaskInfo& task = FTaskList.back();
-    const int stepPercent = task.StepCount <= 0 ? 100 : task.StepIndex * 100 / task.StepCount;
-    QString text = TaskNames();
-    if (!Info.isEmpty()) text += QStringLiteral(" ") + Info;
-    text += QStringLiteral(" %1s").arg(ElapsedMs / 1000);
-    if (!Marquee) text += QStringLiteral(" %1%").arg(Percent);
-    if (task.StepCount > 1) text += QStringLiteral(" [%1%]").arg(stepPercent);
-    FPanels[0]->setText(text);
-    // Keep the window painted and let a click on the stop button through.
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 int TFmMain::ShowPosition(const QString& text, uint32_t elapsedMs, int percent) {
-    if (FTaskList.empty()) return 1;
-    RepaintProgress(text, elapsedMs, percent, false);
-    return 0;
+    return FStatus->ShowPosition(text, elapsedMs, percent);
 }
-
 int TFmMain::ShowMarquee(const QString& text, uint32_t elapsedMs) {
-    if (FTaskList.empty()) return 1;
-    RepaintProgress(text, elapsedMs, 0, true);
-    return 0;
+    return FStatus->ShowMarquee(text, elapsedMs);
 }
-
 int TFmMain::ShowText(const QString& text) {
-    if (FTaskList.empty()) return 1;
-    return ShowMarquee(text, uint32_t(TickCount() - FTaskList.back().StartTick));
+    return FStatus->ShowText(text);
+}
+bool TFmMain::QueryStoped() {
+    return FStatus->QueryStoped();
+}
+void TFmMain::EndTask() {
+    FStatus->EndTask();
+}
+void TFmMain::Stop() {
+    FStatus->Stop();
+}
+QString TFmMain::TaskNames() const {
+    return FStatus->TaskNames();
+}
+int TFmMain::TaskStepIndex() const {
+    return FStatus->TaskStepIndex();
+}
+Ref<IProgressTaskCallback> TFmMain::Get_ProgressTaskCallback() {
+    return Ref<IProgressTaskCallback>(FStatus);
+}
+QLabel* TFmMain::StatusPanel(int Index) const {
+    return FStatus->Panel(Index);
+}
+int TFmMain::StatusIcon(int Panel) const {
+    return FStatus->Icon(Panel);
+}
+TImageList* TFmMain::StatusImages() const {
+    return FStatus->Images();
 }
 
 } // namespace kv

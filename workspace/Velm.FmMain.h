@@ -1,8 +1,9 @@
 // The main window: the one window that hosts an open account book. It starts the first
-// connection (making the default book on a first start), logs in through the program's driver,
-// keeps the task-panel tabs, the navigation history with one cached view page per view kind,
-// dispatches the edit and view commands to the focused control or the current page, and shows
-// the user, the connection state and the progress of long operations in its status bar.
+// connection (making the default book on a first start), logs in through the program's driver
+// and holds the book session while connected (Velm.FmMain.BookSession), keeps the task-panel
+// tabs, the navigation history with one cached view page per view kind, dispatches the edit and
+// view commands to the focused control or the current page, and shows the user, the connection
+// state and the progress of long operations in its status bar (Velm.FmMain.StatusBar).
 #pragma once
 
 #include "accountbook/DataConn.h"
@@ -32,14 +33,62 @@ class QToolButton;
 
 namespace kv {
 
+class TFmMainBookSession;
 class TFmMainPreview;
+class TFmMainStatusBar;
 class TImageList;
 class TRgnGraphic;
 class TVelmTabControl;
 
+// Empties the menu and gives it the items, which it owns from then on.
+void RefillMenu(QMenu* Menu, const QList<QAction*>& Items);
+
+// The main window's commands, named as their actions' object names.
+struct TFmMainActions {
+    // The tool bar and "转到(&O)".
+    QAction* acprior = nullptr; // back
+    QAction* AcNext = nullptr;  // forward
+    QAction* acRefresh = nullptr;
+    QAction* acStop = nullptr;
+    QAction* acCurrOpen = nullptr; // the home page
+    // "文件(&F)".
+    QAction* acOpenAccountBook = nullptr;
+    QAction* acDisConnectCurrentAccountBook = nullptr;
+    QAction* acLoginAsOther = nullptr;
+    QAction* acPageSetup = nullptr;
+    QAction* acPrintPreview = nullptr;
+    QAction* acPrint = nullptr;
+    QAction* AcBatchPrint = nullptr;
+    QAction* AcAccountBookOption = nullptr;
+    QAction* acExit = nullptr;
+    // "编辑(&E)".
+    QAction* acCut = nullptr;
+    QAction* acCopy = nullptr;
+    QAction* acPaste = nullptr;
+    QAction* acSelectAll = nullptr;
+    // "查看(&V)".
+    QAction* acSmartbar = nullptr;
+    QAction* acStatusbar = nullptr;
+    QAction* acSetHomePage = nullptr;
+    QAction* acFullScreen = nullptr;
+    // "工具(&T)".
+    QAction* AcChangeLoginPass = nullptr;
+    QAction* AcAboutMyCompany = nullptr;
+    QAction* N72 = nullptr; // the business date
+    QAction* AcCalc = nullptr;
+    QAction* acOption = nullptr;
+    // "帮助(&H)".
+    QAction* acHomepage = nullptr;
+    QAction* AcVelmUI = nullptr;
+    QAction* AcCloud = nullptr;
+    QAction* AcUpgradeLog = nullptr;
+    QAction* acUpdateOnline = nullptr;
+    QAction* acAbout = nullptr;
+};
+
 // Invariants:
-//  1. Connected exactly while FActiveAccountBookElement is set; the histories, the tabs, the
-//     notice timer and the command bar exist only then.
+//  1. Connected exactly while the window has its book session (Velm.FmMain.BookSession): the
+//     book, the histories, the tabs, the notice timer and the command bar exist only then.
 //  2. One cached page per view kind; the page of cache entry i is page i of the view stack.
 //  3. The stop command is enabled exactly while a task runs; the window does not close then.
 class TFmMain : public QMainWindow,
@@ -71,20 +120,20 @@ public:
     int ConnectAccountBook(IAccountBookInfoElement* ShortCut);
     // 0 after a disconnection, 1 when nothing was connected, E_FAIL on an error.
     int Disconnect();
-    Ref<ISqlAccountBookElement> ActiveBook() const { return FActiveAccountBookElement; }
+    Ref<ISqlAccountBookElement> ActiveBook() const;
 
     // IAccountBookWindow
-    Ref<IInterface> Get_ActiveAccountBookElement() override { return Ref<IInterface>(FActiveAccountBookElement.get()); }
+    Ref<IInterface> Get_ActiveAccountBookElement() override { return Ref<IInterface>(ActiveBook().get()); }
     // The focused row of the current page when the page has rows, else the current element of
     // the history.
     Ref<IInterface> Get_CurrentElement() override;
 
     // IViewWindow
-    Ref<IRoute> Get_Route() override { return BizRoute; }
-    Ref<IRoute> Get_FocusElements() override { return FFocusElements; }
+    Ref<IRoute> Get_Route() override;
+    Ref<IRoute> Get_FocusElements() override;
     void RefreshView() override;
     Ref<IProgram> Get_OwnerProgram() override;
-    Ref<IProgressTaskCallback> Get_ProgressTaskCallback() override { return Ref<IProgressTaskCallback>(this); }
+    Ref<IProgressTaskCallback> Get_ProgressTaskCallback() override;
     void ShowStatusText(const QString& Text) override;
     void ShowStatusSummary(const QString& Text) override;
 
@@ -133,27 +182,27 @@ public:
     void LogInAfterRefusal(const QString& Reason);
     int ConnStatus() const { return FConnStatus; }
 
-    // IProgressTaskCallback
-    int BeginTask(const QString& name) override { return BeginStepTask(name, 1); }
+    // IProgressTaskCallback: the window answers for its status bar, which shows the progress.
+    int BeginTask(const QString& name) override;
     int BeginStepTask(const QString& name, int stepCount) override;
     int ShowPosition(const QString& text, uint32_t elapsedMs, int percent) override;
     int ShowMarquee(const QString& text, uint32_t elapsedMs) override;
     int ShowText(const QString& text) override;
-    bool QueryStoped() override { return FStoped; }
+    bool QueryStoped() override;
     bool IsReady() override { return true; }
     void EndTask() override;
-    void Stop() { FStoped = true; }
+    void Stop();
     // All running task names, outermost first, joined by "|".
     QString TaskNames() const;
-    int TaskStepIndex() const { return FTaskList.empty() ? 0 : FTaskList.back().StepIndex; }
+    int TaskStepIndex() const;
 
     // Controls, for the program's own use and for tests.
-    QLabel* StatusPanel(int Index) const { return FPanels[size_t(Index)]; }
+    QLabel* StatusPanel(int Index) const;
     // The index in the status icons of the icon a panel shows; -1 for none.
-    int StatusIcon(int Panel) const { return FPanelIcon[size_t(Panel)]; }
+    int StatusIcon(int Panel) const;
     // The status icons: 0 connected, 2 not logged in, 3 connection lost, 4 and 5 the best
     // column width active and inactive.
-    TImageList* StatusImages() const { return ImagsStatus.get(); }
+    TImageList* StatusImages() const;
     QLineEdit* SearchBox() const { return ESearchWord; }
     QToolButton* SearchKindButton() const { return BtnSearchKind; }
     TVelmTabControl* Tabs() const { return ETabs; }
@@ -161,6 +210,8 @@ public:
     QStackedWidget* ViewStack() const { return NbView; }
     TRgnGraphic* CommandBar() const { return CommBar; }
     TRgnGraphic* NavigationBar() const { return SmartBar; }
+    const TFmMainActions& Actions() const { return FActs; }
+    // The action of that object name; null for none.
     QAction* Action(const QString& Name) const;
     // The printing commands and the preview page.
     TFmMainPreview* PreviewPage() const { return FPreview; }
@@ -171,23 +222,20 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class TFmMainBookSession;
+
     struct TViewPage {
         int ViewBy;
         Ref<IViewPage> ViewPage;
     };
-    struct TTaskInfo {
-        QString TaskName;
-        qint64 StartTick;
-        int StepCount;
-        int StepIndex;
-    };
 
+    static QString ProgramName();
+    void BuildImages();
     void BuildLayout();
     void BuildMenus();
-    // An action of the window. Offered, when given, is asked each time the menus open: the
-    // action shows only while it answers true (its command's slot is filled).
-    QAction* NewAction(const QString& Name, const QString& Caption, std::function<void()> Run,
-                       const QString& Hint = QString(), std::function<bool()> Offered = {});
+    // An action of the window, put in its field of the actions.
+    QAction* NewAction(QAction* TFmMainActions::*Field, const QString& Name, const QString& Caption,
+                       std::function<void()> Run, const QString& Hint = QString());
     void Init_CommBarRgns();
     // "导出至Excel": the current element's cells to the spreadsheet program, or a voucher's own
     // workbook export.
@@ -200,33 +248,33 @@ private:
     bool SendPageCmd(const TGUID& CmdID);
     void UpdateActions();
     void UpdateUserPanel();
-    void SetPanelIcon(int Panel, int Index);
-    void BuildImages();
-    void RepaintProgress(const QString& Info, uint32_t ElapsedMs, int Percent, bool Marquee);
     void SaveBounds();
     void LoginAgain();
     Ref<ITaskBar> Bar(int Index);
     int OpenElement(IInterface* Element, bool Refresh);
     Ref<IInterface> CurrentElement();
+    // A double click on a status panel: 1 the connection (or connecting when none), 3 the
+    // best column width of the page, 4 the business date.
+    void PanelDoubleClicked(int Index);
 
-    Ref<ISqlAccountBookElement> FActiveAccountBookElement;
+    // The book session: owned by FSession; FLiveSession answers it from the start of its making
+    // to the end of its going (null when not connected).
+    std::unique_ptr<TFmMainBookSession> FSession;
+    TFmMainBookSession* FLiveSession = nullptr;
+    bool FSessionEndFailed = false;
     Ref<IInterface> FBarList;
     int FTaskBarIndex = 0;
     int TabContralWidth = 260;
     bool FFolded = false;
-    int FTimerHandle = 0;
     int FConnStatus = 0;
     QString FConnStatusTxt = QStringLiteral("连接正常");
-    Ref<IRoute> BizRoute;
-    Ref<IRoute> FFocusElements;
     std::vector<TViewPage> ViewPages;
     Ref<IViewPageFactory> FViewPageFactory;
-    std::vector<TTaskInfo> FTaskList;
-    bool FStoped = true;
     bool FViewing = false;   // ViewCurrent is building a view
     bool FViewAgain = false; // the current element changed meanwhile
     bool FSmartBarRunning = false;
 
+    TFmMainActions FActs;
     QToolButton* FMenuButtons[5] = {};
     QLineEdit* ESearchWord = nullptr;
     QToolButton* BtnSearchKind = nullptr; // opens the search kinds (ppmSearch)
@@ -240,27 +288,15 @@ private:
     QStackedWidget* NbView = nullptr;
     QStackedWidget* NbGlob = nullptr; // 0 the working area, 1 the preview
     TFmMainPreview* FPreview = nullptr;
-    QLabel* FPanels[5] = {};
-    int FPanelIcon[5] = {-1, -1, -1, -1, -1};
-    std::unique_ptr<TImageList> ImagsStatus;
+    TFmMainStatusBar* FStatus = nullptr;
     // The command bar's pictures, 24 x 24, and their disabled forms: 0 the task panel, 2 print
     // preview, 3 print, 4 export, 5 recheck.
     std::unique_ptr<TImageList> Bar24Gray;
     std::unique_ptr<TImageList> Bar24dis;
-    QList<QAction*> FActions;
-    QList<std::pair<QAction*, std::function<bool()>>> FOffers;
     QMenu* mAccountBookTool = nullptr;
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // A double click on a status panel: 1 the connection (or connecting when none), 3 the
-    // best column width of the page, 4 the business date.
-    void PanelDoubleClicked(int Index);
-    Ref<IIdleAdviseSink> FViewElementJob;
-    Ref<IIdleAdviseSink> FFocusElementsJob;
 };
 
 // The default book of a first start: with no address given and none stored, an empty account

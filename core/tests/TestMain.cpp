@@ -31,9 +31,7 @@ struct TLeakLeft {
     const char* Test;
     const char* Reason;
 };
-const std::vector<TLeakLeft> LeakLeft = {
-    {"TFmMain.TheHomePageListAndAnElementShowOnTheViewsPages", "leak not yet mended (the book of the shown list)"},
-};
+const std::vector<TLeakLeft> LeakLeft = {};
 
 bool IsLongLived(const QString& ClassName) {
     return std::any_of(LongLived.begin(), LongLived.end(),

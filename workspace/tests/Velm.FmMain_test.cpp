@@ -3,10 +3,11 @@
 // per view kind, shortcuts, the task-panel tabs, edit commands in the search box, bounds kept
 // in the option file, the connection state, the status icons and hints, and the progress of
 // nested tasks.
-#include "workspace/Velm.FmMain.h"
 #include "accountbook/Velm.FmChangeOpnow.h"
 #include "core/tests/TestShots.h"
+#include "core/uCommClass.h"
 #include "core/velm.Notify.h"
+#include "workspace/Velm.FmMain.h"
 
 #include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
@@ -149,7 +150,10 @@ public:
 class TFakeBar : public TLifeObject, public virtual ITaskBar {
 public:
     TFakeBar(QString caption, int notices) : Caption(std::move(caption)), Notices(notices) {}
-    HRESULT SaveState() override { return S_OK; }
+    HRESULT SaveState() override {
+        if (FailSave) throw Exception(QStringLiteral("状态未能保存"));
+        return S_OK;
+    }
     HRESULT LoadState() override {
         ++Loads;
         return S_OK;
@@ -171,6 +175,7 @@ public:
     int Notices;
     int Loads = 0;
     int Locates = 0;
+    bool FailSave = false;
     QWidget* ShownIn = nullptr;
 };
 
@@ -259,6 +264,29 @@ TEST(TFmMain, LogsInAndShowsTheBookTheUserAndTheTabs) {
     window.grab().save(ShotPath(QStringLiteral("fmmain-disconnected.png")));
 }
 
+// A bar that raises while it saves its state at the close shows the error, and the rest of the
+// session still goes: the book is logged out, the tabs and the history are gone, and the next
+// connection starts afresh.
+TEST(TFmMain, AFailingStepOfTheCloseStillClosesTheRest) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.LogIn(window);
+    scope.BarList->Bars[1]->FailSave = true;
+    EXPECT_EQ(window.Disconnect(), E_FAIL);
+    ASSERT_EQ(scope.UI.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Error)[0].Text, QStringLiteral("状态未能保存"));
+    EXPECT_FALSE(window.ActiveBook());
+    EXPECT_FALSE(window.Get_Route());
+    EXPECT_EQ(window.Tabs()->Tabs().Count(), 0);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("未登录-zezer(ar)"));
+    EXPECT_TRUE(window.Actions().acOpenAccountBook->isEnabled());
+
+    scope.BarList->Bars[1]->FailSave = false;
+    scope.Connect(window);
+    EXPECT_TRUE(window.ActiveBook());
+    EXPECT_EQ(window.Tabs()->Tabs().Count(), 2);
+}
+
 TEST(TFmMain, ThreeFailedLoginsLeaveNoBook) {
     TWindowScope scope;
     GetProgram()->Get_Option()->Set_LoginUserName(QStringLiteral("Administrator"));
@@ -330,8 +358,8 @@ TEST(TFmMain, OnePagePerViewKindReusedWithBackAndForward) {
     EXPECT_EQ(scope.Pages[0]->Deactivations, 1);
     EXPECT_EQ(scope.BarList->Bars[0]->Locates, 3);
 
-    QAction* back = window.Action(QStringLiteral("acprior"));
-    QAction* forward = window.Action(QStringLiteral("AcNext"));
+    QAction* back = window.Actions().acprior;
+    QAction* forward = window.Actions().AcNext;
     EXPECT_TRUE(back->isEnabled());
     EXPECT_FALSE(forward->isEnabled());
     back->trigger();
@@ -379,7 +407,7 @@ TEST(TFmMain, ANavigationDuringAReadShowsTheNewElementEverywhere) {
     EXPECT_EQ(window.TaskNames(), QString());
 
     // Back shows the list whose read was stopped, read now to its end.
-    window.Action(QStringLiteral("acprior"))->trigger();
+    window.Actions().acprior->trigger();
     EXPECT_FALSE(listA->Stopped);
     EXPECT_EQ(scope.Pages[0]->Shown.get(), static_cast<IInterface*>(static_cast<IViewElement*>(listA.get())));
     EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("列表甲 - ")));
@@ -418,14 +446,14 @@ TEST(TFmMain, CopyInTheSearchBoxCopiesItsTextNotThePage) {
     window.SearchBox()->setFocus();
     window.SearchBox()->selectAll();
     QApplication::clipboard()->clear();
-    window.Action(QStringLiteral("acCopy"))->trigger();
+    window.Actions().acCopy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("刹车片"));
     EXPECT_TRUE(scope.Pages[0]->Commands.isEmpty());
 
     // With the focus elsewhere the page gets the command.
     scope.Pages[0]->Control->setFocusPolicy(Qt::StrongFocus);
     scope.Pages[0]->Control->setFocus();
-    window.Action(QStringLiteral("acCopy"))->trigger();
+    window.Actions().acCopy->trigger();
     EXPECT_EQ(scope.Pages[0]->Commands, QList<TGUID>{CmdCopy});
 
     // An empty search shows the balloon and searches nothing.
@@ -496,7 +524,7 @@ TEST(TFmMain, BoundsFitTheScreen) {
 TEST(TFmMain, NestedTasksShowTheirNamesAndBlockClosing) {
     TWindowScope scope;
     TFmMain window;
-    QAction* stop = window.Action(QStringLiteral("acStop"));
+    QAction* stop = window.Actions().acStop;
     EXPECT_FALSE(stop->isEnabled());
     window.BeginTask(QStringLiteral("A"));
     window.BeginStepTask(QStringLiteral("B"), 3);
@@ -603,7 +631,7 @@ TEST(TFmMain, HintsShowInTheFirstStatusPanel) {
     // A highlighted menu item shows its hint there too, the long part after "|".
     QMenu* menu = file->menu();
     QTimer::singleShot(0, menu, [&] {
-        menu->setActiveAction(window.Action(QStringLiteral("acOpenAccountBook")));
+        menu->setActiveAction(window.Actions().acOpenAccountBook);
         EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("在该窗口中连接帐套数据"));
         QStatusTipEvent tip(QStringLiteral("短|长的说明"));
         QApplication::sendEvent(file, &tip);
@@ -642,15 +670,15 @@ TEST(TFmMain, TheHomePageListAndAnElementShowOnTheViewsPages) {
     ASSERT_TRUE(list);
     ASSERT_EQ(list->LView->GetRowCount(), 1);
     const Ref<IElement> rooms = Supports<IElement>(window.Get_Route()->Current());
-    EXPECT_EQ(window.Action(QStringLiteral("acCurrOpen"))->statusTip(), rooms->Caption());
+    EXPECT_EQ(window.Actions().acCurrOpen->statusTip(), rooms->Caption());
     EXPECT_EQ(window.StatusPanel(2)->text(), QStringLiteral("共 1 条"));
 
     // Select all and copy reach the page when the list has the focus.
     list->LView->setFocus();
-    window.Action(QStringLiteral("acSelectAll"))->trigger();
+    window.Actions().acSelectAll->trigger();
     EXPECT_EQ(list->LView->selectionModel()->selectedRows().size(), 1);
     QApplication::clipboard()->clear();
-    window.Action(QStringLiteral("acCopy"))->trigger();
+    window.Actions().acCopy->trigger();
     // The new book's one room.
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("默认库房")))
         << QApplication::clipboard()->text().toStdString();
@@ -675,15 +703,21 @@ TEST(TFmMain, TheHomePageListAndAnElementShowOnTheViewsPages) {
     window.grab().save(ShotPath(QStringLiteral("fmmain-element.png")));
 
     // Back shows the list on its page again; another list reuses that page.
-    window.Action(QStringLiteral("acprior"))->trigger();
+    window.Actions().acprior->trigger();
     EXPECT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
     EXPECT_EQ(list->LView->GetRowCount(), 1);
     window.grab().save(ShotPath(QStringLiteral("fmmain-list.png")));
-    window.Action(QStringLiteral("AcNext"))->trigger();
+    window.Actions().AcNext->trigger();
     EXPECT_EQ(ActivePage<TFrmViewPage_Html>(window), html);
     ASSERT_EQ(window.TouchUnknown(window.ActiveBook()->QuerySyntaxObject(KvCapitalAccountsIID.ToString()).get()), 0);
     EXPECT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
     EXPECT_EQ(window.ViewPageCount(), 2);
+
+    // The copied rows held their elements, and with them the book, after it was closed: the
+    // clipboard keeps their text and lets go of the rows.
+    ASSERT_EQ(window.Disconnect(), 0);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("默认库房")));
+    EXPECT_FALSE(InterfaceListOf(QApplication::clipboard()->mimeData()));
 }
 
 TEST(TFmMain, TheCaptionFollowsTheSavedCompanyName) {
@@ -702,7 +736,7 @@ TEST(TFmMain, TheCaptionFollowsTheSavedCompanyName) {
         QCoreApplication::sendEvent(name, &commit);
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtOK")), Qt::LeftButton);
     });
-    window.Action(QStringLiteral("AcAboutMyCompany"))->trigger();
+    window.Actions().AcAboutMyCompany->trigger();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("恒通汽配-zezer(ar)"));
 
     // Every navigation shows the element and the company; the next login reads the saved name.
@@ -760,10 +794,10 @@ TEST(TFmMain, TheMakersPagesOpenOnTheMakersHost) {
     QStringList opened;
     ProgramSlots().OpenURL = [&opened](const QString& URL) { opened << URL; };
     TFmMain window;
-    window.Action(QStringLiteral("acHomepage"))->trigger(); // no host: nothing to open
+    window.Actions().acHomepage->trigger(); // no host: nothing to open
     EXPECT_TRUE(opened.isEmpty());
     GetProgram()->Get_Option()->Set_UpdateServer(QStringLiteral("www.velmora.example"));
-    window.Action(QStringLiteral("acHomepage"))->trigger();
+    window.Actions().acHomepage->trigger();
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.velmora.example/redir.asp?productIID="
                                                  "{15FBCC03-1D47-490D-A02B-707810F1EA2B}")});
 }
@@ -802,7 +836,7 @@ TEST(TFmMain, OnlineUpgradeAndAboutFromTheHelpMenu) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("关于"));
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtOK")), Qt::LeftButton);
     });
-    window->Action(QStringLiteral("acAbout"))->trigger();
+    window->Actions().acAbout->trigger();
     EXPECT_EQ(scope.UI.ShownOf(TUIKind::Dialog).last().Caption, QStringLiteral("关于"));
 
     QString finishCaption;
@@ -815,7 +849,7 @@ TEST(TFmMain, OnlineUpgradeAndAboutFromTheHelpMenu) {
         EXPECT_TRUE(started.isEmpty());
         QTest::mouseClick(next, Qt::LeftButton);
     });
-    window->Action(QStringLiteral("acUpdateOnline"))->trigger();
+    window->Actions().acUpdateOnline->trigger();
     EXPECT_EQ(finishCaption, QStringLiteral("完成(&F)"));
     ASSERT_EQ(server.Requests.size(), 2);
     EXPECT_EQ(server.Requests[0].Path, "/Cust_QueryupgradeInfo3.asp");
@@ -866,7 +900,7 @@ TEST(TFmMain, ANewBookAsksForTheCompanyNameAndTheBusinessDateCanBeChanged) {
         emit form.EOpnow->clicked(QDate(2015, 3, 10));
         QTest::mouseClick(form.BtOk, Qt::LeftButton);
     });
-    window.Action(QStringLiteral("N72"))->trigger();
+    window.Actions().N72->trigger();
     EXPECT_EQ(window.StatusPanel(4)->text(), QStringLiteral("业务日期:2015-03-10"));
     TNotifyCenter::Clear();
 }
@@ -922,7 +956,7 @@ TEST(TFmMain, AClosedBookLetsGoOfItsFile) {
     auto* html = ActivePage<TFrmViewPage_Html>(window);
     ASSERT_TRUE(html);
     EXPECT_TRUE(html->EmbedWB->toPlainText().contains(QStringLiteral("火花塞")));
-    window.Action(QStringLiteral("acprior"))->trigger();
+    window.Actions().acprior->trigger();
     ASSERT_EQ(ActivePage<TFrmViewPage_CellView>(window), list);
     {
         const Ref<IOVAccountBookElement> book = Supports<IOVAccountBookElement>(window.ActiveBook());
@@ -943,8 +977,8 @@ TEST(TFmMain, AClosedBookLetsGoOfItsFile) {
 }
 
 // A book opened, browsed as a user does (the ware list, a ware's page, a voucher's page) and
-// closed, ten times in one window after a first round: each time, every counted object that the
-// round made is gone once the book is closed.
+// closed with "断开帐套连接(&C)", ten times in one window after a first round: each time, every
+// counted object that the round's book session made is gone once the book is closed.
 TEST(TFmMain, ABookOpenedAndClosedTenTimesLeavesNothingAlive) {
     TWindowScope scope;
     TFmMain window;
@@ -982,10 +1016,12 @@ TEST(TFmMain, ABookOpenedAndClosedTenTimesLeavesNothingAlive) {
             const Ref<IOVAccountBookElement> book = Supports<IOVAccountBookElement>(window.ActiveBook());
             ASSERT_EQ(window.TouchUnknown(book->GetVoucherElement(KvInStoreTypeIID, voucher).get()), 0);
         }
-        ASSERT_EQ(window.Disconnect(), 0);
+        window.Actions().acDisConnectCurrentAccountBook->trigger();
+        ASSERT_FALSE(window.ActiveBook());
+        ASSERT_FALSE(window.Get_Route());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The first round also makes what lives for the program (the book driver, the options,
-        // the page factory) and for the window (its idle sinks): the rounds after it are counted.
+        // the page factory) and the window's view pages: the rounds after it are counted.
         const QStringList left = TLifeLedger::LivingSince(mark);
         if (round > 0) {
             EXPECT_TRUE(left.isEmpty()) << "left alive: " << left.join(u", "_qs).toStdString();
@@ -995,10 +1031,9 @@ TEST(TFmMain, ABookOpenedAndClosedTenTimesLeavesNothingAlive) {
 
 // Ctrl+1 makes a purchase (an in-store voucher) wherever the main window has the focus: on the
 // start page after login, on a list page and in the navigator, not only while the voucher-making
-// buttons show.
-// Off for now: Ctrl+1 works on the start page, not yet with the focus on a list page or in the
-// navigator; to be found and mended.
-TEST(TFmMain, DISABLED_CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
+// buttons show. The key goes to the focused control, in the active main window, as the desktop
+// gives it back when the voucher's dialog closes.
+TEST(TFmMain, CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
     TProductScope scope;
     TScriptedUIService ui;
     GetProgram()->Get_Option()->Set_CurrentPageIndex(0); // the navigator's tab
@@ -1011,9 +1046,11 @@ TEST(TFmMain, DISABLED_CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
         ui.AnswerDialog([&](QDialog& dialog) {
             if (dialog.findChild<QWidget*>(QStringLiteral("FrmInStoreRoom"))) ++purchases;
         });
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         focus->setFocus();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_1,
-                        Qt::ControlModifier);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_1, Qt::ControlModifier);
     };
     ctrlOne(&window);
     EXPECT_EQ(purchases, 1) << "the start page";
