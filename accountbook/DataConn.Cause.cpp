@@ -88,11 +88,14 @@ QString FailureCausePhrase(const TDataConnFailure& Failure) {
 }
 
 QString WithFailureCause(const QString& Text, IDataConn* Conn) {
-    const TDataConnFailure failure = Conn ? Conn->Get_LastFailure() : TDataConnFailure{};
-    if (!failure.Failed()) return Text;
-    QString text = Text + QStringLiteral("\n原因: ") + FailureCausePhrase(failure);
-    if (failure.Origin != TOrigin::Other && !failure.Message.isEmpty())
-        text += QStringLiteral("\n详情: ") + failure.Message;
+    return WithFailureCause(Text, Conn ? Conn->Get_LastFailure() : TDataConnFailure{});
+}
+
+QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure) {
+    if (!Failure.Failed()) return Text;
+    QString text = Text + QStringLiteral("\n原因: ") + FailureCausePhrase(Failure);
+    if (Failure.Origin != TOrigin::Other && !Failure.Message.isEmpty())
+        text += QStringLiteral("\n详情: ") + Failure.Message;
     return text;
 }
 

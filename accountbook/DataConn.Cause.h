@@ -27,6 +27,8 @@ QString FailureCausePhrase(const TDataConnFailure& Failure);
 // phrase is that text). Text alone when Conn is null or its last operation did not fail.
 // Every message that reports a failed write of the book is made through this.
 QString WithFailureCause(const QString& Text, IDataConn* Conn);
+// The same with a failure kept before (Text alone when it is none).
+QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure);
 
 // The last failure kept by a connection: cleared when an operation starts, set when it fails.
 // The failure of a read may be set on the thread that runs the read, so it is locked.
