@@ -8,14 +8,6 @@
 
 namespace kv {
 
-namespace {
-
-QString ConnErrorText() {
-    return QStringLiteral("账套连接错误");
-}
-
-} // namespace
-
 bool TJet4Conn::Get_Locked() {
     return false;
 }
@@ -29,18 +21,28 @@ TAdoSqlClient TJet4Conn::SqlClient(const std::shared_ptr<TSqliteDb>& Db) {
     return client;
 }
 
-std::shared_ptr<TSqliteDb> TJet4Conn::WorkingDb() {
-    if (!AdoLink.ConnectOK()) throw Exception(ConnErrorText());
+std::shared_ptr<TSqliteDb> TJet4Conn::StartOn() {
+    LastFailure.Clear();
+    if (!AdoLink.ConnectOK()) {
+        KeepLinkFailure();
+        return nullptr;
+    }
     AdoLink.Touch();
     return AdoLink.Connection;
+}
+
+std::shared_ptr<TSqliteDb> TJet4Conn::WorkingDb() {
+    std::shared_ptr<TSqliteDb> db = StartOn();
+    if (!db) throw Exception(LinkErrorText());
+    return db;
 }
 
 HRESULT TJet4Conn::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
                                    IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
                                    const QString& ReadSql) {
-    if (!AdoLink.ConnectOK()) return E_FAIL;
     // The read keeps its database, also when a reconnect replaces it in the meantime.
-    const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    const std::shared_ptr<TSqliteDb> db = StartOn();
+    if (!db) return E_FAIL;
     return SqlClient(db).ExecuteQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
 }
 
@@ -50,11 +52,11 @@ bool TJet4Conn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values)
 }
 
 HRESULT TJet4Conn::ExecuteValueSql(const QString& SqlStr, Variant& V) {
-    if (!AdoLink.ConnectOK()) {
+    const std::shared_ptr<TSqliteDb> db = StartOn();
+    if (!db) {
         V = Variant::Null();
         return E_FAIL;
     }
-    const std::shared_ptr<TSqliteDb> db = WorkingDb();
     return SqlClient(db).ExecuteValueSql(SqlStr, V);
 }
 
@@ -72,11 +74,15 @@ HRESULT TJet4Conn::ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCall
 }
 
 HRESULT TJet4Conn::RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskCB) {
+    LastFailure.Clear();
     const QStringList statements = TJetTranslator::SplitBatch(SqlStr);
     if (statements.isEmpty()) return S_FALSE;
     const std::shared_ptr<TSqliteDb> db = AdoLink.Connection;
     // The transaction cannot begin on a closed link.
-    if (!db || !db->IsOpen()) throw Exception(ConnErrorText());
+    if (!db || !db->IsOpen()) {
+        KeepLinkFailure();
+        throw Exception(LinkErrorText());
+    }
     AdoLink.Touch();
     if (pTaskCB) pTaskCB->ShowText(QStringLiteral("执行中.."));
     try {
@@ -90,8 +96,8 @@ HRESULT TJet4Conn::RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskC
 }
 
 HRESULT TJet4Conn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
-    if (!AdoLink.ConnectOK()) return E_FAIL;
-    const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    const std::shared_ptr<TSqliteDb> db = StartOn();
+    if (!db) return E_FAIL;
     try {
         SqlClient(db).ExecuteEffectSql(SqlStr, RecordsAffected);
     } catch (...) {

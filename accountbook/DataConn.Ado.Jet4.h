@@ -43,7 +43,10 @@ public:
 private:
     // A client on Db whose failures go to ConOnExecuteComplete.
     TAdoSqlClient SqlClient(const std::shared_ptr<TSqliteDb>& Db);
-    // The database in use when the link works; raises "账套连接错误" otherwise.
+    // Starts an operation: clears the last failure; the database in use when the link works,
+    // else null with why the link does not work kept as the last failure.
+    std::shared_ptr<TSqliteDb> StartOn();
+    // The same; raises "账套连接错误" when the link does not work.
     std::shared_ptr<TSqliteDb> WorkingDb();
     HRESULT RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskCB);
 

@@ -20,13 +20,13 @@ bool TJetDbxConn::Get_Locked() {
 HRESULT TJetDbxConn::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
                                      IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
                                      const QString& ReadSql) {
-    if (!DbxLink.LinkOK()) return E_FAIL;
+    if (!StartOperation()) return E_FAIL;
     return Client().ExecuteQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
 }
 
 bool TJetDbxConn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {
     Values.clear();
-    if (!DbxLink.LinkOK()) Abort();
+    if (!StartOperation()) Abort();
     TDbxSqlClientAPI client = Client();
     try {
         return TDbxSqlSVRProxy(client.Connection).ExecuteColArrySql(client.FSessionIIDStr, SqlStr, Values);
@@ -41,10 +41,10 @@ bool TJetDbxConn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Value
 
 HRESULT TJetDbxConn::ExecuteValueSql(const QString& SqlStr, Variant& V) {
     V = Variant::Null();
-    if (!DbxLink.LinkOK()) return E_FAIL;
+    if (!StartOperation()) return E_FAIL;
     TDbxSqlClientAPI client = Client();
     try {
-        return TDbxSqlSVRProxy(client.Connection).ExecuteValueSql(client.FSessionIIDStr, SqlStr, V);
+        return Answered(TDbxSqlSVRProxy(client.Connection).ExecuteValueSql(client.FSessionIIDStr, SqlStr, V));
     } catch (...) {
         client.OnFailure(std::current_exception());
         V = Variant::Null();
@@ -64,9 +64,9 @@ void TJetDbxConn::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {
 }
 
 HRESULT TJetDbxConn::ExecuteBatchSql(const QString& SqlStr) {
-    if (!DbxLink.LinkOK()) return E_FAIL;
+    if (!StartOperation()) return E_FAIL;
     try {
-        return Client().ExecuteBatchSql(SqlStr);
+        return Answered(Client().ExecuteBatchSql(SqlStr));
     } catch (...) {
         return E_FAIL;
     }
@@ -77,12 +77,18 @@ HRESULT TJetDbxConn::ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCa
 }
 
 HRESULT TJetDbxConn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
-    if (!DbxLink.LinkOK()) return E_FAIL;
+    if (!StartOperation()) return E_FAIL;
     try {
-        return Client().ExecuteEffectSql(SqlStr, RecordsAffected);
+        return Answered(Client().ExecuteEffectSql(SqlStr, RecordsAffected));
     } catch (...) {
         return E_FAIL;
     }
+}
+
+HRESULT TJetDbxConn::Answered(HRESULT Result) {
+    if (Result < 0)
+        LastFailure.Set({TDataConnFailure::TOrigin::Database, 0, QStringLiteral("服务器未能执行该语句,未说明原因")});
+    return Result;
 }
 
 Ref<ISqlMaker> TJetDbxConn::Get_SqlMaker() {
@@ -91,7 +97,7 @@ Ref<ISqlMaker> TJetDbxConn::Get_SqlMaker() {
 }
 
 HRESULT TJetDbxConn::DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB) {
-    if (!DbxLink.LinkOK()) return E_FAIL;
+    if (!StartOperation()) return E_FAIL;
     return Client().DownloadDb(LocalFileName, pTaskCB);
 }
 

@@ -33,6 +33,10 @@ public:
     HRESULT DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB) override;
 
 private:
+    // The server's answer to a write or a value read. Its statement's failure comes as a
+    // result code without a text, so the cause kept says only that the statement failed.
+    HRESULT Answered(HRESULT Result);
+
     Ref<ISqlMaker> FSqlMaker;
 };
 

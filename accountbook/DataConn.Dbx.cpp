@@ -152,6 +152,20 @@ void TDbxConn::Set_Title(const QString& Value) {
     FTitle = Value;
 }
 
+TDataConnFailure TDbxConn::Get_LastFailure() {
+    return LastFailure.Get();
+}
+
+bool TDbxConn::StartOperation() {
+    LastFailure.Clear();
+    if (DbxLink.LinkOK()) return true;
+    if (DbxLink.FatalException)
+        LastFailure.Set(DbxLink.FatalException);
+    else
+        LastFailure.Set({TDataConnFailure::TOrigin::Link, 0, NetErrorText()});
+    return false;
+}
+
 void TDbxConn::KeepAlive(uint32_t IdleMs) {
     if (DbxLink.IdleTime() <= IdleMs || !DbxLink.LinkOK() || DbxLink.Locked()) return;
     try {
@@ -162,7 +176,7 @@ void TDbxConn::KeepAlive(uint32_t IdleMs) {
 }
 
 TDbxSqlClientAPI TDbxConn::Client() {
-    if (!DbxLink.LinkOK()) throw Exception(NetErrorText());
+    if (!StartOperation()) throw Exception(NetErrorText());
     DbxLink.Touch();
     TDbxSqlClientAPI client;
     client.Connection = DbxLink.Connection;
@@ -175,6 +189,7 @@ TDbxSqlClientAPI TDbxConn::Client() {
 }
 
 void TDbxConn::CmdOnError(const std::exception_ptr& E) {
+    LastFailure.Set(E);
     if (dynamic_cast<const EDbxLinkError*>(ExceptionOf(E))) DoOnConError(E);
 }
 
@@ -219,12 +234,12 @@ void TDbxConn::TellSinks(int Event, const Exception* E) {
 }
 
 HRESULT TDbxConn::DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) {
-    if (!DbxLink.LinkOK()) return E_FAIL;
+    if (!StartOperation()) return E_FAIL;
     return Client().DownloadAnnex(Target, FileName, pTaskCB);
 }
 
 HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) {
-    if (!DbxLink.LinkOK()) return E_FAIL;
+    if (!StartOperation()) return E_FAIL;
     TTaskScope task(pTaskCB, QStringLiteral("附件"));
     try {
         // A session of its own keeps the book's link free during the upload.
@@ -237,6 +252,7 @@ HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgr
         client.CloseSession();
         return result;
     } catch (const std::exception&) {
+        LastFailure.Set(std::current_exception());
         return E_FAIL;
     }
 }

@@ -4,6 +4,7 @@
 // is run by TJetDbxConn.
 #pragma once
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Reconnect.h"
 #include "accountbook/DataConn.h"
 #include "accountbook/velm.DbxConn.h"
@@ -129,6 +130,7 @@ public:
     HRESULT UnadviseSink(const Ref<IDataConnSink>& Sink) override;
     QString Get_Title() override;
     void Set_Title(const QString& Value) override;
+    TDataConnFailure Get_LastFailure() override;
     // Only after more than IdleMs without a call, on a working link that is not locked: one
     // Noop. A failure takes the failure path.
     void KeepAlive(uint32_t IdleMs) override;
@@ -146,15 +148,20 @@ public:
 
 protected:
     virtual bool DoConnect(IProgressTaskCallback* pTaskCB);
-    // A client on the working link whose failures go to CmdOnError; raises "网络连接错误" when
-    // the link is not working.
+    // Starts an operation: clears the last failure; false, with why the link does not work
+    // kept as the last failure (the failure that broke it, or "网络连接错误"), when it does not.
+    bool StartOperation();
+    // Starts an operation with a client on the working link whose failures go to CmdOnError;
+    // raises "网络连接错误" when the link is not working.
     TDbxSqlClientAPI Client();
-    // Hears every failure of a call: a lost link goes to DoOnConError, others pass.
+    // Hears every failure of a call and keeps it as the last failure: a lost link goes to
+    // DoOnConError, others pass.
     void CmdOnError(const std::exception_ptr& E);
     void DoOnConError(const std::exception_ptr& E);
     void DoBackGroundConnect();
 
     TDbxLink DbxLink;
+    TLastFailure LastFailure;
     const TParams FParams;
 
 private:

@@ -112,6 +112,21 @@ void TAdoConn::Set_Title(const QString& Value) {
     FTitle = Value;
 }
 
+TDataConnFailure TAdoConn::Get_LastFailure() {
+    return LastFailure.Get();
+}
+
+void TAdoConn::KeepLinkFailure() {
+    if (AdoLink.FatalException)
+        LastFailure.Set(AdoLink.FatalException);
+    else
+        LastFailure.Set({TDataConnFailure::TOrigin::Link, 0, LinkErrorText()});
+}
+
+QString TAdoConn::LinkErrorText() {
+    return QStringLiteral("账套连接错误");
+}
+
 TDateTime TAdoConn::Get_SrvTime() {
     return Now();
 }
@@ -123,6 +138,7 @@ void TAdoConn::SetReconnectInterval(int Ms) {
 }
 
 void TAdoConn::ConOnExecuteComplete(const std::exception_ptr& Error, const TSqliteDb* Db) {
+    LastFailure.Set(Error);
     // A read still going on a database that a reconnect replaced tells nothing of the new one.
     if (Db != AdoLink.Connection.get()) return;
     if (IsLostLink(Error)) DoOnConError(Error);

@@ -3,6 +3,7 @@
 // It owns its reconnect threads and never lets one outlive it; SQL is run by TJet4Conn.
 #pragma once
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Reconnect.h"
 #include "accountbook/DataConn.h"
 #include "core/uBaseClass.h"
@@ -68,6 +69,7 @@ public:
     HRESULT UnadviseSink(const Ref<IDataConnSink>& Sink) override;
     QString Get_Title() override;
     void Set_Title(const QString& Value) override;
+    TDataConnFailure Get_LastFailure() override;
     // The computer's clock.
     TDateTime Get_SrvTime() override;
     void KeepAlive(uint32_t IdleMs) override;
@@ -79,15 +81,21 @@ protected:
     // Connect: opens the book's file anew on a worker thread under the callback, and puts the
     // new database in place when it opens. A link that was failed tells the sinks 0.
     virtual bool DoConnect(IProgressTaskCallback* pTaskCB);
-    // Hears every failure of a command on Db: a lost link of the database in use goes to
-    // DoOnConError; other failures leave the link as it is.
+    // Hears every failure of a command on Db and keeps it as the last failure: a lost link of
+    // the database in use goes to DoOnConError; other failures leave the link as it is.
     void ConOnExecuteComplete(const std::exception_ptr& Error, const TSqliteDb* Db);
     // Marks the link failed with E, starts the background reconnect and tells the sinks 1.
     void DoOnConError(const std::exception_ptr& E);
     // Starts a reconnect thread when the link has errors.
     void DoBackGroundConnect();
+    // Keeps why the link does not work as the last failure: the failure that broke it, or
+    // LinkErrorText for a closed link.
+    void KeepLinkFailure();
+    // "账套连接错误"
+    static QString LinkErrorText();
 
     TAdoLink AdoLink;
+    TLastFailure LastFailure;
 
 private:
     void TellSinks(int Event, const Exception* E);

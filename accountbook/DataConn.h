@@ -62,6 +62,19 @@ public:
     virtual QString IIFSql(const QString& A, const QString& B, const QString& C, const QString& D) = 0;
 };
 
+// The cause of a data connection's failure. Origin says what Code counts: SQLite's extended
+// result code (Database: the local book's, or the hosted book's as its server read it out),
+// the gRPC status of the hosted book's server (Server), nothing (Link: the link was closed or
+// not working; Other: a failure of another kind). Message is the failure's own text.
+struct TDataConnFailure {
+    enum class TOrigin { None, Database, Server, Link, Other };
+    TOrigin Origin = TOrigin::None; // None: no failure
+    int Code = 0;
+    QString Message;
+
+    bool Failed() const { return Origin != TOrigin::None; }
+};
+
 // Told of the state of a data connection's link.
 class IDataConnSink : public virtual IInterface {
 public:
@@ -92,6 +105,10 @@ public:
     virtual HRESULT UnadviseSink(const Ref<IDataConnSink>& Sink) = 0;
     virtual QString Get_Title() = 0;
     virtual void Set_Title(const QString& Value) = 0;
+    // The cause of the failure of the last operation, when it failed: every operation that
+    // runs SQL or moves a file clears it when it starts and sets it when it fails (also when
+    // it refuses on a link that is not working). Any thread.
+    virtual TDataConnFailure Get_LastFailure() = 0;
 };
 
 // A link to a database side with its own clock and session.

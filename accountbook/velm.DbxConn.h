@@ -29,14 +29,18 @@ inline constexpr int DbxDefaultPort = 7650;
 
 // A call that did not reach its end on the server: the transport failed, the server was
 // refused or gone, or the session is unknown to it (SessionLost). The link is lost; an SQL
-// error is ESqlError instead and leaves the link as it is.
+// error is ESqlError instead and leaves the link as it is. StatusCode is the call's gRPC
+// status (0 when the call did not get one).
 class EDbxLinkError : public Exception {
 public:
-    EDbxLinkError(const QString& message, bool sessionLost) : Exception(message), FSessionLost(sessionLost) {}
+    EDbxLinkError(const QString& message, bool sessionLost, int statusCode = 0)
+        : Exception(message), FSessionLost(sessionLost), FStatusCode(statusCode) {}
     bool SessionLost() const noexcept { return FSessionLost; }
+    int StatusCode() const noexcept { return FStatusCode; }
 
 private:
     bool FSessionLost;
+    int FStatusCode;
 };
 
 // Time limits of the hosted wire; tests shorten them.

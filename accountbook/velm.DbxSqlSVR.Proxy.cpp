@@ -18,9 +18,9 @@ void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation)
     case DbxSqlErrorStatus:
         throw ESqlError(text, 0);
     case DbxNoSessionStatus:
-        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), true);
+        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), true, Code);
     default:
-        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), false);
+        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), false, Code);
     }
 }
 

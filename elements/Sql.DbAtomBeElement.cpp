@@ -6,6 +6,7 @@
 #include "elements/Sql.Voucher.Func.h"
 #include "elements/Velm.Element.def.h"
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/Velm.Power.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -228,7 +229,9 @@ HRESULT TDbAtomBeElement::Edit() {
         for (;;) {
             if (!TEditEngine::DoEditObj(self.get(), context)) return S_FALSE;
             if (Synchronization(1, nullptr) == S_OK) break;
-            if (!TMsgBox{u"保存"_qs, Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()})}.YesNo()) {
+            if (!TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()}),
+                                                     Get_SqlDataConn().get())}
+                     .YesNo()) {
                 // The frame's values went into the element but not into the book: show the
                 // stored row again.
                 Refresh();

@@ -2,6 +2,7 @@
 // storage, logs, list and search rows, page, link, hold options and the batch recheck.
 #include "elements/Sql.DbAtomVrElement.h"
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/Sql.AccountBook.h"
 #include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/Velm.Power.h"
@@ -304,7 +305,8 @@ HRESULT TDbAtomVrElement::Edit() {
                 Refresh();
                 return S_OK;
             }
-            if (!AskYesNo({u"保存"_qs, Format(u"单据%s 保存失败,是否返回编辑界面", {Caption()})}))
+            if (!AskYesNo({u"保存"_qs, WithFailureCause(Format(u"单据%s 保存失败,是否返回编辑界面", {Caption()}),
+                                                        Get_SqlDataConn().get())}))
                 return giveUp();
         }
     });
@@ -325,7 +327,8 @@ HRESULT TDbAtomVrElement::NewOne() {
         if (!TEditEngine::DoEditObj(static_cast<IVoucherElement*>(this), context)) return result;
         result = Write();
         if (result >= 0) break;
-        if (!AskYesNo({Caption(), Format(u"单据%s 保存失败,是否返回返回编辑界面", {Caption()})}))
+        if (!AskYesNo({Caption(), WithFailureCause(Format(u"单据%s 保存失败,是否返回返回编辑界面", {Caption()}),
+                                                   Get_SqlDataConn().get())}))
             return result;
     }
     if (result == S_OK) RefreshTeamsAndHtmlViews(Silk());

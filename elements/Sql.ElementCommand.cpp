@@ -1,7 +1,7 @@
 // The run of an element command, the element's silk and the view refreshes after a command.
 #include "elements/Sql.ElementCommand.h"
 
-#include "accountbook/DataConn.h"
+#include "accountbook/DataConn.Cause.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
@@ -37,7 +37,8 @@ HRESULT TElementCommand::Run() const {
         if (Guards) Guards();
         if (!IsSlience && Question && !AskYesNo(Question())) return S_FALSE;
         const Ref<ISqlDataConn> conn = DataConn();
-        if (conn->ExecuteBatchSql(Batch()) != S_OK) throw Exception(WriteFailedText(AbortCaption));
+        if (conn->ExecuteBatchSql(Batch()) != S_OK)
+            throw Exception(WithFailureCause(WriteFailedText(AbortCaption), conn.get()));
         if (Applied) Applied();
         return S_OK;
     });

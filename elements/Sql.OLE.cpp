@@ -1,6 +1,7 @@
 // The dialog loop of new elements and its refusal, result and window refresh.
 #include "elements/Sql.OLE.h"
 
+#include "accountbook/DataConn.Cause.h"
 #include "core/UIService.h"
 #include "core/velm.Editor.h"
 #include "elements/Sql.DbListItemCollection.h"
@@ -20,7 +21,7 @@ QList<Ref<IInterface>> TAppendLoop::Run() {
             written = E_FAIL;
         }
         if (written != S_OK) {
-            if (AskYesNo({QStringLiteral("保存"), FailureText()})) continue;
+            if (AskYesNo({QStringLiteral("保存"), WithFailureCause(FailureText(), DataConn.get())})) continue;
             break;
         }
         if (const Ref<IInterface> element = ReadBack()) saved << element;

@@ -33,6 +33,7 @@ struct TAppendLoop {
     int32_t HoldMask = 0;
     std::function<HRESULT()> Write;
     std::function<QString()> FailureText; // the question after a failed write
+    Ref<IDataConn> DataConn;              // whose failure the question names
     std::function<Ref<IInterface>()> ReadBack;
     std::function<void(int32_t HoldMask)> Restart;
 
@@ -115,6 +116,7 @@ private:
     template <class T> TAppendLoop LoopOf(const Ref<T>& buffer, const std::function<void(T*)>& OnNew) const {
         TAppendLoop loop;
         loop.Buffer = static_cast<IInterface*>(buffer.get());
+        loop.DataConn = AccountBook->Get_SqlDataConn();
         loop.Context = buffer->Class_AppendContext();
         QStringList captions;
         loop.Context->Init_HoldValues(captions, loop.HoldMask);

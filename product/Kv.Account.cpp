@@ -2,7 +2,7 @@
 // user list with the new-account loop, and the registration of the user and login-log kinds.
 #include "product/Kv.Account.h"
 
-#include "accountbook/DataConn.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
@@ -211,7 +211,8 @@ HRESULT TKvAccountElement::ChangeRights() {
             Detail.Authority_XML = old;
             return S_FALSE;
         }
-        if (!StoreRights(old)) throw Exception(WriteFailedText(u"调整权限"_qs)); // the book refused
+        if (!StoreRights(old)) // the book refused
+            throw Exception(WithFailureCause(WriteFailedText(u"调整权限"_qs), Get_SqlDataConn().get()));
         if (TSilkElement* silk = FSilk.Peek()) {
             silk->RefreshTeamsUI();
             LoadHtmlViews(silk, Content());
@@ -247,7 +248,7 @@ bool TKvAccountElement::ResetPassword() {
                    hr = E_FAIL;
                }
                if (hr != S_OK || affected != 1) {
-                   TMsgBox{u"重置密码"_qs, u"密码重置失败"_qs}.Error();
+                   TMsgBox{u"重置密码"_qs, WithFailureCause(u"密码重置失败"_qs, Get_SqlDataConn().get())}.Error();
                    return S_FALSE;
                }
                TMsgBox{u"重置密码"_qs, u"密码重置成功"_qs}.Info();

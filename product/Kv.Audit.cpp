@@ -1,6 +1,7 @@
 // The user record: its row, its rights, its link man and the change of its password.
 #include "product/Kv.Audit.h"
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/DataConn.h"
 #include "core/EMBMD5.h"
@@ -114,7 +115,7 @@ HRESULT TKvAudit::ChangePassword(const QString& OldPassWord, const QString& NewP
     else if (hr == S_FALSE)
         text = QStringLiteral("原有密码错误,密码修改操作取消");
     else if (hr == E_FAIL)
-        text = QStringLiteral("密码修改失败");
+        text = WithFailureCause(QStringLiteral("密码修改失败"), Get_SqlDataConn().get());
     if (!text.isEmpty()) TMsgBox{QStringLiteral("修改密码"), text}.Info();
     return hr;
 }

@@ -2,6 +2,7 @@
 #include "reports/Period.YMList.h"
 
 #include "accountbook/Ado.AccountBook.Info.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
 #include "core/DateUtils.h"
@@ -179,24 +180,28 @@ bool TPeriodItem::DoSettle() {
     const Ref<ISqlAccountBookElement> book = Get_AccountBook();
     const TKvPower power{book};
     if (!power.CanMonthSettle()) power.RaiseNoRight(u"月结账"_qs);
+    const Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
     QString version = VersionText(book.get());
+    TDataConnFailure upgradeFailure;
     if (VersionOf(version) < SettleAbleVersion) {
         if (!UIService().MessageBox(
                 TUIKind::OkCancel, u"帐套升级提示"_qs,
                 Format(u"帐套版本 %s 过低！\r\n系统将升级该帐套至13.40,以继续进行月度结账", {version})))
             return false;
-        TKvEvent{book}.UpgradeTo1340(VersionOf(version));
+        if (TKvEvent{book}.UpgradeTo1340(VersionOf(version)) != 0) upgradeFailure = conn->Get_LastFailure();
         version = VersionText(book.get());
     }
     if (VersionOf(version) >= SettleAbleVersion) {
         const int result = TKvEvent{book}.MonthSettle(detail.Y, detail.M);
         if (result == 1) return false; // the wizard was cancelled
-        // The batch rolled back: the month stays open, and the user is told so.
-        if (result != 0) throw Exception(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。"_qs);
+        // The batch rolled back: the month stays open, and the user is told so and why.
+        if (result != 0)
+            throw Exception(WithFailureCause(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。"_qs, conn.get()));
         return true;
     }
-    UIService().MessageBox(TUIKind::Error, u"结账提示"_qs,
-                           Format(u"帐套版本 %s 升级失败 ，不支持月度结账，操作终止！", {version}));
+    UIService().MessageBox(
+        TUIKind::Error, u"结账提示"_qs,
+        WithFailureCause(Format(u"帐套版本 %s 升级失败 ，不支持月度结账，操作终止！", {version}), upgradeFailure));
     return false;
 }
 
@@ -213,7 +218,8 @@ bool TPeriodItem::DoReverse() {
         UIService().MessageBox(TUIKind::Info, u"反结帐成功"_qs, u"反结帐成功"_qs);
         return true;
     }
-    UIService().MessageBox(TUIKind::Warning, u"反结帐失败"_qs, u"反结帐失败"_qs);
+    UIService().MessageBox(TUIKind::Warning, u"反结帐失败"_qs,
+                           WithFailureCause(u"反结帐失败"_qs, book->Get_SqlDataConn().get()));
     return false;
 }
 

@@ -4,7 +4,7 @@
 #include "vouchers/Vr.StockVoucher.h"
 
 #include "Core.UI/Velm.ActionEvent.h"
-#include "accountbook/DataConn.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/Kv.Power.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "basedata/B.CapitalAccount.h"
@@ -122,8 +122,9 @@ HRESULT TStockVoucherElement::RunSettleCommand(const QString& AbortCaption, cons
         const std::optional<QStringList> sqls = Prepare();
         if (!sqls) return 1;
         // The batch is one transaction: refused, it left the book as it was.
-        if (Get_SqlDataConn()->ExecuteBatchSql(JoinSqls(*sqls)) != S_OK)
-            Refuse(u"账套写入失败,%s未完成,单据%s未改变", {OpName, Caption()});
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+        if (conn->ExecuteBatchSql(JoinSqls(*sqls)) != S_OK)
+            throw Exception(WithFailureCause(Format(u"账套写入失败,%s未完成,单据%s未改变", {OpName, Caption()}), conn.get()));
         // Read again, so that the page shows what is stored and the next command is not taken
         // for one on a changed voucher.
         Refresh();

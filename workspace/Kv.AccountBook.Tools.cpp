@@ -1,6 +1,7 @@
 // The account-book menu's last item: download a hosted book, or rebuild a local one.
 #include "workspace/Kv.AccountBook.Tools.h"
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/Kv.Power.h"
 #include "accountbook/vl.UncDriver.JetJLD.h"
@@ -82,7 +83,9 @@ void TKv13AccountBookElement::DownloadToLocal(QObject*) {
     const HRESULT result = DownloadBookToFile(files.get(), local, progress.get());
     if (result == S_FALSE) return; // stopped by the user: nothing was written
     if (result != S_OK) {
-        TMsgBox{context->Get_Title(), Format(u"帐套下载失败，未生成文件:\r\n%s", {QDir::toNativeSeparators(local)})}
+        TMsgBox{context->Get_Title(),
+                WithFailureCause(Format(u"帐套下载失败，未生成文件:\r\n%s", {QDir::toNativeSeparators(local)}),
+                                 Supports<IDataConn>(files).get())}
             .Error();
         return;
     }

@@ -4,6 +4,7 @@
 #include "accountbook/DataConn.Ado.Jet4.h"
 
 #include "DataConnSuite.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
 #include "core/KvProgConst.h"
@@ -65,6 +66,7 @@ TEST(TJet4Conn, DisconnectClosesWithoutErrorAndConnectOpensAgain) {
     EXPECT_FALSE(conn->Get_ConnErrored());
     Variant v;
     EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), E_FAIL);
+    EXPECT_EQ(FailureCausePhrase(conn->Get_LastFailure()), u"帐套连接已断开"_qs);
     int affected = 0;
     EXPECT_EQ(conn->ExecuteEffectSql(u"delete From Audit;"_qs, affected), E_FAIL);
     EXPECT_EQ(conn->ExecuteQuerySql(

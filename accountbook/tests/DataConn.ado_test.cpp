@@ -6,6 +6,7 @@
 #include "TestConn.h"
 #include "TestSupport.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/SqliteDb.h"
 
 #include <QElapsedTimer>
@@ -81,9 +82,13 @@ TEST_F(TLostBookTest, SinksHearTheLossAndTheRecoveryOnTheUserInterfaceThread) {
         EXPECT_EQ(Sink->Events[0].Thread, uiThread);
         EXPECT_TRUE(Conn->Get_ConnErrored());
         EXPECT_FALSE(Conn->ConnectOK());
-        // Until the link is mended every operation that looks at it refuses.
+        // A file moved away under the open book, whatever took its place.
+        EXPECT_EQ(FailureCausePhrase(Conn->Get_LastFailure()), u"读写帐套文件出错"_qs);
+        // Until the link is mended every operation that looks at it refuses, for the cause
+        // that broke it.
         Variant v;
         EXPECT_EQ(Conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), E_FAIL);
+        EXPECT_EQ(FailureCausePhrase(Conn->Get_LastFailure()), u"读写帐套文件出错"_qs);
         EXPECT_THROW(Conn->ExecuteOneValueSql(u"select Count(1) From Audit;"_qs, v), Exception);
 
         // The reconnect keeps failing while the file is not a book.

@@ -1,11 +1,13 @@
 // The suite that every data connection passes, the local one and the hosted one alike: batches
 // and their pieces, the answers without a row told from failures, typed values, the row-by-row
-// read with progress and stop, and an SQL error that leaves the link working. A test executable
+// read with progress and stop, an SQL error that leaves the link working, and the cause a
+// failure leaves for the message that reports it. A test executable
 // instantiates it with the connections it can make (INSTANTIATE_TEST_SUITE_P).
 #pragma once
 
 #include "TestConn.h"
 #include "TestSupport.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
 #include "core/KvProgConst.h"
 #include "core/velm.Progress.types.h"
@@ -28,6 +30,9 @@ struct TConnKind {
     const char* Name;
     std::function<TConnUnderTest()> Make;
     bool BatchShowsProgress; // ExecuteBatchSqlAsync shows "执行中.." on its callback
+    // A failed write keeps SQLite's code and text as its cause (a hosted book's server answers
+    // the failure of a write, as of a value read, with a code only).
+    bool WriteFailureHasText = true;
 };
 
 inline std::string ConnKindName(const testing::TestParamInfo<TConnKind>& info) {
@@ -222,6 +227,62 @@ TEST_P(TDataConnSuite, QueryReadHandsOverEveryRowInOrderWithProgress) {
     const TArrayToElementFunc failing = [](const QList<Variant>&, int) { throw Exception(u"bad row"_qs); };
     EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, cntSql, nullptr, failing, readSql), E_FAIL);
     EXPECT_TRUE(Conn->ConnectOK());
+    EXPECT_TRUE(Sink->Events.empty());
+}
+
+// The cause of the last operation's failure, as a message that reports a failed write shows
+// it: SQLite's code (on a hosted book read out of the server's text) and the raw text.
+struct TCauseCase {
+    const char* name;
+    std::function<HRESULT(ISqlDataConn*)> run;
+    bool write;
+    int primaryCode; // SQLite's primary result code
+    QString phrase;
+    QString inText;
+};
+
+TEST_P(TDataConnSuite, AFailureKeepsItsCauseUntilTheNextOperation) {
+    const QString iid = G(CreateRandomGUID());
+    const QString twice = QStringLiteral("insert into DbValue(IID,FdName) values (%1,'twice');").arg(iid);
+    const QString constraint = u"写入的数据违反帐套的约束(例如记录重复)"_qs;
+    const TCauseCase cases[] = {
+        {"a batch storing a key twice", [&](ISqlDataConn* c) { return c->ExecuteBatchSql(JoinSqls({twice, twice})); },
+         true, 19, constraint, u"UNIQUE"_qs},
+        {"a statement storing a key that is there",
+         [&](ISqlDataConn* c) {
+             int affected = 0;
+             c->ExecuteEffectSql(twice, affected);
+             return c->ExecuteEffectSql(twice, affected);
+         },
+         true, 19, constraint, u"UNIQUE"_qs},
+        {"a read of an unknown table",
+         [](ISqlDataConn* c) {
+             Variant v;
+             try {
+                 c->ExecuteOneValueSql(u"select X From NoSuchTable;"_qs, v);
+             } catch (const ESqlError&) {
+                 return E_FAIL;
+             }
+             return S_OK;
+         },
+         false, 1, u"帐套执行语句出错"_qs, u"NoSuchTable"_qs},
+    };
+    for (const TCauseCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.run(Conn.get()), E_FAIL);
+        const TDataConnFailure failure = Conn->Get_LastFailure();
+        EXPECT_EQ(failure.Origin, TDataConnFailure::TOrigin::Database);
+        const bool hasText = !row.write || GetParam().WriteFailureHasText;
+        EXPECT_EQ(failure.Code & 0xff, hasText ? row.primaryCode : 0) << failure.Message.toStdString();
+        EXPECT_TRUE(!hasText || failure.Message.contains(row.inText)) << failure.Message.toStdString();
+        EXPECT_EQ(WithFailureCause(u"写入失败"_qs, Conn.get()),
+                  u"写入失败\n原因: "_qs + (hasText ? row.phrase : u"帐套执行语句出错"_qs) + u"\n详情: "_qs +
+                      failure.Message);
+        // The next operation that goes well has no cause.
+        EXPECT_GE(Rows(u"twice"_qs), 0);
+        EXPECT_FALSE(Conn->Get_LastFailure().Failed());
+        EXPECT_EQ(WithFailureCause(u"写入失败"_qs, Conn.get()), u"写入失败"_qs);
+    }
     EXPECT_TRUE(Sink->Events.empty());
 }
 

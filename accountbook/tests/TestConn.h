@@ -185,6 +185,7 @@ public:
     HRESULT UnadviseSink(const Ref<IDataConnSink>&) override { return S_OK; }
     QString Get_Title() override { return {}; }
     void Set_Title(const QString&) override {}
+    TDataConnFailure Get_LastFailure() override { return {}; }
     TDateTime Get_SrvTime() override { return {}; }
     void KeepAlive(uint32_t) override {}
     bool Get_Locked() override { return false; }

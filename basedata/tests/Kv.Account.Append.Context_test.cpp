@@ -289,7 +289,8 @@ TEST(TKvAccountElement, AnActionTheBookRefusesShowsItsErrorBox) {
         const auto errors = ui.ShownOf(TUIKind::Error);
         ASSERT_EQ(errors.size(), 1);
         EXPECT_EQ(errors[0].Caption, row.Caption);
-        EXPECT_EQ(errors[0].Text, u"账套写入失败,"_qs + row.Operation + u"未完成,未作任何改动"_qs);
+        EXPECT_EQ(errors[0].Text.section(u"\n详情: "_qs, 0, 0),
+                  u"账套写入失败,"_qs + row.Operation + u"未完成,未作任何改动\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
         EXPECT_EQ(book.Value(u"select Status from Audit where IID="_qs + book.G(iid)).ToInt(), row.Status);
         EXPECT_EQ(clerk->Detail.Status, row.Status);
         EXPECT_EQ(book.Stored(u"AuthorityXML"_qs, u"clerk"_qs), rights);

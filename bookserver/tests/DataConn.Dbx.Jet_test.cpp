@@ -5,6 +5,7 @@
 #include "accountbook/DataConn.Dbx.Jet.h"
 
 #include "TestServer.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/tests/DataConnSuite.h"
 #include "accountbook/tests/TestDriver.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
@@ -24,7 +25,7 @@ TConnUnderTest HostedConn() {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Hosted, TDataConnSuite, testing::Values(TConnKind{"Dbx", HostedConn, false}),
+INSTANTIATE_TEST_SUITE_P(Hosted, TDataConnSuite, testing::Values(TConnKind{"Dbx", HostedConn, false, false}),
                          ConnKindName);
 
 TEST(TJetDbxConn, LoginOpensASessionOnlyForTheRightUserBookAndAccount) {
@@ -127,8 +128,13 @@ TEST(TJetDbxConn, LostServerIsFoundAgainWithANewSession) {
     EXPECT_EQ(sink->CountOf(1), 1);
     EXPECT_FALSE(conn->ConnectOK());
     EXPECT_TRUE(conn->Get_ConnErrored());
-    // While failed, the calls refuse without reaching out.
+    // The server's status is the cause.
+    const TDataConnFailure lost = conn->Get_LastFailure();
+    EXPECT_EQ(lost.Origin, TDataConnFailure::TOrigin::Server);
+    EXPECT_EQ(FailureCausePhrase(lost), u"与服务器的连接中断"_qs) << lost.Code << " " << lost.Message.toStdString();
+    // While failed, the calls refuse without reaching out, for the same cause.
     EXPECT_EQ(conn->ExecuteBatchSql(u"delete From LLoginLog;"_qs), E_FAIL);
+    EXPECT_EQ(conn->Get_LastFailure().Message, lost.Message);
     try {
         conn->ExecuteOneValueSql(u"select Count(1) From Audit;"_qs, v);
         ADD_FAILURE() << "a read on a failed link must raise";

@@ -37,7 +37,8 @@ protected:
     QStringList ShownTexts() {
         QStringList texts;
         for (const TScriptedUIService::TShown& s : UI.Shown)
-            if (s.Kind != TUIKind::Dialog) texts << s.Caption + u" | "_qs + s.Text;
+            // Up to the details of a failure (the raw text with the statement).
+            if (s.Kind != TUIKind::Dialog) texts << s.Caption + u" | "_qs + s.Text.section(u"\n详情: "_qs, 0, 0);
         return texts;
     }
 };
@@ -345,7 +346,7 @@ TEST_F(TVoucherTest, PostWhoseLastStatementFailsLeavesBookAndVoucherAsTheyWere) 
     EXPECT_EQ(v->GetVrStatus(), -1);
     EXPECT_EQ(v->GetModifiedTime(), modified);
     EXPECT_EQ(ShownTexts(), (QStringList{u"确认入库单过账 | 确认要过账入201507-001\r\n"_qs,
-                                         u"过账中断 | 账套写入失败,过账未完成,未作任何改动"_qs}))
+                                         u"过账中断 | 账套写入失败,过账未完成,未作任何改动\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs}))
         << "the refused batch is told";
 
     // Nothing was left behind: once the statement can run, the same voucher posts.
@@ -415,8 +416,8 @@ TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
     UI.AnswerQuestion(false);
     EXPECT_EQ(v->Edit(), S_FALSE);
     EXPECT_EQ(context->Reads, 2);
-    EXPECT_EQ(ShownTexts(), (QStringList{u"保存 | 单据入201507-001 保存失败,是否返回编辑界面"_qs,
-                                         u"保存 | 单据入201507-001 保存失败,是否返回编辑界面"_qs}));
+    EXPECT_EQ(ShownTexts(), (QStringList{u"保存 | 单据入201507-001 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs,
+                                         u"保存 | 单据入201507-001 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs}));
     EXPECT_EQ(v->GetComments(), QString());
     EXPECT_EQ(UI.Unused(), 0);
 
@@ -432,7 +433,8 @@ TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
     AcceptDialog(UI);
     UI.AnswerQuestion(false);
     EXPECT_LT(fresh->NewOne(), 0);
-    EXPECT_EQ(ShownTexts(), QStringList{u"入201507-009 | 单据入201507-009 保存失败,是否返回返回编辑界面"_qs});
+    EXPECT_EQ(ShownTexts(),
+              QStringList{u"入201507-009 | 单据入201507-009 保存失败,是否返回返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs});
     EXPECT_EQ(fresh->IID(), GUID_NULL);
 }
 

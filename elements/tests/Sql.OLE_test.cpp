@@ -164,7 +164,7 @@ TEST_F(TNewLoopTest, FailedWriteAsksWhetherToGoBack) {
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].Caption, u"保存"_qs);
     EXPECT_TRUE(asked[0].Text.startsWith(u"单据"_qs));
-    EXPECT_TRUE(asked[0].Text.endsWith(u" 保存失败,是否返回编辑界面"_qs));
+    EXPECT_TRUE(asked[0].Text.section(u"\n详情: "_qs, 0, 0).endsWith(u" 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs));
 
     // No: the loop ends with what was saved before.
     Appending->Typed = {u"又一张"_qs, u"坏"_qs};
@@ -173,7 +173,8 @@ TEST_F(TNewLoopTest, FailedWriteAsksWhetherToGoBack) {
     UI.AnswerQuestion(false);
     const QList<Ref<IInterface>> elements = OLE.NewElements<TAppendInStore>();
     ASSERT_EQ(elements.size(), 1);
-    EXPECT_EQ(UI.ShownOf(TUIKind::YesNo).last().Text, u" 保存失败,是否返回编辑界面"_qs);
+    EXPECT_EQ(UI.ShownOf(TUIKind::YesNo).last().Text.section(u"\n详情: "_qs, 0, 0),
+              u" 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
     EXPECT_EQ(Stored(), 2);
     EXPECT_EQ(UI.Unused(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "Core.UI/Velm.ActionEvent.h"
 #include "accountbook/Kv.Authority.h"
+#include "accountbook/SqliteDb.h"
 #include "core/DateUtils.h"
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
@@ -216,8 +217,8 @@ TEST_F(TYearPeriodListTest, AStaleRowNeverReversesAMonthItDidNotShow) {
     EXPECT_EQ(b.Count(u"P_FinancePeriod"_qs), 2);
 }
 
-// A settlement whose batch fails leaves the book as it was and says so, as the row reports
-// every error of a settlement.
+// A settlement whose batch fails leaves the book as it was and says so and why, as the row
+// reports every error of a settlement.
 TEST_F(TYearPeriodListTest, AFailedSettlementIsReportedAndChangesNothing) {
     b.StockRow(true, b.Ware(5), 10, 5, u"2015-01-10 00:00:00"_qs);
     const Ref<TYearPeriodList> list = YearList(b.Book.get(), 2015);
@@ -229,11 +230,40 @@ TEST_F(TYearPeriodListTest, AFailedSettlementIsReportedAndChangesNothing) {
     const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].Caption, u"月结账中断"_qs);
-    EXPECT_EQ(errors[0].Text, u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。"_qs);
+    EXPECT_TRUE(errors[0].Text.startsWith(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。\n"
+                                          u"原因: 写入的数据违反帐套的约束(例如记录重复)\n详情: "_qs))
+        << errors[0].Text.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(u"full"_qs)) << "the trigger's own text, for the details";
     EXPECT_TRUE(Ui.ShownOf(TUIKind::Info).isEmpty()); // no "结帐成功"
     EXPECT_EQ(b.Count(u"P_FinancePeriod"_qs), 0);
     EXPECT_EQ(b.Count(u"P_PeriodPrice"_qs), 0);
     EXPECT_EQ(Read(list.get()).Reports[0], u"初结"_qs);
+}
+
+// Another program writing the book holds it locked: the settlement waits its time, gives up,
+// and the user reads that the file is locked, so he tries again later.
+TEST_F(TYearPeriodListTest, ASettlementOnALockedBookNamesTheLock) {
+    b.StockRow(true, b.Ware(5), 10, 5, u"2015-01-10 00:00:00"_qs);
+    const Ref<TYearPeriodList> list = YearList(b.Book.get(), 2015);
+    Read(list.get());
+    const std::unique_ptr<TSqliteDb> other = OpenAccountBook(b.File.FileName);
+    other->ExecuteSqliteScript(u"BEGIN IMMEDIATE;"_qs);
+
+    FinishWizard(Ui);
+    EXPECT_EQ(ClickCell(list.get(), 0, 2), E_FAIL);
+    const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Caption, u"月结账中断"_qs);
+    EXPECT_TRUE(errors[0].Text.startsWith(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。\n"
+                                          u"原因: 帐套文件被其他程序锁定,请稍后再试\n详情: "_qs))
+        << errors[0].Text.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(u"database is locked"_qs)) << errors[0].Text.toStdString();
+
+    // Once the other program is done, the same click settles the month.
+    other->ExecuteSqliteScript(u"ROLLBACK;"_qs);
+    FinishWizard(Ui);
+    EXPECT_EQ(ClickCell(list.get(), 0, 2), S_OK);
+    EXPECT_EQ(b.Count(u"P_FinancePeriod"_qs), 1);
 }
 
 TEST_F(TYearPeriodListTest, RightsAreAskedBeforeAnything) {

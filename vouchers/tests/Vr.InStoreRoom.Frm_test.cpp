@@ -238,7 +238,8 @@ TEST_F(TFrmInStoreRoomTest, AFailedSaveAnsweredNoKeepsTheVouchersSavedBefore) {
     EXPECT_EQ(Count(u"V_InStoreRoom"_qs), 1);
     const auto questions = Ui.ShownOf(TUIKind::YesNo);
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions[0].Text, u"单据202612-002 保存失败,是否返回编辑界面"_qs);
+    EXPECT_EQ(questions[0].Text.section(u"\n详情: "_qs, 0, 0),
+              u"单据202612-002 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
 }
 
 TEST_F(TFrmInStoreRoomTest, ADuplicateNumberIsRefusedUnlessItsVoucherWasVoided) {

@@ -289,7 +289,10 @@ TEST_F(TSettleTest, AFailingLastStatementLeavesNothing) {
     const Ref<TStockVoucherElement> v = Purchase();
     AnswerSettle();
     EXPECT_EQ(v->CashSettle(), E_FAIL);
-    EXPECT_EQ(Errors(), QStringList{u"现结中断|账套写入失败,现结操作未完成,单据IN-1未改变"_qs});
+    const QStringList errors = Errors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].section(u"\n详情: "_qs, 0, 0),
+              u"现结中断|账套写入失败,现结操作未完成,单据IN-1未改变\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
     EXPECT_TRUE(v->Fields().Settled.IsZero());
     EXPECT_EQ(Count(u"V_WarePayMoney"_qs), 0);
     EXPECT_EQ(Conn->Value(u"select FirstPayed from V_InStoreRoom;"_qs).ToDouble(), 0.0);

@@ -1,0 +1,112 @@
+// The cause of a data connection's failure and its Chinese wording.
+#include "accountbook/DataConn.Cause.h"
+
+#include "accountbook/DbError.h"
+#include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxWire.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace kv {
+
+namespace {
+
+using TOrigin = TDataConnFailure::TOrigin;
+
+// SQLite's code in the text of its error ("SQLite error 2067: UNIQUE constraint failed ..."),
+// 0 when the text holds none.
+int SqliteCodeInText(const QString& Message) {
+    static const QRegularExpression code(QStringLiteral("SQLite error (\\d+):"));
+    const QRegularExpressionMatch match = code.match(Message);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+QString DatabasePhrase(int Code) {
+    switch (Code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("帐套文件被其他程序锁定,请稍后再试");
+    case SQLITE_CONSTRAINT: return QStringLiteral("写入的数据违反帐套的约束(例如记录重复)");
+    case SQLITE_READONLY: return QStringLiteral("帐套文件是只读的,不能写入");
+    case SQLITE_FULL: return QStringLiteral("磁盘已满,帐套不能写入");
+    case SQLITE_IOERR: return QStringLiteral("读写帐套文件出错");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return QStringLiteral("帐套文件已损坏");
+    case SQLITE_CANTOPEN: return QStringLiteral("帐套文件无法打开");
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("没有访问帐套文件的权限");
+    case SQLITE_INTERRUPT: return QStringLiteral("操作被中断");
+    default: return QStringLiteral("帐套执行语句出错");
+    }
+}
+
+QString ServerPhrase(int Code) {
+    switch (grpc::StatusCode(Code)) {
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::CANCELLED:
+    case grpc::StatusCode::ABORTED: return QStringLiteral("与服务器的连接中断");
+    case DbxRefusedStatus: return QStringLiteral("服务器拒绝了访问");
+    case DbxNoSessionStatus: return QStringLiteral("服务器上的会话已失效(服务器可能已重启),请重新登录");
+    case DbxNoBookStatus: return QStringLiteral("服务器上没有打开帐套");
+    case grpc::StatusCode::NOT_FOUND: return QStringLiteral("服务器上找不到帐套或文件");
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: return QStringLiteral("服务器资源不足或数据过大");
+    default: return QStringLiteral("服务器出错");
+    }
+}
+
+} // namespace
+
+TDataConnFailure FailureOf(const std::exception_ptr& E) {
+    if (!E) return {};
+    const Exception* e = ExceptionOf(E);
+    if (auto db = dynamic_cast<const EDatabaseError*>(e)) {
+        const int code = db->SqliteCode() ? db->SqliteCode() : SqliteCodeInText(db->Message());
+        return {TOrigin::Database, code, db->Message()};
+    }
+    if (auto link = dynamic_cast<const EDbxLinkError*>(e)) return {TOrigin::Server, link->StatusCode(), link->Message()};
+    if (e) return {TOrigin::Other, 0, e->Message()};
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::exception& other) {
+        return {TOrigin::Other, 0, QString::fromLocal8Bit(other.what())};
+    } catch (...) {
+        return {TOrigin::Other, 0, QStringLiteral("未知错误")};
+    }
+}
+
+QString FailureCausePhrase(const TDataConnFailure& Failure) {
+    switch (Failure.Origin) {
+    case TOrigin::None: return {};
+    case TOrigin::Database: return DatabasePhrase(Failure.Code);
+    case TOrigin::Server: return ServerPhrase(Failure.Code);
+    case TOrigin::Link: return QStringLiteral("帐套连接已断开");
+    case TOrigin::Other: break;
+    }
+    return Failure.Message;
+}
+
+QString WithFailureCause(const QString& Text, IDataConn* Conn) {
+    return WithFailureCause(Text, Conn ? Conn->Get_LastFailure() : TDataConnFailure{});
+}
+
+QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure) {
+    if (!Failure.Failed()) return Text;
+    QString text = Text + QStringLiteral("\n原因: ") + FailureCausePhrase(Failure);
+    if (Failure.Origin != TOrigin::Other && !Failure.Message.isEmpty())
+        text += QStringLiteral("\n详情: ") + Failure.Message;
+    return text;
+}
+
+void TLastFailure::Set(const TDataConnFailure& Failure) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    FFailure = Failure;
+}
+
+TDataConnFailure TLastFailure::Get() const {
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FFailure;
+}
+
+} // namespace kv

@@ -1,0 +1,47 @@
+// The cause of a data connection's failure: taken from the failure raised (SQLite's code of
+// the local book or of the hosted book's server, the server's gRPC status), kept by the
+// connection for its last operation, and said in Chinese after a message that reports a
+// failed write, so that the user reads what to do (a locked file, a lost server).
+#pragma once
+
+#include "accountbook/DataConn.h"
+
+#include <QString>
+
+#include <exception>
+#include <mutex>
+
+namespace kv {
+
+// The cause of the failure E: an EDatabaseError gives SQLite's extended code (read from the
+// text "SQLite error <code>:" of a hosted book's statement, whose server sends only the
+// text), an EDbxLinkError the server's gRPC status; anything else is Other. Null E: none.
+TDataConnFailure FailureOf(const std::exception_ptr& E);
+
+// The cause in a short Chinese phrase ("帐套文件被其他程序锁定,请稍后再试" for SQLite's
+// busy code); the failure's own text for a failure of another kind; empty when nothing failed.
+QString FailureCausePhrase(const TDataConnFailure& Failure);
+
+// Text followed by the cause of Conn's last failure on lines of their own: "原因: " with the
+// phrase, then "详情: " with the failure's own text (not for a failure of another kind, whose
+// phrase is that text). Text alone when Conn is null or its last operation did not fail.
+// Every message that reports a failed write of the book is made through this.
+QString WithFailureCause(const QString& Text, IDataConn* Conn);
+// The same with a failure kept before (Text alone when it is none).
+QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure);
+
+// The last failure kept by a connection: cleared when an operation starts, set when it fails.
+// The failure of a read may be set on the thread that runs the read, so it is locked.
+class TLastFailure {
+public:
+    void Clear() { Set(TDataConnFailure{}); }
+    void Set(const TDataConnFailure& Failure);
+    void Set(const std::exception_ptr& E) { Set(FailureOf(E)); }
+    TDataConnFailure Get() const;
+
+private:
+    mutable std::mutex FLock;
+    TDataConnFailure FFailure;
+};
+
+} // namespace kv

@@ -1,0 +1,84 @@
+// The cause of a connection's failure: what is read out of each kind of failure (the local
+// book's SQLite code, the hosted book's statement text, the server's status) and how a
+// message that reports a failed write says it.
+#include "accountbook/DataConn.Cause.h"
+
+#include "TestConn.h"
+#include "accountbook/DbError.h"
+#include "accountbook/velm.DbxConn.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+using TOrigin = TDataConnFailure::TOrigin;
+
+struct TFailureCase {
+    const char* name;
+    std::exception_ptr error;
+    TOrigin origin;
+    int code;
+    QString phrase;
+};
+
+class TFailingConn : public TTestConn {
+public:
+    TDataConnFailure Failure;
+    TDataConnFailure Get_LastFailure() override { return Failure; }
+};
+
+} // namespace
+
+TEST(TDataConnCause, EachKindOfFailureGivesItsCodeAndPhrase) {
+    const TFailureCase cases[] = {
+        {"busy local book", std::make_exception_ptr(ESqlError(u"SQLite error 5: database is locked"_qs, 5)),
+         TOrigin::Database, 5, u"帐套文件被其他程序锁定,请稍后再试"_qs},
+        // The hosted book's server sends its statement's failure as text only.
+        {"constraint on a hosted book",
+         std::make_exception_ptr(ESqlError(u"SQLite error 2067: UNIQUE constraint failed: DbValue.IID"_qs, 0)),
+         TOrigin::Database, 2067, u"写入的数据违反帐套的约束(例如记录重复)"_qs},
+        {"read-only file", std::make_exception_ptr(ESqlError(u"readonly"_qs, 8)), TOrigin::Database, 8,
+         u"帐套文件是只读的,不能写入"_qs},
+        {"disk full", std::make_exception_ptr(EDatabaseIOError(u"full"_qs, 13)), TOrigin::Database, 13,
+         u"磁盘已满,帐套不能写入"_qs},
+        {"untranslatable text", std::make_exception_ptr(ETranslateError(u"x"_qs, u"select"_qs)), TOrigin::Database,
+         0, u"帐套执行语句出错"_qs},
+        {"server gone", std::make_exception_ptr(EDbxLinkError(u"ExecuteBatchSql: failed to connect"_qs, false, 14)),
+         TOrigin::Server, 14, u"与服务器的连接中断"_qs},
+        {"server silent", std::make_exception_ptr(EDbxLinkError(u"Deadline Exceeded"_qs, false, 4)), TOrigin::Server,
+         4, u"与服务器的连接中断"_qs},
+        {"session unknown", std::make_exception_ptr(EDbxLinkError(u"no session"_qs, true, 16)), TOrigin::Server, 16,
+         u"服务器上的会话已失效(服务器可能已重启),请重新登录"_qs},
+        {"account refused", std::make_exception_ptr(EDbxLinkError(u"refused"_qs, false, 7)), TOrigin::Server, 7,
+         u"服务器拒绝了访问"_qs},
+        {"the program's own", std::make_exception_ptr(Exception(u"网络连接错误"_qs)), TOrigin::Other, 0,
+         u"网络连接错误"_qs},
+        {"a foreign exception", std::make_exception_ptr(std::runtime_error("bad")), TOrigin::Other, 0, u"bad"_qs},
+        {"nothing", nullptr, TOrigin::None, 0, QString()},
+    };
+    for (const TFailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const TDataConnFailure failure = FailureOf(row.error);
+        EXPECT_EQ(failure.Origin, row.origin);
+        EXPECT_EQ(failure.Code, row.code);
+        EXPECT_EQ(FailureCausePhrase(failure), row.phrase);
+    }
+}
+
+TEST(TDataConnCause, AMessageNamesTheCauseAndKeepsTheRawTextForTheDetails) {
+    const auto conn = MakeRef<TFailingConn>();
+    EXPECT_EQ(WithFailureCause(u"保存失败"_qs, conn.get()), u"保存失败"_qs);
+    EXPECT_EQ(WithFailureCause(u"保存失败"_qs, nullptr), u"保存失败"_qs);
+
+    conn->Failure = {TOrigin::Database, 5, u"SQLite error 5: database is locked"_qs};
+    EXPECT_EQ(WithFailureCause(u"保存失败"_qs, conn.get()),
+              u"保存失败\n原因: 帐套文件被其他程序锁定,请稍后再试\n详情: SQLite error 5: database is locked"_qs);
+    // A failure of another kind is its own text.
+    conn->Failure = {TOrigin::Other, 0, u"网络连接错误"_qs};
+    EXPECT_EQ(WithFailureCause(u"保存失败"_qs, conn.get()), u"保存失败\n原因: 网络连接错误"_qs);
+}
