@@ -330,8 +330,12 @@ struct TQuickSortRun {
 };
 
 // Puts the rows of the list in the order reached: position i takes the row that stood at
-// Order[i]; the list is emptied and filled again.
+// Order[i]. A plain list moves its references; another list is emptied and filled again.
 void PutInOrder(IInterfaceList* Rows, const std::vector<int>& Order) {
+    if (auto* plain = dynamic_cast<TInterfaceList*>(Rows)) {
+        plain->Reorder(Order);
+        return;
+    }
     std::vector<Ref<IInterface>> rows;
     rows.reserve(Order.size());
     for (int i = 0; i < int(Order.size()); ++i) rows.push_back(Rows->Get(i));
