@@ -233,4 +233,26 @@ int TInterfaceList::Add(const Ref<IInterface>& item) {
     return Count() - 1;
 }
 
+void TInterfaceList::Reorder(std::span<const int> Order) {
+    Q_ASSERT_X(Order.size() == FItems.size(), "TInterfaceList::Reorder", "not a permutation of the items");
+    // Each cycle of the permutation moved round in place: no reference is counted and no
+    // second array of the items is made.
+    std::vector<bool> placed(FItems.size());
+    for (size_t start = 0; start < FItems.size(); ++start) {
+        if (placed[start]) continue;
+        Ref<IInterface> first = std::move(FItems[start]);
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const size_t from = size_t(Order[at]);
+            if (from == start) {
+                FItems[at] = std::move(first);
+                break;
+            }
+            FItems[at] = std::move(FItems[from]);
+            at = from;
+        }
+    }
+}
+
 } // namespace kv

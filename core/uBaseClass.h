@@ -274,6 +274,9 @@ public:
     // The items in order, borrowed: no reference is added, and the span is good only until
     // the list next changes. For a loop over many items that must not count references.
     std::span<const Ref<IInterface>> Items() const { return FItems; }
+    // Puts the items in a new order without counting references: position i takes the item
+    // that stood at Order[i]. Assumes Order is a permutation of 0..Count()-1.
+    void Reorder(std::span<const int> Order);
 
 private:
     std::vector<Ref<IInterface>> FItems;

@@ -276,19 +276,21 @@ struct TQuickSortRun {
 
     // The sort of Items[L..R]: Hoare's partition around the item in the middle, the left part by
     // recursion and the right by iteration. Before(item, pivot) and After(item, pivot) say
-    // whether an item goes before or after the pivot. The pivot is kept aside: the item it was
-    // copied from may move while the part is partitioned, but keeps its value.
-    template <class TItem, class TBefore, class TAfter>
-    void QuickSort(std::vector<TItem>& Items, int L, int R, const TBefore& Before, const TAfter& After) {
+    // whether an item goes before or after the pivot; Stop() whether the user stopped the sort.
+    // The pivot is kept aside: the item it was copied from may move while the part is
+    // partitioned, but keeps its value.
+    template <class TItem, class TBefore, class TAfter, class TStop>
+    void QuickSort(std::vector<TItem>& Items, int L, int R, const TBefore& Before, const TAfter& After,
+                   const TStop& Stop) {
         while (L < R && !Stopped) {
             int I = L, J = R;
             const TItem pivot = Items[(uint32_t(L) + uint32_t(R)) / 2];
             do {
                 while (I < R && Before(Items[size_t(I)], pivot))
-                    if (AskStop()) return;
+                    if (Stop()) return;
                     else ++I;
                 while (J > L && After(Items[size_t(J)], pivot))
-                    if (AskStop()) return;
+                    if (Stop()) return;
                     else --J;
                 if (I <= J) {
                     std::swap(Items[size_t(I)], Items[size_t(J)]);
@@ -296,7 +298,7 @@ struct TQuickSortRun {
                     --J;
                 }
             } while (I <= J);
-            if (L < J) QuickSort(Items, L, J, Before, After);
+            if (L < J) QuickSort(Items, L, J, Before, After, Stop);
             L = I; // the right part by iteration
         }
     }
@@ -313,13 +315,18 @@ struct TQuickSortRun {
             const auto keepOrder = qScopeGuard([&] {
                 for (int i = 0; i < Count; ++i) Order[size_t(i)] = keys[size_t(i)].Row;
             });
-            if (Sort.Descending) QuickSort(keys, 0, Count - 1, greater, less);
-            else QuickSort(keys, 0, Count - 1, less, greater);
+            // Without a progress display nothing can stop the sort: the scans ask nothing.
+            const auto sortKeys = [&](const auto& Stop) {
+                if (Sort.Descending) QuickSort(keys, 0, Count - 1, greater, less, Stop);
+                else QuickSort(keys, 0, Count - 1, less, greater, Stop);
+            };
+            if (Sort.Callback) sortKeys([this] { return AskStop(); });
+            else sortKeys([] { return false; });
             return;
         }
         QuickSort(
             Order, 0, Count - 1, [&](int Row, int Pivot) { return CompareRows(Row, Pivot) == before; },
-            [&](int Row, int Pivot) { return CompareRows(Row, Pivot) == -before; });
+            [&](int Row, int Pivot) { return CompareRows(Row, Pivot) == -before; }, [this] { return AskStop(); });
     }
 
     static bool OneKindOfNumbers(const TColumnKeys& Column) {
@@ -330,8 +337,12 @@ struct TQuickSortRun {
 };
 
 // Puts the rows of the list in the order reached: position i takes the row that stood at
-// Order[i]; the list is emptied and filled again.
+// Order[i]. A plain list moves its references; another list is emptied and filled again.
 void PutInOrder(IInterfaceList* Rows, const std::vector<int>& Order) {
+    if (auto* plain = dynamic_cast<TInterfaceList*>(Rows)) {
+        plain->Reorder(Order);
+        return;
+    }
     std::vector<Ref<IInterface>> rows;
     rows.reserve(Order.size());
     for (int i = 0; i < int(Order.size()); ++i) rows.push_back(Rows->Get(i));

@@ -245,3 +245,29 @@ TEST(TSmartBuff, RunOnceRunsOncePerObject) {
     EXPECT_EQ(a->Runs, 1);
     EXPECT_EQ(b->Runs, 1);
 }
+
+// A new order moves the items themselves: every item once at its place, its count unchanged.
+TEST(TInterfaceList, ReorderPlacesEveryItemOnceWithoutCounting) {
+    const struct {
+        const char* Name;
+        std::vector<int> Order;
+    } cases[] = {{"as it was", {0, 1, 2, 3, 4}},
+                 {"a fixed item, a pair and a ring of two", {0, 2, 1, 4, 3}},
+                 {"one ring of five", {1, 2, 3, 4, 0}},
+                 {"reversed", {4, 3, 2, 1, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Ref<TInterfaceList> list = MakeRef<TInterfaceList>();
+        std::vector<Ref<TCounted>> items;
+        for (int i = 0; i < 5; ++i) {
+            items.push_back(MakeRef<TCounted>());
+            list->Add(items.back());
+        }
+        list->Reorder(c.Order);
+        ASSERT_EQ(list->Count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(list->Get(i).get(), static_cast<IInterface*>(items[size_t(c.Order[size_t(i)])].get()));
+            EXPECT_EQ(items[size_t(i)]->RefCount(), 2);
+        }
+    }
+}
