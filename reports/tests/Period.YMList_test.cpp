@@ -86,6 +86,19 @@ protected:
 
     TYearPeriodListTest() { b.User->Grant(TPeriodAuthorityElement::ClassIID, 7); }
     void Settle(int Y, int M, TDateTime ToDate) { ASSERT_EQ(TKvEvent{b.Book}.DoMonthSettle(Y, M, ToDate), 0); }
+    // The settlement of the list's first month is clicked and refused: one error box saying that
+    // nothing was written, its cause, and the details holding Detail.
+    void ExpectSettlementRefused(TYearPeriodList* List, const QString& Cause, const QString& Detail) {
+        FinishWizard(Ui);
+        EXPECT_EQ(ClickCell(List, 0, 2), E_FAIL);
+        const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Caption, u"月结账中断"_qs);
+        EXPECT_TRUE(errors[0].Text.startsWith(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。\n原因: "_qs + Cause +
+                                              u"\n详情: "_qs))
+            << errors[0].Text.toStdString();
+        EXPECT_TRUE(errors[0].Text.contains(Detail)) << errors[0].Text.toStdString();
+    }
 };
 
 TEST_F(TYearPeriodListTest, WithoutPeriodsTheFirstStockInMonthOffersTheFirstSettlement) {
@@ -225,15 +238,8 @@ TEST_F(TYearPeriodListTest, AFailedSettlementIsReportedAndChangesNothing) {
     Read(list.get());
     b.Sql(u"CREATE TRIGGER NoClosing BEFORE INSERT ON P_FinancePeriod BEGIN SELECT RAISE(ABORT, 'full'); END;"_qs);
 
-    FinishWizard(Ui);
-    EXPECT_EQ(ClickCell(list.get(), 0, 2), E_FAIL);
-    const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0].Caption, u"月结账中断"_qs);
-    EXPECT_TRUE(errors[0].Text.startsWith(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。\n"
-                                          u"原因: 写入的数据违反帐套的约束(例如记录重复)\n详情: "_qs))
-        << errors[0].Text.toStdString();
-    EXPECT_TRUE(errors[0].Text.contains(u"full"_qs)) << "the trigger's own text, for the details";
+    // The trigger's own text stands in the details.
+    ExpectSettlementRefused(list.get(), u"写入的数据违反帐套的约束(例如记录重复)"_qs, u"full"_qs);
     EXPECT_TRUE(Ui.ShownOf(TUIKind::Info).isEmpty()); // no "结帐成功"
     EXPECT_EQ(b.Count(u"P_FinancePeriod"_qs), 0);
     EXPECT_EQ(b.Count(u"P_PeriodPrice"_qs), 0);
@@ -249,15 +255,7 @@ TEST_F(TYearPeriodListTest, ASettlementOnALockedBookNamesTheLock) {
     const std::unique_ptr<TSqliteDb> other = OpenAccountBook(b.File.FileName);
     other->ExecuteSqliteScript(u"BEGIN IMMEDIATE;"_qs);
 
-    FinishWizard(Ui);
-    EXPECT_EQ(ClickCell(list.get(), 0, 2), E_FAIL);
-    const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0].Caption, u"月结账中断"_qs);
-    EXPECT_TRUE(errors[0].Text.startsWith(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。\n"
-                                          u"原因: 帐套文件被其他程序锁定,请稍后再试\n详情: "_qs))
-        << errors[0].Text.toStdString();
-    EXPECT_TRUE(errors[0].Text.contains(u"database is locked"_qs)) << errors[0].Text.toStdString();
+    ExpectSettlementRefused(list.get(), u"帐套文件被其他程序锁定,请稍后再试"_qs, u"database is locked"_qs);
 
     // Once the other program is done, the same click settles the month.
     other->ExecuteSqliteScript(u"ROLLBACK;"_qs);
