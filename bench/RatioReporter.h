@@ -52,6 +52,12 @@ private:
     std::map<std::string, double> FTimes;
 };
 
+// A benchmark's loop over one side: a pass a run, the run marked with Failure when a pass fails.
+template <class TSide> void RunPasses(benchmark::State& State, TSide& Side, const char* Failure) {
+    for (auto _ : State)
+        if (!Side.Pass()) State.SkipWithError(Failure);
+}
+
 // Timing in turns. A step does one pass of its work and answers the milliseconds that count
 // (set-up it does first, such as making a fresh list to sort, is left out). Each round runs
 // every step once, one after another, so that a load that comes and goes on the machine falls

@@ -82,15 +82,13 @@ struct TRawSide {
 void BM_ListToExcelXML(benchmark::State& state) {
     TCellsetHelpersScope helpers;
     TExportSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("export failed");
+    kv::bench::RunPasses(state, side, "export failed");
 }
 
 void BM_RawLines(benchmark::State& state) {
     TCellsetHelpersScope helpers;
     TRawSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("no file");
+    kv::bench::RunPasses(state, side, "no file");
 }
 
 } // namespace

@@ -108,14 +108,12 @@ struct TRawSide {
 
 void BM_PeriodStockList(benchmark::State& state) {
     TListSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("read failed");
+    kv::bench::RunPasses(state, side, "read failed");
 }
 
 void BM_RawPeriodSelect(benchmark::State& state) {
     TRawSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("wrong row count");
+    kv::bench::RunPasses(state, side, "wrong row count");
 }
 
 } // namespace

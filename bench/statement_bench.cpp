@@ -90,8 +90,7 @@ struct TStatementSide {
 
 void BM_ProviderStatement(benchmark::State& state) {
     TStatementSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("read failed");
+    kv::bench::RunPasses(state, side, "read failed");
 }
 
 // The yardstick: the two queries stepped with every column read, then merged by day (the
@@ -155,8 +154,7 @@ bool TRawStatementSide::Pass() {
 
 void BM_RawStatement(benchmark::State& state) {
     TRawStatementSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("wrong row count");
+    kv::bench::RunPasses(state, side, "wrong row count");
 }
 
 } // namespace

@@ -105,14 +105,12 @@ struct TRawSide {
 
 void BM_WareInOutDetail(benchmark::State& state) {
     TPageSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("read failed");
+    kv::bench::RunPasses(state, side, "read failed");
 }
 
 void BM_RawRunningStock(benchmark::State& state) {
     TRawSide side;
-    for (auto _ : state)
-        if (!side.Pass()) state.SkipWithError("wrong row count");
+    kv::bench::RunPasses(state, side, "wrong row count");
 }
 
 } // namespace
