@@ -66,14 +66,7 @@ TDataConnFailure FailureOf(const std::exception_ptr& E) {
         return {TOrigin::Database, code, db->Message()};
     }
     if (auto link = dynamic_cast<const EDbxLinkError*>(e)) return {TOrigin::Server, link->StatusCode(), link->Message()};
-    if (e) return {TOrigin::Other, 0, e->Message()};
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& other) {
-        return {TOrigin::Other, 0, QString::fromLocal8Bit(other.what())};
-    } catch (...) {
-        return {TOrigin::Other, 0, QStringLiteral("未知错误")};
-    }
+    return {TOrigin::Other, 0, ExceptionMessage(E, QStringLiteral("未知错误"))};
 }
 
 QString FailureCausePhrase(const TDataConnFailure& Failure) {

@@ -35,4 +35,17 @@ const Exception* ExceptionOf(const std::exception_ptr& error) {
     return nullptr;
 }
 
+QString ExceptionMessage(const std::exception_ptr& error, const QString& unknown) {
+    if (!error) return unknown;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return unknown;
+}
+
 } // namespace kv

@@ -45,4 +45,8 @@ private:
 // an exception of another kind.
 const Exception* ExceptionOf(const std::exception_ptr& error);
 
+// The text that error shows: an Exception's message, a standard exception's what() (the
+// system's 8-bit text), or unknown for an exception of any other kind and for no error.
+QString ExceptionMessage(const std::exception_ptr& error, const QString& unknown = {});
+
 } // namespace kv

@@ -172,12 +172,8 @@ bool Guard(const std::function<void()>& body, const QString& caption) {
         body();
         return true;
     } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        ShowError(caption, e.Message());
-    } catch (const std::exception& e) {
-        ShowError(caption, QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowError(caption, QStringLiteral("Unknown exception"));
+        ShowError(caption, ExceptionMessage(std::current_exception(), QStringLiteral("Unknown exception")));
     }
     return false;
 }

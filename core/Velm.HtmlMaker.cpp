@@ -69,18 +69,6 @@ QString TextCell(const QString& text) {
     return StyledCell(TextStyle, text);
 }
 
-QString ExceptionText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return {};
-    }
-}
-
 int RowCount(ICellSet* cellset) {
     const Ref<IInterfaceList> rows = cellset->Get_Elements();
     return rows ? rows->Count() : 0;
@@ -140,7 +128,7 @@ QString MakeCellsetTable(ICellSet* cellset, IProgressTaskCallback* callback, TTa
             }
             if (error) {
                 style = ecsText;
-                value = form == TTableForm::View ? Variant(ExceptionText(error)) : Variant(QString());
+                value = form == TTableForm::View ? Variant(ExceptionMessage(error)) : Variant(QString());
             }
             cells += TTableHtmlMaker::FormatECSTDHtml(style, value);
         }

@@ -59,6 +59,7 @@ TEST(TDataConnCause, EachKindOfFailureGivesItsCodeAndPhrase) {
         {"the program's own", std::make_exception_ptr(Exception(u"网络连接错误"_qs)), TOrigin::Other, 0,
          u"网络连接错误"_qs},
         {"a foreign exception", std::make_exception_ptr(std::runtime_error("bad")), TOrigin::Other, 0, u"bad"_qs},
+        {"not an exception", std::make_exception_ptr(42), TOrigin::Other, 0, u"未知错误"_qs},
         {"nothing", nullptr, TOrigin::None, 0, QString()},
     };
     for (const TFailureCase& row : cases) {

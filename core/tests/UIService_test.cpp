@@ -39,6 +39,7 @@ TEST_F(UIServiceTest, GuardShowsOneErrorBoxExceptForAbort) {
         {"refusal", [] { throw Exception("数据已更改"); }, "过账中断", false, 1, "过账中断", "数据已更改"},
         {"abort", [] { Abort(); }, "过账中断", false, 0, {}, {}},
         {"std", [] { throw std::runtime_error("bad"); }, "删除中断", false, 1, "删除中断", "bad"},
+        {"foreign", [] { throw 42; }, "删除中断", false, 1, "删除中断", "Unknown exception"},
         {"no caption", [] { throw Exception("x"); }, QString(), false, 1, "zezer", "x"},
     };
     for (const Row& row : rows) {
