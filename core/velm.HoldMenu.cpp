@@ -61,6 +61,12 @@ void AddMenuItems(QWidget* menu, const QList<QAction*>& items) {
     }
 }
 
+void RefillMenu(QMenu* menu, const QList<QAction*>& items) {
+    Q_ASSERT(menu);
+    menu->clear();
+    AddMenuItems(menu, items);
+}
+
 void AssignMenuItems(QList<QAction*>& target, const QList<QAction*>& source) {
     target = source;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QObject;
 class QWidget;
 
@@ -39,6 +40,8 @@ QAction* NewSeparatorItem();
 QAction* NewSubMenuItem(const QString& caption, const QList<QAction*>& items);
 // Appends the items to the menu, which owns them from then on.
 void AddMenuItems(QWidget* menu, const QList<QAction*>& items);
+// Empties the menu (deleting the items it owns) and gives it the items, which it owns from then on.
+void RefillMenu(QMenu* menu, const QList<QAction*>& items);
 
 struct TMenuItems {
     QList<QAction*> Items;

@@ -5,6 +5,7 @@
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/uCommClass.h"
+#include "core/velm.HoldMenu.h"
 #include "core/velm.Progress.types.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DBPathFolder.h"
@@ -444,29 +445,20 @@ void TFmSelect::LeaveFilter() {
 }
 
 void TFmSelect::FillRouteMenu(QMenu* Menu, bool Back) {
-    Menu->clear();
     QList<QAction*> items;
     const Ref<IRoute> history = Get_History();
     Back ? history->BackMenuItems(items) : history->ForwardMenuItems(items);
-    for (QAction* item : items) {
-        item->setParent(Menu);
-        Menu->addAction(item);
-    }
+    RefillMenu(Menu, items);
 }
 
 void TFmSelect::FillCommandMenu() {
-    ppmCmd->clear();
-    const Ref<IContextMenuAble> commands = Supports<IContextMenuAble>(Get_History()->Current());
-    if (!commands) return;
     QList<QAction*> items;
-    if (commands->InitContextMenu(items, ICellView::InterfaceIID) != S_OK) {
+    const Ref<IContextMenuAble> commands = Supports<IContextMenuAble>(Get_History()->Current());
+    if (commands && commands->InitContextMenu(items, ICellView::InterfaceIID) != S_OK) {
         qDeleteAll(items);
-        return;
+        items.clear();
     }
-    for (QAction* item : items) {
-        item->setParent(ppmCmd);
-        ppmCmd->addAction(item);
-    }
+    RefillMenu(ppmCmd, items);
 }
 
 void TFmSelect::ListClicked() {

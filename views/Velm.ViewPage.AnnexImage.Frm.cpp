@@ -231,13 +231,10 @@ bool TFrmViewPage_AnnexImage::ToWMF(TWmfPages& Pages, IProgressTaskCallback*) {
 }
 
 void TFrmViewPage_AnnexImage::ImgViewerContextPopup(const QPoint& Pos) {
-    qDeleteAll(PpmVIewElement->actions());
-    PpmVIewElement->clear();
-    const Ref<IContextMenuAble> able = Supports<IContextMenuAble>(FAnnexImage.get());
-    if (!able) return;
     QList<QAction*> items;
-    able->InitContextMenu(items, GUID_NULL);
-    AddMenuItems(PpmVIewElement, items);
+    if (const Ref<IContextMenuAble> able = Supports<IContextMenuAble>(FAnnexImage.get()))
+        able->InitContextMenu(items, GUID_NULL);
+    RefillMenu(PpmVIewElement, items);
     if (!items.isEmpty()) UIService().PopupMenu(*PpmVIewElement, ImgViewer->mapToGlobal(Pos));
 }
 

@@ -6,6 +6,7 @@
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.ECS.h"
+#include "core/velm.HoldMenu.h"
 #include "views/Velm.ViewParams.h"
 
 #include <QLayout>
@@ -86,19 +87,14 @@ void TViewPageFrame::OpenLinkCell(const Ref<IInterface>& Target, uint32_t Style)
 }
 
 bool TViewPageFrame::InitElementMenu() {
-    qDeleteAll(PpmVIewElement->actions());
-    PpmVIewElement->clear();
     const Ref<IRoute> route = FViewWindow ? FViewWindow->Get_Route() : Ref<IRoute>();
     const Ref<IContextMenuAble> able = Supports<IContextMenuAble>(route ? route->Current().get() : nullptr);
-    if (!able) return false;
     QList<QAction*> items;
-    if (able->InitContextMenu(items, IHtmlAble::InterfaceIID) != S_OK) {
+    if (able && able->InitContextMenu(items, IHtmlAble::InterfaceIID) != S_OK) {
         qDeleteAll(items);
-        return false;
+        items.clear();
     }
-    for (QAction* item : items)
-        item->setParent(PpmVIewElement);
-    PpmVIewElement->addActions(items);
+    RefillMenu(PpmVIewElement, items);
     return HasOfferedItems(items);
 }
 

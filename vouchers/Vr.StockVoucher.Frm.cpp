@@ -10,6 +10,7 @@
 #include "core/UIService.h"
 #include "core/Velm.Fonts.h"
 #include "core/uinterface.h"
+#include "core/velm.HoldMenu.h"
 #include "elements/Sql.DbVoucher.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "elements/Velm.Cellset.def.h"
@@ -183,16 +184,12 @@ void TFrmWareVoucher::SelectWare() {
 void TFrmWareVoucher::GridContextMenu(const QPoint& ViewportPos) {
     QList<QAction*> items;
     const QPoint client = DrawGrid1->WidgetToClient(DrawGrid1->viewport()->mapTo(DrawGrid1, ViewportPos));
-    ppmUnknown->clear();
     if (DrawGrid1->InitContextMenu(client, items) || !HasOfferedItems(items)) {
         qDeleteAll(items);
-        return;
+        items.clear();
     }
-    for (QAction* item : items) {
-        item->setParent(ppmUnknown);
-        ppmUnknown->addAction(item);
-    }
-    ppmUnknown->popup(DrawGrid1->viewport()->mapToGlobal(ViewportPos));
+    RefillMenu(ppmUnknown, items);
+    if (!items.isEmpty()) ppmUnknown->popup(DrawGrid1->viewport()->mapToGlobal(ViewportPos));
 }
 
 // ---- TFrmStockVoucher

@@ -101,11 +101,6 @@ void RefillOnShow(QMenu* Menu, QObject* Context, std::function<void(QList<QActio
 
 } // namespace
 
-void RefillMenu(QMenu* Menu, const QList<QAction*>& Items) {
-    Menu->clear();
-    AddMenuItems(Menu, Items);
-}
-
 QString TFmMain::ProgramName() {
     IProgram* program = GetProgram();
     return program ? program->Get_ProgramName() : QStringLiteral("zezer(ar)");

@@ -40,9 +40,6 @@ class TImageList;
 class TRgnGraphic;
 class TVelmTabControl;
 
-// Empties the menu and gives it the items, which it owns from then on.
-void RefillMenu(QMenu* Menu, const QList<QAction*>& Items);
-
 // The main window's commands, named as their actions' object names.
 struct TFmMainActions {
     // The tool bar and "转到(&O)".

@@ -10,6 +10,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -196,6 +198,42 @@ TEST_F(FmSelectTest, ALinkOpensItsListInViewModeAndReturnLeavesIt) {
         PressKey(Qt::Key_Return);
     });
     EXPECT_EQ(CaptionOf(Select(root.get())), u"FLT-01 机油滤清器"_qs);
+}
+
+// A list with one command for the selection dialog.
+class TCommandList : public TFilterList, public virtual IContextMenuAble {
+public:
+    HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override {
+        if (UIGUID != ICellView::InterfaceIID) return 1;
+        auto* count = new QAction(u"盘点"_qs);
+        QObject::connect(count, &QAction::triggered, [this] { ++Counts; });
+        Items << count;
+        return 0;
+    }
+    int Counts = 0;
+};
+
+TEST_F(FmSelectTest, TheCommandButtonOffersTheListsCommandsAfreshAndRunsTheChosenOne) {
+    Ref<TCommandList> list = MakeRef<TCommandList>();
+    list->Add(u"BRK-01 刹车片"_qs);
+    Act([](TFmSelect& form) {
+        for (int opening = 0; opening < 2; ++opening) {
+            QStringList offered;
+            QTimer::singleShot(0, [&offered] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) return;
+                for (QAction* item : menu->actions()) offered << item->text();
+                menu->grab().save(ShotPath(QStringLiteral("fmselect-commands.png")));
+                if (!menu->actions().isEmpty())
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+                menu->close();
+            });
+            QTest::mouseClick(form.TbOp, Qt::LeftButton);
+            EXPECT_EQ(offered, QStringList{u"盘点"_qs});
+        }
+    });
+    Select(list.get());
+    EXPECT_EQ(list->Counts, 2);
 }
 
 TEST_F(FmSelectTest, QuickSearchGivesUpAfterFiftyMillisecondsOfScanning) {

@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +196,38 @@ TEST_F(TFrmOutStoreRoomTest, WithoutACustomerANewLineTakesTheReferenceSalePriceA
     EXPECT_TRUE(Ui.ShownOf(TUIKind::OkCancel).isEmpty());
     EXPECT_EQ(Count(u"RWareOut"_qs), 0);
     EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, u"Status=-1"_qs), 1);
+}
+
+TEST_F(TFrmOutStoreRoomTest, ARightClickOnASelectedLineOffersItsCommandsAndDeletesIt) {
+    Ui.AnswerDialog([](QDialog& d) {
+        TFrmOutStoreRoom& f = Frame(d);
+        TypeLine(f, 1, u"A1"_qs, u"1"_qs);
+        TypeLine(f, 2, u"B1"_qs, u"2"_qs);
+        ASSERT_EQ(f.WareSet->GetWareLineCnt(), 2);
+        TAdvDrawGrid* grid = f.DrawGrid1;
+        const QPoint at = grid->viewport()->mapFrom(grid, grid->ClientToWidget(grid->CellRect(0, 1).center()));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        // Each right click fills the line menu anew; the second one deletes the line.
+        for (const bool choose : {false, true}) {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &click);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "no menu popped up";
+            QStringList offered;
+            for (QAction* item : menu->actions())
+                if (item->isVisible()) offered << (item->isSeparator() ? u"-"_qs : item->text());
+            EXPECT_EQ(offered, (QStringList{u"插入(&I)"_qs, u"删除(&D)"_qs, u"清除内容(&N) "_qs, u"-"_qs}));
+            if (!choose) {
+                menu->grab().save(ShotPath(u"outstore_line_menu.png"_qs));
+                menu->close();
+                continue;
+            }
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+        }
+        ASSERT_EQ(f.WareSet->GetWareLineCnt(), 1);
+        EXPECT_EQ(f.WareSet->GetWareNumber(), Currency(2)) << "the second line stays";
+    });
+    Enter();
 }
 
 TEST_F(TFrmOutStoreRoomTest, TheRightToNegativeStockLetsTheGridPassAndTheStockGoNegative) {
