@@ -6,6 +6,7 @@
 #include "core/Velm.WebConn.h"
 #include "core/velm.Notify.h"
 #include "product/B.Ware.NoticeList.h"
+#include "product/Velm.IdlNotic.h"
 
 namespace kv {
 
@@ -41,17 +42,7 @@ int WaitStep(int step, uint32_t& sleepTickCount, uint32_t delay) {
 TIdleKvHelp::TIdleKvHelp(IInterface* Book) : TIdleAdviseSink(Book), FDelay(uint32_t(Random(5) + 1) * 60000) {}
 
 QString TIdleKvHelp::Get_StepCaption() {
-    switch (CurrStep()) {
-    case 0:
-    case 1:
-        return QStringLiteral("设置时延");
-    case 2:
-        return QStringLiteral("检查");
-    case 3:
-        return QStringLiteral("提示");
-    default:
-        return QStringLiteral("退出");
-    }
+    return NoticeStepCaption(CurrStep());
 }
 
 int TIdleKvHelp::DoStep(int step) {

@@ -10,8 +10,8 @@ namespace kv {
 TIdleCompanyHelp::TIdleCompanyHelp(IInterface* Company, int Delay)
     : TIdleAdviseSink(Company), FDelay(uint32_t(Delay < 0 ? 60000 + 60000 * Random(5) : Delay)) {}
 
-QString TIdleCompanyHelp::Get_StepCaption() {
-    switch (CurrStep()) {
+QString NoticeStepCaption(int Step) {
+    switch (Step) {
     case 0:
     case 1:
         return QStringLiteral("设置时延");
@@ -22,6 +22,10 @@ QString TIdleCompanyHelp::Get_StepCaption() {
     default:
         return QStringLiteral("退出");
     }
+}
+
+QString TIdleCompanyHelp::Get_StepCaption() {
+    return NoticeStepCaption(CurrStep());
 }
 
 void TIdleCompanyHelp::Post(const QString& Title, const QString& Content) {

@@ -11,6 +11,9 @@
 
 namespace kv {
 
+// The caption of a notice job's step: 0 and 1 the delay, 2 the check, 3 the notice, then the end.
+QString NoticeStepCaption(int Step);
+
 // Steps: 0 note the time; 1 wait Delay; 2 check the company; 3, 4, 5 post the name, logo or
 // slogan notice; 6 end. At most one notice per job. Controller: the company element, which
 // the login holds while the job runs; without one every check fails and the name notice does

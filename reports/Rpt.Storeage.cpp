@@ -118,6 +118,37 @@ const std::initializer_list<const char16_t*> RoomCaptions = {
 const QString F10 = u"IID,VrDate,Comments,EstablishTime,WareIID,Amount,PerPrice,StoreRoomIID,VPeriodIID,PeriodPrice"_qs;
 const QString F8 = u"IID,VrDate,Comments,EstablishTime,WareIID,Amount,PerPrice,StoreRoomIID"_qs;
 
+// The fields of a stock line in F8's order; false for another index.
+template <class D> bool SetStockLineField(D& Detail, int Index, const Variant& Value) {
+    switch (Index) {
+    case 0: Detail.IID = Value.ToGUID(); break;
+    case 1: Detail.VrDate = Value.ToDateTime(); break;
+    case 2: Detail.Comments = Value.ToString(); break;
+    case 3: Detail.EstablishTime = Value.ToDateTime(); break;
+    case 4: Detail.WareIID = Value.ToGUID(); break;
+    case 5: Detail.Number = Value.ToCurrency(); break;
+    case 6: Detail.Perprice = Value.ToCurrency(); break;
+    case 7: Detail.StoreRommIID = Value.ToGUID(); break;
+    default: return false;
+    }
+    return true;
+}
+
+// The ware's texts of the stock-count and opening-stock rows' columns 2 to 7 (number, factory
+// number, name, model, vehicles, path); Null without a ware and for other indexes.
+Variant CountedWareText(const Ref<IWareElement>& Ware, int Index) {
+    if (!Ware) return Variant::Null();
+    switch (Index) {
+    case 2: return Ware->Get_SerialCode();
+    case 3: return Ware->Get_FactorySN();
+    case 4: return Ware->Get_WareName();
+    case 5: return Ware->Get_OtherDeploy();
+    case 6: return Ware->Get_ApplyFor();
+    case 7: return FullPathOf(Ware);
+    default: return Variant::Null();
+    }
+}
+
 } // namespace
 
 Variant StockWareText(IWareElement* Ware, int Index) {
@@ -559,20 +590,9 @@ int TRealTimeStoreRoomStoreWare::Init_NavBars(IInterfaceList* Navlinks) {
 // ---- stock-count rows
 
 void TInventoryWareRow::Set_Value(int Index, const Variant& Value) {
-    if (Value.IsNull()) return;
-    switch (Index) {
-    case 0: Detail.IID = Value.ToGUID(); break;
-    case 1: Detail.VrDate = Value.ToDateTime(); break;
-    case 2: Detail.Comments = Value.ToString(); break;
-    case 3: Detail.EstablishTime = Value.ToDateTime(); break;
-    case 4: Detail.WareIID = Value.ToGUID(); break;
-    case 5: Detail.Number = Value.ToCurrency(); break;
-    case 6: Detail.Perprice = Value.ToCurrency(); break;
-    case 7: Detail.StoreRommIID = Value.ToGUID(); break;
-    case 8: Detail.PeriodIID = Value.ToGUID(); break;
-    case 9: Detail.PeriodPrice = Value.ToCurrency(); break;
-    default: break;
-    }
+    if (Value.IsNull() || SetStockLineField(Detail, Index, Value)) return;
+    if (Index == 8) Detail.PeriodIID = Value.ToGUID();
+    if (Index == 9) Detail.PeriodPrice = Value.ToCurrency();
 }
 
 Ref<IStoreRoomElement> TInventoryWareRow::StoreRoom() {
@@ -610,12 +630,7 @@ Variant TInventoryWareRow::Values(int Index) {
     switch (Index) {
     case 0: return Detail.Number > Currency() ? u"盘盈"_qs : u"盘亏"_qs;
     case 1: return RoomCaption(StoreRoom());
-    case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
-    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
-    case 6: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
-    case 7: return FullPathOf(ware);
+    case 2: case 3: case 4: case 5: case 6: case 7: return CountedWareText(ware, Index);
     case 8: return Detail.Number;
     case 9: return UnitPrice();
     case 10: return Detail.Perprice;
@@ -635,18 +650,7 @@ Variant TInventoryWareRow::Values(int Index) {
 // ---- opening-stock rows
 
 void TInitImportWareRow::Set_Value(int Index, const Variant& Value) {
-    if (Value.IsNull()) return;
-    switch (Index) {
-    case 0: Ext.IID = Value.ToGUID(); break;
-    case 1: Ext.VrDate = Value.ToDateTime(); break;
-    case 2: Ext.Comments = Value.ToString(); break;
-    case 3: Ext.EstablishTime = Value.ToDateTime(); break;
-    case 4: Ext.WareIID = Value.ToGUID(); break;
-    case 5: Ext.Number = Value.ToCurrency(); break;
-    case 6: Ext.Perprice = Value.ToCurrency(); break;
-    case 7: Ext.StoreRommIID = Value.ToGUID(); break;
-    default: break;
-    }
+    if (!Value.IsNull()) SetStockLineField(Ext, Index, Value);
 }
 
 Ref<IStoreRoomElement> TInitImportWareRow::StoreRoom() {
@@ -676,12 +680,7 @@ Variant TInitImportWareRow::Values(int Index) {
     switch (Index) {
     case 0: return u"期初库存"_qs;
     case 1: return RoomCaption(StoreRoom());
-    case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
-    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
-    case 6: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
-    case 7: return FullPathOf(ware);
+    case 2: case 3: case 4: case 5: case 6: case 7: return CountedWareText(ware, Index);
     case 8: return Ext.Number;
     case 9: return Ext.Perprice;
     case 10: return GetSum();
@@ -733,12 +732,7 @@ Variant TNegativeWareRow::Values(int Index) {
     const Ref<IWareElement> ware = WareElement();
     switch (Index) {
     case 0: return TextOf(ware, [](IWareElement* w) { return w->Get_SerialCode(); });
-    case 1: return TextOf(ware, [](IWareElement* w) { return w->Get_FactorySN(); });
-    case 2: return TextOf(ware, [](IWareElement* w) { return w->Get_WareName(); });
-    case 3: return TextOf(ware, [](IWareElement* w) { return w->Get_OtherDeploy(); });
-    case 4: return TextOf(ware, [](IWareElement* w) { return w->Get_Manufacturer_Name(); });
-    case 5: return TextOf(ware, [](IWareElement* w) { return w->Get_ApplyFor(); });
-    case 6: return FullPathOf(ware);
+    case 1: case 2: case 3: case 4: case 5: case 6: return StockWareText(ware.get(), Index);
     case 7: return RoomCaption(StoreRoom());
     case 8: {
         const Ref<IStoreRoomElement> room = StoreRoom();

@@ -57,6 +57,22 @@ QWidget* Heading(const QString& Text) {
     return box;
 }
 
+// A search sheet: the heading over a scrolling column; answers the column's layout to fill.
+QVBoxLayout* SearchSheetColumn(QWidget* Sheet, const QString& Title) {
+    auto* layout = new QVBoxLayout(Sheet);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->addWidget(Heading(Title));
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(column);
+    layout->addWidget(scroll, 1);
+    return columnLayout;
+}
+
 // Runs the action when Enter is pressed in the edit.
 void EnterRuns(QLineEdit* Edit, QAction* Action) {
     QObject::connect(Edit, &QLineEdit::returnPressed, Action, &QAction::trigger);
@@ -206,15 +222,7 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
 
     TsheetBaseInfo = new QWidget;
     {
-        auto* layout = new QVBoxLayout(TsheetBaseInfo);
-        layout->setContentsMargins(0, 4, 0, 0);
-        layout->addWidget(Heading(u"搜索基本数据"_qs));
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto* inner = new QWidget;
-        auto* innerLayout = new QVBoxLayout(inner);
-        innerLayout->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout* innerLayout = SearchSheetColumn(TsheetBaseInfo, u"搜索基本数据"_qs);
         innerLayout->addWidget(new QLabel(u"索引文字或拼音缩写"_qs));
         EIndexWord = new QLineEdit;
         innerLayout->addWidget(EIndexWord);
@@ -230,22 +238,12 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
         EBaseRange->button(0)->setChecked(true);
         innerLayout->addWidget(range);
         innerLayout->addStretch(1);
-        scroll->setWidget(inner);
-        layout->addWidget(scroll, 1);
     }
     NoteBook2->addTab(TsheetBaseInfo, u"基本信息"_qs);
 
     TsheetVr = new QWidget;
     {
-        auto* layout = new QVBoxLayout(TsheetVr);
-        layout->setContentsMargins(0, 4, 0, 0);
-        layout->addWidget(Heading(u"搜索往来单据"_qs));
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto* inner = new QWidget;
-        auto* innerLayout = new QVBoxLayout(inner);
-        innerLayout->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout* innerLayout = SearchSheetColumn(TsheetVr, u"搜索往来单据"_qs);
         innerLayout->addWidget(new QLabel(u"单据编号"_qs));
         CbOP = new QComboBox;
         CbOP->addItems({u"等于"_qs, u"包含"_qs});
@@ -264,8 +262,6 @@ TFrmTaskPanel::TFrmTaskPanel(QWidget* parent) : QWidget(parent) {
         clSearchRangeDesign->hide();
         innerLayout->addWidget(clSearchRangeDesign);
         innerLayout->addStretch(1);
-        scroll->setWidget(inner);
-        layout->addWidget(scroll, 1);
     }
     NoteBook2->addTab(TsheetVr, u"单据"_qs);
 

@@ -572,6 +572,7 @@ TEST(TNegativeWareCollection, ListsOnlyStockBelowZeroByRoomThenMostNegative) {
     ASSERT_EQ(rows.size(), 3);
     const Ref<TNegativeWareRow> first = As<TNegativeWareRow>(rows[0]);
     EXPECT_EQ(first->Values(7).ToString(), u"B库"_qs);
+    EXPECT_EQ(first->Values(2).ToString(), u"刹车片"_qs);
     EXPECT_EQ(As<TNegativeWareRow>(rows[1])->Values(0).ToString(), u"W-2"_qs);
     EXPECT_EQ(As<TNegativeWareRow>(rows[2])->Values(9).ToCurrency(), Currency(-2));
 
@@ -677,6 +678,8 @@ TEST(TInventoryWareCollection, PricesRowsByTheirPeriodOnceSettled) {
     ASSERT_EQ(rows.size(), 2);
     const Ref<TInventoryWareRow> settled = As<TInventoryWareRow>(rows[0]);
     EXPECT_EQ(settled->Values(0).ToString(), u"盘盈"_qs);
+    EXPECT_EQ(settled->Values(2).ToString(), u"W-1"_qs);
+    EXPECT_EQ(settled->Values(4).ToString(), u"刹车片"_qs);
     EXPECT_EQ(settled->Values(9).ToCurrency(), Currency(4));
     EXPECT_EQ(settled->Values(10).ToCurrency(), Currency(3));
     EXPECT_EQ(settled->Values(12).ToCurrency(), Currency(8));
@@ -712,6 +715,9 @@ TEST(TInitImportCollection, ShowsTheAmountOfEachOpeningRow) {
     EXPECT_EQ(row->Values(10).ToCurrency(), Currency::FromDouble(12.5));
     EXPECT_EQ(row->GetSum(), Currency::FromDouble(12.5));
     EXPECT_EQ(row->Values(0).ToString(), u"期初库存"_qs);
+    EXPECT_EQ(row->Values(2).ToString(), u"W-1"_qs);
+    EXPECT_EQ(row->Values(4).ToString(), u"刹车片"_qs);
+    EXPECT_EQ(row->Values(8).ToCurrency(), Currency(5));
 }
 
 } // namespace
