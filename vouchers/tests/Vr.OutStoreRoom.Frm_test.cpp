@@ -204,13 +204,17 @@ TEST_F(TFrmOutStoreRoomTest, ARightClickOnASelectedLineOffersItsCommandsAndDelet
         TypeLine(f, 1, u"A1"_qs, u"1"_qs);
         TypeLine(f, 2, u"B1"_qs, u"2"_qs);
         ASSERT_EQ(f.WareSet->GetWareLineCnt(), 2);
+        // The first line's number cell, and the part of the grid under it.
         TAdvDrawGrid* grid = f.DrawGrid1;
-        const QPoint at = grid->viewport()->mapFrom(grid, grid->ClientToWidget(grid->CellRect(0, 1).center()));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        const QPoint onGrid = grid->ClientToWidget(grid->CellRect(0, 1).center());
+        QWidget* under = grid->childAt(onGrid);
+        ASSERT_TRUE(under);
+        const QPoint at = under->mapFrom(grid, onGrid);
+        QTest::mouseClick(under, Qt::LeftButton, {}, at);
         // Each right click fills the line menu anew; the second one deletes the line.
         for (const bool choose : {false, true}) {
-            QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(grid->viewport(), &click);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, under->mapToGlobal(at));
+            QApplication::sendEvent(under, &click);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_TRUE(menu) << "no menu popped up";
             QStringList offered;
