@@ -384,7 +384,7 @@ HRESULT TAdvCarWareRow::InitContextMenu(QList<QAction*>& Items, const TGUID&) {
     maker.Caption = u"设置行备注"_qs;
     // The item keeps the line alive: a menu may outlive the grid's rows.
     maker.OnClick = [self = Ref<TAdvCarWareRow>(this)](QObject*) { self->EditComments(); };
-    Items = {maker.Build()};
+    Items << maker.Build(); // after what the caller has put in, such as the grid's line commands
     return S_OK;
 }
 

@@ -220,7 +220,8 @@ TEST_F(TFrmOutStoreRoomTest, ARightClickOnASelectedLineOffersItsCommandsAndDelet
             QStringList offered;
             for (QAction* item : menu->actions())
                 if (item->isVisible()) offered << (item->isSeparator() ? u"-"_qs : item->text());
-            EXPECT_EQ(offered, (QStringList{u"插入(&I)"_qs, u"删除(&D)"_qs, u"清除内容(&N) "_qs, u"-"_qs}));
+            // The grid's line commands, then the line's own.
+            EXPECT_EQ(offered, (QStringList{u"插入(&I)"_qs, u"删除(&D)"_qs, u"清除内容(&N) "_qs, u"-"_qs, u"设置行备注"_qs}));
             if (!choose) {
                 menu->grab().save(ShotPath(u"outstore_line_menu.png"_qs));
                 menu->close();
