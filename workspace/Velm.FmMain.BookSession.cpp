@@ -6,6 +6,7 @@
 #include "core/Velm.Prog.h"
 #include "core/uCommClass.h"
 #include "core/uTypedef.h"
+#include "core/velm.HoldMenu.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "workspace/Velm.FmMain.h"
 
