@@ -10,11 +10,14 @@ namespace kv {
 
 Currency Currency::FromDouble(double value) {
     // The double product p differs from the exact one by at most half a unit in its last place,
-    // which is at most 1/8 below 2^51. When p is whole, the exact product lies within 1/8 of it;
-    // its extended-precision rounding stays there (p ± 1/8 are representable), so the nearest
-    // whole number is p. Neither NaN nor an infinity passes the test.
+    // which is at most 1/8 below 2^51. When p lies less than 3/8 from the whole number r nearest
+    // to it (p - r is exact there), the exact product lies less than 1/2 from r and is no tie, so
+    // its one rounding gives r too. Neither NaN nor an infinity passes the test.
     const double p = value * double(Scale);
-    if (std::fabs(p) < 0x1p51 && p == std::trunc(p)) return FromRaw(int64_t(p));
+    if (std::fabs(p) < 0x1p51) {
+        const double r = std::nearbyint(p);
+        if (std::fabs(p - r) < 0.375) return FromRaw(int64_t(r));
+    }
     return FromDoubleExtended(value);
 }
 

@@ -24,8 +24,8 @@ public:
     }
     static constexpr Currency FromInt64(int64_t units) { return Product(units, Scale); }
     // Rounds the exact value × 10000 once, half to even; raises Exception when out of range or
-    // not finite. Answers exactly as FromDoubleExtended, faster where the product is near a whole
-    // number (every amount read from a book).
+    // not finite. Answers exactly as FromDoubleExtended, faster where the product is not near a
+    // tie (every amount read from a book, and most prices worked out from them).
     static Currency FromDouble(double value);
     // The rounding itself: the product in extended precision, then to the nearest unit.
     static Currency FromDoubleExtended(double value);

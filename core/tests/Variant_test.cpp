@@ -114,7 +114,7 @@ TEST(Currency, ProductsAndDoublesRoundHalfToEven) {
     EXPECT_EQ(CurrToStr(Currency(0)), u"0"_qs);
 }
 
-// FromDouble takes a shortcut when the double product is whole; it must answer exactly as the
+// FromDouble takes a shortcut when the double product is not near a tie; it must answer exactly as the
 // extended-precision rounding for every double: decimals of every length, the neighbours of
 // ties and of whole products, the edges of the shortcut and of the range, random bit patterns.
 TEST(Currency, FromDoubleAnswersAsTheExtendedRounding) {
