@@ -212,7 +212,11 @@ void TFmMainPreview::ContextPopup(const QPoint& GlobalPos) {
     const Ref<IContextMenuAble> able = Supports<IContextMenuAble>(CurrentElement());
     if (!able) return;
     QList<QAction*> items;
-    if (able->InitContextMenu(items, IPaperWMF::InterfaceIID) != S_OK || items.isEmpty()) return;
+    if (able->InitContextMenu(items, IPaperWMF::InterfaceIID) != S_OK || items.isEmpty()) {
+        for (QAction* item : items)
+            if (!item->parent()) delete item; // made for this menu and never shown
+        return;
+    }
     for (QAction* item : items) {
         if (!item->parent()) item->setParent(PpmContext);
         PpmContext->addAction(item);
