@@ -257,7 +257,7 @@ TSqliteCursor::TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql)
 
 TSqliteCursor::TSqliteCursor(TSqliteCursor&& other) noexcept
     : FDb(other.FDb), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
-      FGeneration(other.FGeneration), FKinds(std::move(other.FKinds)) {}
+      FGeneration(other.FGeneration), FKinds(std::move(other.FKinds)), FLastTexts(std::move(other.FLastTexts)) {}
 
 TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
     if (this != &other) {
@@ -267,6 +267,7 @@ TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
         FSql = std::move(other.FSql);
         FGeneration = other.FGeneration;
         FKinds = std::move(other.FKinds);
+        FLastTexts = std::move(other.FLastTexts);
     }
     return *this;
 }
@@ -278,6 +279,7 @@ TSqliteCursor::~TSqliteCursor() {
 void TSqliteCursor::TypeColumns() {
     const int n = sqlite3_column_count(FStmt);
     FKinds.resize(size_t(n));
+    FLastTexts.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         FKinds[size_t(i)] = KindOfDeclType(sqlite3_column_decltype(FStmt, i));
 }
@@ -310,21 +312,38 @@ std::optional<Currency> TSqliteCursor::StoredCurrency(int column) const {
     }
 }
 
+bool TSqliteCursor::SameTextAsLast(int column) const {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
+    const int size = sqlite3_column_bytes(FStmt, column);
+    TLastText& last = FLastTexts[size_t(column)];
+    if (text && size == last.Size && std::memcmp(text, last.Text, size_t(size)) == 0) return true;
+    last.Size = text && size <= int(sizeof(last.Text)) ? size : -1;
+    if (last.Size > 0) std::memcpy(last.Text, text, size_t(size));
+    return false;
+}
+
 std::optional<TGUID> TSqliteCursor::StoredGuid(int column) const {
+    TLastText& last = FLastTexts[size_t(column)];
+    if (SameTextAsLast(column)) return last.Guid;
     char16_t wide[40];
-    if (const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide)) return TGUID::TryParse(*ascii);
-    return TGUID::TryParse(ColumnText(FStmt, column));
+    if (const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide))
+        last.Guid = TGUID::TryParse(*ascii);
+    else
+        last.Guid = TGUID::TryParse(ColumnText(FStmt, column));
+    return last.Guid;
 }
 
 std::optional<TDateTime> TSqliteCursor::StoredDate(int column) const {
+    TLastText& last = FLastTexts[size_t(column)];
+    if (SameTextAsLast(column)) return last.Date;
     TDateTime value;
     char16_t wide[40];
-    if (const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide)) {
-        if (TryStrToDateTime(*ascii, value)) return value;
-        return std::nullopt;
-    }
-    if (TryStrToDateTime(ColumnText(FStmt, column), value)) return value;
-    return std::nullopt;
+    const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide);
+    if (ascii ? TryStrToDateTime(*ascii, value) : TryStrToDateTime(ColumnText(FStmt, column), value))
+        last.Date = value;
+    else
+        last.Date = std::nullopt;
+    return last.Date;
 }
 
 Variant TSqliteCursor::Value(int column) const {

@@ -102,12 +102,24 @@ private:
     // is none.
     std::optional<TGUID> StoredGuid(int column) const;
     std::optional<TDateTime> StoredDate(int column) const;
+    // Whether the column holds the text it held when last asked; remembers it when not.
+    bool SameTextAsLast(int column) const;
+
+    // The last text of a GUID or date column and what it read as: a list repeats its store
+    // rooms, kinds and dates from row to row, and reads each run once.
+    struct TLastText {
+        int Size = -1; // -1: none kept
+        char Text[40];
+        std::optional<TGUID> Guid;
+        std::optional<TDateTime> Date;
+    };
 
     TSqliteDb* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;
     QString FSql;                // the Jet text, for error messages
     uint64_t FGeneration = 0;    // the opening of the database the statement belongs to
     std::vector<uint8_t> FKinds; // value kind of each column, from its declared type
+    mutable std::vector<TLastText> FLastTexts; // of each column
 };
 
 // Design:
