@@ -40,10 +40,16 @@ std::shared_ptr<TSqliteDb> TJet4Conn::WorkingDb() {
 HRESULT TJet4Conn::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
                                    IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
                                    const QString& ReadSql) {
+    return ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, ValuesOfRows(StepP), ReadSql);
+}
+
+HRESULT TJet4Conn::ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql,
+                                      IProgressTaskCallback* pTaskCB, const TSqlRowFunc& StepP,
+                                      const QString& ReadSql) {
     // The read keeps its database, also when a reconnect replaces it in the meantime.
     const std::shared_ptr<TSqliteDb> db = StartOn();
     if (!db) return E_FAIL;
-    return SqlClient(db).ExecuteQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
+    return SqlClient(db).ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
 }
 
 bool TJet4Conn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {

@@ -20,8 +20,14 @@ bool TJetDbxConn::Get_Locked() {
 HRESULT TJetDbxConn::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
                                      IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
                                      const QString& ReadSql) {
+    return ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, ValuesOfRows(StepP), ReadSql);
+}
+
+HRESULT TJetDbxConn::ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql,
+                                        IProgressTaskCallback* pTaskCB, const TSqlRowFunc& StepP,
+                                        const QString& ReadSql) {
     if (!StartOperation()) return E_FAIL;
-    return Client().ExecuteQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
+    return Client().ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
 }
 
 bool TJetDbxConn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {

@@ -21,6 +21,8 @@ public:
     bool Get_Locked() override;
     HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
                             const TArrayToElementFunc& StepP, const QString& ReadSql) override;
+    HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
+                               const TSqlRowFunc& StepP, const QString& ReadSql) override;
     bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) override;
     HRESULT ExecuteValueSql(const QString& SqlStr, Variant& V) override;
     void ExecuteOneValueSql(const QString& SqlStr, Variant& V) override;

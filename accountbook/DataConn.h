@@ -41,6 +41,63 @@ struct TBetweenAnd;
 // 0-based number.
 using TArrayToElementFunc = std::function<void(const QList<Variant>& Values, int RowIndex)>;
 
+// One row of a query read, valid only during the read's callback. Each getter answers what
+// the cell's Variant would answer to the matching To… call (Null: 0, empty text, empty GUID,
+// zero date, false), without making a Variant; a value the Variant cannot convert raises
+// EVariantError as the Variant does.
+class TSqlRow {
+public:
+    virtual ~TSqlRow() = default;
+    virtual int ColumnCount() const = 0;
+    virtual bool IsNull(int C) const = 0;
+    virtual int ToInt(int C) const = 0;
+    virtual double ToDouble(int C) const = 0;
+    virtual Currency ToCurrency(int C) const = 0;
+    virtual TDateTime ToDateTime(int C) const = 0;
+    virtual bool ToBool(int C) const = 0;
+    virtual TGUID ToGUID(int C) const = 0;
+    virtual QString ToString(int C) const = 0;
+    virtual Variant Value(int C) const = 0;
+};
+
+// The row callback of a typed query read: the row and its 0-based number.
+using TSqlRowFunc = std::function<void(const TSqlRow& Row, int RowIndex)>;
+
+// A row over values already read (a hosted book's rows as they arrive, a test's rows).
+class TValuesRow final : public TSqlRow {
+public:
+    explicit TValuesRow(const QList<Variant>& Values) : FValues(Values) {}
+
+    int ColumnCount() const override { return int(FValues.size()); }
+    bool IsNull(int C) const override { return FValues.at(C).IsNull(); }
+    int ToInt(int C) const override { return IsNull(C) ? 0 : FValues.at(C).ToInt(); }
+    double ToDouble(int C) const override { return IsNull(C) ? 0 : FValues.at(C).ToDouble(); }
+    Currency ToCurrency(int C) const override { return IsNull(C) ? Currency() : FValues.at(C).ToCurrency(); }
+    TDateTime ToDateTime(int C) const override { return IsNull(C) ? TDateTime() : FValues.at(C).ToDateTime(); }
+    bool ToBool(int C) const override { return !IsNull(C) && FValues.at(C).ToBool(); }
+    TGUID ToGUID(int C) const override { return IsNull(C) ? TGUID() : FValues.at(C).ToGUID(); }
+    QString ToString(int C) const override { return FValues.at(C).ToString(); }
+    Variant Value(int C) const override { return FValues.at(C); }
+
+private:
+    const QList<Variant>& FValues;
+};
+
+// The values of a row in column order.
+inline QList<Variant> RowValues(const TSqlRow& Row) {
+    QList<Variant> result;
+    result.reserve(Row.ColumnCount());
+    for (int c = 0; c < Row.ColumnCount(); ++c)
+        result.append(Row.Value(c));
+    return result;
+}
+
+// A value-list callback as a typed read's: each row's values handed on. Refers to StepP, which
+// must outlive the read.
+inline TSqlRowFunc ValuesOfRows(const TArrayToElementFunc& StepP) {
+    return [&StepP](const TSqlRow& Row, int RowIndex) { StepP(RowValues(Row), RowIndex); };
+}
+
 // The SQL dialect of an account book: literals of values and the batch joiner. Every value
 // text that goes into a statement is made here; the text builders format nothing themselves.
 class ISqlMaker : public virtual IInterface {
@@ -134,6 +191,11 @@ public:
     virtual HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
                                     IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
                                     const QString& ReadSql) = 0;
+    // The same read (same results, progress, count query, cancel, errors and last-failure
+    // cause), each row handed as a TSqlRow.
+    virtual HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql,
+                                       IProgressTaskCallback* pTaskCB, const TSqlRowFunc& StepP,
+                                       const QString& ReadSql) = 0;
     // The values of the first row; false (Values empty) when there is no row. Raises.
     virtual bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) = 0;
     // The first column of the first row: S_OK with the value, S_FALSE with Null when there

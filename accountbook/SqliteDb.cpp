@@ -18,8 +18,10 @@
 #include <QHash>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -255,7 +257,7 @@ TSqliteCursor::TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql)
 
 TSqliteCursor::TSqliteCursor(TSqliteCursor&& other) noexcept
     : FDb(other.FDb), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
-      FGeneration(other.FGeneration), FKinds(std::move(other.FKinds)) {}
+      FGeneration(other.FGeneration), FKinds(std::move(other.FKinds)), FLastTexts(std::move(other.FLastTexts)) {}
 
 TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
     if (this != &other) {
@@ -265,6 +267,7 @@ TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
         FSql = std::move(other.FSql);
         FGeneration = other.FGeneration;
         FKinds = std::move(other.FKinds);
+        FLastTexts = std::move(other.FLastTexts);
     }
     return *this;
 }
@@ -276,6 +279,7 @@ TSqliteCursor::~TSqliteCursor() {
 void TSqliteCursor::TypeColumns() {
     const int n = sqlite3_column_count(FStmt);
     FKinds.resize(size_t(n));
+    FLastTexts.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         FKinds[size_t(i)] = KindOfDeclType(sqlite3_column_decltype(FStmt, i));
 }
@@ -300,6 +304,48 @@ QString TSqliteCursor::ColumnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(FStmt, column));
 }
 
+std::optional<Currency> TSqliteCursor::StoredCurrency(int column) const {
+    try {
+        return Currency::FromDouble(sqlite3_column_double(FStmt, column));
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+bool TSqliteCursor::SameTextAsLast(int column) const {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
+    const int size = sqlite3_column_bytes(FStmt, column);
+    TLastText& last = FLastTexts[size_t(column)];
+    if (text && size == last.Size && std::memcmp(text, last.Text, size_t(size)) == 0) return true;
+    last.Size = text && size <= int(sizeof(last.Text)) ? size : -1;
+    if (last.Size > 0) std::memcpy(last.Text, text, size_t(size));
+    return false;
+}
+
+std::optional<TGUID> TSqliteCursor::StoredGuid(int column) const {
+    TLastText& last = FLastTexts[size_t(column)];
+    if (SameTextAsLast(column)) return last.Guid;
+    char16_t wide[40];
+    if (const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide))
+        last.Guid = TGUID::TryParse(*ascii);
+    else
+        last.Guid = TGUID::TryParse(ColumnText(FStmt, column));
+    return last.Guid;
+}
+
+std::optional<TDateTime> TSqliteCursor::StoredDate(int column) const {
+    TLastText& last = FLastTexts[size_t(column)];
+    if (SameTextAsLast(column)) return last.Date;
+    TDateTime value;
+    char16_t wide[40];
+    const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide);
+    if (ascii ? TryStrToDateTime(*ascii, value) : TryStrToDateTime(ColumnText(FStmt, column), value))
+        last.Date = value;
+    else
+        last.Date = std::nullopt;
+    return last.Date;
+}
+
 Variant TSqliteCursor::Value(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
     const int type = sqlite3_column_type(FStmt, column);
@@ -314,47 +360,178 @@ Variant TSqliteCursor::Value(int column) const {
         case ckDate:
             return Variant(TDateTime(sqlite3_column_double(FStmt, column)));
         case ckCurrency:
-            try {
-                return Variant(Currency::FromDouble(sqlite3_column_double(FStmt, column)));
-            } catch (const Exception&) {
-                // out of Currency's range: the double as stored
-            }
-            break;
+            if (const std::optional<Currency> value = StoredCurrency(column)) return Variant(*value);
+            break; // out of Currency's range: the number as stored
         default:
             break;
         }
         if (type == SQLITE_INTEGER) return Variant(int64_t(sqlite3_column_int64(FStmt, column)));
         return Variant(sqlite3_column_double(FStmt, column));
-    default: {
+    default:
         // Text (and blobs, which the program never writes). A stored text that is no GUID
         // or date comes back as text, for the typed readers to report.
-        const uint8_t kind = FKinds[size_t(column)];
-        char16_t wide[40];
-        if (kind == ckGuid || kind == ckDate)
-            if (const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide)) {
-                TDateTime value;
-                if (kind == ckGuid) {
-                    if (std::optional<TGUID> g = TGUID::TryParse(*ascii)) return Variant(*g);
-                } else if (TryStrToDateTime(*ascii, value)) {
-                    return Variant(value);
-                }
-            }
-        QString text = ColumnText(FStmt, column);
         switch (FKinds[size_t(column)]) {
         case ckGuid:
-            if (std::optional<TGUID> g = TGUID::TryParse(text)) return Variant(*g);
+            if (const std::optional<TGUID> value = StoredGuid(column)) return Variant(*value);
             break;
-        case ckDate: {
-            TDateTime value;
-            if (TryStrToDateTime(text, value)) return Variant(value);
+        case ckDate:
+            if (const std::optional<TDateTime> value = StoredDate(column)) return Variant(*value);
             break;
-        }
         default:
             break;
         }
-        return Variant(text);
+        return Variant(ColumnText(FStmt, column));
     }
+}
+
+// The typed getters read the common cells directly; every other cell answers through Value, so
+// that each answer is the Variant's by construction.
+
+bool TSqliteCursor::IsNull(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    return sqlite3_column_type(FStmt, column) == SQLITE_NULL;
+}
+
+int TSqliteCursor::ToInt(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    const uint8_t kind = FKinds[size_t(column)];
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER: {
+        const int64_t value = sqlite3_column_int64(FStmt, column);
+        if (kind == ckBool) return value != 0 ? -1 : 0;
+        // A whole number in int's range is itself as a date or an amount too.
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) return int(value);
+        break;
     }
+    case SQLITE_FLOAT: {
+        if (kind == ckCurrency) break; // rounded as an amount first
+        const double value = sqlite3_column_double(FStmt, column);
+        if (kind == ckBool) return value != 0 ? -1 : 0;
+        const double whole = std::nearbyint(value);
+        if (whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max()) return int(whole);
+        break;
+    }
+    default:
+        break;
+    }
+    return Value(column).ToInt();
+}
+
+double TSqliteCursor::ToDouble(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(FStmt, column);
+        switch (FKinds[size_t(column)]) {
+        case ckBool:
+            return value != 0 ? -1 : 0;
+        case ckCurrency:
+            if (const std::optional<Currency> amount = StoredCurrency(column)) return amount->ToDouble();
+            return value;
+        default:
+            return value;
+        }
+    }
+    default:
+        return Value(column).ToDouble();
+    }
+}
+
+Currency TSqliteCursor::ToCurrency(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    const uint8_t kind = FKinds[size_t(column)];
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_NULL:
+        return Currency();
+    case SQLITE_INTEGER:
+        if (kind == ckNative) {
+            const int64_t value = sqlite3_column_int64(FStmt, column);
+            if (value <= std::numeric_limits<int64_t>::max() / Currency::Scale &&
+                value >= std::numeric_limits<int64_t>::min() / Currency::Scale)
+                return Currency::FromInt64(value);
+            break;
+        }
+        [[fallthrough]];
+    case SQLITE_FLOAT:
+        // An amount, a date or a number: the stored double rounded to 4 decimals.
+        if (kind != ckBool)
+            if (const std::optional<Currency> amount = StoredCurrency(column)) return *amount;
+        break;
+    default:
+        break;
+    }
+    return Value(column).ToCurrency();
+}
+
+TDateTime TSqliteCursor::ToDateTime(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    const uint8_t kind = FKinds[size_t(column)];
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_NULL:
+        return TDateTime();
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (kind == ckDate || kind == ckNative) return TDateTime(sqlite3_column_double(FStmt, column));
+        break;
+    default:
+        if (kind == ckDate)
+            if (const std::optional<TDateTime> value = StoredDate(column)) return *value;
+        break;
+    }
+    return Value(column).ToDateTime();
+}
+
+bool TSqliteCursor::ToBool(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (FKinds[size_t(column)] != ckCurrency) return sqlite3_column_double(FStmt, column) != 0;
+        break;
+    default:
+        break;
+    }
+    return Value(column).ToBool();
+}
+
+TGUID TSqliteCursor::ToGUID(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_NULL:
+        return GUID_NULL;
+    case SQLITE_TEXT:
+        if (FKinds[size_t(column)] == ckGuid)
+            if (const std::optional<TGUID> value = StoredGuid(column)) return *value;
+        break;
+    default:
+        break;
+    }
+    return Value(column).ToGUID();
+}
+
+QString TSqliteCursor::ToString(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    const uint8_t kind = FKinds[size_t(column)];
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        if (kind == ckNative) return QString::number(sqlite3_column_int64(FStmt, column));
+        break;
+    case SQLITE_TEXT:
+        if (kind == ckNative) return ColumnText(FStmt, column);
+        break;
+    default:
+        break;
+    }
+    return Value(column).ToString();
 }
 
 QList<Variant> TSqliteCursor::Values() const {

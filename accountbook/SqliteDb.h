@@ -3,6 +3,7 @@
 // the connection handle and every prepared statement, and never shows anything to the user.
 #pragma once
 
+#include "accountbook/DataConn.h"
 #include "core/Variant.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -59,8 +61,11 @@ public:
 // column: GUID_TEXT gives a TGUID, DATETIME_TEXT a TDateTime, CURRENCY_REAL a Currency
 // rounded half to even to 4 decimals, YESNO_INTEGER a boolean (non-zero is true). Other
 // columns and expressions come back as SQLite typed them (integer, double, text); NULL is Null.
+// The current row is also a TSqlRow: its getters read the cell straight into the type asked
+// for; only a conversion that the program does not make on its reads (a text read as a
+// number, say) goes through the cell's Variant.
 // A cursor must not outlive its database; after the database was closed or reopened it raises.
-class TSqliteCursor {
+class TSqliteCursor final : public TSqlRow {
 public:
     TSqliteCursor(TSqliteCursor&& other) noexcept;
     TSqliteCursor& operator=(TSqliteCursor&& other) noexcept;
@@ -70,23 +75,51 @@ public:
 
     // Moves to the next row; false after the last. Raises ESqlError or EDatabaseIOError.
     bool Next();
-    int ColumnCount() const;
+    int ColumnCount() const override;
     QString ColumnName(int column) const;
     // A value of the current row.
-    Variant Value(int column) const;
+    Variant Value(int column) const override;
     // Every value of the current row in column order.
     QList<Variant> Values() const;
+
+    bool IsNull(int column) const override;
+    int ToInt(int column) const override;
+    double ToDouble(int column) const override;
+    Currency ToCurrency(int column) const override;
+    TDateTime ToDateTime(int column) const override;
+    bool ToBool(int column) const override;
+    TGUID ToGUID(int column) const override;
+    QString ToString(int column) const override;
 
 private:
     friend class TSqliteDb;
     TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql);
     void TypeColumns();
+    // A number stored in a CURRENCY_REAL column as Value types it: nullopt out of Currency's
+    // range (the number then comes back as stored).
+    std::optional<Currency> StoredCurrency(int column) const;
+    // A text stored in a GUID_TEXT or DATETIME_TEXT column read as its type; nullopt when it
+    // is none.
+    std::optional<TGUID> StoredGuid(int column) const;
+    std::optional<TDateTime> StoredDate(int column) const;
+    // Whether the column holds the text it held when last asked; remembers it when not.
+    bool SameTextAsLast(int column) const;
+
+    // The last text of a GUID or date column and what it read as: a list repeats its store
+    // rooms, kinds and dates from row to row, and reads each run once.
+    struct TLastText {
+        int Size = -1; // -1: none kept
+        char Text[40];
+        std::optional<TGUID> Guid;
+        std::optional<TDateTime> Date;
+    };
 
     TSqliteDb* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;
     QString FSql;                // the Jet text, for error messages
     uint64_t FGeneration = 0;    // the opening of the database the statement belongs to
     std::vector<uint8_t> FKinds; // value kind of each column, from its declared type
+    mutable std::vector<TLastText> FLastTexts; // of each column
 };
 
 // Design:

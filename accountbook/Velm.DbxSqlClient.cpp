@@ -71,9 +71,9 @@ void TDbxSqlClientAPI::CloseSession() {
     }
 }
 
-HRESULT TDbxSqlClientAPI::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
-                                          IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
-                                          const QString& ReadSql) {
+HRESULT TDbxSqlClientAPI::ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql,
+                                             IProgressTaskCallback* pTaskCB, const TSqlRowFunc& StepP,
+                                             const QString& ReadSql) {
     Q_ASSERT(StepP);
     TDbxSqlSVRProxy proxy(Connection);
     TProgressWorker worker;
@@ -86,7 +86,7 @@ HRESULT TDbxSqlClientAPI::ExecuteQuerySql(const QString& TaskName, const QString
         [&](int& count) {
             count = -1;
             // The count only sizes the progress display.
-            if (pTaskCB && CntSql.size() > 5) {
+            if (pTaskCB && CntSql.size() > 6) {
                 Variant expected;
                 if (proxy.ExecuteValueSql(FSessionIIDStr, CntSql, expected) == S_OK && expected.IsNumeric())
                     count = expected.ToInt();
@@ -96,7 +96,7 @@ HRESULT TDbxSqlClientAPI::ExecuteQuerySql(const QString& TaskName, const QString
         },
         [&](int n) {
             if (!reader->Next(values)) return false;
-            StepP(values, n);
+            StepP(TValuesRow(values), n);
             return true;
         });
     if (worker.FErrored) Report(worker.FFatalException);

@@ -37,10 +37,11 @@ struct TDbxSqlClientAPI {
     void CloseSession();
 
     // Reads every row of ReadSql and hands each to StepP, as a loop of the progress worker with
-    // task TaskName and running text "读取"; CntSql, when longer than 5 characters, gives the
-    // expected row count to the progress display, and is not asked without one. S_OK all rows, S_FALSE stopped, E_FAIL when a call or StepP raised.
-    HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
-                            const TArrayToElementFunc& StepP, const QString& ReadSql);
+    // task TaskName and running text "读取"; CntSql, when longer than 6 characters, gives the
+    // expected row count to the progress display, and is not asked without one. S_OK all rows,
+    // S_FALSE stopped, E_FAIL when a call or StepP raised.
+    HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
+                               const TSqlRowFunc& StepP, const QString& ReadSql);
 
     // These never raise: a failed call is false, an empty text or GUID_NULL.
     bool InitDb(const QString& AppName, const QString& DbName);

@@ -51,9 +51,9 @@ void TAdoSqlClient::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {
     V = Reported([&] { return Connection->OneValue(SqlStr); });
 }
 
-HRESULT TAdoSqlClient::ExecuteQuerySql(const QString& TaskName, const QString& CntSql,
-                                       IProgressTaskCallback* pTaskCB, const TArrayToElementFunc& StepP,
-                                       const QString& ReadSql) {
+HRESULT TAdoSqlClient::ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql,
+                                          IProgressTaskCallback* pTaskCB, const TSqlRowFunc& StepP,
+                                          const QString& ReadSql) {
     Q_ASSERT(Connection && StepP);
     TProgressWorker worker;
     worker.TaskName = TaskName;
@@ -73,7 +73,7 @@ HRESULT TAdoSqlClient::ExecuteQuerySql(const QString& TaskName, const QString& C
         },
         [&](int n) {
             if (!cursor->Next()) return false;
-            StepP(cursor->Values(), n);
+            StepP(*cursor, n);
             return true;
         });
     if (worker.FErrored) Report(worker.FFatalException);

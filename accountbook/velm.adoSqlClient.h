@@ -38,10 +38,10 @@ struct TAdoSqlClient {
     // Reads every row of ReadSql and hands each to StepP in query order, as a loop of the
     // progress worker with task TaskName and running text "读取"; CntSql, when longer than 6
     // characters, gives the expected row count to the progress display, and is not asked without
-    // one. S_OK all rows read, S_FALSE stopped by the
-    // user, E_FAIL when the SQL or StepP raised. Raises EAbort inside another operation's pump.
-    HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
-                            const TArrayToElementFunc& StepP, const QString& ReadSql);
+    // one. S_OK all rows read, S_FALSE stopped by the user, E_FAIL when the SQL or StepP raised.
+    // Raises EAbort inside another operation's pump.
+    HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
+                               const TSqlRowFunc& StepP, const QString& ReadSql);
 
 private:
     void Report(const std::exception_ptr& error) const;

@@ -3,12 +3,16 @@
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
+#include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/velm.ECS.h"
 #include "elements/Sql.DbCollection.h"
 #include "product/Kv.Func.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace kv {
 
@@ -20,12 +24,57 @@ constexpr const char16_t* CARichCaptions[] = {u"日期",     u"",     u"单据�
                                               u"往来单位", u"摘要", u"数量(借)", u"数量(贷)", u"存量"};
 constexpr uint32_t MaskedStyle = 0x2040000;
 
-// The movement of a row of values, with the running stock after it; Remain is the stock before
-// the row and becomes the stock after it.
-TKvDataView::TWareCA ReadMovement(const QList<Variant>& Values, const TGUID& WareIID, Currency& Remain) {
+// The cells of a row as TWareCA::SetValue reads them: Null or a value that does not convert
+// gives the field's zero value.
+template <class T, class F> T Tolerant(F read) {
+    try {
+        return read();
+    } catch (const Exception&) {
+        return T();
+    }
+}
+TGUID GuidAt(const TSqlRow& Row, int C) {
+    return Tolerant<TGUID>([&] { return Row.ToGUID(C); });
+}
+TDateTime DateAt(const TSqlRow& Row, int C) {
+    return Tolerant<TDateTime>([&] { return Row.ToDateTime(C); });
+}
+Currency AmountAt(const TSqlRow& Row, int C) {
+    return Tolerant<Currency>([&] { return Row.ToCurrency(C); });
+}
+// A text is read as a whole number only: through the value's own reader.
+int IntAt(const TSqlRow& Row, int C) {
+    int value = 0;
+    TVarOp{Row.Value(C)}.AsInteger(value);
+    return value;
+}
+
+// The movement of a row (the columns of WareCAFdList), with the running stock after it;
+// Remain is the stock before the row and becomes the stock after it.
+TKvDataView::TWareCA ReadMovement(const TSqlRow& Row, const TGUID& WareIID, Currency& Remain) {
+    using TRead = void (*)(const TSqlRow&, int, TKvDataView::TWareCA&);
+    static constexpr TRead Reads[] = {
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.IID = GuidAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.VrDate = DateAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.Comments = r.ToString(c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.EstablishTime = DateAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.Number = AmountAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.Perprice = AmountAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.StoreRommIID = GuidAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.OrganIID = GuidAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.OrganType = IntAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.CatalogIID = GuidAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.VIID = GuidAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.VTypeIID = GuidAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.VDiscount = AmountAt(r, c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.VSN = r.ToString(c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.VSummyXML = r.ToString(c); },
+        [](const TSqlRow& r, int c, TKvDataView::TWareCA& d) { d.PeriodIID = GuidAt(r, c); },
+    };
     TKvDataView::TWareCA detail;
-    for (int i = 0; i < Values.size(); ++i)
-        detail.SetValue(i, Values[i]);
+    const int columns = std::min(Row.ColumnCount(), int(std::size(Reads)));
+    for (int c = 0; c < columns; ++c)
+        Reads[c](Row, c, detail);
     detail.WareIID = WareIID;
     detail.RemainAmount = Remain + detail.SignedNumber();
     Remain = detail.RemainAmount;
@@ -117,8 +166,9 @@ Variant TWareCAItem::RichValue(int Index) {
 
 Ref<IInterface> TWareCAMarshalConvert::VarArryToElement(const QList<Variant>& ArrList, int Index) {
     if (Index == 0) FRemainStockNumber = Currency();
-    return NewMovementRow(Get_AccountBook().get(),
-                          ReadMovement(ArrList, FWareELement ? FWareELement->IID() : GUID_NULL, FRemainStockNumber));
+    return NewMovementRow(Get_AccountBook().get(), ReadMovement(TValuesRow(ArrList),
+                                                                FWareELement ? FWareELement->IID() : GUID_NULL,
+                                                                FRemainStockNumber));
 }
 
 // ---- TWareCARows
@@ -224,10 +274,12 @@ HRESULT TC_AWareCollection::ReadList(IInterfaceList* List, IProgressTaskCallback
         FRows->Book = Get_AccountBook();
         FRows->WareIID = FWareELement ? FWareELement->IID() : GUID_NULL;
         Currency remain;
-        TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
-        return read.Run(FLastModifiedTime, [this, &remain](const QList<Variant>& Row, int) {
-            FRows->AddRow(ReadMovement(Row, FRows->WareIID, remain));
-        });
+        FLastModifiedTime = TSqlVar{Get_SqlDataConn(), LastModifiedSql()}.Query_DateTimeValue(TDateTime());
+        return Get_SqlDataConn()->ExecuteRowQuerySql(Caption(), CntSql(), PtaskCB,
+                                                     [this, &remain](const TSqlRow& Row, int) {
+                                                         FRows->AddRow(ReadMovement(Row, FRows->WareIID, remain));
+                                                     },
+                                                     ReadSql());
     } catch (const Exception&) {
         return E_FAIL;
     }

@@ -2,10 +2,10 @@
 // issues) read through the account book's connection into rows that carry the running stock,
 // against the yardstick of the same query stepped by SQLite's C API on the same file, summing
 // the signed quantities. Prints the ratio of the page to the yardstick.
-// What the page costs beyond the yardstick: each row's values made as variants with their texts,
-// dates and GUIDs parsed, and the fresh memory of its compact record (the first touch of a
-// page of memory is dear on a virtual machine), where the yardstick only steps the rows and
-// reads one number. A row object is made only for a row asked for: here the last one.
+// What the page costs beyond the yardstick: each row's GUIDs, dates, amounts and texts read
+// into its compact record, and the fresh memory of that record (the first touch of a page of
+// memory is dear on a virtual machine), where the yardstick only steps the rows and reads one
+// number. A row object is made only for a row asked for: here the last one.
 #include "accountbook/AccountBookSchema.h"
 #include "basedata/B.Ware.InOutCA.h"
 #include "bench/RatioReporter.h"

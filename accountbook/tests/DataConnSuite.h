@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv::test {
 
@@ -184,50 +185,164 @@ TEST_P(TDataConnSuite, ValuesAndAffectedRowsComeBackTyped) {
     EXPECT_EQ(v, Variant(KvProgConst().AccountBook_TypeIID));
 }
 
+// The value read and the typed read, each handing on a row's values.
+struct TQueryRead {
+    const char* name;
+    std::function<HRESULT(ISqlDataConn*, const QString& CntSql, IProgressTaskCallback*, const TArrayToElementFunc&,
+                          const QString& ReadSql)>
+        run;
+};
+
+inline const TQueryRead QueryReads[] = {
+    {"ExecuteQuerySql",
+     [](ISqlDataConn* c, const QString& cntSql, IProgressTaskCallback* cb, const TArrayToElementFunc& step,
+        const QString& readSql) { return c->ExecuteQuerySql(u"读取单据"_qs, cntSql, cb, step, readSql); }},
+    {"ExecuteRowQuerySql",
+     [](ISqlDataConn* c, const QString& cntSql, IProgressTaskCallback* cb, const TArrayToElementFunc& step,
+        const QString& readSql) {
+         return c->ExecuteRowQuerySql(
+             u"读取单据"_qs, cntSql, cb, [&](const TSqlRow& row, int n) { step(RowValues(row), n); }, readSql);
+     }},
+};
+
 TEST_P(TDataConnSuite, QueryReadHandsOverEveryRowInOrderWithProgress) {
     ASSERT_EQ(Conn->ExecuteBatchSql(JoinSqls({Insert(u"Q2"_qs), Insert(u"Q1"_qs), Insert(u"Q3"_qs)})), S_OK);
     const QString cntSql = u"select Count(1) From DbValue Where FdName like 'Q%';"_qs;
     const QString readSql = u"select FdName,NumValue From DbValue Where FdName like 'Q%' order by FdName;"_qs;
-    TFakeTicks ticks;
-    QStringList names;
-    QList<int> numbers;
-    const TArrayToElementFunc step = [&](const QList<Variant>& values, int n) {
-        names << values.value(0).ToString();
-        numbers << n;
-        EXPECT_EQ(values.size(), 2);
-        EXPECT_TRUE(values.value(1).IsNull());
-        ticks.Now += 30; // every row takes longer than a report's interval
+    for (const TQueryRead& read : QueryReads) {
+        SCOPED_TRACE(read.name);
+        TFakeTicks ticks;
+        QStringList names;
+        QList<int> numbers;
+        const TArrayToElementFunc step = [&](const QList<Variant>& values, int n) {
+            names << values.value(0).ToString();
+            numbers << n;
+            EXPECT_EQ(values.size(), 2);
+            EXPECT_TRUE(values.value(1).IsNull());
+            ticks.Now += 30; // every row takes longer than a report's interval
+        };
+
+        auto cb = MakeRef<TRecordingCB>();
+        EXPECT_EQ(read.run(Conn.get(), cntSql, cb.get(), step, readSql), S_OK);
+        EXPECT_EQ(names, (QStringList{u"Q1"_qs, u"Q2"_qs, u"Q3"_qs}));
+        EXPECT_EQ(numbers, (QList<int>{0, 1, 2}));
+        EXPECT_EQ(cb->Calls, (QStringList{u"Begin 读取单据"_qs, u"End"_qs}));
+        EXPECT_EQ(cb->Percents, (QList<int>{33, 67, 100}));
+        EXPECT_TRUE(cb->Marquees.isEmpty());
+
+        // Without a count of more than 6 characters the read runs as a marquee with a running count.
+        cb = MakeRef<TRecordingCB>();
+        names.clear();
+        EXPECT_EQ(read.run(Conn.get(), u"select"_qs, cb.get(), step, readSql), S_OK);
+        EXPECT_EQ(names.size(), 3);
+        EXPECT_TRUE(cb->Percents.isEmpty());
+        EXPECT_EQ(cb->Marquees, (QStringList{u"读取1"_qs, u"读取2"_qs, u"读取3"_qs}));
+
+        // The user stops after the first row.
+        cb = MakeRef<TRecordingCB>();
+        cb->StopAfterQueries = 0;
+        names.clear();
+        EXPECT_EQ(read.run(Conn.get(), cntSql, cb.get(), step, readSql), S_FALSE);
+        EXPECT_EQ(names, QStringList{u"Q1"_qs});
+        EXPECT_EQ(cb->Calls.last(), u"End"_qs);
+
+        // A row callback that raises ends the read as a failure; the link is unharmed.
+        const TArrayToElementFunc failing = [](const QList<Variant>&, int) { throw Exception(u"bad row"_qs); };
+        EXPECT_EQ(read.run(Conn.get(), cntSql, nullptr, failing, readSql), E_FAIL);
+        EXPECT_TRUE(Conn->ConnectOK());
+
+        // A failing statement keeps its cause.
+        EXPECT_EQ(read.run(Conn.get(), cntSql, nullptr, step, u"select X From NoSuchTable;"_qs), E_FAIL);
+        EXPECT_EQ(Conn->Get_LastFailure().Origin, TDataConnFailure::TOrigin::Database);
+        EXPECT_TRUE(Conn->Get_LastFailure().Message.contains(u"NoSuchTable"_qs));
+        EXPECT_TRUE(Sink->Events.empty());
+    }
+}
+
+// A typed getter of a row and the Variant conversion it stands for.
+struct TRowGetter {
+    const char* name;
+    std::function<Variant(const TSqlRow&, int)> row;
+    std::function<Variant(const Variant&)> cell;
+    Variant ofNull;
+};
+
+// The answer, or nullopt when it raised EVariantError.
+inline std::optional<Variant> Answer(const std::function<Variant()>& get) {
+    try {
+        return get();
+    } catch (const EVariantError&) {
+        return std::nullopt;
+    }
+}
+
+TEST_P(TDataConnSuite, TypedRowAnswersWhatItsVariantAnswers) {
+    const QString login = u"insert into LLoginLog(IID,UserName,[Online],HResult) values (%1,%2,%3,%4);"_qs;
+    const QString value = u"insert into DbValue(IID,FdName,IIDValue,NumValue,StrValue,ModifiedTime,CurrValue) "
+                          "values (%1,%2,%3,%4,%5,%6,%7);"_qs;
+    ASSERT_EQ(Conn->ExecuteBatchSql(JoinSqls({
+                  value.arg(G(CreateRandomGUID()), S(u"R1"_qs), G(CreateRandomGUID()), u"2.5"_qs, S(u"3.75"_qs),
+                            u"#2024-03-05 07:08:09#"_qs, u"1.23456"_qs),
+                  login.arg(G(CreateRandomGUID()), S(u"R1"_qs), u"True"_qs, u"7"_qs),
+                  // A row of Nulls.
+                  value.arg(G(CreateRandomGUID()), S(u"R2"_qs), u"Null"_qs, u"Null"_qs, u"Null"_qs, u"Null"_qs,
+                            u"Null"_qs),
+                  login.arg(G(CreateRandomGUID()), S(u"R2"_qs), u"Null"_qs, u"Null"_qs),
+              })),
+              S_OK);
+    // GUID, date, amount (rounded to 4 decimals), yes/no, integer, real, text, a number as text
+    // and an expression.
+    const QString readSql =
+        u"select v.IIDValue,v.ModifiedTime,v.CurrValue,l.[Online],l.HResult,v.NumValue,v.FdName,v.StrValue,"
+        "v.CurrValue*2 From DbValue v inner join LLoginLog l on l.UserName=v.FdName "
+        "Where v.FdName like 'R%' order by v.FdName;"_qs;
+    QList<QList<Variant>> cells;
+    ASSERT_EQ(Conn->ExecuteQuerySql(u"T"_qs, QString(), nullptr,
+                                    [&](const QList<Variant>& values, int) { cells << values; }, readSql),
+              S_OK);
+    ASSERT_EQ(cells.size(), 2);
+    ASSERT_EQ(cells[0].size(), 9);
+    EXPECT_EQ(cells[0][2], Variant(Currency::FromRaw(12346)));
+    EXPECT_EQ(cells[0][3], Variant(true));
+
+    const TRowGetter getters[] = {
+        {"ToInt", [](const TSqlRow& r, int c) { return Variant(r.ToInt(c)); },
+         [](const Variant& v) { return Variant(v.ToInt()); }, Variant(0)},
+        {"ToDouble", [](const TSqlRow& r, int c) { return Variant(r.ToDouble(c)); },
+         [](const Variant& v) { return Variant(v.ToDouble()); }, Variant(0.0)},
+        {"ToCurrency", [](const TSqlRow& r, int c) { return Variant(r.ToCurrency(c)); },
+         [](const Variant& v) { return Variant(v.ToCurrency()); }, Variant(Currency())},
+        {"ToDateTime", [](const TSqlRow& r, int c) { return Variant(r.ToDateTime(c)); },
+         [](const Variant& v) { return Variant(v.ToDateTime()); }, Variant(TDateTime())},
+        {"ToBool", [](const TSqlRow& r, int c) { return Variant(r.ToBool(c)); },
+         [](const Variant& v) { return Variant(v.ToBool()); }, Variant(false)},
+        {"ToGUID", [](const TSqlRow& r, int c) { return Variant(r.ToGUID(c)); },
+         [](const Variant& v) { return Variant(v.ToGUID()); }, Variant(GUID_NULL)},
+        {"ToString", [](const TSqlRow& r, int c) { return Variant(r.ToString(c)); },
+         [](const Variant& v) { return Variant(v.ToString()); }, Variant(QString())},
+        {"IsNull", [](const TSqlRow& r, int c) { return Variant(r.IsNull(c)); },
+         [](const Variant&) { return Variant(false); }, Variant(true)},
     };
-
-    auto cb = MakeRef<TRecordingCB>();
-    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, cntSql, cb.get(), step, readSql), S_OK);
-    EXPECT_EQ(names, (QStringList{u"Q1"_qs, u"Q2"_qs, u"Q3"_qs}));
-    EXPECT_EQ(numbers, (QList<int>{0, 1, 2}));
-    EXPECT_EQ(cb->Calls, (QStringList{u"Begin 读取单据"_qs, u"End"_qs}));
-    EXPECT_EQ(cb->Percents, (QList<int>{33, 67, 100}));
-    EXPECT_TRUE(cb->Marquees.isEmpty());
-
-    // Without a count of more than 6 characters the read runs as a marquee with a running count.
-    cb = MakeRef<TRecordingCB>();
-    names.clear();
-    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, u"select"_qs, cb.get(), step, readSql), S_OK);
-    EXPECT_EQ(names.size(), 3);
-    EXPECT_TRUE(cb->Percents.isEmpty());
-    EXPECT_EQ(cb->Marquees, (QStringList{u"读取1"_qs, u"读取2"_qs, u"读取3"_qs}));
-
-    // The user stops after the first row.
-    cb = MakeRef<TRecordingCB>();
-    cb->StopAfterQueries = 0;
-    names.clear();
-    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, cntSql, cb.get(), step, readSql), S_FALSE);
-    EXPECT_EQ(names, QStringList{u"Q1"_qs});
-    EXPECT_EQ(cb->Calls.last(), u"End"_qs);
-
-    // A row callback that raises ends the read as a failure; the link is unharmed.
-    const TArrayToElementFunc failing = [](const QList<Variant>&, int) { throw Exception(u"bad row"_qs); };
-    EXPECT_EQ(Conn->ExecuteQuerySql(u"读取单据"_qs, cntSql, nullptr, failing, readSql), E_FAIL);
-    EXPECT_TRUE(Conn->ConnectOK());
-    EXPECT_TRUE(Sink->Events.empty());
+    int rows = 0;
+    ASSERT_EQ(Conn->ExecuteRowQuerySql(
+                  u"T"_qs, QString(), nullptr,
+                  [&](const TSqlRow& row, int n) {
+                      ++rows;
+                      ASSERT_EQ(row.ColumnCount(), cells[n].size());
+                      for (int c = 0; c < row.ColumnCount(); ++c) {
+                          const Variant& cell = cells[n][c];
+                          EXPECT_EQ(row.Value(c), cell) << "row " << n << " column " << c;
+                          for (const TRowGetter& getter : getters) {
+                              const std::optional<Variant> expected =
+                                  cell.IsNull() ? getter.ofNull : Answer([&] { return getter.cell(cell); });
+                              EXPECT_EQ(Answer([&] { return getter.row(row, c); }), expected)
+                                  << getter.name << " row " << n << " column " << c;
+                          }
+                      }
+                  },
+                  readSql),
+              S_OK);
+    EXPECT_EQ(rows, 2);
 }
 
 // The cause of the last operation's failure, as a message that reports a failed write shows

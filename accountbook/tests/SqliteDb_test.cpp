@@ -134,6 +134,31 @@ TEST(TSqliteDb, CursorReadsRowsInOrder) {
     EXPECT_EQ(db->OneValue(QStringLiteral("select N from t where N=3")), Variant::Null());
 }
 
+// A column reads each run of one text once; every row still reads as its own text.
+TEST(TSqliteDb, RepeatedAndChangingTextsReadAsThemselves) {
+    auto db = ScratchDb();
+    constexpr TGUID a = TGUID::FromLiteral("{0A0B0C0D-1111-2222-3333-44445555AAAA}");
+    constexpr TGUID b = TGUID::FromLiteral("{0A0B0C0D-1111-2222-3333-44445555AAAB}");
+    const TDateTime d1 = EncodeDateTime(2015, 7, 23, 10, 5, 9, 0), d2 = EncodeDateTime(2015, 7, 24, 0, 0, 0, 0);
+    const QStringList inserts = {
+        u"insert into t(N,IID,D) values (1,'{0A0B0C0D-1111-2222-3333-44445555AAAA}',#2015-07-23 10:05:09#)"_qs,
+        u"insert into t(N,IID,D) values (2,'{0A0B0C0D-1111-2222-3333-44445555AAAA}',#2015-07-23 10:05:09#)"_qs,
+        u"insert into t(N,IID,D) values (3,'{0A0B0C0D-1111-2222-3333-44445555AAAB}',#2015-07-24#)"_qs,
+        u"insert into t(N,IID,D) values (4,'bad','bad')"_qs,
+        u"insert into t(N,IID,D) values (5,'bad','bad')"_qs,
+        u"insert into t(N,IID,D) values (6,'',NULL)"_qs,
+        u"insert into t(N,IID,D) values (7,'{0A0B0C0D-1111-2222-3333-44445555AAAA}',#2015-07-24#)"_qs,
+    };
+    db->ExecuteStatements(inserts);
+    const QList<QList<Variant>> expected = {
+        {a, d1}, {a, d1}, {b, d2}, {u"bad", u"bad"}, {u"bad", u"bad"}, {u"", Variant::Null()}, {a, d2}};
+    TSqliteCursor cursor = db->Query(u"select IID, D from t order by N"_qs);
+    QList<QList<Variant>> rows;
+    while (cursor.Next())
+        rows << cursor.Values();
+    EXPECT_EQ(rows, expected);
+}
+
 TEST(TSqliteDb, AffectedRowCounts) {
     auto db = ScratchDb();
     EXPECT_EQ(db->ExecuteBatch(

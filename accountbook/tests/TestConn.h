@@ -193,6 +193,13 @@ public:
                             const TArrayToElementFunc&, const QString& ReadSql) override {
         return Unused(ReadSql);
     }
+    // Fakes answer reads as value lists; a typed read is handed the same rows.
+    HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
+                               const TSqlRowFunc& StepP, const QString& ReadSql) override {
+        return ExecuteQuerySql(
+            TaskName, CntSql, pTaskCB,
+            [&StepP](const QList<Variant>& Values, int RowIndex) { StepP(TValuesRow(Values), RowIndex); }, ReadSql);
+    }
     bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>&) override { return Unused(SqlStr); }
     HRESULT ExecuteValueSql(const QString& SqlStr, Variant&) override { return Unused(SqlStr); }
     void ExecuteOneValueSql(const QString& SqlStr, Variant&) override { Unused(SqlStr); }

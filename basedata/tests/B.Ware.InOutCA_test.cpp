@@ -122,4 +122,50 @@ TEST_F(TWareCATest, APriceIsHiddenByTheRightOfItsCatalog) {
     }
 }
 
+// Odd stored cells (a text that is no GUID, a word in the partner kind, Nulls) read as the
+// record's own readers read a row's values, on the list's read and on the convert's.
+TEST_F(TWareCATest, EveryCellReadsAsTheRecordReadsItsValue) {
+    const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs);
+    Move(u"RWareIn"_qs, ware->IID(), RoomIIDs[0], 5, 10.5, CatalogCreditPurchaseIID, u"2026-03-01"_qs);
+    Move(u"RWareOut"_qs, ware->IID(), RoomIIDs[1], 1.25, 20, CatalogCashSaleIID, u"2026-03-02"_qs);
+    Run(Format(u"insert into RWareOut(IID,WareIID,OrganIID,OrganType,Amount,PerPrice,VrDate,CatalogIID,VSN,"
+               u"VSummyXML,VPeriodIID) values (%s,%s,'无','True',Null,Null,#2026-03-03 10:11:12#,%s,Null,'<x/>',"
+               u"'{bad');",
+               {G(CreateRandomGUID()), G(ware->IID()), G(CatalogMoveOutIID)}));
+    Run(Format(u"insert into RWareIn(IID,WareIID,OrganIID,OrganType,Amount,PerPrice,VrDate,CatalogIID,VSN) "
+               u"values (%s,%s,%s,2,'7.123456',3,#2026-03-04#,Null,'张')",
+               {G(CreateRandomGUID()), G(ware->IID()), G(CreateRandomGUID())}));
+    QList<QList<Variant>> values;
+    ASSERT_EQ(Conn->ExecuteQuerySql(u"T"_qs, QString(), nullptr,
+                                    [&](const QList<Variant>& row, int) { values << row; },
+                                    Format(u"select %s from RWareIODetail where WareIID=%s order by VrDate;",
+                                           {QString::fromUtf16(WareCAFdList), G(ware->IID())})),
+              S_OK);
+    QList<TKvDataView::TWareCA> expected;
+    Currency remain;
+    for (const QList<Variant>& row : values) {
+        TKvDataView::TWareCA detail;
+        for (int i = 0; i < row.size(); ++i)
+            detail.SetValue(i, row[i]);
+        detail.WareIID = ware->IID();
+        remain = detail.RemainAmount = remain + detail.SignedNumber();
+        expected << detail;
+    }
+    ASSERT_EQ(expected.size(), 4);
+    EXPECT_EQ(expected[2].OrganType, 0);
+    EXPECT_EQ(expected[2].PeriodIID, GUID_NULL);
+
+    const QList<Ref<TWareCAItem>> rows = Rows(All(ware.get()));
+    ASSERT_EQ(rows.size(), expected.size());
+    const Ref<TWareCAMarshalConvert> convert = MakeRef<TWareCAMarshalConvert>();
+    convert->Set_AccountBook(Book.get());
+    convert->FWareELement = ware.get();
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(rows[i]->Detail == expected[i]);
+        const Ref<IInterface> made = convert->VarArryToElement(values[i], i);
+        EXPECT_TRUE(dynamic_cast<TWareCAItem*>(made.get())->Detail == expected[i]);
+    }
+}
+
 } // namespace
