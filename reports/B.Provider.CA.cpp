@@ -70,10 +70,71 @@ size_t TCACells::SizeOf(uint8_t Tag) {
     }
 }
 
+TCACells::TCell TCACells::Text(const QString& Text) {
+    if (size_t(Text.size()) < TextBlock) return {tText, KeepText(Text)};
+    FLongTexts.push_back(Text);
+    return {tLongText, FLongTexts.size() - 1};
+}
+
+TCACells::TCell TCACells::Guid(int Column, const TGUID& Value) {
+    uint32_t& last = FLastGuid[size_t(Column)];
+    if (last == UINT32_MAX || FGuids[last] != Value) {
+        last = uint32_t(FGuids.Size());
+        FGuids.Push(Value);
+    }
+    return {tGuid, last};
+}
+
+TCACells::TCell TCACells::CellOf(int Column, const Variant& Value) {
+    switch (Value.VarType()) {
+    case TVarType::Boolean: return {Value.ToBool() ? tTrue : tFalse, 0};
+    case TVarType::Int64: {
+        const int64_t number = Value.ToInt64();
+        return {number == int32_t(number) ? tInt32 : tInt64, uint64_t(number)};
+    }
+    case TVarType::Double: return {tDouble, std::bit_cast<uint64_t>(Value.ToDouble())};
+    case TVarType::Currency: return {tCurrency, uint64_t(Value.ToCurrency().Raw())};
+    case TVarType::Date: return {tDate, std::bit_cast<uint64_t>(Value.ToDateTime().Value)};
+    case TVarType::String: return Text(Value.ToString());
+    case TVarType::GUID: return Guid(Column, Value.ToGUID());
+    default: return {tNull, 0}; // Null; a read gives no other value
+    }
+}
+
+TCACells::TCell TCACells::CellOf(const TSqlRow& Row, int Column) {
+    // A column's cells are of the type its first value showed; a text, GUID, date or amount
+    // is read as that without a Variant. A cell that does not convert is kept as the read
+    // gives it.
+    const TVarType kind = FKinds[size_t(Column)];
+    switch (kind) {
+    case TVarType::String:
+    case TVarType::GUID:
+    case TVarType::Date:
+    case TVarType::Currency:
+        if (Row.IsNull(Column)) return {tNull, 0};
+        try {
+            switch (kind) {
+            case TVarType::String: return Text(Row.ToString(Column));
+            case TVarType::GUID: return Guid(Column, Row.ToGUID(Column));
+            case TVarType::Date: return {tDate, std::bit_cast<uint64_t>(Row.ToDateTime(Column).Value)};
+            default: return {tCurrency, uint64_t(Row.ToCurrency(Column).Raw())};
+            }
+        } catch (const Exception&) {
+            return CellOf(Column, Row.Value(Column));
+        }
+    default: {
+        const Variant value = Row.Value(Column);
+        if (kind == TVarType::Empty && !value.IsNull()) FKinds[size_t(Column)] = value.VarType();
+        return CellOf(Column, value);
+    }
+    }
+}
+
 void TCACells::AddRow(const TSqlRow& Row) {
     if (FCount == 0) {
         FColumns = Row.ColumnCount();
         FLastGuid.assign(size_t(FColumns), UINT32_MAX);
+        FKinds.assign(size_t(FColumns), TVarType::Empty);
     }
     Q_ASSERT(Row.ColumnCount() == FColumns);
     const size_t most = size_t(FColumns) * 9;
@@ -85,62 +146,14 @@ void TCACells::AddRow(const TSqlRow& Row) {
     uint8_t* const row = FData.back().get() + FDataUsed;
     uint8_t* at = row + FColumns;
     for (int c = 0; c < FColumns; ++c) {
-        const Variant value = Row.Value(c);
-        TTag tag = tNull;
-        uint64_t bits = 0;
-        switch (value.VarType()) {
-        case TVarType::Boolean: tag = value.ToBool() ? tTrue : tFalse; break;
-        case TVarType::Int64: {
-            const int64_t number = value.ToInt64();
-            tag = number == int32_t(number) ? tInt32 : tInt64;
-            bits = uint64_t(number);
-            break;
-        }
-        case TVarType::Double:
-            tag = tDouble;
-            bits = std::bit_cast<uint64_t>(value.ToDouble());
-            break;
-        case TVarType::Currency:
-            tag = tCurrency;
-            bits = uint64_t(value.ToCurrency().Raw());
-            break;
-        case TVarType::Date:
-            tag = tDate;
-            bits = std::bit_cast<uint64_t>(value.ToDateTime().Value);
-            break;
-        case TVarType::String: {
-            const QString text = value.ToString();
-            if (size_t(text.size()) < TextBlock) {
-                tag = tText;
-                bits = KeepText(text);
-            } else {
-                tag = tLongText;
-                bits = FLongTexts.size();
-                FLongTexts.push_back(text);
-            }
-            break;
-        }
-        case TVarType::GUID: {
-            const TGUID guid = value.ToGUID();
-            uint32_t& last = FLastGuid[size_t(c)];
-            if (last == UINT32_MAX || FGuids[last] != guid) {
-                last = uint32_t(FGuids.Size());
-                FGuids.Push(guid);
-            }
-            tag = tGuid;
-            bits = last;
-            break;
-        }
-        default: // Null; a read gives no other value
-            break;
-        }
-        row[c] = tag;
-        const size_t size = SizeOf(tag);
+        const TCell cell = CellOf(Row, c);
+        row[c] = cell.Tag;
+        const size_t size = SizeOf(cell.Tag);
         if (size == 4) {
-            const uint32_t low = uint32_t(bits);
+            const uint32_t low = uint32_t(cell.Bits);
             std::memcpy(at, &low, 4);
         } else if (size == 8) {
-            std::memcpy(at, &bits, 8);
+            std::memcpy(at, &cell.Bits, 8);
         }
         at += size;
     }

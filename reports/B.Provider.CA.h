@@ -195,7 +195,16 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> FTexts;
     size_t FTextUsed = TextBlock; // in the last block
     std::vector<QString> FLongTexts;
+    std::vector<TVarType> FKinds; // of each column: the type of its first value, Empty before
 
+    struct TCell {
+        TTag Tag;
+        uint64_t Bits; // the value, or where its text or GUID is kept
+    };
+    TCell CellOf(const TSqlRow& Row, int Column);
+    TCell CellOf(int Column, const Variant& Value);
+    TCell Text(const QString& Text);
+    TCell Guid(int Column, const TGUID& Value);
     static size_t SizeOf(uint8_t Tag);
     // Where Text (shorter than a block) is kept: its block, place and length; 0 when empty.
     uint64_t KeepText(const QString& Text);
