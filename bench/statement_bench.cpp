@@ -1,6 +1,6 @@
 // What a provider's account statement costs: 20,000 purchases and 20,000 payments over a year
 // read through the account book's connection into the statement's rows, put in date order with
-// their balances and the first screen of cells made, against the yardstick of the statement's
+// their balances, the list's total (the status bar's) and the first screen of cells made, against the yardstick of the statement's
 // two queries, translated once and stepped by SQLite's C API on the same file, merged and
 // balanced in plain C++. Prints the ratio of the statement to the yardstick, and last the
 // median ratio of the two timed in turns against the target.
@@ -60,13 +60,15 @@ TBench& Bench() {
     return bench;
 }
 
-// The statement read and its first screen made, on the book given; false when it failed.
+// The statement read, its total and its first screen made, on the book given; false when it
+// failed.
 bool ReadStatement(test::TTestBook* Book, test::TFakePartner* Provider) {
     const Ref<IInterface> made = TRptBuilder{{}, Ref<ISqlAccountBookElement>(Book)}.Build_ProviderCA(Provider);
     auto* statement = dynamic_cast<TProviderCACollection*>(made.get());
     if (statement->Synchronization(0, nullptr) != 0) return false;
     const Ref<IInterfaceList> rows = statement->GetElements();
     if (rows->Count() != 2 * Vouchers + 1) return false;
+    benchmark::DoNotOptimize(Supports<ISumAble>(made)->GetSum());
     for (int r = 0; r < ScreenRows; ++r) {
         const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(r));
         for (int c = 0; c < 9; ++c) {

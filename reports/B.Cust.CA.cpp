@@ -19,12 +19,12 @@ TGUID TCustCACollection::PartnerIID() {
 
 TPartnerCACollection::TCARead TCustCACollection::DebitRead() {
     return {u"销售"_qs, u"Fn_SaleOutStoreRoom"_qs, TOutStoreRoomBuff::ColumnList(), u"Cust_IID"_qs,
-            [this](const QList<Variant>& Values) { return NewVoucherRow<TCAOutStoreRoomElement>(Values); }};
+            u"WareAmount"_qs, VoucherRows<TCAOutStoreRoomElement>()};
 }
 
 TPartnerCACollection::TCARead TCustCACollection::CreditRead() {
     return {u"收款"_qs, u"V_WareReceiveMoney"_qs, TWareReceiveMoneyBuff::ColumnList(), u"Cust_IID"_qs,
-            [this](const QList<Variant>& Values) { return NewVoucherRow<TCAWareReceiveMoneyElement>(Values); }};
+            u"Amount"_qs, VoucherRows<TCAWareReceiveMoneyElement>()};
 }
 
 Ref<IIndexSNAble> TCustCACollection::NewInitRow() {

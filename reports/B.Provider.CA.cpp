@@ -3,13 +3,16 @@
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
-#include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/velm.ECS.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "reports/Kv.Rpt.Builder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kv {
 
@@ -51,10 +54,225 @@ Variant TCAInitRow::Values(int Index) {
     }
 }
 
+// ---- The rows of a statement
+
+size_t TCACells::SizeOf(uint8_t Tag) {
+    switch (Tag) {
+    case tInt32:
+    case tLongText:
+    case tGuid: return 4;
+    case tInt64:
+    case tDouble:
+    case tCurrency:
+    case tDate:
+    case tText: return 8;
+    default: return 0;
+    }
+}
+
+TCACells::TCell TCACells::Text(const QString& Text) {
+    if (size_t(Text.size()) < TextBlock) return {tText, KeepText(Text)};
+    FLongTexts.push_back(Text);
+    return {tLongText, FLongTexts.size() - 1};
+}
+
+TCACells::TCell TCACells::Guid(int Column, const TGUID& Value) {
+    uint32_t& last = FLastGuid[size_t(Column)];
+    if (last == UINT32_MAX || FGuids[last] != Value) {
+        last = uint32_t(FGuids.Size());
+        FGuids.Push(Value);
+    }
+    return {tGuid, last};
+}
+
+TCACells::TCell TCACells::CellOf(int Column, const Variant& Value) {
+    switch (Value.VarType()) {
+    case TVarType::Boolean: return {Value.ToBool() ? tTrue : tFalse, 0};
+    case TVarType::Int64: {
+        const int64_t number = Value.ToInt64();
+        return {number == int32_t(number) ? tInt32 : tInt64, uint64_t(number)};
+    }
+    case TVarType::Double: return {tDouble, std::bit_cast<uint64_t>(Value.ToDouble())};
+    case TVarType::Currency: return {tCurrency, uint64_t(Value.ToCurrency().Raw())};
+    case TVarType::Date: return {tDate, std::bit_cast<uint64_t>(Value.ToDateTime().Value)};
+    case TVarType::String: return Text(Value.ToString());
+    case TVarType::GUID: return Guid(Column, Value.ToGUID());
+    default: return {tNull, 0}; // Null; a read gives no other value
+    }
+}
+
+TCACells::TCell TCACells::CellOf(const TSqlRow& Row, int Column) {
+    // A column's cells are of the type its first value showed; a text, GUID, date or amount
+    // is read as that without a Variant. A cell that does not convert is kept as the read
+    // gives it.
+    const TVarType kind = FKinds[size_t(Column)];
+    switch (kind) {
+    case TVarType::String:
+    case TVarType::GUID:
+    case TVarType::Date:
+    case TVarType::Currency:
+        if (Row.IsNull(Column)) return {tNull, 0};
+        try {
+            switch (kind) {
+            case TVarType::String: return Text(Row.ToString(Column));
+            case TVarType::GUID: return Guid(Column, Row.ToGUID(Column));
+            case TVarType::Date: return {tDate, std::bit_cast<uint64_t>(Row.ToDateTime(Column).Value)};
+            default: return {tCurrency, uint64_t(Row.ToCurrency(Column).Raw())};
+            }
+        } catch (const Exception&) {
+            return CellOf(Column, Row.Value(Column));
+        }
+    default: {
+        const Variant value = Row.Value(Column);
+        if (kind == TVarType::Empty && !value.IsNull()) FKinds[size_t(Column)] = value.VarType();
+        return CellOf(Column, value);
+    }
+    }
+}
+
+void TCACells::AddRow(const TSqlRow& Row) {
+    if (FCount == 0) {
+        FColumns = Row.ColumnCount();
+        FLastGuid.assign(size_t(FColumns), UINT32_MAX);
+        FKinds.assign(size_t(FColumns), TVarType::Empty);
+    }
+    Q_ASSERT(Row.ColumnCount() == FColumns);
+    const size_t most = size_t(FColumns) * 9;
+    Q_ASSERT(most <= DataBlock);
+    if (FDataUsed + most > DataBlock) {
+        FData.push_back(std::make_unique_for_overwrite<uint8_t[]>(DataBlock));
+        FDataUsed = 0;
+    }
+    uint8_t* const row = FData.back().get() + FDataUsed;
+    uint8_t* at = row + FColumns;
+    for (int c = 0; c < FColumns; ++c) {
+        const TCell cell = CellOf(Row, c);
+        row[c] = cell.Tag;
+        const size_t size = SizeOf(cell.Tag);
+        if (size == 4) {
+            const uint32_t low = uint32_t(cell.Bits);
+            std::memcpy(at, &low, 4);
+        } else if (size == 8) {
+            std::memcpy(at, &cell.Bits, 8);
+        }
+        at += size;
+    }
+    FRowAt.Push(uint32_t((FData.size() - 1) << 16 | FDataUsed));
+    FDataUsed = size_t(at - FData.back().get());
+    ++FCount;
+}
+
+uint64_t TCACells::KeepText(const QString& Text) {
+    const size_t size = size_t(Text.size());
+    if (size == 0) return 0;
+    if (FTextUsed + size > TextBlock) {
+        FTexts.push_back(std::make_unique_for_overwrite<char16_t[]>(TextBlock));
+        FTextUsed = 0;
+    }
+    std::copy_n(reinterpret_cast<const char16_t*>(Text.constData()), size, FTexts.back().get() + FTextUsed);
+    const uint64_t kept = uint64_t(FTexts.size() - 1) << 32 | uint64_t(FTextUsed) << 16 | size;
+    FTextUsed += size;
+    return kept;
+}
+
+Variant TCACells::Value(int Row, int Column) const {
+    Q_ASSERT(Row >= 0 && Row < FCount && Column >= 0 && Column < FColumns);
+    const uint32_t place = FRowAt[size_t(Row)];
+    const uint8_t* const row = FData[place >> 16].get() + (place & 0xFFFF);
+    const uint8_t* at = row + FColumns;
+    for (int c = 0; c < Column; ++c) at += SizeOf(row[c]);
+    const uint8_t tag = row[Column];
+    uint64_t bits = 0;
+    if (SizeOf(tag) == 4) {
+        uint32_t low;
+        std::memcpy(&low, at, 4);
+        bits = tag == tInt32 ? uint64_t(int64_t(int32_t(low))) : low;
+    } else if (SizeOf(tag) == 8) {
+        std::memcpy(&bits, at, 8);
+    }
+    switch (TTag(tag)) {
+    case tFalse: return Variant(false);
+    case tTrue: return Variant(true);
+    case tInt32:
+    case tInt64: return Variant(int64_t(bits));
+    case tDouble: return Variant(std::bit_cast<double>(bits));
+    case tCurrency: return Variant(Currency::FromRaw(int64_t(bits)));
+    case tDate: return Variant(TDateTime(std::bit_cast<double>(bits)));
+    case tText:
+        if ((bits & 0xFFFF) == 0) return Variant(QString());
+        return Variant(QString(reinterpret_cast<const QChar*>(FTexts[size_t(bits >> 32)].get() + (bits >> 16 & 0xFFFF)),
+                               qsizetype(bits & 0xFFFF)));
+    case tLongText: return Variant(FLongTexts[size_t(bits)]);
+    case tGuid: return Variant(FGuids[size_t(bits)]);
+    default: return Variant::Null();
+    }
+}
+
+QList<Variant> TCACells::Values(int Row) const {
+    QList<Variant> values;
+    values.reserve(FColumns);
+    for (int c = 0; c < FColumns; ++c) values.append(Value(Row, c));
+    return values;
+}
+
+int TCARows::Count() {
+    const TContent& rows = *FContent;
+    return int((rows.Opening ? 1 : 0) + rows.Order.size() + rows.Added.size());
+}
+
+Ref<IInterface> TCARows::Get(int index) {
+    Q_ASSERT(index >= 0 && index < Count());
+    TContent& rows = *FContent;
+    size_t at = size_t(index);
+    if (rows.Opening) {
+        if (at == 0) return Ref<IInterface>(rows.Opening.get());
+        --at;
+    }
+    if (at >= rows.Order.size()) return rows.Added[at - rows.Order.size()];
+    Ref<IInterface>& made = rows.Made[at];
+    if (!made) {
+        const uint32_t entry = rows.Order[at];
+        const TSource& source = rows.Sources[entry & CreditBit ? 1 : 0];
+        const Ref<IIndexSNAble> row = source.NewRow(source.Cells.Values(int(entry & ~CreditBit)));
+        row->Set_IndexSN(int(at + 2));
+        row->Set_PriorRemainAmount(rows.Prior[at]);
+        made = Ref<IInterface>(row.get());
+    }
+    return made;
+}
+
+int TCARows::Add(const Ref<IInterface>& item) {
+    FContent->Added.push_back(item);
+    return Count() - 1;
+}
+
+void TCARows::Clear() {
+    FContent = std::make_shared<TContent>();
+}
+
+Currency TCARows::Sum() {
+    Currency total = Currency() - FContent->Closing;
+    for (const Ref<IInterface>& item : FContent->Added)
+        if (const Ref<ISumAble> sum = Supports<ISumAble>(item)) total += sum->GetSum();
+    return total;
+}
+
 // ---- The statement
+
+TPartnerCACollection::TPartnerCACollection() : FRows(MakeRef<TCARows>()) {
+    SetElementList(FRows);
+}
 
 QString TPartnerCACollection::Caption() {
     return HasPartner() ? Format(u"%s往来对帐单", {PartnerName()}) : u"往来对帐"_qs;
+}
+
+HRESULT TPartnerCACollection::QueryInterface(const TGUID& IID, Ref<IInterface>& Out) {
+    if (IID == ISumAble::InterfaceIID && FRows->Count() > 0 && Supports<ISumAble>(FRows->Get(0))) {
+        Out = Ref<IInterface>(static_cast<ISumAble*>(this));
+        return S_OK;
+    }
+    return TDBListItemCollection::QueryInterface(IID, Out);
 }
 
 namespace {
@@ -73,74 +291,106 @@ QString FailureCause(ISqlDataConn* Conn, const QStringList& Sqls) {
     return {};
 }
 
-// The rows of a read with their days, oldest first.
-struct TDayRows {
-    QList<Ref<IIndexSNAble>> Rows;
-    QList<TDateTime> Days;
+// The place of Name in a column list.
+int ColumnIndex(const QString& Columns, const QString& Name) {
+    const QStringList names = Columns.split(u',');
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].trimmed() == Name) return int(i);
+    Q_ASSERT_X(false, "ColumnIndex", "a column of the list");
+    return -1;
+}
 
-    explicit TDayRows(QList<Ref<IIndexSNAble>> NewestFirst) : Rows(std::move(NewestFirst)) {
-        std::reverse(Rows.begin(), Rows.end());
-        Days.reserve(Rows.size());
-        for (const Ref<IIndexSNAble>& row : Rows) Days << DateOf(row->Get_VrDate());
+// The days and amounts of a read's rows, oldest first.
+struct TDayAmounts {
+    std::vector<TDateTime> Days;
+    std::vector<Currency> Amounts;
+
+    TDayAmounts(const TCACells& Cells, int DateColumn, int AmountColumn) {
+        const int n = Cells.Count();
+        Days.reserve(size_t(n));
+        Amounts.reserve(size_t(n));
+        for (int row = n - 1; row >= 0; --row) {
+            TDateTime date;
+            Currency amount;
+            TVarOp{Cells.Value(row, DateColumn)}.AsDateTime(date);
+            TVarOp{Cells.Value(row, AmountColumn)}.AsCurrency(amount);
+            Days.push_back(DateOf(date));
+            Amounts.push_back(amount);
+        }
     }
 };
 
 } // namespace
 
-QList<Ref<IIndexSNAble>> TPartnerCACollection::Read(const TCARead& Source, IProgressTaskCallback* PtaskCB,
-                                                  bool& Stopped) {
+bool TPartnerCACollection::Read(const TCARead& Source, IProgressTaskCallback* PtaskCB, TCACells& Cells) {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     const QStringList wheres{TVelmSqlMaker::WhereSql(Source.PartnerColumn, conn->Get_SqlMaker()->GUIDToSql(PartnerIID())),
                              TVrSqlMaker::SubWhere_NormalStatusVr()};
-    QList<Ref<IIndexSNAble>> rows;
-    TSqlReader reader;
-    reader.TaskName = Source.TaskName;
-    reader.pTaskCB = PtaskCB;
-    reader.CntSql = TVelmSqlMaker::SelectCntSql(Source.Table, wheres);
-    reader.ReadSql = TVrSqlMaker::SelectVrRowSql(Source.Columns, Source.Table, wheres);
-    reader.DataConn = conn;
-    reader.StepP = [&](const QList<Variant>& Values, int) { rows << Source.NewRow(Values); };
-    const HRESULT result = reader.Execute();
-    if (result == S_FALSE) {
-        Stopped = true;
-        return {};
-    }
+    const QString cntSql = TVelmSqlMaker::SelectCntSql(Source.Table, wheres);
+    const QString readSql = TVrSqlMaker::SelectVrRowSql(Source.Columns, Source.Table, wheres);
+    const HRESULT result = conn->ExecuteRowQuerySql(
+        Source.TaskName, cntSql, PtaskCB, [&Cells](const TSqlRow& Row, int) { Cells.AddRow(Row); }, readSql);
+    if (result == S_FALSE) return false;
     if (result != S_OK) {
-        const QString cause = FailureCause(conn.get(), {reader.CntSql, reader.ReadSql});
+        const QString cause = FailureCause(conn.get(), {cntSql, readSql});
         throw Exception(Format(u"%s: 读取%s失败", {Caption(), Source.TaskName}) +
                         (cause.isEmpty() ? QString() : u"\r\n"_qs + cause));
     }
-    return rows;
+    return true;
+}
+
+HRESULT TPartnerCACollection::Read(IProgressTaskCallback* PtaskCB) {
+    // The list is the statement's own: the base puts back only a plain list's rows.
+    const TCARows::TShown shown = FRows->Shown();
+    HRESULT result;
+    try {
+        result = TDBListItemCollection::Read(PtaskCB);
+    } catch (...) {
+        FRows->Show(shown);
+        throw;
+    }
+    if (result < 0) FRows->Show(shown);
+    return result;
 }
 
 HRESULT TPartnerCACollection::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
+    Q_ASSERT(List == FRows.get());
     if (!HasPartner()) return S_OK;
     const TTaskScope task(PtaskCB, PartnerName());
-    bool stopped = false;
-    const QList<Ref<IIndexSNAble>> debitsRead = Read(DebitRead(), PtaskCB, stopped);
-    if (stopped) return S_FALSE;
-    const QList<Ref<IIndexSNAble>> creditsRead = Read(CreditRead(), PtaskCB, stopped);
-    if (stopped) return S_FALSE;
+    const auto rows = std::make_shared<TCARows::TContent>();
+    const TCARead reads[2] = {DebitRead(), CreditRead()};
+    for (int k = 0; k < 2; ++k) {
+        if (!Read(reads[k], PtaskCB, rows->Sources[k].Cells)) return S_FALSE;
+        rows->Sources[k].NewRow = reads[k].NewRow;
+    }
 
     // Each read comes newest first; oldest first, the two merge in one pass: by day, and on one
     // day the debit vouchers before the credit ones (a purchase before its payment).
-    const TDayRows debits(debitsRead), credits(creditsRead);
-    QList<Ref<IIndexSNAble>> rows{NewInitRow()};
-    rows.reserve(1 + debits.Rows.size() + credits.Rows.size());
-    qsizetype d = 0, c = 0;
-    while (d < debits.Rows.size() || c < credits.Rows.size()) {
-        const bool debit = c == credits.Rows.size() ||
-                           (d < debits.Rows.size() && debits.Days[d] <= credits.Days[c]);
-        rows << (debit ? debits.Rows[d++] : credits.Rows[c++]);
+    const auto dayAmounts = [&](int K) {
+        return TDayAmounts(rows->Sources[K].Cells, ColumnIndex(reads[K].Columns, u"VrDate"_qs),
+                           ColumnIndex(reads[K].Columns, reads[K].AmountColumn));
+    };
+    const TDayAmounts debits = dayAmounts(0), credits = dayAmounts(1);
+    rows->Opening = NewInitRow();
+    rows->Opening->Set_IndexSN(1);
+    rows->Opening->Set_PriorRemainAmount(Currency());
+    Currency balance = rows->Opening->Get_RemainAmount();
+    const size_t nd = debits.Days.size(), nc = credits.Days.size();
+    rows->Order.reserve(nd + nc);
+    rows->Prior.reserve(nd + nc);
+    size_t d = 0, c = 0;
+    while (d < nd || c < nc) {
+        rows->Prior.push_back(balance);
+        if (c == nc || (d < nd && debits.Days[d] <= credits.Days[c])) {
+            rows->Order.push_back(uint32_t(nd - 1 - d));
+            balance += debits.Amounts[d++];
+        } else {
+            rows->Order.push_back(uint32_t(nc - 1 - c) | TCARows::CreditBit);
+            balance -= credits.Amounts[c++];
+        }
     }
-
-    Currency balance;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        rows[i]->Set_IndexSN(int(i + 1));
-        rows[i]->Set_PriorRemainAmount(balance);
-        balance = rows[i]->Get_RemainAmount();
-        List->Add(Ref<IInterface>(rows[i].get()));
-    }
+    rows->Closing = balance;
+    FRows->Show(rows);
     return S_OK;
 }
 
@@ -198,12 +448,12 @@ TGUID TProviderCACollection::PartnerIID() {
 
 TPartnerCACollection::TCARead TProviderCACollection::DebitRead() {
     return {u"订购"_qs, u"Fn_OrderInStoreRoom"_qs, TInStoreRoomBuff::ColumnList(), u"Provider_IID"_qs,
-            [this](const QList<Variant>& Values) { return NewVoucherRow<TCAInStoreRoomElement>(Values); }};
+            u"WareAmount"_qs, VoucherRows<TCAInStoreRoomElement>()};
 }
 
 TPartnerCACollection::TCARead TProviderCACollection::CreditRead() {
     return {u"付款"_qs, u"V_WarePayMoney"_qs, TWarePayMoneyBuff::ColumnList(), u"Provider_IID"_qs,
-            [this](const QList<Variant>& Values) { return NewVoucherRow<TCAWarePayMoneyElement>(Values); }};
+            u"Amount"_qs, VoucherRows<TCAWarePayMoneyElement>()};
 }
 
 Ref<IIndexSNAble> TProviderCACollection::NewInitRow() {

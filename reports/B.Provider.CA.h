@@ -4,6 +4,7 @@
 // too (B.Cust.CA); this unit holds the provider's statement and its rows.
 #pragma once
 
+#include "accountbook/DataConn.h"
 #include "basedata/B.Partner.def.h"
 #include "elements/Sql.DbListItemCollection.h"
 #include "vouchers/Vr.InStoreRoom.h"
@@ -13,6 +14,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace kv {
 
@@ -148,6 +152,101 @@ protected:
     QString Employee() override { return this->Detail.EmployeeName; }
 };
 
+// Values in blocks that never move, each under the size that the allocator maps on its own:
+// a long read neither copies what it holds to grow nor asks the system for new pages when the
+// memory of the read before is free.
+template <class T, size_t N> class TCABlocks {
+public:
+    void Push(const T& Value) {
+        if (FCount % N == 0) FBlocks.push_back(std::make_unique_for_overwrite<T[]>(N));
+        FBlocks.back()[FCount % N] = Value;
+        ++FCount;
+    }
+    const T& operator[](size_t Index) const { return FBlocks[Index / N][Index % N]; }
+    size_t Size() const { return FCount; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> FBlocks;
+    size_t FCount = 0;
+};
+
+// The cells of one read, compact: a row is its cells' types, then the values that are not
+// Null, each in as few bytes as its type needs (a text's place in blocks of characters, a GUID's
+// in the GUIDs kept once down a column), so that a long read makes no object and no value list
+// per row and touches little memory. The values of a row come back as the read gave them.
+class TCACells {
+public:
+    void AddRow(const TSqlRow& Row);
+    int Count() const { return FCount; }
+    Variant Value(int Row, int Column) const;
+    QList<Variant> Values(int Row) const;
+
+private:
+    enum TTag : uint8_t { tNull, tFalse, tTrue, tInt32, tInt64, tDouble, tCurrency, tDate, tText, tLongText, tGuid };
+    static constexpr size_t DataBlock = 65536; // bytes
+    static constexpr size_t TextBlock = 16384; // characters; a longer text is kept whole
+    int FColumns = 0;
+    int FCount = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> FData;
+    size_t FDataUsed = DataBlock;    // in the last block
+    TCABlocks<uint32_t, 8192> FRowAt; // the block of each row and its place in it
+    TCABlocks<TGUID, 2048> FGuids;
+    std::vector<uint32_t> FLastGuid; // of each column
+    std::vector<std::unique_ptr<char16_t[]>> FTexts;
+    size_t FTextUsed = TextBlock; // in the last block
+    std::vector<QString> FLongTexts;
+    std::vector<TVarType> FKinds; // of each column: the type of its first value, Empty before
+
+    struct TCell {
+        TTag Tag;
+        uint64_t Bits; // the value, or where its text or GUID is kept
+    };
+    TCell CellOf(const TSqlRow& Row, int Column);
+    TCell CellOf(int Column, const Variant& Value);
+    TCell Text(const QString& Text);
+    TCell Guid(int Column, const TGUID& Value);
+    static size_t SizeOf(uint8_t Tag);
+    // Where Text (shorter than a block) is kept: its block, place and length; 0 when empty.
+    uint64_t KeepText(const QString& Text);
+};
+
+// The rows of a statement: the opening row, then the voucher rows in the order shown, each
+// kept as its read's cells with the balance before it; a voucher's row object is made from
+// its cells when the row is first asked for (a painted cell, a link) and kept with the read.
+// An element added as it is stays as it is. Clear starts an empty read and leaves the former
+// one to whoever holds it, so that a read that fails can show it again.
+class TCARows : public TLifeObject, public virtual IInterfaceList {
+public:
+    using TNewRow = std::function<Ref<IIndexSNAble>(const QList<Variant>& Values)>;
+    struct TSource {
+        TCACells Cells; // newest first, as the query gives them
+        TNewRow NewRow;
+    };
+    struct TContent {
+        Ref<IIndexSNAble> Opening; // null before a read
+        TSource Sources[2];        // the debits and the credits
+        std::vector<uint32_t> Order; // after the opening: the source (top bit) and its row
+        std::vector<Currency> Prior; // the balance before each of them
+        Currency Closing;            // the balance after the last
+        std::unordered_map<size_t, Ref<IInterface>> Made;
+        std::vector<Ref<IInterface>> Added;
+    };
+    using TShown = std::shared_ptr<TContent>;
+    static constexpr uint32_t CreditBit = 0x80000000u;
+
+    int Count() override;
+    Ref<IInterface> Get(int index) override;
+    int Add(const Ref<IInterface>& item) override;
+    void Clear() override;
+    // The sum of the rows' sums: minus the closing balance, and the sums of the added.
+    Currency Sum();
+    TShown Shown() const { return FContent; }
+    void Show(TShown Content) { FContent = std::move(Content); }
+
+private:
+    TShown FContent = std::make_shared<TContent>();
+};
+
 // The statement of one partner. A read asks the partner for its opening balance and reads its
 // debit vouchers, then its credit vouchers (each query with its count and progress task), puts
 // both in date order (a debit before a credit of the same day), puts the opening row first and
@@ -155,23 +254,29 @@ protected:
 // Invariants:
 //  1. Every read makes new rows: the balance is that of the book at the time of the read.
 //  2. A balance is shown only over complete reads: a read that fails raises its error and
-//     leaves the list empty; a read the user stops leaves it empty and answers 1.
+//     keeps the rows shown before; a read the user stops leaves the list empty and answers 1.
 //  3. The last row's balance is opening + debit vouchers - credit vouchers.
-class TPartnerCACollection : public TDBListItemCollection, public virtual IViewElement2 {
+//  4. The list's total is that of its rows, worked out without making their objects.
+class TPartnerCACollection : public TDBListItemCollection, public virtual IViewElement2, public virtual ISumAble {
 public:
+    TPartnerCACollection();
     // "<partner>往来对帐单"; "往来对帐" without a partner.
     QString Caption() override;
     int ViewBy() override { return 2; }
+    Currency GetSum() override { return FRows->Sum(); }
+    // ISumAble while the first row answers it, from the statement itself.
+    HRESULT QueryInterface(const TGUID& IID, Ref<IInterface>& Out) override;
 
 protected:
     // One of the two reads: its progress task, saved query and column list, the partner's
-    // column in it, and the row it makes of a record.
+    // and the amount's columns in it, and the row it makes of a record.
     struct TCARead {
         QString TaskName;
         QString Table;
         QString Columns;
         QString PartnerColumn;
-        std::function<Ref<IIndexSNAble>(const QList<Variant>& Values)> NewRow;
+        QString AmountColumn;
+        TCARows::TNewRow NewRow;
     };
     virtual QString PartnerName() = 0; // empty without a partner
     virtual TGUID PartnerIID() = 0;
@@ -180,20 +285,26 @@ protected:
     virtual TCARead CreditRead() = 0;
     virtual Ref<IIndexSNAble> NewInitRow() = 0;
 
+    // A read that fails shows the rows of the read before again.
+    HRESULT Read(IProgressTaskCallback* PtaskCB) override;
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 
-    // A voucher row of class R made from Values, bound to the statement's book.
-    template <class R> Ref<IIndexSNAble> NewVoucherRow(const QList<Variant>& Values) {
-        const Ref<R> row = MakeRef<R>();
-        row->Set_AccountBook(Get_AccountBook().get());
-        row->LoadVArry(Values);
-        return Ref<IIndexSNAble>(row.get());
+    // The maker of voucher rows of class R from a record, bound to the statement's book.
+    template <class R> TCARows::TNewRow VoucherRows() {
+        return [book = Get_AccountBook()](const QList<Variant>& Values) {
+            const Ref<R> row = MakeRef<R>();
+            row->Set_AccountBook(book.get());
+            row->LoadVArry(Values);
+            return Ref<IIndexSNAble>(row.get());
+        };
     }
 
 private:
-    // The rows of the read, newest first as the query gives them; raises on failure; empty and
-    // Stopped when the user stopped.
-    QList<Ref<IIndexSNAble>> Read(const TCARead& Source, IProgressTaskCallback* PtaskCB, bool& Stopped);
+    Ref<TCARows> FRows;
+
+    // The cells of the read, newest first as the query gives them; raises on failure; false
+    // when the user stopped.
+    bool Read(const TCARead& Source, IProgressTaskCallback* PtaskCB, TCACells& Cells);
 };
 
 // The bar of a partner's statement or ledger: the partner (a link to it), "总账" and "往来" (the

@@ -211,8 +211,9 @@ TEST(TPartnerCACollection, WithoutVouchersOnlyTheOpeningRowWithItsNineColumns) {
     }
 }
 
-// A failed read never shows a balance: the statement raises the database's error and stays
-// empty, also when the purchases (sales) fail and the payments (receipts) would read.
+// A failed read never shows a half-read balance: the statement raises the database's error
+// and keeps the rows it showed, also when the purchases (sales) fail and the payments
+// (receipts) would read.
 TEST(TPartnerCACollection, AFailedReadRaisesItsErrorAndKeepsTheStatementShownBefore) {
     const struct {
         const char* name;
@@ -256,6 +257,40 @@ TEST(TPartnerCACollection, AFailedReadRaisesItsErrorAndKeepsTheStatementShownBef
         EXPECT_EQ(tasks->Ended, tasks->Begun.size());
         EXPECT_EQ(tasks->Begun.first(), c.Provider ? u"华达配件"_qs : u"北京汽修"_qs);
     }
+}
+
+// A long statement makes a voucher's row object only when the row is asked for: the read and
+// the list's total make none, a row asked again is the same object with its place and balance,
+// and the next read makes new rows with the book's new balance.
+TEST(TPartnerCACollection, RowsAreMadeWhenAskedAndTheTotalComesFromTheRead) {
+    TThreeMonths m;
+    const Ref<IInterface> statement = m.Builder().Build_ProviderCA(m.Prov.get());
+    const auto voucherRowsAlive = [](uint64_t Mark) {
+        const QStringList made = TLifeLedger::LivingSince(Mark);
+        return made.filter(u"TCAInStoreRoomElement"_qs).size() + made.filter(u"TCAWarePayMoneyElement"_qs).size();
+    };
+    const uint64_t mark = TLifeLedger::Mark();
+    ASSERT_EQ(Supports<ISynchronizationAble>(statement)->Synchronization(0, nullptr), S_OK);
+    const Ref<IInterfaceList> rows = Supports<ICollection>(statement)->Get_Elements();
+    ASSERT_EQ(rows->Count(), 8);
+    const Ref<ISumAble> total = Supports<ISumAble>(statement);
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->GetSum(), Currency(-1480));
+    EXPECT_EQ(voucherRowsAlive(mark), 0);
+
+    const Ref<IInterface> fourth = rows->Get(4);
+    EXPECT_EQ(rows->Get(4), fourth);
+    EXPECT_EQ(voucherRowsAlive(mark), 1);
+    EXPECT_EQ(Cell(fourth, 1).ToString(), u"RK04"_qs);
+    EXPECT_EQ(Cell(fourth, 7).ToCurrency(), Currency(1550));
+    EXPECT_EQ(Supports<IIndexSNAble>(fourth)->Get_IndexSN(), 5);
+
+    m.Money(m.Prov.get(), u"FK05"_qs, u"2015-03-04"_qs, 30);
+    ASSERT_EQ(Supports<ISynchronizationAble>(statement)->Synchronization(0, nullptr), S_OK);
+    ASSERT_EQ(rows->Count(), 9);
+    EXPECT_NE(rows->Get(4), fourth);
+    EXPECT_EQ(Cell(rows->Get(8), 7).ToCurrency(), Currency(1450));
+    EXPECT_EQ(total->GetSum(), Currency(-1450));
 }
 
 // The bars of the statements, the ledgers and the partners' own pages under each set of rights.
