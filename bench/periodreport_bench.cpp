@@ -2,9 +2,9 @@
 // then the last month's list read through the account book's connection into its rows and its
 // first screen of cells made, against the yardstick of the list's query, translated once and
 // stepped by SQLite's C API on the same file. Prints the ratio of the list to the yardstick.
-// What the list costs beyond the yardstick: each row's values read as variants and kept as plain
-// values, and a row object made only for the rows of the first screen, whose cells find the
-// row's ware. The read is given no progress display, so no count query sizes one.
+// What the list costs beyond the yardstick: each row's cells read by their type (the ware's GUID
+// parsed, the figures rounded as money) and kept as plain values, and a row object made only
+// for the rows of the first screen, whose cells find the row's ware. The read is given no progress display, so no count query sizes one.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
 #include "bench/BusyYear.h"

@@ -3,6 +3,7 @@
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
+#include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -40,14 +41,11 @@ void AddStockSteps(TNavbarMaker& Maker, const Ref<IPeriodElement>& Period,
 
 // ---- rows
 
-void TPeriodStoreWareRow::TDetail::Set(int Index, const Variant& Value) {
-    if (Value.IsNull()) return;
-    switch (Index) {
-    case 0: WareIID = Value.ToGUID(); break;
-    case 1: Number = Value.ToCurrency(); break;
-    case 2: PerPrice = Value.ToCurrency(); break;
-    default: break;
-    }
+void TPeriodStoreWareRow::TDetail::Read(const TSqlRow& Row) {
+    const int columns = Row.ColumnCount();
+    if (columns > 0) WareIID = Row.ToGUID(0);
+    if (columns > 1) Number = Row.ToCurrency(1);
+    if (columns > 2) PerPrice = Row.ToCurrency(2);
 }
 
 QString TPeriodStoreWareRow::ComeFrom() {
@@ -216,13 +214,14 @@ HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* 
     Q_ASSERT(List == FRows.get());
     try {
         FRows->NewRow = RowMaker();
-        TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
-        return read.Run(FLastModifiedTime, [this](const QList<Variant>& Row, int) {
+        // The list's read (see TSqlListRead), each cell read by its type straight from the row.
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+        FLastModifiedTime = TSqlVar{conn, LastModifiedSql()}.Query_DateTimeValue(TDateTime());
+        return conn->ExecuteRowQuerySql(Caption(), CntSql(), PtaskCB, [this](const TSqlRow& Row, int) {
             TPeriodStoreWareRow::TDetail detail;
-            for (int i = 0; i < Row.size(); ++i)
-                detail.Set(i, Row[i]);
+            detail.Read(Row);
             FRows->AddRow(detail);
-        });
+        }, ReadSql());
     } catch (const Exception&) {
         return E_FAIL;
     }
@@ -230,8 +229,7 @@ HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* 
 
 Ref<IInterface> TPeriodStockList::VarArryToElement(const QList<Variant>& ArrList, int) {
     const Ref<TPeriodStoreWareRow> row = RowMaker()();
-    for (int i = 0; i < ArrList.size(); ++i)
-        row->Set_Value(i, ArrList[i]);
+    row->Detail.Read(TValuesRow(ArrList));
     return row;
 }
 

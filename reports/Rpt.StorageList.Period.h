@@ -24,13 +24,13 @@ public:
         Currency Number;
         Currency PerPrice;
 
-        // 0 the ware's GUID text, 1 the quantity, 2 the price; Null values are skipped.
-        void Set(int Index, const Variant& Value);
+        // The cells of a read row that it has: 0 the ware's GUID, 1 the quantity, 2 the
+        // price; a Null cell leaves its value empty.
+        void Read(const TSqlRow& Row);
     } Detail;
 
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
     TGUID IID() override { return KvRow::TWareRow::IID(); }
-    void Set_Value(int Index, const Variant& Value) { Detail.Set(Index, Value); }
     Ref<IWareElement> Get_WareElement() { return WareElement(); }
     Currency GetSum() { return Detail.PerPrice * Detail.Number; }
     // The ware's path; empty without a ware.

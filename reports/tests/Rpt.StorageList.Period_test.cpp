@@ -106,6 +106,13 @@ TEST_F(TPeriodStockTest, ARowStaysOneObjectUntilTheListIsReadAgain) {
     EXPECT_NE(rows->Get(0), first);
     EXPECT_EQ(As<TPeriodStoreWarebyAllRow>(rows->Get(0))->Values(9).ToCurrency(), Currency(7)) << "the new read's row";
     EXPECT_EQ(As<TPeriodStoreWarebyAllRow>(rows->Get(1))->Values(0).ToString().size(), 38) << "a lost ware's GUID";
+
+    f.Rows.Sql(u"update P_PeriodPrice set Number=NULL, PeriodPrice=NULL;"_qs);
+    ASSERT_EQ(list->Synchronization(0, nullptr), 0);
+    const Ref<TPeriodStoreWarebyAllRow> empty = As<TPeriodStoreWarebyAllRow>(rows->Get(0));
+    EXPECT_EQ(empty->Values(0).ToString(), u"W-1"_qs) << "Null figures leave the ware";
+    EXPECT_EQ(empty->Values(9).ToCurrency(), Currency());
+    EXPECT_EQ(empty->GetSum(), Currency());
 }
 
 TEST_F(TPeriodStockTest, CostsAreMaskedOrEmptiedByTheRights) {
