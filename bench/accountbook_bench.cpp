@@ -68,21 +68,22 @@ struct TBenchBook {
         const QString date =
             jet ? QStringLiteral("#2015-07-05 00:00:00#") : QStringLiteral("'2015-07-05 00:00:00'");
         const QString voucher = Guid(5, ++Serial);
+        const QString sn = QStringLiteral("'201508-%1'").arg(Serial, 6, 10, QLatin1Char('0')); // unique per voucher
         QStringList s{
             QStringLiteral(
                 "insert into V_InStoreRoom(IID,Comments,SN,VrDate,Status,Provider_IID,StoreRoomIID,"
                 "EmployeeName,WareSetXML,WareSetSummary,WareAmount,WareAmountbeforeDiscount,"
                 "WareNumber,WaresetLineCnt,FirstPayed,CatalogIID,VSourceSN,VSourceIID) values "
-                "(%1,'','201508-001',%2,0,%3,%4,'张三','<Wares/>','刹车片 等',200,200,20,20,0,%3,'',%5);")
-                .arg(guid(voucher), date, guid(Guid(2, 0)), guid(Guid(6, 0)), guid(Guid(0, 0)))};
+                "(%1,'',%6,%2,0,%3,%4,'张三','<Wares/>','刹车片 等',200,200,20,20,0,%3,'',%5);")
+                .arg(guid(voucher), date, guid(Guid(2, 0)), guid(Guid(6, 0)), guid(Guid(0, 0)), sn)};
         for (int line = 0; line < 20; ++line)
             s << QStringLiteral(
                      "insert into RWareIn(IID,WareIID,Frequency,Amount,PerPrice,StoreRoomIID,OrganIID,"
                      "OrganType,CatalogIID,VrDate,Comments,VIID,VTypeIID,VDiscount,VSN,VSummyXML,VHref) "
                      "values "
-                     "(%1,%2,0,1,10,%3,%4,2,%4,%5,'',%6,%7,1,'201508-001','','');")
+                     "(%1,%2,0,1,10,%3,%4,2,%4,%5,'',%6,%7,1,%8,'','');")
                      .arg(guid(Guid(7, Serial * 20 + line)), guid(Guid(4, line)), guid(Guid(6, 0)),
-                          guid(Guid(2, 0)), date, guid(voucher), guid(Guid(8, 0)));
+                          guid(Guid(2, 0)), date, guid(voucher), guid(Guid(8, 0)), sn);
         return s;
     }
 };
