@@ -194,6 +194,36 @@ int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& 
 
 namespace {
 
+// A row read one cell at a time.
+class TCellByCellRow final : public TRowCells {
+public:
+    TCellByCellRow(const TCellReader& Value, const std::function<uint32_t(int, int)>& Style,
+                   const QList<int>& Columns) :
+        FValue(Value), FStyle(Style), FColumns(Columns) {}
+    Variant Value(int Index) override { return FValue(FColumns[Index], Row); }
+    uint32_t Style(int Index) override { return FStyle(FColumns[Index], Row); }
+    int Row = 0;
+
+private:
+    const TCellReader& FValue;
+    const std::function<uint32_t(int, int)>& FStyle;
+    const QList<int>& FColumns;
+};
+
+} // namespace
+
+TRowCellsRead CellByCellRows(TCellReader Value, std::function<uint32_t(int Column, int Row)> Style,
+                             QList<int> Columns) {
+    return [Value = std::move(Value), Style = std::move(Style), Columns = std::move(Columns)](
+               int From, int To, const TRowCellsVisit& Take) {
+        TCellByCellRow row(Value, Style, Columns);
+        for (row.Row = From; row.Row <= To && Take(row.Row, row); ++row.Row) {
+        }
+    };
+}
+
+namespace {
+
 struct TQuickSortRun {
     const TRowQuickSort& Sort;
     std::vector<int> Order; // list position -> the row's position before the sort

@@ -38,6 +38,22 @@ int CompareRows(const TCellReader& Cells, int RowA, int RowB, const QList<int>& 
 using TCellVisit = std::function<bool(int Row, const Variant& Cell)>;
 using TCellRangeRead = std::function<void(int From, int To, const TCellVisit& Take)>;
 
+// The cells of one row, for reading several of its columns with one lookup of the row: the
+// value and the style of the reader's Index-th column, as the list's CellValue and CellStyle
+// read them (either may raise as they do). Valid only while the reader hands it on.
+class TRowCells {
+public:
+    virtual ~TRowCells() = default;
+    virtual Variant Value(int Index) = 0;
+    virtual uint32_t Style(int Index) = 0;
+};
+// Hands each row From..To (From <= To) to Take, in row order, until Take answers false.
+using TRowCellsVisit = std::function<bool(int Row, TRowCells& Cells)>;
+using TRowCellsRead = std::function<void(int From, int To, const TRowCellsVisit& Take)>;
+// A reader of the given columns whose cells are read one at a time, by column and row.
+TRowCellsRead CellByCellRows(TCellReader Value, std::function<uint32_t(int Column, int Row)> Style,
+                             QList<int> Columns);
+
 // The row quicksort: the rows take their new order in the list itself (also the partial
 // order of a stopped or failed sort), not stable, the pivot the value of the middle row. Each
 // cell of a sort column is read once, before the scans (none for an empty list, one row or no

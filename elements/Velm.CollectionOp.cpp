@@ -287,6 +287,68 @@ TCellRangeRead TLIstItemCollectionOP::ColumnCells(int Column) {
     };
 }
 
+namespace {
+
+// A row of a list's own, its row interface found once: each cell as CellValue and CellStyle
+// read it.
+class TListRowCells final : public TRowCells {
+public:
+    TListRowCells(TLIstItemCollectionOP& Op, const QList<int>& Columns) : FOp(Op), FColumns(Columns) {}
+    // The row at Index (null: the list has none there) and its list row interface.
+    void Take(IInterface* Item, IPriorityListItem* Face, int Index) {
+        FItem = Item;
+        FFace = Face;
+        FRow = Index;
+    }
+    Variant Value(int Index) override {
+        const int column = FColumns[Index];
+        if (FFace) return FFace->Values(column);
+        return FItem ? FOp.CellValue(column, FRow) : Variant(); // a folder's caption, or "未知"
+    }
+    uint32_t Style(int Index) override {
+        const int column = FColumns[Index];
+        if (!FFace || column < 0 || column >= FFace->ColumnCount()) return ecsText;
+        return FFace->ColumnStyle(column);
+    }
+
+private:
+    TLIstItemCollectionOP& FOp;
+    const QList<int>& FColumns;
+    IInterface* FItem = nullptr;
+    IPriorityListItem* FFace = nullptr;
+    int FRow = 0;
+};
+
+} // namespace
+
+TRowCellsRead TLIstItemCollectionOP::RowCells(const QList<int>& Columns) {
+    if (typeid(*this) != typeid(TLIstItemCollectionOP))
+        return CellByCellRows([this](int Column, int Row) { return CellValue(Column, Row); },
+                              [this](int Column, int Row) { return CellStyle(Column, Row); }, Columns);
+    const Ref<IInterfaceList> list = Get_Elements();
+    auto* plain =
+        list && typeid(*list) == typeid(TInterfaceList) ? dynamic_cast<TInterfaceList*>(list.get()) : nullptr;
+    return [this, list, plain, Columns](int From, int To, const TRowCellsVisit& Take) {
+        TListRowCells cells(*this, Columns);
+        for (int row = From; row <= To; ++row) {
+            // The plain list lends its rows, taken again for every row (a read may add rows);
+            // any other list gives them by Get.
+            Ref<IInterface> held;
+            IInterface* item = nullptr;
+            if (plain) {
+                const std::span<const Ref<IInterface>> rows = plain->Items();
+                item = size_t(row) < rows.size() ? rows[size_t(row)].get() : nullptr;
+            } else {
+                held = ItemAt(list.get(), row);
+                item = held.get();
+            }
+            Ref<IPriorityListItem> keep;
+            cells.Take(item, item ? FRowItem.Of(item, keep) : nullptr, row);
+            if (!Take(row, cells)) return;
+        }
+    };
+}
+
 uint32_t TLIstItemCollectionOP::CellStyle(int Column, int Row) {
     const Ref<IPriorityListItem> item = Supports<IPriorityListItem>(this->Row(Row));
     if (!item || Column < 0 || Column >= item->ColumnCount()) return ecsText;

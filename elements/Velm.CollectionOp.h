@@ -121,6 +121,11 @@ public:
     // looked up afresh) but must take none out. A class derived from this one reads through its
     // own CellValue, row by row.
     TCellRangeRead ColumnCells(int Column);
+    // A reader of the cells of the given columns row after row (for an export): hands on each
+    // row's cells as CellValue and CellStyle read them, the row looked up once for all its
+    // columns. Rows are borrowed as ColumnCells borrows them. A class derived from this one
+    // reads through its own CellValue and CellStyle, cell by cell.
+    TRowCellsRead RowCells(const QList<int>& Columns);
 
     int FDefaultSortColumnIndex = -1;
     TUpDownDirection FDefaultSortColumnDirection = updNone;

@@ -72,6 +72,32 @@ uint32_t TDesignAbleCellsetOP::Cellset_Get_CellStyle(int VisibleColumn, int Row)
     return Source()->CellStyle(Absolute(VisibleColumn), Row);
 }
 
+namespace {
+
+// Cell by cell through the cellset's own reads.
+TRowCellsRead ThroughCellset(ICellSet* Cells, const QList<int>& VisibleColumns) {
+    return CellByCellRows([Cells](int Column, int Row) { return Cells->CellSet_Get_CellValue(Column, Row); },
+                          [Cells](int Column, int Row) { return Cells->Cellset_Get_CellStyle(Column, Row); },
+                          VisibleColumns);
+}
+
+} // namespace
+
+TRowCellsRead TDesignAbleCellsetOP::RowCells(const QList<int>& VisibleColumns) {
+    const Ref<IDesignAbleCellset> source = Supports<IDesignAbleCellset>(Controller());
+    if (!source) return ThroughCellset(this, VisibleColumns); // each cell raises as it is read
+    QList<int> columns;
+    for (int column : VisibleColumns) columns << Absolute(column);
+    if (auto* list = dynamic_cast<TLIstItemCollectionOP*>(source.get())) return list->RowCells(columns);
+    return CellByCellRows([source](int Column, int Row) { return source->CellValue(Column, Row); },
+                          [source](int Column, int Row) { return source->CellStyle(Column, Row); }, columns);
+}
+
+TRowCellsRead CellsetRowCells(ICellSet* Cells, const QList<int>& VisibleColumns) {
+    if (auto* designable = dynamic_cast<TDesignAbleCellsetOP*>(Cells)) return designable->RowCells(VisibleColumns);
+    return ThroughCellset(Cells, VisibleColumns);
+}
+
 Currency TDesignAbleCellsetOP::RangeSum(int From, int To, QString& Label) {
     const Ref<IDesignAbleCellset> source = Source();
     const Ref<IInterfaceList> rows = source->Get_Elements();

@@ -4,6 +4,7 @@
 // model is made on first use. Exceptions of the rows pass to the caller.
 #pragma once
 
+#include "elements/Velm.CellsetOp.h"
 #include "elements/Velm.ColumnsAble.h"
 
 #include <memory>
@@ -25,6 +26,9 @@ public:
     Variant CellSet_Get_CellValue(int VisibleColumn, int Row) override;
     Variant Cellset_Get_RichValue(int VisibleColumn, int Row, uint32_t Kind) override;
     uint32_t Cellset_Get_CellStyle(int VisibleColumn, int Row) override;
+    // A reader of the cells of visible columns a run of rows at a time, as the two above read
+    // them: a list's own rows are looked up once a row, not once a cell.
+    TRowCellsRead RowCells(const QList<int>& VisibleColumns);
     Ref<ICellsetFunc> GetFunc() override { return Ref<ICellsetFunc>(this); }
     Ref<IColumnsAble> GetColumnsAble() override;
     Ref<ISynchronizationAble> GetSynchronizationAble();
@@ -56,5 +60,9 @@ private:
 
     std::unique_ptr<TDesignAbleCellsetColumnsAbleOp> FColumns;
 };
+
+// The reader of RowCells for any cellset: a designable cellset's own, else one that reads
+// cell by cell through the cellset.
+TRowCellsRead CellsetRowCells(ICellSet* Cells, const QList<int>& VisibleColumns);
 
 } // namespace kv

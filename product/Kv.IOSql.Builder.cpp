@@ -1,4 +1,4 @@
-// The INSERT of one stock row into RWareIn or RWareOut.
+// The INSERTs of stock rows into RWareIn or RWareOut, the voucher's literals made once.
 #include "product/Kv.IOSql.Builder.h"
 
 #include "accountbook/velm.SqlMaker.h"
@@ -9,27 +9,39 @@
 
 namespace kv {
 
-namespace {
+TIOSqlLines::TIOSqlLines(const Ref<ISqlDataConn>& DataConn, const TWareIORec& Voucher, const QString& TbName) :
+    FTbName(TbName) {
+    if (!DataConn) throw Exception(Format(u"%s: the statement needs a data connection", {TbName}));
+    FMaker = DataConn->Get_SqlMaker();
+    const TWareIORec& r = Voucher;
+    FVoucherValues = QStringList{FMaker->GUIDToSql(r.StoreRoomIID), FMaker->GUIDToSql(r.OrganIID),
+                                 FMaker->IntToSql(r.OrganType),     FMaker->GUIDToSql(r.CatalogIID),
+                                 FMaker->DateTimeToSql(r.VrDate),   FMaker->StrToSql(r.Comments),
+                                 FMaker->GUIDToSql(r.VIID),         FMaker->GUIDToSql(r.VTypeIID),
+                                 FMaker->CurrToSql(r.VDiscount),    FMaker->StrToSql(r.VSN),
+                                 FMaker->StrToSql(r.VSummyXML),     FMaker->StrToSql(r.VHref)}
+                         .join(u',');
+}
 
-QString InsertStockRow(const TIOSqlBuilder& b, const QString& TbName) {
-    if (!b.DataConn) throw Exception(Format(u"%s: the statement needs a data connection", {TbName}));
-    const Ref<ISqlMaker> m = b.DataConn->Get_SqlMaker();
-    const TWareIORec& r = b.IORec;
+QString TIOSqlLines::InsertSql(const TGUID& WareIID, int Frequency, Currency Amount, Currency PerPrice) const {
     static const QStringList Names = {
         u"IID"_qs,          u"WareIID"_qs,  u"Frequency"_qs, u"Amount"_qs,     u"PerPrice"_qs,
         u"StoreRoomIID"_qs, u"OrganIID"_qs, u"OrganType"_qs, u"CatalogIID"_qs, u"VrDate"_qs,
         u"Comments"_qs,     u"VIID"_qs,     u"VTypeIID"_qs,  u"VDiscount"_qs,  u"VSN"_qs,
         u"VSummyXML"_qs,    u"VHref"_qs,
     };
-    const QStringList values = {
-        m->GUIDToSql(CreateRandomGUID()), m->GUIDToSql(r.WareIID),   m->IntToSql(r.Frequency),
-        m->CurrToSql(r.Amount),           m->CurrToSql(r.PerPrice),  m->GUIDToSql(r.StoreRoomIID),
-        m->GUIDToSql(r.OrganIID),         m->IntToSql(r.OrganType),  m->GUIDToSql(r.CatalogIID),
-        m->DateTimeToSql(r.VrDate),       m->StrToSql(r.Comments),   m->GUIDToSql(r.VIID),
-        m->GUIDToSql(r.VTypeIID),         m->CurrToSql(r.VDiscount), m->StrToSql(r.VSN),
-        m->StrToSql(r.VSummyXML),         m->StrToSql(r.VHref),
-    };
-    return TVelmSqlMaker::Build_InsertSql(TbName, Names, values);
+    // The voucher's literals go in as one value: joined with the line's, they read as twelve.
+    return TVelmSqlMaker::Build_InsertSql(FTbName, Names,
+                                          {FMaker->GUIDToSql(CreateRandomGUID()), FMaker->GUIDToSql(WareIID),
+                                           FMaker->IntToSql(Frequency), FMaker->CurrToSql(Amount),
+                                           FMaker->CurrToSql(PerPrice), FVoucherValues});
+}
+
+namespace {
+
+QString InsertStockRow(const TIOSqlBuilder& b, const QString& TbName) {
+    const TWareIORec& r = b.IORec;
+    return TIOSqlLines(b.DataConn, r, TbName).InsertSql(r.WareIID, r.Frequency, r.Amount, r.PerPrice);
 }
 
 } // namespace

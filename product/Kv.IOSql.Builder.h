@@ -1,6 +1,7 @@
 // Writing stock rows: the values of one movement of a ware (TWareIORec) and the builder that
 // turns them into one INSERT of RWareIn (stock coming into a store room) or RWareOut (stock
-// leaving it). Stock is the sum of these rows, never a stored balance. Builds texts only.
+// leaving it), alone or for each line of a voucher. Stock is the sum of these rows, never a
+// stored balance. Builds texts only.
 #pragma once
 
 #include "accountbook/DataConn.h"
@@ -47,6 +48,21 @@ struct TIOSqlBuilder {
     QString InsertRWareInSql() const;
     QString InsertRWareOutSql() const;
     Ref<ISqlDataConn> Get_SqlDataConn() const { return DataConn; }
+};
+
+// The stock rows of many lines of one voucher into one table: the record's voucher fields
+// (StoreRoomIID to VHref) turned into literals once, each line giving its ware, use counter,
+// amount and price. Each INSERT is the one TIOSqlBuilder writes for the record with the
+// line's values. Raises Exception when DataConn is not set.
+class TIOSqlLines {
+public:
+    TIOSqlLines(const Ref<ISqlDataConn>& DataConn, const TWareIORec& Voucher, const QString& TbName);
+    QString InsertSql(const TGUID& WareIID, int Frequency, Currency Amount, Currency PerPrice) const;
+
+private:
+    Ref<ISqlMaker> FMaker;
+    QString FTbName;
+    QString FVoucherValues; // the literals of StoreRoomIID to VHref, joined
 };
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include "core/uinterface.h"
 #include "core/velm.ECS.h"
 #include "elements/Velm.CellsetOp.h"
+#include "elements/Velm.DesignAbleCellset.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -82,37 +83,98 @@ QString CellXML(const QString& text, const char* style, const char* type) {
     return cell;
 }
 
-// The style, type and text of a body cell by the first rule its style bits meet.
-struct TCellForm {
+bool IsXmlSpecial(QChar c) {
+    return c == u'"' || c == u'&' || c == u'\'' || c == u'<' || c == u'>';
+}
+
+// The text with " & ' < > as entities, after what Out holds.
+void AppendXmlEscaped(QString& out, QStringView text) {
+    const auto* special = std::find_if(text.begin(), text.end(), IsXmlSpecial);
+    out += text.first(special - text.begin()); // the common case: the whole text at once
+    for (const auto* c = special; c != text.end(); ++c) {
+        switch (c->unicode()) {
+        case '"': out += QLatin1String("&quot;"); break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        default: out += *c;
+        }
+    }
+}
+
+// A body cell's style and data type, with the markup that opens such a cell.
+struct TCellHead {
+    TCellHead(const char* style, const char* type) :
+        Style(style), Type(type),
+        Open(QStringLiteral("<Cell ss:StyleID=\"%1\"><Data ss:Type=\"%2\">")
+                 .arg(QLatin1String(style), QLatin1String(type))) {}
     const char* Style;
     const char* Type;
-    QString Text;
+    QString Open;
+};
+
+const TCellHead TextHead{"s62", "String"}, CentredHead{"s69", "String"}, RightHead{"s70", "String"},
+    MoneyHead{"s66", "Number"}, NumberHead{"s62", "Number"}, PercentHead{"s67", "Number"},
+    NoDateHead{"s68", "String"}, DateHead{"s64", "DateTime"}, DateTimeHead{"s65", "DateTime"};
+const QString CellClose = QStringLiteral("</Data></Cell>");
+
+// How a body cell's text comes from its value.
+enum class TCellText { Escaped, Plain, Date, Masked, None };
+
+// The head and text of a body cell by the first rule its style bits meet.
+struct TCellForm {
+    const TCellHead& Head;
+    TCellText Text;
 };
 
 TCellForm BodyForm(uint32_t style, const Variant& value) {
-    auto escaped = [&value] { return EscapeXmlText(value.ToString()); };
-    if (style & ecsText) {
-        const char* id = (style & ecsAlignCenter) ? "s69" : (style & ecsAlignRight) ? "s70" : "s62";
-        return {id, "String", escaped()};
-    }
+    if (style & ecsText)
+        return {(style & ecsAlignCenter) ? CentredHead : (style & ecsAlignRight) ? RightHead : TextHead,
+                TCellText::Escaped};
     if (style & ecsCurrency) {
-        if (value.IsNumeric()) return {"s66", "Number", value.ToString()};
-        return {"s62", "String", escaped()};
+        if (value.IsNumeric()) return {MoneyHead, TCellText::Plain};
+        return {TextHead, TCellText::Escaped};
     }
     if (style & ecsNumber) {
-        if (!value.IsNumeric()) return {"s62", "String", escaped()};
-        return {(style & ecsPercent) ? "s67" : "s62", "Number", value.ToString()};
+        if (!value.IsNumeric()) return {TextHead, TCellText::Escaped};
+        return {(style & ecsPercent) ? PercentHead : NumberHead, TCellText::Plain};
     }
     if (style & ecsDate) {
-        if (value.VarType() != TVarType::Date) return {"s62", "String", escaped()};
+        if (value.VarType() != TVarType::Date) return {TextHead, TCellText::Escaped};
         const double day = value.ToDouble();
-        if (day == 0) return {"s68", "String", QString()};
-        const bool hasTime = day != std::floor(day);
-        return {hasTime ? "s65" : "s64", "DateTime",
-                FormatDateTime(u"yyyy-mm-dd\"T\"hh:nn:ss.zzz", value.ToDateTime())};
+        if (day == 0) return {NoDateHead, TCellText::None};
+        return {day != std::floor(day) ? DateTimeHead : DateHead, TCellText::Date};
     }
-    if (style & ecsMasked) return {"s62", "String", value.ToString().isEmpty() ? QStringLiteral("***") : QString()};
-    return {"s62", "String", escaped()};
+    if (style & ecsMasked) return {TextHead, TCellText::Masked};
+    return {TextHead, TCellText::Escaped};
+}
+
+// The cell's text by its form, after what Out holds.
+void AppendFormText(QString& out, TCellText text, const Variant& value) {
+    switch (text) {
+    case TCellText::Escaped: AppendXmlEscaped(out, value.ToString()); break;
+    case TCellText::Plain: out += value.ToString(); break;
+    case TCellText::Date: out += FormatDateTime(u"yyyy-mm-dd\"T\"hh:nn:ss.zzz", value.ToDateTime()); break;
+    case TCellText::Masked:
+        if (value.ToString().isEmpty()) out += QLatin1String("***");
+        break;
+    case TCellText::None: break;
+    }
+}
+
+QString FormText(TCellText text, const Variant& value) {
+    QString result;
+    AppendFormText(result, text, value);
+    return result;
+}
+
+// A body cell of the style bits, after what Out holds.
+void AppendBodyCell(QString& out, uint32_t style, const Variant& value) {
+    const TCellForm form = BodyForm(style, value);
+    out += form.Head.Open;
+    AppendFormText(out, form.Text, value);
+    out += CellClose;
 }
 
 // A column's running sum and the style it takes in the footer.
@@ -133,6 +195,90 @@ struct TFootSum {
     Variant Value() const { return IsFloat ? Variant(Float + Money.ToDouble()) : Variant(Money); }
 };
 
+// The rows of one worksheet (TExcelXML::ColRowValue) after what Out holds; Piece is called
+// after each piece (the title row, each body row, the note, the footer) and may take Out's
+// text away.
+HRESULT WriteRows(const QString& SheetName, ICellSet* Cells, bool WithFoot, IProgressTaskCallback* Progress,
+                  const TExcelRowRange& Range, QString& Out, const std::function<void()>& Piece) {
+    Q_ASSERT(Cells);
+    const QList<int> exported = ExportedColumns(Cells);
+    const Ref<IColumnsAble> columnModel = Cells->GetColumnsAble();
+    const int columns = int(exported.size());
+    const int rowCount = Cells->Get_Elements() ? Cells->Get_Elements()->Count() : 0;
+    const int last = std::min(rowCount - 1, Range.Last);
+    TTaskScope task(Progress, Format(u"%s(%d-%d)", {SheetName, Range.First + 1, Range.Last + 1}));
+
+    Out += QLatin1String("<Row>");
+    for (int c = 0; c < columns; ++c)
+        Out += TExcelXML::FormatTableTitleXML(Variant(columnModel->Get_VisibleCaption(exported[c])));
+    Out += QLatin1String("</Row>");
+    Piece();
+    std::vector<TFootSum> sums(size_t(std::max(columns, 0)));
+
+    const int total = std::max(last - Range.First + 1, 0);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = -1;
+    HRESULT result = S_OK;
+    const auto writeRow = [&](int r, TRowCells& cells) {
+        Out += CRLF;
+        Out += QLatin1String("<Row>");
+        for (int c = 0; c < columns; ++c) {
+            Variant value;
+            uint32_t style = ecsText;
+            try {
+                value = cells.Value(c);
+                style = cells.Style(c);
+            } catch (const Exception& e) {
+                value = Variant(e.Message());
+                style = ecsText;
+            }
+            if ((style & ecsSum) && value.IsNumeric()) {
+                sums[size_t(c)].Add(value);
+                sums[size_t(c)].Style = style;
+            }
+            QString comment;
+            if (style & ecsComment) comment = Cells->Cellset_Get_RichValue(exported[c], r, ecsComment).ToString();
+            if (comment.isEmpty())
+                AppendBodyCell(Out, style, value);
+            else
+                Out += TExcelXML::FormatECSCELLXML(style, value, comment);
+        }
+        Out += QLatin1String("</Row>");
+        Piece();
+        if (!Progress) return true;
+        const int done = r - Range.First + 1;
+        if (clock.elapsed() != lastTick) {
+            lastTick = clock.elapsed();
+            Progress->ShowPosition(Format(u"%s %d/%d", {QStringLiteral("计算"), done, total}), uint32_t(lastTick),
+                                   int(int64_t(done) * 100 / std::max(total, 1)));
+        }
+        if (!Progress->QueryStoped()) return true;
+        const int percent = int(std::floor(double(r + 1) / std::max(rowCount, 1) * 100));
+        Out += CRLF;
+        Out += TExcelXML::FmtXMLOnRow(
+            TExcelXML::FormatECSCELLXML(ecsText, Variant(Format(u"中断读取,%d%%的数据", {percent}))));
+        Piece();
+        result = S_FALSE;
+        return false;
+    };
+    if (Range.First <= last) CellsetRowCells(Cells, exported)(Range.First, last, writeRow);
+    if (WithFoot) {
+        Out += QLatin1String("<Row>"); // joins the last body row directly
+        for (int c = 0; c < columns; ++c) {
+            if (c == 0)
+                Out += CellXML(EscapeXmlText(Format(u"计%d项", {rowCount})), "s71", "String");
+            else if (sums[size_t(c)].Style & ecsSum)
+                Out += TExcelXML::FormatTableFootXML(sums[size_t(c)].Style, sums[size_t(c)].Value());
+            else
+                Out += CellXML(QString(), "s71", "String");
+        }
+        Out += QLatin1String("</Row>");
+        Piece();
+    }
+    return result;
+}
+
 // Writes the workbook around the sheets the body writes, through a buffer of whole rows.
 class TWorkbookFile {
 public:
@@ -144,10 +290,12 @@ public:
     // Text gathers in pieces of some 64K characters, each turned into UTF-8 at once.
     void Write(const QString& text) {
         FPending += text;
-        if (FPending.size() >= 1 << 16) Flush();
+        Gathered();
     }
-    TExcelXML::TSink Sink() {
-        return [this](const QString& text) { Write(text); };
+    // The text not yet written: a writer may add to it directly, then call Gathered.
+    QString& Pending() { return FPending; }
+    void Gathered() {
+        if (FPending.size() >= 1 << 16) Flush();
     }
     void Close() {
         Write(TExcelXML::WorkBookEnd());
@@ -175,7 +323,8 @@ HRESULT WriteSheet(TWorkbookFile& file, const QString& sheetName, ICellSet* cell
                    const TExcelRowRange& range) {
     file.Write(QStringLiteral(" <Worksheet ss:Name=\"%1\">").arg(EscapeXmlText(sheetName)) + CRLF +
                QStringLiteral("<Table>"));
-    const HRESULT result = TExcelXML::ColRowValue(sheetName, cells, false, progress, range, file.Sink());
+    const HRESULT result =
+        WriteRows(sheetName, cells, false, progress, range, file.Pending(), [&file] { file.Gathered(); });
     file.Write(QStringLiteral("</Table>") + CRLF + QStringLiteral(" </Worksheet>") + CRLF);
     return result;
 }
@@ -183,20 +332,10 @@ HRESULT WriteSheet(TWorkbookFile& file, const QString& sheetName, ICellSet* cell
 } // namespace
 
 QString EscapeXmlText(const QString& Text) {
-    const auto special = [](QChar c) { return c == u'"' || c == u'&' || c == u'\'' || c == u'<' || c == u'>'; };
-    if (std::none_of(Text.begin(), Text.end(), special)) return Text; // the common case: shared, not copied
+    if (std::none_of(Text.begin(), Text.end(), IsXmlSpecial)) return Text; // the common case: shared, not copied
     QString result;
     result.reserve(Text.size());
-    for (QChar c : Text) {
-        switch (c.unicode()) {
-        case '"': result += QStringLiteral("&quot;"); break;
-        case '&': result += QStringLiteral("&amp;"); break;
-        case '\'': result += QStringLiteral("&apos;"); break;
-        case '<': result += QStringLiteral("&lt;"); break;
-        case '>': result += QStringLiteral("&gt;"); break;
-        default: result += c;
-        }
-    }
+    AppendXmlEscaped(result, Text);
     return result;
 }
 
@@ -273,105 +412,38 @@ QString TExcelXML::FormatTableTitleXML(const Variant& Value) {
 }
 
 QString TExcelXML::FormatECSCELLXML(uint32_t Style, const Variant& Value) {
-    const TCellForm form = BodyForm(Style, Value);
-    return CellXML(form.Text, form.Style, form.Type);
+    QString cell;
+    AppendBodyCell(cell, Style, Value);
+    return cell;
 }
 
 QString TExcelXML::FormatECSCELLXML(uint32_t Style, const Variant& Value, const QString& Comment) {
     const TCellForm form = BodyForm(Style, Value);
     return QStringLiteral("<Cell ss:StyleID=\"%1\"><Data ss:Type=\"%2\">%3</Data><Comment><ss:Data xmlns=\"%4\">"
                           "<Font html:Size=\"9\">%5</Font></ss:Data></Comment></Cell>")
-        .arg(QLatin1String(form.Style), QLatin1String(form.Type), form.Text, HtmlNS, EscapeXmlText(Comment));
+        .arg(QLatin1String(form.Head.Style), QLatin1String(form.Head.Type), FormText(form.Text, Value), HtmlNS,
+             EscapeXmlText(Comment));
 }
 
 QString TExcelXML::FormatTableFootXML(uint32_t Style, const Variant& Value) {
     const TCellForm form = BodyForm(Style, Value);
     const bool money = (Style & ecsCurrency) && !(Style & ecsText) && Value.IsNumeric();
-    return CellXML(form.Text, money ? "s72" : "s71", form.Type);
+    return CellXML(FormText(form.Text, Value), money ? "s72" : "s71", form.Head.Type);
 }
 
 HRESULT TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool WithFoot,
                                IProgressTaskCallback* Progress, const TExcelRowRange& Range, const TSink& Sink) {
-    Q_ASSERT(Cells);
-    const QList<int> exported = ExportedColumns(Cells);
-    const Ref<IColumnsAble> columnModel = Cells->GetColumnsAble();
-    const int columns = int(exported.size());
-    const int rowCount = Cells->Get_Elements() ? Cells->Get_Elements()->Count() : 0;
-    const int last = std::min(rowCount - 1, Range.Last);
-    TTaskScope task(Progress, Format(u"%s(%d-%d)", {SheetName, Range.First + 1, Range.Last + 1}));
-
-    QString row = QStringLiteral("<Row>");
-    for (int c = 0; c < columns; ++c) row += FormatTableTitleXML(Variant(columnModel->Get_VisibleCaption(exported[c])));
-    Sink(row + QStringLiteral("</Row>"));
-    std::vector<TFootSum> sums(size_t(std::max(columns, 0)));
-
-    const int total = std::max(last - Range.First + 1, 0);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = -1;
-    HRESULT result = S_OK;
-    for (int r = Range.First; r <= last; ++r) {
-        row.resize(0); // keeps its capacity from row to row
-        row += CRLF;
-        row += QLatin1String("<Row>");
-        for (int c = 0; c < columns; ++c) {
-            Variant value;
-            uint32_t style = ecsText;
-            try {
-                value = Cells->CellSet_Get_CellValue(exported[c], r);
-                style = Cells->Cellset_Get_CellStyle(exported[c], r);
-            } catch (const Exception& e) {
-                value = Variant(e.Message());
-                style = ecsText;
-            }
-            if ((style & ecsSum) && value.IsNumeric()) {
-                sums[size_t(c)].Add(value);
-                sums[size_t(c)].Style = style;
-            }
-            QString comment;
-            if (style & ecsComment) comment = Cells->Cellset_Get_RichValue(exported[c], r, ecsComment).ToString();
-            if (comment.isEmpty()) {
-                const TCellForm form = BodyForm(style, value);
-                AppendCellXML(row, form.Text, form.Style, form.Type);
-            } else {
-                row += FormatECSCELLXML(style, value, comment);
-            }
-        }
-        row += QLatin1String("</Row>");
-        Sink(row);
-        if (!Progress) continue;
-        const int done = r - Range.First + 1;
-        if (clock.elapsed() != lastTick) {
-            lastTick = clock.elapsed();
-            Progress->ShowPosition(Format(u"%s %d/%d", {QStringLiteral("计算"), done, total}), uint32_t(lastTick),
-                                   int(int64_t(done) * 100 / std::max(total, 1)));
-        }
-        if (Progress->QueryStoped()) {
-            const int percent = int(std::floor(double(r + 1) / std::max(rowCount, 1) * 100));
-            Sink(CRLF + FmtXMLOnRow(FormatECSCELLXML(ecsText, Variant(Format(u"中断读取,%d%%的数据", {percent})))));
-            result = S_FALSE;
-            break;
-        }
-    }
-    if (WithFoot) {
-        row = QStringLiteral("<Row>"); // joins the last body row directly
-        for (int c = 0; c < columns; ++c) {
-            if (c == 0)
-                row += CellXML(EscapeXmlText(Format(u"计%d项", {rowCount})), "s71", "String");
-            else if (sums[size_t(c)].Style & ecsSum)
-                row += FormatTableFootXML(sums[size_t(c)].Style, sums[size_t(c)].Value());
-            else
-                row += CellXML(QString(), "s71", "String");
-        }
-        Sink(row + QStringLiteral("</Row>"));
-    }
-    return result;
+    QString piece;
+    return WriteRows(SheetName, Cells, WithFoot, Progress, Range, piece, [&] {
+        Sink(piece);
+        piece.resize(0); // keeps its capacity from row to row
+    });
 }
 
 QString TExcelXML::ColRowValue(const QString& SheetName, ICellSet* Cells, bool WithFoot,
                                IProgressTaskCallback* Progress, const TExcelRowRange& Range) {
     QString text;
-    ColRowValue(SheetName, Cells, WithFoot, Progress, Range, [&text](const QString& piece) { text += piece; });
+    WriteRows(SheetName, Cells, WithFoot, Progress, Range, text, [] {});
     return text;
 }
 

@@ -26,6 +26,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <optional>
 
 namespace kv {
 
@@ -58,19 +59,24 @@ QStringList StockRowSqls(IKvAccountBookElement* Book, ISqlDataConn* Conn, const 
                          const TWareIORec* InHead, const TWareIORec* OutHead, bool SkipLostWares) {
     QStringList sqls;
     const Ref<IInterfaceList> lines = Book->NewCommWareset(Xml);
+    // The voucher's literals, turned into SQL at the first line that needs them.
+    std::optional<TIOSqlLines> in, out;
     for (int i = 0; lines && i < lines->Count(); ++i) {
         const Ref<IWareRow> row = Supports<IWareRow>(lines->Get(i));
         if (!row) continue;
         const Ref<IWareElement> ware = row->Get_WareElement();
         if (!ware && SkipLostWares) continue;
-        for (const TWareIORec* head : {InHead, OutHead}) {
-            if (!head) continue;
-            TIOSqlBuilder builder{Conn, *head};
-            builder.IORec.WareIID = ware ? ware->IID() : row->Get_WareIID();
-            builder.IORec.Frequency = ware ? ware->Get_Frequency() : 0;
-            builder.IORec.Amount = row->Get_Number();
-            builder.IORec.PerPrice = row->Get_PerPrice();
-            sqls << (head == InHead ? builder.InsertRWareInSql() : builder.InsertRWareOutSql());
+        const TGUID wareIID = ware ? ware->IID() : row->Get_WareIID();
+        const int frequency = ware ? ware->Get_Frequency() : 0;
+        const Currency amount = row->Get_Number();
+        const Currency price = row->Get_PerPrice();
+        if (InHead) {
+            if (!in) in.emplace(Ref<ISqlDataConn>(Conn), *InHead, u"RWareIn"_qs);
+            sqls << in->InsertSql(wareIID, frequency, amount, price);
+        }
+        if (OutHead) {
+            if (!out) out.emplace(Ref<ISqlDataConn>(Conn), *OutHead, u"RWareOut"_qs);
+            sqls << out->InsertSql(wareIID, frequency, amount, price);
         }
     }
     return sqls;

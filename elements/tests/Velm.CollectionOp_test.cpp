@@ -3,7 +3,9 @@
 
 #include "TestCellset.h"
 #include "core/velm.ECS.h"
+#include "core/Exception.h"
 #include "elements/Sql.DbAtomBeElement.h"
+#include "elements/Velm.DesignAbleCellset.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,15 @@ public:
     HRESULT OverwriteAfter(int, IInterfaceList*) override { return S_OK; }
     Ref<TInterfaceList> Rows = MakeRef<TInterfaceList>();
     int Made = 0;
+};
+
+// A row whose second column holds money.
+class TMoneyCellRow : public TCellRow {
+public:
+    using TCellRow::TCellRow;
+    uint32_t ColumnStyle(int Index) override {
+        return Index == 1 ? uint32_t(ecsCurrency | ecsSum) : uint32_t(ecsNumber);
+    }
 };
 
 } // namespace
@@ -174,6 +185,70 @@ TEST(TLIstItemCollectionOP, AColumnSumReadsWhatCellValueReads) {
     TCellSum names;
     sumOf(folders.ColumnCells(0), 0, rows - 1, names);
     EXPECT_EQ(names.Value(), Variant(0)); // captions and "未知" only
+}
+
+// The row reader hands on each row's cells as CellValue and CellStyle read them (a cell that
+// raises, raises alone), in one run or several, past the end of the list and through the
+// designable cellset's visible columns; a class of its own reads through its own reads; a
+// false from Take ends the read.
+TEST(TLIstItemCollectionOP, ARowReaderReadsWhatCellValueAndCellStyleRead) {
+    TCellsetHelpersScope helpers;
+    const Ref<TCellList> list = MakeRef<TCellList>();
+    list->AddRow(MakeRef<TMoneyCellRow>(QList<Variant>{1, Currency::FromRaw(25000)}));
+    list->AddRow(MakeRef<TTestFolder>(u"刹车片"_qs));
+    list->AddRow(Ref<IInterface>());                                      // no row
+    list->AddRow(MakeRef<TSumCellRow>(QList<Variant>{2, 7}, Currency())); // another row class
+    list->AddRow(MakeRef<TInterfaceList>());                              // neither
+    const Ref<TMoneyCellRow> failing = MakeRef<TMoneyCellRow>(QList<Variant>{0.5});
+    failing->OnRead = [] { throw Exception(u"读取失败"_qs); };
+    list->AddRow(failing);
+    list->AddRow(MakeRef<TMoneyCellRow>(QList<Variant>{3})); // shorter than the first
+    const int rows = list->GetElements()->Count();
+    using TCells = QList<std::pair<Variant, uint32_t>>;
+    // A cell as the export takes it: a read that raises gives its message.
+    const auto cell = [](const auto& Value, const auto& Style) -> std::pair<Variant, uint32_t> {
+        try {
+            return {Value(), Style()};
+        } catch (const Exception& e) {
+            return {Variant(e.Message()), 0};
+        }
+    };
+    const auto readRows = [&](const TRowCellsRead& Read, int From, int To, int Columns, int Stop = 1000) {
+        TCells cells;
+        int taken = 0;
+        Read(From, To, [&](int, TRowCells& Row) {
+            for (int i = 0; i < Columns; ++i)
+                cells.append(cell([&] { return Row.Value(i); }, [&] { return Row.Style(i); }));
+            return ++taken < Stop;
+        });
+        return cells;
+    };
+
+    TLIstItemCollectionOP source(static_cast<IViewElement*>(list.get()));
+    TChildFolderCollectionOP folders(static_cast<IViewElement*>(list.get()));
+    const QList<int> columns{1, 0, 9};
+    for (TLIstItemCollectionOP* op : {&source, static_cast<TLIstItemCollectionOP*>(&folders)}) {
+        SCOPED_TRACE(op == &source ? "list rows" : "a class of its own");
+        TCells expected;
+        for (int row = 0; row < rows + 2; ++row)
+            for (int column : columns)
+                expected.append(
+                    cell([&] { return op->CellValue(column, row); }, [&] { return op->CellStyle(column, row); }));
+        const TRowCellsRead read = op->RowCells(columns);
+        EXPECT_EQ(readRows(read, 0, rows + 1, 3), expected);
+        EXPECT_EQ(readRows(read, 0, 1, 3) + readRows(read, 2, rows + 1, 3), expected);
+        EXPECT_EQ(readRows(read, 0, rows + 1, 3, 2), expected.mid(0, 6));
+    }
+    EXPECT_EQ(readRows(source.RowCells(columns), 0, 0, 3).first(),
+              (std::pair<Variant, uint32_t>{Currency::FromRaw(25000), ecsCurrency | ecsSum}));
+
+    ICellSet* cells = Supports<ICellSet>(list).get();
+    TCells visible;
+    for (int row = 0; row < rows; ++row)
+        for (int column : {1, 0})
+            visible.append(cell([&] { return cells->CellSet_Get_CellValue(column, row); },
+                                [&] { return cells->Cellset_Get_CellStyle(column, row); }));
+    EXPECT_EQ(readRows(CellsetRowCells(cells, {1, 0}), 0, rows - 1, 2), visible);
 }
 
 TEST(TRowCollectionOP, RowSetOverEditableRows) {
