@@ -120,17 +120,22 @@ TCACells::TCell TCACells::CellOf(const TSqlRow& Row, int Column) {
             default: return {tCurrency, uint64_t(Row.ToCurrency(Column).Raw())};
             }
         } catch (const Exception&) {
+            FRowPlain = false;
             return CellOf(Column, Row.Value(Column));
         }
     default: {
         const Variant value = Row.Value(Column);
-        if (kind == TVarType::Empty && !value.IsNull()) FKinds[size_t(Column)] = value.VarType();
+        if (!value.IsNull() && value.VarType() != kind) {
+            if (kind == TVarType::Empty) FKinds[size_t(Column)] = value.VarType();
+            FRowPlain = false;
+        }
         return CellOf(Column, value);
     }
     }
 }
 
-void TCACells::AddRow(const TSqlRow& Row) {
+bool TCACells::AddRow(const TSqlRow& Row) {
+    FRowPlain = true;
     if (FCount == 0) {
         FColumns = Row.ColumnCount();
         FLastGuid.assign(size_t(FColumns), UINT32_MAX);
@@ -160,6 +165,7 @@ void TCACells::AddRow(const TSqlRow& Row) {
     FRowAt.Push(uint32_t((FData.size() - 1) << 16 | FDataUsed));
     FDataUsed = size_t(at - FData.back().get());
     ++FCount;
+    return FRowPlain;
 }
 
 uint64_t TCACells::KeepText(const QString& Text) {
@@ -329,7 +335,12 @@ bool TPartnerCACollection::Read(const TCARead& Source, IProgressTaskCallback* Pt
     const QString cntSql = TVelmSqlMaker::SelectCntSql(Source.Table, wheres);
     const QString readSql = TVrSqlMaker::SelectVrRowSql(Source.Columns, Source.Table, wheres);
     const HRESULT result = conn->ExecuteRowQuerySql(
-        Source.TaskName, cntSql, PtaskCB, [&Cells](const TSqlRow& Row, int) { Cells.AddRow(Row); }, readSql);
+        Source.TaskName, cntSql, PtaskCB, [&](const TSqlRow& Row, int) {
+            // A row whose cells are not all of their columns' types is made at once, so that a
+            // value its reader refuses fails the read as a whole, as a damaged book must.
+            if (!Cells.AddRow(Row)) Source.NewRow(Cells.Values(Cells.Count() - 1));
+        },
+        readSql);
     if (result == S_FALSE) return false;
     if (result != S_OK) {
         const QString cause = FailureCause(conn.get(), {cntSql, readSql});

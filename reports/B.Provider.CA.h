@@ -176,7 +176,9 @@ private:
 // per row and touches little memory. The values of a row come back as the read gave them.
 class TCACells {
 public:
-    void AddRow(const TSqlRow& Row);
+    // False when a cell of the row gave a column its type or was not of its column's type:
+    // such a row is one to check at once by making its row object.
+    bool AddRow(const TSqlRow& Row);
     int Count() const { return FCount; }
     Variant Value(int Row, int Column) const;
     QList<Variant> Values(int Row) const;
@@ -196,6 +198,7 @@ private:
     size_t FTextUsed = TextBlock; // in the last block
     std::vector<QString> FLongTexts;
     std::vector<TVarType> FKinds; // of each column: the type of its first value, Empty before
+    bool FRowPlain = true;        // of the row being added: see AddRow
 
     struct TCell {
         TTag Tag;

@@ -259,6 +259,23 @@ TEST(TPartnerCACollection, AFailedReadRaisesItsErrorAndKeepsTheStatementShownBef
     }
 }
 
+// A payment whose amount the book holds as a word (a damaged book) fails the read of the
+// payments as a whole, though rows are otherwise made only when asked for.
+TEST(TPartnerCACollection, ADamagedPaymentFailsTheRead) {
+    TStatementFixture f;
+    const Ref<TProviderElement> prov = f.Provider(u"华达配件"_qs, 10);
+    f.Money(prov.get(), u"C1"_qs, u"2015-01-06"_qs, 3);
+    f.Money(prov.get(), u"C2"_qs, u"2015-01-07"_qs, 4);
+    f.Sql(u"update V_WarePayMoney set Amount='abc' where SN='C2';"_qs);
+    const Ref<IInterface> statement = TRptBuilder{GUID_NULL, f.Book}.Build_ProviderCA(prov.get());
+    try {
+        Supports<ISynchronizationAble>(statement)->Synchronization(0, nullptr);
+        ADD_FAILURE() << "the read did not fail";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message().startsWith(CaptionOfList(statement) + u": 读取付款失败"_qs)) << E.Message().toStdString();
+    }
+}
+
 // A long statement makes a voucher's row object only when the row is asked for: the read and
 // the list's total make none, a row asked again is the same object with its place and balance,
 // and the next read makes new rows with the book's new balance.
