@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 
 namespace kv {
 
@@ -56,19 +57,51 @@ Variant TCAInitRow::Values(int Index) {
 
 // ---- The rows of a statement
 
-size_t TCACells::SizeOf(uint8_t Tag) {
-    switch (Tag) {
-    case tInt32:
-    case tLongText:
-    case tGuid: return 4;
-    case tInt64:
-    case tDouble:
-    case tCurrency:
-    case tDate:
-    case tText: return 8;
-    default: return 0;
-    }
+namespace cablocks {
+
+namespace {
+
+// The blocks freed and kept for the next reads, under a lock: reads may run on any thread.
+struct TKept {
+    static constexpr size_t Most = 256; // 16 MiB
+    std::mutex Lock;
+    std::vector<std::byte*> Blocks;
+};
+
+TKept& Kept() {
+    static TKept* const kept = new TKept; // never freed: blocks may come back as the program ends
+    return *kept;
 }
+
+} // namespace
+
+void TGiveBack::operator()(std::byte* Block) const {
+    TKept& kept = Kept();
+    {
+        const std::lock_guard lock(kept.Lock);
+        if (kept.Blocks.size() < TKept::Most) {
+            kept.Blocks.push_back(Block);
+            return;
+        }
+    }
+    delete[] Block;
+}
+
+TBlock NewBlock() {
+    TKept& kept = Kept();
+    {
+        const std::lock_guard lock(kept.Lock);
+        if (!kept.Blocks.empty()) {
+            std::byte* const block = kept.Blocks.back();
+            kept.Blocks.pop_back();
+            return TBlock(block);
+        }
+    }
+    return TBlock(new std::byte[BlockSize]);
+}
+
+} // namespace cablocks
+
 
 TCACells::TCell TCACells::Text(const QString& Text) {
     if (size_t(Text.size()) < TextBlock) return {tText, KeepText(Text)};
@@ -102,57 +135,71 @@ TCACells::TCell TCACells::CellOf(int Column, const Variant& Value) {
 }
 
 TCACells::TCell TCACells::CellOf(const TSqlRow& Row, int Column) {
-    // A column's cells are of the type its first value showed; a text, GUID, date or amount
-    // is read as that without a Variant. A cell that does not convert is kept as the read
-    // gives it.
+    // A column's cells are read as the type its first value showed: a text, GUID, date or
+    // amount without a Variant, and asked whether it is Null only when it reads as the type's
+    // zero, which is what a Null cell reads as. A cell that does not convert is kept as the
+    // read gives it.
     const TVarType kind = FKinds[size_t(Column)];
-    switch (kind) {
-    case TVarType::String:
-    case TVarType::GUID:
-    case TVarType::Date:
-    case TVarType::Currency:
-        if (Row.IsNull(Column)) return {tNull, 0};
-        try {
-            switch (kind) {
-            case TVarType::String: return Text(Row.ToString(Column));
-            case TVarType::GUID: return Guid(Column, Row.ToGUID(Column));
-            case TVarType::Date: return {tDate, std::bit_cast<uint64_t>(Row.ToDateTime(Column).Value)};
-            default: return {tCurrency, uint64_t(Row.ToCurrency(Column).Raw())};
-            }
-        } catch (const Exception&) {
-            FRowPlain = false;
-            return CellOf(Column, Row.Value(Column));
+    try {
+        switch (kind) {
+        case TVarType::Empty:
+            if (Row.IsNull(Column)) return {tNull, 0};
+            break;
+        case TVarType::String: {
+            const QString text = Row.ToString(Column);
+            if (text.isEmpty() && Row.IsNull(Column)) return {tNull, 0};
+            return Text(text);
         }
-    default: {
-        const Variant value = Row.Value(Column);
-        if (!value.IsNull() && value.VarType() != kind) {
-            if (kind == TVarType::Empty) FKinds[size_t(Column)] = value.VarType();
-            FRowPlain = false;
+        case TVarType::GUID: {
+            const TGUID guid = Row.ToGUID(Column);
+            if (guid == GUID_NULL && Row.IsNull(Column)) return {tNull, 0};
+            return Guid(Column, guid);
         }
-        return CellOf(Column, value);
+        case TVarType::Date: {
+            const double date = Row.ToDateTime(Column).Value;
+            if (date == 0 && Row.IsNull(Column)) return {tNull, 0};
+            return {tDate, std::bit_cast<uint64_t>(date)};
+        }
+        case TVarType::Currency: {
+            const Currency amount = Row.ToCurrency(Column);
+            if (amount.Raw() == 0 && Row.IsNull(Column)) return {tNull, 0};
+            return {tCurrency, uint64_t(amount.Raw())};
+        }
+        default:
+            break;
+        }
+    } catch (const Exception&) {
+        FRowPlain = false;
+        return CellOf(Column, Row.Value(Column));
     }
+    const Variant value = Row.Value(Column);
+    if (!value.IsNull() && value.VarType() != kind) {
+        if (kind == TVarType::Empty) FKinds[size_t(Column)] = value.VarType();
+        FRowPlain = false;
     }
+    return CellOf(Column, value);
 }
 
 bool TCACells::AddRow(const TSqlRow& Row) {
     FRowPlain = true;
-    if (FCount == 0) {
+    if (FRowAt.Size() == 0) {
         FColumns = Row.ColumnCount();
         FLastGuid.assign(size_t(FColumns), UINT32_MAX);
         FKinds.assign(size_t(FColumns), TVarType::Empty);
+        FTags.assign(size_t(FColumns), tNull);
     }
     Q_ASSERT(Row.ColumnCount() == FColumns);
-    const size_t most = size_t(FColumns) * 9;
-    Q_ASSERT(most <= DataBlock);
-    if (FDataUsed + most > DataBlock) {
-        FData.push_back(std::make_unique_for_overwrite<uint8_t[]>(DataBlock));
+    const size_t most = size_t(FColumns) * 8;
+    Q_ASSERT(most <= cablocks::BlockSize);
+    if (FDataUsed + most > cablocks::BlockSize) {
+        FData.push_back(cablocks::NewBlock());
         FDataUsed = 0;
     }
-    uint8_t* const row = FData.back().get() + FDataUsed;
-    uint8_t* at = row + FColumns;
+    uint8_t* const row = reinterpret_cast<uint8_t*>(FData.back().get()) + FDataUsed;
+    uint8_t* at = row;
     for (int c = 0; c < FColumns; ++c) {
         const TCell cell = CellOf(Row, c);
-        row[c] = cell.Tag;
+        FTags[size_t(c)] = cell.Tag;
         const size_t size = SizeOf(cell.Tag);
         if (size == 4) {
             const uint32_t low = uint32_t(cell.Bits);
@@ -162,32 +209,47 @@ bool TCACells::AddRow(const TSqlRow& Row) {
         }
         at += size;
     }
-    FRowAt.Push(uint32_t((FData.size() - 1) << 16 | FDataUsed));
-    FDataUsed = size_t(at - FData.back().get());
-    ++FCount;
+    FRowAt.Push({uint32_t((FData.size() - 1) << 16 | FDataUsed), ShapeOfRow()});
+    FDataUsed += size_t(at - row);
     return FRowPlain;
+}
+
+uint32_t TCACells::ShapeOfRow() {
+    if (!FShapes.empty() && FShapes[FLastShape].Tags == FTags) return FLastShape;
+    const auto known = std::find_if(FShapes.begin(), FShapes.end(), [&](const TShape& S) { return S.Tags == FTags; });
+    FLastShape = uint32_t(known - FShapes.begin());
+    if (known == FShapes.end()) {
+        TShape shape{FTags, std::vector<uint16_t>(FTags.size())};
+        size_t at = 0;
+        for (size_t c = 0; c < FTags.size(); ++c) {
+            shape.At[c] = uint16_t(at);
+            at += SizeOf(FTags[c]);
+        }
+        FShapes.push_back(std::move(shape));
+    }
+    return FLastShape;
 }
 
 uint64_t TCACells::KeepText(const QString& Text) {
     const size_t size = size_t(Text.size());
     if (size == 0) return 0;
     if (FTextUsed + size > TextBlock) {
-        FTexts.push_back(std::make_unique_for_overwrite<char16_t[]>(TextBlock));
+        FTexts.push_back(cablocks::NewBlock());
         FTextUsed = 0;
     }
-    std::copy_n(reinterpret_cast<const char16_t*>(Text.constData()), size, FTexts.back().get() + FTextUsed);
+    std::memcpy(FTexts.back().get() + FTextUsed * sizeof(char16_t), Text.constData(), size * sizeof(char16_t));
     const uint64_t kept = uint64_t(FTexts.size() - 1) << 32 | uint64_t(FTextUsed) << 16 | size;
     FTextUsed += size;
     return kept;
 }
 
 Variant TCACells::Value(int Row, int Column) const {
-    Q_ASSERT(Row >= 0 && Row < FCount && Column >= 0 && Column < FColumns);
-    const uint32_t place = FRowAt[size_t(Row)];
-    const uint8_t* const row = FData[place >> 16].get() + (place & 0xFFFF);
-    const uint8_t* at = row + FColumns;
-    for (int c = 0; c < Column; ++c) at += SizeOf(row[c]);
-    const uint8_t tag = row[Column];
+    Q_ASSERT(Row >= 0 && Row < Count() && Column >= 0 && Column < FColumns);
+    const TRowAt place = FRowAt[size_t(Row)];
+    const TShape& shape = FShapes[place.Shape];
+    const uint8_t tag = shape.Tags[size_t(Column)];
+    const uint8_t* const at =
+        reinterpret_cast<const uint8_t*>(FData[place.Place >> 16].get()) + (place.Place & 0xFFFF) + shape.At[size_t(Column)];
     uint64_t bits = 0;
     if (SizeOf(tag) == 4) {
         uint32_t low;
@@ -206,7 +268,7 @@ Variant TCACells::Value(int Row, int Column) const {
     case tDate: return Variant(TDateTime(std::bit_cast<double>(bits)));
     case tText:
         if ((bits & 0xFFFF) == 0) return Variant(QString());
-        return Variant(QString(reinterpret_cast<const QChar*>(FTexts[size_t(bits >> 32)].get() + (bits >> 16 & 0xFFFF)),
+        return Variant(QString(reinterpret_cast<const QChar*>(FTexts[size_t(bits >> 32)].get()) + (bits >> 16 & 0xFFFF),
                                qsizetype(bits & 0xFFFF)));
     case tLongText: return Variant(FLongTexts[size_t(bits)]);
     case tGuid: return Variant(FGuids[size_t(bits)]);
@@ -223,7 +285,7 @@ QList<Variant> TCACells::Values(int Row) const {
 
 int TCARows::Count() {
     const TContent& rows = *FContent;
-    return int((rows.Opening ? 1 : 0) + rows.Order.size() + rows.Added.size());
+    return int((rows.Opening ? 1 : 0) + rows.Order.Size() + rows.Added.size());
 }
 
 Ref<IInterface> TCARows::Get(int index) {
@@ -234,7 +296,7 @@ Ref<IInterface> TCARows::Get(int index) {
         if (at == 0) return Ref<IInterface>(rows.Opening.get());
         --at;
     }
-    if (at >= rows.Order.size()) return rows.Added[at - rows.Order.size()];
+    if (at >= rows.Order.Size()) return rows.Added[at - rows.Order.Size()];
     Ref<IInterface>& made = rows.Made[at];
     if (!made) {
         const uint32_t entry = rows.Order[at];
@@ -306,24 +368,32 @@ int ColumnIndex(const QString& Columns, const QString& Name) {
     return -1;
 }
 
-// The days and amounts of a read's rows, oldest first.
-struct TDayAmounts {
-    std::vector<TDateTime> Days;
-    std::vector<Currency> Amounts;
-
-    TDayAmounts(const TCACells& Cells, int DateColumn, int AmountColumn) {
-        const int n = Cells.Count();
-        Days.reserve(size_t(n));
-        Amounts.reserve(size_t(n));
-        for (int row = n - 1; row >= 0; --row) {
-            TDateTime date;
-            Currency amount;
-            TVarOp{Cells.Value(row, DateColumn)}.AsDateTime(date);
-            TVarOp{Cells.Value(row, AmountColumn)}.AsCurrency(amount);
-            Days.push_back(DateOf(date));
-            Amounts.push_back(amount);
-        }
+// A read's rows oldest first, with the day and amount of the row at hand.
+class TDayAmounts {
+public:
+    TDayAmounts(const TCACells& Cells, int DateColumn, int AmountColumn)
+        : FCells(Cells), FDateColumn(DateColumn), FAmountColumn(AmountColumn), FRow(Cells.Count()) {
+        Next();
     }
+    bool Done() const { return FRow < 0; }
+    // The row at hand, as the read counts it (newest first).
+    uint32_t Row() const { return uint32_t(FRow); }
+    TDateTime Day() const { return FDay; }
+    Currency Amount() const { return FAmount; }
+    void Next() {
+        if (--FRow < 0) return;
+        TDateTime date;
+        TVarOp{FCells.Value(FRow, FDateColumn)}.AsDateTime(date);
+        TVarOp{FCells.Value(FRow, FAmountColumn)}.AsCurrency(FAmount);
+        FDay = DateOf(date);
+    }
+
+private:
+    const TCACells& FCells;
+    int FDateColumn, FAmountColumn;
+    int FRow;
+    TDateTime FDay;
+    Currency FAmount;
 };
 
 } // namespace
@@ -381,23 +451,21 @@ HRESULT TPartnerCACollection::ReadList(IInterfaceList* List, IProgressTaskCallba
         return TDayAmounts(rows->Sources[K].Cells, ColumnIndex(reads[K].Columns, u"VrDate"_qs),
                            ColumnIndex(reads[K].Columns, reads[K].AmountColumn));
     };
-    const TDayAmounts debits = dayAmounts(0), credits = dayAmounts(1);
+    TDayAmounts debits = dayAmounts(0), credits = dayAmounts(1);
     rows->Opening = NewInitRow();
     rows->Opening->Set_IndexSN(1);
     rows->Opening->Set_PriorRemainAmount(Currency());
     Currency balance = rows->Opening->Get_RemainAmount();
-    const size_t nd = debits.Days.size(), nc = credits.Days.size();
-    rows->Order.reserve(nd + nc);
-    rows->Prior.reserve(nd + nc);
-    size_t d = 0, c = 0;
-    while (d < nd || c < nc) {
-        rows->Prior.push_back(balance);
-        if (c == nc || (d < nd && debits.Days[d] <= credits.Days[c])) {
-            rows->Order.push_back(uint32_t(nd - 1 - d));
-            balance += debits.Amounts[d++];
+    while (!debits.Done() || !credits.Done()) {
+        rows->Prior.Push(balance);
+        if (credits.Done() || (!debits.Done() && debits.Day() <= credits.Day())) {
+            rows->Order.Push(debits.Row());
+            balance += debits.Amount();
+            debits.Next();
         } else {
-            rows->Order.push_back(uint32_t(nc - 1 - c) | TCARows::CreditBit);
-            balance -= credits.Amounts[c++];
+            rows->Order.Push(credits.Row() | TCARows::CreditBit);
+            balance -= credits.Amount();
+            credits.Next();
         }
     }
     rows->Closing = balance;

@@ -13,8 +13,10 @@
 #include <QList>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -152,49 +154,78 @@ protected:
     QString Employee() override { return this->Detail.EmployeeName; }
 };
 
-// Values in blocks that never move, each under the size that the allocator maps on its own:
-// a long read neither copies what it holds to grow nor asks the system for new pages when the
-// memory of the read before is free.
-template <class T, size_t N> class TCABlocks {
+// Memory for the statements' reads in blocks of one size, each under the size that the allocator
+// maps on its own. A block freed goes back to a store the next read takes its blocks from
+// while that store holds less than a few long reads need: a read then writes into memory it
+// has written before, not into pages the system must hand out anew.
+namespace cablocks {
+inline constexpr size_t BlockSize = 65536; // bytes
+struct TGiveBack {
+    void operator()(std::byte* Block) const;
+};
+using TBlock = std::unique_ptr<std::byte[], TGiveBack>;
+TBlock NewBlock();
+} // namespace cablocks
+
+// Values in blocks that never move: a long read never copies what it holds to grow.
+template <class T> class TCABlocks {
+    static_assert(std::is_trivially_copyable_v<T>);
+
 public:
+    static constexpr size_t PerBlock = cablocks::BlockSize / sizeof(T);
     void Push(const T& Value) {
-        if (FCount % N == 0) FBlocks.push_back(std::make_unique_for_overwrite<T[]>(N));
-        FBlocks.back()[FCount % N] = Value;
+        if (FCount % PerBlock == 0) FBlocks.push_back(cablocks::NewBlock());
+        std::memcpy(FBlocks.back().get() + FCount % PerBlock * sizeof(T), &Value, sizeof(T));
         ++FCount;
     }
-    const T& operator[](size_t Index) const { return FBlocks[Index / N][Index % N]; }
+    T operator[](size_t Index) const {
+        T value;
+        std::memcpy(&value, FBlocks[Index / PerBlock].get() + Index % PerBlock * sizeof(T), sizeof(T));
+        return value;
+    }
     size_t Size() const { return FCount; }
 
 private:
-    std::vector<std::unique_ptr<T[]>> FBlocks;
+    std::vector<cablocks::TBlock> FBlocks;
     size_t FCount = 0;
 };
 
-// The cells of one read, compact: a row is its cells' types, then the values that are not
-// Null, each in as few bytes as its type needs (a text's place in blocks of characters, a GUID's
-// in the GUIDs kept once down a column), so that a long read makes no object and no value list
-// per row and touches little memory. The values of a row come back as the read gave them.
+// The cells of one read, compact: a row is the values of its cells that are not Null, each in
+// as few bytes as its type needs (a text's place in blocks of characters, a GUID's in the GUIDs
+// kept once down a column), and its shape, the types of its cells, which the rows of a read
+// share; so a long read makes no object and no value list per row and touches little memory.
+// The values of a row come back as the read gave them.
 class TCACells {
 public:
     // False when a cell of the row gave a column its type or was not of its column's type:
     // such a row is one to check at once by making its row object.
     bool AddRow(const TSqlRow& Row);
-    int Count() const { return FCount; }
+    int Count() const { return int(FRowAt.Size()); }
     Variant Value(int Row, int Column) const;
     QList<Variant> Values(int Row) const;
 
 private:
     enum TTag : uint8_t { tNull, tFalse, tTrue, tInt32, tInt64, tDouble, tCurrency, tDate, tText, tLongText, tGuid };
-    static constexpr size_t DataBlock = 65536; // bytes
-    static constexpr size_t TextBlock = 16384; // characters; a longer text is kept whole
+    static constexpr size_t TextBlock = cablocks::BlockSize / sizeof(char16_t); // a longer text is kept whole
+    // The types of a row's cells and where each value lies in the row.
+    struct TShape {
+        std::vector<uint8_t> Tags;
+        std::vector<uint16_t> At;
+    };
+    struct TRowAt {
+        uint32_t Place; // the row's block and its place in it
+        uint32_t Shape;
+    };
     int FColumns = 0;
-    int FCount = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> FData;
-    size_t FDataUsed = DataBlock;    // in the last block
-    TCABlocks<uint32_t, 8192> FRowAt; // the block of each row and its place in it
-    TCABlocks<TGUID, 2048> FGuids;
+    std::vector<cablocks::TBlock> FData;
+    size_t FDataUsed = cablocks::BlockSize; // in the last block
+    TCABlocks<TRowAt> FRowAt;
+    std::vector<TShape> FShapes;
+    uint32_t FLastShape = 0;
+    std::vector<uint8_t> FTags;   // of the row being added
+    TCABlocks<TGUID> FGuids;
     std::vector<uint32_t> FLastGuid; // of each column
-    std::vector<std::unique_ptr<char16_t[]>> FTexts;
+    std::vector<cablocks::TBlock> FTexts;
     size_t FTextUsed = TextBlock; // in the last block
     std::vector<QString> FLongTexts;
     std::vector<TVarType> FKinds; // of each column: the type of its first value, Empty before
@@ -208,7 +239,13 @@ private:
     TCell CellOf(int Column, const Variant& Value);
     TCell Text(const QString& Text);
     TCell Guid(int Column, const TGUID& Value);
-    static size_t SizeOf(uint8_t Tag);
+    static size_t SizeOf(uint8_t Tag) {
+        // The bytes of a value by its tag, in the order of TTag.
+        static constexpr uint8_t Sizes[] = {0, 0, 0, 4, 8, 8, 8, 8, 8, 4, 4};
+        return Sizes[Tag];
+    }
+    // The shape of the row being added (FTags), kept once.
+    uint32_t ShapeOfRow();
     // Where Text (shorter than a block) is kept: its block, place and length; 0 when empty.
     uint64_t KeepText(const QString& Text);
 };
@@ -228,8 +265,8 @@ public:
     struct TContent {
         Ref<IIndexSNAble> Opening; // null before a read
         TSource Sources[2];        // the debits and the credits
-        std::vector<uint32_t> Order; // after the opening: the source (top bit) and its row
-        std::vector<Currency> Prior; // the balance before each of them
+        TCABlocks<uint32_t> Order;   // after the opening: the source (top bit) and its row
+        TCABlocks<Currency> Prior;   // the balance before each of them
         Currency Closing;            // the balance after the last
         std::unordered_map<size_t, Ref<IInterface>> Made;
         std::vector<Ref<IInterface>> Added;
