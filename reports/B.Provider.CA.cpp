@@ -14,6 +14,9 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace kv {
 
@@ -84,7 +87,7 @@ void TGiveBack::operator()(std::byte* Block) const {
             return;
         }
     }
-    delete[] Block;
+    munmap(Block, BlockSize);
 }
 
 TBlock NewBlock() {
@@ -97,7 +100,9 @@ TBlock NewBlock() {
             return TBlock(block);
         }
     }
-    return TBlock(new std::byte[BlockSize]);
+    void* const block = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return TBlock(static_cast<std::byte*>(block));
 }
 
 } // namespace cablocks

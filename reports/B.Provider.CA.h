@@ -154,10 +154,11 @@ protected:
     QString Employee() override { return this->Detail.EmployeeName; }
 };
 
-// Memory for the statements' reads in blocks of one size, each under the size that the allocator
-// maps on its own. A block freed goes back to a store the next read takes its blocks from
-// while that store holds less than a few long reads need: a read then writes into memory it
-// has written before, not into pages the system must hand out anew.
+// Memory for the statements' reads in blocks of one size, mapped from the system apart from the
+// heap, so that what a read keeps never stands in the way of the heap's own growth (the
+// database's sorting grows there). A block freed goes back to a store the next read takes its
+// blocks from while that store holds less than a few long reads need: a read then writes into
+// memory it has written before, not into pages the system must hand out anew.
 namespace cablocks {
 inline constexpr size_t BlockSize = 65536; // bytes
 struct TGiveBack {
