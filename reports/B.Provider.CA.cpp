@@ -191,7 +191,7 @@ bool TCACells::AddRow(const TSqlRow& Row) {
         FColumns = Row.ColumnCount();
         FLastGuid.assign(size_t(FColumns), UINT32_MAX);
         FKinds.assign(size_t(FColumns), TVarType::Empty);
-        FTags.assign(size_t(FColumns), tNull);
+        FTags.assign(size_t(FColumns), char(tNull));
     }
     Q_ASSERT(Row.ColumnCount() == FColumns);
     const size_t most = size_t(FColumns) * 8;
@@ -204,7 +204,7 @@ bool TCACells::AddRow(const TSqlRow& Row) {
     uint8_t* at = row;
     for (int c = 0; c < FColumns; ++c) {
         const TCell cell = CellOf(Row, c);
-        FTags[size_t(c)] = cell.Tag;
+        FTags[size_t(c)] = char(cell.Tag);
         const size_t size = SizeOf(cell.Tag);
         if (size == 4) {
             const uint32_t low = uint32_t(cell.Bits);
@@ -221,17 +221,17 @@ bool TCACells::AddRow(const TSqlRow& Row) {
 
 uint32_t TCACells::ShapeOfRow() {
     if (!FShapes.empty() && FShapes[FLastShape].Tags == FTags) return FLastShape;
-    const auto known = std::find_if(FShapes.begin(), FShapes.end(), [&](const TShape& S) { return S.Tags == FTags; });
-    FLastShape = uint32_t(known - FShapes.begin());
-    if (known == FShapes.end()) {
+    const auto [known, added] = FShapeOf.try_emplace(FTags, uint32_t(FShapes.size()));
+    if (added) {
         TShape shape{FTags, std::vector<uint16_t>(FTags.size())};
         size_t at = 0;
         for (size_t c = 0; c < FTags.size(); ++c) {
             shape.At[c] = uint16_t(at);
-            at += SizeOf(FTags[c]);
+            at += SizeOf(uint8_t(FTags[c]));
         }
         FShapes.push_back(std::move(shape));
     }
+    FLastShape = known->second;
     return FLastShape;
 }
 
@@ -252,7 +252,7 @@ Variant TCACells::Value(int Row, int Column) const {
     Q_ASSERT(Row >= 0 && Row < Count() && Column >= 0 && Column < FColumns);
     const TRowAt place = FRowAt[size_t(Row)];
     const TShape& shape = FShapes[place.Shape];
-    const uint8_t tag = shape.Tags[size_t(Column)];
+    const uint8_t tag = uint8_t(shape.Tags[size_t(Column)]);
     const uint8_t* const at =
         reinterpret_cast<const uint8_t*>(FData[place.Place >> 16].get()) + (place.Place & 0xFFFF) + shape.At[size_t(Column)];
     uint64_t bits = 0;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -210,7 +211,7 @@ private:
     static constexpr size_t TextBlock = cablocks::BlockSize / sizeof(char16_t); // a longer text is kept whole
     // The types of a row's cells and where each value lies in the row.
     struct TShape {
-        std::vector<uint8_t> Tags;
+        std::string Tags; // a TTag a cell
         std::vector<uint16_t> At;
     };
     struct TRowAt {
@@ -222,8 +223,9 @@ private:
     size_t FDataUsed = cablocks::BlockSize; // in the last block
     TCABlocks<TRowAt> FRowAt;
     std::vector<TShape> FShapes;
+    std::unordered_map<std::string, uint32_t> FShapeOf; // by its tags
     uint32_t FLastShape = 0;
-    std::vector<uint8_t> FTags;   // of the row being added
+    std::string FTags; // of the row being added
     TCABlocks<TGUID> FGuids;
     std::vector<uint32_t> FLastGuid; // of each column
     std::vector<cablocks::TBlock> FTexts;
