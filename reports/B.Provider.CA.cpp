@@ -107,7 +107,6 @@ TBlock NewBlock() {
 
 } // namespace cablocks
 
-
 TCACells::TCell TCACells::Text(const QString& Text) {
     if (size_t(Text.size()) < TextBlock) return {tText, KeepText(Text)};
     FLongTexts.push_back(Text);
