@@ -7,6 +7,7 @@
 #include "core/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -27,21 +28,35 @@ struct TToken {
     QString Before;      // text written in front of the token
 };
 
-bool IsAsciiLetter(char16_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+// The classes of the ASCII characters, looked up once per character of every statement.
+enum : uint8_t { AsciiLetter = 1, AsciiDigit = 2, AsciiSpace = 4 };
+constexpr std::array<uint8_t, 128> AsciiClasses = [] {
+    std::array<uint8_t, 128> classes{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[size_t(c)] = classes[size_t(c - 'a' + 'A')] = AsciiLetter;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[size_t(c)] = AsciiDigit;
+    for (int c = '\t'; c <= '\r'; ++c)
+        classes[size_t(c)] = AsciiSpace;
+    classes[size_t(' ')] = AsciiSpace;
+    return classes;
+}();
+
 bool IsDigit(char16_t c) {
     return c >= '0' && c <= '9';
 }
 bool IsWordStart(char16_t c) {
-    return IsAsciiLetter(c) || c == '_' || (c >= 0x80 && QChar(c).isLetter());
+    if (c < 0x80) return c == '_' || (AsciiClasses[c] & AsciiLetter) != 0;
+    return QChar(c).isLetter();
 }
 bool IsWordChar(char16_t c) {
-    return IsWordStart(c) || IsDigit(c) || (c >= 0x80 && QChar(c).isLetterOrNumber());
+    if (c < 0x80) return c == '_' || (AsciiClasses[c] & (AsciiLetter | AsciiDigit)) != 0;
+    return QChar(c).isLetterOrNumber();
 }
 
 bool IsSpace(char16_t c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && QChar(c).isSpace());
+    if (c < 0x80) return (AsciiClasses[c] & AsciiSpace) != 0;
+    return QChar(c).isSpace();
 }
 
 // Whether a word equals the lower-case ASCII word b, without regard to case.
@@ -193,16 +208,22 @@ private:
     qsizetype GuidLiteral(qsizetype i, QString& out) const {
         auto bad = [&] { Fail(QStringLiteral("invalid GUID literal at: %1").arg(S.mid(i, 48))); };
         qsizetype j = SkipSpaces(i + 1);
-        if (S.mid(j, 4).compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
+        if (QStringView(S).mid(j, 4).compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
         j = SkipSpaces(j + 4);
         if (j >= S.size() || S[j] != u'{') bad();
         qsizetype close = S.indexOf(u'}', j);
         if (close < 0) bad();
-        std::optional<TGUID> g = TGUID::TryParse(QStringView(S).mid(j, close + 1 - j));
-        if (!g) bad();
+        const QStringView text = QStringView(S).mid(j, close + 1 - j);
+        if (!TGUID::TryParse(text)) bad();
         j = SkipSpaces(close + 1);
         if (j >= S.size() || S[j] != u'}') bad();
-        out = QLatin1Char('\'') + g->ToString() + QLatin1Char('\'');
+        // The parsed text is the GUID's own form but for the case of its hex digits.
+        out.resize(text.size() + 2);
+        QChar* to = out.data();
+        *to++ = u'\'';
+        for (QChar c : text)
+            *to++ = c.unicode() >= 'a' && c.unicode() <= 'f' ? QChar(c.unicode() - 'a' + 'A') : c;
+        *to = u'\'';
         return j + 1;
     }
 
@@ -515,22 +536,18 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
     constexpr qsizetype MinLength = 7; // pieces of 6 characters or fewer are no statements
     QStringList pieces;
     const qsizetype n = batch.size();
+    const char16_t* const text = reinterpret_cast<const char16_t*>(batch.utf16());
     qsizetype start = 0, i = 0;
-    QChar quote;
     while (i < n) {
-        const QChar c = batch[i];
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-            ++i;
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-            ++i;
-        } else if (c == u'\r' && i + 2 < n && batch[i + 1] == u'\r' && batch[i + 2] == u'\n') {
-            if (i - start >= MinLength) pieces << batch.mid(start, i - start);
-            i += 3;
+        const char16_t c = text[i++];
+        if (c == u'\'' || c == u'"') {
+            while (i < n && text[i] != c)
+                ++i;
+            ++i; // past the closing quote
+        } else if (c == u'\r' && i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n') {
+            if (i - 1 - start >= MinLength) pieces << batch.mid(start, i - 1 - start);
+            i += 2;
             start = i;
-        } else {
-            ++i;
         }
     }
     // A statement after the last separator runs too (a batch written without the final
@@ -542,8 +559,28 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
 QString DateTimeToDbText(TDateTime value) {
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(value, year, month, day, hour, min, sec, msec);
-    QString text = FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
-    if (msec != 0) text += QStringLiteral(".%1").arg(msec, 3, 10, QLatin1Char('0'));
+    if (year < 0 || year > 9999 || month < 1) {
+        QString text = FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
+        if (msec != 0) text += QStringLiteral(".%1").arg(msec, 3, 10, QLatin1Char('0'));
+        return text;
+    }
+    // The common case written digit by digit: every statement that stores a date passes here.
+    QString text(msec != 0 ? 23 : 19, Qt::Uninitialized);
+    QChar* to = text.data();
+    // The number in `width` digits, then the separator unless it is 0.
+    const auto put = [&](int number, int width, char16_t separator) {
+        for (int i = width - 1; i >= 0; --i, number /= 10)
+            to[i] = QChar(u'0' + number % 10);
+        to += width;
+        if (separator) *to++ = QChar(separator);
+    };
+    put(year, 4, u'-');
+    put(month, 2, u'-');
+    put(day, 2, u' ');
+    put(hour, 2, u':');
+    put(min, 2, u':');
+    put(sec, 2, msec != 0 ? u'.' : u'\0');
+    if (msec != 0) put(msec, 3, u'\0');
     return text;
 }
 

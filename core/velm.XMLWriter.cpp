@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -110,9 +111,167 @@ void AppendText(pugi::xml_node top, std::string& out) {
     }
 }
 
+bool IsXmlSpace(char16_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsPlainNameChar(char16_t c, bool first) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
+}
+
+bool IsXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A reader of the plain form of XML that the program writes: one top element between blanks,
+// names of ASCII letters, digits, "_", "-" and "." without prefixes, quoted attribute values,
+// text, and the five named and the numeric character references; nothing else (no
+// declaration, comment, CDATA or processing instruction). Answers true only for such a text
+// that is well-formed; false means "not known", never "not well-formed".
+class TPlainXmlCheck {
+public:
+    explicit TPlainXmlCheck(const QString& text)
+        : S(reinterpret_cast<const char16_t*>(text.utf16())), N(text.size()) {}
+
+    bool Run() {
+        SkipSpaces();
+        if (!Element()) return false;
+        while (!Open.empty()) {
+            if (!Content() || !EndTag()) return false;
+        }
+        SkipSpaces();
+        return I == N;
+    }
+
+private:
+    const char16_t* S;
+    qsizetype N, I = 0;
+    std::vector<QStringView> Open;       // the elements not yet closed, innermost last
+    std::vector<QStringView> Attributes; // the names of the start tag being read
+
+    bool At(char16_t c) const { return I < N && S[I] == c; }
+    void SkipSpaces() {
+        while (I < N && IsXmlSpace(S[I]))
+            ++I;
+    }
+    bool Name(QStringView& name) {
+        const qsizetype from = I;
+        if (I >= N || !IsPlainNameChar(S[I], true)) return false;
+        while (I < N && IsPlainNameChar(S[I], false))
+            ++I;
+        name = QStringView(S + from, I - from);
+        // Names that start with "xml" are reserved (namespace declarations among them).
+        return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
+    }
+    // One character of text or of an attribute value, a reference included, at I.
+    bool Char() {
+        const char16_t c = S[I];
+        if (c == '&') return Reference();
+        if (QChar::isHighSurrogate(c)) {
+            if (I + 1 >= N || !QChar::isLowSurrogate(S[I + 1])) return false;
+            I += 2;
+            return true;
+        }
+        if (!IsXmlChar(c)) return false;
+        ++I;
+        return true;
+    }
+    bool Reference() {
+        const qsizetype end = QStringView(S, N).indexOf(u';', I);
+        if (end < 0 || end - I > 12) return false;
+        const QStringView body(S + I + 1, end - I - 1);
+        I = end + 1;
+        for (const char* named : {"amp", "lt", "gt", "quot", "apos"})
+            if (body == QLatin1String(named)) return true;
+        if (body.size() < 2 || body[0] != u'#') return false;
+        const bool hex = body[1] == u'x';
+        const QStringView digits = body.mid(hex ? 2 : 1);
+        if (digits.isEmpty()) return false;
+        uint64_t value = 0;
+        for (QChar d : digits) {
+            const char16_t u = d.unicode();
+            int v = -1;
+            if (u >= '0' && u <= '9')
+                v = u - '0';
+            else if (hex && u >= 'a' && u <= 'f')
+                v = u - 'a' + 10;
+            else if (hex && u >= 'A' && u <= 'F')
+                v = u - 'A' + 10;
+            if (v < 0) return false;
+            value = value * (hex ? 16 : 10) + uint64_t(v);
+        }
+        return value <= 0x10FFFF && IsXmlChar(char32_t(value));
+    }
+    // A start tag at I ("<" and what follows); an empty element is closed at once.
+    bool Element() {
+        if (!At(u'<')) return false;
+        ++I;
+        QStringView name;
+        if (!Name(name)) return false;
+        Attributes.clear();
+        for (;;) {
+            const qsizetype before = I;
+            SkipSpaces();
+            if (At(u'/')) {
+                ++I;
+                if (!At(u'>')) return false;
+                ++I;
+                return true;
+            }
+            if (At(u'>')) {
+                ++I;
+                Open.push_back(name);
+                return true;
+            }
+            QStringView attribute;
+            if (I == before || !Name(attribute)) return false;
+            for (QStringView seen : Attributes)
+                if (seen == attribute) return false;
+            Attributes.push_back(attribute);
+            SkipSpaces();
+            if (!At(u'=')) return false;
+            ++I;
+            SkipSpaces();
+            if (!At(u'"') && !At(u'\'')) return false;
+            const char16_t quote = S[I++];
+            while (I < N && S[I] != quote)
+                if (S[I] == u'<' || !Char()) return false;
+            if (I >= N) return false;
+            ++I;
+        }
+    }
+    // The text and elements inside the innermost open element, up to its end tag.
+    bool Content() {
+        while (I < N) {
+            if (S[I] == u'<') {
+                if (I + 1 < N && S[I + 1] == u'/') return true;
+                if (!Element()) return false;
+            } else {
+                if (S[I] == u'>' && I >= 2 && S[I - 1] == u']' && S[I - 2] == u']') return false;
+                if (!Char()) return false;
+            }
+        }
+        return false;
+    }
+    bool EndTag() {
+        I += 2; // "</"
+        QStringView name;
+        if (!Name(name) || name != Open.back()) return false;
+        SkipSpaces();
+        if (!At(u'>')) return false;
+        ++I;
+        Open.pop_back();
+        return true;
+    }
+};
+
 // The DOM library is lenient (text after the top element, a second top element and unknown
-// entities pass); Qt's stream reader decides whether the text is well-formed XML.
+// entities pass); Qt's stream reader decides whether the text is well-formed XML, unless the
+// text is in the plain form that the program writes and proves well-formed on a quicker read.
 bool IsWellFormed(const QString& text) {
+    if (TPlainXmlCheck(text).Run()) return true;
     QXmlStreamReader reader(text);
     while (!reader.atEnd())
         reader.readNext();
@@ -208,6 +367,13 @@ TXMLNode TXMLNode::ChildElement(const QString& name) const {
     if (IsNull() || FAttr) return {};
     pugi::xml_node child = TAccess::Node(*this).child(Utf8(name).c_str());
     return TAccess::Make(FDocument, child);
+}
+
+TXMLNode TXMLNode::Attribute(const QString& name) const {
+    if (IsNull() || FAttr) return {};
+    const pugi::xml_node node = TAccess::Node(*this);
+    const pugi::xml_attribute attr = node.attribute(Utf8(name).c_str());
+    return attr ? TAccess::Make(FDocument, node, attr) : TXMLNode();
 }
 
 // Raises unless the node can take the new child element `name`: an element, or a document
