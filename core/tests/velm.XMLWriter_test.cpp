@@ -201,6 +201,15 @@ TEST(TXMLStringWriter, MalformedTextLoadsNothing) {
         {"two top elements", u"<a/><b/>"_qs},
         {"text after the top element", u"<a/>tail"_qs},
         {"undeclared entity", u"<a>&nbsp;</a>"_qs},
+        {"end tag of another element", u"<a><b></c></a>"_qs},
+        {"less-than sign in a value", u"<a x='<'/>"_qs},
+        {"attribute given twice", u"<a x='1' x='2'/>"_qs},
+        {"attributes without a blank between", u"<a x='1'y='2'/>"_qs},
+        {"unclosed value", u"<a x='1/>"_qs},
+        {"lone ampersand", u"<a>&</a>"_qs},
+        {"]]> in text", u"<a>]]></a>"_qs},
+        {"control character by number", u"<a>&#1;</a>"_qs},
+        {"character number beyond Unicode", u"<a>&#x110000;</a>"_qs},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -215,6 +224,41 @@ TEST(TXMLStringWriter, MalformedTextLoadsNothing) {
     closed.LoadXml(u"<a/>"_qs);
     closed.Close();
     EXPECT_EQ(closed.ReadValue({"a"}), Variant());
+}
+
+TEST(TXMLStringWriter, WellFormedTextLoads) {
+    // The plain form the program writes, and the rest of XML.
+    struct Row {
+        const char* name;
+        QString text;
+    } rows[] = {
+        {"blanks around", u" \r\n<a x=\"1\" >\t</a >\n"_qs},
+        {"references", u"<a x='&lt;&amp;&quot;&#38;&#x26;'>&gt;&apos;]]&#62;</a>"_qs},
+        {"nested, both quotes", u"<a x='1'><b y=\"'\"/><b y='\"'>配件 😀</b></a>"_qs},
+        {"declaration and comment", u"<?xml version='1.0'?><!-- c --><a x='1'/>"_qs},
+        {"CDATA and prefixes", u"<a x='1' xmlns:k='urn:k'><k:b><![CDATA[<&]]></k:b></a>"_qs},
+        {"Chinese names", u"<a x='1'><配件/></a>"_qs},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TXMLStringWriter doc;
+        EXPECT_TRUE(doc.LoadXml(row.text));
+        EXPECT_FALSE(doc.ReadValue({"a", "@x"}).IsEmpty());
+    }
+}
+
+TEST(TXMLNode, AttributeIsWhatItsPathSelects) {
+    const Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
+    ASSERT_TRUE(doc->LoadXml(u"<a x='1' y=''><b x='2'/></a>"_qs));
+    const TXMLNode a = doc->Node().SelectSingleNode(u"a"_qs);
+    for (const QString& name : {u"x"_qs, u"y"_qs, u"z"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(a.Attribute(name).NodeValue(), a.SelectSingleNode(u'@' + name).NodeValue());
+        EXPECT_EQ(a.Attribute(name).IsNull(), name == u"z");
+    }
+    EXPECT_TRUE(a.Attribute(u"x"_qs).Attribute(u"x"_qs).IsNull()) << "an attribute has none";
+    EXPECT_TRUE(doc->Node().Attribute(u"x"_qs).IsNull()) << "nor has the document";
+    EXPECT_TRUE(TXMLNode().Attribute(u"x"_qs).IsNull());
 }
 
 TEST(TXMLStringWriter, NodesKeepTheirDocumentAlive) {
