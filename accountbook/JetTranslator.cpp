@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kv {
@@ -24,8 +25,13 @@ struct TToken {
     int Depth; // parentheses around the token; "(" and ")" count as outside
     bool Replaced = false;
     bool Assign = false; // the "=" of a SET item of an UPDATE
-    QString Out;         // the replacement when Replaced
-    QString Before;      // text written in front of the token
+    int Edit = -1;       // its TEdit, for a replaced token or one with text in front
+};
+
+// What a rewrite did to one token; few tokens have one, so tokens stay small.
+struct TEdit {
+    QString Out;    // the replacement when the token is Replaced
+    QString Before; // text written in front of the token
 };
 
 // The classes of the ASCII characters, looked up once per character of every statement.
@@ -72,11 +78,28 @@ bool Eq(QStringView a, const char* b) {
 }
 
 // Jet words that have no SQLite form here.
-const char* const RefusedWords[] = {"distinctrow", "transform", "pivot", "parameters"};
+constexpr const char* RefusedWords[] = {"distinctrow", "transform", "pivot", "parameters"};
 // Jet functions that SQLite would run with another meaning (date(), format(), round() but to
 // four decimals) or not
 // parse at all (left(, right().
-const char* const RefusedFunctions[] = {"date", "time", "format", "round", "left", "right"};
+constexpr const char* RefusedFunctions[] = {"date", "time", "format", "round", "left", "right"};
+// The words that RewriteTokens rewrites.
+constexpr const char* RewrittenWords[] = {"now", "true", "false", "isnull", "top", "delete"};
+
+// A bit for each letter a..z that starts a word above: a word that starts otherwise is a name.
+constexpr uint32_t FirstLetters = [] {
+    uint32_t letters = 0;
+    using TWords = std::span<const char* const>;
+    for (TWords list : {TWords(RefusedWords), TWords(RefusedFunctions), TWords(RewrittenWords)})
+        for (const char* word : list)
+            letters |= 1u << (word[0] - 'a');
+    return letters;
+}();
+
+bool MayBeKeyWord(QStringView word) {
+    const char16_t first = word[0].unicode() | 0x20; // lower case for an ASCII letter
+    return first >= 'a' && first <= 'z' && (FirstLetters >> (first - 'a') & 1) != 0;
+}
 
 class TTranslation {
 public:
@@ -92,15 +115,25 @@ public:
 private:
     const QString& S;
     std::vector<TToken> T;
+    std::vector<TEdit> Edits;
     QString Trailer; // written after the last token
 
     [[noreturn]] void Fail(const QString& reason) const { throw ETranslateError(reason, S); }
 
     int Size() const { return int(T.size()); }
     QStringView Text(int i) const { return QStringView(S).mid(T[i].Pos, T[i].Len); }
+    TEdit& EditOf(int i) {
+        if (T[i].Edit < 0) {
+            T[i].Edit = int(Edits.size());
+            Edits.emplace_back();
+        }
+        return Edits[size_t(T[i].Edit)];
+    }
+    // The text written in front of the token.
+    QString& Before(int i) { return EditOf(i).Before; }
     void Replace(int i, QString out) {
         T[i].Replaced = true;
-        T[i].Out = std::move(out);
+        EditOf(i).Out = std::move(out);
     }
     int NextSig(int i) const {
         for (++i; i < Size(); ++i)
@@ -162,10 +195,12 @@ private:
         qsizetype run = T[from].Pos;
         for (int i = from; i < to; ++i) {
             const TToken& t = T[i];
-            if (!t.Replaced && t.Before.isEmpty()) continue;
+            if (t.Edit < 0) continue;
+            const TEdit& edit = Edits[size_t(t.Edit)];
+            if (!t.Replaced && edit.Before.isEmpty()) continue;
             Emit(out, QStringView(S).mid(run, t.Pos - run));
-            Emit(out, t.Before);
-            Emit(out, t.Replaced ? QStringView(t.Out) : Text(i));
+            Emit(out, edit.Before);
+            Emit(out, t.Replaced ? QStringView(edit.Out) : Text(i));
             run = t.Pos + t.Len;
         }
         Emit(out, QStringView(S).mid(run, end - run));
@@ -178,7 +213,7 @@ private:
         token.Pos = pos;
         token.Len = len;
         token.Depth = depth;
-        T.push_back(std::move(token));
+        T.push_back(token);
     }
 
     qsizetype SkipSpaces(qsizetype i) const {
@@ -218,7 +253,7 @@ private:
         j = SkipSpaces(close + 1);
         if (j >= S.size() || S[j] != u'}') bad();
         // The parsed text is the GUID's own form but for the case of its hex digits.
-        out.resize(text.size() + 2);
+        out = QString(text.size() + 2, Qt::Uninitialized);
         QChar* to = out.data();
         *to++ = u'\'';
         for (QChar c : text)
@@ -358,6 +393,7 @@ private:
         for (int i = 0; i < Size(); ++i) {
             if (T[i].Kind != TTokKind::Word) continue;
             QStringView w = Text(i);
+            if (!MayBeKeyWord(w)) continue;
             if (Eq(w, "now"))
                 RewriteNow(i);
             else if (Eq(w, "true") || Eq(w, "false"))
@@ -441,12 +477,12 @@ private:
         const int depth = T[select].Depth;
         for (int j = count + 1; j < Size(); ++j) {
             if (T[j].Kind == TTokKind::RParen && T[j].Depth < depth) {
-                T[j].Before += limit;
+                Before(j) += limit;
                 return;
             }
             if (T[j].Depth != depth) continue;
             if (T[j].Kind == TTokKind::Semi) {
-                T[j].Before += limit;
+                Before(j) += limit;
                 return;
             }
             if (IsWord(j, "union") || IsWord(j, "except") || IsWord(j, "intersect"))
@@ -458,7 +494,7 @@ private:
     QString RewriteStatement() {
         int first = NextSig(-1);
         if (first < 0) return S;
-        if (T[first].Kind == TTokKind::LParen) T[first].Before.prepend(QStringLiteral("select "));
+        if (T[first].Kind == TTokKind::LParen) Before(first).prepend(QStringLiteral("select "));
         if (IsWord(first, "create") && IsWord(NextSig(first), "procedure"))
             return CreateProcedure(NextSig(first));
         if (IsWord(first, "update")) {
@@ -482,7 +518,7 @@ private:
                     Fail(QStringLiteral("text after the query of Create PROCEDURE"));
             int last = PrevSig(close);
             if (last > open && T[last].Kind == TTokKind::Semi) Replace(last, {});
-            body = Render(open + 1, close) + T[close].Before;
+            body = Render(open + 1, close) + Before(close);
         } else {
             body = Render(as + 1, Size()) + Trailer;
         }

@@ -5,6 +5,7 @@
 #include "core/uCommFunc.h"
 #include "core/velm.Progress.types.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
@@ -63,13 +64,18 @@ bool IsXmlName(const QString& name) {
     return true;
 }
 
+// A character that XML can hold; a surrogate is none (a pair stands for one beyond U+FFFF).
+bool IsXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // Refuses a value with a character that XML cannot hold (controls, unpaired surrogates): the
 // document would be written but could never be read again.
 void CheckXmlChars(const QString& owner, const QString& value) {
     for (qsizetype i = 0; i < value.size(); ++i) {
         char16_t c = value[i].unicode();
-        bool ok =
-            c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD);
+        bool ok = IsXmlChar(c);
         if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
             ++i;
             ok = true;
@@ -120,9 +126,13 @@ bool IsPlainNameChar(char16_t c, bool first) {
            (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
 }
 
-bool IsXmlChar(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
+// A name of ASCII letters, digits, "_", "-" and ".", which XML and XPath read alike. Names
+// that start with "xml" are reserved (namespace declarations among them) and are none.
+bool IsPlainName(QStringView name) {
+    if (name.isEmpty() || !IsPlainNameChar(name[0].unicode(), true)) return false;
+    for (QChar c : name)
+        if (!IsPlainNameChar(c.unicode(), false)) return false;
+    return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
 }
 
 // A reader of the plain form of XML that the program writes: one top element between blanks,
@@ -162,13 +172,17 @@ private:
         while (I < N && IsPlainNameChar(S[I], false))
             ++I;
         name = QStringView(S + from, I - from);
-        // Names that start with "xml" are reserved (namespace declarations among them).
-        return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
+        return IsPlainName(name);
     }
     // One character of text or of an attribute value, a reference included, at I.
     bool Char() {
         const char16_t c = S[I];
+        if (c >= 0x20 && c < 0xD800 && c != '&' && c != '>') { // the common case first
+            ++I;
+            return true;
+        }
         if (c == '&') return Reference();
+        if (c == '>' && I >= 2 && S[I - 1] == ']' && S[I - 2] == ']') return false; // "]]>"
         if (QChar::isHighSurrogate(c)) {
             if (I + 1 >= N || !QChar::isLowSurrogate(S[I + 1])) return false;
             I += 2;
@@ -249,7 +263,6 @@ private:
                 if (I + 1 < N && S[I + 1] == u'/') return true;
                 if (!Element()) return false;
             } else {
-                if (S[I] == u'>' && I >= 2 && S[I - 1] == u']' && S[I - 2] == u']') return false;
                 if (!Char()) return false;
             }
         }
@@ -341,6 +354,15 @@ QString TXMLNode::Text() const {
 
 TXMLNode TXMLNode::SelectSingleNode(const QString& xpath) const {
     if (IsNull() || FAttr) return {};
+    // "@name", as the described objects read each of their values, is looked up without
+    // compiling the expression.
+    if (xpath.startsWith(u'@') && IsPlainName(QStringView(xpath).mid(1))) {
+        const pugi::xml_node node = TAccess::Node(*this);
+        for (const pugi::xml_attribute attr : node.attributes())
+            if (QAnyStringView::equal(QUtf8StringView(attr.name()), QStringView(xpath).mid(1)))
+                return TAccess::Make(FDocument, node, attr);
+        return {};
+    }
     try {
         pugi::xpath_node hit = TAccess::Node(*this).select_node(Utf8(xpath).c_str());
         return TAccess::Make(FDocument, hit.attribute() ? hit.parent() : hit.node(), hit.attribute());
@@ -367,13 +389,6 @@ TXMLNode TXMLNode::ChildElement(const QString& name) const {
     if (IsNull() || FAttr) return {};
     pugi::xml_node child = TAccess::Node(*this).child(Utf8(name).c_str());
     return TAccess::Make(FDocument, child);
-}
-
-TXMLNode TXMLNode::Attribute(const QString& name) const {
-    if (IsNull() || FAttr) return {};
-    const pugi::xml_node node = TAccess::Node(*this);
-    const pugi::xml_attribute attr = node.attribute(Utf8(name).c_str());
-    return attr ? TAccess::Make(FDocument, node, attr) : TXMLNode();
 }
 
 // Raises unless the node can take the new child element `name`: an element, or a document

@@ -42,9 +42,6 @@ public:
     QList<TXMLNode> SelectNodes(const QString& xpath) const;
     // The first child element of that name, or no node.
     TXMLNode ChildElement(const QString& name) const;
-    // The attribute of that name of this element, or no node: what "@name" selects, without
-    // reading an XPath expression.
-    TXMLNode Attribute(const QString& name) const;
     // Appends a new child element. Raises Exception when the name is no XML name or when
     // the document would get a second top element.
     TXMLNode AppendElement(const QString& name) const;

@@ -57,7 +57,7 @@ int TAttrXmlOp::Set_XmlNode(const TXMLNode& Node) {
     for (int i = 0, n = FOwner->Get_AttrCount(); i < n; ++i) {
         const QString name = FOwner->Get_AttrName(i);
         if (name.isEmpty()) continue;
-        const TXMLNode attr = Node.Attribute(name);
+        TXMLNode attr = Node.SelectSingleNode(u'@' + name);
         if (!attr.IsNull()) FOwner->Set_AttrValue(i, attr.NodeValue());
     }
     return 0;
