@@ -227,15 +227,13 @@ private:
     qsizetype QuotedEnd(qsizetype i, QChar quote, const char* what) const {
         qsizetype j = i + 1;
         for (;;) {
-            if (j >= S.size()) Fail(QStringLiteral("unterminated %1").arg(QLatin1String(what)));
-            if (S[j] == quote) {
-                if (j + 1 < S.size() && S[j + 1] == quote) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
+            j = S.indexOf(quote, j);
+            if (j < 0) Fail(QStringLiteral("unterminated %1").arg(QLatin1String(what)));
+            if (j + 1 < S.size() && S[j + 1] == quote) {
+                j += 2;
+                continue;
             }
-            ++j;
+            return j + 1;
         }
     }
 
@@ -264,29 +262,30 @@ private:
 
     void Tokenize() {
         const qsizetype n = S.size();
+        const char16_t* const chars = reinterpret_cast<const char16_t*>(S.utf16());
         int depth = 0;
         qsizetype i = 0;
         T.reserve(size_t(n / 3 + 4));
         while (i < n) {
-            const char16_t c = S[i].unicode();
+            const char16_t c = chars[i];
             qsizetype j = i + 1;
             if (IsSpace(c)) {
-                while (j < n && IsSpace(S[j].unicode()))
+                while (j < n && IsSpace(chars[j]))
                     ++j;
                 Add(TTokKind::Space, i, j - i, depth);
             } else if (IsWordStart(c)) {
-                while (j < n && IsWordChar(S[j].unicode()))
+                while (j < n && IsWordChar(chars[j]))
                     ++j;
                 Add(TTokKind::Word, i, j - i, depth);
-            } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(S[j].unicode()))) {
-                while (j < n && (IsDigit(S[j].unicode()) || S[j] == u'.'))
+            } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(chars[j]))) {
+                while (j < n && (IsDigit(chars[j]) || chars[j] == u'.'))
                     ++j;
-                if (j + 1 < n && (S[j] == u'e' || S[j] == u'E')) {
+                if (j + 1 < n && (chars[j] == u'e' || chars[j] == u'E')) {
                     qsizetype k = j + 1;
-                    if (S[k] == u'+' || S[k] == u'-') ++k;
-                    if (k < n && IsDigit(S[k].unicode())) {
+                    if (chars[k] == u'+' || chars[k] == u'-') ++k;
+                    if (k < n && IsDigit(chars[k])) {
                         j = k;
-                        while (j < n && IsDigit(S[j].unicode()))
+                        while (j < n && IsDigit(chars[j]))
                             ++j;
                     }
                 }
@@ -574,13 +573,22 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
     const qsizetype n = batch.size();
     const char16_t* const text = reinterpret_cast<const char16_t*>(batch.utf16());
     qsizetype start = 0, i = 0;
+    // The next ', " and CR at or after i, each searched again once i has passed it (-1: none).
+    qsizetype next[3] = {-2, -2, -2};
+    const char16_t marks[3] = {u'\'', u'"', u'\r'};
     while (i < n) {
-        const char16_t c = text[i++];
+        qsizetype at = n;
+        for (int k = 0; k < 3; ++k) {
+            if (next[k] != -1 && next[k] < i) next[k] = batch.indexOf(QChar(marks[k]), i);
+            if (next[k] >= 0) at = std::min(at, next[k]);
+        }
+        if (at >= n) break;
+        const char16_t c = text[at];
+        i = at + 1;
         if (c == u'\'' || c == u'"') {
-            while (i < n && text[i] != c)
-                ++i;
-            ++i; // past the closing quote
-        } else if (c == u'\r' && i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n') {
+            const qsizetype close = batch.indexOf(QChar(c), i);
+            i = close < 0 ? n : close + 1; // past the closing quote
+        } else if (i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n') {
             if (i - 1 - start >= MinLength) pieces << batch.mid(start, i - 1 - start);
             i += 2;
             start = i;

@@ -5,7 +5,6 @@
 #include "core/uCommFunc.h"
 #include "core/velm.Progress.types.h"
 
-#include <QAnyStringView>
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
@@ -132,7 +131,16 @@ bool IsPlainName(QStringView name) {
     if (name.isEmpty() || !IsPlainNameChar(name[0].unicode(), true)) return false;
     for (QChar c : name)
         if (!IsPlainNameChar(c.unicode(), false)) return false;
-    return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
+    const auto lower = [&](int i) { return name.size() > i ? char16_t(name[i].unicode() | 0x20) : u'\0'; };
+    return !(lower(0) == 'x' && lower(1) == 'm' && lower(2) == 'l');
+}
+
+// Whether a name in UTF-8 is the plain name.
+bool SamePlainName(const char* utf8, QStringView plain) {
+    qsizetype i = 0;
+    for (; i < plain.size(); ++i)
+        if (utf8[i] != char(plain[i].unicode())) return false; // also where utf8 is shorter
+    return utf8[i] == 0;
 }
 
 // A reader of the plain form of XML that the program writes: one top element between blanks,
@@ -359,7 +367,7 @@ TXMLNode TXMLNode::SelectSingleNode(const QString& xpath) const {
     if (xpath.startsWith(u'@') && IsPlainName(QStringView(xpath).mid(1))) {
         const pugi::xml_node node = TAccess::Node(*this);
         for (const pugi::xml_attribute attr : node.attributes())
-            if (QAnyStringView::equal(QUtf8StringView(attr.name()), QStringView(xpath).mid(1)))
+            if (SamePlainName(attr.name(), QStringView(xpath).mid(1)))
                 return TAccess::Make(FDocument, node, attr);
         return {};
     }
