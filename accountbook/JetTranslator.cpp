@@ -353,7 +353,7 @@ private:
                 default: {
                     static const char* const pairs[] = {"<=", ">=", "<>", "!=", "==", "||"};
                     for (const char* p : pairs)
-                        if (j < n && c == char16_t(p[0]) && S[j] == QLatin1Char(p[1])) {
+                        if (c == char16_t(p[0]) && j < n && S[j] == QLatin1Char(p[1])) {
                             ++j;
                             break;
                         }
