@@ -7,7 +7,9 @@
 #include "core/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kv {
@@ -23,25 +25,44 @@ struct TToken {
     int Depth; // parentheses around the token; "(" and ")" count as outside
     bool Replaced = false;
     bool Assign = false; // the "=" of a SET item of an UPDATE
-    QString Out;         // the replacement when Replaced
-    QString Before;      // text written in front of the token
+    int Edit = -1;       // its TEdit, for a replaced token or one with text in front
 };
 
-bool IsAsciiLetter(char16_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+// What a rewrite did to one token; few tokens have one, so tokens stay small.
+struct TEdit {
+    QString Out;    // the replacement when the token is Replaced
+    QString Before; // text written in front of the token
+};
+
+// The classes of the ASCII characters, looked up once per character of every statement.
+enum : uint8_t { AsciiLetter = 1, AsciiDigit = 2, AsciiSpace = 4 };
+constexpr std::array<uint8_t, 128> AsciiClasses = [] {
+    std::array<uint8_t, 128> classes{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[size_t(c)] = classes[size_t(c - 'a' + 'A')] = AsciiLetter;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[size_t(c)] = AsciiDigit;
+    for (int c = '\t'; c <= '\r'; ++c)
+        classes[size_t(c)] = AsciiSpace;
+    classes[size_t(' ')] = AsciiSpace;
+    return classes;
+}();
+
 bool IsDigit(char16_t c) {
     return c >= '0' && c <= '9';
 }
 bool IsWordStart(char16_t c) {
-    return IsAsciiLetter(c) || c == '_' || (c >= 0x80 && QChar(c).isLetter());
+    if (c < 0x80) return c == '_' || (AsciiClasses[c] & AsciiLetter) != 0;
+    return QChar(c).isLetter();
 }
 bool IsWordChar(char16_t c) {
-    return IsWordStart(c) || IsDigit(c) || (c >= 0x80 && QChar(c).isLetterOrNumber());
+    if (c < 0x80) return c == '_' || (AsciiClasses[c] & (AsciiLetter | AsciiDigit)) != 0;
+    return QChar(c).isLetterOrNumber();
 }
 
 bool IsSpace(char16_t c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && QChar(c).isSpace());
+    if (c < 0x80) return (AsciiClasses[c] & AsciiSpace) != 0;
+    return QChar(c).isSpace();
 }
 
 // Whether a word equals the lower-case ASCII word b, without regard to case.
@@ -57,11 +78,28 @@ bool Eq(QStringView a, const char* b) {
 }
 
 // Jet words that have no SQLite form here.
-const char* const RefusedWords[] = {"distinctrow", "transform", "pivot", "parameters"};
+constexpr const char* RefusedWords[] = {"distinctrow", "transform", "pivot", "parameters"};
 // Jet functions that SQLite would run with another meaning (date(), format(), round() but to
 // four decimals) or not
 // parse at all (left(, right().
-const char* const RefusedFunctions[] = {"date", "time", "format", "round", "left", "right"};
+constexpr const char* RefusedFunctions[] = {"date", "time", "format", "round", "left", "right"};
+// The words that RewriteTokens rewrites.
+constexpr const char* RewrittenWords[] = {"now", "true", "false", "isnull", "top", "delete"};
+
+// A bit for each letter a..z that starts a word above: a word that starts otherwise is a name.
+constexpr uint32_t FirstLetters = [] {
+    uint32_t letters = 0;
+    using TWords = std::span<const char* const>;
+    for (TWords list : {TWords(RefusedWords), TWords(RefusedFunctions), TWords(RewrittenWords)})
+        for (const char* word : list)
+            letters |= 1u << (word[0] - 'a');
+    return letters;
+}();
+
+bool MayBeKeyWord(QStringView word) {
+    const char16_t first = word[0].unicode() | 0x20; // lower case for an ASCII letter
+    return first >= 'a' && first <= 'z' && (FirstLetters >> (first - 'a') & 1) != 0;
+}
 
 class TTranslation {
 public:
@@ -77,15 +115,25 @@ public:
 private:
     const QString& S;
     std::vector<TToken> T;
+    std::vector<TEdit> Edits;
     QString Trailer; // written after the last token
 
     [[noreturn]] void Fail(const QString& reason) const { throw ETranslateError(reason, S); }
 
     int Size() const { return int(T.size()); }
     QStringView Text(int i) const { return QStringView(S).mid(T[i].Pos, T[i].Len); }
+    TEdit& EditOf(int i) {
+        if (T[i].Edit < 0) {
+            T[i].Edit = int(Edits.size());
+            Edits.emplace_back();
+        }
+        return Edits[size_t(T[i].Edit)];
+    }
+    // The text written in front of the token.
+    QString& Before(int i) { return EditOf(i).Before; }
     void Replace(int i, QString out) {
         T[i].Replaced = true;
-        T[i].Out = std::move(out);
+        EditOf(i).Out = std::move(out);
     }
     int NextSig(int i) const {
         for (++i; i < Size(); ++i)
@@ -147,10 +195,12 @@ private:
         qsizetype run = T[from].Pos;
         for (int i = from; i < to; ++i) {
             const TToken& t = T[i];
-            if (!t.Replaced && t.Before.isEmpty()) continue;
+            if (t.Edit < 0) continue;
+            const TEdit& edit = Edits[size_t(t.Edit)];
+            if (!t.Replaced && edit.Before.isEmpty()) continue;
             Emit(out, QStringView(S).mid(run, t.Pos - run));
-            Emit(out, t.Before);
-            Emit(out, t.Replaced ? QStringView(t.Out) : Text(i));
+            Emit(out, edit.Before);
+            Emit(out, t.Replaced ? QStringView(edit.Out) : Text(i));
             run = t.Pos + t.Len;
         }
         Emit(out, QStringView(S).mid(run, end - run));
@@ -163,7 +213,7 @@ private:
         token.Pos = pos;
         token.Len = len;
         token.Depth = depth;
-        T.push_back(std::move(token));
+        T.push_back(token);
     }
 
     qsizetype SkipSpaces(qsizetype i) const {
@@ -177,15 +227,13 @@ private:
     qsizetype QuotedEnd(qsizetype i, QChar quote, const char* what) const {
         qsizetype j = i + 1;
         for (;;) {
-            if (j >= S.size()) Fail(QStringLiteral("unterminated %1").arg(QLatin1String(what)));
-            if (S[j] == quote) {
-                if (j + 1 < S.size() && S[j + 1] == quote) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
+            j = S.indexOf(quote, j);
+            if (j < 0) Fail(QStringLiteral("unterminated %1").arg(QLatin1String(what)));
+            if (j + 1 < S.size() && S[j + 1] == quote) {
+                j += 2;
+                continue;
             }
-            ++j;
+            return j + 1;
         }
     }
 
@@ -193,44 +241,51 @@ private:
     qsizetype GuidLiteral(qsizetype i, QString& out) const {
         auto bad = [&] { Fail(QStringLiteral("invalid GUID literal at: %1").arg(S.mid(i, 48))); };
         qsizetype j = SkipSpaces(i + 1);
-        if (S.mid(j, 4).compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
+        if (QStringView(S).mid(j, 4).compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
         j = SkipSpaces(j + 4);
         if (j >= S.size() || S[j] != u'{') bad();
         qsizetype close = S.indexOf(u'}', j);
         if (close < 0) bad();
-        std::optional<TGUID> g = TGUID::TryParse(QStringView(S).mid(j, close + 1 - j));
-        if (!g) bad();
+        const QStringView text = QStringView(S).mid(j, close + 1 - j);
+        if (!TGUID::TryParse(text)) bad();
         j = SkipSpaces(close + 1);
         if (j >= S.size() || S[j] != u'}') bad();
-        out = QLatin1Char('\'') + g->ToString() + QLatin1Char('\'');
+        // The parsed text is the GUID's own form but for the case of its hex digits.
+        out = QString(text.size() + 2, Qt::Uninitialized);
+        QChar* to = out.data();
+        *to++ = u'\'';
+        for (QChar c : text)
+            *to++ = c.unicode() >= 'a' && c.unicode() <= 'f' ? QChar(c.unicode() - 'a' + 'A') : c;
+        *to = u'\'';
         return j + 1;
     }
 
     void Tokenize() {
         const qsizetype n = S.size();
+        const char16_t* const chars = reinterpret_cast<const char16_t*>(S.utf16());
         int depth = 0;
         qsizetype i = 0;
         T.reserve(size_t(n / 3 + 4));
         while (i < n) {
-            const char16_t c = S[i].unicode();
+            const char16_t c = chars[i];
             qsizetype j = i + 1;
             if (IsSpace(c)) {
-                while (j < n && IsSpace(S[j].unicode()))
+                while (j < n && IsSpace(chars[j]))
                     ++j;
                 Add(TTokKind::Space, i, j - i, depth);
             } else if (IsWordStart(c)) {
-                while (j < n && IsWordChar(S[j].unicode()))
+                while (j < n && IsWordChar(chars[j]))
                     ++j;
                 Add(TTokKind::Word, i, j - i, depth);
-            } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(S[j].unicode()))) {
-                while (j < n && (IsDigit(S[j].unicode()) || S[j] == u'.'))
+            } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(chars[j]))) {
+                while (j < n && (IsDigit(chars[j]) || chars[j] == u'.'))
                     ++j;
-                if (j + 1 < n && (S[j] == u'e' || S[j] == u'E')) {
+                if (j + 1 < n && (chars[j] == u'e' || chars[j] == u'E')) {
                     qsizetype k = j + 1;
-                    if (S[k] == u'+' || S[k] == u'-') ++k;
-                    if (k < n && IsDigit(S[k].unicode())) {
+                    if (chars[k] == u'+' || chars[k] == u'-') ++k;
+                    if (k < n && IsDigit(chars[k])) {
                         j = k;
-                        while (j < n && IsDigit(S[j].unicode()))
+                        while (j < n && IsDigit(chars[j]))
                             ++j;
                     }
                 }
@@ -298,7 +353,7 @@ private:
                 default: {
                     static const char* const pairs[] = {"<=", ">=", "<>", "!=", "==", "||"};
                     for (const char* p : pairs)
-                        if (j < n && c == char16_t(p[0]) && S[j] == QLatin1Char(p[1])) {
+                        if (c == char16_t(p[0]) && j < n && S[j] == QLatin1Char(p[1])) {
                             ++j;
                             break;
                         }
@@ -337,6 +392,7 @@ private:
         for (int i = 0; i < Size(); ++i) {
             if (T[i].Kind != TTokKind::Word) continue;
             QStringView w = Text(i);
+            if (!MayBeKeyWord(w)) continue;
             if (Eq(w, "now"))
                 RewriteNow(i);
             else if (Eq(w, "true") || Eq(w, "false"))
@@ -420,12 +476,12 @@ private:
         const int depth = T[select].Depth;
         for (int j = count + 1; j < Size(); ++j) {
             if (T[j].Kind == TTokKind::RParen && T[j].Depth < depth) {
-                T[j].Before += limit;
+                Before(j) += limit;
                 return;
             }
             if (T[j].Depth != depth) continue;
             if (T[j].Kind == TTokKind::Semi) {
-                T[j].Before += limit;
+                Before(j) += limit;
                 return;
             }
             if (IsWord(j, "union") || IsWord(j, "except") || IsWord(j, "intersect"))
@@ -437,7 +493,7 @@ private:
     QString RewriteStatement() {
         int first = NextSig(-1);
         if (first < 0) return S;
-        if (T[first].Kind == TTokKind::LParen) T[first].Before.prepend(QStringLiteral("select "));
+        if (T[first].Kind == TTokKind::LParen) Before(first).prepend(QStringLiteral("select "));
         if (IsWord(first, "create") && IsWord(NextSig(first), "procedure"))
             return CreateProcedure(NextSig(first));
         if (IsWord(first, "update")) {
@@ -461,7 +517,7 @@ private:
                     Fail(QStringLiteral("text after the query of Create PROCEDURE"));
             int last = PrevSig(close);
             if (last > open && T[last].Kind == TTokKind::Semi) Replace(last, {});
-            body = Render(open + 1, close) + T[close].Before;
+            body = Render(open + 1, close) + Before(close);
         } else {
             body = Render(as + 1, Size()) + Trailer;
         }
@@ -515,22 +571,27 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
     constexpr qsizetype MinLength = 7; // pieces of 6 characters or fewer are no statements
     QStringList pieces;
     const qsizetype n = batch.size();
+    const char16_t* const text = reinterpret_cast<const char16_t*>(batch.utf16());
     qsizetype start = 0, i = 0;
-    QChar quote;
+    // The next ', " and CR at or after i, each searched again once i has passed it (-1: none).
+    qsizetype next[3] = {-2, -2, -2};
+    const char16_t marks[3] = {u'\'', u'"', u'\r'};
     while (i < n) {
-        const QChar c = batch[i];
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-            ++i;
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-            ++i;
-        } else if (c == u'\r' && i + 2 < n && batch[i + 1] == u'\r' && batch[i + 2] == u'\n') {
-            if (i - start >= MinLength) pieces << batch.mid(start, i - start);
-            i += 3;
+        qsizetype at = n;
+        for (int k = 0; k < 3; ++k) {
+            if (next[k] != -1 && next[k] < i) next[k] = batch.indexOf(QChar(marks[k]), i);
+            if (next[k] >= 0) at = std::min(at, next[k]);
+        }
+        if (at >= n) break;
+        const char16_t c = text[at];
+        i = at + 1;
+        if (c == u'\'' || c == u'"') {
+            const qsizetype close = batch.indexOf(QChar(c), i);
+            i = close < 0 ? n : close + 1; // past the closing quote
+        } else if (i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n') {
+            if (i - 1 - start >= MinLength) pieces << batch.mid(start, i - 1 - start);
+            i += 2;
             start = i;
-        } else {
-            ++i;
         }
     }
     // A statement after the last separator runs too (a batch written without the final
@@ -542,8 +603,28 @@ QStringList TJetTranslator::SplitBatch(const QString& batch) {
 QString DateTimeToDbText(TDateTime value) {
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(value, year, month, day, hour, min, sec, msec);
-    QString text = FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
-    if (msec != 0) text += QStringLiteral(".%1").arg(msec, 3, 10, QLatin1Char('0'));
+    if (year < 0 || year > 9999 || month < 1) {
+        QString text = FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value);
+        if (msec != 0) text += QStringLiteral(".%1").arg(msec, 3, 10, QLatin1Char('0'));
+        return text;
+    }
+    // The common case written digit by digit: every statement that stores a date passes here.
+    QString text(msec != 0 ? 23 : 19, Qt::Uninitialized);
+    QChar* to = text.data();
+    // The number in `width` digits, then the separator unless it is 0.
+    const auto put = [&](int number, int width, char16_t separator) {
+        for (int i = width - 1; i >= 0; --i, number /= 10)
+            to[i] = QChar(u'0' + number % 10);
+        to += width;
+        if (separator) *to++ = QChar(separator);
+    };
+    put(year, 4, u'-');
+    put(month, 2, u'-');
+    put(day, 2, u' ');
+    put(hour, 2, u':');
+    put(min, 2, u':');
+    put(sec, 2, msec != 0 ? u'.' : u'\0');
+    if (msec != 0) put(msec, 3, u'\0');
     return text;
 }
 

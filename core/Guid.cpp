@@ -6,8 +6,10 @@
 #include <QUuid>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <sys/random.h>
 
 namespace kv {
@@ -106,24 +108,57 @@ QString TGUID::ToString() const {
     return QString(buf, n);
 }
 
-TGUID CreateRandomGUID() {
-    TGUID g;
-    unsigned char bytes[16];
+namespace {
+
+// Bumped in every child the process forks: a child must not hand out the random bytes that its
+// parent holds already, or both would make the same GUIDs.
+std::atomic<unsigned> ForkCount{0};
+
+void CountFork() {
+    ForkCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FillRandom(unsigned char* bytes, size_t size) {
     size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t r = getrandom(bytes + got, sizeof bytes - got, 0);
+    while (got < size) {
+        ssize_t r = getrandom(bytes + got, size - got, 0);
         if (r < 0) {
             if (errno == EINTR) continue;
             throw EOSError(errno);
         }
         got += size_t(r);
     }
+}
+
+// The system's random bytes, fetched for a thread a block at a time: a posting makes a GUID for
+// every line and every stock row, and one system call for each costs more than the rest.
+struct TRandomBlock {
+    unsigned char Bytes[1024];
+    size_t Used = sizeof Bytes;
+    unsigned Fork = 0; // ForkCount when the bytes were fetched
+};
+
+} // namespace
+
+TGUID CreateRandomGUID() {
+    static const bool forkCounted = pthread_atfork(nullptr, nullptr, CountFork) == 0;
+    thread_local TRandomBlock block;
+    const unsigned fork = ForkCount.load(std::memory_order_relaxed);
+    if (block.Used + 16 > sizeof block.Bytes || block.Fork != fork || !forkCounted) {
+        FillRandom(block.Bytes, sizeof block.Bytes);
+        block.Used = 0;
+        block.Fork = fork;
+    }
+    unsigned char* bytes = block.Bytes + block.Used;
+    block.Used += 16;
     bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4
     bytes[8] = (bytes[8] & 0x3F) | 0x80; // RFC 4122 variant
+    TGUID g;
     g.D1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
     g.D2 = uint16_t((bytes[4] << 8) | bytes[5]);
     g.D3 = uint16_t((bytes[6] << 8) | bytes[7]);
     std::memcpy(g.D4.data(), bytes + 8, 8);
+    std::memset(bytes, 0, 16); // a byte handed out is kept nowhere
     return g;
 }
 

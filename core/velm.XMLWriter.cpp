@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -62,13 +63,18 @@ bool IsXmlName(const QString& name) {
     return true;
 }
 
+// A character that XML can hold; a surrogate is none (a pair stands for one beyond U+FFFF).
+bool IsXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // Refuses a value with a character that XML cannot hold (controls, unpaired surrogates): the
 // document would be written but could never be read again.
 void CheckXmlChars(const QString& owner, const QString& value) {
     for (qsizetype i = 0; i < value.size(); ++i) {
         char16_t c = value[i].unicode();
-        bool ok =
-            c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD);
+        bool ok = IsXmlChar(c);
         if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
             ++i;
             ok = true;
@@ -110,9 +116,183 @@ void AppendText(pugi::xml_node top, std::string& out) {
     }
 }
 
+bool IsXmlSpace(char16_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsPlainNameChar(char16_t c, bool first) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
+}
+
+// A name of ASCII letters, digits, "_", "-" and ".", which XML and XPath read alike. Names
+// that start with "xml" are reserved (namespace declarations among them) and are none.
+bool IsPlainName(QStringView name) {
+    if (name.isEmpty() || !IsPlainNameChar(name[0].unicode(), true)) return false;
+    for (QChar c : name)
+        if (!IsPlainNameChar(c.unicode(), false)) return false;
+    const auto lower = [&](int i) { return name.size() > i ? char16_t(name[i].unicode() | 0x20) : u'\0'; };
+    return !(lower(0) == 'x' && lower(1) == 'm' && lower(2) == 'l');
+}
+
+// Whether a name in UTF-8 is the plain name.
+bool SamePlainName(const char* utf8, QStringView plain) {
+    qsizetype i = 0;
+    for (; i < plain.size(); ++i)
+        if (utf8[i] != char(plain[i].unicode())) return false; // also where utf8 is shorter
+    return utf8[i] == 0;
+}
+
+// A reader of the plain form of XML that the program writes: one top element between blanks,
+// names of ASCII letters, digits, "_", "-" and "." without prefixes, quoted attribute values,
+// text, and the five named and the numeric character references; nothing else (no
+// declaration, comment, CDATA or processing instruction). Answers true only for such a text
+// that is well-formed; false means "not known", never "not well-formed".
+class TPlainXmlCheck {
+public:
+    explicit TPlainXmlCheck(const QString& text)
+        : S(reinterpret_cast<const char16_t*>(text.utf16())), N(text.size()) {}
+
+    bool Run() {
+        SkipSpaces();
+        if (!Element()) return false;
+        while (!Open.empty()) {
+            if (!Content() || !EndTag()) return false;
+        }
+        SkipSpaces();
+        return I == N;
+    }
+
+private:
+    const char16_t* S;
+    qsizetype N, I = 0;
+    std::vector<QStringView> Open;       // the elements not yet closed, innermost last
+    std::vector<QStringView> Attributes; // the names of the start tag being read
+
+    bool At(char16_t c) const { return I < N && S[I] == c; }
+    void SkipSpaces() {
+        while (I < N && IsXmlSpace(S[I]))
+            ++I;
+    }
+    bool Name(QStringView& name) {
+        const qsizetype from = I;
+        if (I >= N || !IsPlainNameChar(S[I], true)) return false;
+        while (I < N && IsPlainNameChar(S[I], false))
+            ++I;
+        name = QStringView(S + from, I - from);
+        return IsPlainName(name);
+    }
+    // One character of text or of an attribute value, a reference included, at I.
+    bool Char() {
+        const char16_t c = S[I];
+        if (c >= 0x20 && c < 0xD800 && c != '&' && c != '>') { // the common case first
+            ++I;
+            return true;
+        }
+        if (c == '&') return Reference();
+        if (c == '>' && I >= 2 && S[I - 1] == ']' && S[I - 2] == ']') return false; // "]]>"
+        if (QChar::isHighSurrogate(c)) {
+            if (I + 1 >= N || !QChar::isLowSurrogate(S[I + 1])) return false;
+            I += 2;
+            return true;
+        }
+        if (!IsXmlChar(c)) return false;
+        ++I;
+        return true;
+    }
+    bool Reference() {
+        const qsizetype end = QStringView(S, N).indexOf(u';', I);
+        if (end < 0 || end - I > 12) return false;
+        const QStringView body(S + I + 1, end - I - 1);
+        I = end + 1;
+        for (const char* named : {"amp", "lt", "gt", "quot", "apos"})
+            if (body == QLatin1String(named)) return true;
+        if (body.size() < 2 || body[0] != u'#') return false;
+        const bool hex = body[1] == u'x';
+        const QStringView digits = body.mid(hex ? 2 : 1);
+        if (digits.isEmpty()) return false;
+        uint64_t value = 0;
+        for (QChar d : digits) {
+            const char16_t u = d.unicode();
+            int v = -1;
+            if (u >= '0' && u <= '9')
+                v = u - '0';
+            else if (hex && u >= 'a' && u <= 'f')
+                v = u - 'a' + 10;
+            else if (hex && u >= 'A' && u <= 'F')
+                v = u - 'A' + 10;
+            if (v < 0) return false;
+            value = value * (hex ? 16 : 10) + uint64_t(v);
+        }
+        return value <= 0x10FFFF && IsXmlChar(char32_t(value));
+    }
+    // A start tag at I ("<" and what follows); an empty element is closed at once.
+    bool Element() {
+        if (!At(u'<')) return false;
+        ++I;
+        QStringView name;
+        if (!Name(name)) return false;
+        Attributes.clear();
+        for (;;) {
+            const qsizetype before = I;
+            SkipSpaces();
+            if (At(u'/')) {
+                ++I;
+                if (!At(u'>')) return false;
+                ++I;
+                return true;
+            }
+            if (At(u'>')) {
+                ++I;
+                Open.push_back(name);
+                return true;
+            }
+            QStringView attribute;
+            if (I == before || !Name(attribute)) return false;
+            for (QStringView seen : Attributes)
+                if (seen == attribute) return false;
+            Attributes.push_back(attribute);
+            SkipSpaces();
+            if (!At(u'=')) return false;
+            ++I;
+            SkipSpaces();
+            if (!At(u'"') && !At(u'\'')) return false;
+            const char16_t quote = S[I++];
+            while (I < N && S[I] != quote)
+                if (S[I] == u'<' || !Char()) return false;
+            if (I >= N) return false;
+            ++I;
+        }
+    }
+    // The text and elements inside the innermost open element, up to its end tag.
+    bool Content() {
+        while (I < N) {
+            if (S[I] == u'<') {
+                if (I + 1 < N && S[I + 1] == u'/') return true;
+                if (!Element()) return false;
+            } else {
+                if (!Char()) return false;
+            }
+        }
+        return false;
+    }
+    bool EndTag() {
+        I += 2; // "</"
+        QStringView name;
+        if (!Name(name) || name != Open.back()) return false;
+        SkipSpaces();
+        if (!At(u'>')) return false;
+        ++I;
+        Open.pop_back();
+        return true;
+    }
+};
+
 // The DOM library is lenient (text after the top element, a second top element and unknown
-// entities pass); Qt's stream reader decides whether the text is well-formed XML.
+// entities pass); Qt's stream reader decides whether the text is well-formed XML, unless the
+// text is in the plain form that the program writes and proves well-formed on a quicker read.
 bool IsWellFormed(const QString& text) {
+    if (TPlainXmlCheck(text).Run()) return true;
     QXmlStreamReader reader(text);
     while (!reader.atEnd())
         reader.readNext();
@@ -182,6 +362,15 @@ QString TXMLNode::Text() const {
 
 TXMLNode TXMLNode::SelectSingleNode(const QString& xpath) const {
     if (IsNull() || FAttr) return {};
+    // "@name", as the described objects read each of their values, is looked up without
+    // compiling the expression.
+    if (xpath.startsWith(u'@') && IsPlainName(QStringView(xpath).mid(1))) {
+        const pugi::xml_node node = TAccess::Node(*this);
+        for (const pugi::xml_attribute attr : node.attributes())
+            if (SamePlainName(attr.name(), QStringView(xpath).mid(1)))
+                return TAccess::Make(FDocument, node, attr);
+        return {};
+    }
     try {
         pugi::xpath_node hit = TAccess::Node(*this).select_node(Utf8(xpath).c_str());
         return TAccess::Make(FDocument, hit.attribute() ? hit.parent() : hit.node(), hit.attribute());

@@ -54,10 +54,13 @@ bool FindPairValue(const QString& text, const QString& name, QString& value) {
 } // namespace
 
 int TAttrXmlOp::Set_XmlNode(const TXMLNode& Node) {
+    QString path = u"@"_qs; // "@name", one buffer for all: every line of a list passes here
     for (int i = 0, n = FOwner->Get_AttrCount(); i < n; ++i) {
         const QString name = FOwner->Get_AttrName(i);
         if (name.isEmpty()) continue;
-        TXMLNode attr = Node.SelectSingleNode(u'@' + name);
+        path.resize(1);
+        path += name;
+        TXMLNode attr = Node.SelectSingleNode(path);
         if (!attr.IsNull()) FOwner->Set_AttrValue(i, attr.NodeValue());
     }
     return 0;

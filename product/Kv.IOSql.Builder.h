@@ -61,7 +61,7 @@ public:
 
 private:
     Ref<ISqlMaker> FMaker;
-    QString FTbName;
+    QString FHead;          // "insert into <table>(<columns>) values ("
     QString FVoucherValues; // the literals of StoreRoomIID to VHref, joined
 };
 

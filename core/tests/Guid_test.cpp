@@ -9,6 +9,9 @@
 
 #include <unordered_set>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kv;
 
 TEST(TGUID, TextRoundTripIsUpperCase) {
@@ -41,6 +44,27 @@ TEST(TGUID, RandomGuidsAreVersion4AndDistinct) {
         EXPECT_EQ(g.D3 >> 12, 4);
         EXPECT_TRUE(seen.insert(g).second);
     }
+}
+
+TEST(TGUID, AForkedChildMakesGuidsOfItsOwn) {
+    CreateRandomGUID(); // the parent holds random bytes that a child must not reuse
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const TGUID g = CreateRandomGUID();
+        _exit(write(fds[1], &g, sizeof g) == ssize_t(sizeof g) ? 0 : 1);
+    }
+    const TGUID mine = CreateRandomGUID();
+    TGUID theirs;
+    EXPECT_EQ(read(fds[0], &theirs, sizeof theirs), ssize_t(sizeof theirs));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_NE(theirs, mine);
+    EXPECT_EQ(theirs.D3 >> 12, 4);
 }
 
 TEST(TGUID, HashSpreadsGuidsThatDifferOnlyInTheirLastBytes) {

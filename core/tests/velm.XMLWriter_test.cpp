@@ -190,22 +190,43 @@ TEST(TXMLDocumentReader, ReadValueByNodeKind) {
     EXPECT_EQ(TXMLDocumentReader{}.ReadValue({"a"}), Variant()) << "no document";
 }
 
-TEST(TXMLStringWriter, MalformedTextLoadsNothing) {
+TEST(TXMLStringWriter, OnlyWellFormedTextLoads) {
     struct Row {
         const char* name;
         QString text;
+        bool wellFormed;
     } rows[] = {
-        {"empty", QString()},
-        {"plain text", u"Administrator"_qs},
-        {"unclosed", u"<a><b></a>"_qs},
-        {"two top elements", u"<a/><b/>"_qs},
-        {"text after the top element", u"<a/>tail"_qs},
-        {"undeclared entity", u"<a>&nbsp;</a>"_qs},
+        {"empty", QString(), false},
+        {"plain text", u"Administrator"_qs, false},
+        {"unclosed", u"<a><b></a>"_qs, false},
+        {"two top elements", u"<a/><b/>"_qs, false},
+        {"text after the top element", u"<a/>tail"_qs, false},
+        {"undeclared entity", u"<a>&nbsp;</a>"_qs, false},
+        {"end tag of another element", u"<a><b></c></a>"_qs, false},
+        {"less-than sign in a value", u"<a x='<'/>"_qs, false},
+        {"attribute given twice", u"<a x='1' x='2'/>"_qs, false},
+        {"attributes without a blank between", u"<a x='1'y='2'/>"_qs, false},
+        {"unclosed value", u"<a x='1/>"_qs, false},
+        {"lone ampersand", u"<a>&</a>"_qs, false},
+        {"]]> in text", u"<a>]]></a>"_qs, false},
+        {"control character by number", u"<a>&#1;</a>"_qs, false},
+        {"character number beyond Unicode", u"<a>&#x110000;</a>"_qs, false},
+        // The plain form the program writes, and the rest of XML.
+        {"blanks around", u" \r\n<a x=\"1\" >\t</a >\n"_qs, true},
+        {"references", u"<a x='&lt;&amp;&quot;&#38;&#x26;'>&gt;&apos;]]&#62;</a>"_qs, true},
+        {"nested, both quotes", u"<a x='1'><b y=\"'\"/><b y='\"'>配件 😀</b></a>"_qs, true},
+        {"declaration and comment", u"<?xml version='1.0'?><!-- c --><a x='1'/>"_qs, true},
+        {"CDATA and prefixes", u"<a x='1' xmlns:k='urn:k'><k:b><![CDATA[<&]]></k:b></a>"_qs, true},
+        {"Chinese names", u"<a x='1'><配件/></a>"_qs, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TXMLStringWriter doc;
-        EXPECT_FALSE(doc.LoadXml(row.text));
+        EXPECT_EQ(doc.LoadXml(row.text), row.wellFormed);
+        if (row.wellFormed) {
+            EXPECT_FALSE(doc.ReadValue({"a", "@x"}).ToString().isEmpty());
+            continue;
+        }
         EXPECT_EQ(doc.ReadValue({"a"}), Variant());
         EXPECT_EQ(doc.XmlText(), QString());
         TXMLNode node;
@@ -215,6 +236,29 @@ TEST(TXMLStringWriter, MalformedTextLoadsNothing) {
     closed.LoadXml(u"<a/>"_qs);
     closed.Close();
     EXPECT_EQ(closed.ReadValue({"a"}), Variant());
+}
+
+TEST(TXMLNode, AnAttributePathSelectsTheAttribute) {
+    const Ref<TXMLDOMDocument> doc = MakeRef<TXMLDOMDocument>();
+    ASSERT_TRUE(doc->LoadXml(u"<a x='1' y='' xmlns='urn:a' k.2-_='3'><b x='2'/></a>"_qs));
+    const TXMLNode a = doc->Node().SelectSingleNode(u"a"_qs);
+    struct Row {
+        QString path;
+        Variant value; // Unassigned: no node
+    } rows[] = {
+        {u"@x"_qs, u"1"_qs},   {u"@y"_qs, u""_qs},        {u"@k.2-_"_qs, u"3"_qs}, {u"@z"_qs, Variant()},
+        {u"@X"_qs, Variant()}, {u"@xmlns"_qs, Variant()}, // a namespace declaration is no attribute
+        {u"b/@x"_qs, u"2"_qs},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        EXPECT_EQ(a.SelectSingleNode(row.path).NodeValue(), row.value);
+    }
+    EXPECT_EQ(a.SelectSingleNode(u"@x"_qs).NodeName(), u"x"_qs);
+    EXPECT_TRUE(a.SelectSingleNode(u"@x"_qs).SelectSingleNode(u"@x"_qs).IsNull()) << "an attribute has none";
+    EXPECT_TRUE(doc->Node().SelectSingleNode(u"@x"_qs).IsNull()) << "nor has the document";
+    EXPECT_TRUE(TXMLNode().SelectSingleNode(u"@x"_qs).IsNull());
+    EXPECT_THROW(a.SelectSingleNode(u"@"_qs), Exception) << "no name: read as XPath, refused";
 }
 
 TEST(TXMLStringWriter, NodesKeepTheirDocumentAlive) {
