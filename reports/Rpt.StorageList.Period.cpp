@@ -3,7 +3,6 @@
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
-#include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -214,14 +213,12 @@ HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* 
     Q_ASSERT(List == FRows.get());
     try {
         FRows->NewRow = RowMaker();
-        // The list's read (see TSqlListRead), each cell read by its type straight from the row.
-        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        FLastModifiedTime = TSqlVar{conn, LastModifiedSql()}.Query_DateTimeValue(TDateTime());
-        return conn->ExecuteRowQuerySql(Caption(), CntSql(), PtaskCB, [this](const TSqlRow& Row, int) {
+        TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
+        return read.Run(FLastModifiedTime, [this](const TSqlRow& Row, int) {
             TPeriodStoreWareRow::TDetail detail;
             detail.Read(Row);
             FRows->AddRow(detail);
-        }, ReadSql());
+        });
     } catch (const Exception&) {
         return E_FAIL;
     }
