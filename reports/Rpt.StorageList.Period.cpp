@@ -180,29 +180,29 @@ uint32_t TPeriodStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
 
 // ---- the rows of a list
 
-void TPeriodStoreWareRows::AddRow(const TPeriodStoreWareRow::TDetail& Detail) {
-    FSlots.push_back({Detail, {}});
-}
-
 Ref<IInterface> TPeriodStoreWareRows::Get(int index) {
     Q_ASSERT(index >= 0 && index < Count());
-    TSlot& slot = FSlots[size_t(index)];
-    if (!slot.Row) {
+    if (size_t(index) >= FRows.size()) FRows.resize(size_t(index) + 1);
+    Ref<IInterface>& made = FRows[size_t(index)];
+    if (!made) {
         Q_ASSERT_X(NewRow, "TPeriodStoreWareRows::Get", "rows are read with their maker");
         const Ref<TPeriodStoreWareRow> row = NewRow();
-        row->Detail = slot.Detail;
-        slot.Row = row;
+        row->Detail = FDetails[size_t(index)];
+        made = row;
     }
-    return slot.Row;
+    return made;
 }
 
 int TPeriodStoreWareRows::Add(const Ref<IInterface>& item) {
-    FSlots.push_back({{}, item});
+    FDetails.emplace_back();
+    FRows.resize(FDetails.size());
+    FRows.back() = item;
     return Count() - 1;
 }
 
 void TPeriodStoreWareRows::Clear() {
-    FSlots.clear();
+    FDetails.clear();
+    FRows.clear();
 }
 
 TPeriodStockList::TPeriodStockList() : FRows(MakeRef<TPeriodStoreWareRows>()) {
