@@ -3,7 +3,6 @@
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
-#include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -274,12 +273,10 @@ HRESULT TC_AWareCollection::ReadList(IInterfaceList* List, IProgressTaskCallback
         FRows->Book = Get_AccountBook();
         FRows->WareIID = FWareELement ? FWareELement->IID() : GUID_NULL;
         Currency remain;
-        FLastModifiedTime = TSqlVar{Get_SqlDataConn(), LastModifiedSql()}.Query_DateTimeValue(TDateTime());
-        return Get_SqlDataConn()->ExecuteRowQuerySql(Caption(), CntSql(), PtaskCB,
-                                                     [this, &remain](const TSqlRow& Row, int) {
-                                                         FRows->AddRow(ReadMovement(Row, FRows->WareIID, remain));
-                                                     },
-                                                     ReadSql());
+        TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
+        return read.Run(FLastModifiedTime, [this, &remain](const TSqlRow& Row, int) {
+            FRows->AddRow(ReadMovement(Row, FRows->WareIID, remain));
+        });
     } catch (const Exception&) {
         return E_FAIL;
     }

@@ -6,21 +6,17 @@
 
 namespace kv {
 
-HRESULT TSqlListRead::Run(TDateTime& LastModified,
-                          const std::function<void(const QList<Variant>& Row, int Index)>& Step) {
+HRESULT TSqlListRead::Run(TDateTime& LastModified, const TSqlRowFunc& Step) {
     try {
         LastModified = TSqlVar{DataConn, LastModifiedSql}.Query_DateTimeValue(TDateTime());
-        TSqlReader reader;
-        reader.TaskName = TaskName;
-        reader.pTaskCB = PtaskCB;
-        reader.CntSql = CntSql;
-        reader.ReadSql = ReadSql;
-        reader.DataConn = DataConn;
-        reader.StepP = Step;
-        return reader.Execute();
+        return DataConn->ExecuteRowQuerySql(TaskName, CntSql, PtaskCB, Step, ReadSql);
     } catch (const Exception&) {
         return E_FAIL;
     }
+}
+
+HRESULT TSqlListRead::Run(TDateTime& LastModified, const TArrayToElementFunc& Step) {
+    return Run(LastModified, ValuesOfRows(Step));
 }
 
 bool SqlListIsDirty(ISqlAccountBookElement* Book, const QString& LastModifiedSql, TDateTime LastModified) {

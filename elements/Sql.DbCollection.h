@@ -29,6 +29,7 @@ namespace kv {
 //  2. Rows reach Step in query order; the rows handed over before a stop or failure stay.
 //  3. The result is the query's: 0 all rows, 1 stopped by the user, E_FAIL (also for any
 //     Exception on the way).
+// A list reads each row as its values, or by type straight from the row (no Variant made).
 struct TSqlListRead {
     Ref<ISqlDataConn> DataConn;
     QString TaskName;
@@ -37,7 +38,8 @@ struct TSqlListRead {
     QString CntSql;
     IProgressTaskCallback* PtaskCB = nullptr;
 
-    HRESULT Run(TDateTime& LastModified, const std::function<void(const QList<Variant>& Row, int Index)>& Step);
+    HRESULT Run(TDateTime& LastModified, const TSqlRowFunc& Step);
+    HRESULT Run(TDateTime& LastModified, const TArrayToElementFunc& Step);
 };
 
 // The change test of a list: true exactly when the connection is connected, LastModifiedSql is

@@ -3,7 +3,6 @@
 
 #include "accountbook/Kv.Power.h"
 #include "accountbook/Velm.Navbar.Maker.h"
-#include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -181,29 +180,29 @@ uint32_t TPeriodStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
 
 // ---- the rows of a list
 
-void TPeriodStoreWareRows::AddRow(const TPeriodStoreWareRow::TDetail& Detail) {
-    FSlots.push_back({Detail, {}});
-}
-
 Ref<IInterface> TPeriodStoreWareRows::Get(int index) {
     Q_ASSERT(index >= 0 && index < Count());
-    TSlot& slot = FSlots[size_t(index)];
-    if (!slot.Row) {
+    if (size_t(index) >= FRows.size()) FRows.resize(size_t(index) + 1);
+    Ref<IInterface>& made = FRows[size_t(index)];
+    if (!made) {
         Q_ASSERT_X(NewRow, "TPeriodStoreWareRows::Get", "rows are read with their maker");
         const Ref<TPeriodStoreWareRow> row = NewRow();
-        row->Detail = slot.Detail;
-        slot.Row = row;
+        row->Detail = FDetails[size_t(index)];
+        made = row;
     }
-    return slot.Row;
+    return made;
 }
 
 int TPeriodStoreWareRows::Add(const Ref<IInterface>& item) {
-    FSlots.push_back({{}, item});
+    FDetails.emplace_back();
+    FRows.resize(FDetails.size());
+    FRows.back() = item;
     return Count() - 1;
 }
 
 void TPeriodStoreWareRows::Clear() {
-    FSlots.clear();
+    FDetails.clear();
+    FRows.clear();
 }
 
 TPeriodStockList::TPeriodStockList() : FRows(MakeRef<TPeriodStoreWareRows>()) {
@@ -214,14 +213,12 @@ HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* 
     Q_ASSERT(List == FRows.get());
     try {
         FRows->NewRow = RowMaker();
-        // The list's read (see TSqlListRead), each cell read by its type straight from the row.
-        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        FLastModifiedTime = TSqlVar{conn, LastModifiedSql()}.Query_DateTimeValue(TDateTime());
-        return conn->ExecuteRowQuerySql(Caption(), CntSql(), PtaskCB, [this](const TSqlRow& Row, int) {
+        TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
+        return read.Run(FLastModifiedTime, [this](const TSqlRow& Row, int) {
             TPeriodStoreWareRow::TDetail detail;
             detail.Read(Row);
             FRows->AddRow(detail);
-        }, ReadSql());
+        });
     } catch (const Exception&) {
         return E_FAIL;
     }

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -118,19 +119,19 @@ public:
     // A blank row of the current read: account book and period (and store room) given.
     std::function<Ref<TPeriodStoreWareRow>()> NewRow;
 
-    void AddRow(const TPeriodStoreWareRow::TDetail& Detail);
-    int Count() override { return int(FSlots.size()); }
+    void AddRow(const TPeriodStoreWareRow::TDetail& Detail) { FDetails.push_back(Detail); }
+    int Count() override { return int(FDetails.size()); }
     Ref<IInterface> Get(int index) override;
     int Add(const Ref<IInterface>& item) override;
     void Clear() override;
 
 private:
-    struct TSlot {
-        TPeriodStoreWareRow::TDetail Detail;
-        Ref<IInterface> Row; // null until made
-    };
-    // Blocks that never move: a long read copies no row it has already stored.
-    std::deque<TSlot> FSlots;
+    // Blocks that never move: a long read copies no row it has already stored; plain values,
+    // so a read stores and a clear drops them without a step per row.
+    std::deque<TPeriodStoreWareRow::TDetail> FDetails;
+    // The row object of each row (null until made); it reaches only as far as the last row
+    // asked for or added.
+    std::vector<Ref<IInterface>> FRows;
 };
 
 // What the two period stock lists share: their rows are read into a TPeriodStoreWareRows.

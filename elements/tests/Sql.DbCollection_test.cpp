@@ -138,6 +138,66 @@ TEST_F(TCollectionTest, StoppedReadKeepsItsRowsAndTheNextRefreshReadsAgain) {
     EXPECT_FALSE(List->QueryIsDirty());
 }
 
+// The read itself, by values and by type alike: the change time is there before the first row,
+// rows come in order, and a stop, a failing row or a refused query end it with their result.
+TEST_F(TCollectionTest, ListReadByValuesAndByTypeKeepsItsInvariants) {
+    for (int i = 1; i <= 5; ++i)
+        AddInStore(*Program.Conn, Format(u"201507-%.3d", {i}), 0);
+    const QString lastModified = u"select Max(ModifiedTime) from V_InStoreRoom"_qs;
+    const double latest = Program.Conn->Value(lastModified).ToDateTime().Value;
+    ASSERT_NE(latest, 0);
+    const QString readSql = u"select SN from V_InStoreRoom order by SN"_qs;
+    const QStringList all{u"201507-001"_qs, u"201507-002"_qs, u"201507-003"_qs, u"201507-004"_qs, u"201507-005"_qs};
+
+    struct TCase {
+        const char* Name;
+        QString LastModifiedSql;
+        QString ReadSql;
+        int StopAfter; // rows handed over before the user stops; -1 never
+        int FailAt;    // the row whose step raises; -1 none
+        HRESULT Result;
+        QStringList Rows;
+        double LastModified; // -1: the latest change; -2: not read
+    };
+    const QList<TCase> cases{
+        {"every row", lastModified, readSql, -1, -1, S_OK, all, -1},
+        {"no change query", QString(), readSql, -1, -1, S_OK, all, 0},
+        {"stopped", lastModified, readSql, 2, -1, S_FALSE, all.mid(0, 2), -1},
+        {"a row raises", lastModified, readSql, -1, 3, E_FAIL, all.mid(0, 3), -1},
+        {"refused change query", u"select Max(NoSuchColumn) from V_InStoreRoom"_qs, readSql, -1, -1, E_FAIL, {}, -2},
+        {"refused read", lastModified, u"select NoSuchColumn from V_InStoreRoom"_qs, -1, -1, E_FAIL, {}, -1},
+    };
+    for (const TCase& c : cases)
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (typed ? " by type" : " by values"));
+            const Ref<TRecordingTaskCB> progress = MakeRef<TRecordingTaskCB>();
+            QStringList rows;
+            progress->StopWhen = [&] { return c.StopAfter >= 0 && rows.size() >= c.StopAfter; };
+            TSqlListRead read{Program.Conn, u"读取"_qs, c.LastModifiedSql, c.ReadSql, QString(), progress.get()};
+            TDateTime modified = EncodeDateTime(2000, 1, 1, 0, 0, 0, 0);
+            QList<double> modifiedAtRow;
+            const auto step = [&](const QString& SN, int Index) {
+                modifiedAtRow << modified.Value;
+                if (Index == c.FailAt) throw Exception(u"行无法读取"_qs);
+                EXPECT_EQ(Index, rows.size());
+                rows << SN;
+            };
+            const HRESULT result =
+                typed ? read.Run(modified, TSqlRowFunc([&](const TSqlRow& Row, int Index) { step(Row.ToString(0), Index); }))
+                      : read.Run(modified, TArrayToElementFunc([&](const QList<Variant>& Values, int Index) {
+                            step(Values[0].ToString(), Index);
+                        }));
+            EXPECT_EQ(result, c.Result);
+            EXPECT_EQ(rows, c.Rows);
+            const double expected = c.LastModified == -1 ? latest : c.LastModified;
+            if (c.LastModified != -2) {
+                EXPECT_EQ(modified.Value, expected);
+            }
+            for (const double atRow : modifiedAtRow)
+                EXPECT_EQ(atRow, expected);
+        }
+}
+
 TEST_F(TCollectionTest, DeletedVoucherLeavesTheList) {
     AddInStore(*Program.Conn, u"201507-001"_qs, 0);
     AddInStore(*Program.Conn, u"201507-002"_qs, 0);
