@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace kv;
 
@@ -111,4 +112,70 @@ TEST(DateUtils, DatesFarOutOfTheCalendarRaise) {
         EXPECT_THROW(FormatDateTime(u"yyyy-mm-dd", t), EConvertError);
     }
     EXPECT_EQ(YearOf(EncodeDate(9999, 12, 31)), 9999);
+}
+
+// Texts read as dates, as UTF-16 and as UTF-8 bytes alike: nullopt where the text is none.
+TEST(DateUtils, DateTextsReadAlikeInBothForms) {
+    struct Row {
+        const char16_t* text;
+        std::optional<TDateTime> date;
+    };
+    const TDateTime day = EncodeDate(2015, 7, 5);
+    const Row rows[] = {
+        {u"2015-07-05", day},
+        {u"2015/7/5", day},
+        {u"2015-07-05 00:00:00", day},
+        {u"2015-07-05 10:05:09", EncodeDateTime(2015, 7, 5, 10, 5, 9, 0)},
+        {u"2015-07-05T10:05", EncodeDateTime(2015, 7, 5, 10, 5, 0, 0)},
+        {u"2024-02-29 23:59:59.5", EncodeDateTime(2024, 2, 29, 23, 59, 59, 500)},
+        {u"1899-12-29 06:00", EncodeDateTime(1899, 12, 29, 6, 0, 0, 0)},
+        {u"0001-01-01", EncodeDate(1, 1, 1)},
+        {u"9999-12-31", EncodeDate(9999, 12, 31)},
+        {u"\t 2015-07-05 \r\n", day},
+        {u"\u00a02015-07-05\u3000", day}, // white space beyond ASCII
+        {u"10:05", EncodeTime(10, 5, 0, 0)},
+        {u"10:05:09.25", EncodeTime(10, 5, 9, 250)},
+        {u"", std::nullopt},
+        {u"  ", std::nullopt},
+        {u"2023-02-29", std::nullopt},
+        {u"1900-02-29", std::nullopt},
+        {u"2015-13-01", std::nullopt},
+        {u"0000-01-01", std::nullopt},
+        {u"12015-07-05", std::nullopt},
+        {u"2015-07/05", std::nullopt},
+        {u"2015-07-05x", std::nullopt},
+        {u"2015-07-05 24:00", std::nullopt},
+        {u"2015-07-05 10:05:09.1234", std::nullopt},
+        {u"24:00", std::nullopt},
+        {u"abc", std::nullopt},
+        {u"\uff12\uff10\uff11\uff15-07-05", std::nullopt}, // full-width digits
+        {u"\ufeff2015-07-05", std::nullopt},               // a kept byte-order mark
+    };
+    for (const Row& row : rows) {
+        const QString text = QStringView(row.text).toString(); // keeps a leading byte-order mark
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray utf8 = text.toUtf8();
+        TDateTime wide(-1), narrow(-1);
+        const bool wideRead = TryStrToDateTime(text, wide),
+                   narrowRead = TryStrToDateTime(utf8.constData(), utf8.size(), narrow);
+        EXPECT_EQ(wideRead, row.date.has_value());
+        EXPECT_EQ(narrowRead, row.date.has_value());
+        if (row.date) {
+            EXPECT_EQ(wide, *row.date);
+            EXPECT_EQ(narrow, *row.date);
+        }
+    }
+}
+
+// Every day of the calendar encodes to the day count that decodes to it.
+TEST(DateUtils, EveryDayEncodesAsItDecodes) {
+    const double first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+    EXPECT_EQ(last - first, 3652058);
+    for (double days = first; days <= last; ++days) {
+        int y, m, d;
+        DecodeDate(TDateTime(days), y, m, d);
+        TDateTime encoded;
+        ASSERT_TRUE(TryEncodeDate(y, m, d, encoded)) << days;
+        ASSERT_EQ(encoded.Value, days) << y << '-' << m << '-' << d;
+    }
 }
