@@ -114,14 +114,24 @@ TEST(DateUtils, DatesFarOutOfTheCalendarRaise) {
     EXPECT_EQ(YearOf(EncodeDate(9999, 12, 31)), 9999);
 }
 
-// Texts read as dates, as UTF-16 and as UTF-8 bytes alike: nullopt where the text is none.
+// Texts read as dates, as UTF-16 and as UTF-8 bytes alike.
 TEST(DateUtils, DateTextsReadAlikeInBothForms) {
+    // The text as both forms: nullopt where it is no date.
+    const auto read = [](const char16_t* chars) -> std::optional<TDateTime> {
+        const QString text = QStringView(chars).toString(); // keeps a leading byte-order mark
+        const QByteArray utf8 = text.toUtf8();
+        TDateTime wide(-1), narrow(-1);
+        const bool wideRead = TryStrToDateTime(text, wide);
+        EXPECT_EQ(TryStrToDateTime(utf8.constData(), utf8.size(), narrow), wideRead) << text.toStdString();
+        EXPECT_EQ(narrow, wide) << text.toStdString();
+        return wideRead ? std::optional(wide) : std::nullopt;
+    };
     struct Row {
         const char16_t* text;
-        std::optional<TDateTime> date;
+        TDateTime date;
     };
     const TDateTime day = EncodeDate(2015, 7, 5);
-    const Row rows[] = {
+    const Row dates[] = {
         {u"2015-07-05", day},
         {u"2015/7/5", day},
         {u"2015-07-05 00:00:00", day},
@@ -135,36 +145,26 @@ TEST(DateUtils, DateTextsReadAlikeInBothForms) {
         {u"\u00a02015-07-05\u3000", day}, // white space beyond ASCII
         {u"10:05", EncodeTime(10, 5, 0, 0)},
         {u"10:05:09.25", EncodeTime(10, 5, 9, 250)},
-        {u"", std::nullopt},
-        {u"  ", std::nullopt},
-        {u"2023-02-29", std::nullopt},
-        {u"1900-02-29", std::nullopt},
-        {u"2015-13-01", std::nullopt},
-        {u"0000-01-01", std::nullopt},
-        {u"12015-07-05", std::nullopt},
-        {u"2015-07/05", std::nullopt},
-        {u"2015-07-05x", std::nullopt},
-        {u"2015-07-05 24:00", std::nullopt},
-        {u"2015-07-05 10:05:09.1234", std::nullopt},
-        {u"24:00", std::nullopt},
-        {u"abc", std::nullopt},
-        {u"\uff12\uff10\uff11\uff15-07-05", std::nullopt}, // full-width digits
-        {u"\ufeff2015-07-05", std::nullopt},               // a kept byte-order mark
     };
-    for (const Row& row : rows) {
-        const QString text = QStringView(row.text).toString(); // keeps a leading byte-order mark
-        SCOPED_TRACE(text.toStdString());
-        const QByteArray utf8 = text.toUtf8();
-        TDateTime wide(-1), narrow(-1);
-        const bool wideRead = TryStrToDateTime(text, wide),
-                   narrowRead = TryStrToDateTime(utf8.constData(), utf8.size(), narrow);
-        EXPECT_EQ(wideRead, row.date.has_value());
-        EXPECT_EQ(narrowRead, row.date.has_value());
-        if (row.date) {
-            EXPECT_EQ(wide, *row.date);
-            EXPECT_EQ(narrow, *row.date);
-        }
-    }
+    for (const Row& row : dates)
+        EXPECT_EQ(read(row.text), row.date);
+    const char16_t* noDates[] = {u"",
+                                 u"  ",
+                                 u"2023-02-29",
+                                 u"1900-02-29",
+                                 u"2015-13-01",
+                                 u"0000-01-01",
+                                 u"12015-07-05",
+                                 u"2015-07/05",
+                                 u"2015-07-05x",
+                                 u"2015-07-05 24:00",
+                                 u"2015-07-05 10:05:09.1234",
+                                 u"24:00",
+                                 u"abc",
+                                 u"\uff12\uff10\uff11\uff15-07-05", // full-width digits
+                                 u"\ufeff2015-07-05"};              // a kept byte-order mark
+    for (const char16_t* text : noDates)
+        EXPECT_EQ(read(text), std::nullopt);
 }
 
 // Every day of the calendar encodes to the day count that decodes to it.
