@@ -58,6 +58,9 @@ public:
     virtual TGUID ToGUID(int C) const = 0;
     virtual QString ToString(int C) const = 0;
     virtual Variant Value(int C) const = 0;
+    // Every value in column order, into Values: a list that nobody else holds is refilled in
+    // place, so that a read hands its rows on in one list.
+    virtual void ReadValues(QList<Variant>& Values) const = 0;
 };
 
 // The row callback of a typed query read: the row and its 0-based number.
@@ -78,6 +81,7 @@ public:
     TGUID ToGUID(int C) const override { return IsNull(C) ? TGUID() : FValues.at(C).ToGUID(); }
     QString ToString(int C) const override { return FValues.at(C).ToString(); }
     Variant Value(int C) const override { return FValues.at(C); }
+    void ReadValues(QList<Variant>& Values) const override { Values = FValues; }
 
 private:
     const QList<Variant>& FValues;
@@ -86,16 +90,18 @@ private:
 // The values of a row in column order.
 inline QList<Variant> RowValues(const TSqlRow& Row) {
     QList<Variant> result;
-    result.reserve(Row.ColumnCount());
-    for (int c = 0; c < Row.ColumnCount(); ++c)
-        result.append(Row.Value(c));
+    Row.ReadValues(result);
     return result;
 }
 
-// A value-list callback as a typed read's: each row's values handed on. Refers to StepP, which
-// must outlive the read.
+// A value-list callback as a typed read's: each row's values handed on. The rows come in one
+// list refilled row after row; a callee that keeps the list keeps a copy that later rows leave
+// alone. Refers to StepP, which must outlive the read.
 inline TSqlRowFunc ValuesOfRows(const TArrayToElementFunc& StepP) {
-    return [&StepP](const TSqlRow& Row, int RowIndex) { StepP(RowValues(Row), RowIndex); };
+    return [&StepP, values = QList<Variant>()](const TSqlRow& Row, int RowIndex) mutable {
+        Row.ReadValues(values);
+        StepP(values, RowIndex);
+    };
 }
 
 // The SQL dialect of an account book: literals of values and the batch joiner. Every value

@@ -120,19 +120,32 @@ QString ColumnText(sqlite3_stmt* stmt, int column) {
     return Utf8Text(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
 }
 
-// A stored text of at most N plain characters, widened into Wide without making a string (a
-// list reads GUIDs and dates on every row); nullopt for Null, a longer text or any other
-// character, which ColumnText then reads.
-template <size_t N> std::optional<QStringView> AsciiText(sqlite3_stmt* stmt, int column, char16_t (&Wide)[N]) {
-    auto text = reinterpret_cast<const unsigned char*>(sqlite3_column_text(stmt, column));
-    const int size = sqlite3_column_bytes(stmt, column);
-    if (!text || size > int(N)) return std::nullopt;
-    for (int i = 0; i < size; ++i) {
-        if (text[i] >= 0x80) return std::nullopt;
-        Wide[i] = char16_t(text[i]);
-    }
-    return QStringView(Wide, size);
+// A text cell's UTF-8 bytes (null for Null), read once for both the repeat check and the parse.
+struct TCellText {
+    const char* Text;
+    int Size;
+};
+
+TCellText CellText(sqlite3_stmt* stmt, int column) {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return {text, sqlite3_column_bytes(stmt, column)};
 }
+
+// Holds the connection's own lock while a row's cells are read one after another: each
+// sqlite3_column call then takes it again as its owner, without waiting. Nothing else runs
+// under it.
+class TConnectionLock {
+public:
+    explicit TConnectionLock(sqlite3_stmt* stmt) : FMutex(sqlite3_db_mutex(sqlite3_db_handle(stmt))) {
+        sqlite3_mutex_enter(FMutex);
+    }
+    ~TConnectionLock() { sqlite3_mutex_leave(FMutex); }
+    TConnectionLock(const TConnectionLock&) = delete;
+    TConnectionLock& operator=(const TConnectionLock&) = delete;
+
+private:
+    sqlite3_mutex* FMutex; // null without SQLite's own locking: enter and leave do nothing
+};
 
 // --- Functions that Jet had and SQLite lacks -------------------------------------------------
 
@@ -304,42 +317,32 @@ QString TSqliteCursor::ColumnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(FStmt, column));
 }
 
-std::optional<Currency> TSqliteCursor::StoredCurrency(int column) const {
+std::optional<Currency> TSqliteCursor::StoredCurrency(double value) {
     try {
-        return Currency::FromDouble(sqlite3_column_double(FStmt, column));
+        return Currency::FromDouble(value);
     } catch (const Exception&) {
         return std::nullopt;
     }
 }
 
-bool TSqliteCursor::SameTextAsLast(int column) const {
-    auto text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
-    const int size = sqlite3_column_bytes(FStmt, column);
-    TLastText& last = FLastTexts[size_t(column)];
+bool TSqliteCursor::SameTextAsLast(TLastText& last, const char* text, int size) {
     if (text && size == last.Size && std::memcmp(text, last.Text, size_t(size)) == 0) return true;
     last.Size = text && size <= int(sizeof(last.Text)) ? size : -1;
     if (last.Size > 0) std::memcpy(last.Text, text, size_t(size));
     return false;
 }
 
-std::optional<TGUID> TSqliteCursor::StoredGuid(int column) const {
+std::optional<TGUID> TSqliteCursor::StoredGuid(int column, const char* text, int size) const {
     TLastText& last = FLastTexts[size_t(column)];
-    if (SameTextAsLast(column)) return last.Guid;
-    char16_t wide[40];
-    if (const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide))
-        last.Guid = TGUID::TryParse(*ascii);
-    else
-        last.Guid = TGUID::TryParse(ColumnText(FStmt, column));
+    if (!SameTextAsLast(last, text, size)) last.Guid = TGUID::TryParse(text, size);
     return last.Guid;
 }
 
-std::optional<TDateTime> TSqliteCursor::StoredDate(int column) const {
+std::optional<TDateTime> TSqliteCursor::StoredDate(int column, const char* text, int size) const {
     TLastText& last = FLastTexts[size_t(column)];
-    if (SameTextAsLast(column)) return last.Date;
+    if (SameTextAsLast(last, text, size)) return last.Date;
     TDateTime value;
-    char16_t wide[40];
-    const std::optional<QStringView> ascii = AsciiText(FStmt, column, wide);
-    if (ascii ? TryStrToDateTime(*ascii, value) : TryStrToDateTime(ColumnText(FStmt, column), value))
+    if (TryStrToDateTime(text, size, value))
         last.Date = value;
     else
         last.Date = std::nullopt;
@@ -360,27 +363,32 @@ Variant TSqliteCursor::Value(int column) const {
         case ckDate:
             return Variant(TDateTime(sqlite3_column_double(FStmt, column)));
         case ckCurrency:
-            if (const std::optional<Currency> value = StoredCurrency(column)) return Variant(*value);
+            if (const std::optional<Currency> value = StoredCurrency(sqlite3_column_double(FStmt, column)))
+                return Variant(*value);
             break; // out of Currency's range: the number as stored
         default:
             break;
         }
         if (type == SQLITE_INTEGER) return Variant(int64_t(sqlite3_column_int64(FStmt, column)));
         return Variant(sqlite3_column_double(FStmt, column));
-    default:
+    default: {
         // Text (and blobs, which the program never writes). A stored text that is no GUID
         // or date comes back as text, for the typed readers to report.
+        const TCellText cell = CellText(FStmt, column);
         switch (FKinds[size_t(column)]) {
         case ckGuid:
-            if (const std::optional<TGUID> value = StoredGuid(column)) return Variant(*value);
+            if (const std::optional<TGUID> value = StoredGuid(column, cell.Text, cell.Size))
+                return Variant(*value);
             break;
         case ckDate:
-            if (const std::optional<TDateTime> value = StoredDate(column)) return Variant(*value);
+            if (const std::optional<TDateTime> value = StoredDate(column, cell.Text, cell.Size))
+                return Variant(*value);
             break;
         default:
             break;
         }
-        return Variant(ColumnText(FStmt, column));
+        return Variant(Utf8Text(QByteArrayView(cell.Text, cell.Size)));
+    }
     }
 }
 
@@ -431,7 +439,7 @@ double TSqliteCursor::ToDouble(int column) const {
         case ckBool:
             return value != 0 ? -1 : 0;
         case ckCurrency:
-            if (const std::optional<Currency> amount = StoredCurrency(column)) return amount->ToDouble();
+            if (const std::optional<Currency> amount = StoredCurrency(value)) return amount->ToDouble();
             return value;
         default:
             return value;
@@ -460,7 +468,8 @@ Currency TSqliteCursor::ToCurrency(int column) const {
     case SQLITE_FLOAT:
         // An amount, a date or a number: the stored double rounded to 4 decimals.
         if (kind != ckBool)
-            if (const std::optional<Currency> amount = StoredCurrency(column)) return *amount;
+            if (const std::optional<Currency> amount = StoredCurrency(sqlite3_column_double(FStmt, column)))
+                return *amount;
         break;
     default:
         break;
@@ -479,8 +488,11 @@ TDateTime TSqliteCursor::ToDateTime(int column) const {
         if (kind == ckDate || kind == ckNative) return TDateTime(sqlite3_column_double(FStmt, column));
         break;
     default:
-        if (kind == ckDate)
-            if (const std::optional<TDateTime> value = StoredDate(column)) return *value;
+        if (kind == ckDate) {
+            const TCellText cell = CellText(FStmt, column);
+            if (const std::optional<TDateTime> value = StoredDate(column, cell.Text, cell.Size))
+                return *value;
+        }
         break;
     }
     return Value(column).ToDateTime();
@@ -507,8 +519,10 @@ TGUID TSqliteCursor::ToGUID(int column) const {
     case SQLITE_NULL:
         return GUID_NULL;
     case SQLITE_TEXT:
-        if (FKinds[size_t(column)] == ckGuid)
-            if (const std::optional<TGUID> value = StoredGuid(column)) return *value;
+        if (FKinds[size_t(column)] == ckGuid) {
+            const TCellText cell = CellText(FStmt, column);
+            if (const std::optional<TGUID> value = StoredGuid(column, cell.Text, cell.Size)) return *value;
+        }
         break;
     default:
         break;
@@ -536,10 +550,18 @@ QString TSqliteCursor::ToString(int column) const {
 
 QList<Variant> TSqliteCursor::Values() const {
     QList<Variant> values;
-    values.reserve(ColumnCount());
-    for (int i = 0; i < ColumnCount(); ++i)
-        values.append(Value(i));
+    ReadValues(values);
     return values;
+}
+
+void TSqliteCursor::ReadValues(QList<Variant>& values) const {
+    const int count = ColumnCount();
+    // A list that a callee kept a copy of is left to it.
+    if (values.size() != count || !values.isDetached()) values = QList<Variant>(count);
+    Variant* cells = values.data();
+    const TConnectionLock lock(FStmt);
+    for (int i = 0; i < count; ++i)
+        cells[i] = Value(i);
 }
 
 // --- TSqliteDb -----------------------------------------------------------------------------

@@ -81,6 +81,7 @@ public:
     Variant Value(int column) const override;
     // Every value of the current row in column order.
     QList<Variant> Values() const;
+    void ReadValues(QList<Variant>& values) const override;
 
     bool IsNull(int column) const override;
     int ToInt(int column) const override;
@@ -97,13 +98,11 @@ private:
     void TypeColumns();
     // A number stored in a CURRENCY_REAL column as Value types it: nullopt out of Currency's
     // range (the number then comes back as stored).
-    std::optional<Currency> StoredCurrency(int column) const;
-    // A text stored in a GUID_TEXT or DATETIME_TEXT column read as its type; nullopt when it
-    // is none.
-    std::optional<TGUID> StoredGuid(int column) const;
-    std::optional<TDateTime> StoredDate(int column) const;
-    // Whether the column holds the text it held when last asked; remembers it when not.
-    bool SameTextAsLast(int column) const;
+    static std::optional<Currency> StoredCurrency(double value);
+    // A text (UTF-8, null for Null) stored in a GUID_TEXT or DATETIME_TEXT column read as its
+    // type; nullopt when it is none.
+    std::optional<TGUID> StoredGuid(int column, const char* text, int size) const;
+    std::optional<TDateTime> StoredDate(int column, const char* text, int size) const;
 
     // The last text of a GUID or date column and what it read as: a list repeats its store
     // rooms, kinds and dates from row to row, and reads each run once.
@@ -113,6 +112,8 @@ private:
         std::optional<TGUID> Guid;
         std::optional<TDateTime> Date;
     };
+    // Whether a column's text is the one it held when last asked; remembers it when not.
+    static bool SameTextAsLast(TLastText& last, const char* text, int size);
 
     TSqliteDb* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;

@@ -2,10 +2,11 @@
 // connection, the progress worker and the row-to-element step, then re-read keeping its
 // element objects), against the yardstick of the same query through SQLite's C API building
 // the same row objects by hand. Prints the ratio of each list read to the yardstick.
-// What the re-read costs beyond the yardstick: each row's values made as a list of variants by
-// the connection (one allocation for the list, one text per GUID column, parsed as the yardstick
-// parses it), and the reuse step's reference counting. Amounts take Currency's whole-product
-// shortcut, and the element's interfaces are found without walking its class graph per row.
+// What the re-read costs beyond the yardstick: each row's values made as variants into the one
+// list that the connection refills row after row (GUIDs parsed from the stored bytes, the
+// cells read under one lock of the connection), and the reuse step's reference counting.
+// Amounts take Currency's whole-product shortcut, and the element's interfaces are found
+// without walking its class graph per row.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/SqliteDb.h"

@@ -2,11 +2,13 @@
 #include "core/DateTime.h"
 
 #include "core/SysUtils.h"
+#include "core/uCommFunc.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace kv {
 
@@ -35,37 +37,79 @@ void SplitMillis(int64_t ms, int& hour, int& min, int& sec, int& msec) {
     msec = int(ms % 1000);
 }
 
-int ReadNumber(QStringView s, qsizetype& pos, int maxDigits) {
+// The date and time readers take the text as UTF-16 code units or as plain ASCII bytes.
+template <class C> using TText = std::basic_string_view<C>;
+
+template <class C> int ReadNumber(TText<C> s, size_t& pos, int maxDigits) {
     int value = 0, digits = 0;
-    while (pos < s.size() && digits < maxDigits && s[pos].isDigit() && s[pos].unicode() < 128) {
-        value = value * 10 + (s[pos].unicode() - '0');
+    while (pos < s.size() && digits < maxDigits && s[pos] >= C('0') && s[pos] <= C('9')) {
+        value = value * 10 + (s[pos] - C('0'));
         ++pos;
         ++digits;
     }
     return digits == 0 ? -1 : value;
 }
 
-bool ReadTime(QStringView s, qsizetype& pos, TDateTime& out) {
+template <class C> bool ReadTime(TText<C> s, size_t& pos, TDateTime& out) {
     int hour = ReadNumber(s, pos, 2);
-    if (hour < 0 || pos >= s.size() || s[pos] != u':') return false;
+    if (hour < 0 || pos >= s.size() || s[pos] != C(':')) return false;
     ++pos;
     int min = ReadNumber(s, pos, 2), sec = 0, msec = 0;
     if (min < 0) return false;
-    if (pos < s.size() && s[pos] == u':') {
+    if (pos < s.size() && s[pos] == C(':')) {
         ++pos;
         sec = ReadNumber(s, pos, 2);
         if (sec < 0) return false;
-        if (pos < s.size() && s[pos] == u'.') {
+        if (pos < s.size() && s[pos] == C('.')) {
             ++pos;
-            qsizetype start = pos;
+            size_t start = pos;
             msec = ReadNumber(s, pos, 3);
             if (msec < 0) return false;
-            for (qsizetype n = pos - start; n < 3; ++n)
+            for (size_t n = pos - start; n < 3; ++n)
                 msec *= 10;
         }
     }
     return TryEncodeTime(hour, min, sec, msec, out);
 }
+
+// A trimmed text's date, date and time, or time.
+template <class C> bool ReadDateTime(TText<C> s, TDateTime& out) {
+    size_t pos = 0;
+    constexpr size_t none = TText<C>::npos;
+    if (s.size() >= 3 && s.find(C(':')) != none && s.find(C('-')) == none && s.find(C('/')) == none) {
+        TDateTime t;
+        if (!ReadTime(s, pos, t) || pos != s.size()) return false;
+        out = t;
+        return true;
+    }
+    int year = ReadNumber(s, pos, 4);
+    if (year < 0 || pos >= s.size() || (s[pos] != C('-') && s[pos] != C('/'))) return false;
+    const C sep = s[pos++];
+    int month = ReadNumber(s, pos, 2);
+    if (month < 0 || pos >= s.size() || s[pos] != sep) return false;
+    ++pos;
+    int day = ReadNumber(s, pos, 2);
+    TDateTime d;
+    if (day < 0 || !TryEncodeDate(year, month, day, d)) return false;
+    if (pos < s.size()) {
+        if (s[pos] != C(' ') && s[pos] != C('T')) return false;
+        while (pos < s.size() && (s[pos] == C(' ') || s[pos] == C('T')))
+            ++pos;
+        TDateTime t;
+        if (!ReadTime(s, pos, t) || pos != s.size()) return false;
+        d = CombineDateTime(d, t);
+    }
+    out = d;
+    return true;
+}
+
+// The white space that QStringView::trimmed takes off, among the ASCII characters.
+bool IsAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The days of a year before each month's first, in a common year.
+constexpr int DaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 } // namespace
 
@@ -82,9 +126,7 @@ int DaysInAMonth(int year, int month) {
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
         return false;
-    int days = day;
-    for (int m = 1; m < month; ++m)
-        days += DaysInAMonth(year, m);
+    const int days = DaysBeforeMonth[month - 1] + (month > 2 && IsLeapYear(year) ? 1 : 0) + day;
     int i = year - 1;
     out = TDateTime(double(i * 365 + i / 4 - i / 100 + i / 400 + days - DateDelta));
     return true;
@@ -241,33 +283,21 @@ QString DateTimeToStr(TDateTime value) {
 }
 
 bool TryStrToDateTime(QStringView text, TDateTime& out) {
-    QStringView s = text.trimmed();
-    qsizetype pos = 0;
-    if (s.size() >= 3 && s.indexOf(u':') >= 0 && s.indexOf(u'-') < 0 && s.indexOf(u'/') < 0) {
-        TDateTime t;
-        if (!ReadTime(s, pos, t) || pos != s.size()) return false;
-        out = t;
-        return true;
-    }
-    int year = ReadNumber(s, pos, 4);
-    if (year < 0 || pos >= s.size() || (s[pos] != u'-' && s[pos] != u'/')) return false;
-    QChar sep = s[pos++];
-    int month = ReadNumber(s, pos, 2);
-    if (month < 0 || pos >= s.size() || s[pos] != sep) return false;
-    ++pos;
-    int day = ReadNumber(s, pos, 2);
-    TDateTime d;
-    if (day < 0 || !TryEncodeDate(year, month, day, d)) return false;
-    if (pos < s.size()) {
-        if (s[pos] != u' ' && s[pos] != u'T') return false;
-        while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'T'))
-            ++pos;
-        TDateTime t;
-        if (!ReadTime(s, pos, t) || pos != s.size()) return false;
-        d = CombineDateTime(d, t);
-    }
-    out = d;
-    return true;
+    const QStringView s = text.trimmed();
+    return ReadDateTime(TText<char16_t>(s.utf16(), size_t(s.size())), out);
+}
+
+bool TryStrToDateTime(const char* Text, qsizetype Size, TDateTime& out) {
+    TText<char> s(Text, size_t(Size));
+    // Beyond ASCII only white space at either end could still leave a date: the text is then
+    // read as characters.
+    if (std::any_of(s.begin(), s.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+        return TryStrToDateTime(Utf8Text(QByteArrayView(Text, Size)), out);
+    while (!s.empty() && IsAsciiSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsAsciiSpace(s.back()))
+        s.remove_suffix(1);
+    return ReadDateTime(s, out);
 }
 
 } // namespace kv

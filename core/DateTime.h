@@ -78,5 +78,7 @@ QString DateTimeToStr(TDateTime value);
 // Reads "yyyy-mm-dd", "yyyy/mm/dd" or "yyyy-mm-dd hh:nn[:ss[.zzz]]" (also with a "T" between
 // date and time), or a time "hh:nn[:ss]" alone; answers false on anything else.
 bool TryStrToDateTime(QStringView text, TDateTime& out);
+// The same for a UTF-8 text of Size bytes (a stored cell read without widening it).
+bool TryStrToDateTime(const char* Text, qsizetype Size, TDateTime& out);
 
 } // namespace kv

@@ -16,54 +16,57 @@ namespace kv {
 
 namespace {
 
-// The value of each hex digit below 128, -1 for the other characters: a list parses several
-// GUIDs on every row.
-constexpr std::array<int8_t, 128> HexDigits = [] {
-    std::array<int8_t, 128> digits{};
+// The value of each hex digit, -1 for every other character code below 256: a list parses
+// several GUIDs on every row.
+constexpr std::array<int8_t, 256> HexDigits = [] {
+    std::array<int8_t, 256> digits{};
     digits.fill(-1);
     for (int i = 0; i < 10; ++i) digits[size_t('0' + i)] = int8_t(i);
     for (int i = 0; i < 6; ++i) digits[size_t('a' + i)] = digits[size_t('A' + i)] = int8_t(10 + i);
     return digits;
 }();
 
-int HexValue(QChar c) {
-    const char16_t u = c.unicode();
-    return u < HexDigits.size() ? HexDigits[u] : -1;
+int HexValue(char16_t c) {
+    return c < HexDigits.size() ? HexDigits[c] : -1;
 }
 
-bool ReadHex(QStringView s, qsizetype from, qsizetype count, uint64_t& out) {
-    out = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        int d = HexValue(s[i]);
-        if (d < 0) return false;
-        out = out * 16 + uint64_t(d);
+int HexValue(char c) {
+    return HexDigits[uint8_t(c)]; // a byte of a longer UTF-8 sequence is no digit
+}
+
+// Where the 16 bytes' hex pairs stand in the text form.
+constexpr int BytePositions[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+
+// The text form in UTF-16 code units or in UTF-8 bytes: a character beyond ASCII fails both
+// as a digit and as a brace or dash, so that both forms accept the same texts.
+template <class C> std::optional<TGUID> ParseText(const C* s, qsizetype size) {
+    if (size != 38 || s[0] != C('{') || s[37] != C('}') || s[9] != C('-') || s[14] != C('-') ||
+        s[19] != C('-') || s[24] != C('-'))
+        return std::nullopt;
+    uint8_t bytes[16];
+    int bad = 0; // negative once any digit was not one
+    for (int i = 0; i < 16; ++i) {
+        const int high = HexValue(s[BytePositions[i]]), low = HexValue(s[BytePositions[i] + 1]);
+        bad |= high | low;
+        bytes[i] = uint8_t(high << 4 | low);
     }
-    return true;
+    if (bad < 0) return std::nullopt;
+    TGUID g;
+    g.D1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    g.D2 = uint16_t(bytes[4] << 8 | bytes[5]);
+    g.D3 = uint16_t(bytes[6] << 8 | bytes[7]);
+    std::memcpy(g.D4.data(), bytes + 8, 8);
+    return g;
 }
 
 } // namespace
 
 std::optional<TGUID> TGUID::TryParse(QStringView s) {
-    if (s.size() != 38 || s[0] != u'{' || s[37] != u'}' || s[9] != u'-' || s[14] != u'-' || s[19] != u'-' ||
-        s[24] != u'-')
-        return std::nullopt;
-    TGUID g;
-    uint64_t v;
-    if (!ReadHex(s, 1, 8, v)) return std::nullopt;
-    g.D1 = uint32_t(v);
-    if (!ReadHex(s, 10, 4, v)) return std::nullopt;
-    g.D2 = uint16_t(v);
-    if (!ReadHex(s, 15, 4, v)) return std::nullopt;
-    g.D3 = uint16_t(v);
-    for (int i = 0; i < 2; ++i) {
-        if (!ReadHex(s, 20 + 2 * i, 2, v)) return std::nullopt;
-        g.D4[i] = uint8_t(v);
-    }
-    for (int i = 0; i < 6; ++i) {
-        if (!ReadHex(s, 25 + 2 * i, 2, v)) return std::nullopt;
-        g.D4[2 + i] = uint8_t(v);
-    }
-    return g;
+    return ParseText(s.utf16(), s.size());
+}
+
+std::optional<TGUID> TGUID::TryParse(const char* Text, qsizetype Size) {
+    return ParseText(Text, Size);
 }
 
 TGUID TGUID::Parse(QStringView text) {

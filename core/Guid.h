@@ -25,6 +25,8 @@ struct TGUID {
     static constexpr TGUID FromLiteral(std::string_view text);
     // Parses the braced text form in either case; surrounding white space is not accepted.
     static std::optional<TGUID> TryParse(QStringView text);
+    // The same for a UTF-8 text of Size bytes (a stored cell read without widening it).
+    static std::optional<TGUID> TryParse(const char* Text, qsizetype Size);
     // As TryParse, but raises Exception naming the text when it is not a GUID.
     static TGUID Parse(QStringView text);
     static TGUID FromUuid(const QUuid& uuid);

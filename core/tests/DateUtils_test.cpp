@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace kv;
 
@@ -111,4 +112,70 @@ TEST(DateUtils, DatesFarOutOfTheCalendarRaise) {
         EXPECT_THROW(FormatDateTime(u"yyyy-mm-dd", t), EConvertError);
     }
     EXPECT_EQ(YearOf(EncodeDate(9999, 12, 31)), 9999);
+}
+
+// Texts read as dates, as UTF-16 and as UTF-8 bytes alike.
+TEST(DateUtils, DateTextsReadAlikeInBothForms) {
+    // The text as both forms: nullopt where it is no date.
+    const auto read = [](const char16_t* chars) -> std::optional<TDateTime> {
+        const QString text = QStringView(chars).toString(); // keeps a leading byte-order mark
+        const QByteArray utf8 = text.toUtf8();
+        TDateTime wide(-1), narrow(-1);
+        const bool wideRead = TryStrToDateTime(text, wide);
+        EXPECT_EQ(TryStrToDateTime(utf8.constData(), utf8.size(), narrow), wideRead) << text.toStdString();
+        EXPECT_EQ(narrow, wide) << text.toStdString();
+        return wideRead ? std::optional(wide) : std::nullopt;
+    };
+    struct Row {
+        const char16_t* text;
+        TDateTime date;
+    };
+    const TDateTime day = EncodeDate(2015, 7, 5);
+    const Row dates[] = {
+        {u"2015-07-05", day},
+        {u"2015/7/5", day},
+        {u"2015-07-05 00:00:00", day},
+        {u"2015-07-05 10:05:09", EncodeDateTime(2015, 7, 5, 10, 5, 9, 0)},
+        {u"2015-07-05T10:05", EncodeDateTime(2015, 7, 5, 10, 5, 0, 0)},
+        {u"2024-02-29 23:59:59.5", EncodeDateTime(2024, 2, 29, 23, 59, 59, 500)},
+        {u"1899-12-29 06:00", EncodeDateTime(1899, 12, 29, 6, 0, 0, 0)},
+        {u"0001-01-01", EncodeDate(1, 1, 1)},
+        {u"9999-12-31", EncodeDate(9999, 12, 31)},
+        {u"\t 2015-07-05 \r\n", day},
+        {u"\u00a02015-07-05\u3000", day}, // white space beyond ASCII
+        {u"10:05", EncodeTime(10, 5, 0, 0)},
+        {u"10:05:09.25", EncodeTime(10, 5, 9, 250)},
+    };
+    for (const Row& row : dates)
+        EXPECT_EQ(read(row.text), row.date);
+    const char16_t* noDates[] = {u"",
+                                 u"  ",
+                                 u"2023-02-29",
+                                 u"1900-02-29",
+                                 u"2015-13-01",
+                                 u"0000-01-01",
+                                 u"12015-07-05",
+                                 u"2015-07/05",
+                                 u"2015-07-05x",
+                                 u"2015-07-05 24:00",
+                                 u"2015-07-05 10:05:09.1234",
+                                 u"24:00",
+                                 u"abc",
+                                 u"\uff12\uff10\uff11\uff15-07-05", // full-width digits
+                                 u"\ufeff2015-07-05"};              // a kept byte-order mark
+    for (const char16_t* text : noDates)
+        EXPECT_EQ(read(text), std::nullopt);
+}
+
+// Every day of the calendar encodes to the day count that decodes to it.
+TEST(DateUtils, EveryDayEncodesAsItDecodes) {
+    const double first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+    EXPECT_EQ(last - first, 3652058);
+    for (double days = first; days <= last; ++days) {
+        int y, m, d;
+        DecodeDate(TDateTime(days), y, m, d);
+        TDateTime encoded;
+        ASSERT_TRUE(TryEncodeDate(y, m, d, encoded)) << days;
+        ASSERT_EQ(encoded.Value, days) << y << '-' << m << '-' << d;
+    }
 }

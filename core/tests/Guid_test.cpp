@@ -23,17 +23,46 @@ TEST(TGUID, TextRoundTripIsUpperCase) {
     EXPECT_EQ(GUID_NULL.ToString(), QStringLiteral("{00000000-0000-0000-0000-000000000000}"));
 }
 
+namespace {
+
+// The text as UTF-16 and as UTF-8 bytes: both forms read alike.
+std::optional<TGUID> ParsedBothWays(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::optional<TGUID> wide = TGUID::TryParse(text);
+    EXPECT_EQ(TGUID::TryParse(utf8.constData(), utf8.size()), wide) << text.toStdString();
+    return wide;
+}
+
+} // namespace
+
+TEST(TGUID, BothTextFormsReadTheSameGuid) {
+    constexpr TGUID g = TGUID::FromLiteral("{FE1EAC36-498F-4F8C-BF06-47A5D6746E51}");
+    for (const char16_t* text :
+         {u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E51}", u"{fe1eac36-498f-4f8c-bf06-47a5d6746e51}",
+          u"{Fe1EaC36-498f-4F8c-bF06-47a5D6746E51}"})
+        EXPECT_EQ(ParsedBothWays(QString::fromUtf16(text)), g);
+    EXPECT_EQ(ParsedBothWays(u"{00000000-0000-0000-0000-000000000000}"_qs), GUID_NULL);
+    EXPECT_EQ(ParsedBothWays(u"{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"_qs)->D4[7], 0xFF);
+}
+
 TEST(TGUID, MalformedTextIsRefused) {
-    const char16_t* bad[] = {u"",
-                             u"FE1EAC36-498F-4F8C-BF06-47A5D6746E51",
-                             u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5}",
-                             u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5G}",
-                             u"{FE1EAC36+498F-4F8C-BF06-47A5D6746E51}",
-                             u" {FE1EAC36-498F-4F8C-BF06-47A5D6746E51}"};
-    for (const char16_t* text : bad) {
-        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
-        EXPECT_FALSE(TGUID::TryParse(QString::fromUtf16(text)).has_value());
-        EXPECT_THROW(TGUID::Parse(QString::fromUtf16(text)), Exception);
+    QList<QString> bad = {
+        u""_qs, u"FE1EAC36-498F-4F8C-BF06-47A5D6746E51"_qs, u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5}"_qs,
+        u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5G}"_qs, u"{FE1EAC36+498F-4F8C-BF06-47A5D6746E51}"_qs,
+        u" {FE1EAC36-498F-4F8C-BF06-47A5D6746E51}"_qs, u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E51} "_qs,
+        // Beyond ASCII: 38 characters (39 bytes), 38 bytes (37 characters),
+        // full-width digits.
+        u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E5\u00e9}"_qs, u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E\u00e9}"_qs,
+        u"{\uff26E1EAC36-498F-4F8C-BF06-47A5D6746E51}"_qs};
+    // Every single character out of place.
+    const QString good = u"{FE1EAC36-498F-4F8C-BF06-47A5D6746E51}"_qs;
+    for (int i = 0; i < good.size(); ++i)
+        for (const char16_t wrong : {u'x', u'-', u'{', u'\u00c6'})
+            if (good[i] != wrong) bad << QString(good).replace(i, 1, QChar(wrong));
+    for (const QString& text : bad) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(ParsedBothWays(text).has_value());
+        EXPECT_THROW(TGUID::Parse(text), Exception);
     }
 }
 
