@@ -548,12 +548,6 @@ QString TSqliteCursor::ToString(int column) const {
     return Value(column).ToString();
 }
 
-QList<Variant> TSqliteCursor::Values() const {
-    QList<Variant> values;
-    ReadValues(values);
-    return values;
-}
-
 void TSqliteCursor::ReadValues(QList<Variant>& values) const {
     const int count = ColumnCount();
     // A list that a callee kept a copy of is left to it.
@@ -829,7 +823,7 @@ bool TSqliteDb::FirstRow(const QString& jetSql, QList<Variant>& values) {
     values.clear();
     TSqliteCursor cursor = Query(jetSql);
     if (!cursor.Next()) return false;
-    values = cursor.Values();
+    cursor.ReadValues(values);
     return true;
 }
 

@@ -79,8 +79,6 @@ public:
     QString ColumnName(int column) const;
     // A value of the current row.
     Variant Value(int column) const override;
-    // Every value of the current row in column order.
-    QList<Variant> Values() const;
     void ReadValues(QList<Variant>& values) const override;
 
     bool IsNull(int column) const override;

@@ -126,7 +126,7 @@ TEST(TSqliteDb, CursorReadsRowsInOrder) {
     EXPECT_EQ(cursor.ColumnName(1), QStringLiteral("Name"));
     QList<QList<Variant>> rows;
     while (cursor.Next())
-        rows << cursor.Values();
+        rows << RowValues(cursor);
     EXPECT_EQ(rows, (QList<QList<Variant>>{{int64_t(1), u"a"}, {int64_t(2), u"b"}}));
     QList<Variant> first;
     EXPECT_FALSE(db->FirstRow(QStringLiteral("select N from t where N=3"), first));
@@ -155,7 +155,7 @@ TEST(TSqliteDb, RepeatedAndChangingTextsReadAsThemselves) {
     TSqliteCursor cursor = db->Query(u"select IID, D from t order by N"_qs);
     QList<QList<Variant>> rows;
     while (cursor.Next())
-        rows << cursor.Values();
+        rows << RowValues(cursor);
     EXPECT_EQ(rows, expected);
 }
 

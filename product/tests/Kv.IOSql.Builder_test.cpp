@@ -110,7 +110,7 @@ QList<TKvDataView::InWareRow> RowsOf(TBookConn& conn, const QString& table, cons
         TVelmSqlMaker::WhereSql(u"VIID"_qs, conn.Get_SqlMaker()->GUIDToSql(viid))));
     while (c.Next()) {
         TKvDataView::InWareRow r;
-        const QList<Variant> values = c.Values();
+        const QList<Variant> values = RowValues(c);
         for (int i = 0; i < values.size(); ++i)
             r.SetValue(i, values[i]);
         rows << r;
