@@ -115,9 +115,12 @@ struct TStmtFinalizer {
 };
 using TStmtPtr = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
 
-QString ColumnText(sqlite3_stmt* stmt, int column) {
-    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return Utf8Text(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
+// A cell of the current row. SQLite hands it out unprotected: it is read with the sqlite3_value
+// calls only while its row stands, on the one thread that uses the connection then (see
+// TSqliteDb), which is what makes that safe. One column call for the cell, then its type and
+// value without the checks that each column call makes again.
+sqlite3_value* CellOf(sqlite3_stmt* stmt, int column) {
+    return sqlite3_column_value(stmt, column);
 }
 
 // A text cell's UTF-8 bytes (null for Null), read once for both the repeat check and the parse.
@@ -126,26 +129,10 @@ struct TCellText {
     int Size;
 };
 
-TCellText CellText(sqlite3_stmt* stmt, int column) {
-    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return {text, sqlite3_column_bytes(stmt, column)};
+TCellText TextOf(sqlite3_value* cell) {
+    auto text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+    return {text, sqlite3_value_bytes(cell)};
 }
-
-// Holds the connection's own lock while a row's cells are read one after another: each
-// sqlite3_column call then takes it again as its owner, without waiting. Nothing else runs
-// under it.
-class TConnectionLock {
-public:
-    explicit TConnectionLock(sqlite3_stmt* stmt) : FMutex(sqlite3_db_mutex(sqlite3_db_handle(stmt))) {
-        sqlite3_mutex_enter(FMutex);
-    }
-    ~TConnectionLock() { sqlite3_mutex_leave(FMutex); }
-    TConnectionLock(const TConnectionLock&) = delete;
-    TConnectionLock& operator=(const TConnectionLock&) = delete;
-
-private:
-    sqlite3_mutex* FMutex; // null without SQLite's own locking: enter and leave do nothing
-};
 
 // --- Functions that Jet had and SQLite lacks -------------------------------------------------
 
@@ -317,11 +304,12 @@ QString TSqliteCursor::ColumnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(FStmt, column));
 }
 
-std::optional<Currency> TSqliteCursor::StoredCurrency(double value) {
+bool TSqliteCursor::StoredCurrency(double value, Currency& amount) {
     try {
-        return Currency::FromDouble(value);
+        amount = Currency::FromDouble(value);
+        return true;
     } catch (const Exception&) {
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -351,7 +339,11 @@ std::optional<TDateTime> TSqliteCursor::StoredDate(int column, const char* text,
 
 Variant TSqliteCursor::Value(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
-    const int type = sqlite3_column_type(FStmt, column);
+    return CellValue(CellOf(FStmt, column), column);
+}
+
+Variant TSqliteCursor::CellValue(sqlite3_value* cell, int column) const {
+    const int type = sqlite3_value_type(cell);
     switch (type) {
     case SQLITE_NULL:
         return Variant::Null();
@@ -359,55 +351,54 @@ Variant TSqliteCursor::Value(int column) const {
     case SQLITE_FLOAT:
         switch (FKinds[size_t(column)]) {
         case ckBool:
-            return Variant(sqlite3_column_double(FStmt, column) != 0);
+            return Variant(sqlite3_value_double(cell) != 0);
         case ckDate:
-            return Variant(TDateTime(sqlite3_column_double(FStmt, column)));
+            return Variant(TDateTime(sqlite3_value_double(cell)));
         case ckCurrency:
-            if (const std::optional<Currency> value = StoredCurrency(sqlite3_column_double(FStmt, column)))
-                return Variant(*value);
+            if (Currency amount; StoredCurrency(sqlite3_value_double(cell), amount)) return Variant(amount);
             break; // out of Currency's range: the number as stored
         default:
             break;
         }
-        if (type == SQLITE_INTEGER) return Variant(int64_t(sqlite3_column_int64(FStmt, column)));
-        return Variant(sqlite3_column_double(FStmt, column));
+        if (type == SQLITE_INTEGER) return Variant(int64_t(sqlite3_value_int64(cell)));
+        return Variant(sqlite3_value_double(cell));
     default: {
         // Text (and blobs, which the program never writes). A stored text that is no GUID
         // or date comes back as text, for the typed readers to report.
-        const TCellText cell = CellText(FStmt, column);
+        const TCellText text = TextOf(cell);
         switch (FKinds[size_t(column)]) {
         case ckGuid:
-            if (const std::optional<TGUID> value = StoredGuid(column, cell.Text, cell.Size))
-                return Variant(*value);
+            if (const std::optional<TGUID> value = StoredGuid(column, text.Text, text.Size)) return Variant(*value);
             break;
         case ckDate:
-            if (const std::optional<TDateTime> value = StoredDate(column, cell.Text, cell.Size))
+            if (const std::optional<TDateTime> value = StoredDate(column, text.Text, text.Size))
                 return Variant(*value);
             break;
         default:
             break;
         }
-        return Variant(Utf8Text(QByteArrayView(cell.Text, cell.Size)));
+        return Variant(Utf8Text(QByteArrayView(text.Text, text.Size)));
     }
     }
 }
 
-// The typed getters read the common cells directly; every other cell answers through Value, so
-// that each answer is the Variant's by construction.
+// The typed getters read the common cells directly; every other cell answers through
+// CellValue, so that each answer is the Variant's by construction.
 
 bool TSqliteCursor::IsNull(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
-    return sqlite3_column_type(FStmt, column) == SQLITE_NULL;
+    return sqlite3_value_type(CellOf(FStmt, column)) == SQLITE_NULL;
 }
 
 int TSqliteCursor::ToInt(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
     const uint8_t kind = FKinds[size_t(column)];
-    switch (sqlite3_column_type(FStmt, column)) {
+    sqlite3_value* cell = CellOf(FStmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
         return 0;
     case SQLITE_INTEGER: {
-        const int64_t value = sqlite3_column_int64(FStmt, column);
+        const int64_t value = sqlite3_value_int64(cell);
         if (kind == ckBool) return value != 0 ? -1 : 0;
         // A whole number in int's range is itself as a date or an amount too.
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) return int(value);
@@ -415,7 +406,7 @@ int TSqliteCursor::ToInt(int column) const {
     }
     case SQLITE_FLOAT: {
         if (kind == ckCurrency) break; // rounded as an amount first
-        const double value = sqlite3_column_double(FStmt, column);
+        const double value = sqlite3_value_double(cell);
         if (kind == ckBool) return value != 0 ? -1 : 0;
         const double whole = std::nearbyint(value);
         if (whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max()) return int(whole);
@@ -424,41 +415,43 @@ int TSqliteCursor::ToInt(int column) const {
     default:
         break;
     }
-    return Value(column).ToInt();
+    return CellValue(cell, column).ToInt();
 }
 
 double TSqliteCursor::ToDouble(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
-    switch (sqlite3_column_type(FStmt, column)) {
+    sqlite3_value* cell = CellOf(FStmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
         return 0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-        const double value = sqlite3_column_double(FStmt, column);
+        const double value = sqlite3_value_double(cell);
         switch (FKinds[size_t(column)]) {
         case ckBool:
             return value != 0 ? -1 : 0;
         case ckCurrency:
-            if (const std::optional<Currency> amount = StoredCurrency(value)) return amount->ToDouble();
+            if (Currency amount; StoredCurrency(value, amount)) return amount.ToDouble();
             return value;
         default:
             return value;
         }
     }
     default:
-        return Value(column).ToDouble();
+        return CellValue(cell, column).ToDouble();
     }
 }
 
 Currency TSqliteCursor::ToCurrency(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
     const uint8_t kind = FKinds[size_t(column)];
-    switch (sqlite3_column_type(FStmt, column)) {
+    sqlite3_value* cell = CellOf(FStmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
         return Currency();
     case SQLITE_INTEGER:
         if (kind == ckNative) {
-            const int64_t value = sqlite3_column_int64(FStmt, column);
+            const int64_t value = sqlite3_value_int64(cell);
             if (value <= std::numeric_limits<int64_t>::max() / Currency::Scale &&
                 value >= std::numeric_limits<int64_t>::min() / Currency::Scale)
                 return Currency::FromInt64(value);
@@ -467,85 +460,89 @@ Currency TSqliteCursor::ToCurrency(int column) const {
         [[fallthrough]];
     case SQLITE_FLOAT:
         // An amount, a date or a number: the stored double rounded to 4 decimals.
-        if (kind != ckBool)
-            if (const std::optional<Currency> amount = StoredCurrency(sqlite3_column_double(FStmt, column)))
-                return *amount;
+        if (Currency amount; kind != ckBool && StoredCurrency(sqlite3_value_double(cell), amount)) return amount;
         break;
     default:
         break;
     }
-    return Value(column).ToCurrency();
+    return CellValue(cell, column).ToCurrency();
 }
 
 TDateTime TSqliteCursor::ToDateTime(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
     const uint8_t kind = FKinds[size_t(column)];
-    switch (sqlite3_column_type(FStmt, column)) {
+    sqlite3_value* cell = CellOf(FStmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
         return TDateTime();
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        if (kind == ckDate || kind == ckNative) return TDateTime(sqlite3_column_double(FStmt, column));
+        if (kind == ckDate || kind == ckNative) return TDateTime(sqlite3_value_double(cell));
         break;
     default:
         if (kind == ckDate) {
-            const TCellText cell = CellText(FStmt, column);
-            if (const std::optional<TDateTime> value = StoredDate(column, cell.Text, cell.Size))
-                return *value;
+            const TCellText text = TextOf(cell);
+            if (const std::optional<TDateTime> value = StoredDate(column, text.Text, text.Size)) return *value;
         }
         break;
     }
-    return Value(column).ToDateTime();
+    return CellValue(cell, column).ToDateTime();
 }
 
 bool TSqliteCursor::ToBool(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
-    switch (sqlite3_column_type(FStmt, column)) {
+    sqlite3_value* cell = CellOf(FStmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
         return false;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        if (FKinds[size_t(column)] != ckCurrency) return sqlite3_column_double(FStmt, column) != 0;
+        if (FKinds[size_t(column)] != ckCurrency) return sqlite3_value_double(cell) != 0;
         break;
     default:
         break;
     }
-    return Value(column).ToBool();
+    return CellValue(cell, column).ToBool();
 }
 
 TGUID TSqliteCursor::ToGUID(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
-    switch (sqlite3_column_type(FStmt, column)) {
+    sqlite3_value* cell = CellOf(FStmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
         return GUID_NULL;
     case SQLITE_TEXT:
         if (FKinds[size_t(column)] == ckGuid) {
-            const TCellText cell = CellText(FStmt, column);
-            if (const std::optional<TGUID> value = StoredGuid(column, cell.Text, cell.Size)) return *value;
+            const TCellText text = TextOf(cell);
+            if (const std::optional<TGUID> value = StoredGuid(column, text.Text, text.Size)) return *value;
         }
         break;
     default:
         break;
     }
-    return Value(column).ToGUID();
+    return CellValue(cell, column).ToGUID();
 }
 
 QString TSqliteCursor::ToString(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
     const uint8_t kind = FKinds[size_t(column)];
-    switch (sqlite3_column_type(FStmt, column)) {
+    sqlite3_value* cell = CellOf(FStmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
         return QString();
     case SQLITE_INTEGER:
-        if (kind == ckNative) return QString::number(sqlite3_column_int64(FStmt, column));
+        if (kind == ckNative) return QString::number(sqlite3_value_int64(cell));
         break;
     case SQLITE_TEXT:
-        if (kind == ckNative) return ColumnText(FStmt, column);
+        if (kind == ckNative) {
+            const TCellText text = TextOf(cell);
+            return Utf8Text(QByteArrayView(text.Text, text.Size));
+        }
         break;
     default:
         break;
     }
-    return Value(column).ToString();
+    return CellValue(cell, column).ToString();
 }
 
 void TSqliteCursor::ReadValues(QList<Variant>& values) const {
@@ -553,9 +550,8 @@ void TSqliteCursor::ReadValues(QList<Variant>& values) const {
     // A list that a callee kept a copy of is left to it.
     if (values.size() != count || !values.isDetached()) values = QList<Variant>(count);
     Variant* cells = values.data();
-    const TConnectionLock lock(FStmt);
     for (int i = 0; i < count; ++i)
-        cells[i] = Value(i);
+        cells[i] = CellValue(CellOf(FStmt, i), i);
 }
 
 // --- TSqliteDb -----------------------------------------------------------------------------
@@ -582,7 +578,9 @@ void TSqliteDb::Open(TOpenMode mode) {
             throw EDatabaseError(QStringLiteral("The database file %1 exists already").arg(FFileName),
                                  SQLITE_CANTOPEN);
     }
-    int flags = SQLITE_OPEN_READWRITE;
+    // One thread uses the connection at a time, so SQLite's lock around every call of it
+    // would only cost time.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == TOpenMode::CreateNew) flags |= SQLITE_OPEN_CREATE;
     ++FGeneration;
     const int rc = sqlite3_open_v2(FFileName.toUtf8().constData(), &FDb, flags, nullptr);

@@ -16,6 +16,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace kv {
 
@@ -94,9 +95,11 @@ private:
     friend class TSqliteDb;
     TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql);
     void TypeColumns();
-    // A number stored in a CURRENCY_REAL column as Value types it: nullopt out of Currency's
-    // range (the number then comes back as stored).
-    static std::optional<Currency> StoredCurrency(double value);
+    // The value of a cell of the current row (of the given column), as Value answers it.
+    Variant CellValue(sqlite3_value* cell, int column) const;
+    // A number stored in a CURRENCY_REAL column as Value types it into amount; false out of
+    // Currency's range (the number then comes back as stored).
+    static bool StoredCurrency(double value, Currency& amount);
     // A text (UTF-8, null for Null) stored in a GUID_TEXT or DATETIME_TEXT column read as its
     // type; nullopt when it is none.
     std::optional<TGUID> StoredGuid(int column, const char* text, int size) const;
@@ -132,7 +135,9 @@ private:
 //  4. The connection runs with a rollback journal (a closed book is one self-contained file),
 //     synchronous=FULL, a busy time-out and foreign keys off; Year, Month, Day, DateValue and
 //     the aggregate last are registered on it.
-// One thread uses a database at a time.
+// One thread uses a database and its cursors at a time; they may pass to another thread between
+// uses (a book is opened on a worker thread, then read on the user-interface thread). SQLite
+// takes no lock of its own around the calls.
 class TSqliteDb {
 public:
     enum class TOpenMode {

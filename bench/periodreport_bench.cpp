@@ -5,6 +5,8 @@
 // What the list costs beyond the yardstick: each row's cells read by their type (the ware's GUID
 // parsed, the figures rounded as money) and kept as plain values, and a row object made only
 // for the rows of the first screen, whose cells find the row's ware. The read is given no progress display, so no count query sizes one.
+// Settling the year takes minutes: with ZEZER_BENCH_SETTLED_BOOK naming a file, a settled book
+// found there is copied in and used, and one settled here is kept there for the next run.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
 #include "bench/BusyYear.h"
@@ -38,6 +40,18 @@ struct TBench {
     int Rows = 0;
 
     TBench() {
+        const QString kept = qEnvironmentVariable("ZEZER_BENCH_SETTLED_BOOK");
+        if (kept.isEmpty() || !QFile::copy(kept, File)) {
+            Settle();
+            if (!kept.isEmpty()) QFile::copy(File, kept);
+        }
+        PeriodIID = Query_CurrentPeriodIID(test::TTestBook::Open(File)->Get_SqlDataConn().get()).ToString();
+        Rows = OpenAccountBook(File)
+                   ->OneValue(QStringLiteral("select count(*) from P_PeriodPrice where PeriodIID='%1'").arg(PeriodIID))
+                   .ToInt();
+    }
+
+    void Settle() {
         CreateAccountBook(File)->ExecuteSqliteScript(QString::fromUtf8(bench::BusyYearSql));
         const Ref<test::TTestBook> book = test::TTestBook::Open(File);
         TScriptedUIService ui; // takes the success boxes
@@ -45,10 +59,6 @@ struct TBench {
             const TDateTime end = EncodeDateTime(2015, m, DaysInAMonth(2015, m), 23, 59, 59, 0);
             if (TKvEvent{book}.DoMonthSettle(2015, m, end) != 0) std::fprintf(stderr, "month %d not settled\n", m);
         }
-        PeriodIID = Query_CurrentPeriodIID(book->Get_SqlDataConn().get()).ToString();
-        Rows = OpenAccountBook(File)
-                   ->OneValue(QStringLiteral("select count(*) from P_PeriodPrice where PeriodIID='%1'").arg(PeriodIID))
-                   .ToInt();
     }
 };
 
