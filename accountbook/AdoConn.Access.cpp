@@ -17,9 +17,17 @@
 namespace kv {
 
 QString TJetSqlMaker::JoinSqls(const QStringList& Sqls) {
-    QString result;
+    static constexpr QStringView Separator = u"\r\r\n";
+    qsizetype size = 0;
     for (const QString& sql : Sqls)
-        if (!sql.isEmpty()) result += sql + QStringLiteral("\r\r\n");
+        if (!sql.isEmpty()) size += sql.size() + Separator.size();
+    QString result;
+    result.reserve(size); // a posting's batch is long: written once, never regrown
+    for (const QString& sql : Sqls)
+        if (!sql.isEmpty()) {
+            result += sql;
+            result += Separator;
+        }
     return result;
 }
 
@@ -32,7 +40,15 @@ QString TJetSqlMaker::BoolToSql(bool Value) {
 }
 
 QString TJetSqlMaker::GUIDToSql(const TGUID& Value) {
-    return Format(u"{guid %s}", {Value.ToString()});
+    // "{guid " + the GUID's text + "}", built in one piece: a posting writes dozens.
+    static constexpr QStringView Head = u"{guid ";
+    const QString text = Value.ToString();
+    QString sql;
+    sql.reserve(Head.size() + text.size() + 1);
+    sql += Head;
+    sql += text;
+    sql += u'}';
+    return sql;
 }
 
 QString TJetSqlMaker::DateTimeToSql(TDateTime Value) {

@@ -16,6 +16,9 @@ namespace kv {
 
 namespace {
 
+// The length of a GUID's braced text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+constexpr int GuidTextSize = 38;
+
 enum class TTokKind : uint8_t { Space, Word, Number, Literal, Name, Punct, LParen, RParen, Semi };
 
 struct TToken {
@@ -25,6 +28,7 @@ struct TToken {
     int Depth; // parentheses around the token; "(" and ")" count as outside
     bool Replaced = false;
     bool Assign = false; // the "=" of a SET item of an UPDATE
+    bool Guid = false;   // a {guid {...}} literal, written as its braced text upper case in '...'
     int Edit = -1;       // its TEdit, for a replaced token or one with text in front
 };
 
@@ -195,16 +199,36 @@ private:
         qsizetype run = T[from].Pos;
         for (int i = from; i < to; ++i) {
             const TToken& t = T[i];
-            if (t.Edit < 0) continue;
-            const TEdit& edit = Edits[size_t(t.Edit)];
-            if (!t.Replaced && edit.Before.isEmpty()) continue;
+            if (t.Edit < 0 && !t.Guid) continue;
+            const TEdit* edit = t.Edit < 0 ? nullptr : &Edits[size_t(t.Edit)];
+            if (!t.Replaced && !t.Guid && edit->Before.isEmpty()) continue;
             Emit(out, QStringView(S).mid(run, t.Pos - run));
-            Emit(out, edit.Before);
-            Emit(out, t.Replaced ? QStringView(edit.Out) : Text(i));
+            if (edit) Emit(out, edit->Before);
+            if (t.Replaced)
+                Emit(out, edit->Out);
+            else if (t.Guid)
+                PutGuid(out, t);
+            else
+                Emit(out, Text(i));
             run = t.Pos + t.Len;
         }
         Emit(out, QStringView(S).mid(run, end - run));
         return out;
+    }
+
+    // A GUID literal token as '{X}': its braced text, hex digits in upper case. The text was
+    // checked by GuidLiteral; it starts at the token's second "{".
+    void PutGuid(QString& out, const TToken& t) const {
+        const QChar* from = S.constData() + t.Pos + 1;
+        while (*from != u'{')
+            ++from;
+        const qsizetype at = out.size();
+        out.resize(at + GuidTextSize + 2);
+        QChar* to = out.data() + at;
+        *to++ = u'\'';
+        for (int k = 0; k < GuidTextSize; ++k, ++from)
+            *to++ = from->unicode() >= 'a' && from->unicode() <= 'f' ? QChar(from->unicode() - 'a' + 'A') : *from;
+        *to = u'\'';
     }
 
     void Add(TTokKind kind, qsizetype pos, qsizetype len, int depth) {
@@ -238,10 +262,13 @@ private:
     }
 
     // {guid {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} at i; answers the position after it.
-    qsizetype GuidLiteral(qsizetype i, QString& out) const {
+    // The braced text is the GUID's own form (GuidTextSize characters) but for the case of
+    // its hex digits.
+    qsizetype GuidLiteral(qsizetype i) const {
         auto bad = [&] { Fail(QStringLiteral("invalid GUID literal at: %1").arg(S.mid(i, 48))); };
         qsizetype j = SkipSpaces(i + 1);
-        if (QStringView(S).mid(j, 4).compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
+        const QStringView word = QStringView(S).mid(j, 4);
+        if (!Eq(word, "guid") && word.compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
         j = SkipSpaces(j + 4);
         if (j >= S.size() || S[j] != u'{') bad();
         qsizetype close = S.indexOf(u'}', j);
@@ -250,13 +277,6 @@ private:
         if (!TGUID::TryParse(text)) bad();
         j = SkipSpaces(close + 1);
         if (j >= S.size() || S[j] != u'}') bad();
-        // The parsed text is the GUID's own form but for the case of its hex digits.
-        out = QString(text.size() + 2, Qt::Uninitialized);
-        QChar* to = out.data();
-        *to++ = u'\'';
-        for (QChar c : text)
-            *to++ = c.unicode() >= 'a' && c.unicode() <= 'f' ? QChar(c.unicode() - 'a' + 'A') : c;
-        *to = u'\'';
         return j + 1;
     }
 
@@ -326,13 +346,11 @@ private:
                     Replace(Size() - 1, QLatin1Char('\'') + DateTimeToDbText(value) + QLatin1Char('\''));
                     break;
                 }
-                case '{': {
-                    QString out;
-                    j = GuidLiteral(i, out);
+                case '{':
+                    j = GuidLiteral(i);
                     Add(TTokKind::Literal, i, j - i, depth);
-                    Replace(Size() - 1, out);
+                    T.back().Guid = true;
                     break;
-                }
                 case '(':
                     Add(TTokKind::LParen, i, 1, depth++);
                     break;
@@ -351,12 +369,13 @@ private:
                 case '$':
                     Fail(QStringLiteral("parameter marker %1 outside a string literal").arg(QChar(c)));
                 default: {
-                    static const char* const pairs[] = {"<=", ">=", "<>", "!=", "==", "||"};
-                    for (const char* p : pairs)
-                        if (c == char16_t(p[0]) && j < n && S[j] == QLatin1Char(p[1])) {
+                    // The two-character operators "<=", ">=", "<>", "!=", "==" and "||".
+                    if (j < n) {
+                        const char16_t d = chars[j];
+                        if ((d == u'=' && (c == '<' || c == '>' || c == '!' || c == '=')) ||
+                            (c == '<' && d == u'>') || (c == '|' && d == u'|'))
                             ++j;
-                            break;
-                        }
+                    }
                     Add(TTokKind::Punct, i, j - i, depth);
                     // Jet reads "--" and "/*" as operators; SQLite would start a comment.
                     if (j < n && ((c == '-' && S[j] == u'-') || (c == '/' && S[j] == u'*')))
