@@ -219,16 +219,15 @@ private:
     // A GUID literal token as '{X}': its braced text, hex digits in upper case. The text was
     // checked by GuidLiteral; it starts at the token's second "{".
     void PutGuid(QString& out, const TToken& t) const {
-        const QChar* from = S.constData() + t.Pos + 1;
+        const char16_t* from = reinterpret_cast<const char16_t*>(S.utf16()) + t.Pos + 1;
         while (*from != u'{')
             ++from;
         const qsizetype at = out.size();
         out.resize(at + GuidTextSize + 2);
-        QChar* to = out.data() + at;
-        *to++ = u'\'';
-        for (int k = 0; k < GuidTextSize; ++k, ++from)
-            *to++ = from->unicode() >= 'a' && from->unicode() <= 'f' ? QChar(from->unicode() - 'a' + 'A') : *from;
-        *to = u'\'';
+        char16_t* to = reinterpret_cast<char16_t*>(out.data() + at);
+        to[0] = to[GuidTextSize + 1] = u'\'';
+        for (int k = 0; k < GuidTextSize; ++k) // a..f to A..F, with no branch
+            to[k + 1] = char16_t(from[k] - (char16_t(from[k] - u'a') < 6 ? u'a' - u'A' : 0));
     }
 
     void Add(TTokKind kind, qsizetype pos, qsizetype len, int depth) {
@@ -271,11 +270,9 @@ private:
         if (!Eq(word, "guid") && word.compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
         j = SkipSpaces(j + 4);
         if (j >= S.size() || S[j] != u'{') bad();
-        qsizetype close = S.indexOf(u'}', j);
-        if (close < 0) bad();
-        const QStringView text = QStringView(S).mid(j, close + 1 - j);
-        if (!TGUID::TryParse(text)) bad();
-        j = SkipSpaces(close + 1);
+        // A GUID's text holds no "}" but its last character.
+        if (!TGUID::TryParse(QStringView(S).mid(j, GuidTextSize))) bad();
+        j = SkipSpaces(j + GuidTextSize);
         if (j >= S.size() || S[j] != u'}') bad();
         return j + 1;
     }
