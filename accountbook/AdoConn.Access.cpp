@@ -57,9 +57,23 @@ QString TJetSqlMaker::DateTimeToSql(TDateTime Value) {
 }
 
 QString TJetSqlMaker::StrToSql(const QString& Value) {
-    QString text = Value;
-    text.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + text + u'\'';
+    // Written in one piece: a voucher's line list is a long text.
+    const QStringView text = Value;
+    QString sql;
+    sql.reserve(text.size() + text.count(u'\'') + 2);
+    sql += u'\'';
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = text.indexOf(u'\'', from);
+        if (quote < 0) {
+            sql += text.mid(from);
+            break;
+        }
+        sql += text.mid(from, quote + 1 - from);
+        sql += u'\'';
+        from = quote + 1;
+    }
+    sql += u'\'';
+    return sql;
 }
 
 QString TJetSqlMaker::IntToSql(int32_t Value) {

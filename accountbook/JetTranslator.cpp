@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kv {
@@ -90,19 +91,21 @@ constexpr const char* RefusedFunctions[] = {"date", "time", "format", "round", "
 // The words that RewriteTokens rewrites.
 constexpr const char* RewrittenWords[] = {"now", "true", "false", "isnull", "top", "delete"};
 
-// A bit for each letter a..z that starts a word above: a word that starts otherwise is a name.
-constexpr uint32_t FirstLetters = [] {
-    uint32_t letters = 0;
+// For each letter a..z, a bit for the length of each word above that starts with it: a word
+// of another first letter or length is a name.
+constexpr std::array<uint32_t, 26> KeyWordLengths = [] {
+    std::array<uint32_t, 26> lengths{};
     using TWords = std::span<const char* const>;
     for (TWords list : {TWords(RefusedWords), TWords(RefusedFunctions), TWords(RewrittenWords)})
         for (const char* word : list)
-            letters |= 1u << (word[0] - 'a');
-    return letters;
+            lengths[size_t(word[0] - 'a')] |= 1u << std::char_traits<char>::length(word);
+    return lengths;
 }();
 
 bool MayBeKeyWord(QStringView word) {
     const char16_t first = word[0].unicode() | 0x20; // lower case for an ASCII letter
-    return first >= 'a' && first <= 'z' && (FirstLetters >> (first - 'a') & 1) != 0;
+    return first >= 'a' && first <= 'z' && word.size() < 32 &&
+           (KeyWordLengths[first - 'a'] >> word.size() & 1) != 0;
 }
 
 class TTranslation {
