@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -229,8 +230,19 @@ private:
         out.resize(at + GuidTextSize + 2);
         char16_t* to = reinterpret_cast<char16_t*>(out.data() + at);
         to[0] = to[GuidTextSize + 1] = u'\'';
-        for (int k = 0; k < GuidTextSize; ++k) // a..f to A..F, with no branch
-            to[k + 1] = char16_t(from[k] - (char16_t(from[k] - u'a') < 6 ? u'a' - u'A' : 0));
+        to[1] = u'{';
+        to[GuidTextSize] = u'}';
+        // Between the braces stand only hex digits and "-", of which just a..f have both the
+        // 0x40 and the 0x20 bit: clearing 0x20 where 0x40 is set makes them A..F. Four
+        // characters at a time.
+        constexpr int Inner = GuidTextSize - 2;
+        static_assert(Inner % 4 == 0);
+        for (int k = 1; k <= Inner; k += 4) {
+            uint64_t four;
+            std::memcpy(&four, from + k, sizeof four);
+            four &= ~((four >> 1) & 0x0020002000200020u);
+            std::memcpy(to + 1 + k, &four, sizeof four);
+        }
     }
 
     void Add(TTokKind kind, qsizetype pos, qsizetype len, int depth) {
