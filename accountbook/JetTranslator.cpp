@@ -54,19 +54,19 @@ constexpr std::array<uint8_t, 128> AsciiClasses = [] {
     return classes;
 }();
 
-bool IsDigit(char16_t c) {
+inline bool IsDigit(char16_t c) {
     return c >= '0' && c <= '9';
 }
-bool IsWordStart(char16_t c) {
+inline bool IsWordStart(char16_t c) {
     if (c < 0x80) return c == '_' || (AsciiClasses[c] & AsciiLetter) != 0;
     return QChar(c).isLetter();
 }
-bool IsWordChar(char16_t c) {
+inline bool IsWordChar(char16_t c) {
     if (c < 0x80) return c == '_' || (AsciiClasses[c] & (AsciiLetter | AsciiDigit)) != 0;
     return QChar(c).isLetterOrNumber();
 }
 
-bool IsSpace(char16_t c) {
+inline bool IsSpace(char16_t c) {
     if (c < 0x80) return (AsciiClasses[c] & AsciiSpace) != 0;
     return QChar(c).isSpace();
 }
