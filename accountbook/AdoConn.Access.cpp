@@ -17,9 +17,17 @@
 namespace kv {
 
 QString TJetSqlMaker::JoinSqls(const QStringList& Sqls) {
-    QString result;
+    static constexpr QStringView Separator = u"\r\r\n";
+    qsizetype size = 0;
     for (const QString& sql : Sqls)
-        if (!sql.isEmpty()) result += sql + QStringLiteral("\r\r\n");
+        if (!sql.isEmpty()) size += sql.size() + Separator.size();
+    QString result;
+    result.reserve(size); // a posting's batch is long: written once, never regrown
+    for (const QString& sql : Sqls)
+        if (!sql.isEmpty()) {
+            result += sql;
+            result += Separator;
+        }
     return result;
 }
 
@@ -32,7 +40,15 @@ QString TJetSqlMaker::BoolToSql(bool Value) {
 }
 
 QString TJetSqlMaker::GUIDToSql(const TGUID& Value) {
-    return Format(u"{guid %s}", {Value.ToString()});
+    // "{guid " + the GUID's text + "}", built in one piece: a posting writes dozens.
+    static constexpr QStringView Head = u"{guid ";
+    const QString text = Value.ToString();
+    QString sql;
+    sql.reserve(Head.size() + text.size() + 1);
+    sql += Head;
+    sql += text;
+    sql += u'}';
+    return sql;
 }
 
 QString TJetSqlMaker::DateTimeToSql(TDateTime Value) {
@@ -41,9 +57,23 @@ QString TJetSqlMaker::DateTimeToSql(TDateTime Value) {
 }
 
 QString TJetSqlMaker::StrToSql(const QString& Value) {
-    QString text = Value;
-    text.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + text + u'\'';
+    // Written in one piece: a voucher's line list is a long text.
+    const QStringView text = Value;
+    QString sql;
+    sql.reserve(text.size() + text.count(u'\'') + 2);
+    sql += u'\'';
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = text.indexOf(u'\'', from);
+        if (quote < 0) {
+            sql += text.mid(from);
+            break;
+        }
+        sql += text.mid(from, quote + 1 - from);
+        sql += u'\'';
+        from = quote + 1;
+    }
+    sql += u'\'';
+    return sql;
 }
 
 QString TJetSqlMaker::IntToSql(int32_t Value) {

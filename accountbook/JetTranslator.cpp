@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kv {
 
 namespace {
+
+// The length of a GUID's braced text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+constexpr int GuidTextSize = 38;
 
 enum class TTokKind : uint8_t { Space, Word, Number, Literal, Name, Punct, LParen, RParen, Semi };
 
@@ -25,6 +30,7 @@ struct TToken {
     int Depth; // parentheses around the token; "(" and ")" count as outside
     bool Replaced = false;
     bool Assign = false; // the "=" of a SET item of an UPDATE
+    bool Guid = false;   // a {guid {...}} literal, written as its braced text upper case in '...'
     int Edit = -1;       // its TEdit, for a replaced token or one with text in front
 };
 
@@ -48,19 +54,19 @@ constexpr std::array<uint8_t, 128> AsciiClasses = [] {
     return classes;
 }();
 
-bool IsDigit(char16_t c) {
+inline bool IsDigit(char16_t c) {
     return c >= '0' && c <= '9';
 }
-bool IsWordStart(char16_t c) {
+inline bool IsWordStart(char16_t c) {
     if (c < 0x80) return c == '_' || (AsciiClasses[c] & AsciiLetter) != 0;
     return QChar(c).isLetter();
 }
-bool IsWordChar(char16_t c) {
+inline bool IsWordChar(char16_t c) {
     if (c < 0x80) return c == '_' || (AsciiClasses[c] & (AsciiLetter | AsciiDigit)) != 0;
     return QChar(c).isLetterOrNumber();
 }
 
-bool IsSpace(char16_t c) {
+inline bool IsSpace(char16_t c) {
     if (c < 0x80) return (AsciiClasses[c] & AsciiSpace) != 0;
     return QChar(c).isSpace();
 }
@@ -86,19 +92,21 @@ constexpr const char* RefusedFunctions[] = {"date", "time", "format", "round", "
 // The words that RewriteTokens rewrites.
 constexpr const char* RewrittenWords[] = {"now", "true", "false", "isnull", "top", "delete"};
 
-// A bit for each letter a..z that starts a word above: a word that starts otherwise is a name.
-constexpr uint32_t FirstLetters = [] {
-    uint32_t letters = 0;
+// For each letter a..z, a bit for the length of each word above that starts with it: a word
+// of another first letter or length is a name.
+constexpr std::array<uint32_t, 26> KeyWordLengths = [] {
+    std::array<uint32_t, 26> lengths{};
     using TWords = std::span<const char* const>;
     for (TWords list : {TWords(RefusedWords), TWords(RefusedFunctions), TWords(RewrittenWords)})
         for (const char* word : list)
-            letters |= 1u << (word[0] - 'a');
-    return letters;
+            lengths[size_t(word[0] - 'a')] |= 1u << std::char_traits<char>::length(word);
+    return lengths;
 }();
 
 bool MayBeKeyWord(QStringView word) {
     const char16_t first = word[0].unicode() | 0x20; // lower case for an ASCII letter
-    return first >= 'a' && first <= 'z' && (FirstLetters >> (first - 'a') & 1) != 0;
+    return first >= 'a' && first <= 'z' && word.size() < 32 &&
+           (KeyWordLengths[first - 'a'] >> word.size() & 1) != 0;
 }
 
 class TTranslation {
@@ -195,16 +203,46 @@ private:
         qsizetype run = T[from].Pos;
         for (int i = from; i < to; ++i) {
             const TToken& t = T[i];
-            if (t.Edit < 0) continue;
-            const TEdit& edit = Edits[size_t(t.Edit)];
-            if (!t.Replaced && edit.Before.isEmpty()) continue;
+            if (t.Edit < 0 && !t.Guid) continue;
+            const TEdit* edit = t.Edit < 0 ? nullptr : &Edits[size_t(t.Edit)];
+            if (!t.Replaced && !t.Guid && edit->Before.isEmpty()) continue;
             Emit(out, QStringView(S).mid(run, t.Pos - run));
-            Emit(out, edit.Before);
-            Emit(out, t.Replaced ? QStringView(edit.Out) : Text(i));
+            if (edit) Emit(out, edit->Before);
+            if (t.Replaced)
+                Emit(out, edit->Out);
+            else if (t.Guid)
+                PutGuid(out, t);
+            else
+                Emit(out, Text(i));
             run = t.Pos + t.Len;
         }
         Emit(out, QStringView(S).mid(run, end - run));
         return out;
+    }
+
+    // A GUID literal token as '{X}': its braced text, hex digits in upper case. The text was
+    // checked by GuidLiteral; it starts at the token's second "{".
+    void PutGuid(QString& out, const TToken& t) const {
+        const char16_t* from = reinterpret_cast<const char16_t*>(S.utf16()) + t.Pos + 1;
+        while (*from != u'{')
+            ++from;
+        const qsizetype at = out.size();
+        out.resize(at + GuidTextSize + 2);
+        char16_t* to = reinterpret_cast<char16_t*>(out.data() + at);
+        to[0] = to[GuidTextSize + 1] = u'\'';
+        to[1] = u'{';
+        to[GuidTextSize] = u'}';
+        // Between the braces stand only hex digits and "-", of which just a..f have both the
+        // 0x40 and the 0x20 bit: clearing 0x20 where 0x40 is set makes them A..F. Four
+        // characters at a time.
+        constexpr int Inner = GuidTextSize - 2;
+        static_assert(Inner % 4 == 0);
+        for (int k = 1; k <= Inner; k += 4) {
+            uint64_t four;
+            std::memcpy(&four, from + k, sizeof four);
+            four &= ~((four >> 1) & 0x0020002000200020u);
+            std::memcpy(to + 1 + k, &four, sizeof four);
+        }
     }
 
     void Add(TTokKind kind, qsizetype pos, qsizetype len, int depth) {
@@ -238,25 +276,19 @@ private:
     }
 
     // {guid {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} at i; answers the position after it.
-    qsizetype GuidLiteral(qsizetype i, QString& out) const {
+    // The braced text is the GUID's own form (GuidTextSize characters) but for the case of
+    // its hex digits.
+    qsizetype GuidLiteral(qsizetype i) const {
         auto bad = [&] { Fail(QStringLiteral("invalid GUID literal at: %1").arg(S.mid(i, 48))); };
         qsizetype j = SkipSpaces(i + 1);
-        if (QStringView(S).mid(j, 4).compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
+        const QStringView word = QStringView(S).mid(j, 4);
+        if (!Eq(word, "guid") && word.compare(QLatin1String("guid"), Qt::CaseInsensitive) != 0) bad();
         j = SkipSpaces(j + 4);
         if (j >= S.size() || S[j] != u'{') bad();
-        qsizetype close = S.indexOf(u'}', j);
-        if (close < 0) bad();
-        const QStringView text = QStringView(S).mid(j, close + 1 - j);
-        if (!TGUID::TryParse(text)) bad();
-        j = SkipSpaces(close + 1);
+        // A GUID's text holds no "}" but its last character.
+        if (!TGUID::TryParse(QStringView(S).mid(j, GuidTextSize))) bad();
+        j = SkipSpaces(j + GuidTextSize);
         if (j >= S.size() || S[j] != u'}') bad();
-        // The parsed text is the GUID's own form but for the case of its hex digits.
-        out = QString(text.size() + 2, Qt::Uninitialized);
-        QChar* to = out.data();
-        *to++ = u'\'';
-        for (QChar c : text)
-            *to++ = c.unicode() >= 'a' && c.unicode() <= 'f' ? QChar(c.unicode() - 'a' + 'A') : c;
-        *to = u'\'';
         return j + 1;
     }
 
@@ -326,13 +358,11 @@ private:
                     Replace(Size() - 1, QLatin1Char('\'') + DateTimeToDbText(value) + QLatin1Char('\''));
                     break;
                 }
-                case '{': {
-                    QString out;
-                    j = GuidLiteral(i, out);
+                case '{':
+                    j = GuidLiteral(i);
                     Add(TTokKind::Literal, i, j - i, depth);
-                    Replace(Size() - 1, out);
+                    T.back().Guid = true;
                     break;
-                }
                 case '(':
                     Add(TTokKind::LParen, i, 1, depth++);
                     break;
@@ -351,12 +381,13 @@ private:
                 case '$':
                     Fail(QStringLiteral("parameter marker %1 outside a string literal").arg(QChar(c)));
                 default: {
-                    static const char* const pairs[] = {"<=", ">=", "<>", "!=", "==", "||"};
-                    for (const char* p : pairs)
-                        if (c == char16_t(p[0]) && j < n && S[j] == QLatin1Char(p[1])) {
+                    // The two-character operators "<=", ">=", "<>", "!=", "==" and "||".
+                    if (j < n) {
+                        const char16_t d = chars[j];
+                        if ((d == u'=' && (c == '<' || c == '>' || c == '!' || c == '=')) ||
+                            (c == '<' && d == u'>') || (c == '|' && d == u'|'))
                             ++j;
-                            break;
-                        }
+                    }
                     Add(TTokKind::Punct, i, j - i, depth);
                     // Jet reads "--" and "/*" as operators; SQLite would start a comment.
                     if (j < n && ((c == '-' && S[j] == u'-') || (c == '/' && S[j] == u'*')))

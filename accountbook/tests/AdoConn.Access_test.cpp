@@ -39,6 +39,7 @@ TEST(TJetSqlMaker, LiteralsAndFunctionsHaveTheirExactTexts) {
          u"#2024-03-05 23:59:59.998#"_qs},
         {"text", maker->StrToSql(u"配件"_qs), u"'配件'"_qs},
         {"quote doubled", maker->StrToSql(u"it's"_qs), u"'it''s'"_qs},
+        {"quotes at the ends and side by side", maker->StrToSql(u"'a''"_qs), u"'''a'''''"_qs},
         {"empty text", maker->StrToSql(QString()), u"''"_qs},
         {"lowest integer", maker->IntToSql(INT32_MIN), u"-2147483648"_qs},
         {"highest unsigned", maker->UIntToSql(UINT32_MAX), u"4294967295"_qs},

@@ -25,6 +25,11 @@ TEST(TJetTranslator, RewritesJetForms) {
         {"GUID literal upper-cased",
          "update V_Order set Status=1 where IID={guid {0a0b0c0d-0000-0000-0000-00000000000f}};",
          "update V_Order set Status=1 where IID='{0A0B0C0D-0000-0000-0000-00000000000F}';"},
+        {"GUID literals of every hex letter in either case, next to other rewritten tokens",
+         "insert into t(a,b,c) values ({guid {abcdefAB-cdef-ABCD-efab-cdefABCDEFab}},True,{guid "
+         "{FEDCBA98-7654-3210-fedc-ba9876543210}})",
+         "insert into t(a,b,c) values ('{ABCDEFAB-CDEF-ABCD-EFAB-CDEFABCDEFAB}',-1,"
+         "'{FEDCBA98-7654-3210-FEDC-BA9876543210}')"},
         {"GUID literal with blanks", "select 1 where x={ GUID {00000000-0000-0000-0000-000000000001} }",
          "select 1 where x='{00000000-0000-0000-0000-000000000001}'"},
         {"date literal", "VrDate between #2015-07-01 00:00:00# and #2015-07-31 23:59:59#",
