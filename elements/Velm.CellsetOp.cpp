@@ -308,18 +308,20 @@ struct TQuickSortRun {
     // recursion and the right by iteration. Before(item, pivot) and After(item, pivot) say
     // whether an item goes before or after the pivot; Stop() whether the user stopped the sort.
     // The pivot is kept aside: the item it was copied from may move while the part is
-    // partitioned, but keeps its value.
-    template <class TItem, class TBefore, class TAfter, class TStop>
+    // partitioned, but keeps its value. Bounded: the scans also stop at the part's ends, for
+    // comparisons that need not be a strict order (cells of different kinds); under a strict
+    // order the pivot's value stops each scan inside the part, and the order reached is the same.
+    template <bool Bounded, class TItem, class TBefore, class TAfter, class TStop>
     void QuickSort(std::vector<TItem>& Items, int L, int R, const TBefore& Before, const TAfter& After,
                    const TStop& Stop) {
         while (L < R && !Stopped) {
             int I = L, J = R;
             const TItem pivot = Items[(uint32_t(L) + uint32_t(R)) / 2];
             do {
-                while (I < R && Before(Items[size_t(I)], pivot))
+                while ((!Bounded || I < R) && Before(Items[size_t(I)], pivot))
                     if (Stop()) return;
                     else ++I;
-                while (J > L && After(Items[size_t(J)], pivot))
+                while ((!Bounded || J > L) && After(Items[size_t(J)], pivot))
                     if (Stop()) return;
                     else --J;
                 if (I <= J) {
@@ -328,7 +330,7 @@ struct TQuickSortRun {
                     --J;
                 }
             } while (I <= J);
-            if (L < J) QuickSort(Items, L, J, Before, After, Stop);
+            if (L < J) QuickSort<Bounded>(Items, L, J, Before, After, Stop);
             L = I; // the right part by iteration
         }
     }
@@ -347,14 +349,14 @@ struct TQuickSortRun {
             });
             // Without a progress display nothing can stop the sort: the scans ask nothing.
             const auto sortKeys = [&](const auto& Stop) {
-                if (Sort.Descending) QuickSort(keys, 0, Count - 1, greater, less, Stop);
-                else QuickSort(keys, 0, Count - 1, less, greater, Stop);
+                if (Sort.Descending) QuickSort<false>(keys, 0, Count - 1, greater, less, Stop);
+                else QuickSort<false>(keys, 0, Count - 1, less, greater, Stop);
             };
             if (Sort.Callback) sortKeys([this] { return AskStop(); });
             else sortKeys([] { return false; });
             return;
         }
-        QuickSort(
+        QuickSort<true>(
             Order, 0, Count - 1, [&](int Row, int Pivot) { return CompareRows(Row, Pivot) == before; },
             [&](int Row, int Pivot) { return CompareRows(Row, Pivot) == -before; }, [this] { return AskStop(); });
     }

@@ -238,6 +238,35 @@ TEST(TRowQuickSort, ComparisonsThatAreNoOrderStayInsideTheList) {
     EXPECT_EQ(rows->Count(), 50);
 }
 
+TEST(TRowQuickSort, NumbersWithManyTiesEndInTheOrderOfTheCellByCellSort) {
+    // A column of whole numbers sorts its keys apart; the same values as doubles go through the
+    // comparison of cells. Both are the one quicksort, so equal numbers must end in the same
+    // rows' order either way, up and down.
+    QRandomGenerator random(11);
+    QList<int> values;
+    for (int i = 0; i < 3000; ++i) values << int(random.bounded(12));
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "down" : "up");
+        const auto sortedRows = [&](bool asDoubles) {
+            const Ref<TInterfaceList> rows = MakeRef<TInterfaceList>();
+            for (int i = 0; i < values.size(); ++i)
+                rows->Add(MakeRef<TCellRow>(QList<Variant>{asDoubles ? Variant(double(values[i])) : Variant(values[i]), i}));
+            TRowQuickSort sort{[&](int column, int row) { return Supports<IPriorityListItem>(rows->Get(row))->Values(column); },
+                               rows.get(), {0}, descending, nullptr, u"排序中..."_qs, 10};
+            EXPECT_EQ(sort.Run(), S_OK);
+            QList<int> order;
+            for (int i = 0; i < rows->Count(); ++i) order << Supports<IPriorityListItem>(rows->Get(i))->Values(1).ToInt();
+            return order;
+        };
+        const QList<int> byKeys = sortedRows(false);
+        EXPECT_EQ(byKeys, sortedRows(true));
+        for (int i = 1; i < byKeys.size(); ++i) {
+            const int before = values[byKeys[i - 1]], after = values[byKeys[i]];
+            ASSERT_TRUE(descending ? before >= after : before <= after) << i;
+        }
+    }
+}
+
 TEST(TRowQuickSort, AStopKeepsThePartialOrderAndAnswersOne) {
     // The clock moves on a millisecond each time it is looked at; the cells are read before the
     // rows are scanned, so the first stop question falls while the cells are read and later ones
