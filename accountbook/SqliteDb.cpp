@@ -127,6 +127,7 @@ sqlite3_value* CellOf(sqlite3_stmt* stmt, int column) {
 struct TCellText {
     const char* Text;
     int Size;
+    QString String() const { return Utf8Text(QByteArrayView(Text, Size)); }
 };
 
 TCellText TextOf(sqlite3_value* cell) {
@@ -377,7 +378,7 @@ Variant TSqliteCursor::CellValue(sqlite3_value* cell, int column) const {
         default:
             break;
         }
-        return Variant(Utf8Text(QByteArrayView(text.Text, text.Size)));
+        return Variant(text.String());
     }
     }
 }
@@ -534,10 +535,7 @@ QString TSqliteCursor::ToString(int column) const {
         if (kind == ckNative) return QString::number(sqlite3_value_int64(cell));
         break;
     case SQLITE_TEXT:
-        if (kind == ckNative) {
-            const TCellText text = TextOf(cell);
-            return Utf8Text(QByteArrayView(text.Text, text.Size));
-        }
+        if (kind == ckNative) return TextOf(cell).String();
         break;
     default:
         break;

@@ -3,8 +3,8 @@
 // element objects), against the yardstick of the same query through SQLite's C API building
 // the same row objects by hand. Prints the ratio of each list read to the yardstick.
 // What the re-read costs beyond the yardstick: each row's values made as variants into the one
-// list that the connection refills row after row (GUIDs parsed from the stored bytes, the
-// cells read under one lock of the connection), and the reuse step's reference counting.
+// list that the connection refills row after row (GUIDs parsed from the stored bytes, each
+// cell taken from SQLite once), and the reuse step's reference counting.
 // Amounts take Currency's whole-product shortcut, and the element's interfaces are found
 // without walking its class graph per row.
 #include "accountbook/AccountBookSchema.h"

@@ -1,6 +1,7 @@
 // The INSERTs of stock rows into RWareIn or RWareOut, the voucher's literals made once.
 #include "product/Kv.IOSql.Builder.h"
 
+#include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 
@@ -17,8 +18,10 @@ TIOSqlLines::TIOSqlLines(const Ref<ISqlDataConn>& DataConn, const TWareIORec& Vo
         u"Comments"_qs,     u"VIID"_qs,     u"VTypeIID"_qs,  u"VDiscount"_qs,  u"VSN"_qs,
         u"VSummyXML"_qs,    u"VHref"_qs,
     };
-    // The statement as TVelmSqlMaker::Build_InsertSql writes it, up to its first value.
-    FHead = Format(u"insert into %0:s(%1:s) values (", {TbName, Names.join(u',')});
+    // The statement as TVelmSqlMaker::Build_InsertSql writes it, up to its first value: its
+    // closing ");" taken off.
+    FHead = TVelmSqlMaker::Build_InsertSql(TbName, Names, {});
+    FHead.chop(2);
     const TWareIORec& r = Voucher;
     FVoucherValues = QStringList{FMaker->GUIDToSql(r.StoreRoomIID), FMaker->GUIDToSql(r.OrganIID),
                                  FMaker->IntToSql(r.OrganType),     FMaker->GUIDToSql(r.CatalogIID),
