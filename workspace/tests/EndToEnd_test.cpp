@@ -780,6 +780,43 @@ TEST(EndToEnd, EveryControlTheRoadsPagesOfferDoesSomething) {
     });
     // The purchase's own page.
     walk.Walk(u"入库单"_qs, [&road, voucher] { road.Window->Get_Route()->Push(voucher); });
+    // A ware's in and out detail, from the ware's page.
+    const auto openDetail = [&road] {
+        road.ClickTab(u"导航"_qs);
+        road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
+        road.OpenListRow(u"刹车片"_qs);
+        road.ClickNavigationLink(u"往来明细"_qs);
+        EXPECT_EQ(road.ShownCaption(), u"刹车片往来明细"_qs);
+    };
+    walk.Walk(u"刹车片往来明细"_qs, openDetail);
+    openDetail();
+    road.Snap(road.Window.get(), "ware-inout-detail");
+    // March settled from the year list, and the month's stock of every ware from its report.
+    ui.AnswerDialog([&](QDialog& d) {
+        auto& w = dynamic_cast<TFmMonthSettleWizard&>(d);
+        ShowActive(&w);
+        for (int step = 0; step < 3; ++step) // to the month, to the summary, "完成"
+            QTest::mouseClick(w.BtNext, Qt::LeftButton);
+    });
+    road.ClickTab(u"导航"_qs);
+    road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+    road.ClickLink(u"2026 年 结账日志"_qs);
+    road.ClickGridLink(u"初结"_qs);
+    ASSERT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 1);
+    const auto openPeriodStock = [&road] {
+        road.ClickTab(u"导航"_qs);
+        road.ClickNavigator(road.NavigatorNode(u"月度结帐日志"_qs));
+        road.ClickLink(u"2026 年 结账日志"_qs);
+        road.ClickGridLink(u"月报"_qs);
+        road.ClickGridLinkBeside(u"1.本期期末库存"_qs, 1);
+        EXPECT_EQ(road.ShownCaption(), u"2026年 3月 配件库存分布"_qs);
+    };
+    walk.Walk(u"2026年 3月 配件库存分布"_qs, openPeriodStock);
+    openPeriodStock();
+    EXPECT_TRUE(road.ListShows(u"刹车片"_qs));
+    road.Snap(road.Window.get(), "period-stock");
+    for (const QString& page : {u"刹车片往来明细 / "_qs, u"2026年 3月 配件库存分布 / "_qs})
+        EXPECT_FALSE(walk.Walked.filter(page).isEmpty()) << page.toStdString();
     // The voucher-making buttons.
     road.ClickTab(u"制单"_qs);
     TCategoryButtons* tasks = nullptr; // a plain widget class: found by its C++ type

@@ -10,6 +10,7 @@
 #include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
+#include "Core.UI/Velm.RgnPart.Tab.h"
 #include "Core.UI/Velm.RgnPart.ToolBtn.h"
 #include "Core.UI/uRgnGraphic.h"
 #include "Core.UI/uTabs.h"
@@ -427,6 +428,36 @@ public:
                 return;
             }
         ADD_FAILURE() << "no command-bar button " << Caption.toStdString();
+    }
+    // A double click on the cell that holds the text in the list the window shows: the window
+    // opens the row's element.
+    void OpenListRow(const QString& Text) {
+        TCellView* list = ShownList();
+        const int row = ShownRowOf(Text);
+        if (!list || row < 0) return ADD_FAILURE() << "the list shows no " << Text.toStdString();
+        ShowActive(Window.get());
+        const Ref<ICellSet> cells = list->GetCellset();
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            if (cells->CellSet_Get_CellValue(c, row).ToString() == Text) {
+                const QRect cell = list->visualRect(list->model()->index(row, c));
+                const QPoint at(cell.left() + 6, cell.center().y());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                QCoreApplication::processEvents();
+                return;
+            }
+    }
+    // A click on the page's link of that caption, in the navigation bar beside the page's caption.
+    void ClickNavigationLink(const QString& Caption) {
+        TRgnGraphic* bar = Window->NavigationBar();
+        for (const Ref<IRgnPart>& part : bar->Rgns)
+            if (auto* tab = dynamic_cast<TBtnPart_NormalTab*>(part.get()); tab && tab->Title == Caption) {
+                const QPoint at = part->DrawRectInClient().center();
+                QTest::mouseMove(bar, at);
+                QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+                return;
+            }
+        ADD_FAILURE() << "the navigation bar has no " << Caption.toStdString();
     }
     // A click on the task panel's tab of that caption.
     void ClickTab(const QString& Caption) {

@@ -109,38 +109,6 @@ void LogInAgainAs(TRoad& Road, TScriptedUIService& Ui, const QString& User, cons
     ShowActive(Road.Window.get());
 }
 
-// A double click on the cell that holds the text in the list the window shows: the window
-// opens the row's element.
-void OpenListRow(TRoad& Road, const QString& Text) {
-    TCellView* list = Road.ShownList();
-    const int row = Road.ShownRowOf(Text);
-    if (!list || row < 0) return ADD_FAILURE() << "the list shows no " << Text.toStdString();
-    ShowActive(Road.Window.get());
-    const Ref<ICellSet> cells = list->GetCellset();
-    for (int c = 0; c < list->model()->columnCount(); ++c)
-        if (cells->CellSet_Get_CellValue(c, row).ToString() == Text) {
-            const QRect cell = list->visualRect(list->model()->index(row, c));
-            const QPoint at(cell.left() + 6, cell.center().y());
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-            QCoreApplication::processEvents();
-            return;
-        }
-}
-
-// A click on the page's link of that caption, in the navigation bar beside the page's caption.
-void ClickNavigationLink(TRoad& Road, const QString& Caption) {
-    TRgnGraphic* bar = Road.Window->NavigationBar();
-    for (const Ref<IRgnPart>& part : bar->Rgns)
-        if (auto* tab = dynamic_cast<TBtnPart_NormalTab*>(part.get()); tab && tab->Title == Caption) {
-            const QPoint at = part->DrawRectInClient().center();
-            QTest::mouseMove(bar, at);
-            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
-            return;
-        }
-    ADD_FAILURE() << "the navigation bar has no " << Caption.toStdString();
-}
-
 // A click on the first bar of the chart the window shows, where the chart opens what is behind
 // it; false when no chart with a bar is shown.
 bool ClickFirstBar(TRoad& Road) {
@@ -457,7 +425,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
 
     // The customer's statement and ledger, from the customer's page.
     road.OpenList(u"客户"_qs, u"组织机构"_qs);
-    OpenListRow(road, u"张记修理厂"_qs);
+    road.OpenListRow(u"张记修理厂"_qs);
     EXPECT_EQ(road.ShownCaption(), u"张记修理厂"_qs);
     road.Snap(road.Window.get(), "customer-page");
     // The statement lists the credit sale's receipt of 90; the ledger sums the month's sales
@@ -469,7 +437,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     for (const auto& page : pages) {
         SCOPED_TRACE(page.Snapshot);
         const Ref<IInterface> before = road.Window->Get_Route()->Current();
-        ClickNavigationLink(road, page.Link);
+        road.ClickNavigationLink(page.Link);
         EXPECT_NE(road.Window->Get_Route()->Current(), before) << "the page opened";
         EXPECT_TRUE(road.GridShows(page.Shown) || road.ListShows(page.Shown)) << road.ShownCaption().toStdString();
         road.Snap(road.Window.get(), page.Snapshot);
@@ -480,7 +448,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     // A brake pad counted through the ware's menu: 10 found in the first room where 11 were
     // booked; the ware's price guide opened from its page.
     road.OpenList(u"配件目录"_qs, u"基本信息"_qs);
-    OpenListRow(road, u"刹车片"_qs);
+    road.OpenListRow(u"刹车片"_qs);
     EXPECT_EQ(road.ShownCaption(), u"刹车片"_qs);
     ui.AnswerDialog([&](QDialog& d) {
         ShowActive(&d);
@@ -494,7 +462,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     });
     road.RunContextCommand(u"调整库存数量(&A)"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from RWareIn where Amount=-1 and CatalogIID=VTypeIID;"_qs), 1) << "one short";
-    ClickNavigationLink(road, u"价格参考"_qs);
+    road.ClickNavigationLink(u"价格参考"_qs);
     EXPECT_EQ(road.ShownCaption(), u"刹车片价格参考"_qs);
     EXPECT_TRUE(road.GridShows(u"最近进价"_qs) && road.GridShows(u"零售价"_qs));
     road.Snap(road.Window.get(), "price-guide");
@@ -503,7 +471,7 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     road.ClickTab(u"导航"_qs);
     road.OpenList(u"配件出库单"_qs, u"销售管理"_qs);
     road.ClickLink(u"所有配件出库单"_qs);
-    ClickNavigationLink(road, u"透视"_qs);
+    road.ClickNavigationLink(u"透视"_qs);
     road.Snap(road.Window.get(), "chart-years");
     ASSERT_TRUE(ClickFirstBar(road)) << "a bar for 2026";
     EXPECT_TRUE(ChartTitle(road).contains(u"2026"_qs)) << ChartTitle(road).toStdString();
