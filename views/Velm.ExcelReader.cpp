@@ -1,18 +1,21 @@
-// Workbook readers: Office Open XML through QuaZip, BIFF through FreeXL, SpreadsheetML and
-// CSV by our own parsers over Qt's XML stream reader and text decoders.
+// Workbook readers: Office Open XML through QuaZip, BIFF through the reader program,
+// SpreadsheetML and CSV by our own parsers over Qt's XML stream reader and text decoders.
 #include "views/Velm.ExcelReader.h"
 
 #include "core/DateTime.h"
+#include "views/Velm.XlsPipe.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -296,71 +299,98 @@ private:
     bool FStylesRead = false;
 };
 
-// ---- BIFF ----
-
-class TXlsWorkbook : public TExcelWorkbook {
-public:
-    explicit TXlsWorkbook(const QString& fileName) {
-        FFileName = fileName;
-        if (freexl_open(QFile::encodeName(fileName).constData(), &FHandle) != FREEXL_OK) {
-            FHandle = nullptr;
-            throw EExcelFile(InvalidText(fileName, QStringLiteral("不能读取")));
-        }
-        unsigned int count = 0;
-        freexl_get_info(FHandle, FREEXL_BIFF_SHEET_COUNT, &count);
-        for (unsigned short i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            freexl_get_worksheet_name(FHandle, i, &name);
-            FSheetNames << QString::fromUtf8(name ? name : "");
-        }
-        if (FSheetNames.isEmpty()) throw EExcelFile(InvalidText(fileName, QStringLiteral("没有工作表")));
-    }
-    ~TXlsWorkbook() override {
-        if (FHandle) freexl_close(FHandle);
-    }
-
+// A workbook read whole when it is opened, its sheets kept as tables.
+class TTabledWorkbook : public TExcelWorkbook {
 protected:
     QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
-        if (freexl_select_active_worksheet(FHandle, (unsigned short)SheetIndex) != FREEXL_OK)
-            throw EExcelFile(InvalidText(FFileName, QStringLiteral("不能选择工作表")));
-        unsigned int rowCount = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(FHandle, &rowCount, &columns) != FREEXL_OK || rowCount > unsigned(MaxSheetRows) ||
-            columns > MaxSheetColumns)
-            throw EExcelFile(BadPlaceText(FFileName));
-        if (MaxRows >= 0) rowCount = std::min<unsigned>(rowCount, unsigned(MaxRows) + 1);
-        QList<QList<Variant>> rows;
-        for (unsigned int r = 0; r < rowCount; ++r) {
-            QList<Variant> cells;
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(FHandle, r, c, &cell) != FREEXL_OK) {
-                    cells << NullValue;
-                    continue;
-                }
-                switch (cell.type) {
-                case FREEXL_CELL_INT: cells << Variant(double(cell.value.int_value)); break;
-                case FREEXL_CELL_DOUBLE: cells << Variant(cell.value.double_value); break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: cells << Variant(QString::fromUtf8(cell.value.text_value)); break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME: cells << DateOf(QString::fromUtf8(cell.value.text_value)); break;
-                case FREEXL_CELL_TIME: cells << Variant(QString::fromUtf8(cell.value.text_value)); break;
-                default: cells << NullValue;
-                }
-            }
-            rows << cells;
-        }
-        return rows;
+        return SheetIndex >= 0 && SheetIndex < int(FSheets.size()) ? FirstRows(FSheets[size_t(SheetIndex)].Rows, MaxRows)
+                                                                   : QList<QList<Variant>>();
+    }
+    TCellTable& AddSheet(const QString& name) {
+        FSheetNames << name;
+        return FSheets.emplace_back(FFileName);
     }
 
 private:
-    const void* FHandle = nullptr;
+    std::deque<TCellTable> FSheets; // places stay put while sheets are added
+};
+
+// ---- BIFF ----
+
+// The cell stream of an .xls file as zezer-xlsread writes it. Raises EExcelFile when the reader
+// dies, outruns a limit or refuses the file; Exception when it cannot be started.
+QByteArray ReadXlsStream(const QString& fileName) {
+    const TXlsReaderChild& child = XlsReaderChild();
+    const QString program =
+        child.Program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/zezer-xlsread") : child.Program;
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.start(program, {QStringLiteral("--cpu-seconds"), QString::number(child.CpuSeconds), QStringLiteral("--memory-mib"),
+                           QString::number(child.MemoryMiB), fileName});
+    if (!reader.waitForStarted(10000))
+        throw Exception(QStringLiteral("不能启动读取 .xls 文件的程序 %1: %2").arg(program, reader.errorString()));
+    const auto stop = [&](const QString& why) {
+        reader.kill();
+        reader.waitForFinished(5000);
+        throw EExcelFile(InvalidText(fileName, why));
+    };
+    QByteArray stream;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 wall = qint64(child.WallSeconds) * 1000;
+    while (reader.state() == QProcess::Running) {
+        const qint64 left = wall - clock.elapsed();
+        if (left <= 0) stop(QStringLiteral("读取超时"));
+        if (!reader.waitForReadyRead(int(std::min<qint64>(left, 1000)))) reader.waitForFinished(int(std::min<qint64>(left, 100)));
+        stream += reader.readAllStandardOutput();
+        if (stream.size() > child.MaxStreamBytes) stop(QStringLiteral("数据过多"));
+    }
+    stream += reader.readAllStandardOutput();
+    if (reader.exitStatus() != QProcess::NormalExit) throw EExcelFile(InvalidText(fileName, QStringLiteral("读取时异常中止")));
+    if (reader.exitCode() != 0) throw EExcelFile(InvalidText(fileName, QStringLiteral("不能读取")));
+    if (stream.size() > child.MaxStreamBytes) throw EExcelFile(InvalidText(fileName, QStringLiteral("数据过多")));
+    return stream;
+}
+
+class TXlsWorkbook : public TTabledWorkbook {
+public:
+    explicit TXlsWorkbook(const QString& fileName) {
+        FFileName = fileName;
+        const QByteArray stream = ReadXlsStream(fileName);
+        TSheetSink sink(*this);
+        try {
+            DecodeXlsPipe(stream, sink);
+        } catch (const EXlsCells&) {
+            throw EExcelFile(InvalidText(fileName, QStringLiteral("读取的数据已损坏")));
+        }
+        if (FSheetNames.isEmpty()) throw EExcelFile(InvalidText(fileName, QStringLiteral("没有工作表")));
+    }
+
+private:
+    // The reader's cells into the sheet tables, which refuse what the sheet limits refuse.
+    class TSheetSink : public TXlsCellSink {
+    public:
+        explicit TSheetSink(TXlsWorkbook& book) : FBook(book) {}
+        void Sheet(const QByteArray& Name) override { FSheet = &FBook.AddSheet(QString::fromUtf8(Name)); }
+        void Cell(const TXlsCell& Cell) override {
+            Q_ASSERT(FSheet); // the decoder hands no cell before a sheet
+            const QString text = QString::fromUtf8(Cell.Text);
+            FSheet->Put(int(Cell.Row), Cell.Column,
+                        Cell.Kind == TXlsCell::TKind::Number ? Variant(Cell.Value)
+                        : Cell.Kind == TXlsCell::TKind::Date ? DateOf(text)
+                                                      : Variant(text));
+        }
+
+    private:
+        TXlsWorkbook& FBook;
+        TCellTable* FSheet = nullptr;
+    };
 };
 
 // ---- SpreadsheetML ----
 
-class TXmlSpreadsheet : public TExcelWorkbook {
+class TXmlSpreadsheet : public TTabledWorkbook {
 public:
     explicit TXmlSpreadsheet(const QString& fileName) {
         FFileName = fileName;
@@ -374,9 +404,7 @@ public:
             if (!xml.isStartElement()) continue;
             const QStringView name = xml.name();
             if (name == u"Worksheet") {
-                FSheetNames << xml.attributes().value(SsNamespace, QStringLiteral("Name")).toString();
-                FSheets.emplace_back(fileName);
-                sheet = &FSheets.back();
+                sheet = &AddSheet(xml.attributes().value(SsNamespace, QStringLiteral("Name")).toString());
                 row = -1;
             } else if (name == u"Row" && sheet) {
                 row = PlaceOf(xml.attributes().value(SsNamespace, QStringLiteral("Index")), row + 1, MaxSheetRows, fileName);
@@ -391,12 +419,6 @@ public:
         }
         if (xml.hasError() || FSheetNames.isEmpty())
             throw EExcelFile(InvalidText(fileName, xml.hasError() ? xml.errorString() : QStringLiteral("没有工作表")));
-    }
-
-protected:
-    QList<QList<Variant>> ReadCells(int SheetIndex, int MaxRows) override {
-        return SheetIndex >= 0 && SheetIndex < int(FSheets.size()) ? FirstRows(FSheets[size_t(SheetIndex)].Rows, MaxRows)
-                                                                   : QList<QList<Variant>>();
     }
 
 private:
@@ -430,8 +452,6 @@ private:
         }
         sheet.Put(row, column, value);
     }
-
-    std::deque<TCellTable> FSheets; // places stay put while sheets are added
 };
 
 // ---- CSV ----
@@ -550,6 +570,11 @@ std::unique_ptr<TExcelWorkbook> TExcelWorkbook::Open(const QString& FileName) {
     const QString suffix = QFileInfo(FileName).suffix().toLower();
     if (suffix == u"csv" || suffix == u"txt") return std::make_unique<TCsvWorkbook>(FileName);
     throw EExcelFile(InvalidText(FileName, QStringLiteral("不是工作簿")));
+}
+
+TXlsReaderChild& XlsReaderChild() {
+    static TXlsReaderChild child;
+    return child;
 }
 
 TExcelSheet TExcelWorkbook::ReadSheet(const QString& Name, int MaxRows) {

@@ -3,7 +3,8 @@
 // (an empty one "F<n>"), every later row one record, an empty row too; each field has one type
 // for the whole sheet, and a column of mixed values is read as text. A place beyond the
 // format's limits (1,048,576 rows, 16,384 columns) makes the file damaged: memory follows the
-// file, never a number written in it.
+// file, never a number written in it. An .xls file is read by the program zezer-xlsread in a
+// process of its own (Velm.XlsCells); the other formats here.
 #pragma once
 
 #include "core/Exception.h"
@@ -11,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <cstdint>
@@ -60,5 +62,19 @@ protected:
     QString FFileName;
     QStringList FSheetNames;
 };
+
+// The program that reads .xls workbooks and what it may take. A reader that dies, outruns one
+// of these limits or writes what is no cell stream (Velm.XlsPipe) leaves the file damaged
+// (EExcelFile), and the program goes on.
+struct TXlsReaderChild {
+    QString Program; // empty: zezer-xlsread beside the running program
+    int CpuSeconds = 30;
+    int MemoryMiB = 2048; // its address space
+    int WallSeconds = 60; // then the program stops it
+    qint64 MaxStreamBytes = qint64(256) << 20;
+};
+
+// What every .xls reading uses; tests name the reader they built and change the limits.
+TXlsReaderChild& XlsReaderChild();
 
 } // namespace kv

@@ -1,18 +1,22 @@
 // The import wizard as the user works it, over a fake import convert and the committed .xls:
 // a file that is no workbook is refused at step 1, a header-only sheet at step 2; columns
 // match by exact name, an unmatched one gives Null; Finish hands back the converted rows,
-// Cancel nothing.
+// Cancel nothing; an .xls whose reader program crashes is a damaged file.
 #include "views/Velm.ExcelImport.h"
 
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestShots.h"
+#include "core/velm.Ballon.h"
 #include "elements/Sql.DbConvert.h"
 #include "views/tests/TestViews.h"
+#include "views/tests/TestXlsReader.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -111,4 +115,46 @@ TEST(TEIWizContext, CancelHandsBackNothing) {
     });
     EXPECT_FALSE(TImportEvent::BatchExcelImport(convert.get()));
     EXPECT_EQ(ui.ShownOf(TUIKind::OkCancel).value(0).Text, QStringLiteral("确认取消本次 [配件] Excel 文件数据批量导入 操作?"));
+}
+
+// The reader program crashes on the .xls: the user is told the file is damaged, as for any
+// damaged file, and stays at the file's step; the next try, the reader whole, goes on.
+TEST(TEIWizContext, AnXlsWhoseReaderCrashesIsADamagedFile) {
+    TestApp();
+    Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
+    TScriptedUIService ui;
+    ui.AnswerQuestion(true); // the cancel at the end
+    bool stayed = false;
+    QStringList sheets;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        Click(dialog, "BtNext");
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("EFileName"));
+        name->setText(Xls);
+        {
+            const TXlsReaderFault crash("crash");
+            Click(dialog, "BtNext");
+        }
+        stayed = name->isVisible();
+        // The picture shows the balloon as the program shows it, where it points.
+        ASSERT_EQ(ui.ShownOf(TUIKind::Balloon).size(), 1);
+        const auto shown = ui.ShownOf(TUIKind::Balloon)[0];
+        TQtUIService().Balloon(shown.Caption, shown.Text, bfInfo, name->mapToGlobal(name->rect().center()));
+        TCtrBalloon& balloon = SharedBalloon();
+        QPixmap shot = dialog.grab();
+        QPainter(&shot).drawPixmap(balloon.mapToGlobal(QPoint()) - dialog.mapToGlobal(QPoint()), balloon.grab());
+        shot.save(ShotPath(QStringLiteral("import-damaged-xls.png")));
+        balloon.Close();
+
+        Click(dialog, "BtNext");
+        auto* tabs = dialog.findChild<QTabBar*>(QStringLiteral("Esheets"));
+        for (int i = 0; i < tabs->count(); ++i) sheets << tabs->tabText(i);
+        Click(dialog, "BtCancel");
+    });
+    EXPECT_FALSE(TImportEvent::BatchExcelImport(convert.get()));
+    ASSERT_EQ(ui.ShownOf(TUIKind::Balloon).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[0].Caption, QStringLiteral("无效的Excel文件"));
+    EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[0].Text, QStringLiteral("无效的Excel文件"));
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(sheets, (QStringList{"配件", "空表"}));
 }

@@ -2,10 +2,13 @@
 // numbers, booleans, an empty header, a mixed column), the committed .xls, a SpreadsheetML
 // workbook of our own writer, CSV in UTF-8 and in GB18030, text files by their first line;
 // places at and beyond the sheet limits, empty rows; refused: a broken zip, a file that is no
-// workbook, and mutated files by the hundred, which must never crash or swell a reader.
+// workbook, and mutated files by the hundred, which must never crash or swell a reader; an .xls
+// whose reader program fails in every way it can.
 #include "views/Velm.ExcelReader.h"
 
+#include "core/tests/TestApp.h"
 #include "views/Velm.ExcelXML.h"
+#include "views/tests/TestXlsReader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +28,7 @@
 #include <iterator>
 #include <new>
 #include <random>
+#include <vector>
 
 using namespace kv;
 
@@ -484,4 +488,46 @@ TEST(TExcelWorkbook, DamagedFilesNeverCrashOrSwellTheReaders) {
         EXPECT_GT(read, 0);
         EXPECT_GT(refused, 0);
     }
+}
+
+// An .xls is read by the reader program. One that dies, ends its stream early, writes nonsense
+// or outruns a limit leaves the file damaged within that limit: its processor time and memory
+// end it before the program's clock, which stops one that waits; the next file reads.
+TEST(TExcelWorkbook, AnXlsReaderThatFailsLeavesTheFileDamaged) {
+    TestApp();
+    const QString xls = QStringLiteral(ZEZER_VIEWS_TEST_DATA "/wares.xls");
+    auto limits = [](int cpuSeconds, int memoryMiB, int wallSeconds, qint64 maxStreamBytes = qint64(1) << 20) {
+        TXlsReaderChild child;
+        child.CpuSeconds = cpuSeconds;
+        child.MemoryMiB = memoryMiB;
+        child.WallSeconds = wallSeconds;
+        child.MaxStreamBytes = maxStreamBytes;
+        return child;
+    };
+    struct TRow {
+        const char* fault;
+        TXlsReaderChild limits;
+        qint64 atLeastMs, belowMs; // how long the reading takes
+    };
+    std::vector<TRow> rows = {
+        {"crash", limits(10, 512, 20), 0, 20000},
+        {"cut", limits(10, 512, 20), 0, 20000},
+        {"garbage", limits(10, 512, 20), 0, 20000},
+        {"", limits(10, 512, 20, 100), 0, 20000}, // a stream larger than allowed
+        {"hang", limits(10, 512, 2), 2000, 20000},
+        {"spin", limits(1, 512, 30), 0, 30000},
+    };
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // no address-space limit there
+    rows.push_back({"swell", limits(10, 256, 30), 0, 30000});
+#endif
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const test::TXlsReaderFault fault(row.fault, row.limits);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(TExcelWorkbook::Open(xls), EExcelFile);
+        EXPECT_GE(clock.elapsed(), row.atLeastMs);
+        EXPECT_LT(clock.elapsed(), row.belowMs);
+    }
+    EXPECT_EQ(TExcelWorkbook::Open(xls)->SheetNames(), (QStringList{"配件", "空表"}));
 }
