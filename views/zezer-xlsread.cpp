@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,8 +17,6 @@
 
 #ifdef ZEZER_XLSREAD_FAULTS
 #include <QByteArray>
-
-#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -115,6 +114,8 @@ bool RunFault(const QByteArray& fault, bool addressSpaceLimited) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Nothing the program had open reaches the reader: its book, its sockets.
+    close_range(3, ~0U, 0);
     long cpuSeconds = 0, memoryMiB = 0;
     int at = 1;
     for (; at + 1 < argc && std::strncmp(argv[at], "--", 2) == 0; at += 2) {
