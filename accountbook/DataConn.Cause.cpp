@@ -2,12 +2,11 @@
 #include "accountbook/DataConn.Cause.h"
 
 #include "accountbook/DbError.h"
+#include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxWire.h"
 
 #include <QRegularExpression>
-
-#include <sqlite3.h>
 
 namespace kv {
 
@@ -24,21 +23,20 @@ int SqliteCodeInText(const QString& Message) {
 }
 
 QString DatabasePhrase(int Code) {
-    switch (Code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("帐套文件被其他程序锁定,请稍后再试");
-    case SQLITE_CONSTRAINT: return QStringLiteral("写入的数据违反帐套的约束(例如记录重复)");
-    case SQLITE_READONLY: return QStringLiteral("帐套文件是只读的,不能写入");
-    case SQLITE_FULL: return QStringLiteral("磁盘已满,帐套不能写入");
-    case SQLITE_IOERR: return QStringLiteral("读写帐套文件出错");
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return QStringLiteral("帐套文件已损坏");
-    case SQLITE_CANTOPEN: return QStringLiteral("帐套文件无法打开");
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return QStringLiteral("没有访问帐套文件的权限");
-    case SQLITE_INTERRUPT: return QStringLiteral("操作被中断");
-    default: return QStringLiteral("帐套执行语句出错");
+    using TKind = TSqliteDb::TFailureKind;
+    switch (TSqliteDb::FailureKindOf(Code)) {
+    case TKind::Locked: return QStringLiteral("帐套文件被其他程序锁定,请稍后再试");
+    case TKind::Constraint: return QStringLiteral("写入的数据违反帐套的约束(例如记录重复)");
+    case TKind::ReadOnly: return QStringLiteral("帐套文件是只读的,不能写入");
+    case TKind::DiskFull: return QStringLiteral("磁盘已满,帐套不能写入");
+    case TKind::IOError: return QStringLiteral("读写帐套文件出错");
+    case TKind::Corrupt: return QStringLiteral("帐套文件已损坏");
+    case TKind::CantOpen: return QStringLiteral("帐套文件无法打开");
+    case TKind::NoPermission: return QStringLiteral("没有访问帐套文件的权限");
+    case TKind::Interrupted: return QStringLiteral("操作被中断");
+    case TKind::Other: break;
     }
+    return QStringLiteral("帐套执行语句出错");
 }
 
 QString ServerPhrase(int Code) {

@@ -30,8 +30,10 @@ QString WithFailureCause(const QString& Text, IDataConn* Conn);
 // The same with a failure kept before (Text alone when it is none).
 QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure);
 
-// The last failure kept by a connection: cleared when an operation starts, set when it fails.
-// The failure of a read may be set on the thread that runs the read, so it is locked.
+// The last failure kept by a connection: cleared when an operation starts, set when it fails,
+// on the thread that runs the operation, which is the thread that uses the connection (a read
+// with a progress display too runs on the thread that called it). It is locked because
+// Get_LastFailure may be asked on any thread.
 class TLastFailure {
 public:
     void Clear() { Set(TDataConnFailure{}); }

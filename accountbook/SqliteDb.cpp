@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -249,6 +250,78 @@ bool IsLinkLevel(int code) {
 
 } // namespace
 
+// --- The thread inside ------------------------------------------------------------------------
+
+class TSqliteDb::TInside {
+public:
+#ifdef ZEZER_SQLITE_THREAD_CHECK
+    explicit TInside(const TSqliteDb* Db);
+    ~TInside();
+    TInside(const TInside&) = delete;
+    TInside& operator=(const TInside&) = delete;
+
+private:
+    const TSqliteDb* FDb;
+#else
+    explicit TInside(const TSqliteDb*) {}
+#endif
+};
+
+#ifdef ZEZER_SQLITE_THREAD_CHECK
+
+namespace {
+
+struct TOverlapHandlerSlot {
+    std::mutex Lock;
+    TSqliteDb::TOverlapHandler Handler;
+};
+
+TOverlapHandlerSlot& OverlapHandler() {
+    static TOverlapHandlerSlot slot;
+    return slot;
+}
+
+QString ThreadName(std::thread::id Id) {
+    std::ostringstream text;
+    text << Id;
+    return QString::fromStdString(text.str());
+}
+
+} // namespace
+
+TSqliteDb::TOverlapHandler TSqliteDb::SetOverlapHandler(TOverlapHandler Handler) {
+    const std::lock_guard lock(OverlapHandler().Lock);
+    return std::exchange(OverlapHandler().Handler, std::move(Handler));
+}
+
+TSqliteDb::TInside::TInside(const TSqliteDb* Db) : FDb(Db) {
+    const std::thread::id me = std::this_thread::get_id();
+    std::thread::id inside; // none: this thread comes in
+    if (Db->FInside.compare_exchange_strong(inside, me, std::memory_order_acquire)) {
+        Db->FDepth = 1;
+        return;
+    }
+    if (inside == me) {
+        ++Db->FDepth;
+        return;
+    }
+    const QString message = QStringLiteral("The database %1 is used by thread %2 while thread %3 is inside it")
+                                .arg(Db->FFileName, ThreadName(me), ThreadName(inside));
+    TOverlapHandler handler;
+    {
+        const std::lock_guard lock(OverlapHandler().Lock);
+        handler = OverlapHandler().Handler;
+    }
+    if (handler) handler(message); // a test's handler raises: nothing was entered
+    qFatal("%s", qPrintable(message));
+}
+
+TSqliteDb::TInside::~TInside() {
+    if (--FDb->FDepth == 0) FDb->FInside.store(std::thread::id(), std::memory_order_release);
+}
+
+#endif
+
 // --- TSqliteCursor ------------------------------------------------------------------------------
 
 TSqliteCursor::TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql)
@@ -262,7 +335,10 @@ TSqliteCursor::TSqliteCursor(TSqliteCursor&& other) noexcept
 
 TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(FStmt);
+        if (FStmt) {
+            const TSqliteDb::TInside inside(FDb);
+            sqlite3_finalize(FStmt);
+        }
         FDb = other.FDb;
         FStmt = std::exchange(other.FStmt, nullptr);
         FSql = std::move(other.FSql);
@@ -274,6 +350,8 @@ TSqliteCursor& TSqliteCursor::operator=(TSqliteCursor&& other) noexcept {
 }
 
 TSqliteCursor::~TSqliteCursor() {
+    if (!FStmt) return; // moved away
+    const TSqliteDb::TInside inside(FDb);
     sqlite3_finalize(FStmt);
 }
 
@@ -287,6 +365,7 @@ void TSqliteCursor::TypeColumns() {
 
 bool TSqliteCursor::Next() {
     if (!FStmt) return false;
+    const TSqliteDb::TInside inside(FDb);
     FDb->CheckOpen();
     if (FGeneration != FDb->FGeneration)
         throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE, FSql);
@@ -302,6 +381,7 @@ int TSqliteCursor::ColumnCount() const {
 
 QString TSqliteCursor::ColumnName(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     return QString::fromUtf8(sqlite3_column_name(FStmt, column));
 }
 
@@ -340,6 +420,7 @@ std::optional<TDateTime> TSqliteCursor::StoredDate(int column, const char* text,
 
 Variant TSqliteCursor::Value(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     return CellValue(CellOf(FStmt, column), column);
 }
 
@@ -388,11 +469,13 @@ Variant TSqliteCursor::CellValue(sqlite3_value* cell, int column) const {
 
 bool TSqliteCursor::IsNull(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     return sqlite3_value_type(CellOf(FStmt, column)) == SQLITE_NULL;
 }
 
 int TSqliteCursor::ToInt(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     const uint8_t kind = FKinds[size_t(column)];
     sqlite3_value* cell = CellOf(FStmt, column);
     switch (sqlite3_value_type(cell)) {
@@ -421,6 +504,7 @@ int TSqliteCursor::ToInt(int column) const {
 
 double TSqliteCursor::ToDouble(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     sqlite3_value* cell = CellOf(FStmt, column);
     switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
@@ -445,6 +529,7 @@ double TSqliteCursor::ToDouble(int column) const {
 
 Currency TSqliteCursor::ToCurrency(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     const uint8_t kind = FKinds[size_t(column)];
     sqlite3_value* cell = CellOf(FStmt, column);
     switch (sqlite3_value_type(cell)) {
@@ -471,6 +556,7 @@ Currency TSqliteCursor::ToCurrency(int column) const {
 
 TDateTime TSqliteCursor::ToDateTime(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     const uint8_t kind = FKinds[size_t(column)];
     sqlite3_value* cell = CellOf(FStmt, column);
     switch (sqlite3_value_type(cell)) {
@@ -492,6 +578,7 @@ TDateTime TSqliteCursor::ToDateTime(int column) const {
 
 bool TSqliteCursor::ToBool(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     sqlite3_value* cell = CellOf(FStmt, column);
     switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
@@ -508,6 +595,7 @@ bool TSqliteCursor::ToBool(int column) const {
 
 TGUID TSqliteCursor::ToGUID(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     sqlite3_value* cell = CellOf(FStmt, column);
     switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL:
@@ -526,6 +614,7 @@ TGUID TSqliteCursor::ToGUID(int column) const {
 
 QString TSqliteCursor::ToString(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
     const uint8_t kind = FKinds[size_t(column)];
     sqlite3_value* cell = CellOf(FStmt, column);
     switch (sqlite3_value_type(cell)) {
@@ -544,6 +633,7 @@ QString TSqliteCursor::ToString(int column) const {
 }
 
 void TSqliteCursor::ReadValues(QList<Variant>& values) const {
+    const TSqliteDb::TInside inside(FDb);
     const int count = ColumnCount();
     // A list that a callee kept a copy of is left to it.
     if (values.size() != count || !values.isDetached()) values = QList<Variant>(count);
@@ -567,6 +657,7 @@ bool TSqliteDb::IsMemory() const {
 }
 
 void TSqliteDb::Open(TOpenMode mode) {
+    const TInside inside(this);
     if (!IsMemory()) {
         const bool exists = QFileInfo::exists(FFileName);
         if (mode == TOpenMode::OpenExisting && !exists)
@@ -612,6 +703,7 @@ void TSqliteDb::Open(TOpenMode mode) {
 
 void TSqliteDb::Close() {
     if (!FDb) return;
+    const TInside inside(this);
     RollbackQuietly();
     // Cursors still open keep the connection alive until they are destroyed.
     sqlite3_close_v2(FDb);
@@ -636,11 +728,13 @@ void TSqliteDb::Reopen() {
 }
 
 bool TSqliteDb::InTransaction() const {
+    const TInside inside(this);
     return FDb && !sqlite3_get_autocommit(FDb);
 }
 
 bool TSqliteDb::IsFileMoved() const {
     if (!FDb || IsMemory()) return false;
+    const TInside inside(this);
     int moved = 0;
     if (sqlite3_file_control(FDb, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
     return moved != 0;
@@ -719,6 +813,7 @@ int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, c
 }
 
 void TSqliteDb::SetGuard(ISqliteGuard* Guard) {
+    const TInside inside(this);
     CheckOpen();
     FGuard = Guard;
     if (Guard) {
@@ -732,6 +827,24 @@ void TSqliteDb::SetGuard(ISqliteGuard* Guard) {
 
 bool TSqliteDb::IsInterrupted(int Code) {
     return (Code & 0xff) == SQLITE_INTERRUPT;
+}
+
+TSqliteDb::TFailureKind TSqliteDb::FailureKindOf(int Code) {
+    switch (Code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return TFailureKind::Locked;
+    case SQLITE_CONSTRAINT: return TFailureKind::Constraint;
+    case SQLITE_READONLY: return TFailureKind::ReadOnly;
+    case SQLITE_FULL: return TFailureKind::DiskFull;
+    case SQLITE_IOERR: return TFailureKind::IOError;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return TFailureKind::Corrupt;
+    case SQLITE_CANTOPEN: return TFailureKind::CantOpen;
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return TFailureKind::NoPermission;
+    case SQLITE_INTERRUPT: return TFailureKind::Interrupted;
+    default: return TFailureKind::Other;
+    }
 }
 
 void TSqliteDb::CheckOpen() const {
@@ -798,6 +911,7 @@ void TSqliteDb::RunStatement(const QString& sqliteText, const QString& jetSql) {
 }
 
 int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
+    const TInside inside(this);
     CheckWritable();
     const QString sqlite = TJetTranslator::Translate(jetSql);
     const int64_t before = sqlite3_total_changes64(FDb);
@@ -806,16 +920,19 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
 }
 
 TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
+    const TInside inside(this);
     CheckOpen();
     return TSqliteCursor(this, Prepare(TJetTranslator::Translate(jetSql), jetSql), jetSql);
 }
 
 Variant TSqliteDb::OneValue(const QString& jetSql) {
+    const TInside inside(this);
     TSqliteCursor cursor = Query(jetSql);
     return cursor.Next() ? cursor.Value(0) : Variant::Null();
 }
 
 bool TSqliteDb::FirstRow(const QString& jetSql, QList<Variant>& values) {
+    const TInside inside(this);
     values.clear();
     TSqliteCursor cursor = Query(jetSql);
     if (!cursor.Next()) return false;
@@ -828,6 +945,7 @@ int TSqliteDb::ExecuteBatch(const QString& batch) {
 }
 
 int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
+    const TInside inside(this);
     CheckWritable();
     if (jetStatements.isEmpty()) return 0;
     // Every statement is translated before the transaction starts: a form the layer cannot
@@ -850,11 +968,13 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
 }
 
 void TSqliteDb::ExecuteSqliteScript(const QString& sqliteText) {
+    const TInside inside(this);
     CheckWritable();
     ExecNative(sqliteText.toUtf8().constData(), sqliteText);
 }
 
 void TSqliteDb::BackupTo(const QString& fileName) {
+    const TInside inside(this);
     CheckOpen();
     const QString part = fileName + QStringLiteral(".part");
     std::error_code ignored;
@@ -898,6 +1018,7 @@ void TSqliteDb::BackupTo(const QString& fileName) {
 }
 
 void TSqliteDb::VacuumInto(const QString& fileName) {
+    const TInside inside(this);
     CheckOpen();
     if (QFileInfo::exists(fileName))
         throw EDatabaseError(
@@ -968,6 +1089,7 @@ bool TFileLockHandle::IsFileOf(const QString& fileName) const {
 }
 
 QString TSqliteDb::IntegrityCheck() {
+    const TInside inside(this);
     TSqliteCursor cursor = Query(QStringLiteral("PRAGMA integrity_check"));
     QStringList lines;
     while (cursor.Next())

@@ -14,6 +14,14 @@
 #include <optional>
 #include <vector>
 
+// The one-thread check of TSqliteDb (see its design) is on where Q_ASSERT checks.
+#if !defined(QT_NO_DEBUG) || defined(QT_FORCE_ASSERTS)
+#define ZEZER_SQLITE_THREAD_CHECK 1
+#include <atomic>
+#include <functional>
+#include <thread>
+#endif
+
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
@@ -135,9 +143,25 @@ private:
 //  4. The connection runs with a rollback journal (a closed book is one self-contained file),
 //     synchronous=FULL, a busy time-out and foreign keys off; Year, Month, Day, DateValue and
 //     the aggregate last are registered on it.
-// One thread uses a database and its cursors at a time; they may pass to another thread between
-// uses (a book is opened on a worker thread, then read on the user-interface thread). SQLite
-// takes no lock of its own around the calls.
+//  5. One thread at a time is inside a database; SQLite takes no lock of its own around the
+//     calls (the connection is opened with SQLITE_OPEN_NOMUTEX). A thread is inside from the
+//     start to the end of a call of TSqliteDb or of one of its cursors that calls into SQLite
+//     through the connection: opening, closing and reopening it, putting a guard on it,
+//     preparing a statement and stepping it to its end or to its next row, reading a cell or a
+//     column's name of a cursor's current row, finalizing a cursor's statement (its
+//     destruction), a batch's BEGIN, COMMIT and ROLLBACK, a script, a backup, a check and a
+//     copy, with every callback that SQLite makes from inside (the guard's questions, the
+//     registered functions). A cursor held open between two calls is not inside, nor is a
+//     database that is merely open.
+//     The thread inside may enter again (nesting: OneValue runs a cursor, a guard's callback
+//     may read). A thread may start a statement while a cursor of its own stays open (a read
+//     whose progress display pumps events), and another thread may enter once nobody is inside
+//     (a hand-over: a book is opened on a worker thread, then read on the user-interface
+//     thread; the book server lends a connection to one call after another).
+//     Where Q_ASSERT checks (ZEZER_SQLITE_THREAD_CHECK: the assertions build), every entry
+//     records the thread inside and its depth, and a thread that enters while another is inside
+//     ends the program with a message naming the file and both threads (or calls the handler a
+//     test put in place). Elsewhere the check is compiled out and costs nothing.
 class TSqliteDb {
 public:
     enum class TOpenMode {
@@ -200,9 +224,37 @@ public:
     void SetGuard(ISqliteGuard* Guard);
     // Whether the error code is that of a statement stopped by the guard's MustStop.
     static bool IsInterrupted(int Code);
+    // What an SQLite result code (primary or extended) says of a failure's cause, for the
+    // messages that name it.
+    enum class TFailureKind {
+        Locked,       // busy or locked by another connection
+        Constraint,   // a constraint refused the write
+        ReadOnly,     // the file cannot be written
+        DiskFull,
+        IOError,
+        Corrupt,      // damaged, or no SQLite database
+        CantOpen,
+        NoPermission, // the system's or an authorizer's refusal
+        Interrupted,
+        Other,
+    };
+    static TFailureKind FailureKindOf(int Code);
+
+#ifdef ZEZER_SQLITE_THREAD_CHECK
+    // The thread inside the database now; std::thread::id() when none (see 5. above).
+    std::thread::id ThreadInside() const { return FInside.load(); }
+    // What a thread that enters while another is inside calls with the message before the
+    // program ends: it may raise to leave without entering (a test's handler); when it
+    // returns, the program ends. Answers the handler before; empty: none.
+    using TOverlapHandler = std::function<void(const QString& Message)>;
+    static TOverlapHandler SetOverlapHandler(TOverlapHandler Handler);
+#endif
 
 private:
     friend class TSqliteCursor;
+    // A thread inside the database for the scope of a call (see 5. above); empty without the
+    // check.
+    class TInside;
 
     void Open(TOpenMode mode);
     void CheckOpen() const;
@@ -222,6 +274,10 @@ private:
     uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
     ISqliteGuard* FGuard = nullptr;
     bool FOwnStatement = false; // ExecNative runs: the guard is not asked
+#ifdef ZEZER_SQLITE_THREAD_CHECK
+    mutable std::atomic<std::thread::id> FInside{}; // the thread inside; none: nobody
+    mutable int FDepth = 0; // the entries of the thread inside that have not ended
+#endif
 };
 
 // The lock that keeps other processes off a database file while this one must be its only

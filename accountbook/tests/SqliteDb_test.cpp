@@ -1,6 +1,6 @@
 // The SQLite layer: typed values, batches in one transaction, error kinds, the registered
-// functions, the online backup, the compacted copy, the process's list of open files and the
-// guard of a connection.
+// functions, the online backup, the compacted copy, the process's list of open files, the
+// guard of a connection and the check that one thread at a time is inside it.
 #include "TestSupport.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
@@ -9,8 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -393,3 +397,100 @@ TEST(TSqliteDb, StoredTimesReadBackExactly) {
     EXPECT_EQ(countAt(first), 0);
     EXPECT_EQ(countAt(readTime()), 1);
 }
+
+#ifdef ZEZER_SQLITE_THREAD_CHECK
+
+namespace {
+
+// For its scope, a thread that enters a database while another is inside raises this instead
+// of ending the program, and is counted.
+struct EOverlap : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TOverlapCatcher {
+    std::atomic<int> Count{0};
+    TSqliteDb::TOverlapHandler Before;
+    TOverlapCatcher() {
+        Before = TSqliteDb::SetOverlapHandler([this](const QString& Message) {
+            ++Count;
+            throw EOverlap(Message.toStdString());
+        });
+    }
+    ~TOverlapCatcher() { TSqliteDb::SetOverlapHandler(std::move(Before)); }
+};
+
+} // namespace
+
+// A writer waits inside SQLite for a lock that a second connection holds; a read of this
+// thread on the writer's connection meanwhile is caught before it reaches SQLite, and the
+// writer goes on when the lock goes.
+TEST(TSqliteDbThreads, ASecondThreadEnteringWhileOneIsInsideIsCaught) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"book.wdb"_qs);
+    TSqliteDb db(path, TSqliteDb::TOpenMode::CreateNew);
+    db.ExecuteSqliteScript(u"CREATE TABLE t (N INTEGER)"_qs);
+    TSqliteDb holder(path, TSqliteDb::TOpenMode::OpenExisting);
+    holder.ExecuteSqliteScript(u"BEGIN IMMEDIATE"_qs);
+    TOverlapCatcher catcher;
+    std::atomic<bool> wrote{false};
+    std::thread writer([&] {
+        try {
+            db.ExecuteEffect(u"insert into t(N) values (1)"_qs);
+            wrote = true;
+        } catch (...) {
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (db.ThreadInside() != writer.get_id() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(db.ThreadInside(), writer.get_id());
+    try {
+        db.OneValue(u"select count(*) from t"_qs);
+        ADD_FAILURE() << "entered while the writer was inside";
+    } catch (const EOverlap& e) {
+        EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(catcher.Count, 1);
+    holder.ExecuteSqliteScript(u"ROLLBACK"_qs);
+    writer.join();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(db.ThreadInside(), std::thread::id());
+    EXPECT_EQ(db.OneValue(u"select count(*) from t"_qs).ToInt(), 1);
+}
+
+// A book opened on a worker thread is used on this one; statements run here between the steps
+// of an open cursor and inside one another (OneValue runs a cursor of its own); the cursor then
+// passes to a third thread, which reads on and finalizes it; none of it is an overlap.
+TEST(TSqliteDbThreads, NestingOnOneThreadAndHandOversBetweenThreadsPass) {
+    TOverlapCatcher catcher;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"book.wdb"_qs);
+    std::unique_ptr<TSqliteDb> db;
+    std::thread([&] {
+        db = std::make_unique<TSqliteDb>(path, TSqliteDb::TOpenMode::CreateNew);
+        db->ExecuteSqliteScript(u"CREATE TABLE t (N INTEGER); CREATE TABLE u (N INTEGER);"
+                                u"INSERT INTO t VALUES (1), (2), (3);"_qs);
+    }).join();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->ThreadInside(), std::thread::id());
+
+    TSqliteCursor cursor = db->Query(u"select N from t order by N"_qs);
+    ASSERT_TRUE(cursor.Next());
+    EXPECT_EQ(cursor.ToInt(0), 1);
+    db->ExecuteEffect(u"insert into u(N) values (7)"_qs);
+    EXPECT_EQ(db->OneValue(u"select Max(N) from u"_qs).ToInt(), 7);
+    EXPECT_EQ(db->ThreadInside(), std::thread::id()) << "every entry ended";
+
+    std::vector<int> rest;
+    std::thread([&rest, reader = std::move(cursor)]() mutable {
+        while (reader.Next())
+            rest.push_back(reader.ToInt(0));
+    }).join();
+    EXPECT_EQ(rest, (std::vector<int>{2, 3}));
+    EXPECT_EQ(db->ExecuteStatements({u"insert into u(N) values (8)"_qs}), 1);
+    db.reset();
+    EXPECT_EQ(catcher.Count, 0);
+}
+
+#endif
