@@ -170,113 +170,49 @@ Ref<IInterface> TWareCAMarshalConvert::VarArryToElement(const QList<Variant>& Ar
                                                                 FRemainStockNumber));
 }
 
-// ---- TWareCARows
+// ---- TWareCARead
 
-void TWareCARows::Push(const TMove& Move) {
-    if (FCount % BlockRows == 0) FBlocks.emplace_back().reserve(BlockRows);
-    FBlocks.back().push_back(Move);
-    ++FCount;
-}
-
-TWareCARows::TText TWareCARows::Keep(const QString& Text) {
-    const TText kept{uint32_t(FTexts.size()), uint32_t(Text.size())};
-    if (!Text.isEmpty()) FTexts += Text;
-    return kept;
-}
-
-QString TWareCARows::TextOf(TText Text) const {
-    return FTexts.mid(Text.At, Text.Size);
-}
-
-TWareCARows::TKey TWareCARows::KeyOf(const TGUID& Value, TKey Last) {
-    if (Last < FKeys.size() && FKeys[Last] == Value) return Last;
-    const auto [found, added] = FKeyIndex.try_emplace(Value, TKey(FKeys.size()));
-    if (added) FKeys.push_back(Value);
-    return found->second;
-}
-
-void TWareCARows::AddRow(const TKvDataView::TWareCA& D) {
-    FLast = {D.IID,
-             D.VIID,
-             D.EstablishTime,
-             D.VrDate,
-             D.Number,
-             D.Perprice,
-             D.VDiscount,
-             D.RemainAmount,
-             Keep(D.Comments),
-             Keep(D.VSN),
-             Keep(D.VSummyXML),
-             KeyOf(D.OrganIID, FLast.Organ),
-             KeyOf(D.StoreRommIID, FLast.StoreRoom),
-             KeyOf(D.CatalogIID, FLast.Catalog),
-             KeyOf(D.VTypeIID, FLast.VType),
-             KeyOf(D.PeriodIID, FLast.Period),
-             D.OrganType};
-    Push(FLast);
-}
-
-Ref<IInterface> TWareCARows::Get(int index) {
-    Q_ASSERT(index >= 0 && index < Count());
-    Ref<IInterface>& row = FRows[index];
-    if (!row) {
-        const TMove& m = FBlocks[size_t(index) / BlockRows][size_t(index) % BlockRows];
-        TKvDataView::TWareCA detail;
-        detail.IID = m.IID;
-        detail.EstablishTime = m.EstablishTime;
-        detail.Comments = TextOf(m.Comments);
-        detail.VrDate = m.VrDate;
-        detail.Number = m.Number;
-        detail.Perprice = m.Perprice;
-        detail.OrganType = m.OrganType;
-        detail.OrganIID = FKeys[m.Organ];
-        detail.StoreRommIID = FKeys[m.StoreRoom];
-        detail.WareIID = WareIID;
-        detail.CatalogIID = FKeys[m.Catalog];
-        detail.VIID = m.VIID;
-        detail.VTypeIID = FKeys[m.VType];
-        detail.VDiscount = m.VDiscount;
-        detail.VSN = TextOf(m.VSN);
-        detail.VSummyXML = TextOf(m.VSummyXML);
-        detail.PeriodIID = FKeys[m.Period];
-        detail.RemainAmount = m.RemainAmount;
-        row = NewMovementRow(Book.get(), std::move(detail));
+void TWareCARead::AddRow(const TSqlRow& Row) {
+    Cells.AddRow(Row); // every cell is read as TWareCA reads it: none fails the read
+    const size_t at = Remain.Size();
+    // What the running stock needs of the row: its quantity, catalog (the side) and voucher,
+    // read as ReadMovement reads them. The columns of WareCAFdList.
+    const int columns = Row.ColumnCount();
+    TKvDataView::TWareCA move;
+    if (columns > 4) move.Number = AmountAt(Row, 4);
+    if (columns > 9) move.CatalogIID = GuidAt(Row, 9);
+    const TGUID voucher = columns > 10 ? GuidAt(Row, 10) : TGUID();
+    const Currency remain = (at > 0 ? Remain[at - 1] : Currency()) + move.SignedNumber();
+    if (at > 0 && voucher != GUID_NULL && voucher == FVoucher) {
+        for (size_t r = FVoucherFrom; r < at; ++r) Remain.Set(r, remain);
+    } else {
+        FVoucherFrom = at;
+        FVoucher = voucher;
     }
-    return row;
+    Remain.Push(remain);
 }
 
-int TWareCARows::Add(const Ref<IInterface>& item) {
-    Push({});
-    FRows[Count() - 1] = item;
-    return Count() - 1;
-}
-
-void TWareCARows::Clear() {
-    FBlocks.clear();
-    FCount = 0;
-    FTexts.clear();
-    FKeys.clear();
-    FKeyIndex.clear();
-    FLast = {};
-    FRows.clear();
+Ref<IInterface> TWareCARead::Make(size_t Row) {
+    Currency before;
+    TKvDataView::TWareCA detail = ReadMovement(TValuesRow(Cells.Values(int(Row))), WareIID, before);
+    detail.RemainAmount = Remain[Row];
+    return NewMovementRow(Book.get(), std::move(detail));
 }
 
 // ---- TC_AWareCollection
 
-TC_AWareCollection::TC_AWareCollection() : FRows(MakeRef<TWareCARows>()) {
+TC_AWareCollection::TC_AWareCollection() : FRows(MakeRef<TStoredRows<TWareCARead>>()) {
     SetElementList(FRows);
 }
 
 HRESULT TC_AWareCollection::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
     Q_ASSERT(List == FRows.get());
     try {
-        FRows->Book = Get_AccountBook();
-        FRows->WareIID = FWareELement ? FWareELement->IID() : GUID_NULL;
-        Currency remain;
+        TWareCARead& rows = FRows->Read();
+        rows.Book = Get_AccountBook();
+        rows.WareIID = FWareELement ? FWareELement->IID() : GUID_NULL;
         TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
-        return read.Run(FLastModifiedTime, [this, &remain](const TSqlRow& Row, int) {
-            FRows->AddRow(ReadMovement(Row, FRows->WareIID, remain));
-        });
+        return read.Run(FLastModifiedTime, [&rows](const TSqlRow& Row, int) { rows.AddRow(Row); });
     } catch (const Exception&) {
         return E_FAIL;
     }
@@ -292,7 +228,8 @@ QString TC_AWareCollection::WhereSql() {
 }
 
 QString TC_AWareCollection::ReadSql() {
-    return TVelmSqlMaker::SelectRowSql(QString::fromUtf16(WareCAFdList), u"RWareIODetail"_qs, u"VrDate asc"_qs,
+    return TVelmSqlMaker::SelectRowSql(QString::fromUtf16(WareCAFdList), u"RWareIODetail"_qs,
+                                       u"VrDate asc,EstablishTime asc,VSN asc,VIID asc"_qs,
                                        WhereSql());
 }
 

@@ -1,16 +1,14 @@
 // The in/out detail of a ware ("往来明细"): every stock movement of the ware in date order,
 // over all store rooms or in one, with the running stock after each movement, carried from row
-// to row as the rows are read. A read keeps each movement as a compact record and makes its
-// row object when the row is first asked for; the list never writes.
+// to row as the rows are read. A read keeps its rows in the row store and makes a row's object
+// when the row is first asked for; the list never writes.
 #pragma once
 
 #include "basedata/B.Ware.h"
 #include "elements/Sql.Collections.Marshal.h"
 #include "elements/Sql.DbConvert.h"
+#include "elements/Velm.RowStore.h"
 #include "product/Kv.AccountBook.DataStruct.h"
-
-#include <unordered_map>
-#include <vector>
 
 namespace kv {
 
@@ -46,53 +44,29 @@ public:
     Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) override;
 };
 
-// The movements of a read, one compact record each (the texts of all in one buffer): a long
-// read touches a few blocks of memory instead of making an object and its strings per row.
-// The row object of a movement is made when the row is first asked for (a painted cell, a
-// link, a sum) and kept until the list is cleared. An element added as it is stays as it is.
-class TWareCARows : public TLifeObject, public virtual IInterfaceList {
-public:
+// One read of the movements: the cells of every row as read, and the running stock after each
+// row. The rows of one voucher that follow each other (a move's out- and in-row) show the stock
+// after the voucher's last row: the book never held what lies between them.
+struct TWareCARead {
     // The book and the ware of the rows made.
     Ref<ISqlAccountBookElement> Book;
     TGUID WareIID;
+    TStoredCells Cells;
+    TBlockArray<Currency> Remain;
 
-    void AddRow(const TKvDataView::TWareCA& Detail);
-    int Count() override { return int(FCount); }
-    Ref<IInterface> Get(int index) override;
-    int Add(const Ref<IInterface>& item) override;
-    void Clear() override;
+    // Adds the movement of a row (the columns of WareCAFdList) with the stock after it.
+    void AddRow(const TSqlRow& Row);
+    size_t Count() const { return Remain.Size(); }
+    Ref<IInterface> Make(size_t Row);
 
 private:
-    struct TText {
-        uint32_t At = 0, Size = 0; // in FTexts
-    };
-    // A GUID that repeats from row to row (store room, partner, catalog, voucher type,
-    // period): its place in FKeys, each GUID kept once.
-    using TKey = uint32_t;
-    struct TMove {
-        TGUID IID, VIID;
-        TDateTime EstablishTime, VrDate;
-        Currency Number, Perprice, VDiscount, RemainAmount;
-        TText Comments, VSN, VSummyXML;
-        TKey Organ = 0, StoreRoom = 0, Catalog = 0, VType = 0, Period = 0;
-        int OrganType = 0;
-    };
-    static constexpr size_t BlockRows = 2048;
-    std::vector<std::vector<TMove>> FBlocks; // blocks that never move
-    size_t FCount = 0;
-    QString FTexts;
-    std::vector<TGUID> FKeys;
-    std::unordered_map<TGUID, TKey> FKeyIndex;
-    TMove FLast; // the keys of the last row, asked first
-    std::unordered_map<int, Ref<IInterface>> FRows; // made or added
-
-    void Push(const TMove& Move);
-    TText Keep(const QString& Text);
-    QString TextOf(TText Text) const;
-    TKey KeyOf(const TGUID& Value, TKey Last);
+    size_t FVoucherFrom = 0; // the first row of the last rows' voucher
+    TGUID FVoucher;          // of the last row
 };
 
-// "<ware>往来明细": the movements of the ware in every store room, oldest first.
+// "<ware>往来明细": the movements of the ware in every store room, oldest first; the rows of one
+// day in the order they were posted (the time each was posted, then the voucher's number, then
+// the voucher), so that the rows of one voucher stand together.
 class TC_AWareCollection : public TMarshalCollection, public virtual IViewElement2 {
 public:
     Ref<IWareElement> FWareELement;
@@ -115,7 +89,7 @@ protected:
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 
 private:
-    Ref<TWareCARows> FRows;
+    Ref<TStoredRows<TWareCARead>> FRows;
 };
 
 // "<room> <ware>往来明细": the same in one store room, its running stock of that room alone.

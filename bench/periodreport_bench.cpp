@@ -3,7 +3,7 @@
 // first screen of cells made, against the yardstick of the list's query, translated once and
 // stepped by SQLite's C API on the same file. Prints the ratio of the list to the yardstick.
 // What the list costs beyond the yardstick: each row's cells read by their type (the ware's GUID
-// parsed, the figures rounded as money) and kept as plain values, and a row object made only
+// parsed, the figures rounded as money) and kept in the row store, and a row object made only
 // for the rows of the first screen, whose cells find the row's ware. The read is given no progress display, so no count query sizes one.
 // Settling the year takes minutes: with ZEZER_BENCH_SETTLED_BOOK naming a file, a settled book
 // found there is copied in and used, and one settled here is kept there for the next run.

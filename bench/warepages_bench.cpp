@@ -3,7 +3,7 @@
 // against the yardstick of the same query stepped by SQLite's C API on the same file, summing
 // the signed quantities. Prints the ratio of the page to the yardstick.
 // What the page costs beyond the yardstick: each row's GUIDs, dates, amounts and texts read
-// into its compact record, and the fresh memory of that record (the first touch of a page of
+// into the row store's cells, and the fresh memory they take (the first touch of a page of
 // memory is dear on a virtual machine), where the yardstick only steps the rows and reads one
 // number. A row object is made only for a row asked for: here the last one.
 #include "accountbook/AccountBookSchema.h"
@@ -85,7 +85,7 @@ struct TRawSide {
         sqlite3_prepare_v2(db,
                            "SELECT IID,VrDate,Comments,EstablishTime,Amount,PerPrice,StoreRoomIID,OrganIID,OrganType,"
                            "CatalogIID,VIID,VTypeIID,VDiscount,VSN,VSummyXML,VPeriodIID FROM RWareIODetail WHERE "
-                           "WareIID='{00000001-0000-4000-8000-000000000001}' ORDER BY VrDate;",
+                           "WareIID='{00000001-0000-4000-8000-000000000001}' ORDER BY VrDate,EstablishTime,VSN,VIID;",
                            -1, &stmt, nullptr);
         int rows = 0;
         double remain = 0;

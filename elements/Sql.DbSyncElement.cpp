@@ -3,6 +3,7 @@
 #include "elements/Sql.DbSyncElement.h"
 
 #include "elements/Sql.DbFillAbleEment.h"
+#include "elements/Velm.RowStore.h"
 
 #include "core/uCommFunc.h"
 
@@ -52,6 +53,9 @@ TDBSyncList::TDBSyncList() : FOldBuffs(MakeRef<TInterfaceList>()), FElements(Mak
 void TDBSyncList::SetElementList(const Ref<IInterfaceList>& List) {
     Q_ASSERT_X(List && List->Count() == 0 && FElements->Count() == 0, "TDBSyncList::SetElementList",
                "an empty list, set before anything is read");
+    // A list of the collection's own kind keeps the rows it shows until a new read has come
+    // whole, so that a failed read shows them again.
+    Q_ASSERT_X(Supports<IRestorableList>(List), "TDBSyncList::SetElementList", "a restorable list");
     FElements = List;
 }
 
@@ -63,11 +67,11 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
         FOldBuffs->Clear();
         FOldBuffIndex.clear();
     });
-    // The rows shown before, put back when the read fails. A list of the collection's own
-    // kind makes its rows as they are asked for: it is not copied, and a failed read leaves
-    // it empty.
+    // The rows shown before, put back when the read fails: a plain list's copied, a list of
+    // the collection's own kind keeps its own aside.
+    const Ref<IRestorableList> restorable = Supports<IRestorableList>(FElements);
     std::vector<Ref<IInterface>> shown;
-    if (const auto* plain = dynamic_cast<TInterfaceList*>(FElements.get()))
+    if (const auto* plain = restorable ? nullptr : dynamic_cast<TInterfaceList*>(FElements.get()))
         shown.assign(plain->Items().begin(), plain->Items().end());
     if (FCompacted) {
         // The index of the old elements by IID is made by the first row that misses its
@@ -77,10 +81,21 @@ HRESULT TDBSyncList::Read(IProgressTaskCallback* PtaskCB) {
         for (int i = 0; i < FElements->Count(); ++i) FOldBuffs->Add(FElements->Get(i));
     }
     const auto putBack = [&] {
+        if (restorable) {
+            restorable->RestoreRows();
+            return;
+        }
         FElements->Clear();
         for (const Ref<IInterface>& row : shown) FElements->Add(row);
     };
-    FElements->Clear();
+    // A list kept aside is let go of when the read ends, whichever way.
+    const auto dropAside = qScopeGuard([&restorable] {
+        if (restorable) restorable->DropRowsAside();
+    });
+    if (restorable)
+        restorable->SetRowsAside();
+    else
+        FElements->Clear();
     FIncomplete = true; // until the read answers 0; also when it raises
     FReadFailed = true;
     HRESULT result;

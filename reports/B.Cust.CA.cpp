@@ -17,12 +17,12 @@ TGUID TCustCACollection::PartnerIID() {
     return CustELement ? CustELement->IID() : GUID_NULL;
 }
 
-TPartnerCACollection::TCARead TCustCACollection::DebitRead() {
+TPartnerCACollection::TCAQuery TCustCACollection::DebitRead() {
     return {u"销售"_qs, u"Fn_SaleOutStoreRoom"_qs, TOutStoreRoomBuff::ColumnList(), u"Cust_IID"_qs,
             u"WareAmount"_qs, VoucherRows<TCAOutStoreRoomElement>()};
 }
 
-TPartnerCACollection::TCARead TCustCACollection::CreditRead() {
+TPartnerCACollection::TCAQuery TCustCACollection::CreditRead() {
     return {u"收款"_qs, u"V_WareReceiveMoney"_qs, TWareReceiveMoneyBuff::ColumnList(), u"Cust_IID"_qs,
             u"Amount"_qs, VoucherRows<TCAWareReceiveMoneyElement>()};
 }

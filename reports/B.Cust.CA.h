@@ -33,8 +33,8 @@ protected:
     QString PartnerName() override;
     TGUID PartnerIID() override;
     bool HasPartner() override { return bool(CustELement); }
-    TCARead DebitRead() override;
-    TCARead CreditRead() override;
+    TCAQuery DebitRead() override;
+    TCAQuery CreditRead() override;
     Ref<IIndexSNAble> NewInitRow() override;
 };
 

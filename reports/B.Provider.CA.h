@@ -7,19 +7,14 @@
 #include "accountbook/DataConn.h"
 #include "basedata/B.Partner.def.h"
 #include "elements/Sql.DbListItemCollection.h"
+#include "elements/Velm.RowStore.h"
 #include "vouchers/Vr.InStoreRoom.h"
 #include "vouchers/Vr.WarePayMoney.h"
 
 #include <QList>
 #include <QString>
 
-#include <cstring>
 #include <functional>
-#include <memory>
-#include <string>
-#include <type_traits>
-#include <unordered_map>
-#include <vector>
 
 namespace kv {
 
@@ -155,139 +150,32 @@ protected:
     QString Employee() override { return this->Detail.EmployeeName; }
 };
 
-// Memory for the statements' reads in blocks of one size, mapped from the system apart from the
-// heap, so that what a read keeps never stands in the way of the heap's own growth (the
-// database's sorting grows there). A block freed goes back to a store the next read takes its
-// blocks from while that store holds less than a few long reads need: a read then writes into
-// memory it has written before, not into pages the system must hand out anew.
-namespace cablocks {
-inline constexpr size_t BlockSize = 65536; // bytes
-struct TGiveBack {
-    void operator()(std::byte* Block) const;
-};
-using TBlock = std::unique_ptr<std::byte[], TGiveBack>;
-TBlock NewBlock();
-} // namespace cablocks
-
-// Values in blocks that never move: a long read never copies what it holds to grow.
-template <class T> class TCABlocks {
-    static_assert(std::is_trivially_copyable_v<T>);
-
-public:
-    static constexpr size_t PerBlock = cablocks::BlockSize / sizeof(T);
-    void Push(const T& Value) {
-        if (FCount % PerBlock == 0) FBlocks.push_back(cablocks::NewBlock());
-        std::memcpy(FBlocks.back().get() + FCount % PerBlock * sizeof(T), &Value, sizeof(T));
-        ++FCount;
-    }
-    T operator[](size_t Index) const {
-        T value;
-        std::memcpy(&value, FBlocks[Index / PerBlock].get() + Index % PerBlock * sizeof(T), sizeof(T));
-        return value;
-    }
-    size_t Size() const { return FCount; }
-
-private:
-    std::vector<cablocks::TBlock> FBlocks;
-    size_t FCount = 0;
-};
-
-// The cells of one read, compact: a row is the values of its cells that are not Null, each in
-// as few bytes as its type needs (a text's place in blocks of characters, a GUID's in the GUIDs
-// kept once down a column), and its shape, the types of its cells, which the rows of a read
-// share; so a long read makes no object and no value list per row and touches little memory.
-// The values of a row come back as the read gave them.
-class TCACells {
-public:
-    // False when a cell of the row gave a column its type or was not of its column's type:
-    // such a row is one to check at once by making its row object.
-    bool AddRow(const TSqlRow& Row);
-    int Count() const { return int(FRowAt.Size()); }
-    Variant Value(int Row, int Column) const;
-    QList<Variant> Values(int Row) const;
-
-private:
-    enum TTag : uint8_t { tNull, tFalse, tTrue, tInt32, tInt64, tDouble, tCurrency, tDate, tText, tLongText, tGuid };
-    static constexpr size_t TextBlock = cablocks::BlockSize / sizeof(char16_t); // a longer text is kept whole
-    // The types of a row's cells and where each value lies in the row.
-    struct TShape {
-        std::string Tags; // a TTag a cell
-        std::vector<uint16_t> At;
-    };
-    struct TRowAt {
-        uint32_t Place; // the row's block and its place in it
-        uint32_t Shape;
-    };
-    int FColumns = 0;
-    std::vector<cablocks::TBlock> FData;
-    size_t FDataUsed = cablocks::BlockSize; // in the last block
-    TCABlocks<TRowAt> FRowAt;
-    std::vector<TShape> FShapes;
-    std::unordered_map<std::string, uint32_t> FShapeOf; // by its tags
-    uint32_t FLastShape = 0;
-    std::string FTags; // of the row being added
-    TCABlocks<TGUID> FGuids;
-    std::vector<uint32_t> FLastGuid; // of each column
-    std::vector<cablocks::TBlock> FTexts;
-    size_t FTextUsed = TextBlock; // in the last block
-    std::vector<QString> FLongTexts;
-    std::vector<TVarType> FKinds; // of each column: the type of its first value, Empty before
-    bool FRowPlain = true;        // of the row being added: see AddRow
-
-    struct TCell {
-        TTag Tag;
-        uint64_t Bits; // the value, or where its text or GUID is kept
-    };
-    TCell CellOf(const TSqlRow& Row, int Column);
-    TCell CellOf(int Column, const Variant& Value);
-    TCell Text(const QString& Text);
-    TCell Guid(int Column, const TGUID& Value);
-    static size_t SizeOf(uint8_t Tag) {
-        // The bytes of a value by its tag, in the order of TTag.
-        static constexpr uint8_t Sizes[] = {0, 0, 0, 4, 8, 8, 8, 8, 8, 4, 4};
-        return Sizes[Tag];
-    }
-    // The shape of the row being added (FTags), kept once.
-    uint32_t ShapeOfRow();
-    // Where Text (shorter than a block) is kept: its block, place and length; 0 when empty.
-    uint64_t KeepText(const QString& Text);
-};
-
-// The rows of a statement: the opening row, then the voucher rows in the order shown, each
-// kept as its read's cells with the balance before it; a voucher's row object is made from
-// its cells when the row is first asked for (a painted cell, a link) and kept with the read.
-// An element added as it is stays as it is. Clear starts an empty read and leaves the former
-// one to whoever holds it, so that a read that fails can show it again.
-class TCARows : public TLifeObject, public virtual IInterfaceList {
-public:
+// One read of a statement: the opening row, then the voucher rows in the order shown, each
+// kept as its read's cells with the balance before it; a voucher's row object is made from its
+// cells when the row is first asked for.
+struct TCARead {
     using TNewRow = std::function<Ref<IIndexSNAble>(const QList<Variant>& Values)>;
     struct TSource {
-        TCACells Cells; // newest first, as the query gives them
+        TStoredCells Cells; // newest first, as the query gives them
         TNewRow NewRow;
     };
-    struct TContent {
-        Ref<IIndexSNAble> Opening; // null before a read
-        TSource Sources[2];        // the debits and the credits
-        TCABlocks<uint32_t> Order;   // after the opening: the source (top bit) and its row
-        TCABlocks<Currency> Prior;   // the balance before each of them
-        Currency Closing;            // the balance after the last
-        std::unordered_map<size_t, Ref<IInterface>> Made;
-        std::vector<Ref<IInterface>> Added;
-    };
-    using TShown = std::shared_ptr<TContent>;
     static constexpr uint32_t CreditBit = 0x80000000u;
 
-    int Count() override;
-    Ref<IInterface> Get(int index) override;
-    int Add(const Ref<IInterface>& item) override;
-    void Clear() override;
+    Ref<IIndexSNAble> Opening; // null until the read has come whole
+    TSource Sources[2];        // the debits and the credits
+    TBlockArray<uint32_t> Order; // after the opening: the source (top bit) and its row
+    TBlockArray<Currency> Prior; // the balance before each of them
+    Currency Closing;            // the balance after the last
+
+    size_t Count() const { return Opening ? 1 + Order.Size() : 0; }
+    Ref<IInterface> Make(size_t Row);
+};
+
+// The rows of a statement.
+class TCARows : public TStoredRows<TCARead> {
+public:
     // The sum of the rows' sums: minus the closing balance, and the sums of the added.
     Currency Sum();
-    TShown Shown() const { return FContent; }
-    void Show(TShown Content) { FContent = std::move(Content); }
-
-private:
-    TShown FContent = std::make_shared<TContent>();
 };
 
 // The statement of one partner. A read asks the partner for its opening balance and reads its
@@ -297,7 +185,8 @@ private:
 // Invariants:
 //  1. Every read makes new rows: the balance is that of the book at the time of the read.
 //  2. A balance is shown only over complete reads: a read that fails raises its error and
-//     keeps the rows shown before; a read the user stops leaves the list empty and answers 1.
+//     keeps the rows shown before (the list's store keeps them, see TDBSyncList); a read the
+//     user stops leaves the list empty and answers 1.
 //  3. The last row's balance is opening + debit vouchers - credit vouchers.
 //  4. The list's total is that of its rows, worked out without making their objects.
 class TPartnerCACollection : public TDBListItemCollection, public virtual IViewElement2, public virtual ISumAble {
@@ -313,27 +202,25 @@ public:
 protected:
     // One of the two reads: its progress task, saved query and column list, the partner's
     // and the amount's columns in it, and the row it makes of a record.
-    struct TCARead {
+    struct TCAQuery {
         QString TaskName;
         QString Table;
         QString Columns;
         QString PartnerColumn;
         QString AmountColumn;
-        TCARows::TNewRow NewRow;
+        TCARead::TNewRow NewRow;
     };
     virtual QString PartnerName() = 0; // empty without a partner
     virtual TGUID PartnerIID() = 0;
     virtual bool HasPartner() = 0;
-    virtual TCARead DebitRead() = 0;
-    virtual TCARead CreditRead() = 0;
+    virtual TCAQuery DebitRead() = 0;
+    virtual TCAQuery CreditRead() = 0;
     virtual Ref<IIndexSNAble> NewInitRow() = 0;
 
-    // A read that fails shows the rows of the read before again.
-    HRESULT Read(IProgressTaskCallback* PtaskCB) override;
     HRESULT ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) override;
 
     // The maker of voucher rows of class R from a record, bound to the statement's book.
-    template <class R> TCARows::TNewRow VoucherRows() {
+    template <class R> TCARead::TNewRow VoucherRows() {
         return [book = Get_AccountBook()](const QList<Variant>& Values) {
             const Ref<R> row = MakeRef<R>();
             row->Set_AccountBook(book.get());
@@ -347,7 +234,7 @@ private:
 
     // The cells of the read, newest first as the query gives them; raises on failure; false
     // when the user stopped.
-    bool Read(const TCARead& Source, IProgressTaskCallback* PtaskCB, TCACells& Cells);
+    bool Read(const TCAQuery& Source, IProgressTaskCallback* PtaskCB, TStoredCells& Cells);
 };
 
 // The bar of a partner's statement or ledger: the partner (a link to it), "总账" and "往来" (the
@@ -390,8 +277,8 @@ protected:
     QString PartnerName() override;
     TGUID PartnerIID() override;
     bool HasPartner() override { return bool(FProviderELement); }
-    TCARead DebitRead() override;
-    TCARead CreditRead() override;
+    TCAQuery DebitRead() override;
+    TCAQuery CreditRead() override;
     Ref<IIndexSNAble> NewInitRow() override;
 };
 

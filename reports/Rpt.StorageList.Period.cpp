@@ -180,44 +180,27 @@ uint32_t TPeriodStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
 
 // ---- the rows of a list
 
-Ref<IInterface> TPeriodStoreWareRows::Get(int index) {
-    Q_ASSERT(index >= 0 && index < Count());
-    if (size_t(index) >= FRows.size()) FRows.resize(size_t(index) + 1);
-    Ref<IInterface>& made = FRows[size_t(index)];
-    if (!made) {
-        Q_ASSERT_X(NewRow, "TPeriodStoreWareRows::Get", "rows are read with their maker");
-        const Ref<TPeriodStoreWareRow> row = NewRow();
-        row->Detail = FDetails[size_t(index)];
-        made = row;
-    }
-    return made;
+Ref<IInterface> TPeriodStockRead::Make(size_t Row) {
+    Q_ASSERT_X(NewRow, "TPeriodStockRead::Make", "rows are read with their maker");
+    const Ref<TPeriodStoreWareRow> row = NewRow();
+    row->Detail.Read(TValuesRow(Cells.Values(int(Row))));
+    return row;
 }
 
-int TPeriodStoreWareRows::Add(const Ref<IInterface>& item) {
-    FDetails.emplace_back();
-    FRows.resize(FDetails.size());
-    FRows.back() = item;
-    return Count() - 1;
-}
-
-void TPeriodStoreWareRows::Clear() {
-    FDetails.clear();
-    FRows.clear();
-}
-
-TPeriodStockList::TPeriodStockList() : FRows(MakeRef<TPeriodStoreWareRows>()) {
+TPeriodStockList::TPeriodStockList() : FRows(MakeRef<TStoredRows<TPeriodStockRead>>()) {
     SetElementList(FRows);
 }
 
 HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
     Q_ASSERT(List == FRows.get());
     try {
-        FRows->NewRow = RowMaker();
+        TPeriodStockRead& rows = FRows->Read();
+        rows.NewRow = RowMaker();
         TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
-        return read.Run(FLastModifiedTime, [this](const TSqlRow& Row, int) {
-            TPeriodStoreWareRow::TDetail detail;
-            detail.Read(Row);
-            FRows->AddRow(detail);
+        return read.Run(FLastModifiedTime, [&rows](const TSqlRow& Row, int) {
+            // A row whose cells are not all of their columns' types is read at once, so that a
+            // value its reader refuses fails the read as a whole.
+            if (!rows.Cells.AddRow(Row)) TPeriodStoreWareRow::TDetail().Read(Row);
         });
     } catch (const Exception&) {
         return E_FAIL;

@@ -5,11 +5,11 @@
 // it asks its ware for each text when its cell is first drawn.
 #pragma once
 
+#include "elements/Velm.RowStore.h"
 #include "reports/Rpt.Storeage.h"
 
-#include <deque>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace kv {
 
@@ -111,30 +111,17 @@ private:
     Currency ReadPeriodPrice();
 };
 
-// The rows of a period stock list: the values of every row as read, and the row object of a
-// row, made when the row is first asked for (a painted cell, a link, a sum) and kept until the
-// list is cleared. An element added as it is stays as it is.
-class TPeriodStoreWareRows : public TLifeObject, public virtual IInterfaceList {
-public:
-    // A blank row of the current read: account book and period (and store room) given.
+// One read of a period stock list: the cells of every row as read, and the maker of the read's
+// row objects (account book and period, and store room, given).
+struct TPeriodStockRead {
+    TStoredCells Cells;
     std::function<Ref<TPeriodStoreWareRow>()> NewRow;
 
-    void AddRow(const TPeriodStoreWareRow::TDetail& Detail) { FDetails.push_back(Detail); }
-    int Count() override { return int(FDetails.size()); }
-    Ref<IInterface> Get(int index) override;
-    int Add(const Ref<IInterface>& item) override;
-    void Clear() override;
-
-private:
-    // Blocks that never move: a long read copies no row it has already stored; plain values,
-    // so a read stores and a clear drops them without a step per row.
-    std::deque<TPeriodStoreWareRow::TDetail> FDetails;
-    // The row object of each row (null until made); it reaches only as far as the last row
-    // asked for or added.
-    std::vector<Ref<IInterface>> FRows;
+    size_t Count() const { return size_t(Cells.Count()); }
+    Ref<IInterface> Make(size_t Row);
 };
 
-// What the two period stock lists share: their rows are read into a TPeriodStoreWareRows.
+// What the two period stock lists share: their rows are read into the list's row store.
 class TPeriodStockList : public TDbReadAbleCollection {
 public:
     TPeriodStockList();
@@ -146,7 +133,7 @@ protected:
     virtual std::function<Ref<TPeriodStoreWareRow>()> RowMaker() = 0;
 
 private:
-    Ref<TPeriodStoreWareRows> FRows;
+    Ref<TStoredRows<TPeriodStockRead>> FRows;
 };
 
 // "<period> 配件库存分布": every ware's closing stock of the period, in stock-position order.

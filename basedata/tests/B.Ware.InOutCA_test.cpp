@@ -1,10 +1,15 @@
-// The in/out detail of a ware on a real book: date order, the running stock from 0 (again on
-// every read), the side of each movement by its catalog, one store room alone, and the price
-// hidden by the right of its catalog.
+// The in/out detail of a ware on a real book: date order, the rows of a day in the order they
+// were posted with a move's two rows at one level, the running stock from 0 (again on every
+// read), the side of each movement by its catalog, one store room alone, and the price hidden
+// by the right of its catalog.
 #include "basedata/B.Ware.InOutCA.h"
 
+#include "Core.UI/tests/GridFixtures.h"
 #include "basedata/tests/TestWareBook.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.ECS.h"
+#include "elements/Velm.CollectionOp.h"
+#include "views/Velm.GridView.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -88,6 +93,56 @@ TEST_F(TWareCATest, RowsRunInDateOrderWithTheStockAfterEachAndTheSideByCatalog) 
     for (const Ref<TWareCAItem>& row : Rows(room))
         remains << Text(row, 9);
     EXPECT_EQ(remains, (QStringList{u"5"_qs, u"2"_qs, u"0"_qs}));
+}
+
+// Regression: the rows of one day came in the order of the book's two tables, so that a purchase
+// of 10, a sale of 3 and a move of 2 between rooms read 10, 12 (the move's in-row), 9, 7: levels
+// the stock never had. The rows of a day follow their posting (the time, then the voucher's
+// number), a move's two rows stand together, and both show the level after the move, which over
+// all rooms is the level before it too; in one room the move's row is that room's own level.
+TEST_F(TWareCATest, RowsOfADayFollowTheirPostingAndAMoveShowsOneLevel) {
+    const Ref<TAdvWareElement> ware = AddWare(u"W1"_qs, u"刹车片"_qs);
+    const auto post = [&](const QString& Table, int Room, double Amount, const TGUID& Catalog, const QString& Time,
+                          const QString& SN, const TGUID& Voucher) {
+        Run(Format(u"insert into %s(IID,WareIID,StoreRoomIID,Amount,PerPrice,VrDate,EstablishTime,CatalogIID,"
+                   u"VTypeIID,VSN,VIID) values (%s,%s,%s,%s,10,#2026-03-05#,#2026-03-05 %s#,%s,%s,%s,%s);",
+                   {Table, G(CreateRandomGUID()), G(ware->IID()), G(RoomIIDs[Room]), QString::number(Amount), Time,
+                    G(Catalog), G(Table == u"RWareIn"_qs ? InStoreVType : OutStoreVType), S(SN), G(Voucher)}));
+    };
+    const TGUID move = CreateRandomGUID();
+    // Written in another order than they were posted; the last two in one second.
+    post(u"RWareIn"_qs, 1, 2, CatalogMoveInIID, u"10:00:00"_qs, u"DB-1"_qs, move);
+    post(u"RWareIn"_qs, 0, 1, CatalogCreditPurchaseIID, u"11:00:00"_qs, u"JH-3"_qs, CreateRandomGUID());
+    post(u"RWareOut"_qs, 0, 3, CatalogCreditSaleIID, u"09:00:00"_qs, u"XS-1"_qs, CreateRandomGUID());
+    post(u"RWareIn"_qs, 0, 4, CatalogCreditPurchaseIID, u"11:00:00"_qs, u"JH-2"_qs, CreateRandomGUID());
+    post(u"RWareOut"_qs, 0, 2, CatalogMoveOutIID, u"10:00:00"_qs, u"DB-1"_qs, move);
+    post(u"RWareIn"_qs, 0, 10, CatalogCreditPurchaseIID, u"08:00:00"_qs, u"JH-1"_qs, CreateRandomGUID());
+
+    const auto shown = [&](const QList<Ref<TWareCAItem>>& Rows) {
+        QStringList rows;
+        for (const Ref<TWareCAItem>& row : Rows) rows << Text(row, 1) + u' ' + Text(row, 9);
+        return rows;
+    };
+    const Ref<TC_AWareCollection> all = All(ware.get());
+    EXPECT_EQ(shown(Rows(all)), (QStringList{u"JH-1 10"_qs, u"XS-1 7"_qs, u"DB-1 7"_qs, u"DB-1 7"_qs, u"JH-2 11"_qs,
+                                             u"JH-3 12"_qs}));
+    const QStringList inRooms[] = {{u"JH-1 10"_qs, u"XS-1 7"_qs, u"DB-1 5"_qs, u"JH-2 9"_qs, u"JH-3 10"_qs},
+                                   {u"DB-1 2"_qs}};
+    for (int r = 0; r < 2; ++r) {
+        const Ref<TC_AWare_ByStoreRoomCollection> room = MakeRef<TC_AWare_ByStoreRoomCollection>();
+        room->Set_AccountBook(Book.get());
+        room->FWareELement = ware.get();
+        room->FStoreRoomELement = Book->GetStoreRoomElement(RoomIIDs[r]);
+        EXPECT_EQ(shown(Rows(room)), inRooms[r]) << r;
+    }
+
+    // As the grid-view page shows it.
+    RegisterCellsetHelpers();
+    const std::unique_ptr<TGridViewer> grid = MakeGrid<TGridViewer>(900, 260);
+    grid->SetCellset(Supports<ICellSet>(all));
+    ShowActive(grid.get());
+    grid->grab().save(ShotPath(u"ware-inout-one-day.png"_qs));
+    CollectionHelperSlots() = {};
 }
 
 TEST_F(TWareCATest, APriceIsHiddenByTheRightOfItsCatalog) {

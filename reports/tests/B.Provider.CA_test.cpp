@@ -276,44 +276,6 @@ TEST(TPartnerCACollection, ADamagedPaymentFailsTheRead) {
     }
 }
 
-// A read's store gives every cell back as the read gave it, over rows of every shape and over
-// several blocks: Null apart from each type's zero, a column first met as Null typed later, a
-// text too long for a block, a GUID repeated down its column, a cell not of its column's type.
-// A row that types a column or holds such a cell is reported, so that it is checked at once.
-// A second store, on the blocks the first gave back, reads the same.
-TEST(TCACells, CellsComeBackAsReadFromRowsOfEveryShape) {
-    constexpr int Rows = 5000;
-    const auto rowOf = [](int I) {
-        TGUID guid;
-        guid.D1 = uint32_t(I / 5 + 1);
-        const QString text = QString(20, u'x') + QString::number(I);
-        switch (I % 5) {
-        case 0: // the first row types the columns but the last
-            return QList<Variant>{text, guid, TDateTime(42000.5 + I), Currency::FromRaw(I * 37), int64_t(I), I % 2 == 0,
-                                  I * 0.25, Variant::Null()};
-        case 1: return QList<Variant>(8, Variant::Null());
-        case 2: // zeros, and the last column's value
-            return QList<Variant>{QString(), GUID_NULL, TDateTime(), Currency(), int64_t(0), false, 0.0,
-                                  u"y"_qs + QString::number(I)};
-        case 3: // the GUID of the row three before, a number beyond 32 bits
-            return QList<Variant>{I == 3 ? QString(40000, u'z') : text, guid, TDateTime(-2.25), Currency(-7),
-                                  int64_t(1) << 40, true, -2.0, Variant::Null()};
-        default: // a word where an amount belongs
-            return QList<Variant>{text, guid, TDateTime(42000.5), u"abc"_qs, int64_t(-I), false, 1e300, u""_qs};
-        }
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        TCACells cells;
-        for (int i = 0; i < Rows; ++i) {
-            const QList<Variant> values = rowOf(i);
-            EXPECT_EQ(cells.AddRow(TValuesRow(values)), i != 0 && i != 2 && i % 5 != 4) << i;
-        }
-        ASSERT_EQ(cells.Count(), Rows);
-        for (int i = 0; i < Rows; ++i) ASSERT_EQ(cells.Values(i), rowOf(i)) << i;
-    }
-}
-
 // A long statement makes a voucher's row object only when the row is asked for: the read and
 // the list's total make none, a row asked again is the same object with its place and balance,
 // and the next read makes new rows with the book's new balance.
