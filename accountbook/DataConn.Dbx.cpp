@@ -16,6 +16,7 @@ QString NetErrorText() {
 struct TNewLink {
     TDbxConnectionPtr Connection;
     QString SessionIIDStr;
+    TDbxLoginNotice Notice;
 };
 
 // A new connection with a session for the connection's user, opened on a worker thread of the
@@ -32,7 +33,7 @@ std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QSt
             link->Connection =
                 TCLDConnBuilder{params.AppName, params.IP, params.Port, params.Tls}.ConnectSession(
                     params.DbName, params.UserName, link->SessionIIDStr, params.Password, {}, nullptr,
-                    oldFormPassword);
+                    oldFormPassword, nullptr, &link->Notice);
             return link->Connection ? link : nullptr;
         },
         nullptr);
@@ -271,9 +272,11 @@ HRESULT TDbxConn::ChangePassword(const QString& OldPassWord, const QString& NewP
 bool TDbxConn::LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) {
     TParams params = FParams;
     params.Password = MD5Str(PassWord);
-    const auto link = OpenSession(params, FParams.UNC, pTaskCB, MD5StrOldForm(PassWord));
+    const QString oldForm = MD5StrOldForm(PassWord);
+    const auto link = OpenSession(params, FParams.UNC, pTaskCB, oldForm);
     if (!link) return false;
-    FPassword = params.Password;
+    // The reconnects send the digest the server holds.
+    FPassword = link->Notice.OldForm ? oldForm : params.Password;
     TakeNewLink(link->Connection, link->SessionIIDStr);
     return true;
 }

@@ -72,8 +72,9 @@ bool TDbxAccountBookInfo::TryOpenSession(const QString& UserName, const QString&
 }
 
 bool TDbxAccountBookInfo::TryOpenSessionForms(const QString& UserName, const QString& Digest,
-                                              const QString& OldFormDigest, QString& SessionID) {
-    return ClientOf(FDbxConnection).TryOpenSqlProxy(UserName, Digest, SessionID, OldFormDigest);
+                                              const QString& OldFormDigest, QString& SessionID,
+                                              TDbxLoginNotice* Notice) {
+    return ClientOf(FDbxConnection).TryOpenSqlProxy(UserName, Digest, SessionID, OldFormDigest, Notice);
 }
 
 QString TDbxAccountBookInfo::Get_UNC() {

@@ -10,12 +10,13 @@
 namespace kv {
 
 // An information element whose server takes the password's digest in both forms at login
-// (MD5Str and MD5StrOldForm) and replaces a stored digest of the old form.
+// (MD5Str and MD5StrOldForm), leaves a stored digest of the old form as it is, and tells in
+// Notice (when given) a match of the old form or the wait before the next login is checked.
 class IDigestFormsLogin : public virtual IInterface {
 public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{0E5A3C57-1F0B-4C3E-8E63-7A4C0D9B2F16}");
     virtual bool TryOpenSessionForms(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
-                                     QString& SessionID) = 0;
+                                     QString& SessionID, TDbxLoginNotice* Notice = nullptr) = 0;
 };
 
 // Its queries never raise: a failed call answers an empty text, GUID_NULL, false or E_FAIL.
@@ -42,7 +43,7 @@ public:
     // The server checks the user and the password digest and opens a session.
     bool TryOpenSession(const QString& UserName, const QString& PassWord, QString& SessionID) override;
     bool TryOpenSessionForms(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
-                             QString& SessionID) override;
+                             QString& SessionID, TDbxLoginNotice* Notice = nullptr) override;
     QString Get_UNC() override;
 
     const TDbxConnectionPtr FDbxConnection;

@@ -57,17 +57,13 @@ TGUID TOvAccountBookElement::FindUserIID(const QString& UserName, const QString&
         TSqlVar query{FSqlDataConn, TVelmSqlMaker::SelectOneRowSql(QStringLiteral("IID"), AuditTbName, wheres)};
         return query.Query_GUIDValue();
     };
-    TGUID found = find(digest);
+    const TGUID found = find(digest);
     if (found != GUID_NULL || oldForm == digest) return found;
-    // A digest of the form books made before keep is accepted once and replaced.
-    found = find(oldForm);
-    if (found == GUID_NULL) return found;
-    int changed = 0;
-    const QString where = TVelmSqlMaker::buildAndWherSql(
-        {Where("IID", c.M->GUIDToSql(found)), Where("MD5PassWrd", c.M->StrToSql(oldForm))});
-    const QString update = TVelmSqlMaker::Build_updateSql(AuditTbName, {QStringLiteral("MD5PassWrd")},
-                                                          {c.M->StrToSql(digest)}, where);
-    return FSqlDataConn->ExecuteEffectSql(update, changed) == S_OK && changed == 1 ? found : GUID_NULL;
+    // A digest of the form books made before keep is accepted as it stands: every password
+    // sharing its first bytes matches it, so it is never replaced by one that matched.
+    const TGUID oldFormFound = find(oldForm);
+    if (oldFormFound != GUID_NULL) FOldFormPassword = true;
+    return oldFormFound;
 }
 
 HRESULT TOvAccountBookElement::LoginUser(const QString& UserName, const QString& PassWord,

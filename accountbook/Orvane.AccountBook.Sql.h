@@ -30,9 +30,15 @@ class TOvAccountBookElement : public TSqlAccountBookElement,
                               public virtual IContextMenuAble {
 public:
     // The user with that name (compared without regard to case), whose stored digest is the
-    // MD5 of the password as typed and whose status is 0; GUID_NULL when there is none.
-    // Raises what the connection raises.
+    // MD5 of the password as typed, or its old form (MD5StrOldForm, then OldFormPassword is
+    // set and the digest stays as stored), and whose status is 0; GUID_NULL when there is
+    // none. Raises what the connection raises.
     virtual TGUID FindUserIID(const QString& UserName, const QString& PassWord);
+    // Whether the logged-in user's password matched only its digest of the old form, here or,
+    // on a hosted book, on the server (told by the driver through SetOldFormPassword): the
+    // user is asked to set a new one.
+    bool OldFormPassword() const { return FOldFormPassword; }
+    void SetOldFormPassword() { FOldFormPassword = true; }
 
     // IContextMenuAble: one item, "设置为默认帐套(&D)...", that runs SetDefaultAccountBook; 0.
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;
@@ -95,6 +101,7 @@ protected:
     QString OfflineLoginLogSql(const TGUID& LogIID);
 
 private:
+    bool FOldFormPassword = false;
     // The INSERT of a login-log row of the account with its own IID.
     QString LoginLogInsertSql(IAccountElement* Account, const TGUID& IID, bool Online,
                               const char16_t* Action);

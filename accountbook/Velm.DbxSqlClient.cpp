@@ -108,9 +108,10 @@ bool TDbxSqlClientAPI::InitDb(const QString& AppName, const QString& DbName) {
 }
 
 bool TDbxSqlClientAPI::TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
-                                       const QString& OldFormPassWord) {
+                                       const QString& OldFormPassWord, TDbxLoginNotice* Notice) {
     return Quiet(false, [&] {
-        return TDbxSqlSVRProxy(Connection).TryOpenSqlProxy(UserName, PassWord, SessionIIDStr, OldFormPassWord);
+        return TDbxSqlSVRProxy(Connection).TryOpenSqlProxy(UserName, PassWord, SessionIIDStr, OldFormPassWord,
+                                                           Notice);
     });
 }
 

@@ -46,7 +46,7 @@ struct TDbxSqlClientAPI {
     // These never raise: a failed call is false, an empty text or GUID_NULL.
     bool InitDb(const QString& AppName, const QString& DbName);
     bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
-                         const QString& OldFormPassWord = QString());
+                         const QString& OldFormPassWord = QString(), TDbxLoginNotice* Notice = nullptr);
     TGUID Query_AcountBookTypeIID();
     TGUID Query_AcountBookIID();
     bool IsAccountBook();

@@ -109,6 +109,11 @@ std::optional<std::pair<QString, TUncTls>> Trial;
 
 } // namespace
 
+QString DbxLoginWaitText(int RetryAfterMs) {
+    const int seconds = std::max(1, (RetryAfterMs + 999) / 1000);
+    return QStringLiteral("登录失败的次数过多，请%1秒后再试。").arg(seconds);
+}
+
 TUncTls HostedTlsOf(const QString& UNC) {
     {
         std::lock_guard guard(TrialLock);
@@ -319,15 +324,19 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectAccountBook(const QString& DbName, con
 TDbxConnectionPtr TCLDConnBuilder::ConnectSession(const QString& DbName, const QString& UserName,
                                                   QString& SessionID, const QString& PassWord,
                                                   const TDbxStop& Stop, bool* Refused,
-                                                  const QString& OldFormPassWord, QString* Refusal) const {
+                                                  const QString& OldFormPassWord, QString* Refusal,
+                                                  TDbxLoginNotice* Notice) const {
     SessionID.clear();
     if (Refused) *Refused = false;
     TDbxConnectionPtr connection = ConnectAccountBook(DbName, Stop, Refusal);
     if (!connection) return {};
     try {
-        if (TDbxSqlSVRProxy(connection).TryOpenSqlProxy(UserName, PassWord, SessionID, OldFormPassWord))
-            return connection;
-        if (Refused) *Refused = true;
+        TDbxLoginNotice notice;
+        const bool opened =
+            TDbxSqlSVRProxy(connection).TryOpenSqlProxy(UserName, PassWord, SessionID, OldFormPassWord, &notice);
+        if (Notice) *Notice = notice;
+        if (opened) return connection;
+        if (Refused) *Refused = notice.RetryAfterMs == 0;
     } catch (const Exception&) {
     }
     SessionID.clear();

@@ -43,6 +43,18 @@ private:
     int FStatusCode;
 };
 
+// What a server adds to its answer of a login.
+struct TDbxLoginNotice {
+    // The password matched only its digest of the old form: the user should set a new one.
+    bool OldForm = false;
+    // Refused unchecked after too many failed logins: the next login is checked after this
+    // many milliseconds.
+    int RetryAfterMs = 0;
+};
+
+// The user's text of a login refused for RetryAfterMs: the whole seconds to wait, at least 1.
+QString DbxLoginWaitText(int RetryAfterMs);
+
 // Time limits of the hosted wire; tests shorten them.
 struct TDbxTimeouts {
     static std::atomic<int> ConnectMs; // 45000: to reach the server
@@ -154,10 +166,12 @@ struct TCLDConnBuilder {
                                          QString* Refusal = nullptr) const;
     // Then a session for the user and the password digest (and its old form, when it has
     // one); SessionID is its id. Refused, when given, tells whether the server was reached
-    // and refused the user; Refusal, when given, takes the reason a link was not made.
+    // and refused the user (a login it told to wait is no refusal); Refusal, when given,
+    // takes the reason a link was not made; Notice, when given, what the server added.
     TDbxConnectionPtr ConnectSession(const QString& DbName, const QString& UserName, QString& SessionID,
                                      const QString& PassWord, const TDbxStop& Stop = {}, bool* Refused = nullptr,
-                                     const QString& OldFormPassWord = QString(), QString* Refusal = nullptr) const;
+                                     const QString& OldFormPassWord = QString(), QString* Refusal = nullptr,
+                                     TDbxLoginNotice* Notice = nullptr) const;
 };
 
 } // namespace kv

@@ -200,7 +200,7 @@ bool TDbxSqlSVRProxy::InitDb(const QString& AppName, const QString& DbName) {
 }
 
 bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
-                                      const QString& OldFormPassWord) {
+                                      const QString& OldFormPassWord, TDbxLoginNotice* Notice) {
     dbx::OpenSessionRequest request;
     request.set_username(ToUtf8(UserName));
     request.set_password(ToUtf8(PassWord));
@@ -209,6 +209,7 @@ bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& Pa
     const dbx::OpenSessionReply reply = Call<dbx::OpenSessionReply>(
         FConnection, &dbx::TDbxSqlSVR::Stub::TryOpenSqlProxy, request, "TryOpenSqlProxy");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
+    if (Notice) *Notice = {reply.oldformpassword(), reply.retryafterms()};
     return reply.result();
 }
 

@@ -82,9 +82,10 @@ public:
     // them in every later call.
     bool InitDb(const QString& AppName, const QString& DbName);
     // PassWord is the password's digest; OldFormPassWord, when not empty, the digest of the
-    // form books made before keep, which the server accepts once and replaces.
+    // form books made before keep, which the server accepts as stored; Notice, when given,
+    // takes what the server added to its answer.
     bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
-                         const QString& OldFormPassWord = QString());
+                         const QString& OldFormPassWord = QString(), TDbxLoginNotice* Notice = nullptr);
     // The session's user; GUID_NULL when the server answers no GUID.
     TGUID Query_SessionUserIID(const QString& SessionIIDStr);
     // 0 changed; 1 the old password is wrong; E_FAIL the server failed.

@@ -6,6 +6,7 @@
 #include "accountbook/DbError.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/JetJLD.FmOption.h"
+#include "accountbook/Orvane.AccountBook.Sql.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
@@ -163,6 +164,8 @@ void TJetJLDUncDriver::Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccount
             UserName = name;
             AccountBook = book;
             Account = account;
+            if (const auto* ov = dynamic_cast<const TOvAccountBookElement*>(book.get()); ov && ov->OldFormPassword())
+                TMsgBox{QStringLiteral("密码"), QString::fromUtf16(OldFormPasswordText)}.Info();
             return;
         }
         LoginWarning(QStringLiteral("无效的用户名密码"));

@@ -14,9 +14,16 @@ namespace kv {
 
 struct TUncParser;
 
+// What a user whose password matched only its digest of the old form is told after the login.
+inline constexpr char16_t OldFormPasswordText[] =
+    u"您的密码仍是旧版本保存的格式：开头相同的其他密码也能登录这个用户。\r\n"
+    u"请在“工具”菜单的“修改登录者密码”中设置新密码（可以仍用原来的密码），以新的格式保存。";
+
 // Login states: the dialog is shown until OK leads to a user account, the dialog is
-// cancelled, or three tries were refused ("无效的用户名密码"); a book of another program is
-// refused without counting as a try.
+// cancelled, or three tries were refused ("无效的用户名密码", or the server's text when it
+// asks to wait before the next try); a book of another program is refused without counting
+// as a try. A user whose password matched only its old form is told OldFormPasswordText once
+// logged in.
 class TJetJLDUncDriver : public TSqlUncDriver {
 public:
     // The properties dialog filled from the program's default address; 0.

@@ -3,7 +3,9 @@
 #include "accountbook/vl.UncDriver.h"
 
 #include "accountbook/Dbx.AccountBook.Info.h"
+#include "accountbook/Orvane.AccountBook.Sql.h"
 #include "core/EMBMD5.h"
+#include "core/Exception.h"
 
 namespace kv {
 
@@ -30,15 +32,21 @@ bool TSqlUncDriver::OpenAccountBook(IAccountBookInfoElement* Info, const QString
     const QString digest = MD5Str(PassWord);
     if (!IsMyAccountBookType(Info)) return false;
     QString sessionID;
+    const QString oldForm = MD5StrOldForm(PassWord);
+    TDbxLoginNotice notice;
     const Ref<IDigestFormsLogin> forms = Supports<IDigestFormsLogin>(Info);
-    if (!(forms ? forms->TryOpenSessionForms(UserName, digest, MD5StrOldForm(PassWord), sessionID)
-                : Info->TryOpenSession(UserName, digest, sessionID)))
+    if (!(forms ? forms->TryOpenSessionForms(UserName, digest, oldForm, sessionID, &notice)
+                : Info->TryOpenSession(UserName, digest, sessionID))) {
+        if (notice.RetryAfterMs > 0) throw Exception(DbxLoginWaitText(notice.RetryAfterMs));
         return false;
+    }
     Ref<ISqlAccountBookElement> book = CreateAccountBookElement();
     if (!book) return false;
-    Ref<ISqlDataConn> conn = CreateSqlDataConn(Info, sessionID, digest, UserName);
+    Ref<ISqlDataConn> conn = CreateSqlDataConn(Info, sessionID, notice.OldForm ? oldForm : digest, UserName);
     if (!conn) return false;
     book->Init_DataConn(conn.get(), Info);
+    if (notice.OldForm)
+        if (auto* ov = dynamic_cast<TOvAccountBookElement*>(book.get())) ov->SetOldFormPassword();
     AccountBook = book;
     return true;
 }

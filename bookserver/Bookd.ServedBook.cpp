@@ -108,23 +108,16 @@ std::optional<TServedUser> TServedBook::User(const TGUID& UserIID) {
 }
 
 std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QString& Digest,
-                                              const QString& OldFormDigest, QString& Replaced) {
-    Replaced.clear();
+                                              const QString& OldFormDigest, bool& OldForm) {
+    OldForm = false;
     TLease lease(*this);
     std::optional<TServedUser> user = ReadUser(lease.Db(), QStringLiteral("UserName=%1").arg(Sql(UserName)));
     if (!user || !user->Enabled || Digest.isEmpty()) return std::nullopt;
     if (user->Digest.compare(Digest, Qt::CaseInsensitive) == 0) return user;
+    // The old form is accepted as it stands: every password sharing its first bytes matches it,
+    // so a match proves no more than it did, and the stored digest is never replaced by it.
     if (OldFormDigest.isEmpty() || user->Digest.compare(OldFormDigest, Qt::CaseInsensitive) != 0) return std::nullopt;
-    // The old form matched: the stored digest takes the new form once, unless it changed since.
-    {
-        std::lock_guard turn(FWriteLock);
-        const int64_t changed = lease.Db().ExecuteEffect(
-            QStringLiteral("update Audit set MD5PassWrd=%1 where IID=%2 and MD5PassWrd=%3;")
-                .arg(Sql(Digest.toLower()), Sql(user->IID), Sql(user->Digest)));
-        if (changed != 1) return std::nullopt;
-    }
-    Replaced = user->Digest;
-    user->Digest = Digest.toLower();
+    OldForm = true;
     return user;
 }
 

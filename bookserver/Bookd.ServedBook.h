@@ -69,10 +69,9 @@ public:
     // The user who may log in (status 0 or none) with the password digest, compared without
     // regard to case; nullopt otherwise. OldFormDigest (may be empty) is the digest of the
     // same password in the form books made before keep: when only it matches, the login is
-    // accepted, the stored digest becomes Digest and Replaced the one it was (else empty);
-    // the caller then tells UsersChanged. Raises what the book raises.
+    // accepted and OldForm set; nothing is written. Raises what the book raises.
     std::optional<TServedUser> LogIn(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
-                                     QString& Replaced);
+                                     bool& OldForm);
     // The user of the GUID as stored now; nullopt when there is none.
     std::optional<TServedUser> User(const TGUID& UserIID);
     // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:

@@ -5,6 +5,7 @@
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxFtp.api.proxy.h"
 #include "accountbook/velm.DbxWire.h"
 #include "bookserver/Bookd.ServedBook.h"
@@ -121,6 +122,7 @@ struct TBookServer::TImpl {
     std::mutex SessionsLock;
     std::map<QString, TSession> Sessions;
     std::map<QString, TClock::time_point> FileSessions; // with their last call
+    std::unique_ptr<TLoginLimit> Logins;                  // with the options' settings
 
     // The book of a name, opened on first use; null when the name is refused or the file is
     // no book.
@@ -221,15 +223,6 @@ struct TBookServer::TImpl {
         found->second.UsersGeneration = generation;
         return found->second;
     }
-
-    // The user's sessions whose digest was Old take New (his own change or the stored
-    // digest's new form): they stay.
-    void DigestChanged(const TGUID& userIID, const QString& oldDigest, const QString& newDigest) {
-        std::lock_guard lock(SessionsLock);
-        for (auto& [id, session] : Sessions)
-            if (session.User.IID == userIID && session.User.Digest.compare(oldDigest, Qt::CaseInsensitive) == 0)
-                session.User.Digest = newDigest;
-    }
 };
 
 namespace {
@@ -287,22 +280,31 @@ public:
                                  dbx::OpenSessionReply* r) override {
         std::shared_ptr<TServedBook> book;
         if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+        const QString userName = FromUtf8(q->username());
+        const QString address = PeerAddress(FromUtf8(c->peer()));
+        if (const auto wait = S.Logins->WaitFor(book->FileName(), userName, address); wait.count() > 0) {
+            r->set_result(false);
+            r->set_retryafterms(int32_t(wait.count()));
+            return grpc::Status::OK;
+        }
         // Read first: a change of the users while the login runs is checked at the next call.
         const uint64_t generation = book->UsersGeneration();
         std::optional<TServedUser> user;
-        QString replaced;
+        bool oldForm = false;
         try {
-            user = book->LogIn(FromUtf8(q->username()), FromUtf8(q->password()), FromUtf8(q->oldformpassword()),
-                               replaced);
+            user = book->LogIn(userName, FromUtf8(q->password()), FromUtf8(q->oldformpassword()), oldForm);
         } catch (const Exception& e) {
+            // The book's failure is no failed guess.
             Log(e.Message());
+            r->set_result(false);
+            return grpc::Status::OK;
         }
         if (user) {
-            if (!replaced.isEmpty()) {
-                S.DigestChanged(user->IID, replaced, user->Digest);
-                book->UsersChanged();
-            }
+            S.Logins->Succeeded(book->FileName(), userName, address);
             r->set_sessioniidstr(ToUtf8(S.NewSession({book, *user, generation, {}})));
+            r->set_oldformpassword(oldForm);
+        } else {
+            S.Logins->Failed(book->FileName(), userName, address);
         }
         r->set_result(bool(user));
         return grpc::Status::OK;
@@ -639,10 +641,18 @@ public:
 private:
     TImpl& S;
 
+    // Every call carries the account's password, so every call counts as a login: after a
+    // few failures from an address or for the account, refused unchecked until its wait passed.
     grpc::Status CheckAccount(grpc::ServerContext* c) const {
-        if (MetadataText(*c, DbxUserKey) != S.Options.FileUser ||
-            MetadataText(*c, DbxPasswordKey) != S.Options.FilePassword)
+        const QString user = MetadataText(*c, DbxUserKey);
+        const QString address = PeerAddress(FromUtf8(c->peer()));
+        if (const auto wait = S.Logins->WaitFor(QString(), user, address); wait.count() > 0)
+            return grpc::Status(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(wait.count()))));
+        if (user != S.Options.FileUser || MetadataText(*c, DbxPasswordKey) != S.Options.FilePassword) {
+            S.Logins->Failed(QString(), user, address);
             return grpc::Status(DbxRefusedStatus, "transport account refused");
+        }
+        S.Logins->Succeeded(QString(), user, address);
         return grpc::Status::OK;
     }
 };
@@ -682,6 +692,7 @@ std::shared_ptr<grpc::ServerCredentials> CredentialsOf(const TBookServerOptions&
 
 TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>()) {
     FImpl->Options = Options;
+    FImpl->Logins = std::make_unique<TLoginLimit>(Options.LoginLimit);
 }
 
 TBookServer::~TBookServer() {

@@ -6,6 +6,8 @@
 // otherwise plain.
 #pragma once
 
+#include "bookserver/Bookd.LoginLimit.h"
+
 #include <QString>
 
 #include <memory>
@@ -28,6 +30,8 @@ struct TBookServerOptions {
     int SessionIdleMs = 4 * 60 * 60 * 1000;
     // A statement stops after this long without a row.
     int StatementMs = 60 * 1000;
+    // The waits after failed logins (of the book service and of the file service).
+    TLoginLimitSettings LoginLimit;
 
     bool IsTls() const { return !TlsCertFile.isEmpty() || !TlsKeyFile.isEmpty(); }
 };
@@ -50,6 +54,9 @@ struct TBookServerOptions {
 //  6. A file name from the wire is used only when IsSafeFileName accepts it; otherwise the
 //     call answers E_FAIL and no file is touched. Book names are checked the same way.
 //  7. An upload is written beside its target and renamed into place only when complete.
+//  8. After a few failed logins of a user or from an address, a login (TryOpenSqlProxy,
+//     TryOpenFileSRV) that comes before its wait has passed is refused unchecked with the
+//     time left (TLoginLimit); a login by the old form of the digest leaves it as stored.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);

@@ -149,11 +149,33 @@ QString DigestOfBytes(const QByteArray& bytes, qsizetype count) {
     return md5->AsString().toLower();
 }
 
+// The bytes a password enters its digest with: each character's code page 936 bytes (the
+// bytes every stored digest was made of), and for a character that code page lacks its
+// GB18030 bytes. Those are never bytes of code page 936 (four-byte codes, or two-byte codes
+// that code page leaves unused), so two texts of such characters never share their bytes; the
+// euro sign keeps code page 936's 0x80. The few characters GB18030 cannot write either (a lone
+// surrogate, some private-use characters) enter with their UTF-8 bytes.
+QByteArray PasswordBytes(const QString& text) {
+    QByteArray result;
+    ForEachCodePage936Char(text, [&](qsizetype Pos, qsizetype Len, QByteArrayView Bytes) {
+        if (!Bytes.isEmpty()) {
+            result.append(Bytes);
+            return;
+        }
+        const QStringView character = QStringView(text).mid(Pos, Len);
+        QByteArray own;
+        ForEachCharInCodePage("GB18030", character,
+                              [&](qsizetype, qsizetype, QByteArrayView Code) { own = Code.toByteArray(); });
+        result.append(own.isEmpty() ? character.toUtf8() : own);
+    });
+    return result;
+}
+
 } // namespace
 
 QString MD5Str(const QString& text) {
-    const QByteArray ansi = ToCodePage936(text);
-    return DigestOfBytes(ansi, ansi.size());
+    const QByteArray bytes = PasswordBytes(text);
+    return DigestOfBytes(bytes, bytes.size());
 }
 
 QString MD5StrOldForm(const QString& text) {

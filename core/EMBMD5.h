@@ -52,13 +52,15 @@ private:
 };
 
 // The password digest: 32 lower-case hexadecimal digits of the MD5 of every byte of the text
-// in the Chinese code page 936. A character that code page 936 cannot write becomes "?".
-// Raises EOSError when the system has no converter for code page 936.
+// in the Chinese code page 936; a character that code page cannot write enters with its
+// GB18030 bytes (UTF-8 when GB18030 has none either), so that passwords of such characters
+// differ. Raises EOSError when the system has no converter for code page 936 or GB18030.
 QString MD5Str(const QString& text);
 // The digest in the form that books made before keep: only as many of those bytes enter as
-// the text has UTF-16 code units, so that passwords sharing their first characters collide.
-// Read only to accept such a stored digest once and replace it; equal to MD5Str for text of
-// ASCII characters.
+// the text has UTF-16 code units, and a character code page 936 cannot write is one "?" for
+// each code unit, so that passwords sharing their first characters collide. Read only to
+// accept such a stored digest at login and at a change of the password (the digest stays as
+// stored); equal to MD5Str for text of ASCII characters.
 QString MD5StrOldForm(const QString& text);
 
 } // namespace kv

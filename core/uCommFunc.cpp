@@ -308,9 +308,10 @@ QString URLEncodeUTF8(QStringView text) {
     return URLEncode(text, QStringConverter::Utf8);
 }
 
-void ForEachCodePage936Char(
-    QStringView text, const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit) {
-    iconv_t cd = iconv_open("CP936", "UTF-16LE");
+void ForEachCharInCodePage(
+    const char* CodePage, QStringView text,
+    const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit) {
+    iconv_t cd = iconv_open(CodePage, "UTF-16LE");
     if (cd == iconv_t(-1)) throw EOSError(errno);
     const auto closer = qScopeGuard([cd] { iconv_close(cd); });
     const qsizetype n = text.size();
@@ -334,6 +335,11 @@ void ForEachCodePage936Char(
         }
         i += count;
     }
+}
+
+void ForEachCodePage936Char(
+    QStringView text, const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit) {
+    ForEachCharInCodePage("CP936", text, Visit);
 }
 
 QByteArray ToCodePage936(QStringView text) {

@@ -109,10 +109,14 @@ QString JoinNonBlankLines(const QStringList& lines);
 // becomes "%XX" (upper-case hexadecimal): a blank is "%20".
 QString URLEncode(QStringView text, QStringConverter::Encoding encoding);
 QString URLEncodeUTF8(QStringView text);
-// Each character of the text in the Chinese code page 936, in text order: Visit receives the
-// character's position, its length in UTF-16 code units (2 for a surrogate pair) and its
+// Each character of the text in the code page (an iconv name), in text order: Visit receives
+// the character's position, its length in UTF-16 code units (2 for a surrogate pair) and its
 // bytes, empty when the code page cannot write it. Raises EOSError when the system has no
-// converter for code page 936.
+// converter for the code page.
+void ForEachCharInCodePage(
+    const char* CodePage, QStringView text,
+    const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit);
+// ForEachCharInCodePage of the Chinese code page 936.
 void ForEachCodePage936Char(
     QStringView text, const std::function<void(qsizetype Pos, qsizetype Len, QByteArrayView Bytes)>& Visit);
 // The text in code page 936, one "?" for each UTF-16 code unit the code page cannot write,

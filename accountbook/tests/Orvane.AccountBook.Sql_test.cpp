@@ -6,6 +6,7 @@
 
 #include "TestAccountBook.h"
 #include "accountbook/AccountBookSchema.h"
+#include "core/EMBMD5.h"
 #include "core/UIService.h"
 #include "core/uCommFunc.h"
 
@@ -131,19 +132,28 @@ TEST_F(TOvAccountBookTest, UserCheckFindsOnlyAUsableUserByNameAnyCaseAndDigest) 
     }
 }
 
-TEST_F(TOvAccountBookTest, OldFormDigestLogsInOnceAndIsReplaced) {
+TEST_F(TOvAccountBookTest, OldFormDigestLogsInAndStaysAsStored) {
     const TGUID owner = AddUser(u"店主"_qs, QString(), 0);
-    Conn.Run(u"update Audit set MD5PassWrd=%1 where IID=%2;"_qs.arg(S(MD5StrOldForm(u"密码"_qs)), G(owner)));
-    const auto login = [&](const QString& password) {
+    AddUser(u"新店员"_qs, u"密码"_qs, 0);
+    const QString oldForm = MD5StrOldForm(u"密码"_qs);
+    Conn.Run(u"update Audit set MD5PassWrd=%1 where IID=%2;"_qs.arg(S(oldForm), G(owner)));
+    const auto login = [&](const QString& user, const QString& password) {
         Ref<IAccountElement> account;
-        return Book.LoginUser(u"店主"_qs, password, account) == S_OK && account && account->IID() == owner;
+        return Book.LoginUser(user, password, account) == S_OK && account;
     };
-    EXPECT_TRUE(login(u"密码"_qs));
-    EXPECT_EQ(Conn.Count(u"Audit"_qs, u"IID=%1 and MD5PassWrd=%2"_qs.arg(G(owner), S(MD5Str(u"密码"_qs)))), 1);
-    // 密X shared the old digest; the new one takes every byte.
-    EXPECT_FALSE(login(u"密X"_qs));
-    EXPECT_FALSE(login(u"密钥"_qs));
-    EXPECT_TRUE(login(u"密码"_qs));
+    // A digest of the new form takes every byte: 密X is not 密码, and no notice is due.
+    EXPECT_FALSE(login(u"新店员"_qs, u"密X"_qs));
+    EXPECT_TRUE(login(u"新店员"_qs, u"密码"_qs));
+    EXPECT_FALSE(Book.OldFormPassword());
+    // The old form matches every password sharing its first bytes, as it did: each logs in with
+    // the notice, and none replaces the stored digest, so the owner's 密码 stays his.
+    for (const QString& password : {u"密码"_qs, u"密X"_qs, u"密码"_qs}) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_TRUE(login(u"店主"_qs, password));
+        EXPECT_TRUE(Book.OldFormPassword());
+        EXPECT_EQ(Conn.Count(u"Audit"_qs, u"IID=%1 and MD5PassWrd=%2"_qs.arg(G(owner), S(oldForm))), 1);
+    }
+    EXPECT_FALSE(login(u"店主"_qs, u"钥匙"_qs));
 }
 
 TEST_F(TOvAccountBookTest, FailedCheckAnswersFailureWithoutAccount) {

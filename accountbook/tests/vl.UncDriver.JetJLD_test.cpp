@@ -6,6 +6,7 @@
 #include "TestDriver.h"
 #include "accountbook/DbError.h"
 #include "accountbook/JetJLD.FmLogin.h"
+#include "accountbook/SqliteDb.h"
 #include "core/EMBMD5.h"
 #include "core/UIService.h"
 
@@ -210,6 +211,29 @@ TEST(TJetJLDUncDriver, TheRightPasswordLogsIn) {
     EXPECT_TRUE(r.Book->Get_SqlDataConn());
     EXPECT_EQ(r.Info, f.Info);
     EXPECT_EQ(f.Warnings(), QStringList{WrongPassword});
+}
+
+TEST(TJetJLDUncDriver, AnOldFormPasswordLogsInAndTheUserIsAskedToSetANewOne) {
+    TLoginFixture f;
+    const QString oldForm = MD5StrOldForm(u"密码"_qs);
+    const auto storedDigest = [&] {
+        return TSqliteDb(f.Book.FileName, TSqliteDb::TOpenMode::OpenExisting)
+            .OneValue(u"select MD5PassWrd from Audit where UserName='Administrator'"_qs)
+            .ToString();
+    };
+    TSqliteDb(f.Book.FileName, TSqliteDb::TOpenMode::OpenExisting)
+        .ExecuteEffect(u"update Audit set MD5PassWrd='%1' where UserName='Administrator'"_qs.arg(oldForm));
+    f.Try(u"钥匙"_qs);
+    f.Try(u"密码"_qs);
+    const auto r = f.Login(f.Info);
+    ASSERT_TRUE(r.Account);
+    EXPECT_EQ(r.Account->IID(), AdministratorIID);
+    EXPECT_EQ(f.Warnings(), QStringList{WrongPassword});
+    const auto told = f.UI.ShownOf(TUIKind::Info);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().Caption, u"密码"_qs);
+    EXPECT_EQ(told.first().Text, QString::fromUtf16(OldFormPasswordText));
+    EXPECT_EQ(storedDigest(), oldForm);
 }
 
 TEST(TJetJLDUncDriver, CancelEndsTheLoginAtOnce) {

@@ -316,23 +316,6 @@ TEST(TBookSession, EndsAtLogoutAndWhenIdle) {
     EXPECT_FALSE(idle.Alive());
 }
 
-TEST(TBookSession, ChinesePasswordTakesEveryByteAndAnOldDigestIsReplacedOnce) {
-    THostedBooks books;
-    AddUsers(books, {{u"店员"_qs, MD5StrOldForm(u"密码"_qs), NoRights}});
-    // Before the book was opened with the new form, 密X shared 密码's digest: it is refused once
-    // the owner has logged in.
-    ASSERT_TRUE(TSession(books.Port, u"店员"_qs, u"密码"_qs));
-    EXPECT_EQ(TSession(books.Port, u"Administrator"_qs, QString()).Value(u"select count(*) from Audit"_qs).ToInt(), 2);
-    for (const QString& other : {u"密X"_qs, u"密钥"_qs}) {
-        SCOPED_TRACE(other.toStdString());
-        EXPECT_FALSE(TSession(books.Port, u"店员"_qs, other));
-    }
-    EXPECT_TRUE(TSession(books.Port, u"店员"_qs, u"密码"_qs));
-    books.Stop();
-    auto db = OpenAccountBook(books.BookFile(Book));
-    EXPECT_EQ(db->OneValue(u"select MD5PassWrd from Audit where UserName='店员'"_qs).ToString(), MD5Str(u"密码"_qs));
-}
-
 TEST(TBookServer, UploadWhoseHeadNamesNoFileIsAnsweredAtOnce) {
     THostedBooks books;
     TSession admin(books.Port, u"Administrator"_qs, QString());

@@ -60,21 +60,38 @@ TEST(TMD5, UpdateOfTextTakesUtf8Bytes) {
 }
 
 TEST(MD5Str, DigestsEveryCodePage936ByteAndKeepsTheOldFormApart) {
+    // The digests of passwords of code page 936 characters are those books store: each was
+    // computed as md5sum of `iconv -t CP936` before characters outside it had bytes of their own.
     struct Row {
         const char* name;
         QString password;
-        const char* digest;  // md5sum of `iconv -t CP936`
-        const char* oldForm; // md5sum of its first size() bytes
+        const char* digest;  // md5sum of `iconv -t CP936`, GB18030 for characters outside it
+        const char* oldForm; // of its first size() bytes of `iconv -t CP936`, ? for the others; null: the digest
     } rows[] = {
+        {"empty", QString(), "d41d8cd98f00b204e9800998ecf8427e", nullptr},
         {"two Chinese characters: C3 DC C2 EB", u"密码"_qs, "d2293e30f0c964c5f6242486aa8a483c",
          "b747dcfe260069dd028811f034f32753"},
         {"mixed: 61 62 63 C3 DC C2 EB", u"abc密码"_qs, "5eb5497cbbea787ddb1b446b1b013ce5",
          "a4c85b0796f8ce3b5564ec4171750658"},
         {"Chinese then digits: B9 DC C0 ED D4 B1 31 32 33", u"管理员123"_qs, "82319127b7564366893f75d2be6902ac",
          "8178134ede762c42e41a7b1695082e28"},
-        {"outside the code page, one ? per code unit: 61 3F 3F", u"a\U0001F600"_qs,
-         "dd59fecedd4c2bf8682c6cc05f051f53", "dd59fecedd4c2bf8682c6cc05f051f53"},
+        {"Chinese then digits: ... 32 30 32 36", u"管理员2026"_qs, "34e10bc293ddc09c37a460a70df0bbdc",
+         "e00ce969ee8138dcc248f4f4d5ae1921"},
+        {"the euro sign keeps code page 936's 80: 80 35", u"€5"_qs, "af57cbcadf1213a6066c6c4e24ea70f9", nullptr},
         {"ASCII: both forms agree", u"Secret"_qs, "1e6947ac7fb3a9529a9726eb692c8cc5", nullptr},
+        {"ASCII with a quote and a blank", u"Pa'ss word"_qs, "297f77aa13d6a0362c4151b0d3889c31", nullptr},
+        {"question marks", u"????"_qs, "e94f0bfab8c987a7437ba4e1697c1cc0", nullptr},
+        // Outside code page 936: the old form has one ? per code unit, the digest GB18030 bytes.
+        {"outside the code page: 61 94 39 FC 36", u"a\U0001F600"_qs, "bbbb10adb664f985c36d0a46184e79a8",
+         "dd59fecedd4c2bf8682c6cc05f051f53"},
+        {"two faces: 94 39 FC 36 twice", u"\U0001F600\U0001F600"_qs, "729032d34d1068899957bbfb306b72e4",
+         "e94f0bfab8c987a7437ba4e1697c1cc0"},
+        {"two other faces: 95 30 85 32 twice", u"\U0001F642\U0001F642"_qs, "3664a2d45d000f06c916f57cb1796aa7",
+         "e94f0bfab8c987a7437ba4e1697c1cc0"},
+        {"Thai letters: 81 32 CE 39 ...", u"กขคง"_qs, "2b3413bb84113afdaafcb8eb9bb369e9",
+         "e94f0bfab8c987a7437ba4e1697c1cc0"},
+        {"Chinese, a face, the euro sign: C3 DC 94 39 FC 36 80", u"密\U0001F600€"_qs,
+         "b7d6dada8cc14a41b871b555f2746202", "918ac1adbf45e54d14ac88d677ebced5"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
