@@ -95,8 +95,9 @@ TEST(TRptBuilder, EveryListWithARowStoreKeepsItsRowsWhenTheBookRefusesARead) {
         }
         EXPECT_LT(result, 0);
         const Ref<IInterfaceList> rows = Supports<ICollection>(lists[k])->Get_Elements();
-        ASSERT_EQ(rows->Count(), int(shown[k].size()));
-        for (int i = 0; i < rows->Count(); ++i) EXPECT_EQ(rows->Get(i), shown[k][size_t(i)]) << i;
+        EXPECT_EQ(rows->Count(), int(shown[k].size()));
+        for (int i = 0; i < rows->Count() && i < int(shown[k].size()); ++i)
+            EXPECT_EQ(rows->Get(i), shown[k][size_t(i)]) << i;
         const Ref<IReadFailAble> failAble = Supports<IReadFailAble>(lists[k]);
         ASSERT_TRUE(failAble);
         EXPECT_TRUE(failAble->IsLastReadFailed());
