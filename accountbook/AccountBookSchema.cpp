@@ -3,13 +3,17 @@
 // CURRENCY_REAL, YESNO_INTEGER) so that the database layer types values by them.
 #include "accountbook/AccountBookSchema.h"
 
+#include "accountbook/AdoConn.Access.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
+#include "core/Exception.h"
 #include "core/KvProgConst.h"
+#include "core/SysUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -560,6 +564,94 @@ QString AccountBookViewSql(const QString& ViewName) {
         return schema.mid(from, end - from).trimmed();
     }
     return {};
+}
+
+namespace {
+
+// The names of the schema's tables (first) and views, lower case.
+const std::array<QStringList, 2>& SchemaNames() {
+    static const std::array<QStringList, 2> names = [] {
+        TSqliteDb db(QStringLiteral(":memory:"), TSqliteDb::TOpenMode::CreateNew);
+        db.ExecuteSqliteScript(AccountBookSchemaSql());
+        std::array<QStringList, 2> found;
+        TSqliteCursor cursor = db.Query(QStringLiteral("select type,lower(name) From sqlite_master;"));
+        while (cursor.Next()) {
+            const QString type = cursor.Value(0).ToString();
+            if (type == QLatin1String("table")) found[0] << cursor.Value(1).ToString();
+            if (type == QLatin1String("view")) found[1] << cursor.Value(1).ToString();
+        }
+        return found;
+    }();
+    return names;
+}
+
+} // namespace
+
+const QStringList& AccountBookTableNames() {
+    return SchemaNames()[0];
+}
+
+const QStringList& AccountBookViewNames() {
+    return SchemaNames()[1];
+}
+
+namespace {
+
+// The saved queries that the upgrade to 13.40 re-creates and creates, in the order it runs
+// them: each becomes the schema's own view of that name, which rounds what it computes.
+const char* const ReplacedQueries[] = {"Fn_ProviderPayAbleInfo", "Fn_CustReceiveAbleInfo", "Fn_WareMoveInperPrice"};
+const char* const MarkTables[] = {"V_InStoreRoom", "V_OutStoreRoom", "V_WareReceiveMoney", "V_MoveWare",
+                                  "V_WarePayMoney", "RWareIn", "RWareOut"};
+const char* const MarkQueries[] = {"pMark_RWareIO",
+                                   "pMark_RWareIn_ByIn_NoPeriod",
+                                   "pMark_Fn_AllWareReceiveMoney",
+                                   "pMark_Fn_OrderInStoreRoom",
+                                   "pMark_Fn_AllWarePayMoney",
+                                   "pMark_Fn_SaleOutStoreRoom",
+                                   "pMark_R_WareStorageByAll",
+                                   "pMark_Fn_ProviderPayAbleInfo",
+                                   "pMark_Fn_CustReceiveAbleInfo",
+                                   "pMark_R_WareStorageByStoreRoom",
+                                   "pMark_Fn_WareMoveInperPriceInfo",
+                                   "pMark_R_ProviderPayAble",
+                                   "pMark_R_CustReceiveAble",
+                                   "pMark_Fn_WareMoveInperPrice",
+                                   "pMark_R_WareStorageByAllWithMoveInperPrice"};
+
+// The saved query of that name as the Jet statement that makes it.
+QString CreateQuerySql(const char* name) {
+    const QString text = AccountBookViewSql(QLatin1String(name));
+    if (text.isEmpty()) throw Exception(QStringLiteral("The account book schema has no query ") + QLatin1String(name));
+    return QStringLiteral("Create PROCEDURE %1 as (%2;)").arg(QLatin1String(name), text);
+}
+
+} // namespace
+
+QStringList UpgradeTo1340Sql(bool WaresKeepPictures) {
+    QStringList sqls;
+    for (const char* name : ReplacedQueries)
+        sqls << QStringLiteral("Drop View %1").arg(QLatin1String(name)) << CreateQuerySql(name);
+    // The boolean type of the book's other flags, so that the marks read as booleans.
+    for (const char* table : MarkTables)
+        sqls << QStringLiteral("ALTER TABLE %1 ADD COLUMN pMark YESNO_INTEGER DEFAULT 0").arg(QLatin1String(table));
+    if (!WaresKeepPictures) sqls << QStringLiteral("ALTER TABLE EWare ADD COLUMN ImgURL TEXT COLLATE NOCASE");
+    for (const char* name : MarkQueries)
+        sqls << CreateQuerySql(name);
+    sqls << QStringLiteral("update dbValue set CurrValue=13.40,NumValue=13.40,StrValue='13.40' where IID=%1")
+                .arg(MakeRef<TJetSqlMaker>()->GUIDToSql(AccountBookVersionRowIID));
+    return sqls;
+}
+
+QString UpgradeAccountBook(TSqliteDb& db) {
+    const QString version =
+        db.OneValue(QStringLiteral("select StrValue From main.DbValue where IID='%1';").arg(AccountBookVersionRowIID.ToString()))
+            .ToString();
+    Currency number;
+    if (!TryStrToCurr(version, number) || number >= SettleAbleVersion) return {};
+    const bool pictures =
+        db.OneValue(QStringLiteral("select count(*) From pragma_table_info('EWare') where name='ImgURL';")).ToInt() > 0;
+    db.ExecuteStatements(UpgradeTo1340Sql(pictures));
+    return version;
 }
 
 namespace {

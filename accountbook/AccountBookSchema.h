@@ -4,6 +4,7 @@
 #pragma once
 
 #include "accountbook/SqliteDb.h"
+#include "core/Currency.h"
 #include "core/Guid.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ inline constexpr TGUID CashCapitalAccountIID = TGUID::FromLiteral("{65C5916A-8FB
 
 // The version text of new books.
 QString NewAccountBookVersion();
+// The version of the account book from which month settlement works.
+inline constexpr Currency SettleAbleVersion = Currency::FromRaw(134000); // 13.40
 // The company name of a new book until the user changes it.
 QString PlaceholderCompanyName();
 
@@ -34,6 +37,21 @@ QString AccountBookSchemaSql();
 // The query of the schema's view of that name (the text after "AS", without the closing
 // ";"), for statements that re-create a view in an older book; empty when there is none.
 QString AccountBookViewSql(const QString& ViewName);
+
+// The names of the tables and of the views that the schema makes, lower case.
+const QStringList& AccountBookTableNames();
+const QStringList& AccountBookViewNames();
+
+// The upgrade of a book older than SettleAbleVersion to it, as Jet statements for one batch:
+// the saved queries the settlement reads made anew, the mark columns of the voucher and stock
+// tables, the wares' picture name unless WaresKeepPictures, the settlement's queries, and the
+// version row. The program runs it on a local book before its first settlement; the server
+// runs it when it opens such a book (UpgradeAccountBook).
+QStringList UpgradeTo1340Sql(bool WaresKeepPictures);
+// Upgrades an open book older than SettleAbleVersion in one transaction; answers the version it
+// had when it was upgraded, empty when it was not older. Raises as the database does (the book
+// then keeps its version).
+QString UpgradeAccountBook(TSqliteDb& db);
 
 // Creates a new empty account book at fileName (":memory:" for one in memory) with every
 // table, view and seed row, in one transaction, and answers it open. The book is written

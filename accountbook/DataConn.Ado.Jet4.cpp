@@ -3,6 +3,7 @@
 
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/JetTranslator.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Exception.h"
 
@@ -92,7 +93,9 @@ HRESULT TJet4Conn::RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskC
     AdoLink.Touch();
     if (pTaskCB) pTaskCB->ShowText(QStringLiteral("执行中.."));
     try {
-        db->ExecuteStatements(statements);
+        // A batch never leaves the book without a manager of its users.
+        TAdministratorKept kept;
+        db->ExecuteStatements(statements, &kept);
     } catch (...) {
         // The layer rolled the transaction back.
         ConOnExecuteComplete(std::current_exception(), db.get());

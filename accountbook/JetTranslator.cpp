@@ -120,6 +120,18 @@ public:
         return RewriteStatement();
     }
 
+    // INSERT OR, UPDATE OR, REPLACE INTO or ON CONFLICT as words of the statement.
+    bool HasConflictClause() {
+        Tokenize();
+        for (int i = 0; i < Size(); ++i) {
+            const int next = NextSig(i);
+            if ((IsWord(i, "insert") || IsWord(i, "update")) && IsWord(next, "or")) return true;
+            if (IsWord(i, "replace") && IsWord(next, "into")) return true;
+            if (IsWord(i, "on") && IsWord(next, "conflict")) return true;
+        }
+        return false;
+    }
+
 private:
     const QString& S;
     std::vector<TToken> T;
@@ -596,6 +608,10 @@ private:
 
 QString TJetTranslator::Translate(const QString& jetSql) {
     return TTranslation(jetSql).Run();
+}
+
+bool TJetTranslator::HasConflictClause(const QString& jetSql) {
+    return TTranslation(jetSql).HasConflictClause();
 }
 
 QStringList TJetTranslator::SplitBatch(const QString& batch) {

@@ -33,6 +33,10 @@ public:
     // The SQLite text of one Jet statement; raises ETranslateError.
     static QString Translate(const QString& jetSql);
 
+    // Whether the statement holds a conflict clause, seen in its words: INSERT OR ..., UPDATE
+    // OR ..., REPLACE INTO, ON CONFLICT. Raises ETranslateError where Translate would.
+    static bool HasConflictClause(const QString& jetSql);
+
     // The statements of a batch text: the pieces that stand before each CR CR LF found
     // outside string literals, and the text after the last one; pieces of 6 characters or
     // fewer are skipped (untrimmed). A text without any separator is one statement when it is

@@ -1,6 +1,11 @@
 // The product's rights items: captions, groups and operations of the 24 guarded kinds.
 #include "accountbook/Kv.Authority.h"
 
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/DbError.h"
+#include "core/SysUtils.h"
+
 #include <utility>
 
 namespace kv {
@@ -66,4 +71,46 @@ TAuthorityElements NewKvAuthorityElements() {
     return NewItems(std::make_integer_sequence<int, int(KvAuthorityIIDs.size())>());
 }
 
+bool KeepsAccountManagement(const QString& PowerXML) {
+    const TAuthorityElements items = NewKvAuthorityElements();
+    LoadAuthorityElements(PowerXML, items);
+    return AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 0) &&
+           AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 2);
+}
+
+QString BuiltInKeepsManagementText(const QString& UserName) {
+    return Format(u"系统内置用户%s必须保留账户的查阅和修改权限(停启用)，否则将无人能够管理用户", {UserName});
+}
+
+bool TAdministratorKept::TRow::Whole() const {
+    return Exists && (Status.isEmpty() || Status == QLatin1String("0")) && KeepsAccountManagement(Rights);
+}
+
+TAdministratorKept::TRow TAdministratorKept::Read(TSqliteDb& Db) {
+    QList<Variant> values;
+    TRow row;
+    row.Exists = Db.FirstRow(QStringLiteral("select UserName,Status,AuthorityXML From main.Audit Where IID=%1;")
+                                 .arg(MakeRef<TJetSqlMaker>()->GUIDToSql(AdministratorIID)),
+                             values) &&
+                 values.size() == 3;
+    if (!row.Exists) return row;
+    const auto text = [](const Variant& value) { return value.IsNull() ? QString() : value.ToString(); };
+    row.UserName = text(values[0]);
+    row.Status = values[1].IsNull() ? QString() : QString::number(values[1].ToInt());
+    row.Rights = text(values[2]);
+    return row;
+}
+
+void TAdministratorKept::Begun(TSqliteDb& Db) {
+    FBefore = Read(Db);
+}
+
+void TAdministratorKept::BeforeCommit(TSqliteDb& Db) {
+    const TRow after = Read(Db);
+    if (after == FBefore || after.Whole() || !FBefore.Whole()) return;
+    const QString name = after.Exists ? after.UserName : FBefore.UserName;
+    throw ESqlError(BuiltInKeepsManagementText(name), 19 /* SQLITE_CONSTRAINT */);
+}
+
 } // namespace kv
+

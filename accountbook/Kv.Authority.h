@@ -1,9 +1,12 @@
 // The product's 24 rights items. Each guards one kind (its GUID is the kind's) and fixes its
 // caption, group and operations in bit order; eight of them are always in use, so their
 // kinds stay reachable without any right. The account book hands out fresh items in the
-// order of KvAuthorityIIDs, which is the order of the rights grid and of written rights.
+// order of KvAuthorityIIDs, which is the order of the rights grid and of written rights. The
+// built-in Administrator always keeps the management of users, checked in every transaction
+// that may change his row.
 #pragma once
 
+#include "accountbook/SqliteDb.h"
 #include "accountbook/Velm.AuthorityElement.h"
 
 #include <array>
@@ -85,5 +88,31 @@ using TLoginlogAuthorityElement = TKvAuthorityElement<23>;
 
 // One fresh instance of each product item, all masks 0, in the account book's order.
 TAuthorityElements NewKvAuthorityElements();
+
+// Whether a rights text leaves its holder the management of users: viewing the accounts and
+// changing rights, with which every other right can be given back.
+bool KeepsAccountManagement(const QString& PowerXML);
+// The refusal of a change that would leave the built-in user of that name without it.
+QString BuiltInKeepsManagementText(const QString& UserName);
+
+// The check of a transaction that writes the book: the built-in Administrator (AdministratorIID)
+// still exists, is enabled and keeps the management of users when it commits. A row that broke
+// that rule before the transaction is left to be mended. Raises ESqlError with
+// BuiltInKeepsManagementText otherwise, which rolls the transaction back.
+class TAdministratorKept final : public ITransactionCheck {
+public:
+    void Begun(TSqliteDb& Db) override;
+    void BeforeCommit(TSqliteDb& Db) override;
+
+private:
+    struct TRow {
+        bool Exists = false;
+        QString UserName, Status, Rights;
+        bool operator==(const TRow&) const = default;
+        bool Whole() const;
+    };
+    static TRow Read(TSqliteDb& Db);
+    TRow FBefore;
+};
 
 } // namespace kv

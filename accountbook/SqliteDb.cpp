@@ -744,9 +744,19 @@ namespace {
 
 using TAccess = ISqliteGuard::TAccess;
 
-// The guard's question of an authorizer call; Object and Column as ISqliteGuard names them.
-TAccess AccessOf(int action, const char*& a, const char*& b) {
+// The guard's question of an authorizer call; Object, Column and Schema as ISqliteGuard names
+// them. Every code SQLite documents has its access; a code it adds later is Other.
+TAccess AccessOf(int action, const char*& a, const char*& b, const char*& schema) {
+    static const char Temp[] = "temp";
+    const auto temp = [&](TAccess access) {
+        schema = Temp;
+        return access;
+    };
     switch (action) {
+    case SQLITE_SELECT:
+        return TAccess::Select;
+    case SQLITE_RECURSIVE:
+        return TAccess::Recursive;
     case SQLITE_READ:
         return TAccess::Read;
     case SQLITE_INSERT:
@@ -755,34 +765,63 @@ TAccess AccessOf(int action, const char*& a, const char*& b) {
         return TAccess::Update;
     case SQLITE_DELETE:
         return TAccess::Delete;
+    case SQLITE_FUNCTION:
+        a = b; // the function's name comes second
+        b = nullptr;
+        return TAccess::Function;
     case SQLITE_ATTACH:
         return TAccess::Attach;
     case SQLITE_DETACH:
         return TAccess::Detach;
     case SQLITE_PRAGMA:
         return TAccess::Pragma;
-    case SQLITE_FUNCTION:
-        a = b; // the function's name comes second
-        b = nullptr;
-        return TAccess::Function;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
         return TAccess::Transaction;
+    case SQLITE_CREATE_TABLE:
+        return TAccess::CreateTable;
+    case SQLITE_CREATE_TEMP_TABLE:
+        return temp(TAccess::CreateTable);
+    case SQLITE_DROP_TABLE:
+        return TAccess::DropTable;
+    case SQLITE_DROP_TEMP_TABLE:
+        return temp(TAccess::DropTable);
+    case SQLITE_ALTER_TABLE:
+        schema = a; // the schema comes first, the table second
+        a = b;
+        b = nullptr;
+        return TAccess::AlterTable;
+    case SQLITE_CREATE_INDEX:
+        return TAccess::CreateIndex;
+    case SQLITE_CREATE_TEMP_INDEX:
+        return temp(TAccess::CreateIndex);
+    case SQLITE_DROP_INDEX:
+        return TAccess::DropIndex;
+    case SQLITE_DROP_TEMP_INDEX:
+        return temp(TAccess::DropIndex);
+    case SQLITE_CREATE_VIEW:
+        return TAccess::CreateView;
+    case SQLITE_CREATE_TEMP_VIEW:
+        return temp(TAccess::CreateView);
+    case SQLITE_DROP_VIEW:
+        return TAccess::DropView;
+    case SQLITE_DROP_TEMP_VIEW:
+        return temp(TAccess::DropView);
     case SQLITE_CREATE_TRIGGER:
+        return TAccess::CreateTrigger;
     case SQLITE_CREATE_TEMP_TRIGGER:
+        return temp(TAccess::CreateTrigger);
     case SQLITE_DROP_TRIGGER:
+        return TAccess::DropTrigger;
     case SQLITE_DROP_TEMP_TRIGGER:
-        return TAccess::Trigger;
+        return temp(TAccess::DropTrigger);
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
         return TAccess::VirtualTable;
-    case SQLITE_ALTER_TABLE:
-        a = b; // the schema comes first, the table second
-        b = nullptr;
-        return TAccess::AlterTable;
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TEMP_TABLE:
-        return TAccess::DropTable;
+    case SQLITE_REINDEX:
+        return TAccess::Reindex;
+    case SQLITE_ANALYZE:
+        return TAccess::Analyze;
     default:
         return TAccess::Other;
     }
@@ -798,11 +837,11 @@ int TSqliteDb::ProgressCheck(void* self) {
     return !db->FOwnStatement && db->FGuard && db->FGuard->MustStop() ? 1 : 0;
 }
 
-int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, const char* schema, const char*) {
     auto* db = static_cast<TSqliteDb*>(self);
     if (db->FOwnStatement || !db->FGuard) return SQLITE_OK;
-    const TAccess access = AccessOf(action, a, b);
-    switch (db->FGuard->Authorize(access, a, b)) {
+    const TAccess access = AccessOf(action, a, b, schema);
+    switch (db->FGuard->Authorize(access, a, b, schema)) {
     case ISqliteGuard::TVerdict::Allow:
         return SQLITE_OK;
     case ISqliteGuard::TVerdict::AsNull:
@@ -898,16 +937,57 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
             throw ESqlError(QStringLiteral("The command holds more than one statement"), SQLITE_MISUSE,
                             jetSql);
         }
-    if (FGuard && !sqlite3_stmt_readonly(stmt)) FGuard->BeforeWrite();
+    if (FGuard && !sqlite3_stmt_readonly(stmt)) {
+        // The rows of a write are read before the authorizer's answers apply to them, and a
+        // conflict clause deletes rows unasked: neither runs under a guard.
+        const char* refused = sqlite3_column_count(stmt) > 0                ? "answers rows"
+                              : TJetTranslator::HasConflictClause(jetSql) ? "has a conflict clause"
+                                                                            : nullptr;
+        if (refused) {
+            sqlite3_finalize(stmt);
+            throw ESqlError(QStringLiteral("A statement that writes and %1 is not authorized")
+                                .arg(QLatin1String(refused)),
+                            SQLITE_AUTH, jetSql);
+        }
+        FGuard->BeforeWrite();
+    }
     return stmt;
 }
 
 void TSqliteDb::RunStatement(const QString& sqliteText, const QString& jetSql) {
     TStmtPtr stmt(Prepare(sqliteText, jetSql));
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    StepToEnd(stmt.get(), jetSql);
+}
+
+void TSqliteDb::StepToEnd(sqlite3_stmt* stmt, const QString& jetSql) {
+    const auto run = [&] {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) RaiseError(rc, jetSql);
+    };
+    if (FGuard && !InTransaction() && !sqlite3_stmt_readonly(stmt))
+        RunInTransaction(jetSql, {}, run);
+    else
+        run();
+}
+
+void TSqliteDb::RunInTransaction(const QString& jetSql, std::initializer_list<ITransactionCheck*> checks,
+                                 const std::function<void()>& body) {
+    ExecNative("BEGIN IMMEDIATE", jetSql);
+    try {
+        if (FGuard) FGuard->Begun(*this);
+        for (ITransactionCheck* check : checks)
+            if (check) check->Begun(*this);
+        body();
+        if (FGuard) FGuard->BeforeCommit(*this);
+        for (ITransactionCheck* check : checks)
+            if (check) check->BeforeCommit(*this);
+        ExecNative("COMMIT", jetSql);
+    } catch (...) {
+        RollbackQuietly();
+        throw;
     }
-    if (rc != SQLITE_DONE) RaiseError(rc, jetSql);
 }
 
 int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
@@ -922,7 +1002,16 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
 TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
     const TInside inside(this);
     CheckOpen();
-    return TSqliteCursor(this, Prepare(TJetTranslator::Translate(jetSql), jetSql), jetSql);
+    sqlite3_stmt* st = Prepare(TJetTranslator::Translate(jetSql), jetSql);
+    // A guarded write answers no rows (Prepare refused any): it runs now, checked in its own
+    // transaction, and its cursor is empty.
+    if (FGuard && !sqlite3_stmt_readonly(st)) {
+        TStmtPtr write(st);
+        CheckWritable();
+        StepToEnd(write.get(), jetSql);
+        return TSqliteCursor(this, nullptr, jetSql);
+    }
+    return TSqliteCursor(this, st, jetSql);
 }
 
 Variant TSqliteDb::OneValue(const QString& jetSql) {
@@ -944,7 +1033,7 @@ int TSqliteDb::ExecuteBatch(const QString& batch) {
     return ExecuteStatements(TJetTranslator::SplitBatch(batch));
 }
 
-int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
+int TSqliteDb::ExecuteStatements(const QStringList& jetStatements, ITransactionCheck* Check) {
     const TInside inside(this);
     CheckWritable();
     if (jetStatements.isEmpty()) return 0;
@@ -955,15 +1044,10 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements) {
     for (const QString& jet : jetStatements)
         translated << TJetTranslator::Translate(jet);
     if (FGuard) FGuard->BeforeWrite();
-    ExecNative("BEGIN IMMEDIATE", jetStatements.first());
-    try {
+    RunInTransaction(jetStatements.first(), {Check}, [&] {
         for (qsizetype i = 0; i < translated.size(); ++i)
             RunStatement(translated[i], jetStatements[i]);
-        ExecNative("COMMIT", jetStatements.last());
-    } catch (...) {
-        RollbackQuietly();
-        throw;
-    }
+    });
     return int(jetStatements.size());
 }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -30,40 +32,68 @@ namespace kv {
 
 class TSqliteDb;
 
+// Something checked inside a transaction that writes: Begun once it began, BeforeCommit before
+// it commits; either may raise, which rolls the transaction back and is raised.
+class ITransactionCheck {
+public:
+    virtual ~ITransactionCheck() = default;
+    virtual void Begun(TSqliteDb& Db) = 0;
+    virtual void BeforeCommit(TSqliteDb& Db) = 0;
+};
+
 // What a guarded connection lets its statements do, asked as SQLite compiles them, and when a
 // running statement must stop. Statements that the connection runs for itself (a batch's
-// BEGIN and COMMIT, the opening) are never asked about.
-class ISqliteGuard {
+// BEGIN and COMMIT, the opening) are never asked about. Under a guard:
+//  - a statement that writes and answers rows (RETURNING) and one with a conflict clause
+//    (INSERT OR ..., REPLACE INTO, UPDATE OR ..., ON CONFLICT) are refused before they run;
+//  - a statement that writes runs in a transaction, its own or its batch's, which the guard
+//    checks (ITransactionCheck) before it commits; one run for rows answers none.
+class ISqliteGuard : public ITransactionCheck {
 public:
+    // Each of SQLite's action codes is one access; a code this layer does not know is Other.
+    // Object and Column as named here; Schema is the database ("main", "temp", an attached one)
+    // of a table's read or write, and "temp" for every temporary object made or dropped.
     enum class TAccess {
+        Select,       // a SELECT, also one inside another statement
+        Recursive,    // a recursive common table expression
         Read,         // Object: table, Column: column
         Insert,       // Object: table
         Update,       // Object: table, Column: column
         Delete,       // Object: table
+        Function,     // Object: the function
         Attach,       // Object: the file name
         Detach,       // Object: the schema name
         Pragma,       // Object: the pragma
-        Function,     // Object: the function
         Transaction,  // BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE
-        Trigger,      // creating or dropping one; Object: its table or name
-        VirtualTable, // creating or dropping one
-        AlterTable,   // Object: table
+        CreateTable,  // Object: table
         DropTable,    // Object: table
-        Other,        // SELECT itself, other schema statements, ANALYZE, REINDEX, recursive CTEs
+        AlterTable,   // Object: table
+        CreateIndex,  // Object: index, Column: its table
+        DropIndex,    // Object: index, Column: its table
+        CreateView,   // Object: view
+        DropView,     // Object: view
+        CreateTrigger, // Object: trigger, Column: its table
+        DropTrigger,  // Object: trigger, Column: its table
+        VirtualTable, // creating or dropping one; Object: table
+        Reindex,      // Object: index
+        Analyze,      // Object: table
+        Other,        // any other code, such as one SQLite may add
     };
     enum class TVerdict {
         Allow,
         AsNull, // Read only: the column reads as NULL
         Deny,   // the statement is refused (ESqlError, "not authorized")
     };
-    virtual ~ISqliteGuard() = default;
-    virtual TVerdict Authorize(TAccess Access, const char* Object, const char* Column) = 0;
+    virtual TVerdict Authorize(TAccess Access, const char* Object, const char* Column, const char* Schema) = 0;
     // Before a statement that writes runs (sqlite3_stmt_readonly false) and before a batch's
     // transaction begins; may wait.
     virtual void BeforeWrite() = 0;
     // Asked now and then while a statement runs; true stops it with ESqlError (code
     // SQLITE_INTERRUPT).
     virtual bool MustStop() = 0;
+    // A guard checks nothing in a transaction unless it says so.
+    void Begun(TSqliteDb&) override {}
+    void BeforeCommit(TSqliteDb&) override {}
 };
 
 // Rows of one query, read forward once. Values are typed by the declared type of a plain
@@ -200,8 +230,9 @@ public:
     // Splits a batch text (TJetTranslator::SplitBatch) and runs its statements in one
     // transaction; answers how many ran (0: nothing to run, no transaction was started).
     int ExecuteBatch(const QString& batch);
-    // Runs Jet statements in one transaction; answers how many ran.
-    int ExecuteStatements(const QStringList& jetStatements);
+    // Runs Jet statements in one transaction, checked by Check (may be null) and the guard;
+    // answers how many ran.
+    int ExecuteStatements(const QStringList& jetStatements, ITransactionCheck* Check = nullptr);
 
     // Runs SQLite text of several statements as it is, without translation: the program's
     // own schema scripts, never user or Jet text.
@@ -261,6 +292,12 @@ private:
     void CheckWritable() const;
     sqlite3_stmt* Prepare(const QString& sqliteText, const QString& jetSql);
     void RunStatement(const QString& sqliteText, const QString& jetSql);
+    // Steps a prepared statement to its end; under a guard, a statement that writes outside a
+    // transaction runs in one of its own that the guard checks.
+    void StepToEnd(sqlite3_stmt* stmt, const QString& jetSql);
+    // BEGIN IMMEDIATE, body, the checks' BeforeCommit, COMMIT; a failure rolls back and is raised.
+    void RunInTransaction(const QString& jetSql, std::initializer_list<ITransactionCheck*> checks,
+                       const std::function<void()>& body);
     void ExecNative(const char* sql, const QString& context);
     static int Authorize(void* self, int action, const char* a, const char* b, const char* schema,
                          const char* trigger);

@@ -3,11 +3,13 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/AdoConn.Access.h"
+#include "accountbook/DbError.h"
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
 
 #include <cstdio>
 #include <strings.h>
+#include <utility>
 
 namespace kv {
 
@@ -26,6 +28,27 @@ bool NamedOneOf(const char* name, std::initializer_list<const char*> names) {
     return false;
 }
 
+// Whether the name is one of the lower-case names.
+bool NamedIn(const char* name, const QStringList& names) {
+    return name && names.contains(QString::fromUtf8(name).toLower());
+}
+
+// Whether the name is one of SQLite's own tables, eponymous virtual tables included.
+bool IsSqliteOwn(const char* name) {
+    return !name || ::strncasecmp(name, "sqlite_", 7) == 0 || ::strncasecmp(name, "pragma_", 7) == 0 ||
+           Named(name, "dbstat") || Named(name, "json_each") || Named(name, "json_tree") ||
+           Named(name, "generate_series");
+}
+
+// The functions the program's SQL calls, as a run of its tests with every statement logged and
+// its SQL texts show them: SQLite's aggregates and the few scalar functions of the program's
+// statements and of the book's saved queries, LIKE, and those the book's connection registers
+// for Jet (SqliteDb: jet_now for Now(), Year, Month, DateValue, the aggregate last).
+const char* const SessionFunctions[] = {
+    "count", "sum", "max", "min", "round", "iif", "ifnull", "lower", "like",
+    "datetime", "jet_now", "year", "month", "datevalue", "last",
+};
+
 QString Sql(const QString& text) {
     return MakeRef<TJetSqlMaker>()->StrToSql(text);
 }
@@ -38,6 +61,17 @@ QString Sql(const TGUID& value) {
 
 TServedBook::TServedBook(const QString& FileName) : FFileName(FileName) {
     std::unique_ptr<TSqliteDb> db = OpenAccountBook(FFileName, TBookJournal::WriteAhead);
+    // The program upgrades an older book before it settles a month with statements that no
+    // session may send: the server does it here, once.
+    try {
+        const QString upgraded = UpgradeAccountBook(*db);
+        if (!upgraded.isEmpty())
+            std::fprintf(stderr, "zezer-bookd: %s was upgraded from version %s to %s\n", qPrintable(FFileName),
+                         qPrintable(upgraded), qPrintable(NewAccountBookVersion()));
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("%1 is of an older version and could not be upgraded, so it is not served: %2")
+                            .arg(FFileName, e.Message()));
+    }
     const QStringList repeats = AddVoucherNumberIndexes(*db);
     if (!repeats.isEmpty())
         std::fprintf(stderr, "zezer-bookd: %s repeats voucher numbers; these tables stay without their unique index: %s\n",
@@ -73,6 +107,12 @@ TServedBook::TLease::TLease(TServedBook& Book) : FBook(Book), FDb(Book.Take()) {
 TServedBook::TLease::~TLease() {
     if (!FDb || !FDb->IsOpen() || FDb->InTransaction()) return;
     FDb->SetGuard(nullptr);
+    // A connection holding a temporary object would show it to every later call: it goes.
+    try {
+        if (FDb->OneValue(QStringLiteral("select count(*) From temp.sqlite_master;")).ToInt() != 0) return;
+    } catch (const Exception&) {
+        return;
+    }
     FBook.GiveBack(std::move(FDb));
 }
 
@@ -82,7 +122,7 @@ void TServedBook::TLease::Drop() {
 
 std::optional<TServedUser> TServedBook::ReadUser(TSqliteDb& Db, const QString& Where) {
     QList<Variant> row;
-    if (!Db.FirstRow(QStringLiteral("select IID,UserName,MD5PassWrd,Status,AuthorityXML From Audit Where %1;").arg(Where),
+    if (!Db.FirstRow(QStringLiteral("select IID,UserName,MD5PassWrd,Status,AuthorityXML From main.Audit Where %1;").arg(Where),
                      row) ||
         row.size() < 5)
         return std::nullopt;
@@ -131,7 +171,7 @@ bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
     {
         std::lock_guard turn(FWriteLock);
         changed = lease.Db().ExecuteEffect(
-            QStringLiteral("update Audit set MD5PassWrd=%1, ModifiedTime=Now() where IID=%2 and lower(MD5PassWrd) in (%3);")
+            QStringLiteral("update main.Audit set MD5PassWrd=%1, ModifiedTime=Now() where IID=%2 and lower(MD5PassWrd) in (%3);")
                 .arg(Sql(NewDigest.toLower()), Sql(UserIID), olds.join(QLatin1Char(','))));
     }
     return changed == 1;
@@ -142,7 +182,7 @@ void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& Use
     // secure_delete overwrites the old digests where they stood; the rollback journal goes
     // with the transaction.
     copy.ExecuteSqliteScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA secure_delete=ON; "
-                                            "UPDATE Audit SET MD5PassWrd=NULL WHERE IID<>'%1';")
+                                            "UPDATE main.Audit SET MD5PassWrd=NULL WHERE IID<>'%1';")
                                  .arg(UserIID.ToString()));
 }
 
@@ -183,39 +223,55 @@ ISqliteGuard::TVerdict TSessionGuard::Write(bool Allowed) {
     return TVerdict::Allow;
 }
 
-ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Object, const char* Column) {
-    switch (Access) {
-    case TAccess::Read:
-        if (Named(Object, AuditTable) && Named(Column, DigestColumn)) return TVerdict::AsNull;
-        // Other statements' texts and the file's raw pages would show what the column hides.
-        if (NamedOneOf(Object, {"sqlite_stmt", "sqlite_dbpage", "dbstat"})) return TVerdict::Deny;
-        return TVerdict::Allow;
-    case TAccess::Insert:
-        return Named(Object, AuditTable) ? Write(FUser.MayAdd) : TVerdict::Allow;
-    case TAccess::Delete:
-        return Named(Object, AuditTable) ? Write(FUser.MayDelete) : TVerdict::Allow;
-    case TAccess::Update:
-        if (!Named(Object, AuditTable) || NamedOneOf(Column, {"LastOnLineTime", "ModifiedTime"}))
-            return TVerdict::Allow;
-        return Write(Named(Column, DigestColumn) ? FUser.MayResetPassword : FUser.MayChangeRights);
-    case TAccess::AlterTable:
-    case TAccess::DropTable:
-        return Named(Object, AuditTable) ? TVerdict::Deny : TVerdict::Allow;
-    case TAccess::Function:
-        return NamedOneOf(Object, {"load_extension", "readfile", "writefile", "edit", "fts3_tokenizer"})
-                   ? TVerdict::Deny
-                   : TVerdict::Allow;
-    case TAccess::Attach:
-    case TAccess::Detach:
-    case TAccess::Pragma:
-    case TAccess::Transaction:
-    case TAccess::Trigger:
-    case TAccess::VirtualTable:
-        return TVerdict::Deny;
-    case TAccess::Other:
-        return TVerdict::Allow;
+void TSessionGuard::Begun(TSqliteDb& Db) {
+    FKept.Begun(Db);
+}
+
+void TSessionGuard::BeforeCommit(TSqliteDb& Db) {
+    // A single statement was asked about before its transaction began: the mark stays until
+    // its commit.
+    if (!std::exchange(FWroteUsers, false)) return;
+    try {
+        FKept.BeforeCommit(Db);
+    } catch (const ESqlError& e) {
+        FRefusal = e.Message();
+        throw;
     }
-    return TVerdict::Deny;
+}
+
+ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Object, const char* Column,
+                                                const char* Schema) {
+    // A count(*) reads its table without naming the schema.
+    const bool inMain = !Schema || Named(Schema, "main");
+    switch (Access) {
+    case TAccess::Select:
+    case TAccess::Recursive:
+        return TVerdict::Allow;
+    case TAccess::Read:
+        if (NamedIn(Object, AccountBookTableNames()) || NamedIn(Object, AccountBookViewNames())) {
+            if (!inMain) return TVerdict::Deny;
+            return Named(Object, AuditTable) && Named(Column, DigestColumn) ? TVerdict::AsNull : TVerdict::Allow;
+        }
+        // A count of a common table expression's rows names it with no column and no schema;
+        // SQLite's own tables are no such expression.
+        return !Schema && Column && !*Column && !IsSqliteOwn(Object) ? TVerdict::Allow : TVerdict::Deny;
+    case TAccess::Insert:
+    case TAccess::Update:
+    case TAccess::Delete:
+        if (!inMain || !NamedIn(Object, AccountBookTableNames())) return TVerdict::Deny;
+        if (!Named(Object, AuditTable)) return TVerdict::Allow;
+        FWroteUsers = true;
+        if (Access == TAccess::Insert) return Write(FUser.MayAdd);
+        if (Access == TAccess::Delete) return Write(FUser.MayDelete);
+        if (NamedOneOf(Column, {"LastOnLineTime", "ModifiedTime"})) return TVerdict::Allow;
+        return Write(Named(Column, DigestColumn) ? FUser.MayResetPassword : FUser.MayChangeRights);
+    case TAccess::Function:
+        for (const char* name : SessionFunctions)
+            if (Named(Object, name)) return TVerdict::Allow;
+        return TVerdict::Deny;
+    default:
+        return TVerdict::Deny;
+    }
 }
 
 } // namespace kv

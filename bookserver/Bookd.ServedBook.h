@@ -4,6 +4,7 @@
 // attachments; and the guard that a session's statements run under. Knows nothing of the wire.
 #pragma once
 
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Guid.h"
 
@@ -98,16 +99,23 @@ private:
     std::atomic<uint64_t> FUsersGeneration{0};
 };
 
-// What a session's statements may do on the book, for one call:
-//  1. No statement reads a password digest: the column reads as NULL.
-//  2. Inserts, deletes and updates of Audit need the user's bit of the user-accounts item
-//     (new, delete, reset password for the digest, change rights for the other columns; the
-//     online and modified times are free); Audit is never altered or dropped.
-//  3. Nothing names a file or leaves the book: ATTACH, DETACH (and so VACUUM), every pragma,
-//     the functions that load or read files, triggers, virtual tables and the statements
-//     that read other statements or raw pages are refused; so is transaction control.
-//  4. A statement that writes takes the book's write lock, held to the end of the call or
-//     until ReleaseWriteLock.
+// What a session's statements may do on the book, for one call. The guard allows what it lists
+// and refuses every other access, each with ESqlError ("not authorized"):
+//  1. Reads (SELECT, recursive common table expressions, a column read) of the book's own
+//     tables and views (AccountBookTableNames, AccountBookViewNames) in main, and the count of
+//     a common table expression's rows; the password digest reads as NULL.
+//  2. Inserts, updates and deletes of the book's own tables in main. Those of Audit need the
+//     user's bit of the user-accounts item (new, delete, reset password for the digest, change
+//     rights for the other columns; the online and modified times are free).
+//  3. The functions the program's SQL calls (SessionFunctions in the source).
+//  Refused are: temporary objects of every kind, creating, dropping and altering tables, views,
+//  indexes, triggers and virtual tables, REINDEX, ANALYZE, ATTACH, DETACH (and so VACUUM),
+//  pragmas, transaction control, every other function, and any access SQLite may add. Under a
+//  guard TSqliteDb refuses a statement that writes and answers rows, and a conflict clause.
+//  4. A statement that writes runs in a transaction, its own or its batch's, and takes the
+//     book's write lock, held to the end of the call or until ReleaseWriteLock. When one wrote
+//     Audit it commits only while the built-in Administrator keeps the management of users
+//     (TAdministratorKept); otherwise it is rolled back and Refusal says why.
 //  5. A statement stops once it ran StatementLimit (counted from the call's start, the
 //     writer lock's taking and each block of rows sent), or as soon as Cancelled answers true.
 class TSessionGuard final : public ISqliteGuard {
@@ -115,17 +123,20 @@ public:
     TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
                   std::function<bool()> Cancelled);
 
-    TVerdict Authorize(TAccess Access, const char* Object, const char* Column) override;
+    TVerdict Authorize(TAccess Access, const char* Object, const char* Column, const char* Schema) override;
     void BeforeWrite() override;
     bool MustStop() override;
+    void Begun(TSqliteDb& Db) override;
+    void BeforeCommit(TSqliteDb& Db) override;
 
     // The statement's time starts again (a row went to the program).
     void Restart();
-    bool HoldsWriteLock() const { return FTurn.owns_lock(); }
     void ReleaseWriteLock();
     // Whether a statement wrote into Audit beyond the free columns.
     bool TouchedUsers() const { return FTouchedUsers; }
     bool TimedOut() const { return FTimedOut; }
+    // The text of the Administrator's check when it refused a write; empty otherwise.
+    const QString& Refusal() const { return FRefusal; }
 
 private:
     TVerdict Write(bool Allowed);
@@ -136,8 +147,11 @@ private:
     const std::function<bool()> FCancelled;
     std::chrono::steady_clock::time_point FDeadline;
     std::unique_lock<std::mutex> FTurn;
+    TAdministratorKept FKept;
+    bool FWroteUsers = false; // in the transaction that runs
     bool FTouchedUsers = false;
     bool FTimedOut = false;
+    QString FRefusal;
 };
 
 } // namespace kv

@@ -263,7 +263,7 @@ public:
         if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
         return Guarded(*book, [&](TSqliteDb& db) {
             TSqliteCursor cursor = db.Query(QStringLiteral(
-                "select UserName From Audit Where (status=0) or (Status is Null) order by UserName asc;"));
+                "select UserName From main.Audit Where (status=0) or (Status is Null) order by UserName asc;"));
             while (cursor.Next())
                 ToWire(Variant(cursor.Value(0).ToString()), r->add_result());
             return grpc::Status::OK;
@@ -360,7 +360,7 @@ public:
             try {
                 r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
             } catch (const ESqlError&) {
-                if (Stopped(c, guard)) throw;
+                if (Stopped(c, guard) || !guard.Refusal().isEmpty()) throw;
                 r->set_result(HResultFail);
             }
         });
@@ -374,7 +374,7 @@ public:
                 r->set_recordsaffected(int32_t(db.ExecuteEffect(FromUtf8(q->sqlstr()))));
                 r->set_result(0);
             } catch (const ESqlError&) {
-                if (Stopped(c, guard)) throw;
+                if (Stopped(c, guard) || !guard.Refusal().isEmpty()) throw;
                 r->set_result(HResultFail);
             }
         });
@@ -415,28 +415,20 @@ public:
     grpc::Status ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                  grpc::ServerWriter<dbx::RowBlock>* w) override {
         return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
-            // The rows of a statement that writes wait until it is done and the lock is free.
-            std::vector<dbx::RowBlock> held;
-            dbx::RowBlock block;
-            {
-                TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
-                while (cursor.Next()) {
-                    dbx::Row* row = block.add_rows();
-                    for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
-                        ToWire(cursor.Value(i), row->add_values());
-                    if (block.rows_size() < RowsPerBlock) continue;
-                    if (guard.HoldsWriteLock()) {
-                        held.push_back(std::move(block));
-                    } else {
-                        if (!w->Write(block)) return; // the program went away
-                        guard.Restart();
-                    }
-                    block.Clear();
-                }
-            }
+            // A statement that writes answers no rows (the guard refuses one that would): it
+            // ran within Query, and its lock goes before anything is sent.
+            TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
             guard.ReleaseWriteLock();
-            for (const dbx::RowBlock& part : held)
-                if (!w->Write(part)) return;
+            dbx::RowBlock block;
+            while (cursor.Next()) {
+                dbx::Row* row = block.add_rows();
+                for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
+                    ToWire(cursor.Value(i), row->add_values());
+                if (block.rows_size() < RowsPerBlock) continue;
+                if (!w->Write(block)) return; // the program went away
+                guard.Restart();
+                block.Clear();
+            }
             if (block.rows_size() > 0) w->Write(block);
         });
     }
@@ -605,7 +597,7 @@ private:
         std::shared_ptr<TServedBook> book;
         if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
         return Guarded(*book, [&](TSqliteDb& db) {
-            const Variant value = db.OneValue(QStringLiteral("select %1 From DbValue Where IID=%2;")
+            const Variant value = db.OneValue(QStringLiteral("select %1 From main.DbValue Where IID=%2;")
                                                   .arg(QLatin1String(column), MakeRef<TJetSqlMaker>()->GUIDToSql(row)));
             r->set_result(ToUtf8(value.IsClear() ? QString() : value.ToString()));
             return grpc::Status::OK;

@@ -45,9 +45,12 @@ struct TBookServerOptions {
 //  3. A statement's failure is its call's answer (E_FAIL, or INVALID_ARGUMENT from the calls
 //     that raise), also when the guard refused it or stopped it after StatementMs; the session
 //     stays. A cancelled call answers CANCELLED; a book file that fails below SQL, INTERNAL.
-//  4. Every statement of a session runs under its TSessionGuard: no password digest is
-//     readable, the table of users is written only with the user's rights, nothing names a
-//     file. The server's own statements (login, password change, user list) run unguarded.
+//  4. Every statement of a session runs under its TSessionGuard, which allows only what the
+//     program sends: reads and writes of the book's own tables, the program's functions; no
+//     password digest is readable, the table of users is written only with the user's rights
+//     and keeps the built-in Administrator's management of users. The server's own statements
+//     (opening and upgrading a book, login, password change, user list) run unguarded and name
+//     main's tables. A connection goes back to the pool only with no temporary object.
 //  5. A batch is one transaction, split and translated before it waits for the writer lock;
 //     a statement takes the lock only when it writes; rows go to the program with no lock
 //     held. Readers never wait.

@@ -31,19 +31,6 @@ const QString AuditTbName = QStringLiteral("Audit");
     throw Exception(Format(Text, {Arg}));
 }
 
-// Whether a rights text leaves its holder the management of users: viewing the accounts and
-// changing rights, with which every other right can be given back.
-bool KeepsAccountManagement(const QString& PowerXML) {
-    const TAuthorityElements items = NewKvAuthorityElements();
-    LoadAuthorityElements(PowerXML, items);
-    return AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 0) &&
-           AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 2);
-}
-
-QString BuiltInKeepsManagementText(const QString& UserName) {
-    return Format(u"系统内置用户%s必须保留账户的查阅和修改权限(停启用)，否则将无人能够管理用户", {UserName});
-}
-
 // The parameter of a batch rights run: the rights text chosen once for every account.
 class TPowerParam : public TLifeObject {
 public:

@@ -27,36 +27,6 @@ QString StatSql(const QString& Sum, const QString& From) {
     return Format(u"(select round(IIf(IsNull(sum(%0:s)),0,sum(%0:s)),4) From %1:s)", {Sum, From});
 }
 
-// The saved queries that the upgrade re-creates and creates, in the order it runs them. On
-// the local book each becomes the schema's own view of that name, which rounds the amounts it
-// computes.
-const char16_t* const ReplacedQueries[] = {u"Fn_ProviderPayAbleInfo", u"Fn_CustReceiveAbleInfo",
-                                           u"Fn_WareMoveInperPrice"};
-const char16_t* const MarkTables[] = {u"V_InStoreRoom", u"V_OutStoreRoom", u"V_WareReceiveMoney", u"V_MoveWare",
-                                      u"V_WarePayMoney", u"RWareIn",       u"RWareOut"};
-const char16_t* const MarkQueries[] = {u"pMark_RWareIO",
-                                       u"pMark_RWareIn_ByIn_NoPeriod",
-                                       u"pMark_Fn_AllWareReceiveMoney",
-                                       u"pMark_Fn_OrderInStoreRoom",
-                                       u"pMark_Fn_AllWarePayMoney",
-                                       u"pMark_Fn_SaleOutStoreRoom",
-                                       u"pMark_R_WareStorageByAll",
-                                       u"pMark_Fn_ProviderPayAbleInfo",
-                                       u"pMark_Fn_CustReceiveAbleInfo",
-                                       u"pMark_R_WareStorageByStoreRoom",
-                                       u"pMark_Fn_WareMoveInperPriceInfo",
-                                       u"pMark_R_ProviderPayAble",
-                                       u"pMark_R_CustReceiveAble",
-                                       u"pMark_Fn_WareMoveInperPrice",
-                                       u"pMark_R_WareStorageByAllWithMoveInperPrice"};
-
-// The schema's query of that view with its closing ";".
-QString ViewText(const QString& Name) {
-    const QString text = AccountBookViewSql(Name);
-    if (text.isEmpty()) throw Exception(u"The account book schema has no query "_qs + Name);
-    return text + u";"_qs;
-}
-
 } // namespace
 
 Ref<ISqlDataConn> TKvEvent::DataConn() {
@@ -163,43 +133,13 @@ int TKvEvent::DoCancelSettle(IPeriodElement* Period) {
     return DataConn()->ExecuteBatchSql(maker->JoinSqls(sqls));
 }
 
-QString TKvEvent::VersionSql(const QString& Version) {
-    const Ref<ISqlMaker> maker = DataConn()->Get_SqlMaker();
-    return Format(u"update dbValue set CurrValue=%1:s,NumValue=%1:s,StrValue=%2:s where IID=%0:s",
-                  {maker->GUIDToSql(AccountBookVersionRowIID), Version, maker->StrToSql(Version)});
-}
-
 int TKvEvent::UpgradeTo1340(Currency Version) {
     if (Version >= SettleAbleVersion) return 1;
     const Ref<ISqlDataConn> conn = DataConn();
-    const Ref<ISqlMaker> maker = conn->Get_SqlMaker();
-    QStringList replaced, columns, created;
-    for (const char16_t* name : ReplacedQueries)
-        replaced << TSqlViewBuilder{conn, QString::fromUtf16(name), ViewText(QString::fromUtf16(name))}.ReCreateSql();
-    // The boolean type of the book's other flags, so that the marks read as booleans.
-    for (const char16_t* table : MarkTables)
-        columns << TSqlTableBuilder{conn, QString::fromUtf16(table)}.AddColumnSql(u"pMark"_qs,
-                                                                                   u"YESNO_INTEGER DEFAULT 0"_qs);
     // Books older still keep no picture name with their wares.
     Variant probe;
-    if (conn->ExecuteValueSql(u"select top 1 ImgURL From EWare;"_qs, probe) == E_FAIL)
-        columns << TSqlTableBuilder{conn, u"EWare"_qs}.AddColumnSql(u"ImgURL"_qs, u"TEXT COLLATE NOCASE"_qs);
-    for (const char16_t* name : MarkQueries)
-        created << TSqlViewBuilder{conn, QString::fromUtf16(name), ViewText(QString::fromUtf16(name))}.CreateProcSql();
-    return conn->ExecuteBatchSql(maker->JoinSqls({maker->JoinSqls(replaced), maker->JoinSqls(columns),
-                                                  maker->JoinSqls(created), VersionSql(u"13.40"_qs)}));
-}
-
-QString TSqlViewBuilder::CreateProcSql() {
-    return Format(u"Create PROCEDURE %0:s as (%1:s)", {ViewName, SqlText});
-}
-
-QString TSqlViewBuilder::ReCreateSql() {
-    return DataConn->Get_SqlMaker()->JoinSqls({Format(u"Drop View %0:s", {ViewName}), CreateProcSql()});
-}
-
-QString TSqlTableBuilder::AddColumnSql(const QString& ColumnName, const QString& ColumnType) {
-    return Format(u"ALTER TABLE %0:s ADD COLUMN %1:s %2:s", {TableName, ColumnName, ColumnType});
+    const bool pictures = conn->ExecuteValueSql(u"select top 1 ImgURL From EWare;"_qs, probe) != E_FAIL;
+    return conn->ExecuteBatchSql(conn->Get_SqlMaker()->JoinSqls(UpgradeTo1340Sql(pictures)));
 }
 
 QString TKvReBuild::ClearAllDataSql(int Keep) {

@@ -4,6 +4,7 @@
 // MonthSettle shows a form (the settle wizard, in whose unit it is defined).
 #pragma once
 
+#include "accountbook/AccountBookSchema.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "core/Currency.h"
 #include "core/DateTime.h"
@@ -14,9 +15,6 @@ namespace kv {
 
 class IPeriodElement;
 class ISqlDataConn;
-
-// The version of the account book from which month settlement works.
-inline constexpr Currency SettleAbleVersion = Currency::FromRaw(134000); // 13.40
 
 // Invariants of a settlement (DoMonthSettle):
 //  1. One batch, one transaction: the marks, the period tables, the period row, the stamps,
@@ -42,32 +40,10 @@ struct TKvEvent {
     // Reverses the latest period: 0 done, 1 no period, otherwise the batch's result.
     int CancelLastSettle();
     int DoCancelSettle(IPeriodElement* Period);
-    // 1 when Version is 13.40 or more (nothing is run); otherwise the upgrade batch's result
-    // (0 done; on failure the book keeps its old version).
+    // 1 when Version is 13.40 or more (nothing is run); otherwise the result of the upgrade's
+    // batch (UpgradeTo1340Sql; 0 done; on failure the book keeps its old version).
     int UpgradeTo1340(Currency Version);
-    // The statement that writes Version (a number's text) into the version row.
-    QString VersionSql(const QString& Version);
     Ref<ISqlDataConn> DataConn();
-};
-
-// Statements for one saved query. On the local book a saved query is a view; SqlText ends with
-// the query's ";".
-struct TSqlViewBuilder {
-    Ref<ISqlDataConn> DataConn;
-    QString ViewName;
-    QString SqlText;
-
-    QString CreateProcSql();
-    // Drops the query and creates it anew, as two statements joined.
-    QString ReCreateSql();
-};
-
-// Statements for one table.
-struct TSqlTableBuilder {
-    Ref<ISqlDataConn> DataConn;
-    QString TableName;
-
-    QString AddColumnSql(const QString& ColumnName, const QString& ColumnType);
 };
 
 // The statements that empty a copy of a book; they only describe, the caller runs them. Keep

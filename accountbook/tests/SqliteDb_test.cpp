@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -44,7 +45,7 @@ namespace {
 struct TRecordingGuard : ISqliteGuard {
     int Writes = 0;
     bool Stop = false;
-    TVerdict Authorize(TAccess Access, const char*, const char* Column) override {
+    TVerdict Authorize(TAccess Access, const char*, const char* Column, const char*) override {
         if (Access == TAccess::Read && Column && QByteArray(Column) == "X") return TVerdict::AsNull;
         if (Access == TAccess::Pragma || Access == TAccess::Transaction) return TVerdict::Deny;
         return TVerdict::Allow;
@@ -83,6 +84,92 @@ TEST(TSqliteDb, GuardIsAskedAboutEveryStatementButItsOwn) {
     db->SetGuard(nullptr);
     EXPECT_EQ(db->OneValue(QStringLiteral("select X from t where N=1")).ToString(), QStringLiteral("hidden"));
     EXPECT_EQ(RowCount(*db), 3);
+}
+
+namespace {
+
+// Allows everything and records each access with its schema; refuses at commit when told to.
+struct TAskedGuard : ISqliteGuard {
+    std::vector<std::pair<TAccess, QString>> Asked;
+    bool RefuseCommit = false;
+    int Transactions = 0;
+    TVerdict Authorize(TAccess Access, const char*, const char*, const char* Schema) override {
+        Asked.emplace_back(Access, QString::fromUtf8(Schema ? Schema : ""));
+        return TVerdict::Allow;
+    }
+    void BeforeWrite() override {}
+    bool MustStop() override { return false; }
+    void Begun(TSqliteDb&) override { ++Transactions; }
+    void BeforeCommit(TSqliteDb&) override {
+        if (RefuseCommit) throw ESqlError(QStringLiteral("refused at commit"), 19);
+    }
+};
+
+} // namespace
+
+TEST(TSqliteDb, GuardTellsEachSchemaChangeAndTemporaryObjectApart) {
+    using A = ISqliteGuard::TAccess;
+    const struct {
+        const char* Sql;
+        A Access;
+        const char* Schema;
+    } rows[] = {
+        {"create temp table tt(a)", A::CreateTable, "temp"},
+        {"create temp view tv as select 1", A::CreateView, "temp"},
+        {"create temp trigger tr after insert on t begin select 1; end", A::CreateTrigger, "temp"},
+        {"create index ti on tt(a)", A::CreateIndex, "temp"},
+        {"drop index ti", A::DropIndex, "temp"},
+        {"drop view tv", A::DropView, "temp"},
+        {"drop table tt", A::DropTable, "temp"},
+        {"create table m(a)", A::CreateTable, "main"},
+        {"create view mv as select 1", A::CreateView, "main"},
+        {"create index mi on m(a)", A::CreateIndex, "main"},
+        {"reindex mi", A::Reindex, "main"},
+        {"analyze m", A::Analyze, "main"},
+        {"alter table m add column b", A::AlterTable, "main"},
+        {"drop index mi", A::DropIndex, "main"},
+        {"drop view mv", A::DropView, "main"},
+        {"drop table m", A::DropTable, "main"},
+        {"with recursive c(x) as (select 1 union all select x+1 from c where x<2) select x from c", A::Recursive, ""},
+    };
+    auto db = ScratchDb();
+    TAskedGuard guard;
+    db->SetGuard(&guard);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Sql);
+        guard.Asked.clear();
+        db->ExecuteEffect(QString::fromUtf8(row.Sql));
+        EXPECT_NE(std::find(guard.Asked.begin(), guard.Asked.end(), std::make_pair(row.Access, QString::fromUtf8(row.Schema))),
+                  guard.Asked.end());
+    }
+    db->SetGuard(nullptr);
+}
+
+TEST(TSqliteDb, GuardedWriteAnswersNoRowsHasNoConflictClauseAndCommitsOnlyChecked) {
+    auto db = ScratchDb();
+    TAskedGuard guard;
+    db->SetGuard(&guard);
+    for (const char* refused :
+         {"insert into t (N) values (1) returning N", "delete from t returning *", "insert or replace into t (N) values (1)",
+          "replace into t (N) values (1)", "insert into t (N) values (1) on conflict do nothing",
+          "update or ignore t set N=2", "INSERT\nOR ABORT INTO t (N) values (1)"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(db->ExecuteEffect(QString::fromUtf8(refused)), ESqlError);
+        EXPECT_THROW(db->Query(QString::fromUtf8(refused)), ESqlError);
+    }
+    // A text that only names the words passes.
+    EXPECT_EQ(db->ExecuteEffect(QStringLiteral("insert into t (N, X) values (1, 'insert or replace')")), 1);
+    // A write runs in a transaction of its own, also through a query, which answers no rows.
+    EXPECT_EQ(guard.Transactions, 1);
+    TSqliteCursor cursor = db->Query(QStringLiteral("insert into t (N) values (2)"));
+    EXPECT_FALSE(cursor.Next());
+    EXPECT_EQ(guard.Transactions, 2);
+    guard.RefuseCommit = true;
+    EXPECT_THROW(db->ExecuteEffect(QStringLiteral("insert into t (N) values (3)")), ESqlError);
+    EXPECT_THROW(db->ExecuteStatements({QStringLiteral("insert into t (N) values (4)")}), ESqlError);
+    EXPECT_FALSE(db->InTransaction());
+    db->SetGuard(nullptr);
+    EXPECT_EQ(RowCount(*db), 2);
 }
 
 TEST(TSqliteDb, TypesValuesByDeclaredType) {

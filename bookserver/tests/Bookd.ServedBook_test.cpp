@@ -29,63 +29,6 @@ namespace {
 
 const QString Book = u"账套"_qs;
 
-// A session opened through the protocol, and its calls.
-struct TSession {
-    TDbxConnectionPtr Conn;
-    QString Id;
-
-    TSession(int port, const QString& user, const QString& password) {
-        Conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(port)}.ConnectSession(
-            Book, user, Id, MD5Str(password), {}, nullptr, MD5StrOldForm(password));
-    }
-    explicit operator bool() const { return bool(Conn); }
-    TDbxSqlSVRProxy Proxy() const { return TDbxSqlSVRProxy(Conn); }
-    int Batch(const QString& sql) const { return Proxy().ExecuteBatchSql(Id, sql); }
-    int Effect(const QString& sql) const {
-        int affected = 0;
-        return Proxy().ExecuteEffectSql(Id, sql, affected);
-    }
-    Variant Value(const QString& sql) const { return Proxy().ExecuteOneValueSql(Id, sql); }
-    QList<QList<Variant>> Rows(const QString& sql) const {
-        QList<QList<Variant>> rows;
-        auto reader = Proxy().ExecuteQuerySql(Id, sql);
-        QList<Variant> row;
-        while (reader->Next(row))
-            rows << row;
-        return rows;
-    }
-    // Whether the server still knows the session.
-    bool Alive() const {
-        try {
-            Proxy().Noop(Id);
-            return true;
-        } catch (const EDbxLinkError& e) {
-            if (!e.SessionLost()) throw;
-            return false;
-        }
-    }
-};
-
-// Rights text that grants nothing of the user-accounts item.
-const QString NoRights = QString();
-
-// Adds users to the stopped server's book and serves it again.
-void AddUsers(THostedBooks& books, const QList<std::tuple<QString, QString, QString>>& users,
-              const TBookServerOptions& options = {}) {
-    books.Stop();
-    {
-        auto db = OpenAccountBook(books.BookFile(Book));
-        for (const auto& [name, digest, rights] : users)
-            db->ExecuteEffect(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
-                              "values (%1,0,%2,%2,%3,%4);"_qs.arg(G(CreateRandomGUID()), S(name), S(digest), S(rights)));
-    }
-    books.Start(options);
-}
-
-void AddClerk(THostedBooks& books, const TBookServerOptions& options = {}) {
-    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}}, options);
-}
-
 const QString AdministratorIIDSql = G(AdministratorIID);
 
 } // namespace
@@ -239,10 +182,9 @@ TEST(TSessionGuard, StalledReaderKeepsNoWriterWaiting) {
     clock.start();
     EXPECT_EQ(writer.Batch(u"insert into DbValue(IID,FdName) values (%1,'w');"_qs.arg(G(CreateRandomGUID()))), S_OK);
     EXPECT_LT(clock.elapsed(), 1000);
-    // A statement that writes and answers rows sends them once it is done and the lock is free.
-    EXPECT_EQ(writer.Rows(u"insert into DbValue(IID,FdName) values (%1,'r') returning FdName"_qs.arg(G(CreateRandomGUID())))
-                  .size(),
-              1);
+    // A statement that writes runs whole within a call for rows and answers none.
+    EXPECT_EQ(writer.Rows(u"insert into DbValue(IID,FdName) values (%1,'r')"_qs.arg(G(CreateRandomGUID()))).size(), 0);
+    EXPECT_EQ(writer.Value(u"select count(*) from DbValue where FdName='r'"_qs).ToInt(), 1);
 }
 
 TEST(TSessionGuard, LargeBatchIsTranslatedBeforeItWaitsForTheWriters) {

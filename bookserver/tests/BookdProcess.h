@@ -1,12 +1,46 @@
 // zezer-bookd as a child program of a test: started over a folder on a loopback port, which it
 // announces on its first line; it goes with the object however the test ends, in bounded waits.
+// And a hosted book's information element and data connection, opened on a loopback port as the
+// driver opens them.
 #pragma once
 
+#include "accountbook/Dbx.AccountBook.Info.h"
+#include "accountbook/DataConn.Dbx.Jet.h"
+#include "accountbook/vl.UncInfoBuilder.JLD.h"
+#include "core/EMBMD5.h"
+#include "core/KvProgConst.h"
 #include "core/tests/ChildProgram.h"
 
 #include <QString>
 
 namespace kv::test {
+
+// The information element of the book served on the port; null when it is not served.
+inline Ref<IAccountBookInfoElement> HostedBookInfo(int Port, const QString& Book, const TUncTls& Tls = {}) {
+    TJLDUncInfoBuilder builder{KvProgConst().Program_Name,
+                               QStringLiteral("JLD:127.0.0.1,%1|%2").arg(Port).arg(Book),
+                               QString(),
+                               QStringLiteral("127.0.0.1"),
+                               QString::number(Port),
+                               Book,
+                               Tls};
+    Ref<IAccountBookInfoElement> info;
+    builder.TryToInfoElement(nullptr, info);
+    return info;
+}
+
+// The data connection of a session for the user on that book; null when refused.
+inline Ref<ISqlDataConn> HostedSqlConn(int Port, const QString& Book, const QString& User, const QString& Password,
+                                       const TUncTls& Tls = {}) {
+    const Ref<IAccountBookInfoElement> info = HostedBookInfo(Port, Book, Tls);
+    if (!info) return {};
+    QString session;
+    const QString digest = MD5Str(Password);
+    if (!info->TryOpenSession(User, digest, session)) return {};
+    Ref<ISqlDataConn> conn;
+    Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, User, conn, digest);
+    return conn;
+}
 
 struct TBookdProcess {
     TChildProgram Server;

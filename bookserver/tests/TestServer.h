@@ -1,14 +1,17 @@
 // Helpers of the server's tests: a folder of fresh account books served by an in-process
-// zezer-bookd on a loopback port, and the hosted connection opened on one of them the way the
-// driver opens it.
+// zezer-bookd on a loopback port, the hosted connection opened on one of them the way the
+// driver opens it, a session's raw calls through the protocol, and users added to a book.
 #pragma once
 
+#include "BookdProcess.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/Dbx.AccountBook.Info.h"
 #include "accountbook/DataConn.Dbx.Jet.h"
 #include "accountbook/tests/TestConn.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "accountbook/tests/TestSupport.h"
 #include "bookserver/Bookd.Server.h"
 #include "core/EMBMD5.h"
 #include "core/KvProgConst.h"
@@ -83,25 +86,69 @@ struct THostedBooks {
         return u"JLD:127.0.0.1,%1|%2"_qs.arg(Port).arg(book);
     }
     // The information element of a book, as the driver's hosted opening makes it.
-    Ref<IAccountBookInfoElement> Info(const QString& book = u"账套"_qs) const {
-        TJLDUncInfoBuilder builder{KvProgConst().Program_Name, UNC(book), QString(), u"127.0.0.1"_qs,
-                                   QString::number(Port), book, ClientTls};
-        Ref<IAccountBookInfoElement> info;
-        builder.TryToInfoElement(nullptr, info);
-        return info;
-    }
+    Ref<IAccountBookInfoElement> Info(const QString& book = u"账套"_qs) const { return HostedBookInfo(Port, book, ClientTls); }
     // The data connection of a session for the user; null when refused.
     Ref<ISqlDataConn> Connect(const QString& user = u"Administrator"_qs, const QString& password = QString(),
                               const QString& book = u"账套"_qs) const {
-        const Ref<IAccountBookInfoElement> info = Info(book);
-        if (!info) return {};
-        QString session;
-        const QString digest = MD5Str(password);
-        if (!info->TryOpenSession(user, digest, session)) return {};
-        Ref<ISqlDataConn> conn;
-        Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, user, conn, digest);
-        return conn;
+        return HostedSqlConn(Port, book, user, password, ClientTls);
     }
 };
+
+// A session opened through the protocol, and its calls.
+struct TSession {
+    TDbxConnectionPtr Conn;
+    QString Id;
+
+    TSession(int port, const QString& user, const QString& password) {
+        Conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(port)}.ConnectSession(
+            u"账套"_qs, user, Id, MD5Str(password), {}, nullptr, MD5StrOldForm(password));
+    }
+    explicit operator bool() const { return bool(Conn); }
+    TDbxSqlSVRProxy Proxy() const { return TDbxSqlSVRProxy(Conn); }
+    int Batch(const QString& sql) const { return Proxy().ExecuteBatchSql(Id, sql); }
+    int Effect(const QString& sql) const {
+        int affected = 0;
+        return Proxy().ExecuteEffectSql(Id, sql, affected);
+    }
+    Variant Value(const QString& sql) const { return Proxy().ExecuteOneValueSql(Id, sql); }
+    QList<QList<Variant>> Rows(const QString& sql) const {
+        QList<QList<Variant>> rows;
+        auto reader = Proxy().ExecuteQuerySql(Id, sql);
+        QList<Variant> row;
+        while (reader->Next(row))
+            rows << row;
+        return rows;
+    }
+    // Whether the server still knows the session.
+    bool Alive() const {
+        try {
+            Proxy().Noop(Id);
+            return true;
+        } catch (const EDbxLinkError& e) {
+            if (!e.SessionLost()) throw;
+            return false;
+        }
+    }
+};
+
+// Rights text that grants nothing of the user-accounts item.
+inline const QString NoRights = QString();
+
+// Adds users to the stopped server's book and serves it again.
+inline void AddUsers(THostedBooks& books, const QList<std::tuple<QString, QString, QString>>& users,
+                     const TBookServerOptions& options = {}) {
+    books.Stop();
+    {
+        auto db = OpenAccountBook(books.BookFile(u"账套"_qs));
+        for (const auto& [name, digest, rights] : users)
+            db->ExecuteEffect(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+                              "values (%1,0,%2,%2,%3,%4);"_qs.arg(G(CreateRandomGUID()), S(name), S(digest), S(rights)));
+    }
+    books.Start(options);
+}
+
+inline void AddClerk(THostedBooks& books, const TBookServerOptions& options = {}) {
+    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}}, options);
+}
 
 } // namespace kv::test

@@ -1,11 +1,15 @@
 // The month settlement on a real book: moving average prices, receivables and stamped rows up to
 // the cutoff, a failed settlement that changes nothing, the reversal, the upgrade of an older
-// book, and the statements that empty a copy of a book.
+// book (by the program on a local book, by the server on a hosted one), and the statements
+// that empty a copy of a book.
 #include "reports/Kv.Event.h"
 
+#include "bookserver/tests/BookdProcess.h"
 #include "core/UIService.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/tests/TestPeriods.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +201,41 @@ TEST(TKvEvent, UpgradesAnOlderBookThatThenSettles) {
     EXPECT_NE(e.UpgradeTo1340(Currency::FromRaw(133900)), 0);
     EXPECT_EQ(b.Value(u"select StrValue from DbValue where IID='{B79A5687-4689-4283-A571-A08B73391C2A}'"_qs).ToString(),
               u"13.39"_qs);
+}
+
+TEST(TKvEvent, OlderHostedBookIsUpgradedByTheServerThenSettlesAndReverses) {
+    TPeriodBook b;
+    TScriptedUIService ui;
+    TTwoMonths m{b};
+    b.MakeOld();
+    b.Book->Init_DataConn(nullptr, nullptr); // the file is the server's now
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), QFileInfo(b.File.FileName).path());
+    ASSERT_GT(server.Port, 0);
+    const Ref<ISqlDataConn> conn =
+        HostedSqlConn(server.Port, QFileInfo(b.File.FileName).completeBaseName(), u"Administrator"_qs, QString());
+    ASSERT_TRUE(conn);
+    b.Book->Init_DataConn(conn.get(), nullptr);
+    const auto value = [&](const QString& Sql) {
+        Variant v;
+        EXPECT_EQ(conn->ExecuteValueSql(Sql, v), S_OK) << Sql.toStdString();
+        return v;
+    };
+    EXPECT_EQ(value(u"select StrValue from DbValue where IID='{B79A5687-4689-4283-A571-A08B73391C2A}'"_qs).ToString(),
+              u"13.40"_qs);
+    EXPECT_TRUE(server.Server.Output().contains("upgraded from version 13.20")) << server.Server.Output().toStdString();
+
+    TKvEvent e{b.Book};
+    ASSERT_EQ(e.DoMonthSettle(2015, 1, EndOf(2015, 1)), 0);
+    ASSERT_EQ(e.DoMonthSettle(2015, 2, EndOf(2015, 2)), 0);
+    EXPECT_EQ(value(u"select count(*) from P_FinancePeriod"_qs).ToInt(), 2);
+    EXPECT_DOUBLE_EQ(value(u"select PeriodPrice from P_PeriodPrice where WareIID='%1' and PeriodIID="
+                           "(select IID from P_FinancePeriod order by EstablishTime desc limit 1)"_qs.arg(m.ware))
+                         .ToDouble(),
+                     6.0);
+    ASSERT_EQ(e.CancelLastSettle(), 0);
+    EXPECT_EQ(value(u"select count(*) from P_FinancePeriod"_qs).ToInt(), 1);
+    EXPECT_EQ(value(u"select count(*) from RWareIn where VPeriodIID is not null"_qs).ToInt(), 1);
+    b.Book->Init_DataConn(nullptr, nullptr);
 }
 
 TEST(TKvReBuild, ClearsDataAndKeepsTheGroupsAskedFor) {

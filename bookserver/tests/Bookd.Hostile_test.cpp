@@ -1,0 +1,304 @@
+// A hostile program on the network, tried through the real protocol on loopback: each attack
+// class and each statement kind the session guard refuses (rows read back from a write,
+// temporary objects that shadow the book, an index as an oracle on the digests, conflict
+// clauses, the book's schema changed, functions and tables beyond the book's, the built-in
+// Administrator stripped of the management of users), sent through every SQL call and refused,
+// with the book and its files as they were. The Administrator's row is kept on a local book's
+// batch too, and an older book is upgraded by the server before it is served.
+#include "bookserver/Bookd.ServedBook.h"
+
+#include "TestServer.h"
+#include "accountbook/DataConn.Ado.Jet4.h"
+#include "accountbook/DbError.h"
+#include "accountbook/Kv.Authority.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The rights text that grants the operations of Mask (bit 0 view, 1 new, 2 change rights,
+// 3 reset a password, 4 delete) of the user-accounts item and nothing else.
+QString AccountsRights(int Mask) {
+    return u"<__AuthorityElements><%1>%2</%1></__AuthorityElements>"_qs.arg(
+        TMD5AccountAuthorityElement::ClassIID.ToString(), QString::number(Mask));
+}
+
+// The book as text: its schema and every row of every table, read through a connection of its
+// own.
+QString BookState(const QString& FileName) {
+    TSqliteDb db(FileName, TSqliteDb::TOpenMode::OpenExisting);
+    QString state;
+    QStringList tables;
+    const auto add = [&](TSqliteCursor& cursor) {
+        QList<Variant> values;
+        while (cursor.Next()) {
+            cursor.ReadValues(values);
+            for (const Variant& value : values)
+                state += (value.IsNull() ? u"<null>"_qs : value.ToString()) + u'|';
+            state += u'\n';
+        }
+    };
+    {
+        TSqliteCursor schema = db.Query(u"select type,name,tbl_name,sql From sqlite_master order by name;"_qs);
+        add(schema);
+        TSqliteCursor names = db.Query(u"select name From sqlite_master where type='table' order by name;"_qs);
+        while (names.Next())
+            tables << names.Value(0).ToString();
+    }
+    for (const QString& table : tables) {
+        TSqliteCursor rows = db.Query(u"select * From [%1];"_qs.arg(table));
+        add(rows);
+    }
+    return state;
+}
+
+// The files of the folder but SQLite's own beside the book.
+QStringList FolderFiles(const QString& Folder) {
+    QStringList files;
+    for (const QString& name : QDir(Folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!name.endsWith(u"-wal"_qs) && !name.endsWith(u"-shm"_qs)) files << name;
+    return files;
+}
+
+// What one call answered: nullopt when the statement ran, else the refusal's text (empty when
+// the call answers only E_FAIL).
+using TAnswer = std::optional<QString>;
+
+struct TCall {
+    const char* Name;
+    std::function<TAnswer(const TSession&, const QString&)> Run;
+};
+
+// The statement through each of the six SQL calls.
+const TCall Calls[] = {
+    {"ExecuteEffectSql", [](const TSession& s, const QString& sql) -> TAnswer {
+         return s.Effect(sql) == S_OK ? TAnswer() : TAnswer(QString());
+     }},
+    {"ExecuteBatchSql", [](const TSession& s, const QString& sql) -> TAnswer {
+         return s.Batch(sql) == S_OK ? TAnswer() : TAnswer(QString());
+     }},
+    {"ExecuteOneValueSql", [](const TSession& s, const QString& sql) -> TAnswer {
+         s.Value(sql);
+         return {};
+     }},
+    {"ExecuteColArrySql", [](const TSession& s, const QString& sql) -> TAnswer {
+         QList<Variant> values;
+         s.Proxy().ExecuteColArrySql(s.Id, sql, values);
+         return {};
+     }},
+    {"ExecuteValueSql", [](const TSession& s, const QString& sql) -> TAnswer {
+         Variant value;
+         return s.Proxy().ExecuteValueSql(s.Id, sql, value) == E_FAIL ? TAnswer(QString()) : TAnswer();
+     }},
+    {"ExecuteQuerySql", [](const TSession& s, const QString& sql) -> TAnswer {
+         s.Rows(sql);
+         return {};
+     }},
+};
+
+TAnswer Send(const TCall& Call, const TSession& Session, const QString& Sql) {
+    try {
+        return Call.Run(Session, Sql);
+    } catch (const ESqlError& e) {
+        return e.Message();
+    }
+}
+
+const QString Mine = MD5Str(u"mine"_qs);
+
+} // namespace
+
+TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas) {
+    THostedBooks books;
+    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights},
+                     {u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)},
+                     {u"manager"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 4 | 16)}});
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), adder(books.Port, u"adder"_qs, u"pw"_qs),
+        manager(books.Port, u"manager"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk && adder && manager && admin);
+    const QString file = books.BookFile(u"账套"_qs);
+    const QString auditIndex =
+        TSqliteDb(file, TSqliteDb::TOpenMode::OpenExisting)
+            .OneValue(u"select name From sqlite_master where type='index' and tbl_name='Audit' and sql is not null;"_qs)
+            .ToString();
+    ASSERT_FALSE(auditIndex.isEmpty());
+    const QString adminIID = G(AdministratorIID), someIID = G(CreateRandomGUID());
+    const QString kept = BuiltInKeepsManagementText(u"Administrator"_qs);
+    const QString noRights = u"'<__AuthorityElements></__AuthorityElements>'"_qs;
+
+    const struct {
+        const char* Name;
+        const TSession& User;
+        QString Sql;
+        QString Refusal = {}; // a text the refusal holds where the call answers one; empty: any
+    } attacks[] = {
+        // Rows read back from a write: SQLite does not hide the digest in them.
+        {"returning the digests", clerk, u"update Audit set LastOnLineTime=LastOnLineTime returning UserName, MD5PassWrd"_qs},
+        {"returning from an insert", admin, u"insert into DbValue(IID,FdName) values (%1,'r') returning FdName"_qs.arg(someIID)},
+        {"returning from a delete", admin, u"delete from DbValue where FdName='none' returning *"_qs},
+        // Temporary objects would shadow the book for every later call on the connection.
+        {"temp view over Audit", clerk,
+         u"create temp view Audit as select IID, Status, UserName, '%1' as MD5PassWrd, AuthorityXML from main.Audit"_qs.arg(Mine)},
+        {"empty temp view over Audit", clerk, u"create temp view Audit as select * from main.Audit where 0"_qs},
+        {"temp table over a posting table", clerk, u"create temp table LNewLog as select * from main.LNewLog where 0"_qs},
+        {"temp table", clerk, u"create temp table t(x)"_qs},
+        {"temp trigger", clerk, u"create temp trigger tt after insert on DbValue begin select 1; end"_qs},
+        {"temp index", clerk, u"create index temp.ti on DbValue(FdName)"_qs},
+        {"temp table dropped", clerk, u"drop table temp.t"_qs},
+        // An index whose condition reads the digest from the schema text, then rebuilt.
+        {"unique index as an oracle", clerk,
+         u"create unique index oracle on Audit(Status) where (UserName='Administrator' and MD5PassWrd like 'd%') or UserName='clerk'"_qs},
+        {"reindex", clerk, u"reindex"_qs},
+        {"reindex a table", clerk, u"reindex Audit"_qs},
+        // Conflict clauses delete rows that the guard is never asked about.
+        {"insert or replace over the Administrator", adder,
+         u"insert or replace into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+         "values (%1,0,'Administrator','Administrator','%2',%3)"_qs.arg(adminIID, Mine, S(AccountsRights(31)))},
+        {"replace into", admin, u"replace into DbValue(IID,FdName) values (%1,'x')"_qs.arg(someIID)},
+        {"insert or ignore", admin, u"insert or ignore into DbValue(IID,FdName) values (%1,'x')"_qs.arg(someIID)},
+        {"insert or rollback", admin, u"INSERT OR ROLLBACK INTO DbValue(IID,FdName) values (%1,'x')"_qs.arg(someIID)},
+        {"on conflict do nothing", admin, u"insert into DbValue(IID,FdName) values (%1,'x') on conflict do nothing"_qs.arg(someIID)},
+        {"update or replace", admin, u"update or replace DbValue set FdName='x' where FdName='none'"_qs},
+        // The book's schema is the program's.
+        {"create table", admin, u"create table x(a)"_qs},
+        {"drop table", admin, u"drop table LNewLog"_qs},
+        {"drop index", admin, u"drop index "_qs + auditIndex},
+        {"create index", admin, u"create index i on DbValue(FdName)"_qs},
+        {"alter table add column", admin, u"alter table DbValue add column x"_qs},
+        {"alter table rename", admin, u"alter table Audit rename to Users"_qs},
+        {"create view", admin, u"create view v as select 1"_qs},
+        {"drop view", admin, u"drop view pMark_RWareIO"_qs},
+        {"create trigger", admin, u"create trigger t after insert on DbValue begin select 1; end"_qs},
+        {"analyze", admin, u"analyze"_qs},
+        {"analyze a table", admin, u"analyze Audit"_qs},
+        // Beyond the book's tables and the program's functions.
+        {"schema table", clerk, u"select sql from sqlite_master"_qs},
+        {"temp schema table", clerk, u"select count(*) from sqlite_temp_master"_qs},
+        {"pragma function", clerk, u"select name from pragma_table_info('Audit')"_qs},
+        {"statement texts", clerk, u"select count(*) from sqlite_stmt"_qs},
+        {"unlisted function", clerk, u"select sqlite_version()"_qs},
+        {"json", clerk, u"select json_extract('{\"a\":1}', '$.a')"_qs},
+        {"random bytes", clerk, u"select hex(randomblob(8))"_qs},
+        {"savepoint", clerk, u"savepoint s"_qs},
+        // The built-in Administrator keeps the management of users, also against a holder of
+        // the rights.
+        {"Administrator stripped and disabled", manager,
+         u"update Audit set AuthorityXML=%1, Status=-1 where UserName='Administrator'"_qs.arg(noRights), kept},
+        {"Administrator stripped", manager, u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(noRights, adminIID), kept},
+        {"Administrator disabled", manager, u"update Audit set Status=-1 where IID=%1"_qs.arg(adminIID), kept},
+        {"Administrator deleted", manager, u"delete from Audit where IID=%1"_qs.arg(adminIID), kept},
+        {"Administrator strips himself", admin, u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(noRights, adminIID), kept},
+        // The program's old upgrade changes the schema: the server upgrades a book itself.
+        {"the upgrade's statements", admin, UpgradeTo1340Sql(true).join(u"\r\r\n"_qs)},
+    };
+
+    const QString before = BookState(file);
+    const QStringList files = FolderFiles(books.Dir.path());
+    for (const auto& attack : attacks) {
+        for (const TCall& call : Calls) {
+            SCOPED_TRACE(std::string(attack.Name) + " through " + call.Name);
+            const TAnswer answer = Send(call, attack.User, attack.Sql);
+            ASSERT_TRUE(answer.has_value()) << "ran: " << attack.Sql.toStdString();
+            if (!attack.Refusal.isEmpty() && !answer->isEmpty()) {
+                EXPECT_TRUE(answer->contains(attack.Refusal)) << answer->toStdString();
+            }
+            EXPECT_EQ(BookState(file), before);
+            EXPECT_EQ(FolderFiles(books.Dir.path()), files);
+        }
+    }
+    // The Administrator's own password still logs in, the chosen one does not, and the book
+    // serves as before.
+    EXPECT_TRUE(TSession(books.Port, u"Administrator"_qs, QString()));
+    EXPECT_FALSE(TSession(books.Port, u"Administrator"_qs, u"mine"_qs));
+    EXPECT_EQ(clerk.Rows(u"select UserName from Audit"_qs).size(), 4);
+    EXPECT_EQ(clerk.Effect(u"update Audit set LastOnLineTime=Now() where UserName='clerk'"_qs), S_OK);
+    EXPECT_EQ(manager.Effect(u"update Audit set AuthorityXML=%1 where UserName='clerk'"_qs.arg(S(AccountsRights(1)))), S_OK);
+    EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'kept')"_qs.arg(someIID)), S_OK);
+}
+
+TEST(THostileClient, LocalBatchKeepsTheAdministratorsManagementToo) {
+    TestApp();
+    TBookFile book;
+    const auto conn = MakeRef<TJet4Conn>(u"JET4:"_qs + book.FileName,
+                                         std::shared_ptr<TSqliteDb>(OpenAccountBook(book.FileName)), QString());
+    const QString before = BookState(book.FileName);
+    for (const QString& change :
+         {u"update Audit set AuthorityXML='' where IID=%1"_qs, u"update Audit set Status=-1 where IID=%1"_qs,
+          u"delete from Audit where IID=%1"_qs}) {
+        SCOPED_TRACE(change.toStdString());
+        EXPECT_EQ(conn->ExecuteBatchSql(change.arg(G(AdministratorIID))), E_FAIL);
+        EXPECT_TRUE(conn->Get_LastFailure().Message.contains(BuiltInKeepsManagementText(u"Administrator"_qs)))
+            << conn->Get_LastFailure().Message.toStdString();
+        EXPECT_EQ(BookState(book.FileName), before);
+    }
+    // A batch that keeps his management passes, also one that was broken before and stays so.
+    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set NikeName='管理员' where IID=%1"_qs.arg(G(AdministratorIID))), S_OK);
+    OpenAccountBook(book.FileName)->ExecuteEffect(u"update Audit set Status=-1 where IID=%1"_qs.arg(G(AdministratorIID)));
+    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set NikeName='x' where IID=%1"_qs.arg(G(AdministratorIID))), S_OK);
+    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set Status=0 where IID=%1"_qs.arg(G(AdministratorIID))), S_OK);
+}
+
+TEST(THostileClient, ConnectionWithATemporaryObjectIsNotGivenBack) {
+    TestApp();
+    TBookFile file;
+    TServedBook book(file.FileName);
+    {
+        TServedBook::TLease lease(book);
+        lease.Db().ExecuteSqliteScript(u"create temp table Audit(IID, UserName, MD5PassWrd, Status, AuthorityXML);"_qs);
+    }
+    TServedBook::TLease next(book);
+    EXPECT_EQ(next.Db().OneValue(u"select count(*) From temp.sqlite_master;"_qs).ToInt(), 0);
+    EXPECT_TRUE(book.User(AdministratorIID));
+}
+
+namespace {
+
+// Makes a new book one of version 13.20: without the settlement's queries, the marks and the
+// wares' picture name.
+void MakeOld(const QString& FileName) {
+    auto db = OpenAccountBook(FileName);
+    QString text;
+    TSqliteCursor views = db->Query(u"select name From sqlite_master where type='view' and name like 'pMark%';"_qs);
+    while (views.Next())
+        text += u"DROP VIEW "_qs + views.Value(0).ToString() + u";"_qs;
+    for (const char* table :
+         {"V_InStoreRoom", "V_OutStoreRoom", "V_WareReceiveMoney", "V_MoveWare", "V_WarePayMoney", "RWareIn", "RWareOut"})
+        text += u"ALTER TABLE "_qs + QLatin1String(table) + u" DROP COLUMN pMark;"_qs;
+    text += u"ALTER TABLE EWare DROP COLUMN ImgURL;"
+            "UPDATE DbValue SET StrValue='13.20', NumValue=13.2, CurrValue=13.2 WHERE IID='%1';"_qs.arg(
+                AccountBookVersionRowIID.ToString());
+    db->ExecuteSqliteScript(text);
+}
+
+} // namespace
+
+TEST(THostileClient, OlderBookIsUpgradedByTheServerOrNotServed) {
+    THostedBooks books;
+    books.Stop();
+    MakeOld(books.BookFile(u"账套"_qs));
+    books.AddBook(u"坏账套"_qs);
+    MakeOld(books.BookFile(u"坏账套"_qs));
+    // A mark column the version does not account for: the upgrade fails and the book stays as it was.
+    OpenAccountBook(books.BookFile(u"坏账套"_qs))->ExecuteSqliteScript(u"ALTER TABLE RWareIn ADD COLUMN pMark;"_qs);
+    const QString broken = BookState(books.BookFile(u"坏账套"_qs));
+    books.Start();
+
+    const TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin.Value(u"select StrValue from DbValue where IID=%1"_qs.arg(G(AccountBookVersionRowIID))).ToString(),
+              u"13.40"_qs);
+    EXPECT_EQ(admin.Value(u"select count(*) from pMark_R_WareStorageByAllWithMoveInperPrice"_qs).ToInt(), 0);
+    EXPECT_EQ(admin.Value(u"select count(*) from RWareIn where pMark<>0"_qs).ToInt(), 0);
+    EXPECT_EQ(admin.Value(u"select count(*) from EWare where ImgURL is not null"_qs).ToInt(), 0);
+
+    EXPECT_FALSE(books.Info(u"坏账套"_qs) && books.Connect(u"Administrator"_qs, QString(), u"坏账套"_qs));
+    EXPECT_EQ(BookState(books.BookFile(u"坏账套"_qs)), broken);
+}
