@@ -200,6 +200,11 @@ public:
     void SetGuard(ISqliteGuard* Guard);
     // Whether the error code is that of a statement stopped by the guard's MustStop.
     static bool IsInterrupted(int Code);
+    // Bounds every text or blob a statement makes or stores, and the text of one statement, to
+    // Bytes: a statement that would go beyond fails at once (ESqlError, SQLITE_TOOBIG); and the
+    // pattern of a LIKE or GLOB to PatternBytes (ESqlError).
+    void LimitLength(int Bytes, int PatternBytes);
+    static bool IsTooBig(int Code);
 
 private:
     friend class TSqliteCursor;

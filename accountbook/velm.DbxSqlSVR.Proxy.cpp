@@ -209,6 +209,7 @@ bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& Pa
     const dbx::OpenSessionReply reply = Call<dbx::OpenSessionReply>(
         FConnection, &dbx::TDbxSqlSVR::Stub::TryOpenSqlProxy, request, "TryOpenSqlProxy");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
+    if (reply.result()) FConnection->MaxUploadBytes = reply.maxuploadbytes();
     return reply.result();
 }
 

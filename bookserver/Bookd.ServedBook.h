@@ -32,13 +32,24 @@ struct TServedUser {
     bool MayDelete = false;
 };
 
+// The longest text or blob a statement of a served book may make or store, and the longest
+// text of one statement (a batch's statements count one by one): far above the largest value
+// the program stores (a voucher's ware lines as XML, some hundred bytes a line; the company's
+// logo as base64 text, a few hundred kilobytes at most), far below what a call may take.
+inline constexpr int SessionValueBytes = 16 * 1024 * 1024;
+// The longest pattern of a LIKE or GLOB (the program's searches are a few words): its time on a
+// long value grows with its length, in one step that no time limit can stop.
+inline constexpr int SessionPatternBytes = 1000;
+
 // Invariants:
 //  1. A connection serves one call at a time: a call borrows one (TLease) and gives it back;
 //     a connection whose file failed (EDatabaseIOError) or was left in a transaction is
 //     dropped, not given back.
 //  2. Writers hold WriteLock for their whole statement or batch, so calls on a busy book wait
 //     their turn; readers take no lock (write-ahead logging: they never wait for the writer).
-//  3. UsersGeneration grows after every write that may have changed a user's password, status
+//  3. Every connection bounds its values and statements to SessionValueBytes, its patterns to
+//     SessionPatternBytes.
+//  4. UsersGeneration grows after every write that may have changed a user's password, status
 //     or rights; a session whose user was checked in an earlier generation is checked again.
 class TServedBook {
 public:
@@ -88,6 +99,7 @@ public:
     void UsersChanged() { ++FUsersGeneration; }
 
 private:
+    std::unique_ptr<TSqliteDb> Open() const;
     std::unique_ptr<TSqliteDb> Take();
     void GiveBack(std::unique_ptr<TSqliteDb> Db);
     std::optional<TServedUser> ReadUser(TSqliteDb& Db, const QString& Where);
@@ -106,15 +118,17 @@ private:
 //     online and modified times are free); Audit is never altered or dropped.
 //  3. Nothing names a file or leaves the book: ATTACH, DETACH (and so VACUUM), every pragma,
 //     the functions that load or read files, triggers, virtual tables and the statements
-//     that read other statements or raw pages are refused; so is transaction control.
+//     that read other statements or raw pages are refused; so is transaction control, and
+//     printf and format, which outrun every limit in one step.
 //  4. A statement that writes takes the book's write lock, held to the end of the call or
 //     until ReleaseWriteLock.
-//  5. A statement stops once it ran StatementLimit (counted from the call's start, the
-//     writer lock's taking and each block of rows sent), or as soon as Cancelled answers true.
+//  5. A statement stops once it ran StatementLimit (counted from the call's start and each
+//     block of rows sent), or as soon as Cancelled answers true; while it holds the write lock,
+//     once WriteLimit passed since the lock was taken (the wait for it is not counted).
 class TSessionGuard final : public ISqliteGuard {
 public:
     TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
-                  std::function<bool()> Cancelled);
+                  std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled);
 
     TVerdict Authorize(TAccess Access, const char* Object, const char* Column) override;
     void BeforeWrite() override;
@@ -126,7 +140,9 @@ public:
     void ReleaseWriteLock();
     // Whether a statement wrote into Audit beyond the free columns.
     bool TouchedUsers() const { return FTouchedUsers; }
-    bool TimedOut() const { return FTimedOut; }
+    // Whether a limit stopped the statement; WriteTimedOut: the write lock's.
+    bool TimedOut() const { return FTimedOut || FWriteTimedOut; }
+    bool WriteTimedOut() const { return FWriteTimedOut; }
 
 private:
     TVerdict Write(bool Allowed);
@@ -134,11 +150,14 @@ private:
     TServedBook& FBook;
     const TServedUser FUser;
     const std::chrono::milliseconds FLimit;
+    const std::chrono::milliseconds FWriteLimit;
     const std::function<bool()> FCancelled;
     std::chrono::steady_clock::time_point FDeadline;
+    std::chrono::steady_clock::time_point FWriteDeadline;
     std::unique_lock<std::mutex> FTurn;
     bool FTouchedUsers = false;
     bool FTimedOut = false;
+    bool FWriteTimedOut = false;
 };
 
 } // namespace kv

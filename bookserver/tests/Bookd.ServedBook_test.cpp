@@ -29,42 +29,7 @@ namespace {
 
 const QString Book = u"账套"_qs;
 
-// A session opened through the protocol, and its calls.
-struct TSession {
-    TDbxConnectionPtr Conn;
-    QString Id;
-
-    TSession(int port, const QString& user, const QString& password) {
-        Conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(port)}.ConnectSession(
-            Book, user, Id, MD5Str(password), {}, nullptr, MD5StrOldForm(password));
-    }
-    explicit operator bool() const { return bool(Conn); }
-    TDbxSqlSVRProxy Proxy() const { return TDbxSqlSVRProxy(Conn); }
-    int Batch(const QString& sql) const { return Proxy().ExecuteBatchSql(Id, sql); }
-    int Effect(const QString& sql) const {
-        int affected = 0;
-        return Proxy().ExecuteEffectSql(Id, sql, affected);
-    }
-    Variant Value(const QString& sql) const { return Proxy().ExecuteOneValueSql(Id, sql); }
-    QList<QList<Variant>> Rows(const QString& sql) const {
-        QList<QList<Variant>> rows;
-        auto reader = Proxy().ExecuteQuerySql(Id, sql);
-        QList<Variant> row;
-        while (reader->Next(row))
-            rows << row;
-        return rows;
-    }
-    // Whether the server still knows the session.
-    bool Alive() const {
-        try {
-            Proxy().Noop(Id);
-            return true;
-        } catch (const EDbxLinkError& e) {
-            if (!e.SessionLost()) throw;
-            return false;
-        }
-    }
-};
+using TSession = TServedSession;
 
 // Rights text that grants nothing of the user-accounts item.
 const QString NoRights = QString();
@@ -331,74 +296,6 @@ TEST(TBookSession, ChinesePasswordTakesEveryByteAndAnOldDigestIsReplacedOnce) {
     books.Stop();
     auto db = OpenAccountBook(books.BookFile(Book));
     EXPECT_EQ(db->OneValue(u"select MD5PassWrd from Audit where UserName='店员'"_qs).ToString(), MD5Str(u"密码"_qs));
-}
-
-TEST(TBookServer, UploadWhoseHeadNamesNoFileIsAnsweredAtOnce) {
-    THostedBooks books;
-    TSession admin(books.Port, u"Administrator"_qs, QString());
-    ASSERT_TRUE(admin);
-    dbx::TDbxSqlSVR::Stub stub(admin.Conn->Channel());
-    grpc::ClientContext context;
-    admin.Conn->PrepareCall(context, false);
-    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
-    auto stream = stub.UploadAnnex(&context);
-    dbx::UploadUp up;
-    up.mutable_head()->set_sessioniidstr(ToUtf8(admin.Id));
-    up.mutable_head()->set_filesize(4);
-    ASSERT_TRUE(stream->Write(up));
-    up.set_data("abcd");
-    stream->Write(up);
-    // Read before the program ends its side, as a program waiting for the progress would.
-    QElapsedTimer clock;
-    clock.start();
-    dbx::UploadDown down;
-    ASSERT_TRUE(stream->Read(&down));
-    EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(down.Part_case(), dbx::UploadDown::kResult);
-    EXPECT_EQ(down.result(), int(E_FAIL));
-    stream->WritesDone();
-    EXPECT_TRUE(stream->Finish().ok());
-}
-
-TEST(TBookServer, FileServicePasswordComesFromTheEnvironmentOrAFileNeverTheCommandLine) {
-    THostedBooks books;
-    books.Stop();
-    const QString passwordFile = books.Dir.filePath(u"files.pw"_qs);
-    {
-        QFile file(passwordFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("from-file\n");
-    }
-    struct Row {
-        const char* name;
-        QStringList args;
-        QList<QPair<QString, QString>> env;
-        QString password; // empty: the server refuses to start
-    } rows[] = {
-        {"environment", {u"--files"_qs, books.Dir.path(), u"site"_qs}, {{u"ZEZER_BOOKD_FILES_PASSWORD"_qs, u"from-env"_qs}}, u"from-env"_qs},
-        {"file", {u"--files"_qs, books.Dir.path(), u"site"_qs, u"--files-password-file"_qs, passwordFile}, {}, u"from-file"_qs},
-        {"command line", {u"--files"_qs, books.Dir.path(), u"site"_qs, u"secret"_qs}, {}, QString()},
-        {"none", {u"--files"_qs, books.Dir.path(), u"site"_qs}, {}, QString()},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0, row.args, row.env);
-        if (row.password.isEmpty()) {
-            EXPECT_EQ(server.Port, 0);
-            continue;
-        }
-        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
-        const TDbxConnectionPtr site =
-            TDbxConnBuilder{u"127.0.0.1"_qs, QString::number(server.Port), u"site"_qs, row.password}.Connect();
-        ASSERT_TRUE(site);
-        dbx::TDbxFtpAPI::Stub stub(site->Channel());
-        grpc::ClientContext context;
-        site->PrepareCall(context, false);
-        dbx::OpenSessionRequest request;
-        dbx::OpenSessionReply reply;
-        EXPECT_TRUE(stub.TryOpenFileSRV(&context, request, &reply).ok());
-        EXPECT_TRUE(reply.result());
-    }
 }
 
 TEST(TBookServer, DownloadedBookCarriesOtherUsersDigestsOnlyForTheHolderOfThePasswordRight) {

@@ -1,6 +1,6 @@
 // Helpers of the server's tests: a folder of fresh account books served by an in-process
-// zezer-bookd on a loopback port, and the hosted connection opened on one of them the way the
-// driver opens it.
+// zezer-bookd on a loopback port, the hosted connection opened on one of them the way the
+// driver opens it, and a session opened through the protocol with its calls.
 #pragma once
 
 #include "accountbook/AccountBookSchema.h"
@@ -9,6 +9,7 @@
 #include "accountbook/tests/TestConn.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "bookserver/Bookd.Server.h"
 #include "core/EMBMD5.h"
 #include "core/KvProgConst.h"
@@ -101,6 +102,43 @@ struct THostedBooks {
         Ref<ISqlDataConn> conn;
         Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, user, conn, digest);
         return conn;
+    }
+};
+
+// A session of the book "账套" opened through the protocol, and its calls.
+struct TServedSession {
+    TDbxConnectionPtr Conn;
+    QString Id;
+
+    TServedSession(int port, const QString& user, const QString& password) {
+        Conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(port)}.ConnectSession(
+            u"账套"_qs, user, Id, MD5Str(password), {}, nullptr, MD5StrOldForm(password));
+    }
+    explicit operator bool() const { return bool(Conn); }
+    TDbxSqlSVRProxy Proxy() const { return TDbxSqlSVRProxy(Conn); }
+    int Batch(const QString& sql) const { return Proxy().ExecuteBatchSql(Id, sql); }
+    int Effect(const QString& sql) const {
+        int affected = 0;
+        return Proxy().ExecuteEffectSql(Id, sql, affected);
+    }
+    Variant Value(const QString& sql) const { return Proxy().ExecuteOneValueSql(Id, sql); }
+    QList<QList<Variant>> Rows(const QString& sql) const {
+        QList<QList<Variant>> rows;
+        auto reader = Proxy().ExecuteQuerySql(Id, sql);
+        QList<Variant> row;
+        while (reader->Next(row))
+            rows << row;
+        return rows;
+    }
+    // Whether the server still knows the session.
+    bool Alive() const {
+        try {
+            Proxy().Noop(Id);
+            return true;
+        } catch (const EDbxLinkError& e) {
+            if (!e.SessionLost()) throw;
+            return false;
+        }
     }
 };
 
