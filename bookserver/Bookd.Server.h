@@ -39,7 +39,7 @@ struct TBookServerOptions {
     int MaxSessions = 4096;
     int MaxUserSessions = 64;
 
-    static constexpr int DefaultWriteMs = 60 * 1000;
+    static constexpr int DefaultWriteMs = 120 * 1000;
     static constexpr int64_t DefaultMaxUploadBytes = 50 * 1024 * 1024;
 
     bool IsTls() const { return !TlsCertFile.isEmpty() || !TlsKeyFile.isEmpty(); }
