@@ -258,6 +258,10 @@ HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgr
     }
 }
 
+int64_t TDbxConn::MaxUploadBytes() {
+    return DbxLink.Connection ? DbxLink.Connection->MaxUploadBytes.load() : 0;
+}
+
 TGUID TDbxConn::SessionUserIID() {
     return Client().Query_SessionUserIID();
 }

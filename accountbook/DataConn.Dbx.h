@@ -33,6 +33,8 @@ public:
     virtual HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) = 0;
     // The stored file appended to Target; nothing is written unless it came whole.
     virtual HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) = 0;
+    // The largest file the store takes, in bytes; 0 when it names none.
+    virtual int64_t MaxUploadBytes() = 0;
 };
 
 // The whole database of a hosted account book as a local file.
@@ -137,6 +139,8 @@ public:
 
     HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
     HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
+    // As the server answered the link's last login.
+    int64_t MaxUploadBytes() override;
 
     QString SessionUserName() override { return FParams.UserName; }
     TGUID SessionUserIID() override;

@@ -886,6 +886,17 @@ TSqliteDb::TFailureKind TSqliteDb::FailureKindOf(int Code) {
     }
 }
 
+void TSqliteDb::LimitLength(int Bytes, int PatternBytes) {
+    const TInside inside(this);
+    CheckOpen();
+    sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, Bytes);
+    sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, PatternBytes);
+}
+
+bool TSqliteDb::IsTooBig(int Code) {
+    return (Code & 0xff) == SQLITE_TOOBIG;
+}
+
 void TSqliteDb::CheckOpen() const {
     if (!FDb) throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE);
 }

@@ -281,6 +281,12 @@ public:
     static TOverlapHandler SetOverlapHandler(TOverlapHandler Handler);
 #endif
 
+    // Bounds every text or blob a statement makes or stores, and the text of one statement, to
+    // Bytes: a statement that would go beyond fails at once (ESqlError, SQLITE_TOOBIG); and the
+    // pattern of a LIKE or GLOB to PatternBytes (ESqlError).
+    void LimitLength(int Bytes, int PatternBytes);
+    static bool IsTooBig(int Code);
+
 private:
     friend class TSqliteCursor;
     // A thread inside the database for the scope of a call (see 5. above); empty without the

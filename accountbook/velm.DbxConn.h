@@ -97,6 +97,8 @@ public:
     const TUncTls Tls;
     QString AppName;
     QString DbName;
+    // The largest attachment the server takes, as its last login answered; 0: none named.
+    std::atomic<int64_t> MaxUploadBytes{0};
 
     std::shared_ptr<grpc::Channel> Channel() const;
     // Waits until the server is reached (over TLS: its certificate verified): false after

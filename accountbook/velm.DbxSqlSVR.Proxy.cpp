@@ -210,6 +210,7 @@ bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& Pa
         FConnection, &dbx::TDbxSqlSVR::Stub::TryOpenSqlProxy, request, "TryOpenSqlProxy");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
     if (Notice) *Notice = {reply.oldformpassword(), reply.retryafterms()};
+    if (reply.result()) FConnection->MaxUploadBytes = reply.maxuploadbytes();
     return reply.result();
 }
 

@@ -1,11 +1,15 @@
 // What a month settlement costs: a busy year (100,000 vouchers, 1,000,000 stock rows over
 // 10,000 wares) settled in one go through the account book's connection, against the
-// yardstick of the same statements, translated once, run by SQLite's C API in one transaction.
-// Each runs once on its own copy of the book. Prints the ratio of the settlement to the yardstick.
+// yardstick of the same statements, translated once, run by SQLite's C API in one transaction;
+// and the same settlement on the book served by zezer-bookd (in this process, over loopback,
+// with the server's default limits: one batch that holds the book's writer lock throughout)
+// against the local one. Each runs once on its own copy of the book. Prints the ratios, and how
+// far the default write limit (--write-seconds) stands above the hosted settlement.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
 #include "bench/BusyYear.h"
 #include "bench/RatioReporter.h"
+#include "bookserver/tests/TestServer.h"
 #include "core/DateTime.h"
 #include "core/UIService.h"
 #include "elements/tests/TestBook.h"
@@ -27,6 +31,7 @@ namespace {
 struct TBench {
     QTemporaryDir Dir;
     QString Fixture = Dir.filePath(QStringLiteral("year.wdb"));
+    test::THostedBooks Served; // a folder of its own, served with the default options
 
     TBench() {
         CreateAccountBook(Fixture)->ExecuteSqliteScript(QString::fromUtf8(bench::BusyYearSql));
@@ -51,6 +56,25 @@ void BM_MonthSettle(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const Ref<test::TTestBook> book = test::TTestBook::Open(Bench().Copy(QStringLiteral("ours.wdb")));
+        TScriptedUIService ui; // takes the success box
+        state.ResumeTiming();
+        if (TKvEvent{book}.DoMonthSettle(2015, 12, Cutoff) != 0) state.SkipWithError("settlement failed");
+    }
+}
+
+// The hosted settlement: the book's batch goes to the server, which runs it under the writer
+// lock and the default write limit.
+void BM_HostedSettle(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("year%1").arg(state.iterations());
+        QFile::copy(Bench().Fixture, Bench().Served.BookFile(name));
+        const Ref<ISqlDataConn> conn = Bench().Served.Connect(QStringLiteral("Administrator"), QString(), name);
+        if (!conn) {
+            state.SkipWithError("no session on the served book");
+            break;
+        }
+        const Ref<test::TTestBook> book = MakeRef<test::TTestBook>(conn);
         TScriptedUIService ui; // takes the success box
         state.ResumeTiming();
         if (TKvEvent{book}.DoMonthSettle(2015, 12, Cutoff) != 0) state.SkipWithError("settlement failed");
@@ -89,13 +113,18 @@ void BM_RawSettle(benchmark::State& state) {
 
 BENCHMARK(BM_RawSettle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthSettle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostedSettle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench(); // the year is written before any timing starts
-    kv::bench::TRatioReporter reporter({{"BM_MonthSettle", "BM_RawSettle"}}, 2);
+    kv::bench::TRatioReporter reporter({{"BM_MonthSettle", "BM_RawSettle"}, {"BM_HostedSettle", "BM_MonthSettle"}}, 2);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double hosted = reporter.TimeOf("BM_HostedSettle"); hosted > 0)
+        std::printf("default write limit %d s / hosted settlement %.1f s = %.2f\n",
+                    TBookServerOptions::DefaultWriteMs / 1000, hosted / 1000,
+                    TBookServerOptions::DefaultWriteMs / hosted);
     benchmark::Shutdown();
     return 0;
 }

@@ -60,7 +60,7 @@ QString Sql(const TGUID& value) {
 } // namespace
 
 TServedBook::TServedBook(const QString& FileName) : FFileName(FileName) {
-    std::unique_ptr<TSqliteDb> db = OpenAccountBook(FFileName, TBookJournal::WriteAhead);
+    std::unique_ptr<TSqliteDb> db = Open();
     // The program upgrades an older book before it settles a month with statements that no
     // session may send: the server does it here, once.
     try {
@@ -85,6 +85,12 @@ QString TServedBook::AnnexFolder() const {
     return FFileName + QStringLiteral(".annex");
 }
 
+std::unique_ptr<TSqliteDb> TServedBook::Open() const {
+    std::unique_ptr<TSqliteDb> db = OpenAccountBook(FFileName, TBookJournal::WriteAhead);
+    db->LimitLength(SessionValueBytes, SessionPatternBytes);
+    return db;
+}
+
 std::unique_ptr<TSqliteDb> TServedBook::Take() {
     {
         std::lock_guard lock(FPoolLock);
@@ -94,7 +100,7 @@ std::unique_ptr<TSqliteDb> TServedBook::Take() {
             return db;
         }
     }
-    return OpenAccountBook(FFileName, TBookJournal::WriteAhead);
+    return Open();
 }
 
 void TServedBook::GiveBack(std::unique_ptr<TSqliteDb> Db) {
@@ -189,8 +195,8 @@ void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& Use
 // ---- The guard of a session's call
 
 TSessionGuard::TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
-                             std::function<bool()> Cancelled)
-    : FBook(Book), FUser(User), FLimit(StatementLimit), FCancelled(std::move(Cancelled)),
+                             std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled)
+    : FBook(Book), FUser(User), FLimit(StatementLimit), FWriteLimit(WriteLimit), FCancelled(std::move(Cancelled)),
       FTurn(Book.WriteLock(), std::defer_lock) {
     Restart();
 }
@@ -206,12 +212,15 @@ void TSessionGuard::ReleaseWriteLock() {
 void TSessionGuard::BeforeWrite() {
     if (FTurn.owns_lock()) return;
     FTurn.lock();
-    Restart(); // the wait for the other writers is no time of the statement's
+    // The wait for the other writers is no time of the statement's.
+    Restart();
+    FWriteDeadline = std::chrono::steady_clock::now() + FWriteLimit;
 }
 
 bool TSessionGuard::MustStop() {
-    if (std::chrono::steady_clock::now() > FDeadline) {
-        FTimedOut = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (FTurn.owns_lock() ? now > FWriteDeadline : now > FDeadline) {
+        (FTurn.owns_lock() ? FWriteTimedOut : FTimedOut) = true;
         return true;
     }
     return FCancelled && FCancelled();

@@ -33,13 +33,24 @@ struct TServedUser {
     bool MayDelete = false;
 };
 
+// The longest text or blob a statement of a served book may make or store, and the longest
+// text of one statement (a batch's statements count one by one): far above the largest value
+// the program stores (a voucher's ware lines as XML, some hundred bytes a line; the company's
+// logo as base64 text, a few hundred kilobytes at most), far below what a call may take.
+inline constexpr int SessionValueBytes = 16 * 1024 * 1024;
+// The longest pattern of a LIKE or GLOB (the program's searches are a few words): its time on a
+// long value grows with its length, in one step that no time limit can stop.
+inline constexpr int SessionPatternBytes = 1000;
+
 // Invariants:
 //  1. A connection serves one call at a time: a call borrows one (TLease) and gives it back;
 //     a connection whose file failed (EDatabaseIOError) or was left in a transaction is
 //     dropped, not given back.
 //  2. Writers hold WriteLock for their whole statement or batch, so calls on a busy book wait
 //     their turn; readers take no lock (write-ahead logging: they never wait for the writer).
-//  3. UsersGeneration grows after every write that may have changed a user's password, status
+//  3. Every connection bounds its values and statements to SessionValueBytes, its patterns to
+//     SessionPatternBytes.
+//  4. UsersGeneration grows after every write that may have changed a user's password, status
 //     or rights; a session whose user was checked in an earlier generation is checked again.
 class TServedBook {
 public:
@@ -88,6 +99,7 @@ public:
     void UsersChanged() { ++FUsersGeneration; }
 
 private:
+    std::unique_ptr<TSqliteDb> Open() const;
     std::unique_ptr<TSqliteDb> Take();
     void GiveBack(std::unique_ptr<TSqliteDb> Db);
     std::optional<TServedUser> ReadUser(TSqliteDb& Db, const QString& Where);
@@ -116,12 +128,13 @@ private:
 //     book's write lock, held to the end of the call or until ReleaseWriteLock. When one wrote
 //     Audit it commits only while the built-in Administrator keeps the management of users
 //     (TAdministratorKept); otherwise it is rolled back and Refusal says why.
-//  5. A statement stops once it ran StatementLimit (counted from the call's start, the
-//     writer lock's taking and each block of rows sent), or as soon as Cancelled answers true.
+//  5. A statement stops once it ran StatementLimit (counted from the call's start and each
+//     block of rows sent), or as soon as Cancelled answers true; while it holds the write lock,
+//     once WriteLimit passed since the lock was taken (the wait for it is not counted).
 class TSessionGuard final : public ISqliteGuard {
 public:
     TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
-                  std::function<bool()> Cancelled);
+                  std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled);
 
     TVerdict Authorize(TAccess Access, const char* Object, const char* Column, const char* Schema) override;
     void BeforeWrite() override;
@@ -134,7 +147,9 @@ public:
     void ReleaseWriteLock();
     // Whether a statement wrote into Audit beyond the free columns.
     bool TouchedUsers() const { return FTouchedUsers; }
-    bool TimedOut() const { return FTimedOut; }
+    // Whether a limit stopped the statement; WriteTimedOut: the write lock's.
+    bool TimedOut() const { return FTimedOut || FWriteTimedOut; }
+    bool WriteTimedOut() const { return FWriteTimedOut; }
     // The text of the Administrator's check when it refused a write; empty otherwise.
     const QString& Refusal() const { return FRefusal; }
 
@@ -144,14 +159,17 @@ private:
     TServedBook& FBook;
     const TServedUser FUser;
     const std::chrono::milliseconds FLimit;
+    const std::chrono::milliseconds FWriteLimit;
     const std::function<bool()> FCancelled;
     std::chrono::steady_clock::time_point FDeadline;
+    std::chrono::steady_clock::time_point FWriteDeadline;
     std::unique_lock<std::mutex> FTurn;
     TAdministratorKept FKept;
     bool FWroteUsers = false; // in the transaction that runs
     bool FTouchedUsers = false;
     bool FTimedOut = false;
     QString FRefusal;
+    bool FWriteTimedOut = false;
 };
 
 } // namespace kv

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -48,7 +49,12 @@ QString MetadataText(const grpc::ServerContext& context, const char* key) {
     return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
 }
 
-grpc::Status SqlFailure(const Exception& e) {
+grpc::Status SqlFailure(const ESqlError& e) {
+    if (TSqliteDb::IsTooBig(e.SqliteCode()))
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("语句或它的值超过服务器允许的长度（%1 MB），未执行（%2）")
+                                       .arg(SessionValueBytes / (1024 * 1024))
+                                       .arg(e.Message())));
     return grpc::Status(DbxSqlErrorStatus, ToUtf8(e.Message()));
 }
 
@@ -99,16 +105,94 @@ grpc::Status SendResult(int result, grpc::ServerWriter<dbx::DownloadPart>* write
     return grpc::Status::OK;
 }
 
+using TClock = std::chrono::steady_clock;
+
+// Sessions by id, each of an owner, in the order of their last calls: a login, a call and the
+// end of idle sessions touch only the sessions concerned, never all of them.
+// Invariants:
+//  1. FOrder holds every session, the one idle longest first; FOwners holds each owner's
+//     sessions in the same order; FById finds each.
+//  2. After Add, no more than the caps are held; the sessions that went were idle longest
+//     (of the owner, at the owner's cap).
+template <class TValue> class TSessionTable {
+public:
+    struct TEntry {
+        QString Id;
+        QString Owner;
+        TValue Value;
+        TClock::time_point LastCall;
+        typename std::list<typename std::list<TEntry>::iterator>::iterator OwnerAt;
+    };
+
+    TSessionTable(int Cap, int OwnerCap) : FCap(Cap), FOwnerCap(OwnerCap) {}
+
+    // A new session; the sessions idle beyond Idle end first, then those over a cap.
+    void Add(const QString& Id, const QString& Owner, TValue Value, TClock::time_point Now, TClock::duration Idle) {
+        while (!FOrder.empty() && Now - FOrder.front().LastCall > Idle)
+            Erase(FOrder.begin());
+        if (const auto owned = FOwners.find(Owner); owned != FOwners.end() && int(owned->second.size()) >= FOwnerCap)
+            Erase(owned->second.front());
+        if (int(FOrder.size()) >= FCap) Erase(FOrder.begin());
+        FOrder.push_back({Id, Owner, std::move(Value), Now, {}});
+        const auto at = std::prev(FOrder.end());
+        auto& owned = FOwners[Owner];
+        at->OwnerAt = owned.insert(owned.end(), at);
+        FById.emplace(Id, at);
+    }
+    // The session of an id, its call now; null when there is none or it was idle beyond Idle
+    // (it then ends).
+    TValue* Call(const QString& Id, TClock::time_point Now, TClock::duration Idle) {
+        const auto found = FById.find(Id);
+        if (found == FById.end()) return nullptr;
+        const auto at = found->second;
+        if (Now - at->LastCall > Idle) {
+            Erase(at);
+            return nullptr;
+        }
+        at->LastCall = Now;
+        FOrder.splice(FOrder.end(), FOrder, at);
+        auto& owned = FOwners[at->Owner];
+        owned.splice(owned.end(), owned, at->OwnerAt);
+        return &at->Value;
+    }
+    // The session of an id as it is, without a call; null when there is none.
+    TValue* Find(const QString& Id) {
+        const auto found = FById.find(Id);
+        return found == FById.end() ? nullptr : &found->second->Value;
+    }
+    void Remove(const QString& Id) {
+        if (const auto found = FById.find(Id); found != FById.end()) Erase(found->second);
+    }
+    // Fn(value) for each session of the owner.
+    template <class F> void ForOwner(const QString& Owner, F&& Fn) {
+        if (const auto owned = FOwners.find(Owner); owned != FOwners.end())
+            for (const auto at : owned->second)
+                Fn(at->Value);
+    }
+
+private:
+    void Erase(typename std::list<TEntry>::iterator At) {
+        const auto owned = FOwners.find(At->Owner);
+        owned->second.erase(At->OwnerAt);
+        if (owned->second.empty()) FOwners.erase(owned);
+        FById.erase(At->Id);
+        FOrder.erase(At);
+    }
+
+    const int FCap;
+    const int FOwnerCap;
+    std::list<TEntry> FOrder;
+    std::map<QString, std::list<typename std::list<TEntry>::iterator>> FOwners;
+    std::map<QString, typename std::list<TEntry>::iterator> FById;
+};
+
 } // namespace
 
 struct TBookServer::TImpl {
-    using TClock = std::chrono::steady_clock;
-
     struct TSession {
         std::shared_ptr<TServedBook> Book;
         TServedUser User;
         uint64_t UsersGeneration = 0; // of the book when User was read
-        TClock::time_point LastCall;
     };
 
     TBookServerOptions Options;
@@ -120,9 +204,12 @@ struct TBookServer::TImpl {
     std::mutex BooksLock;
     std::map<QString, std::shared_ptr<TServedBook>> Books;
     std::mutex SessionsLock;
-    std::map<QString, TSession> Sessions;
-    std::map<QString, TClock::time_point> FileSessions; // with their last call
-    std::unique_ptr<TLoginLimit> Logins;                  // with the options' settings
+    // Book sessions of each user of a book; file sessions of the one transport account.
+    TSessionTable<TSession> Sessions{Options.MaxSessions, Options.MaxUserSessions};
+    TSessionTable<bool> FileSessions{Options.MaxSessions, Options.MaxSessions};
+    TLoginLimit Logins{Options.LoginLimit};
+
+    explicit TImpl(const TBookServerOptions& options) : Options(options) {}
 
     // The book of a name, opened on first use; null when the name is refused or the file is
     // no book.
@@ -143,51 +230,36 @@ struct TBookServer::TImpl {
         }
     }
 
-    bool Idle(TClock::time_point lastCall, TClock::time_point now) const {
-        return now - lastCall > std::chrono::milliseconds(Options.SessionIdleMs);
-    }
+    TClock::duration IdleTime() const { return std::chrono::milliseconds(Options.SessionIdleMs); }
 
-    // Sessions idle too long go; SessionsLock is held.
-    void DropIdle(TClock::time_point now) {
-        std::erase_if(Sessions, [&](const auto& entry) { return Idle(entry.second.LastCall, now); });
-        std::erase_if(FileSessions, [&](const auto& entry) { return Idle(entry.second, now); });
+    // The key of a user's sessions: his book and his GUID.
+    static QString OwnerOf(const TServedBook& book, const TGUID& userIID) {
+        return book.FileName() + QLatin1Char('|') + userIID.ToString();
     }
 
     QString NewSession(TSession session) {
         const QString id = CreateRandomGUID().ToString();
-        const auto now = TClock::now();
-        session.LastCall = now;
+        const QString owner = OwnerOf(*session.Book, session.User.IID);
         std::lock_guard lock(SessionsLock);
-        DropIdle(now);
-        Sessions.emplace(id, std::move(session));
+        Sessions.Add(id, owner, std::move(session), TClock::now(), IdleTime());
         return id;
     }
 
     QString NewFileSession() {
         const QString id = CreateRandomGUID().ToString();
-        const auto now = TClock::now();
         std::lock_guard lock(SessionsLock);
-        DropIdle(now);
-        FileSessions.emplace(id, now);
+        FileSessions.Add(id, QString(), true, TClock::now(), IdleTime());
         return id;
     }
 
     bool FileSession(const std::string& id) {
-        const auto now = TClock::now();
         std::lock_guard lock(SessionsLock);
-        auto found = FileSessions.find(FromUtf8(id));
-        if (found == FileSessions.end()) return false;
-        if (Idle(found->second, now)) {
-            FileSessions.erase(found);
-            return false;
-        }
-        found->second = now;
-        return true;
+        return FileSessions.Call(FromUtf8(id), TClock::now(), IdleTime()) != nullptr;
     }
 
     void EndSession(const std::string& id) {
         std::lock_guard lock(SessionsLock);
-        Sessions.erase(FromUtf8(id));
+        Sessions.Remove(FromUtf8(id));
     }
 
     // The session of an id as it stands at this call: nullopt when it is unknown, idle too
@@ -197,31 +269,25 @@ struct TBookServer::TImpl {
         const QString id = FromUtf8(wireId);
         TSession session;
         {
-            const auto now = TClock::now();
             std::lock_guard lock(SessionsLock);
-            auto found = Sessions.find(id);
-            if (found == Sessions.end()) return std::nullopt;
-            if (Idle(found->second.LastCall, now)) {
-                Sessions.erase(found);
-                return std::nullopt;
-            }
-            found->second.LastCall = now;
-            session = found->second;
+            const TSession* found = Sessions.Call(id, TClock::now(), IdleTime());
+            if (!found) return std::nullopt;
+            session = *found;
         }
         const uint64_t generation = session.Book->UsersGeneration();
         if (generation == session.UsersGeneration) return session;
         const std::optional<TServedUser> user = session.Book->User(session.User.IID);
         const bool valid = user && user->Enabled && user->Digest.compare(session.User.Digest, Qt::CaseInsensitive) == 0;
         std::lock_guard lock(SessionsLock);
-        auto found = Sessions.find(id);
-        if (found == Sessions.end()) return std::nullopt;
+        TSession* found = Sessions.Find(id);
+        if (!found) return std::nullopt;
         if (!valid) {
-            Sessions.erase(found);
+            Sessions.Remove(id);
             return std::nullopt;
         }
-        found->second.User = *user;
-        found->second.UsersGeneration = generation;
-        return found->second;
+        found->User = *user;
+        found->UsersGeneration = generation;
+        return *found;
     }
 };
 
@@ -282,7 +348,7 @@ public:
         if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
         const QString userName = FromUtf8(q->username());
         const QString address = PeerAddress(FromUtf8(c->peer()));
-        if (const auto wait = S.Logins->WaitFor(book->FileName(), userName, address); wait.count() > 0) {
+        if (const auto wait = S.Logins.WaitFor(book->FileName(), userName, address); wait.count() > 0) {
             r->set_result(false);
             r->set_retryafterms(int32_t(wait.count()));
             return grpc::Status::OK;
@@ -300,11 +366,12 @@ public:
             return grpc::Status::OK;
         }
         if (user) {
-            S.Logins->Succeeded(book->FileName(), userName, address);
-            r->set_sessioniidstr(ToUtf8(S.NewSession({book, *user, generation, {}})));
+            S.Logins.Succeeded(book->FileName(), userName, address);
+            r->set_sessioniidstr(ToUtf8(S.NewSession({book, *user, generation})));
             r->set_oldformpassword(oldForm);
+            r->set_maxuploadbytes(S.Options.MaxUploadBytes);
         } else {
-            S.Logins->Failed(book->FileName(), userName, address);
+            S.Logins.Failed(book->FileName(), userName, address);
         }
         r->set_result(bool(user));
         return grpc::Status::OK;
@@ -329,8 +396,8 @@ public:
             if (changed) {
                 // This session goes on; the user's other sessions end at their next call.
                 std::lock_guard lock(S.SessionsLock);
-                if (auto found = S.Sessions.find(FromUtf8(q->sessioniidstr())); found != S.Sessions.end())
-                    found->second.User.Digest = digest;
+                if (TImpl::TSession* found = S.Sessions.Find(FromUtf8(q->sessioniidstr())))
+                    found->User.Digest = digest;
             }
             session.Book->UsersChanged();
             r->set_result(changed ? 0 : 1);
@@ -359,8 +426,8 @@ public:
         return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
             try {
                 r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
-            } catch (const ESqlError&) {
-                if (Stopped(c, guard) || !guard.Refusal().isEmpty()) throw;
+            } catch (const ESqlError& e) {
+                if (Reported(c, guard, e)) throw;
                 r->set_result(HResultFail);
             }
         });
@@ -373,8 +440,8 @@ public:
             try {
                 r->set_recordsaffected(int32_t(db.ExecuteEffect(FromUtf8(q->sqlstr()))));
                 r->set_result(0);
-            } catch (const ESqlError&) {
-                if (Stopped(c, guard) || !guard.Refusal().isEmpty()) throw;
+            } catch (const ESqlError& e) {
+                if (Reported(c, guard, e)) throw;
                 r->set_result(HResultFail);
             }
         });
@@ -488,6 +555,12 @@ public:
         };
         const QString name = FromUtf8(head.filename());
         if (!IsSafeFileName(name) || head.filesize() < 0) return answer(HResultFail);
+        if (head.filesize() > S.Options.MaxUploadBytes) {
+            Log(QStringLiteral("an upload of %1 bytes was refused: more than %2 (--max-upload-mb)")
+                    .arg(head.filesize())
+                    .arg(S.Options.MaxUploadBytes));
+            return answer(HResultFail);
+        }
         if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail);
         QSaveFile file(QDir(book->AnnexFolder()).filePath(name));
         if (!file.open(QIODevice::WriteOnly)) return answer(HResultFail);
@@ -551,9 +624,11 @@ private:
         return grpc::Status::OK;
     }
 
-    // Whether the guard stopped the statement or the call was given up.
-    static bool Stopped(grpc::ServerContext* c, const TSessionGuard& guard) {
-        return guard.TimedOut() || c->IsCancelled();
+    // Whether a statement's failure is the call's error, not only its result: the guard stopped
+    // it or refused its write to the table of users, the call was given up, or it went beyond
+    // SessionValueBytes.
+    static bool Reported(grpc::ServerContext* c, const TSessionGuard& guard, const ESqlError& e) {
+        return guard.TimedOut() || !guard.Refusal().isEmpty() || c->IsCancelled() || TSqliteDb::IsTooBig(e.SqliteCode());
     }
 
     // Runs body on a borrowed connection: a failure of the file drops the connection and
@@ -579,7 +654,7 @@ private:
         if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
         // Declared before the lease (in Guarded): the write lock goes after the connection.
         TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
-                            [c] { return c->IsCancelled(); });
+                            std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); });
         grpc::Status status = Guarded(*session.Book, [&](TSqliteDb& db) {
             db.SetGuard(&guard);
             body(db, guard);
@@ -587,6 +662,11 @@ private:
         });
         if (guard.TouchedUsers()) session.Book->UsersChanged();
         if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+        if (guard.WriteTimedOut())
+            return grpc::Status(DbxSqlErrorStatus,
+                                ToUtf8(QStringLiteral("写入占用账套超过%1秒（服务器的写入时限），已被服务器中止，"
+                                                      "本次的修改都已撤销")
+                                           .arg(S.Options.WriteMs / 1000.0)));
         if (guard.TimedOut())
             return grpc::Status(DbxSqlErrorStatus,
                                 ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
@@ -637,14 +717,15 @@ private:
     // few failures from an address or for the account, refused unchecked until its wait passed.
     grpc::Status CheckAccount(grpc::ServerContext* c) const {
         const QString user = MetadataText(*c, DbxUserKey);
+        const QString password = MetadataText(*c, DbxPasswordKey);
         const QString address = PeerAddress(FromUtf8(c->peer()));
-        if (const auto wait = S.Logins->WaitFor(QString(), user, address); wait.count() > 0)
+        if (const auto wait = S.Logins.WaitFor(QString(), user, address); wait.count() > 0)
             return grpc::Status(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(wait.count()))));
-        if (user != S.Options.FileUser || MetadataText(*c, DbxPasswordKey) != S.Options.FilePassword) {
-            S.Logins->Failed(QString(), user, address);
+        if (user != S.Options.FileUser || password.isEmpty() || password != S.Options.FilePassword) {
+            S.Logins.Failed(QString(), user, address);
             return grpc::Status(DbxRefusedStatus, "transport account refused");
         }
-        S.Logins->Succeeded(QString(), user, address);
+        S.Logins.Succeeded(QString(), user, address);
         return grpc::Status::OK;
     }
 };
@@ -668,12 +749,7 @@ std::shared_ptr<grpc::ServerCredentials> CredentialsOf(const TBookServerOptions&
     if (!options.IsTls()) return grpc::InsecureServerCredentials();
     if (options.TlsCertFile.isEmpty() || options.TlsKeyFile.isEmpty())
         throw Exception(QStringLiteral("zezer-bookd: TLS needs both the certificate and the key file"));
-    constexpr auto Open =
-        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
-    if (QFileInfo(options.TlsKeyFile).permissions() & Open)
-        throw Exception(QStringLiteral("zezer-bookd: the key file %1 may be read or changed by others than its "
-                                       "owner; make it private (chmod 600 %1)")
-                            .arg(options.TlsKeyFile));
+    CheckPrivateFile(options.TlsKeyFile, QStringLiteral("the key file"));
     grpc::SslServerCredentialsOptions ssl(GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE);
     ssl.pem_key_cert_pairs.push_back({ReadPem(options.TlsKeyFile, "PRIVATE KEY-----").toStdString(),
                                       ReadPem(options.TlsCertFile, "-----BEGIN CERTIFICATE-----").toStdString()});
@@ -682,10 +758,16 @@ std::shared_ptr<grpc::ServerCredentials> CredentialsOf(const TBookServerOptions&
 
 } // namespace
 
-TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>()) {
-    FImpl->Options = Options;
-    FImpl->Logins = std::make_unique<TLoginLimit>(Options.LoginLimit);
+void CheckPrivateFile(const QString& FileName, const QString& What) {
+    constexpr auto Open =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (QFileInfo(FileName).permissions() & Open)
+        throw Exception(QStringLiteral("zezer-bookd: %1 %2 may be read or changed by others than its owner; make it "
+                                       "private (chmod 600 %2)")
+                            .arg(What, FileName));
 }
+
+TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>(Options)) {}
 
 TBookServer::~TBookServer() {
     Shutdown();
@@ -693,6 +775,8 @@ TBookServer::~TBookServer() {
 
 void TBookServer::Start() {
     Q_ASSERT(!FImpl->Server);
+    if (!FImpl->Options.FileFolder.isEmpty() && FImpl->Options.FilePassword.isEmpty())
+        throw Exception(QStringLiteral("zezer-bookd: the file service needs a password that is not empty"));
     auto bookService = std::make_shared<TBookService>(*FImpl);
     auto fileService = std::make_shared<TFileService>(*FImpl);
     grpc::ServerBuilder builder;

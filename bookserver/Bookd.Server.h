@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace kv {
@@ -32,6 +33,18 @@ struct TBookServerOptions {
     int StatementMs = 60 * 1000;
     // The waits after failed logins (of the book service and of the file service).
     TLoginLimitSettings LoginLimit;
+    // A statement or batch that holds the book's writer lock stops this long after it took it,
+    // whatever StatementMs says: no writer waits longer for another.
+    int WriteMs = DefaultWriteMs;
+    // An attachment larger than this is refused before any of it is written.
+    int64_t MaxUploadBytes = DefaultMaxUploadBytes;
+    // At most this many sessions, and per user of a book; a login at a cap ends the session
+    // idle longest first (of the user, at his cap).
+    int MaxSessions = 4096;
+    int MaxUserSessions = 64;
+
+    static constexpr int DefaultWriteMs = 120 * 1000;
+    static constexpr int64_t DefaultMaxUploadBytes = 50 * 1024 * 1024;
 
     bool IsTls() const { return !TlsCertFile.isEmpty() || !TlsKeyFile.isEmpty(); }
 };
@@ -40,11 +53,15 @@ struct TBookServerOptions {
 //  1. No SQL, transfer or upload runs without a session that TryOpenSqlProxy opened for the
 //     book: an unknown session is refused (UNAUTHENTICATED), the link's lost. The server
 //     checks the password digest; the session knows its user.
-//  2. A session ends at CloseSession, after SessionIdleMs without a call, and at its next
-//     call once its user is disabled, deleted or has another password (UNAUTHENTICATED).
+//  2. A session ends at CloseSession, after SessionIdleMs without a call, when a login at
+//     MaxSessions or MaxUserSessions ends it (the session idle longest ends first), and at its
+//     next call once its user is disabled, deleted or has another password (UNAUTHENTICATED).
+//     Logins and calls find their sessions through indexes; none scans them all.
 //  3. A statement's failure is its call's answer (E_FAIL, or INVALID_ARGUMENT from the calls
-//     that raise), also when the guard refused it or stopped it after StatementMs; the session
-//     stays. A cancelled call answers CANCELLED; a book file that fails below SQL, INTERNAL.
+//     that raise), also when the guard refused it or stopped it after StatementMs or, holding
+//     the writer lock, WriteMs; the session stays. A value or statement text longer than
+//     SessionValueBytes fails at once (INVALID_ARGUMENT, also from a batch). A cancelled call
+//     answers CANCELLED; a book file that fails below SQL, INTERNAL.
 //  4. Every statement of a session runs under its TSessionGuard, which allows only what the
 //     program sends: reads and writes of the book's own tables, the program's functions; no
 //     password digest is readable, the table of users is written only with the user's rights
@@ -56,8 +73,12 @@ struct TBookServerOptions {
 //     held. Readers never wait.
 //  6. A file name from the wire is used only when IsSafeFileName accepts it; otherwise the
 //     call answers E_FAIL and no file is touched. Book names are checked the same way.
-//  7. An upload is written beside its target and renamed into place only when complete.
-//  8. After a few failed logins of a user or from an address, a login (TryOpenSqlProxy,
+//  7. An upload is written beside its target and renamed into place only when complete; one
+//     whose head says more than MaxUploadBytes is refused before anything is written, and one
+//     that sends more bytes than its head said is ended and leaves nothing.
+//  8. The file service needs its password: it is never served without one, and a call that
+//     sends none is refused.
+//  9. After a few failed logins of a user or from an address, a login (TryOpenSqlProxy,
 //     TryOpenFileSRV) that comes before its wait has passed is refused unchecked with the
 //     time left (TLoginLimit); a login by the old form of the digest leaves it as stored.
 class TBookServer {
@@ -67,8 +88,9 @@ public:
     TBookServer(const TBookServer&) = delete;
     TBookServer& operator=(const TBookServer&) = delete;
 
-    // Listens; raises Exception when the address or port cannot be had, or the TLS files are
-    // not both given, cannot be read, or the key is open to others than its owner.
+    // Listens; raises Exception when the address or port cannot be had, the file service has
+    // no password, or the TLS files are not both given, cannot be read, or the key is open to
+    // others than its owner.
     void Start();
     // The port it listens on, once started.
     int Port() const;
@@ -80,5 +102,9 @@ public:
 private:
     std::unique_ptr<TImpl> FImpl;
 };
+
+// Raises Exception when others than its owner may read or change the file (a private key, a
+// password), naming What and how to make it private.
+void CheckPrivateFile(const QString& FileName, const QString& What);
 
 } // namespace kv

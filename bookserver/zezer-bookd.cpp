@@ -2,10 +2,11 @@
 // it is ended (SIGINT or SIGTERM): over TLS only when given a certificate and its key, else
 // plain, which it warns of when it listens beyond this machine.
 //   zezer-bookd <book folder> <port> [--listen <address>] [--session-idle <minutes>]
-//               [--statement-seconds <seconds>] [--files <folder> <user> [--files-password-file <file>]]
-//               [--tls-cert <file> --tls-key <file>]
-// The file service's password comes from the file named, else from ZEZER_BOOKD_FILES_PASSWORD;
-// never from the command line, which every user of the machine can read.
+//               [--statement-seconds <seconds>] [--write-seconds <seconds>] [--max-upload-mb <MB>]
+//               [--files <folder> <user> [--files-password-file <file>]] [--tls-cert <file> --tls-key <file>]
+// The file service's password comes from the file named (one its owner alone may read), else
+// from ZEZER_BOOKD_FILES_PASSWORD; never from the command line, which every user of the machine
+// can read; an empty one is refused.
 #include "bookserver/Bookd.Server.h"
 
 #include "core/Exception.h"
@@ -25,10 +26,10 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: zezer-bookd <book folder> <port> [--listen <address>] [--session-idle <minutes>]\n"
-                 "       [--statement-seconds <seconds>] [--files <folder> <user> [--files-password-file <file>]]\n"
-                 "       [--tls-cert <file> --tls-key <file>]\n"
-                 "The file service's password is read from --files-password-file (its first line) or from\n"
-                 "the environment variable ZEZER_BOOKD_FILES_PASSWORD.\n");
+                 "       [--statement-seconds <seconds>] [--write-seconds <seconds>] [--max-upload-mb <MB>]\n"
+                 "       [--files <folder> <user> [--files-password-file <file>]] [--tls-cert <file> --tls-key <file>]\n"
+                 "The file service's password is read from --files-password-file (its first line; a file\n"
+                 "only its owner may read) or from the environment variable ZEZER_BOOKD_FILES_PASSWORD.\n");
     return 2;
 }
 
@@ -44,12 +45,31 @@ int Positive(const char* text) {
     return ok && value > 0 ? value : 0;
 }
 
-// The first line of the file; false when it cannot be read.
-bool ReadPassword(const QString& fileName, QString& password) {
+// The first line of the file, which no one but its owner may read or change; raises Exception
+// when it cannot be read or is open to others.
+QString ReadPassword(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    password = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    return true;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("zezer-bookd: cannot read the file service's password from %1").arg(fileName));
+    CheckPrivateFile(fileName, QStringLiteral("the password file"));
+    return QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+}
+
+// The file service's password: from the file when one is named, else from the environment.
+// Raises Exception when there is none, it is empty or its file is open to others.
+QString FilesPassword(const QString& passwordFile) {
+    QString password;
+    if (!passwordFile.isEmpty())
+        password = ReadPassword(passwordFile);
+    else if (qEnvironmentVariableIsSet("ZEZER_BOOKD_FILES_PASSWORD"))
+        password = qEnvironmentVariable("ZEZER_BOOKD_FILES_PASSWORD");
+    else
+        throw Exception(QStringLiteral("zezer-bookd: --files needs its password in --files-password-file or "
+                                       "ZEZER_BOOKD_FILES_PASSWORD"));
+    if (password.isEmpty())
+        throw Exception(QStringLiteral("zezer-bookd: the file service's password is empty (%1); give it one")
+                            .arg(passwordFile.isEmpty() ? QStringLiteral("ZEZER_BOOKD_FILES_PASSWORD") : passwordFile));
+    return password;
 }
 
 } // namespace
@@ -72,8 +92,16 @@ int main(int argc, char** argv) {
             options.SessionIdleMs = minutes * 60 * 1000;
         } else if (arg == QLatin1String("--statement-seconds") && i + 1 < argc) {
             const int seconds = Positive(argv[++i]);
-            if (seconds == 0) return Usage();
+            if (seconds == 0 || seconds > 24 * 60 * 60) return Usage();
             options.StatementMs = seconds * 1000;
+        } else if (arg == QLatin1String("--write-seconds") && i + 1 < argc) {
+            const int seconds = Positive(argv[++i]);
+            if (seconds == 0 || seconds > 24 * 60 * 60) return Usage();
+            options.WriteMs = seconds * 1000;
+        } else if (arg == QLatin1String("--max-upload-mb") && i + 1 < argc) {
+            const int megabytes = Positive(argv[++i]);
+            if (megabytes == 0 || megabytes > 2047) return Usage();
+            options.MaxUploadBytes = int64_t(megabytes) * 1024 * 1024;
         } else if (arg == QLatin1String("--files") && i + 2 < argc) {
             options.FileFolder = QString::fromLocal8Bit(argv[++i]);
             options.FileUser = QString::fromLocal8Bit(argv[++i]);
@@ -88,17 +116,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.FileFolder.isEmpty()) {
-        if (!passwordFile.isEmpty()) {
-            if (!ReadPassword(passwordFile, options.FilePassword)) {
-                std::fprintf(stderr, "zezer-bookd: cannot read the file service's password from %s\n",
-                             qPrintable(passwordFile));
-                return 2;
-            }
-        } else if (qEnvironmentVariableIsSet("ZEZER_BOOKD_FILES_PASSWORD")) {
-            options.FilePassword = qEnvironmentVariable("ZEZER_BOOKD_FILES_PASSWORD");
-        } else {
-            std::fprintf(stderr, "zezer-bookd: --files needs its password in --files-password-file or "
-                                 "ZEZER_BOOKD_FILES_PASSWORD\n");
+        try {
+            options.FilePassword = FilesPassword(passwordFile);
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
             return 2;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "accountbook/DataConn.Dbx.h"
 #include "core/UIService.h"
+#include "core/SysUtils.h"
 #include "core/Velm.Prog.h"
 #include "core/velm.MsgBox.h"
 
@@ -34,13 +35,24 @@ void TImageFileUploadContext::DetachUI() {
 }
 
 bool TImageFileUploadContext::DoOK() {
-    auto refuse = [this](const QString& Text) {
+    auto refuse = [this](const QString& Title, const QString& Text) {
         QLineEdit* at = FFrm->EFileName;
-        UIService().Balloon(u"无效文件名"_qs, Text, 3, at->mapToGlobal(at->rect().center()));
+        UIService().Balloon(Title, Text, 3, at->mapToGlobal(at->rect().center()));
         return false;
     };
-    if (!QFileInfo(FFrm->ImageFileName()).isFile()) return refuse(u"文件不存在"_qs);
-    if (!FFrm->Picture().HasGraphic()) return refuse(u"文件不是图形文件"_qs);
+    if (!QFileInfo(FFrm->ImageFileName()).isFile()) return refuse(u"无效文件名"_qs, u"文件不存在"_qs);
+    if (!FFrm->Picture().HasGraphic()) return refuse(u"无效文件名"_qs, u"文件不是图形文件"_qs);
+    FShrunk.clear();
+    if (FFrm->bSizeLimit()) {
+        QBuffer stream(&FShrunk);
+        stream.open(QIODevice::WriteOnly);
+        FFrm->SaveLimitToJpgStream(stream);
+    }
+    const int64_t size = FFrm->bSizeLimit() ? FShrunk.size() : QFileInfo(FFrm->ImageFileName()).size();
+    const int64_t cap = AnnexConn ? AnnexConn->MaxUploadBytes() : 0;
+    if (cap > 0 && size > cap)
+        return refuse(u"文件太大"_qs, Format(u"要上传的图形有 %s，服务器只接受 %s 以内的文件；请选一个较小的尺寸",
+                                             {FormatByteSize(size), FormatByteSize(cap)}));
     return true;
 }
 
@@ -52,10 +64,8 @@ HRESULT TImageFileUploadContext::Execute() {
     QString name;
     HRESULT result = E_FAIL;
     if (FFrm->bSizeLimit()) {
-        QBuffer stream;
-        stream.open(QIODevice::ReadWrite);
-        FFrm->SaveLimitToJpgStream(stream);
-        stream.seek(0);
+        QBuffer stream(&FShrunk);
+        stream.open(QIODevice::ReadOnly);
         name = guid + u".jpg"_qs;
         result = AnnexConn->UploadAnnex(stream, name, callback.get());
     } else {

@@ -38,6 +38,7 @@ public:
     HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* Callback) override {
         return Store->DownloadAnnex(Target, FileName, Callback);
     }
+    int64_t MaxUploadBytes() override { return Store->MaxUploadBytes(); }
 };
 
 class WareAnnexImageTest : public TWareTestBase {

@@ -1,15 +1,17 @@
 // The month settlement on a real book: moving average prices, receivables and stamped rows up to
 // the cutoff, a failed settlement that changes nothing, the reversal, the upgrade of an older
-// book (by the program on a local book, by the server on a hosted one), and the statements
-// that empty a copy of a book.
+// book (by the program on a local book, by the server on a hosted one), a hosted book settled
+// under the server's write limit, and the statements that empty a copy of a book.
 #include "reports/Kv.Event.h"
 
 #include "bookserver/tests/BookdProcess.h"
 #include "core/UIService.h"
 #include "reports/Kv.FinancePeriod.h"
+#include "bookserver/tests/TestServer.h"
 #include "reports/tests/TestPeriods.h"
 
 #include <QFileInfo>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,57 @@ TEST(TKvEvent, FailedSettlementLeavesTheBookUnchangedAndSaysSo) {
     EXPECT_NE(e.DoMonthSettle(2015, 1, EndOf(2015, 1)), 0);
     EXPECT_EQ(Snapshot(b), before);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Info).isEmpty());
+}
+
+// A hosted book's settlement is one batch that holds the book's writer lock throughout: it
+// settles under a write limit just above what it needs, and one far below ends it with the
+// server's message and leaves the book as it was.
+TEST(TKvEvent, SettlesAHostedBookUnderAWriteLimitJustAboveItsNeed) {
+    TPeriodBook b;
+    TTwoMonths m{b};
+    // Enough rows that each statement runs long enough to be asked whether it must stop.
+    b.Sql(Format(u"WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000) "
+                 u"INSERT INTO RWareIn (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID) "
+                 u"SELECT printf('{%%08X-0000-4000-8000-00000000000A}', i), '%s', 1, 5, '%s', '2015-01-15 00:00:00', "
+                 u"'%s', '%s' FROM c;",
+                 {m.ware, BuiltInStoreRoomIID.ToString(), InStoreType, CreditPurchase}));
+    THostedBooks books;
+    books.Stop();
+    for (const QString& name : {u"need"_qs, u"tight"_qs, u"short"_qs})
+        ASSERT_TRUE(QFile::copy(b.File.FileName, books.BookFile(name)));
+    TScriptedUIService ui;
+    QString failure;
+    // The settlement's result on the served copy; Took its time.
+    auto settle = [&](const QString& name, int writeMs, qint64& took) {
+        TBookServerOptions options;
+        options.WriteMs = writeMs;
+        books.Stop();
+        books.Start(options);
+        const Ref<ISqlDataConn> conn = books.Connect(u"Administrator"_qs, QString(), name);
+        if (!conn) return -1;
+        const Ref<TTestBook> hosted = MakeRef<TTestBook>(conn);
+        hosted->Account = b.User;
+        QElapsedTimer clock;
+        clock.start();
+        const int result = TKvEvent{hosted}.DoMonthSettle(2015, 1, EndOf(2015, 1));
+        took = clock.elapsed();
+        failure = conn->Get_LastFailure().Message;
+        return result;
+    };
+    qint64 need = 0, took = 0;
+    ASSERT_EQ(settle(u"need"_qs, 10 * 60 * 1000, need), 0);
+    EXPECT_EQ(settle(u"tight"_qs, int(2 * need + 200), took), 0) << failure.toStdString();
+    EXPECT_NE(settle(u"short"_qs, 1, took), 0);
+    EXPECT_TRUE(failure.contains(u"写入占用账套超过"_qs)) << failure.toStdString();
+    books.Stop();
+    const auto stamped = [&](const QString& name) {
+        auto db = OpenAccountBook(books.BookFile(name));
+        return db->OneValue(u"select count(*) from P_FinancePeriod"_qs).ToString() + u' ' +
+               db->OneValue(u"select count(*) from RWareIn where VPeriodIID is not null"_qs).ToString();
+    };
+    EXPECT_EQ(stamped(u"need"_qs), u"1 3001"_qs);
+    EXPECT_EQ(stamped(u"tight"_qs), u"1 3001"_qs);
+    EXPECT_EQ(stamped(u"short"_qs), u"0 0"_qs);
 }
 
 TEST(TKvEvent, ReversalRemovesTheLatestPeriodEachTime) {

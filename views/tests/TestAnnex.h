@@ -1,5 +1,5 @@
 // An attachment store in memory for the picture tests: files by name, a count of fetches and
-// uploads, and a fetch that fails after writing half of the file.
+// uploads, a fetch that fails after writing half of the file, and a cap on what goes up.
 #pragma once
 
 #include "accountbook/DataConn.Dbx.h"
@@ -22,6 +22,7 @@ public:
     QStringList Uploaded; // names, in order
     bool FailFetch = false;
     bool FailUpload = false;
+    int64_t MaxUpload = 0; // what MaxUploadBytes answers
 
     HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback*) override {
         Uploaded << FileName;
@@ -41,6 +42,7 @@ public:
         Target.write(bytes);
         return S_OK;
     }
+    int64_t MaxUploadBytes() override { return MaxUpload; }
 };
 
 inline QByteArray ImageBytes(const QImage& Image, const char* Format) {

@@ -1,5 +1,6 @@
 // The picture upload dialog worked as a user works it: choosing a file, a size tab, OK, and
-// what reaches the attachment store; the OK check on missing and hostile files.
+// what reaches the attachment store; the OK check on missing and hostile files and on a file
+// beyond the store's cap.
 #include "views/Velm.ImageFileUpload.Context.h"
 #include "views/Velm.ImageFileUpload.Frm.h"
 
@@ -179,6 +180,40 @@ TEST_F(UploadTest, OkRefusesMissingAndHostileFilesAndAFailedUploadKeepsTheDialog
     EXPECT_FALSE(Upload(context, Write(u"ok.jpg"_qs, jpeg), 0));
     EXPECT_EQ(Conn->Uploaded.size(), 1);
     EXPECT_TRUE(context->ImageURL.isEmpty());
+}
+
+TEST_F(UploadTest, AFileBeyondTheStoresCapIsRefusedBeforeItGoesUpAndGoesUpShrunk) {
+    const QByteArray photo = LargePhoto(4000, 3000);
+    const QString file = Write(u"photo.jpg"_qs, photo);
+    Conn->MaxUpload = photo.size() - 1;
+    const Ref<TImageFileUploadContext> context = MakeRef<TImageFileUploadContext>(Conn);
+    int balloons = -1;
+    Ui.AnswerDialog([&](QDialog& d) {
+        TFrmImageFileUpload& frm = *context->Frm();
+        frm.OpenPictureDialog = [file](const QString&) { return file; };
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+        // Refused: the dialog stays, nothing went up; the user picks a size and tries again.
+        balloons = int(Ui.ShownOf(TUIKind::Balloon).size());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(Conn->Uploaded.isEmpty());
+        d.grab().save(ShotPath(u"image-upload-too-big.png"_qs));
+        QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    ASSERT_TRUE(TEditEngine::DoTask(context));
+    ASSERT_EQ(balloons, 1);
+    const auto shown = Ui.ShownOf(TUIKind::Balloon);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().Caption, u"文件太大"_qs);
+    EXPECT_TRUE(shown.first().Text.startsWith(u"要上传的图形有 "_qs)) << shown.first().Text.toStdString();
+    EXPECT_TRUE(shown.first().Text.contains(u"服务器只接受"_qs));
+    ASSERT_EQ(Conn->Uploaded.size(), 1);
+    EXPECT_LE(Conn->Files[context->ImageURL].size(), Conn->MaxUpload);
+    QBuffer sent(&Conn->Files[context->ImageURL]);
+    sent.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QImageReader(&sent).size(), QSize(1024, 768));
 }
 
 } // namespace

@@ -1,0 +1,324 @@
+// What bounds a session's calls, tried through the real protocol as a program on the network
+// would: a statement that would make a huge value, call a function that outruns every limit or
+// match a pattern longer than any the program makes fails at once and takes no memory for it; a
+// writer that holds the book past the write limit is ended and keeps no other writer waiting
+// longer; logins beyond the session caps end the sessions idle longest; the file service is
+// never served without a private password; and an attachment beyond the upload cap is refused
+// before any of it is written.
+#include "bookserver/Bookd.ServedBook.h"
+
+#include "BookdProcess.h"
+#include "TestServer.h"
+#include "accountbook/DataConn.Dbx.h"
+#include "accountbook/DbError.h"
+#include "accountbook/tests/TestSupport.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "accountbook/velm.DbxWire.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The largest resident size this process has had, in megabytes.
+long PeakMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+int CountRows(const QString& bookFile, const QString& where) {
+    return OpenAccountBook(bookFile)->OneValue(u"select count(*) from DbValue where %1"_qs.arg(where)).ToInt();
+}
+
+void ServeWith(THostedBooks& books, const TBookServerOptions& options) {
+    books.Stop();
+    books.Start(options);
+}
+
+} // namespace
+
+TEST(TBookBounds, StatementsThatWouldMakeAHugeValueFailAtOnceWithinBoundedMemory) {
+    THostedBooks books;
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    // Half the limit and a little more: twice that passes it.
+    const QString half = QString(SessionValueBytes / 2 + 16, QLatin1Char('x'));
+    const QString tooLong = u"超过服务器允许的长度（16 MB）"_qs;
+    const QString refused = u"not authorized"_qs;
+    const struct {
+        const char* name;
+        QString sql;
+        bool batch;
+        QStringList says; // one of
+    } rows[] = {
+        {"printf", u"select length(printf('%.*c', 900000000, 'x'))"_qs, false, {refused}},
+        {"randomblob", u"select length(randomblob(900000000))"_qs, false, {tooLong, refused}},
+        {"zeroblob and hex", u"select length(hex(zeroblob(%1)))"_qs.arg(SessionValueBytes / 2 + 1), false, {tooLong, refused}},
+        {"replace", u"select length(replace(hex(zeroblob(1000000)), '0', '0123456789'))"_qs, false, {tooLong, refused}},
+        {"concatenation", u"select length(a || a) from (select '%1' as a)"_qs.arg(half), false, {tooLong}},
+        {"value stored by a batch",
+         u"insert into DbValue(IID,FdName,StrValue) select %1, 'big', a || a from (select '%2' as a)"_qs.arg(
+             G(CreateRandomGUID()), half),
+         true, {tooLong}},
+        {"statement text",
+         u"insert into DbValue(IID,FdName,StrValue) values (%1,'big','%2')"_qs.arg(G(CreateRandomGUID()), half + half),
+         true, {tooLong}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const long peak = PeakMegabytes();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            if (row.batch)
+                admin.Batch(row.sql);
+            else
+                admin.Value(row.sql);
+            ADD_FAILURE() << "it ran";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(std::any_of(row.says.begin(), row.says.end(), [&](const QString& says) { return e.Message().contains(says); }))
+                << e.Message().toStdString();
+        }
+        // A long statement's own text takes its time and memory on the way.
+        if (row.sql.size() < 1000) {
+            EXPECT_LT(clock.elapsed(), 1000);
+            EXPECT_LT(PeakMegabytes() - peak, 150);
+        }
+        EXPECT_TRUE(admin.Alive());
+    }
+    // A search pattern longer than any the program makes is refused before it runs.
+    EXPECT_THROW(admin.Value(u"select count(*) from Audit where UserName like '%1'"_qs.arg(QString(SessionPatternBytes + 1, QLatin1Char('%')))),
+                 ESqlError);
+    // What the program stores stays well inside: a voucher of some ten thousand lines.
+    const QString lines = QString(4 * 1024 * 1024, QLatin1Char('w'));
+    const QString iid = G(CreateRandomGUID());
+    EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName,XmlValue) values (%1,'lines','%2')"_qs.arg(iid, lines)), S_OK);
+    EXPECT_EQ(admin.Value(u"select XmlValue from DbValue where IID=%1"_qs.arg(iid)).ToString(), lines);
+    books.Stop();
+    EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='big'"_qs), 0);
+}
+
+TEST(TBookBounds, AWriterBeyondTheWriteLimitIsEndedAndHoldsNoOtherWriterLonger) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.WriteMs = 1000;
+    options.StatementMs = 60 * 1000;
+    ServeWith(books, options);
+    TSession clerk(books.Port, u"Administrator"_qs, QString()), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk);
+    ASSERT_TRUE(admin);
+    const QString endless = u"insert into DbValue(IID,FdName) select x, 'endless' from "
+                            u"(with recursive c(x) as (select 1 union all select x + 1 from c) select x from c)"_qs;
+    QElapsedTimer clock;
+    clock.start();
+    auto running = std::async(std::launch::async, [&]() -> QString {
+        try {
+            clerk.Effect(endless);
+        } catch (const ESqlError& e) {
+            return e.Message();
+        }
+        return u"the write ended by itself"_qs;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))), S_OK);
+    EXPECT_LT(waited.elapsed(), 1000 + 700) << "the posting waited at most the write limit";
+    const QString refused = running.get();
+    EXPECT_TRUE(refused.contains(u"写入占用账套超过1秒"_qs)) << refused.toStdString();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(clerk.Alive());
+    // A reader is no writer: it runs to the statement limit, not the write limit.
+    EXPECT_EQ(admin.Value(u"select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c "
+                          u"where x < 5000000) select x from c)"_qs)
+                  .ToInt(),
+              5000000);
+    books.Stop();
+    EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='endless'"_qs), 0);
+    EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='posted'"_qs), 1);
+}
+
+TEST(TBookBounds, LoginsAtACapEndTheSessionsIdleLongest) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.MaxSessions = 5;
+    options.MaxUserSessions = 3;
+    ServeWith(books, options);
+    {
+        auto db = OpenAccountBook(books.BookFile(u"账套"_qs));
+        db->ExecuteEffect(u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,0,'clerk',%2);"_qs.arg(
+            G(CreateRandomGUID()), S(MD5Str(u"pw"_qs))));
+    }
+    const auto admin = [&] { return std::make_unique<TSession>(books.Port, u"Administrator"_qs, QString()); };
+    const auto clerk = [&] { return std::make_unique<TSession>(books.Port, u"clerk"_qs, u"pw"_qs); };
+    std::unique_ptr<TSession> a1 = admin(), a2 = admin(), a3 = admin();
+    EXPECT_EQ(a1->Value(u"select 1"_qs).ToInt(), 1); // a2 is now the administrator's idle longest
+    std::unique_ptr<TSession> a4 = admin();    // his cap: a2 ends
+    std::unique_ptr<TSession> c1 = clerk(), c2 = clerk();
+    std::unique_ptr<TSession> c3 = clerk(); // the server's cap: a3, idle longest of all, ends
+    for (const auto* session : {a1.get(), a2.get(), a3.get(), a4.get(), c1.get(), c2.get(), c3.get()})
+        ASSERT_TRUE(*session);
+    EXPECT_TRUE(a1->Alive());
+    EXPECT_FALSE(a2->Alive());
+    EXPECT_FALSE(a3->Alive());
+    EXPECT_TRUE(a4->Alive());
+    EXPECT_TRUE(c1->Alive());
+    EXPECT_TRUE(c2->Alive());
+    EXPECT_TRUE(c3->Alive());
+    // An ended session's program logs in again, as the program does by itself.
+    EXPECT_TRUE(TSession(books.Port, u"Administrator"_qs, QString()).Alive());
+}
+
+TEST(TBookBounds, FileServicePasswordComesPrivateAndNotEmptyFromTheEnvironmentOrAFile) {
+    THostedBooks books;
+    books.Stop();
+    auto passwordFile = [&](const char* name, const QByteArray& text, bool open) {
+        const QString file = books.Dir.filePath(QString::fromLatin1(name));
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+        out.close();
+        QFile::setPermissions(file, open ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther
+                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file;
+    };
+    const QStringList files = {u"--files"_qs, books.Dir.path(), u"site"_qs};
+    const QString fileOption = u"--files-password-file"_qs;
+    const struct {
+        const char* name;
+        QStringList args;
+        QList<QPair<QString, QString>> env;
+        QString password; // empty: the server refuses to start, saying Says
+        const char* says;
+    } rows[] = {
+        {"environment", files, {{u"ZEZER_BOOKD_FILES_PASSWORD"_qs, u"from-env"_qs}}, u"from-env"_qs, ""},
+        {"file", files + QStringList{fileOption, passwordFile("private.pw", "from-file\n", false)}, {}, u"from-file"_qs, ""},
+        {"command line", files + QStringList{u"secret"_qs}, {}, QString(), "usage"},
+        {"none", files, {}, QString(), "needs its password"},
+        {"empty environment", files, {{u"ZEZER_BOOKD_FILES_PASSWORD"_qs, QString()}}, QString(), "password is empty"},
+        {"empty file", files + QStringList{fileOption, passwordFile("empty.pw", "\n", false)}, {}, QString(),
+         "password is empty"},
+        {"file others may read", files + QStringList{fileOption, passwordFile("open.pw", "pw\n", true)}, {}, QString(),
+         "chmod 600"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0, row.args, row.env);
+        if (row.password.isEmpty()) {
+            EXPECT_EQ(server.Port, 0);
+            server.Server.WaitForFinished(20000);
+            EXPECT_TRUE(server.Server.Output().contains(row.says)) << server.Server.Output().toStdString();
+            continue;
+        }
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        // A program that sends no password, or a wrong one, is refused; the right one comes in.
+        for (const QString& password : {QString(), u"wrong"_qs, row.password}) {
+            SCOPED_TRACE(password.toStdString());
+            const TDbxConnectionPtr site =
+                TDbxConnBuilder{u"127.0.0.1"_qs, QString::number(server.Port), u"site"_qs, password}.Connect();
+            ASSERT_TRUE(site);
+            dbx::TDbxFtpAPI::Stub stub(site->Channel());
+            grpc::ClientContext context;
+            site->PrepareCall(context, false);
+            dbx::OpenSessionRequest request;
+            dbx::OpenSessionReply reply;
+            const grpc::Status status = stub.TryOpenFileSRV(&context, request, &reply);
+            EXPECT_EQ(status.ok(), password == row.password) << status.error_message();
+            EXPECT_EQ(reply.result(), password == row.password);
+        }
+    }
+    // The server itself refuses to serve the file service without a password.
+    TBookServerOptions options;
+    options.BookFolder = books.Dir.path();
+    options.FileFolder = books.Dir.path();
+    options.FileUser = u"site"_qs;
+    EXPECT_THROW(TBookServer(options).Start(), Exception);
+}
+
+TEST(TBookBounds, AnUploadBeyondTheCapIsRefusedBeforeAnyOfItIsWritten) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.MaxUploadBytes = 1000;
+    ServeWith(books, options);
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    const QString annex = books.BookFile(u"账套"_qs) + u".annex"_qs;
+    // The head and the bytes as a program sends them, 700 a message, each read before the
+    // program ends its side; the result the server answers.
+    auto upload = [&](const QString& name, int headSize, const QByteArray& bytes) {
+        dbx::TDbxSqlSVR::Stub stub(admin.Conn->Channel());
+        grpc::ClientContext context;
+        admin.Conn->PrepareCall(context, false);
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        auto stream = stub.UploadAnnex(&context);
+        dbx::UploadUp up;
+        up.mutable_head()->set_sessioniidstr(ToUtf8(admin.Id));
+        up.mutable_head()->set_filesize(headSize);
+        up.mutable_head()->set_filename(ToUtf8(name));
+        stream->Write(up);
+        dbx::UploadDown down;
+        for (qsizetype at = 0; at < bytes.size(); at += 700) {
+            up.set_data(bytes.mid(at, 700).toStdString());
+            if (!stream->Write(up) || !stream->Read(&down) || down.Part_case() != dbx::UploadDown::kProgress) break;
+            up.set_answer(true);
+            stream->Write(up);
+        }
+        if (down.Part_case() != dbx::UploadDown::kResult) stream->Read(&down);
+        stream->WritesDone();
+        stream->Finish();
+        return down.Part_case() == dbx::UploadDown::kResult ? down.result() : -1;
+    };
+    const struct {
+        const char* name;
+        QString file;
+        int head;
+        int sent;
+        int result;
+    } rows[] = {
+        {"2 GB in the head", u"2gb.jpg"_qs, std::numeric_limits<int32_t>::max(), 0, int(E_FAIL)},
+        {"one byte over", u"over.jpg"_qs, 1001, 1001, int(E_FAIL)},
+        {"more bytes than the head said", u"more.jpg"_qs, 600, 1000, int(E_FAIL)},
+        {"no file name", QString(), 4, 4, int(E_FAIL)},
+        {"at the cap", u"cap.jpg"_qs, 1000, 1000, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = row.file;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(upload(name, row.head, QByteArray(row.sent, 'p')), row.result);
+        EXPECT_LT(clock.elapsed(), 2000) << "answered at once";
+        QStringList stored;
+        for (QDirIterator it(annex, QDir::Files | QDir::Hidden); it.hasNext();)
+            stored << QFileInfo(it.next()).fileName();
+        EXPECT_EQ(stored, row.result == 0 ? QStringList{name} : QStringList()) << "nor a part of it";
+        if (row.result == 0) QFile::remove(QDir(annex).filePath(name));
+    }
+
+    // The program learns the cap at its login and its store refuses the same way.
+    const Ref<ISqlDataConn> conn = books.Connect();
+    const Ref<IAnnexConn> store = Supports<IAnnexConn>(conn);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->MaxUploadBytes(), 1000);
+    QByteArray bytes(1001, 'p');
+    QBuffer big(&bytes);
+    big.open(QIODevice::ReadOnly);
+    EXPECT_NE(store->UploadAnnex(big, u"big.jpg"_qs, nullptr), S_OK);
+    EXPECT_FALSE(QFileInfo::exists(QDir(annex).filePath(u"big.jpg"_qs)));
+}
