@@ -5,6 +5,7 @@
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxWire.h"
+#include "core/UIService.h"
 
 #include <QRegularExpression>
 
@@ -84,10 +85,9 @@ QString WithFailureCause(const QString& Text, IDataConn* Conn) {
 
 QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure) {
     if (!Failure.Failed()) return Text;
-    QString text = Text + QStringLiteral("\n原因: ") + FailureCausePhrase(Failure);
-    if (Failure.Origin != TOrigin::Other && !Failure.Message.isEmpty())
-        text += QStringLiteral("\n详情: ") + Failure.Message;
-    return text;
+    const QString text = Text + QStringLiteral("\n原因: ") + FailureCausePhrase(Failure);
+    if (Failure.Origin == TOrigin::Other || Failure.Message.isEmpty()) return text;
+    return WithDetails(text, QStringLiteral("详情: ") + Failure.Message);
 }
 
 void TLastFailure::Set(const TDataConnFailure& Failure) {

@@ -22,9 +22,10 @@ TDataConnFailure FailureOf(const std::exception_ptr& E);
 // busy code); the failure's own text for a failure of another kind; empty when nothing failed.
 QString FailureCausePhrase(const TDataConnFailure& Failure);
 
-// Text followed by the cause of Conn's last failure on lines of their own: "原因: " with the
-// phrase, then "详情: " with the failure's own text (not for a failure of another kind, whose
-// phrase is that text). Text alone when Conn is null or its last operation did not fail.
+// Text followed by the cause of Conn's last failure on a line of its own, "原因: " with the
+// phrase, and then, as the box's details (after DetailsMark), "详情: " with the failure's own
+// text and the statement (not for a failure of another kind, whose phrase is that text). Text
+// alone when Conn is null or its last operation did not fail.
 // Every message that reports a failed write of the book is made through this.
 QString WithFailureCause(const QString& Text, IDataConn* Conn);
 // The same with a failure kept before (Text alone when it is none).

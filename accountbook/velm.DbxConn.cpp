@@ -190,7 +190,7 @@ bool TDbxConnection::WaitConnected(int TimeoutMs, const std::function<bool()>& S
         else if (fault == TLinkFault::NotTls && Tls.Enabled && lasted)
             why = Format(u"无法与帐套服务器 %s 建立加密连接：该服务器没有使用加密连接(TLS)。", {address});
         else if (fault == TLinkFault::Closed && !Tls.Enabled && lasted)
-            why = Format(u"帐套服务器 %s 断开了未加密的连接：该服务器要求加密连接时，请在帐套属性的"
+            why = Format(u"帐套服务器 %s 断开了未加密的连接：该服务器要求加密连接时，请在“工具(T)”、“选项(O)”的"
                          u"“云端帐套”页为该地址选中“加密连接(TLS)”。",
                          {address});
         if (!why.isEmpty()) {

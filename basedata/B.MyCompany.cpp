@@ -5,6 +5,8 @@
 
 #include "elements/Sql.ElementCommand.h"
 
+#include "accountbook/DataConn.Cause.h"
+
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/velm.Editor.h"
@@ -45,11 +47,21 @@ HRESULT TMyCompanyElement::Write() {
             field->Set_IIDValue(Detail.AccountBookIID);
         }
     }
+    // Each setter is an operation of its own: the first one's failure is the cause to name.
+    const Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
+    FWriteFailure = {};
+    const auto keepFailure = [&] {
+        if (conn && !FWriteFailure.Failed()) FWriteFailure = conn->Get_LastFailure();
+    };
     field->Set_StrValue(display);
+    keepFailure();
     field->Set_XmlValue(xml);
+    keepFailure();
     if (const Ref<IVarField> logo = book->GetVarFieldEx(CompanyLogoFieldIID, u"CompanyLogo"_qs, true)) {
         logo->Set_XmlValue(Detail.ImgB64Data);
+        keepFailure();
         logo->Set_StrValue(Detail.ImgClassName);
+        keepFailure();
     }
     // The setters report no failure: the row read back tells whether it holds the company.
     const Ref<IVarField> stored = book->GetVarField(IID());
@@ -79,7 +91,9 @@ HRESULT TMyCompanyElement::Edit() {
         for (;;) {
             if (!TEditEngine::DoEditObj(self.get(), context)) return S_FALSE;
             if (SaveShowingError() == S_OK) return S_OK;
-            if (!TMsgBox{u"保存"_qs, Format(u"公司信息%s 保存失败,是否返回编辑界面", {Caption()})}.YesNo()) {
+            if (!TMsgBox{u"保存"_qs,
+                         WithFailureCause(Format(u"公司信息%s 保存失败,是否返回编辑界面", {Caption()}), FWriteFailure)}
+                     .YesNo()) {
                 // The dialog's values are in the element but not in the book: back to the book's.
                 Synchronization(0, nullptr);
                 return S_FALSE;

@@ -6,6 +6,7 @@
 #include "elements/Kv.AccountBook.Slots.h"
 #include "elements/Sql.DbSyncElement.h"
 
+#include "accountbook/DataConn.h"
 #include "accountbook/Velm.AccountBook.Datastruct.h"
 #include "core/uUIdef.h"
 
@@ -56,6 +57,9 @@ protected:
     // answers E_FAIL, so that the user may return to the dialog with the input.
     HRESULT SaveShowingError();
     HRESULT Write() override;
+
+private:
+    TDataConnFailure FWriteFailure; // the failure of the last Write's first failed setter
 };
 
 // The company of a book, read; null when it cannot be read.

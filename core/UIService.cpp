@@ -36,9 +36,27 @@ TUIService* SetUIService(TUIService* service) {
     return previous;
 }
 
+QString WithDetails(const QString& Text, const QString& Details) {
+    return Details.isEmpty() ? Text : Text + DetailsMark + Details;
+}
+
+std::pair<QString, QString> SplitDetails(const QString& Text) {
+    const qsizetype mark = Text.indexOf(DetailsMark);
+    if (mark < 0) return {Text, QString()};
+    QString details = Text.mid(mark + 1);
+    details.replace(DetailsMark, QLatin1Char('\n'));
+    return {Text.left(mark), details};
+}
+
+bool TUIService::MessageBox(TUIKind kind, const QString& caption, const QString& text) {
+    const auto [shown, details] = SplitDetails(text);
+    return ShowMessageBox(kind, caption, shown, details);
+}
+
 // ---- Qt ----
 
-bool TQtUIService::MessageBox(TUIKind kind, const QString& caption, const QString& text) {
+bool TQtUIService::ShowMessageBox(TUIKind kind, const QString& caption, const QString& text,
+                                  const QString& details) {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton yes = QMessageBox::Ok;
@@ -63,6 +81,7 @@ bool TQtUIService::MessageBox(TUIKind kind, const QString& caption, const QStrin
         break;
     }
     QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    if (!details.isEmpty()) box.setDetailedText(details);
     return box.exec() == yes;
 }
 
@@ -101,8 +120,9 @@ QList<TScriptedUIService::TShown> TScriptedUIService::ShownOf(TUIKind kind) cons
     return result;
 }
 
-bool TScriptedUIService::MessageBox(TUIKind kind, const QString& caption, const QString& text) {
-    Shown.append({kind, caption, text});
+bool TScriptedUIService::ShowMessageBox(TUIKind kind, const QString& caption, const QString& text,
+                                        const QString& details) {
+    Shown.append({kind, caption, text, details});
     if (kind != TUIKind::OkCancel && kind != TUIKind::YesNo) return true;
     if (FQuestions.empty()) return false;
     bool answer = FQuestions.front();
@@ -111,7 +131,7 @@ bool TScriptedUIService::MessageBox(TUIKind kind, const QString& caption, const 
 }
 
 bool TScriptedUIService::InputQuery(const QString& caption, const QString& prompt, QString& text) {
-    Shown.append({TUIKind::Input, caption, prompt});
+    Shown.append({TUIKind::Input, caption, prompt, QString()});
     if (FInputs.empty()) return false;
     std::optional<QString> answer = std::move(FInputs.front());
     FInputs.pop_front();
@@ -121,7 +141,7 @@ bool TScriptedUIService::InputQuery(const QString& caption, const QString& promp
 }
 
 int TScriptedUIService::ExecDialog(QDialog& dialog) {
-    Shown.append({TUIKind::Dialog, dialog.windowTitle(), QString()});
+    Shown.append({TUIKind::Dialog, dialog.windowTitle(), QString(), QString()});
     dialog.setResult(QDialog::Rejected);
     if (FDialogs.empty()) return QDialog::Rejected;
     std::function<void(QDialog&)> act = std::move(FDialogs.front());
@@ -138,7 +158,7 @@ QAction* TScriptedUIService::PopupMenu(QMenu& menu, const QPoint&) {
         choice = FMenus.front();
         FMenus.pop_front();
     }
-    Shown.append({TUIKind::Menu, menu.title(), choice});
+    Shown.append({TUIKind::Menu, menu.title(), choice, QString()});
     if (choice.isEmpty()) return nullptr;
     for (QAction* action : menu.actions())
         if (action->text() == choice && action->isEnabled() && !action->isSeparator()) {
@@ -149,7 +169,7 @@ QAction* TScriptedUIService::PopupMenu(QMenu& menu, const QPoint&) {
 }
 
 void TScriptedUIService::Balloon(const QString& caption, const QString& text, int, const QPoint&) {
-    Shown.append({TUIKind::Balloon, caption, text});
+    Shown.append({TUIKind::Balloon, caption, text, QString()});
 }
 
 // ---- guard ----

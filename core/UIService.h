@@ -22,13 +22,24 @@ namespace kv {
 
 enum class TUIKind { Error, Info, Warning, OkCancel, YesNo, Input, Dialog, Menu, Balloon };
 
+// A box's text may carry details that a reader asks for (a raw error, a statement): they follow
+// DetailsMark, and the box shows them under "显示详细信息", not in its text.
+inline constexpr QChar DetailsMark = QChar(char16_t(0x1d));
+// Text followed by the details (Text alone when Details is empty).
+QString WithDetails(const QString& Text, const QString& Details);
+// The text before the first DetailsMark and the details after it (a later mark a line break).
+std::pair<QString, QString> SplitDetails(const QString& Text);
+
 // Every method runs on the user-interface thread.
 class TUIService {
 public:
     virtual ~TUIService() = default;
     // A modal box of kind Error, Info, Warning, OkCancel or YesNo; true for OK or Yes
-    // (a box with the OK button alone answers true once closed).
-    virtual bool MessageBox(TUIKind kind, const QString& caption, const QString& text) = 0;
+    // (a box with the OK button alone answers true once closed). Details that text carries
+    // after DetailsMark are the box's detailed text.
+    bool MessageBox(TUIKind kind, const QString& caption, const QString& text);
+    // The same box with its text and details apart (details empty: none).
+    virtual bool ShowMessageBox(TUIKind kind, const QString& caption, const QString& text, const QString& details) = 0;
     // The one-line input box; true when confirmed, and then `text` holds the input.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& text) = 0;
     // Runs the dialog modally and answers its result (QDialog::Accepted or Rejected).
@@ -49,7 +60,8 @@ TUIService* SetUIService(TUIService* service);
 // Qt's message boxes, input dialog, QDialog::exec and QMenu::exec, owned by the active window.
 class TQtUIService : public TUIService {
 public:
-    bool MessageBox(TUIKind kind, const QString& caption, const QString& text) override;
+    using TUIService::MessageBox;
+    bool ShowMessageBox(TUIKind kind, const QString& caption, const QString& text, const QString& details) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& text) override;
     int ExecDialog(QDialog& dialog) override;
     QAction* PopupMenu(QMenu& menu, const QPoint& globalPos) override;
@@ -65,6 +77,7 @@ public:
         TUIKind Kind;
         QString Caption; // box caption, dialog title or menu title
         QString Text;    // message, input prompt, or the chosen menu item
+        QString Details; // a message box's detailed text
     };
 
     TScriptedUIService();           // installs itself
@@ -80,10 +93,11 @@ public:
     void ChooseMenuItem(const QString& text) { FMenus.push_back(text); }
 
     QList<TShown> ShownOf(TUIKind kind) const;
+    using TUIService::MessageBox;
     // Scripted answers that nothing asked for yet.
     int Unused() const { return int(FQuestions.size() + FInputs.size() + FDialogs.size() + FMenus.size()); }
 
-    bool MessageBox(TUIKind kind, const QString& caption, const QString& text) override;
+    bool ShowMessageBox(TUIKind kind, const QString& caption, const QString& text, const QString& details) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& text) override;
     int ExecDialog(QDialog& dialog) override;
     QAction* PopupMenu(QMenu& menu, const QPoint& globalPos) override;

@@ -6,6 +6,7 @@
 #include "TestConn.h"
 #include "accountbook/DbError.h"
 #include "accountbook/velm.DbxConn.h"
+#include "core/UIService.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,10 @@ TEST(TDataConnCause, AMessageNamesTheCauseAndKeepsTheRawTextForTheDetails) {
     EXPECT_EQ(WithFailureCause(u"保存失败"_qs, nullptr), u"保存失败"_qs);
 
     conn->Failure = {TOrigin::Database, 5, u"SQLite error 5: database is locked"_qs};
-    EXPECT_EQ(WithFailureCause(u"保存失败"_qs, conn.get()),
-              u"保存失败\n原因: 帐套文件被其他程序锁定,请稍后再试\n详情: SQLite error 5: database is locked"_qs);
+    // The raw text is the box's details, not its text.
+    EXPECT_EQ(SplitDetails(WithFailureCause(u"保存失败"_qs, conn.get())),
+              std::make_pair(u"保存失败\n原因: 帐套文件被其他程序锁定,请稍后再试"_qs,
+                             u"详情: SQLite error 5: database is locked"_qs));
     // A failure of another kind is its own text.
     conn->Failure = {TOrigin::Other, 0, u"网络连接错误"_qs};
     EXPECT_EQ(WithFailureCause(u"保存失败"_qs, conn.get()), u"保存失败\n原因: 网络连接错误"_qs);

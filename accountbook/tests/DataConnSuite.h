@@ -10,6 +10,7 @@
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
 #include "core/KvProgConst.h"
+#include "core/UIService.h"
 #include "core/velm.Progress.types.h"
 
 #include <gtest/gtest.h>
@@ -391,8 +392,8 @@ TEST_P(TDataConnSuite, AFailureKeepsItsCauseUntilTheNextOperation) {
         EXPECT_EQ(failure.Code & 0xff, hasText ? row.primaryCode : 0) << failure.Message.toStdString();
         EXPECT_TRUE(!hasText || failure.Message.contains(row.inText)) << failure.Message.toStdString();
         EXPECT_EQ(WithFailureCause(u"写入失败"_qs, Conn.get()),
-                  u"写入失败\n原因: "_qs + (hasText ? row.phrase : u"帐套执行语句出错"_qs) + u"\n详情: "_qs +
-                      failure.Message);
+                  WithDetails(u"写入失败\n原因: "_qs + (hasText ? row.phrase : u"帐套执行语句出错"_qs),
+                              u"详情: "_qs + failure.Message));
         // The next operation that goes well has no cause.
         EXPECT_GE(Rows(u"twice"_qs), 0);
         EXPECT_FALSE(Conn->Get_LastFailure().Failed());

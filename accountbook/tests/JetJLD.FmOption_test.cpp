@@ -7,6 +7,7 @@
 #include "TestDriver.h"
 #include "accountbook/velm.DbxConn.h"
 #include "core/UIService.h"
+#include "core/tests/TestShots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,7 +120,7 @@ TEST(TFmJetJLDOption, CloudAddressKeepsHowItIsReachedBesideTheKnownBooks) {
     });
     QTest::mouseClick(form.btSelectCert, Qt::LeftButton);
     EXPECT_EQ(form.ECertFile->text(), cert);
-    form.grab().save(u"FmOption.cloud.png"_qs);
+    form.grab().save(ShotPath(u"FmOption.cloud.png"_qs));
     QTest::mouseClick(form.btTest, Qt::LeftButton);
     EXPECT_EQ(driver->Reached, (QList<TUncTls>{{true, cert}}));
     EXPECT_EQ(HostedTlsOf(unc), TUncTls{}) << "the trial ends with the test";

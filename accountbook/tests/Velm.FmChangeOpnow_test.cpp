@@ -10,7 +10,6 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -112,7 +111,7 @@ TEST(TFmChangeOpNow, TheCalendarShowsItsTitleAndOtherMonthsInTheirColours) {
     const QImage shot = form.grab().toImage();
     const QPoint bar = title->mapTo(&form, title->rect().center() - QPoint(title->width() / 4, 0));
     EXPECT_LE(std::abs(qGray(shot.pixel(bar)) - qGray(shadow.rgb())), 2) << "the bar is painted in that colour";
-    form.grab().save(QDir::current().filePath(QStringLiteral("FmChangeOpnow.Colours.png")));
+    form.grab().save(ShotPath(QStringLiteral("FmChangeOpnow.Colours.png")));
 }
 
 } // namespace

@@ -13,15 +13,18 @@
 #include "core/tests/TestShots.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace kv::test {
@@ -163,6 +166,49 @@ TEST_F(TCustFrmTest, ConfirmingChecksTheNumberFirstThenTheNameAndTheButtonNumber
     EXPECT_EQ(balloons[1].Text, u"[客户名称]不能为空。"_qs);
     EXPECT_EQ(Read(cust->IID())->Detail.SerialCode, u"0002"_qs);
     EXPECT_EQ(Read(cust->IID())->Detail.CustName, u"赵六"_qs);
+}
+
+// A failed save says why in the box's text; the book's own text and the statement are the
+// box's details, which the user opens with "显示详细信息".
+TEST_F(TCustFrmTest, AFailedSaveNamesItsCauseAndKeepsTheStatementInTheDetails) {
+    const Ref<TCustElement> cust = Stored([](TKvDataView::Cust& d) {
+        d.SerialCode = u"0003"_qs;
+        d.CustName = u"钱"_qs;
+    });
+    Run(u"create trigger NoCustUpdate before update on ECust begin select raise(abort,'refused'); end;"_qs);
+    Ui.AnswerQuestion(false); // not back to the dialog
+    EXPECT_EQ(EditWith(cust,
+                       [](TFrmCust& f, QDialog& d) {
+                           Type(f.ECust_Name1, u"钱七"_qs);
+                           ClickOK(d);
+                       }),
+              S_FALSE);
+    const QList<TScriptedUIService::TShown> questions = Ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(questions.size(), 1);
+    const TScriptedUIService::TShown box = questions[0];
+    EXPECT_TRUE(box.Text.endsWith(u" 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs))
+        << box.Text.toStdString();
+    EXPECT_FALSE(box.Text.contains(u"SQL"_qs));
+    EXPECT_TRUE(box.Details.startsWith(u"详情: "_qs)) << box.Details.toStdString();
+    EXPECT_TRUE(box.Details.contains(u"refused"_qs));
+    EXPECT_TRUE(box.Details.contains(u"\nSQL: "_qs) && box.Details.contains(u"ECust"_qs)) << box.Details.toStdString();
+    EXPECT_EQ(Read(cust->IID())->Detail.CustName, u"钱"_qs);
+
+    // Qt's box as the user sees it, its details opened.
+    QString shownText, shownDetails;
+    QTimer::singleShot(0, [&] {
+        auto* qtBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(qtBox, nullptr);
+        shownText = qtBox->text();
+        shownDetails = qtBox->detailedText();
+        for (QAbstractButton* button : qtBox->buttons())
+            if (qtBox->buttonRole(button) == QMessageBox::ActionRole) button->click();
+        qtBox->grab().save(ShotPath(u"FailedSave.Box.png"_qs));
+        qtBox->reject();
+    });
+    TQtUIService().ShowMessageBox(box.Kind, box.Caption, box.Text, box.Details);
+    EXPECT_EQ(shownText, box.Text);
+    EXPECT_EQ(shownDetails, box.Details);
 }
 
 // The customer and provider frames number by the rule stored under their class names, and

@@ -170,6 +170,27 @@ TEST(MyCompany, TextTheRowCannotHoldOffersTheDialogAgainWithTheInput) {
     EXPECT_EQ(ReadCompany(b)->Get_AD(), u"好字"_qs);
 }
 
+// A save the book refuses names its cause; the book's own text is the box's details.
+TEST(MyCompany, ARefusedSaveNamesItsCause) {
+    TBaseDataBook b;
+    Ref<TMyCompanyElement> company = ReadCompany(b);
+    const QString before = CompanyRow(b, u"XmlValue"_qs);
+    b.Run(u"create trigger NoCompanyUpdate before update on DbValue begin select raise(abort,'refused'); end;"_qs);
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        TypeInto(d, u"ECompanyName"_qs, u"新名称"_qs);
+        ClickOK(d);
+    });
+    ui.AnswerQuestion(false); // not back to the dialog
+    EXPECT_EQ(company->Edit(), S_FALSE);
+    const QList<TScriptedUIService::TShown> asked = ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].Text.endsWith(u"保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs))
+        << asked[0].Text.toStdString();
+    EXPECT_TRUE(asked[0].Details.contains(u"refused"_qs)) << asked[0].Details.toStdString();
+    EXPECT_EQ(CompanyRow(b, u"XmlValue"_qs), before);
+}
+
 TEST(MyCompany, RegisteredCompanyIsReadFromTheBook) {
     TBaseDataBook b;
     RegisterMyCompany();

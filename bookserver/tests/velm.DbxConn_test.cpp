@@ -244,7 +244,7 @@ TEST(TDbxConnection, PlainAndTlsAgainstEachOtherEndWithAClearMessage) {
         {"plain program, TLS server",
          true,
          {},
-         u"帐套服务器 %1 断开了未加密的连接：该服务器要求加密连接时，请在帐套属性的“云端帐套”页为该地址选中“加密连接(TLS)”。"_qs},
+         u"帐套服务器 %1 断开了未加密的连接：该服务器要求加密连接时，请在“工具(T)”、“选项(O)”的“云端帐套”页为该地址选中“加密连接(TLS)”。"_qs},
         {"TLS program, plain server",
          false,
          {true, cert.CertFile},

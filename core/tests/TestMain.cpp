@@ -1,5 +1,7 @@
 // The main of every test program: runs the tests with the ledger of living objects naming the
 // counted objects, and fails a test that leaves alive objects it made, naming their classes.
+// Whichever test makes the application, Qt's own texts then speak Chinese as in the program.
+#include "core/Velm.Application.h"
 #include "core/uBaseClass.h"
 
 #include <QCoreApplication>
@@ -93,6 +95,12 @@ class TLivingObjectCheck : public testing::EmptyTestEventListener {
 
     uint64_t FMark = 0;
 };
+
+// Run as the application is made, as the program's application does.
+void LoadTranslationsOnStart() {
+    LoadQtTranslations();
+}
+Q_COREAPP_STARTUP_FUNCTION(LoadTranslationsOnStart)
 
 } // namespace
 

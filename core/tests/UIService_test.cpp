@@ -93,6 +93,22 @@ TEST_F(UIServiceTest, ScriptAnswersInOrderAndDefaultsToCancel) {
     EXPECT_EQ(ui.Unused(), 0);
 }
 
+// What a text carries after the details mark is the box's details, whichever way the box is
+// asked for (a message box, an exception through the guard); the text alone has none.
+TEST_F(UIServiceTest, ABoxShowsTheDetailsItsTextCarriesApart) {
+    UIService().MessageBox(TUIKind::Info, "plain", "只有正文");
+    UIService().MessageBox(TUIKind::YesNo, "q", WithDetails("保存失败\n原因: 磁盘已满", "详情: full"));
+    Guard([] { throw Exception(WithDetails(WithDetails("写入失败", "详情: a"), "SQL: b")); }, "g");
+    ASSERT_EQ(ui.Shown.size(), 3);
+    EXPECT_EQ(ui.Shown[0].Text, "只有正文");
+    EXPECT_EQ(ui.Shown[0].Details, "");
+    EXPECT_EQ(ui.Shown[1].Text, "保存失败\n原因: 磁盘已满");
+    EXPECT_EQ(ui.Shown[1].Details, "详情: full");
+    EXPECT_EQ(ui.Shown[2].Text, "写入失败");
+    EXPECT_EQ(ui.Shown[2].Details, "详情: a\nSQL: b");
+    EXPECT_EQ(WithDetails("正文", ""), "正文");
+}
+
 TEST_F(UIServiceTest, NestedScriptsRestoreTheOuterService) {
     {
         TScriptedUIService inner;

@@ -457,9 +457,9 @@ TEST_F(TBaseElementTest, FailedSaveOffersTheDialogAgain) {
     const QList<TScriptedUIService::TShown> questions = Ui.ShownOf(TUIKind::YesNo);
     ASSERT_EQ(questions.size(), 2);
     EXPECT_EQ(questions[0].Caption, u"保存"_qs);
-    // The book's refusal is named; its own text follows for the details.
-    EXPECT_EQ(questions[0].Text.section(u"\n详情: "_qs, 0, 0), u"信息二库 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
-    EXPECT_TRUE(questions[0].Text.contains(u"refused"_qs));
+    // The book's refusal is named; its own text is the box's details.
+    EXPECT_EQ(questions[0].Text, u"信息二库 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
+    EXPECT_TRUE(questions[0].Details.contains(u"refused"_qs));
     // The unsaved name does not stay in the element.
     EXPECT_EQ(room->Name, u"一库"_qs);
 }

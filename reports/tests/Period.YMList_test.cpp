@@ -94,10 +94,9 @@ protected:
         const QList<TScriptedUIService::TShown> errors = Ui.ShownOf(TUIKind::Error);
         ASSERT_EQ(errors.size(), 1);
         EXPECT_EQ(errors[0].Caption, u"月结账中断"_qs);
-        EXPECT_TRUE(errors[0].Text.startsWith(u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。\n原因: "_qs + Cause +
-                                              u"\n详情: "_qs))
-            << errors[0].Text.toStdString();
-        EXPECT_TRUE(errors[0].Text.contains(Detail)) << errors[0].Text.toStdString();
+        EXPECT_EQ(errors[0].Text, u"结帐数据未能写入帐套,帐套未作改动,该月度仍未结帐。\n原因: "_qs + Cause);
+        EXPECT_TRUE(errors[0].Details.startsWith(u"详情: "_qs)) << errors[0].Details.toStdString();
+        EXPECT_TRUE(errors[0].Details.contains(Detail)) << errors[0].Details.toStdString();
     }
 };
 
