@@ -13,7 +13,28 @@ bool PeriodCheck(bool BaseCheck, const TGUID& PeriodIID, const char16_t* Refusal
     return false;
 }
 
+// Settlements and reversals run on the user-interface thread, as every read of a voucher.
+uint64_t PeriodChanges = 0;
+
 } // namespace
+
+void PeriodsChanged() {
+    ++PeriodChanges;
+}
+
+TKvPeriodVoucher::TKvPeriodVoucher() : FPeriodsSeen(PeriodChanges) {}
+
+void TKvPeriodVoucher::ReadAgainAfterSettlement() {
+    if (FPeriodsSeen == PeriodChanges) return;
+    // A voucher not read from the book yet has nothing to read again.
+    if (Get_Synstatus() != SynStatusSynced || IID() == GUID_NULL) return;
+    if (Synchronization(0, nullptr) == S_OK) FPeriodsSeen = PeriodChanges;
+}
+
+Variant TKvPeriodVoucher::Data() {
+    ReadAgainAfterSettlement();
+    return TOvVoucher::Data();
+}
 
 Ref<IPeriodElement> TKvPeriodVoucher::Get_PeriodElement() {
     const TGUID period = GetPeriodIID();
@@ -25,14 +46,17 @@ Ref<IPeriodElement> TKvPeriodVoucher::Get_PeriodElement() {
 }
 
 bool TKvPeriodVoucher::Check_Invalid(QString& Reason) {
+    ReadAgainAfterSettlement();
     return PeriodCheck(TOvVoucher::Check_Invalid(Reason), GetPeriodIID(), u"该单据已经结帐,不能作废", Reason);
 }
 
 bool TKvPeriodVoucher::Check_Recheck(QString& Reason) {
+    ReadAgainAfterSettlement();
     return PeriodCheck(TOvVoucher::Check_Recheck(Reason), GetPeriodIID(), u"该单据已经结帐,不能复核", Reason);
 }
 
 bool TKvPeriodVoucher::Check_Uncheck(QString& Reason) {
+    ReadAgainAfterSettlement();
     return PeriodCheck(TOvVoucher::Check_Uncheck(Reason), GetPeriodIID(), u"该单据已经结帐,不能反核", Reason);
 }
 

@@ -7,6 +7,7 @@
 #include "elements/Orvane.Voucher.h"
 #include "elements/Orvane.VoucherManager.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace kv {
@@ -30,10 +31,19 @@ template <class TDetail, class F> HRESULT ReadDetailAfresh(TDetail& Detail, F&& 
     }
 }
 
-// Invariant: the period element kept is the one of the current period GUID; it is fetched
-// again when that GUID changes, and there is none while the voucher is open.
+// A month settlement or its reversal closes or reopens vouchers in the book: each one that ran
+// is counted here, so that a voucher read before it (a list's row, a page shown earlier) reads
+// itself again before it shows or checks its period.
+void PeriodsChanged();
+
+// Invariants: the period element kept is the one of the current period GUID; it is fetched
+// again when that GUID changes, and there is none while the voucher is open. A voucher read
+// from the book before the last settlement or reversal reads itself again before its page is
+// made or its void, recheck or withdrawal is checked.
 class TKvPeriodVoucher : public TOvVoucher, public virtual IPeriodVoucherElement {
 public:
+    TKvPeriodVoucher();
+
     // The finance period that closed the voucher; GUID_NULL while it is open (each period kind
     // answers its VPeriodIID column).
     virtual TGUID GetPeriodIID() { return GUID_NULL; }
@@ -47,9 +57,16 @@ public:
     bool Check_Recheck(QString& Reason) override;
     bool Check_Uncheck(QString& Reason) override;
     QString GetFootHtml() override;
+    // The page: the voucher as the book now holds it.
+    Variant Data() override;
 
 private:
+    // Reads the voucher again when it was read from the book before a settlement or reversal
+    // ran; a read that fails keeps what it held and is tried again next time.
+    void ReadAgainAfterSettlement();
+
     Ref<IPeriodElement> FPeriodElement;
+    uint64_t FPeriodsSeen; // the count of settlements and reversals when last read
 };
 
 // The manager of a voucher kind that month settlements close: also its lists by period.

@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "elements/Kv.Voucher.h"
 #include "elements/Velm.Element.def.h"
 #include "reports/Kv.FinancePeriod.h"
 
@@ -107,6 +108,7 @@ QString TKvEvent::MonthSettleSql(int Y, int M, TDateTime ToDate, const TGUID& Pe
 int TKvEvent::DoMonthSettle(int Y, int M, TDateTime ToDate) {
     const HRESULT hr = DataConn()->ExecuteBatchSql(MonthSettleSql(Y, M, ToDate, CreateRandomGUID()));
     if (hr != S_OK) return hr == S_FALSE ? E_FAIL : hr;
+    PeriodsChanged();
     UIService().MessageBox(TUIKind::Info, u"结帐成功"_qs, u"结帐成功"_qs);
     return 0;
 }
@@ -130,7 +132,9 @@ int TKvEvent::DoCancelSettle(IPeriodElement* Period) {
          {u"P_PeriodPrice", u"P_PeriodWareStorage", u"P_PeriodCustReceiveAble", u"P_PeriodProviderPayAble"})
         sqls << Format(u"delete From %0:s where PeriodIID=%1:s;", {QString::fromUtf16(table), G});
     sqls << Format(u"delete From P_FinancePeriod where IID=%0:s;", {G});
-    return DataConn()->ExecuteBatchSql(maker->JoinSqls(sqls));
+    const HRESULT hr = DataConn()->ExecuteBatchSql(maker->JoinSqls(sqls));
+    if (hr == S_OK) PeriodsChanged();
+    return hr;
 }
 
 int TKvEvent::UpgradeTo1340(Currency Version) {

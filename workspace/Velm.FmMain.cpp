@@ -378,7 +378,7 @@ void TFmMain::BuildMenus() {
     QAction* open = NewAction(
         &TFmMainActions::acOpenAccountBook, QStringLiteral("acOpenAccountBook"),
         QStringLiteral("连接帐套(&O)..."),
-        [this] { OpenUNC(Option() ? Option()->Get_DefaultUNC() : QString()); },
+        [this] { OpenDefaultBook(); },
         QStringLiteral("在该窗口中连接帐套数据"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addAction(open);
@@ -552,7 +552,7 @@ void TFmMain::UpdateActions() {
     const Ref<IRoute> route = Get_Route();
     FActs.acOpenAccountBook->setEnabled(!connected);
     for (QAction* action : {FActs.acDisConnectCurrentAccountBook, FActs.acLoginAsOther,
-                            FActs.AcChangeLoginPass, FActs.AcAboutMyCompany})
+                            FActs.AcChangeLoginPass, FActs.AcAboutMyCompany, FActs.AcAccountBookOption})
         action->setEnabled(connected);
     FActs.acStop->setEnabled(running);
     FActs.acprior->setEnabled(route && !route->IsFirst());
@@ -595,6 +595,14 @@ int TFmMain::OpenUNC(const QString& Address) {
     if (!info && !reason.isEmpty()) UIService().MessageBox(TUIKind::Error, QString(), reason);
     if (info && driver->IsMyAccountBookType(info.get())) return ConnectAccountBook(info.get());
     return ConnectAccountBook(nullptr);
+}
+
+int TFmMain::OpenDefaultBook() {
+    const auto defaultBook = [this] { return Option() ? Option()->Get_DefaultUNC() : QString(); };
+    if (defaultBook().isEmpty())
+        if (IProgram* program = GetProgram()) program->ChooseAccountBook();
+    const QString address = defaultBook();
+    return address.isEmpty() ? 1 : OpenUNC(address);
 }
 
 int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {

@@ -113,6 +113,10 @@ public:
     // inside it.
     static QRect FitBounds(const QRect& Saved, const QList<QRect>& Screens);
     int OpenUNC(const QString& Address);
+    // "连接帐套": opens the default book; without one the user chooses a book first in the
+    // account-book properties ("工具(&T)", "选项(&O)"), and "确定" there makes it the default
+    // that is opened. 1 when the dialog leaves no default book.
+    int OpenDefaultBook();
     // 0 when connected; 1 when cancelled, refused or not connected.
     int ConnectAccountBook(IAccountBookInfoElement* ShortCut);
     // 0 after a disconnection, 1 when nothing was connected, E_FAIL on an error.

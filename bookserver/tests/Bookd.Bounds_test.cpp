@@ -70,7 +70,7 @@ TEST(TBookBounds, StatementsThatWouldMakeAHugeValueFailAtOnceWithinBoundedMemory
         {"randomblob", u"select length(randomblob(900000000))"_qs, false, {tooLong, refused}},
         {"zeroblob and hex", u"select length(hex(zeroblob(%1)))"_qs.arg(SessionValueBytes / 2 + 1), false, {tooLong, refused}},
         {"replace", u"select length(replace(hex(zeroblob(1000000)), '0', '0123456789'))"_qs, false, {tooLong, refused}},
-        {"concatenation", u"select length(a || a) from (select '%1' as a)"_qs.arg(half), false, {tooLong}},
+        {"concatenation", u"select a || a from (select '%1' as a)"_qs.arg(half), false, {tooLong}},
         {"value stored by a batch",
          u"insert into DbValue(IID,FdName,StrValue) select %1, 'big', a || a from (select '%2' as a)"_qs.arg(
              G(CreateRandomGUID()), half),

@@ -258,8 +258,6 @@ TEST(TBookSession, EndsAtLogoutAndWhenIdle) {
     EXPECT_FALSE(idle.Alive());
 }
 
-}
-
 TEST(TBookServer, DownloadedBookCarriesOtherUsersDigestsOnlyForTheHolderOfThePasswordRight) {
     THostedBooks books;
     AddClerk(books);

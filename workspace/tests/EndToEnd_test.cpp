@@ -269,8 +269,10 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
 
 // Regression: after "反结" reopened a month, the running program kept treating its vouchers
 // as closed: the voucher's page showed "帐期" even after "刷新", and "作废" answered
-// "该单据已经结帐,不能作废" until the program started again. The page follows the settlement
-// and its reversal, and the reopened voucher is voided at once.
+// "该单据已经结帐,不能作废" until the program started again; and a voucher opened from a list
+// read before the reversal still showed "帐期" and refused "作废" until "刷新". The page follows
+// the settlement and its reversal, and the reopened voucher, opened from that list, is voided
+// at once.
 TEST(EndToEnd, AReversedMonthsVouchersAreOpenAgainAtOnce) {
     TRoad road;
     TScriptedUIService ui;
@@ -300,13 +302,20 @@ TEST(EndToEnd, AReversedMonthsVouchersAreOpenAgainAtOnce) {
     road.ClickButton(u"刷新"_qs);
     EXPECT_TRUE(ShownPageText(road).contains(u"帐期:2026年 3月"_qs)) << ShownPageText(road).toStdString();
     road.Snap(road.Window.get(), "reopen-settled");
+    // The list of purchases, read while the month is closed.
+    road.ClickTab(u"导航"_qs);
+    road.OpenList(u"配件入库单"_qs, u"进货管理"_qs);
+    road.ClickLink(u"所有配件入库单"_qs);
+    const Ref<IInterface> list = road.Window->Get_Route()->Current();
+    ASSERT_TRUE(road.ListShows(u"东风配件"_qs));
 
     yearList();
     ui.AnswerQuestion(true); // "确实要反结帐 2026年  3月吗!"
     road.ClickGridLink(u"反结"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 0);
-    BackTo(road, voucher);
-    road.ClickButton(u"刷新"_qs);
+    BackTo(road, list);
+    road.OpenListRow(u"东风配件"_qs);
+    ASSERT_TRUE(Supports<IVoucherElement>(road.Window->Get_Route()->Current()));
     EXPECT_FALSE(ShownPageText(road).contains(u"帐期"_qs)) << ShownPageText(road).toStdString();
     road.Snap(road.Window.get(), "reopen-reversed");
     ui.AnswerQuestion(true); // "确认要作废..."

@@ -17,9 +17,12 @@
 #include "views/Velm.ViewPage.Html.Frm.h"
 #include "views/uCellView.h"
 #include "accountbook/Velm.AccountBook.def.h"
+#include "accountbook/JetJLD.FmOption.h"
+#include "accountbook/velm.DbxConn.h"
 #include "accountbook/vl.UncDriver.JetJLD.h"
 #include "core/KvProgConst.h"
 #include "core/tests/LoopbackHttpServer.h"
+#include "Core.UI/tests/TestEdits.h"
 #include "workspace/tests/TestProduct.h"
 
 #include <QAction>
@@ -45,6 +48,9 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QCheckBox>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QTextBrowser>
@@ -156,6 +162,7 @@ public:
     }
     HRESULT LoadState() override {
         ++Loads;
+        if (FailLoad) throw Exception(QStringLiteral("状态未能读取"));
         return S_OK;
     }
     HRESULT LocateCurrent() override {
@@ -176,6 +183,7 @@ public:
     int Loads = 0;
     int Locates = 0;
     bool FailSave = false;
+    bool FailLoad = false;
     QWidget* ShownIn = nullptr;
 };
 
@@ -299,6 +307,67 @@ TEST(TFmMain, ThreeFailedLoginsLeaveNoBook) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("zezer(ar)"));
     EXPECT_EQ(window.Tabs()->Tabs().Count(), 0);
     EXPECT_EQ(scope.UI.Unused(), 0);
+}
+
+namespace {
+
+// The window's idle jobs that refresh its views.
+QStringList WindowJobs() {
+    QStringList captions;
+    for (const Ref<IIdleAdviseSink>& job : dynamic_cast<TVelmoraProgam*>(GetProgram())->IdleScheduler()->Queue())
+        if (job->Get_StepCaption().startsWith(QStringLiteral("正在刷新"))) captions << job->Get_StepCaption();
+    return captions;
+}
+
+} // namespace
+
+// Connecting while connected ends the first session before the second is made: one set of
+// tabs and idle jobs, and the first book logged out.
+TEST(TFmMain, ConnectingWhileConnectedClosesTheFirstBook) {
+    TWindowScope scope;
+    TFmMain window;
+    scope.LogIn(window);
+    const Ref<IVelmAccountBookElement> first = Supports<IVelmAccountBookElement>(window.ActiveBook());
+    ASSERT_TRUE(first);
+    ASSERT_NE(first->Get_LogIID(), GUID_NULL);
+    scope.Connect(window);
+    ASSERT_TRUE(window.ActiveBook());
+    EXPECT_NE(Supports<IVelmAccountBookElement>(window.ActiveBook()).get(), first.get());
+    EXPECT_EQ(first->Get_LogIID(), GUID_NULL) << "the first book is logged out";
+    EXPECT_EQ(window.Tabs()->Tabs().Count(), 2);
+    EXPECT_EQ(WindowJobs().size(), 2);
+    EXPECT_EQ(window.windowTitle(), window.ActiveBook()->Caption() + QStringLiteral("-zezer(ar)"));
+}
+
+// A step of the session that raises while the login sets the window up leaves nothing of it:
+// the book is logged out, the tabs, the idle jobs and the caption are as before, and the next
+// login goes through.
+TEST(TFmMain, ALoginThatFailsPartwayUndoesWhatItSetUp) {
+    TWindowScope scope;
+    TFmMain window;
+    Ref<IVelmAccountBookElement> book;
+    KvAccountBookSlots().NewBarList = [&](IKvAccountBookElement* Book, IInterface*) {
+        book = Supports<IVelmAccountBookElement>(Book);
+        return Ref<IInterface>(static_cast<ITaskBarList*>(scope.BarList.get()));
+    };
+    scope.BarList->Bars[1]->FailLoad = true;
+    TypePassword(scope.UI, QString());
+    EXPECT_FALSE(Guard([&] { window.OpenUNC(scope.Address()); }));
+    ASSERT_EQ(scope.UI.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Error)[0].Text, QStringLiteral("状态未能读取"));
+    EXPECT_FALSE(window.ActiveBook());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->Get_LogIID(), GUID_NULL) << "the login is undone";
+    EXPECT_EQ(window.Tabs()->Tabs().Count(), 0);
+    EXPECT_TRUE(WindowJobs().isEmpty());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("zezer(ar)"));
+    EXPECT_TRUE(window.Actions().acOpenAccountBook->isEnabled());
+
+    scope.BarList->Bars[1]->FailLoad = false;
+    scope.Connect(window);
+    ASSERT_TRUE(window.ActiveBook());
+    EXPECT_EQ(window.Tabs()->Tabs().Count(), 2);
+    EXPECT_EQ(WindowJobs().size(), 2);
 }
 
 TEST(TFmMain, AFirstStartMakesTheDefaultBookAndReachesTheLogin) {
@@ -1067,4 +1136,95 @@ TEST(TFmMain, CtrlOneMakesAPurchaseWhereverTheWindowHasTheFocus) {
     ctrlOne(tree);
     EXPECT_EQ(purchases, 3) << "the navigator";
     EXPECT_EQ(ui.Unused(), 0);
+}
+
+namespace {
+
+// A click on the menu button of that text above the window and on the item of that text in the
+// menu that drops down.
+void RunMenu(TFmMain& window, const QString& Button, const QString& Item) {
+    QToolButton* button = nullptr;
+    for (QToolButton* b : window.findChildren<QToolButton*>())
+        if (b->text() == Button) button = b;
+    ASSERT_TRUE(button) << Button.toStdString();
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions())
+            if (action->text() == Item && action->isEnabled()) {
+                clicked = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(clicked) << Button.toStdString() << ": no enabled " << Item.toStdString();
+}
+
+} // namespace
+
+// The hosted link's TLS setting has one route, the one README and the program's messages name:
+// "工具(&T)", "选项(&O)", page "云端帐套", with no book open and with one.
+TEST(TFmMain, TheTlsSettingIsReachedThroughToolsOptionsWithABookOrNone) {
+    TWindowScope scope;
+    TFmMain window;
+    ShowActive(window);
+    const QString hosted = QStringLiteral("JLD:127.0.0.1,7650|Kv13Data");
+    for (const bool withBook : {false, true}) {
+        SCOPED_TRACE(withBook ? "with a book" : "without a book");
+        if (withBook) scope.LogIn(window);
+        ASSERT_EQ(bool(window.ActiveBook()), withBook);
+        SetHostedTls(hosted, {});
+        scope.UI.AnswerDialog([&](QDialog& d) {
+            auto& form = dynamic_cast<TFmJetJLDOption&>(d);
+            QTabBar* pages = form.PgActype->tabBar();
+            ASSERT_EQ(pages->tabText(1), QStringLiteral("云端帐套"));
+            QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+            ASSERT_EQ(form.PgActype->currentWidget(), form.TsCloud);
+            form.ESrvIP->setFocus();
+            form.ESrvIP->selectAll();
+            QTest::keyClicks(form.ESrvIP, QStringLiteral("127.0.0.1,7650|Kv13Data"));
+            QTest::mouseClick(form.CbTls, Qt::LeftButton, {}, QPoint(8, form.CbTls->height() / 2));
+            EXPECT_TRUE(form.ECertFile->isEnabled());
+            form.grab().save(ShotPath(withBook ? QStringLiteral("Tls.Route.Book.png") : QStringLiteral("Tls.Route.png")));
+            QTest::mouseClick(form.btOk, Qt::LeftButton);
+        });
+        RunMenu(window, QStringLiteral("工具(&T)"), QStringLiteral("选项(&O)"));
+        EXPECT_EQ(HostedTlsOf(hosted), (TUncTls{true, QString()}));
+        EXPECT_EQ(GetProgram()->Get_Option()->Get_DefaultUNC(), hosted);
+    }
+    SetHostedTls(hosted, {});
+    EXPECT_EQ(scope.UI.Unused(), 0);
+}
+
+// "连接帐套" with no default book lets the user choose one in the account-book properties; a
+// cancelled choice opens nothing and says nothing, a chosen book becomes the default and opens.
+TEST(TFmMain, ConnectingWithoutADefaultBookOpensTheChoiceOfABook) {
+    TWindowScope scope;
+    ASSERT_TRUE(GetProgram()->Get_Option()->Get_DefaultUNC().isEmpty());
+    TFmMain window;
+    ShowActive(window);
+    RunMenu(window, QStringLiteral("文件(&F)"), QStringLiteral("连接帐套(&O)..."));
+    ASSERT_EQ(scope.UI.ShownOf(TUIKind::Dialog).size(), 1) << "the dialog, closed unanswered";
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Dialog)[0].Caption, QStringLiteral("属性"));
+    EXPECT_TRUE(scope.UI.ShownOf(TUIKind::Error).isEmpty());
+    EXPECT_FALSE(window.ActiveBook());
+
+    scope.UI.AnswerDialog([&](QDialog& d) {
+        auto& form = dynamic_cast<TFmJetJLDOption&>(d);
+        EXPECT_EQ(form.PgActype->currentWidget(), form.TsFile);
+        form.EFileName->setFocus();
+        TypeText(form.EFileName, scope.BookFile);
+        form.grab().save(ShotPath(QStringLiteral("ConnectWithoutDefault.png")));
+        QTest::mouseClick(form.btOk, Qt::LeftButton);
+    });
+    TypePassword(scope.UI, QString());
+    RunMenu(window, QStringLiteral("文件(&F)"), QStringLiteral("连接帐套(&O)..."));
+    ASSERT_TRUE(window.ActiveBook());
+    EXPECT_EQ(window.ActiveBook()->Get_UNC(), scope.Address());
+    EXPECT_EQ(GetProgram()->Get_Option()->Get_DefaultUNC(), scope.Address());
+    EXPECT_TRUE(scope.UI.ShownOf(TUIKind::Error).isEmpty()) << scope.UI.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+    EXPECT_EQ(scope.UI.Unused(), 0);
 }
