@@ -20,23 +20,27 @@ struct TNewLink {
 };
 
 // A new connection with a session for the connection's user, opened on a worker thread of the
-// progress worker while the callback shows the task; null when refused, lost or stopped.
+// progress worker while the callback shows the task; null when refused, lost or stopped. Notice
+// (may be null) takes what the server told of the login.
 std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QString& taskName,
-                                      IProgressTaskCallback* pTaskCB, const QString& oldFormPassword = QString()) {
+                                      IProgressTaskCallback* pTaskCB, const QString& oldFormPassword = QString(),
+                                      TDbxLoginNotice* notice = nullptr) {
     TProgressWorker worker;
     worker.TaskName = taskName;
     worker.RuningTxt = QStringLiteral("连接");
     worker.pTaskCB = pTaskCB;
-    return worker.DoTimeconsumingFunc<std::shared_ptr<TNewLink>>(
+    const auto link = worker.DoTimeconsumingFunc<std::shared_ptr<TNewLink>>(
         [params, oldFormPassword] {
             auto link = std::make_shared<TNewLink>();
             link->Connection =
                 TCLDConnBuilder{params.AppName, params.IP, params.Port, params.Tls}.ConnectSession(
                     params.DbName, params.UserName, link->SessionIIDStr, params.Password, {}, nullptr,
                     oldFormPassword, nullptr, &link->Notice);
-            return link->Connection ? link : nullptr;
+            return link;
         },
         nullptr);
+    if (link && notice) *notice = link->Notice;
+    return link && link->Connection ? link : nullptr;
 }
 
 } // namespace
@@ -277,7 +281,9 @@ bool TDbxConn::LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskC
     TParams params = FParams;
     params.Password = MD5Str(PassWord);
     const QString oldForm = MD5StrOldForm(PassWord);
-    const auto link = OpenSession(params, FParams.UNC, pTaskCB, oldForm);
+    TDbxLoginNotice notice;
+    const auto link = OpenSession(params, FParams.UNC, pTaskCB, oldForm, &notice);
+    if (!link && notice.RetryAfterMs > 0) throw Exception(DbxLoginWaitText(notice.RetryAfterMs));
     if (!link) return false;
     // The reconnects send the digest the server holds.
     FPassword = link->Notice.OldForm ? oldForm : params.Password;

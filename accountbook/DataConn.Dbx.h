@@ -63,7 +63,8 @@ public:
     // wrong, E_FAIL the server failed. Raises what a call raises.
     virtual HRESULT ChangePassword(const QString& OldPassWord, const QString& NewPassWord) = 0;
     // A new session for the same user with the typed password (on the task callback's
-    // progress); true when the link works again.
+    // progress); true when the link works again. Raises Exception with DbxLoginWaitText when
+    // the server refused the login unchecked until a wait has passed.
     virtual bool LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) = 0;
 };
 

@@ -925,8 +925,13 @@ void TFmMain::LogInAfterRefusal(const QString& Reason) {
     form.AcOption->trigger();
     for (int failures = 0; failures < 3; ++failures) {
         if (UIService().ExecDialog(form) != QDialog::Accepted) return;
-        if (user->LogInAgain(form.EPassWrd->text(), this)) return;
-        UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), QStringLiteral("无效的用户名密码"));
+        QString refusal = QStringLiteral("无效的用户名密码");
+        try {
+            if (user->LogInAgain(form.EPassWrd->text(), this)) return;
+        } catch (const Exception& e) {
+            refusal = e.Message(); // the server's wait after failed logins
+        }
+        UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), refusal);
         form.EPassWrd->clear();
     }
 }

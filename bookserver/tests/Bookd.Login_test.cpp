@@ -7,6 +7,7 @@
 #include "bookserver/Bookd.LoginLimit.h"
 
 #include "TestServer.h"
+#include "accountbook/DataConn.Dbx.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/tests/TestDriver.h"
 #include "accountbook/velm.DbxFtp.api.proxy.h"
@@ -295,4 +296,27 @@ TEST(TBookLogin, TheFileServiceWaitsAfterWrongPasswordsToo) {
         EXPECT_TRUE(open(u"guess"_qs).contains(u"transport account refused"_qs));
     const QString early = open(u"secret"_qs);
     EXPECT_TRUE(early.contains(u"登录失败的次数过多，请5秒后再试。"_qs)) << early.toStdString();
+}
+
+// A program whose session was refused logs in again through the same connection: a login the
+// server makes wait raises the wait's text, which the main window shows instead of a wrong
+// password.
+TEST(TBookLogin, LoggingInAgainNamesTheSecondsToWait) {
+    THostedBooks books;
+    TLoginLimitSettings settings;
+    settings.FreeFailures = 1;
+    settings.FirstWait = 4500ms;
+    Serve(books, settings);
+    const Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    const Ref<IDbxSessionUser> user = Supports<IDbxSessionUser>(conn);
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(user->LogInAgain(u"x"_qs, nullptr));
+    EXPECT_FALSE(user->LogInAgain(u"x"_qs, nullptr));
+    try {
+        user->LogInAgain(QString(), nullptr);
+        ADD_FAILURE() << "logged in before the wait passed";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"登录失败的次数过多，请5秒后再试。"_qs);
+    }
 }
