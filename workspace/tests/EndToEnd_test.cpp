@@ -313,6 +313,11 @@ TEST(EndToEnd, AReversedMonthsVouchersAreOpenAgainAtOnce) {
     ui.AnswerQuestion(true); // "确实要反结帐 2026年  3月吗!"
     road.ClickGridLink(u"反结"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 0);
+    // The page shown before the reversal follows it at "刷新".
+    BackTo(road, voucher);
+    road.ClickButton(u"刷新"_qs);
+    EXPECT_FALSE(ShownPageText(road).contains(u"帐期"_qs)) << ShownPageText(road).toStdString();
+    // The voucher opened again from the list read before the reversal.
     BackTo(road, list);
     road.OpenListRow(u"东风配件"_qs);
     ASSERT_TRUE(Supports<IVoucherElement>(road.Window->Get_Route()->Current()));
