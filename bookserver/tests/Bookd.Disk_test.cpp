@@ -49,6 +49,24 @@ int64_t FileSize(const QString& fileName) {
     return QFileInfo(fileName).size();
 }
 
+// The files that the running zezer-bookd over Folder holds open, as the system names them; empty
+// when no such program runs.
+QStringList OpenFilesOfServer(const QString& Folder) {
+    for (const QString& pid : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toInt() <= 0) continue;
+        QFile cmdline(u"/proc/%1/cmdline"_qs.arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (args.size() < 2 || !args[0].endsWith("zezer-bookd") || QFile::decodeName(args[1]) != Folder) continue;
+        QStringList files;
+        const QDir fds(u"/proc/%1/fd"_qs.arg(pid));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            files << QFile::symLinkTarget(fds.filePath(fd));
+        return files;
+    }
+    return {};
+}
+
 } // namespace
 
 TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
@@ -240,6 +258,28 @@ TEST(TBookDisk, TheTemporaryFolderStartsEmptyAndNothingOutsideItGoes) {
         books.Stop();
         QDir(temp).removeRecursively();
     }
+}
+
+TEST(TBookDisk, ZezerBookdHasSqliteSpillASortIntoItsTemporaryFolder) {
+    THostedBooks books;
+    books.Stop();
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    TSession admin(server.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    // Some 60 MB of rows to sort, far beyond what SQLite sorts in memory; the first rows read,
+    // the statement stays open while the rest wait to be sent.
+    auto rows = admin.Proxy().ExecuteQuerySql(
+        admin.Id, u"select '%1' || x as v from (with recursive c(x) as (select 1 union all select x + 1 from c "
+                  u"where x < 300000) select x from c) order by v desc"_qs.arg(QString(200, QLatin1Char('s'))));
+    QList<Variant> row;
+    ASSERT_TRUE(rows->Next(row));
+    QStringList spills;
+    for (const QString& file : OpenFilesOfServer(books.Dir.path()))
+        if (QFileInfo(file).fileName().startsWith(u"etilqs_"_qs)) spills << file;
+    ASSERT_FALSE(spills.isEmpty()) << "the sort took no temporary file";
+    for (const QString& file : spills)
+        EXPECT_TRUE(file.startsWith(ServerTempFolder(books.Dir.path()) + u'/')) << file.toStdString();
 }
 
 TEST(TBookDisk, ZezerBookdNamesTheArgumentItRefuses) {
