@@ -45,7 +45,7 @@ void Log(const QString& text) {
 }
 
 // A value that a program sent, as a message quotes it: its first few dozen characters, so that
-// no program fills the log (or a reply) with a name of megabytes.
+// no program fills the log with a name of megabytes.
 QString Quoted(const QString& value) {
     constexpr qsizetype MaxShown = 40;
     return QLatin1Char('"') + (value.size() <= MaxShown ? value : value.left(MaxShown) + QStringLiteral("…")) +
@@ -267,10 +267,11 @@ struct TBookServer::TImpl {
         return transfers;
     }
 
-    // Checkpoints the book and cuts its write-ahead log back (to nothing, journal_size_limit
-    // does the rest later) when it is beyond ServedJournalLimitBytes. Skipped while another
-    // writer holds the book (it checks at its own end) and, without waiting, while readers
-    // still read the log (the next call tries again).
+    // Checkpoints the book and truncates its write-ahead log when it is beyond
+    // ServedJournalLimitBytes. Skipped while another writer holds the book (its call does it at
+    // its end). It does not wait for readers still in the log: the checkpoint then copies what
+    // it can, journal_size_limit cuts the log back at the next write, and the next call tries
+    // again.
     void KeepJournalSmall(TServedBook& book) {
         if (QFileInfo(book.FileName() + QStringLiteral("-wal")).size() <= ServedJournalLimitBytes) return;
         std::unique_lock writer(book.WriteLock(), std::try_to_lock);
@@ -766,9 +767,9 @@ private:
             body(db, guard);
             return grpc::Status::OK;
         });
+        if (guard.TouchedUsers()) session.Book->UsersChanged();
         guard.ReleaseWriteLock();
         S.KeepJournalSmall(*session.Book);
-        if (guard.TouchedUsers()) session.Book->UsersChanged();
         if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
         if (guard.WriteTimedOut())
             return grpc::Status(DbxSqlErrorStatus,
