@@ -52,6 +52,15 @@ QString Quoted(const QString& value) {
            QLatin1Char('"');
 }
 
+// A failure as the log keeps it: its statement (a program's text, often) cut as Quoted cuts it;
+// the program is answered with the whole.
+void LogFailure(const Exception& e) {
+    const QString text = e.Message();
+    const QString sql = QStringLiteral("\nSQL: ");
+    const qsizetype at = text.indexOf(sql);
+    Log(at < 0 ? text : text.left(at) + QStringLiteral(" (SQL: %1)").arg(Quoted(text.mid(at + sql.size()))));
+}
+
 // The bytes of the files in a folder and its subfolders.
 int64_t FolderBytes(const QString& folder) {
     int64_t bytes = 0;
@@ -80,7 +89,7 @@ grpc::Status SqlFailure(const ESqlError& e) {
 }
 
 grpc::Status FileFailure(const Exception& e) {
-    Log(e.Message());
+    LogFailure(e);
     return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(e.Message()));
 }
 
@@ -282,17 +291,17 @@ struct TBookServer::TImpl {
             try {
                 db.ExecuteSqliteScript(QStringLiteral("PRAGMA busy_timeout=0; PRAGMA wal_checkpoint(TRUNCATE)"));
             } catch (const Exception& e) {
-                Log(e.Message());
+                LogFailure(e);
             }
             try {
                 db.ExecuteSqliteScript(QStringLiteral("PRAGMA busy_timeout=%1").arg(TSqliteDb::BusyTimeoutMs));
             } catch (const Exception& e) {
                 // A connection that would not wait for the others goes.
                 lease.Drop();
-                Log(e.Message());
+                LogFailure(e);
             }
         } catch (const Exception& e) {
-            Log(e.Message());
+            LogFailure(e);
         }
     }
 
@@ -468,7 +477,7 @@ public:
             session.Book->UsersChanged();
             r->set_result(changed ? 0 : 1);
         } catch (const Exception& e) {
-            Log(e.Message());
+            LogFailure(e);
             r->set_result(HResultFail);
         }
         return grpc::Status::OK;
@@ -585,6 +594,8 @@ public:
                                 ToUtf8(QStringLiteral("服务器正在发送本帐套的另一个下载，%1秒内未能结束，请稍后再试")
                                            .arg(S.Options.DownloadWaitMs / 1000.0)));
         }
+        // Made again should someone have removed it while the server runs.
+        QDir().mkpath(S.TempFolder);
         QTemporaryDir dir(QDir(S.TempFolder).filePath(QStringLiteral("download-XXXXXX")));
         if (!dir.isValid()) {
             Log(QStringLiteral("cannot make a folder in %1 for a download: %2").arg(S.TempFolder, dir.errorString()));
@@ -600,7 +611,7 @@ public:
             // Only the holder of the right to set passwords takes the others' digests along.
             if (!session.User.MayResetPassword) TServedBook::KeepOnlyDigestOf(snapshot, session.User.IID);
         } catch (const Exception& e) {
-            Log(e.Message());
+            LogFailure(e);
             return SendResult(HResultFail, w);
         }
         SendFile(snapshot, w);

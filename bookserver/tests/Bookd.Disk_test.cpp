@@ -222,6 +222,26 @@ TEST(TBookDisk, AnUploadThatWouldPassTheBooksTotalIsRefusedAndLeavesNothing) {
     EXPECT_EQ(store->UploadAnnex(buffer, u"b.jpg"_qs, nullptr), S_OK);
 }
 
+TEST(TBookDisk, TheServersLogQuotesAFileNameItRefusesCutShort) {
+    THostedBooks books;
+    books.Stop();
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0,
+                         {u"--max-upload-mb"_qs, u"2"_qs, u"--max-annex-mb"_qs, u"1"_qs});
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const Ref<IAnnexConn> store = Supports<IAnnexConn>(HostedSqlConn(server.Port, u"账套"_qs, u"Administrator"_qs, QString()));
+    ASSERT_TRUE(store);
+    const QString name = QString(40, QLatin1Char('n')) + QString(100000, QLatin1Char('x')) + u".jpg"_qs;
+    QByteArray bytes(1024 * 1024 + 1, 'p');
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(store->UploadAnnex(buffer, name, nullptr), E_FAIL);
+    ASSERT_TRUE(server.Server.WaitForOutput("--max-annex-mb", 20000)) << server.Server.Output().toStdString();
+    const QString output = QString::fromUtf8(server.Server.Output());
+    EXPECT_TRUE(output.contains(u"an upload of \"%1…\" (1048577 bytes) was refused"_qs.arg(QString(40, QLatin1Char('n')))))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(u"nx"_qs));
+}
+
 TEST(TBookDisk, TheTemporaryFolderStartsEmptyAndNothingOutsideItGoes) {
     THostedBooks books;
     books.Stop();
