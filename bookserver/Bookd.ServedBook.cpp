@@ -88,6 +88,9 @@ QString TServedBook::AnnexFolder() const {
 std::unique_ptr<TSqliteDb> TServedBook::Open() const {
     std::unique_ptr<TSqliteDb> db = OpenAccountBook(FFileName, TBookJournal::WriteAhead);
     db->LimitLength(SessionValueBytes, SessionPatternBytes);
+    // A log that a stopped write filled goes back to this size at the next checkpoint (the
+    // server makes one after such a write), not only when the server stops.
+    db->ExecuteSqliteScript(QStringLiteral("PRAGMA journal_size_limit=%1").arg(ServedJournalLimitBytes));
     return db;
 }
 

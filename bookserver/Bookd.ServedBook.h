@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,12 @@ inline constexpr int SessionValueBytes = 16 * 1024 * 1024;
 // The longest pattern of a LIKE or GLOB (the program's searches are a few words): its time on a
 // long value grows with its length, in one step that no time limit can stop.
 inline constexpr int SessionPatternBytes = 1000;
+// The size the write-ahead log of a served book is cut back to once a checkpoint has copied it
+// into the book (journal_size_limit): well above what the program's writes leave in it (SQLite
+// checkpoints after some 4 MB; a month's settlement writes a few MB more), so that an ordinary
+// log is reused without growing again, and far below what a write stopped by the write limit
+// or a large import leaves behind (hundreds of MB), which would otherwise stay on the disk.
+inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 
 // Invariants:
 //  1. A connection serves one call at a time: a call borrows one (TLease) and gives it back;
@@ -49,7 +56,7 @@ inline constexpr int SessionPatternBytes = 1000;
 //  2. Writers hold WriteLock for their whole statement or batch, so calls on a busy book wait
 //     their turn; readers take no lock (write-ahead logging: they never wait for the writer).
 //  3. Every connection bounds its values and statements to SessionValueBytes, its patterns to
-//     SessionPatternBytes.
+//     SessionPatternBytes, and the write-ahead log to ServedJournalLimitBytes once checkpointed.
 //  4. UsersGeneration grows after every write that may have changed a user's password, status
 //     or rights; a session whose user was checked in an earlier generation is checked again.
 class TServedBook {

@@ -14,11 +14,13 @@
 #include "core/uBaseClass.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <grpcpp/grpcpp.h>
@@ -42,6 +44,34 @@ void Log(const QString& text) {
     std::fflush(stderr);
 }
 
+// A value that a program sent, as a message quotes it: its first few dozen characters, so that
+// no program fills the log with a name of megabytes.
+QString Quoted(const QString& value) {
+    constexpr qsizetype MaxShown = 40;
+    return QLatin1Char('"') + (value.size() <= MaxShown ? value : value.left(MaxShown) + QStringLiteral("…")) +
+           QLatin1Char('"');
+}
+
+// A failure as the log keeps it: its statement (a program's text, often) cut as Quoted cuts it;
+// the program is answered with the whole.
+void LogFailure(const Exception& e) {
+    const QString text = e.Message();
+    const QString sql = QStringLiteral("\nSQL: ");
+    const qsizetype at = text.indexOf(sql);
+    Log(at < 0 ? text : text.left(at) + QStringLiteral(" (SQL: %1)").arg(Quoted(text.mid(at + sql.size()))));
+}
+
+// The bytes of the files in a folder and its subfolders.
+int64_t FolderBytes(const QString& folder) {
+    int64_t bytes = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
 QString MetadataText(const grpc::ServerContext& context, const char* key) {
     const auto& metadata = context.client_metadata();
     const auto found = metadata.find(key);
@@ -59,7 +89,7 @@ grpc::Status SqlFailure(const ESqlError& e) {
 }
 
 grpc::Status FileFailure(const Exception& e) {
-    Log(e.Message());
+    LogFailure(e);
     return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(e.Message()));
 }
 
@@ -194,6 +224,12 @@ struct TBookServer::TImpl {
         TServedUser User;
         uint64_t UsersGeneration = 0; // of the book when User was read
     };
+    // What the transfers of one book share.
+    struct TTransfers {
+        std::timed_mutex Download; // held while a download's copy exists
+        std::mutex AnnexLock;
+        int64_t UploadsUnderWay = 0; // the bytes their heads announced, under AnnexLock
+    };
 
     TBookServerOptions Options;
     std::shared_ptr<grpc::Service> BookService;
@@ -201,8 +237,11 @@ struct TBookServer::TImpl {
     std::unique_ptr<grpc::Server> Server;
     int Port = 0;
 
+    QString TempFolder; // ServerTempFolder of the book folder
     std::mutex BooksLock;
     std::map<QString, std::shared_ptr<TServedBook>> Books;
+    std::mutex TransfersLock;
+    std::map<QString, std::shared_ptr<TTransfers>> Transfers; // by the book's file name
     std::mutex SessionsLock;
     // Book sessions of each user of a book; file sessions of the one transport account.
     TSessionTable<TSession> Sessions{Options.MaxSessions, Options.MaxUserSessions};
@@ -227,6 +266,42 @@ struct TBookServer::TImpl {
         } catch (const Exception& e) {
             Log(e.Message());
             return {};
+        }
+    }
+
+    std::shared_ptr<TTransfers> TransfersOf(const TServedBook& book) {
+        std::lock_guard lock(TransfersLock);
+        auto& transfers = Transfers[book.FileName()];
+        if (!transfers) transfers = std::make_shared<TTransfers>();
+        return transfers;
+    }
+
+    // Checkpoints the book and truncates its write-ahead log when it is beyond
+    // ServedJournalLimitBytes. Skipped while another writer holds the book (its call does it at
+    // its end). It does not wait for readers still in the log: the checkpoint then copies what
+    // it can, journal_size_limit cuts the log back at the next write, and the next call tries
+    // again.
+    void KeepJournalSmall(TServedBook& book) {
+        if (QFileInfo(book.FileName() + QStringLiteral("-wal")).size() <= ServedJournalLimitBytes) return;
+        std::unique_lock writer(book.WriteLock(), std::try_to_lock);
+        if (!writer.owns_lock()) return;
+        try {
+            TServedBook::TLease lease(book);
+            TSqliteDb& db = lease.Db();
+            try {
+                db.ExecuteSqliteScript(QStringLiteral("PRAGMA busy_timeout=0; PRAGMA wal_checkpoint(TRUNCATE)"));
+            } catch (const Exception& e) {
+                LogFailure(e);
+            }
+            try {
+                db.ExecuteSqliteScript(QStringLiteral("PRAGMA busy_timeout=%1").arg(TSqliteDb::BusyTimeoutMs));
+            } catch (const Exception& e) {
+                // A connection that would not wait for the others goes.
+                lease.Drop();
+                LogFailure(e);
+            }
+        } catch (const Exception& e) {
+            LogFailure(e);
         }
     }
 
@@ -402,7 +477,7 @@ public:
             session.Book->UsersChanged();
             r->set_result(changed ? 0 : 1);
         } catch (const Exception& e) {
-            Log(e.Message());
+            LogFailure(e);
             r->set_result(HResultFail);
         }
         return grpc::Status::OK;
@@ -505,8 +580,27 @@ public:
         TImpl::TSession session;
         if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
         TServedBook* book = session.Book.get();
-        QTemporaryDir dir;
-        if (!dir.isValid()) return SendResult(HResultFail, w);
+        // One copy of a book at a time, whoever asks: the next download waits for it to go.
+        const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
+        std::unique_lock turn(transfers->Download, std::defer_lock);
+        const auto giveUp = TClock::now() + std::chrono::milliseconds(S.Options.DownloadWaitMs);
+        while (!turn.try_lock_for(std::chrono::milliseconds(100))) {
+            if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+            if (TClock::now() < giveUp) continue;
+            Log(QStringLiteral("a download of %1 was refused: another one was still running after %2 s")
+                    .arg(QFileInfo(book->FileName()).fileName())
+                    .arg(S.Options.DownloadWaitMs / 1000.0));
+            return grpc::Status(DbxSqlErrorStatus,
+                                ToUtf8(QStringLiteral("服务器正在发送本帐套的另一个下载，%1秒内未能结束，请稍后再试")
+                                           .arg(S.Options.DownloadWaitMs / 1000.0)));
+        }
+        // Made again should someone have removed it while the server runs.
+        QDir().mkpath(S.TempFolder);
+        QTemporaryDir dir(QDir(S.TempFolder).filePath(QStringLiteral("download-XXXXXX")));
+        if (!dir.isValid()) {
+            Log(QStringLiteral("cannot make a folder in %1 for a download: %2").arg(S.TempFolder, dir.errorString()));
+            return SendResult(HResultFail, w);
+        }
         const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
         try {
             // The backup reads one consistent state of the book, also while others write.
@@ -517,7 +611,7 @@ public:
             // Only the holder of the right to set passwords takes the others' digests along.
             if (!session.User.MayResetPassword) TServedBook::KeepOnlyDigestOf(snapshot, session.User.IID);
         } catch (const Exception& e) {
-            Log(e.Message());
+            LogFailure(e);
             return SendResult(HResultFail, w);
         }
         SendFile(snapshot, w);
@@ -555,12 +649,36 @@ public:
         };
         const QString name = FromUtf8(head.filename());
         if (!IsSafeFileName(name) || head.filesize() < 0) return answer(HResultFail);
-        if (head.filesize() > S.Options.MaxUploadBytes) {
-            Log(QStringLiteral("an upload of %1 bytes was refused: more than %2 (--max-upload-mb)")
-                    .arg(head.filesize())
+        const int64_t size = head.filesize();
+        if (size > S.Options.MaxUploadBytes) {
+            Log(QStringLiteral("an upload of %1 (%2 bytes) was refused: more than %3 (--max-upload-mb)")
+                    .arg(Quoted(name))
+                    .arg(size)
                     .arg(S.Options.MaxUploadBytes));
             return answer(HResultFail);
         }
+        // The book's attachments with those under way stay within the total; an upload counts
+        // whole from its start (its part file counts besides while it comes: the sum errs on
+        // the side of refusing).
+        const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
+        {
+            std::lock_guard lock(transfers->AnnexLock);
+            const int64_t stored = FolderBytes(book->AnnexFolder());
+            if (stored + transfers->UploadsUnderWay + size > S.Options.MaxAnnexBytes) {
+                Log(QStringLiteral("an upload of %1 (%2 bytes) was refused: the attachments of %3 would pass %4 "
+                                   "bytes (--max-annex-mb)")
+                        .arg(Quoted(name))
+                        .arg(size)
+                        .arg(QFileInfo(book->FileName()).fileName())
+                        .arg(S.Options.MaxAnnexBytes));
+                return answer(HResultFail);
+            }
+            transfers->UploadsUnderWay += size;
+        }
+        const auto counted = qScopeGuard([&] {
+            std::lock_guard lock(transfers->AnnexLock);
+            transfers->UploadsUnderWay -= size;
+        });
         if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail);
         QSaveFile file(QDir(book->AnnexFolder()).filePath(name));
         if (!file.open(QIODevice::WriteOnly)) return answer(HResultFail);
@@ -661,6 +779,8 @@ private:
             return grpc::Status::OK;
         });
         if (guard.TouchedUsers()) session.Book->UsersChanged();
+        guard.ReleaseWriteLock();
+        S.KeepJournalSmall(*session.Book);
         if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
         if (guard.WriteTimedOut())
             return grpc::Status(DbxSqlErrorStatus,
@@ -767,7 +887,13 @@ void CheckPrivateFile(const QString& FileName, const QString& What) {
                             .arg(What, FileName));
 }
 
-TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>(Options)) {}
+QString ServerTempFolder(const QString& BookFolder) {
+    return QDir(BookFolder).filePath(QStringLiteral(".zezer-bookd-tmp"));
+}
+
+TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>(Options)) {
+    FImpl->TempFolder = ServerTempFolder(Options.BookFolder);
+}
 
 TBookServer::~TBookServer() {
     Shutdown();
@@ -777,6 +903,17 @@ void TBookServer::Start() {
     Q_ASSERT(!FImpl->Server);
     if (!FImpl->Options.FileFolder.isEmpty() && FImpl->Options.FilePassword.isEmpty())
         throw Exception(QStringLiteral("zezer-bookd: the file service needs a password that is not empty"));
+    // What a server that ended without cleaning up left there goes.
+    // What a server that ended without cleaning up left there goes; a link goes itself, never
+    // what it points to.
+    const QFileInfo temp(FImpl->TempFolder);
+    bool cleared = true;
+    if (temp.isSymLink() || (temp.exists() && !temp.isDir()))
+        cleared = QFile::remove(FImpl->TempFolder);
+    else if (temp.exists())
+        cleared = QDir(FImpl->TempFolder).removeRecursively();
+    if (!cleared || !QDir().mkpath(FImpl->TempFolder))
+        throw Exception(QStringLiteral("zezer-bookd: cannot make the temporary folder %1 empty").arg(FImpl->TempFolder));
     auto bookService = std::make_shared<TBookService>(*FImpl);
     auto fileService = std::make_shared<TFileService>(*FImpl);
     grpc::ServerBuilder builder;

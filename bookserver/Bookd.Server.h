@@ -3,7 +3,7 @@
 // under each session's guard, downloads as consistent snapshots, attachments) and, when
 // named, the file service over a folder of its own. Every call is checked against its
 // service's transport account first. Given a certificate and its key it serves over TLS only;
-// otherwise plain.
+// otherwise plain. What it writes besides the books stays in the book folder's disk, bounded.
 #pragma once
 
 #include "bookserver/Bookd.LoginLimit.h"
@@ -38,6 +38,10 @@ struct TBookServerOptions {
     int WriteMs = DefaultWriteMs;
     // An attachment larger than this is refused before any of it is written.
     int64_t MaxUploadBytes = DefaultMaxUploadBytes;
+    // An attachment that would bring a book's attachments beyond this in all is refused the same way.
+    int64_t MaxAnnexBytes = DefaultMaxAnnexBytes;
+    // A download waits this long for another download of the same book to end, then is refused.
+    int DownloadWaitMs = 60 * 1000;
     // At most this many sessions, and per user of a book; a login at a cap ends the session
     // idle longest first (of the user, at his cap).
     int MaxSessions = 4096;
@@ -45,6 +49,7 @@ struct TBookServerOptions {
 
     static constexpr int DefaultWriteMs = 120 * 1000;
     static constexpr int64_t DefaultMaxUploadBytes = 50 * 1024 * 1024;
+    static constexpr int64_t DefaultMaxAnnexBytes = int64_t(4096) * 1024 * 1024;
 
     bool IsTls() const { return !TlsCertFile.isEmpty() || !TlsKeyFile.isEmpty(); }
 };
@@ -81,6 +86,14 @@ struct TBookServerOptions {
 //  9. After a few failed logins of a user or from an address, a login (TryOpenSqlProxy,
 //     TryOpenFileSRV) that comes before its wait has passed is refused unchecked with the
 //     time left (TLoginLimit); a login by the old form of the digest leaves it as stored.
+// 10. The server's own files (the copies that downloads send) are made in ServerTempFolder,
+//     which Start clears; a book has one such copy at a time: a download waits DownloadWaitMs
+//     for the one before and is then refused with a message (INVALID_ARGUMENT).
+// 11. An upload that would bring its book's attachments beyond MaxAnnexBytes (the folder's
+//     files and the uploads under way, counted whole) is refused before anything is written.
+// 12. A call that leaves its book's write-ahead log beyond ServedJournalLimitBytes (a write
+//     stopped or rolled back, a large one committed) has it checkpointed and cut back before
+//     it answers, unless another writer holds the book (its own call does it then).
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
@@ -88,9 +101,9 @@ public:
     TBookServer(const TBookServer&) = delete;
     TBookServer& operator=(const TBookServer&) = delete;
 
-    // Listens; raises Exception when the address or port cannot be had, the file service has
-    // no password, or the TLS files are not both given, cannot be read, or the key is open to
-    // others than its owner.
+    // Clears ServerTempFolder and listens; raises Exception when the folder cannot be made
+    // empty, the address or port cannot be had, the file service has no password, or the TLS
+    // files are not both given, cannot be read, or the key is open to others than its owner.
     void Start();
     // The port it listens on, once started.
     int Port() const;
@@ -102,6 +115,11 @@ public:
 private:
     std::unique_ptr<TImpl> FImpl;
 };
+
+// "<book folder>/.zezer-bookd-tmp": the server's temporary files. No book's name reaches it (a
+// book is "<name>.wdb", its attachments "<name>.wdb.annex/", the file service sends only files).
+// zezer-bookd has SQLite put its own temporary files (the spills of large sorts) there too.
+QString ServerTempFolder(const QString& BookFolder);
 
 // Raises Exception when others than its owner may read or change the file (a private key, a
 // password), naming What and how to make it private.

@@ -3,33 +3,48 @@
 // plain, which it warns of when it listens beyond this machine.
 //   zezer-bookd <book folder> <port> [--listen <address>] [--session-idle <minutes>]
 //               [--statement-seconds <seconds>] [--write-seconds <seconds>] [--max-upload-mb <MB>]
-//               [--files <folder> <user> [--files-password-file <file>]] [--tls-cert <file> --tls-key <file>]
+//               [--max-annex-mb <MB>] [--files <folder> <user> [--files-password-file <file>]]
+//               [--tls-cert <file> --tls-key <file>]
 // The file service's password comes from the file named (one its owner alone may read), else
 // from ZEZER_BOOKD_FILES_PASSWORD; never from the command line, which every user of the machine
-// can read; an empty one is refused.
+// can read; an empty one is refused. A command line it cannot take is named, with the usage.
 #include "bookserver/Bookd.Server.h"
 
 #include "core/Exception.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QString>
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 
 using namespace kv;
 
 namespace {
 
-int Usage() {
+// A command line that cannot be served: what is wrong with it.
+struct EUsage {
+    QString What;
+};
+
+// Says what is wrong, then how the program is called; the exit code of a bad command line.
+int Usage(const QString& what) {
+    if (!what.isEmpty()) std::fprintf(stderr, "zezer-bookd: %s\n", what.toLocal8Bit().constData());
     std::fprintf(stderr,
                  "usage: zezer-bookd <book folder> <port> [--listen <address>] [--session-idle <minutes>]\n"
                  "       [--statement-seconds <seconds>] [--write-seconds <seconds>] [--max-upload-mb <MB>]\n"
-                 "       [--files <folder> <user> [--files-password-file <file>]] [--tls-cert <file> --tls-key <file>]\n"
+                 "       [--max-annex-mb <MB>] [--files <folder> <user> [--files-password-file <file>]]\n"
+                 "       [--tls-cert <file> --tls-key <file>]\n"
                  "The file service's password is read from --files-password-file (its first line; a file\n"
-                 "only its owner may read) or from the environment variable ZEZER_BOOKD_FILES_PASSWORD.\n");
+                 "only its owner may read) or from the environment variable ZEZER_BOOKD_FILES_PASSWORD.\n"
+                 "A book's attachments take at most --max-upload-mb (default %d) each and --max-annex-mb\n"
+                 "(default %d) in all.\n",
+                 int(TBookServerOptions::DefaultMaxUploadBytes / (1024 * 1024)),
+                 int(TBookServerOptions::DefaultMaxAnnexBytes / (1024 * 1024)));
     return 2;
 }
 
@@ -38,11 +53,77 @@ bool IsLoopback(const QString& address) {
            QHostAddress(address).isLoopback();
 }
 
-// A whole number of at least 1 from an argument; 0 when it is none.
-int Positive(const char* text) {
-    bool ok = false;
-    const int value = QString::fromLocal8Bit(text).toInt(&ok);
-    return ok && value > 0 ? value : 0;
+// The arguments after the folder and the port, one after another.
+class TArgs {
+public:
+    TArgs(int argc, char** argv) : FArgc(argc), FArgv(argv) {}
+    bool AtEnd() const { return FAt >= FArgc; }
+    QString Next() { return QString::fromLocal8Bit(FArgv[FAt++]); }
+    // The value of the option just read; raises EUsage when the command line ends before it.
+    QString Value(const QString& option, const char* what = "a value") {
+        if (AtEnd()) throw EUsage{QStringLiteral("%1 needs %2").arg(option, QLatin1String(what))};
+        return Next();
+    }
+    // A whole number from 1 to Max as the option's value; raises EUsage for anything else.
+    int Whole(const QString& option, int Max) {
+        const QString text = Value(option, "a number");
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < 1 || value > Max)
+            throw EUsage{QStringLiteral("%1 takes a whole number from 1 to %2, not %3").arg(option).arg(Max).arg(text)};
+        return value;
+    }
+
+private:
+    const int FArgc;
+    char** const FArgv;
+    int FAt = 3;
+};
+
+// The options of the command line and the name of the password file; raises EUsage for what it
+// cannot take.
+TBookServerOptions ReadCommandLine(int argc, char** argv, QString& passwordFile) {
+    if (argc < 3) throw EUsage{QStringLiteral("the book folder and the port are needed")};
+    TBookServerOptions options;
+    options.BookFolder = QString::fromLocal8Bit(argv[1]);
+    if (!QFileInfo(options.BookFolder).isDir())
+        throw EUsage{QStringLiteral("%1: no such folder").arg(options.BookFolder)};
+    const QString port = QString::fromLocal8Bit(argv[2]);
+    bool portOK = false;
+    options.Port = port.toInt(&portOK);
+    if (!portOK || options.Port < 0 || options.Port > 65535)
+        throw EUsage{QStringLiteral("port %1 is out of range (0-65535)").arg(port)};
+    constexpr int Day = 24 * 60 * 60;
+    // Minutes whose milliseconds an int holds.
+    constexpr int MaxIdleMinutes = std::numeric_limits<int>::max() / (60 * 1000);
+    for (TArgs args(argc, argv); !args.AtEnd();) {
+        const QString arg = args.Next();
+        if (arg == QLatin1String("--listen")) {
+            options.Address = args.Value(arg, "an address");
+        } else if (arg == QLatin1String("--session-idle")) {
+            options.SessionIdleMs = args.Whole(arg, MaxIdleMinutes) * 60 * 1000;
+        } else if (arg == QLatin1String("--statement-seconds")) {
+            options.StatementMs = args.Whole(arg, Day) * 1000;
+        } else if (arg == QLatin1String("--write-seconds")) {
+            options.WriteMs = args.Whole(arg, Day) * 1000;
+        } else if (arg == QLatin1String("--max-upload-mb")) {
+            options.MaxUploadBytes = int64_t(args.Whole(arg, 2047)) * 1024 * 1024;
+        } else if (arg == QLatin1String("--max-annex-mb")) {
+            options.MaxAnnexBytes = int64_t(args.Whole(arg, 1024 * 1024)) * 1024 * 1024;
+        } else if (arg == QLatin1String("--files")) {
+            options.FileFolder = args.Value(arg, "a folder and a user");
+            options.FileUser = args.Value(arg, "a folder and a user");
+        } else if (arg == QLatin1String("--files-password-file")) {
+            passwordFile = args.Value(arg, "a file");
+        } else if (arg == QLatin1String("--tls-cert")) {
+            options.TlsCertFile = args.Value(arg, "a file");
+        } else if (arg == QLatin1String("--tls-key")) {
+            options.TlsKeyFile = args.Value(arg, "a file");
+        } else {
+            throw EUsage{QStringLiteral("unknown option %1").arg(arg)};
+        }
+    }
+    return options;
 }
 
 // The first line of the file, which no one but its owner may read or change; raises Exception
@@ -75,46 +156,18 @@ QString FilesPassword(const QString& passwordFile) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return Usage();
-    TBookServerOptions options;
-    options.BookFolder = QString::fromLocal8Bit(argv[1]);
-    bool portOK = false;
-    options.Port = QString::fromLocal8Bit(argv[2]).toInt(&portOK);
-    if (!portOK || options.Port < 0 || options.Port > 65535 || !QDir(options.BookFolder).exists()) return Usage();
     QString passwordFile;
-    for (int i = 3; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--listen") && i + 1 < argc) {
-            options.Address = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--session-idle") && i + 1 < argc) {
-            const int minutes = Positive(argv[++i]);
-            if (minutes == 0) return Usage();
-            options.SessionIdleMs = minutes * 60 * 1000;
-        } else if (arg == QLatin1String("--statement-seconds") && i + 1 < argc) {
-            const int seconds = Positive(argv[++i]);
-            if (seconds == 0 || seconds > 24 * 60 * 60) return Usage();
-            options.StatementMs = seconds * 1000;
-        } else if (arg == QLatin1String("--write-seconds") && i + 1 < argc) {
-            const int seconds = Positive(argv[++i]);
-            if (seconds == 0 || seconds > 24 * 60 * 60) return Usage();
-            options.WriteMs = seconds * 1000;
-        } else if (arg == QLatin1String("--max-upload-mb") && i + 1 < argc) {
-            const int megabytes = Positive(argv[++i]);
-            if (megabytes == 0 || megabytes > 2047) return Usage();
-            options.MaxUploadBytes = int64_t(megabytes) * 1024 * 1024;
-        } else if (arg == QLatin1String("--files") && i + 2 < argc) {
-            options.FileFolder = QString::fromLocal8Bit(argv[++i]);
-            options.FileUser = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--files-password-file") && i + 1 < argc) {
-            passwordFile = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--tls-cert") && i + 1 < argc) {
-            options.TlsCertFile = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--tls-key") && i + 1 < argc) {
-            options.TlsKeyFile = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            return Usage();
-        }
+    TBookServerOptions options;
+    try {
+        options = ReadCommandLine(argc, argv, passwordFile);
+    } catch (const EUsage& e) {
+        return Usage(e.What);
     }
+    // SQLite's own temporary files (the spills of large sorts) go beside the books, on their
+    // disk, not into the system's temporary folder. SQLite reads the variable once, when it
+    // starts: set here, before any thread or connection exists, it is never read while written
+    // (sqlite3_temp_directory, which SQLite reads at every such file, would have to be).
+    qputenv("SQLITE_TMPDIR", QFile::encodeName(QDir(ServerTempFolder(options.BookFolder)).absolutePath()));
     if (!options.FileFolder.isEmpty()) {
         try {
             options.FilePassword = FilesPassword(passwordFile);

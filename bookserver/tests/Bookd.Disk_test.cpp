@@ -1,0 +1,347 @@
+// What the server leaves on its disk, tried through the real protocol: a write stopped by the
+// write limit leaves the book's write-ahead log within its limit; a book has one download copy
+// at a time, made in the server's temporary folder and gone after; a book's attachments stay
+// within their total; the temporary folder starts empty; and zezer-bookd names the argument of
+// a command line it refuses.
+#include "bookserver/Bookd.ServedBook.h"
+#include "bookserver/Bookd.Server.h"
+
+#include "BookdProcess.h"
+#include "TestServer.h"
+#include "accountbook/DataConn.Cause.h"
+#include "accountbook/DataConn.Dbx.h"
+#include "accountbook/DbError.h"
+#include "accountbook/tests/TestSupport.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "accountbook/velm.WizContext.DownLocal.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+void ServeWith(THostedBooks& books, const TBookServerOptions& options) {
+    books.Stop();
+    books.Start(options);
+}
+
+// The files under a folder, by their paths below it.
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+int64_t FileSize(const QString& fileName) {
+    return QFileInfo(fileName).size();
+}
+
+// The files that the running zezer-bookd over Folder holds open, as the system names them; empty
+// when no such program runs.
+QStringList OpenFilesOfServer(const QString& Folder) {
+    for (const QString& pid : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toInt() <= 0) continue;
+        QFile cmdline(u"/proc/%1/cmdline"_qs.arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (args.size() < 2 || !args[0].endsWith("zezer-bookd") || QFile::decodeName(args[1]) != Folder) continue;
+        QStringList files;
+        const QDir fds(u"/proc/%1/fd"_qs.arg(pid));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            files << QFile::symLinkTarget(fds.filePath(fd));
+        return files;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.WriteMs = 2000;
+    ServeWith(books, options);
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
+    // A hundred values of 1 MB, then a count that writes nothing more and never ends: the log
+    // passes its limit long before the write limit stops the statement.
+    const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from "
+                        u"(with recursive c(x) as (select 1 union all select x + 1 from c) select x from c where x <= 100)"_qs
+                            .arg(QString(1024 * 1024, QLatin1Char('w')));
+    std::atomic<bool> writing = true;
+    std::atomic<int64_t> peak = 0;
+    std::thread watch([&] {
+        while (writing) {
+            peak = std::max<int64_t>(peak, FileSize(wal));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    QString refused;
+    try {
+        admin.Effect(big);
+    } catch (const ESqlError& e) {
+        refused = e.Message();
+    }
+    writing = false;
+    watch.join();
+    EXPECT_TRUE(refused.contains(u"写入占用账套超过2秒"_qs)) << refused.toStdString();
+    ASSERT_GT(peak, ServedJournalLimitBytes) << "the write did not fill the log beyond its limit";
+    // Cut back before the call answered, with the server still serving the book.
+    EXPECT_LE(FileSize(wal), ServedJournalLimitBytes);
+    EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))), S_OK);
+    EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='big'"_qs).ToInt(), 0);
+    EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 1);
+}
+
+TEST(TBookDisk, ABookHasOneDownloadCopyAtATimeInTheServersTemporaryFolder) {
+    THostedBooks books;
+    books.Stop();
+    // Large enough that its sending waits for the program to read it.
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,XmlValue) select x, 'filler', printf('%.*c', 1048576, 'f') "
+                              u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 40) "
+                              u"select x from c)"_qs);
+    const QString temp = ServerTempFolder(books.Dir.path());
+    const QString copy = u"snapshot.wdb"_qs;
+    auto copies = [&] {
+        int n = 0;
+        for (const QString& file : FilesUnder(temp))
+            n += QFileInfo(file).fileName().startsWith(copy);
+        return n;
+    };
+    auto readToEnd = [](TDbxDownload& download) {
+        int64_t bytes = 0;
+        QByteArray part;
+        while (download.Read(part))
+            bytes += part.size();
+        return bytes;
+    };
+
+    // Refused after its wait, while the first is still being sent.
+    TBookServerOptions options;
+    options.DownloadWaitMs = 1000;
+    ServeWith(books, options);
+    {
+        TSession admin(books.Port, u"Administrator"_qs, QString());
+        ASSERT_TRUE(admin);
+        std::unique_ptr<TDbxDownload> first = admin.Proxy().DownloadDb(admin.Id);
+        ASSERT_EQ(first->Result(), 0);
+        EXPECT_EQ(copies(), 1);
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            admin.Proxy().DownloadDb(admin.Id);
+            ADD_FAILURE() << "a second download of the book ran at once";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(e.Message().contains(u"另一个下载"_qs)) << e.Message().toStdString();
+        }
+        EXPECT_GE(waited.elapsed(), options.DownloadWaitMs);
+        EXPECT_EQ(copies(), 1);
+        // The program's download says so and leaves no file; its session goes on.
+        const Ref<ISqlDataConn> conn = books.Connect();
+        const Ref<IFileBackConn> files = Supports<IFileBackConn>(conn);
+        ASSERT_TRUE(files);
+        const QString local = books.Dir.filePath(u"copy.wdb"_qs);
+        EXPECT_EQ(DownloadBookToFile(files.get(), local, nullptr), E_FAIL);
+        EXPECT_FALSE(QFileInfo::exists(local));
+        EXPECT_TRUE(WithFailureCause(u"帐套下载失败"_qs, Supports<IDataConn>(conn).get()).contains(u"另一个下载"_qs));
+        EXPECT_EQ(copies(), 1);
+        EXPECT_EQ(readToEnd(*first), first->FileSize());
+        EXPECT_EQ(FilesUnder(temp), QStringList());
+        EXPECT_EQ(DownloadBookToFile(files.get(), local, nullptr), S_OK);
+        EXPECT_EQ(OpenAccountBook(local)->OneValue(u"select count(*) from DbValue where FdName='filler'"_qs).ToInt(), 40);
+    }
+
+    // Waits for the one before and then runs, never beside it.
+    options.DownloadWaitMs = 60 * 1000;
+    ServeWith(books, options);
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    std::unique_ptr<TDbxDownload> first = admin.Proxy().DownloadDb(admin.Id);
+    ASSERT_EQ(first->Result(), 0);
+    auto second = std::async(std::launch::async, [&] {
+        std::unique_ptr<TDbxDownload> download = admin.Proxy().DownloadDb(admin.Id);
+        return download->Result() == 0 && readToEnd(*download) == download->FileSize();
+    });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    EXPECT_EQ(copies(), 1);
+    EXPECT_EQ(readToEnd(*first), first->FileSize());
+    EXPECT_TRUE(second.get());
+    EXPECT_EQ(FilesUnder(temp), QStringList());
+}
+
+TEST(TBookDisk, AnUploadThatWouldPassTheBooksTotalIsRefusedAndLeavesNothing) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.MaxUploadBytes = 2000;
+    options.MaxAnnexBytes = 3000;
+    ServeWith(books, options);
+    const Ref<IAnnexConn> store = Supports<IAnnexConn>(books.Connect());
+    ASSERT_TRUE(store);
+    const QString annex = books.BookFile(u"账套"_qs) + u".annex"_qs;
+    const struct {
+        const char* name;
+        QString file;
+        int size;
+        HRESULT result;
+    } rows[] = {
+        {"the first", u"a.jpg"_qs, 2000, S_OK},
+        {"one byte beyond the total", u"b.jpg"_qs, 1001, E_FAIL},
+        {"up to the total", u"c.jpg"_qs, 1000, S_OK},
+        {"one byte more", u"d.jpg"_qs, 1, E_FAIL},
+    };
+    QStringList stored;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray bytes(row.size, 'p');
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(store->UploadAnnex(buffer, row.file, nullptr), row.result);
+        if (row.result == S_OK) stored << row.file;
+        EXPECT_EQ(FilesUnder(annex), stored) << "nor a part of it";
+    }
+    // Room made, it takes the file.
+    QFile::remove(QDir(annex).filePath(u"c.jpg"_qs));
+    QByteArray bytes(1000, 'p');
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(store->UploadAnnex(buffer, u"b.jpg"_qs, nullptr), S_OK);
+}
+
+TEST(TBookDisk, TheServersLogQuotesAFileNameItRefusesCutShort) {
+    THostedBooks books;
+    books.Stop();
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0,
+                         {u"--max-upload-mb"_qs, u"2"_qs, u"--max-annex-mb"_qs, u"1"_qs});
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const Ref<IAnnexConn> store = Supports<IAnnexConn>(HostedSqlConn(server.Port, u"账套"_qs, u"Administrator"_qs, QString()));
+    ASSERT_TRUE(store);
+    const QString name = QString(40, QLatin1Char('n')) + QString(100000, QLatin1Char('x')) + u".jpg"_qs;
+    QByteArray bytes(1024 * 1024 + 1, 'p');
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(store->UploadAnnex(buffer, name, nullptr), E_FAIL);
+    ASSERT_TRUE(server.Server.WaitForOutput("--max-annex-mb", 20000)) << server.Server.Output().toStdString();
+    const QString output = QString::fromUtf8(server.Server.Output());
+    EXPECT_TRUE(output.contains(u"an upload of \"%1…\" (1048577 bytes) was refused"_qs.arg(QString(40, QLatin1Char('n')))))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(u"nx"_qs));
+}
+
+TEST(TBookDisk, TheTemporaryFolderStartsEmptyAndNothingOutsideItGoes) {
+    THostedBooks books;
+    books.Stop();
+    const QString temp = ServerTempFolder(books.Dir.path());
+    QTemporaryDir elsewhere;
+    const QString kept = QDir(elsewhere.path()).filePath(u"kept.txt"_qs);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } rows[] = {
+        {"files a server left",
+         [&] {
+             QDir().mkpath(QDir(temp).filePath(u"download-abc123"_qs));
+             QFile stale(QDir(temp).filePath(u"download-abc123/snapshot.wdb"_qs));
+             stale.open(QIODevice::WriteOnly);
+             stale.write("stale");
+         }},
+        {"a link to another folder", [&] { QFile::link(elsewhere.path(), temp); }},
+        {"a file of its name",
+         [&] {
+             QFile file(temp);
+             file.open(QIODevice::WriteOnly);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile(kept).open(QIODevice::WriteOnly);
+        row.leave();
+        books.Start();
+        const QFileInfo folder(temp);
+        EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+        EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        books.Stop();
+        QDir(temp).removeRecursively();
+    }
+}
+
+TEST(TBookDisk, ZezerBookdHasSqliteSpillASortIntoItsTemporaryFolder) {
+    THostedBooks books;
+    books.Stop();
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    TSession admin(server.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    // Some 60 MB of rows to sort, far beyond what SQLite sorts in memory; the first rows read,
+    // the statement stays open while the rest wait to be sent.
+    auto rows = admin.Proxy().ExecuteQuerySql(
+        admin.Id, u"select '%1' || x as v from (with recursive c(x) as (select 1 union all select x + 1 from c "
+                  u"where x < 300000) select x from c) order by v desc"_qs.arg(QString(200, QLatin1Char('s'))));
+    QList<Variant> row;
+    ASSERT_TRUE(rows->Next(row));
+    QStringList spills;
+    for (const QString& file : OpenFilesOfServer(books.Dir.path()))
+        if (QFileInfo(file).fileName().startsWith(u"etilqs_"_qs)) spills << file;
+    ASSERT_FALSE(spills.isEmpty()) << "the sort took no temporary file";
+    for (const QString& file : spills)
+        EXPECT_TRUE(file.startsWith(ServerTempFolder(books.Dir.path()) + u'/')) << file.toStdString();
+}
+
+TEST(TBookDisk, ZezerBookdNamesTheArgumentItRefuses) {
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(u"missing"_qs);
+    const QString here = folder.path();
+    const struct {
+        const char* name;
+        QStringList args;
+        QString says; // empty: it serves
+    } rows[] = {
+        {"no port", {here}, u"zezer-bookd: the book folder and the port are needed"_qs},
+        {"no such folder", {missing, u"0"_qs}, u"zezer-bookd: %1: no such folder"_qs.arg(missing)},
+        {"port beyond the range", {here, u"70000"_qs}, u"zezer-bookd: port 70000 is out of range (0-65535)"_qs},
+        {"port no number", {here, u"76x"_qs}, u"zezer-bookd: port 76x is out of range (0-65535)"_qs},
+        {"upload cap of 0", {here, u"0"_qs, u"--max-upload-mb"_qs, u"0"_qs},
+         u"zezer-bookd: --max-upload-mb takes a whole number from 1 to 2047"_qs},
+        {"annex total no number", {here, u"0"_qs, u"--max-annex-mb"_qs, u"lots"_qs},
+         u"zezer-bookd: --max-annex-mb takes a whole number from 1 to 1048576"_qs},
+        {"session idle beyond what the server counts", {here, u"0"_qs, u"--session-idle"_qs, u"40000"_qs},
+         u"zezer-bookd: --session-idle takes a whole number from 1 to 35791"_qs},
+        {"unknown option", {here, u"0"_qs, u"--verbose"_qs}, u"zezer-bookd: unknown option --verbose"_qs},
+        {"missing value", {here, u"0"_qs, u"--write-seconds"_qs}, u"zezer-bookd: --write-seconds needs a number"_qs},
+        {"--files without its user", {here, u"0"_qs, u"--files"_qs, here},
+         u"zezer-bookd: --files needs a folder and a user"_qs},
+        {"every limit given", {here, u"0"_qs, u"--max-annex-mb"_qs, u"1"_qs, u"--max-upload-mb"_qs, u"2047"_qs,
+                               u"--session-idle"_qs, u"35791"_qs, u"--write-seconds"_qs, u"5"_qs},
+         QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TChildProgram server;
+        ASSERT_TRUE(server.Start(QStringLiteral(ZEZER_BOOKD), row.args));
+        if (row.says.isEmpty()) {
+            EXPECT_TRUE(server.WaitForOutput("zezer-bookd: serving ", 20000)) << server.Output().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(server.WaitForFinished(20000));
+        const QString output = QString::fromLocal8Bit(server.Output());
+        EXPECT_EQ(server.ExitCode(), 2);
+        EXPECT_TRUE(output.startsWith(row.says)) << output.toStdString();
+        EXPECT_TRUE(output.contains(u"\nusage: zezer-bookd <book folder> <port>"_qs)) << output.toStdString();
+        EXPECT_TRUE(output.contains(u"[--max-annex-mb <MB>]"_qs));
+    }
+}
