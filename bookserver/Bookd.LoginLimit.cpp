@@ -1,97 +1,130 @@
 // The limit on guessing passwords.
 #include "bookserver/Bookd.LoginLimit.h"
 
+#include <QHostAddress>
+
 #include <algorithm>
 
 namespace kv {
 
 namespace {
 
-QString UserKey(const QString& Book, const QString& UserName) {
-    return QStringLiteral("u%1|%2").arg(Book, UserName.toLower());
-}
-
-QString AddressKey(const QString& Address) {
-    return QStringLiteral("a") + Address;
-}
-
-bool IsAddressKey(const QString& Key) {
-    return Key.startsWith(QLatin1Char('a'));
+// The address a count is kept for: an IPv6 address's /64 network, an IPv4 address that came as
+// IPv6 as IPv4; other texts as they are.
+QString AddressGroup(const QString& Address) {
+    const QString address = PeerAddress(Address);
+    const QLatin1String ipv6("ipv6:[");
+    if (!address.startsWith(ipv6) || !address.endsWith(QLatin1Char(']'))) return address;
+    QHostAddress host;
+    if (!host.setAddress(address.mid(ipv6.size(), address.size() - ipv6.size() - 1))) return address;
+    bool isIpv4 = false;
+    const quint32 ipv4 = host.toIPv4Address(&isIpv4);
+    if (isIpv4) return QStringLiteral("ipv4:") + QHostAddress(ipv4).toString();
+    Q_IPV6ADDR bytes = host.toIPv6Address();
+    std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
+    return QStringLiteral("ipv6:[%1]/64").arg(QHostAddress(bytes).toString());
 }
 
 } // namespace
 
 TLoginLimit::TLoginLimit(const TLoginLimitSettings& Settings, std::function<TClock::time_point()> Now)
-    : FSettings(Settings), FNow(std::move(Now)) {}
+    : FSettings(Settings), FNow(std::move(Now)) {
+    Q_ASSERT(Settings.FreeFailures > 0 && Settings.FreeAddressFailures > 0 && Settings.FreeUserFailures > 0);
+}
 
 TLoginLimit::TClock::time_point TLoginLimit::Now() const {
     return FNow ? FNow() : TClock::now();
 }
 
-std::chrono::milliseconds TLoginLimit::Wait(const TCount& Count, int Free, TClock::time_point Now) const {
-    const int beyond = Count.Failures - Free;
-    if (beyond <= 0) return std::chrono::milliseconds(0);
+bool TLoginLimit::Forgotten(const TCount& Count, TClock::time_point Now) const {
+    return Now - Count.Last > FSettings.Forget;
+}
+
+std::set<std::pair<TLoginLimit::TClock::time_point, TLoginLimit::TKey>>& TLoginLimit::IndexOf(const TCount& Count) {
+    return Held(Count) ? FHeld : FBelow;
+}
+
+std::chrono::milliseconds TLoginLimit::Wait(const TKey& Key, TClock::time_point Now) const {
+    const auto found = FCounts.find(Key);
+    if (found == FCounts.end() || Forgotten(found->second, Now) || !Held(found->second))
+        return std::chrono::milliseconds(0);
+    const TCount& count = found->second;
     // Doubles from FirstWait; the shift stops well before it could overflow.
-    const std::chrono::milliseconds full =
-        std::min(FSettings.MaxWait, FSettings.FirstWait * (int64_t(1) << std::min(beyond - 1, 30)));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Count.Last + full - Now);
+    const std::chrono::milliseconds full = std::min(
+        FSettings.MaxWait, FSettings.FirstWait * (int64_t(1) << std::min(count.Failures - count.Free, 30)));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(count.Last + full - Now);
     return std::max(left, std::chrono::milliseconds(0));
 }
 
-std::chrono::milliseconds TLoginLimit::WaitFor(const QString& Book, const QString& UserName,
-                                               const QString& Address) {
-    const auto now = Now();
-    std::lock_guard lock(FLock);
-    std::chrono::milliseconds wait(0);
-    if (auto found = FCounts.find(UserKey(Book, UserName)); found != FCounts.end())
-        wait = std::max(wait, Wait(found->second, FSettings.FreeFailures, now));
-    if (auto found = FCounts.find(AddressKey(Address)); found != FCounts.end())
-        wait = std::max(wait, Wait(found->second, FSettings.FreeAddressFailures, now));
+std::chrono::milliseconds TLoginLimit::WaitOf(const QString& Book, const QString& Name, const QString& Address,
+                                              TClock::time_point Now) const {
+    std::chrono::milliseconds wait = std::max(Wait({'a', {}, {}, Address}, Now), Wait({'u', Book, Name, Address}, Now));
+    const auto known = FKnown.find({Book, Name});
+    if (known == FKnown.end() || std::find(known->second.begin(), known->second.end(), Address) == known->second.end())
+        wait = std::max(wait, Wait({'n', Book, Name, {}}, Now));
     return wait;
 }
 
-void TLoginLimit::Fail(const QString& Key, TClock::time_point Now) {
-    auto found = FCounts.find(Key);
-    if (found == FCounts.end()) {
-        MakeRoom(Now);
-        found = FCounts.emplace(Key, TCount{}).first;
-    } else if (Now - found->second.Last > FSettings.Forget) {
-        found->second.Failures = 0;
+std::chrono::milliseconds TLoginLimit::WaitFor(const QString& Book, const QString& UserName, const QString& Address) {
+    const auto now = Now();
+    const QString address = AddressGroup(Address);
+    std::lock_guard lock(FLock);
+    return WaitOf(Book, UserName.toLower(), address, now);
+}
+
+std::chrono::milliseconds TLoginLimit::Settle(const QString& Book, const QString& UserName, const QString& Address,
+                                              TLoginOutcome Outcome) {
+    const auto now = Now();
+    const QString name = UserName.toLower();
+    const QString address = AddressGroup(Address);
+    std::lock_guard lock(FLock);
+    if (const auto wait = WaitOf(Book, name, address, now); wait.count() > 0) return wait;
+    switch (Outcome) {
+    case TLoginOutcome::Succeeded: {
+        Drop({'u', Book, name, address});
+        Drop({'a', {}, {}, address});
+        std::deque<QString>& known = FKnown[{Book, name}];
+        std::erase(known, address);
+        known.push_back(address);
+        while (known.size() > FSettings.KnownAddresses)
+            known.pop_front();
+        break;
     }
+    case TLoginOutcome::Failed:
+        Fail({'u', Book, name, address}, FSettings.FreeFailures, now);
+        Fail({'n', Book, name, {}}, FSettings.FreeUserFailures, now);
+        [[fallthrough]];
+    case TLoginOutcome::UnknownName:
+        Fail({'a', {}, {}, address}, FSettings.FreeAddressFailures, now);
+        break;
+    }
+    return std::chrono::milliseconds(0);
+}
+
+void TLoginLimit::Fail(const TKey& Key, int Free, TClock::time_point Now) {
+    auto found = FCounts.find(Key);
+    if (found != FCounts.end()) IndexOf(found->second).erase({found->second.Last, Key});
+    // Out of the indexes, the count itself makes no room.
+    MakeRoom(Now);
+    if (found == FCounts.end()) found = FCounts.emplace(Key, TCount{0, Now, Free}).first;
+    if (Forgotten(found->second, Now)) found->second.Failures = 0;
     ++found->second.Failures;
     found->second.Last = Now;
+    IndexOf(found->second).insert({Now, Key});
+}
+
+void TLoginLimit::Drop(const TKey& Key) {
+    const auto found = FCounts.find(Key);
+    if (found == FCounts.end()) return;
+    IndexOf(found->second).erase({found->second.Last, Key});
+    FCounts.erase(found);
 }
 
 void TLoginLimit::MakeRoom(TClock::time_point Now) {
-    if (FCounts.size() < FSettings.MaxCounts) return;
-    std::erase_if(FCounts, [&](const auto& entry) { return Now - entry.second.Last > FSettings.Forget; });
-    if (FCounts.size() < FSettings.MaxCounts) return;
-    // Of the counts that make nobody wait, else of all: the one whose last failure is oldest.
-    const auto waiting = [&](const auto& entry) {
-        return entry.second.Failures >
-               (IsAddressKey(entry.first) ? FSettings.FreeAddressFailures : FSettings.FreeFailures);
-    };
-    auto oldest = FCounts.end();
-    for (bool ofWaiting : {false, true}) {
-        for (auto it = FCounts.begin(); it != FCounts.end(); ++it)
-            if (waiting(*it) == ofWaiting && (oldest == FCounts.end() || it->second.Last < oldest->second.Last))
-                oldest = it;
-        if (oldest != FCounts.end()) break;
-    }
-    FCounts.erase(oldest);
-}
-
-void TLoginLimit::Failed(const QString& Book, const QString& UserName, const QString& Address) {
-    const auto now = Now();
-    std::lock_guard lock(FLock);
-    Fail(UserKey(Book, UserName), now);
-    Fail(AddressKey(Address), now);
-}
-
-void TLoginLimit::Succeeded(const QString& Book, const QString& UserName, const QString& Address) {
-    std::lock_guard lock(FLock);
-    FCounts.erase(UserKey(Book, UserName));
-    FCounts.erase(AddressKey(Address));
+    while (!FHeld.empty() && Now - FHeld.begin()->first > FSettings.Forget)
+        Drop(TKey(FHeld.begin()->second));
+    while (!FBelow.empty() && FBelow.size() >= FSettings.MaxCounts)
+        Drop(TKey(FBelow.begin()->second));
 }
 
 std::size_t TLoginLimit::Counts() {

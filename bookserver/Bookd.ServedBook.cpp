@@ -157,10 +157,11 @@ std::optional<TServedUser> TServedBook::User(const TGUID& UserIID) {
 }
 
 std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QString& Digest,
-                                              const QString& OldFormDigest, bool& OldForm) {
+                                              const QString& OldFormDigest, bool& OldForm, bool& Known) {
     OldForm = false;
     TLease lease(*this);
     std::optional<TServedUser> user = ReadUser(lease.Db(), QStringLiteral("UserName=%1").arg(Sql(UserName)));
+    Known = user.has_value();
     if (!user || !user->Enabled || Digest.isEmpty()) return std::nullopt;
     if (user->Digest.compare(Digest, Qt::CaseInsensitive) == 0) return user;
     // The old form is accepted as it stands: every password sharing its first bytes matches it,

@@ -88,9 +88,10 @@ public:
     // The user who may log in (status 0 or none) with the password digest, compared without
     // regard to case; nullopt otherwise. OldFormDigest (may be empty) is the digest of the
     // same password in the form books made before keep: when only it matches, the login is
-    // accepted and OldForm set; nothing is written. Raises what the book raises.
+    // accepted and OldForm set; nothing is written. Known tells whether the book has the name.
+    // Raises what the book raises.
     std::optional<TServedUser> LogIn(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
-                                     bool& OldForm);
+                                     bool& OldForm, bool& Known);
     // The user of the GUID as stored now; nullopt when there is none.
     std::optional<TServedUser> User(const TGUID& UserIID);
     // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:

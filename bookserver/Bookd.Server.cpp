@@ -423,30 +423,35 @@ public:
         if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
         const QString userName = FromUtf8(q->username());
         const QString address = PeerAddress(FromUtf8(c->peer()));
-        if (const auto wait = S.Logins.WaitFor(book->FileName(), userName, address); wait.count() > 0) {
+        const auto wait = [&](std::chrono::milliseconds left) {
             r->set_result(false);
-            r->set_retryafterms(int32_t(wait.count()));
+            r->set_retryafterms(int32_t(left.count()));
             return grpc::Status::OK;
-        }
+        };
+        if (const auto left = S.Logins.WaitFor(book->FileName(), userName, address); left.count() > 0) return wait(left);
         // Read first: a change of the users while the login runs is checked at the next call.
         const uint64_t generation = book->UsersGeneration();
         std::optional<TServedUser> user;
         bool oldForm = false;
+        bool known = false;
         try {
-            user = book->LogIn(userName, FromUtf8(q->password()), FromUtf8(q->oldformpassword()), oldForm);
+            user = book->LogIn(userName, FromUtf8(q->password()), FromUtf8(q->oldformpassword()), oldForm, known);
         } catch (const Exception& e) {
             // The book's failure is no failed guess.
             Log(e.Message());
             r->set_result(false);
             return grpc::Status::OK;
         }
+        // Logins that came at once were all let in above: the one step that counts the outcome
+        // decides whether it stands.
+        const TLoginOutcome outcome =
+            user ? TLoginOutcome::Succeeded : known ? TLoginOutcome::Failed : TLoginOutcome::UnknownName;
+        if (const auto left = S.Logins.Settle(book->FileName(), userName, address, outcome); left.count() > 0)
+            return wait(left);
         if (user) {
-            S.Logins.Succeeded(book->FileName(), userName, address);
             r->set_sessioniidstr(ToUtf8(S.NewSession({book, *user, generation})));
             r->set_oldformpassword(oldForm);
             r->set_maxuploadbytes(S.Options.MaxUploadBytes);
-        } else {
-            S.Logins.Failed(book->FileName(), userName, address);
         }
         r->set_result(bool(user));
         return grpc::Status::OK;
@@ -839,13 +844,16 @@ private:
         const QString user = MetadataText(*c, DbxUserKey);
         const QString password = MetadataText(*c, DbxPasswordKey);
         const QString address = PeerAddress(FromUtf8(c->peer()));
-        if (const auto wait = S.Logins.WaitFor(QString(), user, address); wait.count() > 0)
-            return grpc::Status(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(wait.count()))));
-        if (user != S.Options.FileUser || password.isEmpty() || password != S.Options.FilePassword) {
-            S.Logins.Failed(QString(), user, address);
-            return grpc::Status(DbxRefusedStatus, "transport account refused");
-        }
-        S.Logins.Succeeded(QString(), user, address);
+        const auto wait = [](std::chrono::milliseconds left) {
+            return grpc::Status(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(left.count()))));
+        };
+        if (const auto left = S.Logins.WaitFor(QString(), user, address); left.count() > 0) return wait(left);
+        const bool valid = user == S.Options.FileUser && !password.isEmpty() && password == S.Options.FilePassword;
+        const TLoginOutcome outcome = valid                        ? TLoginOutcome::Succeeded
+                                      : user == S.Options.FileUser ? TLoginOutcome::Failed
+                                                                   : TLoginOutcome::UnknownName;
+        if (const auto left = S.Logins.Settle(QString(), user, address, outcome); left.count() > 0) return wait(left);
+        if (!valid) return grpc::Status(DbxRefusedStatus, "transport account refused");
         return grpc::Status::OK;
     }
 };

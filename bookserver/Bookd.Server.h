@@ -83,9 +83,11 @@ struct TBookServerOptions {
 //     that sends more bytes than its head said is ended and leaves nothing.
 //  8. The file service needs its password: it is never served without one, and a call that
 //     sends none is refused.
-//  9. After a few failed logins of a user or from an address, a login (TryOpenSqlProxy,
-//     TryOpenFileSRV) that comes before its wait has passed is refused unchecked with the
-//     time left (TLoginLimit); a login by the old form of the digest leaves it as stored.
+//  9. After a few failed logins of a user from an address, from an address, or of a user from
+//     everywhere (then only for addresses he never logged in from), a login (TryOpenSqlProxy,
+//     every call of the file service) that comes before its wait has passed is refused with
+//     the time left, its outcome neither told nor counted (TLoginLimit); a name the book lacks
+//     counts for its address alone. A login by the old form of the digest leaves it as stored.
 // 10. The server's own files (the copies that downloads send) are made in ServerTempFolder,
 //     which Start clears; a book has one such copy at a time: a download waits DownloadWaitMs
 //     for the one before and is then refused with a message (INVALID_ARGUMENT).

@@ -19,6 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <latch>
 #include <thread>
 
 using namespace kv;
@@ -37,8 +46,9 @@ struct TLogin {
     QString Session;
     TDbxConnectionPtr Conn;
 
-    TLogin(const THostedBooks& books, const QString& user, const QString& password) {
-        Conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(books.Port)}
+    // Port: where the server is reached (another computer's, TOtherComputer), 0 for its own.
+    TLogin(const THostedBooks& books, const QString& user, const QString& password, int port = 0) {
+        Conn = TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(port ? port : books.Port)}
                    .ConnectAccountBook(Book);
         if (!Conn) return;
         Opened = TDbxSqlSVRProxy(Conn).TryOpenSqlProxy(user, MD5Str(password), Session, MD5StrOldForm(password),
@@ -80,6 +90,84 @@ struct TDriverLogin {
         QString user = u"Administrator"_qs;
         MakeRef<TTestDriver>()->Login(info, Book, Account, user);
     }
+};
+
+// A port on 127.0.0.1 whose connections reach the server from another loopback address
+// (127.0.0.2 and up), as from another computer: gRPC's client has no address of its own.
+class TOtherComputer {
+public:
+    TOtherComputer(int serverPort, const char* address) : FServerPort(serverPort), FAddress(address) {
+        FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in here = Loopback("127.0.0.1", 0);
+        socklen_t size = sizeof here;
+        if (::bind(FListen, reinterpret_cast<sockaddr*>(&here), size) != 0 || ::listen(FListen, 16) != 0 ||
+            ::getsockname(FListen, reinterpret_cast<sockaddr*>(&here), &size) != 0)
+            ADD_FAILURE() << "no port for " << address;
+        Port = ntohs(here.sin_port);
+        FAccepting = std::thread([this] { Accept(); });
+    }
+    ~TOtherComputer() {
+        FStop = true;
+        FAccepting.join();
+        for (std::thread& pump : FPumps)
+            pump.join();
+        ::close(FListen);
+    }
+    int Port = 0;
+
+private:
+    static sockaddr_in Loopback(const char* address, int port) {
+        sockaddr_in result{};
+        result.sin_family = AF_INET;
+        result.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, address, &result.sin_addr);
+        return result;
+    }
+    void Accept() {
+        while (!FStop) {
+            pollfd listening{FListen, POLLIN, 0};
+            if (::poll(&listening, 1, 20) <= 0) continue;
+            const int program = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (program < 0) continue;
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in from = Loopback(FAddress, 0), to = Loopback("127.0.0.1", FServerPort);
+            if (::bind(server, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
+                ::connect(server, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+                ::close(program);
+                ::close(server);
+                continue;
+            }
+            FPumps.emplace_back([this, program, server] { Pump(program, server); });
+        }
+    }
+    // Copies the bytes each way until either side ends.
+    void Pump(int program, int server) {
+        pollfd ends[2] = {{program, POLLIN, 0}, {server, POLLIN, 0}};
+        char bytes[16384];
+        bool open = true;
+        while (open && !FStop) {
+            if (::poll(ends, 2, 20) <= 0) continue;
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!ends[i].revents) continue;
+                ssize_t read = ::read(ends[i].fd, bytes, sizeof bytes);
+                open = read > 0;
+                for (ssize_t sent = 0; open && sent < read;) {
+                    const ssize_t n = ::send(ends[1 - i].fd, bytes + sent, size_t(read - sent), MSG_NOSIGNAL);
+                    open = n > 0;
+                    sent += std::max<ssize_t>(n, 0);
+                }
+            }
+        }
+        ::close(program);
+        ::close(server);
+    }
+
+    const int FServerPort;
+    const char* const FAddress;
+    int FListen = -1;
+    std::atomic<bool> FStop = false;
+    std::thread FAccepting;
+    std::vector<std::thread> FPumps;
 };
 
 // The server again with the waits of the settings.
@@ -145,64 +233,168 @@ TEST(TBookLogin, TheDriverTellsTheOldFormAndItsConnectionReconnectsWithIt) {
     conn->Disconnect();
 }
 
+namespace {
+
+// A limit on a clock of the test's: each login comes as soon as the limit takes it (the clock
+// goes on by the wait first), as a patient guesser sends it.
+struct TLimitClock {
+    TLoginLimit::TClock::time_point Now{};
+    TLoginLimit Limit;
+    const QString Book = u"a.wdb"_qs;
+
+    explicit TLimitClock(const TLoginLimitSettings& settings = {}) : Limit(settings, [this] { return Now; }) {}
+
+    // Logins of the user, from the address ("%1" in it: the login's number), with the outcome.
+    void Logins(int times, const QString& user, const QString& address, TLoginOutcome outcome) {
+        for (int i = 0; i < times; ++i) {
+            const QString from = address.contains(u"%1"_qs) ? address.arg(i) : address;
+            Now += Limit.WaitFor(Book, user, from);
+            ASSERT_EQ(Limit.Settle(Book, user, from, outcome), 0ms) << from.toStdString();
+        }
+    }
+    std::chrono::milliseconds Wait(const QString& user, const QString& address) {
+        return Limit.WaitFor(Book, user, address);
+    }
+};
+
+} // namespace
+
+TEST(TLoginLimit, WaitsCountPerUserAndAddressAndSpareTheOwnersAddresses) {
+    enum TDo { Fail, Ghost, LogIn, Waits };
+    struct TStep {
+        TDo Do;
+        QString User;
+        QString Address;
+        int Times = 1;                  // of Fail, Ghost and LogIn
+        std::chrono::milliseconds Wait{}; // of Waits: the wait expected now
+    };
+    const QString admin = u"Administrator"_qs, owner = u"ipv4:10.0.0.1:4001"_qs, guesser = u"ipv4:10.9.0.1:5002"_qs,
+                  newcomer = u"ipv4:10.7.0.1:6003"_qs;
+    const struct TRow {
+        const char* name;
+        std::vector<TStep> steps;
+    } rows[] = {
+        {"the first wait comes after the fifth failure, then doubles",
+         {{Fail, admin, owner, 4},
+          {Waits, admin, owner, 0, 0ms},
+          {Fail, admin, owner},
+          {Waits, u"ADMINISTRATOR"_qs, owner, 0, 1s},
+          {Fail, admin, owner},
+          {Waits, admin, owner, 0, 2s}}},
+        {"the owner logs in from his address while a guesser keeps failing his name",
+         {{LogIn, admin, owner},
+          {Fail, admin, guesser, 60},
+          {Waits, admin, guesser, 0, 60s},
+          {Waits, admin, owner, 0, 0ms},
+          {LogIn, admin, owner},
+          {Waits, admin, guesser, 0, 60s}}},
+        {"one user's failures over many addresses make a new address wait, not another user",
+         {{Fail, admin, u"ipv4:10.1.0.%1:80"_qs, 49},
+          {Waits, admin, newcomer, 0, 0ms},
+          {Fail, admin, u"ipv4:10.2.0.1"_qs},
+          {Waits, admin, newcomer, 0, 1s},
+          {Waits, u"clerk"_qs, newcomer, 0, 0ms},
+          {Fail, admin, u"ipv4:10.3.0.%1"_qs, 10},
+          {Waits, admin, newcomer, 0, 60s},
+          // Once he logged in from an address, it is his: the failures elsewhere spare it.
+          {LogIn, admin, owner},
+          {Fail, admin, u"ipv4:10.3.1.1"_qs},
+          {Waits, admin, owner, 0, 0ms},
+          {Waits, admin, newcomer, 0, 60s}}},
+        {"a made-up name counts on its address alone",
+         {{Ghost, u"nobody"_qs, u"ipv4:10.4.0.%1"_qs, 100},
+          {Waits, u"nobody"_qs, newcomer, 0, 0ms},
+          {Ghost, u"nobody"_qs, guesser, 19},
+          {Waits, u"nobody"_qs, guesser, 0, 0ms},
+          {Ghost, u"nobody"_qs, guesser},
+          {Waits, admin, guesser, 0, 1s}}},
+        {"the addresses of one IPv6 /64 share a count; IPv4 in IPv6 is IPv4",
+         {{Ghost, u"nobody"_qs, u"ipv6:[2001:db8:1:2::1]:5000"_qs, 10},
+          {Ghost, u"nobody"_qs, u"ipv6:[2001:db8:1:2:ffff:ffff:ffff:ffff]:5001"_qs, 10},
+          {Waits, admin, u"ipv6:[2001:db8:1:2::77]:1"_qs, 0, 1s},
+          {Waits, admin, u"ipv6:[2001:db8:1:3::1]:1"_qs, 0, 0ms},
+          {Ghost, u"nobody"_qs, u"ipv6:[::ffff:10.5.0.1]:7"_qs, 20},
+          {Waits, admin, u"ipv4:10.5.0.1:9"_qs, 0, 1s},
+          {Waits, admin, u"ipv6:[::ffff:10.5.0.2]:7"_qs, 0, 0ms}}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TLimitClock clock;
+        for (const TStep& step : row.steps) {
+            SCOPED_TRACE(step.Address.toStdString());
+            if (step.Do == Waits) {
+                EXPECT_EQ(clock.Wait(step.User, step.Address), step.Wait);
+                continue;
+            }
+            const TLoginOutcome outcome = step.Do == Fail    ? TLoginOutcome::Failed
+                                          : step.Do == Ghost ? TLoginOutcome::UnknownName
+                                                             : TLoginOutcome::Succeeded;
+            clock.Logins(step.Times, step.User, step.Address, outcome);
+        }
+    }
+}
+
 TEST(TLoginLimit, WaitsGrowToTheCapAndEndAtASuccess) {
-    TLoginLimit::TClock::time_point now{};
     TLoginLimitSettings settings;
     settings.FreeFailures = 2;
     settings.FreeAddressFailures = 4;
-    TLoginLimit limit(settings, [&] { return now; });
-    const QString book = u"a.wdb"_qs, here = u"ipv4:10.0.0.2"_qs;
-    const auto fail = [&](const QString& user, const QString& address) { limit.Failed(book, user, address); };
-    fail(u"Administrator"_qs, here);
+    TLimitClock clock(settings);
+    TLoginLimit& limit = clock.Limit;
+    const QString book = clock.Book, here = u"ipv4:10.0.0.2"_qs, admin = u"Administrator"_qs;
+    const auto fail = [&](const QString& user, const QString& address) {
+        EXPECT_EQ(limit.Settle(book, user, address, TLoginOutcome::Failed), 0ms);
+    };
+    fail(admin, here);
     fail(u"administrator"_qs, here); // a name is one user in any case
-    EXPECT_EQ(limit.WaitFor(book, u"Administrator"_qs, here), 0ms);
-    // Each failure beyond the free ones doubles the wait, counted from that failure, to the cap.
+    // Each failure from here on doubles the wait, counted from that failure, to the cap.
     for (const auto expected : {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s}) {
         SCOPED_TRACE(expected.count());
-        fail(u"Administrator"_qs, u"ipv4:10.0.0.%1"_qs.arg(expected.count()));
-        EXPECT_EQ(limit.WaitFor(book, u"ADMINISTRATOR"_qs, u"ipv4:10.0.0.99"_qs), expected);
-        now += 400ms;
-        EXPECT_EQ(limit.WaitFor(book, u"Administrator"_qs, here), expected - 400ms);
-        now += expected - 400ms;
-        EXPECT_EQ(limit.WaitFor(book, u"Administrator"_qs, here), 0ms);
+        EXPECT_EQ(limit.WaitFor(book, u"ADMINISTRATOR"_qs, here), expected);
+        // Too early: refused, and counted for nothing, a success neither.
+        clock.Now += 400ms;
+        EXPECT_EQ(limit.Settle(book, admin, here, TLoginOutcome::Succeeded), expected - 400ms);
+        clock.Now += expected - 400ms;
+        EXPECT_EQ(limit.WaitFor(book, admin, here), 0ms);
+        fail(admin, here);
     }
-    // The user of another book, and another user from a quiet address, do not wait.
-    EXPECT_EQ(limit.WaitFor(u"b.wdb"_qs, u"Administrator"_qs, u"ipv4:10.0.0.99"_qs), 0ms);
-    fail(u"Administrator"_qs, here);
-    EXPECT_EQ(limit.WaitFor(book, u"clerk"_qs, u"ipv4:10.0.0.99"_qs), 0ms);
-    // An address waits after its own free failures, whatever the names.
-    for (int i = 0; i < 4; ++i)
-        fail(u"user%1"_qs.arg(i), u"ipv4:10.0.0.50"_qs);
-    EXPECT_EQ(limit.WaitFor(book, u"clerk"_qs, u"ipv4:10.0.0.50"_qs), 0ms);
-    fail(u"user4"_qs, u"ipv4:10.0.0.50"_qs);
-    EXPECT_EQ(limit.WaitFor(book, u"clerk"_qs, u"ipv4:10.0.0.50"_qs), 1s);
     // A success ends the counts of its user and its address.
-    limit.Succeeded(book, u"Administrator"_qs, here);
-    EXPECT_EQ(limit.WaitFor(book, u"Administrator"_qs, here), 0ms);
-    fail(u"Administrator"_qs, here);
-    EXPECT_EQ(limit.WaitFor(book, u"Administrator"_qs, here), 0ms);
+    clock.Now += 60s;
+    EXPECT_EQ(limit.Settle(book, admin, here, TLoginOutcome::Succeeded), 0ms);
+    fail(admin, here);
+    EXPECT_EQ(limit.WaitFor(book, admin, here), 0ms);
+    fail(admin, here);
+    EXPECT_EQ(limit.WaitFor(book, admin, here), 1s);
     // A count quiet for longer than Forget starts again.
-    for (int i = 0; i < 3; ++i)
-        fail(u"clerk"_qs, here);
-    EXPECT_EQ(limit.WaitFor(book, u"clerk"_qs, u"ipv4:10.0.0.99"_qs), 1s);
-    now += settings.Forget + 1s;
-    fail(u"clerk"_qs, here);
-    EXPECT_EQ(limit.WaitFor(book, u"clerk"_qs, u"ipv4:10.0.0.99"_qs), 0ms);
+    clock.Now += settings.Forget + 1s;
+    fail(admin, here);
+    EXPECT_EQ(limit.WaitFor(book, admin, here), 0ms);
 }
 
-TEST(TLoginLimit, NamesAndAddressesCycledKeepItBoundedAndTheWaitingCountsStay) {
-    const TLoginLimit::TClock::time_point now{};
+// A flood of failures from many addresses makes room only from counts that make nobody wait:
+// a guesser's count that makes his next login wait stays, and a newcomer's failures count.
+TEST(TLoginLimit, AFloodOfAddressesNeitherClearsAWaitingCountNorLeavesANewcomerUncounted) {
     TLoginLimitSettings settings;
-    settings.FreeFailures = 1;
     settings.MaxCounts = 16;
-    TLoginLimit limit(settings, [&] { return now; });
-    for (int i = 0; i < 2; ++i)
-        limit.Failed(u"a.wdb"_qs, u"Administrator"_qs, u"ipv4:10.0.0.1"_qs);
-    for (int i = 0; i < 1000; ++i) {
-        limit.Failed(u"a.wdb"_qs, u"user%1"_qs.arg(i), u"ipv4:10.1.%1.%2"_qs.arg(i / 256).arg(i % 256));
-        ASSERT_LE(limit.Counts(), settings.MaxCounts);
-    }
-    EXPECT_GT(limit.WaitFor(u"a.wdb"_qs, u"Administrator"_qs, u"ipv4:10.9.9.9"_qs), 0ms);
+    TLimitClock clock(settings);
+    const QString admin = u"Administrator"_qs, guesser = u"ipv4:10.9.0.1"_qs;
+    clock.Logins(5, admin, guesser, TLoginOutcome::Failed);
+    clock.Now += 100ms; // its count is the oldest
+    const auto waits = clock.Wait(admin, guesser);
+    ASSERT_EQ(waits, 900ms);
+    // Addresses that come once, and addresses that fail until they wait.
+    clock.Logins(1000, u"nobody"_qs, u"ipv6:[2001:db8:%1::1]"_qs, TLoginOutcome::UnknownName);
+    for (int i = 0; i < 40; ++i)
+        clock.Logins(settings.FreeAddressFailures, u"nobody"_qs, u"ipv4:10.8.0.%1"_qs.arg(i), TLoginOutcome::UnknownName);
+    EXPECT_EQ(clock.Wait(admin, guesser), waits);
+    clock.Logins(5, u"clerk"_qs, u"ipv4:10.7.0.1"_qs, TLoginOutcome::Failed);
+    EXPECT_EQ(clock.Wait(u"clerk"_qs, u"ipv4:10.7.0.1"_qs), 1s);
+    // What stays beyond the usual size makes someone wait: the 40 addresses, the guesser and
+    // the clerk from theirs.
+    EXPECT_LE(clock.Limit.Counts(), settings.MaxCounts + 40 + 2);
+    // Once forgotten, they make room again.
+    clock.Now += settings.Forget + 1s;
+    clock.Logins(1, u"nobody"_qs, u"ipv4:10.6.0.1"_qs, TLoginOutcome::UnknownName);
+    EXPECT_LE(clock.Limit.Counts(), settings.MaxCounts);
 }
 
 TEST(TLoginLimit, PeerAddressDropsThePort) {
@@ -224,7 +416,7 @@ TEST(TBookLogin, FailedLoginsWaitLongerUntilASuccess) {
     settings.FirstWait = 300ms;
     Serve(books, settings);
     const QString admin = u"Administrator"_qs;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const TLogin wrong(books, admin, u"x"_qs);
         EXPECT_FALSE(wrong.Opened);
         EXPECT_EQ(wrong.Notice.RetryAfterMs, 0);
@@ -254,7 +446,7 @@ TEST(TBookLogin, TheLoginDialogNamesTheSecondsToWait) {
     TProgramScope program;
     THostedBooks books;
     TLoginLimitSettings settings;
-    settings.FreeFailures = 1;
+    settings.FreeFailures = 2;
     settings.FirstWait = 4500ms;
     Serve(books, settings);
     TScriptedUIService ui;
@@ -278,7 +470,7 @@ TEST(TBookLogin, TheFileServiceWaitsAfterWrongPasswordsToo) {
     options.FileFolder = shared.path();
     options.FileUser = u"site"_qs;
     options.FilePassword = u"secret"_qs;
-    options.LoginLimit.FreeFailures = 1;
+    options.LoginLimit.FreeFailures = 2;
     options.LoginLimit.FirstWait = 4500ms;
     books.Start(options);
     // The answer of a login of the file service: "open", or the refusal's text.
@@ -304,7 +496,7 @@ TEST(TBookLogin, TheFileServiceWaitsAfterWrongPasswordsToo) {
 TEST(TBookLogin, LoggingInAgainNamesTheSecondsToWait) {
     THostedBooks books;
     TLoginLimitSettings settings;
-    settings.FreeFailures = 1;
+    settings.FreeFailures = 2;
     settings.FirstWait = 4500ms;
     Serve(books, settings);
     const Ref<ISqlDataConn> conn = books.Connect();
@@ -319,4 +511,83 @@ TEST(TBookLogin, LoggingInAgainNamesTheSecondsToWait) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), u"登录失败的次数过多，请5秒后再试。"_qs);
     }
+}
+
+// Logins sent at once get no more answers than logins one after another: of 40 wrong ones, as
+// many as the free failures are checked, the others told to wait.
+TEST(TBookLogin, WrongLoginsSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
+    THostedBooks books;
+    TLoginLimitSettings settings;
+    settings.FirstWait = settings.MaxWait = 10min; // no wait passes while the test runs
+    Serve(books, settings);
+    constexpr int logins = 40;
+    std::latch ready(logins);
+    std::atomic<int> checked = 0, waiting = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < logins; ++i)
+        threads.emplace_back([&] {
+            const TDbxConnectionPtr conn =
+                TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(books.Port)}
+                    .ConnectAccountBook(Book);
+            ready.arrive_and_wait();
+            QString session;
+            TDbxLoginNotice notice;
+            try {
+                if (!conn || TDbxSqlSVRProxy(conn).TryOpenSqlProxy(u"Administrator"_qs, MD5Str(u"x"_qs), session,
+                                                                   MD5StrOldForm(u"x"_qs), &notice))
+                    return;
+            } catch (const Exception&) {
+                return;
+            }
+            ++(notice.RetryAfterMs > 0 ? waiting : checked);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(checked, settings.FreeFailures);
+    EXPECT_EQ(checked + waiting, logins);
+}
+
+// The server tells the limit whether the book has the name: a made-up one counts for its
+// address alone, and takes nothing of a real user's free failures.
+TEST(TBookLogin, AMadeUpNameCountsForTheAddressAlone) {
+    THostedBooks books;
+    TLoginLimitSettings settings;
+    settings.FirstWait = settings.MaxWait = 10min;
+    Serve(books, settings);
+    const auto refusedUnchecked = [&](const QString& user, const QString& password) {
+        const TLogin login(books, user, password);
+        EXPECT_FALSE(login.Opened);
+        return login.Notice.RetryAfterMs > 0;
+    };
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(refusedUnchecked(u"nobody"_qs, u"x"_qs)) << i;
+    for (int i = 0; i < settings.FreeFailures; ++i)
+        EXPECT_FALSE(refusedUnchecked(u"Administrator"_qs, u"x"_qs)) << i;
+    EXPECT_TRUE(refusedUnchecked(u"Administrator"_qs, QString()));
+}
+
+// The owner logs in from the computer he used before while another keeps failing his name:
+// that one waits, and so does a third that he never used once his name failed often enough.
+TEST(TBookLogin, TheOwnerLogsInFromHisComputerWhileAnotherFailsHisName) {
+    THostedBooks books;
+    TLoginLimitSettings settings;
+    settings.FirstWait = settings.MaxWait = 10min;
+    settings.FreeUserFailures = settings.FreeFailures;
+    Serve(books, settings);
+    const QString admin = u"Administrator"_qs;
+    ASSERT_TRUE(TLogin(books, admin, QString()).Opened);
+    const TOtherComputer guesser(books.Port, "127.0.0.2"), stranger(books.Port, "127.0.0.3");
+    for (int i = 0; i < settings.FreeFailures; ++i) {
+        const TLogin wrong(books, admin, u"x"_qs, guesser.Port);
+        ASSERT_TRUE(wrong.Conn);
+        EXPECT_FALSE(wrong.Opened);
+        EXPECT_EQ(wrong.Notice.RetryAfterMs, 0) << i;
+    }
+    EXPECT_GT(TLogin(books, admin, QString(), guesser.Port).Notice.RetryAfterMs, 0);
+    EXPECT_GT(TLogin(books, admin, QString(), stranger.Port).Notice.RetryAfterMs, 0);
+    const TLogin owner(books, admin, QString());
+    EXPECT_TRUE(owner.Opened);
+    EXPECT_EQ(owner.Notice.RetryAfterMs, 0);
+    // The stranger's computer itself is not slowed: another name is checked there.
+    EXPECT_EQ(TLogin(books, u"clerk"_qs, u"x"_qs, stranger.Port).Notice.RetryAfterMs, 0);
 }
