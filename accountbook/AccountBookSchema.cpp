@@ -639,13 +639,15 @@ struct TUpgradeParts {
 QStringList UpgradeSql(const TUpgradeParts& Has) {
     QStringList sqls;
     for (const char* name : ReplacedQueries) {
-        if (Has.Views.contains(QLatin1String(name))) sqls << QStringLiteral("Drop View %1").arg(QLatin1String(name));
+        if (Has.Views.contains(QLatin1String(name)))
+            sqls << QStringLiteral("Drop View %1").arg(QLatin1String(name));
         sqls << CreateQuerySql(name);
     }
     // The boolean type of the book's other flags, so that the marks read as booleans.
     for (const char* table : MarkTables)
         if (!Has.MarkedTables.contains(QLatin1String(table)))
-            sqls << QStringLiteral("ALTER TABLE %1 ADD COLUMN pMark YESNO_INTEGER DEFAULT 0").arg(QLatin1String(table));
+            sqls << QStringLiteral("ALTER TABLE %1 ADD COLUMN pMark YESNO_INTEGER DEFAULT 0")
+                        .arg(QLatin1String(table));
     if (!Has.Pictures) sqls << QStringLiteral("ALTER TABLE EWare ADD COLUMN ImgURL TEXT COLLATE NOCASE");
     for (const char* name : MarkQueries)
         if (!Has.Views.contains(QLatin1String(name))) sqls << CreateQuerySql(name);
@@ -660,7 +662,8 @@ QStringList UpgradeTo1340Sql(const TBookValueReader& Read) {
     const auto present = [&](const QString& sql) { return Read(sql).ToInt() > 0; };
     TUpgradeParts has;
     const auto noteView = [&](const char* name) {
-        if (present(QStringLiteral("select count(*) From sqlite_master where type='view' and name='%1' collate nocase;")
+        if (present(QStringLiteral(
+                        "select count(*) From sqlite_master where type='view' and name='%1' collate nocase;")
                         .arg(QLatin1String(name))))
             has.Views << QLatin1String(name);
     };
@@ -669,11 +672,13 @@ QStringList UpgradeTo1340Sql(const TBookValueReader& Read) {
     for (const char* name : MarkQueries)
         noteView(name);
     for (const char* table : MarkTables)
-        if (present(QStringLiteral("select count(*) From pragma_table_info('%1') where name='pMark' collate nocase "
-                                   "and type='YESNO_INTEGER' collate nocase and dflt_value='0';")
+        if (present(QStringLiteral(
+                        "select count(*) From pragma_table_info('%1') where name='pMark' collate nocase "
+                        "and type='YESNO_INTEGER' collate nocase and dflt_value='0';")
                         .arg(QLatin1String(table))))
             has.MarkedTables << QLatin1String(table);
-    has.Pictures = present(QStringLiteral("select count(*) From pragma_table_info('EWare') where name='ImgURL' collate nocase;"));
+    has.Pictures = present(QStringLiteral(
+        "select count(*) From pragma_table_info('EWare') where name='ImgURL' collate nocase;"));
     return UpgradeSql(has);
 }
 

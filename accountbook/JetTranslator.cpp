@@ -441,7 +441,8 @@ private:
         }
         if (depth != 0) Fail(QStringLiteral("unbalanced parentheses"));
         if (Watch)
-            Watch->Tokens = std::count_if(T.begin(), T.end(), [](const TToken& t) { return t.Kind != TTokKind::Space; });
+            Watch->Tokens =
+                std::count_if(T.begin(), T.end(), [](const TToken& t) { return t.Kind != TTokKind::Space; });
     }
 
     // The "=" that starts the value of each SET item is an assignment, not a comparison.

@@ -183,9 +183,10 @@ void DatePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
         // The value may be as long as a statement may make it: the message shows its start.
         auto text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
         const int size = sqlite3_value_bytes(argv[0]);
-        const QString shown = CutForMessage(Utf8Text(QByteArrayView(text, std::min(size, 4 * MessageValueChars))),
-                                            MessageValueChars);
-        QByteArray msg = QStringLiteral("%1(): not a date: '%2'").arg(QLatin1String(DatePartNames[part]), shown).toUtf8();
+        const QString shown = CutForMessage(
+            Utf8Text(QByteArrayView(text, std::min(size, 4 * MessageValueChars))), MessageValueChars);
+        QByteArray msg =
+            QStringLiteral("%1(): not a date: '%2'").arg(QLatin1String(DatePartNames[part]), shown).toUtf8();
         sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
         return;
     }
@@ -856,22 +857,26 @@ bool TSqliteDb::MustStop() const {
 }
 
 void TSqliteDb::RaiseInterrupted(const QString& jetSql) const {
-    throw ESqlError(QStringLiteral("SQLite error %1: %2").arg(SQLITE_INTERRUPT).arg(QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT))),
+    throw ESqlError(QStringLiteral("SQLite error %1: %2")
+                        .arg(SQLITE_INTERRUPT)
+                        .arg(QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT))),
                     SQLITE_INTERRUPT, jetSql);
 }
 
 QString TSqliteDb::Translate(const QString& jetSql) {
     TJetTranslator::TWatch watch;
     const bool guarded = FGuard && !FOwnStatement;
-    if (guarded) watch.Check = [&] {
-        if (MustStop()) RaiseInterrupted(jetSql);
-    };
+    if (guarded)
+        watch.Check = [&] {
+            if (MustStop()) RaiseInterrupted(jetSql);
+        };
     QString sqlite = TJetTranslator::Translate(jetSql, guarded ? &watch : nullptr);
     if (guarded && watch.Tokens > GuardedStatementTokens)
-        throw ESqlError(QStringLiteral("The statement holds %1 tokens, more than the %2 a guarded statement may hold")
-                            .arg(watch.Tokens)
-                            .arg(GuardedStatementTokens),
-                        TooManyTokensCode, jetSql);
+        throw ESqlError(
+            QStringLiteral("The statement holds %1 tokens, more than the %2 a guarded statement may hold")
+                .arg(watch.Tokens)
+                .arg(GuardedStatementTokens),
+            TooManyTokensCode, jetSql);
     return sqlite;
 }
 
@@ -950,7 +955,9 @@ void TSqliteDb::CheckWritable() const {
 }
 
 void TSqliteDb::RaiseError(int code, const QString& jetSql) const {
-    QString message = QStringLiteral("SQLite error %1: %2").arg(code).arg(SqliteMessage(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(code)));
+    QString message = QStringLiteral("SQLite error %1: %2")
+                          .arg(code)
+                          .arg(SqliteMessage(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(code)));
     if (IsLinkLevel(code))
         throw EDatabaseIOError(QStringLiteral("%1 (file %2)").arg(message, FFileName), code, jetSql);
     throw ESqlError(message, code, jetSql);
@@ -985,7 +992,8 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
     // Jet refuses a second statement in one command; SQLite would skip it silently.
     for (const char* p = tail; p < utf8.constData() + utf8.size(); ++p)
         if (*p != ';' && !std::strchr(" \t\r\n\f\v", *p))
-            throw ESqlError(QStringLiteral("The command holds more than one statement"), SQLITE_MISUSE, jetSql);
+            throw ESqlError(QStringLiteral("The command holds more than one statement"), SQLITE_MISUSE,
+                            jetSql);
     if (FGuard && !sqlite3_stmt_readonly(stmt.get())) {
         // The rows of a write are read before the authorizer's answers apply to them, and a
         // conflict clause deletes rows unasked: neither runs under a guard.
@@ -993,11 +1001,12 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
         watch.Check = [&] {
             if (MustStop()) RaiseInterrupted(jetSql);
         };
-        const char* refused = sqlite3_column_count(stmt.get()) > 0                  ? "answers rows"
+        const char* refused = sqlite3_column_count(stmt.get()) > 0                ? "answers rows"
                               : TJetTranslator::HasConflictClause(jetSql, &watch) ? "has a conflict clause"
-                                                                                    : nullptr;
+                                                                                  : nullptr;
         if (refused)
-            throw ESqlError(QStringLiteral("A statement that writes and %1 is not authorized").arg(QLatin1String(refused)),
+            throw ESqlError(QStringLiteral("A statement that writes and %1 is not authorized")
+                                .arg(QLatin1String(refused)),
                             SQLITE_AUTH, jetSql);
         FGuard->BeforeWrite();
     }

@@ -746,14 +746,19 @@ namespace {
 
 // Every table, index and view of a book with its text, and the columns of every table.
 QStringList SchemaOf(TSqliteDb& db) {
-    QStringList schema = Column(db, u"select type || ' ' || name || ': ' || ifnull(sql, '') From sqlite_master order by type, name;"_qs);
-    schema << Column(db, u"select m.name || '.' || c.name || ' ' || c.type || ' ' || ifnull(c.dflt_value, '') "
-                         "From sqlite_master m, pragma_table_info(m.name) c where m.type='table' order by m.name, c.cid;"_qs);
+    QStringList schema = Column(
+        db,
+        u"select type || ' ' || name || ': ' || ifnull(sql, '') From sqlite_master order by type, name;"_qs);
+    schema << Column(
+        db,
+        u"select m.name || '.' || c.name || ' ' || c.type || ' ' || ifnull(c.dflt_value, '') "
+        "From sqlite_master m, pragma_table_info(m.name) c where m.type='table' order by m.name, c.cid;"_qs);
     return schema;
 }
 
 QString VersionOf(TSqliteDb& db) {
-    return db.OneValue(u"select StrValue From DbValue where IID=%1;"_qs.arg(G(AccountBookVersionRowIID))).ToString();
+    return db.OneValue(u"select StrValue From DbValue where IID=%1;"_qs.arg(G(AccountBookVersionRowIID)))
+        .ToString();
 }
 
 } // namespace
@@ -778,7 +783,8 @@ TEST(AccountBookSchema, UpgradeMakesOnlyWhatTheBookLacksAndSoRunsAgain) {
 
     // Its version row set back: the upgrade runs again, makes nothing twice and ends the same.
     const auto setBack = [&] {
-        db->ExecuteEffect(u"update DbValue set StrValue='13.20' where IID=%1"_qs.arg(G(AccountBookVersionRowIID)));
+        db->ExecuteEffect(
+            u"update DbValue set StrValue='13.20' where IID=%1"_qs.arg(G(AccountBookVersionRowIID)));
     };
     setBack();
     EXPECT_EQ(UpgradeAccountBook(*db), u"13.20"_qs);

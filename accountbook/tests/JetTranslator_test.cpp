@@ -79,8 +79,7 @@ TEST(TJetTranslator, RewritesJetForms) {
          "select (select sum(Number) From P_PeriodPrice where PeriodIID=1)"},
         {"IsNull", "IIf(IsNull([a]),0,[a])", "IIf((([a]) IS NULL),0,[a])"},
         {"nested IsNull", "IIf(IIf(IsNull(x),0,x)=0,1,2)", "IIf(IIf(((x) IS NULL),0,x)=0,1,2)"},
-        {"IsNull of IsNull and of a money round",
-         "select IsNull(IsNull(a)), IsNull(round(sum(b),4)) from t",
+        {"IsNull of IsNull and of a money round", "select IsNull(IsNull(a)), IsNull(round(sum(b),4)) from t",
          "select ((((a) IS NULL)) IS NULL), ((round(sum(b),4)) IS NULL) from t"},
         {"money round of a money round", "select round(round(a,4)*2,4) from t",
          "select round(round(a,4)*2,4) from t"},
@@ -229,7 +228,8 @@ int64_t StepsOf(const QString& jet) {
 }
 
 QString Repeated(const char* head, int n, const char* middle = "", const char* tail = "") {
-    return QString::fromUtf8(head).repeated(n) + QString::fromUtf8(middle) + QString::fromUtf8(tail).repeated(n);
+    return QString::fromUtf8(head).repeated(n) + QString::fromUtf8(middle) +
+           QString::fromUtf8(tail).repeated(n);
 }
 
 } // namespace
@@ -242,15 +242,23 @@ TEST(TJetTranslator, StepsGrowInProportionToTheText) {
         std::function<QString(int)> text;
     } rows[] = {
         {"select top 1, again and again", [](int n) { return Repeated("select top 1 ", n); }},
-        {"tops in nested sub-selects", [](int n) { return Repeated("select top 1 a from (", n, "select 1", ")"); }},
-        {"money rounds in money rounds", [](int n) { return u"select "_qs + Repeated("round(", n, "a", ",4)"); }},
+        {"tops in nested sub-selects",
+         [](int n) { return Repeated("select top 1 a from (", n, "select 1", ")"); }},
+        {"money rounds in money rounds",
+         [](int n) { return u"select "_qs + Repeated("round(", n, "a", ",4)"); }},
         {"IsNull of IsNull", [](int n) { return u"select "_qs + Repeated("IsNull(", n, "a", ")"); }},
-        {"IsNull side by side", [](int n) { return u"select 1 where "_qs + Repeated("IsNull(a) or ", n, "1"); }},
-        {"nested parentheses around a refused round", [](int n) { return u"select "_qs + Repeated("(", n, "round(a)", ")"); }},
+        {"IsNull side by side",
+         [](int n) { return u"select 1 where "_qs + Repeated("IsNull(a) or ", n, "1"); }},
+        {"nested parentheses around a refused round",
+         [](int n) { return u"select "_qs + Repeated("(", n, "round(a)", ")"); }},
         {"UPDATE JOIN with many SET items",
-         [](int n) { return u"update a inner join b on a.k=b.k set "_qs + Repeated("a.x=b.x, ", n, "a.y=1"); }},
+         [](int n) {
+             return u"update a inner join b on a.k=b.k set "_qs + Repeated("a.x=b.x, ", n, "a.y=1");
+         }},
         {"Create PROCEDURE of a long query",
-         [](int n) { return u"Create PROCEDURE v as (select "_qs + Repeated("IsNull(a)+", n, "1 from t;)"); }},
+         [](int n) {
+             return u"Create PROCEDURE v as (select "_qs + Repeated("IsNull(a)+", n, "1 from t;)");
+         }},
     };
     constexpr int N = 20000;
     for (const auto& row : rows) {

@@ -592,7 +592,9 @@ TEST(TSqliteDbGuard, GuardStopsATranslationAndRefusesAStatementOfTooManyTokens) 
     const QString jet = u"select top 1 "_qs.repeated(50000) + u"a & b"_qs;
     guard.Stop = true;
     const std::function<void()> calls[] = {
-        [&] { db->ExecuteStatements({u"insert into t (N) values (1)"_qs, jet}); },
+        [&] {
+            db->ExecuteStatements({u"insert into t (N) values (1)"_qs, jet});
+        },
         [&] { db->ExecuteEffect(jet); },
         [&] { db->OneValue(jet); },
     };
@@ -638,7 +640,8 @@ TEST(TSqliteDb, ErrorsQuoteAFewCharactersOfALongValue) {
         {"Year of a long text", u"select Year('"_qs + big + u"')"_qs, u"Year(): not a date: '7777"_qs},
         {"DateValue of a text the statement makes", u"select DateValue(hex(zeroblob(5000000)))"_qs,
          u"DateValue(): not a date: '0000"_qs},
-        {"Day of a text beyond ASCII", u"select Day('"_qs + QString(100000, u'年') + u"')"_qs, u"Day(): not a date: '年年"_qs},
+        {"Day of a text beyond ASCII", u"select Day('"_qs + QString(100000, u'年') + u"')"_qs,
+         u"Day(): not a date: '年年"_qs},
         {"a long token where SQLite expects none", u"select 1 x '"_qs + big + u"'"_qs, u"near \"'7777"_qs},
         {"a long name", u"select ["_qs + big + u"] from t"_qs, u"no such column: 7777"_qs},
     };

@@ -11,12 +11,13 @@ namespace kv::test {
 inline void MakeOld(TSqliteDb& Db) {
     QString text;
     {
-        TSqliteCursor views = Db.Query(u"select name From sqlite_master where type='view' and name like 'pMark%';"_qs);
+        TSqliteCursor views =
+            Db.Query(u"select name From sqlite_master where type='view' and name like 'pMark%';"_qs);
         while (views.Next())
             text += u"DROP VIEW "_qs + views.Value(0).ToString() + u";"_qs;
     }
-    for (const char* table :
-         {"V_InStoreRoom", "V_OutStoreRoom", "V_WareReceiveMoney", "V_MoveWare", "V_WarePayMoney", "RWareIn", "RWareOut"})
+    for (const char* table : {"V_InStoreRoom", "V_OutStoreRoom", "V_WareReceiveMoney", "V_MoveWare",
+                              "V_WarePayMoney", "RWareIn", "RWareOut"})
         text += u"ALTER TABLE "_qs + QLatin1String(table) + u" DROP COLUMN pMark;"_qs;
     text += u"ALTER TABLE EWare DROP COLUMN ImgURL;"
             "UPDATE DbValue SET StrValue='13.20', NumValue=13.2, CurrValue=13.2 WHERE IID='%1';"_qs.arg(

@@ -28,7 +28,8 @@ const QString BatchSeparator = u"\r\r\n"_qs;
 // About a megabyte of head repeated, then middle, then tail as often as head.
 QString Megabyte(const char* head, const char* middle = "", const char* tail = "") {
     const int n = int(1024 * 1024 / (std::strlen(head) + std::strlen(tail)));
-    return QString::fromUtf8(head).repeated(n) + QString::fromUtf8(middle) + QString::fromUtf8(tail).repeated(n);
+    return QString::fromUtf8(head).repeated(n) + QString::fromUtf8(middle) +
+           QString::fromUtf8(tail).repeated(n);
 }
 
 // The message of the ESqlError that the call raised; empty when it answered.
@@ -42,7 +43,8 @@ QString Refusal(const std::function<void()>& call) {
 }
 
 QString InsertRow(const char* name) {
-    return u"insert into DbValue(IID,FdName) values (%1,'%2');"_qs.arg(G(CreateRandomGUID()), QLatin1String(name));
+    return u"insert into DbValue(IID,FdName) values (%1,'%2');"_qs.arg(G(CreateRandomGUID()),
+                                                                       QLatin1String(name));
 }
 
 // The book served with a statement limit, and a session of the administrator on it.
@@ -97,13 +99,15 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
             const QString refused = Refusal([&] {
                 // A batch answers a statement's fault as its result, unless a bound stopped it.
                 if (batch) {
-                    if (admin.Batch(InsertRow("long") + BatchSeparator + row.sql) != S_OK) throw ESqlError(failed, 0);
+                    if (admin.Batch(InsertRow("long") + BatchSeparator + row.sql) != S_OK)
+                        throw ESqlError(failed, 0);
                 } else
                     admin.Value(row.sql);
             });
             // Refused (by SQLite, by the bound of a statement's tokens or by the limit), never
             // run past the limit: the margin is for a busy machine.
-            EXPECT_TRUE(refused.contains(batch ? row.batchSays : row.says)) << refused.left(300).toStdString();
+            EXPECT_TRUE(refused.contains(batch ? row.batchSays : row.says))
+                << refused.left(300).toStdString();
             EXPECT_LT(clock.elapsed(), LimitMs + 10000) << refused.left(300).toStdString();
             EXPECT_TRUE(admin.Alive());
         }
@@ -134,7 +138,8 @@ TEST(TBookTranslate, ACancelledCallStopsWhileItsStatementIsTranslated) {
     const std::optional<TServedUser> admin = book.User(AdministratorIID);
     ASSERT_TRUE(admin);
     int asked = 0;
-    TSessionGuard guard(book, *admin, std::chrono::seconds(60), std::chrono::seconds(60), [&] { return ++asked > 0; });
+    TSessionGuard guard(book, *admin, std::chrono::seconds(60), std::chrono::seconds(60),
+                        [&] { return ++asked > 0; });
     TServedBook::TLease lease(book);
     lease.Db().SetGuard(&guard);
     const QString jet = u"select top 1 "_qs.repeated(100000) + u"a & b"_qs;
@@ -181,13 +186,15 @@ TEST(TBookTranslate, ABookWhoseVersionRowWasSetBackIsUpgradedAgainAndServed) {
     books.Stop();
     // A session could once set the row back; the book keeps every part of 13.40.
     OpenAccountBook(books.BookFile(u"账套"_qs))
-        ->ExecuteEffect(u"update DbValue set StrValue='13.20' where IID=%1"_qs.arg(G(AccountBookVersionRowIID)));
+        ->ExecuteEffect(
+            u"update DbValue set StrValue='13.20' where IID=%1"_qs.arg(G(AccountBookVersionRowIID)));
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
     ASSERT_GT(server.Port, 0);
     const Ref<IAccountBookInfoElement> info = HostedBookInfo(server.Port, u"账套"_qs);
     ASSERT_TRUE(info) << server.Server.Output().toStdString();
     EXPECT_EQ(info->Get_AccountBookVersion(), u"13.40"_qs);
-    EXPECT_TRUE(server.Server.Output().contains("was upgraded from version 13.20 to 13.40")) << server.Server.Output().toStdString();
+    EXPECT_TRUE(server.Server.Output().contains("was upgraded from version 13.20 to 13.40"))
+        << server.Server.Output().toStdString();
     const Ref<ISqlDataConn> conn = HostedSqlConn(server.Port, u"账套"_qs, u"Administrator"_qs, QString());
     ASSERT_TRUE(conn);
     Variant marked;
