@@ -627,19 +627,67 @@ QString CreateQuerySql(const char* name) {
 
 } // namespace
 
-QStringList UpgradeTo1340Sql(bool WaresKeepPictures) {
+namespace {
+
+// What a book has of the parts that the upgrade to 13.40 makes.
+struct TUpgradeParts {
+    QStringList Views;        // of ReplacedQueries and MarkQueries
+    QStringList MarkedTables; // of MarkTables, those with the mark column the upgrade adds
+    bool Pictures = false;    // the wares' picture name
+};
+
+QStringList UpgradeSql(const TUpgradeParts& Has) {
     QStringList sqls;
-    for (const char* name : ReplacedQueries)
-        sqls << QStringLiteral("Drop View %1").arg(QLatin1String(name)) << CreateQuerySql(name);
+    for (const char* name : ReplacedQueries) {
+        if (Has.Views.contains(QLatin1String(name)))
+            sqls << QStringLiteral("Drop View %1").arg(QLatin1String(name));
+        sqls << CreateQuerySql(name);
+    }
     // The boolean type of the book's other flags, so that the marks read as booleans.
     for (const char* table : MarkTables)
-        sqls << QStringLiteral("ALTER TABLE %1 ADD COLUMN pMark YESNO_INTEGER DEFAULT 0").arg(QLatin1String(table));
-    if (!WaresKeepPictures) sqls << QStringLiteral("ALTER TABLE EWare ADD COLUMN ImgURL TEXT COLLATE NOCASE");
+        if (!Has.MarkedTables.contains(QLatin1String(table)))
+            sqls << QStringLiteral("ALTER TABLE %1 ADD COLUMN pMark YESNO_INTEGER DEFAULT 0")
+                        .arg(QLatin1String(table));
+    if (!Has.Pictures) sqls << QStringLiteral("ALTER TABLE EWare ADD COLUMN ImgURL TEXT COLLATE NOCASE");
     for (const char* name : MarkQueries)
-        sqls << CreateQuerySql(name);
+        if (!Has.Views.contains(QLatin1String(name))) sqls << CreateQuerySql(name);
     sqls << QStringLiteral("update dbValue set CurrValue=13.40,NumValue=13.40,StrValue='13.40' where IID=%1")
                 .arg(MakeRef<TJetSqlMaker>()->GUIDToSql(AccountBookVersionRowIID));
     return sqls;
+}
+
+} // namespace
+
+QStringList UpgradeTo1340Sql(const TBookValueReader& Read) {
+    const auto present = [&](const QString& sql) { return Read(sql).ToInt() > 0; };
+    TUpgradeParts has;
+    const auto noteView = [&](const char* name) {
+        if (present(QStringLiteral(
+                        "select count(*) From sqlite_master where type='view' and name='%1' collate nocase;")
+                        .arg(QLatin1String(name))))
+            has.Views << QLatin1String(name);
+    };
+    for (const char* name : ReplacedQueries)
+        noteView(name);
+    for (const char* name : MarkQueries)
+        noteView(name);
+    for (const char* table : MarkTables)
+        if (present(QStringLiteral(
+                        "select count(*) From pragma_table_info('%1') where name='pMark' collate nocase "
+                        "and type='YESNO_INTEGER' collate nocase and dflt_value='0';")
+                        .arg(QLatin1String(table))))
+            has.MarkedTables << QLatin1String(table);
+    has.Pictures = present(QStringLiteral(
+        "select count(*) From pragma_table_info('EWare') where name='ImgURL' collate nocase;"));
+    return UpgradeSql(has);
+}
+
+QStringList UpgradeTo1340Sql(bool WaresKeepPictures) {
+    TUpgradeParts has;
+    for (const char* name : ReplacedQueries)
+        has.Views << QLatin1String(name);
+    has.Pictures = WaresKeepPictures;
+    return UpgradeSql(has);
 }
 
 QString UpgradeAccountBook(TSqliteDb& db) {
@@ -648,9 +696,7 @@ QString UpgradeAccountBook(TSqliteDb& db) {
             .ToString();
     Currency number;
     if (!TryStrToCurr(version, number) || number >= SettleAbleVersion) return {};
-    const bool pictures =
-        db.OneValue(QStringLiteral("select count(*) From pragma_table_info('EWare') where name='ImgURL';")).ToInt() > 0;
-    db.ExecuteStatements(UpgradeTo1340Sql(pictures));
+    db.ExecuteStatements(UpgradeTo1340Sql([&](const QString& sql) { return db.OneValue(sql); }));
     return version;
 }
 

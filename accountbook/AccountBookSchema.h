@@ -6,10 +6,12 @@
 #include "accountbook/SqliteDb.h"
 #include "core/Currency.h"
 #include "core/Guid.h"
+#include "core/Variant.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -42,11 +44,24 @@ QString AccountBookViewSql(const QString& ViewName);
 const QStringList& AccountBookTableNames();
 const QStringList& AccountBookViewNames();
 
+// How the upgrade reads the book it upgrades: the first column of the first row of a Jet query,
+// Null when there is none.
+using TBookValueReader = std::function<Variant(const QString& JetSql)>;
+
 // The upgrade of a book older than SettleAbleVersion to it, as Jet statements for one batch:
 // the saved queries the settlement reads made anew, the mark columns of the voucher and stock
-// tables, the wares' picture name unless WaresKeepPictures, the settlement's queries, and the
-// version row. The program runs it on a local book before its first settlement; the server
-// runs it when it opens such a book (UpgradeAccountBook).
+// tables, the wares' picture name, the settlement's queries, and the version row. The program
+// runs it on a local book before its first settlement; the server runs it when it opens such a
+// book (UpgradeAccountBook).
+// Each step makes only what the book lacks, as Read finds it: a mark column that is there as
+// the upgrade makes it (a boolean of default 0) and the picture name are not added, a query of
+// the settlement that is there is not made again, and a replaced query is dropped only where
+// it is. So a book that has the parts of 13.40 while its version row says less ends at 13.40
+// again, as a book upgraded once would. A mark column of another make fails its step, and so
+// the batch. A read that fails may answer Null: the step it decides then runs.
+QStringList UpgradeTo1340Sql(const TBookValueReader& Read);
+// The same for a book as this program made books older than 13.40: with the replaced queries,
+// without the marks and their queries, and with the picture name when WaresKeepPictures.
 QStringList UpgradeTo1340Sql(bool WaresKeepPictures);
 // Upgrades an open book older than SettleAbleVersion in one transaction; answers the version it
 // had when it was upgraded, empty when it was not older. Raises as the database does (the book

@@ -111,7 +111,12 @@ bool MayBeKeyWord(QStringView word) {
 
 class TTranslation {
 public:
-    explicit TTranslation(const QString& sql) : S(sql) {}
+    TTranslation(const QString& sql, TJetTranslator::TWatch* watch) : S(sql), Watch(watch) {}
+    ~TTranslation() {
+        if (Watch) Watch->Steps += Steps;
+    }
+    TTranslation(const TTranslation&) = delete;
+    TTranslation& operator=(const TTranslation&) = delete;
 
     QString Run() {
         Tokenize();
@@ -124,6 +129,7 @@ public:
     bool HasConflictClause() {
         Tokenize();
         for (int i = 0; i < Size(); ++i) {
+            Step();
             const int next = NextSig(i);
             if ((IsWord(i, "insert") || IsWord(i, "update")) && IsWord(next, "or")) return true;
             if (IsWord(i, "replace") && IsWord(next, "into")) return true;
@@ -134,11 +140,25 @@ public:
 
 private:
     const QString& S;
+    TJetTranslator::TWatch* const Watch;
     std::vector<TToken> T;
     std::vector<TEdit> Edits;
     QString Trailer; // written after the last token
+    std::vector<int> Close;      // of each "(": its ")"; of other tokens -1
+    std::vector<int> SelectEnds; // made when a TOP needs it, see FindSelectEnds
+    int MaxDepth = 0;
+    int64_t Steps = 0;
+    int64_t NextCheck = TJetTranslator::CheckSteps;
 
     [[noreturn]] void Fail(const QString& reason) const { throw ETranslateError(reason, S); }
+
+    // One token visited by a pass; the watch's check now and then.
+    void Step() {
+        if (++Steps >= NextCheck) {
+            NextCheck = Steps + TJetTranslator::CheckSteps;
+            if (Watch && Watch->Check) Watch->Check();
+        }
+    }
 
     int Size() const { return int(T.size()); }
     QStringView Text(int i) const { return QStringView(S).mid(T[i].Pos, T[i].Len); }
@@ -182,14 +202,15 @@ private:
         return four > open && T[four].Kind == TTokKind::Number && Text(four) == u"4" &&
                IsPunct(PrevSig(four), ",") && T[PrevSig(four)].Depth == T[close].Depth + 1;
     }
+    // The tokenizer refuses unbalanced parentheses, so every "(" has its ")".
     int MatchingParen(int open) const {
-        for (int j = open + 1; j < Size(); ++j)
-            if (T[j].Kind == TTokKind::RParen && T[j].Depth == T[open].Depth) return j;
-        Fail(QStringLiteral("unbalanced parentheses"));
+        Q_ASSERT(T[open].Kind == TTokKind::LParen && Close[size_t(open)] > open);
+        return Close[size_t(open)];
     }
     // First token at depth 0 after `from` that is the word w, or -1; stops at a ";".
-    int FindTopWord(int from, const char* w) const {
+    int FindTopWord(int from, const char* w) {
         for (int j = from + 1; j < Size(); ++j) {
+            Step();
             if (T[j].Depth != 0) continue;
             if (T[j].Kind == TTokKind::Semi) return -1;
             if (IsWord(j, w)) return j;
@@ -207,13 +228,14 @@ private:
         out += piece;
     }
     // The text of tokens [from, to): unchanged runs are copied from the source in one piece.
-    QString Render(int from, int to) const {
+    QString Render(int from, int to) {
         if (from >= to) return {};
         const qsizetype end = T[to - 1].Pos + T[to - 1].Len;
         QString out;
         out.reserve(end - T[from].Pos + 64);
         qsizetype run = T[from].Pos;
         for (int i = from; i < to; ++i) {
+            Step();
             const TToken& t = T[i];
             if (t.Edit < 0 && !t.Guid) continue;
             const TEdit* edit = t.Edit < 0 ? nullptr : &Edits[size_t(t.Edit)];
@@ -264,6 +286,7 @@ private:
         token.Len = len;
         token.Depth = depth;
         T.push_back(token);
+        Step();
     }
 
     qsizetype SkipSpaces(qsizetype i) const {
@@ -310,6 +333,7 @@ private:
         int depth = 0;
         qsizetype i = 0;
         T.reserve(size_t(n / 3 + 4));
+        std::vector<int> opens; // the "(" not closed yet
         while (i < n) {
             const char16_t c = chars[i];
             qsizetype j = i + 1;
@@ -364,7 +388,8 @@ private:
                     QStringView body = QStringView(S).mid(j, close - j);
                     TDateTime value;
                     if (body.trimmed().isEmpty() || !TryStrToDateTime(body, value))
-                        Fail(QStringLiteral("invalid date literal %1").arg(S.mid(i, close + 1 - i)));
+                        Fail(QStringLiteral("invalid date literal %1")
+                                 .arg(CutForMessage(QStringView(S).mid(i, close + 1 - i))));
                     j = close + 1;
                     Add(TTokKind::Literal, i, j - i, depth);
                     Replace(Size() - 1, QLatin1Char('\'') + DateTimeToDbText(value) + QLatin1Char('\''));
@@ -376,10 +401,15 @@ private:
                     T.back().Guid = true;
                     break;
                 case '(':
+                    opens.push_back(Size());
                     Add(TTokKind::LParen, i, 1, depth++);
+                    MaxDepth = std::max(MaxDepth, depth);
                     break;
                 case ')':
                     if (--depth < 0) Fail(QStringLiteral("unbalanced parentheses"));
+                    if (Close.size() < T.size()) Close.resize(T.capacity(), -1);
+                    Close[size_t(opens.back())] = Size();
+                    opens.pop_back();
                     Add(TTokKind::RParen, i, 1, depth);
                     break;
                 case ';':
@@ -410,6 +440,9 @@ private:
             i = j;
         }
         if (depth != 0) Fail(QStringLiteral("unbalanced parentheses"));
+        if (Watch)
+            Watch->Tokens =
+                std::count_if(T.begin(), T.end(), [](const TToken& t) { return t.Kind != TTokKind::Space; });
     }
 
     // The "=" that starts the value of each SET item is an assignment, not a comparison.
@@ -420,6 +453,7 @@ private:
         if (set < 0) return;
         bool wantEquals = true;
         for (int j = set + 1; j < Size(); ++j) {
+            Step();
             if (T[j].Depth != 0) continue;
             if (T[j].Kind == TTokKind::Semi || IsWord(j, "where") || IsWord(j, "from")) break;
             if (IsPunct(j, ","))
@@ -433,6 +467,7 @@ private:
 
     void RewriteTokens() {
         for (int i = 0; i < Size(); ++i) {
+            Step();
             if (T[i].Kind != TTokKind::Word) continue;
             QStringView w = Text(i);
             if (!MayBeKeyWord(w)) continue;
@@ -516,21 +551,33 @@ private:
         Replace(i, {});
         Replace(count, {});
         // The SELECT ends at the ")" around it, at a ";" or at the end of the text.
-        const int depth = T[select].Depth;
-        for (int j = count + 1; j < Size(); ++j) {
-            if (T[j].Kind == TTokKind::RParen && T[j].Depth < depth) {
-                Before(j) += limit;
-                return;
-            }
-            if (T[j].Depth != depth) continue;
-            if (T[j].Kind == TTokKind::Semi) {
-                Before(j) += limit;
-                return;
-            }
-            if (IsWord(j, "union") || IsWord(j, "except") || IsWord(j, "intersect"))
-                Fail(QStringLiteral("TOP in a SELECT that is followed by UNION is not supported"));
+        if (SelectEnds.empty()) FindSelectEnds();
+        const int end = SelectEnds[size_t(count)];
+        if (end == Size())
+            Trailer += limit;
+        else if (T[end].Kind == TTokKind::Word)
+            Fail(QStringLiteral("TOP in a SELECT that is followed by UNION is not supported"));
+        else
+            Before(end) += limit;
+    }
+
+    // For each token, the first token after it that ends or joins the SELECT it stands in: the
+    // ")" around it, or at its depth within those parentheses a ";" or a UNION, EXCEPT or
+    // INTERSECT; Size() when none comes before the end. One pass from the end, keeping the
+    // nearest such token of each depth: a ")" starts the run of the depth inside it afresh.
+    void FindSelectEnds() {
+        SelectEnds.assign(T.size(), Size());
+        std::vector<int> nearest(size_t(MaxDepth) + 2, Size());
+        for (int j = Size() - 1; j >= 0; --j) {
+            Step();
+            const size_t depth = size_t(T[j].Depth);
+            SelectEnds[size_t(j)] = nearest[depth];
+            if (T[j].Kind == TTokKind::RParen)
+                nearest[depth + 1] = j;
+            else if (T[j].Kind == TTokKind::Semi || IsWord(j, "union") || IsWord(j, "except") ||
+                     IsWord(j, "intersect"))
+                nearest[depth] = j;
         }
-        Trailer += limit;
     }
 
     QString RewriteStatement() {
@@ -555,7 +602,7 @@ private:
         QString body;
         if (open >= 0 && T[open].Kind == TTokKind::LParen) {
             int close = MatchingParen(open);
-            for (int k = close + 1; k < Size(); ++k)
+            for (int k = close + 1; k < Size(); ++k, Step())
                 if (T[k].Kind != TTokKind::Space && T[k].Kind != TTokKind::Semi)
                     Fail(QStringLiteral("text after the query of Create PROCEDURE"));
             int last = PrevSig(close);
@@ -576,7 +623,7 @@ private:
         int second = FindTopWord(join, "join");
         if (second >= 0 && second < set) Fail(QStringLiteral("UPDATE with more than one JOIN"));
         int end = Size();
-        for (int j = set + 1; j < Size(); ++j)
+        for (int j = set + 1; j < Size(); ++j, Step())
             if (T[j].Depth == 0 && T[j].Kind == TTokKind::Semi) {
                 end = j;
                 break;
@@ -586,12 +633,13 @@ private:
         // SQLite names the SET target without its table.
         int itemStart = set + 1;
         for (int j = set + 1; j <= assignsEnd; ++j) {
+            Step();
             bool itemEnd = j == assignsEnd || (T[j].Depth == 0 && IsPunct(j, ","));
             if (!itemEnd) continue;
             int dot = -1;
-            for (int k = itemStart; k < j && !T[k].Assign; ++k)
+            for (int k = itemStart; k < j && !T[k].Assign; ++k, Step())
                 if (T[k].Depth == 0 && IsPunct(k, ".")) dot = k;
-            for (int k = NextSig(itemStart - 1); dot >= 0 && k <= dot; ++k)
+            for (int k = NextSig(itemStart - 1); dot >= 0 && k <= dot; ++k, Step())
                 Replace(k, {});
             itemStart = j + 1;
         }
@@ -606,12 +654,19 @@ private:
 
 } // namespace
 
-QString TJetTranslator::Translate(const QString& jetSql) {
-    return TTranslation(jetSql).Run();
+QString TJetTranslator::Translate(const QString& jetSql, TWatch* Watch) {
+    return TTranslation(jetSql, Watch).Run();
 }
 
-bool TJetTranslator::HasConflictClause(const QString& jetSql) {
-    return TTranslation(jetSql).HasConflictClause();
+bool TJetTranslator::HasConflictClause(const QString& jetSql, TWatch* Watch) {
+    return TTranslation(jetSql, Watch).HasConflictClause();
+}
+
+QString CutForMessage(QStringView text, qsizetype keep) {
+    if (text.size() <= keep) return text.toString();
+    // A pair of UTF-16 units stays whole.
+    if (keep > 0 && text[keep - 1].isHighSurrogate()) --keep;
+    return text.left(keep).toString() + QChar(0x2026);
 }
 
 QStringList TJetTranslator::SplitBatch(const QString& batch) {

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
+
 namespace kv {
 
 // The translator works on one statement at a time in a single pass of a tokenizer that knows
@@ -28,14 +31,26 @@ namespace kv {
 //  - UPDATE a INNER JOIN b ON c SET a.x = e WHERE w -> UPDATE a SET x = e FROM b WHERE (c) AND (w)
 //  - Create PROCEDURE n as (sql;) -> CREATE VIEW n AS sql
 //  - round(e, 4), money to four decimals, passes; any other round() is refused
+// Every pass over the tokens is linear in the statement's length: each rewrite finds the end of
+// what it rewrites (the matching parenthesis, the end of a SELECT) in tables made in one pass.
 class TJetTranslator {
 public:
+    // What the caller of a translation watches. A step is one token visited by one pass (the
+    // tokenizer's included); Check, when set, is called every CheckSteps steps and may raise to
+    // stop the translation, which then raises what it raised.
+    struct TWatch {
+        std::function<void()> Check;
+        int64_t Steps = 0;  // added to by each translation watched
+        int64_t Tokens = 0; // the last statement's tokens, blanks not counted
+    };
+    static constexpr int64_t CheckSteps = 4096;
+
     // The SQLite text of one Jet statement; raises ETranslateError.
-    static QString Translate(const QString& jetSql);
+    static QString Translate(const QString& jetSql, TWatch* Watch = nullptr);
 
     // Whether the statement holds a conflict clause, seen in its words: INSERT OR ..., UPDATE
     // OR ..., REPLACE INTO, ON CONFLICT. Raises ETranslateError where Translate would.
-    static bool HasConflictClause(const QString& jetSql);
+    static bool HasConflictClause(const QString& jetSql, TWatch* Watch = nullptr);
 
     // The statements of a batch text: the pieces that stand before each CR CR LF found
     // outside string literals, and the text after the last one; pieces of 6 characters or
@@ -43,6 +58,10 @@ public:
     // longer than 6 characters. An empty list means nothing to run.
     static QStringList SplitBatch(const QString& batch);
 };
+
+// A text that an error message quotes (a value or a name a statement brought): its first Keep
+// characters, followed by "…" when it was longer, so that no message carries a value whole.
+QString CutForMessage(QStringView text, qsizetype keep = 40);
 
 // The stored form of a date-time: local time "yyyy-mm-dd hh:nn:ss", followed by ".zzz" when the
 // value, rounded to the millisecond, has milliseconds. A value read from the book and written

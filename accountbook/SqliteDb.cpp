@@ -136,6 +136,19 @@ TCellText TextOf(sqlite3_value* cell) {
     return {text, sqlite3_value_bytes(cell)};
 }
 
+// The characters of a value that an error message quotes.
+constexpr int MessageValueChars = 40;
+
+// SQLite's message of a failed statement, which quotes a token or a name of the statement
+// whole ("near "...": syntax error", "no such column: ..."): a long one keeps its start and
+// its end.
+QString SqliteMessage(const char* text) {
+    constexpr qsizetype Head = 64, Tail = 32;
+    const QString message = QString::fromUtf8(text);
+    if (message.size() <= Head + Tail + 1) return message;
+    return CutForMessage(message, Head) + message.right(Tail);
+}
+
 // --- Functions that Jet had and SQLite lacks -------------------------------------------------
 
 // A date-time argument: the stored text form, or a day count.
@@ -147,7 +160,7 @@ bool ArgToDateTime(sqlite3_value* arg, TDateTime& out) {
         return true;
     case SQLITE_TEXT: {
         auto text = reinterpret_cast<const char*>(sqlite3_value_text(arg));
-        return TryStrToDateTime(QString::fromUtf8(text, sqlite3_value_bytes(arg)), out);
+        return TryStrToDateTime(text, sqlite3_value_bytes(arg), out);
     }
     default:
         return false;
@@ -167,10 +180,13 @@ void DatePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto part = TDatePart(reinterpret_cast<intptr_t>(sqlite3_user_data(ctx)));
     TDateTime value;
     if (!ArgToDateTime(argv[0], value)) {
+        // The value may be as long as a statement may make it: the message shows its start.
         auto text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        QByteArray msg = QStringLiteral("%1(): not a date: '%2'")
-                             .arg(QLatin1String(DatePartNames[part]), QString::fromUtf8(text ? text : ""))
-                             .toUtf8();
+        const int size = sqlite3_value_bytes(argv[0]);
+        const QString shown = CutForMessage(
+            Utf8Text(QByteArrayView(text, std::min(size, 4 * MessageValueChars))), MessageValueChars);
+        QByteArray msg =
+            QStringLiteral("%1(): not a date: '%2'").arg(QLatin1String(DatePartNames[part]), shown).toUtf8();
         sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
         return;
     }
@@ -833,8 +849,35 @@ constexpr int ProgressSteps = 1000;
 } // namespace
 
 int TSqliteDb::ProgressCheck(void* self) {
-    auto* db = static_cast<TSqliteDb*>(self);
-    return !db->FOwnStatement && db->FGuard && db->FGuard->MustStop() ? 1 : 0;
+    return static_cast<TSqliteDb*>(self)->MustStop() ? 1 : 0;
+}
+
+bool TSqliteDb::MustStop() const {
+    return !FOwnStatement && FGuard && FGuard->MustStop();
+}
+
+void TSqliteDb::RaiseInterrupted(const QString& jetSql) const {
+    throw ESqlError(QStringLiteral("SQLite error %1: %2")
+                        .arg(SQLITE_INTERRUPT)
+                        .arg(QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT))),
+                    SQLITE_INTERRUPT, jetSql);
+}
+
+QString TSqliteDb::Translate(const QString& jetSql) {
+    TJetTranslator::TWatch watch;
+    const bool guarded = FGuard && !FOwnStatement;
+    if (guarded)
+        watch.Check = [&] {
+            if (MustStop()) RaiseInterrupted(jetSql);
+        };
+    QString sqlite = TJetTranslator::Translate(jetSql, guarded ? &watch : nullptr);
+    if (guarded && watch.Tokens > GuardedStatementTokens)
+        throw ESqlError(
+            QStringLiteral("The statement holds %1 tokens, more than the %2 a guarded statement may hold")
+                .arg(watch.Tokens)
+                .arg(GuardedStatementTokens),
+            TooManyTokensCode, jetSql);
+    return sqlite;
 }
 
 int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, const char* schema, const char*) {
@@ -914,7 +957,7 @@ void TSqliteDb::CheckWritable() const {
 void TSqliteDb::RaiseError(int code, const QString& jetSql) const {
     QString message = QStringLiteral("SQLite error %1: %2")
                           .arg(code)
-                          .arg(QString::fromUtf8(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(code)));
+                          .arg(SqliteMessage(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(code)));
     if (IsLinkLevel(code))
         throw EDatabaseIOError(QStringLiteral("%1 (file %2)").arg(message, FFileName), code, jetSql);
     throw ESqlError(message, code, jetSql);
@@ -935,34 +978,39 @@ void TSqliteDb::RollbackQuietly() {
 }
 
 sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSql) {
+    // SQLite's prepare asks nobody (no progress handler, no interrupt between tokens without
+    // blanks): the guard is asked before it, and Translate lets through only as many tokens as
+    // it prepares in a bounded time.
+    if (MustStop()) RaiseInterrupted(jetSql);
     const QByteArray utf8 = sqliteText.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    const int rc = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &prepared, &tail);
     if (rc != SQLITE_OK) RaiseError(rc, jetSql);
+    TStmtPtr stmt(prepared);
     if (!stmt) throw ESqlError(QStringLiteral("The command holds no statement"), SQLITE_MISUSE, jetSql);
     // Jet refuses a second statement in one command; SQLite would skip it silently.
     for (const char* p = tail; p < utf8.constData() + utf8.size(); ++p)
-        if (*p != ';' && !std::strchr(" \t\r\n\f\v", *p)) {
-            sqlite3_finalize(stmt);
+        if (*p != ';' && !std::strchr(" \t\r\n\f\v", *p))
             throw ESqlError(QStringLiteral("The command holds more than one statement"), SQLITE_MISUSE,
                             jetSql);
-        }
-    if (FGuard && !sqlite3_stmt_readonly(stmt)) {
+    if (FGuard && !sqlite3_stmt_readonly(stmt.get())) {
         // The rows of a write are read before the authorizer's answers apply to them, and a
         // conflict clause deletes rows unasked: neither runs under a guard.
-        const char* refused = sqlite3_column_count(stmt) > 0                ? "answers rows"
-                              : TJetTranslator::HasConflictClause(jetSql) ? "has a conflict clause"
-                                                                            : nullptr;
-        if (refused) {
-            sqlite3_finalize(stmt);
+        TJetTranslator::TWatch watch;
+        watch.Check = [&] {
+            if (MustStop()) RaiseInterrupted(jetSql);
+        };
+        const char* refused = sqlite3_column_count(stmt.get()) > 0                ? "answers rows"
+                              : TJetTranslator::HasConflictClause(jetSql, &watch) ? "has a conflict clause"
+                                                                                  : nullptr;
+        if (refused)
             throw ESqlError(QStringLiteral("A statement that writes and %1 is not authorized")
                                 .arg(QLatin1String(refused)),
                             SQLITE_AUTH, jetSql);
-        }
         FGuard->BeforeWrite();
     }
-    return stmt;
+    return stmt.release();
 }
 
 void TSqliteDb::RunStatement(const QString& sqliteText, const QString& jetSql) {
@@ -1004,7 +1052,7 @@ void TSqliteDb::RunInTransaction(const QString& jetSql, std::initializer_list<IT
 int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
     const TInside inside(this);
     CheckWritable();
-    const QString sqlite = TJetTranslator::Translate(jetSql);
+    const QString sqlite = Translate(jetSql);
     const int64_t before = sqlite3_total_changes64(FDb);
     RunStatement(sqlite, jetSql);
     return sqlite3_total_changes64(FDb) - before;
@@ -1013,7 +1061,7 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
 TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
     const TInside inside(this);
     CheckOpen();
-    sqlite3_stmt* st = Prepare(TJetTranslator::Translate(jetSql), jetSql);
+    sqlite3_stmt* st = Prepare(Translate(jetSql), jetSql);
     // A guarded write answers no rows (Prepare refused any): it runs now, checked in its own
     // transaction, and its cursor is empty.
     if (FGuard && !sqlite3_stmt_readonly(st)) {
@@ -1053,7 +1101,7 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements, ITransactionC
     QStringList translated;
     translated.reserve(jetStatements.size());
     for (const QString& jet : jetStatements)
-        translated << TJetTranslator::Translate(jet);
+        translated << Translate(jet);
     if (FGuard) FGuard->BeforeWrite();
     RunInTransaction(jetStatements.first(), {Check}, [&] {
         for (qsizetype i = 0; i < translated.size(); ++i)

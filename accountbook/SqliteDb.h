@@ -46,6 +46,9 @@ public:
 // BEGIN and COMMIT, the opening) are never asked about. Under a guard:
 //  - a statement that writes and answers rows (RETURNING) and one with a conflict clause
 //    (INSERT OR ..., REPLACE INTO, UPDATE OR ..., ON CONFLICT) are refused before they run;
+//  - a statement of more than TSqliteDb::GuardedStatementTokens tokens is refused before SQLite
+//    reads it (code TSqliteDb::TooManyTokensCode): SQLite prepares a statement without asking
+//    MustStop, in time that grows with its tokens;
 //  - a statement that writes runs in a transaction, its own or its batch's, which the guard
 //    checks (ITransactionCheck) before it commits; one run for rows answers none.
 class ISqliteGuard : public ITransactionCheck {
@@ -88,8 +91,8 @@ public:
     // Before a statement that writes runs (sqlite3_stmt_readonly false) and before a batch's
     // transaction begins; may wait.
     virtual void BeforeWrite() = 0;
-    // Asked now and then while a statement runs; true stops it with ESqlError (code
-    // SQLITE_INTERRUPT).
+    // Asked now and then while a statement is translated and runs, and before it is prepared;
+    // true stops it with ESqlError (code SQLITE_INTERRUPT) wherever it was.
     virtual bool MustStop() = 0;
     // A guard checks nothing in a transaction unless it says so.
     void Begun(TSqliteDb&) override {}
@@ -255,6 +258,13 @@ public:
     void SetGuard(ISqliteGuard* Guard);
     // Whether the error code is that of a statement stopped by the guard's MustStop.
     static bool IsInterrupted(int Code);
+    // The most tokens (blanks not counted) of a statement under a guard. SQLite prepares up to
+    // about a million tokens a second, in a step that no guard can stop; the program's
+    // statements hold a few thousand at most.
+    static constexpr int64_t GuardedStatementTokens = 250000;
+    // The code of the refusal of a longer one: SQLITE_TOOBIG, marked as this layer's.
+    static constexpr int TooManyTokensCode = 18 /* SQLITE_TOOBIG */ | (0x80 << 8);
+    static bool IsTooManyTokens(int Code) { return Code == TooManyTokensCode; }
     // What an SQLite result code (primary or extended) says of a failure's cause, for the
     // messages that name it.
     enum class TFailureKind {
@@ -308,6 +318,13 @@ private:
     static int Authorize(void* self, int action, const char* a, const char* b, const char* schema,
                          const char* trigger);
     static int ProgressCheck(void* self);
+    // Whether the guard stops the statement that runs (never one of the connection's own).
+    bool MustStop() const;
+    // Raises as SQLite does for a statement that MustStop stopped.
+    [[noreturn]] void RaiseInterrupted(const QString& jetSql) const;
+    // The SQLite text of a Jet statement; under a guard the translation asks MustStop as it
+    // goes, and a statement of too many tokens is refused.
+    QString Translate(const QString& jetSql);
     void RollbackQuietly();
     [[noreturn]] void RaiseError(int code, const QString& jetSql) const;
 

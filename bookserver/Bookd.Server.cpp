@@ -80,6 +80,11 @@ QString MetadataText(const grpc::ServerContext& context, const char* key) {
 }
 
 grpc::Status SqlFailure(const ESqlError& e) {
+    if (TSqliteDb::IsTooManyTokens(e.SqliteCode()))
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("语句的词数超过服务器允许的%1个，未执行（%2）")
+                                       .arg(TSqliteDb::GuardedStatementTokens)
+                                       .arg(e.Message())));
     if (TSqliteDb::IsTooBig(e.SqliteCode()))
         return grpc::Status(DbxSqlErrorStatus,
                             ToUtf8(QStringLiteral("语句或它的值超过服务器允许的长度（%1 MB），未执行（%2）")

@@ -140,10 +140,12 @@ int TKvEvent::DoCancelSettle(IPeriodElement* Period) {
 int TKvEvent::UpgradeTo1340(Currency Version) {
     if (Version >= SettleAbleVersion) return 1;
     const Ref<ISqlDataConn> conn = DataConn();
-    // Books older still keep no picture name with their wares.
-    Variant probe;
-    const bool pictures = conn->ExecuteValueSql(u"select top 1 ImgURL From EWare;"_qs, probe) != E_FAIL;
-    return conn->ExecuteBatchSql(conn->Get_SqlMaker()->JoinSqls(UpgradeTo1340Sql(pictures)));
+    // What the book has already is not made again; a read that fails finds nothing.
+    const QStringList sqls = UpgradeTo1340Sql([&](const QString& Sql) {
+        Variant value;
+        return conn->ExecuteValueSql(Sql, value) == S_OK ? value : Variant::Null();
+    });
+    return conn->ExecuteBatchSql(conn->Get_SqlMaker()->JoinSqls(sqls));
 }
 
 QString TKvReBuild::ClearAllDataSql(int Keep) {

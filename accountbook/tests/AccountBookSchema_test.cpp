@@ -1,6 +1,7 @@
 // The account-book schema: a new book, its seed rows and defaults, refused files, and the month
 // settlement with its reversal run through the saved queries on a small book.
 #include "TestConn.h"
+#include "TestOldBook.h"
 #include "TestSupport.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
@@ -739,4 +740,66 @@ TEST(AccountBookSchema, ComputedFiguresAreRoundedToFourPlaces) {
     // The negative-stock list.
     EXPECT_TRUE(
         Column(*db, QStringLiteral("select WareIID From R_WareStorageByAll Where Amount<0")).isEmpty());
+}
+
+namespace {
+
+// Every table, index and view of a book with its text, and the columns of every table.
+QStringList SchemaOf(TSqliteDb& db) {
+    QStringList schema = Column(
+        db,
+        u"select type || ' ' || name || ': ' || ifnull(sql, '') From sqlite_master order by type, name;"_qs);
+    schema << Column(
+        db,
+        u"select m.name || '.' || c.name || ' ' || c.type || ' ' || ifnull(c.dflt_value, '') "
+        "From sqlite_master m, pragma_table_info(m.name) c where m.type='table' order by m.name, c.cid;"_qs);
+    return schema;
+}
+
+QString VersionOf(TSqliteDb& db) {
+    return db.OneValue(u"select StrValue From DbValue where IID=%1;"_qs.arg(G(AccountBookVersionRowIID)))
+        .ToString();
+}
+
+} // namespace
+
+TEST(AccountBookSchema, UpgradeMakesOnlyWhatTheBookLacksAndSoRunsAgain) {
+    QTemporaryDir dir;
+    const QString upgraded = dir.filePath(u"upgraded.wdb"_qs), stepByStep = dir.filePath(u"steps.wdb"_qs);
+    for (const QString& file : {upgraded, stepByStep}) {
+        CreateAccountBook(file);
+        MakeOld(file);
+    }
+    auto db = OpenAccountBook(upgraded);
+    // The book ends as the upgrade's every step makes a book of 13.20.
+    {
+        auto steps = OpenAccountBook(stepByStep);
+        steps->ExecuteStatements(UpgradeTo1340Sql(false));
+    }
+    auto steps = OpenAccountBook(stepByStep);
+    EXPECT_EQ(UpgradeAccountBook(*db), u"13.20"_qs);
+    EXPECT_EQ(VersionOf(*db), u"13.40"_qs);
+    EXPECT_EQ(SchemaOf(*db), SchemaOf(*steps));
+
+    // Its version row set back: the upgrade runs again, makes nothing twice and ends the same.
+    const auto setBack = [&] {
+        db->ExecuteEffect(
+            u"update DbValue set StrValue='13.20' where IID=%1"_qs.arg(G(AccountBookVersionRowIID)));
+    };
+    setBack();
+    EXPECT_EQ(UpgradeAccountBook(*db), u"13.20"_qs);
+    EXPECT_EQ(VersionOf(*db), u"13.40"_qs);
+    EXPECT_EQ(SchemaOf(*db), SchemaOf(*steps));
+    EXPECT_EQ(UpgradeAccountBook(*db), QString()) << "at 13.40 nothing runs";
+
+    // A mark column of another make is no mark of 13.40: the upgrade fails whole and the book
+    // stays as it was.
+    db.reset();
+    MakeOld(upgraded);
+    db = OpenAccountBook(upgraded);
+    db->ExecuteSqliteScript(u"ALTER TABLE RWareIn ADD COLUMN pMark;"_qs);
+    const QStringList broken = SchemaOf(*db);
+    EXPECT_THROW(UpgradeAccountBook(*db), ESqlError);
+    EXPECT_EQ(VersionOf(*db), u"13.20"_qs);
+    EXPECT_EQ(SchemaOf(*db), broken);
 }

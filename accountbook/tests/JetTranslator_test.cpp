@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kv;
 
 namespace {
@@ -61,6 +63,15 @@ TEST(TJetTranslator, RewritesJetForms) {
          "select Sum(Number*(select Top 1 PeriodPrice From P where WareIID=S.WareIID)) From S where x=1;",
          "select Sum(Number*(select   PeriodPrice From P where WareIID=S.WareIID LIMIT 1)) From S where "
          "x=1;"},
+        {"top whose SELECT reads a UNION in parentheses",
+         "select top 1 a from (select b as a from u union select c from v) order by a",
+         "select   a from (select b as a from u union select c from v) order by a LIMIT 1"},
+        {"top ended by a semicolon before a UNION of the next statement",
+         "select top 2 a from t; select b from u union select c from v",
+         "select   a from t LIMIT 2; select b from u union select c from v"},
+        {"tops of sibling sub-selects",
+         "select (select top 1 a from t), (select top 2 b from (select top 3 c as b from u))",
+         "select (select   a from t LIMIT 1), (select   b from (select   c as b from u LIMIT 3) LIMIT 2)"},
         {"top in both levels",
          "select top 1 IID From F where E<(select top 1 E From F where IID=2) order by E desc;",
          "select   IID From F where E<(select   E From F where IID=2 LIMIT 1) order by E desc LIMIT 1;"},
@@ -68,6 +79,10 @@ TEST(TJetTranslator, RewritesJetForms) {
          "select (select sum(Number) From P_PeriodPrice where PeriodIID=1)"},
         {"IsNull", "IIf(IsNull([a]),0,[a])", "IIf((([a]) IS NULL),0,[a])"},
         {"nested IsNull", "IIf(IIf(IsNull(x),0,x)=0,1,2)", "IIf(IIf(((x) IS NULL),0,x)=0,1,2)"},
+        {"IsNull of IsNull and of a money round", "select IsNull(IsNull(a)), IsNull(round(sum(b),4)) from t",
+         "select ((((a) IS NULL)) IS NULL), ((round(sum(b),4)) IS NULL) from t"},
+        {"money round of a money round", "select round(round(a,4)*2,4) from t",
+         "select round(round(a,4)*2,4) from t"},
         {"UPDATE INNER JOIN",
          "UPDATE RWareOut INNER JOIN P_PeriodPrice ON (RWareOut.VPeriodIID = P_PeriodPrice.PeriodIID) AND "
          "(RWareOut.WareIID = P_PeriodPrice.WareIID)\r\n SET RWareOut.PeriodPrice = "
@@ -122,6 +137,7 @@ TEST(TJetTranslator, RefusesUntranslatableForms) {
         {"Jet Round() to whole numbers", "select round(a) from t"},
         {"Jet Round() to two places", "select round(a, 2) from t"},
         {"Jet Round() with a 4 inside", "select round(f(a, 4)) from t"},
+        {"Jet Round() around a money round", "select round(round(a,4)) from t"},
         {"UPDATE LEFT JOIN", "update a left join b on a.k=b.k set a.x=1"},
         {"UPDATE with two joins", "update a inner join b on a.k=b.k inner join c on c.k=a.k set a.x=1"},
     };
@@ -197,4 +213,99 @@ TEST(TJetTranslator, DateTextRoundsToTheMillisecondFirst) {
     // 10:05:09.9996 is 10:05:10.000 to the millisecond: never truncated to :09.
     const TDateTime almost(EncodeDateTime(2015, 7, 23, 10, 5, 10, 0).Value - 0.4 * OneMillisecond);
     EXPECT_EQ(DateTimeToDbText(almost), QStringLiteral("2015-07-23 10:05:10"));
+}
+
+namespace {
+
+// The steps of one translation; ETranslateError counts its steps too.
+int64_t StepsOf(const QString& jet) {
+    TJetTranslator::TWatch watch;
+    try {
+        TJetTranslator::Translate(jet, &watch);
+    } catch (const ETranslateError&) {
+    }
+    return watch.Steps;
+}
+
+QString Repeated(const char* head, int n, const char* middle = "", const char* tail = "") {
+    return QString::fromUtf8(head).repeated(n) + QString::fromUtf8(middle) +
+           QString::fromUtf8(tail).repeated(n);
+}
+
+} // namespace
+
+TEST(TJetTranslator, StepsGrowInProportionToTheText) {
+    // Forms whose rewrites each look for an end: of a SELECT (TOP), of parentheses (round, IsNull,
+    // Create PROCEDURE), of SET items (UPDATE ... JOIN). Twice the text takes twice the steps.
+    const struct {
+        const char* name;
+        std::function<QString(int)> text;
+    } rows[] = {
+        {"select top 1, again and again", [](int n) { return Repeated("select top 1 ", n); }},
+        {"tops in nested sub-selects",
+         [](int n) { return Repeated("select top 1 a from (", n, "select 1", ")"); }},
+        {"money rounds in money rounds",
+         [](int n) { return u"select "_qs + Repeated("round(", n, "a", ",4)"); }},
+        {"IsNull of IsNull", [](int n) { return u"select "_qs + Repeated("IsNull(", n, "a", ")"); }},
+        {"IsNull side by side",
+         [](int n) { return u"select 1 where "_qs + Repeated("IsNull(a) or ", n, "1"); }},
+        {"nested parentheses around a refused round",
+         [](int n) { return u"select "_qs + Repeated("(", n, "round(a)", ")"); }},
+        {"UPDATE JOIN with many SET items",
+         [](int n) {
+             return u"update a inner join b on a.k=b.k set "_qs + Repeated("a.x=b.x, ", n, "a.y=1");
+         }},
+        {"Create PROCEDURE of a long query",
+         [](int n) {
+             return u"Create PROCEDURE v as (select "_qs + Repeated("IsNull(a)+", n, "1 from t;)");
+         }},
+    };
+    constexpr int N = 20000;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int64_t once = StepsOf(row.text(N)), twice = StepsOf(row.text(2 * N));
+        EXPECT_GT(once, N);
+        EXPECT_LT(twice, once * 22 / 10) << once << " steps, then " << twice;
+        EXPECT_LT(once, int64_t(row.text(N).size()) * 16) << "a few steps a character";
+    }
+}
+
+TEST(TJetTranslator, WatchIsCheckedAsTheTranslationGoesAndMayStopIt) {
+    // A long text that the translator refuses only at its end.
+    const QString jet = Repeated("select top 1 ", 50000) + u" a & b"_qs;
+    TJetTranslator::TWatch counted;
+    int checks = 0;
+    counted.Check = [&] { ++checks; };
+    EXPECT_THROW(TJetTranslator::Translate(jet, &counted), ETranslateError);
+    EXPECT_GE(checks, counted.Steps / TJetTranslator::CheckSteps - 1);
+    EXPECT_GT(checks, 10);
+
+    struct EStopped {};
+    TJetTranslator::TWatch stopping;
+    stopping.Check = [] { throw EStopped{}; };
+    EXPECT_THROW(TJetTranslator::Translate(jet, &stopping), EStopped);
+    EXPECT_LE(stopping.Steps, TJetTranslator::CheckSteps);
+    EXPECT_THROW(TJetTranslator::HasConflictClause(jet, &stopping), EStopped);
+
+    // The watch counts the tokens of the statement, blanks left out.
+    TJetTranslator::TWatch tokens;
+    TJetTranslator::Translate(u"select top 2 a,b From t where c = True;"_qs, &tokens);
+    EXPECT_EQ(tokens.Tokens, 13);
+}
+
+TEST(TJetTranslator, RefusalQuotesAFewCharactersOfALongLiteral) {
+    const QString date = u"#"_qs + QString(1000000, u'9') + u"#"_qs;
+    try {
+        TJetTranslator::Translate(u"select a from t where d="_qs + date);
+        ADD_FAILURE() << "translated";
+    } catch (const ETranslateError& e) {
+        EXPECT_TRUE(e.Message().contains(u"invalid date literal #999"_qs)) << e.what();
+        EXPECT_TRUE(e.Message().contains(QChar(0x2026))) << e.what();
+        EXPECT_LT(e.Message().size(), 500);
+    }
+    EXPECT_EQ(CutForMessage(u"short"_qs), u"short"_qs);
+    EXPECT_EQ(CutForMessage(QString(41, u'x')), QString(40, u'x') + QChar(0x2026));
+    // A character beyond the basic plane is never cut in two.
+    const QString wide = QString(39, u'x') + QString::fromUcs4(U"\U0001F600") + u"y"_qs;
+    EXPECT_EQ(CutForMessage(wide), QString(39, u'x') + QChar(0x2026));
 }

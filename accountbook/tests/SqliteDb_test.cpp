@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -581,3 +582,79 @@ TEST(TSqliteDbThreads, NestingOnOneThreadAndHandOversBetweenThreadsPass) {
 }
 
 #endif
+
+TEST(TSqliteDbGuard, GuardStopsATranslationAndRefusesAStatementOfTooManyTokens) {
+    auto db = ScratchDb();
+    TRecordingGuard guard;
+    db->SetGuard(&guard);
+    // The translator refuses the text only at its end: only a stop on the way comes first, and
+    // it fails the statement as a stop inside SQLite does, before anything of its batch ran.
+    const QString jet = u"select top 1 "_qs.repeated(50000) + u"a & b"_qs;
+    guard.Stop = true;
+    const std::function<void()> calls[] = {
+        [&] {
+            db->ExecuteStatements({u"insert into t (N) values (1)"_qs, jet});
+        },
+        [&] { db->ExecuteEffect(jet); },
+        [&] { db->OneValue(jet); },
+    };
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "it ran";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode())) << e.what();
+        }
+    }
+    guard.Stop = false;
+    EXPECT_EQ(RowCount(*db), 0);
+    EXPECT_EQ(guard.Writes, 0);
+
+    // SQLite prepares a statement without asking the guard: one of more tokens than a guarded
+    // statement may hold is refused before, one of as many runs.
+    const auto inList = [](int64_t tokens) {
+        // "select count(*) from t where N in (0" and ")": 13 tokens; each ",1" two.
+        return u"select count(*) from t where N in (0"_qs + u",1"_qs.repeated((tokens - 13) / 2) + u")"_qs;
+    };
+    const QString tooMany = inList(TSqliteDb::GuardedStatementTokens + 2);
+    try {
+        db->OneValue(tooMany);
+        ADD_FAILURE() << "it ran";
+    } catch (const ESqlError& e) {
+        EXPECT_TRUE(TSqliteDb::IsTooManyTokens(e.SqliteCode())) << e.what();
+        EXPECT_TRUE(TSqliteDb::IsTooBig(e.SqliteCode()));
+    }
+    EXPECT_EQ(db->OneValue(inList(TSqliteDb::GuardedStatementTokens - 1)).ToInt(), 0);
+    db->SetGuard(nullptr);
+    EXPECT_EQ(db->OneValue(tooMany).ToInt(), 0) << "the program's own statements are not bounded";
+}
+
+TEST(TSqliteDb, ErrorsQuoteAFewCharactersOfALongValue) {
+    auto db = ScratchDb();
+    const QString big = QString(10 * 1024 * 1024, u'7');
+    const struct {
+        const char* name;
+        QString sql;
+        QString says;
+    } rows[] = {
+        {"Year of a long text", u"select Year('"_qs + big + u"')"_qs, u"Year(): not a date: '7777"_qs},
+        {"DateValue of a text the statement makes", u"select DateValue(hex(zeroblob(5000000)))"_qs,
+         u"DateValue(): not a date: '0000"_qs},
+        {"Day of a text beyond ASCII", u"select Day('"_qs + QString(100000, u'年') + u"')"_qs,
+         u"Day(): not a date: '年年"_qs},
+        {"a long token where SQLite expects none", u"select 1 x '"_qs + big + u"'"_qs, u"near \"'7777"_qs},
+        {"a long name", u"select ["_qs + big + u"] from t"_qs, u"no such column: 7777"_qs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            db->OneValue(row.sql);
+            ADD_FAILURE() << "it ran";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(e.Message().contains(row.says)) << e.Message().left(1000).toStdString();
+            EXPECT_TRUE(e.Message().contains(QChar(0x2026))) << e.Message().left(1000).toStdString();
+            // SQLite's message and the start of the statement.
+            EXPECT_LT(e.Message().size(), 600) << e.Message().left(1000).toStdString();
+        }
+    }
+}

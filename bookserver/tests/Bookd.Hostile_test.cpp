@@ -11,6 +11,7 @@
 #include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/DbError.h"
 #include "accountbook/Kv.Authority.h"
+#include "accountbook/tests/TestOldBook.h"
 
 #include <QDir>
 
@@ -258,27 +259,6 @@ TEST(THostileClient, ConnectionWithATemporaryObjectIsNotGivenBack) {
     EXPECT_EQ(next.Db().OneValue(u"select count(*) From temp.sqlite_master;"_qs).ToInt(), 0);
     EXPECT_TRUE(book.User(AdministratorIID));
 }
-
-namespace {
-
-// Makes a new book one of version 13.20: without the settlement's queries, the marks and the
-// wares' picture name.
-void MakeOld(const QString& FileName) {
-    auto db = OpenAccountBook(FileName);
-    QString text;
-    TSqliteCursor views = db->Query(u"select name From sqlite_master where type='view' and name like 'pMark%';"_qs);
-    while (views.Next())
-        text += u"DROP VIEW "_qs + views.Value(0).ToString() + u";"_qs;
-    for (const char* table :
-         {"V_InStoreRoom", "V_OutStoreRoom", "V_WareReceiveMoney", "V_MoveWare", "V_WarePayMoney", "RWareIn", "RWareOut"})
-        text += u"ALTER TABLE "_qs + QLatin1String(table) + u" DROP COLUMN pMark;"_qs;
-    text += u"ALTER TABLE EWare DROP COLUMN ImgURL;"
-            "UPDATE DbValue SET StrValue='13.20', NumValue=13.2, CurrValue=13.2 WHERE IID='%1';"_qs.arg(
-                AccountBookVersionRowIID.ToString());
-    db->ExecuteSqliteScript(text);
-}
-
-} // namespace
 
 TEST(THostileClient, OlderBookIsUpgradedByTheServerOrNotServed) {
     THostedBooks books;

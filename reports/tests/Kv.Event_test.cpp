@@ -248,12 +248,19 @@ TEST(TKvEvent, UpgradesAnOlderBookThatThenSettles) {
     m.Settle(e);
     EXPECT_DOUBLE_EQ(m.Price(m.ware, m.feb), 6.0);
 
-    // At 13.40 nothing runs; a second upgrade of the book fails whole and keeps its version.
+    // At 13.40 nothing runs; a book whose version row was set back is upgraded again, making
+    // nothing twice.
     EXPECT_EQ(e.UpgradeTo1340(Currency::FromRaw(134000)), 1);
     b.Sql(u"UPDATE DbValue SET StrValue='13.39' WHERE IID='{B79A5687-4689-4283-A571-A08B73391C2A}';"_qs);
-    EXPECT_NE(e.UpgradeTo1340(Currency::FromRaw(133900)), 0);
+    EXPECT_EQ(e.UpgradeTo1340(Currency::FromRaw(133900)), 0);
     EXPECT_EQ(b.Value(u"select StrValue from DbValue where IID='{B79A5687-4689-4283-A571-A08B73391C2A}'"_qs).ToString(),
-              u"13.39"_qs);
+              u"13.40"_qs);
+    // A mark column of another make fails the upgrade whole, and the book keeps its version.
+    b.MakeOld();
+    b.Sql(u"ALTER TABLE RWareIn ADD COLUMN pMark;"_qs);
+    EXPECT_NE(e.UpgradeTo1340(Currency::FromRaw(132000)), 0);
+    EXPECT_EQ(b.Value(u"select StrValue from DbValue where IID='{B79A5687-4689-4283-A571-A08B73391C2A}'"_qs).ToString(),
+              u"13.20"_qs);
 }
 
 TEST(TKvEvent, OlderHostedBookIsUpgradedByTheServerThenSettlesAndReverses) {

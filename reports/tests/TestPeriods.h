@@ -4,6 +4,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/tests/TestConn.h"
+#include "accountbook/tests/TestOldBook.h"
 #include "accountbook/tests/TestRights.h"
 #include "core/SysUtils.h"
 #include "elements/tests/TestBook.h"
@@ -80,18 +81,7 @@ struct TPeriodBook {
 };
 
 inline void TPeriodBook::MakeOld() const {
-    QString text;
-    const Variant views = Value(u"select group_concat(name, ' ') from sqlite_master "
-                                u"where type='view' and name like 'pMark\\_%' escape '\\'"_qs);
-    for (const QString& view : views.ToString().split(u' ', Qt::SkipEmptyParts))
-        text += u"DROP VIEW "_qs + view + u";"_qs;
-    for (const char* table :
-         {"V_InStoreRoom", "V_OutStoreRoom", "V_WareReceiveMoney", "V_MoveWare", "V_WarePayMoney", "RWareIn", "RWareOut"})
-        text += u"ALTER TABLE "_qs + QLatin1String(table) + u" DROP COLUMN pMark;"_qs;
-    text += u"ALTER TABLE EWare DROP COLUMN ImgURL;"_qs
-            u"UPDATE DbValue SET StrValue='13.20', NumValue=13.2, CurrValue=13.2 "
-            u"WHERE IID='{B79A5687-4689-4283-A571-A08B73391C2A}';"_qs;
-    Sql(text);
+    test::MakeOld(File.FileName);
 }
 
 } // namespace kv::test
