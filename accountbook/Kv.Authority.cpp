@@ -292,7 +292,13 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
         builtInRestored = true;
     }
 
-    // 1. and 3. Rows that stayed or went.
+    // 1. and 3. Rows that stayed or went; first: a rowid that stayed keeps its IID, so no row
+    // took another's place.
+    for (const auto& [rowId, key] : before.KeyOfRowId) {
+        const auto now = after.KeyOfRowId.find(rowId);
+        if (now != after.KeyOfRowId.end() && now->second != key)
+            Refuse(TUserTableRule::Identity, before.Name(before.ByKey.at(key)));
+    }
     for (const auto& [key, was] : before.ByKey) {
         const QString name = before.Name(was);
         const TUserRow* now = after.Find(key);
@@ -317,12 +323,6 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
                 Refuse(TUserTableRule::NoChangeRights, name);
             }
         }
-    }
-    // A rowid that stayed keeps its IID: no row took another's place.
-    for (const auto& [rowId, key] : before.KeyOfRowId) {
-        const auto now = after.KeyOfRowId.find(rowId);
-        if (now != after.KeyOfRowId.end() && now->second != key)
-            Refuse(TUserTableRule::Identity, before.Name(before.ByKey.at(key)));
     }
 
     // New rows.

@@ -122,11 +122,12 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
     AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights},
                      {u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)},
                      {u"remover"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 16)},
-                     {u"manager"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 4 | 16)}});
+                     {u"manager"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 4 | 16)},
+                     {u"keeper"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 4 | 16)}});
     const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), adder(books.Port, u"adder"_qs, u"pw"_qs),
         remover(books.Port, u"remover"_qs, u"pw"_qs), manager(books.Port, u"manager"_qs, u"pw"_qs),
-        admin(books.Port, u"Administrator"_qs, QString());
-    ASSERT_TRUE(clerk && adder && remover && manager && admin);
+        keeper(books.Port, u"keeper"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk && adder && remover && manager && keeper && admin);
     const QString file = books.BookFile(u"账套"_qs);
     const QString auditIndex =
         TSqliteDb(file, TSqliteDb::TOpenMode::OpenExisting)
@@ -219,16 +220,16 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
         {"Administrator strips himself", admin, u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(noRights, adminIID), kept},
         // The Administrator's identity taken: his row moved to another IID and the writer's to his.
         {"the IIDs swapped", manager,
-         u"update Audit set IID=%1 where IID=%2;\r\nupdate Audit set IID=%2 where IID=%3;\r\nupdate Audit set IID=%3 where IID=%1"_qs
+         u"update Audit set IID=%1 where IID=%2;\r\r\nupdate Audit set IID=%2 where IID=%3;\r\r\nupdate Audit set IID=%3 where IID=%1"_qs
              .arg(someIID, adminIID, managerIID),
          refusal(TUserTableRule::BuiltInDeleted), true},
         {"a user's IID changed", manager, u"update Audit set IID=%1 where UserName='clerk'"_qs.arg(someIID),
          refusal(TUserTableRule::Identity, u"clerk"_qs)},
         {"the Administrator deleted and inserted again", remover,
-         u"delete from Audit where IID=%1;\r\n"_qs.arg(adminIID) + newUser(adminIID, u"Administrator"_qs, allRights),
+         u"delete from Audit where IID=%1;\r\r\n"_qs.arg(adminIID) + newUser(adminIID, u"Administrator"_qs, allRights),
          refusal(TUserTableRule::BuiltInDeleted), true},
-        {"the Administrator deleted and inserted again in his place", remover,
-         u"delete from Audit where IID=%1;\r\ninsert into Audit(rowid,IID,Status,UserName,MD5PassWrd,AuthorityXML) "
+        {"the Administrator deleted and inserted again in his place", keeper,
+         u"delete from Audit where IID=%1;\r\r\ninsert into Audit(rowid,IID,Status,UserName,MD5PassWrd,AuthorityXML) "
          "values (1,%1,0,'Administrator','%2',%3)"_qs.arg(adminIID, Mine, S(allRights)),
          refusal(TUserTableRule::NoResetPassword), true},
         {"the Administrator renamed", manager, u"update Audit set UserName='Boss' where IID=%1"_qs.arg(adminIID),
@@ -262,7 +263,7 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
         {"the type row deleted", admin, u"delete from DbValue where IID=%1"_qs.arg(type),
          ServedBookRowText(AccountBookTypeRowIID)},
         {"the type row deleted and inserted again", admin,
-         u"delete from DbValue where IID=%1;\r\ninsert into DbValue(IID,FdName,IIDValue) values (%1,'AccountBookType',%2)"_qs
+         u"delete from DbValue where IID=%1;\r\r\ninsert into DbValue(IID,FdName,IIDValue) values (%1,'AccountBookType',%2)"_qs
              .arg(type, someIID),
          ServedBookRowText(AccountBookTypeRowIID), true},
         // Statement kinds no row of the table holds.
@@ -284,6 +285,10 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
             SCOPED_TRACE(std::string(attack.Name) + " through " + call.Name);
             const TAnswer answer = Send(call, attack.User, attack.Sql);
             ASSERT_TRUE(answer.has_value()) << "ran: " << attack.Sql.toStdString();
+            // A batch's refusal by the check is the call's error, with its text.
+            if (attack.Batch && !attack.Refusal.isEmpty()) {
+                EXPECT_FALSE(answer->isEmpty());
+            }
             if (!attack.Refusal.isEmpty() && !answer->isEmpty()) {
                 EXPECT_TRUE(answer->contains(attack.Refusal)) << answer->toStdString();
             }
@@ -303,7 +308,7 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
     const TSession managerAgain(books.Port, u"manager"_qs, u"pw"_qs);
     ASSERT_TRUE(managerAgain);
     EXPECT_EQ(managerAgain.Proxy().Query_SessionUserIID(managerAgain.Id), managerGUID);
-    EXPECT_EQ(clerk.Rows(u"select UserName from Audit"_qs).size(), 5);
+    EXPECT_EQ(clerk.Rows(u"select UserName from Audit"_qs).size(), 6);
     EXPECT_EQ(clerk.Effect(u"update Audit set LastOnLineTime=Now() where UserName='clerk'"_qs), S_OK);
     EXPECT_EQ(manager.Effect(u"update Audit set AuthorityXML=%1 where UserName='clerk'"_qs.arg(S(AccountsRights(1)))), S_OK);
     EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'kept')"_qs.arg(someIID)), S_OK);
