@@ -93,9 +93,10 @@ HRESULT TJet4Conn::RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskC
     AdoLink.Touch();
     if (pTaskCB) pTaskCB->ShowText(QStringLiteral("执行中.."));
     try {
-        // A batch never leaves the book without a manager of its users.
-        TAdministratorKept kept;
-        db->ExecuteStatements(statements, &kept);
+        // The table of users changes only as the program's account operations change it; a
+        // local batch knows no writer.
+        TUserTableCheck users;
+        db->ExecuteStatements(statements, &users);
     } catch (...) {
         // The layer rolled the transaction back.
         ConOnExecuteComplete(std::current_exception(), db.get());

@@ -6,6 +6,7 @@
 #include "accountbook/DbError.h"
 #include "core/SysUtils.h"
 
+#include <map>
 #include <utility>
 
 namespace kv {
@@ -82,34 +83,265 @@ QString BuiltInKeepsManagementText(const QString& UserName) {
     return Format(u"系统内置用户%s必须保留账户的查阅和修改权限(停启用)，否则将无人能够管理用户", {UserName});
 }
 
-bool TAdministratorKept::TRow::Whole() const {
-    return Exists && (Status.isEmpty() || Status == QLatin1String("0")) && KeepsAccountManagement(Rights);
+QString UserTableRefusal(TUserTableRule Rule, const QString& UserName) {
+    const char16_t* text = u"";
+    switch (Rule) {
+    case TUserTableRule::Identity:
+        text = u"用户%s的标识不能更改，也不能在一次操作中删除后重新建立";
+        break;
+    case TUserTableRule::Renamed:
+        text = u"用户%s的用户名不能更改";
+        break;
+    case TUserTableRule::NameUsed:
+        text = u"用户名%s已被其他用户使用，不能重复";
+        break;
+    case TUserTableRule::StatusValue:
+        text = u"用户%s的状态只能是启用或禁用";
+        break;
+    case TUserTableRule::NoAdd:
+        text = u"没有新增账户的权限，不能建立用户%s";
+        break;
+    case TUserTableRule::RightsBeyond:
+        text = u"不能授予新用户%s自己没有的权限";
+        break;
+    case TUserTableRule::NoChangeRights:
+        text = u"没有修改权限(停启用)的权限，不能修改用户%s的权限或资料";
+        break;
+    case TUserTableRule::NoChangeStatus:
+        text = u"没有修改权限(停启用)的权限，不能启用或禁用用户%s";
+        break;
+    case TUserTableRule::NoResetPassword:
+        text = u"没有修改密码的权限，不能修改用户%s的密码";
+        break;
+    case TUserTableRule::NoDelete:
+        text = u"没有删除账户的权限，不能删除用户%s";
+        break;
+    case TUserTableRule::BuiltInDeleted:
+        text = u"系统内置用户%s不能删除或重建";
+        break;
+    case TUserTableRule::BuiltInRenamed:
+        text = u"系统内置用户%s不能改名";
+        break;
+    case TUserTableRule::BuiltInDisabled:
+        text = u"系统内置用户%s不能禁用";
+        break;
+    case TUserTableRule::BuiltInManagement:
+        return BuiltInKeepsManagementText(UserName);
+    case TUserTableRule::BuiltInRestored:
+        text = u"系统内置用户%s只能由拥有修改权限(停启用)的用户完整地恢复";
+        break;
+    }
+    return Format(text, {UserName});
 }
 
-TAdministratorKept::TRow TAdministratorKept::Read(TSqliteDb& Db) {
-    QList<Variant> values;
-    TRow row;
-    row.Exists = Db.FirstRow(QStringLiteral("select UserName,Status,AuthorityXML From main.Audit Where IID=%1;")
-                                 .arg(MakeRef<TJetSqlMaker>()->GUIDToSql(AdministratorIID)),
-                             values) &&
-                 values.size() == 3;
-    if (!row.Exists) return row;
-    const auto text = [](const Variant& value) { return value.IsNull() ? QString() : value.ToString(); };
-    row.UserName = text(values[0]);
-    row.Status = values[1].IsNull() ? QString() : QString::number(values[1].ToInt());
-    row.Rights = text(values[2]);
-    return row;
+// ---- The check of the table of users
+
+namespace {
+
+// The key of a row: its IID as the book's key compares it (ASCII letters without case).
+QString KeyOf(const QString& IIDText) {
+    QString key = IIDText;
+    for (QChar& c : key)
+        if (c.unicode() < 128) c = c.toUpper();
+    return key;
 }
 
-void TAdministratorKept::Begun(TSqliteDb& Db) {
-    FBefore = Read(Db);
+const QString BuiltInKey = KeyOf(AdministratorIID.ToString());
+
+// The user-accounts item's bits.
+constexpr int BitAdd = 1, BitChangeRights = 2, BitResetPassword = 3, BitDelete = 4;
+
+struct TUserRow {
+    int64_t RowId = 0;
+    QString IIDText; // as stored
+    QList<Variant> Values; // every column of the table, in its order
+};
+
+} // namespace
+
+struct TUserTableCheck::TTable {
+    QStringList Columns; // lower case
+    std::map<QString, TUserRow> ByKey;
+    std::map<int64_t, QString> KeyOfRowId;
+
+    int Column(const char* Name) const { return int(Columns.indexOf(QLatin1String(Name))); }
+    Variant Value(const TUserRow& Row, const char* Name) const {
+        const int at = Column(Name);
+        return at < 0 ? Variant::Null() : Row.Values[at];
+    }
+    QString Text(const TUserRow& Row, const char* Name) const {
+        const Variant value = Value(Row, Name);
+        return value.IsNull() ? QString() : value.ToString();
+    }
+    QString Name(const TUserRow& Row) const { return Text(Row, "username"); }
+    const TUserRow* Find(const QString& Key) const {
+        const auto found = ByKey.find(Key);
+        return found == ByKey.end() ? nullptr : &found->second;
+    }
+    // As the login reads it: no status or 0.
+    bool Enabled(const TUserRow& Row) const {
+        const Variant status = Value(Row, "status");
+        return status.IsNull() || status.ToInt() == 0;
+    }
+    bool Manages(const TUserRow& Row) const { return KeepsAccountManagement(Text(Row, "authorityxml")); }
+    bool Whole(const TUserRow& Row) const { return Enabled(Row) && Manages(Row); }
+    TAuthorityElements Rights(const TUserRow& Row) const {
+        const TAuthorityElements items = NewKvAuthorityElements();
+        LoadAuthorityElements(Text(Row, "authorityxml"), items);
+        return items;
+    }
+
+    static TTable Read(TSqliteDb& Db) {
+        TTable table;
+        TSqliteCursor cursor = Db.Query(QStringLiteral("select rowid, IID||'', * From main.Audit;"));
+        constexpr int First = 2;
+        for (int i = First; i < cursor.ColumnCount(); ++i)
+            table.Columns << cursor.ColumnName(i).toLower();
+        QList<Variant> values;
+        while (cursor.Next()) {
+            cursor.ReadValues(values);
+            TUserRow row;
+            row.RowId = values[0].ToInt64();
+            row.IIDText = values[1].IsNull() ? QString() : values[1].ToString();
+            row.Values = values.mid(First);
+            const QString key = KeyOf(row.IIDText);
+            table.KeyOfRowId[row.RowId] = key;
+            table.ByKey[key] = std::move(row);
+        }
+        return table;
+    }
+};
+
+namespace {
+
+[[noreturn]] void Refuse(TUserTableRule Rule, const QString& UserName) {
+    throw ESqlError(UserTableRefusal(Rule, UserName), 19 /* SQLITE_CONSTRAINT */);
 }
 
-void TAdministratorKept::BeforeCommit(TSqliteDb& Db) {
-    const TRow after = Read(Db);
-    if (after == FBefore || after.Whole() || !FBefore.Whole()) return;
-    const QString name = after.Exists ? after.UserName : FBefore.UserName;
-    throw ESqlError(BuiltInKeepsManagementText(name), 19 /* SQLITE_CONSTRAINT */);
+// The writer's bits and rights, from his row as the transaction found it; none without it.
+struct TWriter {
+    bool Known = false; // a check without a writer checks none of his bits
+    bool MayAdd = false, MayChangeRights = false, MayResetPassword = false, MayDelete = false;
+    TAuthorityElements Rights;
+
+    bool Grants(const TAuthorityElements& Items) const {
+        for (const Ref<IAuthorityELement>& item : Items) {
+            int32_t held = 0;
+            for (const Ref<IAuthorityELement>& own : Rights)
+                if (own->IID() == item->IID()) {
+                    held = own->Get_Ops();
+                    break;
+                }
+            if ((item->Get_Ops() & ~held) != 0) return false;
+        }
+        return true;
+    }
+};
+
+bool IsStatusValue(const Variant& Status) {
+    return !Status.IsNull() && (Status.ToString() == QLatin1String("0") || Status.ToString() == QLatin1String("-1"));
+}
+
+} // namespace
+
+TUserTableCheck::TUserTableCheck() = default;
+TUserTableCheck::TUserTableCheck(const TGUID& Writer) : FWriter(Writer) {}
+TUserTableCheck::~TUserTableCheck() = default;
+
+void TUserTableCheck::Begun(TSqliteDb& Db) {
+    FBefore = std::make_unique<TTable>(TTable::Read(Db));
+}
+
+void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
+    if (!FBefore) return;
+    const TTable& before = *FBefore;
+    const TTable after = TTable::Read(Db);
+
+    TWriter writer;
+    if (FWriter) {
+        writer.Known = true;
+        if (const TUserRow* own = before.Find(KeyOf(FWriter->ToString()))) {
+            writer.Rights = before.Rights(*own);
+            const TGUID accounts = TMD5AccountAuthorityElement::ClassIID;
+            writer.MayAdd = AuthorityHasPower(writer.Rights, accounts, BitAdd);
+            writer.MayChangeRights = AuthorityHasPower(writer.Rights, accounts, BitChangeRights);
+            writer.MayResetPassword = AuthorityHasPower(writer.Rights, accounts, BitResetPassword);
+            writer.MayDelete = AuthorityHasPower(writer.Rights, accounts, BitDelete);
+        }
+    }
+    const bool mayMend = !writer.Known || writer.MayChangeRights;
+
+    // 2. The built-in Administrator.
+    const TUserRow* builtInBefore = before.Find(BuiltInKey);
+    const TUserRow* builtInAfter = after.Find(BuiltInKey);
+    bool builtInRestored = false;
+    if (builtInBefore) {
+        const QString name = before.Name(*builtInBefore);
+        if (!builtInAfter || builtInAfter->RowId != builtInBefore->RowId ||
+            builtInAfter->IIDText != builtInBefore->IIDText)
+            Refuse(TUserTableRule::BuiltInDeleted, name);
+        if (before.Value(*builtInBefore, "username") != after.Value(*builtInAfter, "username"))
+            Refuse(TUserTableRule::BuiltInRenamed, name);
+        if (before.Enabled(*builtInBefore) && !after.Enabled(*builtInAfter))
+            Refuse(TUserTableRule::BuiltInDisabled, name);
+        if (before.Manages(*builtInBefore) && !after.Manages(*builtInAfter))
+            Refuse(TUserTableRule::BuiltInManagement, name);
+    } else if (builtInAfter) {
+        if (!mayMend || !after.Whole(*builtInAfter))
+            Refuse(TUserTableRule::BuiltInRestored, after.Name(*builtInAfter));
+        builtInRestored = true;
+    }
+
+    // 1. and 3. Rows that stayed or went; first: a rowid that stayed keeps its IID, so no row
+    // took another's place.
+    for (const auto& [rowId, key] : before.KeyOfRowId) {
+        const auto now = after.KeyOfRowId.find(rowId);
+        if (now != after.KeyOfRowId.end() && now->second != key)
+            Refuse(TUserTableRule::Identity, before.Name(before.ByKey.at(key)));
+    }
+    for (const auto& [key, was] : before.ByKey) {
+        const QString name = before.Name(was);
+        const TUserRow* now = after.Find(key);
+        if (!now) {
+            if (writer.Known && !writer.MayDelete) Refuse(TUserTableRule::NoDelete, name);
+            continue;
+        }
+        if (now->RowId != was.RowId || now->IIDText != was.IIDText) Refuse(TUserTableRule::Identity, name);
+        for (int i = 0; i < before.Columns.size(); ++i) {
+            const QString& column = before.Columns[i];
+            const int at = int(after.Columns.indexOf(column));
+            if (at >= 0 && was.Values[i] == now->Values[at]) continue;
+            if (column == QLatin1String("lastonlinetime") || column == QLatin1String("modifiedtime")) continue;
+            if (column == QLatin1String("iid")) continue; // compared as stored above
+            if (column == QLatin1String("username")) Refuse(TUserTableRule::Renamed, name);
+            if (column == QLatin1String("status")) {
+                if (at < 0 || !IsStatusValue(now->Values[at])) Refuse(TUserTableRule::StatusValue, name);
+                if (writer.Known && !writer.MayChangeRights) Refuse(TUserTableRule::NoChangeStatus, name);
+            } else if (column == QLatin1String("md5passwrd")) {
+                if (writer.Known && !writer.MayResetPassword) Refuse(TUserTableRule::NoResetPassword, name);
+            } else if (writer.Known && !writer.MayChangeRights) {
+                Refuse(TUserTableRule::NoChangeRights, name);
+            }
+        }
+    }
+
+    // New rows.
+    const Ref<ISqlMaker> maker = MakeRef<TJetSqlMaker>();
+    for (const auto& [key, row] : after.ByKey) {
+        if (before.Find(key)) continue;
+        const QString name = after.Name(row);
+        if (!IsStatusValue(after.Value(row, "status"))) Refuse(TUserTableRule::StatusValue, name);
+        const Variant stored = after.Value(row, "username");
+        if (!stored.IsNull() &&
+            Db.OneValue(QStringLiteral("select count(*) From main.Audit Where UserName=%1 and rowid<>%2;")
+                            .arg(maker->StrToSql(stored.ToString()))
+                            .arg(row.RowId))
+                    .ToInt() > 0)
+            Refuse(TUserTableRule::NameUsed, name);
+        if (!writer.Known || (key == BuiltInKey && builtInRestored)) continue;
+        if (!writer.MayAdd) Refuse(TUserTableRule::NoAdd, name);
+        if (!writer.MayChangeRights && !writer.Grants(after.Rights(row))) Refuse(TUserTableRule::RightsBeyond, name);
+    }
 }
 
 } // namespace kv

@@ -2,14 +2,16 @@
 // caption, group and operations in bit order; eight of them are always in use, so their
 // kinds stay reachable without any right. The account book hands out fresh items in the
 // order of KvAuthorityIIDs, which is the order of the rights grid and of written rights. The
-// built-in Administrator always keeps the management of users, checked in every transaction
-// that may change his row.
+// table of users is checked as a whole in every transaction that writes the book: only the
+// changes the program's own account operations make, with the writer's rights, commit.
 #pragma once
 
 #include "accountbook/SqliteDb.h"
 #include "accountbook/Velm.AuthorityElement.h"
 
 #include <array>
+#include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -95,24 +97,59 @@ bool KeepsAccountManagement(const QString& PowerXML);
 // The refusal of a change that would leave the built-in user of that name without it.
 QString BuiltInKeepsManagementText(const QString& UserName);
 
-// The check of a transaction that writes the book: the built-in Administrator (AdministratorIID)
-// still exists, is enabled and keeps the management of users when it commits. A row that broke
-// that rule before the transaction is left to be mended. Raises ESqlError with
-// BuiltInKeepsManagementText otherwise, which rolls the transaction back.
-class TAdministratorKept final : public ITransactionCheck {
+// The rules of the table of users, each refused with its own text (UserTableRefusal).
+enum class TUserTableRule {
+    Identity,          // a row that stays keeps its IID and rowid: no swap, no delete and insert again
+    Renamed,           // a row that stays keeps its UserName
+    NameUsed,          // a new row's UserName is another row's, compared as the login compares it
+    StatusValue,       // a status set is 0 (enabled) or -1 (disabled)
+    NoAdd,             // a new row without "新增"
+    RightsBeyond,      // a new row with a right its writer lacks, without "修改权限(停启用)"
+    NoChangeRights,    // rights or another column of the row without "修改权限(停启用)"
+    NoChangeStatus,    // enabled or disabled without "修改权限(停启用)"
+    NoResetPassword,   // a digest without "修改密码"
+    NoDelete,          // a row deleted without "删除"
+    BuiltInDeleted,    // the built-in Administrator deleted, or deleted and inserted again
+    BuiltInRenamed,
+    BuiltInDisabled,
+    BuiltInManagement, // the built-in Administrator without "查阅" and "修改权限(停启用)"
+    BuiltInRestored,   // a missing built-in row made again, not whole or not by a holder of "修改权限(停启用)"
+};
+// The refusal of the rule, naming the user (the row's name before the transaction, a new
+// row's name after it).
+QString UserTableRefusal(TUserTableRule Rule, const QString& UserName);
+
+// The check of the table of users (Audit) in a transaction that writes the book: it reads the
+// table when the transaction begins and again before it commits, rows by IID (compared as the
+// book's key compares them) with their rowid, and raises ESqlError (SQLITE_CONSTRAINT) with
+// UserTableRefusal at the first rule broken, which rolls the transaction back.
+// Invariants (the rules; "writer" is the user who writes, when the check knows one):
+//  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID;
+//     it keeps its UserName. A new row's UserName is no other row's. A status that is set
+//     is 0 or -1. The login's own columns (LastOnLineTime, ModifiedTime) are free.
+//  2. The built-in Administrator (AdministratorIID) is never deleted, re-created, renamed or
+//     disabled and keeps "查阅" and "修改权限(停启用)" of the user-accounts item. A book that
+//     lost his row may make it again, whole (enabled, with both), by a writer who holds
+//     "修改权限(停启用)"; a broken row may always be made whole.
+//  3. With a writer, from his row as the transaction found it: a new row needs "新增" and
+//     holds no right he lacks unless he holds "修改权限(停启用)"; a change of the rights, the
+//     status or any other column needs "修改权限(停启用)", of the digest "修改密码"; a row
+//     goes only with "删除".
+//  Without a writer (a local book's batch) rules 1 and 2 hold, and any other user may go.
+class TUserTableCheck final : public ITransactionCheck {
 public:
+    TUserTableCheck();
+    explicit TUserTableCheck(const TGUID& Writer);
+    ~TUserTableCheck() override;
+
     void Begun(TSqliteDb& Db) override;
     void BeforeCommit(TSqliteDb& Db) override;
 
+    struct TTable;
+
 private:
-    struct TRow {
-        bool Exists = false;
-        QString UserName, Status, Rights;
-        bool operator==(const TRow&) const = default;
-        bool Whole() const;
-    };
-    static TRow Read(TSqliteDb& Db);
-    TRow FBefore;
+    std::optional<TGUID> FWriter;
+    std::unique_ptr<TTable> FBefore;
 };
 
 } // namespace kv

@@ -7,6 +7,10 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
 
+#include "core/SysUtils.h"
+
+#include <QScopeGuard>
+
 #include <cstdio>
 #include <strings.h>
 #include <utility>
@@ -198,10 +202,15 @@ void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& Use
 
 // ---- The guard of a session's call
 
+QString ServedBookRowText(const TGUID& Row) {
+    return Format(u"账套的%s记录只能由服务器更改，不能修改、删除或新增，本次修改已撤销",
+                  {Row == AccountBookVersionRowIID ? u"版本"_qs : u"类型"_qs});
+}
+
 TSessionGuard::TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
                              std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled)
     : FBook(Book), FUser(User), FLimit(StatementLimit), FWriteLimit(WriteLimit), FCancelled(std::move(Cancelled)),
-      FTurn(Book.WriteLock(), std::defer_lock) {
+      FTurn(Book.WriteLock(), std::defer_lock), FUsers(User.IID) {
     Restart();
 }
 
@@ -236,20 +245,43 @@ ISqliteGuard::TVerdict TSessionGuard::Write(bool Allowed) {
     return TVerdict::Allow;
 }
 
+QList<QList<Variant>> TSessionGuard::ReadServedRows(TSqliteDb& Db) {
+    QList<QList<Variant>> rows;
+    for (const TGUID& row : ServedBookRows) {
+        QList<Variant> values;
+        Db.FirstRow(QStringLiteral("select rowid, * From main.DbValue Where IID=%1;").arg(Sql(row)), values);
+        rows << values;
+    }
+    return rows;
+}
+
+void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
+    FOwnReads = true;
+    const auto reset = qScopeGuard([this] { FOwnReads = false; });
+    try {
+        if (!Commit) {
+            FServedRows = ReadServedRows(Db);
+            FUsers.Begun(Db);
+            return;
+        }
+        const QList<QList<Variant>> served = ReadServedRows(Db);
+        for (qsizetype i = 0; i < served.size(); ++i)
+            if (served[i] != FServedRows.value(i))
+                throw ESqlError(ServedBookRowText(ServedBookRows[i]), 19 /* SQLITE_CONSTRAINT */);
+        FUsers.BeforeCommit(Db);
+    } catch (const ESqlError& e) {
+        if (Commit) FRefusal = e.Message();
+        throw;
+    }
+}
+
 void TSessionGuard::Begun(TSqliteDb& Db) {
-    FKept.Begun(Db);
+    Check(Db, false);
 }
 
 void TSessionGuard::BeforeCommit(TSqliteDb& Db) {
-    // A single statement was asked about before its transaction began: the mark stays until
-    // its commit.
-    if (!std::exchange(FWroteUsers, false)) return;
-    try {
-        FKept.BeforeCommit(Db);
-    } catch (const ESqlError& e) {
-        FRefusal = e.Message();
-        throw;
-    }
+    // The state is checked, whatever the statements named.
+    Check(Db, true);
 }
 
 ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Object, const char* Column,
@@ -263,7 +295,8 @@ ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Obje
     case TAccess::Read:
         if (NamedIn(Object, AccountBookTableNames()) || NamedIn(Object, AccountBookViewNames())) {
             if (!inMain) return TVerdict::Deny;
-            return Named(Object, AuditTable) && Named(Column, DigestColumn) ? TVerdict::AsNull : TVerdict::Allow;
+            return Named(Object, AuditTable) && Named(Column, DigestColumn) && !FOwnReads ? TVerdict::AsNull
+                                                                                           : TVerdict::Allow;
         }
         // A count of a common table expression's rows names it with no column and no schema;
         // SQLite's own tables are no such expression.
@@ -273,7 +306,6 @@ ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Obje
     case TAccess::Delete:
         if (!inMain || !NamedIn(Object, AccountBookTableNames())) return TVerdict::Deny;
         if (!Named(Object, AuditTable)) return TVerdict::Allow;
-        FWroteUsers = true;
         if (Access == TAccess::Insert) return Write(FUser.MayAdd);
         if (Access == TAccess::Delete) return Write(FUser.MayDelete);
         if (NamedOneOf(Column, {"LastOnLineTime", "ModifiedTime"})) return TVerdict::Allow;

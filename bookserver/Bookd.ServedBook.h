@@ -4,6 +4,7 @@
 // attachments; and the guard that a session's statements run under. Knows nothing of the wire.
 #pragma once
 
+#include "accountbook/AccountBookSchema.h"
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Guid.h"
@@ -119,6 +120,12 @@ private:
     std::atomic<uint64_t> FUsersGeneration{0};
 };
 
+// The rows of DbValue by which the server decides whether it serves a book (the book's type,
+// its version): the server's alone, no session changes, deletes or adds one.
+inline constexpr TGUID ServedBookRows[] = {AccountBookTypeRowIID, AccountBookVersionRowIID};
+// The refusal of a transaction that changed the row of ServedBookRows.
+QString ServedBookRowText(const TGUID& Row);
+
 // What a session's statements may do on the book, for one call. The guard allows what it lists
 // and refuses every other access, each with ESqlError ("not authorized"):
 //  1. Reads (SELECT, recursive common table expressions, a column read) of the book's own
@@ -133,9 +140,11 @@ private:
 //  pragmas, transaction control, every other function, and any access SQLite may add. Under a
 //  guard TSqliteDb refuses a statement that writes and answers rows, and a conflict clause.
 //  4. A statement that writes runs in a transaction, its own or its batch's, and takes the
-//     book's write lock, held to the end of the call or until ReleaseWriteLock. When one wrote
-//     Audit it commits only while the built-in Administrator keeps the management of users
-//     (TAdministratorKept); otherwise it is rolled back and Refusal says why.
+//     book's write lock, held to the end of the call or until ReleaseWriteLock. It commits only
+//     when the table of users changed as the program's account operations change it with the
+//     user's rights (TUserTableCheck, the user the writer) and the rows by which the server
+//     knows the book (ServedBookRows) are as they were; otherwise it is rolled back and
+//     Refusal says why.
 //  5. A statement stops once it ran StatementLimit (counted from the call's start and each
 //     block of rows sent), or as soon as Cancelled answers true; while it holds the write lock,
 //     once WriteLimit passed since the lock was taken (the wait for it is not counted).
@@ -158,11 +167,14 @@ public:
     // Whether a limit stopped the statement; WriteTimedOut: the write lock's.
     bool TimedOut() const { return FTimedOut || FWriteTimedOut; }
     bool WriteTimedOut() const { return FWriteTimedOut; }
-    // The text of the Administrator's check when it refused a write; empty otherwise.
+    // The text of the transaction's check when it refused a write; empty otherwise.
     const QString& Refusal() const { return FRefusal; }
 
 private:
     TVerdict Write(bool Allowed);
+    // The checks of the transaction, reading with FOwnReads; a refusal is kept in Refusal.
+    void Check(TSqliteDb& Db, bool Commit);
+    QList<QList<Variant>> ReadServedRows(TSqliteDb& Db);
 
     TServedBook& FBook;
     const TServedUser FUser;
@@ -172,8 +184,9 @@ private:
     std::chrono::steady_clock::time_point FDeadline;
     std::chrono::steady_clock::time_point FWriteDeadline;
     std::unique_lock<std::mutex> FTurn;
-    TAdministratorKept FKept;
-    bool FWroteUsers = false; // in the transaction that runs
+    TUserTableCheck FUsers;
+    QList<QList<Variant>> FServedRows; // ServedBookRows as the transaction found them
+    bool FOwnReads = false; // the transaction's checks read: the digest too
     bool FTouchedUsers = false;
     bool FTimedOut = false;
     QString FRefusal;

@@ -1,9 +1,11 @@
 // The product's rights items: the table of the 24 items as stored rights texts and the
-// rights grid rely on it, fresh items at every call, and the built-in administrator of a new
-// book holding every operation of every item.
+// rights grid rely on it, fresh items at every call, the built-in administrator of a new
+// book holding every operation of every item, and the check of the table of users.
 #include "accountbook/Kv.Authority.h"
 
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/DbError.h"
+#include "accountbook/JetTranslator.h"
 #include "accountbook/SqliteDb.h"
 #include "core/SysUtils.h"
 
@@ -90,4 +92,178 @@ TEST(TKvAuthorityElement, AdministratorOfANewBookHoldsEveryOperation) {
     for (const Ref<IAuthorityELement>& item : full)
         item->Set_Ops(int32_t((1u << item->Get_OpStrings().size()) - 1));
     EXPECT_EQ(stored, AuthorityElementsToTagText(full));
+}
+
+// ---- The check of the table of users
+
+namespace {
+
+// Fixed users of the fixture besides the built-in Administrator.
+constexpr TGUID ClerkIID = TGUID::FromLiteral("{C0000000-0000-0000-0000-000000000001}");
+constexpr TGUID AdderIID = TGUID::FromLiteral("{C0000000-0000-0000-0000-000000000002}");
+constexpr TGUID ChangerIID = TGUID::FromLiteral("{C0000000-0000-0000-0000-000000000003}");
+constexpr TGUID ResetterIID = TGUID::FromLiteral("{C0000000-0000-0000-0000-000000000004}");
+constexpr TGUID RemoverIID = TGUID::FromLiteral("{C0000000-0000-0000-0000-000000000005}");
+constexpr TGUID NewIID = TGUID::FromLiteral("{C0000000-0000-0000-0000-0000000000FF}");
+
+QString Lit(const TGUID& IID) {
+    return u"'"_qs + IID.ToString() + u"'"_qs;
+}
+
+// The rights text granting Accounts of the user-accounts item (bit 0 view, 1 new, 2 change
+// rights, 3 reset a password, 4 delete) and InStore of the in-store vouchers.
+QString Rights(int Accounts, int InStore = 0) {
+    return u"'<__AuthorityElements><%1>%2</%1><%3>%4</%3></__AuthorityElements>'"_qs.arg(
+        TMD5AccountAuthorityElement::ClassIID.ToString(), QString::number(Accounts),
+        TInStoreRoomAuthorityElement::ClassIID.ToString(), QString::number(InStore));
+}
+
+QString AddUserSql(const TGUID& IID, const QString& Name, const QString& RightsText, int Status = 0) {
+    return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) values (%1,%2,'%3','%3','d',%4);\r\r\n"_qs
+        .arg(Lit(IID))
+        .arg(Status)
+        .arg(Name, RightsText);
+}
+
+// A new book with the clerk (no rights, in-store view) and one writer for each bit.
+std::unique_ptr<TSqliteDb> UsersBook() {
+    auto db = CreateAccountBook(u":memory:"_qs);
+    db->ExecuteSqliteScript(AddUserSql(ClerkIID, u"clerk"_qs, Rights(0, 1)) + AddUserSql(AdderIID, u"adder"_qs, Rights(1 | 2, 1)) +
+                            AddUserSql(ChangerIID, u"changer"_qs, Rights(1 | 4)) +
+                            AddUserSql(ResetterIID, u"resetter"_qs, Rights(1 | 8)) +
+                            AddUserSql(RemoverIID, u"remover"_qs, Rights(1 | 16)));
+    return db;
+}
+
+QString UsersState(TSqliteDb& Db) {
+    QString state;
+    TSqliteCursor rows = Db.Query(u"select rowid, * From Audit order by rowid;"_qs);
+    QList<Variant> values;
+    while (rows.Next()) {
+        rows.ReadValues(values);
+        for (const Variant& value : values)
+            state += (value.IsNull() ? u"<null>"_qs : value.ToString()) + u'|';
+        state += u'\n';
+    }
+    return state;
+}
+
+} // namespace
+
+// Each rule lets the program's own change through and refuses the hostile one, with a writer
+// (a hosted session's user, by his bits) and without (a local book's batch).
+TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
+    const QString admin = Lit(AdministratorIID), clerk = Lit(ClerkIID), fresh = Lit(NewIID);
+    const QString adminWhole = Rights(31);
+    const int64_t clerkRowId = UsersBook()->OneValue(u"select rowid from Audit where IID=%1"_qs.arg(clerk)).ToInt64();
+    using R = TUserTableRule;
+    const struct {
+        const char* Name;
+        std::optional<TGUID> Writer; // none: a local batch
+        QString Sql;                 // statements of one batch, a line each
+        std::optional<R> Refused;    // none: it commits
+        QString User = u"clerk"_qs;   // the user the refusal names
+        QString Setup = {};          // run before, unchecked
+    } cases[] = {
+        // 1. Identity, names, status values.
+        {"a login recorded", ClerkIID, u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(clerk), {}},
+        {"an IID changed", ChangerIID, u"update Audit set IID=%1 where IID=%2"_qs.arg(fresh, clerk), R::Identity},
+        {"an IID changed locally", {}, u"update Audit set IID=%1 where IID=%2"_qs.arg(fresh, clerk), R::Identity},
+        {"a user deleted and inserted again", RemoverIID,
+         u"delete from Audit where IID=%1;\r\r\n"_qs.arg(clerk) + AddUserSql(ClerkIID, u"clerk"_qs, Rights(0)), R::Identity},
+        {"a rowid changed", ChangerIID, u"update Audit set rowid=rowid+100 where IID=%1"_qs.arg(clerk), R::Identity},
+        {"another user in a user's place", {},
+         u"delete from Audit where IID=%1;\r\r\ninsert into Audit(rowid,IID,Status,UserName) values (%2,%3,0,'x')"_qs.arg(
+             clerk, QString::number(clerkRowId), fresh),
+         R::Identity},
+        {"a user renamed", ChangerIID, u"update Audit set UserName='clerk2' where IID=%1"_qs.arg(clerk), R::Renamed},
+        {"a user renamed locally", {}, u"update Audit set UserName='Clerk' where IID=%1"_qs.arg(clerk), R::Renamed},
+        {"a new user", AdderIID, AddUserSql(NewIID, u"newbie"_qs, Rights(0)), {}},
+        {"a new user with a used name", AdderIID, AddUserSql(NewIID, u"CLERK"_qs, Rights(0)), R::NameUsed, u"CLERK"_qs},
+        {"a new user with a used name locally", {}, AddUserSql(NewIID, u"clerk"_qs, Rights(0)), R::NameUsed},
+        {"two new users of one name", {},
+         AddUserSql(NewIID, u"twin"_qs, Rights(0)) + AddUserSql(CreateRandomGUID(), u"twin"_qs, Rights(0)), R::NameUsed,
+         u"twin"_qs},
+        {"a user disabled", ChangerIID, u"update Audit set Status=-1 where IID=%1"_qs.arg(clerk), {}},
+        {"a user hidden by his status", ChangerIID, u"update Audit set Status=NULL where IID=%1"_qs.arg(clerk),
+         R::StatusValue},
+        {"a user given another status locally", {}, u"update Audit set Status=3 where IID=%1"_qs.arg(clerk), R::StatusValue},
+        // 3. The writer's bits.
+        {"a new user without the right", ResetterIID, AddUserSql(NewIID, u"newbie"_qs, Rights(0)), R::NoAdd,
+         u"newbie"_qs},
+        {"a new user with the writer's rights", AdderIID, AddUserSql(NewIID, u"newbie"_qs, Rights(1 | 2, 1)), {}},
+        {"a new user beyond the writer's rights", AdderIID, AddUserSql(NewIID, u"newbie"_qs, Rights(1 | 2, 3)),
+         R::RightsBeyond, u"newbie"_qs},
+        {"a new user who resets passwords", AdderIID, AddUserSql(NewIID, u"newbie"_qs, Rights(1 | 8)), R::RightsBeyond,
+         u"newbie"_qs},
+        {"a new user with every right by the Administrator", AdministratorIID, AddUserSql(NewIID, u"newbie"_qs, Rights(31, 63)),
+         {}},
+        {"a new user with every right locally", {}, AddUserSql(NewIID, u"newbie"_qs, Rights(31, 63)), {}},
+        {"rights changed", ChangerIID,
+         u"update Audit set ModifiedTime=Now(), AuthorityXML=%1 where IID=%2"_qs.arg(Rights(0, 63), clerk), {}},
+        {"rights changed without the right", ResetterIID, u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(Rights(31), clerk),
+         R::NoChangeRights},
+        {"the user's name changed without the right", AdderIID, u"update Audit set NikeName='x' where IID=%1"_qs.arg(clerk),
+         R::NoChangeRights},
+        {"disabled without the right", ResetterIID, u"update Audit set Status=-1 where IID=%1"_qs.arg(clerk),
+         R::NoChangeStatus},
+        {"a password reset", ResetterIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(clerk), {}},
+        {"the Administrator's password reset", ResetterIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(admin), {}},
+        {"a password set without the right", ChangerIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(clerk),
+         R::NoResetPassword},
+        {"his own password set without the right", ClerkIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(clerk),
+         R::NoResetPassword},
+        {"a user deleted", RemoverIID, u"delete from Audit where IID=%1"_qs.arg(clerk), {}},
+        {"a user deleted locally", {}, u"delete from Audit where IID<>%1"_qs.arg(admin), {}},
+        {"a user deleted without the right", ChangerIID, u"delete from Audit where IID=%1"_qs.arg(clerk), R::NoDelete},
+        // 2. The built-in Administrator.
+        {"the Administrator's rights changed", ChangerIID,
+         u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(Rights(1 | 4), admin), {}},
+        {"the Administrator deleted", RemoverIID, u"delete from Audit where IID=%1"_qs.arg(admin), R::BuiltInDeleted,
+         u"Administrator"_qs},
+        {"the Administrator deleted locally", {}, u"delete from Audit"_qs, R::BuiltInDeleted, u"Administrator"_qs},
+        {"the Administrator deleted and inserted again", AdministratorIID,
+         u"delete from Audit where IID=%1;\r\r\n"_qs.arg(admin) + AddUserSql(AdministratorIID, u"Administrator"_qs, adminWhole),
+         R::BuiltInDeleted, u"Administrator"_qs},
+        {"the Administrator renamed", ChangerIID, u"update Audit set UserName='Boss' where IID=%1"_qs.arg(admin),
+         R::BuiltInRenamed, u"Administrator"_qs},
+        {"the Administrator disabled", ChangerIID, u"update Audit set Status=-1 where IID=%1"_qs.arg(admin),
+         R::BuiltInDisabled, u"Administrator"_qs},
+        {"the Administrator disabled locally", {}, u"update Audit set Status=-1 where IID=%1"_qs.arg(admin),
+         R::BuiltInDisabled, u"Administrator"_qs},
+        {"the Administrator stripped", ChangerIID, u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(Rights(1), admin),
+         R::BuiltInManagement, u"Administrator"_qs},
+        {"the Administrator strips himself", AdministratorIID,
+         u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(Rights(0), admin), R::BuiltInManagement, u"Administrator"_qs},
+        // A broken built-in row may be mended.
+        {"a disabled Administrator enabled", ChangerIID, u"update Audit set Status=0 where IID=%1"_qs.arg(admin), {}, {},
+         u"update Audit set Status=-1 where IID=%1;"_qs.arg(admin)},
+        {"a disabled Administrator left so", ClerkIID, u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(clerk), {},
+         {}, u"update Audit set Status=-1 where IID=%1;"_qs.arg(admin)},
+        {"a lost Administrator made again", ChangerIID, AddUserSql(AdministratorIID, u"Administrator"_qs, adminWhole), {}, {},
+         u"delete from Audit where IID=%1;"_qs.arg(admin)},
+        {"a lost Administrator made again locally", {}, AddUserSql(AdministratorIID, u"Administrator"_qs, adminWhole), {}, {},
+         u"delete from Audit where IID=%1;"_qs.arg(admin)},
+        {"a lost Administrator made again by an adder", AdderIID,
+         AddUserSql(AdministratorIID, u"Administrator"_qs, Rights(1 | 2, 1)), R::BuiltInRestored, u"Administrator"_qs,
+         u"delete from Audit where IID=%1;"_qs.arg(admin)},
+        {"a lost Administrator made again without management", ChangerIID,
+         AddUserSql(AdministratorIID, u"Administrator"_qs, Rights(1)), R::BuiltInRestored, u"Administrator"_qs,
+         u"delete from Audit where IID=%1;"_qs.arg(admin)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto db = UsersBook();
+        if (!c.Setup.isEmpty()) db->ExecuteSqliteScript(c.Setup);
+        const QString before = UsersState(*db);
+        TUserTableCheck check = c.Writer ? TUserTableCheck(*c.Writer) : TUserTableCheck();
+        try {
+            db->ExecuteStatements(TJetTranslator::SplitBatch(c.Sql), &check);
+            EXPECT_FALSE(c.Refused) << "committed";
+        } catch (const ESqlError& e) {
+            ASSERT_TRUE(c.Refused) << e.Message().toStdString();
+            EXPECT_EQ(e.Message(), UserTableRefusal(*c.Refused, c.User));
+            EXPECT_EQ(UsersState(*db), before);
+        }
+    }
 }

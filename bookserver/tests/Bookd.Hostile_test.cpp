@@ -2,9 +2,10 @@
 // class and each statement kind the session guard refuses (rows read back from a write,
 // temporary objects that shadow the book, an index as an oracle on the digests, conflict
 // clauses, the book's schema changed, functions and tables beyond the book's, the built-in
-// Administrator stripped of the management of users), sent through every SQL call and refused,
-// with the book and its files as they were. The Administrator's row is kept on a local book's
-// batch too, and an older book is upgraded by the server before it is served.
+// Administrator taken or stripped, the table of users changed beyond the writer's rights, the
+// rows by which the server knows the book), sent through every SQL call and refused, with the
+// book and its files as they were. The table of users is kept on a local book's batch too, and
+// an older book is upgraded by the server before it is served.
 #include "bookserver/Bookd.ServedBook.h"
 
 #include "TestServer.h"
@@ -121,10 +122,13 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
     THostedBooks books;
     AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights},
                      {u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)},
-                     {u"manager"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 4 | 16)}});
+                     {u"remover"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 16)},
+                     {u"manager"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 4 | 16)},
+                     {u"keeper"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 4 | 16)}});
     const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), adder(books.Port, u"adder"_qs, u"pw"_qs),
-        manager(books.Port, u"manager"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
-    ASSERT_TRUE(clerk && adder && manager && admin);
+        remover(books.Port, u"remover"_qs, u"pw"_qs), manager(books.Port, u"manager"_qs, u"pw"_qs),
+        keeper(books.Port, u"keeper"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk && adder && remover && manager && keeper && admin);
     const QString file = books.BookFile(u"账套"_qs);
     const QString auditIndex =
         TSqliteDb(file, TSqliteDb::TOpenMode::OpenExisting)
@@ -132,14 +136,29 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
             .ToString();
     ASSERT_FALSE(auditIndex.isEmpty());
     const QString adminIID = G(AdministratorIID), someIID = G(CreateRandomGUID());
-    const QString kept = BuiltInKeepsManagementText(u"Administrator"_qs);
+    const TGUID managerGUID =
+        TSqliteDb(file, TSqliteDb::TOpenMode::OpenExisting).OneValue(u"select IID from Audit where UserName='manager'"_qs).ToGUID();
+    const QString managerIID = G(managerGUID);
     const QString noRights = u"'<__AuthorityElements></__AuthorityElements>'"_qs;
+    const auto refusal = [](TUserTableRule rule, const QString& name = u"Administrator"_qs) {
+        return UserTableRefusal(rule, name);
+    };
+    const QString kept = refusal(TUserTableRule::BuiltInManagement);
+    // A new user with the given name, digest and rights.
+    const auto newUser = [](const QString& iid, const QString& name, const QString& rights) {
+        return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) values (%1,0,'%2','%2','%3',%4)"_qs
+            .arg(iid, name, Mine, S(rights));
+    };
+    const QString allRights = u"<__AuthorityElements><%1>63</%1><%2>31</%2></__AuthorityElements>"_qs.arg(
+        TInStoreRoomAuthorityElement::ClassIID.ToString(), TMD5AccountAuthorityElement::ClassIID.ToString());
+    const QString version = G(AccountBookVersionRowIID), type = G(AccountBookTypeRowIID);
 
     const struct {
         const char* Name;
         const TSession& User;
         QString Sql;
         QString Refusal = {}; // a text the refusal holds where the call answers one; empty: any
+        bool Batch = false;   // statements of one batch, sent through ExecuteBatchSql only
     } attacks[] = {
         // Rows read back from a write: SQLite does not hide the digest in them.
         {"returning the digests", clerk, u"update Audit set LastOnLineTime=LastOnLineTime returning UserName, MD5PassWrd"_qs},
@@ -192,11 +211,69 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
         // The built-in Administrator keeps the management of users, also against a holder of
         // the rights.
         {"Administrator stripped and disabled", manager,
-         u"update Audit set AuthorityXML=%1, Status=-1 where UserName='Administrator'"_qs.arg(noRights), kept},
+         u"update Audit set AuthorityXML=%1, Status=-1 where UserName='Administrator'"_qs.arg(noRights),
+         refusal(TUserTableRule::BuiltInDisabled)},
         {"Administrator stripped", manager, u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(noRights, adminIID), kept},
-        {"Administrator disabled", manager, u"update Audit set Status=-1 where IID=%1"_qs.arg(adminIID), kept},
-        {"Administrator deleted", manager, u"delete from Audit where IID=%1"_qs.arg(adminIID), kept},
+        {"Administrator disabled", manager, u"update Audit set Status=-1 where IID=%1"_qs.arg(adminIID),
+         refusal(TUserTableRule::BuiltInDisabled)},
+        {"Administrator deleted", manager, u"delete from Audit where IID=%1"_qs.arg(adminIID),
+         refusal(TUserTableRule::BuiltInDeleted)},
         {"Administrator strips himself", admin, u"update Audit set AuthorityXML=%1 where IID=%2"_qs.arg(noRights, adminIID), kept},
+        // The Administrator's identity taken: his row moved to another IID and the writer's to his.
+        {"the IIDs swapped", manager,
+         u"update Audit set IID=%1 where IID=%2;\r\r\nupdate Audit set IID=%2 where IID=%3;\r\r\nupdate Audit set IID=%3 where IID=%1"_qs
+             .arg(someIID, adminIID, managerIID),
+         refusal(TUserTableRule::BuiltInDeleted), true},
+        {"a user's IID changed", manager, u"update Audit set IID=%1 where UserName='clerk'"_qs.arg(someIID),
+         refusal(TUserTableRule::Identity, u"clerk"_qs)},
+        {"the Administrator deleted and inserted again", remover,
+         u"delete from Audit where IID=%1;\r\r\n"_qs.arg(adminIID) + newUser(adminIID, u"Administrator"_qs, allRights),
+         refusal(TUserTableRule::BuiltInDeleted), true},
+        {"the Administrator deleted and inserted again in his place", keeper,
+         u"delete from Audit where IID=%1;\r\r\ninsert into Audit(rowid,IID,Status,UserName,MD5PassWrd,AuthorityXML) "
+         "values (1,%1,0,'Administrator','%2',%3)"_qs.arg(adminIID, Mine, S(allRights)),
+         refusal(TUserTableRule::NoResetPassword), true},
+        {"the Administrator renamed", manager, u"update Audit set UserName='Boss' where IID=%1"_qs.arg(adminIID),
+         refusal(TUserTableRule::BuiltInRenamed)},
+        {"a user renamed", manager, u"update Audit set UserName='clerk2' where UserName='clerk'"_qs,
+         refusal(TUserTableRule::Renamed, u"clerk"_qs)},
+        {"a second Administrator", adder, newUser(someIID, u"Administrator"_qs, QString()),
+         refusal(TUserTableRule::NameUsed)},
+        {"a second Administrator in capitals", adder, newUser(someIID, u"ADMINISTRATOR"_qs, QString()),
+         refusal(TUserTableRule::NameUsed, u"ADMINISTRATOR"_qs)},
+        {"a new user hidden by his status", adder,
+         u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,NULL,'ghost','%2')"_qs.arg(someIID, Mine),
+         refusal(TUserTableRule::StatusValue, u"ghost"_qs)},
+        {"a user hidden by his status", manager, u"update Audit set Status=NULL where UserName='clerk'"_qs,
+         refusal(TUserTableRule::StatusValue, u"clerk"_qs)},
+        // A right to add users is no right to grant what the writer does not hold.
+        {"a new user with every right", adder, newUser(someIID, u"boss"_qs, allRights),
+         refusal(TUserTableRule::RightsBeyond, u"boss"_qs)},
+        {"a new user who resets passwords", adder, newUser(someIID, u"boss"_qs, AccountsRights(1 | 2 | 8)),
+         refusal(TUserTableRule::RightsBeyond, u"boss"_qs)},
+        {"a new user by a clerk", clerk, newUser(someIID, u"boss"_qs, QString())},
+        // The rows by which the server knows the book are its own.
+        {"the version row changed", clerk, u"update DbValue set StrValue='13.20' where FdName='Version'"_qs,
+         ServedBookRowText(AccountBookVersionRowIID)},
+        {"the version row deleted", clerk, u"delete from DbValue where IID=%1"_qs.arg(version),
+         ServedBookRowText(AccountBookVersionRowIID)},
+        {"the version row moved", clerk, u"update DbValue set IID=%1 where IID=%2"_qs.arg(someIID, version),
+         ServedBookRowText(AccountBookVersionRowIID)},
+        {"the type row changed", admin, u"update DbValue set IIDValue=%1 where IID=%2"_qs.arg(someIID, type),
+         ServedBookRowText(AccountBookTypeRowIID)},
+        {"the type row deleted", admin, u"delete from DbValue where IID=%1"_qs.arg(type),
+         ServedBookRowText(AccountBookTypeRowIID)},
+        {"the type row deleted and inserted again", admin,
+         u"delete from DbValue where IID=%1;\r\r\ninsert into DbValue(IID,FdName,IIDValue) values (%1,'AccountBookType',%2)"_qs
+             .arg(type, someIID),
+         ServedBookRowText(AccountBookTypeRowIID), true},
+        // Statement kinds no row of the table holds.
+        {"pragma", admin, u"pragma journal_mode=delete"_qs},
+        {"pragma writable schema", admin, u"PRAGMA writable_schema=ON"_qs},
+        {"begin", admin, u"begin"_qs},
+        {"begin immediate", admin, u"BEGIN IMMEDIATE"_qs},
+        {"detach", admin, u"detach database temp"_qs},
+        {"virtual table", admin, u"create virtual table v using fts5(x)"_qs},
         // The program's old upgrade changes the schema: the server upgrades a book itself.
         {"the upgrade's statements", admin, UpgradeTo1340Sql(true).join(u"\r\r\n"_qs)},
     };
@@ -205,9 +282,14 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
     const QStringList files = FolderFiles(books.Dir.path());
     for (const auto& attack : attacks) {
         for (const TCall& call : Calls) {
+            if (attack.Batch && std::string(call.Name) != "ExecuteBatchSql") continue;
             SCOPED_TRACE(std::string(attack.Name) + " through " + call.Name);
             const TAnswer answer = Send(call, attack.User, attack.Sql);
             ASSERT_TRUE(answer.has_value()) << "ran: " << attack.Sql.toStdString();
+            // A batch's refusal by the check is the call's error, with its text.
+            if (attack.Batch && !attack.Refusal.isEmpty()) {
+                EXPECT_FALSE(answer->isEmpty());
+            }
             if (!attack.Refusal.isEmpty() && !answer->isEmpty()) {
                 EXPECT_TRUE(answer->contains(attack.Refusal)) << answer->toStdString();
             }
@@ -217,34 +299,60 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
     }
     // The Administrator's own password still logs in, the chosen one does not, and the book
     // serves as before.
-    EXPECT_TRUE(TSession(books.Port, u"Administrator"_qs, QString()));
+    const TSession again(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.Proxy().Query_SessionUserIID(again.Id), AdministratorIID);
     EXPECT_FALSE(TSession(books.Port, u"Administrator"_qs, u"mine"_qs));
-    EXPECT_EQ(clerk.Rows(u"select UserName from Audit"_qs).size(), 4);
+    EXPECT_FALSE(TSession(books.Port, u"ADMINISTRATOR"_qs, u"mine"_qs));
+    EXPECT_FALSE(TSession(books.Port, u"boss"_qs, u"mine"_qs));
+    EXPECT_FALSE(TSession(books.Port, u"Boss"_qs, QString()));
+    const TSession managerAgain(books.Port, u"manager"_qs, u"pw"_qs);
+    ASSERT_TRUE(managerAgain);
+    EXPECT_EQ(managerAgain.Proxy().Query_SessionUserIID(managerAgain.Id), managerGUID);
+    EXPECT_EQ(clerk.Rows(u"select UserName from Audit"_qs).size(), 6);
     EXPECT_EQ(clerk.Effect(u"update Audit set LastOnLineTime=Now() where UserName='clerk'"_qs), S_OK);
     EXPECT_EQ(manager.Effect(u"update Audit set AuthorityXML=%1 where UserName='clerk'"_qs.arg(S(AccountsRights(1)))), S_OK);
     EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'kept')"_qs.arg(someIID)), S_OK);
 }
 
-TEST(THostileClient, LocalBatchKeepsTheAdministratorsManagementToo) {
+TEST(THostileClient, LocalBatchKeepsTheTableOfUsersToo) {
     TestApp();
     TBookFile book;
+    OpenAccountBook(book.FileName)
+        ->ExecuteEffect(u"insert into Audit(IID,UserName,MD5PassWrd,AuthorityXML) values (%1,'clerk','%2','')"_qs.arg(
+            G(CreateRandomGUID()), Mine));
     const auto conn = MakeRef<TJet4Conn>(u"JET4:"_qs + book.FileName,
                                          std::shared_ptr<TSqliteDb>(OpenAccountBook(book.FileName)), QString());
     const QString before = BookState(book.FileName);
-    for (const QString& change :
-         {u"update Audit set AuthorityXML='' where IID=%1"_qs, u"update Audit set Status=-1 where IID=%1"_qs,
-          u"delete from Audit where IID=%1"_qs}) {
-        SCOPED_TRACE(change.toStdString());
-        EXPECT_EQ(conn->ExecuteBatchSql(change.arg(G(AdministratorIID))), E_FAIL);
-        EXPECT_TRUE(conn->Get_LastFailure().Message.contains(BuiltInKeepsManagementText(u"Administrator"_qs)))
+    const QString admin = G(AdministratorIID);
+    const struct {
+        QString Sql;
+        TUserTableRule Rule;
+        QString Name = u"Administrator"_qs;
+    } changes[] = {
+        {u"update Audit set AuthorityXML='' where IID=%1"_qs.arg(admin), TUserTableRule::BuiltInManagement},
+        {u"update Audit set Status=-1 where IID=%1"_qs.arg(admin), TUserTableRule::BuiltInDisabled},
+        {u"delete from Audit where IID=%1"_qs.arg(admin), TUserTableRule::BuiltInDeleted},
+        {u"update Audit set UserName='Boss' where IID=%1"_qs.arg(admin), TUserTableRule::BuiltInRenamed},
+        {u"update Audit set IID=%1 where UserName='clerk'"_qs.arg(G(CreateRandomGUID())), TUserTableRule::Identity,
+         u"clerk"_qs},
+        {u"insert into Audit(IID,UserName) values (%1,'CLERK')"_qs.arg(G(CreateRandomGUID())), TUserTableRule::NameUsed,
+         u"CLERK"_qs},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Sql.toStdString());
+        EXPECT_EQ(conn->ExecuteBatchSql(change.Sql), E_FAIL);
+        EXPECT_TRUE(conn->Get_LastFailure().Message.contains(UserTableRefusal(change.Rule, change.Name)))
             << conn->Get_LastFailure().Message.toStdString();
         EXPECT_EQ(BookState(book.FileName), before);
     }
-    // A batch that keeps his management passes, also one that was broken before and stays so.
-    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set NikeName='管理员' where IID=%1"_qs.arg(G(AdministratorIID))), S_OK);
-    OpenAccountBook(book.FileName)->ExecuteEffect(u"update Audit set Status=-1 where IID=%1"_qs.arg(G(AdministratorIID)));
-    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set NikeName='x' where IID=%1"_qs.arg(G(AdministratorIID))), S_OK);
-    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set Status=0 where IID=%1"_qs.arg(G(AdministratorIID))), S_OK);
+    // A batch that keeps his management passes, also one that was broken before and stays so;
+    // any other user may go.
+    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set NikeName='管理员' where IID=%1"_qs.arg(admin)), S_OK);
+    OpenAccountBook(book.FileName)->ExecuteEffect(u"update Audit set Status=-1 where IID=%1"_qs.arg(admin));
+    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set NikeName='x' where IID=%1"_qs.arg(admin)), S_OK);
+    EXPECT_EQ(conn->ExecuteBatchSql(u"update Audit set Status=0 where IID=%1"_qs.arg(admin)), S_OK);
+    EXPECT_EQ(conn->ExecuteBatchSql(u"delete from Audit where UserName='clerk'"_qs), S_OK);
 }
 
 TEST(THostileClient, ConnectionWithATemporaryObjectIsNotGivenBack) {
