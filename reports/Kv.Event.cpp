@@ -3,6 +3,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -143,6 +144,9 @@ int TKvEvent::UpgradeTo1340(Currency Version) {
     // Books older still keep no picture name with their wares.
     Variant probe;
     const bool pictures = conn->ExecuteValueSql(u"select top 1 ImgURL From EWare;"_qs, probe) != E_FAIL;
+    // The upgrade remakes views and tables, which no session may: the book server upgrades a
+    // book it serves once as it opens it, so a hosted book never runs this batch.
+    const TUnobserved localOnly;
     return conn->ExecuteBatchSql(conn->Get_SqlMaker()->JoinSqls(UpgradeTo1340Sql(pictures)));
 }
 
