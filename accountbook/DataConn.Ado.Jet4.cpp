@@ -4,6 +4,7 @@
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/JetTranslator.h"
 #include "accountbook/Kv.Authority.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Exception.h"
 
@@ -50,11 +51,13 @@ HRESULT TJet4Conn::ExecuteRowQuerySql(const QString& TaskName, const QString& Cn
     // The read keeps its database, also when a reconnect replaces it in the meantime.
     const std::shared_ptr<TSqliteDb> db = StartOn();
     if (!db) return E_FAIL;
+    const TObservedCall observed(db.get());
     return SqlClient(db).ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
 }
 
 bool TJet4Conn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {
     const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    const TObservedCall observed(db.get());
     return SqlClient(db).ExecuteColArrySql(SqlStr, Values);
 }
 
@@ -64,11 +67,13 @@ HRESULT TJet4Conn::ExecuteValueSql(const QString& SqlStr, Variant& V) {
         V = Variant::Null();
         return E_FAIL;
     }
+    const TObservedCall observed(db.get());
     return SqlClient(db).ExecuteValueSql(SqlStr, V);
 }
 
 void TJet4Conn::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {
     const std::shared_ptr<TSqliteDb> db = WorkingDb();
+    const TObservedCall observed(db.get());
     SqlClient(db).ExecuteOneValueSql(SqlStr, V);
 }
 
@@ -91,6 +96,7 @@ HRESULT TJet4Conn::RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskC
         throw Exception(LinkErrorText());
     }
     AdoLink.Touch();
+    const TObservedCall observed(db.get());
     if (pTaskCB) pTaskCB->ShowText(QStringLiteral("执行中.."));
     try {
         // The table of users changes only as the program's account operations change it; a
@@ -108,6 +114,7 @@ HRESULT TJet4Conn::RunBatch(const QString& SqlStr, IProgressTaskCallback* pTaskC
 HRESULT TJet4Conn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
     const std::shared_ptr<TSqliteDb> db = StartOn();
     if (!db) return E_FAIL;
+    const TObservedCall observed(db.get());
     try {
         SqlClient(db).ExecuteEffectSql(SqlStr, RecordsAffected);
     } catch (...) {

@@ -21,6 +21,9 @@ class TSqliteDb;
 // at the link: they run on the database as it is and raise "账套连接错误" only when it is
 // closed. A failure of the SQL is E_FAIL (or raised) and leaves the link working; a lost link
 // is also marked failed (TAdoConn).
+// In the assertions build every statement of an operation is checked against the rules of a
+// hosted book's session (Sql.SessionRules), changing nothing of what it does: one that a
+// hosted book would refuse fails the running test.
 class TJet4Conn : public TAdoConn {
 public:
     using TAdoConn::TAdoConn;

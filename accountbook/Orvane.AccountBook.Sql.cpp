@@ -5,6 +5,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.Dbx.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/Velm.Power.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -45,6 +46,8 @@ TGUID TOvAccountBookElement::FindUserIID(const QString& UserName, const QString&
         if (hosted->SessionUserName().compare(UserName, Qt::CaseInsensitive) != 0) return GUID_NULL;
         return hosted->SessionUserIID();
     }
+    // Only a local book reads the digest (a hosted session reads it as NULL).
+    const TUnobserved localOnly;
     const TColumns c(FSqlDataConn, AuditTbName);
     const QString digest = MD5Str(PassWord);
     const QString oldForm = MD5StrOldForm(PassWord);

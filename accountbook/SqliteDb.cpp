@@ -385,6 +385,8 @@ bool TSqliteCursor::Next() {
     FDb->CheckOpen();
     if (FGeneration != FDb->FGeneration)
         throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE, FSql);
+    // A statement that expired is compiled again by its step.
+    if (FDb->FObserver) FDb->FObservedSql = FSql;
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -882,8 +884,10 @@ QString TSqliteDb::Translate(const QString& jetSql) {
 
 int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, const char* schema, const char*) {
     auto* db = static_cast<TSqliteDb*>(self);
-    if (db->FOwnStatement || !db->FGuard) return SQLITE_OK;
+    if (db->FOwnStatement) return SQLITE_OK;
     const TAccess access = AccessOf(action, a, b, schema);
+    if (db->FObserver) db->FObserver->Access(db->FObservedSql, access, a, b, schema);
+    if (!db->FGuard) return SQLITE_OK;
     switch (db->FGuard->Authorize(access, a, b, schema)) {
     case ISqliteGuard::TVerdict::Allow:
         return SQLITE_OK;
@@ -898,13 +902,25 @@ void TSqliteDb::SetGuard(ISqliteGuard* Guard) {
     const TInside inside(this);
     CheckOpen();
     FGuard = Guard;
-    if (Guard) {
+    InstallHooks();
+}
+
+ISqliteObserver* TSqliteDb::SetObserver(ISqliteObserver* Observer) {
+    const TInside inside(this);
+    ISqliteObserver* before = std::exchange(FObserver, Observer);
+    if (FDb && (Observer != nullptr) != (before != nullptr)) InstallHooks();
+    return before;
+}
+
+void TSqliteDb::InstallHooks() {
+    if (FGuard || FObserver)
         sqlite3_set_authorizer(FDb, &TSqliteDb::Authorize, this);
-        sqlite3_progress_handler(FDb, ProgressSteps, &TSqliteDb::ProgressCheck, this);
-    } else {
+    else
         sqlite3_set_authorizer(FDb, nullptr, nullptr);
+    if (FGuard)
+        sqlite3_progress_handler(FDb, ProgressSteps, &TSqliteDb::ProgressCheck, this);
+    else
         sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
-    }
 }
 
 bool TSqliteDb::IsInterrupted(int Code) {
@@ -985,6 +1001,7 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
     const QByteArray utf8 = sqliteText.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
+    if (FObserver) FObservedSql = jetSql;
     const int rc = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &prepared, &tail);
     if (rc != SQLITE_OK) RaiseError(rc, jetSql);
     TStmtPtr stmt(prepared);
@@ -994,7 +1011,7 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
         if (*p != ';' && !std::strchr(" \t\r\n\f\v", *p))
             throw ESqlError(QStringLiteral("The command holds more than one statement"), SQLITE_MISUSE,
                             jetSql);
-    if (FGuard && !sqlite3_stmt_readonly(stmt.get())) {
+    if ((FGuard || FObserver) && !sqlite3_stmt_readonly(stmt.get())) {
         // The rows of a write are read before the authorizer's answers apply to them, and a
         // conflict clause deletes rows unasked: neither runs under a guard.
         TJetTranslator::TWatch watch;
@@ -1004,6 +1021,8 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
         const char* refused = sqlite3_column_count(stmt.get()) > 0                ? "answers rows"
                               : TJetTranslator::HasConflictClause(jetSql, &watch) ? "has a conflict clause"
                                                                                   : nullptr;
+        if (refused && FObserver) FObserver->RefusedWrite(jetSql, refused);
+        if (!FGuard) return stmt.release();
         if (refused)
             throw ESqlError(QStringLiteral("A statement that writes and %1 is not authorized")
                                 .arg(QLatin1String(refused)),

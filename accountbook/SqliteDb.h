@@ -99,6 +99,22 @@ public:
     void BeforeCommit(TSqliteDb&) override {}
 };
 
+// Watches what a connection's statements do as a guard would see them, and changes nothing:
+// every statement compiles and runs as without it, in no transaction of its own. Statements
+// that the connection runs for itself are not shown to it either. Neither call may raise (the
+// first is called from inside SQLite).
+class ISqliteObserver {
+public:
+    virtual ~ISqliteObserver() = default;
+    // Each access of a statement as SQLite compiles it (as ISqliteGuard::Authorize is asked),
+    // with the statement's Jet text.
+    virtual void Access(const QString& JetSql, ISqliteGuard::TAccess Access, const char* Object, const char* Column,
+                        const char* Schema) = 0;
+    // A statement that a guard refuses before it runs: it writes and Why ("answers rows", "has a
+    // conflict clause").
+    virtual void RefusedWrite(const QString& JetSql, const char* Why) = 0;
+};
+
 // Rows of one query, read forward once. Values are typed by the declared type of a plain
 // column: GUID_TEXT gives a TGUID, DATETIME_TEXT a TDateTime, CURRENCY_REAL a Currency
 // rounded half to even to 4 decimals, YESNO_INTEGER a boolean (non-zero is true). Other
@@ -256,6 +272,10 @@ public:
     bool IsFileMoved() const;
     // Puts the guard on every later statement (null: none); the guard outlives its use.
     void SetGuard(ISqliteGuard* Guard);
+    // Shows every later statement to the observer (null: none), beside the guard if there is
+    // one; the observer outlives its use. Answers the observer before. Kept over a closed
+    // database, and applied once it is open again only through another call.
+    ISqliteObserver* SetObserver(ISqliteObserver* Observer);
     // Whether the error code is that of a statement stopped by the guard's MustStop.
     static bool IsInterrupted(int Code);
     // The most tokens (blanks not counted) of a statement under a guard. SQLite prepares up to
@@ -315,6 +335,8 @@ private:
     void RunInTransaction(const QString& jetSql, std::initializer_list<ITransactionCheck*> checks,
                        const std::function<void()>& body);
     void ExecNative(const char* sql, const QString& context);
+    // The authorizer while a guard or an observer is on, the progress check while a guard is.
+    void InstallHooks();
     static int Authorize(void* self, int action, const char* a, const char* b, const char* schema,
                          const char* trigger);
     static int ProgressCheck(void* self);
@@ -333,6 +355,8 @@ private:
     sqlite3* FDb = nullptr;
     uint64_t FGeneration = 0; // counts the openings; cursors of an earlier one are dead
     ISqliteGuard* FGuard = nullptr;
+    ISqliteObserver* FObserver = nullptr;
+    QString FObservedSql; // the Jet text of the statement being compiled, while observed
     bool FOwnStatement = false; // ExecNative runs: the guard is not asked
 #ifdef ZEZER_SQLITE_THREAD_CHECK
     mutable std::atomic<std::thread::id> FInside{}; // the thread inside; none: nobody

@@ -5,6 +5,7 @@
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/DbError.h"
 #include "accountbook/Kv.Authority.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/SqliteDb.h"
 
 #include "core/SysUtils.h"
@@ -19,7 +20,6 @@ namespace kv {
 
 namespace {
 
-const char AuditTable[] = "Audit";
 const char DigestColumn[] = "MD5PassWrd";
 
 bool Named(const char* name, const char* expected) {
@@ -31,27 +31,6 @@ bool NamedOneOf(const char* name, std::initializer_list<const char*> names) {
         if (Named(name, expected)) return true;
     return false;
 }
-
-// Whether the name is one of the lower-case names.
-bool NamedIn(const char* name, const QStringList& names) {
-    return name && names.contains(QString::fromUtf8(name).toLower());
-}
-
-// Whether the name is one of SQLite's own tables, eponymous virtual tables included.
-bool IsSqliteOwn(const char* name) {
-    return !name || ::strncasecmp(name, "sqlite_", 7) == 0 || ::strncasecmp(name, "pragma_", 7) == 0 ||
-           Named(name, "dbstat") || Named(name, "json_each") || Named(name, "json_tree") ||
-           Named(name, "generate_series");
-}
-
-// The functions the program's SQL calls, as a run of its tests with every statement logged and
-// its SQL texts show them: SQLite's aggregates and the few scalar functions of the program's
-// statements and of the book's saved queries, LIKE, and those the book's connection registers
-// for Jet (SqliteDb: jet_now for Now(), Year, Month, DateValue, the aggregate last).
-const char* const SessionFunctions[] = {
-    "count", "sum", "max", "min", "round", "iif", "ifnull", "lower", "like",
-    "datetime", "jet_now", "year", "month", "datevalue", "last",
-};
 
 QString Sql(const QString& text) {
     return MakeRef<TJetSqlMaker>()->StrToSql(text);
@@ -286,37 +265,15 @@ void TSessionGuard::BeforeCommit(TSqliteDb& Db) {
 
 ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Object, const char* Column,
                                                 const char* Schema) {
-    // A count(*) reads its table without naming the schema.
-    const bool inMain = !Schema || Named(Schema, "main");
-    switch (Access) {
-    case TAccess::Select:
-    case TAccess::Recursive:
-        return TVerdict::Allow;
-    case TAccess::Read:
-        if (NamedIn(Object, AccountBookTableNames()) || NamedIn(Object, AccountBookViewNames())) {
-            if (!inMain) return TVerdict::Deny;
-            return Named(Object, AuditTable) && Named(Column, DigestColumn) && !FOwnReads ? TVerdict::AsNull
-                                                                                           : TVerdict::Allow;
-        }
-        // A count of a common table expression's rows names it with no column and no schema;
-        // SQLite's own tables are no such expression.
-        return !Schema && Column && !*Column && !IsSqliteOwn(Object) ? TVerdict::Allow : TVerdict::Deny;
-    case TAccess::Insert:
-    case TAccess::Update:
-    case TAccess::Delete:
-        if (!inMain || !NamedIn(Object, AccountBookTableNames())) return TVerdict::Deny;
-        if (!Named(Object, AuditTable)) return TVerdict::Allow;
-        if (Access == TAccess::Insert) return Write(FUser.MayAdd);
-        if (Access == TAccess::Delete) return Write(FUser.MayDelete);
-        if (NamedOneOf(Column, {"LastOnLineTime", "ModifiedTime"})) return TVerdict::Allow;
-        return Write(Named(Column, DigestColumn) ? FUser.MayResetPassword : FUser.MayChangeRights);
-    case TAccess::Function:
-        for (const char* name : SessionFunctions)
-            if (Named(Object, name)) return TVerdict::Allow;
-        return TVerdict::Deny;
-    default:
-        return TVerdict::Deny;
-    }
+    // What every user may do; on the table of users the user's bits decide. The transaction's
+    // own checks read the digests too.
+    const TSessionRule rule = SessionRule(Access, Object, Column, Schema);
+    if (rule.Verdict == TVerdict::AsNull && FOwnReads) return TVerdict::Allow;
+    if (!rule.WritesUsers) return rule.Verdict;
+    if (Access == TAccess::Insert) return Write(FUser.MayAdd);
+    if (Access == TAccess::Delete) return Write(FUser.MayDelete);
+    if (NamedOneOf(Column, {"LastOnLineTime", "ModifiedTime"})) return TVerdict::Allow;
+    return Write(Named(Column, DigestColumn) ? FUser.MayResetPassword : FUser.MayChangeRights);
 }
 
 } // namespace kv

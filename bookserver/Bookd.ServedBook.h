@@ -134,7 +134,7 @@ QString ServedBookRowText(const TGUID& Row);
 //  2. Inserts, updates and deletes of the book's own tables in main. Those of Audit need the
 //     user's bit of the user-accounts item (new, delete, reset password for the digest, change
 //     rights for the other columns; the online and modified times are free).
-//  3. The functions the program's SQL calls (SessionFunctions in the source).
+//  3. The functions the program's SQL calls (SessionFunctions in accountbook/Sql.SessionRules).
 //  Refused are: temporary objects of every kind, creating, dropping and altering tables, views,
 //  indexes, triggers and virtual tables, REINDEX, ANALYZE, ATTACH, DETACH (and so VACUUM),
 //  pragmas, transaction control, every other function, and any access SQLite may add. Under a

@@ -4,6 +4,7 @@
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/DataConn.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "core/EMBMD5.h"
 #include "core/Exception.h"
 #include "core/velm.MsgBox.h"
@@ -96,6 +97,8 @@ HRESULT TKvAudit::WritePassword(const QString& OldPassWord, const QString& NewPa
         // A hosted book's server checks the old password: no session reads a digest.
         if (const Ref<IDbxSessionUser> hosted = Supports<IDbxSessionUser>(Get_SqlDataConn()))
             return hosted->ChangePassword(OldPassWord, NewPassWord);
+        // Only a local book compares the stored digest in SQL (a hosted session reads it as NULL).
+        const TUnobserved localOnly;
         TAccountBuff buff{Get_SqlDataConn(), Detail};
         buff.Detail.MD5PassWrd = MD5Str(NewPassWord);
         int affected = 0;

@@ -3,6 +3,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -140,6 +141,9 @@ int TKvEvent::DoCancelSettle(IPeriodElement* Period) {
 int TKvEvent::UpgradeTo1340(Currency Version) {
     if (Version >= SettleAbleVersion) return 1;
     const Ref<ISqlDataConn> conn = DataConn();
+    // The upgrade reads the schema and remakes views and tables, which no session may: the book
+    // server upgrades a book it serves once as it opens it, so a hosted book never runs this.
+    const TUnobserved localOnly;
     // What the book has already is not made again; a read that fails finds nothing.
     const QStringList sqls = UpgradeTo1340Sql([&](const QString& Sql) {
         Variant value;
