@@ -4,6 +4,7 @@
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
 #include "core/UIService.h"
 
@@ -47,7 +48,7 @@ QString ServerPhrase(int Code) {
     case grpc::StatusCode::CANCELLED:
     case grpc::StatusCode::ABORTED: return QStringLiteral("与服务器的连接中断");
     case DbxRefusedStatus: return QStringLiteral("服务器拒绝了访问");
-    case DbxNoSessionStatus: return QStringLiteral("服务器上的会话已失效(服务器可能已重启),请重新登录");
+    case DbxNoSessionStatus: return DbxNoSessionText();
     case DbxNoBookStatus: return QStringLiteral("服务器上没有打开帐套");
     case grpc::StatusCode::NOT_FOUND: return QStringLiteral("服务器上找不到帐套或文件");
     case grpc::StatusCode::RESOURCE_EXHAUSTED: return QStringLiteral("服务器资源不足或数据过大");
@@ -85,8 +86,9 @@ QString WithFailureCause(const QString& Text, IDataConn* Conn) {
 
 QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure) {
     if (!Failure.Failed()) return Text;
-    const QString text = Text + QStringLiteral("\n原因: ") + FailureCausePhrase(Failure);
-    if (Failure.Origin == TOrigin::Other || Failure.Message.isEmpty()) return text;
+    const QString phrase = FailureCausePhrase(Failure);
+    const QString text = Text + QStringLiteral("\n原因: ") + phrase;
+    if (Failure.Origin == TOrigin::Other || Failure.Message.isEmpty() || Failure.Message == phrase) return text;
     return WithDetails(text, QStringLiteral("详情: ") + Failure.Message);
 }
 

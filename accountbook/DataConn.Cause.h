@@ -24,7 +24,8 @@ QString FailureCausePhrase(const TDataConnFailure& Failure);
 
 // Text followed by the cause of Conn's last failure on a line of its own, "原因: " with the
 // phrase, and then, as the box's details (after DetailsMark), "详情: " with the failure's own
-// text and the statement (not for a failure of another kind, whose phrase is that text). Text
+// text and the statement (not for a failure of another kind, whose phrase is that text, nor
+// for a failure whose text is its phrase, as a session the server knows no more). Text
 // alone when Conn is null or its last operation did not fail.
 // Every message that reports a failed write of the book is made through this.
 QString WithFailureCause(const QString& Text, IDataConn* Conn);

@@ -32,7 +32,11 @@ HRESULT TJetDbxConn::ExecuteRowQuerySql(const QString& TaskName, const QString& 
 
 bool TJetDbxConn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {
     Values.clear();
-    if (!StartOperation()) Abort();
+    if (!StartOperation()) {
+        // A refused user is told the way back; a lost link ends the command silently.
+        if (DbxLink.Refused) throw Exception(RefusedText());
+        Abort();
+    }
     TDbxSqlClientAPI client = Client();
     try {
         return TDbxSqlSVRProxy(client.Connection).ExecuteColArrySql(client.FSessionIIDStr, SqlStr, Values);

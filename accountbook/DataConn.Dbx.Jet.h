@@ -9,7 +9,8 @@
 namespace kv {
 
 // The operations answering a result code refuse with E_FAIL while the link is not working;
-// ExecuteOneValueSql then raises "网络连接错误" and ExecuteColArrySql a silent abort. A lost
+// ExecuteOneValueSql then raises "网络连接错误" and ExecuteColArrySql a silent abort, both
+// RefusedText instead while the server refuses the user. A lost
 // link during a call takes the failure path (E_FAIL, or the same raises); a failed statement
 // answers E_FAIL, or raises ESqlError from the raising operations, and keeps the link.
 class TJetDbxConn : public TDbxConn, public virtual IFileBackConn {

@@ -13,6 +13,11 @@ QString NetErrorText() {
     return QStringLiteral("网络连接错误");
 }
 
+// Why the server refused the user, as the sinks hear it.
+QString RefusalText(const QString& UserName) {
+    return QStringLiteral("服务器拒绝了用户%1: 该用户已被禁用、删除或密码已更改").arg(UserName);
+}
+
 struct TNewLink {
     TDbxConnectionPtr Connection;
     QString SessionIIDStr;
@@ -44,6 +49,10 @@ std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QSt
 }
 
 } // namespace
+
+QString DbxLogInAgainText() {
+    return QStringLiteral("请用“文件(F)”菜单的“注销重新登陆”重新登录。");
+}
 
 uint32_t TDbxLink::IdleTime() const {
     return GetTickCount() - LastTouchTick;
@@ -113,8 +122,12 @@ void TDbxConn::TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionI
 void TDbxConn::UserRefused() {
     FReconnect.EndRetries();
     DbxLink.Refused = true;
-    const Exception refused(QStringLiteral("服务器拒绝了用户%1: 该用户已被禁用、删除或密码已更改").arg(FParams.UserName));
+    const Exception refused(RefusalText(FParams.UserName));
     TellSinks(DataConnUserRefused, &refused);
+}
+
+QString TDbxConn::RefusedText() {
+    return RefusalText(FParams.UserName) + QStringLiteral("\r\n") + DbxLogInAgainText();
 }
 
 void TDbxConn::Disconnect() {
@@ -123,7 +136,7 @@ void TDbxConn::Disconnect() {
     DbxLink.Connection.reset();
     DbxLink.SessionIIDStr.clear();
     DbxLink.Errored = false;
-    DbxLink.Refused = false;
+    // A refusal stays: the server takes the stored digest no more.
     DbxLink.ErrorCode = 0;
     DbxLink.FLockCount = 0;
     DbxLink.FatalException = nullptr;
@@ -164,7 +177,9 @@ TDataConnFailure TDbxConn::Get_LastFailure() {
 bool TDbxConn::StartOperation() {
     LastFailure.Clear();
     if (DbxLink.LinkOK()) return true;
-    if (DbxLink.FatalException)
+    if (DbxLink.Refused)
+        LastFailure.Set({TDataConnFailure::TOrigin::Other, 0, RefusedText()});
+    else if (DbxLink.FatalException)
         LastFailure.Set(DbxLink.FatalException);
     else
         LastFailure.Set({TDataConnFailure::TOrigin::Link, 0, NetErrorText()});
@@ -181,7 +196,7 @@ void TDbxConn::KeepAlive(uint32_t IdleMs) {
 }
 
 TDbxSqlClientAPI TDbxConn::Client() {
-    if (!StartOperation()) throw Exception(NetErrorText());
+    if (!StartOperation()) throw Exception(DbxLink.Refused ? RefusedText() : NetErrorText());
     DbxLink.Touch();
     TDbxSqlClientAPI client;
     client.Connection = DbxLink.Connection;

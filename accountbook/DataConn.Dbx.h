@@ -51,6 +51,9 @@ public:
 // IDbxSessionUser::LogInAgain, makes the link work again.
 inline constexpr int DataConnUserRefused = 2;
 
+// The user's way back after the server refused him: the main window's command that logs in again.
+QString DbxLogInAgainText();
+
 // The user of a hosted connection's session as its server knows him, the change of his
 // password, which the server checks, and the new login after the server refused him.
 class IDbxSessionUser : public virtual IInterface {
@@ -66,6 +69,10 @@ public:
     // progress); true when the link works again. Raises Exception with DbxLoginWaitText when
     // the server refused the login unchecked until a wait has passed.
     virtual bool LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) = 0;
+    // The server refused the user at a reconnect, and no login has succeeded since: every call
+    // fails with RefusedText, which names the way back (DbxLogInAgainText).
+    virtual bool Refused() = 0;
+    virtual QString RefusedText() = 0;
 };
 
 // The state of one session link. User-interface thread only.
@@ -80,7 +87,7 @@ struct TDbxLink {
     int ErrorCode = 0;
     std::exception_ptr FatalException;
 
-    bool Refused = false;            // the server refused the user at a reconnect
+    bool Refused = false;            // the server refused the user; only a new link clears it
 
     bool LinkOK() const { return Connection && !Errored; }
     bool Locked() const { return FLockCount > 0; }
@@ -102,7 +109,9 @@ struct TDbxLink {
 //  4. Sinks hear 1 on the thread of the failing call and 0 on the user-interface thread.
 //  5. The reconnect goes first when the connection goes: its threads are joined.
 //  6. A reconnect that reaches the server but is refused the user ends the retries and tells
-//     the sinks DataConnUserRefused; only LogInAgain goes on from there.
+//     the sinks DataConnUserRefused; only a new link (LogInAgain, or Connect when the server
+//     takes the stored digest again) goes on from there. Disconnect keeps the refusal, and every
+//     call fails with RefusedText until then, never with "网络连接错误".
 //  7. The session ends on the server at Disconnect and when the connection goes.
 class TDbxConn : public TLifeObject,
                  public virtual ISqlDataConn,
@@ -147,6 +156,8 @@ public:
     TGUID SessionUserIID() override;
     HRESULT ChangePassword(const QString& OldPassWord, const QString& NewPassWord) override;
     bool LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) override;
+    bool Refused() override { return DbxLink.Refused; }
+    QString RefusedText() override;
 
     void SetReconnectInterval(int Ms);
     const TDbxLink& Link() const { return DbxLink; }
@@ -154,10 +165,11 @@ public:
 protected:
     virtual bool DoConnect(IProgressTaskCallback* pTaskCB);
     // Starts an operation: clears the last failure; false, with why the link does not work
-    // kept as the last failure (the failure that broke it, or "网络连接错误"), when it does not.
+    // kept as the last failure (RefusedText, the failure that broke it, or "网络连接错误"),
+    // when it does not.
     bool StartOperation();
     // Starts an operation with a client on the working link whose failures go to CmdOnError;
-    // raises "网络连接错误" when the link is not working.
+    // raises RefusedText on a refused link, "网络连接错误" on another that is not working.
     TDbxSqlClientAPI Client();
     // Hears every failure of a call and keeps it as the last failure: a lost link goes to
     // DoOnConError, others pass.

@@ -10,6 +10,10 @@
 
 namespace kv {
 
+QString DbxNoSessionText() {
+    return QStringLiteral("服务器上的会话已失效(服务器可能已重启),请重新登录");
+}
+
 void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation) {
     const QString text = FromUtf8(Message);
     switch (grpc::StatusCode(Code)) {
@@ -18,7 +22,7 @@ void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation)
     case DbxSqlErrorStatus:
         throw ESqlError(text, 0);
     case DbxNoSessionStatus:
-        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), true, Code);
+        throw EDbxLinkError(DbxNoSessionText(), true, Code);
     default:
         throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), false, Code);
     }

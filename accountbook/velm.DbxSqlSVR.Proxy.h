@@ -62,8 +62,11 @@ private:
 std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> Context,
                                            std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader);
 // Raises for a failed status of a call: EDbxLinkError, ESqlError or Exception as the proxy
-// describes them; Operation names the call.
+// describes them; Operation names the call. A session the server no longer knows raises with
+// DbxNoSessionText, never with the server's own text.
 void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation);
+// The program's words for a call refused because the server knows its session no more.
+QString DbxNoSessionText();
 
 // Server progress of an upload (its JSON text); answers whether to go on.
 using TDbxUploadProgress = std::function<bool(const QString& Message)>;

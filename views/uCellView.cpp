@@ -35,6 +35,21 @@
 
 namespace kv {
 
+namespace {
+
+// The current row and the selection of a view against its rows: "第1条/共3条", "3条纪录", ...
+QString SelectStatusText(const QAbstractItemView& View) {
+    const int row = View.currentIndex().isValid() ? View.currentIndex().row() : -1;
+    int selected = 0;
+    for (const QItemSelectionRange& range : View.selectionModel()->selection()) selected += range.height();
+    const int c = View.model()->rowCount();
+    if (selected == 0) return Format(u"%d条纪录", {c});
+    if (selected == 1) return Format(u"第%d条/共%d条", {row + 1, c});
+    return Format(u"%d条纪录被选择/%d", {selected, c});
+}
+
+} // namespace
+
 // Counts only: the cells are read by the delegate while it paints.
 class TCellsetModel : public QAbstractTableModel {
 public:
@@ -342,6 +357,8 @@ void TCellView::RefreshUI() {
         // list whose read failed says so over the rows it kept.
         const bool failed = LastReadFailed();
         if ((GetRowCount() != before || failed || FToldReadFailed) && isVisible()) ShowStatusSummary(RowsSummary());
+        // So is the position of the current row ("第1条/共3条"): it says the new count.
+        if (GetRowCount() != before && isVisible()) ShowStatusText(SelectStatusText(*this));
         FToldReadFailed = failed && isVisible();
     }
     viewport()->update();
@@ -515,12 +532,7 @@ void TCellView::UpdateSelectStatus() {
     const int row = currentIndex().isValid() ? currentIndex().row() : -1;
     if (const Ref<IRoute> focus = FOwnerWindow->Get_FocusElements())
         if (const Ref<IInterface> e = ElementAt(row)) focus->Push(e);
-    int selected = 0;
-    for (const QItemSelectionRange& range : selectionModel()->selection()) selected += range.height();
-    const int c = FModel->rowCount();
-    if (selected == 0) ShowStatusText(Format(u"%d条纪录", {c}));
-    else if (selected == 1) ShowStatusText(Format(u"第%d条/共%d条", {row + 1, c}));
-    else ShowStatusText(Format(u"%d条纪录被选择/%d", {selected, c}));
+    ShowStatusText(SelectStatusText(*this));
 }
 
 void TCellView::ShowStatusText(const QString& text) {

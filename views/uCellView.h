@@ -51,7 +51,8 @@ public:
 
     // IViewer: takes a changed row count, draws the sort arrow again and repaints; a shown view
     // whose row count changed or whose list failed to read tells its window the rows' summary
-    // again. An empty view says "该处内容为空", or "该处内容未能读取" after a failed read.
+    // again, and one whose row count changed the current row's position against the new count.
+    // An empty view says "该处内容为空", or "该处内容未能读取" after a failed read.
     void RefreshUI() override;
     // "共 n 条", after "合计=<sum>|" when the list sums its rows, or after "该处内容未能读取|"
     // when the list's last read failed (its rows are then those it showed before).

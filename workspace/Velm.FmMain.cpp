@@ -176,7 +176,7 @@ void TFmMain::BuildLayout() {
                 Stop();
                 return;
             }
-            if (const Ref<ISqlAccountBookElement> book = ActiveBook()) book->KeepConnected();
+            if (!KeepConnected()) return;
             RefreshView();
         },
         QStringLiteral("重新读取当前数据"));
@@ -635,6 +635,7 @@ int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {
 
     if (FSession) Disconnect();
     FSession = std::make_unique<TFmMainBookSession>(*this, book, account.get(), FSessionEndFailed);
+    SetConnStatus(false, QString()); // a refusal of an earlier login is over
     UpdateUserPanel();
     UpdateActions();
     return 0;
@@ -645,6 +646,10 @@ int TFmMain::Disconnect() {
     if (!FSession) return 1;
     FSessionEndFailed = false;
     FSession.reset();
+    // What the book's pages and its connection said goes with them.
+    SetConnStatus(false, QString());
+    FStatus->Panel(0)->clear();
+    FStatus->Panel(2)->clear();
     UpdateUserPanel();
     UpdateActions();
     return FSessionEndFailed ? E_FAIL : 0;
@@ -768,7 +773,7 @@ void TFmMain::PanelDoubleClicked(int Index) {
         return;
     }
     if (Index == 1) {
-        book->KeepConnected();
+        KeepConnected();
     } else if (Index == 3) {
         SendPageCmd(CmdBestColumnWidth);
     } else if (Index == 4) {
@@ -898,10 +903,38 @@ void TFmMain::DataConnEvent(int Event, const Exception* E) {
 }
 
 void TFmMain::ConnStatusChanged(bool Lost) {
+    // A refused login (status 1) stays shown until a link works again.
     if (int(Lost) == FConnStatus) return;
+    SetConnStatus(Lost, QString());
+}
+
+void TFmMain::SetConnStatus(bool Lost, const QString& Refusal) {
     FConnStatus = Lost ? 1 : 0;
-    FConnStatusTxt = Lost ? QStringLiteral("失去服务器连接") : QStringLiteral("连接正常");
+    FRefusal = Refusal;
+    FConnStatusTxt = !Lost                ? QStringLiteral("连接正常")
+                     : Refusal.isEmpty() ? QStringLiteral("失去服务器连接")
+                                         : QStringLiteral("登录已失效");
+    FStatus->Panel(1)->setToolTip(Refusal.isEmpty() ? QString() : Refusal + QStringLiteral("\r\n") + DbxLogInAgainText());
     UpdateUserPanel();
+}
+
+Ref<IDbxSessionUser> TFmMain::RefusedUser() {
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    const Ref<IDbxSessionUser> user =
+        book ? Supports<IDbxSessionUser>(book->Get_SqlDataConn()) : Ref<IDbxSessionUser>();
+    return user && user->Refused() ? user : Ref<IDbxSessionUser>();
+}
+
+bool TFmMain::KeepConnected() {
+    const Ref<ISqlAccountBookElement> book = ActiveBook();
+    if (!book) return true;
+    // The server refuses the stored password: only the user's own login brings the link back.
+    if (RefusedUser()) {
+        LogInAfterRefusal(FRefusal.isEmpty() ? RefusedUser()->RefusedText() : FRefusal);
+        return !RefusedUser();
+    }
+    book->KeepConnected();
+    return true;
 }
 
 void TFmMain::LogInAfterRefusal(const QString& Reason) {
@@ -911,9 +944,7 @@ void TFmMain::LogInAfterRefusal(const QString& Reason) {
     IProgram* program = GetProgram();
     const Ref<IUncDriver> driver = program ? program->Get_UncDriver() : Ref<IUncDriver>();
     if (!user || !driver) return;
-    FConnStatus = 1;
-    FConnStatusTxt = QStringLiteral("登录已失效");
-    UpdateUserPanel();
+    SetConnStatus(true, Reason);
     UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), Reason + QStringLiteral("\r\n请重新登录。"));
     TFmJetJLDLogin form(driver.get(), this);
     form.SetAccountBook(book->Get_AccountBookInfoElement());
@@ -923,14 +954,20 @@ void TFmMain::LogInAfterRefusal(const QString& Reason) {
     form.EUserName->setEnabled(false);
     form.AcOption->setChecked(true); // executing the checked action keeps the selector closed
     form.AcOption->trigger();
-    for (int failures = 0; failures < 3; ++failures) {
+    constexpr int Tries = 3;
+    for (int failures = 0; failures < Tries; ++failures) {
         if (UIService().ExecDialog(form) != QDialog::Accepted) return;
         QString refusal = QStringLiteral("无效的用户名密码");
         try {
-            if (user->LogInAgain(form.EPassWrd->text(), this)) return;
+            if (user->LogInAgain(form.EPassWrd->text(), this)) {
+                SetConnStatus(false, QString());
+                return;
+            }
         } catch (const Exception& e) {
             refusal = e.Message(); // the server's wait after failed logins
         }
+        // After the last try the user reads where the login is found again.
+        if (failures == Tries - 1) refusal += QStringLiteral("\r\n") + DbxLogInAgainText();
         UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), refusal);
         form.EPassWrd->clear();
     }

@@ -33,6 +33,7 @@ class QToolButton;
 
 namespace kv {
 
+class IDbxSessionUser;
 class TFmMainBookSession;
 class TFmMainPreview;
 class TFmMainStatusBar;
@@ -176,10 +177,12 @@ public:
     // IDataConnSink: may come from the reconnect thread; the state is shown on the
     // user-interface thread.
     void DataConnEvent(int Event, const Exception* E) override;
+    // The link lost or working again; a refused login stays shown until a login succeeds.
     void ConnStatusChanged(bool Lost);
     // The server refused the logged-in user (disabled, deleted, another password): says so
     // with Reason and shows the login for the same user; a login that succeeds puts the link
-    // back under the open pages and frames, which stay as they are.
+    // back under the open pages and frames, which stay as they are, and clears the refusal
+    // from the user panel. After the last failed try the user reads the way back ("注销重新登陆").
     void LogInAfterRefusal(const QString& Reason);
     int ConnStatus() const { return FConnStatus; }
 
@@ -251,6 +254,13 @@ private:
     void UpdateUserPanel();
     void SaveBounds();
     void LoginAgain();
+    // Shows the state of the link in the user panel: lost, refused (Refusal says why), or working.
+    void SetConnStatus(bool Lost, const QString& Refusal);
+    // The session user of the book's connection while the server refuses him; null otherwise.
+    Ref<IDbxSessionUser> RefusedUser();
+    // "刷新" and a double click on the user panel: keeps the link alive or reconnects it; a
+    // refused user is shown the login instead. False when the user is still refused then.
+    bool KeepConnected();
     Ref<ITaskBar> Bar(int Index);
     int OpenElement(IInterface* Element, bool Refresh);
     Ref<IInterface> CurrentElement();
@@ -269,6 +279,7 @@ private:
     bool FFolded = false;
     int FConnStatus = 0;
     QString FConnStatusTxt = QStringLiteral("连接正常");
+    QString FRefusal; // why the server refused the logged-in user; empty when it does not
     std::vector<TViewPage> ViewPages;
     Ref<IViewPageFactory> FViewPageFactory;
     bool FViewing = false;   // ViewCurrent is building a view
