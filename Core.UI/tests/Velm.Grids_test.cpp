@@ -243,7 +243,7 @@ TEST(TVelmCustomGrid, DragBelowTheGridScrollsTheSelection) {
                       Qt::LeftButton, {});
     QCoreApplication::sendEvent(s.Widget, &below);
     // The selection timer ticks every 60 ms.
-    QTest::qWaitFor([&] { return grid->Anchor().Y > 11 && grid->TopRow() > 1; }, 60000);
+    (void)QTest::qWaitFor([&] { return grid->Anchor().Y > 11 && grid->TopRow() > 1; }, 60000);
     QTest::mouseRelease(s.Widget, Qt::LeftButton, {}, s.Local + QPoint(0, 400));
     EXPECT_GT(grid->Anchor().Y, 11);       // past the last row shown when the drag began
     EXPECT_GT(grid->TopRow(), 1);          // and scrolled along

@@ -687,7 +687,7 @@ private:
                 // A click on a submenu's item opens it.
                 QMenu* sub = found->menu();
                 QTest::mouseClick(current, Qt::LeftButton, {}, current->actionGeometry(found).center());
-                QTest::qWaitFor([&] { return sub->isVisible(); }, 60000);
+                (void)QTest::qWaitFor([&] { return sub->isVisible(); }, 60000);
                 current = sub;
             }
         });
@@ -709,7 +709,7 @@ private:
         QObject::connect(&poll, &QTimer::timeout, act);
         poll.start();
         Open();
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             act();
             return done;
         }, 60000);

@@ -231,8 +231,10 @@ TEST(TKvAccountBookTools, RebuildFromTheMainWindowOpensTheNewBook) {
     RebuildAnswers(ui, QString(), QStringLiteral("重建"), false, true);
     TypePassword(ui, QString()); // the login to the new book
     tools->actions().last()->trigger();
-    QTest::qWaitFor([&] { return window.ActiveBook() && window.ActiveBook()->Get_UNC() == QStringLiteral("JET4:") + target; },
-                    60000);
+    const auto opened = [&] {
+        return window.ActiveBook() && window.ActiveBook()->Get_UNC() == QStringLiteral("JET4:") + target;
+    };
+    (void)QTest::qWaitFor(opened, 60000);
     ASSERT_TRUE(window.ActiveBook());
     ASSERT_EQ(window.ActiveBook()->Get_UNC(), QStringLiteral("JET4:") + target);
     const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
