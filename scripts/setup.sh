@@ -31,6 +31,8 @@ ZEZER_TEST_PACKAGES=(
   poppler-utils
   # tests of the hosted link over TLS make their certificates with libcrypto
   libssl-dev
+  # scripts/loaded_tests.sh loads the machine while the timed tests run
+  stress-ng
 )
 
 # Installs the packages named (without names: the program's and the tests') that are missing.

@@ -242,7 +242,8 @@ TEST(TVelmCustomGrid, DragBelowTheGridScrollsTheSelection) {
     QMouseEvent below(QEvent::MouseMove, QPointF(s.Local.x(), 400), QPointF(s.Local.x(), 400), Qt::NoButton,
                       Qt::LeftButton, {});
     QCoreApplication::sendEvent(s.Widget, &below);
-    QTest::qWait(400); // the selection timer ticks every 60 ms
+    // The selection timer ticks every 60 ms.
+    (void)QTest::qWaitFor([&] { return grid->Anchor().Y > 11 && grid->TopRow() > 1; }, 60000);
     QTest::mouseRelease(s.Widget, Qt::LeftButton, {}, s.Local + QPoint(0, 400));
     EXPECT_GT(grid->Anchor().Y, 11);       // past the last row shown when the drag began
     EXPECT_GT(grid->TopRow(), 1);          // and scrolled along

@@ -140,15 +140,16 @@ TEST_F(TLostBookTest, ConnectMendsAFailedLinkAndTellsTheSinksOnce) {
 }
 
 TEST_F(TLostBookTest, ReleasedConnectionEndsItsReconnectAtOnce) {
-    // The reconnect sleeps its full 5 s between attempts; releasing wakes and joins it.
+    // The reconnect sleeps its full 5 s between attempts; releasing wakes and joins it. The clock
+    // starts before the reconnect, so a release that waited out the sleep takes the 5 s.
     Connect(TAdoConn::ReconnectIntervalMs);
     Delete(Book);
-    ASSERT_EQ(Write(u"lost"_qs), E_FAIL);
-    PumpFor(50);
     QElapsedTimer timer;
     timer.start();
+    ASSERT_EQ(Write(u"lost"_qs), E_FAIL);
+    PumpFor(50);
     Conn.reset();
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), TAdoConn::ReconnectIntervalMs) << "woken, not at the end of its sleep";
 
     // A reconnect that mended the link for a connection released since hands over to nobody.
     Restore();

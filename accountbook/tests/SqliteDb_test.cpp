@@ -529,7 +529,7 @@ TEST(TSqliteDbThreads, ASecondThreadEnteringWhileOneIsInsideIsCaught) {
         } catch (...) {
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (db.ThreadInside() != writer.get_id() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(db.ThreadInside(), writer.get_id());

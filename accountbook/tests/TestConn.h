@@ -43,7 +43,7 @@ inline void TestApp() {
 }
 
 // Runs the event loop until condition holds; false when it still fails after timeoutMs.
-template <class F> bool PumpUntil(F condition, int timeoutMs = 5000) {
+template <class F> bool PumpUntil(F condition, int timeoutMs = 60000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) return false;

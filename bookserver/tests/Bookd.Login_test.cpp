@@ -413,7 +413,7 @@ TEST(TBookLogin, FailedLoginsWaitLongerUntilASuccess) {
     THostedBooks books;
     TLoginLimitSettings settings;
     settings.FreeFailures = 2;
-    settings.FirstWait = 300ms;
+    settings.FirstWait = 1000ms;
     Serve(books, settings);
     const QString admin = u"Administrator"_qs;
     for (int i = 0; i < 2; ++i) {
@@ -425,14 +425,14 @@ TEST(TBookLogin, FailedLoginsWaitLongerUntilASuccess) {
     const TLogin early(books, admin, QString());
     EXPECT_FALSE(early.Opened);
     EXPECT_GT(early.Notice.RetryAfterMs, 0);
-    EXPECT_LE(early.Notice.RetryAfterMs, 300);
+    EXPECT_LE(early.Notice.RetryAfterMs, 1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(early.Notice.RetryAfterMs + 20));
     // Checked again: another failure doubles the wait.
     EXPECT_FALSE(TLogin(books, admin, u"x"_qs).Opened);
     const TLogin later(books, admin, QString());
     EXPECT_FALSE(later.Opened);
-    EXPECT_GT(later.Notice.RetryAfterMs, 300);
-    EXPECT_LE(later.Notice.RetryAfterMs, 600);
+    EXPECT_GT(later.Notice.RetryAfterMs, 1000);
+    EXPECT_LE(later.Notice.RetryAfterMs, 2000);
     std::this_thread::sleep_for(std::chrono::milliseconds(later.Notice.RetryAfterMs + 20));
     // A success ends it: the next failures are free again.
     EXPECT_TRUE(TLogin(books, admin, QString()).Opened);
@@ -447,7 +447,7 @@ TEST(TBookLogin, TheLoginDialogNamesTheSecondsToWait) {
     THostedBooks books;
     TLoginLimitSettings settings;
     settings.FreeFailures = 2;
-    settings.FirstWait = 4500ms;
+    settings.FirstWait = 5000ms;
     Serve(books, settings);
     TScriptedUIService ui;
     const TDriverLogin login(books, ui, QStringList(3, u"x"_qs));
@@ -471,7 +471,7 @@ TEST(TBookLogin, TheFileServiceWaitsAfterWrongPasswordsToo) {
     options.FileUser = u"site"_qs;
     options.FilePassword = u"secret"_qs;
     options.LoginLimit.FreeFailures = 2;
-    options.LoginLimit.FirstWait = 4500ms;
+    options.LoginLimit.FirstWait = 5000ms;
     books.Start(options);
     // The answer of a login of the file service: "open", or the refusal's text.
     const auto open = [&](const QString& password) {
@@ -497,7 +497,7 @@ TEST(TBookLogin, LoggingInAgainNamesTheSecondsToWait) {
     THostedBooks books;
     TLoginLimitSettings settings;
     settings.FreeFailures = 2;
-    settings.FirstWait = 4500ms;
+    settings.FirstWait = 5000ms;
     Serve(books, settings);
     const Ref<ISqlDataConn> conn = books.Connect();
     ASSERT_TRUE(conn);

@@ -9,6 +9,7 @@
 #include "BookdProcess.h"
 #include "TestServer.h"
 #include "accountbook/DbError.h"
+#include "accountbook/SqliteDb.h"
 #include "accountbook/tests/TestSupport.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
@@ -150,11 +151,12 @@ TEST(TSessionGuard, EndlessStatementStopsAtItsLimitOrWhenItsCallerGivesUp) {
     } catch (const ESqlError& e) {
         EXPECT_TRUE(e.Message().contains(u"中止"_qs)) << e.Message().toStdString();
     }
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 10 * options.StatementMs) << "stopped at its limit";
     EXPECT_TRUE(admin.Alive());
 
-    // A caller that gives up ends its statement at once: the server then stops without waiting.
-    options.StatementMs = 600 * 1000;
+    // A caller that gives up ends its statement at once: the server then stops without waiting
+    // for the statement's limit.
+    options.StatementMs = 30 * 1000;
     books.Stop();
     books.Start(options);
     TSession again(books.Port, u"Administrator"_qs, QString());
@@ -164,7 +166,7 @@ TEST(TSessionGuard, EndlessStatementStopsAtItsLimitOrWhenItsCallerGivesUp) {
     TDbxTimeouts::SilenceMs = 180000;
     clock.restart();
     books.Stop();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), options.StatementMs);
 }
 
 TEST(TSessionGuard, StalledReaderKeepsNoWriterWaiting) {
@@ -181,7 +183,7 @@ TEST(TSessionGuard, StalledReaderKeepsNoWriterWaiting) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(writer.Batch(u"insert into DbValue(IID,FdName) values (%1,'w');"_qs.arg(G(CreateRandomGUID()))), S_OK);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), TSqliteDb::BusyTimeoutMs) << "the writer did not wait for the reader";
     // A statement that writes runs whole within a call for rows and answers none.
     EXPECT_EQ(writer.Rows(u"insert into DbValue(IID,FdName) values (%1,'r')"_qs.arg(G(CreateRandomGUID()))).size(), 0);
     EXPECT_EQ(writer.Value(u"select count(*) from DbValue where FdName='r'"_qs).ToInt(), 1);
@@ -195,11 +197,11 @@ TEST(TSessionGuard, LargeBatchIsTranslatedBeforeItWaitsForTheWriters) {
     const QString batch = InsertRows(u"big"_qs, 60000);
     auto running = std::async(std::launch::async, [&] { return big.Batch(batch); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(small.Batch(u"insert into DbValue(IID,FdName) values (%1,'small');"_qs.arg(G(CreateRandomGUID()))), S_OK);
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(running.get(), S_OK);
+    // The small batch did not wait for the big one's translation: it was stored first.
+    EXPECT_LT(small.Value(u"select rowid from DbValue where FdName='small'"_qs).ToInt(),
+              small.Value(u"select min(rowid) from DbValue where FdName='big'"_qs).ToInt());
 }
 
 TEST(TBookSession, EndsWhenItsUserIsDisabledDeletedOrGivenAnotherPassword) {
@@ -244,14 +246,18 @@ TEST(TBookSession, OwnPasswordChangeIsCheckedByTheServerAndEndsTheUsersOtherSess
 TEST(TBookSession, EndsAtLogoutAndWhenIdle) {
     THostedBooks books;
     TBookServerOptions options;
-    options.SessionIdleMs = 400;
+    options.SessionIdleMs = 2000;
     books.Stop();
     books.Start(options);
     TSession kept(books.Port, u"Administrator"_qs, QString()), idle(books.Port, u"Administrator"_qs, QString()),
         closed(books.Port, u"Administrator"_qs, QString());
     closed.Proxy().CloseSession(closed.Id);
     EXPECT_FALSE(closed.Alive());
-    for (int i = 0; i < 4; ++i) {
+    // Kept alive by a call every 200 ms until the idle session has had no call for longer than
+    // the limit.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() <= options.SessionIdleMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_TRUE(kept.Alive());
     }

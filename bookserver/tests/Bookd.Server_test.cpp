@@ -138,7 +138,7 @@ TEST(TBookServer, BatchOfAKilledServerIsStoredWholeOrNotAtAll) {
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + 150 * attempt));
         server.Server.Kill();
-        server.Server.WaitForFinished(5000);
+        server.Server.WaitForFinished(20000);
         batch.join();
         const int stored = CountRows(book, name);
         EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
@@ -160,7 +160,7 @@ TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {
         ASSERT_TRUE(client.WaitForOutput("\n", 20000)) << "the program connects";
         std::this_thread::sleep_for(std::chrono::milliseconds(Waits[attempt]));
         client.Kill();
-        ASSERT_TRUE(client.WaitForFinished(5000));
+        ASSERT_TRUE(client.WaitForFinished(20000));
         // The server finishes or drops what it received; either way one transaction, and it
         // goes on serving.
         Ref<ISqlDataConn> conn = books.Connect();
@@ -171,7 +171,7 @@ TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {
             return count.ToInt();
         };
         // A batch that arrived whole may still be running: wait for it to be stored.
-        for (int wait = 0; wait < 100 && stored() != 0 && stored() != Rows; ++wait)
+        for (int wait = 0; wait < 600 && stored() != 0 && stored() != Rows; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(stored() == 0 || stored() == Rows) << stored();
     }

@@ -146,7 +146,7 @@ TEST(TJetDbxConn, LostServerIsFoundAgainWithANewSession) {
     EXPECT_EQ(sink->CountOf(1), 1);
 
     books.Start();
-    ASSERT_TRUE(PumpUntil([&] { return sink->CountOf(0) == 1; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->CountOf(0) == 1; }));
     EXPECT_TRUE(conn->ConnectOK());
     EXPECT_NE(dbx->Link().SessionIIDStr, firstSession);
     EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
@@ -166,7 +166,7 @@ TEST(TJetDbxConn, UnknownSessionReconnects) {
     Variant v;
     EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), E_FAIL);
     EXPECT_EQ(sink->CountOf(1), 1);
-    ASSERT_TRUE(PumpUntil([&] { return sink->CountOf(0) == 1; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->CountOf(0) == 1; }));
     EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
 }
 

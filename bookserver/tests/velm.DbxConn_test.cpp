@@ -212,7 +212,7 @@ TEST(TDbxConnection, AServerThatDoesNotVerifyIsRefusedBeforeAnyCall) {
         const TCLDConnBuilder builder{KvProgConst().Program_Name, u"127.0.0.1"_qs,
                                       QString::number(counting.Port), row.tls};
         EXPECT_FALSE(builder.ConnectAccountBook(u"账套"_qs, {}, &refusal));
-        EXPECT_LT(clock.elapsed(), TDbxTimeouts::ConnectMs / 2) << "refused at once";
+        EXPECT_LT(clock.elapsed(), TDbxTimeouts::ConnectMs) << "refused, not ended by the connect time-out";
         EXPECT_EQ(refusal,
                   u"帐套服务器 %1 的证书未通过验证(证书不受信任，或不是为该地址签发的)，连接已拒绝。"_qs.arg(
                       Address(counting.Port)));
@@ -266,7 +266,7 @@ TEST(TDbxConnection, PlainAndTlsAgainstEachOtherEndWithAClearMessage) {
         const Ref<IAccountBookInfoElement> info = driver.OpenUNC(books.UNC(), nullptr, reason);
         EXPECT_EQ(bool(info), row.says.isEmpty());
         EXPECT_EQ(reason, row.says.contains(u"%1"_qs) ? row.says.arg(Address(books.Port)) : row.says);
-        EXPECT_LT(clock.elapsed(), TDbxTimeouts::ConnectMs / 2);
+        EXPECT_LT(clock.elapsed(), TDbxTimeouts::ConnectMs) << "ended before the connect time-out";
         books.Stop();
     }
 }

@@ -103,7 +103,7 @@ TEST(TDbxTransfer, DownloadedBookIsAConsistentSnapshotWhileOthersWrite) {
     ASSERT_TRUE(files);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        PumpUntil([&] { return batches > (i + 1) * 20; }, 5000);
+        PumpUntil([&] { return batches > (i + 1) * 20; });
         const QString copy = books.Dir.filePath(u"copy%1.wdb"_qs.arg(i));
         ASSERT_EQ(files->DownloadDb(copy, nullptr), S_OK);
         auto db = OpenAccountBook(copy);

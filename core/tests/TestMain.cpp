@@ -78,7 +78,7 @@ class TLivingObjectCheck : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo& Info) override {
         QStringList left = LeftAlive(FMark);
         // A worker thread may still hand back its last reference; give it a moment.
-        QDeadlineTimer deadline(2000);
+        QDeadlineTimer deadline(20000);
         while (!left.isEmpty() && !deadline.hasExpired()) {
             DeliverPosted();
             left = LeftAlive(FMark);

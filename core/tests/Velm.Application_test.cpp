@@ -112,7 +112,7 @@ TEST_F(TGuardedApplicationTest, CalendarPopUpSpeaksChinese) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
     QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 8, edit.height() / 2));
     QCalendarWidget* calendar = edit.calendarWidget();
-    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 60000));
     auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
     ASSERT_TRUE(month);
     EXPECT_EQ(month->text(), QStringLiteral("十二月"));
@@ -143,7 +143,7 @@ TEST_F(TGuardedApplicationTest, FileDialogListsInChinese) {
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_TRUE(list);
     QAbstractItemModel* model = list->model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == 2; }, 60000));
     QStringList headers;
     for (int column = 0; column < 4; ++column) headers << model->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{QStringLiteral("名称"), QStringLiteral("体积"), QStringLiteral("类型"),

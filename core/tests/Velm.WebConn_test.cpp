@@ -30,9 +30,9 @@ using test::TRecordingTaskCB;
 
 constexpr TGUID Session = TGUID::FromLiteral("{5A1D3B6E-0C2F-4E8A-9B7D-1F2E3D4C5B6A}");
 
-// Runs the event loop until the condition holds or 10 s passed; answers the condition.
+// Runs the event loop until the condition holds or 60 s passed; answers the condition.
 bool WaitUntil(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     return condition();
@@ -116,8 +116,8 @@ TEST_F(WebConnTest, PostGivesUpAfterItsTimeOut) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(TWebConn::Post(conn, nullptr));
-    EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_GE(clock.elapsed(), conn.TimeOutMS);
+    EXPECT_LT(clock.elapsed(), 10 * conn.TimeOutMS) << "given up at its time-out, not the default one";
 }
 
 TEST_F(WebConnTest, PostStopsWhenTheUserStops) {

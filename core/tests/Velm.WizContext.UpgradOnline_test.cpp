@@ -7,6 +7,7 @@
 #include "core/UIService.h"
 #include "core/Velm.Prog.h"
 #include "core/Velm.Types.h"
+#include "core/Velm.WebConn.h"
 #include "core/Velm.WizContext.UpgradOnline.h"
 #include "core/Velm.upgradeAPI.ov.h"
 #include "core/tests/LoopbackHttpServer.h"
@@ -59,7 +60,7 @@ QString Sha256Of(const QByteArray& data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+bool WaitUntil(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
@@ -285,12 +286,12 @@ TEST_F(UpgradeTest, StalledDownloadCancelled) {
         });
         poll.start(20);
         Click(dialog, "BtNext");
-        WaitUntil([&] { return !dialog.isVisible(); }, 10000);
+        EXPECT_TRUE(WaitUntil([&] { return !dialog.isVisible(); })) << "the cancel closed the dialog";
     });
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ((TProgFunc{Prog.get(), GUID_NULL}.DoUpgrade()), 1);
-    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_LT(clock.elapsed(), WebTimeOutMS) << "stopped by the cancel, not by the transfer's time-out";
     EXPECT_TRUE(clicked);
     const auto questions = ui.ShownOf(TUIKind::OkCancel);
     ASSERT_EQ(questions.size(), 1);

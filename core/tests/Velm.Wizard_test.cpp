@@ -220,7 +220,7 @@ TEST(TFmWizard, CancelDuringWorkClosesOnceTheWorkReturned) {
             });
             QElapsedTimer clock;
             clock.start();
-            while (!wizard->Cancelled && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            while (!wizard->Cancelled && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
             cancelledInWork = wizard->Cancelled;
             openAfterCancel = dialog.isVisible();
         };

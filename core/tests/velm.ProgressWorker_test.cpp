@@ -58,7 +58,7 @@ protected:
 
 // Waits (on a work's thread) until the condition holds; a stuck test fails instead of hanging.
 template <class F> bool WaitUntil(F condition) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(1ms);
     }

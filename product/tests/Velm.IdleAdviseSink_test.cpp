@@ -185,7 +185,7 @@ protected:
     void RunToEnd(IIdleAdviseSink* job) {
         QElapsedTimer timer;
         timer.start();
-        while (!job->IsDisabled() && timer.elapsed() < 10000) {
+        while (!job->IsDisabled() && timer.elapsed() < 60000) {
             job->RunStep();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);

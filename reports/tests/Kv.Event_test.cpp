@@ -188,7 +188,8 @@ TEST(TKvEvent, SettlesAHostedBookUnderAWriteLimitJustAboveItsNeed) {
     };
     qint64 need = 0, took = 0;
     ASSERT_EQ(settle(u"need"_qs, 10 * 60 * 1000, need), 0);
-    EXPECT_EQ(settle(u"tight"_qs, int(2 * need + 200), took), 0) << failure.toStdString();
+    // A few times the need: room for a busier machine than the one that measured it.
+    EXPECT_EQ(settle(u"tight"_qs, int(4 * need + 1000), took), 0) << failure.toStdString();
     EXPECT_NE(settle(u"short"_qs, 1, took), 0);
     EXPECT_TRUE(failure.contains(u"写入占用账套超过"_qs)) << failure.toStdString();
     books.Stop();

@@ -123,7 +123,7 @@ inline QString SaveAsPdfFile(QDialog& Dialog, const QString& File) {
     const QString proposed = QDir(dialog->directory()).filePath(name->text());
     // Not qWaitForWindowActive: a dialog counts as active there while its parent window is.
     Dialog.activateWindow();
-    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &Dialog; }))
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &Dialog; }, 60000))
         ADD_FAILURE() << "the file dialog is not active";
     QTest::mouseClick(name, Qt::LeftButton);
     EXPECT_TRUE(name->hasFocus());

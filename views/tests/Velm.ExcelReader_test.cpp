@@ -466,9 +466,10 @@ TEST(TExcelWorkbook, DamagedFilesNeverCrashOrSwellTheReaders) {
     TMutator mutator;
     for (const TFormat& format : formats) {
         SCOPED_TRACE(format.name);
+        clock.restart(); // each format its share of the time, and a tenth of its cases at least
         int read = 0, refused = 0;
         QByteArray bytes = format.seed;
-        for (int i = 0; i < CasesPerFormat && clock.elapsed() < 60000; ++i) {
+        for (int i = 0; i < CasesPerFormat && (i < CasesPerFormat / 10 || clock.elapsed() < 20000); ++i) {
             // Most cases start again from the seed; some build on the last damage.
             bytes = mutator.Mutate(i % 4 == 3 ? bytes : format.seed);
             const QString file = format.write(bytes);

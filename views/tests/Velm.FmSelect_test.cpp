@@ -238,7 +238,8 @@ TEST_F(FmSelectTest, TheCommandButtonOffersTheListsCommandsAfreshAndRunsTheChose
 
 TEST_F(FmSelectTest, QuickSearchGivesUpAfterFiftyMillisecondsOfScanning) {
     Ref<TFilterList> slow = MakeRef<TFilterList>();
-    for (int i = 0; i < 120; ++i) slow->Add(Format(u"W-%d", {i}))->SlowMs = 1;
+    // Slow past the row found first: that one is found at once on a busy machine too.
+    for (int i = 0; i < 120; ++i) slow->Add(Format(u"W-%d", {i}))->SlowMs = i > 3 ? 1 : 0;
     Act([](TFmSelect& form) {
         form.ESearchWord->setText(u"W-3"_qs); // three rows in
         EXPECT_EQ(form.LView->currentIndex().row(), 3);

@@ -506,7 +506,7 @@ TEST_F(WebPageTest, TheBrowsersClickOnAProgramLinkOpensTheVoucher) {
     Web->EmbedWB->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     Pushed.clear();
     Web->EmbedWB->page()->runJavaScript(u"document.getElementById('v').click();"_qs);
-    for (int i = 0; i < 100 && Pushed.isEmpty(); ++i) QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return !Pushed.isEmpty(); }, 60000);
     ASSERT_EQ(Pushed.size(), 1);
     EXPECT_EQ(Web->EmbedWB->url(), QUrl(server.Url(u"/page"_qs)));
 }

@@ -11,7 +11,6 @@
 #include "elements/Velm.CellsetOp.h"
 #include "views/tests/TestViews.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
@@ -60,13 +59,13 @@ TEST_F(CellViewTest, HundredThousandRowsOpenAtOnceAndPaintReadsOnlyVisibleRows) 
     std::shared_ptr<TViewRowShape> shape;
     Ref<TCellList> list = MakeCountedList(100000, &shape);
     ShowActive(View.get());
-    QElapsedTimer clock;
-    clock.start();
     Load(list);
     View->viewport()->repaint();
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(View->GetRowCount(), 100000);
     const int visible = View->viewport()->height() / View->verticalHeader()->defaultSectionSize() + 2;
+    // At once, on a busy machine too: the opening reads the rows shown, not the list.
+    EXPECT_GT(shape->Reads, 0);
+    EXPECT_LE(shape->Reads, visible * 3);
     for (int top : {0, 99980}) {
         SCOPED_TRACE(top);
         View->verticalScrollBar()->setValue(top);

@@ -692,7 +692,7 @@ private:
                 // A click on a submenu's item opens it.
                 QMenu* sub = found->menu();
                 QTest::mouseClick(current, Qt::LeftButton, {}, current->actionGeometry(found).center());
-                for (int i = 0; i < 50 && !sub->isVisible(); ++i) QTest::qWait(10);
+                (void)QTest::qWaitFor([&] { return sub->isVisible(); }, 60000);
                 current = sub;
             }
         });
@@ -714,11 +714,10 @@ private:
         QObject::connect(&poll, &QTimer::timeout, act);
         poll.start();
         Open();
-        for (int i = 0; i < 50 && !done; ++i) {
-            QCoreApplication::processEvents();
+        (void)QTest::qWaitFor([&] {
             act();
-            if (!done) QTest::qWait(10);
-        }
+            return done;
+        }, 60000);
     }
 };
 

@@ -171,7 +171,7 @@ TEST(THostedBook, UserDisabledByAnotherProgramIsAskedToLogInAgainAndKeepsHisPage
     EXPECT_NE(conn->ExecuteValueSql(u"select count(*) from Audit"_qs, v), S_OK);
     QElapsedTimer clock;
     clock.start();
-    while (!answered && clock.elapsed() < 10000)
+    while (!answered && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(answered);
     const auto warnings = ui.ShownOf(TUIKind::Warning);

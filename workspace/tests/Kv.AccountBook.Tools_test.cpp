@@ -231,9 +231,10 @@ TEST(TKvAccountBookTools, RebuildFromTheMainWindowOpensTheNewBook) {
     RebuildAnswers(ui, QString(), QStringLiteral("重建"), false, true);
     TypePassword(ui, QString()); // the login to the new book
     tools->actions().last()->trigger();
-    for (int i = 0; i < 250 && !(window.ActiveBook() && window.ActiveBook()->Get_UNC() == QStringLiteral("JET4:") + target);
-         ++i)
-        QTest::qWait(20);
+    const auto opened = [&] {
+        return window.ActiveBook() && window.ActiveBook()->Get_UNC() == QStringLiteral("JET4:") + target;
+    };
+    (void)QTest::qWaitFor(opened, 60000);
     ASSERT_TRUE(window.ActiveBook());
     ASSERT_EQ(window.ActiveBook()->Get_UNC(), QStringLiteral("JET4:") + target);
     const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
@@ -330,7 +331,7 @@ TEST(TKvAccountBookTools, DownloadThatDoesNotEndWholeLeavesNoFile) {
         SCOPED_TRACE(row.name);
         if (row.serverGone) {
             served.Server.Kill();
-            served.Server.WaitForFinished(5000);
+            served.Server.WaitForFinished(60000);
         }
         auto callback = MakeRef<TRecordingCB>();
         callback->StopAfterQueries = row.stopAfter;

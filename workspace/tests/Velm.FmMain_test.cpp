@@ -951,7 +951,7 @@ TEST(TFmMain, ANewBookAsksForTheCompanyNameAndTheBusinessDateCanBeChanged) {
     };
     QElapsedTimer clock;
     clock.start();
-    while (!companyNotice() && clock.elapsed() < 30000)
+    while (!companyNotice() && clock.elapsed() < 60000)
         QTest::qWait(50);
     const Ref<INotifyItem> notice = companyNotice();
     ASSERT_TRUE(notice) << "the idle job posts the notice after the login";

@@ -41,7 +41,7 @@ void SaveShot(QWidget* widget, const char* name) {
 bool WaitUntil(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
-    while (!condition() && clock.elapsed() < 5000)
+    while (!condition() && clock.elapsed() < 60000)
         QTest::qWait(10);
     return condition();
 }

@@ -641,10 +641,10 @@ TEST(Week, AShopsMonthAsItsUsersWorkIt) {
     });
     AnswerLogin(road, ui, u"Administrator"_qs, "second-book-login");
     road.RunButtonMenu(u"工具(&T)"_qs, QStringList{u"帐套实用工具(&D)"_qs, u"帐套重建(&R)..."_qs});
-    for (int i = 0;
-         i < 100 && !(road.Window->ActiveBook() && road.Window->ActiveBook()->Get_UNC().endsWith(second));
-         ++i)
-        QTest::qWait(20);
+    const auto opened = [&] {
+        return road.Window->ActiveBook() && road.Window->ActiveBook()->Get_UNC().endsWith(second);
+    };
+    (void)QTest::qWaitFor(opened, 60000);
     ASSERT_TRUE(road.Window->ActiveBook());
     ASSERT_EQ(road.Window->ActiveBook()->Get_UNC(), u"JET4:"_qs + second);
     ShowActive(road.Window.get());

@@ -96,8 +96,7 @@ TEST_F(TRebuildWizardTest, PagesForwardAndBackWithOnlyTheCopyOfTheOpenBookToChoo
         const QRect row = Wizard.ShellTreeView1->visualRect(Wizard.ShellTreeView1->currentIndex());
         return row.top() >= 20 && Wizard.ShellTreeView1->viewport()->rect().intersects(row);
     };
-    for (int i = 0; i < 100 && !shown(); ++i)
-        QTest::qWait(20);
+    (void)QTest::qWaitFor(shown, 60000);
     // The proposed folder is chosen and scrolled to once the list has read it.
     const QModelIndex chosen = Wizard.ShellTreeView1->currentIndex();
     EXPECT_EQ(QDir(Dir.path()).canonicalPath(),

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the tests whose outcome may depend on wall time (ctest label "timed") on a busy machine:
+# beside processor load of three times the processors and a steady disk writer, as when a
+# developer builds while the suite runs. Builds like test.sh first; the load stops when the
+# tests end, also on a failure or Ctrl+C.
+#   scripts/loaded_tests.sh [ctest option...]      e.g. -R TBookSession
+# ZEZER_JOBS sets the parallel compiles (default: the number of processors); ZEZER_TEST_JOBS
+# the tests run at a time (default 2).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/scripts/setup.sh"
+zezer_install "${ZEZER_PACKAGES[@]}" "${ZEZER_TEST_PACKAGES[@]}"
+zezer_build -DZEZER_ASSERTS=ON
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/zezer-load-XXXXXX")"
+load=""
+stop_load() {
+  if [ -n "$load" ]; then
+    kill -TERM "$load" 2>/dev/null || true
+    wait "$load" 2>/dev/null || true
+    load=""
+  fi
+  rm -rf "$scratch"
+}
+trap stop_load EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# The time-out ends the load too should this script be killed outright.
+stress-ng --cpu "$((3 * $(nproc)))" --hdd 1 --temp-path "$scratch" --timeout 3h --quiet &
+load=$!
+sleep 2
+kill -0 "$load" # the load runs
+
+cd "$ROOT/build"
+export QT_QPA_PLATFORM=offscreen
+ctest -L timed --output-on-failure --parallel "${ZEZER_TEST_JOBS:-2}" "$@"
