@@ -219,10 +219,13 @@ void TEIWizContext::OpenFile() {
             .BalloonAtControl(frm->EFileName);
         return;
     }
+    FWorkbook.reset();
+    IProgram* program = GetProgram();
+    const Ref<IProgressTaskCallback> progress = program ? program->NewWindowProgressCallback() : Ref<IProgressTaskCallback>();
     try {
-        FWorkbook = TExcelWorkbook::Open(fileName);
+        // A stopped reading raises EAbort: the step stays without a word.
+        FWorkbook = TExcelWorkbook::Open(fileName, progress.get());
     } catch (const EExcelFile&) {
-        FWorkbook.reset();
         TMsgBox{QStringLiteral("无效的Excel文件"), QStringLiteral("无效的Excel文件")}.BalloonAtControl(frm->EFileName);
         return;
     }

@@ -1,6 +1,7 @@
 // The batch import of base data from a workbook, as a wizard on the wizard engine: choose the
 // file, the worksheet (a 20-row preview), match each importable column of the kind's import
-// convert to a worksheet column, then the converted rows, read under the progress worker.
+// convert to a worksheet column, then the converted rows; the workbook is opened and the rows
+// converted under the progress worker, whose stop leaves the step as it was.
 // On Finish the caller saves the rows; nothing here writes to the book.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "views/Velm.ExcelReader.h"
 
 #include "core/DateTime.h"
+#include "core/velm.ProgressWorker.h"
 #include "views/Velm.XlsPipe.h"
 
 #include <QCoreApplication>
@@ -11,17 +12,32 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
-#include <QProcess>
 #include <QStringDecoder>
+#include <QScopeGuard>
 #include <QSet>
 #include <QXmlStreamReader>
 
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <deque>
+#include <mutex>
 #include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace kv {
 
@@ -317,47 +333,196 @@ private:
 
 // ---- BIFF ----
 
-// The cell stream of an .xls file as zezer-xlsread writes it. Raises EExcelFile when the reader
-// dies, outruns a limit or refuses the file; Exception when it cannot be started.
-QByteArray ReadXlsStream(const QString& fileName) {
-    const TXlsReaderChild& child = XlsReaderChild();
+// One run of zezer-xlsread, shared by the thread that waits for it and the caller. The thread
+// owns the child from its start to its reaping: it alone signals and reaps it, so the child's
+// pid names it for as long as the thread holds it. The caller only asks it to stop.
+// Invariants:
+//  1. A run that was stopped before the thread began starts no child.
+//  2. Once the thread began, Ended is set only after its child (if it started one) was reaped.
+class TXlsReaderRun {
+public:
+    TXlsReaderRun() : FWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~TXlsReaderRun() {
+        if (FWake >= 0) close(FWake);
+    }
+    TXlsReaderRun(const TXlsReaderRun&) = delete;
+    TXlsReaderRun& operator=(const TXlsReaderRun&) = delete;
+
+    // The caller: the thread ends the child at once and raises EAbort.
+    void Stop() {
+        std::lock_guard lock(FLock);
+        FStopped = true;
+        const uint64_t one = 1;
+        if (FWake >= 0) (void)!write(FWake, &one, sizeof one);
+    }
+    // The caller: waits at most timeout for the thread to leave Read; true when it left or
+    // never entered.
+    bool WaitEnded(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, timeout, [this] { return !FStarted || FEnded; });
+    }
+
+    // The thread: the cell stream the reader writes for fileName. Raises EExcelFile when the
+    // reader dies, outruns a limit or refuses the file; EAbort when stopped; Exception when it
+    // cannot be started.
+    QByteArray Read(const TXlsReaderChild& child, const QString& program, const QString& fileName) {
+        {
+            std::lock_guard lock(FLock);
+            if (FStopped) throw EAbort();
+            FStarted = true;
+        }
+        const auto ended = qScopeGuard([this] {
+            std::lock_guard lock(FLock);
+            FEnded = true;
+            FChanged.notify_all();
+        });
+        if (FWake < 0) throw Exception(StartText(program, errno));
+        TChild reader(program, {QStringLiteral("--cpu-seconds"), QString::number(child.CpuSeconds),
+                                QStringLiteral("--memory-mib"), QString::number(child.MemoryMiB), fileName});
+        QByteArray stream;
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 wall = qint64(child.WallSeconds) * 1000;
+        bool atEnd = false; // the reader closed its output
+        for (;;) {
+            const qint64 left = wall - clock.elapsed();
+            if (left <= 0) throw EExcelFile(InvalidText(fileName, QStringLiteral("读取超时")));
+            if (atEnd && reader.Reaped()) break;
+            // After the end of its output the reader is asked about every 10 ms until it ends.
+            pollfd waits[2] = {{atEnd ? -1 : reader.Output(), POLLIN, 0}, {FWake, POLLIN, 0}};
+            const int ready = poll(waits, 2, int(std::min<qint64>(left, atEnd ? 10 : 1000)));
+            if (ready < 0 && errno != EINTR) throw Exception(QStringLiteral("不能等待读取 .xls 文件的程序: %1").arg(qt_error_string(errno)));
+            if (ready <= 0) continue;
+            if (waits[1].revents) throw EAbort(); // stopped: the reader goes with the scope
+            if (!waits[0].revents) continue;
+            char buffer[65536];
+            const ssize_t got = read(reader.Output(), buffer, sizeof buffer);
+            if (got < 0 && errno != EINTR && errno != EAGAIN)
+                throw EExcelFile(InvalidText(fileName, qt_error_string(errno)));
+            if (got == 0) atEnd = true;
+            if (got <= 0) continue;
+            stream.append(buffer, got);
+            if (stream.size() > child.MaxStreamBytes) throw EExcelFile(InvalidText(fileName, QStringLiteral("数据过多")));
+        }
+        if (WIFSIGNALED(reader.Status())) throw EExcelFile(InvalidText(fileName, QStringLiteral("读取时异常中止")));
+        switch (WEXITSTATUS(reader.Status())) {
+        case 0: return stream;
+        case 3: throw EExcelFile(InvalidText(fileName, QStringLiteral("读取所需内存超出限制")));
+        default: throw EExcelFile(InvalidText(fileName, QStringLiteral("不能读取")));
+        }
+    }
+
+private:
+    static QString StartText(const QString& program, int error) {
+        return QStringLiteral("不能启动读取 .xls 文件的程序 %1: %2").arg(program, qt_error_string(error));
+    }
+
+    // The reader process with its standard output on a pipe, standard input on /dev/null and
+    // its errors on ours. Going out of scope, a reader still running is killed and reaped.
+    class TChild {
+    public:
+        TChild(const QString& program, const QStringList& arguments) {
+            int pipe[2];
+            if (pipe2(pipe, O_CLOEXEC) != 0) throw Exception(StartText(program, errno));
+            FOutput = pipe[0];
+            QList<QByteArray> args{QFile::encodeName(program)};
+            for (const QString& a : arguments) args << QFile::encodeName(a);
+            std::vector<char*> argv;
+            for (QByteArray& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+            posix_spawnattr_t attributes;
+            posix_spawnattr_init(&attributes);
+            sigset_t none, all;
+            sigemptyset(&none);
+            sigfillset(&all);
+            posix_spawnattr_setsigmask(&attributes, &none);
+            posix_spawnattr_setsigdefault(&attributes, &all);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            const int failed = posix_spawn(&FPid, argv[0], &actions, &attributes, argv.data(), environ);
+            posix_spawnattr_destroy(&attributes);
+            posix_spawn_file_actions_destroy(&actions);
+            close(pipe[1]);
+            if (failed) {
+                FPid = 0;
+                close(FOutput);
+                throw Exception(StartText(program, failed));
+            }
+        }
+        ~TChild() {
+            if (FPid > 0) {
+                kill(FPid, SIGKILL);
+                while (waitpid(FPid, &FStatus, 0) < 0 && errno == EINTR) {
+                }
+            }
+            close(FOutput);
+        }
+        TChild(const TChild&) = delete;
+        TChild& operator=(const TChild&) = delete;
+
+        int Output() const { return FOutput; }
+        // Whether the reader has ended; reaps it then.
+        bool Reaped() {
+            if (FPid > 0 && waitpid(FPid, &FStatus, WNOHANG) == FPid) FPid = 0;
+            return FPid == 0;
+        }
+        int Status() const { return FStatus; } // waitpid's, once Reaped
+
+    private:
+        pid_t FPid = 0;
+        int FOutput = -1;
+        int FStatus = 0;
+    };
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FStopped = false, FStarted = false, FEnded = false;
+    int FWake; // readable once stopped
+};
+
+// The cell stream of an .xls file as zezer-xlsread writes it, read on a thread of the progress
+// worker while the caller's event loop runs; progress may stop it. Raises EExcelFile when the
+// reader dies, outruns a limit or refuses the file; EAbort when stopped, the reader then
+// killed and reaped; Exception when it cannot be started.
+QByteArray ReadXlsStream(const QString& fileName, IProgressTaskCallback* progress) {
+    const TXlsReaderChild child = XlsReaderChild();
     const QString program =
         child.Program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/zezer-xlsread") : child.Program;
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.setStandardInputFile(QProcess::nullDevice());
-    reader.start(program, {QStringLiteral("--cpu-seconds"), QString::number(child.CpuSeconds), QStringLiteral("--memory-mib"),
-                           QString::number(child.MemoryMiB), fileName});
-    if (!reader.waitForStarted(10000))
-        throw Exception(QStringLiteral("不能启动读取 .xls 文件的程序 %1: %2").arg(program, reader.errorString()));
-    const auto stop = [&](const QString& why) {
-        reader.kill();
-        reader.waitForFinished(5000);
-        throw EExcelFile(InvalidText(fileName, why));
+    // Both outlive this call when it is stopped: the thread lets go of them when it ends.
+    const auto run = std::make_shared<TXlsReaderRun>();
+    const auto stream = std::make_shared<QByteArray>();
+    TProgressWorker worker;
+    worker.TaskName = QStringLiteral("读取 Excel 文件");
+    worker.RuningTxt = QStringLiteral("读取");
+    worker.pTaskCB = progress;
+    // A stopped run, or one whose progress raised, ends its reader before it answers.
+    const auto endReader = [&run] {
+        run->Stop();
+        run->WaitEnded(std::chrono::seconds(5));
     };
-    QByteArray stream;
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 wall = qint64(child.WallSeconds) * 1000;
-    while (reader.state() == QProcess::Running) {
-        const qint64 left = wall - clock.elapsed();
-        if (left <= 0) stop(QStringLiteral("读取超时"));
-        if (!reader.waitForReadyRead(int(std::min<qint64>(left, 1000)))) reader.waitForFinished(int(std::min<qint64>(left, 100)));
-        stream += reader.readAllStandardOutput();
-        if (stream.size() > child.MaxStreamBytes) stop(QStringLiteral("数据过多"));
+    bool read = false;
+    try {
+        read = worker.DoTimeconsumingProc([run, stream, child, program, fileName] { *stream = run->Read(child, program, fileName); });
+    } catch (...) {
+        endReader();
+        throw;
     }
-    stream += reader.readAllStandardOutput();
-    if (reader.exitStatus() != QProcess::NormalExit) throw EExcelFile(InvalidText(fileName, QStringLiteral("读取时异常中止")));
-    if (reader.exitCode() != 0) throw EExcelFile(InvalidText(fileName, QStringLiteral("不能读取")));
-    if (stream.size() > child.MaxStreamBytes) throw EExcelFile(InvalidText(fileName, QStringLiteral("数据过多")));
-    return stream;
+    if (worker.FErrored) std::rethrow_exception(worker.FFatalException);
+    if (!read) {
+        endReader();
+        throw EAbort();
+    }
+    return std::move(*stream);
 }
 
 class TXlsWorkbook : public TTabledWorkbook {
 public:
-    explicit TXlsWorkbook(const QString& fileName) {
+    TXlsWorkbook(const QString& fileName, IProgressTaskCallback* progress) {
         FFileName = fileName;
-        const QByteArray stream = ReadXlsStream(fileName);
+        const QByteArray stream = ReadXlsStream(fileName, progress);
         TSheetSink sink(*this);
         try {
             DecodeXlsPipe(stream, sink);
@@ -559,13 +724,13 @@ uint32_t TypeOf(const Variant& value) {
 
 } // namespace
 
-std::unique_ptr<TExcelWorkbook> TExcelWorkbook::Open(const QString& FileName) {
+std::unique_ptr<TExcelWorkbook> TExcelWorkbook::Open(const QString& FileName, IProgressTaskCallback* Progress) {
     QFile file(FileName);
     OpenForReading(file);
     const QByteArray head = file.read(512);
     file.close();
     if (head.startsWith("PK\x03\x04")) return std::make_unique<TXlsxWorkbook>(FileName);
-    if (head.startsWith("\xD0\xCF\x11\xE0")) return std::make_unique<TXlsWorkbook>(FileName);
+    if (head.startsWith("\xD0\xCF\x11\xE0")) return std::make_unique<TXlsWorkbook>(FileName, Progress);
     if (head.contains("urn:schemas-microsoft-com:office:spreadsheet")) return std::make_unique<TXmlSpreadsheet>(FileName);
     const QString suffix = QFileInfo(FileName).suffix().toLower();
     if (suffix == u"csv" || suffix == u"txt") return std::make_unique<TCsvWorkbook>(FileName);

@@ -20,6 +20,8 @@
 
 namespace kv {
 
+class IProgressTaskCallback;
+
 // The field type codes of the records.
 inline constexpr uint32_t adDouble = 5;
 inline constexpr uint32_t adDate = 7;
@@ -45,8 +47,10 @@ class TExcelWorkbook {
 public:
     // The workbook of the file, chosen by its content (a zip, a BIFF compound file, XML), else
     // a .csv or .txt file whose first line splits into columns by comma, tab or semicolon.
-    // Raises EExcelFile for a file that cannot be read as one.
-    static std::unique_ptr<TExcelWorkbook> Open(const QString& FileName);
+    // Raises EExcelFile for a file that cannot be read as one. The wait for the .xls reader
+    // runs under the progress worker: the event loop runs, Progress (may be null: nothing
+    // shown, no stop) shows it, and its stop ends the reader and raises EAbort.
+    static std::unique_ptr<TExcelWorkbook> Open(const QString& FileName, IProgressTaskCallback* Progress = nullptr);
     virtual ~TExcelWorkbook() = default;
 
     QStringList SheetNames() const { return FSheetNames; }
@@ -65,7 +69,8 @@ protected:
 
 // The program that reads .xls workbooks and what it may take. A reader that dies, outruns one
 // of these limits or writes what is no cell stream (Velm.XlsPipe) leaves the file damaged
-// (EExcelFile), and the program goes on.
+// (EExcelFile), and the program goes on; one whose wait is stopped is killed and reaped
+// before the reading answers (EAbort).
 struct TXlsReaderChild {
     QString Program; // empty: zezer-xlsread beside the running program
     int CpuSeconds = 30;

@@ -5,16 +5,22 @@
 
 #include <freexl.h>
 
+#include <new>
+
 namespace kv {
 
 namespace {
+
+void Check(int result, const char* what) {
+    if (result == FREEXL_INSUFFICIENT_MEMORY) throw std::bad_alloc();
+    if (result != FREEXL_OK) throw EXlsCells(what);
+}
 
 // FreeXL's handle, closed however the walk ends (FreeXL asks for it after a failed open too).
 class TFreeXL {
 public:
     explicit TFreeXL(const QString& fileName) {
-        if (freexl_open(QFile::encodeName(fileName).constData(), &FHandle) != FREEXL_OK)
-            throw EXlsCells("FreeXL cannot read the file as a workbook");
+        Check(freexl_open(QFile::encodeName(fileName).constData(), &FHandle), "FreeXL cannot read the file as a workbook");
     }
     ~TFreeXL() {
         if (FHandle) freexl_close(FHandle);
@@ -27,10 +33,6 @@ public:
 private:
     const void* FHandle = nullptr;
 };
-
-void Check(int result, const char* what) {
-    if (result != FREEXL_OK) throw EXlsCells(what);
-}
 
 } // namespace
 

@@ -41,7 +41,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Every sheet of the file with its cells; a time of day is a text ("hh:mm:ss"). Raises EXlsCells.
+// Every sheet of the file with its cells; a time of day is a text ("hh:mm:ss"). Raises EXlsCells,
+// or std::bad_alloc when FreeXL runs out of memory.
 void ReadXlsCells(const QString& FileName, TXlsCellSink& Sink);
 
 } // namespace kv

@@ -2,7 +2,8 @@
 // of Velm.XlsPipe. The program starts it for every .xls file it opens, so that a damaged file
 // harms the reader's process alone; it limits its own address space and processor time before it reads.
 //   zezer-xlsread [--cpu-seconds <n>] [--memory-mib <n>] <file>
-// Exit status: 0 the stream was written whole; 1 the file is no workbook it can read; 2 wrong use.
+// Exit status: 0 the stream was written whole; 1 the file is no workbook it can read; 2 wrong use;
+// 3 reading it needed more memory than the limit allows.
 #include "views/Velm.XlsPipe.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #ifdef ZEZER_XLSREAD_FAULTS
 #include <QByteArray>
@@ -68,7 +70,8 @@ void WriteOut(QByteArrayView bytes) {
 // tests see what the program makes of a reader that dies, runs away or writes nonsense:
 // "crash" dies of a segmentation fault at the first cell, "cut" ends without the stream's end,
 // "garbage" writes random bytes after the stream's head, "hang" waits for ever, "spin" runs the
-// processor for ever, "swell" takes memory until its limit stops it.
+// processor for ever, "swell" takes 512 MiB (touched) before it reads, which a lower limit
+// refuses and none lets pass.
 class TFaultySink : public TXlsCellSink {
 public:
     TFaultySink(TXlsPipeWriter& writer, QByteArray fault) : FWriter(writer), FFault(std::move(fault)) {}
@@ -87,7 +90,7 @@ private:
 };
 
 // Runs a fault that needs no workbook; false for the faults that do, and for none.
-bool RunFault(const QByteArray& fault, bool addressSpaceLimited) {
+bool RunFault(const QByteArray& fault) {
     if (fault == "garbage") {
         std::mt19937 random(20261213);
         QByteArray bytes("ZXLS\x01", 5);
@@ -103,9 +106,8 @@ bool RunFault(const QByteArray& fault, bool addressSpaceLimited) {
         for (;;) turns.fetch_add(1, std::memory_order_relaxed);
     }
     if (fault == "swell") {
-        if (!addressSpaceLimited) std::exit(3); // nothing would stop it
         std::vector<std::vector<char>> blocks;
-        for (;;) blocks.emplace_back(size_t(16) << 20, char(1)); // touched, so really taken
+        for (int i = 0; i < 32; ++i) blocks.emplace_back(size_t(16) << 20, char(1)); // touched, so really taken
     }
     return false;
 }
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
     try {
 #ifdef ZEZER_XLSREAD_FAULTS
         const QByteArray fault = qgetenv("ZEZER_XLSREAD_FAULT");
-        if (RunFault(fault, addressSpaceLimited)) return std::fflush(stdout) == 0 ? 0 : 1;
+        if (RunFault(fault)) return std::fflush(stdout) == 0 ? 0 : 1;
         QByteArray held; // "cut": the whole stream, written without its last byte
         TXlsPipeWriter writer(fault == "cut" ? std::function<void(QByteArrayView)>([&held](QByteArrayView bytes) {
             held.append(bytes);
@@ -157,5 +159,8 @@ int main(int argc, char** argv) {
     } catch (const EXlsCells& e) {
         std::fprintf(stderr, "zezer-xlsread: %s: %s\n", argv[at], e.what());
         return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "zezer-xlsread: %s: out of memory\n", argv[at]);
+        return 3;
     }
 }

@@ -1,20 +1,25 @@
 // The import wizard as the user works it, over a fake import convert and the committed .xls:
 // a file that is no workbook is refused at step 1, a header-only sheet at step 2; columns
 // match by exact name, an unmatched one gives Null; Finish hands back the converted rows,
-// Cancel nothing; an .xls whose reader program crashes is a damaged file.
+// Cancel nothing; an .xls whose reader program crashes is a damaged file, and one whose reader
+// hangs is stopped from the progress window.
 #include "views/Velm.ExcelImport.h"
 
 #include "core/UIService.h"
+#include "core/Velm.FmProgress.h"
 #include "core/tests/TestApp.h"
 #include "core/tests/TestShots.h"
 #include "core/velm.Ballon.h"
 #include "elements/Sql.DbConvert.h"
 #include "views/tests/TestViews.h"
+#include "accountbook/tests/TestAccountBook.h"
 #include "views/tests/TestXlsReader.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -23,6 +28,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +60,7 @@ void Click(QDialog& dialog, const char* name) {
 } // namespace
 
 TEST(TEIWizContext, FromFileToConvertedRows) {
-    TestApp();
+    kv::TestApp();
     QTemporaryDir dir;
     QFile foreign(dir.filePath(QStringLiteral("说明.pdf")));
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
@@ -103,7 +110,7 @@ TEST(TEIWizContext, FromFileToConvertedRows) {
 }
 
 TEST(TEIWizContext, CancelHandsBackNothing) {
-    TestApp();
+    kv::TestApp();
     Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
     TScriptedUIService ui;
     ui.AnswerQuestion(true);
@@ -120,7 +127,7 @@ TEST(TEIWizContext, CancelHandsBackNothing) {
 // The reader program crashes on the .xls: the user is told the file is damaged, as for any
 // damaged file, and stays at the file's step; the next try, the reader whole, goes on.
 TEST(TEIWizContext, AnXlsWhoseReaderCrashesIsADamagedFile) {
-    TestApp();
+    kv::TestApp();
     Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
     TScriptedUIService ui;
     ui.AnswerQuestion(true); // the cancel at the end
@@ -156,5 +163,58 @@ TEST(TEIWizContext, AnXlsWhoseReaderCrashesIsADamagedFile) {
     EXPECT_EQ(ui.ShownOf(TUIKind::Balloon)[0].Text, QStringLiteral("无效的Excel文件"));
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
     EXPECT_TRUE(stayed);
+    EXPECT_EQ(sheets, (QStringList{"配件", "空表"}));
+}
+
+// The reader hangs on the .xls: the reading shows in the program's progress window over the
+// wizard, and its stop button ends it. The wizard stays at the file's step, usable, with no
+// word of an error, and reads the file when asked again.
+TEST(TEIWizContext, AHangingXlsReaderIsStoppedFromTheProgressWindow) {
+    TProgramScope program; // its progress window
+    Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
+    TScriptedUIService ui;
+    ui.AnswerQuestion(true); // the cancel at the end
+    QString task;
+    bool stayed = false, usable = false;
+    QStringList sheets;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        Click(dialog, "BtNext");
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("EFileName"));
+        name->setText(Xls);
+        {
+            TXlsReaderChild limits = XlsReaderChild();
+            limits.WallSeconds = 30;
+            const TXlsReaderFault hang("hang", limits);
+            QTimer watch; // the user, once the progress window shows
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* window = qobject_cast<TFmProgress*>(top);
+                    if (!window || !window->isVisible() || window->LTaskName->text().isEmpty()) continue;
+                    watch.stop();
+                    task = window->LTaskName->text();
+                    QPixmap shot = dialog.grab();
+                    QPainter(&shot).drawPixmap(window->mapToGlobal(QPoint()) - dialog.mapToGlobal(QPoint()), window->grab());
+                    shot.save(ShotPath(QStringLiteral("import-xls-reading.png")));
+                    QTest::mouseClick(window->Estop, Qt::LeftButton);
+                    return;
+                }
+            });
+            watch.start(20);
+            Click(dialog, "BtNext");
+        }
+        stayed = name->isVisible();
+        usable = dialog.isEnabled() && dialog.findChild<QPushButton*>(QStringLiteral("BtNext"))->isEnabled();
+        dialog.grab().save(ShotPath(QStringLiteral("import-xls-stopped.png")));
+        Click(dialog, "BtNext");
+        auto* tabs = dialog.findChild<QTabBar*>(QStringLiteral("Esheets"));
+        for (int i = 0; i < tabs->count(); ++i) sheets << tabs->tabText(i);
+        Click(dialog, "BtCancel");
+    });
+    EXPECT_FALSE(TImportEvent::BatchExcelImport(convert.get()));
+    EXPECT_EQ(task, QStringLiteral("读取 Excel 文件"));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(usable);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty());
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
     EXPECT_EQ(sheets, (QStringList{"配件", "空表"}));
 }

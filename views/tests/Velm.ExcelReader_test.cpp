@@ -3,17 +3,20 @@
 // workbook of our own writer, CSV in UTF-8 and in GB18030, text files by their first line;
 // places at and beyond the sheet limits, empty rows; refused: a broken zip, a file that is no
 // workbook, and mutated files by the hundred, which must never crash or swell a reader; an .xls
-// whose reader program fails in every way it can.
+// whose reader program fails in every way it can, and one whose wait is stopped.
 #include "views/Velm.ExcelReader.h"
 
+#include "core/tests/RecordingTaskCB.h"
 #include "core/tests/TestApp.h"
 #include "views/Velm.ExcelXML.h"
 #include "views/tests/TestXlsReader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -23,7 +26,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <iterator>
 #include <new>
@@ -509,6 +514,7 @@ TEST(TExcelWorkbook, AnXlsReaderThatFailsLeavesTheFileDamaged) {
         const char* fault;
         TXlsReaderChild limits;
         qint64 atLeastMs, belowMs; // how long the reading takes
+        const char* says = nullptr; // what the refusal names, where it tells the limit
     };
     std::vector<TRow> rows = {
         {"crash", limits(10, 512, 20), 0, 20000},
@@ -519,16 +525,89 @@ TEST(TExcelWorkbook, AnXlsReaderThatFailsLeavesTheFileDamaged) {
         {"spin", limits(1, 512, 30), 0, 30000},
     };
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // no address-space limit there
-    rows.push_back({"swell", limits(10, 256, 30), 0, 30000});
+    // It asks for 512 MiB, twice the limit: the limit ends it, not the clock.
+    rows.push_back({"swell", limits(10, 256, 30), 0, 30000, "读取所需内存超出限制"});
 #endif
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.fault);
         const test::TXlsReaderFault fault(row.fault, row.limits);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_THROW(TExcelWorkbook::Open(xls), EExcelFile);
+        try {
+            TExcelWorkbook::Open(xls);
+            ADD_FAILURE() << "read";
+        } catch (const EExcelFile& e) {
+            if (row.says) {
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(row.says))) << e.Message().toStdString();
+            }
+        }
         EXPECT_GE(clock.elapsed(), row.atLeastMs);
         EXPECT_LT(clock.elapsed(), row.belowMs);
     }
     EXPECT_EQ(TExcelWorkbook::Open(xls)->SheetNames(), (QStringList{"配件", "空表"}));
+}
+
+namespace {
+
+// The reader program this process started and has not reaped yet; 0 when none.
+pid_t ReaderChild() {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll(); // pid (name) state ppid ...
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "zezer-xlsread" && after.value(1).toLongLong() == getpid())
+            return pid_t(entry.toLongLong());
+    }
+    return 0;
+}
+
+QStringList OpenDescriptors(pid_t pid) {
+    QStringList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(fds.begin(), fds.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    return fds;
+}
+
+} // namespace
+
+// The wait for a reader that hangs runs the event loop (a timer fires meanwhile) and shows the
+// reading as a task; its stop ends the reader at once: the reading answers EAbort, and the
+// reader is gone, reaped, before it answers. The reader holds no descriptor of the program's
+// but its standard input, output and error.
+TEST(TExcelWorkbook, TheWaitForAnXlsReaderRunsTheEventLoopAndItsStopEndsTheReader) {
+    TestApp();
+    const QString xls = QStringLiteral(ZEZER_VIEWS_TEST_DATA "/wares.xls");
+    TXlsReaderChild limits = XlsReaderChild();
+    limits.WallSeconds = 30;
+    const test::TXlsReaderFault fault("hang", limits);
+    const int stray = dup(STDERR_FILENO); // open across an exec unless the reader closes it
+    ASSERT_GE(stray, 0);
+    pid_t reader = 0;
+    QStringList descriptors;
+    int ticks = 0;
+    bool settled = false; // the reader hangs with only its own descriptors
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!reader) reader = ReaderChild();
+        if (reader) descriptors = OpenDescriptors(reader);
+        settled = descriptors == QStringList{"0", "1", "2"};
+        if (settled) timer.stop();
+    });
+    timer.start(10);
+    const Ref<test::TRecordingTaskCB> progress = MakeRef<test::TRecordingTaskCB>();
+    progress->StopWhen = [&] { return settled; };
+    EXPECT_THROW(TExcelWorkbook::Open(xls, progress.get()), EAbort);
+    const int gone = reader > 0 ? kill(reader, 0) : 0;
+    const int why = errno;
+    close(stray);
+    EXPECT_GT(ticks, 0);
+    ASSERT_GT(reader, 0) << "the timer saw the hanging reader";
+    EXPECT_EQ(descriptors, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(gone, -1) << "the reader is still there";
+    EXPECT_EQ(why, ESRCH);
+    EXPECT_EQ(progress->Tasks, QStringList{u"读取 Excel 文件"_qs});
+    EXPECT_EQ(progress->Open, 0);
 }
