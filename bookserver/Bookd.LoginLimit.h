@@ -49,8 +49,9 @@ enum class TLoginOutcome {
 //     the user over all addresses makes wait only a login from an address he never logged in
 //     from (of the latest KnownAddresses he did). A login that comes before its waits have
 //     passed is refused: its outcome is neither counted nor told.
-//  4. Whether a login waits is decided together with counting its outcome (Settle), in one
-//     step under the lock: logins sent at once get no more outcomes than one after another.
+//  4. Whether a login waits is decided in the step that counts its outcome (Settle, under the
+//     lock), before the outcome is told; WaitFor before the check only spares the book's read.
+//     So logins sent at once get no more answers than the same logins one after another.
 //  5. A success ends the counts of the user from its address and of the address, and makes the
 //     address one of the user's (kept for users who logged in, KnownAddresses each); his count
 //     over all addresses stays.
@@ -59,9 +60,9 @@ enum class TLoginOutcome {
 //     forgotten counts that are at or beyond theirs, then those below theirs beyond MaxCounts,
 //     oldest last failure first. A count at or beyond its free failures is never dropped until
 //     forgotten, so a flood of new names and addresses neither clears a count that makes anyone
-//     wait nor leaves a newcomer's failure uncounted; the table then holds more than MaxCounts,
-//     by no more than the runs of free failures the server takes within Forget (the longest a
-//     count makes anyone wait). Making room never scans the table.
+//     wait nor leaves a newcomer's failure uncounted. The table then holds more than MaxCounts,
+//     by at most one count for every FreeFailures failures the server took within Forget (the
+//     longest a count makes anyone wait). Making room never scans the table.
 // Thread-safe.
 class TLoginLimit {
 public:

@@ -1,9 +1,11 @@
 // Logins to a served book, through the real protocol on loopback and through the driver's login
 // dialog: a password of the old form logs in, leaves its digest as stored and is told to the
-// program, and a password sharing its first character takes nothing over; failed logins of a
-// user or from an address make the next ones wait longer and longer (of the file service's
-// account too), a success ends the wait, and the program names the seconds; the counts the
-// server keeps stay bounded.
+// program, and a password sharing its first character takes nothing over; failed logins make the
+// next ones wait longer and longer, counted per user and address, per address and per user over
+// all addresses (of the file service's account too), so that a guesser elsewhere never keeps the
+// owner out of the computers he used; logins sent at once get no more answers than one after
+// another; a success ends the wait, the program names the seconds, and a flood of addresses
+// keeps every count that makes anyone wait.
 #include "bookserver/Bookd.LoginLimit.h"
 
 #include "TestServer.h"
@@ -517,6 +519,14 @@ TEST(TBookLogin, LoggingInAgainNamesTheSecondsToWait) {
 // many as the free failures are checked, the others told to wait.
 TEST(TBookLogin, WrongLoginsSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
     THostedBooks books;
+    // A rights text of many rows makes the server take a while over reading the user, so that
+    // the logins meet there.
+    QString rights = u"<root>"_qs;
+    for (int i = 0; i < 10000; ++i)
+        rights += u"<Row IID='%1' OPs='0'/>"_qs.arg(i);
+    books.Stop();
+    OpenAccountBook(books.BookFile(Book))
+        ->ExecuteEffect(u"update Audit set AuthorityXML=%1 where UserName='Administrator'"_qs.arg(S(rights + u"</root>"_qs)));
     TLoginLimitSettings settings;
     settings.FirstWait = settings.MaxWait = 10min; // no wait passes while the test runs
     Serve(books, settings);
