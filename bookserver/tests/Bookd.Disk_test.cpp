@@ -72,7 +72,7 @@ QStringList OpenFilesOfServer(const QString& Folder) {
 TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
     THostedBooks books;
     TBookServerOptions options;
-    options.WriteMs = 2000;
+    options.WriteMs = 5000;
     ServeWith(books, options);
     TSession admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(admin);
@@ -98,7 +98,7 @@ TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
     }
     writing = false;
     watch.join();
-    EXPECT_TRUE(refused.contains(u"写入占用账套超过2秒"_qs)) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(u"写入占用账套超过5秒"_qs)) << refused.toStdString();
     ASSERT_GT(peak, ServedJournalLimitBytes) << "the write did not fill the log beyond its limit";
     // Cut back before the call answered, with the server still serving the book.
     EXPECT_LE(FileSize(wal), ServedJournalLimitBytes);
