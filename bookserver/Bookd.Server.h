@@ -64,8 +64,10 @@ struct TBookServerOptions {
 //     Logins and calls find their sessions through indexes; none scans them all.
 //  3. A statement's failure is its call's answer (E_FAIL, or INVALID_ARGUMENT from the calls
 //     that raise), also when the guard refused it or stopped it after StatementMs or, holding
-//     the writer lock, WriteMs; the session stays. A value or statement text longer than
-//     SessionValueBytes fails at once (INVALID_ARGUMENT, also from a batch). A cancelled call
+//     the writer lock, WriteMs (StatementMs counts from the call's arrival: translating and
+//     preparing included); the session stays. A value or statement text longer than
+//     SessionValueBytes, or a statement of more than TSqliteDb::GuardedStatementTokens tokens,
+//     fails at once (INVALID_ARGUMENT, also from a batch). A cancelled call
 //     answers CANCELLED; a book file that fails below SQL, INTERNAL.
 //  4. Every statement of a session runs under its TSessionGuard, which allows only what the
 //     program sends: reads and writes of the book's own tables, the program's functions; no
