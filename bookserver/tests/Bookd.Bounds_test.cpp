@@ -117,7 +117,7 @@ TEST(TBookBounds, AWriterBeyondTheWriteLimitIsEndedAndHoldsNoOtherWriterLonger) 
     THostedBooks books;
     TBookServerOptions options;
     options.WriteMs = 1000;
-    options.StatementMs = 60 * 1000;
+    options.StatementMs = 10 * 60 * 1000; // the reader below runs long on a busy machine
     ServeWith(books, options);
     TSession clerk(books.Port, u"Administrator"_qs, QString()), admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(clerk);

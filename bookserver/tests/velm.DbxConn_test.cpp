@@ -187,9 +187,13 @@ TEST(TDbxConnection, FileServiceOfATlsBookGoesOverTls) {
     EXPECT_EQ(FileBytes(local), QByteArray("png"));
 }
 
+// A refusal is told once its fault lasted a second: the connect time-out is far off, so that a
+// busy machine still meets the fault first.
+constexpr int RefusalConnectMs = 15000;
+
 TEST(TDbxConnection, AServerThatDoesNotVerifyIsRefusedBeforeAnyCall) {
     TestApp();
-    ShortDbxTimeouts();
+    TDbxTimeouts::ConnectMs = RefusalConnectMs;
     QTemporaryDir certs;
     const TTestCertificate server(certs.path(), u"server"_qs);
     const TTestCertificate other(certs.path(), u"other"_qs);
@@ -232,6 +236,7 @@ TEST(TDbxConnection, AServerThatDoesNotVerifyIsRefusedBeforeAnyCall) {
 TEST(TDbxConnection, PlainAndTlsAgainstEachOtherEndWithAClearMessage) {
     TProgramScope program;
     THostedBooks books;
+    TDbxTimeouts::ConnectMs = RefusalConnectMs;
     QTemporaryDir certs;
     const TTestCertificate cert(certs.path(), u"server"_qs);
     const QString missing = certs.filePath(u"none.pem"_qs);

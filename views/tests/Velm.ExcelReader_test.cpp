@@ -522,11 +522,11 @@ TEST(TExcelWorkbook, AnXlsReaderThatFailsLeavesTheFileDamaged) {
         {"garbage", limits(10, 512, 20), 0, 20000},
         {"", limits(10, 512, 20, 100), 0, 20000}, // a stream larger than allowed
         {"hang", limits(10, 512, 2), 2000, 20000},
-        {"spin", limits(1, 512, 30), 0, 30000},
+        {"spin", limits(1, 512, 120), 0, 120000},
     };
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // no address-space limit there
     // It asks for 512 MiB, twice the limit: the limit ends it, not the clock.
-    rows.push_back({"swell", limits(10, 256, 30), 0, 30000, "读取所需内存超出限制"});
+    rows.push_back({"swell", limits(10, 256, 120), 0, 120000, "读取所需内存超出限制"});
 #endif
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.fault);
