@@ -7,6 +7,7 @@
 #include "basedata/Orvane.BaseSNRule.Fm.h"
 #include "basedata/tests/TestPartners.h"
 
+#include "accountbook/Sql.SessionRules.h"
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/tests/TestEdits.h"
 #include "Core.UI/uIntEdit.h"
@@ -175,7 +176,10 @@ TEST_F(TCustFrmTest, AFailedSaveNamesItsCauseAndKeepsTheStatementInTheDetails) {
         d.SerialCode = u"0003"_qs;
         d.CustName = u"钱"_qs;
     });
-    Run(u"create trigger NoCustUpdate before update on ECust begin select raise(abort,'refused'); end;"_qs);
+    {
+        const TUnobserved setUp; // the test's own trigger, no statement of the program
+        Run(u"create trigger NoCustUpdate before update on ECust begin select raise(abort,'refused'); end;"_qs);
+    }
     Ui.AnswerQuestion(false); // not back to the dialog
     EXPECT_EQ(EditWith(cust,
                        [](TFrmCust& f, QDialog& d) {

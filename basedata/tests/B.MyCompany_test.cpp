@@ -5,6 +5,7 @@
 #include "basedata/B.MyCompany.h"
 #include "basedata/tests/TestBaseData.h"
 
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/AccountBookSchema.h"
 
 #include <QImage>
@@ -175,7 +176,10 @@ TEST(MyCompany, ARefusedSaveNamesItsCause) {
     TBaseDataBook b;
     Ref<TMyCompanyElement> company = ReadCompany(b);
     const QString before = CompanyRow(b, u"XmlValue"_qs);
-    b.Run(u"create trigger NoCompanyUpdate before update on DbValue begin select raise(abort,'refused'); end;"_qs);
+    {
+        const TUnobserved setUp; // the test's own trigger, no statement of the program
+        b.Run(u"create trigger NoCompanyUpdate before update on DbValue begin select raise(abort,'refused'); end;"_qs);
+    }
     TScriptedUIService ui;
     ui.AnswerDialog([](QDialog& d) {
         TypeInto(d, u"ECompanyName"_qs, u"新名称"_qs);

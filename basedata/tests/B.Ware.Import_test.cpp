@@ -5,6 +5,7 @@
 #include "basedata/B.Ware.Import.h"
 
 #include "basedata/tests/TestWareBook.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "core/tests/RecordingTaskCB.h"
 #include "elements/tests/TestCellset.h"
 #include "views/Velm.ExcelImport.h"
@@ -108,7 +109,12 @@ TEST_F(TWareImportTest, SavingWritesTheWareAndItsOpeningStock) {
 }
 
 TEST_F(TWareImportTest, AFailingStockRowLeavesNoWare) {
-    ASSERT_EQ(Conn->ExecuteBatchSql(u"CREATE TRIGGER BlockStock BEFORE INSERT ON RWareIn BEGIN SELECT RAISE(ABORT, 'blocked'); END;"_qs), S_OK);
+    {
+        const TUnobserved setUp; // the test's own trigger, no statement of the program
+        ASSERT_EQ(Conn->ExecuteBatchSql(
+                      u"CREATE TRIGGER BlockStock BEFORE INSERT ON RWareIn BEGIN SELECT RAISE(ABORT, 'blocked'); END;"_qs),
+                  S_OK);
+    }
     const Ref<TWareImportConvert> convert = Convert();
     convert->GetColumnNames();
     convert->BeginRows();

@@ -10,6 +10,7 @@
 #include "basedata/uFmChangePass.h"
 
 #include "Core.UI/Velm.GridEdit.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/Kv.Authority.h"
 #include "core/EMBMD5.h"
 #include "core/tests/TestShots.h"
@@ -265,8 +266,11 @@ TEST(TKvAccountElement, AnActionTheBookRefusesShowsItsErrorBox) {
         const Ref<TAdvMD5AccountElement> clerk = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(iid);
         ASSERT_TRUE(clerk);
         const QString rights = clerk->Detail.Authority_XML;
-        book.Run(u"create trigger NoUpdate before update on Audit begin select raise(abort,'refused'); end;"_qs);
-        book.Run(u"create trigger NoDelete before delete on Audit begin select raise(abort,'refused'); end;"_qs);
+        {
+            const TUnobserved setUp; // the test's own triggers, no statements of the program
+            book.Run(u"create trigger NoUpdate before update on Audit begin select raise(abort,'refused'); end;"_qs);
+            book.Run(u"create trigger NoDelete before delete on Audit begin select raise(abort,'refused'); end;"_qs);
+        }
         TScriptedUIService ui;
         ui.AnswerQuestion(true);
         ui.AnswerDialog([](QDialog& d) {

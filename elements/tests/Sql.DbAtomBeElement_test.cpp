@@ -5,6 +5,7 @@
 #include "elements/Sql.DbPathBaseElement.h"
 #include "elements/tests/TestBook.h"
 
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/tests/TestRights.h"
 #include "core/UIService.h"
 #include "core/tests/TestApp.h"
@@ -84,7 +85,9 @@ public:
         Folders.insert(folder->FIID, folder);
         return folder->FIID;
     }
+    // The test's own set-up (a trigger that makes writes fail): no statement of the program.
     void Run(const QString& Sql) {
+        const TUnobserved setUp;
         ASSERT_EQ(Get_SqlDataConn()->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString();
     }
     Variant Value(const QString& Sql) {
