@@ -129,6 +129,10 @@ TEST(TRefusedSession, AResetPasswordIsSaidInChineseNamesTheWayBackAndALoginClear
     SnapStatus(road, "imported");
     ASSERT_EQ(ui.Unused(), 0);
 
+    // The provider shown on its page.
+    road.OpenListRow(u"长城配件"_qs);
+    ASSERT_EQ(road.ShownCaption(), u"长城配件"_qs);
+
     // Another user's program, at another desk, resets the password of the window's user.
     AnswerLogin(ui, road, QString(), "other-login");
     QString reason;
@@ -147,17 +151,12 @@ TEST(TRefusedSession, AResetPasswordIsSaidInChineseNamesTheWayBackAndALoginClear
               S_OK);
     ASSERT_EQ(reset, 1);
 
-    // The next click, the right button on a row: the server knows the session no more, and
-    // refuses the stored password. The user reads Chinese only, and the login asks for the new
+    // The next click, "上下文命令" > "编辑(&E)": the server knows the session no more, and refuses
+    // the stored password. The user reads Chinese only, and the login asks for the new
     // password; three wrong ones.
     const qsizetype before = ui.Shown.size();
     for (int i = 0; i < 3; ++i) AnswerLogin(ui, road, u"wrong"_qs, "refused-login");
-    {
-        const QPoint at = list->visualRect(list->model()->index(road.ShownRowOf(u"长城配件"_qs), 0)).center();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->viewport(), &click);
-        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
-    }
+    road.RunContextCommand(u"编辑(&E)"_qs);
     ASSERT_TRUE(WaitFor([&] { return ui.Unused() == 0; })) << ShownTexts(ui, before).join(u"\n"_qs).toStdString();
     const auto refusals = ui.ShownOf(TUIKind::Warning);
     ASSERT_EQ(refusals.size(), 4) << ShownTexts(ui, before).join(u"\n"_qs).toStdString();
@@ -174,6 +173,8 @@ TEST(TRefusedSession, AResetPasswordIsSaidInChineseNamesTheWayBackAndALoginClear
     // Clicks after the tries say the session was refused and where the login is, never that
     // the network failed; the refusal stays shown.
     const qsizetype afterTries = ui.Shown.size();
+    road.ClickButton(u"后退"_qs);
+    ASSERT_EQ(road.ShownList(), list);
     road.ClickButton(u"刷新"_qs);
     QTest::mouseDClick(window.StatusPanel(1), Qt::LeftButton);
     const QStringList said = ShownTexts(ui, afterTries);
