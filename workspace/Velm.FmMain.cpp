@@ -928,10 +928,11 @@ Ref<IDbxSessionUser> TFmMain::RefusedUser() {
 bool TFmMain::KeepConnected() {
     const Ref<ISqlAccountBookElement> book = ActiveBook();
     if (!book) return true;
-    // The server refuses the stored password: only the user's own login brings the link back.
-    if (RefusedUser()) {
-        LogInAfterRefusal(FRefusal.isEmpty() ? RefusedUser()->RefusedText() : FRefusal);
-        return !RefusedUser();
+    // The server refuses the stored password: only the user's own login brings the link back,
+    // and the user reads where it is.
+    if (const Ref<IDbxSessionUser> user = RefusedUser()) {
+        UIService().MessageBox(TUIKind::Warning, QStringLiteral("登陆"), user->RefusedText());
+        return false;
     }
     book->KeepConnected();
     return true;

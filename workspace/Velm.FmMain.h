@@ -259,7 +259,7 @@ private:
     // The session user of the book's connection while the server refuses him; null otherwise.
     Ref<IDbxSessionUser> RefusedUser();
     // "刷新" and a double click on the user panel: keeps the link alive or reconnects it; a
-    // refused user is shown the login instead. False when the user is still refused then.
+    // refused user is told the refusal and the way back instead (false).
     bool KeepConnected();
     Ref<ITaskBar> Bar(int Index);
     int OpenElement(IInterface* Element, bool Refresh);
