@@ -6,7 +6,6 @@
 #include "Core.UI/Velm.GridEdit.h"
 #include "accountbook/Kv.Authority.h"
 #include "basedata/Kv.Account.Append.Frm.h"
-#include "basedata/Kv.Account.ChangePower.Frm.h"
 #include "basedata/uFmResetPass.h"
 #include "core/EMBMD5.h"
 #include "elements/Sql.OLE.h"
@@ -149,9 +148,9 @@ TEST(THostedUserAccounts, EveryAccountOperationOfTheProgramPassesTheServersCheck
     const auto changeRights = [&](TKv13AccountBookElement& book, const QString& user, int op) {
         TScriptedUIService ui;
         ui.AnswerDialog([op](QDialog& d) {
-            auto* f = d.findChild<TFrmAccountChangePower*>();
-            ASSERT_TRUE(f);
-            Tick(*f->DrawGrid1, InStoreItem, op);
+            auto* grid = dynamic_cast<TAdvDrawGrid*>(d.findChild<QWidget*>(u"DrawGrid1"_qs));
+            ASSERT_TRUE(grid);
+            Tick(*grid, InStoreItem, op);
             ClickOK(d);
         });
         EXPECT_EQ(element(book, user)->ChangeRights(), S_OK);
@@ -195,9 +194,9 @@ TEST(THostedUserAccounts, EveryAccountOperationOfTheProgramPassesTheServersCheck
              }
              TScriptedUIService ui;
              ui.AnswerDialog([](QDialog& d) {
-                 auto* f = d.findChild<TFrmAccountChangePower*>();
-                 ASSERT_TRUE(f);
-                 Tick(*f->DrawGrid1, InStoreItem, 4); // "复核" besides "查阅", the first user's
+                 auto* grid = dynamic_cast<TAdvDrawGrid*>(d.findChild<QWidget*>(u"DrawGrid1"_qs));
+                 ASSERT_TRUE(grid);
+                 Tick(*grid, InStoreItem, 4); // "复核" besides "查阅", the first user's
                  ClickOK(d);
              });
              const Ref<IActionsTarget> table = Supports<IActionsTarget>(static_cast<IViewElement*>(users[0].get()));
