@@ -315,7 +315,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
             if (column == QLatin1String("iid")) continue; // compared as stored above
             if (column == QLatin1String("username")) Refuse(TUserTableRule::Renamed, name);
             if (column == QLatin1String("status")) {
-                if (at < 0 || !IsStatusValue(now->Values[at])) Refuse(TUserTableRule::StatusValue, name);
+                if (writer.Known && (at < 0 || !IsStatusValue(now->Values[at]))) Refuse(TUserTableRule::StatusValue, name);
                 if (writer.Known && !writer.MayChangeRights) Refuse(TUserTableRule::NoChangeStatus, name);
             } else if (column == QLatin1String("md5passwrd")) {
                 if (writer.Known && !writer.MayResetPassword) Refuse(TUserTableRule::NoResetPassword, name);
@@ -330,6 +330,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
     for (const auto& [key, row] : after.ByKey) {
         if (before.Find(key)) continue;
         const QString name = after.Name(row);
+        if (!writer.Known && !(key == BuiltInKey && builtInRestored)) continue;
         if (!IsStatusValue(after.Value(row, "status"))) Refuse(TUserTableRule::StatusValue, name);
         const Variant stored = after.Value(row, "username");
         if (!stored.IsNull() &&
@@ -338,7 +339,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
                             .arg(row.RowId))
                     .ToInt() > 0)
             Refuse(TUserTableRule::NameUsed, name);
-        if (!writer.Known || (key == BuiltInKey && builtInRestored)) continue;
+        if (key == BuiltInKey && builtInRestored) continue;
         if (!writer.MayAdd) Refuse(TUserTableRule::NoAdd, name);
         if (!writer.MayChangeRights && !writer.Grants(after.Rights(row))) Refuse(TUserTableRule::RightsBeyond, name);
     }

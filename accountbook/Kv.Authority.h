@@ -135,7 +135,8 @@ QString UserTableRefusal(TUserTableRule Rule, const QString& UserName);
 //     holds no right he lacks unless he holds "修改权限(停启用)"; a change of the rights, the
 //     status or any other column needs "修改权限(停启用)", of the digest "修改密码"; a row
 //     goes only with "删除".
-//  Without a writer (a local book's batch) rules 1 and 2 hold, and any other user may go.
+//  Without a writer (a local book's batch) rules 1 and 2 hold but for the new row's name and
+//  the status's value (a restored built-in row's excepted), and any other user may go.
 class TUserTableCheck final : public ITransactionCheck {
 public:
     TUserTableCheck();

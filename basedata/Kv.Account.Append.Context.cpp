@@ -6,6 +6,7 @@
 #include "basedata/uFmChangePass.h"
 
 #include "Core.UI/Velm.ValidCheck.h"
+#include "accountbook/Kv.Power.h"
 #include "Core.UI/uElementEdit.h"
 #include "core/EMBMD5.h"
 #include "core/UIService.h"
@@ -31,6 +32,11 @@ bool TAccountEditContext::DoOK() {
         TMsgBox{u"密码修改"_qs, u"密码不一致,请重新输入"_qs}.Warning();
         return false;
     }
+    if (const QStringList beyond = f.GrantsBeyondLimit(); !beyond.isEmpty()) {
+        TMsgBox{Get_Caption(), u"您没有修改权限(停启用)的权限，不能授予自己没有的权限：\r\n"_qs + beyond.join(u"\r\n"_qs)}
+            .Warning();
+        return false;
+    }
     return true;
 }
 
@@ -43,6 +49,10 @@ HRESULT TAccountEditContext::ReadObj(IInterface* Object) {
     f.EPassWord->clear();
     f.EPassWordConfim->clear();
     f.ShowRights(account->XMLToAuthorityRowSet());
+    // Without the right to change rights, the user grants only what he holds himself.
+    if (const Ref<IAuthorityAccountBook> book = Supports<IAuthorityAccountBook>(account->Get_AccountBook()))
+        if (const Ref<IAccountElement> user = book->Get_ActiveAccountElement(); user && !TKvPower{book}.CanChangeAccountRights())
+            f.LimitGrants(AuthorityElementsOf(user->Get_AuthorityElements().get()));
     f.ELinkManElement->SetLinkeElement(Supports<IElement>(account->GetLinkManElement()));
     const TSelectorBuilder selector{account->Get_AccountBook()};
     TFrmKvAccount* frame = &f;

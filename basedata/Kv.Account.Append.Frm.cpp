@@ -47,6 +47,12 @@ TFrmKvAccount::TFrmKvAccount(QWidget* Parent) : QWidget(Parent) {
     ComboBoxEx1->setCurrentIndex(-1);
     grid->addWidget(presetLabel, row, 0, 1, 2);
     grid->addWidget(ComboBoxEx1, row, 2, 1, 2);
+    ++row;
+    LGrantLimit = new QLabel(u"您没有修改权限(停启用)的权限，只能授予自己拥有的权限"_qs, this);
+    LGrantLimit->setObjectName(u"LGrantLimit"_qs);
+    LGrantLimit->setWordWrap(true);
+    LGrantLimit->hide();
+    grid->addWidget(LGrantLimit, row, 0, 1, 4);
     rows.SkipTo(row + 1);
 
     PageControl1 = new QTabWidget(this);
@@ -100,9 +106,37 @@ void TFrmKvAccount::ApplyPreset(int Index) {
         auto* element = dynamic_cast<TAuthorityElement*>(item.get());
         const int32_t all = element ? element->AllOps() : 0;
         const bool grant = Index == 0 || item->Catalog() == u"公用"_qs || item->Catalog() == catalog;
-        item->Set_Ops(grant ? all : 0);
+        item->Set_Ops(grant ? all & GrantableOps(*item) : 0);
     }
     DrawGrid1->viewport()->update();
+}
+
+void TFrmKvAccount::LimitGrants(const TAuthorityElements& Own) {
+    FLimited = true;
+    FOwn = Own;
+    LGrantLimit->show();
+}
+
+int32_t TFrmKvAccount::GrantableOps(IAuthorityELement& Item) const {
+    if (!FLimited) return ~int32_t(0);
+    for (const Ref<IAuthorityELement>& own : FOwn)
+        if (own->IID() == Item.IID()) return own->Get_Ops();
+    return 0;
+}
+
+QStringList TFrmKvAccount::GrantsBeyondLimit() const {
+    QStringList beyond;
+    if (!FLimited || !AuthorityRowSet) return beyond;
+    for (const Ref<IAuthorityELement>& item : AuthorityElementsOf(Supports<ICollection>(AuthorityRowSet)->Get_Elements().get())) {
+        const int32_t extra = item->Get_Ops() & ~GrantableOps(*item);
+        if (!extra) continue;
+        QStringList operations;
+        const QStringList names = item->Get_OpStrings();
+        for (int bit = 0; bit < 32; ++bit)
+            if (extra & (int32_t(1) << bit)) operations << (bit < names.size() ? names[bit] : QString::number(bit));
+        beyond << item->Caption() + u": "_qs + operations.join(u"、"_qs);
+    }
+    return beyond;
 }
 
 void TFrmKvAccount::ShowRights(const Ref<IAuthoritySet>& Set) {

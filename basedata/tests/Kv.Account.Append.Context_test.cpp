@@ -215,6 +215,53 @@ TEST(TFrmKvAccount, PresetsGrantTheirCatalogsAndTheGridTicksOneOperation) {
     EXPECT_EQ(StoredMasks(book.Stored(u"AuthorityXML"_qs, u"u"_qs)), expected);
 }
 
+// A user who may add users but not change rights grants only what he holds: the presets are
+// cut to his own rights and the dialog says so, and a right he lacks ticked in the grid is
+// refused at "确定" with the operations named, the dialog left open; unticked, it is stored.
+TEST(TFrmKvAccount, AUserWithoutTheRightToChangeRightsGrantsOnlyHisOwn) {
+    TAccountDialogs book;
+    book.Opened.User->Grant(AllMD5AccountIID, 1 | 2);
+    book.Opened.User->Grant(TInStoreRoomAuthorityElement::ClassIID, 1 | 2 | 4);
+    book.Opened.User->Grant(TOutStoreRoomAuthorityElement::ClassIID, 1);
+    QList<int32_t> own;
+    for (const auto& item : book.Opened.User->Items) own << item->Get_Ops();
+    TScriptedUIService ui;
+    book.NewAccount(
+        [&](QDialog& d, TFrmKvAccount& f) {
+            EXPECT_TRUE(f.LGrantLimit->isVisible());
+            Type(f.EUserName, u"sales"_qs);
+            ChoosePreset(f, 1); // "销售管理": of its four items only the out-store view he holds
+            QList<int32_t> sales(24, 0);
+            sales[3] = 1;
+            EXPECT_EQ(StoredMasks(f.AuthorityRowSet->Get_Xml()), sales);
+            ChoosePreset(f, 0); // "超级管理员": exactly his own rights
+            EXPECT_EQ(StoredMasks(f.AuthorityRowSet->Get_Xml()), own);
+            Shoot(d, u"NewAccountWithinOwnRights"_qs);
+            // "新建" and "编辑" of the out-store vouchers ticked in the grid.
+            for (const int column : {3, 4}) {
+                f.DrawGrid1->FocusCell(column, 4, true); // item 4 "配件出库单", operations 1 and 2
+                auto* editor = qobject_cast<TAdvInplaceEdit*>(f.DrawGrid1->InplaceEditor());
+                ASSERT_TRUE(editor);
+                QTest::keyClick(editor, Qt::Key_Space);
+            }
+            ClickOK(d);
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            const auto warnings = ui.ShownOf(TUIKind::Warning);
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_EQ(warnings[0].Caption, u"用户与帐户"_qs);
+            EXPECT_EQ(warnings[0].Text, u"您没有修改权限(停启用)的权限，不能授予自己没有的权限：\r\n配件出库单: 新建、编辑"_qs);
+            EXPECT_EQ(book.Users(u"sales"_qs), 0) << "nothing written";
+            for (const int column : {3, 4}) {
+                f.DrawGrid1->FocusCell(column, 4, true);
+                QTest::keyClick(qobject_cast<TAdvInplaceEdit*>(f.DrawGrid1->InplaceEditor()), Qt::Key_Space);
+            }
+            ClickOK(d);
+        },
+        ui);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1);
+    EXPECT_EQ(StoredMasks(book.Stored(u"AuthorityXML"_qs, u"sales"_qs)), own);
+}
+
 TEST(TAccountChangePowerContext, TicksStoreTheRightsAndTheBatchHeadingCountsFromFour) {
     TAccountDialogs book;
     const TGUID iid = book.AddUser(u"clerk"_qs, 0);

@@ -336,8 +336,6 @@ TEST(THostileClient, LocalBatchKeepsTheTableOfUsersToo) {
         {u"update Audit set UserName='Boss' where IID=%1"_qs.arg(admin), TUserTableRule::BuiltInRenamed},
         {u"update Audit set IID=%1 where UserName='clerk'"_qs.arg(G(CreateRandomGUID())), TUserTableRule::Identity,
          u"clerk"_qs},
-        {u"insert into Audit(IID,UserName) values (%1,'CLERK')"_qs.arg(G(CreateRandomGUID())), TUserTableRule::NameUsed,
-         u"CLERK"_qs},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.Sql.toStdString());
