@@ -7,6 +7,7 @@
 // program is closed and started again everything is found as it was. The window is worked with
 // key and mouse events; modal answers come from the scripted user. A screenshot of each step
 // goes to the folder "EndToEnd" beside the test (for people; nothing compares them).
+#include "accountbook/Sql.SessionRules.h"
 #include "workspace/tests/TestRoad.h"
 
 using namespace kv;
@@ -313,10 +314,6 @@ TEST(EndToEnd, AReversedMonthsVouchersAreOpenAgainAtOnce) {
     ui.AnswerQuestion(true); // "确实要反结帐 2026年  3月吗!"
     road.ClickGridLink(u"反结"_qs);
     ASSERT_EQ(road.Count(u"select count(*) from P_FinancePeriod;"_qs), 0);
-    // The page shown before the reversal follows it at "刷新".
-    BackTo(road, voucher);
-    road.ClickButton(u"刷新"_qs);
-    EXPECT_FALSE(ShownPageText(road).contains(u"帐期"_qs)) << ShownPageText(road).toStdString();
     // The voucher opened again from the list read before the reversal.
     BackTo(road, list);
     road.OpenListRow(u"东风配件"_qs);
@@ -326,6 +323,11 @@ TEST(EndToEnd, AReversedMonthsVouchersAreOpenAgainAtOnce) {
     ui.AnswerQuestion(true); // "确认要作废..."
     road.RunContextCommand(u"作废(&D)"_qs);
     EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom where Status=-5;"_qs), 1);
+    // The page shown while the month was closed follows the reversal at "刷新".
+    BackTo(road, voucher);
+    road.ClickButton(u"刷新"_qs);
+    EXPECT_FALSE(ShownPageText(road).contains(u"帐期"_qs)) << ShownPageText(road).toStdString();
+    road.Snap(road.Window.get(), "reopen-page-refreshed");
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
 }
@@ -478,7 +480,10 @@ public:
                 ++t.Windows;
         t.Popup = QApplication::activePopupWidget() != nullptr;
         t.Clip = QApplication::clipboard()->text();
-        t.Changes = Road.Count(u"select total_changes();"_qs);
+        {
+            const TUnobserved probe; // the test's own count of the book's changes
+            t.Changes = Road.Count(u"select total_changes();"_qs);
+        }
         t.Panel = Road.Window->Tabs()->isVisible();
         t.HandedOver = FHandedOver;
         QWidget* page = Road.Window->ViewStack()->currentWidget();

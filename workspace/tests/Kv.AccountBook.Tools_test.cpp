@@ -6,6 +6,7 @@
 // leaves no file, no default and no temporary copy; from the main window the new book opens.
 #include "TestProduct.h"
 #include "accountbook/DataConn.Dbx.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/tests/TestConn.h"
 #include "accountbook/velm.WizContext.DownLocal.h"
 #include "core/Velm.Wizard.Fm.h"
@@ -198,7 +199,10 @@ TEST(TKvAccountBookTools, FailedRebuildLeavesNoFileNoDefaultAndNoCopy) {
 
     // The clear batch fails on the copy (a table it empties is missing): the command stops with
     // an error, and no file, default or copy is left.
-    b.Exec(QStringLiteral("drop table LVReplyLog;"));
+    {
+        const TUnobserved setUp; // the test's own damage, no statement of the program
+        b.Exec(QStringLiteral("drop table LVReplyLog;"));
+    }
     TScriptedUIService ui;
     RebuildAnswers(ui, QString(), QStringLiteral("新帐套"), true, true);
     b.Book->RebuildAccountBook(nullptr);
