@@ -697,7 +697,7 @@ private:
                 // A click on a submenu's item opens it.
                 QMenu* sub = found->menu();
                 QTest::mouseClick(current, Qt::LeftButton, {}, current->actionGeometry(found).center());
-                (void)QTest::qWaitFor([&] { return sub->isVisible(); }, 60000);
+                for (int i = 0; i < 50 && !sub->isVisible(); ++i) QTest::qWait(10);
                 current = sub;
             }
         });
@@ -719,10 +719,12 @@ private:
         QObject::connect(&poll, &QTimer::timeout, act);
         poll.start();
         Open();
-        (void)QTest::qWaitFor([&] {
+        // Not every control pops a menu: the walk gives up on one after a short while.
+        for (int i = 0; i < 50 && !done; ++i) {
+            QCoreApplication::processEvents();
             act();
-            return done;
-        }, 60000);
+            if (!done) QTest::qWait(10);
+        }
     }
 };
 
