@@ -4,6 +4,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/DbError.h"
+#include "accountbook/JetTranslator.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxFtp.api.proxy.h"
@@ -47,9 +48,7 @@ void Log(const QString& text) {
 // A value that a program sent, as a message quotes it: its first few dozen characters, so that
 // no program fills the log with a name of megabytes.
 QString Quoted(const QString& value) {
-    constexpr qsizetype MaxShown = 40;
-    return QLatin1Char('"') + (value.size() <= MaxShown ? value : value.left(MaxShown) + QStringLiteral("…")) +
-           QLatin1Char('"');
+    return QLatin1Char('"') + CutForMessage(value) + QLatin1Char('"');
 }
 
 // A failure as the log keeps it: its statement (a program's text, often) cut as Quoted cuts it;
