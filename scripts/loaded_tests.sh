@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs the tests whose outcome may depend on wall time (ctest label "timed") on a busy machine:
-# beside processor load of three times the processors and a steady disk writer, as when a
-# developer builds while the suite runs. Builds like test.sh first; the load stops when the
-# tests end, also on a failure or Ctrl+C.
-#   scripts/loaded_tests.sh [ctest option...]      e.g. -R TBookSession
-# ZEZER_JOBS sets the parallel compiles (default: the number of processors); ZEZER_TEST_JOBS
-# the tests run at a time (default 2).
+# Runs every test on a busy machine: beside processor load of three times the processors and a
+# steady disk writer, as when a developer builds while the suite runs. Builds like test.sh first;
+# the load stops when the tests end, also on a failure or Ctrl+C.
+#   scripts/loaded_tests.sh [--timed] [ctest option...]      e.g. -R TBookSession
+# --timed runs only the tests whose outcome may depend on wall time (ctest label "timed"), for a
+# quick run. ZEZER_JOBS sets the parallel compiles (default: the number of processors);
+# ZEZER_TEST_JOBS the tests run at a time (default: the number of processors, as test.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
@@ -33,4 +33,9 @@ kill -0 "$load" # the load runs
 
 cd "$ROOT/build"
 export QT_QPA_PLATFORM=offscreen
-ctest -L timed --output-on-failure --parallel "${ZEZER_TEST_JOBS:-2}" "$@"
+only=()
+if [ "${1:-}" = "--timed" ]; then
+  only=(-L timed)
+  shift
+fi
+ctest "${only[@]}" --output-on-failure --parallel "${ZEZER_TEST_JOBS:-$(nproc)}" "$@"
