@@ -93,17 +93,17 @@ struct TBookServerOptions {
 // 10. The server's own files (the copies that downloads send) are made in ServerTempFolder,
 //     which Start clears; a book has one such copy at a time: a download waits DownloadWaitMs
 //     for the one before and is then refused with a message (INVALID_ARGUMENT).
+// 11. An upload that would bring its book's attachments beyond MaxAnnexBytes (the folder's
+//     files and the uploads under way, counted whole) is refused before anything is written.
+// 12. A call that leaves its book's write-ahead log beyond ServedJournalLimitBytes (a write
+//     stopped or rolled back, a large one committed) has it checkpointed and cut back before
+//     it answers, unless another writer holds the book (its own call does it then).
 // 13. One server serves a book folder: Start takes the folder's lock (flock on the folder,
 //     which belongs to its own open file description, so a second server in the same process
 //     is shut out too) before it clears ServerTempFolder, and refuses a folder whose lock is
 //     held. Shutdown and the destructor let go of it once the calls have ended; the system
 //     lets go when the process ends, killed or not. A port is never shared (no SO_REUSEPORT):
 //     one that another server or program listens on cannot be had.
-// 11. An upload that would bring its book's attachments beyond MaxAnnexBytes (the folder's
-//     files and the uploads under way, counted whole) is refused before anything is written.
-// 12. A call that leaves its book's write-ahead log beyond ServedJournalLimitBytes (a write
-//     stopped or rolled back, a large one committed) has it checkpointed and cut back before
-//     it answers, unless another writer holds the book (its own call does it then).
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
