@@ -81,8 +81,12 @@ std::chrono::milliseconds TLoginLimit::Settle(const QString& Book, const QString
     if (const auto wait = WaitOf(Book, name, address, now); wait.count() > 0) return wait;
     switch (Outcome) {
     case TLoginOutcome::Succeeded: {
-        Drop({'u', Book, name, address});
-        Drop({'a', {}, {}, address});
+        // His own failures there leave the address's count too; other names' stay in it.
+        const TKey own{'u', Book, name, address};
+        const auto found = FCounts.find(own);
+        const int failures = found == FCounts.end() || Forgotten(found->second, now) ? 0 : found->second.Failures;
+        Drop(own);
+        Forgive({'a', {}, {}, address}, failures, now);
         std::deque<QString>& known = FKnown[{Book, name}];
         std::erase(known, address);
         known.push_back(address);
@@ -111,6 +115,20 @@ void TLoginLimit::Fail(const TKey& Key, int Free, TClock::time_point Now) {
     ++found->second.Failures;
     found->second.Last = Now;
     IndexOf(found->second).insert({Now, Key});
+}
+
+void TLoginLimit::Forgive(const TKey& Key, int Failures, TClock::time_point Now) {
+    const auto found = FCounts.find(Key);
+    if (found == FCounts.end() || Failures <= 0) return;
+    if (found->second.Failures <= Failures) {
+        Drop(Key);
+        return;
+    }
+    IndexOf(found->second).erase({found->second.Last, Key});
+    // It may fall below its free failures: room for it there first, as for a failure.
+    MakeRoom(Now);
+    found->second.Failures -= Failures;
+    IndexOf(found->second).insert({found->second.Last, Key});
 }
 
 void TLoginLimit::Drop(const TKey& Key) {

@@ -52,7 +52,9 @@ enum class TLoginOutcome {
 //  4. Whether a login waits is decided in the step that counts its outcome (Settle, under the
 //     lock), before the outcome is told; WaitFor before the check only spares the book's read.
 //     So logins sent at once get no more answers than the same logins one after another.
-//  5. A success ends the counts of the user from its address and of the address, and makes the
+//  5. A success ends the count of the user from its address and takes the failures of that
+//     count out of the address's count: other names' failures from the address stay counted,
+//     so a user's own logins give his guesses at other names no fresh start. It makes the
 //     address one of the user's (kept for users who logged in, KnownAddresses each); his count
 //     over all addresses stays.
 //  6. A count without a failure for Forget is forgotten (counts as none).
@@ -99,6 +101,8 @@ private:
     bool Held(const TCount& Count) const { return Count.Failures >= Count.Free; }
     std::set<std::pair<TClock::time_point, TKey>>& IndexOf(const TCount& Count);
     void Fail(const TKey& Key, int Free, TClock::time_point Now);
+    // Takes Failures out of the count (the count goes when none stay); its last failure stays.
+    void Forgive(const TKey& Key, int Failures, TClock::time_point Now);
     void Drop(const TKey& Key);
     void MakeRoom(TClock::time_point Now);
 

@@ -26,11 +26,18 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace kv {
 
@@ -903,6 +910,32 @@ QString ServerTempFolder(const QString& BookFolder) {
     return QDir(BookFolder).filePath(QStringLiteral(".zezer-bookd-tmp"));
 }
 
+namespace {
+
+// The folder opened and locked for this server alone; raises Exception when another server
+// holds it or it cannot be opened.
+int LockBookFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw Exception(QStringLiteral("zezer-bookd: cannot open the book folder %1: %2")
+                            .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0) return fd;
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        throw Exception(QStringLiteral("zezer-bookd: the book folder %1 is served already by a running zezer-bookd; "
+                                       "a folder is served by one server at a time")
+                            .arg(QDir(folder).absolutePath()));
+    throw Exception(QStringLiteral("zezer-bookd: cannot lock the book folder %1: %2")
+                        .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+} // namespace
+
 TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>(Options)) {
     FImpl->TempFolder = ServerTempFolder(Options.BookFolder);
 }
@@ -915,7 +948,11 @@ void TBookServer::Start() {
     Q_ASSERT(!FImpl->Server);
     if (!FImpl->Options.FileFolder.isEmpty() && FImpl->Options.FilePassword.isEmpty())
         throw Exception(QStringLiteral("zezer-bookd: the file service needs a password that is not empty"));
-    // What a server that ended without cleaning up left there goes.
+    // Before anything of the folder is touched: another server's copies stay its own.
+    int folderLock = LockBookFolder(FImpl->Options.BookFolder);
+    auto unlock = qScopeGuard([&] {
+        if (folderLock >= 0) ::close(folderLock);
+    });
     // What a server that ended without cleaning up left there goes; a link goes itself, never
     // what it points to.
     const QFileInfo temp(FImpl->TempFolder);
@@ -933,6 +970,8 @@ void TBookServer::Start() {
     builder.AddListeningPort(address, CredentialsOf(FImpl->Options), &FImpl->Port);
     builder.SetMaxReceiveMessageSize(DbxMaxMessageSize);
     builder.SetMaxSendMessageSize(DbxMaxMessageSize);
+    // gRPC lets a second server listen on a port in use unless told not to.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     EndCallsOfVanishedPrograms(builder);
     builder.RegisterService(bookService.get());
     if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
@@ -948,6 +987,7 @@ void TBookServer::Start() {
     }
     FImpl->BookService = bookService;
     FImpl->FileService = fileService;
+    FFolderLock = std::exchange(folderLock, -1);
 }
 
 int TBookServer::Port() const {
@@ -959,6 +999,8 @@ void TBookServer::Shutdown(int DeadlineMs) {
     FImpl->Server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
     FImpl->Server->Wait();
     FImpl->Server.reset();
+    ::close(FFolderLock);
+    FFolderLock = -1;
 }
 
 } // namespace kv

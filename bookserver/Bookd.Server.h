@@ -98,6 +98,12 @@ struct TBookServerOptions {
 // 12. A call that leaves its book's write-ahead log beyond ServedJournalLimitBytes (a write
 //     stopped or rolled back, a large one committed) has it checkpointed and cut back before
 //     it answers, unless another writer holds the book (its own call does it then).
+// 13. One server serves a book folder: Start takes the folder's lock (flock on the folder,
+//     which belongs to its own open file description, so a second server in the same process
+//     is shut out too) before it clears ServerTempFolder, and refuses a folder whose lock is
+//     held. Shutdown and the destructor let go of it once the calls have ended; the system
+//     lets go when the process ends, killed or not. A port is never shared (no SO_REUSEPORT):
+//     one that another server or program listens on cannot be had.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
@@ -105,19 +111,23 @@ public:
     TBookServer(const TBookServer&) = delete;
     TBookServer& operator=(const TBookServer&) = delete;
 
-    // Clears ServerTempFolder and listens; raises Exception when the folder cannot be made
-    // empty, the address or port cannot be had, the file service has no password, or the TLS
-    // files are not both given, cannot be read, or the key is open to others than its owner.
+    // Locks the book folder, clears ServerTempFolder and listens; raises Exception when
+    // another server holds the folder, the folder cannot be made empty, the address or port
+    // cannot be had, the file service has no password, or the TLS files are not both given,
+    // cannot be read, or the key is open to others than its owner. Holds nothing after it
+    // raised.
     void Start();
     // The port it listens on, once started.
     int Port() const;
-    // Ends every call and stops; waits for the calls at most DeadlineMs.
+    // Ends every call and stops; waits for the calls at most DeadlineMs; then lets go of the
+    // book folder.
     void Shutdown(int DeadlineMs = 2000);
 
     struct TImpl; // the services' shared state
 
 private:
     std::unique_ptr<TImpl> FImpl;
+    int FFolderLock = -1; // the book folder, open and locked while it is served
 };
 
 // "<book folder>/.zezer-bookd-tmp": the server's temporary files. No book's name reaches it (a

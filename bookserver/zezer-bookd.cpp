@@ -18,6 +18,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <limits>
@@ -48,6 +49,15 @@ int Usage(const QString& what) {
     return 2;
 }
 
+// The whole number that the text is, digits alone (no sign, no blank); false for anything else.
+bool WholeNumber(const QString& text, int& value) {
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
 bool IsLoopback(const QString& address) {
     return address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
            QHostAddress(address).isLoopback();
@@ -67,9 +77,8 @@ public:
     // A whole number from 1 to Max as the option's value; raises EUsage for anything else.
     int Whole(const QString& option, int Max) {
         const QString text = Value(option, "a number");
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        if (!ok || value < 1 || value > Max)
+        int value = 0;
+        if (!WholeNumber(text, value) || value < 1 || value > Max)
             throw EUsage{QStringLiteral("%1 takes a whole number from 1 to %2, not %3").arg(option).arg(Max).arg(text)};
         return value;
     }
@@ -89,13 +98,12 @@ TBookServerOptions ReadCommandLine(int argc, char** argv, QString& passwordFile)
     if (!QFileInfo(options.BookFolder).isDir())
         throw EUsage{QStringLiteral("%1: no such folder").arg(options.BookFolder)};
     const QString port = QString::fromLocal8Bit(argv[2]);
-    bool portOK = false;
-    options.Port = port.toInt(&portOK);
-    if (!portOK || options.Port < 0 || options.Port > 65535)
-        throw EUsage{QStringLiteral("port %1 is out of range (0-65535)").arg(port)};
+    if (!WholeNumber(port, options.Port) || options.Port > 65535)
+        throw EUsage{QStringLiteral("port \"%1\" is no whole number from 0 to 65535").arg(port)};
     constexpr int Day = 24 * 60 * 60;
     // Minutes whose milliseconds an int holds.
     constexpr int MaxIdleMinutes = std::numeric_limits<int>::max() / (60 * 1000);
+    bool passwordFileGiven = false;
     for (TArgs args(argc, argv); !args.AtEnd();) {
         const QString arg = args.Next();
         if (arg == QLatin1String("--listen")) {
@@ -113,8 +121,11 @@ TBookServerOptions ReadCommandLine(int argc, char** argv, QString& passwordFile)
         } else if (arg == QLatin1String("--files")) {
             options.FileFolder = args.Value(arg, "a folder and a user");
             options.FileUser = args.Value(arg, "a folder and a user");
+            if (!QFileInfo(options.FileFolder).isDir())
+                throw EUsage{QStringLiteral("--files %1: no such folder").arg(options.FileFolder)};
         } else if (arg == QLatin1String("--files-password-file")) {
             passwordFile = args.Value(arg, "a file");
+            passwordFileGiven = true;
         } else if (arg == QLatin1String("--tls-cert")) {
             options.TlsCertFile = args.Value(arg, "a file");
         } else if (arg == QLatin1String("--tls-key")) {
@@ -123,6 +134,8 @@ TBookServerOptions ReadCommandLine(int argc, char** argv, QString& passwordFile)
             throw EUsage{QStringLiteral("unknown option %1").arg(arg)};
         }
     }
+    if (passwordFileGiven && options.FileFolder.isEmpty())
+        throw EUsage{QStringLiteral("--files-password-file is the file service's: it needs --files")};
     return options;
 }
 

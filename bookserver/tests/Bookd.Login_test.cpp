@@ -303,6 +303,18 @@ TEST(TLoginLimit, WaitsCountPerUserAndAddressAndSpareTheOwnersAddresses) {
           {Fail, admin, u"ipv4:10.3.1.1"_qs},
           {Waits, admin, owner, 0, 0ms},
           {Waits, admin, newcomer, 0, 60s}}},
+        {"an insider's own logins take out his failures, not his guesses at other names",
+         [&] {
+             const QString me = u"insider"_qs, desk = u"ipv4:10.6.0.1:7004"_qs;
+             std::vector<TStep> steps{{Fail, me, desk, 3}};
+             for (int colleague = 1; colleague <= 9; ++colleague)
+                 steps.insert(steps.end(), {{Fail, u"colleague%1"_qs.arg(colleague), desk, 2}, {LogIn, me, desk}});
+             steps.insert(steps.end(), {{Waits, me, desk, 0, 0ms},
+                                        {Fail, u"colleague10"_qs, desk, 2},
+                                        {Waits, u"colleague1"_qs, desk, 0, 1s},
+                                        {Waits, me, desk, 0, 1s}});
+             return steps;
+         }()},
         {"a made-up name counts on its address alone",
          {{Ghost, u"nobody"_qs, u"ipv4:10.4.0.%1"_qs, 100},
           {Waits, u"nobody"_qs, newcomer, 0, 0ms},
@@ -359,7 +371,7 @@ TEST(TLoginLimit, WaitsGrowToTheCapAndEndAtASuccess) {
         EXPECT_EQ(limit.WaitFor(book, admin, here), 0ms);
         fail(admin, here);
     }
-    // A success ends the counts of its user and its address.
+    // A success ends the count of its user there, and his failures leave the address's count.
     clock.Now += 60s;
     EXPECT_EQ(limit.Settle(book, admin, here, TLoginOutcome::Succeeded), 0ms);
     fail(admin, here);

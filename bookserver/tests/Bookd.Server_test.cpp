@@ -12,6 +12,9 @@
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <grpcpp/generic/generic_stub.h>
@@ -143,6 +146,57 @@ TEST(TBookServer, BatchOfAKilledServerIsStoredWholeOrNotAtAll) {
         const int stored = CountRows(book, name);
         EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
     }
+}
+
+// A second server of a served folder, or on a served port, is refused, in this process and in
+// another, and touches nothing of the first's temporary files; a stopped, destroyed, refused or
+// killed server leaves the folder free at once.
+TEST(TBookServer, AFolderAndAPortAreServedByOneServerAtATime) {
+    THostedBooks books;
+    const QString copy = QDir(ServerTempFolder(books.Dir.path())).filePath(u"download-1/snapshot.wdb"_qs);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+    ASSERT_TRUE(QFile(copy).open(QIODevice::WriteOnly)); // as a download in progress leaves it
+    QTemporaryDir other;
+    const struct {
+        const char* name;
+        QString folder;
+        int port;
+        const char* says;
+    } rows[] = {
+        {"the same folder", books.Dir.path(), 0, "is served already by a running zezer-bookd"},
+        // Its program is refused at the port too: the refused start held the folder no longer.
+        {"the same port", other.path(), books.Port, "cannot listen on 127.0.0.1:"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBookServerOptions options;
+        options.BookFolder = row.folder;
+        options.Port = row.port;
+        const QString refusal = StartRefusal(options);
+        EXPECT_TRUE(refusal.contains(QLatin1String(row.says))) << "refused with: " << refusal.toStdString();
+        TChildProgram program;
+        ASSERT_TRUE(program.Start(QStringLiteral(ZEZER_BOOKD), {row.folder, QString::number(row.port)}));
+        ASSERT_TRUE(program.WaitForFinished(20000)) << program.Output().toStdString();
+        EXPECT_EQ(program.ExitCode(), 1);
+        EXPECT_TRUE(program.Output().contains(row.says)) << program.Output().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(copy));
+    }
+    EXPECT_TRUE(books.Connect()) << "the first serves on";
+
+    // Stopped, destroyed, killed: the folder is served again at once.
+    books.Stop();
+    {
+        TBookServerOptions options;
+        options.BookFolder = books.Dir.path();
+        TBookServer destroyed(options);
+        destroyed.Start();
+    }
+    TBookdProcess killed(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(killed.Port, 0) << killed.Server.Output().toStdString();
+    killed.Server.Kill();
+    ASSERT_TRUE(killed.Server.WaitForFinished(20000));
+    books.Start();
+    EXPECT_TRUE(books.Connect());
 }
 
 TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {

@@ -98,13 +98,12 @@ TEST(TJetDbxConn, AddressesNameHostPortAndBook) {
 
 TEST(TJetDbxConn, AddressWithoutPortUsesTheDefaultPort) {
     THostedBooks books;
-    TBookServerOptions options;
-    options.BookFolder = books.Dir.path();
-    options.Port = DbxDefaultPort;
-    TBookServer server(options);
+    books.Stop(); // a folder has one server
+    books.Port = DbxDefaultPort;
     try {
-        server.Start();
-    } catch (const Exception&) {
+        books.Start();
+    } catch (const Exception& e) {
+        ASSERT_TRUE(e.Message().contains(u"cannot listen on"_qs)) << e.Message().toStdString();
         GTEST_SKIP() << "the default port is taken on this machine";
     }
     QString error;

@@ -1,6 +1,7 @@
 // Helpers of the server's tests: a folder of fresh account books served by an in-process
 // zezer-bookd on a loopback port, the hosted connection opened on one of them the way the
-// driver opens it, a session's raw calls through the protocol, and users added to a book.
+// driver opens it, a session's raw calls through the protocol, users added to a book, and what
+// a server that refuses to start says.
 #pragma once
 
 #include "BookdProcess.h"
@@ -33,6 +34,18 @@ inline QByteArray FileBytes(const QString& fileName) {
 // Short limits, so that a test of a lost server does not wait 45 s.
 inline void ShortDbxTimeouts() {
     TDbxTimeouts::ConnectMs = 3000;
+}
+
+// The message with which a server of the options refuses to start; empty when it started (it
+// stops again at once).
+inline QString StartRefusal(const TBookServerOptions& options) {
+    TBookServer server(options);
+    try {
+        server.Start();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
 }
 
 struct THostedBooks {

@@ -87,13 +87,8 @@ TEST(TBookServer, ServesTlsOnlyWithBothFilesAndAPrivateKey) {
         options.BookFolder = dir.path();
         options.TlsCertFile = row.certFile;
         options.TlsKeyFile = row.keyFile;
-        TBookServer server(options);
-        try {
-            server.Start();
-            ADD_FAILURE() << "served";
-        } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().contains(row.says)) << e.Message().toStdString();
-        }
+        const QString refusal = StartRefusal(options);
+        EXPECT_TRUE(refusal.contains(row.says)) << "refused with: " << refusal.toStdString();
     }
 
     // The program tells it and ends; with the private key it serves.
