@@ -233,6 +233,47 @@ TEST(TBookDisk, AProgramThatStopsReadingLetsGoOfItsRowsItsDownloadAndTheLog) {
     EXPECT_TRUE(reader.Alive() && downloader.Alive()) << "the sessions go on";
 }
 
+TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
+    THostedBooks books;
+    books.Stop();
+    constexpr int Rows = 20000;
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,StrValue) select x, 'listed', printf('%.*c', 1000, 'l') "
+                              u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < %1) "
+                              u"select x from c)"_qs.arg(Rows));
+    TBookServerOptions options;
+    options.StallMs = 1000;
+    ServeWith(books, options);
+    const Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    // Another program posts all the while.
+    TSession poster(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(poster);
+    std::atomic<bool> reading = true;
+    std::thread posting([&] {
+        while (reading)
+            poster.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID())));
+    });
+    // Some 20 MB of rows, more than the network takes up ahead of the program; its loop works a
+    // while on each row, far longer in all than the limit of a stall.
+    QElapsedTimer clock;
+    clock.start();
+    int read = 0;
+    const HRESULT result = conn->ExecuteQuerySql(
+        u"读取"_qs, QString(), nullptr,
+        [&](const QList<Variant>&, int) {
+            ++read;
+            std::this_thread::sleep_for(std::chrono::microseconds(150));
+        },
+        u"select IID, StrValue from DbValue where FdName='listed'"_qs);
+    const qint64 took = clock.elapsed();
+    reading = false;
+    posting.join();
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(read, Rows);
+    EXPECT_GT(took, 2 * options.StallMs) << "the loop was quicker than the limit it is to outlast";
+}
+
 TEST(TBookDisk, UploadsUnderWayCountInTheBooksTotal) {
     THostedBooks books;
     TBookServerOptions options;
