@@ -1,8 +1,10 @@
 // What the server leaves on its disk, tried through the real protocol: a write stopped by the
-// write limit leaves the book's write-ahead log within its limit; a book has one download copy
-// at a time, made in the server's temporary folder and gone after; a book's attachments stay
-// within their total; the temporary folder starts empty; and zezer-bookd names the argument of
-// a command line it refuses.
+// write limit leaves the book's write-ahead log within its limit, and a log that a reader held
+// is cut back at the next write; a program that stops reading a query or a download lets go of
+// its read, its download turn and its copy, while a program's slow row loop is never cut; a
+// book has one download copy at a time, made in the server's temporary folder and gone after; a
+// book's attachments, with the uploads under way, stay within their total; the temporary folder
+// starts empty; and zezer-bookd names the argument of a command line it refuses.
 #include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.Server.h"
 
