@@ -121,22 +121,14 @@ TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
     const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from "
                         u"(with recursive c(x) as (select 1 union all select x + 1 from c) select x from c where x <= 100)"_qs
                             .arg(QString(1024 * 1024, QLatin1Char('w')));
-    std::atomic<bool> writing = true;
-    std::atomic<int64_t> peak = 0;
-    std::thread watch([&] {
-        while (writing) {
-            peak = std::max<int64_t>(peak, FileSize(wal));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QString refused;
+    const int64_t peak = PeakSizeWhile(wal, [&] {
+        try {
+            admin.Effect(big);
+        } catch (const ESqlError& e) {
+            refused = e.Message();
         }
     });
-    QString refused;
-    try {
-        admin.Effect(big);
-    } catch (const ESqlError& e) {
-        refused = e.Message();
-    }
-    writing = false;
-    watch.join();
     EXPECT_TRUE(refused.contains(u"写入占用账套超过%1秒"_qs.arg(options.WriteMs / 1000))) << refused.toStdString();
     ASSERT_GT(peak, ServedJournalLimitBytes) << "the write did not fill the log beyond its limit";
     // Cut back before the call answered, with the server still serving the book.
