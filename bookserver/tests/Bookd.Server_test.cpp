@@ -12,6 +12,7 @@
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
 
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <grpcpp/generic/generic_stub.h>
@@ -71,6 +72,7 @@ TEST(TBookServer, JunkMalformedAndHugeMessagesLeaveItServing) {
     THostedBooks books;
     // Nothing here is a lost server: a busy machine may take seconds to connect.
     TDbxTimeouts::ConnectMs = 45000;
+    const auto restore = qScopeGuard([] { ShortDbxTimeouts(); });
     Ref<ISqlDataConn> conn = books.Connect();
     ASSERT_TRUE(conn);
     // Bytes that are no HTTP/2 at all.
