@@ -154,6 +154,11 @@ TDbxConnection::TDbxConnection(const QString& Host, int Port, const QString& Use
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+    // A call's stream takes up at most a megabyte ahead of the program, so the server sees each
+    // half megabyte that the program reads; left to grow, the window would let a program that
+    // works on each row look to the server as if it had stopped reading.
+    args.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+    args.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 1024 * 1024);
     const std::string target = ToUtf8(Host) + ":" + std::to_string(Port);
     FChannel = grpc::CreateCustomChannel(target, CredentialsOf(Tls), args);
 }

@@ -32,11 +32,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace kv {
@@ -109,22 +111,116 @@ void SetHead(dbx::DownloadPart& part, int result, int64_t size) {
     part.mutable_head()->set_filesize(int32_t(size));
 }
 
-// Sends the head and the bytes of a file; false when the program went away.
-bool SendFile(const QString& fileName, grpc::ServerWriter<dbx::DownloadPart>* writer) {
+using TClock = std::chrono::steady_clock;
+
+// Ends the calls whose server has waited longer than a bound for their programs to take what
+// they were sent: a program that stops reading (its flow control stays shut) then holds no
+// cursor, read snapshot, download turn or copy beyond the bound. Only the time a write waits
+// counts; the call's own work between its writes never does.
+// Invariants:
+//  1. A call is cancelled only while one of its writes waits, once that write has waited
+//     longer than the bound.
+//  2. Once Write has returned, the watch no longer touches the call's context.
+class TStalledWrites {
+public:
+    explicit TStalledWrites(std::chrono::milliseconds Bound) : FBound(Bound), FThread([this] { Run(); }) {}
+    ~TStalledWrites() {
+        {
+            std::lock_guard lock(FLock);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    TStalledWrites(const TStalledWrites&) = delete;
+    TStalledWrites& operator=(const TStalledWrites&) = delete;
+
+    // Writes Message; false when the program went away or took nothing within the bound (the
+    // call is then cancelled).
+    template <class TWriter, class TMessage>
+    bool Write(grpc::ServerContext& Context, TWriter& Writer, const TMessage& Message) {
+        const uint64_t id = Begin(Context);
+        const bool written = Writer.Write(Message);
+        End(id);
+        return written;
+    }
+
+private:
+    struct TPending {
+        grpc::ServerContext* Context;
+        TClock::time_point Due;
+    };
+
+    uint64_t Begin(grpc::ServerContext& context) {
+        std::lock_guard lock(FLock);
+        const uint64_t id = ++FLast;
+        // One bound for all: the write begun last is due last, so the first in the map is due first.
+        const bool wake = FPending.empty();
+        FPending.emplace(id, TPending{&context, TClock::now() + FBound});
+        if (wake) FChanged.notify_one();
+        return id;
+    }
+    void End(uint64_t id) {
+        std::lock_guard lock(FLock);
+        FPending.erase(id);
+    }
+    void Run() {
+        std::unique_lock lock(FLock);
+        while (!FStop) {
+            if (FPending.empty()) {
+                FChanged.wait(lock);
+                continue;
+            }
+            const auto first = FPending.begin();
+            const TClock::time_point due = first->second.Due;
+            if (TClock::now() < due) {
+                FChanged.wait_until(lock, due);
+                continue;
+            }
+            grpc::ServerContext& context = *first->second.Context;
+            FPending.erase(first);
+            const QString peer = PeerAddress(FromUtf8(context.peer()));
+            context.TryCancel();
+            Log(QStringLiteral("a call from %1 was ended: its program took nothing of it for %2 s")
+                    .arg(peer)
+                    .arg(double(std::chrono::duration_cast<std::chrono::milliseconds>(FBound).count()) / 1000));
+        }
+    }
+
+    const TClock::duration FBound;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FStop = false;
+    uint64_t FLast = 0;
+    std::map<uint64_t, TPending> FPending; // under FLock, by id
+    std::thread FThread;                   // last: it runs on the members above
+};
+
+// The parts of a download, each written under the watch of stalled writes.
+struct TPartWriter {
+    TStalledWrites& Writes;
+    grpc::ServerContext& Context;
+    grpc::ServerWriter<dbx::DownloadPart>& Writer;
+
+    bool operator()(const dbx::DownloadPart& part) const { return Writes.Write(Context, Writer, part); }
+};
+
+// Sends the head and the bytes of a file; false when the program went away or stopped reading.
+bool SendFile(const QString& fileName, const TPartWriter& write) {
     QFile file(fileName);
     dbx::DownloadPart part;
     if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int32_t>::max()) {
         SetHead(part, HResultFail, 0);
-        return writer->Write(part);
+        return write(part);
     }
     SetHead(part, 0, file.size());
-    if (!writer->Write(part)) return false;
+    if (!write(part)) return false;
     while (!file.atEnd()) {
         const QByteArray bytes = file.read(DbxChunkSize);
         if (bytes.isEmpty()) break;
         part.Clear();
         part.set_data(bytes.toStdString());
-        if (!writer->Write(part)) return false;
+        if (!write(part)) return false;
     }
     return true;
 }
@@ -139,14 +235,12 @@ void EndCallsOfVanishedPrograms(grpc::ServerBuilder& builder) {
 }
 
 // The answer of a download that does not send a file.
-grpc::Status SendResult(int result, grpc::ServerWriter<dbx::DownloadPart>* writer) {
+grpc::Status SendResult(int result, const TPartWriter& write) {
     dbx::DownloadPart part;
     SetHead(part, result, 0);
-    writer->Write(part);
+    write(part);
     return grpc::Status::OK;
 }
-
-using TClock = std::chrono::steady_clock;
 
 // Sessions by id, each of an owner, in the order of their last calls: a login, a call and the
 // end of idle sessions touch only the sessions concerned, never all of them.
@@ -237,7 +331,9 @@ struct TBookServer::TImpl {
     };
     // What the transfers of one book share.
     struct TTransfers {
-        std::timed_mutex Download; // held while a download's copy exists
+        std::mutex TurnLock;
+        std::condition_variable TurnFree;
+        bool Downloading = false; // under TurnLock: a download's copy exists
         std::mutex AnnexLock;
         int64_t UploadsUnderWay = 0; // the bytes their heads announced, under AnnexLock
     };
@@ -258,6 +354,7 @@ struct TBookServer::TImpl {
     TSessionTable<TSession> Sessions{Options.MaxSessions, Options.MaxUserSessions};
     TSessionTable<bool> FileSessions{Options.MaxSessions, Options.MaxSessions};
     TLoginLimit Logins{Options.LoginLimit};
+    TStalledWrites Writes{std::chrono::milliseconds(Options.StallMs > 0 ? Options.StallMs : Options.StatementMs)};
 
     explicit TImpl(const TBookServerOptions& options) : Options(options) {}
 
@@ -583,11 +680,12 @@ public:
                 for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
                     ToWire(cursor.Value(i), row->add_values());
                 if (block.rows_size() < RowsPerBlock) continue;
-                if (!w->Write(block)) return; // the program went away
+                // The cursor and its snapshot go with a program that went away or stopped reading.
+                if (!S.Writes.Write(*c, *w, block)) return;
                 guard.Restart();
                 block.Clear();
             }
-            if (block.rows_size() > 0) w->Write(block);
+            if (block.rows_size() > 0) S.Writes.Write(*c, *w, block);
         });
     }
 
@@ -596,26 +694,43 @@ public:
         TImpl::TSession session;
         if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
         TServedBook* book = session.Book.get();
+        const TPartWriter write{S.Writes, *c, *w};
         // One copy of a book at a time, whoever asks: the next download waits for it to go.
         const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
-        std::unique_lock turn(transfers->Download, std::defer_lock);
-        const auto giveUp = TClock::now() + std::chrono::milliseconds(S.Options.DownloadWaitMs);
-        while (!turn.try_lock_for(std::chrono::milliseconds(100))) {
-            if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
-            if (TClock::now() < giveUp) continue;
-            Log(QStringLiteral("a download of %1 was refused: another one was still running after %2 s")
-                    .arg(QFileInfo(book->FileName()).fileName())
-                    .arg(S.Options.DownloadWaitMs / 1000.0));
-            return grpc::Status(DbxSqlErrorStatus,
-                                ToUtf8(QStringLiteral("服务器正在发送本帐套的另一个下载，%1秒内未能结束，请稍后再试")
-                                           .arg(S.Options.DownloadWaitMs / 1000.0)));
+        {
+            const auto giveUp = TClock::now() + std::chrono::milliseconds(S.Options.DownloadWaitMs);
+            std::unique_lock lock(transfers->TurnLock);
+            while (transfers->Downloading) {
+                if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+                const auto now = TClock::now();
+                if (now < giveUp) {
+                    transfers->TurnFree.wait_for(lock, std::min<TClock::duration>(giveUp - now, std::chrono::milliseconds(100)));
+                    continue;
+                }
+                lock.unlock();
+                Log(QStringLiteral("a download of %1 was refused: another one was still running after %2 s")
+                        .arg(QFileInfo(book->FileName()).fileName())
+                        .arg(S.Options.DownloadWaitMs / 1000.0));
+                return grpc::Status(DbxSqlErrorStatus,
+                                    ToUtf8(QStringLiteral("服务器正在发送本帐套的另一个下载，%1秒内未能结束，请稍后再试")
+                                               .arg(S.Options.DownloadWaitMs / 1000.0)));
+            }
+            transfers->Downloading = true;
         }
+        // Declared before the copy's folder: the turn goes after the copy.
+        const auto turn = qScopeGuard([&] {
+            {
+                std::lock_guard lock(transfers->TurnLock);
+                transfers->Downloading = false;
+            }
+            transfers->TurnFree.notify_one();
+        });
         // Made again should someone have removed it while the server runs.
         QDir().mkpath(S.TempFolder);
         QTemporaryDir dir(QDir(S.TempFolder).filePath(QStringLiteral("download-XXXXXX")));
         if (!dir.isValid()) {
             Log(QStringLiteral("cannot make a folder in %1 for a download: %2").arg(S.TempFolder, dir.errorString()));
-            return SendResult(HResultFail, w);
+            return SendResult(HResultFail, write);
         }
         const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
         try {
@@ -628,9 +743,9 @@ public:
             if (!session.User.MayResetPassword) TServedBook::KeepOnlyDigestOf(snapshot, session.User.IID);
         } catch (const Exception& e) {
             LogFailure(e);
-            return SendResult(HResultFail, w);
+            return SendResult(HResultFail, write);
         }
-        SendFile(snapshot, w);
+        SendFile(snapshot, write);
         return grpc::Status::OK;
     }
 
@@ -639,11 +754,12 @@ public:
         TImpl::TSession session;
         if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
         TServedBook* book = session.Book.get();
+        const TPartWriter write{S.Writes, *c, *w};
         const QString name = FromUtf8(q->filename());
-        if (!IsSafeFileName(name)) return SendResult(HResultFail, w);
+        if (!IsSafeFileName(name)) return SendResult(HResultFail, write);
         const QString fileName = QDir(book->AnnexFolder()).filePath(name);
-        if (!QFileInfo(fileName).isFile()) return SendResult(1, w);
-        SendFile(fileName, w);
+        if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
+        SendFile(fileName, write);
         return grpc::Status::OK;
     }
 
@@ -660,7 +776,7 @@ public:
         auto answer = [&](int result) {
             down.Clear();
             down.set_result(result);
-            stream->Write(down);
+            S.Writes.Write(*c, *stream, down);
             return grpc::Status::OK;
         };
         const QString name = FromUtf8(head.filename());
@@ -716,7 +832,7 @@ public:
             progress.insert(QStringLiteral("Position"), double(received));
             down.Clear();
             down.set_progress(ToUtf8(QString::fromUtf8(QJsonDocument(progress).toJson(QJsonDocument::Compact))));
-            if (!stream->Write(down) || !stream->Read(&up) || up.Part_case() != dbx::UploadUp::kAnswer) {
+            if (!S.Writes.Write(*c, *stream, down) || !stream->Read(&up) || up.Part_case() != dbx::UploadUp::kAnswer) {
                 file.cancelWriting();
                 return answer(HResultFail);
             }
@@ -838,11 +954,12 @@ public:
                                        grpc::ServerWriter<dbx::DownloadPart>* w) override {
         if (auto refused = CheckAccount(c); !refused.ok()) return refused;
         if (!S.FileSession(q->sessioniidstr())) return NoSession();
+        const TPartWriter write{S.Writes, *c, *w};
         const QString name = FromUtf8(q->filename());
-        if (!IsSafeFileName(name)) return SendResult(HResultFail, w);
+        if (!IsSafeFileName(name)) return SendResult(HResultFail, write);
         const QString fileName = QDir(S.Options.FileFolder).filePath(name);
-        if (!QFileInfo(fileName).isFile()) return SendResult(1, w);
-        SendFile(fileName, w);
+        if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
+        SendFile(fileName, write);
         return grpc::Status::OK;
     }
 

@@ -31,6 +31,9 @@ struct TBookServerOptions {
     int SessionIdleMs = 4 * 60 * 60 * 1000;
     // A statement stops after this long without a row.
     int StatementMs = 60 * 1000;
+    // A call that sends rows or a file ends when it has waited this long for its program to
+    // take a part (0: StatementMs).
+    int StallMs = 0;
     // The waits after failed logins (of the book service and of the file service).
     TLoginLimitSettings LoginLimit;
     // A statement or batch that holds the book's writer lock stops this long after it took it,
@@ -104,6 +107,10 @@ struct TBookServerOptions {
 //     held. Shutdown and the destructor let go of it once the calls have ended; the system
 //     lets go when the process ends, killed or not. A port is never shared (no SO_REUSEPORT):
 //     one that another server or program listens on cannot be had.
+// 14. A call that sends a stream (rows, a download, the file service's download, an upload's
+//     progress) and has waited StallMs for its program to take a part is cancelled: a
+//     program that stops reading keeps no cursor, read snapshot, download turn or copy longer.
+//     Only the time a write waits for the program counts.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);

@@ -1,8 +1,10 @@
 // What the server leaves on its disk, tried through the real protocol: a write stopped by the
-// write limit leaves the book's write-ahead log within its limit; a book has one download copy
-// at a time, made in the server's temporary folder and gone after; a book's attachments stay
-// within their total; the temporary folder starts empty; and zezer-bookd names the argument of
-// a command line it refuses.
+// write limit leaves the book's write-ahead log within its limit, and a log that a reader held
+// is cut back at the next write; a program that stops reading a query or a download lets go of
+// its read, its download turn and its copy, while a program's slow row loop is never cut; a
+// book has one download copy at a time, made in the server's temporary folder and gone after; a
+// book's attachments, with the uploads under way, stay within their total; the temporary folder
+// starts empty; and zezer-bookd names the argument of a command line it refuses.
 #include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.Server.h"
 
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -49,6 +52,42 @@ int64_t FileSize(const QString& fileName) {
     return QFileInfo(fileName).size();
 }
 
+// A write limit within which a write brings more than the log's limit into the log on this disk
+// as it is now: three times what a commit of 100 MB into a book beside the served ones took, and
+// 5 s at least.
+int WriteLimitThatFillsTheLog(const QString& folder) {
+    const QString file = QDir(folder).filePath(u"rate.wdb"_qs);
+    CreateAccountBook(file);
+    QElapsedTimer clock;
+    {
+        const auto db = OpenAccountBook(file, TBookJournal::WriteAhead);
+        clock.start();
+        db->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,XmlValue) select x, 'rate', printf('%.*c', 1048576, 'r') "
+                                u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 100) "
+                                u"select x from c)"_qs);
+    }
+    const qint64 took = clock.elapsed();
+    for (const QString& suffix : {QString(), u"-wal"_qs, u"-shm"_qs})
+        QFile::remove(file + suffix);
+    return int(std::max<qint64>(5000, (3 * took + 999) / 1000 * 1000));
+}
+
+// The peak size of a file while Run runs.
+int64_t PeakSizeWhile(const QString& fileName, const std::function<void()>& Run) {
+    std::atomic<bool> running = true;
+    std::atomic<int64_t> peak = 0;
+    std::thread watch([&] {
+        while (running) {
+            peak = std::max<int64_t>(peak, FileSize(fileName));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    Run();
+    running = false;
+    watch.join();
+    return std::max<int64_t>(peak, FileSize(fileName));
+}
+
 // The files that the running zezer-bookd over Folder holds open, as the system names them; empty
 // when no such program runs.
 QStringList OpenFilesOfServer(const QString& Folder) {
@@ -72,7 +111,7 @@ QStringList OpenFilesOfServer(const QString& Folder) {
 TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
     THostedBooks books;
     TBookServerOptions options;
-    options.WriteMs = 5000;
+    options.WriteMs = WriteLimitThatFillsTheLog(books.Dir.path());
     ServeWith(books, options);
     TSession admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(admin);
@@ -82,29 +121,187 @@ TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
     const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from "
                         u"(with recursive c(x) as (select 1 union all select x + 1 from c) select x from c where x <= 100)"_qs
                             .arg(QString(1024 * 1024, QLatin1Char('w')));
-    std::atomic<bool> writing = true;
-    std::atomic<int64_t> peak = 0;
-    std::thread watch([&] {
-        while (writing) {
-            peak = std::max<int64_t>(peak, FileSize(wal));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QString refused;
+    const int64_t peak = PeakSizeWhile(wal, [&] {
+        try {
+            admin.Effect(big);
+        } catch (const ESqlError& e) {
+            refused = e.Message();
         }
     });
-    QString refused;
-    try {
-        admin.Effect(big);
-    } catch (const ESqlError& e) {
-        refused = e.Message();
-    }
-    writing = false;
-    watch.join();
-    EXPECT_TRUE(refused.contains(u"写入占用账套超过5秒"_qs)) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(u"写入占用账套超过%1秒"_qs.arg(options.WriteMs / 1000))) << refused.toStdString();
     ASSERT_GT(peak, ServedJournalLimitBytes) << "the write did not fill the log beyond its limit";
     // Cut back before the call answered, with the server still serving the book.
     EXPECT_LE(FileSize(wal), ServedJournalLimitBytes);
     EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))), S_OK);
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='big'"_qs).ToInt(), 0);
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 1);
+}
+
+TEST(TBookDisk, ALogThatAReaderHeldIsCutBackAtTheNextWriteAfterIt) {
+    TestApp();
+    TBookFile file;
+    TServedBook book(file.FileName);
+    const QString wal = file.FileName + u"-wal"_qs;
+    TServedBook::TLease writer(book);
+    TSqliteDb& db = writer.Db();
+    {
+        TServedBook::TLease reading(book);
+        // A commit still in the log, and a reader of it.
+        db.ExecuteSqliteScript(u"insert into DbValue(IID,FdName) values ('kept','kept')"_qs);
+        TSqliteCursor cursor = reading.Db().Query(u"select IID from DbValue"_qs);
+        ASSERT_TRUE(cursor.Next());
+        // Some 100 MB written and undone, and the checkpoint the server makes after such a write:
+        // it cannot empty the log while the reader is in it.
+        db.ExecuteSqliteScript(u"begin; insert into DbValue(IID,FdName,XmlValue) select x, 'big', printf('%.*c', 1048576, 'b') "
+                               u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 100) "
+                               u"select x from c); rollback"_qs);
+        db.ExecuteSqliteScript(u"PRAGMA busy_timeout=0; PRAGMA wal_checkpoint(TRUNCATE); PRAGMA busy_timeout=%1"_qs.arg(
+            TSqliteDb::BusyTimeoutMs));
+        ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the reader did not keep the log";
+    }
+    // The reader gone, the next write alone cuts the log back.
+    db.ExecuteSqliteScript(u"insert into DbValue(IID,FdName) values ('later','later')"_qs);
+    EXPECT_LE(FileSize(wal), ServedJournalLimitBytes);
+}
+
+TEST(TBookDisk, AProgramThatStopsReadingLetsGoOfItsRowsItsDownloadAndTheLog) {
+    THostedBooks books;
+    books.Stop();
+    // Some 40 MB of rows in messages of 256 KB, far more than the network takes up for a program
+    // that reads nothing.
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,XmlValue) select x, 'filler', printf('%.*c', 1024, 'f') "
+                              u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 40000) "
+                              u"select x from c)"_qs);
+    TBookServerOptions options;
+    options.StallMs = 2000;
+    options.WriteMs = WriteLimitThatFillsTheLog(books.Dir.path());
+    AddClerk(books, options);
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    TSession reader(books.Port, u"clerk"_qs, u"pw"_qs), downloader(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(admin && reader && downloader);
+    // A commit still in the log, so that a reader keeps the log from being cut back.
+    EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))), S_OK);
+
+    // A clerk reads the first row of a query and the first part of a download, then nothing.
+    std::unique_ptr<TDbxRowReader> rows =
+        reader.Proxy().ExecuteQuerySql(reader.Id, u"select XmlValue from DbValue where FdName='filler'"_qs);
+    QList<Variant> row;
+    ASSERT_TRUE(rows->Next(row));
+    std::unique_ptr<TDbxDownload> stalled = downloader.Proxy().DownloadDb(downloader.Id);
+    ASSERT_EQ(stalled->Result(), 0);
+    QByteArray part;
+    ASSERT_TRUE(stalled->Read(part));
+
+    // The owner's download gets the book's turn: the stalled one was ended and its copy went.
+    {
+        std::unique_ptr<TDbxDownload> download = admin.Proxy().DownloadDb(admin.Id);
+        ASSERT_EQ(download->Result(), 0);
+        int64_t bytes = 0;
+        while (download->Read(part))
+            bytes += part.size();
+        EXPECT_EQ(bytes, download->FileSize());
+    }
+    EXPECT_EQ(FilesUnder(ServerTempFolder(books.Dir.path())), QStringList());
+    // Both stalled calls were ended: reading on finds the end of neither.
+    EXPECT_THROW(
+        while (stalled->Read(part)) {}, Exception);
+    EXPECT_THROW(
+        while (rows->Next(row)) {}, Exception);
+
+    // With no reader in it, a write stopped by the write limit leaves the log within its limit.
+    const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
+    QString refused;
+    const int64_t peak = PeakSizeWhile(wal, [&] {
+        try {
+            admin.Effect(u"insert into LNewLog(UserName) select a.XmlValue from DbValue a, DbValue b "
+                         u"where a.FdName='filler' and b.FdName='filler'"_qs);
+        } catch (const ESqlError& e) {
+            refused = e.Message();
+        }
+    });
+    EXPECT_TRUE(refused.contains(u"写入占用账套超过"_qs)) << refused.toStdString();
+    ASSERT_GT(peak, ServedJournalLimitBytes) << "the write did not fill the log beyond its limit";
+    EXPECT_LE(FileSize(wal), ServedJournalLimitBytes);
+    EXPECT_TRUE(reader.Alive() && downloader.Alive()) << "the sessions go on";
+}
+
+TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
+    THostedBooks books;
+    books.Stop();
+    constexpr int Rows = 20000;
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,StrValue) select x, 'listed', printf('%.*c', 1000, 'l') "
+                              u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < %1) "
+                              u"select x from c)"_qs.arg(Rows));
+    TBookServerOptions options;
+    options.StallMs = 1000;
+    ServeWith(books, options);
+    const Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    // Another program posts all the while.
+    TSession poster(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(poster);
+    std::atomic<bool> reading = true;
+    std::thread posting([&] {
+        while (reading)
+            poster.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID())));
+    });
+    // Some 20 MB of rows, more than the network takes up ahead of the program; its loop works a
+    // while on each row, far longer in all than the limit of a stall.
+    QElapsedTimer clock;
+    clock.start();
+    int read = 0;
+    const HRESULT result = conn->ExecuteQuerySql(
+        u"读取"_qs, QString(), nullptr,
+        [&](const QList<Variant>&, int) {
+            ++read;
+            std::this_thread::sleep_for(std::chrono::microseconds(150));
+        },
+        u"select IID, StrValue from DbValue where FdName='listed'"_qs);
+    const qint64 took = clock.elapsed();
+    reading = false;
+    posting.join();
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(read, Rows);
+    EXPECT_GT(took, 2 * options.StallMs) << "the loop was quicker than the limit it is to outlast";
+}
+
+TEST(TBookDisk, UploadsUnderWayCountInTheBooksTotal) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.MaxUploadBytes = 300 * 1024;
+    options.MaxAnnexBytes = 400 * 1024;
+    ServeWith(books, options);
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    const QString annex = books.BookFile(u"账套"_qs) + u".annex"_qs;
+    auto upload = [&](const QString& name, int size, const TDbxUploadProgress& progress) {
+        QByteArray bytes(size, 'u');
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return admin.Proxy().UploadAnnex(admin.Id, buffer, size, name, progress);
+    };
+    // The first waits after its first part until the second has its answer.
+    std::promise<void> underWay, answered;
+    auto first = std::async(std::launch::async, [&] {
+        bool told = false;
+        return upload(u"a.jpg"_qs, 300 * 1024, [&](const QString&) {
+            if (!told) {
+                told = true;
+                underWay.set_value();
+                answered.get_future().wait();
+            }
+            return true;
+        });
+    });
+    underWay.get_future().wait();
+    EXPECT_EQ(upload(u"b.jpg"_qs, 200 * 1024, {}), int(E_FAIL)) << "the two would pass the total";
+    answered.set_value();
+    EXPECT_EQ(first.get(), 0);
+    EXPECT_EQ(FilesUnder(annex), QStringList{u"a.jpg"_qs});
+    EXPECT_EQ(upload(u"c.jpg"_qs, 100 * 1024, {}), 0) << "what is left of the total";
 }
 
 TEST(TBookDisk, ABookHasOneDownloadCopyAtATimeInTheServersTemporaryFolder) {

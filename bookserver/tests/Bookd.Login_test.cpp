@@ -18,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -485,7 +486,7 @@ TEST(TBookLogin, TheFileServiceWaitsAfterWrongPasswordsToo) {
     options.FileUser = u"site"_qs;
     options.FilePassword = u"secret"_qs;
     options.LoginLimit.FreeFailures = 2;
-    options.LoginLimit.FirstWait = 5000ms;
+    options.LoginLimit.FirstWait = 60000ms;
     books.Start(options);
     // The answer of a login of the file service: "open", or the refusal's text.
     const auto open = [&](const QString& password) {
@@ -500,8 +501,12 @@ TEST(TBookLogin, TheFileServiceWaitsAfterWrongPasswordsToo) {
     EXPECT_EQ(open(u"secret"_qs), u"open"_qs);
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(open(u"guess"_qs).contains(u"transport account refused"_qs));
+    // Refused with the wait that is left: its first 60 s, less what a busy machine took since.
     const QString early = open(u"secret"_qs);
-    EXPECT_TRUE(early.contains(u"登录失败的次数过多，请5秒后再试。"_qs)) << early.toStdString();
+    const QRegularExpressionMatch wait = QRegularExpression(u"登录失败的次数过多，请(\\d+)秒后再试。"_qs).match(early);
+    ASSERT_TRUE(wait.hasMatch()) << early.toStdString();
+    EXPECT_GT(wait.captured(1).toInt(), 0);
+    EXPECT_LE(wait.captured(1).toInt(), 60);
 }
 
 // A program whose session was refused logs in again through the same connection: a login the

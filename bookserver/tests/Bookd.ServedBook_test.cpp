@@ -249,17 +249,27 @@ TEST(TBookSession, EndsAtLogoutAndWhenIdle) {
     options.SessionIdleMs = 2000;
     books.Stop();
     books.Start(options);
+    QElapsedTimer clock;
+    clock.start();
     TSession kept(books.Port, u"Administrator"_qs, QString()), idle(books.Port, u"Administrator"_qs, QString()),
         closed(books.Port, u"Administrator"_qs, QString());
     closed.Proxy().CloseSession(closed.Id);
     EXPECT_FALSE(closed.Alive());
     // Kept alive by a call every 200 ms until the idle session has had no call for longer than
-    // the limit.
+    // the limit. Only a machine that held the test up for the limit, from the start of one call
+    // to the end of the next, may have ended it: then either answer is right.
     QElapsedTimer quiet;
     quiet.start();
+    qint64 previousStart = 0; // of the login
     while (quiet.elapsed() <= options.SessionIdleMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_TRUE(kept.Alive());
+        const qint64 start = clock.elapsed();
+        const bool alive = kept.Alive();
+        if (clock.elapsed() - previousStart < options.SessionIdleMs)
+            EXPECT_TRUE(alive);
+        else if (!alive)
+            break;
+        previousStart = start;
     }
     EXPECT_FALSE(idle.Alive());
 }

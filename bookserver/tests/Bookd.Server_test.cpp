@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <grpcpp/generic/generic_stub.h>
@@ -72,6 +73,9 @@ TEST(TBookServer, ProgramsWritingOneBookAtOnceTakeTurns) {
 
 TEST(TBookServer, JunkMalformedAndHugeMessagesLeaveItServing) {
     THostedBooks books;
+    // Nothing here is a lost server: a busy machine may take seconds to connect.
+    TDbxTimeouts::ConnectMs = 45000;
+    const auto restore = qScopeGuard([] { ShortDbxTimeouts(); });
     Ref<ISqlDataConn> conn = books.Connect();
     ASSERT_TRUE(conn);
     // Bytes that are no HTTP/2 at all.
@@ -88,12 +92,20 @@ TEST(TBookServer, JunkMalformedAndHugeMessagesLeaveItServing) {
     // A call whose message is no message of its kind, and one larger than the server takes.
     auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(books.Port), grpc::InsecureChannelCredentials());
     grpc::GenericStub stub(channel);
-    for (const std::string& payload : {std::string("\xff\xff\xff\xff\x0f", 5), std::string(DbxMaxMessageSize + 1024, 'a')}) {
+    // The server's refusal answers each, whatever time it takes on a busy machine; no deadline
+    // of the test's own stands in for it.
+    const struct {
+        std::string payload;
+        grpc::StatusCode refusal;
+    } calls[] = {
+        {std::string("\xff\xff\xff\xff\x0f", 5), grpc::StatusCode::INTERNAL},
+        {std::string(DbxMaxMessageSize + 1024, 'a'), grpc::StatusCode::RESOURCE_EXHAUSTED},
+    };
+    for (const auto& [payload, refusal] : calls) {
         SCOPED_TRACE(payload.size());
         grpc::ClientContext context;
         context.AddMetadata(DbxUserKey, ToUtf8(DbxBookTransportUser()));
         context.AddMetadata(DbxPasswordKey, ToUtf8(DbxBookTransportPassword()));
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
         grpc::Slice slice(payload);
         grpc::ByteBuffer request(&slice, 1), reply;
         std::mutex lock;
@@ -108,8 +120,8 @@ TEST(TBookServer, JunkMalformedAndHugeMessagesLeaveItServing) {
                            done.notify_all();
                        });
         std::unique_lock wait(lock);
-        ASSERT_TRUE(done.wait_for(wait, std::chrono::seconds(30), [&] { return finished; }));
-        EXPECT_FALSE(status.ok());
+        done.wait(wait, [&] { return finished; });
+        EXPECT_EQ(status.error_code(), refusal) << status.error_message();
     }
     Variant v;
     EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);

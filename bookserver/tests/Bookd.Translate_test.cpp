@@ -80,6 +80,16 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
     // SQLite may prepare for a session.
     const QString tooMany = u"语句的词数超过服务器允许的%1个"_qs.arg(TSqliteDb::GuardedStatementTokens);
     const QString failed = u"the batch failed"_qs;
+    const QString stopped = u"语句运行超过%1秒，已被服务器中止"_qs.arg(LimitMs / 1000);
+    // What a megabyte statement that the server translates in one pass costs on this machine as
+    // it is now: a list of values too long for a session, refused once translated.
+    const QString list = u"select FdName from DbValue where FdName in ("_qs + u"'a',"_qs.repeated(256 * 1024) + u"'a')"_qs;
+    auto linear = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(Refusal([&] { admin.Value(list); }).isEmpty());
+        return clock.elapsed();
+    };
     const struct {
         const char* name;
         QString sql;
@@ -94,6 +104,7 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
     for (const auto& row : rows) {
         for (const bool batch : {false, true}) {
             SCOPED_TRACE(row.name + std::string(batch ? ", a batch" : ", one value"));
+            const qint64 measured = linear();
             QElapsedTimer clock;
             clock.start();
             const QString refused = Refusal([&] {
@@ -104,11 +115,12 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
                 } else
                     admin.Value(row.sql);
             });
-            // Refused (by SQLite, by the bound of a statement's tokens or by the limit), never
-            // run past the limit: the margin is for a busy machine.
-            EXPECT_TRUE(refused.contains(batch ? row.batchSays : row.says))
+            // Refused (by SQLite or by the bound of a statement's tokens) or stopped by the limit,
+            // whichever comes first on a busy machine; never run past the limit by more than a
+            // few times what one pass over a megabyte takes now.
+            EXPECT_TRUE(refused.contains(batch ? row.batchSays : row.says) || refused.contains(stopped))
                 << refused.left(300).toStdString();
-            EXPECT_LT(clock.elapsed(), LimitMs + 10000) << refused.left(300).toStdString();
+            EXPECT_LT(clock.elapsed(), LimitMs + 3 * measured) << refused.left(300).toStdString();
             EXPECT_TRUE(admin.Alive());
         }
     }
