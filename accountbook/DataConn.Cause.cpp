@@ -25,12 +25,14 @@ int SqliteCodeInText(const QString& Message) {
 }
 
 // The first line of a failure's text when it is a reason written for the user (the server's or
-// the program's own, in Chinese), empty for SQLite's and the wire's English.
+// the program's own, which opens in Chinese), empty for SQLite's and the wire's English, which
+// may name a Chinese file or table further on.
 QString ChineseReasonOf(const QString& Message) {
     const QString line = Message.section(QLatin1Char('\n'), 0, 0).trimmed();
-    for (const QChar c : line)
-        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff) return line;
-    return {};
+    if (line.isEmpty()) return {};
+    const char16_t first = line.front().unicode();
+    const bool chinese = (first >= 0x3000 && first <= 0x9fff) || (first >= 0xff00 && first <= 0xffef);
+    return chinese ? line : QString();
 }
 
 QString DatabasePhrase(int Code) {

@@ -629,7 +629,7 @@ public:
         QTemporaryDir dir(QDir(S.TempFolder).filePath(QStringLiteral("download-XXXXXX")));
         if (!dir.isValid()) {
             Log(QStringLiteral("cannot make a folder in %1 for a download: %2").arg(S.TempFolder, dir.errorString()));
-            return SendResult(HResultFail, w, QStringLiteral("服务器不能建立下载所用的临时文件夹（%1）").arg(dir.errorString()));
+            return SendResult(HResultFail, w, QStringLiteral("服务器不能建立下载所用的临时文件夹\n%1").arg(dir.errorString()));
         }
         const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
         try {
@@ -717,7 +717,7 @@ public:
         if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail, cannotWrite);
         QSaveFile file(QDir(book->AnnexFolder()).filePath(name));
         if (!file.open(QIODevice::WriteOnly))
-            return answer(HResultFail, QStringLiteral("%1（%2）").arg(cannotWrite, file.errorString()));
+            return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
         TSpeedMeter meter;
         int64_t received = 0;
         while (received < head.filesize()) {
@@ -732,7 +732,7 @@ public:
             }
             if (file.write(up.data().data(), qint64(up.data().size())) < 0) {
                 file.cancelWriting();
-                return answer(HResultFail, QStringLiteral("%1（%2）").arg(cannotWrite, file.errorString()));
+                return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
             }
             meter.Add(up.data().size());
             QJsonObject progress;
@@ -749,7 +749,7 @@ public:
                 return answer(1);
             }
         }
-        if (!file.commit()) return answer(HResultFail, QStringLiteral("%1（%2）").arg(cannotWrite, file.errorString()));
+        if (!file.commit()) return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
         return answer(0);
     }
 

@@ -108,6 +108,8 @@ TEST(TDataConnCause, AServersStatusIsSaidByItsOwnReasonOrAfterAChineseLine) {
         {"SQLite's constraint", 3, u"SQLite error 2067: UNIQUE constraint failed: EWare.IID"_qs,
          u"写入的数据违反帐套的约束(例如记录重复)"_qs, u"详情: SQLite error 2067: UNIQUE constraint failed: EWare.IID"_qs},
         {"an English statement failure", 3, u"no head"_qs, u"帐套执行语句出错"_qs, u"详情: no head"_qs},
+        {"English naming a Chinese table", 3, u"no such table: 账套"_qs, u"帐套执行语句出错"_qs,
+         u"详情: no such table: 账套"_qs},
         {"a lost transport", 14, u"failed to connect to all addresses"_qs, u"与服务器的连接中断"_qs,
          u"详情: ExecuteBatchSql: failed to connect to all addresses"_qs},
         {"the file service's refusal", 7, u"transport account refused"_qs, u"服务器拒绝了访问"_qs,

@@ -99,8 +99,7 @@ TEST(TBookCauses, ARefusedUploadAndADownloadTheServerCouldNotSendNameTheServersR
     const QString local = books.Dir.filePath(u"副本.wdb"_qs);
     EXPECT_EQ(DownloadBookToFile(files.get(), local, nullptr), E_FAIL);
     EXPECT_FALSE(QFileInfo::exists(local));
-    EXPECT_TRUE(CauseOf(conn.get()).first.startsWith(u"服务器不能建立下载所用的临时文件夹"_qs))
-        << CauseOf(conn.get()).first.toStdString();
+    EXPECT_EQ(CauseOf(conn.get()).first, u"服务器不能建立下载所用的临时文件夹"_qs);
     // The link stays: the refusal is no lost server.
     EXPECT_TRUE(conn->ConnectOK());
     QFile::remove(temp);
