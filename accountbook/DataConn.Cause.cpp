@@ -24,6 +24,17 @@ int SqliteCodeInText(const QString& Message) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+// The first line of a failure's text when it is a reason written for the user (the server's or
+// the program's own, which opens in Chinese), empty for SQLite's and the wire's English, which
+// may name a Chinese file or table further on.
+QString ChineseReasonOf(const QString& Message) {
+    const QString line = Message.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (line.isEmpty()) return {};
+    const char16_t first = line.front().unicode();
+    const bool chinese = (first >= 0x3000 && first <= 0x9fff) || (first >= 0xff00 && first <= 0xffef);
+    return chinese ? line : QString();
+}
+
 QString DatabasePhrase(int Code) {
     using TKind = TSqliteDb::TFailureKind;
     switch (TSqliteDb::FailureKindOf(Code)) {
@@ -41,7 +52,9 @@ QString DatabasePhrase(int Code) {
     return QStringLiteral("帐套执行语句出错");
 }
 
-QString ServerPhrase(int Code) {
+} // namespace
+
+QString DbxStatusPhrase(int Code) {
     switch (grpc::StatusCode(Code)) {
     case grpc::StatusCode::UNAVAILABLE:
     case grpc::StatusCode::DEADLINE_EXCEEDED:
@@ -56,7 +69,16 @@ QString ServerPhrase(int Code) {
     }
 }
 
-} // namespace
+QString DbxStatementFailureText(const QString& Message) {
+    if (!ChineseReasonOf(Message).isEmpty()) return Message;
+    return DatabasePhrase(SqliteCodeInText(Message)) + QLatin1Char('\n') + Message;
+}
+
+TDataConnFailure FailedResultOf(const QString& Cause) {
+    if (Cause.isEmpty())
+        return {TOrigin::Database, 0, QStringLiteral("服务器未能执行该语句,未说明原因")};
+    return {TOrigin::Database, SqliteCodeInText(Cause), Cause};
+}
 
 TDataConnFailure FailureOf(const std::exception_ptr& E) {
     if (!E) return {};
@@ -72,8 +94,10 @@ TDataConnFailure FailureOf(const std::exception_ptr& E) {
 QString FailureCausePhrase(const TDataConnFailure& Failure) {
     switch (Failure.Origin) {
     case TOrigin::None: return {};
-    case TOrigin::Database: return DatabasePhrase(Failure.Code);
-    case TOrigin::Server: return ServerPhrase(Failure.Code);
+    case TOrigin::Database:
+    case TOrigin::Server:
+        if (const QString reason = ChineseReasonOf(Failure.Message); !reason.isEmpty()) return reason;
+        return Failure.Origin == TOrigin::Database ? DatabasePhrase(Failure.Code) : DbxStatusPhrase(Failure.Code);
     case TOrigin::Link: return QStringLiteral("帐套连接已断开");
     case TOrigin::Other: break;
     }
@@ -88,8 +112,12 @@ QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure) {
     if (!Failure.Failed()) return Text;
     const QString phrase = FailureCausePhrase(Failure);
     const QString text = Text + QStringLiteral("\n原因: ") + phrase;
-    if (Failure.Origin == TOrigin::Other || Failure.Message.isEmpty() || Failure.Message == phrase) return text;
-    return WithDetails(text, QStringLiteral("详情: ") + Failure.Message);
+    if (Failure.Origin == TOrigin::Other) return text;
+    // The phrase said is not said again in the details.
+    const QString details =
+        Failure.Message.startsWith(phrase) ? Failure.Message.mid(phrase.size()).trimmed() : Failure.Message;
+    if (details.isEmpty()) return text;
+    return WithDetails(text, QStringLiteral("详情: ") + details);
 }
 
 void TLastFailure::Set(const TDataConnFailure& Failure) {

@@ -18,14 +18,29 @@ namespace kv {
 // text), an EDbxLinkError the server's gRPC status; anything else is Other. Null E: none.
 TDataConnFailure FailureOf(const std::exception_ptr& E);
 
-// The cause in a short Chinese phrase ("帐套文件被其他程序锁定,请稍后再试" for SQLite's
-// busy code); the failure's own text for a failure of another kind; empty when nothing failed.
+// The cause in a short Chinese phrase: the first line of the failure's text when it is a
+// reason in Chinese (the server's, as "服务器正在发送本帐套的另一个下载…", or the program's
+// own), else the phrase of its code ("帐套文件被其他程序锁定,请稍后再试" for SQLite's busy
+// code, "与服务器的连接中断" for a lost transport); the failure's own text for a failure of
+// another kind; empty when nothing failed.
 QString FailureCausePhrase(const TDataConnFailure& Failure);
+
+// The phrase of a hosted book's server status (a gRPC status code) that names no reason in
+// Chinese.
+QString DbxStatusPhrase(int Code);
+// The text of a statement's failure that a server reports: its own reason in Chinese as it
+// stands, SQLite's or another English text after the phrase of its code on a line before it, so
+// that no box shows the English alone.
+QString DbxStatementFailureText(const QString& Message);
+// The failure of a call whose server answered a failed result, with the cause the answer names
+// (the server's words; empty from a server that names none, which is said so).
+TDataConnFailure FailedResultOf(const QString& Cause);
 
 // Text followed by the cause of Conn's last failure on a line of its own, "原因: " with the
 // phrase, and then, as the box's details (after DetailsMark), "详情: " with the failure's own
-// text and the statement (not for a failure of another kind, whose phrase is that text, nor
-// for a failure whose text is its phrase, as a session the server knows no more). Text
+// text and the statement, less the phrase where the text begins with it (none for a failure of
+// another kind, whose phrase is that text, nor for a failure whose text is its phrase, as a
+// session the server knows no more). Text
 // alone when Conn is null or its last operation did not fail.
 // Every message that reports a failed write of the book is made through this.
 QString WithFailureCause(const QString& Text, IDataConn* Conn);

@@ -54,7 +54,9 @@ HRESULT TJetDbxConn::ExecuteValueSql(const QString& SqlStr, Variant& V) {
     if (!StartOperation()) return E_FAIL;
     TDbxSqlClientAPI client = Client();
     try {
-        return Answered(TDbxSqlSVRProxy(client.Connection).ExecuteValueSql(client.FSessionIIDStr, SqlStr, V));
+        QString cause;
+        return Answered(TDbxSqlSVRProxy(client.Connection).ExecuteValueSql(client.FSessionIIDStr, SqlStr, V, &cause),
+                        cause);
     } catch (...) {
         client.OnFailure(std::current_exception());
         V = Variant::Null();
@@ -76,7 +78,8 @@ void TJetDbxConn::ExecuteOneValueSql(const QString& SqlStr, Variant& V) {
 HRESULT TJetDbxConn::ExecuteBatchSql(const QString& SqlStr) {
     if (!StartOperation()) return E_FAIL;
     try {
-        return Answered(Client().ExecuteBatchSql(SqlStr));
+        QString cause;
+        return Answered(Client().ExecuteBatchSql(SqlStr, &cause), cause);
     } catch (...) {
         return E_FAIL;
     }
@@ -89,15 +92,15 @@ HRESULT TJetDbxConn::ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCa
 HRESULT TJetDbxConn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
     if (!StartOperation()) return E_FAIL;
     try {
-        return Answered(Client().ExecuteEffectSql(SqlStr, RecordsAffected));
+        QString cause;
+        return Answered(Client().ExecuteEffectSql(SqlStr, RecordsAffected, &cause), cause);
     } catch (...) {
         return E_FAIL;
     }
 }
 
-HRESULT TJetDbxConn::Answered(HRESULT Result) {
-    if (Result < 0)
-        LastFailure.Set({TDataConnFailure::TOrigin::Database, 0, QStringLiteral("服务器未能执行该语句,未说明原因")});
+HRESULT TJetDbxConn::Answered(HRESULT Result, const QString& Cause) {
+    if (Result < 0) LastFailure.Set(FailedResultOf(Cause));
     return Result;
 }
 

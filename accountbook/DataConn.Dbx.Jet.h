@@ -36,9 +36,9 @@ public:
     HRESULT DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB) override;
 
 private:
-    // The server's answer to a write or a value read. Its statement's failure comes as a
-    // result code without a text, so the cause kept says only that the statement failed.
-    HRESULT Answered(HRESULT Result);
+    // The server's answer to a write or a value read: a failed result keeps the cause the
+    // server named beside it (a server that names none: that the statement failed).
+    HRESULT Answered(HRESULT Result, const QString& Cause);
 
     Ref<ISqlMaker> FSqlMaker;
 };

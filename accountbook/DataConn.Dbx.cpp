@@ -268,6 +268,8 @@ HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgr
         TDbxSqlClientAPI client;
         client.Connection = link->Connection;
         client.FSessionIIDStr = link->SessionIIDStr;
+        // The upload's own session is no link of the book's: its failure is only kept.
+        client.OnFailure = [this](const std::exception_ptr& error) { LastFailure.Set(error); };
         const HRESULT result = client.UploadAnnex(Stream, FileName, pTaskCB);
         client.CloseSession();
         return result;

@@ -1,6 +1,8 @@
 // Calls within a user session.
 #include "accountbook/Velm.DbxSqlClient.h"
 
+#include "accountbook/DataConn.Cause.h"
+#include "accountbook/DbError.h"
 #include "accountbook/velm.DbxFtp.api.proxy.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "core/velm.Progress.types.h"
@@ -14,6 +16,11 @@ namespace kv {
 
 void TDbxSqlClientAPI::Report(const std::exception_ptr& Error) const {
     if (OnFailure && Error) OnFailure(Error);
+}
+
+HRESULT TDbxSqlClientAPI::Refused(int Result, const QString& Cause) const {
+    if (Result < 0 && !Cause.isEmpty()) Report(std::make_exception_ptr(ESqlError(DbxStatementFailureText(Cause), 0)));
+    return HRESULT(Result);
 }
 
 template <class T, class F> T TDbxSqlClientAPI::Quiet(T Default, F&& Body) {
@@ -38,13 +45,14 @@ template <class F> auto Reported(const TDbxSqlClientAPI::TFailureHook& hook, F&&
 
 } // namespace
 
-int TDbxSqlClientAPI::ExecuteBatchSql(const QString& SqlStr) {
-    return Reported(OnFailure, [&] { return TDbxSqlSVRProxy(Connection).ExecuteBatchSql(FSessionIIDStr, SqlStr); });
+int TDbxSqlClientAPI::ExecuteBatchSql(const QString& SqlStr, QString* Cause) {
+    return Reported(OnFailure,
+                    [&] { return TDbxSqlSVRProxy(Connection).ExecuteBatchSql(FSessionIIDStr, SqlStr, Cause); });
 }
 
-int TDbxSqlClientAPI::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
+int TDbxSqlClientAPI::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected, QString* Cause) {
     return Reported(OnFailure, [&] {
-        return TDbxSqlSVRProxy(Connection).ExecuteEffectSql(FSessionIIDStr, SqlStr, RecordsAffected);
+        return TDbxSqlSVRProxy(Connection).ExecuteEffectSql(FSessionIIDStr, SqlStr, RecordsAffected, Cause);
     });
 }
 
@@ -156,7 +164,7 @@ HRESULT TDbxSqlClientAPI::DownloadAnnex(QIODevice& Target, const QString& FileNa
     TTaskScope task(pTaskCB, QStringLiteral("云端 -> 本地"));
     return Quiet(HRESULT(E_FAIL), [&] {
         const auto download = TDbxSqlSVRProxy(Connection).DownloadAnnex(FSessionIIDStr, FileName);
-        if (download->Result() != S_OK) return HRESULT(download->Result());
+        if (download->Result() != S_OK) return Refused(download->Result(), download->Cause());
         // Copied aside first: a stream that ends short or is stopped leaves the target as it was.
         QBuffer part;
         part.open(QIODevice::WriteOnly);
@@ -170,7 +178,7 @@ HRESULT TDbxSqlClientAPI::DownloadDb(const QString& LocalFileName, IProgressTask
     TTaskScope task(pTaskCB, QStringLiteral("云端 -> 本地"));
     return Quiet(HRESULT(E_FAIL), [&] {
         const auto download = TDbxSqlSVRProxy(Connection).DownloadDb(FSessionIIDStr);
-        if (download->Result() != S_OK) return HRESULT(download->Result());
+        if (download->Result() != S_OK) return Refused(download->Result(), download->Cause());
         return TransferToFile(*download, LocalFileName, pTaskCB);
     });
 }
@@ -183,7 +191,7 @@ HRESULT TDbxSqlClientAPI::UploadAnnex(QIODevice& Stream, const QString& FileName
         Stream.seek(0);
         const qint64 size = Stream.size();
         if (size > std::numeric_limits<int32_t>::max())
-            throw Exception(QStringLiteral("UploadAnnex: %1 is too large").arg(FileName));
+            throw Exception(QStringLiteral("附件%1大于2 GB，不能上传").arg(FileName));
         const TDbxUploadProgress progress = [&](const QString& message) {
             if (pTaskCB) {
                 const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8());
@@ -202,7 +210,10 @@ HRESULT TDbxSqlClientAPI::UploadAnnex(QIODevice& Stream, const QString& FileName
             }
             return !(pTaskCB && pTaskCB->QueryStoped());
         };
-        return HRESULT(TDbxSqlSVRProxy(Connection).UploadAnnex(FSessionIIDStr, Stream, int(size), FileName, progress));
+        QString cause;
+        const int result =
+            TDbxSqlSVRProxy(Connection).UploadAnnex(FSessionIIDStr, Stream, int(size), FileName, progress, &cause);
+        return result == S_OK ? HRESULT(S_OK) : Refused(result, cause);
     });
 }
 

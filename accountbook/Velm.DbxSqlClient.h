@@ -26,9 +26,10 @@ struct TDbxSqlClientAPI {
     QString FSessionIIDStr;
     TFailureHook OnFailure; // may be empty
 
-    // These raise as the proxy does.
-    int ExecuteBatchSql(const QString& SqlStr);
-    int ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected);
+    // These raise as the proxy does; Cause (may be null) takes the server's cause of a failed
+    // result.
+    int ExecuteBatchSql(const QString& SqlStr, QString* Cause = nullptr);
+    int ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected, QString* Cause = nullptr);
     int Noop();
     // The session's user; 0, 1 or E_FAIL as the proxy's ChangePassword.
     TGUID Query_SessionUserIID();
@@ -57,14 +58,17 @@ struct TDbxSqlClientAPI {
     HRESULT Query_UserList(QStringList& List);
 
     // Transfers under the task "云端 -> 本地" ("本地 -> 云端" for the upload): S_OK, S_FALSE when
-    // the user stopped, E_FAIL on failure, or the server's code. A download that does not
-    // complete leaves its target as it was; a stopped upload tells the server to stop.
+    // the user stopped, E_FAIL on failure, or the server's code; a failed code's cause goes to
+    // the failure hook. A download that does not complete leaves its target as it was; a
+    // stopped upload tells the server to stop.
     HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB);
     HRESULT DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB);
     HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB);
 
 private:
     void Report(const std::exception_ptr& Error) const;
+    // Result, with the server's cause of a failed one reported.
+    HRESULT Refused(int Result, const QString& Cause) const;
     template <class T, class F> T Quiet(T Default, F&& Body);
 };
 

@@ -49,39 +49,35 @@ QString TSpeedMeter::SpeedText() const {
 }
 
 HRESULT TransferCopy(TDbxDownload& Source, QIODevice& Target, int64_t TotalSize, IProgressTaskCallback* pTaskCB) {
-    try {
-        TTimeTriger trigger;
-        trigger.Init(20);
-        TSpeedMeter meter;
-        int64_t copied = 0;
-        QByteArray bytes;
-        while (Source.Read(bytes)) {
-            if (Target.write(bytes) != bytes.size()) return E_FAIL;
-            copied += bytes.size();
-            meter.Add(uint64_t(bytes.size()));
-            if (TotalSize >= 0 && copied > TotalSize) {
-                Source.Cancel();
-                return E_FAIL;
+    TTimeTriger trigger;
+    trigger.Init(20);
+    TSpeedMeter meter;
+    int64_t copied = 0;
+    QByteArray bytes;
+    while (Source.Read(bytes)) {
+        if (Target.write(bytes) != bytes.size()) return E_FAIL;
+        copied += bytes.size();
+        meter.Add(uint64_t(bytes.size()));
+        if (TotalSize >= 0 && copied > TotalSize) {
+            Source.Cancel();
+            return E_FAIL;
+        }
+        if (pTaskCB) {
+            if (trigger.Triggered()) {
+                if (TotalSize > 0)
+                    pTaskCB->ShowPosition(meter.SpeedText(), trigger.ElapsedMS(),
+                                          RoundPercent(copied, TotalSize));
+                else
+                    pTaskCB->ShowText(meter.SpeedText());
             }
-            if (pTaskCB) {
-                if (trigger.Triggered()) {
-                    if (TotalSize > 0)
-                        pTaskCB->ShowPosition(meter.SpeedText(), trigger.ElapsedMS(),
-                                              RoundPercent(copied, TotalSize));
-                    else
-                        pTaskCB->ShowText(meter.SpeedText());
-                }
-                if (pTaskCB->QueryStoped()) {
-                    Source.Cancel();
-                    return S_FALSE;
-                }
+            if (pTaskCB->QueryStoped()) {
+                Source.Cancel();
+                return S_FALSE;
             }
         }
-        // A stream cut short is no complete file.
-        return TotalSize < 0 || copied == TotalSize ? S_OK : E_FAIL;
-    } catch (const std::exception&) {
-        return E_FAIL;
     }
+    // A stream cut short is no complete file.
+    return TotalSize < 0 || copied == TotalSize ? S_OK : E_FAIL;
 }
 
 HRESULT TransferToFile(TDbxDownload& Source, const QString& LocalFileName, IProgressTaskCallback* pTaskCB) {

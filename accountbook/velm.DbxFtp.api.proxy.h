@@ -47,12 +47,14 @@ private:
 // Copies a download into Target against its size, reporting every 20 ms (percentage with the
 // size, the speed text without) and asking whether to stop. S_OK when exactly TotalSize bytes
 // came (any size when TotalSize < 0), S_FALSE when stopped, E_FAIL when the stream ended short
-// or long or a read or write failed.
+// or long or a write failed. A stream that the server ended with a failure raises as the proxy
+// does, so that its caller keeps the server's cause.
 HRESULT TransferCopy(TDbxDownload& Source, QIODevice& Target, int64_t TotalSize, IProgressTaskCallback* pTaskCB);
 
 // Copies a download into the file LocalFileName through "<name>.part", which replaces the file
 // only after a complete copy; otherwise the part is removed and the file stays as it was.
-// The result as TransferCopy, or E_FAIL when the part cannot be written or moved.
+// The result as TransferCopy (which may raise), or E_FAIL when the part cannot be written or
+// moved.
 HRESULT TransferToFile(TDbxDownload& Source, const QString& LocalFileName, IProgressTaskCallback* pTaskCB);
 
 // The client of a file server.

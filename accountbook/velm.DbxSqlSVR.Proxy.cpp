@@ -1,6 +1,7 @@
 // The client of the account-book service.
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
 #include "accountbook/velm.DbxWire.h"
 
@@ -20,15 +21,25 @@ void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation)
     case grpc::StatusCode::OK:
         return;
     case DbxSqlErrorStatus:
-        throw ESqlError(text, 0);
+        throw ESqlError(DbxStatementFailureText(text), 0);
     case DbxNoSessionStatus:
         throw EDbxLinkError(DbxNoSessionText(), true, Code);
-    default:
-        throw EDbxLinkError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), text), false, Code);
+    default: {
+        // The server's own reason as it stands; gRPC's English after a Chinese line.
+        const TDataConnFailure said{TDataConnFailure::TOrigin::Server, Code, text};
+        const QString phrase = FailureCausePhrase(said);
+        if (text.startsWith(phrase)) throw EDbxLinkError(text, false, Code);
+        throw EDbxLinkError(QStringLiteral("%1\n%2: %3").arg(phrase, QLatin1String(Operation), text), false, Code);
+    }
     }
 }
 
 namespace {
+
+// An answer of the server that the wire does not allow; said in Chinese, the call named after it.
+[[noreturn]] void RaiseBadAnswer(const char* operation, const char* what) {
+    throw Exception(QStringLiteral("服务器的回答不完整\n%1: %2").arg(QLatin1String(operation), QLatin1String(what)));
+}
 
 void Check(const grpc::Status& status, const char* operation) {
     if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation);
@@ -104,6 +115,7 @@ struct TDbxDownload::TSource {
     std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader;
     int Result = E_FAIL;
     int64_t FileSize = 0;
+    QString Cause;
     bool Ended = false;
 
     ~TSource() {
@@ -124,6 +136,10 @@ int TDbxDownload::Result() const {
 
 int64_t TDbxDownload::FileSize() const {
     return FSource->FileSize;
+}
+
+QString TDbxDownload::Cause() const {
+    return FSource->Cause;
 }
 
 bool TDbxDownload::Read(QByteArray& Bytes) {
@@ -160,11 +176,12 @@ std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> 
     if (!source->Reader->Read(&head)) {
         source->Ended = true;
         Check(source->Reader->Finish(), "Download");
-        throw Exception(QStringLiteral("Download: the server sent no head"));
+        RaiseBadAnswer("Download", "the server sent no head");
     }
-    if (head.Part_case() != dbx::DownloadPart::kHead) throw Exception(QStringLiteral("Download: no head first"));
+    if (head.Part_case() != dbx::DownloadPart::kHead) RaiseBadAnswer("Download", "no head first");
     source->Result = head.head().result();
     source->FileSize = head.head().filesize();
+    source->Cause = FromUtf8(head.head().cause());
     return std::make_unique<TDbxDownload>(std::move(source));
 }
 
@@ -274,7 +291,7 @@ std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadAnnex(const QString& Sess
 }
 
 int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream, int FileSize,
-                                 const QString& FileName, const TDbxUploadProgress& ProgCallback) {
+                                 const QString& FileName, const TDbxUploadProgress& ProgCallback, QString* Cause) {
     dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
     grpc::ClientContext context;
     FConnection->PrepareCall(context, true);
@@ -293,7 +310,7 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
     while (going && !answered) {
         if (left > 0) {
             const QByteArray bytes = Stream.read(std::min<qint64>(left, DbxChunkSize));
-            if (bytes.isEmpty()) throw Exception(QStringLiteral("UploadAnnex: the file ends before its size"));
+            if (bytes.isEmpty()) throw Exception(QStringLiteral("附件文件比它的大小短，未能上传"));
             left -= bytes.size();
             up.Clear();
             up.set_data(bytes.toStdString());
@@ -303,6 +320,7 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
         watch.Touch();
         if (down.Part_case() == dbx::UploadDown::kResult) {
             result = down.result();
+            if (Cause) *Cause = FromUtf8(down.cause());
             answered = true;
             break;
         }
@@ -317,10 +335,11 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
     while (!answered && stream->Read(&down))
         if (down.Part_case() == dbx::UploadDown::kResult) {
             result = down.result();
+            if (Cause) *Cause = FromUtf8(down.cause());
             answered = true;
         }
     Check(stream->Finish(), "UploadAnnex");
-    if (!answered) throw Exception(QStringLiteral("UploadAnnex: the server sent no result"));
+    if (!answered) RaiseBadAnswer("UploadAnnex", "the server sent no result");
     return result;
 }
 
@@ -330,10 +349,11 @@ int TDbxSqlSVRProxy::Noop(const QString& SessionIIDStr) {
     return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Noop, request, "Noop").result();
 }
 
-int TDbxSqlSVRProxy::ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr) {
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteBatchSql,
-                                  SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql")
-        .result();
+int TDbxSqlSVRProxy::ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr, QString* Cause) {
+    const dbx::ResultReply reply = Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteBatchSql,
+                                                          SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql");
+    if (Cause) *Cause = FromUtf8(reply.cause());
+    return reply.result();
 }
 
 std::unique_ptr<TDbxRowReader> TDbxSqlSVRProxy::ExecuteQuerySql(const QString& SessionIIDStr,
@@ -347,8 +367,8 @@ std::unique_ptr<TDbxRowReader> TDbxSqlSVRProxy::ExecuteQuerySql(const QString& S
     return std::make_unique<TDbxRowReader>(std::move(source));
 }
 
-int TDbxSqlSVRProxy::ExecuteEffectSql(const QString& SessionIIDStr, const QString& SqlStr,
-                                      int& RecordsAffected) {
+int TDbxSqlSVRProxy::ExecuteEffectSql(const QString& SessionIIDStr, const QString& SqlStr, int& RecordsAffected,
+                                      QString* Cause) {
     dbx::EffectRequest request;
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     request.set_sqlstr(ToUtf8(SqlStr));
@@ -356,6 +376,7 @@ int TDbxSqlSVRProxy::ExecuteEffectSql(const QString& SessionIIDStr, const QStrin
     const dbx::EffectReply reply = Call<dbx::EffectReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteEffectSql,
                                                           request, "ExecuteEffectSql");
     RecordsAffected = reply.recordsaffected();
+    if (Cause) *Cause = FromUtf8(reply.cause());
     return reply.result();
 }
 
@@ -365,10 +386,12 @@ Variant TDbxSqlSVRProxy::ExecuteOneValueSql(const QString& SessionIIDStr, const 
                         .result());
 }
 
-int TDbxSqlSVRProxy::ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V) {
+int TDbxSqlSVRProxy::ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V,
+                                     QString* Cause) {
     const dbx::ValueSqlReply reply = Call<dbx::ValueSqlReply>(
         FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteValueSql, SqlRequest(SessionIIDStr, SqlStr), "ExecuteValueSql");
     V = FromWire(reply.v());
+    if (Cause) *Cause = FromUtf8(reply.cause());
     return reply.result();
 }
 

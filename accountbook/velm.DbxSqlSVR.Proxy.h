@@ -48,6 +48,8 @@ public:
     ~TDbxDownload();
     int Result() const;
     int64_t FileSize() const;
+    // Why the server failed the download, beside a failed Result (empty: it names nothing).
+    QString Cause() const;
     // The next bytes; false at the end of the stream. Raises as the proxy does.
     bool Read(QByteArray& Bytes);
     // Ends the call early (a stopped copy).
@@ -97,15 +99,18 @@ public:
     void CloseSession(const QString& SessionIIDStr);
     std::unique_ptr<TDbxDownload> DownloadDb(const QString& SessionIIDStr);
     // Sends FileSize bytes of Stream from where it stands; S_OK when stored under FileName.
+    // Cause (may be null) takes why the server failed it.
     int UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream, int FileSize, const QString& FileName,
-                    const TDbxUploadProgress& ProgCallback);
+                    const TDbxUploadProgress& ProgCallback, QString* Cause = nullptr);
     std::unique_ptr<TDbxDownload> DownloadAnnex(const QString& SessionIIDStr, const QString& FileName);
     int Noop(const QString& SessionIIDStr);
-    int ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr);
+    // Cause (may be null) takes the server's cause of a failed result (empty: none named).
+    int ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr, QString* Cause = nullptr);
     std::unique_ptr<TDbxRowReader> ExecuteQuerySql(const QString& SessionIIDStr, const QString& SqlStr);
-    int ExecuteEffectSql(const QString& SessionIIDStr, const QString& SqlStr, int& RecordsAffected);
+    int ExecuteEffectSql(const QString& SessionIIDStr, const QString& SqlStr, int& RecordsAffected,
+                         QString* Cause = nullptr);
     Variant ExecuteOneValueSql(const QString& SessionIIDStr, const QString& SqlStr);
-    int ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V);
+    int ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V, QString* Cause = nullptr);
     bool ExecuteColArrySql(const QString& SessionIIDStr, const QString& SqlStr, QList<Variant>& VArry);
 
     const TDbxConnectionPtr& Connection() const { return FConnection; }

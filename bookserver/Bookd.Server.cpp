@@ -60,13 +60,25 @@ QString Quoted(const QString& value) {
     return QLatin1Char('"') + CutForMessage(value) + QLatin1Char('"');
 }
 
-// A failure as the log keeps it: its statement (a program's text, often) cut as Quoted cuts it;
-// the program is answered with the whole.
-void LogFailure(const Exception& e) {
-    const QString text = e.Message();
+// A failure's text and its statement apart (the statement empty when the text names none).
+std::pair<QString, QString> SplitStatement(const QString& text) {
     const QString sql = QStringLiteral("\nSQL: ");
     const qsizetype at = text.indexOf(sql);
-    Log(at < 0 ? text : text.left(at) + QStringLiteral(" (SQL: %1)").arg(Quoted(text.mid(at + sql.size()))));
+    if (at < 0) return {text, QString()};
+    return {text.left(at), text.mid(at + sql.size())};
+}
+
+// A failure as the log keeps it: its statement (a program's text, often) cut as Quoted cuts it;
+// a status answers the program with the whole.
+void LogFailure(const Exception& e) {
+    const auto [reason, sql] = SplitStatement(e.Message());
+    Log(sql.isEmpty() ? reason : reason + QStringLiteral(" (SQL: %1)").arg(Quoted(sql)));
+}
+
+// A failure as the cause of a failed result: its text, the statement cut as Quoted cuts it.
+QString CauseText(const QString& text) {
+    const auto [reason, sql] = SplitStatement(text);
+    return sql.isEmpty() ? reason : reason + QStringLiteral("\nSQL: ") + CutForMessage(sql);
 }
 
 // The bytes of the files in a folder and its subfolders.
@@ -234,12 +246,18 @@ void EndCallsOfVanishedPrograms(grpc::ServerBuilder& builder) {
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
 }
 
-// The answer of a download that does not send a file.
-grpc::Status SendResult(int result, const TPartWriter& write) {
+// The answer of a download that does not send a file, with the cause of a failed result.
+grpc::Status SendResult(int result, const TPartWriter& write, const QString& cause = {}) {
     dbx::DownloadPart part;
     SetHead(part, result, 0);
+    part.mutable_head()->set_cause(ToUtf8(cause));
     write(part);
     return grpc::Status::OK;
+}
+
+// Why a file name is refused, said to the program.
+QString UnsafeNameText(const QString& name) {
+    return QStringLiteral("文件名%1不可用：服务器只收发其文件夹中的文件").arg(Quoted(name));
 }
 
 // Sessions by id, each of an owner, in the order of their last calls: a login, a call and the
@@ -617,6 +635,7 @@ public:
             } catch (const ESqlError& e) {
                 if (Reported(c, guard, e)) throw;
                 r->set_result(HResultFail);
+                r->set_cause(ToUtf8(CauseText(e.Message())));
             }
         });
     }
@@ -631,6 +650,7 @@ public:
             } catch (const ESqlError& e) {
                 if (Reported(c, guard, e)) throw;
                 r->set_result(HResultFail);
+                r->set_cause(ToUtf8(CauseText(e.Message())));
             }
         });
     }
@@ -654,6 +674,7 @@ public:
         r->Clear();
         r->mutable_v()->set_null(true);
         r->set_result(HResultFail);
+        r->set_cause(ToUtf8(CauseText(FromUtf8(status.error_message()))));
         return grpc::Status::OK;
     }
 
@@ -730,7 +751,7 @@ public:
         QTemporaryDir dir(QDir(S.TempFolder).filePath(QStringLiteral("download-XXXXXX")));
         if (!dir.isValid()) {
             Log(QStringLiteral("cannot make a folder in %1 for a download: %2").arg(S.TempFolder, dir.errorString()));
-            return SendResult(HResultFail, write);
+            return SendResult(HResultFail, write, QStringLiteral("服务器不能建立下载所用的临时文件夹\n%1").arg(dir.errorString()));
         }
         const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
         try {
@@ -743,7 +764,7 @@ public:
             if (!session.User.MayResetPassword) TServedBook::KeepOnlyDigestOf(snapshot, session.User.IID);
         } catch (const Exception& e) {
             LogFailure(e);
-            return SendResult(HResultFail, write);
+            return SendResult(HResultFail, write, CauseText(e.Message()));
         }
         SendFile(snapshot, write);
         return grpc::Status::OK;
@@ -756,7 +777,7 @@ public:
         TServedBook* book = session.Book.get();
         const TPartWriter write{S.Writes, *c, *w};
         const QString name = FromUtf8(q->filename());
-        if (!IsSafeFileName(name)) return SendResult(HResultFail, write);
+        if (!IsSafeFileName(name)) return SendResult(HResultFail, write, UnsafeNameText(name));
         const QString fileName = QDir(book->AnnexFolder()).filePath(name);
         if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
         SendFile(fileName, write);
@@ -773,21 +794,24 @@ public:
         if (auto refused = SessionOf(c, head.sessioniidstr(), session); !refused.ok()) return refused;
         TServedBook* book = session.Book.get();
         dbx::UploadDown down;
-        auto answer = [&](int result) {
+        auto answer = [&](int result, const QString& cause = {}) {
             down.Clear();
             down.set_result(result);
+            down.set_cause(ToUtf8(cause));
             S.Writes.Write(*c, *stream, down);
             return grpc::Status::OK;
         };
         const QString name = FromUtf8(head.filename());
-        if (!IsSafeFileName(name) || head.filesize() < 0) return answer(HResultFail);
+        if (!IsSafeFileName(name)) return answer(HResultFail, UnsafeNameText(name));
+        if (head.filesize() < 0) return answer(HResultFail, QStringLiteral("附件的大小不可用"));
         const int64_t size = head.filesize();
+        const auto megabytes = [](int64_t bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1); };
         if (size > S.Options.MaxUploadBytes) {
             Log(QStringLiteral("an upload of %1 (%2 bytes) was refused: more than %3 (--max-upload-mb)")
                     .arg(Quoted(name))
                     .arg(size)
                     .arg(S.Options.MaxUploadBytes));
-            return answer(HResultFail);
+            return answer(HResultFail, QStringLiteral("附件大于服务器允许的%1 MB").arg(megabytes(S.Options.MaxUploadBytes)));
         }
         // The book's attachments with those under way stay within the total; an upload counts
         // whole from its start (its part file counts besides while it comes: the sum errs on
@@ -803,7 +827,8 @@ public:
                         .arg(size)
                         .arg(QFileInfo(book->FileName()).fileName())
                         .arg(S.Options.MaxAnnexBytes));
-                return answer(HResultFail);
+                return answer(HResultFail, QStringLiteral("本帐套的附件将超过服务器允许的总量%1 MB")
+                                               .arg(megabytes(S.Options.MaxAnnexBytes)));
             }
             transfers->UploadsUnderWay += size;
         }
@@ -811,9 +836,11 @@ public:
             std::lock_guard lock(transfers->AnnexLock);
             transfers->UploadsUnderWay -= size;
         });
-        if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail);
+        const QString cannotWrite = QStringLiteral("服务器不能写入附件文件");
+        if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail, cannotWrite);
         QSaveFile file(QDir(book->AnnexFolder()).filePath(name));
-        if (!file.open(QIODevice::WriteOnly)) return answer(HResultFail);
+        if (!file.open(QIODevice::WriteOnly))
+            return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
         TSpeedMeter meter;
         int64_t received = 0;
         while (received < head.filesize()) {
@@ -822,9 +849,13 @@ public:
                 return answer(HResultFail);
             }
             received += int64_t(up.data().size());
-            if (received > head.filesize() || file.write(up.data().data(), qint64(up.data().size())) < 0) {
+            if (received > head.filesize()) {
                 file.cancelWriting();
-                return answer(HResultFail);
+                return answer(HResultFail, QStringLiteral("附件长于其声明的大小"));
+            }
+            if (file.write(up.data().data(), qint64(up.data().size())) < 0) {
+                file.cancelWriting();
+                return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
             }
             meter.Add(up.data().size());
             QJsonObject progress;
@@ -841,7 +872,8 @@ public:
                 return answer(1);
             }
         }
-        return answer(file.commit() ? 0 : HResultFail);
+        if (!file.commit()) return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
+        return answer(0);
     }
 
 private:
@@ -956,7 +988,7 @@ public:
         if (!S.FileSession(q->sessioniidstr())) return NoSession();
         const TPartWriter write{S.Writes, *c, *w};
         const QString name = FromUtf8(q->filename());
-        if (!IsSafeFileName(name)) return SendResult(HResultFail, write);
+        if (!IsSafeFileName(name)) return SendResult(HResultFail, write, UnsafeNameText(name));
         const QString fileName = QDir(S.Options.FileFolder).filePath(name);
         if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
         SendFile(fileName, write);

@@ -3,6 +3,7 @@
 
 #include "views/Velm.ImageFileUpload.Frm.h"
 
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "core/UIService.h"
 #include "core/SysUtils.h"
@@ -75,6 +76,9 @@ HRESULT TImageFileUploadContext::Execute() {
         result = AnnexConn->UploadAnnex(file, name, callback.get());
     }
     if (result == S_OK) ImageURL = name;
+    // Stopped by the user: nothing to say; a failure says why, and the dialog stays.
+    if (result < 0)
+        TMsgBox{u"上传图片"_qs, WithFailureCause(u"图片未能上传到服务器"_qs, Supports<IDataConn>(AnnexConn).get())}.Error();
     return result;
 }
 

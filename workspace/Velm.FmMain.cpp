@@ -960,10 +960,8 @@ void TFmMain::LogInAfterRefusal(const QString& Reason) {
         if (UIService().ExecDialog(form) != QDialog::Accepted) return;
         QString refusal = QStringLiteral("无效的用户名密码");
         try {
-            if (user->LogInAgain(form.EPassWrd->text(), this)) {
-                SetConnStatus(false, QString());
-                return;
-            }
+            // The new link tells the sinks, and ConnStatusChanged clears the refusal shown.
+            if (user->LogInAgain(form.EPassWrd->text(), this)) return;
         } catch (const Exception& e) {
             refusal = e.Message(); // the server's wait after failed logins
         }

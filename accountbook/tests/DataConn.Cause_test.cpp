@@ -6,6 +6,7 @@
 #include "TestConn.h"
 #include "accountbook/DbError.h"
 #include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "core/UIService.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +86,66 @@ TEST(TDataConnCause, AMessageNamesTheCauseAndKeepsTheRawTextForTheDetails) {
     // A failure of another kind is its own text.
     conn->Failure = {TOrigin::Other, 0, u"网络连接错误"_qs};
     EXPECT_EQ(WithFailureCause(u"保存失败"_qs, conn.get()), u"保存失败\n原因: 网络连接错误"_qs);
+}
+
+// What a hosted book's server answers, as the program's boxes say it: the server's own Chinese
+// reason is the cause line; SQLite's or the wire's English comes only after a Chinese line,
+// in the details.
+TEST(TDataConnCause, AServersStatusIsSaidByItsOwnReasonOrAfterAChineseLine) {
+    const QString busy = u"服务器正在发送本帐套的另一个下载，60秒内未能结束，请稍后再试"_qs;
+    struct TRow {
+        const char* name;
+        int code;
+        QString message;
+        QString phrase;
+        QString details; // empty: none
+    } const rows[] = {
+        {"a download refused", 3, busy, busy, QString()},
+        {"a statement stopped by the server", 3, u"语句运行超过3秒，已被服务器中止"_qs,
+         u"语句运行超过3秒，已被服务器中止"_qs, QString()},
+        {"a refusal with its statement", 3, u"用户clerk没有\"修改权限\"\nSQL: update Audit set …"_qs,
+         u"用户clerk没有\"修改权限\""_qs, u"详情: SQL: update Audit set …"_qs},
+        {"SQLite's constraint", 3, u"SQLite error 2067: UNIQUE constraint failed: EWare.IID"_qs,
+         u"写入的数据违反帐套的约束(例如记录重复)"_qs, u"详情: SQLite error 2067: UNIQUE constraint failed: EWare.IID"_qs},
+        {"an English statement failure", 3, u"no head"_qs, u"帐套执行语句出错"_qs, u"详情: no head"_qs},
+        {"English naming a Chinese table", 3, u"no such table: 账套"_qs, u"帐套执行语句出错"_qs,
+         u"详情: no such table: 账套"_qs},
+        {"a lost transport", 14, u"failed to connect to all addresses"_qs, u"与服务器的连接中断"_qs,
+         u"详情: ExecuteBatchSql: failed to connect to all addresses"_qs},
+        {"the file service's refusal", 7, u"transport account refused"_qs, u"服务器拒绝了访问"_qs,
+         u"详情: ExecuteBatchSql: transport account refused"_qs},
+        {"the server's wait after failed logins", 7, DbxLoginWaitText(5000), DbxLoginWaitText(5000), QString()},
+        {"a session the server knows no more", 16, u"unknown or ended session"_qs, DbxNoSessionText(), QString()},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::exception_ptr raised;
+        try {
+            RaiseDbxStatus(row.code, row.message.toStdString(), "ExecuteBatchSql");
+        } catch (...) {
+            raised = std::current_exception();
+        }
+        ASSERT_TRUE(raised);
+        // A box that shows the error itself opens with the Chinese line.
+        const QString shown = ExceptionMessage(raised, QString());
+        EXPECT_EQ(shown.section(u'\n', 0, 0), row.phrase);
+        const auto [text, details] = SplitDetails(WithFailureCause(u"保存失败"_qs, FailureOf(raised)));
+        EXPECT_EQ(text, u"保存失败\n原因: "_qs + row.phrase);
+        EXPECT_EQ(details, row.details);
+    }
+}
+
+// A failed result that names its cause keeps it as a failed statement's cause; a server that
+// names none is said so.
+TEST(TDataConnCause, AFailedResultKeepsTheCauseItsServerNamed) {
+    const TDataConnFailure collision =
+        FailedResultOf(u"SQLite error 2067: UNIQUE constraint failed: V_InStoreRoom.SN\nSQL: insert into V_InStoreRoom…"_qs);
+    EXPECT_EQ(collision.Origin, TOrigin::Database);
+    EXPECT_EQ(collision.Code, 2067);
+    EXPECT_EQ(SplitDetails(WithFailureCause(u"保存失败"_qs, collision)),
+              std::make_pair(u"保存失败\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs,
+                             u"详情: SQLite error 2067: UNIQUE constraint failed: V_InStoreRoom.SN\n"
+                             u"SQL: insert into V_InStoreRoom…"_qs));
+    EXPECT_EQ(WithFailureCause(u"保存失败"_qs, FailedResultOf(QString())),
+              u"保存失败\n原因: 服务器未能执行该语句,未说明原因"_qs);
 }

@@ -32,9 +32,6 @@ struct TConnKind {
     const char* Name;
     std::function<TConnUnderTest()> Make;
     bool BatchShowsProgress; // ExecuteBatchSqlAsync shows "执行中.." on its callback
-    // A failed write keeps SQLite's code and text as its cause (a hosted book's server answers
-    // the failure of a write, as of a value read, with a code only).
-    bool WriteFailureHasText = true;
 };
 
 inline std::string ConnKindName(const testing::TestParamInfo<TConnKind>& info) {
@@ -386,14 +383,14 @@ TEST_P(TDataConnSuite, AFailureKeepsItsCauseUntilTheNextOperation) {
     for (const TCauseCase& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.run(Conn.get()), E_FAIL);
+        // A hosted book's server names the cause of a failed result as a local book does.
         const TDataConnFailure failure = Conn->Get_LastFailure();
         EXPECT_EQ(failure.Origin, TDataConnFailure::TOrigin::Database);
-        const bool hasText = !row.write || GetParam().WriteFailureHasText;
-        EXPECT_EQ(failure.Code & 0xff, hasText ? row.primaryCode : 0) << failure.Message.toStdString();
-        EXPECT_TRUE(!hasText || failure.Message.contains(row.inText)) << failure.Message.toStdString();
-        EXPECT_EQ(WithFailureCause(u"写入失败"_qs, Conn.get()),
-                  WithDetails(u"写入失败\n原因: "_qs + (hasText ? row.phrase : u"帐套执行语句出错"_qs),
-                              u"详情: "_qs + failure.Message));
+        EXPECT_EQ(failure.Code & 0xff, row.primaryCode) << failure.Message.toStdString();
+        const auto [text, details] = SplitDetails(WithFailureCause(u"写入失败"_qs, Conn.get()));
+        EXPECT_EQ(text, u"写入失败\n原因: "_qs + row.phrase);
+        EXPECT_TRUE(details.startsWith(u"详情: SQLite error "_qs) && details.contains(row.inText))
+            << details.toStdString();
         // The next operation that goes well has no cause.
         EXPECT_GE(Rows(u"twice"_qs), 0);
         EXPECT_FALSE(Conn->Get_LastFailure().Failed());

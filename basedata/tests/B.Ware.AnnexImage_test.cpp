@@ -7,6 +7,7 @@
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "core/EMBMD5.h"
 #include "core/KvProgConst.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.Silk.h"
 #include "views/Velm.ImageFileUpload.Frm.h"
 #include "views/Velm.ViewPage.AnnexImage.Frm.h"
@@ -17,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -65,15 +67,15 @@ protected:
         return photo;
     }
     // The page's "上传图片(&U)" with the upload dialog answered as the user does: the photo
-    // chosen, the third tab, OK.
-    void UploadFromPage(TFrmViewPage_AnnexImage* Page, const QString& Photo) {
+    // chosen, the size tab (the third unless told), OK.
+    void UploadFromPage(TFrmViewPage_AnnexImage* Page, const QString& Photo, int Tab = 2) {
         Ui.AnswerDialog([&](QDialog& d) {
             auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
             ASSERT_TRUE(frm);
             frm->OpenPictureDialog = [Photo](const QString&) { return Photo; };
             QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
             QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Tab).center());
             QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
         });
         RightClickChoose(Page, u"上传图片(&U)"_qs);
@@ -177,7 +179,8 @@ namespace {
 // The test's book served by zezer-bookd on a loopback port; the server goes with the scope
 // however the test ends.
 struct TServedBookScope : TBookdProcess {
-    explicit TServedBookScope(const QString& Folder) : TBookdProcess(QStringLiteral(ZEZER_BOOKD), Folder) {}
+    explicit TServedBookScope(const QString& Folder, const QStringList& Options = {})
+        : TBookdProcess(QStringLiteral(ZEZER_BOOKD), Folder, 0, Options) {}
     // The administrator's data connection to the book "账套", as the driver opens it.
     Ref<ISqlDataConn> Connect() const {
         const QString unc = u"JLD:127.0.0.1,%1|账套"_qs.arg(Port);
@@ -230,6 +233,39 @@ TEST_F(WareAnnexImageTest, AServedBookShowsAnUploadedPhotoThenFromTheCacheWithou
     dynamic_cast<TWareAnnexImage*>(Supports<IViewElement>(again).get())->FImgURL = name;
     EXPECT_EQ(page->LoadData(Supports<IViewElement>(again)->Data(), nullptr), S_OK);
     EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768));
+}
+
+// The server refuses the picture (the book's attachments would pass their total): the upload
+// dialog says the server's reason, and the ware keeps no picture.
+TEST_F(WareAnnexImageTest, AnUploadTheServerRefusesSaysTheServersReason) {
+    TServedBookScope served(QFileInfo(File.FileName).path(), {u"--max-annex-mb"_qs, u"1"_qs});
+    ASSERT_GT(served.Port, 0) << served.Server.Output().toStdString();
+    const Ref<ISqlDataConn> hosted = served.Connect();
+    ASSERT_TRUE(hosted);
+    Book->Init_DataConn(hosted.get(), nullptr);
+    const Ref<TAdvWareElement> ware = AddWare(u"W-8"_qs, u"尾灯"_qs);
+    const Ref<IInterface> picture = WarePageMakers().Picture(ware.get());
+    TFrmViewPage_AnnexImage* page = ShowOnPage(picture);
+    ASSERT_TRUE(page);
+
+    // A bitmap of 3 MB, sent as it is.
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"photo.bmp"_qs);
+    {
+        QFile out(photo);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(ImageBytes(FilledImage(1000, 1000, Qt::red), "BMP"));
+    }
+    UploadFromPage(page, photo, 0);
+    const auto errors = Ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Text, u"图片未能上传到服务器\n原因: 本帐套的附件将超过服务器允许的总量1.0 MB"_qs);
+    EXPECT_TRUE(errors[0].Details.isEmpty()) << errors[0].Details.toStdString();
+    QMessageBox box(QMessageBox::Critical, errors[0].Caption, errors[0].Text, QMessageBox::Ok);
+    box.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.grab().save(ShotPath(u"upload-refused.png"_qs));
+    EXPECT_TRUE(Supports<IAnnexImage>(picture)->Get_AnnexName().isEmpty());
 }
 
 } // namespace

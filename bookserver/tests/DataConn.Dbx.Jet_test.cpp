@@ -25,7 +25,7 @@ TConnUnderTest HostedConn() {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Hosted, TDataConnSuite, testing::Values(TConnKind{"Dbx", HostedConn, false, false}),
+INSTANTIATE_TEST_SUITE_P(Hosted, TDataConnSuite, testing::Values(TConnKind{"Dbx", HostedConn, false}),
                          ConnKindName);
 
 TEST(TJetDbxConn, LoginOpensASessionOnlyForTheRightUserBookAndAccount) {

@@ -68,6 +68,16 @@ Ref<TKv13AccountBookElement> LogInAs(TProductScope& Scope, const QString& Unc, c
     return book;
 }
 
+// Adds an enabled user with the password "pw" through the administrator's connection.
+void AddUser(ISqlDataConn& Admin, const TGUID& IID, const QString& Name, const QString& Rights) {
+    const Ref<ISqlMaker> maker = Admin.Get_SqlMaker();
+    ASSERT_EQ(Admin.ExecuteBatchSql(Format(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+                                           u"values (%s,0,%s,%s,%s,%s);",
+                                           {maker->GUIDToSql(IID), maker->StrToSql(Name), maker->StrToSql(Name),
+                                            maker->StrToSql(MD5Str(u"pw"_qs)), maker->StrToSql(Rights)})),
+              S_OK);
+}
+
 // Ticks (or unticks) operation Op of item Item in a rights grid with the space key.
 void Tick(TAdvDrawGrid& Grid, int Item, int Op) {
     Grid.FocusCell(Op + 2, Item + 1, true);
@@ -97,11 +107,7 @@ TEST(THostedUserAccounts, EveryAccountOperationOfTheProgramPassesTheServersCheck
     QMap<QString, TGUID> iids;
     const auto addUser = [&](const QString& name, const QString& rights) {
         iids[name] = CreateRandomGUID();
-        ASSERT_EQ(admin->ExecuteBatchSql(Format(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
-                                                u"values (%s,0,%s,%s,%s,%s);",
-                                                {maker->GUIDToSql(iids[name]), maker->StrToSql(name), maker->StrToSql(name),
-                                                 maker->StrToSql(MD5Str(u"pw"_qs)), maker->StrToSql(rights)})),
-                  S_OK);
+        AddUser(*admin, iids[name], name, rights);
     };
     iids[u"Administrator"_qs] = AdministratorIID;
     addUser(u"adder"_qs, Rights(1 | 2, 1 | 2 | 4));
@@ -253,3 +259,43 @@ TEST(THostedUserAccounts, EveryAccountOperationOfTheProgramPassesTheServersCheck
     seed->Logout();
 }
 
+
+// The Administrator takes "修改权限" from a user while he is logged in; his change of another
+// user's rights is refused by the server, and the box's cause line names the right.
+TEST(THostedUserAccounts, ARightTakenDuringTheSessionIsNamedInTheRefusalsBox) {
+    TServedScope served;
+    ASSERT_GT(served.Port, 0);
+    const Ref<TKv13AccountBookElement> seed = LogIn(served, served.UNC());
+    ASSERT_TRUE(seed);
+    const Ref<ISqlDataConn> admin = seed->Get_SqlDataConn();
+    const Ref<ISqlMaker> maker = admin->Get_SqlMaker();
+    const TGUID changer = CreateRandomGUID(), clerk = CreateRandomGUID();
+    AddUser(*admin, changer, u"changer"_qs, Rights(1 | 4));
+    AddUser(*admin, clerk, u"clerk"_qs, Rights(0));
+    const Ref<TKv13AccountBookElement> book = LogInAs(served, served.UNC(), u"changer"_qs, u"pw"_qs);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(admin->ExecuteBatchSql(Format(u"update Audit set AuthorityXML=%s where IID=%s;",
+                                            {maker->StrToSql(Rights(1)), maker->GUIDToSql(changer)})),
+              S_OK);
+
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        auto* grid = dynamic_cast<TAdvDrawGrid*>(d.findChild<QWidget*>(u"DrawGrid1"_qs));
+        ASSERT_TRUE(grid);
+        Tick(*grid, InStoreItem, 0);
+        ClickOK(d);
+    });
+    const auto element = TOLE{Ref<ISqlAccountBookElement>(book.get())}.GetElement<TAdvMD5AccountElement>(clerk);
+    ASSERT_TRUE(element);
+    EXPECT_NE(element->ChangeRights(), S_OK);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    const QString cause = errors[0].Text.section(u"原因: "_qs, 1).section(u'\n', 0, 0);
+    EXPECT_TRUE(cause.contains(u"修改权限"_qs)) << errors[0].Text.toStdString() << "\n" << errors[0].Details.toStdString();
+    Variant rights;
+    ASSERT_EQ(admin->ExecuteValueSql(Format(u"select AuthorityXML from Audit where IID=%s", {maker->GUIDToSql(clerk)}), rights),
+              S_OK);
+    EXPECT_EQ(Masks(rights.ToString()), Masks(Rights(0)));
+    book->Logout();
+    seed->Logout();
+}

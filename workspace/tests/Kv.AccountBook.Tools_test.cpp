@@ -10,6 +10,7 @@
 #include "accountbook/tests/TestConn.h"
 #include "accountbook/velm.WizContext.DownLocal.h"
 #include "core/Velm.Wizard.Fm.h"
+#include "core/tests/TestShots.h"
 #include "core/velm.HoldMenu.h"
 #include "product/Kv.def.h"
 #include "workspace/Velm.FmMain.h"
@@ -24,6 +25,7 @@
 #include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -51,6 +53,15 @@ QStringList MenuOf(TKv13AccountBookElement& book) {
 int Count(ISqlDataConn& conn, const QString& table) {
     Variant v;
     return conn.ExecuteValueSql(QStringLiteral("select count(*) from ") + table, v) == S_OK ? v.ToInt() : -1;
+}
+
+// A picture of the box as the program shows it, for people to look at.
+void SnapBox(const TScriptedUIService::TShown& Shown, const char* Name) {
+    QMessageBox box(QMessageBox::Critical, Shown.Caption, Shown.Text, QMessageBox::Ok);
+    if (!Shown.Details.isEmpty()) box.setDetailedText(Shown.Details);
+    box.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.grab().save(ShotPath(QString::fromLatin1(Name) + QStringLiteral(".png")));
 }
 
 Ref<ISqlDataConn> OpenLocal(const QString& file) {
@@ -307,6 +318,40 @@ TEST(TKvAccountBookTools, HostedBookDownloadsWholeIntoANewLocalBook) {
     ASSERT_EQ(ui.ShownOf(TUIKind::Info).size(), 1) << "the book was made, and where";
     EXPECT_EQ(ui.ShownOf(TUIKind::Info)[0].Text,
               QStringLiteral("帐套下载完成，已生成帐套文件:\r\n") + QDir::toNativeSeparators(local));
+    book->Logout();
+}
+
+// The server cannot make the copy it sends (its temporary folder is a file): the wizard's box
+// says the server's own reason on its cause line.
+TEST(TKvAccountBookTools, ADownloadTheServerRefusesNamesTheServersReasonInTheBox) {
+    TServedScope served;
+    ASSERT_GT(served.Port, 0);
+    const Ref<TKv13AccountBookElement> book = LogIn(served, served.UNC());
+    ASSERT_TRUE(book);
+    const QString temp = served.Dir.filePath(QStringLiteral(".zezer-bookd-tmp")); // the server's own folder
+    QDir(temp).removeRecursively();
+    WriteFile(temp, "in the way");
+    QTemporaryDir folder;
+    TScriptedUIService ui;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        auto& w = dynamic_cast<TFmWizard&>(dialog);
+        w.BtNext->click();
+        w.findChild<QLineEdit*>(QStringLiteral("EDir"))->setText(folder.path());
+        w.findChild<QLineEdit*>(QStringLiteral("EAccountBookFileName"))->setText(QStringLiteral("下载"));
+        w.BtNext->click();
+        w.BtNext->click(); // "完成"
+    });
+    book->DownloadToLocal(nullptr);
+    EXPECT_EQ(ui.Unused(), 0);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    const QString& text = errors[0].Text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("帐套下载失败，未生成文件:"))) << text.toStdString();
+    EXPECT_EQ(text.section(u'\n', -1), QStringLiteral("原因: 服务器不能建立下载所用的临时文件夹")) << text.toStdString();
+    // The system's words for it go to the details.
+    EXPECT_TRUE(errors[0].Details.startsWith(QStringLiteral("详情: "))) << errors[0].Details.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    SnapBox(errors[0], "download-refused");
     book->Logout();
 }
 

@@ -68,6 +68,27 @@ void SnapStatus(TRoad& Road, const char* Name) {
     Road.Snap(Road.Window->statusBar(), Name);
 }
 
+// Another user's program, at another desk, logs in to the book at Address and sets the
+// Administrator's password to "s3cret".
+void ResetPasswordElsewhere(TScriptedUIService& Ui, TRoad& Road, const QString& Address) {
+    AnswerLogin(Ui, Road, QString(), "other-login");
+    QString reason;
+    const Ref<IUncDriver> driver = GetProgram()->Get_UncDriver();
+    Ref<IAccountBookInfoElement> info = driver->OpenUNC(Address, nullptr, reason);
+    ASSERT_TRUE(info) << reason.toStdString();
+    Ref<ISqlAccountBookElement> other;
+    Ref<IAccountElement> otherUser;
+    QString otherName;
+    driver->Login(info, other, otherUser, otherName);
+    ASSERT_TRUE(otherUser);
+    int reset = 0;
+    ASSERT_EQ(other->Get_SqlDataConn()->ExecuteEffectSql(
+                  Format(u"update Audit set MD5PassWrd='%s' where UserName='Administrator';", {MD5Str(u"s3cret"_qs)}),
+                  reset),
+              S_OK);
+    ASSERT_EQ(reset, 1);
+}
+
 } // namespace
 
 TEST(TRefusedSession, AResetPasswordIsSaidInChineseNamesTheWayBackAndALoginClearsIt) {
@@ -134,22 +155,8 @@ TEST(TRefusedSession, AResetPasswordIsSaidInChineseNamesTheWayBackAndALoginClear
     ASSERT_EQ(road.ShownCaption(), u"长城配件"_qs);
 
     // Another user's program, at another desk, resets the password of the window's user.
-    AnswerLogin(ui, road, QString(), "other-login");
-    QString reason;
-    const Ref<IUncDriver> driver = GetProgram()->Get_UncDriver();
-    Ref<IAccountBookInfoElement> info = driver->OpenUNC(address, nullptr, reason);
-    ASSERT_TRUE(info) << reason.toStdString();
-    Ref<ISqlAccountBookElement> other;
-    Ref<IAccountElement> otherUser;
-    QString otherName;
-    driver->Login(info, other, otherUser, otherName);
-    ASSERT_TRUE(otherUser);
-    int reset = 0;
-    ASSERT_EQ(other->Get_SqlDataConn()->ExecuteEffectSql(
-                  Format(u"update Audit set MD5PassWrd='%s' where UserName='Administrator';", {MD5Str(u"s3cret"_qs)}),
-                  reset),
-              S_OK);
-    ASSERT_EQ(reset, 1);
+    ResetPasswordElsewhere(ui, road, address);
+    if (testing::Test::HasFatalFailure()) return;
 
     // The next click, "上下文命令" > "编辑(&E)": the server knows the session no more, and refuses
     // the stored password. The user reads Chinese only, and the login asks for the new
@@ -208,5 +215,44 @@ TEST(TRefusedSession, AResetPasswordIsSaidInChineseNamesTheWayBackAndALoginClear
     EXPECT_EQ(window.StatusIcon(1), 2);
     for (int panel : {0, 2, 4}) EXPECT_EQ(window.StatusPanel(panel)->text(), QString()) << panel;
     SnapStatus(road, "logged-out");
+    EXPECT_EQ(ui.Unused(), 0);
+}
+
+// The refusal's own login, answered with the new password at once: the window shows the user
+// again and no refusal, and the book answers.
+TEST(TRefusedSession, ARetryThatSucceedsInTheRefusalsOwnLoginClearsTheRefusal) {
+    QTemporaryDir books;
+    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
+    ASSERT_GT(server.Port, 0);
+    const QString address = u"JLD:127.0.0.1,%1|账套"_qs.arg(server.Port);
+
+    TRoad road(u"RefusedRetry"_qs);
+    TScriptedUIService ui;
+    road.Start(ui, address);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    TFmMain& window = *road.Window;
+    road.ClickTab(u"导航"_qs);
+    road.OpenList(u"供货商"_qs, u"组织机构"_qs);
+    ASSERT_TRUE(road.ShownList());
+
+    ResetPasswordElsewhere(ui, road, address);
+    if (testing::Test::HasFatalFailure()) return;
+
+    // The next click meets the refusal; its login takes the new password.
+    const qsizetype before = ui.Shown.size();
+    AnswerLogin(ui, road, u"s3cret"_qs, "retry-login");
+    road.ClickButton(u"刷新"_qs);
+    ASSERT_TRUE(WaitFor([&] { return ui.Unused() == 0; })) << ShownTexts(ui, before).join(u"\n"_qs).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return window.StatusPanel(1)->text() == u"Administrator"_qs; }))
+        << window.StatusPanel(1)->text().toStdString();
+    EXPECT_EQ(window.StatusIcon(1), 0);
+    EXPECT_TRUE(window.StatusPanel(1)->toolTip().isEmpty());
+    const auto warnings = ui.ShownOf(TUIKind::Warning);
+    ASSERT_EQ(warnings.size(), 1) << ShownTexts(ui, before).join(u"\n"_qs).toStdString();
+    EXPECT_TRUE(warnings[0].Text.startsWith(u"服务器拒绝了用户Administrator"_qs)) << warnings[0].Text.toStdString();
+    SnapStatus(road, "retried");
+    Variant users;
+    EXPECT_EQ(window.ActiveBook()->Get_SqlDataConn()->ExecuteValueSql(u"select count(*) from Audit"_qs, users), S_OK);
     EXPECT_EQ(ui.Unused(), 0);
 }
