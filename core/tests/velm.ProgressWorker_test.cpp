@@ -56,9 +56,13 @@ protected:
     }
 };
 
+// How long a test waits for something that comes at once on a quiet machine: long enough for
+// a machine loaded many times over, so that only a thing that never comes fails the test.
+constexpr auto Generous = 120s;
+
 // Waits (on a work's thread) until the condition holds; a stuck test fails instead of hanging.
 template <class F> bool WaitUntil(F condition) {
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 120000; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(1ms);
     }
@@ -373,7 +377,7 @@ TEST_F(TProgressWorkerTest, StopAnswersAtOnceAndTheWorkFinishesAlone) {
         std::future<std::thread::id> diedOn = probe->DiedOn.get_future();
         auto canceledSeen = std::make_shared<std::atomic<bool>>(false);
         auto work = [probe = std::move(probe), released, canceledSeen](TProgressInfo& info) {
-            released.wait_for(10s); // bounded: a worker that waited for it fails, not hangs
+            released.wait_for(Generous); // bounded: a worker that waited for it fails, not hangs
             *canceledSeen = info.bCanceled.load();
             return S_OK;
         };
@@ -389,7 +393,7 @@ TEST_F(TProgressWorkerTest, StopAnswersAtOnceAndTheWorkFinishesAlone) {
         EXPECT_EQ(diedOn.wait_for(0s), std::future_status::timeout) << "the work is still running";
 
         release.set_value();
-        ASSERT_EQ(diedOn.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(diedOn.wait_for(Generous), std::future_status::ready);
         EXPECT_NE(diedOn.get(), std::this_thread::get_id()) << "its captures die on its own thread";
         if (infoForm) {
             EXPECT_TRUE(*canceledSeen);
@@ -405,7 +409,7 @@ TEST_F(TProgressWorkerTest, CallbackExceptionReachesTheCallerAfterEndTask) {
     std::future<void> finished = done->get_future();
     try {
         worker.DoTimeconsumingProc([released, done] {
-            released.wait_for(10s);
+            released.wait_for(Generous);
             done->set_value();
         });
         ADD_FAILURE() << "the callback's exception was lost";
@@ -414,7 +418,7 @@ TEST_F(TProgressWorkerTest, CallbackExceptionReachesTheCallerAfterEndTask) {
     }
     EXPECT_EQ(cb->Calls, QStringList({u"Begin 任务"_qs, u"End"_qs}));
     release.set_value();
-    EXPECT_EQ(finished.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(finished.wait_for(Generous), std::future_status::ready);
 }
 
 TEST_F(TProgressWorkerTest, RunsOffTheApplicationThreadWithoutAnEventLoop) {
