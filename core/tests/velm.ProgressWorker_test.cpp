@@ -43,7 +43,8 @@ public:
 
     QStringList Calls;
     std::vector<TProgressDrawer> Shown;
-    std::atomic<int> Shows{0}; // read by the work's thread
+    std::atomic<int> Shows{0};         // read by the work's thread
+    std::atomic<int> PositionShows{0}; // shows of a position, not a marquee; the same
     int Queries = 0;
     std::function<bool()> Stop;
     std::function<void(const TProgressDrawer&)> OnShow;
@@ -52,6 +53,7 @@ protected:
     void Display(const TProgressDrawer& drawer) override {
         Shown.push_back(drawer);
         ++Shows;
+        if (!drawer.bMarquee) ++PositionShows;
         if (OnShow) OnShow(drawer);
     }
 };
@@ -338,7 +340,8 @@ TEST_F(TProgressWorkerTest, BackgroundPositionComesFromTheWorksInfo) {
         info.Postion = 1;
         info.SetStatusText(u"下载中... 1/4"_qs);
         info.bGetPostion = true;
-        EXPECT_TRUE(WaitUntil([&] { return cb->Shows > 0; }));
+        // A marquee may show first, while the thread had not yet given its position.
+        EXPECT_TRUE(WaitUntil([&] { return cb->PositionShows > 0; }));
         return HRESULT(7);
     });
     EXPECT_EQ(result, 7);
