@@ -44,11 +44,16 @@ bool TWindowPTaskCB::QueryStoped() {
 
 void TWindowPTaskCB::BeginDisplay() {
     fmp = TakeWindow();
+    // A running modal dialog refuses the input of every window outside it: the progress
+    // window joins the dialog, so that its stop takes the user's clicks and keys.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != fmp->parentWidget())
+        fmp->setParent(modal, fmp->windowFlags());
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == fmp || !window->isVisible() || !window->isEnabled()) continue;
         WindowList.push_back({window, window->focusWidget()});
         window->setEnabled(false);
     }
+    fmp->setEnabled(true); // a disabled dialog disables the windows it holds
 }
 
 void TWindowPTaskCB::TaskBegun() {
@@ -78,6 +83,8 @@ void TWindowPTaskCB::EndDisplay() {
     if (!fmp) return;
     fmp->bViewed = false;
     fmp->hide();
+    // Idle, it belongs to no dialog: the pool keeps it beyond the dialog's life.
+    if (fmp->parentWidget()) fmp->setParent(nullptr, fmp->windowFlags());
     Pool().emplace_back(fmp);
     fmp = nullptr;
 }

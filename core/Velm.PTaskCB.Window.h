@@ -18,9 +18,12 @@ class TFmProgress;
 // Invariants:
 //  1. While a task is open the callback holds one progress window, taken from the pool, and
 //     every other window that was visible and enabled at the first BeginStepTask is disabled.
-//  2. When the last task ends (or the callback dies with tasks open) exactly those windows
+//  2. While a modal dialog runs, the progress window belongs to the topmost one (it is the
+//     window's parent), so the dialog's modality does not keep the user from its stop; the
+//     progress window itself stays enabled.
+//  3. When the last task ends (or the callback dies with tasks open) exactly those windows
 //     are enabled again, each with the focus on the control that had it before, and the
-//     progress window is hidden and returned to the pool.
+//     progress window is hidden, belongs to no dialog, and is returned to the pool.
 class TWindowPTaskCB : public TCustomPTaskCB {
 public:
     TWindowPTaskCB() = default;

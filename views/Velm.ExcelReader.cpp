@@ -33,6 +33,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -355,6 +356,11 @@ public:
         const uint64_t one = 1;
         if (FWake >= 0) (void)!write(FWake, &one, sizeof one);
     }
+    // Whether the caller stopped the run; either side.
+    bool IsStopped() {
+        std::lock_guard lock(FLock);
+        return FStopped;
+    }
     // The caller: waits at most timeout for the thread to leave Read; true when it left or
     // never entered.
     bool WaitEnded(std::chrono::milliseconds timeout) {
@@ -483,47 +489,16 @@ private:
     int FWake; // readable once stopped
 };
 
-// The cell stream of an .xls file as zezer-xlsread writes it, read on a thread of the progress
-// worker while the caller's event loop runs; progress may stop it. Raises EExcelFile when the
-// reader dies, outruns a limit or refuses the file; EAbort when stopped, the reader then
-// killed and reaped; Exception when it cannot be started.
-QByteArray ReadXlsStream(const QString& fileName, IProgressTaskCallback* progress) {
-    const TXlsReaderChild child = XlsReaderChild();
-    const QString program =
-        child.Program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/zezer-xlsread") : child.Program;
-    // Both outlive this call when it is stopped: the thread lets go of them when it ends.
-    const auto run = std::make_shared<TXlsReaderRun>();
-    const auto stream = std::make_shared<QByteArray>();
-    TProgressWorker worker;
-    worker.TaskName = QStringLiteral("读取 Excel 文件");
-    worker.RuningTxt = QStringLiteral("读取");
-    worker.pTaskCB = progress;
-    // A stopped run, or one whose progress raised, ends its reader before it answers.
-    const auto endReader = [&run] {
-        run->Stop();
-        run->WaitEnded(std::chrono::seconds(5));
-    };
-    bool read = false;
-    try {
-        read = worker.DoTimeconsumingProc([run, stream, child, program, fileName] { *stream = run->Read(child, program, fileName); });
-    } catch (...) {
-        endReader();
-        throw;
-    }
-    if (worker.FErrored) std::rethrow_exception(worker.FFatalException);
-    if (!read) {
-        endReader();
-        throw EAbort();
-    }
-    return std::move(*stream);
-}
-
+// A workbook of the cell stream that zezer-xlsread writes for an .xls file. It is made on the
+// thread of the progress worker that read the stream, so that a large workbook's decoding never
+// holds the caller's event loop; a stop ends it there.
 class TXlsWorkbook : public TTabledWorkbook {
 public:
-    TXlsWorkbook(const QString& fileName, IProgressTaskCallback* progress) {
+    // Raises EExcelFile for a stream that is damaged or holds no sheet, EAbort once stopped()
+    // answers true.
+    TXlsWorkbook(const QString& fileName, const QByteArray& stream, std::function<bool()> stopped) {
         FFileName = fileName;
-        const QByteArray stream = ReadXlsStream(fileName, progress);
-        TSheetSink sink(*this);
+        TSheetSink sink(*this, std::move(stopped));
         try {
             DecodeXlsPipe(stream, sink);
         } catch (const EXlsCells&) {
@@ -536,10 +511,11 @@ private:
     // The reader's cells into the sheet tables, which refuse what the sheet limits refuse.
     class TSheetSink : public TXlsCellSink {
     public:
-        explicit TSheetSink(TXlsWorkbook& book) : FBook(book) {}
+        TSheetSink(TXlsWorkbook& book, std::function<bool()> stopped) : FBook(book), FStopped(std::move(stopped)) {}
         void Sheet(const QByteArray& Name) override { FSheet = &FBook.AddSheet(QString::fromUtf8(Name)); }
         void Cell(const TXlsCell& Cell) override {
             Q_ASSERT(FSheet); // the decoder hands no cell before a sheet
+            if (++FCells % StopCheckCells == 0 && FStopped()) throw EAbort();
             const QString text = QString::fromUtf8(Cell.Text);
             FSheet->Put(int(Cell.Row), Cell.Column,
                         Cell.Kind == TXlsCell::TKind::Number ? Variant(Cell.Value)
@@ -548,10 +524,55 @@ private:
         }
 
     private:
+        static constexpr uint32_t StopCheckCells = 4096;
         TXlsWorkbook& FBook;
+        std::function<bool()> FStopped;
         TCellTable* FSheet = nullptr;
+        uint32_t FCells = 0;
     };
 };
+
+// The workbook of an .xls file: zezer-xlsread reads it and a thread of the progress worker
+// reads its stream and decodes it, while the caller's event loop runs; progress may stop it.
+// Raises EExcelFile when the reader dies, outruns a limit or refuses the file, or its stream
+// is damaged; EAbort when stopped, the reader then killed and reaped; Exception when it cannot
+// be started.
+std::unique_ptr<TExcelWorkbook> OpenXlsWorkbook(const QString& fileName, IProgressTaskCallback* progress) {
+    const TXlsReaderChild child = XlsReaderChild();
+    const QString program =
+        child.Program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/zezer-xlsread") : child.Program;
+    // Both outlive this call when it is stopped: the thread lets go of them when it ends, and a
+    // workbook it made then dies on its thread.
+    const auto run = std::make_shared<TXlsReaderRun>();
+    const auto book = std::make_shared<std::unique_ptr<TExcelWorkbook>>();
+    TProgressWorker worker;
+    worker.TaskName = QStringLiteral("读取 Excel 文件");
+    worker.RuningTxt = QStringLiteral("读取");
+    worker.pTaskCB = progress;
+    // A stopped run, or one whose progress raised, ends its reader before it answers. The
+    // thread leaves the reading as soon as it sees the stop; the deadline only keeps a thread
+    // that never runs from holding the window for ever.
+    const auto endReader = [&run] {
+        run->Stop();
+        run->WaitEnded(std::chrono::seconds(60));
+    };
+    bool read = false;
+    try {
+        read = worker.DoTimeconsumingProc([run, book, child, program, fileName] {
+            const QByteArray stream = run->Read(child, program, fileName);
+            *book = std::make_unique<TXlsWorkbook>(fileName, stream, [run] { return run->IsStopped(); });
+        });
+    } catch (...) {
+        endReader();
+        throw;
+    }
+    if (worker.FErrored) std::rethrow_exception(worker.FFatalException);
+    if (!read) {
+        endReader();
+        throw EAbort();
+    }
+    return std::move(*book);
+}
 
 // ---- SpreadsheetML ----
 
@@ -730,7 +751,7 @@ std::unique_ptr<TExcelWorkbook> TExcelWorkbook::Open(const QString& FileName, IP
     const QByteArray head = file.read(512);
     file.close();
     if (head.startsWith("PK\x03\x04")) return std::make_unique<TXlsxWorkbook>(FileName);
-    if (head.startsWith("\xD0\xCF\x11\xE0")) return std::make_unique<TXlsWorkbook>(FileName, Progress);
+    if (head.startsWith("\xD0\xCF\x11\xE0")) return OpenXlsWorkbook(FileName, Progress);
     if (head.contains("urn:schemas-microsoft-com:office:spreadsheet")) return std::make_unique<TXmlSpreadsheet>(FileName);
     const QString suffix = QFileInfo(FileName).suffix().toLower();
     if (suffix == u"csv" || suffix == u"txt") return std::make_unique<TCsvWorkbook>(FileName);

@@ -44,8 +44,13 @@ long Positive(const char* text) {
 }
 
 // The sanitizers reserve terabytes of address space for their shadow memory, so under them
-// only the processor time is limited.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// only the processor time is limited. GCC says they are on by its macros, clang by its features.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZEZER_XLSREAD_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZEZER_XLSREAD_SANITIZED)
 constexpr bool LimitsAddressSpace = false;
 #else
 constexpr bool LimitsAddressSpace = true;
@@ -71,7 +76,9 @@ void WriteOut(QByteArrayView bytes) {
 // "crash" dies of a segmentation fault at the first cell, "cut" ends without the stream's end,
 // "garbage" writes random bytes after the stream's head, "hang" waits for ever, "spin" runs the
 // processor for ever, "swell" takes 512 MiB (touched) before it reads, which a lower limit
-// refuses and none lets pass.
+// refuses and none lets pass; "large" writes, whatever the file, a whole stream of one sheet of
+// 2,000,000 numbers, 8,000 rows of 250 columns, once the file that ZEZER_XLSREAD_GATE names
+// (if any) exists.
 class TFaultySink : public TXlsCellSink {
 public:
     TFaultySink(TXlsPipeWriter& writer, QByteArray fault) : FWriter(writer), FFault(std::move(fault)) {}
@@ -96,6 +103,23 @@ bool RunFault(const QByteArray& fault) {
         QByteArray bytes("ZXLS\x01", 5);
         for (int i = 0; i < 4096; ++i) bytes.append(char(random()));
         WriteOut(bytes);
+        return true;
+    }
+    if (fault == "large") {
+        const QByteArray gate = qgetenv("ZEZER_XLSREAD_GATE");
+        while (!gate.isEmpty() && access(gate.constData(), F_OK) != 0) usleep(10000);
+        TXlsPipeWriter writer(WriteOut);
+        writer.Sheet("大表");
+        for (uint32_t row = 0; row < 8000; ++row)
+            for (uint16_t column = 0; column < 250; ++column) {
+                TXlsCell cell;
+                cell.Row = row;
+                cell.Column = column;
+                cell.Kind = TXlsCell::TKind::Number;
+                cell.Value = row * 1000.0 + column;
+                writer.Cell(cell);
+            }
+        writer.End();
         return true;
     }
     if (fault == "hang") {

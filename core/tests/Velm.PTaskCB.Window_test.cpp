@@ -1,18 +1,31 @@
 // The window progress callback and its progress window: the pooled window, the disabling of
-// the other windows, the stop button and what the window shows.
+// the other windows, the stop button (also under a modal dialog, pressed through the window
+// system) and what the window shows.
 #include "core/Velm.PTaskCB.Window.h"
 
 #include "core/Velm.FmProgress.h"
 #include "core/Velm.PTaskCB.Builder.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestModal.h"
+#include "core/tests/TestShots.h"
+#include "core/velm.ProgressWorker.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace kv;
+using namespace kv::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -140,4 +153,90 @@ TEST_F(TWindowPTaskCBTest, WindowShowsNamesOpacityAndRemainingTime) {
     EXPECT_TRUE(window->LTime->text().isEmpty());
     EXPECT_FALSE(window->Image1->pixmap().isNull());
     cb->EndTask();
+}
+
+// A task started while a modal dialog runs, whether its work runs on a thread of its own, in
+// the worker's steps on the calling thread or in a loop of its own, shows the progress window over the dialog, and the user's
+// click or Alt+T on it stops the task. Afterwards the dialog is usable again and the window
+// belongs to no dialog.
+TEST_F(TWindowPTaskCBTest, AStopUnderAModalDialogTakesTheUsersClickAndKey) {
+    struct TKind {
+        const char* Name;
+        std::function<HRESULT(TProgressWorker&)> Run;
+    };
+    const TKind kinds[] = {
+        {"work on a thread",
+         [](TProgressWorker& worker) {
+             return worker.DoTimeconsumingProc([](TProgressInfo& info) {
+                 // Bounded: a stop that never comes fails the test, it does not hang it.
+                 for (auto until = std::chrono::steady_clock::now() + 120s;
+                      !info.bCanceled && std::chrono::steady_clock::now() < until;)
+                     std::this_thread::sleep_for(1ms);
+                 return S_OK;
+             });
+         }},
+        {"steps on the calling thread",
+         [](TProgressWorker& worker) {
+             return worker.ForLoop(0, 120000, [](int) { std::this_thread::sleep_for(1ms); });
+         }},
+        {"a loop of its own that reports to the callback",
+         [](TProgressWorker& worker) {
+             IProgressTaskCallback* callback = worker.pTaskCB.get();
+             TTaskScope task(callback, u"导出"_qs);
+             for (int row = 0; row < 120000; ++row) {
+                 callback->ShowPosition(u"导出"_qs, uint32_t(row), row / 1200);
+                 if (callback->QueryStoped()) return S_FALSE;
+                 std::this_thread::sleep_for(1ms);
+             }
+             return S_OK;
+         }},
+    };
+    for (const TKind& kind : kinds)
+        for (const TStopPress how : {TStopPress::Click, TStopPress::Key}) {
+            SCOPED_TRACE(kind.Name);
+            SCOPED_TRACE(how == TStopPress::Click ? "click" : "Alt+T");
+            QDialog dialog;
+            dialog.setWindowTitle(u"向导"_qs);
+            dialog.resize(480, 320);
+            auto* next = new QPushButton(u"下一步"_qs, &dialog);
+            next->move(360, 280);
+            const Ref<TWindowPTaskCB> cb(new TWindowPTaskCB);
+            TProgressWorker worker;
+            worker.TaskName = u"读取"_qs;
+            worker.pTaskCB = cb;
+            bool taken = false;
+            bool enabledWhileShown = true;
+            QPointer<TFmProgress> shown;
+            HRESULT result = E_FAIL;
+            QTimer user; // the user, once the window shows
+            user.setInterval(20);
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                TFmProgress* window = cb->Window();
+                if (!window || !window->isVisible()) return;
+                user.stop();
+                shown = window;
+                enabledWhileShown = dialog.isEnabled();
+                if (kind.Name == kinds[0].Name && how == TStopPress::Click) {
+                    QPixmap shot = dialog.grab();
+                    QPainter(&shot).drawPixmap(window->mapToGlobal(QPoint()) - dialog.mapToGlobal(QPoint()),
+                                               window->grab());
+                    shot.save(ShotPath(u"progress-over-modal-dialog.png"_qs));
+                }
+                taken = PressStop(*window, how);
+                if (!taken) window->Estop->click(); // past the blocking, so the test ends
+            });
+            QTimer::singleShot(0, &dialog, [&] {
+                user.start();
+                result = kind.Run(worker);
+                dialog.accept();
+            });
+            dialog.exec();
+            EXPECT_TRUE(taken) << "the modal dialog kept the press from the progress window";
+            EXPECT_EQ(result, S_FALSE);
+            ASSERT_TRUE(shown);
+            EXPECT_FALSE(enabledWhileShown) << "the dialog takes no input while its task runs";
+            EXPECT_TRUE(dialog.isEnabled());
+            EXPECT_FALSE(shown->isVisible());
+            EXPECT_EQ(shown->parentWidget(), nullptr) << "the idle window outlives the dialog";
+        }
 }

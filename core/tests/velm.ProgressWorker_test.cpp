@@ -43,7 +43,8 @@ public:
 
     QStringList Calls;
     std::vector<TProgressDrawer> Shown;
-    std::atomic<int> Shows{0}; // read by the work's thread
+    std::atomic<int> Shows{0};         // read by the work's thread
+    std::atomic<int> PositionShows{0}; // shows of a position, not a marquee; the same
     int Queries = 0;
     std::function<bool()> Stop;
     std::function<void(const TProgressDrawer&)> OnShow;
@@ -52,13 +53,18 @@ protected:
     void Display(const TProgressDrawer& drawer) override {
         Shown.push_back(drawer);
         ++Shows;
+        if (!drawer.bMarquee) ++PositionShows;
         if (OnShow) OnShow(drawer);
     }
 };
 
+// How long a test waits for something that comes at once on a quiet machine: long enough for
+// a machine loaded many times over, so that only a thing that never comes fails the test.
+constexpr auto Generous = 120s;
+
 // Waits (on a work's thread) until the condition holds; a stuck test fails instead of hanging.
 template <class F> bool WaitUntil(F condition) {
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 120000; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(1ms);
     }
@@ -334,7 +340,8 @@ TEST_F(TProgressWorkerTest, BackgroundPositionComesFromTheWorksInfo) {
         info.Postion = 1;
         info.SetStatusText(u"下载中... 1/4"_qs);
         info.bGetPostion = true;
-        EXPECT_TRUE(WaitUntil([&] { return cb->Shows > 0; }));
+        // A marquee may show first, while the thread had not yet given its position.
+        EXPECT_TRUE(WaitUntil([&] { return cb->PositionShows > 0; }));
         return HRESULT(7);
     });
     EXPECT_EQ(result, 7);
@@ -373,7 +380,7 @@ TEST_F(TProgressWorkerTest, StopAnswersAtOnceAndTheWorkFinishesAlone) {
         std::future<std::thread::id> diedOn = probe->DiedOn.get_future();
         auto canceledSeen = std::make_shared<std::atomic<bool>>(false);
         auto work = [probe = std::move(probe), released, canceledSeen](TProgressInfo& info) {
-            released.wait_for(10s); // bounded: a worker that waited for it fails, not hangs
+            released.wait_for(Generous); // bounded: a worker that waited for it fails, not hangs
             *canceledSeen = info.bCanceled.load();
             return S_OK;
         };
@@ -389,7 +396,7 @@ TEST_F(TProgressWorkerTest, StopAnswersAtOnceAndTheWorkFinishesAlone) {
         EXPECT_EQ(diedOn.wait_for(0s), std::future_status::timeout) << "the work is still running";
 
         release.set_value();
-        ASSERT_EQ(diedOn.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(diedOn.wait_for(Generous), std::future_status::ready);
         EXPECT_NE(diedOn.get(), std::this_thread::get_id()) << "its captures die on its own thread";
         if (infoForm) {
             EXPECT_TRUE(*canceledSeen);
@@ -405,7 +412,7 @@ TEST_F(TProgressWorkerTest, CallbackExceptionReachesTheCallerAfterEndTask) {
     std::future<void> finished = done->get_future();
     try {
         worker.DoTimeconsumingProc([released, done] {
-            released.wait_for(10s);
+            released.wait_for(Generous);
             done->set_value();
         });
         ADD_FAILURE() << "the callback's exception was lost";
@@ -414,7 +421,7 @@ TEST_F(TProgressWorkerTest, CallbackExceptionReachesTheCallerAfterEndTask) {
     }
     EXPECT_EQ(cb->Calls, QStringList({u"Begin 任务"_qs, u"End"_qs}));
     release.set_value();
-    EXPECT_EQ(finished.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(finished.wait_for(Generous), std::future_status::ready);
 }
 
 TEST_F(TProgressWorkerTest, RunsOffTheApplicationThreadWithoutAnEventLoop) {

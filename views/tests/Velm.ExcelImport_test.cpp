@@ -1,13 +1,14 @@
 // The import wizard as the user works it, over a fake import convert and the committed .xls:
 // a file that is no workbook is refused at step 1, a header-only sheet at step 2; columns
 // match by exact name, an unmatched one gives Null; Finish hands back the converted rows,
-// Cancel nothing; an .xls whose reader program crashes is a damaged file, and one whose reader
-// hangs is stopped from the progress window.
+// Cancel nothing; an .xls whose reader program crashes is a damaged file; the wizard's tasks
+// stop from the progress window over the modal wizard, by click and by key.
 #include "views/Velm.ExcelImport.h"
 
 #include "core/UIService.h"
 #include "core/Velm.FmProgress.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestModal.h"
 #include "core/tests/TestShots.h"
 #include "core/velm.Ballon.h"
 #include "elements/Sql.DbConvert.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -33,6 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -45,16 +50,19 @@ public:
     QStringList GetColumnNames() override { return {"编号", "配件名称", "单位"}; }
     Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Flag) override {
         Flags << Flag;
+        if (OnRow) OnRow();
         if (ArrList.value(1).IsClear()) return {};
         return Ref<IInterface>(static_cast<IPriorityListItem*>(MakeRef<TCellRow>(ArrList).get()));
     }
     QList<int> Flags;
+    std::function<void()> OnRow; // runs at every row
 };
 
 const QString Xls = QStringLiteral(ZEZER_VIEWS_TEST_DATA "/wares.xls");
 
+// A click on the dialog's button, handed over by the window system.
 void Click(QDialog& dialog, const char* name) {
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+    ClickThroughWindow(*dialog.findChild<QPushButton*>(QString::fromLatin1(name)));
 }
 
 } // namespace
@@ -166,55 +174,87 @@ TEST(TEIWizContext, AnXlsWhoseReaderCrashesIsADamagedFile) {
     EXPECT_EQ(sheets, (QStringList{"配件", "空表"}));
 }
 
-// The reader hangs on the .xls: the reading shows in the program's progress window over the
-// wizard, and its stop button ends it. The wizard stays at the file's step, usable, with no
-// word of an error, and reads the file when asked again.
-TEST(TEIWizContext, AHangingXlsReaderIsStoppedFromTheProgressWindow) {
+// The wizard runs modally, as the program runs it, and each of its tasks shows the progress
+// window over it: the reading of an .xls whose reader hangs, and the converting of the rows.
+// The user's click on "中止(T)" or Alt+T, handed over by the window system, stops the task
+// there. The wizard stays at the step, usable, with no word of an error, and goes on when
+// asked again.
+TEST(TEIWizContext, ItsTasksStopByClickOrKeyOnTheProgressWindow) {
     TProgramScope program; // its progress window
-    Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
-    TScriptedUIService ui;
-    ui.AnswerQuestion(true); // the cancel at the end
-    QString task;
-    bool stayed = false, usable = false;
-    QStringList sheets;
-    ui.AnswerDialog([&](QDialog& dialog) {
-        Click(dialog, "BtNext");
-        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("EFileName"));
-        name->setText(Xls);
-        {
-            TXlsReaderChild limits = XlsReaderChild();
-            limits.WallSeconds = 30;
-            const TXlsReaderFault hang("hang", limits);
-            QTimer watch; // the user, once the progress window shows
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* window = qobject_cast<TFmProgress*>(top);
-                    if (!window || !window->isVisible() || window->LTaskName->text().isEmpty()) continue;
-                    watch.stop();
-                    task = window->LTaskName->text();
-                    QPixmap shot = dialog.grab();
-                    QPainter(&shot).drawPixmap(window->mapToGlobal(QPoint()) - dialog.mapToGlobal(QPoint()), window->grab());
-                    shot.save(ShotPath(QStringLiteral("import-xls-reading.png")));
-                    QTest::mouseClick(window->Estop, Qt::LeftButton);
-                    return;
+    enum class TTask { Reading, Converting };
+    for (const TTask kind : {TTask::Reading, TTask::Converting})
+        for (const TStopPress how : {TStopPress::Click, TStopPress::Key}) {
+            SCOPED_TRACE(kind == TTask::Reading ? "reading" : "converting");
+            SCOPED_TRACE(how == TStopPress::Click ? "click" : "Alt+T");
+            Ref<TFakeImportConvert> convert = MakeRef<TFakeImportConvert>();
+            TModalUIService ui;
+            ui.AnswerQuestion(true); // the cancel at the end
+            QString task;
+            bool taken = false, pressed = false, wasEnabled = true, stayed = false, usable = false;
+            QStringList sheets;
+            int gridRows = 0;
+            ui.AnswerModally([&](QDialog& dialog) {
+                Click(dialog, "BtNext");
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("EFileName"));
+                name->setText(Xls);
+                QWidget* step = name; // the step the task starts from
+                std::optional<TXlsReaderFault> hang;
+                if (kind == TTask::Reading) {
+                    TXlsReaderChild limits = XlsReaderChild();
+                    limits.WallSeconds = 600; // the stop ends it, not the clock
+                    hang.emplace("hang", limits);
+                } else {
+                    Click(dialog, "BtNext");
+                    Click(dialog, "BtNext");
+                    step = dialog.findChild<QTableWidget*>(QStringLiteral("ValueListEditor1"));
+                    // A slow convert: the first row shows the window, the next waits for the stop.
+                    convert->OnRow = [&] {
+                        if (convert->Flags.size() == 1) return QTest::qWait(50);
+                        for (QDeadlineTimer until(120000); !pressed && !until.hasExpired();) QTest::qWait(5);
+                    };
                 }
+                {
+                    TWhenProgressShows user([&](TFmProgress& window) {
+                        task = window.LTaskName->text();
+                        wasEnabled = dialog.isEnabled();
+                        if (how == TStopPress::Click) {
+                            QPixmap shot = dialog.grab();
+                            QPainter(&shot).drawPixmap(window.mapToGlobal(QPoint()) - dialog.mapToGlobal(QPoint()),
+                                                       window.grab());
+                            shot.save(ShotPath(kind == TTask::Reading ? u"import-xls-reading.png"_qs
+                                                                      : u"import-converting.png"_qs));
+                        }
+                        taken = PressStop(window, how);
+                        if (!taken) window.Estop->click(); // past the blocking, so the test ends
+                        pressed = true;
+                    });
+                    Click(dialog, "BtNext");
+                }
+                hang.reset();
+                convert->OnRow = nullptr;
+                stayed = step->isVisible();
+                usable = dialog.isEnabled() && dialog.findChild<QPushButton*>(QStringLiteral("BtNext"))->isEnabled();
+                if (how == TStopPress::Click) dialog.grab().save(ShotPath(u"import-stopped.png"_qs));
+                Click(dialog, "BtNext"); // asked again, the step goes on
+                if (kind == TTask::Reading) {
+                    auto* tabs = dialog.findChild<QTabBar*>(QStringLiteral("Esheets"));
+                    for (int i = 0; tabs && i < tabs->count(); ++i) sheets << tabs->tabText(i);
+                } else if (auto* grid = dialog.findChild<QTableView*>(QStringLiteral("PreGrid"))) {
+                    gridRows = grid->model()->rowCount();
+                }
+                Click(dialog, "BtCancel");
             });
-            watch.start(20);
-            Click(dialog, "BtNext");
+            EXPECT_FALSE(TImportEvent::BatchExcelImport(convert.get()));
+            EXPECT_TRUE(taken) << "the modal wizard kept the press from the progress window";
+            EXPECT_EQ(task, kind == TTask::Reading ? u"读取 Excel 文件"_qs : u"[配件] Excel 文件数据批量导入"_qs);
+            EXPECT_FALSE(wasEnabled) << "the wizard takes no input while its task runs";
+            EXPECT_TRUE(stayed);
+            EXPECT_TRUE(usable);
+            EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty());
+            EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+            if (kind == TTask::Reading)
+                EXPECT_EQ(sheets, (QStringList{"配件", "空表"}));
+            else
+                EXPECT_EQ(gridRows, 3);
         }
-        stayed = name->isVisible();
-        usable = dialog.isEnabled() && dialog.findChild<QPushButton*>(QStringLiteral("BtNext"))->isEnabled();
-        dialog.grab().save(ShotPath(QStringLiteral("import-xls-stopped.png")));
-        Click(dialog, "BtNext");
-        auto* tabs = dialog.findChild<QTabBar*>(QStringLiteral("Esheets"));
-        for (int i = 0; i < tabs->count(); ++i) sheets << tabs->tabText(i);
-        Click(dialog, "BtCancel");
-    });
-    EXPECT_FALSE(TImportEvent::BatchExcelImport(convert.get()));
-    EXPECT_EQ(task, QStringLiteral("读取 Excel 文件"));
-    EXPECT_TRUE(stayed);
-    EXPECT_TRUE(usable);
-    EXPECT_TRUE(ui.ShownOf(TUIKind::Balloon).isEmpty());
-    EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
-    EXPECT_EQ(sheets, (QStringList{"配件", "空表"}));
 }

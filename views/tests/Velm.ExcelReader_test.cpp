@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,6 +39,19 @@
 using namespace kv;
 
 namespace {
+
+// Under a sanitizer the reader limits no address space (zezer-xlsread), and a cap on this
+// process's would take the sanitizer's shadow memory. GCC says so by macros, clang by features.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZEZER_TESTS_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZEZER_TESTS_SANITIZED)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
 
 void AddEntry(QuaZip& zip, const char* name, const QByteArray& content) {
     QuaZipFile file(&zip);
@@ -381,7 +395,7 @@ namespace {
 class TAddressSpaceCap {
 public:
     explicit TAddressSpaceCap(qint64 headroom) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        if (Sanitized) return;
         QFile statm(u"/proc/self/statm"_qs);
         if (!statm.open(QIODevice::ReadOnly) || getrlimit(RLIMIT_AS, &FSaved) != 0) return;
         const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
@@ -389,9 +403,6 @@ public:
         cap.rlim_cur = rlim_t(used + headroom);
         if (FSaved.rlim_max != RLIM_INFINITY && cap.rlim_cur > FSaved.rlim_max) return;
         FActive = setrlimit(RLIMIT_AS, &cap) == 0;
-#else
-        Q_UNUSED(headroom);
-#endif
     }
     ~TAddressSpaceCap() {
         if (FActive) setrlimit(RLIMIT_AS, &FSaved);
@@ -524,10 +535,9 @@ TEST(TExcelWorkbook, AnXlsReaderThatFailsLeavesTheFileDamaged) {
         {"hang", limits(10, 512, 2), 2000, 20000},
         {"spin", limits(1, 512, 120), 0, 120000},
     };
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // no address-space limit there
-    // It asks for 512 MiB, twice the limit: the limit ends it, not the clock.
-    rows.push_back({"swell", limits(10, 256, 120), 0, 120000, "读取所需内存超出限制"});
-#endif
+    // It asks for 512 MiB, twice the limit: the limit ends it, not the clock. No address-space
+    // limit under a sanitizer.
+    if (!Sanitized) rows.push_back({"swell", limits(10, 256, 120), 0, 120000, "读取所需内存超出限制"});
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.fault);
         const test::TXlsReaderFault fault(row.fault, row.limits);
@@ -564,8 +574,10 @@ pid_t ReaderChild() {
     return 0;
 }
 
+// Whatever each names: a pipe, a device, a file (the test's output may go to one).
 QStringList OpenDescriptors(pid_t pid) {
-    QStringList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                          .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     std::sort(fds.begin(), fds.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
     return fds;
 }
@@ -580,7 +592,7 @@ TEST(TExcelWorkbook, TheWaitForAnXlsReaderRunsTheEventLoopAndItsStopEndsTheReade
     TestApp();
     const QString xls = QStringLiteral(ZEZER_VIEWS_TEST_DATA "/wares.xls");
     TXlsReaderChild limits = XlsReaderChild();
-    limits.WallSeconds = 30;
+    limits.WallSeconds = 600; // the stop ends it, not the clock
     const test::TXlsReaderFault fault("hang", limits);
     const int stray = dup(STDERR_FILENO); // open across an exec unless the reader closes it
     ASSERT_GE(stray, 0);
@@ -609,5 +621,40 @@ TEST(TExcelWorkbook, TheWaitForAnXlsReaderRunsTheEventLoopAndItsStopEndsTheReade
     EXPECT_EQ(gone, -1) << "the reader is still there";
     EXPECT_EQ(why, ESRCH);
     EXPECT_EQ(progress->Tasks, QStringList{u"读取 Excel 文件"_qs});
+    EXPECT_EQ(progress->Open, 0);
+}
+
+// A large workbook is decoded on the worker thread that read its stream, while the caller's
+// event loop and the progress go on: a stop after the reader ended still ends the opening
+// (EAbort). Unstopped, the same stream opens whole.
+TEST(TExcelWorkbook, ALargeXlsIsDecodedOnTheReadersWorkerWhichAStopEnds) {
+    TestApp();
+    const QString xls = QStringLiteral(ZEZER_VIEWS_TEST_DATA "/wares.xls");
+    const test::TXlsReaderFault fault("large");
+    {
+        const std::unique_ptr<TExcelWorkbook> book = TExcelWorkbook::Open(xls);
+        ASSERT_EQ(book->SheetNames(), QStringList{u"大表"_qs});
+        const TExcelSheet sheet = book->ReadSheet(u"大表"_qs);
+        ASSERT_EQ(sheet.Rows.size(), 7999);
+        EXPECT_EQ(sheet.Fields.size(), 250);
+        EXPECT_EQ(sheet.Rows.last().value(249).ToDouble(), 7999249.0);
+    }
+    // The reader writes its stream once the test has seen it, so the stop comes after it ended.
+    QTemporaryDir dir;
+    const QString gate = dir.filePath(u"gate"_qs);
+    qputenv("ZEZER_XLSREAD_GATE", QFile::encodeName(gate));
+    const auto ungate = qScopeGuard([] { qunsetenv("ZEZER_XLSREAD_GATE"); });
+    pid_t reader = 0;
+    const Ref<test::TRecordingTaskCB> progress = MakeRef<test::TRecordingTaskCB>();
+    progress->StopWhen = [&] {
+        if (!reader) {
+            reader = ReaderChild();
+            if (reader) QFile(gate).open(QIODevice::WriteOnly);
+            return false;
+        }
+        return kill(reader, 0) != 0 && errno == ESRCH; // reaped: the stream is being decoded
+    };
+    EXPECT_THROW(TExcelWorkbook::Open(xls, progress.get()), EAbort);
+    EXPECT_GT(reader, 0);
     EXPECT_EQ(progress->Open, 0);
 }
