@@ -2,6 +2,7 @@
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 
 #include "accountbook/DbError.h"
+#include "accountbook/velm.DbxWait.h"
 #include "accountbook/velm.DbxWire.h"
 
 #include <QIODevice>
@@ -34,14 +35,38 @@ void Check(const grpc::Status& status, const char* operation) {
     if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation);
 }
 
+// A call of one answer; a stopped read raises EDbxCallStopped unless the answer came whole.
 template <class Reply, class Request, class Method>
-Reply Call(const TDbxConnectionPtr& connection, Method method, const Request& request, const char* operation) {
+Reply Call(const TDbxConnectionPtr& connection, Method method, const Request& request, const char* operation,
+           TDbxCallKind kind = TDbxCallKind::Read) {
     dbx::TDbxSqlSVR::Stub stub(connection->Channel());
     grpc::ClientContext context;
     connection->PrepareCall(context, false);
     Reply reply;
-    Check((stub.*method)(&context, request, &reply), operation);
+    grpc::Status status;
+    const bool stopped = DbxWaitCall(
+        connection->Address(), kind, [&] { status = (stub.*method)(&context, request, &reply); },
+        [&] { context.TryCancel(); });
+    if (stopped && !status.ok()) throw EDbxCallStopped(connection->Address());
+    Check(status, operation);
     return reply;
+}
+
+// Reads the next message of a stream call, waiting as a call of one answer waits; false at
+// the end of the stream. A stopped read ends the stream (a message that came meanwhile is
+// dropped: the call is cancelled) and raises EDbxCallStopped.
+template <class Message>
+bool ReadWaited(grpc::ClientReader<Message>& reader, grpc::ClientContext& context, Message& message,
+                const QString& server, bool& ended) {
+    bool read = false;
+    const bool stopped =
+        DbxWaitCall(server, TDbxCallKind::Read, [&] { read = reader.Read(&message); }, [&] { context.TryCancel(); });
+    if (stopped) {
+        ended = true;
+        reader.Finish();
+        throw EDbxCallStopped(server);
+    }
+    return read;
 }
 
 QList<Variant> FromWireList(const google::protobuf::RepeatedPtrField<dbx::Value>& values) {
@@ -62,6 +87,7 @@ dbx::SqlRequest SqlRequest(const QString& session, const QString& sql) {
 } // namespace
 
 struct TDbxRowReader::TSource {
+    QString Server;
     std::unique_ptr<grpc::ClientContext> Context;
     std::unique_ptr<TDbxCallWatch> Watch;
     std::unique_ptr<grpc::ClientReader<dbx::RowBlock>> Reader;
@@ -87,7 +113,7 @@ bool TDbxRowReader::Next(QList<Variant>& Values) {
         if (s.Ended) return false;
         s.Block.Clear();
         s.Next = 0;
-        if (!s.Reader->Read(&s.Block)) {
+        if (!ReadWaited(*s.Reader, *s.Context, s.Block, s.Server, s.Ended)) {
             s.Ended = true;
             Check(s.Reader->Finish(), "ExecuteQuerySql");
             return false;
@@ -99,6 +125,7 @@ bool TDbxRowReader::Next(QList<Variant>& Values) {
 }
 
 struct TDbxDownload::TSource {
+    QString Server;
     std::unique_ptr<grpc::ClientContext> Context;
     std::unique_ptr<TDbxCallWatch> Watch;
     std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader;
@@ -131,7 +158,7 @@ bool TDbxDownload::Read(QByteArray& Bytes) {
     Bytes.clear();
     if (s.Ended) return false;
     dbx::DownloadPart part;
-    while (s.Reader->Read(&part)) {
+    while (ReadWaited(*s.Reader, *s.Context, part, s.Server, s.Ended)) {
         s.Watch->Touch();
         if (part.Part_case() != dbx::DownloadPart::kData) continue;
         Bytes = QByteArray::fromStdString(part.data());
@@ -151,13 +178,15 @@ void TDbxDownload::Cancel() {
 }
 
 std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> Context,
-                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader) {
+                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader,
+                                           const QString& Server) {
     auto source = std::make_unique<TDbxDownload::TSource>();
+    source->Server = Server;
     source->Watch = std::make_unique<TDbxCallWatch>(*Context);
     source->Context = std::move(Context);
     source->Reader = std::move(Reader);
     dbx::DownloadPart head;
-    if (!source->Reader->Read(&head)) {
+    if (!ReadWaited(*source->Reader, *source->Context, head, Server, source->Ended)) {
         source->Ended = true;
         Check(source->Reader->Finish(), "Download");
         throw Exception(QStringLiteral("Download: the server sent no head"));
@@ -242,7 +271,8 @@ int TDbxSqlSVRProxy::ChangePassword(const QString& SessionIIDStr, const QString&
     request.set_oldpassword(ToUtf8(OldPassWord));
     request.set_oldformoldpassword(ToUtf8(OldFormOldPassWord));
     request.set_newpassword(ToUtf8(NewPassWord));
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ChangePassword, request, "ChangePassword")
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ChangePassword, request, "ChangePassword",
+                                  TDbxCallKind::Write)
         .result();
 }
 
@@ -258,7 +288,7 @@ std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadDb(const QString& Session
     dbx::SessionRequest request;
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     auto reader = stub.DownloadDb(context.get(), request);
-    return TakeDownload(std::move(context), std::move(reader));
+    return TakeDownload(std::move(context), std::move(reader), FConnection->Address());
 }
 
 std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadAnnex(const QString& SessionIIDStr,
@@ -270,7 +300,7 @@ std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadAnnex(const QString& Sess
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     request.set_filename(ToUtf8(FileName));
     auto reader = stub.DownloadAnnex(context.get(), request);
-    return TakeDownload(std::move(context), std::move(reader));
+    return TakeDownload(std::move(context), std::move(reader), FConnection->Address());
 }
 
 int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream, int FileSize,
@@ -332,7 +362,7 @@ int TDbxSqlSVRProxy::Noop(const QString& SessionIIDStr) {
 
 int TDbxSqlSVRProxy::ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr) {
     return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteBatchSql,
-                                  SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql")
+                                  SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql", TDbxCallKind::Write)
         .result();
 }
 
@@ -340,6 +370,7 @@ std::unique_ptr<TDbxRowReader> TDbxSqlSVRProxy::ExecuteQuerySql(const QString& S
                                                                 const QString& SqlStr) {
     dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
     auto source = std::make_unique<TDbxRowReader::TSource>();
+    source->Server = FConnection->Address();
     source->Context = std::make_unique<grpc::ClientContext>();
     FConnection->PrepareCall(*source->Context, true);
     source->Watch = std::make_unique<TDbxCallWatch>(*source->Context);
@@ -354,7 +385,7 @@ int TDbxSqlSVRProxy::ExecuteEffectSql(const QString& SessionIIDStr, const QStrin
     request.set_sqlstr(ToUtf8(SqlStr));
     request.set_recordsaffected(RecordsAffected);
     const dbx::EffectReply reply = Call<dbx::EffectReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteEffectSql,
-                                                          request, "ExecuteEffectSql");
+                                                          request, "ExecuteEffectSql", TDbxCallKind::Write);
     RecordsAffected = reply.recordsaffected();
     return reply.result();
 }
