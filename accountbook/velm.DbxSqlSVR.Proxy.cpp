@@ -35,17 +35,25 @@ void Check(const grpc::Status& status, const char* operation) {
     if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation);
 }
 
-// A call of one answer; a stopped read raises EDbxCallStopped unless the answer came whole.
-template <class Reply, class Request, class Method>
-Reply Call(const TDbxConnectionPtr& connection, Method method, const Request& request, const char* operation,
+// A call of one answer, Prepare the stub's PrepareAsync method of it; a stopped read raises
+// EDbxCallStopped unless the answer came whole.
+template <class Reply, class Request, class Prepare>
+Reply Call(const TDbxConnectionPtr& connection, Prepare prepare, const Request& request, const char* operation,
            TDbxCallKind kind = TDbxCallKind::Read) {
     dbx::TDbxSqlSVR::Stub stub(connection->Channel());
     grpc::ClientContext context;
     connection->PrepareCall(context, false);
+    grpc::CompletionQueue queue;
     Reply reply;
     grpc::Status status;
-    const bool stopped = DbxWaitCall(
-        connection->Address(), kind, [&] { status = (stub.*method)(&context, request, &reply); },
+    std::unique_ptr<grpc::ClientAsyncResponseReader<Reply>> rpc;
+    const bool stopped = DbxWaitQueued(
+        connection->Address(), kind, queue,
+        [&] {
+            rpc = (stub.*prepare)(&context, request, &queue);
+            rpc->StartCall();
+            rpc->Finish(&reply, &status, &rpc);
+        },
         [&] { context.TryCancel(); });
     if (stopped && !status.ok()) throw EDbxCallStopped(connection->Address());
     Check(status, operation);
@@ -204,7 +212,7 @@ TDbxSqlSVRProxy::TDbxSqlSVRProxy(TDbxConnectionPtr Connection) : FConnection(std
 #define DBX_TEXT_QUERY(Name)                                                                               \
     QString TDbxSqlSVRProxy::Name() {                                                                      \
         return FromUtf8(                                                                                   \
-            Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Name, dbx::Empty(), #Name).result()); \
+            Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsync##Name, dbx::Empty(), #Name).result()); \
     }
 DBX_TEXT_QUERY(Query_AcountBookTypeIIDStr)
 DBX_TEXT_QUERY(Query_AcountBookIIDStr)
@@ -214,7 +222,7 @@ DBX_TEXT_QUERY(Query_AcountBook_Infomatioin)
 #undef DBX_TEXT_QUERY
 
 QList<Variant> TDbxSqlSVRProxy::Query_AcountBook_UserList() {
-    return FromWireList(Call<dbx::ValuesReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Query_AcountBook_UserList,
+    return FromWireList(Call<dbx::ValuesReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncQuery_AcountBook_UserList,
                                                dbx::Empty(), "Query_AcountBook_UserList")
                             .result());
 }
@@ -224,7 +232,7 @@ bool TDbxSqlSVRProxy::InitDb(const QString& AppName, const QString& DbName) {
     request.set_appname(ToUtf8(AppName));
     request.set_dbname(ToUtf8(DbName));
     const bool served =
-        Call<dbx::BoolReply>(FConnection, &dbx::TDbxSqlSVR::Stub::InitDb, request, "InitDb").result();
+        Call<dbx::BoolReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncInitDb, request, "InitDb").result();
     if (served) {
         FConnection->AppName = AppName;
         FConnection->DbName = DbName;
@@ -240,7 +248,7 @@ bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& Pa
     if (OldFormPassWord.compare(PassWord, Qt::CaseInsensitive) != 0)
         request.set_oldformpassword(ToUtf8(OldFormPassWord));
     const dbx::OpenSessionReply reply = Call<dbx::OpenSessionReply>(
-        FConnection, &dbx::TDbxSqlSVR::Stub::TryOpenSqlProxy, request, "TryOpenSqlProxy");
+        FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncTryOpenSqlProxy, request, "TryOpenSqlProxy");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
     if (Notice) *Notice = {reply.oldformpassword(), reply.retryafterms()};
     if (reply.result()) FConnection->MaxUploadBytes = reply.maxuploadbytes();
@@ -258,7 +266,7 @@ dbx::SessionRequest SessionRequest(const QString& session) {
 } // namespace
 
 TGUID TDbxSqlSVRProxy::Query_SessionUserIID(const QString& SessionIIDStr) {
-    const QString text = FromUtf8(Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Query_SessionUserIID,
+    const QString text = FromUtf8(Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncQuery_SessionUserIID,
                                                        SessionRequest(SessionIIDStr), "Query_SessionUserIID")
                                       .result());
     return TGUID::TryParse(text).value_or(GUID_NULL);
@@ -271,13 +279,13 @@ int TDbxSqlSVRProxy::ChangePassword(const QString& SessionIIDStr, const QString&
     request.set_oldpassword(ToUtf8(OldPassWord));
     request.set_oldformoldpassword(ToUtf8(OldFormOldPassWord));
     request.set_newpassword(ToUtf8(NewPassWord));
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ChangePassword, request, "ChangePassword",
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncChangePassword, request, "ChangePassword",
                                   TDbxCallKind::Write)
         .result();
 }
 
 void TDbxSqlSVRProxy::CloseSession(const QString& SessionIIDStr) {
-    Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::CloseSession, SessionRequest(SessionIIDStr),
+    Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncCloseSession, SessionRequest(SessionIIDStr),
                            "CloseSession");
 }
 
@@ -357,11 +365,11 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
 int TDbxSqlSVRProxy::Noop(const QString& SessionIIDStr) {
     dbx::SessionRequest request;
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Noop, request, "Noop").result();
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncNoop, request, "Noop").result();
 }
 
 int TDbxSqlSVRProxy::ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr) {
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteBatchSql,
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteBatchSql,
                                   SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql", TDbxCallKind::Write)
         .result();
 }
@@ -384,21 +392,21 @@ int TDbxSqlSVRProxy::ExecuteEffectSql(const QString& SessionIIDStr, const QStrin
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     request.set_sqlstr(ToUtf8(SqlStr));
     request.set_recordsaffected(RecordsAffected);
-    const dbx::EffectReply reply = Call<dbx::EffectReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteEffectSql,
+    const dbx::EffectReply reply = Call<dbx::EffectReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteEffectSql,
                                                           request, "ExecuteEffectSql", TDbxCallKind::Write);
     RecordsAffected = reply.recordsaffected();
     return reply.result();
 }
 
 Variant TDbxSqlSVRProxy::ExecuteOneValueSql(const QString& SessionIIDStr, const QString& SqlStr) {
-    return FromWire(Call<dbx::OneValueReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteOneValueSql,
+    return FromWire(Call<dbx::OneValueReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteOneValueSql,
                                              SqlRequest(SessionIIDStr, SqlStr), "ExecuteOneValueSql")
                         .result());
 }
 
 int TDbxSqlSVRProxy::ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V) {
     const dbx::ValueSqlReply reply = Call<dbx::ValueSqlReply>(
-        FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteValueSql, SqlRequest(SessionIIDStr, SqlStr), "ExecuteValueSql");
+        FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteValueSql, SqlRequest(SessionIIDStr, SqlStr), "ExecuteValueSql");
     V = FromWire(reply.v());
     return reply.result();
 }
@@ -406,7 +414,7 @@ int TDbxSqlSVRProxy::ExecuteValueSql(const QString& SessionIIDStr, const QString
 bool TDbxSqlSVRProxy::ExecuteColArrySql(const QString& SessionIIDStr, const QString& SqlStr,
                                         QList<Variant>& VArry) {
     const dbx::ColArryReply reply =
-        Call<dbx::ColArryReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteColArrySql,
+        Call<dbx::ColArryReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteColArrySql,
                                 SqlRequest(SessionIIDStr, SqlStr), "ExecuteColArrySql");
     VArry = FromWireList(reply.varry());
     return reply.result();

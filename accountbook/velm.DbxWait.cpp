@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <grpcpp/completion_queue.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -60,8 +62,8 @@ bool IsWindowThread() {
 }
 
 // Shows the wait until the call ends or, for a read, the user stops it; true when stopped.
-bool ShowWait(const QString& server, TDbxCallKind kind, TCallState& state, const std::function<void()>& cancel,
-              const QElapsedTimer& clock) {
+bool ShowWait(const QString& server, TDbxCallKind kind, const std::function<bool()>& ended,
+              const std::function<void()>& cancel, const QElapsedTimer& clock) {
     ++Waiting;
     const auto leave = qScopeGuard([] { --Waiting; });
     const Ref<TWindowPTaskCB> callback = MakeRef<TWindowPTaskCB>();
@@ -81,7 +83,7 @@ bool ShowWait(const QString& server, TDbxCallKind kind, TCallState& state, const
     QEventLoop loop;
     // One turn: true when the wait is over.
     auto turn = [&]() -> bool {
-        if (state.IsEnded()) return true;
+        if (ended()) return true;
         if (inTurn) return false;
         inTurn = true;
         try {
@@ -138,7 +140,9 @@ bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<v
     });
     bool stopped = false;
     try {
-        if (!state->WaitEnded(TDbxTimeouts::WaitShownMs)) stopped = ShowWait(Server, Kind, *state, Cancel, clock);
+        if (!state->WaitEnded(TDbxTimeouts::WaitShownMs))
+            stopped = ShowWait(
+                Server, Kind, [&state] { return state->IsEnded(); }, Cancel, clock);
     } catch (...) {
         // The wait failed (its window): the call is cancelled and ends soon.
         Cancel();
@@ -147,6 +151,49 @@ bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<v
     }
     thread.join();
     if (state->Error) std::rethrow_exception(state->Error);
+    return stopped;
+}
+
+bool DbxWaitQueued(const QString& Server, TDbxCallKind Kind, grpc::CompletionQueue& Queue,
+                   const std::function<void()>& Start, const std::function<void()>& Cancel) {
+    const bool window = IsWindowThread();
+    if (window && Waiting > 0) Abort();
+    Start();
+    void* tag = nullptr;
+    bool ok = false;
+    // The queue's one event; Shutdown lets Next answer false once it was taken.
+    const auto drain = qScopeGuard([&Queue] {
+        Queue.Shutdown();
+        void* rest = nullptr;
+        bool restOk = false;
+        while (Queue.Next(&rest, &restOk)) {
+        }
+    });
+    if (!window) {
+        Queue.Next(&tag, &ok);
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto after = [](int ms) { return std::chrono::system_clock::now() + std::chrono::milliseconds(ms); };
+    if (Queue.AsyncNext(&tag, &ok, after(TDbxTimeouts::WaitShownMs)) == grpc::CompletionQueue::GOT_EVENT) return false;
+    bool got = false;
+    bool stopped = false;
+    try {
+        stopped = ShowWait(
+            Server, Kind,
+            [&] {
+                got = got || Queue.AsyncNext(&tag, &ok, after(0)) == grpc::CompletionQueue::GOT_EVENT;
+                return got;
+            },
+            Cancel, clock);
+    } catch (...) {
+        Cancel();
+        if (!got) Queue.Next(&tag, &ok);
+        throw;
+    }
+    // A stopped call ends at once.
+    if (!got) Queue.Next(&tag, &ok);
     return stopped;
 }
 

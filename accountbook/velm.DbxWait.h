@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace grpc {
+class CompletionQueue;
+} // namespace grpc
+
 namespace kv {
 
 // Whether the user may stop the wait of a call: a read may be stopped; a write may not, as
@@ -36,5 +40,10 @@ public:
 //     timer or event of the wait's pump) raises EAbort before it starts.
 bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<void()>& Call,
                  const std::function<void()>& Cancel);
+// The same wait for a call of one answer started by Start on Queue (its one event): on the
+// user-interface thread that thread itself takes the event from the queue, so a quick answer
+// costs no second thread. Shuts the queue down and drains it before it answers.
+bool DbxWaitQueued(const QString& Server, TDbxCallKind Kind, grpc::CompletionQueue& Queue,
+                   const std::function<void()>& Start, const std::function<void()>& Cancel);
 
 } // namespace kv
