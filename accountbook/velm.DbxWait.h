@@ -1,7 +1,7 @@
-// The wait of a hosted book's call on the user-interface thread: the call runs on a thread of
-// its own while the window's thread waits, and after a short while the progress window shows
-// the wait, with its stop for a read; the stop cancels the call. Off that thread a call blocks
-// its thread as before. While a call waits, no second call starts on the thread.
+// The wait of a hosted book's call on the user-interface thread: the window's thread waits
+// for the call's end without freezing, and after a short while the progress window shows the
+// wait, with its stop for a read; the stop cancels the call. Off that thread a call blocks its
+// thread as before. While a call waits, no second call starts on the thread.
 #pragma once
 
 #include "core/Exception.h"
