@@ -24,6 +24,7 @@ namespace kv {
 
 std::atomic<int> TDbxTimeouts::ConnectMs{45000};
 std::atomic<int> TDbxTimeouts::SilenceMs{180000};
+std::atomic<int> TDbxTimeouts::WaitShownMs{1000};
 
 namespace {
 
@@ -169,6 +170,10 @@ std::shared_ptr<grpc::Channel> TDbxConnection::Channel() const {
     return FChannel;
 }
 
+QString TDbxConnection::Address() const {
+    return Format(u"%s,%d", {Host, Port});
+}
+
 bool TDbxConnection::WaitConnected(int TimeoutMs, const std::function<bool()>& Stop, QString* Refusal) const {
     const auto deadline = After(TimeoutMs);
     grpc_connectivity_state state = FChannel->GetState(true);
@@ -187,7 +192,7 @@ bool TDbxConnection::WaitConnected(int TimeoutMs, const std::function<bool()>& S
         }
         const bool lasted =
             std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(FaultLastsMs);
-        const QString address = Format(u"%s,%d", {Host, Port});
+        const QString address = Address();
         QString why;
         if (fault == TLinkFault::Certificate)
             why = Format(u"帐套服务器 %s 的证书未通过验证(证书不受信任，或不是为该地址签发的)，连接已拒绝。",

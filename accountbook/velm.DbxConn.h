@@ -59,6 +59,7 @@ QString DbxLoginWaitText(int RetryAfterMs);
 struct TDbxTimeouts {
     static std::atomic<int> ConnectMs; // 45000: to reach the server
     static std::atomic<int> SilenceMs; // 180000: a call without an answer for this long ends
+    static std::atomic<int> WaitShownMs; // 1000: a call of the window's thread shows its wait after this
 };
 
 // How the hosted address UNC is reached: the setting stored for it in the program's option
@@ -101,6 +102,8 @@ public:
     std::atomic<int64_t> MaxUploadBytes{0};
 
     std::shared_ptr<grpc::Channel> Channel() const;
+    // The server as the user knows it: "host,port".
+    QString Address() const;
     // Waits until the server is reached (over TLS: its certificate verified): false after
     // TimeoutMs, or as soon as Stop answers true, or at once when the server cannot be spoken
     // to as asked (a certificate that does not verify, TLS against a plain server, a plain

@@ -117,7 +117,7 @@ std::unique_ptr<TDbxDownload> TDbxFtpAPIClient::Safe_DownloadSizeFile(const QStr
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     request.set_filename(ToUtf8(FileName));
     auto reader = stub.Safe_DownloadSizeFile(context.get(), request);
-    return TakeDownload(std::move(context), std::move(reader));
+    return TakeDownload(std::move(context), std::move(reader), FConnection->Address());
 }
 
 bool TDbxFTPSite::LoadFromXml(const QString& Xml) {

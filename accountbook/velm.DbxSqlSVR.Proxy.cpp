@@ -3,6 +3,7 @@
 
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
+#include "accountbook/velm.DbxWait.h"
 #include "accountbook/velm.DbxWire.h"
 
 #include <QIODevice>
@@ -45,14 +46,46 @@ void Check(const grpc::Status& status, const char* operation) {
     if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation);
 }
 
-template <class Reply, class Request, class Method>
-Reply Call(const TDbxConnectionPtr& connection, Method method, const Request& request, const char* operation) {
+// A call of one answer, Prepare the stub's PrepareAsync method of it; a stopped read raises
+// EDbxCallStopped unless the answer came whole.
+template <class Reply, class Request, class Prepare>
+Reply Call(const TDbxConnectionPtr& connection, Prepare prepare, const Request& request, const char* operation,
+           TDbxCallKind kind = TDbxCallKind::Read) {
     dbx::TDbxSqlSVR::Stub stub(connection->Channel());
     grpc::ClientContext context;
     connection->PrepareCall(context, false);
+    grpc::CompletionQueue queue;
     Reply reply;
-    Check((stub.*method)(&context, request, &reply), operation);
+    grpc::Status status;
+    std::unique_ptr<grpc::ClientAsyncResponseReader<Reply>> rpc;
+    const bool stopped = DbxWaitQueued(
+        connection->Address(), kind, queue,
+        [&] {
+            rpc = (stub.*prepare)(&context, request, &queue);
+            rpc->StartCall();
+            rpc->Finish(&reply, &status, &rpc);
+        },
+        [&] { context.TryCancel(); });
+    if (stopped && !status.ok()) throw EDbxCallStopped(connection->Address());
+    Check(status, operation);
     return reply;
+}
+
+// Reads the next message of a stream call, waiting as a call of one answer waits; false at
+// the end of the stream. A stopped read ends the stream (a message that came meanwhile is
+// dropped: the call is cancelled) and raises EDbxCallStopped.
+template <class Message>
+bool ReadWaited(grpc::ClientReader<Message>& reader, grpc::ClientContext& context, Message& message,
+                const QString& server, bool& ended) {
+    bool read = false;
+    const bool stopped =
+        DbxWaitCall(server, TDbxCallKind::Read, [&] { read = reader.Read(&message); }, [&] { context.TryCancel(); });
+    if (stopped) {
+        ended = true;
+        reader.Finish();
+        throw EDbxCallStopped(server);
+    }
+    return read;
 }
 
 QList<Variant> FromWireList(const google::protobuf::RepeatedPtrField<dbx::Value>& values) {
@@ -73,6 +106,7 @@ dbx::SqlRequest SqlRequest(const QString& session, const QString& sql) {
 } // namespace
 
 struct TDbxRowReader::TSource {
+    QString Server;
     std::unique_ptr<grpc::ClientContext> Context;
     std::unique_ptr<TDbxCallWatch> Watch;
     std::unique_ptr<grpc::ClientReader<dbx::RowBlock>> Reader;
@@ -98,7 +132,7 @@ bool TDbxRowReader::Next(QList<Variant>& Values) {
         if (s.Ended) return false;
         s.Block.Clear();
         s.Next = 0;
-        if (!s.Reader->Read(&s.Block)) {
+        if (!ReadWaited(*s.Reader, *s.Context, s.Block, s.Server, s.Ended)) {
             s.Ended = true;
             Check(s.Reader->Finish(), "ExecuteQuerySql");
             return false;
@@ -110,6 +144,7 @@ bool TDbxRowReader::Next(QList<Variant>& Values) {
 }
 
 struct TDbxDownload::TSource {
+    QString Server;
     std::unique_ptr<grpc::ClientContext> Context;
     std::unique_ptr<TDbxCallWatch> Watch;
     std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader;
@@ -147,7 +182,7 @@ bool TDbxDownload::Read(QByteArray& Bytes) {
     Bytes.clear();
     if (s.Ended) return false;
     dbx::DownloadPart part;
-    while (s.Reader->Read(&part)) {
+    while (ReadWaited(*s.Reader, *s.Context, part, s.Server, s.Ended)) {
         s.Watch->Touch();
         if (part.Part_case() != dbx::DownloadPart::kData) continue;
         Bytes = QByteArray::fromStdString(part.data());
@@ -167,13 +202,15 @@ void TDbxDownload::Cancel() {
 }
 
 std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> Context,
-                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader) {
+                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader,
+                                           const QString& Server) {
     auto source = std::make_unique<TDbxDownload::TSource>();
+    source->Server = Server;
     source->Watch = std::make_unique<TDbxCallWatch>(*Context);
     source->Context = std::move(Context);
     source->Reader = std::move(Reader);
     dbx::DownloadPart head;
-    if (!source->Reader->Read(&head)) {
+    if (!ReadWaited(*source->Reader, *source->Context, head, Server, source->Ended)) {
         source->Ended = true;
         Check(source->Reader->Finish(), "Download");
         RaiseBadAnswer("Download", "the server sent no head");
@@ -192,7 +229,7 @@ TDbxSqlSVRProxy::TDbxSqlSVRProxy(TDbxConnectionPtr Connection) : FConnection(std
 #define DBX_TEXT_QUERY(Name)                                                                               \
     QString TDbxSqlSVRProxy::Name() {                                                                      \
         return FromUtf8(                                                                                   \
-            Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Name, dbx::Empty(), #Name).result()); \
+            Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsync##Name, dbx::Empty(), #Name).result()); \
     }
 DBX_TEXT_QUERY(Query_AcountBookTypeIIDStr)
 DBX_TEXT_QUERY(Query_AcountBookIIDStr)
@@ -202,7 +239,7 @@ DBX_TEXT_QUERY(Query_AcountBook_Infomatioin)
 #undef DBX_TEXT_QUERY
 
 QList<Variant> TDbxSqlSVRProxy::Query_AcountBook_UserList() {
-    return FromWireList(Call<dbx::ValuesReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Query_AcountBook_UserList,
+    return FromWireList(Call<dbx::ValuesReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncQuery_AcountBook_UserList,
                                                dbx::Empty(), "Query_AcountBook_UserList")
                             .result());
 }
@@ -212,7 +249,7 @@ bool TDbxSqlSVRProxy::InitDb(const QString& AppName, const QString& DbName) {
     request.set_appname(ToUtf8(AppName));
     request.set_dbname(ToUtf8(DbName));
     const bool served =
-        Call<dbx::BoolReply>(FConnection, &dbx::TDbxSqlSVR::Stub::InitDb, request, "InitDb").result();
+        Call<dbx::BoolReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncInitDb, request, "InitDb").result();
     if (served) {
         FConnection->AppName = AppName;
         FConnection->DbName = DbName;
@@ -228,7 +265,7 @@ bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& Pa
     if (OldFormPassWord.compare(PassWord, Qt::CaseInsensitive) != 0)
         request.set_oldformpassword(ToUtf8(OldFormPassWord));
     const dbx::OpenSessionReply reply = Call<dbx::OpenSessionReply>(
-        FConnection, &dbx::TDbxSqlSVR::Stub::TryOpenSqlProxy, request, "TryOpenSqlProxy");
+        FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncTryOpenSqlProxy, request, "TryOpenSqlProxy");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
     if (Notice) *Notice = {reply.oldformpassword(), reply.retryafterms()};
     if (reply.result()) FConnection->MaxUploadBytes = reply.maxuploadbytes();
@@ -246,7 +283,7 @@ dbx::SessionRequest SessionRequest(const QString& session) {
 } // namespace
 
 TGUID TDbxSqlSVRProxy::Query_SessionUserIID(const QString& SessionIIDStr) {
-    const QString text = FromUtf8(Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Query_SessionUserIID,
+    const QString text = FromUtf8(Call<dbx::TextReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncQuery_SessionUserIID,
                                                        SessionRequest(SessionIIDStr), "Query_SessionUserIID")
                                       .result());
     return TGUID::TryParse(text).value_or(GUID_NULL);
@@ -259,12 +296,13 @@ int TDbxSqlSVRProxy::ChangePassword(const QString& SessionIIDStr, const QString&
     request.set_oldpassword(ToUtf8(OldPassWord));
     request.set_oldformoldpassword(ToUtf8(OldFormOldPassWord));
     request.set_newpassword(ToUtf8(NewPassWord));
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ChangePassword, request, "ChangePassword")
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncChangePassword, request, "ChangePassword",
+                                  TDbxCallKind::Write)
         .result();
 }
 
 void TDbxSqlSVRProxy::CloseSession(const QString& SessionIIDStr) {
-    Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::CloseSession, SessionRequest(SessionIIDStr),
+    Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncCloseSession, SessionRequest(SessionIIDStr),
                            "CloseSession");
 }
 
@@ -275,7 +313,7 @@ std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadDb(const QString& Session
     dbx::SessionRequest request;
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     auto reader = stub.DownloadDb(context.get(), request);
-    return TakeDownload(std::move(context), std::move(reader));
+    return TakeDownload(std::move(context), std::move(reader), FConnection->Address());
 }
 
 std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadAnnex(const QString& SessionIIDStr,
@@ -287,7 +325,7 @@ std::unique_ptr<TDbxDownload> TDbxSqlSVRProxy::DownloadAnnex(const QString& Sess
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     request.set_filename(ToUtf8(FileName));
     auto reader = stub.DownloadAnnex(context.get(), request);
-    return TakeDownload(std::move(context), std::move(reader));
+    return TakeDownload(std::move(context), std::move(reader), FConnection->Address());
 }
 
 int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream, int FileSize,
@@ -346,12 +384,13 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
 int TDbxSqlSVRProxy::Noop(const QString& SessionIIDStr) {
     dbx::SessionRequest request;
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::Noop, request, "Noop").result();
+    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncNoop, request, "Noop").result();
 }
 
 int TDbxSqlSVRProxy::ExecuteBatchSql(const QString& SessionIIDStr, const QString& SqlStr, QString* Cause) {
-    const dbx::ResultReply reply = Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteBatchSql,
-                                                          SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql");
+    const dbx::ResultReply reply =
+        Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteBatchSql,
+                               SqlRequest(SessionIIDStr, SqlStr), "ExecuteBatchSql", TDbxCallKind::Write);
     if (Cause) *Cause = FromUtf8(reply.cause());
     return reply.result();
 }
@@ -360,6 +399,7 @@ std::unique_ptr<TDbxRowReader> TDbxSqlSVRProxy::ExecuteQuerySql(const QString& S
                                                                 const QString& SqlStr) {
     dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
     auto source = std::make_unique<TDbxRowReader::TSource>();
+    source->Server = FConnection->Address();
     source->Context = std::make_unique<grpc::ClientContext>();
     FConnection->PrepareCall(*source->Context, true);
     source->Watch = std::make_unique<TDbxCallWatch>(*source->Context);
@@ -373,15 +413,15 @@ int TDbxSqlSVRProxy::ExecuteEffectSql(const QString& SessionIIDStr, const QStrin
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     request.set_sqlstr(ToUtf8(SqlStr));
     request.set_recordsaffected(RecordsAffected);
-    const dbx::EffectReply reply = Call<dbx::EffectReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteEffectSql,
-                                                          request, "ExecuteEffectSql");
+    const dbx::EffectReply reply = Call<dbx::EffectReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteEffectSql,
+                                                          request, "ExecuteEffectSql", TDbxCallKind::Write);
     RecordsAffected = reply.recordsaffected();
     if (Cause) *Cause = FromUtf8(reply.cause());
     return reply.result();
 }
 
 Variant TDbxSqlSVRProxy::ExecuteOneValueSql(const QString& SessionIIDStr, const QString& SqlStr) {
-    return FromWire(Call<dbx::OneValueReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteOneValueSql,
+    return FromWire(Call<dbx::OneValueReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteOneValueSql,
                                              SqlRequest(SessionIIDStr, SqlStr), "ExecuteOneValueSql")
                         .result());
 }
@@ -389,7 +429,7 @@ Variant TDbxSqlSVRProxy::ExecuteOneValueSql(const QString& SessionIIDStr, const 
 int TDbxSqlSVRProxy::ExecuteValueSql(const QString& SessionIIDStr, const QString& SqlStr, Variant& V,
                                      QString* Cause) {
     const dbx::ValueSqlReply reply = Call<dbx::ValueSqlReply>(
-        FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteValueSql, SqlRequest(SessionIIDStr, SqlStr), "ExecuteValueSql");
+        FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteValueSql, SqlRequest(SessionIIDStr, SqlStr), "ExecuteValueSql");
     V = FromWire(reply.v());
     if (Cause) *Cause = FromUtf8(reply.cause());
     return reply.result();
@@ -398,7 +438,7 @@ int TDbxSqlSVRProxy::ExecuteValueSql(const QString& SessionIIDStr, const QString
 bool TDbxSqlSVRProxy::ExecuteColArrySql(const QString& SessionIIDStr, const QString& SqlStr,
                                         QList<Variant>& VArry) {
     const dbx::ColArryReply reply =
-        Call<dbx::ColArryReply>(FConnection, &dbx::TDbxSqlSVR::Stub::ExecuteColArrySql,
+        Call<dbx::ColArryReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncExecuteColArrySql,
                                 SqlRequest(SessionIIDStr, SqlStr), "ExecuteColArrySql");
     VArry = FromWireList(reply.varry());
     return reply.result();

@@ -1,7 +1,8 @@
 // The client of the account-book service: one method per server method, parameters in the
 // server's order. Every method raises: EDbxLinkError when the link is lost (transport, refused
 // transport account, unknown session), ESqlError when the server's statement failed (the
-// session stays), Exception for an answer that makes no sense. Holds no state of its own.
+// session stays), EDbxCallStopped when the user stopped the wait of a read (velm.DbxWait),
+// Exception for an answer that makes no sense. Holds no state of its own.
 #pragma once
 
 #include "accountbook/velm.DbxConn.h"
@@ -59,10 +60,11 @@ private:
     std::unique_ptr<TSource> FSource;
 };
 
-// Takes over a download call started on Context: reads its head (a call that ends without one
-// raises as the proxy does) and leaves the bytes to Read.
+// Takes over a download call started on Context to Server ("host,port"): reads its head (a
+// call that ends without one raises as the proxy does) and leaves the bytes to Read.
 std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> Context,
-                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader);
+                                           std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader,
+                                           const QString& Server);
 // Raises for a failed status of a call: EDbxLinkError, ESqlError or Exception as the proxy
 // describes them; Operation names the call. A session the server no longer knows raises with
 // DbxNoSessionText, never with the server's own text.

@@ -1,7 +1,7 @@
 // The hosted data connection against zezer-bookd on a loopback port: the data connections'
 // suite, the logins that open a session and those refused, the addresses the driver opens, a
-// lost server that is found again with a new session, the keep-alive, and Disconnect of a
-// connection shared with its information element.
+// lost server that is found again with a new session, the keep-alive, Disconnect of a
+// connection shared with its information element, and the wait for a server that has stalled.
 #include "accountbook/DataConn.Dbx.Jet.h"
 
 #include "TestServer.h"
@@ -9,7 +9,11 @@
 #include "accountbook/tests/DataConnSuite.h"
 #include "accountbook/tests/TestDriver.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "StalledServer.h"
+#include "accountbook/velm.DbxWait.h"
+#include "core/Velm.PTaskCB.Window.h"
 #include "core/Velm.UNcParser.h"
+#include "core/tests/TestShots.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,19 @@ TConnUnderTest HostedConn() {
     auto books = std::make_shared<THostedBooks>();
     return {books->Connect(), books->UNC(), books};
 }
+
+// A book served by zezer-bookd as a program of its own, which the test stalls, and the
+// administrator's data connection to it.
+struct TStallableServer {
+    bool App = (TestApp(), true); // the waits show windows
+    QTemporaryDir Dir;
+    bool Made = CreateAccountBook(Dir.filePath(u"账套.wdb"_qs)) != nullptr;
+    TBookdProcess Server{QStringLiteral(ZEZER_BOOKD), Dir.path()};
+    TStallGuard Stalls{Server.Server};
+    Ref<ISqlDataConn> Conn = HostedSqlConn(Server.Port, u"账套"_qs, u"Administrator"_qs, QString());
+
+    QString Address() const { return u"127.0.0.1,%1"_qs.arg(Server.Port); }
+};
 
 } // namespace
 
@@ -212,4 +229,89 @@ TEST(TJetDbxConn, DisconnectLeavesTheSharedConnectionToTheInformationElement) {
     EXPECT_TRUE(conn->Connect(nullptr));
     Variant v;
     EXPECT_EQ(conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+}
+
+// A read that a stalled server leaves unanswered shows the progress window with its stop; the
+// user's click on "中止" ends the read with a message naming the server, the link stays, and
+// the book answers again once the server goes on.
+TEST(TJetDbxConn, AReadThatAStalledServerLeavesUnansweredEndsAtTheUsersStop) {
+    TStallableServer served;
+    ASSERT_TRUE(served.Conn);
+    const QString count = u"select Count(1) From Audit;"_qs;
+    Variant v;
+    served.Conn->ExecuteOneValueSql(count, v);
+    const Variant users = v;
+    served.Stalls.Stall();
+
+    bool stopShown = false;
+    QString waitText;
+    TUserStopsWaits user([&](TFmProgress& window) {
+        stopShown = window.Estop->isVisible();
+        waitText = window.ADrawer.TaskName + u'|' + window.ADrawer.Info;
+        window.grab().save(ShotPath(u"DbxWait-read.png"_qs));
+    });
+    QString stopped;
+    try {
+        served.Conn->ExecuteOneValueSql(count, v);
+        ADD_FAILURE() << "the read of a stalled server answered";
+    } catch (const EDbxCallStopped& e) {
+        stopped = e.Message();
+    }
+    EXPECT_EQ(user.Stopped, 1);
+    EXPECT_TRUE(stopShown);
+    EXPECT_TRUE(waitText.contains(served.Address())) << waitText.toStdString();
+    EXPECT_EQ(stopped, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(served.Address()));
+    EXPECT_EQ(ShownProgress(), nullptr);
+    // Only the call ended: the link works, and the other reads' failures say why.
+    EXPECT_TRUE(served.Conn->ConnectOK());
+    EXPECT_FALSE(served.Conn->Get_ConnErrored());
+    EXPECT_TRUE(WithFailureCause(u"读取失败"_qs, served.Conn.get()).contains(stopped));
+
+    served.Stalls.Go();
+    served.Conn->ExecuteOneValueSql(count, v);
+    EXPECT_EQ(v.ToInt(), users.ToInt());
+}
+
+// A write to a stalled server shows the progress window without a stop and says that the write
+// cannot be stopped; no other call enters the connection meanwhile; the write ends as the
+// server answers once it goes on.
+TEST(TJetDbxConn, AWriteToAStalledServerWaitsWithoutAStopAndNoOtherCallEntersMeanwhile) {
+    TStallableServer served;
+    ASSERT_TRUE(served.Conn);
+    served.Stalls.Stall();
+
+    bool stopShown = true;
+    QString waitText;
+    bool secondRefused = false;
+    TUserStopsWaits user([&](TFmProgress& window) {
+        stopShown = window.Estop->isVisible();
+        waitText = window.ADrawer.TaskName + u'|' + window.ADrawer.Info;
+        window.grab().save(ShotPath(u"DbxWait-write.png"_qs));
+        // A timer's read while the write waits is refused before it reaches the server.
+        try {
+            Variant v;
+            served.Conn->ExecuteOneValueSql(u"select Count(1) From EProvider;"_qs, v);
+        } catch (const EAbort&) {
+            secondRefused = true;
+        }
+        served.Stalls.Go();
+    });
+    const HRESULT written = served.Conn->ExecuteBatchSql(
+        u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+        u"('{6F1C7A0E-0B7B-4C8E-9B7A-2A1C3D4E5F60}','{6F1C7A0E-0B7B-4C8E-9B7A-2A1C3D4E5F61}',0,'东风','东风配件');"_qs);
+    EXPECT_EQ(written, S_OK);
+    EXPECT_FALSE(waitText.isEmpty()) << "the wait showed";
+    EXPECT_EQ(user.Stopped, 0);
+    EXPECT_FALSE(stopShown);
+    EXPECT_TRUE(waitText.contains(served.Address()) && waitText.contains(u"写入不能中止"_qs)) << waitText.toStdString();
+    EXPECT_TRUE(secondRefused);
+    // The pooled window gets its stop back for the next task.
+    const Ref<TWindowPTaskCB> next = MakeRef<TWindowPTaskCB>();
+    next->BeginTask(u"读取"_qs);
+    ASSERT_TRUE(next->Window());
+    EXPECT_FALSE(next->Window()->Estop->isHidden());
+    next->EndTask();
+    Variant v;
+    served.Conn->ExecuteOneValueSql(u"select Count(1) From EProvider where ProviderName='东风配件';"_qs, v);
+    EXPECT_EQ(v.ToInt(), 1);
 }

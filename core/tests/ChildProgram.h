@@ -104,6 +104,10 @@ public:
     void Kill() {
         if (FPid > 0) ::kill(FPid, SIGKILL);
     }
+    // Any signal: SIGSTOP stalls the child as a hung machine would, SIGCONT lets it go on.
+    void Signal(int Sig) {
+        if (FPid > 0) ::kill(FPid, Sig);
+    }
     int ExitCode() const { return FExitCode; }
     bool Crashed() const { return FSignalled; } // ended by a signal
 

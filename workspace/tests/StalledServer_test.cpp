@@ -1,0 +1,138 @@
+// The main window and the hosted book's download on a book whose server stalls (stopped with a
+// signal, as a hung machine stops answering): the progress window shows the wait, its "中止"
+// clicked through the window system ends the read with a message naming the server, nothing
+// is left half made, and the book works again once the server goes on.
+#include "accountbook/velm.WizContext.DownLocal.h"
+#include "bookserver/tests/StalledServer.h"
+#include "core/Velm.Wizard.Fm.h"
+#include "workspace/Kv.AccountBook.h"
+#include "workspace/tests/TestRoad.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+QStringList ShownTexts(const TScriptedUIService& Ui) {
+    QStringList texts;
+    for (const auto& shown : Ui.Shown)
+        texts << QString::number(int(shown.Kind)) + u" | "_qs + shown.Caption + u" | "_qs + shown.Text + u" | "_qs +
+                     shown.Details;
+    return texts;
+}
+
+} // namespace
+
+TEST(TStalledServer, TheMainWindowShowsTheWaitItsStopEndsTheReadAndTheListComesWhenTheServerGoesOn) {
+    QTemporaryDir books;
+    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
+    ASSERT_GT(server.Port, 0);
+    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
+    TStallGuard stall(server.Server);
+
+    TRoad road(u"StalledServer"_qs);
+    TScriptedUIService ui;
+    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    ASSERT_TRUE(road.Window->ActiveBook());
+    TFmMain& window = *road.Window;
+    const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
+    const Ref<ISqlMaker> maker = conn->Get_SqlMaker();
+    ASSERT_EQ(conn->ExecuteBatchSql(Format(u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) "
+                                           u"values (%s,%s,0,'东风','东风配件');",
+                                           {maker->GUIDToSql(CreateRandomGUID()), maker->GUIDToSql(KvProviderTypeIID)})),
+              S_OK);
+    road.ClickTab(u"导航"_qs);
+
+    // The server stalls; the user opens the list of providers and stops the wait that shows.
+    stall.Stall();
+    TUserStopsWaits user([&](TFmProgress& progress) {
+        EXPECT_FALSE(window.isEnabled()) << "the wait keeps the user's input from the window";
+        QImage shot = window.grab().toImage();
+        QPainter painter(&shot);
+        painter.drawPixmap(progress.frameGeometry().topLeft() - window.frameGeometry().topLeft(), progress.grab());
+        painter.end();
+        shot.save(road.Shots.filePath(u"wait-over-window.png"_qs));
+    });
+    road.ClickNavigator(road.NavigatorNode(u"供货商"_qs, u"组织机构"_qs));
+    // Each read the click makes waits and is stopped on its own.
+    EXPECT_GE(user.Stopped, 1);
+    EXPECT_EQ(ShownProgress(), nullptr);
+    EXPECT_TRUE(window.isEnabled());
+    const QString stopped = u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address);
+    const QStringList said = ShownTexts(ui);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    EXPECT_GE(errors.size(), 1) << said.join(u"\n"_qs).toStdString();
+    EXPECT_LE(errors.size(), user.Stopped) << said.join(u"\n"_qs).toStdString();
+    for (const auto& error : errors) EXPECT_EQ(error.Text, stopped);
+    for (const QString& text : said) EXPECT_FALSE(text.contains(u"网络连接错误"_qs)) << text.toStdString();
+
+    // The server goes on: the list comes at the next click, on the same link.
+    stall.Go();
+    const int stops = user.Stopped;
+    road.ClickButton(u"刷新"_qs);
+    road.ClickNavigator(road.NavigatorNode(u"供货商"_qs, u"组织机构"_qs));
+    EXPECT_EQ(user.Stopped, stops);
+    ASSERT_TRUE(road.ShownList());
+    EXPECT_TRUE(road.ListShows(u"东风配件"_qs));
+    EXPECT_TRUE(conn->ConnectOK());
+}
+
+TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile) {
+    TServedScope served;
+    ASSERT_GT(served.Port, 0);
+    const Ref<TKv13AccountBookElement> book = LogIn(served, served.UNC());
+    ASSERT_TRUE(book);
+    TStallGuard stall(served.Server);
+    QTemporaryDir folder;
+    const QString local = folder.filePath(u"下载.wdb"_qs);
+
+    TScriptedUIService ui;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        auto& w = dynamic_cast<TFmWizard&>(dialog);
+        w.BtNext->click();
+        w.findChild<QLineEdit*>(u"EDir"_qs)->setText(folder.path());
+        w.findChild<QLineEdit*>(u"EAccountBookFileName"_qs)->setText(u"下载"_qs);
+        w.BtNext->click();
+        w.findChild<QCheckBox*>(u"ELoc"_qs)->setChecked(false);
+        // "完成" with the server stalled.
+        stall.Stall();
+        w.BtNext->click();
+    });
+    bool stopShown = false;
+    TUserStopsWaits user([&](TFmProgress& progress) {
+        stopShown = progress.Estop->isVisible();
+        progress.grab().save(ShotPath(u"StalledServer/download-wait.png"_qs));
+    });
+    book->DownloadToLocal(nullptr);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_EQ(user.Stopped, 1);
+    EXPECT_TRUE(stopShown);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1) << ShownTexts(ui).join(u"\n"_qs).toStdString();
+    EXPECT_TRUE(errors[0].Text.startsWith(u"帐套下载失败，未生成文件"_qs)) << errors[0].Text.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(u"帐套服务器 127.0.0.1,%1 没有应答，读取已中止。"_qs.arg(served.Port)))
+        << errors[0].Text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local));
+    EXPECT_FALSE(QFileInfo::exists(DownloadWorkFileName(local)));
+
+    // The server goes on: the book downloads whole. The stopped download may hold the server's
+    // turn a moment after it goes on; that refusal is no fault here.
+    stall.Go();
+    const Ref<IFileBackConn> files = Supports<IFileBackConn>(book->Get_SqlDataConn());
+    ASSERT_TRUE(files);
+    QElapsedTimer clock;
+    clock.start();
+    HRESULT result = E_FAIL;
+    while ((result = DownloadBookToFile(files.get(), local, nullptr)) != S_OK && clock.elapsed() < 60000)
+        QThread::msleep(200);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_TRUE(QFileInfo::exists(local));
+    EXPECT_EQ(user.Stopped, 1);
+    book->Logout();
+}
