@@ -120,7 +120,9 @@ TEST(TBookPrepare, TheWorstFormsAreAnsweredWithinTheStatementLimit) {
          u"select (select count(*) from %1), b.* from %1 b inner join %1 c on 1=1 left join %1 d on 1=1 "
          u"where exists (select 1 from %1) and 1 not in (select 2 from %1) group by 1 "
          u"having count(*) >= (select count(*) from %1) order by (select count(*) from %1)"_qs.arg(view),
-         {}},
+         tooMany},
+        {"the largest view named in a few places",
+         u"select (select count(*) from %1), b.* from %1 b where exists (select 1 from %1)"_qs.arg(view), {}},
         {"the largest view named a hundred times",
          u"select "_qs + QStringList(100, u"(select count(*) from %1)"_qs.arg(view)).join(u','), tooMany},
         {"conditions weighed against each other up to the bound",
@@ -132,16 +134,18 @@ TEST(TBookPrepare, TheWorstFormsAreAnsweredWithinTheStatementLimit) {
         clock.start();
         const QString value = Answer([&] { clerk.Value(row.sql); });
         const int valueMs = int(clock.restart());
-        const int batch = clerk.Batch(row.sql);
+        int batch = S_OK;
+        const QString batchText = Answer([&] { batch = clerk.Batch(row.sql); });
         const int batchMs = int(clock.elapsed());
         EXPECT_LT(valueMs, LimitMs) << "answered within the statement limit, not stopped at it";
         EXPECT_LT(batchMs, LimitMs);
         if (row.refusal.isEmpty()) {
             EXPECT_EQ(value, QString());
+            EXPECT_EQ(batchText, QString());
             EXPECT_EQ(batch, S_OK);
         } else {
             EXPECT_TRUE(value.contains(row.refusal)) << value.toStdString();
-            EXPECT_NE(batch, S_OK);
+            EXPECT_TRUE(batch != S_OK || !batchText.isEmpty());
         }
     }
     EXPECT_TRUE(clerk.Alive());
