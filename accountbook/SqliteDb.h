@@ -290,8 +290,8 @@ public:
     // one table (about 30,000 tokens) took 0.1-0.16 s, 10,000 0.3-0.5 s, 20,000 1.2-1.4 s; 64
     // joined tables with 5,000 conditions 1.8 s; a sub-select flattened ten levels deep with
     // four references a level (390 characters) 6.7 s (SQLite 3.40, one core). At this bound
-    // the worst of these forms prepares in about 0.2 s; the program's largest statements, with
-    // the views they name, count a few thousand.
+    // the worst of them prepares in 0.07 s (6,665 ANDed comparisons), 0.1-0.2 s on a busy
+    // machine; the book's largest view counts 4,261, the program's statements a few thousand.
     static constexpr int64_t GuardedStatementTokens = 40000;
     // The code of the refusal of a longer one: SQLITE_TOOBIG, marked as this layer's.
     static constexpr int TooManyTokensCode = 18 /* SQLITE_TOOBIG */ | (0x80 << 8);

@@ -146,7 +146,7 @@ TEST(TBookBounds, AWriterBeyondTheWriteLimitIsEndedAndHoldsNoOtherWriterLonger) 
     EXPECT_LT(clock.elapsed(), 3 * options.WriteMs) << "the writer ended at the write limit";
     EXPECT_TRUE(clerk.Alive());
     // A reader is no writer: it runs to the statement limit, not the write limit.
-    EXPECT_EQ(admin.Value(u"select count(*) from "_qs + NumbersSql(3, 5)).ToInt(), 5000000);
+    EXPECT_EQ(admin.Value(u"select count(*) from "_qs + NumbersSql(3, 30)).ToInt(), 30000000);
     books.Stop();
     EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='endless'"_qs), 0);
     EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='posted'"_qs), 1);
