@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <future>
+#include <thread>
 
 using namespace kv;
 using namespace kv::test;
@@ -165,9 +166,13 @@ TEST(TBookPrepare, DeepWithIsRefusedAtOnceWhileAnotherUsersPostGoesThrough) {
     clock.start();
     auto batch = std::async(std::launch::async, [&] { return clerk.Batch(NestedWith(16)); });
     auto query = std::async(std::launch::async, [&] { return Answer([&] { clerk.Value(NestedWith(16)); }); });
+    // The post comes in the same moment, once the batch would have taken the writer's turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QElapsedTimer posting;
+    posting.start();
     const QString post = u"insert into DbValue(IID,FdName) values (%1,'posted');\r\r\n"_qs.arg(G(CreateRandomGUID()));
     EXPECT_EQ(admin.Batch(post), S_OK);
-    EXPECT_LT(clock.elapsed(), options.WriteMs) << "the post finished within the write limit";
+    EXPECT_LT(posting.elapsed(), options.WriteMs) << "the post finished within the write limit";
     EXPECT_NE(batch.get(), S_OK);
     EXPECT_TRUE(query.get().contains(u"语句含 WITH"_qs));
     EXPECT_LT(clock.elapsed(), LimitMs) << "both refused within the statement limit";
