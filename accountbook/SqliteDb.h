@@ -291,7 +291,8 @@ public:
     // joined tables with 5,000 conditions 1.8 s; a sub-select flattened ten levels deep with
     // four references a level (390 characters) 6.7 s (SQLite 3.40, one core). At this bound
     // the worst of them prepares in 0.07 s (6,665 ANDed comparisons), 0.1-0.2 s on a busy
-    // machine; the book's largest view counts 4,261, the program's statements a few thousand.
+    // machine. The book's largest view counts 4,261, the program's largest statement (the month
+    // settlement's insert of period prices, through that view) 8,984.
     static constexpr int64_t GuardedStatementTokens = 40000;
     // The code of the refusal of a longer one: SQLITE_TOOBIG, marked as this layer's.
     static constexpr int TooManyTokensCode = 18 /* SQLITE_TOOBIG */ | (0x80 << 8);
