@@ -89,6 +89,12 @@ constexpr const char* RefusedWords[] = {"distinctrow", "transform", "pivot", "pa
 // four decimals) or not
 // parse at all (left(, right().
 constexpr const char* RefusedFunctions[] = {"date", "time", "format", "round", "left", "right"};
+// The words of SQL that a statement's measure never takes for a column.
+constexpr const char* MeasureKeyWords[] = {
+    "select", "from", "where", "as", "and", "or", "not", "in", "is", "null", "like", "between", "case", "when",
+    "then", "else", "end", "distinct", "all", "on", "join", "inner", "left", "outer", "cross", "group", "by",
+    "order", "having", "union", "except", "intersect", "limit", "asc", "desc", "exists", "values", "insert",
+    "into", "update", "set", "delete", "escape", "collate", "nocase"};
 // The words that RewriteTokens rewrites.
 constexpr const char* RewrittenWords[] = {"now", "true", "false", "isnull", "top", "delete"};
 
@@ -120,6 +126,11 @@ public:
 
     QString Run() {
         Tokenize();
+        if (Watch && Watch->Views) {
+            const TMeasure measure = Measure(0, *Watch->Views);
+            Watch->Expanded = measure.Tokens;
+            Watch->With = measure.With;
+        }
         MarkAssignments();
         RewriteTokens();
         return RewriteStatement();
@@ -138,7 +149,215 @@ public:
         return false;
     }
 
+    // The expanded size of a view's definition, "CREATE VIEW name AS ...", with the views
+    // measured so far; nullopt when it names one not measured yet.
+    std::optional<TJetTranslator::TViewSize> MeasureView(const TJetTranslator::TViewSizes& views) {
+        Tokenize();
+        const int as = FindTopWord(-1, "as");
+        if (as < 0) Fail(QStringLiteral("a view without AS"));
+        TMeasure measure = Measure(as + 1, views);
+        if (measure.Unknown) return std::nullopt;
+        return TJetTranslator::TViewSize{measure.Tokens, measure.Column, measure.Arms, std::move(measure.Columns), true};
+    }
+
 private:
+    // The expanded size of the tokens from First on (see TJetTranslator).
+    struct TMeasure {
+        int64_t Tokens = 0;
+        int64_t Column = 0;
+        int64_t Arms = 1;
+        QHash<QString, int64_t> Columns;
+        bool With = false;
+        bool Unknown = false; // a view not measured yet was named
+    };
+    // Sums and products stop at a bound far above any cap, so a text that nests its products
+    // deeply is counted as huge, never as a number that overflowed.
+    static constexpr int64_t Huge = int64_t(1) << 50;
+    static int64_t SatAdd(int64_t a, int64_t b) { return std::min(Huge, a + b); }
+    static int64_t SatMul(int64_t a, int64_t b) { return a != 0 && b > Huge / a ? Huge : std::min(Huge, a * b); }
+
+    // One SELECT being measured: its own tokens, and what it holds.
+    struct TScope {
+        struct TColumn {
+            int64_t Own = 0, Held = 0;
+            size_t RefFrom = 0, RefTo = 0; // its references in Refs
+            int NameAt = -1;               // the token that names it
+            bool Aliased = false;
+        };
+        int Depth = 0; // of its own tokens' level
+        int64_t Own = 0, FromOn = 0;
+        std::vector<int> Refs;  // the tokens that may be columns of what it holds
+        int64_t Held = 0;       // the sizes of the sub-selects and views it holds
+        int64_t HeldColumn = 0; // the largest column of those held directly
+        QHash<QString, int64_t> HeldColumns; // their columns by name, the largest of a name
+        int64_t HeldArms = 0;   // the arms of the compound ones among them
+        int64_t Arms = 0;       // its SELECT words
+        int64_t From = 0, MaxFrom = 1;
+        bool InColumns = false, InFrom = false, PastFrom = false;
+        // An aggregate, grouped or DISTINCT SELECT, which SQLite computes apart and never
+        // flattens into the query that reads it: its columns are not copied.
+        bool Apart = false;
+        std::vector<TColumn> Columns;
+
+        void Hold(const TMeasure& inner) {
+            Held = SatAdd(Held, inner.Tokens);
+            HeldColumn = std::max(HeldColumn, inner.Column);
+            for (auto c = inner.Columns.constBegin(); c != inner.Columns.constEnd(); ++c)
+                if (HeldColumns.value(c.key(), -1) < c.value()) HeldColumns.insert(c.key(), c.value());
+            if (inner.Arms > 1) HeldArms = SatAdd(HeldArms, inner.Arms);
+            if (InColumns) Columns.back().Held = SatAdd(Columns.back().Held, inner.Tokens);
+        }
+        void Count(int reference) {
+            ++Own;
+            if (reference >= 0) Refs.push_back(reference);
+            if (PastFrom) ++FromOn;
+            if (InColumns) {
+                ++Columns.back().Own;
+                Columns.back().RefTo = Refs.size();
+            }
+        }
+        void NewColumn() {
+            Columns.emplace_back();
+            Columns.back().RefFrom = Columns.back().RefTo = Refs.size();
+        }
+    };
+
+    // The name of a word or quoted name in lower case.
+    QString NameOf(int i) const {
+        QStringView name = Text(i);
+        if (T[i].Kind == TTokKind::Name) name = name.mid(1, name.size() - 2);
+        return name.toString().toLower();
+    }
+
+    // What a scope counts for in the one that holds it.
+    TMeasure Closed(const TScope& s) const {
+        // Each reference may be replaced by the column of its name that the scope holds, or by
+        // the largest one when no column has its name.
+        const auto refs = [&](size_t from, size_t to) {
+            int64_t sum = 0;
+            for (size_t r = from; r < to && s.HeldColumn > 0; ++r)
+                sum = SatAdd(sum, s.HeldColumns.value(NameOf(s.Refs[r]), s.HeldColumn));
+            return sum;
+        };
+        TMeasure m;
+        const int64_t from = std::max(s.MaxFrom, s.From);
+        const int64_t copies = SatAdd(from - 1, SatMul(s.HeldArms, SatAdd(1, s.HeldColumn)));
+        m.Tokens = SatAdd(SatAdd(s.Own, refs(0, s.Refs.size())), SatAdd(SatMul(s.FromOn, copies), s.Held));
+        m.Column = s.Apart || !s.Columns.empty() ? 0 : m.Tokens;
+        for (const TScope::TColumn& c : s.Columns) {
+            const int64_t size = s.Apart ? 0 : SatAdd(SatAdd(c.Own, refs(c.RefFrom, c.RefTo)), c.Held);
+            m.Column = std::max(m.Column, size);
+            if (c.NameAt >= 0) {
+                const QString name = NameOf(c.NameAt);
+                if (m.Columns.value(name, -1) < size) m.Columns.insert(name, size);
+            }
+        }
+        m.Arms = std::max<int64_t>(1, s.Arms);
+        return m;
+    }
+
+    // Whether a word or quoted name may be a column that SQLite replaces by what a sub-select or
+    // view computes for it: no keyword, function, qualifier or alias.
+    bool IsReference(int i) const {
+        if (T[i].Kind == TTokKind::Word)
+            for (const char* keyword : MeasureKeyWords)
+                if (Eq(Text(i), keyword)) return false;
+        const int next = NextSig(i);
+        return !(next >= 0 && (T[next].Kind == TTokKind::LParen || IsPunct(next, "."))) && !IsWord(PrevSig(i), "as");
+    }
+
+    // The view a word or quoted name names, or null.
+    const TJetTranslator::TViewSize* ViewNamed(int i, const TJetTranslator::TViewSizes& views) const {
+        if (views.isEmpty()) return nullptr;
+        const auto found = views.constFind(NameOf(i));
+        return found == views.constEnd() ? nullptr : &found.value();
+    }
+
+    // One pass over the tokens from First on, keeping a scope for each open sub-select.
+    TMeasure Measure(int first, const TJetTranslator::TViewSizes& views) {
+        std::vector<TScope> open(1);
+        open.back().Depth = first < Size() ? T[first].Depth : 0;
+        bool with = false, unknown = false;
+        for (int i = first; i < Size(); ++i) {
+            Step();
+            const TToken& t = T[i];
+            if (t.Kind == TTokKind::Space) continue;
+            TScope* s = &open.back();
+            if (t.Kind == TTokKind::RParen && open.size() > 1 && t.Depth == s->Depth - 1) {
+                const TMeasure inner = Closed(*s);
+                open.pop_back();
+                s = &open.back();
+                s->Hold(inner);
+                s->Count(-1);
+                continue;
+            }
+            const bool word = t.Kind == TTokKind::Word || t.Kind == TTokKind::Name;
+            const bool reference = word && IsReference(i);
+            s->Count(reference ? i : -1);
+            if (t.Kind == TTokKind::LParen) {
+                const int next = NextSig(i);
+                if (IsWord(next, "select") || IsWord(next, "values")) {
+                    open.emplace_back();
+                    open.back().Depth = t.Depth + 1;
+                }
+                continue;
+            }
+            if (word && !IsPunct(NextSig(i), ".")) { // a qualifier names no view
+                if (const TJetTranslator::TViewSize* view = ViewNamed(i, views)) {
+                    if (!view->Known) unknown = true;
+                    s->Hold(TMeasure{view->Tokens, view->Column, view->Arms, view->Columns});
+                }
+            }
+            if (t.Kind == TTokKind::Word) {
+                const QStringView w = Text(i);
+                if (Eq(w, "with")) with = true;
+                if ((Eq(w, "count") || Eq(w, "sum") || Eq(w, "last")) && NextSig(i) >= 0 &&
+                    T[NextSig(i)].Kind == TTokKind::LParen)
+                    s->Apart = true;
+            }
+            if (t.Depth != s->Depth) continue;
+            if (s->InColumns && word && !s->Columns.back().Aliased) {
+                // A column is named by its alias, else by its last name ("t.Amount": Amount).
+                const int next = NextSig(i);
+                const bool alias = IsWord(PrevSig(i), "as");
+                if (alias || (reference && !(next >= 0 && IsPunct(next, ".")))) {
+                    s->Columns.back().NameAt = i;
+                    s->Columns.back().Aliased = alias;
+                }
+            }
+            if (IsPunct(i, ",")) {
+                if (s->InColumns) s->NewColumn();
+                if (s->InFrom) ++s->From;
+            } else if (IsWord(i, "select") || IsWord(i, "values")) {
+                ++s->Arms;
+                s->InColumns = true;
+                s->InFrom = false;
+                s->MaxFrom = std::max(s->MaxFrom, s->From);
+                s->From = 0;
+                s->NewColumn();
+            } else if (IsWord(i, "from")) {
+                s->InColumns = false;
+                s->InFrom = s->PastFrom = true;
+                s->From = 1;
+            } else if (IsWord(i, "distinct")) {
+                s->Apart = true;
+            } else if (IsWord(i, "group")) {
+                s->Apart = true;
+                s->InColumns = s->InFrom = false;
+            } else if (IsWord(i, "join")) {
+                if (s->InFrom) ++s->From;
+            } else if (IsWord(i, "where") || IsWord(i, "having") || IsWord(i, "order") ||
+                       IsWord(i, "limit") || IsWord(i, "union") || IsWord(i, "except") || IsWord(i, "intersect")) {
+                s->InColumns = s->InFrom = false;
+            }
+        }
+        Q_ASSERT(open.size() == 1); // the tokenizer refused unbalanced parentheses
+        TMeasure m = Closed(open.back());
+        m.With = with;
+        m.Unknown = unknown;
+        return m;
+    }
+
     const QString& S;
     TJetTranslator::TWatch* const Watch;
     std::vector<TToken> T;
@@ -656,6 +875,37 @@ private:
 
 QString TJetTranslator::Translate(const QString& jetSql, TWatch* Watch) {
     return TTranslation(jetSql, Watch).Run();
+}
+
+TJetTranslator::TViewSizes TJetTranslator::ViewSizes(const QList<std::pair<QString, QString>>& Views) {
+    TViewSizes sizes;
+    for (const auto& [name, sql] : Views)
+        sizes.insert(name.toLower(), TViewSize{});
+    // Each round measures the views whose views are all measured; what is left after a round
+    // that measured none names views in a circle.
+    QList<std::pair<QString, QString>> left = Views;
+    while (!left.isEmpty()) {
+        QList<std::pair<QString, QString>> later;
+        for (const auto& [name, sql] : left) {
+            std::optional<TViewSize> size;
+            try {
+                size = TTranslation(sql, nullptr).MeasureView(sizes);
+            } catch (const ETranslateError&) {
+                size = TViewSize{sql.size(), sql.size(), 1, {}, true};
+            }
+            if (size)
+                sizes[name.toLower()] = *size;
+            else
+                later.append({name, sql});
+        }
+        if (later.size() == left.size()) {
+            for (const auto& [name, sql] : later)
+                sizes[name.toLower()] = TViewSize{sql.size(), sql.size(), 1, {}, true};
+            break;
+        }
+        left = std::move(later);
+    }
+    return sizes;
 }
 
 bool TJetTranslator::HasConflictClause(const QString& jetSql, TWatch* Watch) {

@@ -29,13 +29,6 @@ bool NamedIn(const char* name, const QStringList& names) {
     return name && names.contains(QString::fromUtf8(name).toLower());
 }
 
-// Whether the name is one of SQLite's own tables, eponymous virtual tables included.
-bool IsSqliteOwn(const char* name) {
-    return !name || ::strncasecmp(name, "sqlite_", 7) == 0 || ::strncasecmp(name, "pragma_", 7) == 0 ||
-           Named(name, "dbstat") || Named(name, "json_each") || Named(name, "json_tree") ||
-           Named(name, "generate_series");
-}
-
 // The functions the program's SQL calls, as a run of its tests with every statement logged and
 // its SQL texts show them: SQLite's aggregates and the few scalar functions of the program's
 // statements and of the book's saved queries, LIKE, and those the book's connection registers
@@ -119,6 +112,11 @@ public:
                    .arg(AccessText(Access, Object, Column, Schema), JetSql));
     }
 
+    void RefusedText(const QString& JetSql, const QString& Why) override {
+        if (TUnobserved::Active()) return;
+        Report(QStringLiteral("A hosted book refuses this statement of the program (%1): %2").arg(Why, JetSql));
+    }
+
     void RefusedWrite(const QString& JetSql, const char* Why) override {
         if (TUnobserved::Active()) return;
         Report(QStringLiteral("A hosted book refuses this statement of the program (it writes and %1): %2")
@@ -133,16 +131,12 @@ TSessionRule SessionRule(TAccess Access, const char* Object, const char* Column,
     const bool inMain = !Schema || Named(Schema, "main");
     switch (Access) {
     case TAccess::Select:
-    case TAccess::Recursive:
         return {TVerdict::Allow};
     case TAccess::Read:
-        if (NamedIn(Object, AccountBookTableNames()) || NamedIn(Object, AccountBookViewNames())) {
-            if (!inMain) return {TVerdict::Deny};
-            return {Named(Object, AuditTable) && Named(Column, DigestColumn) ? TVerdict::AsNull : TVerdict::Allow};
-        }
-        // A count of a common table expression's rows names it with no column and no schema;
-        // SQLite's own tables are no such expression.
-        return {!Schema && Column && !*Column && !IsSqliteOwn(Object) ? TVerdict::Allow : TVerdict::Deny};
+        if (!NamedIn(Object, AccountBookTableNames()) && !NamedIn(Object, AccountBookViewNames()))
+            return {TVerdict::Deny};
+        if (!inMain) return {TVerdict::Deny};
+        return {Named(Object, AuditTable) && Named(Column, DigestColumn) ? TVerdict::AsNull : TVerdict::Allow};
     case TAccess::Insert:
     case TAccess::Update:
     case TAccess::Delete:

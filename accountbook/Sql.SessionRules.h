@@ -28,10 +28,11 @@ struct TSessionRule {
 };
 
 // The rules (Object, Column, Schema as ISqliteGuard::Authorize names them):
-//  1. Reads (SELECT, recursive common table expressions, a column read) of the book's own
-//     tables and views (AccountBookTableNames, AccountBookViewNames) in main, and the count of
-//     a common table expression's rows; the password digest (Audit.MD5PassWrd) reads as NULL.
-//     SQLite's own tables (sqlite_..., pragma_..., the eponymous virtual tables) are refused.
+//  1. Reads (SELECT, a column read) of the book's own tables and views (AccountBookTableNames,
+//     AccountBookViewNames) in main; the password digest (Audit.MD5PassWrd) reads as NULL.
+//     SQLite's own tables (sqlite_..., pragma_..., the eponymous virtual tables) are refused, and
+//     so are common table expressions (a guarded connection refuses WITH before SQLite reads
+//     the statement; the rules refuse what would reach them all the same).
 //  2. Inserts, updates and deletes of the book's own tables in main (those of Audit: WritesUsers).
 //  3. The functions the program's SQL calls (SessionFunctions in the source).
 //  Every other access is refused (Deny), also one of a code SQLite may add.
@@ -49,8 +50,9 @@ using TSessionRuleHandler = std::function<void(const QString& Message)>;
 TSessionRuleHandler SetSessionRuleHandler(TSessionRuleHandler Handler);
 
 // The observer of the program's data connections (one for the process): reports every access
-// that SessionRule denies, and a statement that writes and answers rows or has a conflict
-// clause (the server refuses both before they run), unless a TUnobserved of this thread lives.
+// that SessionRule denies, a statement that writes and answers rows or has a conflict clause,
+// and one with WITH or of too large an expanded size (the server refuses these before they
+// run), unless a TUnobserved of this thread lives.
 // It changes nothing of what a statement does.
 ISqliteObserver& SessionRulesObserver();
 

@@ -868,18 +868,56 @@ void TSqliteDb::RaiseInterrupted(const QString& jetSql) const {
 QString TSqliteDb::Translate(const QString& jetSql) {
     TJetTranslator::TWatch watch;
     const bool guarded = FGuard && !FOwnStatement;
+    const bool watched = guarded || (FObserver && !FOwnStatement);
     if (guarded)
         watch.Check = [&] {
             if (MustStop()) RaiseInterrupted(jetSql);
         };
-    QString sqlite = TJetTranslator::Translate(jetSql, guarded ? &watch : nullptr);
-    if (guarded && watch.Tokens > GuardedStatementTokens)
-        throw ESqlError(
-            QStringLiteral("The statement holds %1 tokens, more than the %2 a guarded statement may hold")
-                .arg(watch.Tokens)
-                .arg(GuardedStatementTokens),
-            TooManyTokensCode, jetSql);
-    return sqlite;
+    if (watched) watch.Views = &ViewSizes();
+    QString sqlite = TJetTranslator::Translate(jetSql, watched ? &watch : nullptr);
+    if (!watched || (!watch.With && watch.Expanded <= GuardedStatementTokens)) return sqlite;
+    const QString why = watch.With ? QStringLiteral("语句含 WITH（公用表表达式），服务器不执行")
+                                   : QStringLiteral("The statement counts %1 tokens with what SQLite expands from it "
+                                                    "(views, sub-selects, joins), more than the %2 a guarded "
+                                                    "statement may hold")
+                                         .arg(watch.Expanded)
+                                         .arg(GuardedStatementTokens);
+    if (FObserver) FObserver->RefusedText(jetSql, why);
+    if (!guarded) return sqlite;
+    throw ESqlError(why, watch.With ? SQLITE_AUTH : TooManyTokensCode, jetSql);
+}
+
+const TJetTranslator::TViewSizes& TSqliteDb::ViewSizes() {
+    if (FViewsChecked) return FViewSizes;
+    FOwnStatement = true;
+    const auto rows = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* prepared = nullptr;
+        int rc = sqlite3_prepare_v2(FDb, sql, -1, &prepared, nullptr);
+        const TStmtPtr stmt(prepared);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+                row(stmt.get());
+        if (rc != SQLITE_DONE) RaiseError(rc, QString::fromLatin1(sql));
+    };
+    try {
+        int64_t version = -1;
+        rows("PRAGMA main.schema_version", [&](sqlite3_stmt* st) { version = sqlite3_column_int64(st, 0); });
+        if (version != FViewSchema) {
+            QList<std::pair<QString, QString>> views;
+            rows("SELECT name, sql FROM main.sqlite_master WHERE type = 'view'", [&](sqlite3_stmt* st) {
+                views.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))});
+            });
+            FViewSizes = TJetTranslator::ViewSizes(views);
+            FViewSchema = version;
+        }
+    } catch (...) {
+        FOwnStatement = false;
+        throw;
+    }
+    FOwnStatement = false;
+    FViewsChecked = true;
+    return FViewSizes;
 }
 
 int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, const char* schema, const char*) {
@@ -902,12 +940,14 @@ void TSqliteDb::SetGuard(ISqliteGuard* Guard) {
     const TInside inside(this);
     CheckOpen();
     FGuard = Guard;
+    FViewsChecked = false;
     InstallHooks();
 }
 
 ISqliteObserver* TSqliteDb::SetObserver(ISqliteObserver* Observer) {
     const TInside inside(this);
     ISqliteObserver* before = std::exchange(FObserver, Observer);
+    FViewsChecked = false;
     if (FDb && (Observer != nullptr) != (before != nullptr)) InstallHooks();
     return before;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "accountbook/DataConn.h"
+#include "accountbook/JetTranslator.h"
 #include "core/Variant.h"
 
 #include <QList>
@@ -46,9 +47,11 @@ public:
 // BEGIN and COMMIT, the opening) are never asked about. Under a guard:
 //  - a statement that writes and answers rows (RETURNING) and one with a conflict clause
 //    (INSERT OR ..., REPLACE INTO, UPDATE OR ..., ON CONFLICT) are refused before they run;
-//  - a statement of more than TSqliteDb::GuardedStatementTokens tokens is refused before SQLite
-//    reads it (code TSqliteDb::TooManyTokensCode): SQLite prepares a statement without asking
-//    MustStop, in time that grows with its tokens;
+//  - SQLite prepares a statement without asking MustStop, in time that grows with what it
+//    expands from the text: a statement whose expanded size (TJetTranslator, with the book's
+//    views) is more than TSqliteDb::GuardedStatementTokens tokens is refused before SQLite reads
+//    it (code TSqliteDb::TooManyTokensCode), and so is one with WITH (SQLITE_AUTH): a common
+//    table expression is expanded at each reference, a few of them doubling at each level;
 //  - a statement that writes runs in a transaction, its own or its batch's, which the guard
 //    checks (ITransactionCheck) before it commits; one run for rows answers none.
 class ISqliteGuard : public ITransactionCheck {
@@ -113,6 +116,9 @@ public:
     // A statement that a guard refuses before it runs: it writes and Why ("answers rows", "has a
     // conflict clause").
     virtual void RefusedWrite(const QString& JetSql, const char* Why) = 0;
+    // A statement that a guard refuses before SQLite reads it, with the refusal's text (WITH,
+    // the expanded size).
+    virtual void RefusedText(const QString& JetSql, const QString& Why) = 0;
 };
 
 // Rows of one query, read forward once. Values are typed by the declared type of a plain
@@ -278,10 +284,16 @@ public:
     ISqliteObserver* SetObserver(ISqliteObserver* Observer);
     // Whether the error code is that of a statement stopped by the guard's MustStop.
     static bool IsInterrupted(int Code);
-    // The most tokens (blanks not counted) of a statement under a guard. SQLite prepares up to
-    // about a million tokens a second, in a step that no guard can stop; the program's
-    // statements hold a few thousand at most.
-    static constexpr int64_t GuardedStatementTokens = 250000;
+    // The largest expanded size (tokens, blanks not counted; see TJetTranslator) of a statement
+    // under a guard. SQLite prepares in a step that no guard can stop, and its time grows faster
+    // than the text where it weighs conditions against each other: 5,000 ANDed comparisons on
+    // one table (about 30,000 tokens) took 0.1-0.16 s, 10,000 0.3-0.5 s, 20,000 1.2-1.4 s; 64
+    // joined tables with 5,000 conditions 1.8 s; a sub-select flattened ten levels deep with
+    // four references a level (390 characters) 6.7 s (SQLite 3.40, one core). At this bound
+    // the worst of them prepares in 0.07 s (6,665 ANDed comparisons), 0.1-0.2 s on a busy
+    // machine. The book's largest view counts 4,261, the program's largest statement (the month
+    // settlement's insert of period prices, through that view) 8,984.
+    static constexpr int64_t GuardedStatementTokens = 40000;
     // The code of the refusal of a longer one: SQLITE_TOOBIG, marked as this layer's.
     static constexpr int TooManyTokensCode = 18 /* SQLITE_TOOBIG */ | (0x80 << 8);
     static bool IsTooManyTokens(int Code) { return Code == TooManyTokensCode; }
@@ -347,6 +359,8 @@ private:
     // The SQLite text of a Jet statement; under a guard the translation asks MustStop as it
     // goes, and a statement of too many tokens is refused.
     QString Translate(const QString& jetSql);
+    // FViewSizes, read again from the book when its schema changed.
+    const TJetTranslator::TViewSizes& ViewSizes();
     void RollbackQuietly();
     [[noreturn]] void RaiseError(int code, const QString& jetSql) const;
 
@@ -357,6 +371,11 @@ private:
     ISqliteGuard* FGuard = nullptr;
     ISqliteObserver* FObserver = nullptr;
     QString FObservedSql; // the Jet text of the statement being compiled, while observed
+    // The sizes of the book's views as of schema version FViewSchema, checked again at the first
+    // watched statement after a guard or an observer is set (FViewsChecked false).
+    TJetTranslator::TViewSizes FViewSizes;
+    int64_t FViewSchema = -1;
+    bool FViewsChecked = false;
     bool FOwnStatement = false; // ExecNative runs: the guard is not asked
 #ifdef ZEZER_SQLITE_THREAD_CHECK
     mutable std::atomic<std::thread::id> FInside{}; // the thread inside; none: nobody

@@ -309,3 +309,111 @@ TEST(TJetTranslator, RefusalQuotesAFewCharactersOfALongLiteral) {
     const QString wide = QString(39, u'x') + QString::fromUcs4(U"\U0001F600") + u"y"_qs;
     EXPECT_EQ(CutForMessage(wide), QString(39, u'x') + QChar(0x2026));
 }
+
+namespace {
+
+// The watch of a translation measured with the views given.
+TJetTranslator::TWatch Measured(const QString& jet, const TJetTranslator::TViewSizes& views = {}) {
+    TJetTranslator::TWatch watch;
+    watch.Views = &views;
+    TJetTranslator::Translate(jet, &watch);
+    return watch;
+}
+
+// A sub-select nested Depth times, each level reading the column of the one inside Fan times.
+QString Flattened(int Depth, int Fan) {
+    QString sql = u"select 1 as x from t"_qs;
+    for (int d = 0; d < Depth; ++d)
+        sql = u"select %1 as x from (%2) q"_qs.arg(QStringList(Fan, u"q.x"_qs).join(u'+'), sql);
+    return sql;
+}
+
+} // namespace
+
+TEST(TJetTranslator, WithIsSeenAsAWordOutsideLiteralsAndQuotedNames) {
+    const struct {
+        const char* name;
+        QString jet;
+        bool with;
+    } rows[] = {
+        {"plain", u"with a as (select 1 x) select x from a"_qs, true},
+        {"recursive", u"WITH RECURSIVE c(x) as (select 1 union all select x+1 from c) select count(*) from c"_qs, true},
+        {"materialized", u"with a as materialized (select 1) select * from a"_qs, true},
+        {"not materialized", u"with a as not materialized (select 1) select * from a"_qs, true},
+        {"inside a sub-select", u"select count(*) from (With a as (select 1) select * from a)"_qs, true},
+        {"in front of a write", u"with a(x) as (select 1) insert into t (x) select x from a"_qs, true},
+        {"in a string", u"update EWare set Comments='with a as (' where IID=1"_qs, false},
+        {"in a Jet string", u"select \"with a as (\" from t"_qs, false},
+        {"quoted names", u"select [with], `with` from t"_qs, false},
+        {"longer words", u"select without, withal, a.with_ from t"_qs, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Measured(row.jet).With, row.with);
+    }
+}
+
+TEST(TJetTranslator, ExpandedSizeCountsWhatSqliteBuildsWhilePreparing) {
+    // Views as a book may hold them: one over a table, one naming it four times, a compound one.
+    const TJetTranslator::TViewSizes views = TJetTranslator::ViewSizes({
+        {u"V"_qs, u"CREATE VIEW V AS SELECT a, b + c AS d FROM t WHERE e = 1"_qs},
+        {u"W"_qs, u"CREATE VIEW W AS SELECT * FROM V, V v2, [V] v3, V v4"_qs},
+        {u"U"_qs, u"CREATE VIEW U AS SELECT a FROM t UNION ALL SELECT a FROM t UNION ALL SELECT a FROM t"_qs},
+        {u"Circle1"_qs, u"CREATE VIEW Circle1 AS SELECT * FROM Circle2"_qs},
+        {u"Circle2"_qs, u"CREATE VIEW Circle2 AS SELECT * FROM Circle1"_qs},
+    });
+    const auto size = [&](const char* view) { return views.value(QString::fromLatin1(view)).Tokens; };
+    EXPECT_GE(size("w"), 4 * size("v")) << "a view over views counts theirs at each name";
+    EXPECT_EQ(views.value(u"u"_qs).Arms, 3);
+    EXPECT_EQ(size("circle1"), u"CREATE VIEW Circle1 AS SELECT * FROM Circle2"_qs.size())
+        << "views in a circle count their characters";
+
+    // A statement without views or sub-selects counts its tokens.
+    const TJetTranslator::TWatch plain = Measured(u"select a, b from t where c in (1, 2, 3)"_qs, views);
+    EXPECT_EQ(plain.Expanded, plain.Tokens);
+    EXPECT_FALSE(plain.With);
+    // Each name of a view counts it, quoted or not, in any place.
+    EXPECT_GE(Measured(u"select (select count(*) from W), x.a from [w] x where x.a in (select a from w)"_qs, views).Expanded,
+              3 * size("w"));
+
+    // Forms whose preparation multiplies their text count beyond what a guarded statement may
+    // hold; the program's forms of the same kind stay far below it.
+    const auto joined = [](int tables, int conditions) {
+        QStringList from, where;
+        for (int t = 0; t < tables; ++t)
+            from << u"t a%1"_qs.arg(t);
+        for (int c = 0; c < conditions; ++c)
+            where << u"a%1.x = a%2.y"_qs.arg(c % tables).arg((c * 7 + 1) % tables);
+        return u"select count(*) from "_qs + from.join(u", "_qs) + u" where "_qs + where.join(u" and "_qs);
+    };
+    const auto compound = [](int arms, int conditions) {
+        return u"select x from ("_qs + QStringList(arms, u"select x from t"_qs).join(u" union all "_qs) +
+               u") where "_qs + QStringList(conditions, u"x <> 1"_qs).join(u" and "_qs);
+    };
+    const int64_t cap = TSqliteDb::GuardedStatementTokens;
+    const struct {
+        const char* name;
+        QString jet;
+        bool beyond;
+    } rows[] = {
+        {"a sub-select flattened ten levels deep, four references a level", Flattened(10, 4), true},
+        {"six levels, two references a level", Flattened(6, 2), false},
+        {"64 joined tables with 5,000 conditions", joined(64, 5000), true},
+        {"eight joined tables with 20 conditions", joined(8, 20), false},
+        {"a condition pushed into 500 arms", compound(500, 200), true},
+        {"a union of three read with a few conditions", compound(3, 5), false},
+        {"a view over views named 400 times",
+         u"select "_qs + QStringList(400, u"(select count(*) from W)"_qs).join(u','), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TJetTranslator::TWatch watch = Measured(row.jet, views);
+        EXPECT_EQ(watch.Expanded > cap, row.beyond) << watch.Expanded << " for " << watch.Tokens << " tokens";
+    }
+    // Nesting grows geometrically, with no overflow however deep, and the count stays linear.
+    EXPECT_GT(Measured(Flattened(5, 2), views).Expanded, 8 * Measured(Flattened(2, 2), views).Expanded);
+    const QString deep = Flattened(3000, 3);
+    const TJetTranslator::TWatch huge = Measured(deep, views);
+    EXPECT_GT(huge.Expanded, cap);
+    EXPECT_LT(huge.Steps, int64_t(deep.size()) * 16);
+}

@@ -51,6 +51,10 @@ TEST_F(TObservingModeTest, AStatementOutsideTheRulesIsReportedAndRunsAsItWould) 
         {u"select substr('abc',2,1)"_qs, u"(function substr)"_qs},
         {u"select count(*) From sqlite_master"_qs, u"sqlite_master"_qs},
         {u"select count(*) From pragma_table_info('Audit')"_qs, u"pragma_table_info"_qs},
+        {u"with t as (select IID From EWare) select count(*) From t"_qs, u"(语句含 WITH"_qs},
+        {u"select count(*) From (select a.IID From EWare a, EWare b, EWare c, EWare d, EWare e, EWare f, EWare g, "
+         "EWare h, EWare i, EWare j where a.IID in (''"_qs + u",''"_qs.repeated(3000) + u"))"_qs,
+         u"(The statement counts "_qs},
     };
     for (const TCase& c : refused) {
         Variant v;
@@ -87,12 +91,13 @@ TEST_F(TObservingModeTest, AStatementOutsideTheRulesIsReportedAndRunsAsItWould) 
 
 TEST_F(TObservingModeTest, StatementsInsideTheRulesAreNotReported) {
     // Reads of the book's tables and views with the program's functions, the digest (which a
-    // hosted book reads as NULL), the count of a common table expression, and writes of the
-    // book's tables, the table of users included.
+    // hosted book reads as NULL), a count of a sub-select, and writes of the book's tables, the
+    // table of users included.
     Variant v;
     EXPECT_EQ(Conn->ExecuteValueSql(u"select iif(Count(*)>0, Max(UserName), '') From Audit where MD5PassWrd<>''"_qs, v),
               S_OK);
-    EXPECT_EQ(Conn->ExecuteValueSql(u"with t as (select IID From EWare) select count(*) From t"_qs, v), S_OK);
+    EXPECT_EQ(Conn->ExecuteValueSql(u"select count(*) From (select IID From EWare where Comments<>'with a as (')"_qs, v),
+              S_OK);
     EXPECT_EQ(Conn->ExecuteBatchSql(NewValueSql(u"insert"_qs) + u";\r\r\nupdate Audit set ModifiedTime=Now(), "
                                                                 u"Comments='c';\r\r\ndelete From DbValue where FdName='A';\r\r\n"_qs),
               S_OK);

@@ -64,7 +64,7 @@ TEST(TSqliteDb, GuardIsAskedAboutEveryStatementButItsOwn) {
     db->ExecuteEffect(QStringLiteral("insert into t (N, X) values (1, 'hidden')"));
     EXPECT_EQ(guard.Writes, 1);
     EXPECT_TRUE(db->OneValue(QStringLiteral("select X from t")).IsNull());
-    EXPECT_EQ(db->OneValue(QStringLiteral("WITH c AS (select N from t) select N from c")).ToInt(), 1);
+    EXPECT_EQ(db->OneValue(QStringLiteral("VALUES ((select N from t))")).ToInt(), 1);
     EXPECT_EQ(guard.Writes, 1) << "a statement that only reads takes no turn, whatever its first word";
     EXPECT_THROW(db->OneValue(QStringLiteral("PRAGMA user_version")), ESqlError);
     EXPECT_THROW(db->ExecuteEffect(QStringLiteral("BEGIN")), ESqlError);
@@ -76,7 +76,7 @@ TEST(TSqliteDb, GuardIsAskedAboutEveryStatementButItsOwn) {
     // A stopped statement fails as an SQL error and leaves the connection usable.
     guard.Stop = true;
     try {
-        db->OneValue(QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c) select count(*) from c"));
+        db->OneValue(QStringLiteral("select count(*) from t a, t b, t c"));
         ADD_FAILURE() << "not stopped";
     } catch (const ESqlError& e) {
         EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode()));
@@ -131,7 +131,6 @@ TEST(TSqliteDb, GuardTellsEachSchemaChangeAndTemporaryObjectApart) {
         {"drop index mi", A::DropIndex, "main"},
         {"drop view mv", A::DropView, "main"},
         {"drop table m", A::DropTable, "main"},
-        {"with recursive c(x) as (select 1 union all select x+1 from c where x<2) select x from c", A::Recursive, ""},
     };
     auto db = ScratchDb();
     TAskedGuard guard;

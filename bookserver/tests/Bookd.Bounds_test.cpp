@@ -8,6 +8,7 @@
 #include "bookserver/Bookd.ServedBook.h"
 
 #include "BookdProcess.h"
+#include "TestLoads.h"
 #include "TestServer.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/DbError.h"
@@ -118,12 +119,13 @@ TEST(TBookBounds, AWriterBeyondTheWriteLimitIsEndedAndHoldsNoOtherWriterLonger) 
     TBookServerOptions options;
     options.WriteMs = 1000;
     options.StatementMs = 10 * 60 * 1000; // the reader below runs long on a busy machine
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
     ServeWith(books, options);
     TSession clerk(books.Port, u"Administrator"_qs, QString()), admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(clerk);
     ASSERT_TRUE(admin);
-    const QString endless = u"insert into DbValue(IID,FdName) select x, 'endless' from "
-                            u"(with recursive c(x) as (select 1 union all select x + 1 from c) select x from c)"_qs;
+    const QString endless = u"insert into DbValue(IID,FdName) select x, 'endless' from "_qs + EndlessSql();
     QElapsedTimer clock;
     clock.start();
     const auto stopped = [&]() -> QString {
@@ -151,10 +153,7 @@ TEST(TBookBounds, AWriterBeyondTheWriteLimitIsEndedAndHoldsNoOtherWriterLonger) 
     EXPECT_LT(clock.elapsed(), 2 * measured) << "the writer ended at the write limit";
     EXPECT_TRUE(clerk.Alive());
     // A reader is no writer: it runs to the statement limit, not the write limit.
-    EXPECT_EQ(admin.Value(u"select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c "
-                          u"where x < 5000000) select x from c)"_qs)
-                  .ToInt(),
-              5000000);
+    EXPECT_EQ(admin.Value(u"select count(*) from "_qs + NumbersSql(3, 30)).ToInt(), 30000000);
     books.Stop();
     EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='endless'"_qs), 0);
     EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='posted'"_qs), 1);

@@ -9,6 +9,7 @@
 #include "bookserver/Bookd.Server.h"
 
 #include "BookdProcess.h"
+#include "TestLoads.h"
 #include "TestServer.h"
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.h"
@@ -112,15 +113,16 @@ TEST(TBookDisk, AWriteStoppedByTheWriteLimitLeavesTheLogWithinItsLimit) {
     THostedBooks books;
     TBookServerOptions options;
     options.WriteMs = WriteLimitThatFillsTheLog(books.Dir.path());
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
     ServeWith(books, options);
     TSession admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(admin);
     const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
     // A hundred values of 1 MB, then a count that writes nothing more and never ends: the log
     // passes its limit long before the write limit stops the statement.
-    const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from "
-                        u"(with recursive c(x) as (select 1 union all select x + 1 from c) select x from c where x <= 100)"_qs
-                            .arg(QString(1024 * 1024, QLatin1Char('w')));
+    const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from %2 where x <= 100"_qs
+                            .arg(QString(1024 * 1024, QLatin1Char('w')), EndlessSql());
     QString refused;
     const int64_t peak = PeakSizeWhile(wal, [&] {
         try {
@@ -480,6 +482,7 @@ TEST(TBookDisk, TheTemporaryFolderStartsEmptyAndNothingOutsideItGoes) {
 TEST(TBookDisk, ZezerBookdHasSqliteSpillASortIntoItsTemporaryFolder) {
     THostedBooks books;
     books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
     TSession admin(server.Port, u"Administrator"_qs, QString());
@@ -487,8 +490,7 @@ TEST(TBookDisk, ZezerBookdHasSqliteSpillASortIntoItsTemporaryFolder) {
     // Some 60 MB of rows to sort, far beyond what SQLite sorts in memory; the first rows read,
     // the statement stays open while the rest wait to be sent.
     auto rows = admin.Proxy().ExecuteQuerySql(
-        admin.Id, u"select '%1' || x as v from (with recursive c(x) as (select 1 union all select x + 1 from c "
-                  u"where x < 300000) select x from c) order by v desc"_qs.arg(QString(200, QLatin1Char('s'))));
+        admin.Id, u"select '%1' || x as v from %2 order by v desc"_qs.arg(QString(200, QLatin1Char('s')), NumbersSql(2, 300)));
     QList<Variant> row;
     ASSERT_TRUE(rows->Next(row));
     QStringList spills;

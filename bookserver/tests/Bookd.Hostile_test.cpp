@@ -152,6 +152,7 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
     const QString allRights = u"<__AuthorityElements><%1>63</%1><%2>31</%2></__AuthorityElements>"_qs.arg(
         TInStoreRoomAuthorityElement::ClassIID.ToString(), TMD5AccountAuthorityElement::ClassIID.ToString());
     const QString version = G(AccountBookVersionRowIID), type = G(AccountBookTypeRowIID);
+    const QString withRefused = u"语句含 WITH"_qs;
 
     const struct {
         const char* Name;
@@ -276,6 +277,20 @@ TEST(THostileClient, EveryAttackIsRefusedThroughEveryCallAndLeavesTheBookAsItWas
         {"virtual table", admin, u"create virtual table v using fts5(x)"_qs},
         // The program's old upgrade changes the schema: the server upgrades a book itself.
         {"the upgrade's statements", admin, UpgradeTo1340Sql(true).join(u"\r\r\n"_qs)},
+        // A common table expression is expanded at every reference while SQLite prepares, where
+        // nothing can stop it: WITH in any form and place is refused before SQLite reads it.
+        {"WITH", clerk, u"with a as (select IID from EWare) select count(*) from a"_qs, withRefused},
+        {"WITH RECURSIVE", clerk,
+         u"WITH RECURSIVE c(x) as (select 1 union all select x+1 from c where x<3) select count(*) from c"_qs, withRefused},
+        {"WITH ... MATERIALIZED", clerk, u"with a as materialized (select 1 x) select x from a"_qs, withRefused},
+        {"WITH ... NOT MATERIALIZED", clerk, u"With a as not materialized (select 1 x) select x from a"_qs, withRefused},
+        {"WITH inside a sub-select", clerk, u"select count(*) from (with a as (select 1 x) select x from a)"_qs,
+         withRefused},
+        {"WITH in front of a write", admin,
+         u"with a(x) as (select %1) insert into DbValue(IID,FdName) select x, 'cte' from a"_qs.arg(someIID), withRefused},
+        {"WITH after a good statement of a batch", admin,
+         u"insert into DbValue(IID,FdName) values (%1,'cte');\r\r\nwith a as (select 1 x) select x from a"_qs.arg(someIID),
+         {}, true},
     };
 
     const QString before = BookState(file);

@@ -7,6 +7,7 @@
 
 #include "BatchRows.h"
 #include "BookdProcess.h"
+#include "TestLoads.h"
 #include "TestServer.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
@@ -139,10 +140,11 @@ TEST(TSessionGuard, EndlessStatementStopsAtItsLimitOrWhenItsCallerGivesUp) {
     TBookServerOptions options;
     options.StatementMs = 500;
     books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
     books.Start(options);
     TSession admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(admin);
-    const QString endless = u"with recursive c(x) as (select 1 union all select x+1 from c) select count(*) from c"_qs;
+    const QString endless = u"select count(*) from "_qs + EndlessSql();
     QElapsedTimer clock;
     clock.start();
     try {
@@ -171,12 +173,15 @@ TEST(TSessionGuard, EndlessStatementStopsAtItsLimitOrWhenItsCallerGivesUp) {
 
 TEST(TSessionGuard, StalledReaderKeepsNoWriterWaiting) {
     THostedBooks books;
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
+    books.Start();
     TSession reader(books.Port, u"Administrator"_qs, QString()), writer(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(reader);
     ASSERT_TRUE(writer);
     // Not "select" first, as the program's statements may be; it reads one block and stops.
     auto rows = reader.Proxy().ExecuteQuerySql(
-        reader.Id, u"WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5000000) SELECT n, n FROM c"_qs);
+        reader.Id, u"SELECT x, x FROM "_qs + NumbersSql(3, 5));
     QList<Variant> row;
     ASSERT_TRUE(rows->Next(row));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

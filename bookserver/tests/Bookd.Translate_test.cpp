@@ -75,9 +75,8 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
     TLimitedBook book(LimitMs);
     TSession& admin = *book.Admin;
     ASSERT_TRUE(admin);
-    // Each rewrite of these forms once looked for its end through the rest of the text. SQLite
-    // refuses the first (a batch answers that as its result); the others hold more tokens than
-    // SQLite may prepare for a session.
+    // Each rewrite of these forms once looked for its end through the rest of the text. Each
+    // holds more tokens than SQLite may prepare for a session.
     const QString tooMany = u"语句的词数超过服务器允许的%1个"_qs.arg(TSqliteDb::GuardedStatementTokens);
     const QString failed = u"the batch failed"_qs;
     const QString stopped = u"语句运行超过%1秒，已被服务器中止"_qs.arg(LimitMs / 1000);
@@ -96,7 +95,7 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
         QString says;
         QString batchSays;
     } rows[] = {
-        {"select top 1, again and again", Megabyte("select top 1 "), u"syntax error"_qs, failed},
+        {"select top 1, again and again", Megabyte("select top 1 "), tooMany, tooMany},
         {"tops in nested sub-selects", Megabyte("select top 1 a from (", "select 1", ")"), tooMany, tooMany},
         {"money rounds in money rounds", u"select "_qs + Megabyte("round(", "1", ",4)"), tooMany, tooMany},
         {"IsNull of IsNull", u"select "_qs + Megabyte("IsNull(", "1", ")"), tooMany, tooMany},
