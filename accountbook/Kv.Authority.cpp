@@ -209,10 +209,10 @@ QString IIDKey(const QString& IIDText) {
     return key;
 }
 
-TStoredRows ReadStoredRows(TSqliteDb& Db, const QString& Table, const QString& Where) {
+TTypedRows ReadTypedRows(TSqliteDb& Db, const QString& Table, const QString& Where) {
     // The checks' own reading of storage types, which no statement of the program asks for.
     const TUnobserved own;
-    TStoredRows rows;
+    TTypedRows rows;
     QStringList names;
     {
         TSqliteCursor columns = Db.Query(QStringLiteral("select * From main.[%1] Where 0;").arg(Table));
@@ -229,11 +229,11 @@ TStoredRows ReadStoredRows(TSqliteDb& Db, const QString& Table, const QString& W
     select += QStringLiteral(" order by rowid;");
     TSqliteCursor cursor = Db.Query(select);
     while (cursor.Next()) {
-        TStoredRow row;
+        TTypedRow row;
         row.RowId = cursor.Value(0).ToInt64();
         row.Values.reserve(names.size());
         for (int i = 0; i < names.size(); ++i) {
-            TStoredValue value;
+            TTypedValue value;
             const QString type = cursor.ToString(1 + 2 * i);
             value.Type = type == u"integer" ? TStorage::Integer
                          : type == u"real"  ? TStorage::Real
@@ -260,7 +260,7 @@ bool IsHex(QChar c, bool Upper) {
 }
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hex digits in upper case.
-bool IsGuidText(const TStoredValue& Value) {
+bool IsGuidText(const TTypedValue& Value) {
     const QString& t = Value.Text;
     if (Value.Type != TStorage::Text || t.size() != 38 || t[0] != u'{' || t[37] != u'}') return false;
     for (int i = 1; i < 37; ++i)
@@ -268,13 +268,13 @@ bool IsGuidText(const TStoredValue& Value) {
     return true;
 }
 
-bool IsDigestText(const TStoredValue& Value) {
+bool IsDigestText(const TTypedValue& Value) {
     return Value.Type == TStorage::Text && Value.Text.size() == 32 &&
            std::all_of(Value.Text.begin(), Value.Text.end(), [](QChar c) { return IsHex(c, false); });
 }
 
 // "yyyy-mm-dd hh:nn:ss" with ".zzz" or without, as the program stores a date.
-bool IsDateText(const TStoredValue& Value) {
+bool IsDateText(const TTypedValue& Value) {
     const QString& t = Value.Text;
     if (Value.Type != TStorage::Text || (t.size() != 19 && t.size() != 23)) return false;
     const auto number = [&](int at, int digits, int low, int high) {
@@ -297,17 +297,17 @@ qsizetype Utf8Size(const QString& Text) {
     return size;
 }
 
-bool IsStatus(const TStoredValue& Value) {
+bool IsStatus(const TTypedValue& Value) {
     return Value.Type == TStorage::Integer && (Value.Text == u"0" || Value.Text == u"-1");
 }
 
 // As the login reads a status: none, or the integer 0.
-bool IsEnabled(const TStoredValue& Value) {
+bool IsEnabled(const TTypedValue& Value) {
     return Value.Type == TStorage::Null || (Value.Type == TStorage::Integer && Value.Text == u"0");
 }
 
 // Whether a value set into the column (lower case) has its shape; a column without one takes any.
-bool HasShape(const QString& Column, const TStoredValue& Value) {
+bool HasShape(const QString& Column, const TTypedValue& Value) {
     const bool null = Value.Type == TStorage::Null;
     const bool text = Value.Type == TStorage::Text;
     if (Column == u"iid") return IsGuidText(Value);
@@ -329,7 +329,7 @@ bool HasShape(const QString& Column, const TStoredValue& Value) {
 }
 
 // A value set into a column: refused when out of its column's shape.
-void CheckShape(const QString& Column, const TStoredValue& Value, const QString& UserName) {
+void CheckShape(const QString& Column, const TTypedValue& Value, const QString& UserName) {
     if (HasShape(Column, Value)) return;
     if (Column == u"status") Refuse(TUserTableRule::StatusValue, UserName);
     Refuse(TUserTableRule::ValueShape, UserName, Column);
@@ -337,33 +337,33 @@ void CheckShape(const QString& Column, const TStoredValue& Value, const QString&
 
 // The table of users as read, with the places of the columns the rules name.
 struct TUsers {
-    TStoredRows T;
+    TTypedRows T;
     int IID, Status, UserName, Rights;
 
-    explicit TUsers(TStoredRows Rows)
+    explicit TUsers(TTypedRows Rows)
         : T(std::move(Rows)), IID(T.Column("iid")), Status(T.Column("status")), UserName(T.Column("username")),
           Rights(T.Column("authorityxml")) {}
 
-    static const TStoredValue& At(const TStoredRow& Row, int Column) {
-        static const TStoredValue none;
+    static const TTypedValue& At(const TTypedRow& Row, int Column) {
+        static const TTypedValue none;
         return Column < 0 ? none : Row.Values[Column];
     }
-    QString Name(const TStoredRow& Row) const { return At(Row, UserName).Text; }
-    QString Key(const TStoredRow& Row) const { return IIDKey(At(Row, IID).Text); }
+    QString Name(const TTypedRow& Row) const { return At(Row, UserName).Text; }
+    QString Key(const TTypedRow& Row) const { return IIDKey(At(Row, IID).Text); }
     // The row whose IID is the text of the key; null without one.
-    const TStoredRow* FindText(const QString& Key) const {
-        for (const TStoredRow& row : T.Rows)
+    const TTypedRow* FindText(const QString& Key) const {
+        for (const TTypedRow& row : T.Rows)
             if (At(row, IID).Type == TStorage::Text && Key == IIDKey(At(row, IID).Text)) return &row;
         return nullptr;
     }
-    bool Enabled(const TStoredRow& Row) const { return IsEnabled(At(Row, Status)); }
-    QString RightsText(const TStoredRow& Row) const {
-        const TStoredValue& value = At(Row, Rights);
+    bool Enabled(const TTypedRow& Row) const { return IsEnabled(At(Row, Status)); }
+    QString RightsText(const TTypedRow& Row) const {
+        const TTypedValue& value = At(Row, Rights);
         return value.Type == TStorage::Text ? value.Text : QString();
     }
-    bool Manages(const TStoredRow& Row) const { return KeepsAccountManagement(RightsText(Row)); }
-    bool Whole(const TStoredRow& Row) const { return Enabled(Row) && Manages(Row); }
-    TAuthorityElements RightsOf(const TStoredRow& Row) const {
+    bool Manages(const TTypedRow& Row) const { return KeepsAccountManagement(RightsText(Row)); }
+    bool Whole(const TTypedRow& Row) const { return Enabled(Row) && Manages(Row); }
+    TAuthorityElements RightsOf(const TTypedRow& Row) const {
         const TAuthorityElements items = NewKvAuthorityElements();
         LoadAuthorityElements(RightsText(Row), items);
         return items;
@@ -398,19 +398,19 @@ TUserTableCheck::TUserTableCheck(const TGUID& Writer) : FWriter(Writer) {}
 TUserTableCheck::~TUserTableCheck() = default;
 
 void TUserTableCheck::Begun(TSqliteDb& Db) {
-    FBefore = std::make_unique<TStoredRows>(ReadStoredRows(Db, u"Audit"_qs));
+    FBefore = std::make_unique<TTypedRows>(ReadTypedRows(Db, u"Audit"_qs));
 }
 
 void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
     if (!FBefore) return;
     const TUsers before(std::move(*FBefore));
     FBefore.reset();
-    const TUsers after(ReadStoredRows(Db, u"Audit"_qs));
+    const TUsers after(ReadTypedRows(Db, u"Audit"_qs));
 
     // The rows that went, came or changed, by rowid (both reads are in rowid order); each
     // changed column's place after, by name.
-    std::vector<const TStoredRow*> gone, added;
-    std::vector<std::pair<const TStoredRow*, const TStoredRow*>> changed;
+    std::vector<const TTypedRow*> gone, added;
+    std::vector<std::pair<const TTypedRow*, const TTypedRow*>> changed;
     const bool sameColumns = before.T.Columns == after.T.Columns;
     {
         auto was = before.T.Rows.begin(), now = after.T.Rows.begin();
@@ -434,20 +434,20 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
     if (FWriter) {
         writer.Known = true;
         writer.Key = IIDKey(FWriter->ToString());
-        if (const TStoredRow* own = before.FindText(writer.Key)) {
+        if (const TTypedRow* own = before.FindText(writer.Key)) {
             writer.Rights = before.RightsOf(*own);
             writer.May = AccountsRightsOf(writer.Rights);
         }
     }
     const bool mayMend = !writer.Known || writer.May.MayChangeRights;
-    const TStoredRow* builtInBefore = before.FindText(BuiltInKey);
-    const TStoredRow* builtInAfter = after.FindText(BuiltInKey);
-    const TStoredRow* restored = !builtInBefore && builtInAfter ? builtInAfter : nullptr;
+    const TTypedRow* builtInBefore = before.FindText(BuiltInKey);
+    const TTypedRow* builtInAfter = after.FindText(BuiltInKey);
+    const TTypedRow* restored = !builtInBefore && builtInAfter ? builtInAfter : nullptr;
 
     // 3. The writer's bits first: a refusal names the right he lacks.
     if (writer.Known) {
         if (!writer.May.MayDelete && !gone.empty()) Refuse(TUserTableRule::NoDelete, before.Name(*gone.front()));
-        for (const TStoredRow* row : added)
+        for (const TTypedRow* row : added)
             if (row != restored && !writer.May.MayAdd) Refuse(TUserTableRule::NoAdd, after.Name(*row));
         for (const auto& [was, now] : changed)
             for (int i = 0; i < before.T.Columns.size(); ++i) {
@@ -482,17 +482,17 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
     }
 
     // 1. Identity: keys by rows before and after.
-    QHash<QString, const TStoredRow*> keysBefore; // the first row of each key
-    for (const TStoredRow& row : before.T.Rows)
+    QHash<QString, const TTypedRow*> keysBefore; // the first row of each key
+    for (const TTypedRow& row : before.T.Rows)
         if (const QString key = before.Key(row); !keysBefore.contains(key)) keysBefore.insert(key, &row);
     QHash<QString, int> keysAfter;
-    for (const TStoredRow& row : after.T.Rows)
+    for (const TTypedRow& row : after.T.Rows)
         ++keysAfter[after.Key(row)];
     QSet<int64_t> goneRowIds;
-    for (const TStoredRow* row : gone)
+    for (const TTypedRow* row : gone)
         goneRowIds.insert(row->RowId);
     for (const auto& [was, now] : changed) {
-        const TStoredValue &wasIID = TUsers::At(*was, before.IID), &nowIID = TUsers::At(*now, after.IID);
+        const TTypedValue &wasIID = TUsers::At(*was, before.IID), &nowIID = TUsers::At(*now, after.IID);
         if (wasIID == nowIID) continue;
         const QString name = before.Name(*was);
         // An IID out of shape made the same IID in shape: an old row mended.
@@ -501,9 +501,9 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
         if (!mayMend) Refuse(TUserTableRule::NoChangeRights, name);
         if (keysAfter[after.Key(*now)] > 1) Refuse(TUserTableRule::KeyUsed, name);
     }
-    for (const TStoredRow* row : added) {
+    for (const TTypedRow* row : added) {
         const QString key = after.Key(*row);
-        if (const TStoredRow* was = keysBefore.value(key)) {
+        if (const TTypedRow* was = keysBefore.value(key)) {
             if (goneRowIds.contains(was->RowId)) Refuse(TUserTableRule::Identity, before.Name(*was));
             Refuse(TUserTableRule::KeyUsed, after.Name(*row));
         }
@@ -516,8 +516,8 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
         const QString name = before.Name(*was);
         for (int i = 0; i < before.T.Columns.size(); ++i) {
             const QString& column = before.T.Columns[i];
-            static const TStoredValue none;
-            const TStoredValue& value = placeAfter[i] < 0 ? none : now->Values[placeAfter[i]];
+            static const TTypedValue none;
+            const TTypedValue& value = placeAfter[i] < 0 ? none : now->Values[placeAfter[i]];
             if (value == was->Values[i] || column == u"iid") continue; // the IID: above
             if (column == u"username") Refuse(TUserTableRule::Renamed, name);
             if (!writer.Known) continue;
@@ -530,7 +530,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
 
     // New rows.
     QHash<QString, int> namesAfter; // by UserNameKey, read once when needed
-    for (const TStoredRow* row : added) {
+    for (const TTypedRow* row : added) {
         const bool isRestored = row == restored;
         if (!writer.Known && !isRestored) continue;
         const QString name = after.Name(*row);
@@ -542,7 +542,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
         }
         if (TUsers::At(*row, after.UserName).Type != TStorage::Null) {
             if (namesAfter.empty())
-                for (const TStoredRow& other : after.T.Rows)
+                for (const TTypedRow& other : after.T.Rows)
                     if (TUsers::At(other, after.UserName).Type != TStorage::Null) ++namesAfter[UserNameKey(after.Name(other))];
             if (namesAfter[UserNameKey(name)] > 1) Refuse(TUserTableRule::NameUsed, name);
         }

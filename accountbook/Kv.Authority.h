@@ -156,30 +156,30 @@ QString UserNameRefusal(const QString& UserName);
 // (a number as SQLite writes it, a blob's bytes read as text). Two values are the same when
 // both are.
 enum class TStorage : uint8_t { Null, Integer, Real, Text, Blob };
-struct TStoredValue {
+struct TTypedValue {
     TStorage Type = TStorage::Null;
     QString Text;
-    bool operator==(const TStoredValue&) const = default;
+    bool operator==(const TTypedValue&) const = default;
 };
-struct TStoredRow {
+struct TTypedRow {
     int64_t RowId = 0;
-    QList<TStoredValue> Values; // in the order of TStoredRows::Columns
-    bool operator==(const TStoredRow&) const = default;
+    QList<TTypedValue> Values; // in the order of TTypedRows::Columns
+    bool operator==(const TTypedRow&) const = default;
 };
-struct TStoredRows {
+struct TTypedRows {
     QStringList Columns; // lower case
-    std::vector<TStoredRow> Rows;
+    std::vector<TTypedRow> Rows;
     int Column(const char* Name) const { return int(Columns.indexOf(QLatin1String(Name))); }
 };
 // The rows of a table of main (every column) where the SQLite condition Where holds, in rowid
 // order, read with one statement that the observing mode does not watch (the checks' own).
 // Raises what the book raises.
-TStoredRows ReadStoredRows(TSqliteDb& Db, const QString& Table, const QString& Where = {});
+TTypedRows ReadTypedRows(TSqliteDb& Db, const QString& Table, const QString& Where = {});
 // The key of an IID's stored text as the program compares IIDs (ASCII letters without case).
 QString IIDKey(const QString& IIDText);
 
 // The check of the table of users (Audit) in a transaction that writes the book: it reads the
-// table as stored (ReadStoredRows) when the transaction begins and again before it commits,
+// table as stored (ReadTypedRows) when the transaction begins and again before it commits,
 // and raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the first rule broken,
 // which rolls the transaction back. Rows are matched by rowid; a row's key is its IID as the
 // program compares IIDs; the built-in row is the one whose IID is the text of AdministratorIID.
@@ -219,7 +219,7 @@ public:
 
 private:
     std::optional<TGUID> FWriter;
-    std::unique_ptr<TStoredRows> FBefore;
+    std::unique_ptr<TTypedRows> FBefore;
 };
 
 } // namespace kv

@@ -249,7 +249,7 @@ void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
     // The rows by which the server knows the book, and every row whose IID is no text (a blob
     // copy of them among it), as stored.
     const auto servedRows = [&] {
-        return ReadStoredRows(Db, u"DbValue"_qs,
+        return ReadTypedRows(Db, u"DbValue"_qs,
                               QStringLiteral("typeof(IID)<>'text' or IID in (%1,%2)")
                                   .arg(Sql(ServedBookRows[0]), Sql(ServedBookRows[1])));
     };
@@ -259,16 +259,16 @@ void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
             FUsers.Begun(Db);
             return;
         }
-        const TStoredRows served = servedRows();
+        const TTypedRows served = servedRows();
         if (served.Columns != FServedRows.Columns || served.Rows != FServedRows.Rows) {
             // Named by the first row that differs, after or before.
             const int iid = served.Column("iid");
-            const auto differs = [&](const TStoredRows& in, const TStoredRows& other) -> const TStoredRow* {
-                for (const TStoredRow& row : in.Rows)
+            const auto differs = [&](const TTypedRows& in, const TTypedRows& other) -> const TTypedRow* {
+                for (const TTypedRow& row : in.Rows)
                     if (std::find(other.Rows.begin(), other.Rows.end(), row) == other.Rows.end()) return &row;
                 return nullptr;
             };
-            const TStoredRow* row = differs(served, FServedRows);
+            const TTypedRow* row = differs(served, FServedRows);
             if (!row) row = differs(FServedRows, served);
             const QString key = row && iid >= 0 ? IIDKey(row->Values[iid].Text) : QString();
             for (const TGUID& own : ServedBookRows)

@@ -191,7 +191,7 @@ private:
     std::chrono::steady_clock::time_point FWriteDeadline;
     std::unique_lock<std::mutex> FTurn;
     TUserTableCheck FUsers;
-    TStoredRows FServedRows; // of DbValue, ServedBookRows and those of no text IID, as the transaction found them
+    TTypedRows FServedRows; // of DbValue, ServedBookRows and those of no text IID, as the transaction found them
     bool FOwnReads = false; // the transaction's checks read: the digest too
     bool FTouchedUsers = false;
     bool FTimedOut = false;
