@@ -268,6 +268,10 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
         {"a blob copy of a user locally", {},
          u"insert into Audit(rowid,IID,Status,UserName) values (-1,cast(%1 as blob),0,'x')"_qs.arg(clerk), R::KeyUsed,
          u"x"_qs},
+        {"a new user and a blob copy of him", AdderIID,
+         AddUserSql(NewIID, u"newbie"_qs, Rights(0)) +
+             u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (cast(%1 as blob),0,'twin','%2')"_qs.arg(fresh, Digest),
+         R::KeyUsed, u"newbie"_qs},
         {"the Administrator's IID made a blob", ChangerIID, u"update Audit set IID=cast(IID as blob) where IID=%1"_qs.arg(admin),
          R::BuiltInDeleted, u"Administrator"_qs},
         {"a user's IID made a blob", ChangerIID, u"update Audit set IID=cast(IID as blob) where IID=%1"_qs.arg(clerk),
