@@ -1,12 +1,16 @@
-// The product's rights items: captions, groups and operations of the 24 guarded kinds.
+// The product's rights items: captions, groups and operations of the 24 guarded kinds; the rules
+// of the table of users and their check.
 #include "accountbook/Kv.Authority.h"
 
 #include "accountbook/AccountBookSchema.h"
-#include "accountbook/AdoConn.Access.h"
 #include "accountbook/DbError.h"
+#include "accountbook/Sql.SessionRules.h"
 #include "core/SysUtils.h"
 
-#include <map>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 #include <utility>
 
 namespace kv {
@@ -72,22 +76,66 @@ TAuthorityElements NewKvAuthorityElements() {
     return NewItems(std::make_integer_sequence<int, int(KvAuthorityIIDs.size())>());
 }
 
-bool KeepsAccountManagement(const QString& PowerXML) {
+TAccountsRights AccountsRightsOf(const TAuthorityElements& Items) {
+    const TGUID accounts = TMD5AccountAuthorityElement::ClassIID;
+    const auto has = [&](TAccountsOp Op) { return AuthorityHasPower(Items, accounts, int(Op)); };
+    TAccountsRights rights;
+    rights.MayView = has(TAccountsOp::View);
+    rights.MayAdd = has(TAccountsOp::Add);
+    rights.MayChangeRights = has(TAccountsOp::ChangeRights);
+    rights.MayResetPassword = has(TAccountsOp::ResetPassword);
+    rights.MayDelete = has(TAccountsOp::Delete);
+    return rights;
+}
+
+TAccountsRights AccountsRightsOf(const QString& PowerXML) {
     const TAuthorityElements items = NewKvAuthorityElements();
     LoadAuthorityElements(PowerXML, items);
-    return AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 0) &&
-           AuthorityHasPower(items, TMD5AccountAuthorityElement::ClassIID, 2);
+    return AccountsRightsOf(items);
+}
+
+bool KeepsAccountManagement(const QString& PowerXML) {
+    const TAccountsRights rights = AccountsRightsOf(PowerXML);
+    return rights.MayView && rights.MayChangeRights;
 }
 
 QString BuiltInKeepsManagementText(const QString& UserName) {
     return Format(u"系统内置用户%s必须保留账户的查阅和修改权限(停启用)，否则将无人能够管理用户", {UserName});
 }
 
-QString UserTableRefusal(TUserTableRule Rule, const QString& UserName) {
+QString UserTableColumnRule(const QString& Column) {
+    const QString column = Column.toLower();
+    const auto date = [](const char16_t* caption) {
+        return Format(u"%s必须为空或是“yyyy-mm-dd hh:nn:ss”格式的日期时间文本", {QString::fromUtf16(caption)});
+    };
+    const auto text = [](const char16_t* caption) {
+        return Format(u"%s必须为空或是不超过%dKB的文本", {QString::fromUtf16(caption), UserTextBytes / 1024});
+    };
+    if (column == u"iid") return u"标识必须是“{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}”格式(大写)的GUID文本"_qs;
+    if (column == u"username")
+        return Format(u"用户名必须是1至%d个字符的文本，首尾不能有空白，也不能含有控制字符", {UserNameChars});
+    if (column == u"nikename") return Format(u"使用者姓名必须为空或是不超过%d个字符的文本", {UserNameChars});
+    if (column == u"status") return u"状态只能是启用(0)或禁用(-1)"_qs;
+    if (column == u"md5passwrd") return u"密码必须是程序生成的密码摘要(32位小写十六进制文本)"_qs;
+    if (column == u"arangeset") return u"范围设置必须是整数"_qs;
+    if (column == u"linkman_iid") return u"联系人必须为空或是“{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}”格式(大写)的GUID文本"_qs;
+    if (column == u"establishtime") return date(u"建立时间");
+    if (column == u"modifiedtime") return date(u"修改时间");
+    if (column == u"lastonlinetime") return date(u"最后登录时间");
+    if (column == u"comments") return text(u"备注");
+    if (column == u"authorityxml") return text(u"权限");
+    if (column == u"arangexml") return text(u"权限范围");
+    return {};
+}
+
+QString UserTableRefusal(TUserTableRule Rule, const QString& UserName, const QString& Column) {
     const char16_t* text = u"";
     switch (Rule) {
     case TUserTableRule::Identity:
         text = u"用户%s的标识不能更改，也不能在一次操作中删除后重新建立";
+        break;
+    case TUserTableRule::KeyUsed:
+        text = u"用户%s的标识已被其他用户使用，不能重复";
         break;
     case TUserTableRule::Renamed:
         text = u"用户%s的用户名不能更改";
@@ -97,6 +145,11 @@ QString UserTableRefusal(TUserTableRule Rule, const QString& UserName) {
         break;
     case TUserTableRule::StatusValue:
         text = u"用户%s的状态只能是启用或禁用";
+        break;
+    case TUserTableRule::ValueShape:
+        return Format(u"用户“%s”的%s", {UserName, UserTableColumnRule(Column)});
+    case TUserTableRule::OthersLogin:
+        text = u"用户%s的最后登录时间只能由其本人登录时记录";
         break;
     case TUserTableRule::NoAdd:
         text = u"没有新增账户的权限，不能建立用户%s";
@@ -134,94 +187,194 @@ QString UserTableRefusal(TUserTableRule Rule, const QString& UserName) {
     return Format(text, {UserName});
 }
 
-// ---- The check of the table of users
+QString UserNameKey(const QString& UserName) {
+    return UserName.normalized(QString::NormalizationForm_KC).toCaseFolded();
+}
 
-namespace {
+QString UserNameRefusal(const QString& UserName) {
+    const auto control = [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Other_Format ||
+               category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    };
+    const bool shaped = !UserName.isEmpty() && UserName.size() <= UserNameChars && !UserName.front().isSpace() &&
+                        !UserName.back().isSpace() && std::none_of(UserName.begin(), UserName.end(), control);
+    return shaped ? QString() : UserTableRefusal(TUserTableRule::ValueShape, UserName, u"UserName"_qs);
+}
 
-// The key of a row: its IID as the book's key compares it (ASCII letters without case).
-QString KeyOf(const QString& IIDText) {
+QString IIDKey(const QString& IIDText) {
     QString key = IIDText;
     for (QChar& c : key)
         if (c.unicode() < 128) c = c.toUpper();
     return key;
 }
 
-const QString BuiltInKey = KeyOf(AdministratorIID.ToString());
-
-// The user-accounts item's bits.
-constexpr int BitAdd = 1, BitChangeRights = 2, BitResetPassword = 3, BitDelete = 4;
-
-struct TUserRow {
-    int64_t RowId = 0;
-    QString IIDText; // as stored
-    QList<Variant> Values; // every column of the table, in its order
-};
-
-} // namespace
-
-struct TUserTableCheck::TTable {
-    QStringList Columns; // lower case
-    std::map<QString, TUserRow> ByKey;
-    std::map<int64_t, QString> KeyOfRowId;
-
-    int Column(const char* Name) const { return int(Columns.indexOf(QLatin1String(Name))); }
-    Variant Value(const TUserRow& Row, const char* Name) const {
-        const int at = Column(Name);
-        return at < 0 ? Variant::Null() : Row.Values[at];
+TTypedRows ReadTypedRows(TSqliteDb& Db, const QString& Table, const QString& Where) {
+    // The checks' own reading of storage types, which no statement of the program asks for.
+    const TUnobserved own;
+    TTypedRows rows;
+    QStringList names;
+    {
+        TSqliteCursor columns = Db.Query(QStringLiteral("select * From main.[%1] Where 0;").arg(Table));
+        for (int i = 0; i < columns.ColumnCount(); ++i)
+            names << columns.ColumnName(i);
     }
-    QString Text(const TUserRow& Row, const char* Name) const {
-        const Variant value = Value(Row, Name);
-        return value.IsNull() ? QString() : value.ToString();
+    QString select = QStringLiteral("select rowid");
+    for (const QString& name : names) {
+        select += QStringLiteral(", typeof([%1]), [%1]||''").arg(name);
+        rows.Columns << name.toLower();
     }
-    QString Name(const TUserRow& Row) const { return Text(Row, "username"); }
-    const TUserRow* Find(const QString& Key) const {
-        const auto found = ByKey.find(Key);
-        return found == ByKey.end() ? nullptr : &found->second;
-    }
-    // As the login reads it: no status or 0.
-    bool Enabled(const TUserRow& Row) const {
-        const Variant status = Value(Row, "status");
-        return status.IsNull() || status.ToInt() == 0;
-    }
-    bool Manages(const TUserRow& Row) const { return KeepsAccountManagement(Text(Row, "authorityxml")); }
-    bool Whole(const TUserRow& Row) const { return Enabled(Row) && Manages(Row); }
-    TAuthorityElements Rights(const TUserRow& Row) const {
-        const TAuthorityElements items = NewKvAuthorityElements();
-        LoadAuthorityElements(Text(Row, "authorityxml"), items);
-        return items;
-    }
-
-    static TTable Read(TSqliteDb& Db) {
-        TTable table;
-        TSqliteCursor cursor = Db.Query(QStringLiteral("select rowid, IID||'', * From main.Audit;"));
-        constexpr int First = 2;
-        for (int i = First; i < cursor.ColumnCount(); ++i)
-            table.Columns << cursor.ColumnName(i).toLower();
-        QList<Variant> values;
-        while (cursor.Next()) {
-            cursor.ReadValues(values);
-            TUserRow row;
-            row.RowId = values[0].ToInt64();
-            row.IIDText = values[1].IsNull() ? QString() : values[1].ToString();
-            row.Values = values.mid(First);
-            const QString key = KeyOf(row.IIDText);
-            table.KeyOfRowId[row.RowId] = key;
-            table.ByKey[key] = std::move(row);
+    select += QStringLiteral(" From main.[%1]").arg(Table);
+    if (!Where.isEmpty()) select += QStringLiteral(" Where ") + Where;
+    select += QStringLiteral(" order by rowid;");
+    TSqliteCursor cursor = Db.Query(select);
+    while (cursor.Next()) {
+        TTypedRow row;
+        row.RowId = cursor.Value(0).ToInt64();
+        row.Values.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            TTypedValue value;
+            const QString type = cursor.ToString(1 + 2 * i);
+            value.Type = type == u"integer" ? TStorage::Integer
+                         : type == u"real"  ? TStorage::Real
+                         : type == u"text"  ? TStorage::Text
+                         : type == u"blob"  ? TStorage::Blob
+                                            : TStorage::Null;
+            if (value.Type != TStorage::Null) value.Text = cursor.ToString(2 + 2 * i);
+            row.Values << std::move(value);
         }
-        return table;
+        rows.Rows.push_back(std::move(row));
     }
-};
+    return rows;
+}
+
+// ---- The check of the table of users
 
 namespace {
 
-[[noreturn]] void Refuse(TUserTableRule Rule, const QString& UserName) {
-    throw ESqlError(UserTableRefusal(Rule, UserName), 19 /* SQLITE_CONSTRAINT */);
+const QString BuiltInKey = IIDKey(AdministratorIID.ToString());
+
+bool IsHex(QChar c, bool Upper) {
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (Upper ? (u >= 'A' && u <= 'F') : (u >= 'a' && u <= 'f'));
 }
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hex digits in upper case.
+bool IsGuidText(const TTypedValue& Value) {
+    const QString& t = Value.Text;
+    if (Value.Type != TStorage::Text || t.size() != 38 || t[0] != u'{' || t[37] != u'}') return false;
+    for (int i = 1; i < 37; ++i)
+        if (i == 9 || i == 14 || i == 19 || i == 24 ? t[i] != u'-' : !IsHex(t[i], true)) return false;
+    return true;
+}
+
+bool IsDigestText(const TTypedValue& Value) {
+    return Value.Type == TStorage::Text && Value.Text.size() == 32 &&
+           std::all_of(Value.Text.begin(), Value.Text.end(), [](QChar c) { return IsHex(c, false); });
+}
+
+// "yyyy-mm-dd hh:nn:ss" with ".zzz" or without, as the program stores a date.
+bool IsDateText(const TTypedValue& Value) {
+    const QString& t = Value.Text;
+    if (Value.Type != TStorage::Text || (t.size() != 19 && t.size() != 23)) return false;
+    const auto number = [&](int at, int digits, int low, int high) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (t[i] < u'0' || t[i] > u'9') return false;
+            n = n * 10 + (t[i].unicode() - u'0');
+        }
+        return n >= low && n <= high;
+    };
+    return number(0, 4, 0, 9999) && t[4] == u'-' && number(5, 2, 1, 12) && t[7] == u'-' && number(8, 2, 1, 31) &&
+           t[10] == u' ' && number(11, 2, 0, 23) && t[13] == u':' && number(14, 2, 0, 59) && t[16] == u':' &&
+           number(17, 2, 0, 59) && (t.size() == 19 || (t[19] == u'.' && number(20, 3, 0, 999)));
+}
+
+qsizetype Utf8Size(const QString& Text) {
+    qsizetype size = 0;
+    for (QChar c : Text)
+        size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    return size;
+}
+
+bool IsStatus(const TTypedValue& Value) {
+    return Value.Type == TStorage::Integer && (Value.Text == u"0" || Value.Text == u"-1");
+}
+
+// As the login reads a status: none, or the integer 0.
+bool IsEnabled(const TTypedValue& Value) {
+    return Value.Type == TStorage::Null || (Value.Type == TStorage::Integer && Value.Text == u"0");
+}
+
+// Whether a value set into the column (lower case) has its shape; a column without one takes any.
+bool HasShape(const QString& Column, const TTypedValue& Value) {
+    const bool null = Value.Type == TStorage::Null;
+    const bool text = Value.Type == TStorage::Text;
+    if (Column == u"iid") return IsGuidText(Value);
+    if (Column == u"username") return text && UserNameRefusal(Value.Text).isEmpty();
+    if (Column == u"nikename") return null || (text && Value.Text.size() <= UserNameChars);
+    if (Column == u"status") return IsStatus(Value);
+    if (Column == u"md5passwrd") return IsDigestText(Value);
+    if (Column == u"arangeset") return Value.Type == TStorage::Integer;
+    if (Column == u"linkman_iid") return null || IsGuidText(Value);
+    if (Column == u"establishtime" || Column == u"modifiedtime" || Column == u"lastonlinetime")
+        return null || IsDateText(Value);
+    if (Column == u"comments" || Column == u"authorityxml" || Column == u"arangexml")
+        return null || (text && Utf8Size(Value.Text) <= UserTextBytes);
+    return true;
+}
+
+[[noreturn]] void Refuse(TUserTableRule Rule, const QString& UserName, const QString& Column = {}) {
+    throw ESqlError(UserTableRefusal(Rule, UserName, Column), 19 /* SQLITE_CONSTRAINT */);
+}
+
+// A value set into a column: refused when out of its column's shape.
+void CheckShape(const QString& Column, const TTypedValue& Value, const QString& UserName) {
+    if (HasShape(Column, Value)) return;
+    if (Column == u"status") Refuse(TUserTableRule::StatusValue, UserName);
+    Refuse(TUserTableRule::ValueShape, UserName, Column);
+}
+
+// The table of users as read, with the places of the columns the rules name.
+struct TUsers {
+    TTypedRows T;
+    int IID, Status, UserName, Rights;
+
+    explicit TUsers(TTypedRows Rows)
+        : T(std::move(Rows)), IID(T.Column("iid")), Status(T.Column("status")), UserName(T.Column("username")),
+          Rights(T.Column("authorityxml")) {}
+
+    static const TTypedValue& At(const TTypedRow& Row, int Column) {
+        static const TTypedValue none;
+        return Column < 0 ? none : Row.Values[Column];
+    }
+    QString Name(const TTypedRow& Row) const { return At(Row, UserName).Text; }
+    QString Key(const TTypedRow& Row) const { return IIDKey(At(Row, IID).Text); }
+    // The row whose IID is the text of the key; null without one.
+    const TTypedRow* FindText(const QString& Key) const {
+        for (const TTypedRow& row : T.Rows)
+            if (At(row, IID).Type == TStorage::Text && Key == IIDKey(At(row, IID).Text)) return &row;
+        return nullptr;
+    }
+    bool Enabled(const TTypedRow& Row) const { return IsEnabled(At(Row, Status)); }
+    QString RightsText(const TTypedRow& Row) const {
+        const TTypedValue& value = At(Row, Rights);
+        return value.Type == TStorage::Text ? value.Text : QString();
+    }
+    bool Manages(const TTypedRow& Row) const { return KeepsAccountManagement(RightsText(Row)); }
+    bool Whole(const TTypedRow& Row) const { return Enabled(Row) && Manages(Row); }
+    TAuthorityElements RightsOf(const TTypedRow& Row) const {
+        const TAuthorityElements items = NewKvAuthorityElements();
+        LoadAuthorityElements(RightsText(Row), items);
+        return items;
+    }
+};
 
 // The writer's bits and rights, from his row as the transaction found it; none without it.
 struct TWriter {
     bool Known = false; // a check without a writer checks none of his bits
-    bool MayAdd = false, MayChangeRights = false, MayResetPassword = false, MayDelete = false;
+    QString Key;
+    TAccountsRights May;
     TAuthorityElements Rights;
 
     bool Grants(const TAuthorityElements& Items) const {
@@ -238,10 +391,6 @@ struct TWriter {
     }
 };
 
-bool IsStatusValue(const Variant& Status) {
-    return !Status.IsNull() && (Status.ToString() == QLatin1String("0") || Status.ToString() == QLatin1String("-1"));
-}
-
 } // namespace
 
 TUserTableCheck::TUserTableCheck() = default;
@@ -249,101 +398,157 @@ TUserTableCheck::TUserTableCheck(const TGUID& Writer) : FWriter(Writer) {}
 TUserTableCheck::~TUserTableCheck() = default;
 
 void TUserTableCheck::Begun(TSqliteDb& Db) {
-    FBefore = std::make_unique<TTable>(TTable::Read(Db));
+    FBefore = std::make_unique<TTypedRows>(ReadTypedRows(Db, u"Audit"_qs));
 }
 
 void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
     if (!FBefore) return;
-    const TTable& before = *FBefore;
-    const TTable after = TTable::Read(Db);
+    const TUsers before(std::move(*FBefore));
+    FBefore.reset();
+    const TUsers after(ReadTypedRows(Db, u"Audit"_qs));
+
+    // The rows that went, came or changed, by rowid (both reads are in rowid order); each
+    // changed column's place after, by name.
+    std::vector<const TTypedRow*> gone, added;
+    std::vector<std::pair<const TTypedRow*, const TTypedRow*>> changed;
+    const bool sameColumns = before.T.Columns == after.T.Columns;
+    {
+        auto was = before.T.Rows.begin(), now = after.T.Rows.begin();
+        while (was != before.T.Rows.end() || now != after.T.Rows.end()) {
+            if (now == after.T.Rows.end() || (was != before.T.Rows.end() && was->RowId < now->RowId)) {
+                gone.push_back(&*was++);
+            } else if (was == before.T.Rows.end() || now->RowId < was->RowId) {
+                added.push_back(&*now++);
+            } else {
+                if (!sameColumns || was->Values != now->Values) changed.emplace_back(&*was, &*now);
+                ++was, ++now;
+            }
+        }
+    }
+    if (gone.empty() && added.empty() && changed.empty()) return;
+    QList<int> placeAfter; // of each column before
+    for (const QString& column : before.T.Columns)
+        placeAfter << int(after.T.Columns.indexOf(column));
 
     TWriter writer;
     if (FWriter) {
         writer.Known = true;
-        if (const TUserRow* own = before.Find(KeyOf(FWriter->ToString()))) {
-            writer.Rights = before.Rights(*own);
-            const TGUID accounts = TMD5AccountAuthorityElement::ClassIID;
-            writer.MayAdd = AuthorityHasPower(writer.Rights, accounts, BitAdd);
-            writer.MayChangeRights = AuthorityHasPower(writer.Rights, accounts, BitChangeRights);
-            writer.MayResetPassword = AuthorityHasPower(writer.Rights, accounts, BitResetPassword);
-            writer.MayDelete = AuthorityHasPower(writer.Rights, accounts, BitDelete);
+        writer.Key = IIDKey(FWriter->ToString());
+        if (const TTypedRow* own = before.FindText(writer.Key)) {
+            writer.Rights = before.RightsOf(*own);
+            writer.May = AccountsRightsOf(writer.Rights);
         }
     }
-    const bool mayMend = !writer.Known || writer.MayChangeRights;
+    const bool mayMend = !writer.Known || writer.May.MayChangeRights;
+    const TTypedRow* builtInBefore = before.FindText(BuiltInKey);
+    const TTypedRow* builtInAfter = after.FindText(BuiltInKey);
+    const TTypedRow* restored = !builtInBefore && builtInAfter ? builtInAfter : nullptr;
+
+    // 3. The writer's bits first: a refusal names the right he lacks.
+    if (writer.Known) {
+        if (!writer.May.MayDelete && !gone.empty()) Refuse(TUserTableRule::NoDelete, before.Name(*gone.front()));
+        for (const TTypedRow* row : added)
+            if (row != restored && !writer.May.MayAdd) Refuse(TUserTableRule::NoAdd, after.Name(*row));
+        for (const auto& [was, now] : changed)
+            for (int i = 0; i < before.T.Columns.size(); ++i) {
+                const QString& column = before.T.Columns[i];
+                if (placeAfter[i] >= 0 && now->Values[placeAfter[i]] == was->Values[i]) continue;
+                if (column == u"status" && !writer.May.MayChangeRights)
+                    Refuse(TUserTableRule::NoChangeStatus, before.Name(*was));
+                if (column == u"md5passwrd" && !writer.May.MayResetPassword)
+                    Refuse(TUserTableRule::NoResetPassword, before.Name(*was));
+                if (column != u"iid" && column != u"username" && column != u"status" && column != u"md5passwrd" &&
+                    column != u"lastonlinetime" && column != u"modifiedtime" && !writer.May.MayChangeRights)
+                    Refuse(TUserTableRule::NoChangeRights, before.Name(*was));
+            }
+    }
 
     // 2. The built-in Administrator.
-    const TUserRow* builtInBefore = before.Find(BuiltInKey);
-    const TUserRow* builtInAfter = after.Find(BuiltInKey);
-    bool builtInRestored = false;
     if (builtInBefore) {
         const QString name = before.Name(*builtInBefore);
         if (!builtInAfter || builtInAfter->RowId != builtInBefore->RowId ||
-            builtInAfter->IIDText != builtInBefore->IIDText)
+            TUsers::At(*builtInAfter, after.IID) != TUsers::At(*builtInBefore, before.IID))
             Refuse(TUserTableRule::BuiltInDeleted, name);
-        if (before.Value(*builtInBefore, "username") != after.Value(*builtInAfter, "username"))
+        if (TUsers::At(*builtInAfter, after.UserName) != TUsers::At(*builtInBefore, before.UserName))
             Refuse(TUserTableRule::BuiltInRenamed, name);
         if (before.Enabled(*builtInBefore) && !after.Enabled(*builtInAfter))
             Refuse(TUserTableRule::BuiltInDisabled, name);
-        if (before.Manages(*builtInBefore) && !after.Manages(*builtInAfter))
+        if (TUsers::At(*builtInAfter, after.Rights) != TUsers::At(*builtInBefore, before.Rights) &&
+            before.Manages(*builtInBefore) && !after.Manages(*builtInAfter))
             Refuse(TUserTableRule::BuiltInManagement, name);
     } else if (builtInAfter) {
         if (!mayMend || !after.Whole(*builtInAfter))
             Refuse(TUserTableRule::BuiltInRestored, after.Name(*builtInAfter));
-        builtInRestored = true;
     }
 
-    // 1. and 3. Rows that stayed or went; first: a rowid that stayed keeps its IID, so no row
-    // took another's place.
-    for (const auto& [rowId, key] : before.KeyOfRowId) {
-        const auto now = after.KeyOfRowId.find(rowId);
-        if (now != after.KeyOfRowId.end() && now->second != key)
-            Refuse(TUserTableRule::Identity, before.Name(before.ByKey.at(key)));
+    // 1. Identity: keys by rows before and after.
+    QHash<QString, const TTypedRow*> keysBefore; // the first row of each key
+    for (const TTypedRow& row : before.T.Rows)
+        if (const QString key = before.Key(row); !keysBefore.contains(key)) keysBefore.insert(key, &row);
+    QHash<QString, int> keysAfter;
+    for (const TTypedRow& row : after.T.Rows)
+        ++keysAfter[after.Key(row)];
+    QSet<int64_t> goneRowIds;
+    for (const TTypedRow* row : gone)
+        goneRowIds.insert(row->RowId);
+    for (const auto& [was, now] : changed) {
+        const TTypedValue &wasIID = TUsers::At(*was, before.IID), &nowIID = TUsers::At(*now, after.IID);
+        if (wasIID == nowIID) continue;
+        const QString name = before.Name(*was);
+        // An IID out of shape made the same IID in shape: an old row mended.
+        if (IIDKey(wasIID.Text) != IIDKey(nowIID.Text) || IsGuidText(wasIID) || !IsGuidText(nowIID))
+            Refuse(TUserTableRule::Identity, name);
+        if (!mayMend) Refuse(TUserTableRule::NoChangeRights, name);
+        if (keysAfter[after.Key(*now)] > 1) Refuse(TUserTableRule::KeyUsed, name);
     }
-    for (const auto& [key, was] : before.ByKey) {
-        const QString name = before.Name(was);
-        const TUserRow* now = after.Find(key);
-        if (!now) {
-            if (writer.Known && !writer.MayDelete) Refuse(TUserTableRule::NoDelete, name);
-            continue;
+    for (const TTypedRow* row : added) {
+        const QString key = after.Key(*row);
+        if (const TTypedRow* was = keysBefore.value(key)) {
+            if (goneRowIds.contains(was->RowId)) Refuse(TUserTableRule::Identity, before.Name(*was));
+            Refuse(TUserTableRule::KeyUsed, after.Name(*row));
         }
-        if (now->RowId != was.RowId || now->IIDText != was.IIDText) Refuse(TUserTableRule::Identity, name);
-        for (int i = 0; i < before.Columns.size(); ++i) {
-            const QString& column = before.Columns[i];
-            const int at = int(after.Columns.indexOf(column));
-            if (at >= 0 && was.Values[i] == now->Values[at]) continue;
-            if (column == QLatin1String("lastonlinetime") || column == QLatin1String("modifiedtime")) continue;
-            if (column == QLatin1String("iid")) continue; // compared as stored above
-            if (column == QLatin1String("username")) Refuse(TUserTableRule::Renamed, name);
-            if (column == QLatin1String("status")) {
-                if (writer.Known && (at < 0 || !IsStatusValue(now->Values[at]))) Refuse(TUserTableRule::StatusValue, name);
-                if (writer.Known && !writer.MayChangeRights) Refuse(TUserTableRule::NoChangeStatus, name);
-            } else if (column == QLatin1String("md5passwrd")) {
-                if (writer.Known && !writer.MayResetPassword) Refuse(TUserTableRule::NoResetPassword, name);
-            } else if (writer.Known && !writer.MayChangeRights) {
-                Refuse(TUserTableRule::NoChangeRights, name);
-            }
+        if (keysAfter[key] > 1) Refuse(TUserTableRule::KeyUsed, after.Name(*row));
+    }
+
+    // 3. and 4. The columns that changed: the name kept, the login time on the writer's own
+    // row, the values' shapes.
+    for (const auto& [was, now] : changed) {
+        const QString name = before.Name(*was);
+        for (int i = 0; i < before.T.Columns.size(); ++i) {
+            const QString& column = before.T.Columns[i];
+            static const TTypedValue none;
+            const TTypedValue& value = placeAfter[i] < 0 ? none : now->Values[placeAfter[i]];
+            if (value == was->Values[i] || column == u"iid") continue; // the IID: above
+            if (column == u"username") Refuse(TUserTableRule::Renamed, name);
+            if (!writer.Known) continue;
+            if (column == u"lastonlinetime" &&
+                (TUsers::At(*was, before.IID).Type != TStorage::Text || before.Key(*was) != writer.Key))
+                Refuse(TUserTableRule::OthersLogin, name);
+            CheckShape(column, value, name);
         }
     }
 
     // New rows.
-    const Ref<ISqlMaker> maker = MakeRef<TJetSqlMaker>();
-    for (const auto& [key, row] : after.ByKey) {
-        if (before.Find(key)) continue;
-        const QString name = after.Name(row);
-        if (!writer.Known && !(key == BuiltInKey && builtInRestored)) continue;
-        if (!IsStatusValue(after.Value(row, "status"))) Refuse(TUserTableRule::StatusValue, name);
-        const Variant stored = after.Value(row, "username");
-        if (!stored.IsNull() &&
-            Db.OneValue(QStringLiteral("select count(*) From main.Audit Where UserName=%1 and rowid<>%2;")
-                            .arg(maker->StrToSql(stored.ToString()))
-                            .arg(row.RowId))
-                    .ToInt() > 0)
-            Refuse(TUserTableRule::NameUsed, name);
-        if (key == BuiltInKey && builtInRestored) continue;
-        if (!writer.MayAdd) Refuse(TUserTableRule::NoAdd, name);
-        if (!writer.MayChangeRights && !writer.Grants(after.Rights(row))) Refuse(TUserTableRule::RightsBeyond, name);
+    QHash<QString, int> namesAfter; // by UserNameKey, read once when needed
+    for (const TTypedRow* row : added) {
+        const bool isRestored = row == restored;
+        if (!writer.Known && !isRestored) continue;
+        const QString name = after.Name(*row);
+        if (isRestored || writer.Known) {
+            CheckShape(u"status"_qs, TUsers::At(*row, after.Status), name);
+            if (writer.Known)
+                for (int i = 0; i < after.T.Columns.size(); ++i)
+                    CheckShape(after.T.Columns[i], row->Values[i], name);
+        }
+        if (TUsers::At(*row, after.UserName).Type != TStorage::Null) {
+            if (namesAfter.empty())
+                for (const TTypedRow& other : after.T.Rows)
+                    if (TUsers::At(other, after.UserName).Type != TStorage::Null) ++namesAfter[UserNameKey(after.Name(other))];
+            if (namesAfter[UserNameKey(name)] > 1) Refuse(TUserTableRule::NameUsed, name);
+        }
+        if (isRestored) continue;
+        if (!writer.May.MayChangeRights && !writer.Grants(after.RightsOf(*row))) Refuse(TUserTableRule::RightsBeyond, name);
     }
 }
 
 } // namespace kv
-

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -91,6 +92,20 @@ using TLoginlogAuthorityElement = TKvAuthorityElement<23>;
 // One fresh instance of each product item, all masks 0, in the account book's order.
 TAuthorityElements NewKvAuthorityElements();
 
+// The operations of the user-accounts item (TMD5AccountAuthorityElement) by their bits: named
+// here alone, for the program's checks, the check of the table of users and the server.
+enum class TAccountsOp : int { View = 0, Add = 1, ChangeRights = 2, ResetPassword = 3, Delete = 4 };
+// What a rights text grants of the user-accounts item.
+struct TAccountsRights {
+    bool MayView = false;
+    bool MayAdd = false;           // new accounts
+    bool MayChangeRights = false;  // rights, enable, disable, the other columns
+    bool MayResetPassword = false; // any user's password digest
+    bool MayDelete = false;
+};
+TAccountsRights AccountsRightsOf(const TAuthorityElements& Items);
+TAccountsRights AccountsRightsOf(const QString& PowerXML);
+
 // Whether a rights text leaves its holder the management of users: viewing the accounts and
 // changing rights, with which every other right can be given back.
 bool KeepsAccountManagement(const QString& PowerXML);
@@ -100,9 +115,12 @@ QString BuiltInKeepsManagementText(const QString& UserName);
 // The rules of the table of users, each refused with its own text (UserTableRefusal).
 enum class TUserTableRule {
     Identity,          // a row that stays keeps its IID and rowid: no swap, no delete and insert again
+    KeyUsed,           // a row's IID is another row's, compared as the program compares IIDs
     Renamed,           // a row that stays keeps its UserName
-    NameUsed,          // a new row's UserName is another row's, compared as the login compares it
-    StatusValue,       // a status set is 0 (enabled) or -1 (disabled)
+    NameUsed,          // a new row's UserName is another row's, compared as UserNameKey compares them
+    StatusValue,       // a status set is the integer 0 (enabled) or -1 (disabled)
+    ValueShape,        // a value set is not of its column's shape (UserTableColumnRule)
+    OthersLogin,       // a session wrote another user's LastOnLineTime
     NoAdd,             // a new row without "新增"
     RightsBeyond,      // a new row with a right its writer lacks, without "修改权限(停启用)"
     NoChangeRights,    // rights or another column of the row without "修改权限(停启用)"
@@ -116,17 +134,62 @@ enum class TUserTableRule {
     BuiltInRestored,   // a missing built-in row made again, not whole or not by a holder of "修改权限(停启用)"
 };
 // The refusal of the rule, naming the user (the row's name before the transaction, a new
-// row's name after it).
-QString UserTableRefusal(TUserTableRule Rule, const QString& UserName);
+// row's name after it) and, for ValueShape, the column (as stored, any case) and its rule.
+QString UserTableRefusal(TUserTableRule Rule, const QString& UserName, const QString& Column = {});
+// The shape a value of the column must have, in Chinese ("用户名必须是…"); empty for a column
+// without one.
+QString UserTableColumnRule(const QString& Column);
+
+// The longest UserName and NikeName (the account dialog's bound), in characters, and the
+// longest Comments, AuthorityXML and ARangeXML, in bytes of UTF-8.
+inline constexpr int UserNameChars = 50;
+inline constexpr int UserTextBytes = 64 * 1024;
+// A user name as names are compared for use: compatibility-folded (NFKC), then case-folded, so
+// that "Ａdministrator" and "ADMINISTRATOR" are "Administrator".
+QString UserNameKey(const QString& UserName);
+// The refusal of a text as a new user's name (UserTableRefusal of ValueShape): empty, longer
+// than UserNameChars, a blank at either end or a control character anywhere; empty when it
+// has the shape. Whether another user holds it is not asked.
+QString UserNameRefusal(const QString& UserName);
+
+// A row as SQLite stores it: its rowid and, for each column, the storage type and the text
+// (a number as SQLite writes it, a blob's bytes read as text). Two values are the same when
+// both are.
+enum class TStorage : uint8_t { Null, Integer, Real, Text, Blob };
+struct TTypedValue {
+    TStorage Type = TStorage::Null;
+    QString Text;
+    bool operator==(const TTypedValue&) const = default;
+};
+struct TTypedRow {
+    int64_t RowId = 0;
+    QList<TTypedValue> Values; // in the order of TTypedRows::Columns
+    bool operator==(const TTypedRow&) const = default;
+};
+struct TTypedRows {
+    QStringList Columns; // lower case
+    std::vector<TTypedRow> Rows;
+    int Column(const char* Name) const { return int(Columns.indexOf(QLatin1String(Name))); }
+};
+// The rows of a table of main (every column) where the SQLite condition Where holds, in rowid
+// order, read with one statement that the observing mode does not watch (the checks' own).
+// Raises what the book raises.
+TTypedRows ReadTypedRows(TSqliteDb& Db, const QString& Table, const QString& Where = {});
+// The key of an IID's stored text as the program compares IIDs (ASCII letters without case).
+QString IIDKey(const QString& IIDText);
 
 // The check of the table of users (Audit) in a transaction that writes the book: it reads the
-// table when the transaction begins and again before it commits, rows by IID (compared as the
-// book's key compares them) with their rowid, and raises ESqlError (SQLITE_CONSTRAINT) with
-// UserTableRefusal at the first rule broken, which rolls the transaction back.
+// table as stored (ReadTypedRows) when the transaction begins and again before it commits,
+// and raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the first rule broken,
+// which rolls the transaction back. Rows are matched by rowid; a row's key is its IID as the
+// program compares IIDs; the built-in row is the one whose IID is the text of AdministratorIID.
+// Only what the transaction changed is judged: every column of a new row, and the columns of a
+// row that stays whose stored value (its type included) differs; what was left as found is
+// never refused, so an older book's off-shape rows are served and written to.
 // Invariants (the rules; "writer" is the user who writes, when the check knows one):
-//  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID;
-//     it keeps its UserName. A new row's UserName is no other row's. A status that is set
-//     is 0 or -1. The login's own columns (LastOnLineTime, ModifiedTime) are free.
+//  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID
+//     (an IID out of shape may be made the same IID in shape, by a writer who may change
+//     rights); it keeps its UserName. No new or changed row shares its key with another row.
 //  2. The built-in Administrator (AdministratorIID) is never deleted, re-created, renamed or
 //     disabled and keeps "查阅" and "修改权限(停启用)" of the user-accounts item. A book that
 //     lost his row may make it again, whole (enabled, with both), by a writer who holds
@@ -134,9 +197,17 @@ QString UserTableRefusal(TUserTableRule Rule, const QString& UserName);
 //  3. With a writer, from his row as the transaction found it: a new row needs "新增" and
 //     holds no right he lacks unless he holds "修改权限(停启用)"; a change of the rights, the
 //     status or any other column needs "修改权限(停启用)", of the digest "修改密码"; a row
-//     goes only with "删除".
-//  Without a writer (a local book's batch) rules 1 and 2 hold but for the new row's name and
-//  the status's value (a restored built-in row's excepted), and any other user may go.
+//     goes only with "删除"; LastOnLineTime is written on his own row only, ModifiedTime on
+//     any.
+//  4. With a writer, every value set has its column's shape: IID the text of a GUID in the
+//     program's form (upper case, braced); UserName a name UserNameRefusal passes, whose
+//     UserNameKey no other row's name has; NikeName NULL or text of at most UserNameChars;
+//     Status the integer 0 or -1; MD5PassWrd the text of 32 lower-case hex digits; ARangeSet
+//     an integer; LinkMan_IID NULL or a GUID's text in the program's form; EstablishTime,
+//     ModifiedTime, LastOnLineTime NULL or the date text "yyyy-mm-dd hh:nn:ss[.zzz]";
+//     Comments, AuthorityXML, ARangeXML NULL or text of at most UserTextBytes.
+//  Without a writer (a local book's batch) rules 1 and 2 hold, the shapes of a restored built-in
+//  row's status and name too, and any other user may go.
 class TUserTableCheck final : public ITransactionCheck {
 public:
     TUserTableCheck();
@@ -146,11 +217,9 @@ public:
     void Begun(TSqliteDb& Db) override;
     void BeforeCommit(TSqliteDb& Db) override;
 
-    struct TTable;
-
 private:
     std::optional<TGUID> FWriter;
-    std::unique_ptr<TTable> FBefore;
+    std::unique_ptr<TTypedRows> FBefore;
 };
 
 } // namespace kv

@@ -32,22 +32,22 @@ bool TKvPower::CanAdjustOutSettlePrice() const {
 }
 
 bool TKvPower::CanChangeAccountRights() const {
-    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, 2);
+    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, int(TAccountsOp::ChangeRights));
 }
 bool TKvPower::CanDeleteAccount() const {
-    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, 4);
+    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, int(TAccountsOp::Delete));
 }
 bool TKvPower::CanEnableAccount() const {
-    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, 2);
+    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, int(TAccountsOp::ChangeRights));
 }
 bool TKvPower::CanDisableAccount() const {
-    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, 2);
+    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, int(TAccountsOp::ChangeRights));
 }
 bool TKvPower::CanNewAccount() const {
-    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, 1);
+    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, int(TAccountsOp::Add));
 }
 bool TKvPower::CanResetPassword() const {
-    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, 3);
+    return Power().HasPower(TMD5AccountAuthorityElement::ClassIID, int(TAccountsOp::ResetPassword));
 }
 bool TKvPower::CanMonthSettle() const {
     return Power().HasPower(TPeriodAuthorityElement::ClassIID, 1);

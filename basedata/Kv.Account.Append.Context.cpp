@@ -6,6 +6,7 @@
 #include "basedata/uFmChangePass.h"
 
 #include "Core.UI/Velm.ValidCheck.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/Kv.Power.h"
 #include "Core.UI/uElementEdit.h"
 #include "core/EMBMD5.h"
@@ -20,12 +21,36 @@
 
 namespace kv {
 
+namespace {
+
+// Whether another row's name has the name's UserNameKey.
+bool UserNameFoldsToAnother(const TAccountBuff& Buff, const QString& Name) {
+    if (!Buff.DataConn) return false;
+    const QString key = UserNameKey(Name);
+    bool used = false;
+    const HRESULT read = Buff.DataConn->ExecuteRowQuerySql(
+        QString(), QString(), nullptr,
+        [&](const TSqlRow& Row, int) { used = used || (!Row.IsNull(0) && UserNameKey(Row.ToString(0)) == key); },
+        u"select UserName from Audit where IID<>"_qs + Buff.DataConn->Get_SqlMaker()->GUIDToSql(Buff.Detail.IID));
+    if (read == E_FAIL) throw Exception(u"读取用户名失败"_qs);
+    return used;
+}
+
+} // namespace
+
 bool TAccountEditContext::DoOK() {
     TFrmKvAccount& f = *Frm;
     const bool valid = TValidCheck::Validate([&] {
         TValidCheck::Check_BlankEdit(f.EUserName, u"用户名"_qs);
+        // The names a hosted book refuses, with its text: out of shape, or another user's once
+        // both are folded (a full-width letter, another case).
+        const QString name = f.EUserName->text();
+        if (const QString refusal = UserNameRefusal(name); !refusal.isEmpty())
+            TValidCheck::RaiseInvalid(f.EUserName, SValidInvalidData, refusal);
         TValidCheck::Check_DupValue(f.EUserName, u"用户名"_qs,
                                     [&](const QString& Name) { return f.BackBuff.UserNameUsed(Name); });
+        if (UserNameFoldsToAnother(f.BackBuff, name))
+            TValidCheck::RaiseInvalid(f.EUserName, SValidInvalidData, UserTableRefusal(TUserTableRule::NameUsed, name));
     });
     if (!valid) return false;
     if (f.EPassWord->text() != f.EPassWordConfim->text()) {

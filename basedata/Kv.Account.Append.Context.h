@@ -1,6 +1,7 @@
 // Editing a new account in the new-account frame: reading the account into it, the checks of
-// OK in their order (login name given, login name free, the password typed the same twice),
-// the write-back with the password's digest; and the registration of every account dialog.
+// OK in their order (login name given and of the shape a hosted book takes, login name free,
+// also once folded, the password typed the same twice), the write-back with the password's
+// digest; and the registration of every account dialog.
 #pragma once
 
 #include "basedata/B.EditFrame.h"

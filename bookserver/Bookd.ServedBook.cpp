@@ -12,6 +12,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 #include <utility>
@@ -19,8 +20,6 @@
 namespace kv {
 
 namespace {
-
-const char DigestColumn[] = "MD5PassWrd";
 
 bool Named(const char* name, const char* expected) {
     return name && ::strcasecmp(name, expected) == 0;
@@ -112,46 +111,68 @@ void TServedBook::TLease::Drop() {
     FDb.reset();
 }
 
-std::optional<TServedUser> TServedBook::ReadUser(TSqliteDb& Db, const QString& Where) {
-    QList<Variant> row;
-    if (!Db.FirstRow(QStringLiteral("select IID,UserName,MD5PassWrd,Status,AuthorityXML From main.Audit Where %1;").arg(Where),
-                     row) ||
-        row.size() < 5)
-        return std::nullopt;
-    TServedUser user;
-    user.IID = row[0].ToGUID();
-    user.UserName = row[1].ToString();
-    user.Digest = row[2].IsNull() ? QString() : row[2].ToString();
-    user.Enabled = row[3].IsNull() || row[3].ToInt() == 0;
-    // The program's own rule over the product's items decides, as it does before it writes.
-    const TAuthorityElements items = NewKvAuthorityElements();
-    LoadAuthorityElements(row[4].IsNull() ? QString() : row[4].ToString(), items);
-    const TGUID accounts = TMD5AccountAuthorityElement::ClassIID;
-    user.MayAdd = AuthorityHasPower(items, accounts, 1);
-    user.MayChangeRights = AuthorityHasPower(items, accounts, 2);
-    user.MayResetPassword = AuthorityHasPower(items, accounts, 3);
-    user.MayDelete = AuthorityHasPower(items, accounts, 4);
-    return user;
+std::vector<TServedUser> TServedBook::ReadUsers(TSqliteDb& Db, const QString& Where) {
+    // A row of another IID than text (a blob that reads as a user's GUID) is no user; a status
+    // or digest is read as stored, so that a blob whose text is "0" enables nobody.
+    TSqliteCursor cursor = Db.Query(
+        QStringLiteral("select IID, UserName, typeof(MD5PassWrd), MD5PassWrd, typeof(Status), Status||'', "
+                       "typeof(AuthorityXML), AuthorityXML From main.Audit Where typeof(IID)='text' and (%1) "
+                       "order by rowid;")
+            .arg(Where));
+    std::vector<TServedUser> users;
+    while (cursor.Next()) {
+        const std::optional<TGUID> iid = TGUID::TryParse(cursor.ToString(0));
+        if (!iid) continue;
+        TServedUser user;
+        user.IID = *iid;
+        user.UserName = cursor.ToString(1);
+        if (cursor.ToString(2) == u"text") user.Digest = cursor.ToString(3);
+        user.Enabled = cursor.ToString(4) == u"null" || (cursor.ToString(4) == u"integer" && cursor.ToString(5) == u"0");
+        // The program's own rule over the product's items decides, as it does before it writes.
+        user.MayResetPassword =
+            AccountsRightsOf(cursor.ToString(6) == u"text" ? cursor.ToString(7) : QString()).MayResetPassword;
+        users.push_back(std::move(user));
+    }
+    return users;
 }
 
 std::optional<TServedUser> TServedBook::User(const TGUID& UserIID) {
     TLease lease(*this);
-    return ReadUser(lease.Db(), QStringLiteral("IID=%1").arg(Sql(UserIID)));
+    std::vector<TServedUser> users = ReadUsers(lease.Db(), QStringLiteral("IID=%1").arg(Sql(UserIID)));
+    if (users.empty()) return std::nullopt;
+    return std::move(users.front());
 }
 
 std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QString& Digest,
                                               const QString& OldFormDigest, bool& OldForm, bool& Known) {
     OldForm = false;
     TLease lease(*this);
-    std::optional<TServedUser> user = ReadUser(lease.Db(), QStringLiteral("UserName=%1").arg(Sql(UserName)));
-    Known = user.has_value();
-    if (!user || !user->Enabled || Digest.isEmpty()) return std::nullopt;
-    if (user->Digest.compare(Digest, Qt::CaseInsensitive) == 0) return user;
+    // The built-in row's name and the built-in name are that row's alone; no other row of the
+    // name logs in.
+    const QString builtIn = Sql(AdministratorIID), name = Sql(UserName);
+    std::vector<TServedUser> users = ReadUsers(lease.Db(), QStringLiteral("IID=%1 and UserName=%2").arg(builtIn, name));
+    if (users.empty() && IIDKey(UserName) != IIDKey(QLatin1String(BuiltInUserName)))
+        users = ReadUsers(lease.Db(), QStringLiteral("IID<>%1 and UserName=%2").arg(builtIn, name));
+    Known = !users.empty();
+    std::erase_if(users, [](const TServedUser& user) { return !user.Enabled; });
+    if (users.empty() || Digest.isEmpty()) return std::nullopt;
     // The old form is accepted as it stands: every password sharing its first bytes matches it,
     // so a match proves no more than it did, and the stored digest is never replaced by it.
-    if (OldFormDigest.isEmpty() || user->Digest.compare(OldFormDigest, Qt::CaseInsensitive) != 0) return std::nullopt;
-    OldForm = true;
-    return user;
+    const auto matches = [&](const TServedUser& user, bool& oldForm) {
+        oldForm = false;
+        if (user.Digest.isEmpty()) return false;
+        if (user.Digest.compare(Digest, Qt::CaseInsensitive) == 0) return true;
+        oldForm = !OldFormDigest.isEmpty() && user.Digest.compare(OldFormDigest, Qt::CaseInsensitive) == 0;
+        return oldForm;
+    };
+    bool oldForm = false;
+    const auto found = std::find_if(users.begin(), users.end(), [&](const TServedUser& user) { return matches(user, oldForm); });
+    if (found == users.end()) return std::nullopt;
+    if (users.size() > 1)
+        throw Exception(Format(u"有%d个启用的用户名为%s的用户，无法确定登录哪一个。请系统管理员禁用或删除其中多余的用户后再登录",
+                               {int(users.size()), UserName}));
+    OldForm = oldForm;
+    return *found;
 }
 
 bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
@@ -186,6 +207,10 @@ QString ServedBookRowText(const TGUID& Row) {
                   {Row == AccountBookVersionRowIID ? u"版本"_qs : u"类型"_qs});
 }
 
+QString ServedBookKeyText() {
+    return u"账套参数记录的标识必须是GUID文本，本次修改已撤销"_qs;
+}
+
 TSessionGuard::TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
                              std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled)
     : FBook(Book), FUser(User), FLimit(StatementLimit), FWriteLimit(WriteLimit), FCancelled(std::move(Cancelled)),
@@ -218,35 +243,39 @@ bool TSessionGuard::MustStop() {
     return FCancelled && FCancelled();
 }
 
-ISqliteGuard::TVerdict TSessionGuard::Write(bool Allowed) {
-    if (!Allowed) return TVerdict::Deny;
-    FTouchedUsers = true;
-    return TVerdict::Allow;
-}
-
-QList<QList<Variant>> TSessionGuard::ReadServedRows(TSqliteDb& Db) {
-    QList<QList<Variant>> rows;
-    for (const TGUID& row : ServedBookRows) {
-        QList<Variant> values;
-        Db.FirstRow(QStringLiteral("select rowid, * From main.DbValue Where IID=%1;").arg(Sql(row)), values);
-        rows << values;
-    }
-    return rows;
-}
-
 void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
     FOwnReads = true;
     const auto reset = qScopeGuard([this] { FOwnReads = false; });
+    // The rows by which the server knows the book, and every row whose IID is no text (a blob
+    // copy of them among it), as stored.
+    const auto servedRows = [&] {
+        return ReadTypedRows(Db, u"DbValue"_qs,
+                              QStringLiteral("typeof(IID)<>'text' or IID in (%1,%2)")
+                                  .arg(Sql(ServedBookRows[0]), Sql(ServedBookRows[1])));
+    };
     try {
         if (!Commit) {
-            FServedRows = ReadServedRows(Db);
+            FServedRows = servedRows();
             FUsers.Begun(Db);
             return;
         }
-        const QList<QList<Variant>> served = ReadServedRows(Db);
-        for (qsizetype i = 0; i < served.size(); ++i)
-            if (served[i] != FServedRows.value(i))
-                throw ESqlError(ServedBookRowText(ServedBookRows[i]), 19 /* SQLITE_CONSTRAINT */);
+        const TTypedRows served = servedRows();
+        if (served.Columns != FServedRows.Columns || served.Rows != FServedRows.Rows) {
+            // Named by the first row that differs, after or before.
+            const int iid = served.Column("iid");
+            const auto differs = [&](const TTypedRows& in, const TTypedRows& other) -> const TTypedRow* {
+                for (const TTypedRow& row : in.Rows)
+                    if (std::find(other.Rows.begin(), other.Rows.end(), row) == other.Rows.end()) return &row;
+                return nullptr;
+            };
+            const TTypedRow* row = differs(served, FServedRows);
+            if (!row) row = differs(FServedRows, served);
+            const QString key = row && iid >= 0 ? IIDKey(row->Values[iid].Text) : QString();
+            for (const TGUID& own : ServedBookRows)
+                if (key == IIDKey(own.ToString()))
+                    throw ESqlError(ServedBookRowText(own), 19 /* SQLITE_CONSTRAINT */);
+            throw ESqlError(ServedBookKeyText(), 19 /* SQLITE_CONSTRAINT */);
+        }
         FUsers.BeforeCommit(Db);
     } catch (const ESqlError& e) {
         if (Commit) FRefusal = e.Message();
@@ -265,15 +294,16 @@ void TSessionGuard::BeforeCommit(TSqliteDb& Db) {
 
 ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Object, const char* Column,
                                                 const char* Schema) {
-    // What every user may do; on the table of users the user's bits decide. The transaction's
-    // own checks read the digests too.
+    // The transaction's own checks read with texts of their own: the digests and the storage
+    // types too.
+    if (FOwnReads) return TVerdict::Allow;
+    // What every user may do. A write to the table of users is decided before the commit by the
+    // check, with the user's bits (TUserTableCheck): here it only marks the call.
     const TSessionRule rule = SessionRule(Access, Object, Column, Schema);
-    if (rule.Verdict == TVerdict::AsNull && FOwnReads) return TVerdict::Allow;
-    if (!rule.WritesUsers) return rule.Verdict;
-    if (Access == TAccess::Insert) return Write(FUser.MayAdd);
-    if (Access == TAccess::Delete) return Write(FUser.MayDelete);
-    if (NamedOneOf(Column, {"LastOnLineTime", "ModifiedTime"})) return TVerdict::Allow;
-    return Write(Named(Column, DigestColumn) ? FUser.MayResetPassword : FUser.MayChangeRights);
+    if (rule.WritesUsers && rule.Verdict == TVerdict::Allow &&
+        !(Access == TAccess::Update && NamedOneOf(Column, {"LastOnLineTime", "ModifiedTime"})))
+        FTouchedUsers = true;
+    return rule.Verdict;
 }
 
 } // namespace kv

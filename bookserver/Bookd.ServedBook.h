@@ -22,18 +22,18 @@
 
 namespace kv {
 
-// A user as the server checks him: the row of Audit, and from its rights text the bits of the
-// user-accounts item that the program asks before it writes the table.
+// A user as the server checks him: the row of Audit, and from its rights text whether he may
+// reset passwords (the download keeps the other users' digests for such a user alone).
 struct TServedUser {
     TGUID IID;
     QString UserName;
-    QString Digest; // the stored password digest
+    QString Digest; // the stored password digest; empty when it is no text
     bool Enabled = false;
-    bool MayAdd = false;           // new accounts
-    bool MayChangeRights = false;  // rights, enable, disable
-    bool MayResetPassword = false; // another user's password
-    bool MayDelete = false;
+    bool MayResetPassword = false;
 };
+
+// The name of the built-in user of a new book: it logs in to the built-in row alone.
+inline constexpr char BuiltInUserName[] = "Administrator";
 
 // The longest text or blob a statement of a served book may make or store, and the longest
 // text of one statement (a batch's statements count one by one): far above the largest value
@@ -86,8 +86,11 @@ public:
     QString AnnexFolder() const;
     std::mutex& WriteLock() { return FWriteLock; }
 
-    // The user who may log in (status 0 or none) with the password digest, compared without
-    // regard to case; nullopt otherwise. OldFormDigest (may be empty) is the digest of the
+    // The user who may log in (status none or the integer 0) with the password digest, compared
+    // without regard to case; nullopt otherwise. Only rows whose IID is text are users. The name
+    // of the built-in row, and BuiltInUserName, log in to that row alone; any other name is one
+    // row's: when two enabled rows hold it and the password is one of theirs, the login raises
+    // Exception with a text that says how to end it. OldFormDigest (may be empty) is the digest of the
     // same password in the form books made before keep: when only it matches, the login is
     // accepted and OldForm set; nothing is written. Known tells whether the book has the name.
     // Raises what the book raises.
@@ -111,7 +114,8 @@ private:
     std::unique_ptr<TSqliteDb> Open() const;
     std::unique_ptr<TSqliteDb> Take();
     void GiveBack(std::unique_ptr<TSqliteDb> Db);
-    std::optional<TServedUser> ReadUser(TSqliteDb& Db, const QString& Where);
+    // The users of the rows where the condition holds, those whose IID is text alone.
+    std::vector<TServedUser> ReadUsers(TSqliteDb& Db, const QString& Where);
 
     const QString FFileName;
     std::mutex FPoolLock;
@@ -123,17 +127,20 @@ private:
 // The rows of DbValue by which the server decides whether it serves a book (the book's type,
 // its version): the server's alone, no session changes, deletes or adds one.
 inline constexpr TGUID ServedBookRows[] = {AccountBookTypeRowIID, AccountBookVersionRowIID};
-// The refusal of a transaction that changed the row of ServedBookRows.
+// The refusal of a transaction that changed the row of ServedBookRows, or made one that repeats
+// its IID.
 QString ServedBookRowText(const TGUID& Row);
+// The refusal of a transaction that left a row of DbValue whose IID is no text.
+QString ServedBookKeyText();
 
 // What a session's statements may do on the book, for one call. The guard allows what it lists
 // and refuses every other access, each with ESqlError ("not authorized"):
 //  1. Reads (SELECT, recursive common table expressions, a column read) of the book's own
 //     tables and views (AccountBookTableNames, AccountBookViewNames) in main, and the count of
 //     a common table expression's rows; the password digest reads as NULL.
-//  2. Inserts, updates and deletes of the book's own tables in main. Those of Audit need the
-//     user's bit of the user-accounts item (new, delete, reset password for the digest, change
-//     rights for the other columns; the online and modified times are free).
+//  2. Inserts, updates and deletes of the book's own tables in main. Those of Audit are decided
+//     by the check before the commit (4.), with the user's bits; here they only mark the call
+//     (TouchedUsers) unless they write the online and modified times alone.
 //  3. The functions the program's SQL calls (SessionFunctions in accountbook/Sql.SessionRules).
 //  Refused are: temporary objects of every kind, creating, dropping and altering tables, views,
 //  indexes, triggers and virtual tables, REINDEX, ANALYZE, ATTACH, DETACH (and so VACUUM),
@@ -142,9 +149,10 @@ QString ServedBookRowText(const TGUID& Row);
 //  4. A statement that writes runs in a transaction, its own or its batch's, and takes the
 //     book's write lock, held to the end of the call or until ReleaseWriteLock. It commits only
 //     when the table of users changed as the program's account operations change it with the
-//     user's rights (TUserTableCheck, the user the writer) and the rows by which the server
-//     knows the book (ServedBookRows) are as they were; otherwise it is rolled back and
-//     Refusal says why.
+//     user's rights (TUserTableCheck, the user the writer), the rows by which the server
+//     knows the book (ServedBookRows) are as they were and DbValue holds no new or changed row
+//     whose IID is no text or repeats theirs (compared as the program compares IIDs); otherwise
+//     it is rolled back and Refusal says why. The checks' own reads are allowed whole.
 //  5. A statement stops once it ran StatementLimit (counted from the call's start and each
 //     block of rows sent), or as soon as Cancelled answers true; while it holds the write lock,
 //     once WriteLimit passed since the lock was taken (the wait for it is not counted).
@@ -162,7 +170,7 @@ public:
     // The statement's time starts again (a row went to the program).
     void Restart();
     void ReleaseWriteLock();
-    // Whether a statement wrote into Audit beyond the free columns.
+    // Whether a statement wrote into Audit beyond the online and modified times.
     bool TouchedUsers() const { return FTouchedUsers; }
     // Whether a limit stopped the statement; WriteTimedOut: the write lock's.
     bool TimedOut() const { return FTimedOut || FWriteTimedOut; }
@@ -171,10 +179,8 @@ public:
     const QString& Refusal() const { return FRefusal; }
 
 private:
-    TVerdict Write(bool Allowed);
     // The checks of the transaction, reading with FOwnReads; a refusal is kept in Refusal.
     void Check(TSqliteDb& Db, bool Commit);
-    QList<QList<Variant>> ReadServedRows(TSqliteDb& Db);
 
     TServedBook& FBook;
     const TServedUser FUser;
@@ -185,7 +191,7 @@ private:
     std::chrono::steady_clock::time_point FWriteDeadline;
     std::unique_lock<std::mutex> FTurn;
     TUserTableCheck FUsers;
-    QList<QList<Variant>> FServedRows; // ServedBookRows as the transaction found them
+    TTypedRows FServedRows; // of DbValue, ServedBookRows and those of no text IID, as the transaction found them
     bool FOwnReads = false; // the transaction's checks read: the digest too
     bool FTouchedUsers = false;
     bool FTimedOut = false;

@@ -7,6 +7,7 @@
 #include "accountbook/DbError.h"
 #include "accountbook/JetTranslator.h"
 #include "accountbook/SqliteDb.h"
+#include "core/EMBMD5.h"
 #include "core/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -118,11 +119,14 @@ QString Rights(int Accounts, int InStore = 0) {
         TInStoreRoomAuthorityElement::ClassIID.ToString(), QString::number(InStore));
 }
 
+// A digest of the program's form.
+const QString Digest = MD5Str(u"pw"_qs);
+
 QString AddUserSql(const TGUID& IID, const QString& Name, const QString& RightsText, int Status = 0) {
-    return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) values (%1,%2,'%3','%3','d',%4);\r\r\n"_qs
+    return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) values (%1,%2,'%3','%3','%4',%5);\r\r\n"_qs
         .arg(Lit(IID))
         .arg(Status)
-        .arg(Name, RightsText);
+        .arg(Name, Digest, RightsText);
 }
 
 // A new book with the clerk (no rights, in-store view) and one writer for each bit.
@@ -164,14 +168,15 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
         std::optional<R> Refused;    // none: it commits
         QString User = u"clerk"_qs;   // the user the refusal names
         QString Setup = {};          // run before, unchecked
+        QString Column = {};         // the column a refusal of ValueShape names
     } cases[] = {
         // 1. Identity, names, status values.
         {"a login recorded", ClerkIID, u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(clerk), {}},
         {"an IID changed", ChangerIID, u"update Audit set IID=%1 where IID=%2"_qs.arg(fresh, clerk), R::Identity},
         {"an IID changed locally", {}, u"update Audit set IID=%1 where IID=%2"_qs.arg(fresh, clerk), R::Identity},
-        {"a user deleted and inserted again", RemoverIID,
+        {"a user deleted and inserted again", AdministratorIID,
          u"delete from Audit where IID=%1;\r\r\n"_qs.arg(clerk) + AddUserSql(ClerkIID, u"clerk"_qs, Rights(0)), R::Identity},
-        {"a rowid changed", ChangerIID, u"update Audit set rowid=rowid+100 where IID=%1"_qs.arg(clerk), R::Identity},
+        {"a rowid changed", AdministratorIID, u"update Audit set rowid=rowid+100 where IID=%1"_qs.arg(clerk), R::Identity},
         {"another user in a user's place", {},
          u"delete from Audit where IID=%1;\r\r\ninsert into Audit(rowid,IID,Status,UserName) values (%2,%3,0,'x')"_qs.arg(
              clerk, QString::number(clerkRowId), fresh),
@@ -208,11 +213,11 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
          R::NoChangeRights},
         {"disabled without the right", ResetterIID, u"update Audit set Status=-1 where IID=%1"_qs.arg(clerk),
          R::NoChangeStatus},
-        {"a password reset", ResetterIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(clerk), {}},
-        {"the Administrator's password reset", ResetterIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(admin), {}},
-        {"a password set without the right", ChangerIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(clerk),
+        {"a password reset", ResetterIID, u"update Audit set MD5PassWrd='%1' where IID=%2"_qs.arg(MD5Str(u"new"_qs)).arg(clerk), {}},
+        {"the Administrator's password reset", ResetterIID, u"update Audit set MD5PassWrd='%1' where IID=%2"_qs.arg(MD5Str(u"new"_qs)).arg(admin), {}},
+        {"a password set without the right", ChangerIID, u"update Audit set MD5PassWrd='%1' where IID=%2"_qs.arg(MD5Str(u"new"_qs)).arg(clerk),
          R::NoResetPassword},
-        {"his own password set without the right", ClerkIID, u"update Audit set MD5PassWrd='e' where IID=%1"_qs.arg(clerk),
+        {"his own password set without the right", ClerkIID, u"update Audit set MD5PassWrd='%1' where IID=%2"_qs.arg(MD5Str(u"new"_qs)).arg(clerk),
          R::NoResetPassword},
         {"a user deleted", RemoverIID, u"delete from Audit where IID=%1"_qs.arg(clerk), {}},
         {"a user deleted locally", {}, u"delete from Audit where IID<>%1"_qs.arg(admin), {}},
@@ -251,6 +256,76 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
         {"a lost Administrator made again without management", ChangerIID,
          AddUserSql(AdministratorIID, u"Administrator"_qs, Rights(1)), R::BuiltInRestored, u"Administrator"_qs,
          u"delete from Audit where IID=%1;"_qs.arg(admin)},
+        // 1. and 4. Values as stored: a blob that reads as a user's IID is a second row of his key.
+        {"a blob copy of the Administrator at rowid -1", AdderIID,
+         u"insert into Audit(rowid,IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) values "
+         "(-1,cast(%1 as blob),0,'Administrator','Administrator','%2',%3)"_qs.arg(admin, Digest, Rights(1 | 2)),
+         R::KeyUsed, u"Administrator"_qs},
+        {"a blob copy of the Administrator at rowid 0 by a select", AdderIID,
+         u"insert into Audit(rowid,IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) select 0,cast(IID as blob),Status,"
+         "UserName,NikeName,'%1',AuthorityXML from Audit where IID=%2"_qs.arg(Digest, admin),
+         R::KeyUsed, u"Administrator"_qs},
+        {"a blob copy of a user locally", {},
+         u"insert into Audit(rowid,IID,Status,UserName) values (-1,cast(%1 as blob),0,'x')"_qs.arg(clerk), R::KeyUsed,
+         u"x"_qs},
+        {"a new user and a blob copy of him", AdderIID,
+         AddUserSql(NewIID, u"newbie"_qs, Rights(0)) +
+             u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (cast(%1 as blob),0,'twin','%2')"_qs.arg(fresh, Digest),
+         R::KeyUsed, u"newbie"_qs},
+        {"the Administrator's IID made a blob", ChangerIID, u"update Audit set IID=cast(IID as blob) where IID=%1"_qs.arg(admin),
+         R::BuiltInDeleted, u"Administrator"_qs},
+        {"a user's IID made a blob", ChangerIID, u"update Audit set IID=cast(IID as blob) where IID=%1"_qs.arg(clerk),
+         R::Identity},
+        {"a user's IID in lower case", ChangerIID, u"update Audit set IID=lower(IID) where IID=%1"_qs.arg(clerk), R::Identity},
+        {"a blob IID made text again", ChangerIID, u"update Audit set IID=%1 where UserName='clerk'"_qs.arg(clerk), {}, {},
+         u"update Audit set IID=cast(IID as blob) where UserName='clerk';"_qs},
+        {"a blob IID made text again without the right", ResetterIID, u"update Audit set IID=%1 where UserName='clerk'"_qs.arg(clerk),
+         R::NoChangeRights, u"clerk"_qs, u"update Audit set IID=cast(IID as blob) where UserName='clerk';"_qs},
+        {"a blob status", ChangerIID, u"update Audit set Status=cast('0' as blob) where IID=%1"_qs.arg(clerk), R::StatusValue},
+        {"a text status", ChangerIID, u"update Audit set Status='enabled' where IID=%1"_qs.arg(clerk), R::StatusValue},
+        {"a real status", ChangerIID, u"update Audit set Status=0.5 where IID=%1"_qs.arg(clerk), R::StatusValue},
+        {"a new user of a blob status", AdderIID,
+         u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,cast('0' as blob),'newbie','%2')"_qs.arg(fresh, Digest),
+         R::StatusValue, u"newbie"_qs},
+        {"a blob status set by a clerk", ClerkIID, u"update Audit set Status=cast('0' as blob) where IID=%1"_qs.arg(clerk),
+         R::NoChangeStatus},
+        {"a long text in a free column", ClerkIID,
+         u"update Audit set ModifiedTime='%1' where IID=%2"_qs.arg(QString(70 * 1024, u'x'), clerk), R::ValueShape, u"clerk"_qs,
+         {}, u"ModifiedTime"_qs},
+        {"a long comment", ChangerIID, u"update Audit set Comments='%1' where IID=%2"_qs.arg(QString(UserTextBytes + 1, u'x'), clerk),
+         R::ValueShape, u"clerk"_qs, {}, u"Comments"_qs},
+        {"a comment at the bound", ChangerIID,
+         u"update Audit set Comments='%1' where IID=%2"_qs.arg(QString(UserTextBytes / 3, u'注'), clerk), {}},
+        {"his own login time", ClerkIID, u"update Audit set LastOnLineTime='2026-01-02 03:04:05' where IID=%1"_qs.arg(clerk), {}},
+        {"another user's login time", ClerkIID, u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(admin),
+         R::OthersLogin, u"Administrator"_qs},
+        {"another user's login time by the Administrator", AdministratorIID,
+         u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(clerk), R::OthersLogin},
+        {"another user's modified time", ClerkIID, u"update Audit set ModifiedTime=Now() where IID=%1"_qs.arg(admin), {}},
+        {"a new user's digest out of form", AdderIID,
+         u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,0,'newbie','%2')"_qs.arg(fresh, Digest.toUpper()),
+         R::ValueShape, u"newbie"_qs, {}, u"MD5PassWrd"_qs},
+        {"a new user's IID in lower case", AdderIID, AddUserSql(NewIID, u"newbie"_qs, Rights(0)).replace(fresh, fresh.toLower()),
+         R::ValueShape, u"newbie"_qs, {}, u"IID"_qs},
+        {"a new user without a digest", AdderIID, u"insert into Audit(IID,Status,UserName) values (%1,0,'newbie')"_qs.arg(fresh),
+         R::ValueShape, u"newbie"_qs, {}, u"MD5PassWrd"_qs},
+        {"a new user's date out of form", AdderIID,
+         u"insert into Audit(IID,Status,UserName,MD5PassWrd,EstablishTime) values (%1,0,'newbie','%2','2026-13-01 00:00:00')"_qs
+             .arg(fresh, Digest),
+         R::ValueShape, u"newbie"_qs, {}, u"EstablishTime"_qs},
+        // What was left as found is no refusal: an older book's rows out of shape are written to.
+        {"an old user's rights saved as the program saves them", ChangerIID,
+         u"update Audit set NikeName=NikeName, Comments=Comments, ModifiedTime=Now(), AuthorityXML=%1 where IID=%2"_qs.arg(
+             Rights(0, 3), clerk),
+         {}, {},
+         u"update Audit set Status=NULL, MD5PassWrd=upper(MD5PassWrd), NikeName='%1', Comments=NULL where UserName='clerk';"_qs.arg(
+             QString(60, u'n'))},
+        {"a downloaded copy's user disabled", ChangerIID, u"update Audit set Status=-1 where IID=%1"_qs.arg(clerk), {}, {},
+         u"update Audit set MD5PassWrd=NULL;"_qs},
+        {"an old status mended", ChangerIID, u"update Audit set Status=0 where IID=%1"_qs.arg(clerk), {}, {},
+         u"update Audit set Status=cast('0' as blob) where UserName='clerk';"_qs},
+        {"an old digest mended", ResetterIID, u"update Audit set MD5PassWrd='%1' where IID=%2"_qs.arg(Digest, clerk), {}, {},
+         u"update Audit set MD5PassWrd='d' where UserName='clerk';"_qs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -263,8 +338,61 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
             EXPECT_FALSE(c.Refused) << "committed";
         } catch (const ESqlError& e) {
             ASSERT_TRUE(c.Refused) << e.Message().toStdString();
-            EXPECT_EQ(e.Message(), UserTableRefusal(*c.Refused, c.User));
+            EXPECT_EQ(e.Message(), UserTableRefusal(*c.Refused, c.User, c.Column));
             EXPECT_EQ(UsersState(*db), before);
+        }
+    }
+}
+
+// A new user's name is text of the dialog's shape, and no other user's name once both are
+// folded as Unicode compatibility and case fold them; the append dialog asks the same rule.
+TEST(TUserTableCheck, ANewNameOfALookAlikeOrOutOfShapeIsRefused) {
+    using R = TUserTableRule;
+    const struct {
+        const char* Name;
+        QString Value; // the name as an SQL value
+        std::optional<R> Refused;
+        QString Shown; // the name the refusal shows
+    } names[] = {
+        {"a fresh name", u"'newbie'"_qs, {}, u"newbie"_qs},
+        {"a Chinese name with a blank inside", u"'王 五'"_qs, {}, u"王 五"_qs},
+        {"fifty characters", u"'%1'"_qs.arg(QString(UserNameChars, u'名')), {}, QString(UserNameChars, u'名')},
+        {"a trailing blank", u"'Administrator '"_qs, R::ValueShape, u"Administrator "_qs},
+        {"a leading blank", u"' Administrator'"_qs, R::ValueShape, u" Administrator"_qs},
+        {"a full-width blank", u"'Administrator\u3000'"_qs, R::ValueShape, u"Administrator\u3000"_qs},
+        {"a tab inside", u"'Admin\tistrator'"_qs, R::ValueShape, u"Admin\tistrator"_qs},
+        {"a zero-width space inside", u"'Admin\u200Bistrator'"_qs, R::ValueShape, u"Admin\u200Bistrator"_qs},
+        {"empty", u"''"_qs, R::ValueShape, u""_qs},
+        {"NULL", u"NULL"_qs, R::ValueShape, QString()},
+        {"a blob", u"cast('newbie' as blob)"_qs, R::ValueShape, u"newbie"_qs},
+        {"fifty-one characters", u"'%1'"_qs.arg(QString(UserNameChars + 1, u'名')), R::ValueShape,
+         QString(UserNameChars + 1, u'名')},
+        {"a full-width letter", u"'\uFF21dministrator'"_qs, R::NameUsed, u"\uFF21dministrator"_qs},
+        {"capitals", u"'ADMINISTRATOR'"_qs, R::NameUsed, u"ADMINISTRATOR"_qs},
+        {"full-width capitals of a user", u"'\uFF23\uFF2C\uFF25\uFF32\uFF2B'"_qs, R::NameUsed,
+         u"\uFF23\uFF2C\uFF25\uFF32\uFF2B"_qs},
+        {"a ligature", u"'\uFB01le'"_qs, R::NameUsed, u"\uFB01le"_qs},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.Name);
+        auto db = UsersBook();
+        db->ExecuteSqliteScript(AddUserSql(CreateRandomGUID(), u"FILE"_qs, Rights(0)));
+        const QString before = UsersState(*db);
+        TUserTableCheck check(AdderIID);
+        const QString sql = u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) values (%1,0,%2,'n','%3',%4)"_qs
+                                .arg(Lit(NewIID), n.Value, Digest, Rights(0));
+        try {
+            db->ExecuteStatements({sql}, &check);
+            EXPECT_FALSE(n.Refused) << "committed";
+        } catch (const ESqlError& e) {
+            ASSERT_TRUE(n.Refused) << e.Message().toStdString();
+            EXPECT_EQ(e.Message(), UserTableRefusal(*n.Refused, n.Shown, u"UserName"_qs));
+            EXPECT_EQ(UsersState(*db), before);
+        }
+        // The dialog's rule: the same text for a name typed.
+        if (n.Value.startsWith(u'\'')) {
+            EXPECT_EQ(UserNameRefusal(n.Shown), n.Refused == R::ValueShape ? UserTableRefusal(*n.Refused, n.Shown, u"UserName"_qs)
+                                                                             : QString());
         }
     }
 }

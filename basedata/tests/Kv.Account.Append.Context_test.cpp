@@ -2,7 +2,9 @@
 // works them and answered by the scripted user: the checks of the new-account dialog in their
 // order, the rights presets and a tick in the grid, the rights of one account and the heading of
 // several, the password reset and the user's own change, each followed by a login with the new
-// password. Screenshots of the dialogs go to the folder "AccountDialogs" beside the test.
+// password; a name out of the shape a hosted book takes, or folding to another user's, is
+// refused with the server's text. Screenshots of the dialogs go to the folder "AccountDialogs"
+// beside the test.
 #include "basedata/Kv.Account.Append.Context.h"
 
 #include "basedata/Kv.Account.ChangePower.Context.h"
@@ -19,6 +21,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
@@ -73,9 +77,18 @@ struct TAccountDialogs : TBaseDataBook {
     }
 };
 
+// Types the text key by key; a character beyond ASCII comes as an input method commits it.
 void Type(QLineEdit* Edit, const QString& Text) {
     Edit->setFocus();
-    QTest::keyClicks(Edit, Text);
+    for (const QChar c : Text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(Edit, char(c.unicode()));
+        else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(Edit, &commit);
+        }
+    }
 }
 
 void Shoot(QWidget& Window, const QString& Name) {
@@ -115,6 +128,12 @@ TEST(TAccountEditContext, OkChecksRunInOrderAndKeepTheDialogOpen) {
          u"[用户名]不能为重复。"_qs},
         {"passwords differing in case", u"new"_qs, u"Ab"_qs, u"ab"_qs, TUIKind::Warning, u"密码修改"_qs,
          u"密码不一致,请重新输入"_qs},
+        // The names a hosted book refuses, with its text.
+        {"a trailing blank", u"Administrator "_qs, QString(), QString(), TUIKind::Balloon, u"数据无效"_qs,
+         UserNameRefusal(u"Administrator "_qs)},
+        {"a leading blank", u" new"_qs, QString(), QString(), TUIKind::Balloon, u"数据无效"_qs, UserNameRefusal(u" new"_qs)},
+        {"a full-width look-alike", u"\uFF23lerk"_qs, QString(), QString(), TUIKind::Balloon, u"数据无效"_qs,
+         UserTableRefusal(TUserTableRule::NameUsed, u"\uFF23lerk"_qs)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -127,6 +146,8 @@ TEST(TAccountEditContext, OkChecksRunInOrderAndKeepTheDialogOpen) {
                 Type(f.EUserName, row.User);
                 Type(f.EPassWord, row.PassWord);
                 Type(f.EPassWordConfim, row.Repeat);
+                EXPECT_EQ(f.EUserName->text(), row.User);
+                if (row.User == u"Administrator "_qs) Shoot(d, u"NameWithABlank"_qs);
                 ClickOK(d);
                 EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
             },

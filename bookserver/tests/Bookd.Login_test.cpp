@@ -5,8 +5,11 @@
 // all addresses (of the file service's account too), so that a guesser elsewhere never keeps the
 // owner out of the computers he used; logins sent at once get no more answers than one after
 // another; a success ends the wait, the program names the seconds, and a flood of addresses
-// keeps every count that makes anyone wait.
+// keeps every count that makes anyone wait. A name logs in to one row: the built-in name to the
+// built-in row alone, no row whose IID or status only reads as a user's, and a name that two
+// enabled rows hold is refused with the way out.
 #include "bookserver/Bookd.LoginLimit.h"
+#include "bookserver/Bookd.ServedBook.h"
 
 #include "TestServer.h"
 #include "accountbook/DataConn.Dbx.h"
@@ -182,6 +185,68 @@ void Serve(THostedBooks& books, const TLoginLimitSettings& settings) {
 }
 
 } // namespace
+
+TEST(TBookLogin, ANameLogsInToOneRowAsStored) {
+    TestApp();
+    TBookFile file;
+    const TGUID old = CreateRandomGUID(), single = CreateRandomGUID();
+    const QString pw = MD5Str(u"pw"_qs), mine = MD5Str(u"mine"_qs);
+    {
+        auto db = OpenAccountBook(file.FileName);
+        const auto add = [&](const QString& iid, const QString& name, const QString& digest, const QString& status) {
+            db->ExecuteSqliteScript(u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,%2,%3,%4);"_qs.arg(
+                iid, status, S(name), S(digest)));
+        };
+        // Rows an older book or a hostile writer left: a blob that reads as the built-in IID,
+        // another row of the built-in name, twins, a blob status, a name out of shape.
+        db->ExecuteSqliteScript(u"insert into Audit(rowid,IID,Status,UserName,MD5PassWrd) values "
+                                "(-1,cast('%1' as blob),0,'Administrator',%2);"_qs.arg(AdministratorIID.ToString(), S(mine)));
+        add(S(CreateRandomGUID().ToString()), u"ADMINISTRATOR"_qs, mine, u"0"_qs);
+        add(S(CreateRandomGUID().ToString()), u"twin"_qs, pw, u"0"_qs);
+        add(S(CreateRandomGUID().ToString()), u"Twin"_qs, mine, u"-1"_qs);
+        add(S(CreateRandomGUID().ToString()), u"ghost"_qs, pw, u"x'30'"_qs);
+        add(S(old.ToString()), u"old "_qs, pw, u"0"_qs);
+        add(S(CreateRandomGUID().ToString()), u"single"_qs, pw, u"-1"_qs);
+        add(S(single.ToString()), u"single"_qs, pw, u"0"_qs);
+        add(u"cast(%1 as blob)"_qs.arg(S(CreateRandomGUID().ToString())), u"single"_qs, pw, u"0"_qs);
+    }
+    TServedBook book(file.FileName);
+    const struct {
+        const char* Name;
+        QString User, Password;
+        std::optional<TGUID> LogsIn;
+        bool Known = true;
+    } logins[] = {
+        {"the built-in row", u"Administrator"_qs, QString(), AdministratorIID},
+        {"the built-in name in capitals", u"administrator"_qs, QString(), AdministratorIID},
+        {"the blob copy's password", u"Administrator"_qs, u"mine"_qs, {}},
+        {"another row of the built-in name", u"ADMINISTRATOR"_qs, u"mine"_qs, {}},
+        {"a blob status", u"ghost"_qs, u"pw"_qs, {}},
+        {"a name out of shape of an older book", u"old "_qs, u"pw"_qs, old},
+        {"one enabled row of three", u"single"_qs, u"pw"_qs, single},
+        {"a wrong password of twins", u"twin"_qs, u"wrong"_qs, {}},
+        {"an unknown name", u"nobody"_qs, u"pw"_qs, {}, false},
+    };
+    for (const auto& l : logins) {
+        SCOPED_TRACE(l.Name);
+        bool oldForm = true, known = false;
+        const std::optional<TServedUser> user = book.LogIn(l.User, MD5Str(l.Password), QString(), oldForm, known);
+        EXPECT_EQ(user ? std::optional(user->IID) : std::nullopt, l.LogsIn);
+        EXPECT_EQ(known, l.Known);
+        EXPECT_FALSE(oldForm);
+    }
+    // Both twins enabled: the password of either is refused with the way out.
+    TServedBook::TLease(book).Db().ExecuteSqliteScript(u"update Audit set Status=0 where UserName='twin';"_qs);
+    for (const QString& password : {u"pw"_qs, u"mine"_qs}) {
+        bool oldForm = false, known = false;
+        try {
+            book.LogIn(u"twin"_qs, MD5Str(password), QString(), oldForm, known);
+            ADD_FAILURE() << "logged in";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(u"禁用或删除"_qs)) << e.Message().toStdString();
+        }
+    }
+}
 
 TEST(TBookLogin, AnOldFormPasswordLogsInAsStoredAndIsToldToTheProgram) {
     THostedBooks books;

@@ -77,16 +77,24 @@ TEST(TSessionGuard, TheTableOfUsersIsWrittenOnlyWithTheAccountsRight) {
         {"rights", u"update Audit set AuthorityXML=''"_qs + adminRow},
         {"password", u"update Audit set MD5PassWrd='0cc175b9c0f1b6a831c399e269772661'"_qs + adminRow},
         {"status", u"update Audit set Status=-1"_qs + adminRow},
-        {"new user", u"insert into Audit(IID,UserName,MD5PassWrd) values (%1,'boss','x')"_qs.arg(G(CreateRandomGUID()))},
+        {"new user", u"insert into Audit(IID,UserName,MD5PassWrd) values (%1,'boss','%2')"_qs.arg(G(CreateRandomGUID()), MD5Str(u"pw"_qs))},
         {"delete", u"delete from Audit"_qs + adminRow},
         {"rename the digest", u"alter table Audit rename column MD5PassWrd to Pw"_qs},
         {"drop", u"drop table Audit"_qs},
         {"trigger", u"create trigger t after insert on DbValue begin update Audit set Status=0; end"_qs},
     };
+    // A refusal of the check before the commit is the call's error, with its text.
+    const auto refusedBy = [](const std::function<int()>& call) {
+        try {
+            return call() == E_FAIL;
+        } catch (const ESqlError&) {
+            return true;
+        }
+    };
     for (const Row& row : refused) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(clerk.Effect(row.sql), E_FAIL);
-        EXPECT_EQ(clerk.Batch(row.sql), E_FAIL);
+        EXPECT_TRUE(refusedBy([&] { return clerk.Effect(row.sql); }));
+        EXPECT_TRUE(refusedBy([&] { return clerk.Batch(row.sql); }));
     }
     EXPECT_EQ(admin.Value(u"select count(*) from Audit where Status=0 and AuthorityXML<>'' and IID=%1"_qs.arg(AdministratorIIDSql))
                   .ToInt(),
