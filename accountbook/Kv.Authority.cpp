@@ -248,11 +248,16 @@ TUserTableCheck::TUserTableCheck() = default;
 TUserTableCheck::TUserTableCheck(const TGUID& Writer) : FWriter(Writer) {}
 TUserTableCheck::~TUserTableCheck() = default;
 
-void TUserTableCheck::Begun(TSqliteDb& Db) {
+std::span<const char* const> TUserTableCheck::WatchedTables() const {
+    static const char* const tables[] = {"Audit"};
+    return tables;
+}
+
+void TUserTableCheck::Begun(TSqliteDb& Db, int) {
     FBefore = std::make_unique<TTable>(TTable::Read(Db));
 }
 
-void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
+void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     if (!FBefore) return;
     const TTable& before = *FBefore;
     const TTable after = TTable::Read(Db);

@@ -2,8 +2,8 @@
 // caption, group and operations in bit order; eight of them are always in use, so their
 // kinds stay reachable without any right. The account book hands out fresh items in the
 // order of KvAuthorityIIDs, which is the order of the rights grid and of written rights. The
-// table of users is checked as a whole in every transaction that writes the book: only the
-// changes the program's own account operations make, with the writer's rights, commit.
+// table of users is checked as a whole in every transaction that writes it: only the changes
+// the program's own account operations make, with the writer's rights, commit.
 #pragma once
 
 #include "accountbook/SqliteDb.h"
@@ -119,10 +119,11 @@ enum class TUserTableRule {
 // row's name after it).
 QString UserTableRefusal(TUserTableRule Rule, const QString& UserName);
 
-// The check of the table of users (Audit) in a transaction that writes the book: it reads the
-// table when the transaction begins and again before it commits, rows by IID (compared as the
-// book's key compares them) with their rowid, and raises ESqlError (SQLITE_CONSTRAINT) with
-// UserTableRefusal at the first rule broken, which rolls the transaction back.
+// The check of the table of users (Audit) in a transaction that writes it: it reads the table
+// before the transaction's first statement that writes it runs, and again before it commits,
+// rows by IID (compared as the book's key compares them) with their rowid, and raises ESqlError
+// (SQLITE_CONSTRAINT) with UserTableRefusal at the first rule broken, which rolls the
+// transaction back.
 // Invariants (the rules; "writer" is the user who writes, when the check knows one):
 //  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID;
 //     it keeps its UserName. A new row's UserName is no other row's. A status that is set
@@ -143,8 +144,10 @@ public:
     explicit TUserTableCheck(const TGUID& Writer);
     ~TUserTableCheck() override;
 
-    void Begun(TSqliteDb& Db) override;
-    void BeforeCommit(TSqliteDb& Db) override;
+    // Audit alone: a transaction that writes no user reads nothing of the table.
+    std::span<const char* const> WatchedTables() const override;
+    void Begun(TSqliteDb& Db, int Table) override;
+    void BeforeCommit(TSqliteDb& Db, int Table) override;
 
     struct TTable;
 

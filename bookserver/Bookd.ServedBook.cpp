@@ -234,33 +234,46 @@ QList<QList<Variant>> TSessionGuard::ReadServedRows(TSqliteDb& Db) {
     return rows;
 }
 
-void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
+namespace {
+
+const char* const GuardedTables[] = {"Audit", "DbValue"};
+constexpr int UsersTable = 0;
+
+} // namespace
+
+void TSessionGuard::Check(TSqliteDb& Db, bool Commit, int Table) {
     FOwnReads = true;
     const auto reset = qScopeGuard([this] { FOwnReads = false; });
     try {
+        if (Table == UsersTable) {
+            Commit ? FUsers.BeforeCommit(Db, 0) : FUsers.Begun(Db, 0);
+            return;
+        }
         if (!Commit) {
             FServedRows = ReadServedRows(Db);
-            FUsers.Begun(Db);
             return;
         }
         const QList<QList<Variant>> served = ReadServedRows(Db);
         for (qsizetype i = 0; i < served.size(); ++i)
             if (served[i] != FServedRows.value(i))
                 throw ESqlError(ServedBookRowText(ServedBookRows[i]), 19 /* SQLITE_CONSTRAINT */);
-        FUsers.BeforeCommit(Db);
     } catch (const ESqlError& e) {
         if (Commit) FRefusal = e.Message();
         throw;
     }
 }
 
-void TSessionGuard::Begun(TSqliteDb& Db) {
-    Check(Db, false);
+std::span<const char* const> TSessionGuard::WatchedTables() const {
+    return GuardedTables;
 }
 
-void TSessionGuard::BeforeCommit(TSqliteDb& Db) {
-    // The state is checked, whatever the statements named.
-    Check(Db, true);
+void TSessionGuard::Begun(TSqliteDb& Db, int Table) {
+    Check(Db, false, Table);
+}
+
+void TSessionGuard::BeforeCommit(TSqliteDb& Db, int Table) {
+    // The table's state is checked, whatever the statements named.
+    Check(Db, true, Table);
 }
 
 ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Object, const char* Column,

@@ -144,7 +144,7 @@ QString ServedBookRowText(const TGUID& Row);
 //     when the table of users changed as the program's account operations change it with the
 //     user's rights (TUserTableCheck, the user the writer) and the rows by which the server
 //     knows the book (ServedBookRows) are as they were; otherwise it is rolled back and
-//     Refusal says why.
+//     Refusal says why. Each of the two tables is read only in a transaction that writes it.
 //  5. A statement stops once it ran StatementLimit (counted from the call's start and each
 //     block of rows sent), or as soon as Cancelled answers true; while it holds the write lock,
 //     once WriteLimit passed since the lock was taken (the wait for it is not counted).
@@ -156,8 +156,11 @@ public:
     TVerdict Authorize(TAccess Access, const char* Object, const char* Column, const char* Schema) override;
     void BeforeWrite() override;
     bool MustStop() override;
-    void Begun(TSqliteDb& Db) override;
-    void BeforeCommit(TSqliteDb& Db) override;
+    // Audit (the users' rules) and DbValue (ServedBookRows): a transaction that writes neither
+    // reads nothing of them.
+    std::span<const char* const> WatchedTables() const override;
+    void Begun(TSqliteDb& Db, int Table) override;
+    void BeforeCommit(TSqliteDb& Db, int Table) override;
 
     // The statement's time starts again (a row went to the program).
     void Restart();
@@ -172,8 +175,9 @@ public:
 
 private:
     TVerdict Write(bool Allowed);
-    // The checks of the transaction, reading with FOwnReads; a refusal is kept in Refusal.
-    void Check(TSqliteDb& Db, bool Commit);
+    // The checks of the transaction on watched table Table, reading with FOwnReads; a refusal
+    // is kept in Refusal.
+    void Check(TSqliteDb& Db, bool Commit, int Table);
     QList<QList<Variant>> ReadServedRows(TSqliteDb& Db);
 
     TServedBook& FBook;
