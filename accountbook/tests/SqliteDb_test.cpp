@@ -588,6 +588,22 @@ TEST(TSqliteDbThreads, NestingOnOneThreadAndHandOversBetweenThreadsPass) {
 
 #endif
 
+namespace {
+
+// Each call fails as a statement that the guard stopped.
+void ExpectStopped(std::span<const std::function<void()>> calls) {
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "it ran";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode())) << e.what();
+        }
+    }
+}
+
+} // namespace
+
 TEST(TSqliteDbGuard, GuardStopsATranslationAndRefusesAStatementOfTooManyTokens) {
     auto db = ScratchDb();
     TRecordingGuard guard;
@@ -603,14 +619,7 @@ TEST(TSqliteDbGuard, GuardStopsATranslationAndRefusesAStatementOfTooManyTokens) 
         [&] { db->ExecuteEffect(jet); },
         [&] { db->OneValue(jet); },
     };
-    for (const auto& call : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "it ran";
-        } catch (const ESqlError& e) {
-            EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode())) << e.what();
-        }
-    }
+    ExpectStopped(calls);
     guard.Stop = false;
     EXPECT_EQ(RowCount(*db), 0);
     EXPECT_EQ(guard.Writes, 0);
@@ -823,14 +832,7 @@ TEST(TSqliteDbGuard, AStopBeforeAStatementLetsSQLitePrepareNothing) {
         [&] { db->ExecuteEffect(u"insert into t (N) values (1)"_qs); },
         [&] { db->ExecuteStatements({u"insert into t (N) values (2)"_qs}); },
     };
-    for (const auto& call : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "it ran";
-        } catch (const ESqlError& e) {
-            EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode())) << e.what();
-        }
-    }
+    ExpectStopped(calls);
     EXPECT_EQ(observer.Accesses, 0);
     EXPECT_EQ(guard.Writes, 0);
     guard.Stop = false;
