@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,7 +118,8 @@ bool MayBeKeyWord(QStringView word) {
 
 class TTranslation {
 public:
-    TTranslation(const QString& sql, TJetTranslator::TWatch* watch) : S(sql), Watch(watch) {}
+    TTranslation(const QString& sql, TJetTranslator::TWatch* watch)
+        : S(sql), Watch(watch), NextCheck(watch && watch->Check ? TJetTranslator::CheckSteps : NoCheck) {}
     ~TTranslation() {
         if (Watch) Watch->Steps += Steps;
     }
@@ -367,7 +369,9 @@ private:
     std::vector<int> SelectEnds; // made when a TOP needs it, see FindSelectEnds
     int MaxDepth = 0;
     int64_t Steps = 0;
-    int64_t NextCheck = TJetTranslator::CheckSteps;
+    // Unwatched, no step reaches the next check.
+    static constexpr int64_t NoCheck = std::numeric_limits<int64_t>::max();
+    int64_t NextCheck;
 
     [[noreturn]] void Fail(const QString& reason) const { throw ETranslateError(reason, S); }
 
@@ -375,7 +379,7 @@ private:
     void Step() {
         if (++Steps >= NextCheck) {
             NextCheck = Steps + TJetTranslator::CheckSteps;
-            if (Watch && Watch->Check) Watch->Check();
+            Watch->Check();
         }
     }
 

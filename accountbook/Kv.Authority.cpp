@@ -397,11 +397,19 @@ TUserTableCheck::TUserTableCheck() = default;
 TUserTableCheck::TUserTableCheck(const TGUID& Writer) : FWriter(Writer) {}
 TUserTableCheck::~TUserTableCheck() = default;
 
-void TUserTableCheck::Begun(TSqliteDb& Db) {
+std::span<const char* const> TUserTableCheck::WatchedTables() const {
+    static const char* const tables[] = {"Audit"};
+    return tables;
+}
+
+void TUserTableCheck::Begun(TSqliteDb& Db, int) {
     FBefore = std::make_unique<TTypedRows>(ReadTypedRows(Db, u"Audit"_qs));
 }
 
-void TUserTableCheck::BeforeCommit(TSqliteDb& Db) {
+void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
+}
+
+void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     if (!FBefore) return;
     const TUsers before(std::move(*FBefore));
     FBefore.reset();

@@ -2,8 +2,8 @@
 // caption, group and operations in bit order; eight of them are always in use, so their
 // kinds stay reachable without any right. The account book hands out fresh items in the
 // order of KvAuthorityIIDs, which is the order of the rights grid and of written rights. The
-// table of users is checked as a whole in every transaction that writes the book: only the
-// changes the program's own account operations make, with the writer's rights, commit.
+// table of users is checked as a whole in every transaction that writes it: only the changes
+// the program's own account operations make, with the writer's rights, commit.
 #pragma once
 
 #include "accountbook/SqliteDb.h"
@@ -178,14 +178,14 @@ TTypedRows ReadTypedRows(TSqliteDb& Db, const QString& Table, const QString& Whe
 // The key of an IID's stored text as the program compares IIDs (ASCII letters without case).
 QString IIDKey(const QString& IIDText);
 
-// The check of the table of users (Audit) in a transaction that writes the book: it reads the
-// table as stored (ReadTypedRows) when the transaction begins and again before it commits,
-// and raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the first rule broken,
-// which rolls the transaction back. Rows are matched by rowid; a row's key is its IID as the
-// program compares IIDs; the built-in row is the one whose IID is the text of AdministratorIID.
-// Only what the transaction changed is judged: every column of a new row, and the columns of a
-// row that stays whose stored value (its type included) differs; what was left as found is
-// never refused, so an older book's off-shape rows are served and written to.
+// The check of the table of users (Audit) in a transaction that writes it: it reads the table
+// as stored (ReadTypedRows) before the transaction's first statement that writes it runs, and
+// again before it commits, and raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the
+// first rule broken, which rolls the transaction back. Rows are matched by rowid; a row's key is
+// its IID as the program compares IIDs; the built-in row is the one whose IID is the text of
+// AdministratorIID. Only what the transaction changed is judged: every column of a new row, and
+// the columns of a row that stays whose stored value (its type included) differs; what was left
+// as found is never refused, so an older book's off-shape rows are served and written to.
 // Invariants (the rules; "writer" is the user who writes, when the check knows one):
 //  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID
 //     (an IID out of shape may be made the same IID in shape, by a writer who may change
@@ -214,8 +214,10 @@ public:
     explicit TUserTableCheck(const TGUID& Writer);
     ~TUserTableCheck() override;
 
-    void Begun(TSqliteDb& Db) override;
-    void BeforeCommit(TSqliteDb& Db) override;
+    // Audit alone: a transaction that writes no user reads nothing of the table.
+    std::span<const char* const> WatchedTables() const override;
+    void Begun(TSqliteDb& Db, int Table) override;
+    void BeforeCommit(TSqliteDb& Db, int Table) override;
 
 private:
     std::optional<TGUID> FWriter;

@@ -701,6 +701,7 @@ void TSqliteDb::Open(TOpenMode mode) {
         if (mode == TOpenMode::CreateNew)
             ExecNative("PRAGMA journal_mode=DELETE; PRAGMA encoding='UTF-8'", {});
         if (int frc = RegisterFunctions(FDb); frc != SQLITE_OK) RaiseError(frc, {});
+        InstallHooks();
     } catch (...) {
         sqlite3_close_v2(FDb);
         FDb = nullptr;
@@ -920,10 +921,13 @@ const TJetTranslator::TViewSizes& TSqliteDb::ViewSizes() {
     return FViewSizes;
 }
 
+// SQLite's authorizer must not run statements: a write of a watched table is only marked
+// here, and its check reads once the statement is prepared, before it runs (BeginWritten).
 int TSqliteDb::Authorize(void* self, int action, const char* a, const char* b, const char* schema, const char*) {
     auto* db = static_cast<TSqliteDb*>(self);
-    if (db->FOwnStatement) return SQLITE_OK;
     const TAccess access = AccessOf(action, a, b, schema);
+    if (!db->FWatched.empty()) db->MarkWritten(access, a);
+    if (db->FOwnStatement) return SQLITE_OK;
     if (db->FObserver) db->FObserver->Access(db->FObservedSql, access, a, b, schema);
     if (!db->FGuard) return SQLITE_OK;
     switch (db->FGuard->Authorize(access, a, b, schema)) {
@@ -952,11 +956,63 @@ ISqliteObserver* TSqliteDb::SetObserver(ISqliteObserver* Observer) {
     return before;
 }
 
+void TSqliteDb::MarkWritten(TAccess Access, const char* Table) {
+    switch (Access) {
+    case TAccess::Insert:
+    case TAccess::Update:
+    case TAccess::Delete:
+    case TAccess::DropTable:
+    case TAccess::AlterTable:
+        break;
+    default:
+        return;
+    }
+    if (!Table) return;
+    for (TWatchedTable& watched : FWatched)
+        if (!watched.Written && sqlite3_stricmp(watched.Name, Table) == 0) watched.Written = true;
+}
+
+void TSqliteDb::BeginWritten() {
+    for (TWatchedTable& watched : FWatched)
+        if (watched.Written && !watched.Begun) {
+            watched.Check->Begun(*this, watched.Table);
+            watched.Begun = true;
+        }
+}
+
+// The watched tables of one operation (a statement or a batch, with its transaction) from the
+// guard and the check, while it lives; an operation run from inside another one's (a check's
+// own reads) keeps the outer one's.
+class TSqliteDb::TWatchScope {
+public:
+    TWatchScope(TSqliteDb& Db, ITransactionCheck* Check) : FDb(Db) {
+        if (Db.FWatching) return;
+        FOuter = true;
+        Db.FWatching = true;
+        Q_ASSERT(Db.FWatched.empty());
+        ITransactionCheck* const guard = Db.FGuard;
+        for (ITransactionCheck* check : {guard, Check}) {
+            if (!check) continue;
+            const std::span<const char* const> tables = check->WatchedTables();
+            for (size_t i = 0; i < tables.size(); ++i)
+                Db.FWatched.push_back({check, int(i), tables[i]});
+        }
+    }
+    ~TWatchScope() {
+        if (!FOuter) return;
+        FDb.FWatched.clear();
+        FDb.FWatching = false;
+    }
+    TWatchScope(const TWatchScope&) = delete;
+    TWatchScope& operator=(const TWatchScope&) = delete;
+
+private:
+    TSqliteDb& FDb;
+    bool FOuter = false;
+};
+
 void TSqliteDb::InstallHooks() {
-    if (FGuard || FObserver)
-        sqlite3_set_authorizer(FDb, &TSqliteDb::Authorize, this);
-    else
-        sqlite3_set_authorizer(FDb, nullptr, nullptr);
+    sqlite3_set_authorizer(FDb, &TSqliteDb::Authorize, this);
     if (FGuard)
         sqlite3_progress_handler(FDb, ProgressSteps, &TSqliteDb::ProgressCheck, this);
     else
@@ -1067,7 +1123,6 @@ sqlite3_stmt* TSqliteDb::Prepare(const QString& sqliteText, const QString& jetSq
             throw ESqlError(QStringLiteral("A statement that writes and %1 is not authorized")
                                 .arg(QLatin1String(refused)),
                             SQLITE_AUTH, jetSql);
-        FGuard->BeforeWrite();
     }
     return stmt.release();
 }
@@ -1079,28 +1134,33 @@ void TSqliteDb::RunStatement(const QString& sqliteText, const QString& jetSql) {
 
 void TSqliteDb::StepToEnd(sqlite3_stmt* stmt, const QString& jetSql) {
     const auto run = [&] {
+        BeginWritten();
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) RaiseError(rc, jetSql);
+        // SQLite prepares a statement again when the schema changed after it was prepared: a
+        // watched table that only the new form writes was written unchecked.
+        for (const TWatchedTable& watched : FWatched)
+            if (watched.Written && !watched.Begun)
+                throw ESqlError(QStringLiteral("The statement wrote %1 only after the book's schema changed under it")
+                                    .arg(QLatin1String(watched.Name)),
+                                SQLITE_SCHEMA, jetSql);
     };
-    if (FGuard && !InTransaction() && !sqlite3_stmt_readonly(stmt))
-        RunInTransaction(jetSql, {}, run);
+    const bool writes = !sqlite3_stmt_readonly(stmt);
+    if (FGuard && writes) FGuard->BeforeWrite();
+    if (FGuard && !InTransaction() && writes)
+        RunInTransaction(jetSql, run);
     else
         run();
 }
 
-void TSqliteDb::RunInTransaction(const QString& jetSql, std::initializer_list<ITransactionCheck*> checks,
-                                 const std::function<void()>& body) {
+void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void()>& body) {
     ExecNative("BEGIN IMMEDIATE", jetSql);
     try {
-        if (FGuard) FGuard->Begun(*this);
-        for (ITransactionCheck* check : checks)
-            if (check) check->Begun(*this);
         body();
-        if (FGuard) FGuard->BeforeCommit(*this);
-        for (ITransactionCheck* check : checks)
-            if (check) check->BeforeCommit(*this);
+        for (TWatchedTable& watched : FWatched)
+            if (watched.Begun) watched.Check->BeforeCommit(*this, watched.Table);
         ExecNative("COMMIT", jetSql);
     } catch (...) {
         RollbackQuietly();
@@ -1112,6 +1172,7 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
     const TInside inside(this);
     CheckWritable();
     const QString sqlite = Translate(jetSql);
+    const TWatchScope watching(*this, nullptr);
     const int64_t before = sqlite3_total_changes64(FDb);
     RunStatement(sqlite, jetSql);
     return sqlite3_total_changes64(FDb) - before;
@@ -1120,7 +1181,9 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
 TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
     const TInside inside(this);
     CheckOpen();
-    sqlite3_stmt* st = Prepare(Translate(jetSql), jetSql);
+    const QString sqlite = Translate(jetSql);
+    const TWatchScope watching(*this, nullptr);
+    sqlite3_stmt* st = Prepare(sqlite, jetSql);
     // A guarded write answers no rows (Prepare refused any): it runs now, checked in its own
     // transaction, and its cursor is empty.
     if (FGuard && !sqlite3_stmt_readonly(st)) {
@@ -1161,10 +1224,24 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements, ITransactionC
     translated.reserve(jetStatements.size());
     for (const QString& jet : jetStatements)
         translated << Translate(jet);
-    if (FGuard) FGuard->BeforeWrite();
-    RunInTransaction(jetStatements.first(), {Check}, [&] {
+    const TWatchScope watching(*this, Check);
+    if (!FGuard) {
+        RunInTransaction(jetStatements.first(), [&] {
+            for (qsizetype i = 0; i < translated.size(); ++i)
+                RunStatement(translated[i], jetStatements[i]);
+        });
+        return int(jetStatements.size());
+    }
+    // A session's statements make no table that a later one uses, and their preparation, which
+    // nothing can stop, is done before their turn among the writers.
+    std::vector<TStmtPtr> prepared;
+    prepared.reserve(size_t(translated.size()));
+    for (qsizetype i = 0; i < translated.size(); ++i)
+        prepared.emplace_back(Prepare(translated[i], jetStatements[i]));
+    FGuard->BeforeWrite();
+    RunInTransaction(jetStatements.first(), [&] {
         for (qsizetype i = 0; i < translated.size(); ++i)
-            RunStatement(translated[i], jetStatements[i]);
+            StepToEnd(prepared[size_t(i)].get(), jetStatements[i]);
     });
     return int(jetStatements.size());
 }

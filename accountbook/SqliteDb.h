@@ -13,8 +13,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The one-thread check of TSqliteDb (see its design) is on where Q_ASSERT checks.
@@ -33,13 +33,22 @@ namespace kv {
 
 class TSqliteDb;
 
-// Something checked inside a transaction that writes: Begun once it began, BeforeCommit before
-// it commits; either may raise, which rolls the transaction back and is raised.
+// Something checked inside a transaction, for the tables it watches (named as in main, without
+// regard to case). Whether a transaction writes a watched table is learned from SQLite as it
+// prepares each statement of the transaction (an insert, update or delete of the table, its
+// dropping or altering, also by a trigger the statement fires), never from the statement's text.
+// For each watched table that the transaction writes, Begun comes before the first statement
+// that writes it runs (the table is then as the transaction found it, since no earlier statement
+// wrote it) and BeforeCommit before the transaction commits. A table the transaction does not
+// write is not asked about, so the check reads nothing of it then. Either may raise, which rolls
+// the transaction back and is raised.
 class ITransactionCheck {
 public:
     virtual ~ITransactionCheck() = default;
-    virtual void Begun(TSqliteDb& Db) = 0;
-    virtual void BeforeCommit(TSqliteDb& Db) = 0;
+    // The watched tables; Table below is an index into them.
+    virtual std::span<const char* const> WatchedTables() const = 0;
+    virtual void Begun(TSqliteDb& Db, int Table) = 0;
+    virtual void BeforeCommit(TSqliteDb& Db, int Table) = 0;
 };
 
 // What a guarded connection lets its statements do, asked as SQLite compiles them, and when a
@@ -53,7 +62,9 @@ public:
 //    it (code TSqliteDb::TooManyTokensCode), and so is one with WITH (SQLITE_AUTH): a common
 //    table expression is expanded at each reference, a few of them doubling at each level;
 //  - a statement that writes runs in a transaction, its own or its batch's, which the guard
-//    checks (ITransactionCheck) before it commits; one run for rows answers none.
+//    checks (ITransactionCheck) before it commits; one run for rows answers none;
+//  - a batch's statements are all translated and prepared before the guard's BeforeWrite: a
+//    preparation, which no guard can stop, keeps no other writer waiting.
 class ISqliteGuard : public ITransactionCheck {
 public:
     // Each of SQLite's action codes is one access; a code this layer does not know is Other.
@@ -97,9 +108,10 @@ public:
     // Asked now and then while a statement is translated and runs, and before it is prepared;
     // true stops it with ESqlError (code SQLITE_INTERRUPT) wherever it was.
     virtual bool MustStop() = 0;
-    // A guard checks nothing in a transaction unless it says so.
-    void Begun(TSqliteDb&) override {}
-    void BeforeCommit(TSqliteDb&) override {}
+    // A guard checks no table unless it says so.
+    std::span<const char* const> WatchedTables() const override { return {}; }
+    void Begun(TSqliteDb&, int) override {}
+    void BeforeCommit(TSqliteDb&, int) override {}
 };
 
 // Watches what a connection's statements do as a guard would see them, and changes nothing:
@@ -256,7 +268,9 @@ public:
     // transaction; answers how many ran (0: nothing to run, no transaction was started).
     int ExecuteBatch(const QString& batch);
     // Runs Jet statements in one transaction, checked by Check (may be null) and the guard;
-    // answers how many ran.
+    // answers how many ran. Under a guard every statement is prepared before the guard's
+    // BeforeWrite and the transaction; without one each is prepared once the statements before
+    // it ran, so that a statement may use what an earlier one made (an upgrade's new table).
     int ExecuteStatements(const QStringList& jetStatements, ITransactionCheck* Check = nullptr);
 
     // Runs SQLite text of several statements as it is, without translation: the program's
@@ -279,8 +293,8 @@ public:
     // Puts the guard on every later statement (null: none); the guard outlives its use.
     void SetGuard(ISqliteGuard* Guard);
     // Shows every later statement to the observer (null: none), beside the guard if there is
-    // one; the observer outlives its use. Answers the observer before. Kept over a closed
-    // database, and applied once it is open again only through another call.
+    // one; the observer outlives its use. Answers the observer before. Kept, as the guard is,
+    // over a closed database, and applied again once it is open again.
     ISqliteObserver* SetObserver(ISqliteObserver* Observer);
     // Whether the error code is that of a statement stopped by the guard's MustStop.
     static bool IsInterrupted(int Code);
@@ -340,14 +354,29 @@ private:
     void CheckWritable() const;
     sqlite3_stmt* Prepare(const QString& sqliteText, const QString& jetSql);
     void RunStatement(const QString& sqliteText, const QString& jetSql);
-    // Steps a prepared statement to its end; under a guard, a statement that writes outside a
-    // transaction runs in one of its own that the guard checks.
+    // Steps a prepared statement to its end, after Begun of each watched table written and not
+    // begun yet; under a guard, a statement that writes takes the guard's BeforeWrite, and
+    // outside a transaction runs in one of its own that the guard checks.
     void StepToEnd(sqlite3_stmt* stmt, const QString& jetSql);
-    // BEGIN IMMEDIATE, body, the checks' BeforeCommit, COMMIT; a failure rolls back and is raised.
-    void RunInTransaction(const QString& jetSql, std::initializer_list<ITransactionCheck*> checks,
-                       const std::function<void()>& body);
+    // BEGIN IMMEDIATE, body, BeforeCommit of each watched table begun, COMMIT; a failure rolls
+    // back and is raised.
+    void RunInTransaction(const QString& jetSql, const std::function<void()>& body);
+    // The watched tables of an operation's transaction (see ITransactionCheck): the guard's and
+    // the check's, while the operation prepares and runs its statements.
+    struct TWatchedTable {
+        ITransactionCheck* Check = nullptr;
+        int Table = 0;
+        const char* Name = nullptr;
+        bool Written = false; // a statement prepared for the transaction writes it
+        bool Begun = false;
+    };
+    class TWatchScope;
+    // The authorizer's write of Table, as AccessOf names it.
+    void MarkWritten(ISqliteGuard::TAccess Access, const char* Table);
+    void BeginWritten();
     void ExecNative(const char* sql, const QString& context);
-    // The authorizer while a guard or an observer is on, the progress check while a guard is.
+    // The authorizer while open (it marks the watched tables written; it asks the guard and
+    // shows the observer), the progress check while a guard is on.
     void InstallHooks();
     static int Authorize(void* self, int action, const char* a, const char* b, const char* schema,
                          const char* trigger);
@@ -377,6 +406,8 @@ private:
     int64_t FViewSchema = -1;
     bool FViewsChecked = false;
     bool FOwnStatement = false; // ExecNative runs: the guard is not asked
+    std::vector<TWatchedTable> FWatched;
+    bool FWatching = false; // an operation's TWatchScope lives
 #ifdef ZEZER_SQLITE_THREAD_CHECK
     mutable std::atomic<std::thread::id> FInside{}; // the thread inside; none: nobody
     mutable int FDepth = 0; // the entries of the thread inside that have not ended

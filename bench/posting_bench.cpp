@@ -3,7 +3,8 @@
 // log, Jet text, translation), on the program's own account book with the administrator
 // logged in. The yardstick runs the same INSERT statements, already in SQLite's text, through
 // SQLite's C API in one transaction on the same file. Prints the ratio of the two, and last
-// the median ratio of the two timed in turns against the target.
+// the median ratio of the two timed in turns against the target; then posting on a book of
+// 2,000 users beside posting on one of 5, in turns.
 #include "bench/PurchasePosting.h"
 #include "bench/RatioReporter.h"
 #include "accountbook/JetTranslator.h"
@@ -90,6 +91,18 @@ void BM_PostingRaw(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(PostRawMs() / 1000);
 }
 
+// The book made to hold Count users in all (the administrator and users of his rights, written
+// through the raw handle, untimed), then one purchase posted through the element stack, in
+// milliseconds: a post writes no user, so it costs as much on a book of many users.
+double PostAmongUsersMs(int Count) {
+    RawExec("delete from Audit where UserName like 'bench-%'");
+    RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i<" + QByteArray::number(Count - 1) +
+            ") insert into Audit (IID, Status, UserName, NikeName, MD5PassWrd, AuthorityXML) "
+            "select printf('{%08X-0000-4000-8000-000000000000}', i), 0, 'bench-'||i, 'bench-'||i, "
+            "'d41d8cd98f00b204e9800998ecf8427e', (select AuthorityXML from Audit where UserName='Administrator') from n");
+    return PostThroughElementsMs();
+}
+
 } // namespace
 
 BENCHMARK(BM_PostingThroughElements)->Unit(benchmark::kMicrosecond)->UseManualTime();
@@ -102,6 +115,10 @@ int main(int argc, char** argv) {
     kv::bench::TRatioReporter reporter({{"BM_PostingThroughElements", "BM_PostingRaw"}}, 1.1);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::PrintRatioInTurns("posting a purchase of 20 lines", PostThroughElementsMs, PostRawMs, 1.1, 101, 5);
+    bench::PrintRatioInTurns(
+        "posting on a book of 2,000 users (yardstick: of 5)", [] { return PostAmongUsersMs(2000); },
+        [] { return PostAmongUsersMs(5); }, 1.05, 51);
+    RawExec("delete from Audit where UserName like 'bench-%'");
     // Both sides wrote whole postings: a voucher row, its 20 stock rows and its log row.
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(Bench().Raw,

@@ -243,7 +243,14 @@ bool TSessionGuard::MustStop() {
     return FCancelled && FCancelled();
 }
 
-void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
+namespace {
+
+const char* const GuardedTables[] = {"Audit", "DbValue"};
+constexpr int UsersTable = 0;
+
+} // namespace
+
+void TSessionGuard::Check(TSqliteDb& Db, bool Commit, int Table) {
     FOwnReads = true;
     const auto reset = qScopeGuard([this] { FOwnReads = false; });
     // The rows by which the server knows the book, and every row whose IID is no text (a blob
@@ -254,9 +261,12 @@ void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
                                   .arg(Sql(ServedBookRows[0]), Sql(ServedBookRows[1])));
     };
     try {
+        if (Table == UsersTable) {
+            Commit ? FUsers.BeforeCommit(Db, 0) : FUsers.Begun(Db, 0);
+            return;
+        }
         if (!Commit) {
             FServedRows = servedRows();
-            FUsers.Begun(Db);
             return;
         }
         const TTypedRows served = servedRows();
@@ -276,20 +286,23 @@ void TSessionGuard::Check(TSqliteDb& Db, bool Commit) {
                     throw ESqlError(ServedBookRowText(own), 19 /* SQLITE_CONSTRAINT */);
             throw ESqlError(ServedBookKeyText(), 19 /* SQLITE_CONSTRAINT */);
         }
-        FUsers.BeforeCommit(Db);
     } catch (const ESqlError& e) {
         if (Commit) FRefusal = e.Message();
         throw;
     }
 }
 
-void TSessionGuard::Begun(TSqliteDb& Db) {
-    Check(Db, false);
+std::span<const char* const> TSessionGuard::WatchedTables() const {
+    return GuardedTables;
 }
 
-void TSessionGuard::BeforeCommit(TSqliteDb& Db) {
-    // The state is checked, whatever the statements named.
-    Check(Db, true);
+void TSessionGuard::Begun(TSqliteDb& Db, int Table) {
+    Check(Db, false, Table);
+}
+
+void TSessionGuard::BeforeCommit(TSqliteDb& Db, int Table) {
+    // The table's state is checked, whatever the statements named.
+    Check(Db, true, Table);
 }
 
 ISqliteGuard::TVerdict TSessionGuard::Authorize(TAccess Access, const char* Object, const char* Column,

@@ -152,7 +152,8 @@ QString ServedBookKeyText();
 //     user's rights (TUserTableCheck, the user the writer), the rows by which the server
 //     knows the book (ServedBookRows) are as they were and DbValue holds no new or changed row
 //     whose IID is no text or repeats theirs (compared as the program compares IIDs); otherwise
-//     it is rolled back and Refusal says why. The checks' own reads are allowed whole.
+//     it is rolled back and Refusal says why. The checks' own reads are allowed whole. Each
+//     of the two tables is read only in a transaction that writes it.
 //  5. A statement stops once it ran StatementLimit (counted from the call's start and each
 //     block of rows sent), or as soon as Cancelled answers true; while it holds the write lock,
 //     once WriteLimit passed since the lock was taken (the wait for it is not counted).
@@ -164,8 +165,11 @@ public:
     TVerdict Authorize(TAccess Access, const char* Object, const char* Column, const char* Schema) override;
     void BeforeWrite() override;
     bool MustStop() override;
-    void Begun(TSqliteDb& Db) override;
-    void BeforeCommit(TSqliteDb& Db) override;
+    // Audit (the users' rules) and DbValue (ServedBookRows): a transaction that writes neither
+    // reads nothing of them.
+    std::span<const char* const> WatchedTables() const override;
+    void Begun(TSqliteDb& Db, int Table) override;
+    void BeforeCommit(TSqliteDb& Db, int Table) override;
 
     // The statement's time starts again (a row went to the program).
     void Restart();
@@ -179,8 +183,9 @@ public:
     const QString& Refusal() const { return FRefusal; }
 
 private:
-    // The checks of the transaction, reading with FOwnReads; a refusal is kept in Refusal.
-    void Check(TSqliteDb& Db, bool Commit);
+    // The checks of the transaction on watched table Table, reading with FOwnReads; a refusal
+    // is kept in Refusal.
+    void Check(TSqliteDb& Db, bool Commit, int Table);
 
     TServedBook& FBook;
     const TServedUser FUser;

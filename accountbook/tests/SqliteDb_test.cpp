@@ -89,7 +89,8 @@ TEST(TSqliteDb, GuardIsAskedAboutEveryStatementButItsOwn) {
 
 namespace {
 
-// Allows everything and records each access with its schema; refuses at commit when told to.
+// Allows everything and records each access with its schema; watches table t and refuses at
+// commit when told to.
 struct TAskedGuard : ISqliteGuard {
     std::vector<std::pair<TAccess, QString>> Asked;
     bool RefuseCommit = false;
@@ -100,8 +101,12 @@ struct TAskedGuard : ISqliteGuard {
     }
     void BeforeWrite() override {}
     bool MustStop() override { return false; }
-    void Begun(TSqliteDb&) override { ++Transactions; }
-    void BeforeCommit(TSqliteDb&) override {
+    std::span<const char* const> WatchedTables() const override {
+        static const char* const tables[] = {"t"};
+        return tables;
+    }
+    void Begun(TSqliteDb&, int) override { ++Transactions; }
+    void BeforeCommit(TSqliteDb&, int) override {
         if (RefuseCommit) throw ESqlError(QStringLiteral("refused at commit"), 19);
     }
 };
@@ -582,6 +587,22 @@ TEST(TSqliteDbThreads, NestingOnOneThreadAndHandOversBetweenThreadsPass) {
 
 #endif
 
+namespace {
+
+// Each call fails as a statement that the guard stopped.
+void ExpectStopped(std::span<const std::function<void()>> calls) {
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "it ran";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode())) << e.what();
+        }
+    }
+}
+
+} // namespace
+
 TEST(TSqliteDbGuard, GuardStopsATranslationAndRefusesAStatementOfTooManyTokens) {
     auto db = ScratchDb();
     TRecordingGuard guard;
@@ -597,14 +618,7 @@ TEST(TSqliteDbGuard, GuardStopsATranslationAndRefusesAStatementOfTooManyTokens) 
         [&] { db->ExecuteEffect(jet); },
         [&] { db->OneValue(jet); },
     };
-    for (const auto& call : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "it ran";
-        } catch (const ESqlError& e) {
-            EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode())) << e.what();
-        }
-    }
+    ExpectStopped(calls);
     guard.Stop = false;
     EXPECT_EQ(RowCount(*db), 0);
     EXPECT_EQ(guard.Writes, 0);
@@ -656,4 +670,172 @@ TEST(TSqliteDb, ErrorsQuoteAFewCharactersOfALongValue) {
             EXPECT_LT(e.Message().size(), 600) << e.Message().left(1000).toStdString();
         }
     }
+}
+
+namespace {
+
+// Counts the accesses that name table w as SQLite compiles statements.
+struct TTableObserver : ISqliteObserver {
+    int Accesses = 0;
+    void Access(const QString&, ISqliteGuard::TAccess, const char* Object, const char*, const char*) override {
+        if (Object && qstricmp(Object, "w") == 0) ++Accesses;
+    }
+    void RefusedWrite(const QString&, const char*) override {}
+};
+
+QString RowsOfW(TSqliteDb& db) {
+    return db.OneValue(u"select count(*) || ':' || total(a) || ':' || total(b) from w"_qs).ToString();
+}
+
+// Watches table w (named in another case): keeps its rows as Begun found them.
+struct TWatchingCheck : ITransactionCheck {
+    int Begins = 0, Commits = 0;
+    QString FoundAtBegin;
+    std::span<const char* const> WatchedTables() const override {
+        static const char* const tables[] = {"W"};
+        return tables;
+    }
+    void Begun(TSqliteDb& Db, int Table) override {
+        EXPECT_EQ(Table, 0);
+        ++Begins;
+        FoundAtBegin = RowsOfW(Db);
+    }
+    void BeforeCommit(TSqliteDb&, int) override { ++Commits; }
+};
+
+// Table w of two rows, and table u whose inserts change w through a trigger.
+std::unique_ptr<TSqliteDb> WatchedDb() {
+    auto db = ScratchDb();
+    db->ExecuteSqliteScript(u"CREATE TABLE w (a INTEGER PRIMARY KEY, b); INSERT INTO w (a) VALUES (1), (2); "
+                            "CREATE TABLE u (a); "
+                            "CREATE TRIGGER ut AFTER INSERT ON u BEGIN UPDATE w SET a=a+100 WHERE a=1; END;"_qs);
+    return db;
+}
+
+} // namespace
+
+// A transaction is checked for a watched table only when one of its statements writes it, as
+// SQLite tells while it prepares them (triggers included); the check then reads the table as
+// the transaction found it. Under a guard the whole batch is prepared before it runs.
+TEST(TSqliteDbWatch, ACheckReadsItsTableOnlyInATransactionThatWritesIt) {
+    const struct {
+        const char* Name;
+        QStringList Batch;
+        bool Writes;
+        bool Conflict = false; // a guard refuses it before it runs
+    } rows[] = {
+        {"other tables only", {u"insert into t (N) values (1)"_qs, u"update t set N=2"_qs}, false},
+        {"a read of it", {u"insert into t (N) select a from w"_qs}, false},
+        {"an insert after another statement", {u"insert into t (N) values (1)"_qs, u"insert into w (a) values (5)"_qs}, true},
+        {"an update", {u"update w set a=a+10"_qs}, true},
+        {"a delete", {u"delete from w where a=1"_qs}, true},
+        {"a trigger of another table", {u"insert into u (a) values (1)"_qs}, true},
+        {"a replace", {u"replace into w (a, b) values (1, 5)"_qs}, true, true},
+        {"an upsert", {u"insert into w (a) values (1) on conflict(a) do update set a=7"_qs}, true, true},
+    };
+    for (const bool guarded : {false, true})
+        for (const auto& row : rows) {
+            if (guarded && row.Conflict) continue;
+            SCOPED_TRACE(std::string(row.Name) + (guarded ? ", guarded" : ""));
+            auto db = WatchedDb();
+            const QString before = RowsOfW(*db);
+            TAskedGuard guard;
+            if (guarded) db->SetGuard(&guard);
+            TTableObserver observer;
+            db->SetObserver(&observer);
+            TWatchingCheck check;
+            db->ExecuteStatements(row.Batch, &check);
+            EXPECT_EQ(check.Begins, row.Writes ? 1 : 0);
+            EXPECT_EQ(check.Commits, check.Begins);
+            if (row.Writes) {
+                EXPECT_EQ(check.FoundAtBegin, before) << "it read the table as the transaction found it";
+            } else if (!row.Batch.join(u' ').contains(u" w"_qs)) {
+                EXPECT_EQ(observer.Accesses, 0) << "nothing read the table";
+            }
+            db->SetObserver(nullptr);
+            db->SetGuard(nullptr);
+            EXPECT_EQ(RowsOfW(*db) != before, row.Writes);
+        }
+}
+
+// A statement that SQLite prepares again because the schema changed after the batch was
+// prepared (another connection made a trigger) and only then writes a watched table is not
+// run unchecked.
+TEST(TSqliteDbWatch, AWatchedTableWrittenOnlyAfterTheSchemaChangedIsRefused) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"w.db"_qs);
+    TSqliteDb db(file, TSqliteDb::TOpenMode::CreateNew);
+    db.ExecuteSqliteScript(u"CREATE TABLE t (N); CREATE TABLE w (a INTEGER PRIMARY KEY, b); INSERT INTO w (a) VALUES (1);"_qs);
+    struct TTurnGuard : TAskedGuard {
+        std::function<void()> AtTurn;
+        void BeforeWrite() override {
+            if (AtTurn) std::exchange(AtTurn, nullptr)();
+        }
+    } guard;
+    guard.AtTurn = [&] {
+        TSqliteDb other(file, TSqliteDb::TOpenMode::OpenExisting);
+        other.ExecuteSqliteScript(u"CREATE TRIGGER tw AFTER INSERT ON t BEGIN DELETE FROM w; END;"_qs);
+    };
+    db.SetGuard(&guard);
+    TWatchingCheck check;
+    try {
+        db.ExecuteStatements({u"insert into t (N) values (1)"_qs}, &check);
+        ADD_FAILURE() << "it ran";
+    } catch (const ESqlError& e) {
+        EXPECT_EQ(e.SqliteCode() & 0xff, 17 /* SQLITE_SCHEMA */) << e.what();
+    }
+    db.SetGuard(nullptr);
+    EXPECT_EQ(RowsOfW(db), u"1:1.0:0.0"_qs);
+    EXPECT_EQ(db.OneValue(u"select count(*) from t"_qs).ToInt(), 0);
+}
+
+// A session's batch is translated and prepared whole before it waits for its turn among the
+// writers (SQLite's preparation cannot be stopped); without a guard each statement is prepared
+// once the ones before it ran, so that it may use a table they made.
+TEST(TSqliteDbGuard, ABatchIsPreparedBeforeItsTurn) {
+    auto db = ScratchDb();
+    struct TTurnGuard : TAskedGuard {
+        int InsertsAtTurn = -1;
+        void BeforeWrite() override {
+            if (InsertsAtTurn < 0)
+                InsertsAtTurn = int(std::count_if(Asked.begin(), Asked.end(),
+                                              [](const auto& asked) { return asked.first == TAccess::Insert; }));
+        }
+    } guard;
+    db->SetGuard(&guard);
+    EXPECT_EQ(db->ExecuteStatements({u"insert into t (N) values (1)"_qs, u"update t set N=2"_qs,
+                                     u"insert into t (N) values (3)"_qs, u"insert into t (N) values (4)"_qs}),
+              4);
+    EXPECT_EQ(guard.InsertsAtTurn, 3);
+    db->SetGuard(nullptr);
+    EXPECT_EQ(db->ExecuteStatements({u"create table n (a)"_qs, u"insert into n (a) values (1)"_qs}), 2);
+    EXPECT_EQ(db->OneValue(u"select count(*) from n"_qs).ToInt(), 1);
+}
+
+// Once the guard says stop, SQLite is not even asked to prepare: a preparation cannot be
+// stopped, and a short statement asks no progress check while it runs.
+TEST(TSqliteDbGuard, AStopBeforeAStatementLetsSQLitePrepareNothing) {
+    auto db = ScratchDb();
+    TRecordingGuard guard;
+    db->SetGuard(&guard);
+    struct TCounter : ISqliteObserver {
+        int Accesses = 0;
+        void Access(const QString&, ISqliteGuard::TAccess, const char*, const char*, const char*) override { ++Accesses; }
+        void RefusedWrite(const QString&, const char*) override {}
+    } observer;
+    db->SetObserver(&observer);
+    guard.Stop = true;
+    const std::function<void()> calls[] = {
+        [&] { db->OneValue(u"select N from t"_qs); },
+        [&] { db->Query(u"select N from t"_qs); },
+        [&] { db->ExecuteEffect(u"insert into t (N) values (1)"_qs); },
+        [&] { db->ExecuteStatements({u"insert into t (N) values (2)"_qs}); },
+    };
+    ExpectStopped(calls);
+    EXPECT_EQ(observer.Accesses, 0);
+    EXPECT_EQ(guard.Writes, 0);
+    guard.Stop = false;
+    db->SetObserver(nullptr);
+    db->SetGuard(nullptr);
+    EXPECT_EQ(RowCount(*db), 0);
 }

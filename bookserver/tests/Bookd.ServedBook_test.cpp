@@ -17,11 +17,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <thread>
 
 using namespace kv;
@@ -215,6 +217,69 @@ TEST(TSessionGuard, LargeBatchIsTranslatedBeforeItWaitsForTheWriters) {
     // The small batch did not wait for the big one's translation: it was stored first.
     EXPECT_LT(small.Value(u"select rowid from DbValue where FdName='small'"_qs).ToInt(),
               small.Value(u"select min(rowid) from DbValue where FdName='big'"_qs).ToInt());
+}
+
+// A post reads nothing of the table of users or of the rows by which the server knows its book;
+// a transaction that writes either is checked, also when the write comes after the post's
+// statements in a batch prepared before its turn.
+TEST(TSessionGuard, APostReadsNothingOfTheTableOfUsersOrTheServedRows) {
+    TestApp();
+    TBookFile file;
+    TServedBook book(file.FileName);
+    const std::optional<TServedUser> admin = book.User(AdministratorIID);
+    ASSERT_TRUE(admin);
+    TSessionGuard guard(book, *admin, std::chrono::seconds(60), std::chrono::seconds(60), {});
+    TServedBook::TLease lease(book);
+    // The statements that named each table as SQLite compiled them.
+    struct TTableStatements : ISqliteObserver {
+        std::map<QString, QSet<QString>> Of;
+        void Access(const QString& JetSql, ISqliteGuard::TAccess, const char* Object, const char*, const char*) override {
+            if (Object) Of[QString::fromUtf8(Object).toLower()].insert(JetSql);
+        }
+        void RefusedWrite(const QString&, const char*) override {}
+        qsizetype Count(const char* Table) { return Of[QLatin1String(Table)].size(); }
+    } seen;
+    TSqliteDb& db = lease.Db();
+    db.SetGuard(&guard);
+    db.SetObserver(&seen);
+    const TGUID voucher = CreateRandomGUID();
+    QStringList post = {u"insert into V_InStoreRoom (IID, SN, VrDate, Status) values (%1, 'RK-1', #2026-12-14#, 0)"_qs.arg(G(voucher))};
+    for (int line = 0; line < 3; ++line)
+        post << u"insert into RWareIn (IID, WareIID, Amount, PerPrice, VIID) values (%1, %2, 2, 10.5, %3)"_qs.arg(
+                    G(CreateRandomGUID()), G(CreateRandomGUID()), G(voucher));
+    post << u"insert into LNewLog (VIID, UserName, UserIID) values (%1, 'Administrator', %2)"_qs.arg(G(voucher), AdministratorIIDSql);
+    EXPECT_EQ(db.ExecuteStatements(post), int(post.size()));
+    EXPECT_EQ(seen.Count("audit"), 0);
+    EXPECT_EQ(seen.Count("dbvalue"), 0);
+    EXPECT_EQ(seen.Count("lnewlog"), 1) << "the observer sees the post";
+
+    const struct {
+        const char* Name;
+        QString Write;
+        const char* Table;
+        QString Refusal; // empty: it commits
+    } writes[] = {
+        {"a login recorded", u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(AdministratorIIDSql), "audit", {}},
+        {"the built-in user renamed", u"update Audit set UserName='Boss' where IID=%1"_qs.arg(AdministratorIIDSql), "audit",
+         UserTableRefusal(TUserTableRule::BuiltInRenamed, u"Administrator"_qs)},
+        {"a value stored", u"insert into DbValue (IID, FdName) values (%1, 'v')"_qs.arg(G(CreateRandomGUID())), "dbvalue", {}},
+        {"the version row changed", u"update DbValue set StrValue='99' where IID=%1"_qs.arg(G(AccountBookVersionRowIID)),
+         "dbvalue", ServedBookRowText(AccountBookVersionRowIID)},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.Name);
+        seen.Of.clear();
+        const QStringList batch = {QString(post.last()).replace(G(voucher), G(CreateRandomGUID())), write.Write};
+        try {
+            db.ExecuteStatements(batch);
+            EXPECT_TRUE(write.Refusal.isEmpty()) << "committed";
+        } catch (const ESqlError& e) {
+            EXPECT_EQ(e.Message(), write.Refusal);
+        }
+        EXPECT_GT(seen.Count(write.Table), 1) << "the check read the table";
+    }
+    db.SetObserver(nullptr);
+    db.SetGuard(nullptr);
 }
 
 TEST(TBookSession, EndsWhenItsUserIsDisabledDeletedOrGivenAnotherPassword) {
