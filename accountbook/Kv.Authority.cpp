@@ -407,9 +407,6 @@ void TUserTableCheck::Begun(TSqliteDb& Db, int) {
 }
 
 void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
-}
-
-void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     if (!FBefore) return;
     const TUsers before(std::move(*FBefore));
     FBefore.reset();

@@ -681,6 +681,7 @@ struct TTableObserver : ISqliteObserver {
         if (Object && qstricmp(Object, "w") == 0) ++Accesses;
     }
     void RefusedWrite(const QString&, const char*) override {}
+    void RefusedText(const QString&, const QString&) override {}
 };
 
 QString RowsOfW(TSqliteDb& db) {
@@ -822,6 +823,7 @@ TEST(TSqliteDbGuard, AStopBeforeAStatementLetsSQLitePrepareNothing) {
         int Accesses = 0;
         void Access(const QString&, ISqliteGuard::TAccess, const char*, const char*, const char*) override { ++Accesses; }
         void RefusedWrite(const QString&, const char*) override {}
+        void RefusedText(const QString&, const QString&) override {}
     } observer;
     db->SetObserver(&observer);
     guard.Stop = true;

@@ -237,6 +237,7 @@ TEST(TSessionGuard, APostReadsNothingOfTheTableOfUsersOrTheServedRows) {
             if (Object) Of[QString::fromUtf8(Object).toLower()].insert(JetSql);
         }
         void RefusedWrite(const QString&, const char*) override {}
+        void RefusedText(const QString&, const QString&) override {}
         qsizetype Count(const char* Table) { return Of[QLatin1String(Table)].size(); }
     } seen;
     TSqliteDb& db = lease.Db();
