@@ -2,6 +2,7 @@
 // short, a refused upload and a download the server could not send name the server's reason, a
 // download that ends half-way names the lost server, and a connection whose user the server
 // refused never says the network failed.
+#include "TestLoads.h"
 #include "TestServer.h"
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.h"
@@ -110,10 +111,7 @@ TEST(TBookCauses, ADownloadThatTheServerEndsHalfWayNamesTheCause) {
     THostedBooks books;
     books.Stop();
     // Large enough that its sending waits for the program to read it.
-    OpenAccountBook(books.BookFile(u"账套"_qs))
-        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,XmlValue) select x, 'filler', printf('%.*c', 1048576, 'f') "
-                              u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 40) "
-                              u"select x from c)"_qs);
+    AddFillerValues(books.BookFile(u"账套"_qs), 40, 1048576);
     books.Start();
     const Ref<ISqlDataConn> conn = books.Connect();
     const Ref<IFileBackConn> files = Supports<IFileBackConn>(conn);

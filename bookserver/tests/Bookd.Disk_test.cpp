@@ -172,10 +172,7 @@ TEST(TBookDisk, AProgramThatStopsReadingLetsGoOfItsRowsItsDownloadAndTheLog) {
     books.Stop();
     // Some 40 MB of rows in messages of 256 KB, far more than the network takes up for a program
     // that reads nothing.
-    OpenAccountBook(books.BookFile(u"账套"_qs))
-        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,XmlValue) select x, 'filler', printf('%.*c', 1024, 'f') "
-                              u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 40000) "
-                              u"select x from c)"_qs);
+    AddFillerValues(books.BookFile(u"账套"_qs), 40000, 1024);
     TBookServerOptions options;
     options.StallMs = 2000;
     options.WriteMs = WriteLimitThatFillsTheLog(books.Dir.path());
@@ -310,10 +307,7 @@ TEST(TBookDisk, ABookHasOneDownloadCopyAtATimeInTheServersTemporaryFolder) {
     THostedBooks books;
     books.Stop();
     // Large enough that its sending waits for the program to read it.
-    OpenAccountBook(books.BookFile(u"账套"_qs))
-        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,XmlValue) select x, 'filler', printf('%.*c', 1048576, 'f') "
-                              u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 40) "
-                              u"select x from c)"_qs);
+    AddFillerValues(books.BookFile(u"账套"_qs), 40, 1048576);
     const QString temp = ServerTempFolder(books.Dir.path());
     const QString copy = u"snapshot.wdb"_qs;
     auto copies = [&] {

@@ -22,6 +22,16 @@ inline void AddNumberRows(const QString& bookFile) {
         u"INSERT INTO P_PeriodPrice (Frequency) SELECT i FROM c;"_qs.arg(NumberRows));
 }
 
+// Puts Count values of Bytes characters each into DbValue (FdName 'filler') of the book file
+// while no server serves it: a book large enough that sending it waits for the program.
+inline void AddFillerValues(const QString& bookFile, int Count, int Bytes) {
+    OpenAccountBook(bookFile)->ExecuteSqliteScript(
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+        u"INSERT INTO DbValue(IID,FdName,XmlValue) SELECT x, 'filler', printf('%.*c', %2, 'f') FROM c;"_qs
+            .arg(Count)
+            .arg(Bytes));
+}
+
 // A sub-select of the numbers 1..NumberRows^(Tables-1)*Last as x in ascending order: the cross
 // join of Tables copies of the number rows, the outermost cut at Last.
 inline QString NumbersSql(int Tables, int Last) {
