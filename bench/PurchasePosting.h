@@ -9,6 +9,9 @@
 #include "vouchers/Vr.InStoreRoom.h"
 #include "workspace/Kv.AccountBook.h"
 
+#include <QByteArray>
+#include <QList>
+
 namespace kv::bench {
 
 class TPurchasePosting {
@@ -68,6 +71,20 @@ public:
         d.WareAmount = FSum;
         d.WaresetLineCnt = Lines;
         return v;
+    }
+
+    // Removes the users that UsersSql adds.
+    static constexpr const char* DropUsersSql = "delete from Audit where UserName like 'bench-%'";
+    // The statements, for a raw handle on the book's file, that make the book hold Count users
+    // in all (Count > 1): the administrator and users named bench-1, bench-2, ... with his rights
+    // and a digest of the program's form.
+    static QList<QByteArray> UsersSql(int Count) {
+        return {DropUsersSql,
+                "with recursive n(i) as (select 1 union all select i+1 from n where i<" + QByteArray::number(Count - 1) +
+                    ") insert into Audit (IID, Status, UserName, NikeName, MD5PassWrd, AuthorityXML) "
+                    "select printf('{%08X-0000-4000-8000-000000000000}', i), 0, 'bench-'||i, 'bench-'||i, "
+                    "'d41d8cd98f00b204e9800998ecf8427e', (select AuthorityXML from Audit where "
+                    "UserName='Administrator') from n"};
     }
 
     static constexpr TGUID Provider = TGUID::FromLiteral("{B0000001-0000-4000-8000-0000000000B1}");

@@ -3,7 +3,8 @@
 // over TLS beside the plain one (target: at most 1.5 times), and eight programs posting at once
 // to one hosted book beside one local writer posting as many vouchers (target: at most 3
 // times). The eight are this program started eight times as clients: each logs in, waits for
-// the word, posts its vouchers and ends; only the posting is timed.
+// the word, posts its vouchers and ends; only the posting is timed. Last, posting to a hosted
+// book of 2,000 users beside posting to one of 5, in turns.
 #include "bench/PurchasePosting.h"
 #include "accountbook/velm.DbxConn.h"
 #include "bench/RatioReporter.h"
@@ -16,6 +17,7 @@
 #include <QProcessEnvironment>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -141,6 +143,24 @@ int RunClient(const QString& Unc) {
     return failed ? 1 : 0;
 }
 
+// One purchase posted to the hosted book after its file was made to hold Count users (written
+// through a raw handle beside the server, untimed), in milliseconds: a post writes no user, so
+// the server's check reads none of them.
+double PostHostedAmongUsersMs(int Count) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(Bench().Served.BookFile.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(raw, 5000);
+    for (const QByteArray& sql : TPurchasePosting::UsersSql(Count))
+        if (sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "raw statement failed: %s\n", sqlite3_errmsg(raw));
+    sqlite3_close(raw);
+    const auto v = Bench().HostedPurchase->NewVoucher(u"U"_qs);
+    HRESULT result = S_OK;
+    const double ms = kv::bench::MsOf([&] { result = v->Synchronization(1, nullptr); });
+    if (result != S_OK) std::fprintf(stderr, "posting failed\n");
+    return ms;
+}
+
 } // namespace
 
 BENCHMARK(BM_PostHosted)->Unit(benchmark::kMillisecond);
@@ -162,6 +182,10 @@ int main(int argc, char** argv) {
     if (posts.TimeOf("BM_EightHostedClients") > 0 && posts.TimeOf("BM_OneLocalWriter") > 0)
         std::printf("BM_EightHostedClients / BM_OneLocalWriter = %.2f (target at most 3)\n",
                     posts.TimeOf("BM_EightHostedClients") / posts.TimeOf("BM_OneLocalWriter"));
+    if (Bench().HostedPurchase)
+        kv::bench::PrintRatioInTurns(
+            "hosted posting on a book of 2,000 users (yardstick: of 5)", [] { return PostHostedAmongUsersMs(2000); },
+            [] { return PostHostedAmongUsersMs(5); }, 1.05, 51);
     Bench().Hosted->Logout();
     if (Bench().HostedTls) Bench().HostedTls->Logout();
     // The servers end with the run: the scope itself is kept to the end, as Qt's globals.

@@ -95,11 +95,7 @@ void BM_PostingRaw(benchmark::State& state) {
 // through the raw handle, untimed), then one purchase posted through the element stack, in
 // milliseconds: a post writes no user, so it costs as much on a book of many users.
 double PostAmongUsersMs(int Count) {
-    RawExec("delete from Audit where UserName like 'bench-%'");
-    RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i<" + QByteArray::number(Count - 1) +
-            ") insert into Audit (IID, Status, UserName, NikeName, MD5PassWrd, AuthorityXML) "
-            "select printf('{%08X-0000-4000-8000-000000000000}', i), 0, 'bench-'||i, 'bench-'||i, "
-            "'d41d8cd98f00b204e9800998ecf8427e', (select AuthorityXML from Audit where UserName='Administrator') from n");
+    for (const QByteArray& sql : kv::bench::TPurchasePosting::UsersSql(Count)) RawExec(sql);
     return PostThroughElementsMs();
 }
 
@@ -118,7 +114,7 @@ int main(int argc, char** argv) {
     bench::PrintRatioInTurns(
         "posting on a book of 2,000 users (yardstick: of 5)", [] { return PostAmongUsersMs(2000); },
         [] { return PostAmongUsersMs(5); }, 1.05, 51);
-    RawExec("delete from Audit where UserName like 'bench-%'");
+    RawExec(kv::bench::TPurchasePosting::DropUsersSql);
     // Both sides wrote whole postings: a voucher row, its 20 stock rows and its log row.
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(Bench().Raw,
