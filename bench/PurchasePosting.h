@@ -73,18 +73,31 @@ public:
         return v;
     }
 
-    // Removes the users that UsersSql adds.
-    static constexpr const char* DropUsersSql = "delete from Audit where UserName like 'bench-%'";
+    // The most users UsersSql makes.
+    static constexpr int MostUsers = 2000;
+    // Removes the users that UsersSql adds and their filler.
+    static constexpr const char* DropUsersSql =
+        "delete from Audit where UserName like 'bench-%'; drop table if exists BenchFiller";
     // The statements, for a raw handle on the book's file, that make the book hold Count users
-    // in all (Count > 1): the administrator and users named bench-1, bench-2, ... with his rights
-    // and a digest of the program's form.
+    // in all (1 < Count <= MostUsers): the administrator and users named bench-1, bench-2, ...
+    // with his rights and a digest of the program's form. The rest up to MostUsers are written
+    // as rows of the same shape into a table of their own, so that every count writes as much
+    // to the book and only the number of users differs.
     static QList<QByteArray> UsersSql(int Count) {
-        return {DropUsersSql,
-                "with recursive n(i) as (select 1 union all select i+1 from n where i<" + QByteArray::number(Count - 1) +
-                    ") insert into Audit (IID, Status, UserName, NikeName, MD5PassWrd, AuthorityXML) "
-                    "select printf('{%08X-0000-4000-8000-000000000000}', i), 0, 'bench-'||i, 'bench-'||i, "
-                    "'d41d8cd98f00b204e9800998ecf8427e', (select AuthorityXML from Audit where "
-                    "UserName='Administrator') from n"};
+        const QByteArray rows = "with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
+                                "select printf('{%08X-0000-4000-8000-000000000000}', i), 0, 'bench-'||i, 'bench-'||i, "
+                                "'d41d8cd98f00b204e9800998ecf8427e', (select AuthorityXML from Audit where "
+                                "UserName='Administrator') from n";
+        const auto rowsOf = [&](int n) { return QByteArray(rows).replace("%1", QByteArray::number(n)); };
+        QList<QByteArray> sql = {
+            "create table if not exists BenchFiller as select IID, Status, UserName, NikeName, MD5PassWrd, "
+            "AuthorityXML from Audit where 0",
+            "create unique index if not exists BenchFiller_IID on BenchFiller (IID)",
+            "create index if not exists BenchFiller_UserName on BenchFiller (UserName)",
+            "delete from Audit where UserName like 'bench-%'", "delete from BenchFiller",
+            "insert into Audit (IID, Status, UserName, NikeName, MD5PassWrd, AuthorityXML) " + rowsOf(Count - 1)};
+        if (Count < MostUsers) sql << "insert into BenchFiller " + rowsOf(MostUsers - Count);
+        return sql;
     }
 
     static constexpr TGUID Provider = TGUID::FromLiteral("{B0000001-0000-4000-8000-0000000000B1}");

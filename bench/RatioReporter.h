@@ -82,16 +82,19 @@ struct TTurns {
     std::vector<double> Ratio; // each step's median ratio to the first
 };
 
-// Runs every step once to warm up, then Rounds rounds of Calls calls of each step in turn.
+// Runs every step once to warm up, then Rounds rounds of Calls calls of each step in turn,
+// every other round in the reverse order, so that no step gains from its place in a round (a
+// hosted post right after another one is slower, whatever it posts).
 inline TTurns MsPerCallInTurns(const std::vector<TTimedStep>& Steps, int Rounds = 21, int Calls = 1) {
     std::vector<std::vector<double>> ms(Steps.size()), ratio(Steps.size());
     for (const TTimedStep& step : Steps) step();
     for (int round = 0; round < Rounds; ++round) {
-        std::vector<double> one;
-        for (const TTimedStep& step : Steps) {
+        std::vector<double> one(Steps.size());
+        for (size_t n = 0; n < Steps.size(); ++n) {
+            const size_t s = round % 2 ? Steps.size() - 1 - n : n;
             double total = 0;
-            for (int i = 0; i < Calls; ++i) total += step();
-            one.push_back(total / Calls);
+            for (int i = 0; i < Calls; ++i) total += Steps[s]();
+            one[s] = total / Calls;
         }
         for (size_t i = 0; i < Steps.size(); ++i) {
             ms[i].push_back(one[i]);

@@ -144,8 +144,8 @@ int RunClient(const QString& Unc) {
 }
 
 // One purchase posted to the hosted book after its file was made to hold Count users (written
-// through a raw handle beside the server, untimed), in milliseconds: a post writes no user, so
-// the server's check reads none of them.
+// through a raw handle beside the server and checkpointed, untimed), in milliseconds: a post
+// writes no user, so the server's check reads none of them.
 double PostHostedAmongUsersMs(int Count) {
     sqlite3* raw = nullptr;
     sqlite3_open_v2(Bench().Served.BookFile.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -153,6 +153,7 @@ double PostHostedAmongUsersMs(int Count) {
     for (const QByteArray& sql : TPurchasePosting::UsersSql(Count))
         if (sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             std::fprintf(stderr, "raw statement failed: %s\n", sqlite3_errmsg(raw));
+    sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(raw);
     const auto v = Bench().HostedPurchase->NewVoucher(u"U"_qs);
     HRESULT result = S_OK;

@@ -92,10 +92,11 @@ void BM_PostingRaw(benchmark::State& state) {
 }
 
 // The book made to hold Count users in all (the administrator and users of his rights, written
-// through the raw handle, untimed), then one purchase posted through the element stack, in
+// through the raw handle and checkpointed, untimed), then one purchase posted through the element stack, in
 // milliseconds: a post writes no user, so it costs as much on a book of many users.
 double PostAmongUsersMs(int Count) {
     for (const QByteArray& sql : kv::bench::TPurchasePosting::UsersSql(Count)) RawExec(sql);
+    sqlite3_wal_checkpoint_v2(Bench().Raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return PostThroughElementsMs();
 }
 
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     bench::PrintRatioInTurns(
         "posting on a book of 2,000 users (yardstick: of 5)", [] { return PostAmongUsersMs(2000); },
         [] { return PostAmongUsersMs(5); }, 1.05, 51);
-    RawExec(kv::bench::TPurchasePosting::DropUsersSql);
+    sqlite3_exec(Bench().Raw, kv::bench::TPurchasePosting::DropUsersSql, nullptr, nullptr, nullptr);
     // Both sides wrote whole postings: a voucher row, its 20 stock rows and its log row.
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(Bench().Raw,
