@@ -191,7 +191,7 @@ void AddTwins(const QString& bookFile) {
 const QString TwinsText =
     u"有2个启用的用户名为twin的用户，无法确定登录哪一个。请系统管理员禁用或删除其中多余的用户后再登录"_qs;
 
-// Types Text into the control as the user does: a click on it and the keys, through its window.
+// Types the text into the control as the user does: a click on it and the keys, through its window.
 void TypeThroughWindow(QWidget& control, const QString& text) {
     ClickThroughWindow(control);
     QWindow* window = control.window()->windowHandle();
