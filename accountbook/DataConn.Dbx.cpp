@@ -289,8 +289,11 @@ TGUID TDbxConn::SessionUserIID() {
 
 HRESULT TDbxConn::ChangePassword(const QString& OldPassWord, const QString& NewPassWord) {
     const QString digest = MD5Str(NewPassWord);
-    const int result = Client().ChangePassword(MD5Str(OldPassWord), MD5StrOldForm(OldPassWord), digest);
+    QString cause;
+    const int result = Client().ChangePassword(MD5Str(OldPassWord), MD5StrOldForm(OldPassWord), digest, &cause);
     if (result == 0) FPassword = digest;
+    // The box of a failed change names the server's cause.
+    if (result < 0) LastFailure.Set(FailedResultOf(cause));
     return result == 0 ? S_OK : result == 1 ? S_FALSE : E_FAIL;
 }
 
@@ -300,7 +303,7 @@ bool TDbxConn::LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskC
     const QString oldForm = MD5StrOldForm(PassWord);
     TDbxLoginNotice notice;
     const auto link = OpenSession(params, FParams.UNC, pTaskCB, oldForm, &notice);
-    if (!link && notice.RetryAfterMs > 0) throw Exception(DbxLoginWaitText(notice.RetryAfterMs));
+    if (!link) notice.RaiseRefusal();
     if (!link) return false;
     // The reconnects send the digest the server holds.
     FPassword = link->Notice.OldForm ? oldForm : params.Password;

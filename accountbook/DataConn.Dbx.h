@@ -66,8 +66,8 @@ public:
     // wrong, E_FAIL the server failed. Raises what a call raises.
     virtual HRESULT ChangePassword(const QString& OldPassWord, const QString& NewPassWord) = 0;
     // A new session for the same user with the typed password (on the task callback's
-    // progress); true when the link works again. Raises Exception with DbxLoginWaitText when
-    // the server refused the login unchecked until a wait has passed.
+    // progress); true when the link works again. Raises Exception with the reason when the
+    // server named one for refusing the login (TDbxLoginNotice::RaiseRefusal).
     virtual bool LogInAgain(const QString& PassWord, IProgressTaskCallback* pTaskCB) = 0;
     // The server refused the user at a reconnect, and no login has succeeded since: every call
     // fails with RefusedText, which names the way back (DbxLogInAgainText).

@@ -65,9 +65,10 @@ TGUID TDbxSqlClientAPI::Query_SessionUserIID() {
 }
 
 int TDbxSqlClientAPI::ChangePassword(const QString& OldPassWord, const QString& OldFormOldPassWord,
-                                     const QString& NewPassWord) {
+                                     const QString& NewPassWord, QString* Cause) {
     return Reported(OnFailure, [&] {
-        return TDbxSqlSVRProxy(Connection).ChangePassword(FSessionIIDStr, OldPassWord, OldFormOldPassWord, NewPassWord);
+        return TDbxSqlSVRProxy(Connection).ChangePassword(FSessionIIDStr, OldPassWord, OldFormOldPassWord, NewPassWord,
+                                                          Cause);
     });
 }
 

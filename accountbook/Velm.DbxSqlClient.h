@@ -33,7 +33,8 @@ struct TDbxSqlClientAPI {
     int Noop();
     // The session's user; 0, 1 or E_FAIL as the proxy's ChangePassword.
     TGUID Query_SessionUserIID();
-    int ChangePassword(const QString& OldPassWord, const QString& OldFormOldPassWord, const QString& NewPassWord);
+    int ChangePassword(const QString& OldPassWord, const QString& OldFormOldPassWord, const QString& NewPassWord,
+                       QString* Cause = nullptr);
     // Ends the session on the server; a failure goes unreported (the session ends anyway).
     void CloseSession();
 

@@ -115,6 +115,11 @@ QString DbxLoginWaitText(int RetryAfterMs) {
     return QStringLiteral("登录失败的次数过多，请%1秒后再试。").arg(seconds);
 }
 
+void TDbxLoginNotice::RaiseRefusal() const {
+    if (RetryAfterMs > 0) throw Exception(DbxLoginWaitText(RetryAfterMs));
+    if (!Cause.isEmpty()) throw Exception(Cause);
+}
+
 TUncTls HostedTlsOf(const QString& UNC) {
     {
         std::lock_guard guard(TrialLock);

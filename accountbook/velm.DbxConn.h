@@ -50,6 +50,13 @@ struct TDbxLoginNotice {
     // Refused unchecked after too many failed logins: the next login is checked after this
     // many milliseconds.
     int RetryAfterMs = 0;
+    // Refused for a reason of the book, in the server's Chinese words (a name that two enabled
+    // users share); empty for a wrong password or an unknown name.
+    QString Cause;
+
+    // Raises Exception with the reason the server named for refusing the login (the wait's
+    // DbxLoginWaitText, or Cause); returns when it named none.
+    void RaiseRefusal() const;
 };
 
 // The user's text of a login refused for RetryAfterMs: the whole seconds to wait, at least 1.

@@ -267,7 +267,7 @@ bool TDbxSqlSVRProxy::TryOpenSqlProxy(const QString& UserName, const QString& Pa
     const dbx::OpenSessionReply reply = Call<dbx::OpenSessionReply>(
         FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncTryOpenSqlProxy, request, "TryOpenSqlProxy");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
-    if (Notice) *Notice = {reply.oldformpassword(), reply.retryafterms()};
+    if (Notice) *Notice = {reply.oldformpassword(), reply.retryafterms(), FromUtf8(reply.cause())};
     if (reply.result()) FConnection->MaxUploadBytes = reply.maxuploadbytes();
     return reply.result();
 }
@@ -290,15 +290,16 @@ TGUID TDbxSqlSVRProxy::Query_SessionUserIID(const QString& SessionIIDStr) {
 }
 
 int TDbxSqlSVRProxy::ChangePassword(const QString& SessionIIDStr, const QString& OldPassWord,
-                                    const QString& OldFormOldPassWord, const QString& NewPassWord) {
+                                    const QString& OldFormOldPassWord, const QString& NewPassWord, QString* Cause) {
     dbx::ChangePasswordRequest request;
     request.set_sessioniidstr(ToUtf8(SessionIIDStr));
     request.set_oldpassword(ToUtf8(OldPassWord));
     request.set_oldformoldpassword(ToUtf8(OldFormOldPassWord));
     request.set_newpassword(ToUtf8(NewPassWord));
-    return Call<dbx::ResultReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncChangePassword, request, "ChangePassword",
-                                  TDbxCallKind::Write)
-        .result();
+    const dbx::ResultReply reply = Call<dbx::ResultReply>(
+        FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncChangePassword, request, "ChangePassword", TDbxCallKind::Write);
+    if (Cause) *Cause = FromUtf8(reply.cause());
+    return reply.result();
 }
 
 void TDbxSqlSVRProxy::CloseSession(const QString& SessionIIDStr) {

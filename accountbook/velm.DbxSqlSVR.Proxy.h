@@ -95,9 +95,10 @@ public:
                          const QString& OldFormPassWord = QString(), TDbxLoginNotice* Notice = nullptr);
     // The session's user; GUID_NULL when the server answers no GUID.
     TGUID Query_SessionUserIID(const QString& SessionIIDStr);
-    // 0 changed; 1 the old password is wrong; E_FAIL the server failed.
+    // 0 changed; 1 the old password is wrong; E_FAIL the server failed, Cause (may be null)
+    // taking its cause.
     int ChangePassword(const QString& SessionIIDStr, const QString& OldPassWord, const QString& OldFormOldPassWord,
-                       const QString& NewPassWord);
+                       const QString& NewPassWord, QString* Cause = nullptr);
     void CloseSession(const QString& SessionIIDStr);
     std::unique_ptr<TDbxDownload> DownloadDb(const QString& SessionIIDStr);
     // Sends FileSize bytes of Stream from where it stands; S_OK when stored under FileName.

@@ -37,7 +37,7 @@ bool TSqlUncDriver::OpenAccountBook(IAccountBookInfoElement* Info, const QString
     const Ref<IDigestFormsLogin> forms = Supports<IDigestFormsLogin>(Info);
     if (!(forms ? forms->TryOpenSessionForms(UserName, digest, oldForm, sessionID, &notice)
                 : Info->TryOpenSession(UserName, digest, sessionID))) {
-        if (notice.RetryAfterMs > 0) throw Exception(DbxLoginWaitText(notice.RetryAfterMs));
+        notice.RaiseRefusal();
         return false;
     }
     Ref<ISqlAccountBookElement> book = CreateAccountBookElement();

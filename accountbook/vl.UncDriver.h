@@ -21,8 +21,9 @@ public:
     bool IsMyAccountBookType(IAccountBookInfoElement* Info) override;
     // The digest of PassWord opens the session and the data connection; the new account-book
     // element (CreateAccountBookElement) is then bound to both. False, with AccountBook null,
-    // for a book of another type, a refused session, no element or no connection. A server
-    // that refuses the login until a wait has passed raises Exception with DbxLoginWaitText.
+    // for a book of another type, a refused session, no element or no connection. A login the
+    // server refuses with a reason (a wait, the book's cause) raises Exception with it
+    // (TDbxLoginNotice::RaiseRefusal).
     // A hosted login by the old form of the digest marks the book (SetOldFormPassword) and
     // gives the connection that digest, which the server holds, for its reconnects.
     bool OpenAccountBook(IAccountBookInfoElement* Info, const QString& UserName,

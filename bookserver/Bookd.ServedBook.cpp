@@ -169,7 +169,7 @@ std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QSt
     const auto found = std::find_if(users.begin(), users.end(), [&](const TServedUser& user) { return matches(user, oldForm); });
     if (found == users.end()) return std::nullopt;
     if (users.size() > 1)
-        throw Exception(Format(u"有%d个启用的用户名为%s的用户，无法确定登录哪一个。请系统管理员禁用或删除其中多余的用户后再登录",
+        throw ELoginRefused(Format(u"有%d个启用的用户名为%s的用户，无法确定登录哪一个。请系统管理员禁用或删除其中多余的用户后再登录",
                                {int(users.size()), UserName}));
     OldForm = oldForm;
     return *found;

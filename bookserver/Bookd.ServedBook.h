@@ -7,6 +7,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
+#include "core/Exception.h"
 #include "core/Guid.h"
 
 #include <QString>
@@ -30,6 +31,14 @@ struct TServedUser {
     QString Digest; // the stored password digest; empty when it is no text
     bool Enabled = false;
     bool MayResetPassword = false;
+};
+
+// A login that the book refuses for a reason of its own although the password is right (a name
+// that two enabled users share): its message, in Chinese, says how to end it, and may be told
+// to the program that logged in.
+class ELoginRefused : public Exception {
+public:
+    using Exception::Exception;
 };
 
 // The name of the built-in user of a new book: it logs in to the built-in row alone.
@@ -90,10 +99,10 @@ public:
     // without regard to case; nullopt otherwise. Only rows whose IID is text are users. The name
     // of the built-in row, and BuiltInUserName, log in to that row alone; any other name is one
     // row's: when two enabled rows hold it and the password is one of theirs, the login raises
-    // Exception with a text that says how to end it. OldFormDigest (may be empty) is the digest of the
-    // same password in the form books made before keep: when only it matches, the login is
-    // accepted and OldForm set; nothing is written. Known tells whether the book has the name.
-    // Raises what the book raises.
+    // ELoginRefused with a text that says how to end it. OldFormDigest (may be empty) is the
+    // digest of the same password in the form books made before keep: when only it matches, the
+    // login is accepted and OldForm set; nothing is written. Known tells whether the book has
+    // the name. Raises what the book raises too.
     std::optional<TServedUser> LogIn(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
                                      bool& OldForm, bool& Known);
     // The user of the GUID as stored now; nullopt when there is none.

@@ -562,10 +562,21 @@ public:
         bool known = false;
         try {
             user = book->LogIn(userName, FromUtf8(q->password()), FromUtf8(q->oldformpassword()), oldForm, known);
+        } catch (const ELoginRefused& e) {
+            // The password proved right: no failed guess. The reason is told only where the
+            // login's outcome may be told, so a login that came before its wait learns nothing.
+            if (const auto left = S.Logins.Settle(book->FileName(), userName, address, TLoginOutcome::Succeeded);
+                left.count() > 0)
+                return wait(left);
+            r->set_result(false);
+            r->set_cause(ToUtf8(e.Message()));
+            return grpc::Status::OK;
         } catch (const Exception& e) {
-            // The book's failure is no failed guess.
+            // The book's failure is no failed guess. Its text (the file's path, SQLite's words)
+            // stays in the log: the caller is nobody yet.
             Log(e.Message());
             r->set_result(false);
+            r->set_cause(ToUtf8(QStringLiteral("服务器未能读取帐套的用户，请系统管理员查看服务器的日志")));
             return grpc::Status::OK;
         }
         // Logins that came at once were all let in above: the one step that counts the outcome
@@ -610,6 +621,8 @@ public:
         } catch (const Exception& e) {
             LogFailure(e);
             r->set_result(HResultFail);
+            // Without the statement: it holds the digests.
+            r->set_cause(ToUtf8(SplitStatement(e.Message()).first));
         }
         return grpc::Status::OK;
     }

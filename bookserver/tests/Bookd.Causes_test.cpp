@@ -171,3 +171,23 @@ TEST(TBookCauses, ARefusedUserIsNeverToldTheNetworkFailed) {
         }
     }
 }
+
+// A change of the user's own password that the book fails names the book's reason, without the
+// server's statement (it holds the digests).
+TEST(TBookCauses, AFailedPasswordChangeNamesTheBooksReason) {
+    THostedBooks books;
+    books.Stop();
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(u"create trigger NoNewPassword before update of MD5PassWrd on Audit "
+                              "begin select raise(abort, '帐套的用户表不能写入'); end;"_qs);
+    books.Start();
+    const Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    const Ref<IDbxSessionUser> user = Supports<IDbxSessionUser>(conn);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->ChangePassword(QString(), u"new"_qs), E_FAIL);
+    const auto [cause, details] = CauseOf(conn.get());
+    EXPECT_EQ(cause, u"写入的数据违反帐套的约束(例如记录重复)"_qs);
+    EXPECT_TRUE(details.contains(u"帐套的用户表不能写入"_qs)) << details.toStdString();
+    EXPECT_FALSE(details.contains(u"MD5PassWrd"_qs)) << details.toStdString();
+}

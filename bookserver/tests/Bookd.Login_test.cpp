@@ -7,7 +7,8 @@
 // another; a success ends the wait, the program names the seconds, and a flood of addresses
 // keeps every count that makes anyone wait. A name logs in to one row: the built-in name to the
 // built-in row alone, no row whose IID or status only reads as a user's, and a name that two
-// enabled rows hold is refused with the way out.
+// enabled rows hold is refused with the way out, which the program and its login dialog show
+// (a wrong password is told nothing more, a book the server cannot read no path).
 #include "bookserver/Bookd.LoginLimit.h"
 #include "bookserver/Bookd.ServedBook.h"
 
@@ -18,7 +19,9 @@
 #include "accountbook/velm.DbxFtp.api.proxy.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "core/UIService.h"
+#include "core/tests/TestModal.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -176,6 +179,27 @@ private:
     std::vector<std::thread> FPumps;
 };
 
+// Two enabled users of one name, as an older book may hold them: "twin" with the password "pw"
+// and "twin" with "mine".
+void AddTwins(const QString& bookFile) {
+    auto db = OpenAccountBook(bookFile);
+    for (const QString& password : {u"pw"_qs, u"mine"_qs})
+        db->ExecuteSqliteScript(u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,0,'twin',%2);"_qs.arg(
+            S(CreateRandomGUID().ToString()), S(MD5Str(password))));
+}
+
+const QString TwinsText =
+    u"有2个启用的用户名为twin的用户，无法确定登录哪一个。请系统管理员禁用或删除其中多余的用户后再登录"_qs;
+
+// Types the text into the control as the user does: a click on it and the keys, through its window.
+void TypeThroughWindow(QWidget& control, const QString& text) {
+    ClickThroughWindow(control);
+    QWindow* window = control.window()->windowHandle();
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
 // The server again with the waits of the settings.
 void Serve(THostedBooks& books, const TLoginLimitSettings& settings) {
     books.Stop();
@@ -242,10 +266,88 @@ TEST(TBookLogin, ANameLogsInToOneRowAsStored) {
         try {
             book.LogIn(u"twin"_qs, MD5Str(password), QString(), oldForm, known);
             ADD_FAILURE() << "logged in";
-        } catch (const Exception& e) {
+        } catch (const ELoginRefused& e) {
             EXPECT_TRUE(e.Message().contains(u"禁用或删除"_qs)) << e.Message().toStdString();
         }
     }
+}
+
+// The server's answer names why a name that two enabled users share is refused, only to a right
+// password and only where the login's outcome may be told; a wrong guess is told nothing more,
+// and a book the server cannot read no more than that.
+TEST(TBookLogin, TheServerTellsWhyItRefusesARightPassword) {
+    THostedBooks books;
+    books.Stop();
+    AddTwins(books.BookFile(Book));
+    TLoginLimitSettings settings;
+    settings.FreeFailures = 2;
+    settings.FirstWait = 60000ms;
+    Serve(books, settings);
+    const QString twin = u"twin"_qs;
+    const struct {
+        const char* Name;
+        QString User, Password, Cause;
+    } logins[] = {
+        {"one twin's password", twin, u"pw"_qs, TwinsText},
+        {"the other twin's", twin, u"mine"_qs, TwinsText},
+        // No failed guess: the free failures stay free.
+        {"a twin's again", twin, u"pw"_qs, TwinsText},
+        {"a wrong password of the twins", twin, u"wrong"_qs, QString()},
+        {"an unknown name", u"nobody"_qs, u"pw"_qs, QString()},
+        {"a wrong password of another user", u"Administrator"_qs, u"wrong"_qs, QString()},
+    };
+    for (const auto& l : logins) {
+        SCOPED_TRACE(l.Name);
+        const TLogin login(books, l.User, l.Password);
+        EXPECT_FALSE(login.Opened);
+        EXPECT_EQ(login.Notice.RetryAfterMs, 0);
+        EXPECT_EQ(login.Notice.Cause, l.Cause);
+    }
+    // Past the free failures of the name, its right password waits and learns nothing.
+    EXPECT_FALSE(TLogin(books, twin, u"wrong"_qs).Opened);
+    const TLogin early(books, twin, u"pw"_qs);
+    EXPECT_GT(early.Notice.RetryAfterMs, 0);
+    EXPECT_EQ(early.Notice.Cause, QString());
+    // The book's failure stays in the server's log: the answer names no file and no SQLite text.
+    books.Stop();
+    OpenAccountBook(books.BookFile(Book))->ExecuteSqliteScript(u"drop table Audit;"_qs);
+    books.Start();
+    const TLogin unread(books, u"Administrator"_qs, QString());
+    EXPECT_FALSE(unread.Opened);
+    EXPECT_EQ(unread.Notice.Cause, u"服务器未能读取帐套的用户，请系统管理员查看服务器的日志"_qs);
+}
+
+// The user types a name that two enabled users share and its password into the login dialog of
+// a book that zezer-bookd serves: the box names the server's way out, not a wrong password.
+TEST(TBookLogin, TheLoginDialogShowsWhyTheServerRefusedTheName) {
+    TProgramScope program;
+    QTemporaryDir folder;
+    const QString bookFile = folder.filePath(Book + u".wdb"_qs);
+    CreateAccountBook(bookFile);
+    AddTwins(bookFile);
+    const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), folder.path());
+    ASSERT_GT(server.Port, 0);
+    TModalUIService ui;
+    ui.AnswerModally([](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
+        TypeThroughWindow(*form.EUserName, u"twin"_qs);
+        TypeThroughWindow(*form.EPassWrd, u"pw"_qs);
+        EXPECT_EQ(form.EUserName->currentText(), u"twin"_qs);
+        ClickThroughWindow(*form.BtOk);
+    });
+    Ref<IAccountBookInfoElement> info = HostedBookInfo(server.Port, Book);
+    ASSERT_TRUE(info);
+    Ref<ISqlAccountBookElement> book;
+    Ref<IAccountElement> account;
+    QString user;
+    MakeRef<TTestDriver>()->Login(info, book, account, user);
+    EXPECT_FALSE(account);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning).isEmpty());
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().Caption, u"登陆"_qs);
+    EXPECT_EQ(errors.first().Text, TwinsText);
 }
 
 TEST(TBookLogin, AnOldFormPasswordLogsInAsStoredAndIsToldToTheProgram) {
