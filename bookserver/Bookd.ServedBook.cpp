@@ -240,7 +240,12 @@ bool TSessionGuard::MustStop() {
         (FTurn.owns_lock() ? FWriteTimedOut : FTimedOut) = true;
         return true;
     }
-    return FCancelled && FCancelled();
+    if (FCancelSeen) return true;
+    // Asking gRPC whether the call was given up polls its queue: a post's statements would ask
+    // it dozens of times a millisecond.
+    if (!FCancelled || now < FNextCancelAsk) return false;
+    FNextCancelAsk = now + CancelAskInterval;
+    return FCancelSeen = FCancelled();
 }
 
 namespace {

@@ -164,10 +164,13 @@ QString ServedBookKeyText();
 //     it is rolled back and Refusal says why. The checks' own reads are allowed whole. Each
 //     of the two tables is read only in a transaction that writes it.
 //  5. A statement stops once it ran StatementLimit (counted from the call's start and each
-//     block of rows sent), or as soon as Cancelled answers true; while it holds the write lock,
-//     once WriteLimit passed since the lock was taken (the wait for it is not counted).
+//     block of rows sent), or once Cancelled answered true (asked at most every
+//     CancelAskInterval); while it holds the write lock, once WriteLimit passed since the lock
+//     was taken (the wait for it is not counted).
 class TSessionGuard final : public ISqliteGuard {
 public:
+    static constexpr std::chrono::milliseconds CancelAskInterval{5};
+
     TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
                   std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled);
 
@@ -203,6 +206,8 @@ private:
     const std::function<bool()> FCancelled;
     std::chrono::steady_clock::time_point FDeadline;
     std::chrono::steady_clock::time_point FWriteDeadline;
+    std::chrono::steady_clock::time_point FNextCancelAsk; // of Cancelled
+    bool FCancelSeen = false;
     std::unique_lock<std::mutex> FTurn;
     TUserTableCheck FUsers;
     TTypedRows FServedRows; // of DbValue, ServedBookRows and those of no text IID, as the transaction found them
