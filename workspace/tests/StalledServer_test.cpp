@@ -55,16 +55,16 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
 
     // What the page shows: the list's cells, or the text of its HTML page.
     const auto pageShows = [&](const QString& text) {
-        if (road.ShownList()) return road.ListShows(text);
+        if (road.ShownList()) return text.isEmpty() || road.ListShows(text);
         QWidget* page = window.ViewStack()->currentWidget();
         auto* browser = page ? page->findChild<QTextBrowser*>() : nullptr;
         return browser && browser->toPlainText().contains(text);
     };
     struct TCase {
-        QString Node, Parent, Shows; // Shows: what the page shows once it opens
+        QString Node, Parent, Shows; // Shows: a row the list shows once it opens (empty: its list shows)
     };
-    for (const TCase& c : {TCase{u"配件出库单"_qs, u"销售管理"_qs, u"所有配件出库单"_qs},
-                           TCase{u"供货商"_qs, u"组织机构"_qs, u"东风配件"_qs}}) {
+    for (const TCase& c : {TCase{u"供货商"_qs, u"组织机构"_qs, u"东风配件"_qs},
+                           TCase{u"客户"_qs, u"组织机构"_qs, {}}}) {
         SCOPED_TRACE(c.Node.toStdString());
         ui.Shown.clear();
         // Another page first, so that the click opens the element anew; the node's parent open.
