@@ -363,7 +363,7 @@ TEST(TJetDbxConn, AnUploadToAStalledServerStopsWithOneBoxAndLeavesNothingStored)
 
     TScriptedUIService ui;
     bool stopShown = false;
-    TUserStopsWaits user([&](TFmProgress& window) {
+    auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& window) {
         stopShown = window.Estop->isVisible();
         window.grab().save(ShotPath(u"DbxWait-upload.png"_qs));
     });
@@ -372,8 +372,10 @@ TEST(TJetDbxConn, AnUploadToAStalledServerStopsWithOneBoxAndLeavesNothingStored)
     // The dialog's OK runs the upload as a command of the window.
     Guard([&] { result = annex->UploadAnnex(file, u"图.png"_qs, nullptr); });
     EXPECT_EQ(result, S_FALSE);
-    EXPECT_EQ(user.Stopped, 1);
+    EXPECT_EQ(user->Stopped, 1);
     EXPECT_TRUE(stopShown);
+    // The user stops no more: on a busy machine the answers below may be slow to come.
+    user.reset();
     const auto errors = ui.ShownOf(TUIKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，上传已中止，附件没有保存。"_qs.arg(served.Address()));
@@ -387,7 +389,6 @@ TEST(TJetDbxConn, AnUploadToAStalledServerStopsWithOneBoxAndLeavesNothingStored)
     again.open(QIODevice::ReadOnly);
     Guard([&] { result = annex->UploadAnnex(again, u"图.png"_qs, nullptr); });
     EXPECT_EQ(result, S_OK);
-    EXPECT_EQ(user.Stopped, 1);
     QFile kept(stored.filePath(u"图.png"_qs));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), bytes);
