@@ -4,8 +4,6 @@
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/Velm.DbxSqlClient.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
-#include "accountbook/velm.DbxWait.h"
-#include "core/UIService.h"
 
 namespace kv {
 
@@ -29,17 +27,7 @@ HRESULT TJetDbxConn::ExecuteRowQuerySql(const QString& TaskName, const QString& 
                                         IProgressTaskCallback* pTaskCB, const TSqlRowFunc& StepP,
                                         const QString& ReadSql) {
     if (!StartOperation()) return E_FAIL;
-    TDbxSqlClientAPI client = Client();
-    // A list keeps its rows and says only that it could not read: the user who stopped the
-    // wait is told why, as a call that raises tells him.
-    QString stopped;
-    client.OnFailure = [&stopped, report = client.OnFailure](const std::exception_ptr& error) {
-        if (auto* stop = dynamic_cast<const EDbxCallStopped*>(ExceptionOf(error))) stopped = stop->Message();
-        report(error);
-    };
-    const HRESULT result = client.ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
-    if (!stopped.isEmpty()) UIService().MessageBox(TUIKind::Error, TaskName, stopped);
-    return result;
+    return Client().ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
 }
 
 bool TJetDbxConn::ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) {

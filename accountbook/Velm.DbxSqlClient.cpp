@@ -5,6 +5,7 @@
 #include "accountbook/DbError.h"
 #include "accountbook/velm.DbxFtp.api.proxy.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "accountbook/velm.DbxWait.h"
 #include "core/velm.Progress.types.h"
 #include "core/velm.ProgressWorker.h"
 
@@ -29,6 +30,18 @@ template <class T, class F> T TDbxSqlClientAPI::Quiet(T Default, F&& Body) {
     } catch (...) {
         Report(std::current_exception());
         return Default;
+    }
+}
+
+template <class F> HRESULT TDbxSqlClientAPI::Transfer(F&& Body) {
+    try {
+        return Body();
+    } catch (const EDbxCallStopped&) {
+        Report(std::current_exception());
+        return S_FALSE;
+    } catch (...) {
+        Report(std::current_exception());
+        return E_FAIL;
     }
 }
 
@@ -163,7 +176,7 @@ HRESULT TDbxSqlClientAPI::Query_UserList(QStringList& List) {
 
 HRESULT TDbxSqlClientAPI::DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB) {
     TTaskScope task(pTaskCB, QStringLiteral("云端 -> 本地"));
-    return Quiet(HRESULT(E_FAIL), [&] {
+    return Transfer([&] {
         const auto download = TDbxSqlSVRProxy(Connection).DownloadAnnex(FSessionIIDStr, FileName);
         if (download->Result() != S_OK) return Refused(download->Result(), download->Cause());
         // Copied aside first: a stream that ends short or is stopped leaves the target as it was.
@@ -177,7 +190,7 @@ HRESULT TDbxSqlClientAPI::DownloadAnnex(QIODevice& Target, const QString& FileNa
 
 HRESULT TDbxSqlClientAPI::DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB) {
     TTaskScope task(pTaskCB, QStringLiteral("云端 -> 本地"));
-    return Quiet(HRESULT(E_FAIL), [&] {
+    return Transfer([&] {
         const auto download = TDbxSqlSVRProxy(Connection).DownloadDb(FSessionIIDStr);
         if (download->Result() != S_OK) return Refused(download->Result(), download->Cause());
         return TransferToFile(*download, LocalFileName, pTaskCB);
@@ -188,7 +201,7 @@ HRESULT TDbxSqlClientAPI::UploadAnnex(QIODevice& Stream, const QString& FileName
     TTaskScope task(pTaskCB, QStringLiteral("本地 -> 云端"));
     TTimeTriger elapsed;
     elapsed.Init(20);
-    return Quiet(HRESULT(E_FAIL), [&] {
+    return Transfer([&] {
         Stream.seek(0);
         const qint64 size = Stream.size();
         if (size > std::numeric_limits<int32_t>::max())

@@ -59,9 +59,9 @@ struct TDbxSqlClientAPI {
     HRESULT Query_UserList(QStringList& List);
 
     // Transfers under the task "云端 -> 本地" ("本地 -> 云端" for the upload): S_OK, S_FALSE when
-    // the user stopped, E_FAIL on failure, or the server's code; a failed code's cause goes to
-    // the failure hook. A download that does not complete leaves its target as it was; a
-    // stopped upload tells the server to stop.
+    // the user stopped (the transfer, or the wait of a silent server: velm.DbxWait), E_FAIL on
+    // failure, or the server's code; a failed code's cause goes to the failure hook. A download
+    // that does not complete leaves its target as it was; a stopped upload leaves nothing stored.
     HRESULT DownloadAnnex(QIODevice& Target, const QString& FileName, IProgressTaskCallback* pTaskCB);
     HRESULT DownloadDb(const QString& LocalFileName, IProgressTaskCallback* pTaskCB);
     HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB);
@@ -71,6 +71,8 @@ private:
     // Result, with the server's cause of a failed one reported.
     HRESULT Refused(int Result, const QString& Cause) const;
     template <class T, class F> T Quiet(T Default, F&& Body);
+    // Body's result; a stopped wait is the user's stop (S_FALSE), another failure E_FAIL.
+    template <class F> HRESULT Transfer(F&& Body);
 };
 
 } // namespace kv

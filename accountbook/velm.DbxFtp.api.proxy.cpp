@@ -2,6 +2,7 @@
 #include "accountbook/velm.DbxFtp.api.proxy.h"
 
 #include "accountbook/Velm.AccountBook.def.h"
+#include "accountbook/velm.DbxCall.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
 #include "core/SysUtils.h"
@@ -95,15 +96,11 @@ HRESULT TransferToFile(TDbxDownload& Source, const QString& LocalFileName, IProg
 TDbxFtpAPIClient::TDbxFtpAPIClient(TDbxConnectionPtr Connection) : FConnection(std::move(Connection)) {}
 
 bool TDbxFtpAPIClient::TryOpenFileSRV(const QString& UserName, const QString& PassWord, QString& SessionIIDStr) {
-    dbx::TDbxFtpAPI::Stub stub(FConnection->Channel());
-    grpc::ClientContext context;
-    FConnection->PrepareCall(context, false);
     dbx::OpenSessionRequest request;
     request.set_username(ToUtf8(UserName));
     request.set_password(ToUtf8(PassWord));
-    dbx::OpenSessionReply reply;
-    const grpc::Status status = stub.TryOpenFileSRV(&context, request, &reply);
-    if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), "TryOpenFileSRV");
+    const dbx::OpenSessionReply reply = DbxCall<dbx::OpenSessionReply>(
+        FConnection, &dbx::TDbxFtpAPI::Stub::PrepareAsyncTryOpenFileSRV, request, "TryOpenFileSRV");
     SessionIIDStr = FromUtf8(reply.sessioniidstr());
     return reply.result();
 }
@@ -159,6 +156,8 @@ HRESULT TDbxFTPSite::Download(const QString& LocalFileName, const QString& Serve
         const std::unique_ptr<TDbxDownload> download = client.Safe_DownloadSizeFile(guid->ToString(), ServerFileName);
         if (download->Result() != S_OK) return download->Result();
         return TransferToFile(*download, LocalFileName, pTaskCB);
+    } catch (const EDbxCallStopped&) {
+        return S_FALSE; // the user stopped the wait and was told
     } catch (const std::exception&) {
         return E_FAIL;
     }

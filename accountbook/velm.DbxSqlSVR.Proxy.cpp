@@ -3,6 +3,7 @@
 
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
+#include "accountbook/velm.DbxCall.h"
 #include "accountbook/velm.DbxWait.h"
 #include "accountbook/velm.DbxWire.h"
 
@@ -46,29 +47,9 @@ void Check(const grpc::Status& status, const char* operation) {
     if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation);
 }
 
-// A call of one answer, Prepare the stub's PrepareAsync method of it; a stopped read raises
-// EDbxCallStopped unless the answer came whole.
-template <class Reply, class Request, class Prepare>
-Reply Call(const TDbxConnectionPtr& connection, Prepare prepare, const Request& request, const char* operation,
-           TDbxCallKind kind = TDbxCallKind::Read) {
-    dbx::TDbxSqlSVR::Stub stub(connection->Channel());
-    grpc::ClientContext context;
-    connection->PrepareCall(context, false);
-    grpc::CompletionQueue queue;
-    Reply reply;
-    grpc::Status status;
-    std::unique_ptr<grpc::ClientAsyncResponseReader<Reply>> rpc;
-    const bool stopped = DbxWaitQueued(
-        connection->Address(), kind, queue,
-        [&] {
-            rpc = (stub.*prepare)(&context, request, &queue);
-            rpc->StartCall();
-            rpc->Finish(&reply, &status, &rpc);
-        },
-        [&] { context.TryCancel(); });
-    if (stopped && !status.ok()) throw EDbxCallStopped(connection->Address());
-    Check(status, operation);
-    return reply;
+// A call of one answer (velm.DbxCall).
+template <class Reply, class... Args> Reply Call(Args&&... args) {
+    return DbxCall<Reply>(std::forward<Args>(args)...);
 }
 
 // Reads the next message of a stream call, waiting as a call of one answer waits; false at
@@ -83,7 +64,7 @@ bool ReadWaited(grpc::ClientReader<Message>& reader, grpc::ClientContext& contex
     if (stopped) {
         ended = true;
         reader.Finish();
-        throw EDbxCallStopped(server);
+        DbxCallStopped(server);
     }
     return read;
 }
@@ -335,16 +316,43 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
     grpc::ClientContext context;
     FConnection->PrepareCall(context, true);
     TDbxCallWatch watch(context);
-    auto stream = stub.UploadAnnex(&context);
+    const QString server = FConnection->Address();
+    std::unique_ptr<grpc::ClientReaderWriter<dbx::UploadUp, dbx::UploadDown>> stream;
+    // The server stores the file only after the answer to its last part's progress: until that
+    // answer goes up a stop cancels the call and the server drops what came, and its share of
+    // the attachments' total goes with the call. From then on the wait has no stop.
+    TDbxCallKind kind = TDbxCallKind::Read;
+    const auto waited = [&](const std::function<void()>& step) {
+        if (!DbxWaitCall(server, kind, step, [&] { context.TryCancel(); })) return;
+        context.TryCancel();
+        if (stream) stream->Finish();
+        DbxCallStopped(server, true);
+    };
+    bool done = false;
+    const auto write = [&](const dbx::UploadUp& up) {
+        waited([&] { done = stream->Write(up); });
+        return done;
+    };
+    dbx::UploadDown down;
+    const auto read = [&] {
+        waited([&] { done = stream->Read(&down); });
+        return done;
+    };
+    waited([&] { stream = stub.UploadAnnex(&context); });
     dbx::UploadUp up;
     up.mutable_head()->set_sessioniidstr(ToUtf8(SessionIIDStr));
     up.mutable_head()->set_filesize(FileSize);
     up.mutable_head()->set_filename(ToUtf8(FileName));
-    bool going = stream->Write(up);
+    bool going = write(up);
     int result = E_FAIL;
     bool answered = false;
     qint64 left = FileSize;
-    dbx::UploadDown down;
+    const auto take = [&] {
+        result = down.result();
+        if (Cause) *Cause = FromUtf8(down.cause());
+        answered = true;
+        kind = TDbxCallKind::Write; // answered: a stop would say the outcome wrongly
+    };
     // Lock-step: a part up, the server's progress down, the answer up.
     while (going && !answered) {
         if (left > 0) {
@@ -353,31 +361,28 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
             left -= bytes.size();
             up.Clear();
             up.set_data(bytes.toStdString());
-            if (!stream->Write(up)) break;
+            if (!write(up)) break;
         }
-        if (!stream->Read(&down)) break;
+        if (!read()) break;
         watch.Touch();
         if (down.Part_case() == dbx::UploadDown::kResult) {
-            result = down.result();
-            if (Cause) *Cause = FromUtf8(down.cause());
-            answered = true;
+            take();
             break;
         }
         const bool goOn = ProgCallback ? ProgCallback(FromUtf8(down.progress())) : true;
         up.Clear();
         up.set_answer(goOn);
+        if (left == 0 && goOn) kind = TDbxCallKind::Write;
         // After a stop nothing more goes up: the server answers and ends the call, and a part
         // sent into an ended call can end it as cancelled instead of with the answer.
-        going = stream->Write(up) && goOn;
+        going = write(up) && goOn;
     }
-    stream->WritesDone();
-    while (!answered && stream->Read(&down))
-        if (down.Part_case() == dbx::UploadDown::kResult) {
-            result = down.result();
-            if (Cause) *Cause = FromUtf8(down.cause());
-            answered = true;
-        }
-    Check(stream->Finish(), "UploadAnnex");
+    waited([&] { stream->WritesDone(); });
+    while (!answered && read())
+        if (down.Part_case() == dbx::UploadDown::kResult) take();
+    grpc::Status status;
+    waited([&] { status = stream->Finish(); });
+    Check(status, "UploadAnnex");
     if (!answered) RaiseBadAnswer("UploadAnnex", "the server sent no result");
     return result;
 }

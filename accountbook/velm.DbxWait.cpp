@@ -3,6 +3,7 @@
 
 #include "accountbook/velm.DbxConn.h"
 #include "core/SysUtils.h"
+#include "core/UIService.h"
 #include "core/Velm.FmProgress.h"
 #include "core/Velm.PTaskCB.Window.h"
 #include "core/velm.Progress.types.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
@@ -32,6 +34,8 @@ constexpr int TurnMs = 20;
 
 // Calls waiting on this thread.
 thread_local int Waiting = 0;
+// The command of this thread that had a call stopped (0: none).
+thread_local uint64_t StoppedCommand = 0;
 
 // What the call's thread and the waiting thread share.
 struct TCallState {
@@ -114,10 +118,31 @@ bool ShowWait(const QString& server, TDbxCallKind kind, const std::function<bool
     return stopped;
 }
 
+// Refuses a call of a command that had a call stopped.
+void RefuseAfterStop(const QString& server, bool window) {
+    if (window && StoppedCommand != 0 && StoppedCommand == CurrentCommand()) throw EDbxCallStopped(server);
+}
+
 } // namespace
 
-EDbxCallStopped::EDbxCallStopped(const QString& Server)
-    : Exception(Format(u"帐套服务器 %s 没有应答，读取已中止。", {Server})) {}
+EDbxCallStopped::EDbxCallStopped(const QString& Server, bool Upload) {
+    SetMessage(Upload ? Format(u"帐套服务器 %s 没有应答，上传已中止，附件没有保存。", {Server})
+                      : Format(u"帐套服务器 %s 没有应答，读取已中止。", {Server}));
+}
+
+void DbxCallStopped(const QString& Server, bool Upload) {
+    EDbxCallStopped stopped(Server, Upload);
+    const uint64_t command = CurrentCommand();
+    if (IsWindowThread() && command != 0 && StoppedCommand != command) {
+        StoppedCommand = command;
+        try {
+            UIService().MessageBox(TUIKind::Error, QGuiApplication::applicationDisplayName(), stopped.Message());
+        } catch (...) {
+            // The box itself failed; the stop stands.
+        }
+    }
+    throw stopped;
+}
 
 bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<void()>& Call,
                  const std::function<void()>& Cancel) {
@@ -125,6 +150,7 @@ bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<v
         Call();
         return false;
     }
+    RefuseAfterStop(Server, true);
     if (Waiting > 0) Abort();
     QElapsedTimer clock;
     clock.start();
@@ -157,11 +183,7 @@ bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<v
 bool DbxWaitQueued(const QString& Server, TDbxCallKind Kind, grpc::CompletionQueue& Queue,
                    const std::function<void()>& Start, const std::function<void()>& Cancel) {
     const bool window = IsWindowThread();
-    if (window && Waiting > 0) Abort();
-    Start();
-    void* tag = nullptr;
-    bool ok = false;
-    // The queue's one event; Shutdown lets Next answer false once it was taken.
+    // The queue's one event, if started; Shutdown lets Next answer false once it was taken.
     const auto drain = qScopeGuard([&Queue] {
         Queue.Shutdown();
         void* rest = nullptr;
@@ -169,6 +191,11 @@ bool DbxWaitQueued(const QString& Server, TDbxCallKind Kind, grpc::CompletionQue
         while (Queue.Next(&rest, &restOk)) {
         }
     });
+    RefuseAfterStop(Server, window);
+    if (window && Waiting > 0) Abort();
+    Start();
+    void* tag = nullptr;
+    bool ok = false;
     if (!window) {
         Queue.Next(&tag, &ok);
         return false;

@@ -10,7 +10,10 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QThread>
 
+#include <atomic>
 #include <exception>
 
 namespace kv {
@@ -187,7 +190,31 @@ void ShowError(const QString& caption, const QString& text) {
 
 } // namespace
 
+namespace {
+
+// The command running on this thread and the event-loop level it began at.
+thread_local uint64_t Command = 0;
+thread_local int CommandLoopLevel = -1;
+std::atomic<uint64_t> LastCommand{0};
+
+} // namespace
+
+uint64_t CurrentCommand() {
+    return Command;
+}
+
 bool Guard(const std::function<void()>& body, const QString& caption) {
+    const int level = QThread::currentThread()->loopLevel();
+    const uint64_t outer = Command;
+    const int outerLevel = CommandLoopLevel;
+    if (Command == 0 || level > CommandLoopLevel) {
+        Command = ++LastCommand;
+        CommandLoopLevel = level;
+    }
+    const auto restore = qScopeGuard([&] {
+        Command = outer;
+        CommandLoopLevel = outerLevel;
+    });
     try {
         body();
         return true;

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -116,7 +117,12 @@ private:
 // Runs body. An exception it raises is shown in one error box captioned `caption` (the
 // application's title when empty); EAbort shows nothing. No exception leaves Guard.
 // Answers true when the body ran to its end.
+// The outermost Guard on a thread since its innermost event loop began runs a command: a
+// Guard nested in it without a loop between belongs to that command, one run by a nested
+// loop (a modal dialog's, a progress window's) starts a command of its own.
 bool Guard(const std::function<void()>& body, const QString& caption = QString());
+// The command running on this thread (see Guard), an identity never used again; 0 outside any.
+uint64_t CurrentCommand();
 
 // body wrapped in Guard, ready for QObject::connect; it takes the signal's arguments it needs:
 //   connect(button, &QPushButton::clicked, this, Guarded([this] { Save(); }));

@@ -257,7 +257,8 @@ HRESULT TDBPathFolder::Synchronization(int Direction, IProgressTaskCallback* Pta
     }
     const HRESULT folders = SyncByStatus(ChildFolders(), PtaskCB);
     const HRESULT documents = Documents().Synchronization(0, PtaskCB);
-    const HRESULT result = std::max({HRESULT(S_OK), folders, documents});
+    // A failed read (negative) outweighs a stopped one (S_FALSE): either leaves the folder unread.
+    const HRESULT result = std::min(folders, documents) < 0 ? std::min(folders, documents) : std::max(folders, documents);
     if (result == S_OK) {
         Rebuild();
         FSynstatus = SynStatusSynced;

@@ -34,11 +34,16 @@ TFrmTaskPanel_Navagator::TFrmTaskPanel_Navagator(QWidget* parent)
     connect(TViewByNavigator, &QTreeWidget::itemSelectionChanged, this, Guarded([this] {
         if (FLocating || !TViewByNavigator->hasFocus()) return;
         QTreeWidgetItem* node = TViewByNavigator->currentItem();
-        if (node && node->isSelected()) ViewTreeNode(node);
+        if (!node || !node->isSelected()) return;
+        FOpenedAtPress = true;
+        ViewTreeNode(node);
     }));
-    // A click on the node already selected opens it again.
+    // A click on the node already selected opens it again (not the click whose press opened it).
+    TViewByNavigator->viewport()->installEventFilter(this);
     connect(TViewByNavigator, &QTreeWidget::itemClicked, this, Guarded([this](QTreeWidgetItem* Node) {
-        if (Node && Node->isSelected() && Node == TViewByNavigator->currentItem()) ViewTreeNode(Node);
+        if (!std::exchange(FOpenedAtPress, false) && Node && Node->isSelected() &&
+            Node == TViewByNavigator->currentItem())
+            ViewTreeNode(Node);
     }));
     connect(TViewByNavigator, &QWidget::customContextMenuRequested, this,
             Guarded([this](const QPoint& Pos) { ShowContextMenu(Pos); }));
@@ -100,12 +105,25 @@ void TFrmTaskPanel_Navagator::LocTVSeleted() {
     FLocating = false;
 }
 
+bool TFrmTaskPanel_Navagator::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == TViewByNavigator->viewport() && Event->type() == QEvent::MouseButtonPress) FOpenedAtPress = false;
+    return QWidget::eventFilter(Watched, Event);
+}
+
 void TFrmTaskPanel_Navagator::ViewTreeNode(QTreeWidgetItem* Node) {
     const Ref<IInterface> element = TFolderView::NodeElement(Node);
     if (!element) return;
     const Ref<IInterface> current = CurrentElement();
-    if (current && SameUniqueObject(element.get(), current.get())) return;
-    if (Supports<IViewElement>(element)) OpenInWindow(FAccountBookWindow, element.get());
+    if (current && SameUniqueObject(element.get(), current.get())) {
+        // A view whose read did not come (the wait of a silent server stopped) reads again.
+        Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(current);
+        if (const Ref<IViewElement> view = Supports<IViewElement>(current); !sync && view)
+            sync = view->GetSynchronizationAble();
+        if (!sync || sync->Get_Synstatus() == 1) return;
+        if (const Ref<IViewWindow> window = Supports<IViewWindow>(FAccountBookWindow)) window->RefreshView();
+    } else if (Supports<IViewElement>(element)) {
+        OpenInWindow(FAccountBookWindow, element.get());
+    }
     TViewByNavigator->AddChildFolderNodes(Node, WindowProgress(FAccountBookWindow).get());
 }
 

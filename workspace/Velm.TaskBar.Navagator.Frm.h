@@ -38,14 +38,19 @@ public:
     // Selects the node of the window's current element without opening it; the selection
     // stays when no node shows it.
     void LocTVSeleted();
-    // Opens the node's element in the window unless the window shows it already; a folder node
-    // without children gets its child folders.
+    // Opens the node's element in the window unless the window shows it already (then a view
+    // whose read did not come, its server's wait stopped, reads again); a folder node without
+    // children gets its child folders.
     void ViewTreeNode(QTreeWidgetItem* Node);
     // Stops taking drops, empties the tree, puts it back on the frame's sheet and drops the
     // window; 0.
     int disConnectUI();
     // Whether the tree takes drops now.
     bool HasDropTarget() const { return FDropTarget; }
+
+protected:
+    // A press in the tree starts a click that has opened nothing yet.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     Ref<IInterface> CurrentElement();
@@ -54,6 +59,8 @@ private:
     IInterface* FAccountBookWindow = nullptr;
     Ref<ISimpleFolder> FNavigator;
     bool FLocating = false;
+    // The press of the click under way selected a node and opened it.
+    bool FOpenedAtPress = false;
     // The tree while it lives: a window page that holds it may delete it.
     QPointer<TFolderView> FTree;
     // The tree's drop target between init_Bar and disConnectUI.

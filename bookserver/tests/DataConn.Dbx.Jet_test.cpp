@@ -1,7 +1,8 @@
 // The hosted data connection against zezer-bookd on a loopback port: the data connections'
 // suite, the logins that open a session and those refused, the addresses the driver opens, a
 // lost server that is found again with a new session, the keep-alive, Disconnect of a
-// connection shared with its information element, and the wait for a server that has stalled.
+// connection shared with its information element, and the wait for a server that has stalled
+// (a read, a write, an upload).
 #include "accountbook/DataConn.Dbx.Jet.h"
 
 #include "TestServer.h"
@@ -11,9 +12,16 @@
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "StalledServer.h"
 #include "accountbook/velm.DbxWait.h"
+#include "accountbook/velm.DbxWire.h"
+#include "accountbook/DataConn.Dbx.h"
+#include "core/UIService.h"
 #include "core/Velm.PTaskCB.Window.h"
 #include "core/Velm.UNcParser.h"
 #include "core/tests/TestShots.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -314,4 +322,76 @@ TEST(TJetDbxConn, AWriteToAStalledServerWaitsWithoutAStopAndNoOtherCallEntersMea
     Variant v;
     served.Conn->ExecuteOneValueSql(u"select Count(1) From EProvider where ProviderName='东风配件';"_qs, v);
     EXPECT_EQ(v.ToInt(), 1);
+}
+
+namespace {
+
+// A file to upload that stalls the server as its second part is read, so that the upload is
+// under way when the server stops answering.
+class TStallingFile : public QBuffer {
+public:
+    TStallingFile(const QByteArray& Bytes, std::function<void()> Stall) : FBytes(Bytes), FStall(std::move(Stall)) {
+        setBuffer(&FBytes);
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override {
+        if (pos() >= DbxChunkSize && FStall) std::exchange(FStall, {})();
+        return QBuffer::readData(Data, MaxSize);
+    }
+
+private:
+    QByteArray FBytes;
+    std::function<void()> FStall;
+};
+
+} // namespace
+
+// An upload to a server that stalls while the parts go up shows the progress window with its
+// stop (the server stores nothing before the last part's answer); the stop ends the upload with
+// one box saying that the attachment was not stored, and nothing of it stays on the server.
+// Once the server goes on, the same upload is stored whole.
+TEST(TJetDbxConn, AnUploadToAStalledServerStopsWithOneBoxAndLeavesNothingStored) {
+    TStallableServer served;
+    ASSERT_TRUE(served.Conn);
+    const Ref<IAnnexConn> annex = Supports<IAnnexConn>(served.Conn);
+    ASSERT_TRUE(annex);
+    QByteArray bytes(3 * DbxChunkSize + 100, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    const QDir stored(served.Dir.filePath(u"账套.wdb.annex"_qs));
+
+    TScriptedUIService ui;
+    bool stopShown = false;
+    auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& window) {
+        stopShown = window.Estop->isVisible();
+        window.grab().save(ShotPath(u"DbxWait-upload.png"_qs));
+    });
+    TStallingFile file(bytes, [&] { served.Stalls.Stall(); });
+    HRESULT result = E_FAIL;
+    // The dialog's OK runs the upload as a command of the window.
+    Guard([&] { result = annex->UploadAnnex(file, u"图.png"_qs, nullptr); });
+    EXPECT_EQ(result, S_FALSE);
+    EXPECT_EQ(user->Stopped, 1);
+    EXPECT_TRUE(stopShown);
+    // The user stops no more: on a busy machine the answers below may be slow to come.
+    user.reset();
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，上传已中止，附件没有保存。"_qs.arg(served.Address()));
+    EXPECT_EQ(ShownProgress(), nullptr);
+
+    served.Stalls.Go();
+    // The server drops the part file when it sees the cancelled call.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored.entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 60000))
+        << stored.entryList(QDir::Files | QDir::Hidden).join(u", "_qs).toStdString();
+    QBuffer again(&bytes);
+    again.open(QIODevice::ReadOnly);
+    Guard([&] { result = annex->UploadAnnex(again, u"图.png"_qs, nullptr); });
+    EXPECT_EQ(result, S_OK);
+    QFile kept(stored.filePath(u"图.png"_qs));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    EXPECT_EQ(stored.entryList(QDir::Files | QDir::Hidden), QStringList{u"图.png"_qs});
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
 }

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,18 @@ QStringList ShownTexts(const TScriptedUIService& Ui) {
 
 } // namespace
 
-TEST(TStalledServer, TheMainWindowShowsTheWaitItsStopEndsTheReadAndTheListComesWhenTheServerGoesOn) {
+// A click in the navigator makes several reads (the element's rows, its views, its settings);
+// one stop ends the click whole, with one box naming the server, however many reads it had left.
+TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensTheListOnceTheServerGoesOn) {
     QTemporaryDir books;
     ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
     ASSERT_GT(server.Port, 0);
     const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
-    TStallGuard stall(server.Server);
-
     TRoad road(u"StalledServer"_qs);
     TScriptedUIService ui;
+    // Goes on before the window closes, however the test ends.
+    TStallGuard stall(server.Server);
     road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
     ASSERT_TRUE(road.Window->ActiveBook());
     TFmMain& window = *road.Window;
@@ -48,39 +51,58 @@ TEST(TStalledServer, TheMainWindowShowsTheWaitItsStopEndsTheReadAndTheListComesW
                                            {maker->GUIDToSql(CreateRandomGUID()), maker->GUIDToSql(KvProviderTypeIID)})),
               S_OK);
     road.ClickTab(u"导航"_qs);
-
-    // The server stalls; the user opens the list of providers and stops the wait that shows.
-    stall.Stall();
-    TUserStopsWaits user([&](TFmProgress& progress) {
-        EXPECT_FALSE(window.isEnabled()) << "the wait keeps the user's input from the window";
-        QImage shot = window.grab().toImage();
-        QPainter painter(&shot);
-        painter.drawPixmap(progress.frameGeometry().topLeft() - window.frameGeometry().topLeft(), progress.grab());
-        painter.end();
-        shot.save(road.Shots.filePath(u"wait-over-window.png"_qs));
-    });
-    road.ClickNavigator(road.NavigatorNode(u"供货商"_qs, u"组织机构"_qs));
-    // Each read the click makes waits and is stopped on its own.
-    EXPECT_GE(user.Stopped, 1);
-    EXPECT_EQ(ShownProgress(), nullptr);
-    EXPECT_TRUE(window.isEnabled());
     const QString stopped = u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address);
-    const QStringList said = ShownTexts(ui);
-    const auto errors = ui.ShownOf(TUIKind::Error);
-    EXPECT_GE(errors.size(), 1) << said.join(u"\n"_qs).toStdString();
-    EXPECT_LE(errors.size(), user.Stopped) << said.join(u"\n"_qs).toStdString();
-    for (const auto& error : errors) EXPECT_EQ(error.Text, stopped);
-    for (const QString& text : said) EXPECT_FALSE(text.contains(u"网络连接错误"_qs)) << text.toStdString();
 
-    // The server goes on: the list comes at the next click, on the same link.
-    stall.Go();
-    const int stops = user.Stopped;
-    road.ClickButton(u"刷新"_qs);
-    road.ClickNavigator(road.NavigatorNode(u"供货商"_qs, u"组织机构"_qs));
-    EXPECT_EQ(user.Stopped, stops);
-    ASSERT_TRUE(road.ShownList());
-    EXPECT_TRUE(road.ListShows(u"东风配件"_qs));
-    EXPECT_TRUE(conn->ConnectOK());
+    // What the page shows: the list's cells, or the text of its HTML page.
+    const auto pageShows = [&](const QString& text) {
+        if (road.ShownList()) return text.isEmpty() || road.ListShows(text);
+        QWidget* page = window.ViewStack()->currentWidget();
+        auto* browser = page ? page->findChild<QTextBrowser*>() : nullptr;
+        return browser && browser->toPlainText().contains(text);
+    };
+    struct TCase {
+        QString Node, Parent, Shows; // Shows: a row the list shows once it opens (empty: its list shows)
+    };
+    for (const TCase& c : {TCase{u"供货商"_qs, u"组织机构"_qs, u"东风配件"_qs},
+                           TCase{u"客户"_qs, u"组织机构"_qs, {}}}) {
+        SCOPED_TRACE(c.Node.toStdString());
+        ui.Shown.clear();
+        // Another page first, so that the click opens the element anew; the node's parent open.
+        road.ClickNavigator(road.NavigatorNode(u"销售管理"_qs));
+        road.NavigatorNode(c.Node, c.Parent)->parent()->setExpanded(true);
+
+        // The server stalls; the user clicks the node and stops the wait that shows.
+        stall.Stall();
+        auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& progress) {
+            EXPECT_FALSE(window.isEnabled()) << "the wait keeps the user's input from the window";
+            QImage shot = window.grab().toImage();
+            QPainter painter(&shot);
+            painter.drawPixmap(progress.frameGeometry().topLeft() - window.frameGeometry().topLeft(), progress.grab());
+            painter.end();
+            shot.save(road.Shots.filePath(u"wait-over-window.png"_qs));
+        });
+        road.ClickNavigator(road.NavigatorNode(c.Node, c.Parent));
+        EXPECT_EQ(user->Stopped, 1) << "one stop ends the click";
+        // The user stops no more: on a busy machine the answer below may be slow to come.
+        user.reset();
+        EXPECT_EQ(ShownProgress(), nullptr);
+        EXPECT_TRUE(window.isEnabled());
+        const QStringList said = ShownTexts(ui);
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString();
+        EXPECT_EQ(errors[0].Text, stopped);
+        EXPECT_EQ(said.size(), 1) << said.join(u"\n"_qs).toStdString();
+
+        // The server goes on: the same click again opens the element, on the same link, with no wait.
+        stall.Go();
+        road.ClickNavigator(road.NavigatorNode(c.Node, c.Parent));
+        const Ref<IElement> shown = Supports<IElement>(window.Get_Route()->Current());
+        EXPECT_EQ(shown ? shown->Caption() : QString(), c.Node);
+        // The page fills as its events come.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageShows(c.Shows); }, 60000));
+        EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1) << ShownTexts(ui).join(u"\n"_qs).toStdString();
+        EXPECT_TRUE(conn->ConnectOK());
+    }
 }
 
 TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile) {
@@ -109,15 +131,16 @@ TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile)
         stopShown = progress.Estop->isVisible();
         progress.grab().save(ShotPath(u"StalledServer/download-wait.png"_qs));
     });
-    book->DownloadToLocal(nullptr);
+    // The menu's command, run as the window runs it.
+    Guard([&] { book->DownloadToLocal(nullptr); });
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_EQ(user.Stopped, 1);
     EXPECT_TRUE(stopShown);
+    // One box, the stop's, names the server; the stopped download says nothing more.
     const auto errors = ui.ShownOf(TUIKind::Error);
     ASSERT_EQ(errors.size(), 1) << ShownTexts(ui).join(u"\n"_qs).toStdString();
-    EXPECT_TRUE(errors[0].Text.startsWith(u"帐套下载失败，未生成文件"_qs)) << errors[0].Text.toStdString();
-    EXPECT_TRUE(errors[0].Text.contains(u"帐套服务器 127.0.0.1,%1 没有应答，读取已中止。"_qs.arg(served.Port)))
-        << errors[0].Text.toStdString();
+    EXPECT_EQ(errors[0].Text, u"帐套服务器 127.0.0.1,%1 没有应答，读取已中止。"_qs.arg(served.Port));
+    EXPECT_EQ(ui.Shown.size(), 2) << ShownTexts(ui).join(u"\n"_qs).toStdString(); // the wizard and the box
     EXPECT_FALSE(QFileInfo::exists(local));
     EXPECT_FALSE(QFileInfo::exists(DownloadWorkFileName(local)));
 
