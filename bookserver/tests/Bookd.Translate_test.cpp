@@ -148,16 +148,16 @@ TEST(TBookTranslate, ACancelledCallStopsWhileItsStatementIsTranslated) {
     TServedBook book(file.FileName);
     const std::optional<TServedUser> admin = book.User(AdministratorIID);
     ASSERT_TRUE(admin);
-    int asked = 0;
-    TSessionGuard guard(book, *admin, std::chrono::seconds(60), std::chrono::seconds(60),
-                        [&] { return ++asked > 0; });
     TServedBook::TLease lease(book);
-    lease.Db().SetGuard(&guard);
     const QString jet = u"select top 1 "_qs.repeated(100000) + u"a & b"_qs;
     for (const auto& call : std::initializer_list<std::function<void()>>{
              [&] { lease.Db().ExecuteBatch(InsertRow("cancelled") + BatchSeparator + jet); },
              [&] { lease.Db().OneValue(jet); }}) {
-        asked = 0;
+        // A guard of each call's own, as the server makes them.
+        int asked = 0;
+        TSessionGuard guard(book, *admin, std::chrono::seconds(60), std::chrono::seconds(60),
+                            [&] { return ++asked > 0; });
+        lease.Db().SetGuard(&guard);
         try {
             call();
             ADD_FAILURE() << "it ran";
@@ -166,8 +166,8 @@ TEST(TBookTranslate, ACancelledCallStopsWhileItsStatementIsTranslated) {
         }
         EXPECT_EQ(asked, 1);
         EXPECT_FALSE(guard.TimedOut());
+        lease.Db().SetGuard(nullptr);
     }
-    lease.Db().SetGuard(nullptr);
     EXPECT_EQ(lease.Db().OneValue(u"select count(*) from DbValue where FdName='cancelled'"_qs).ToInt(), 0);
 }
 
