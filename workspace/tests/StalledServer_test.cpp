@@ -82,6 +82,9 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
             shot.save(road.Shots.filePath(u"wait-over-window.png"_qs));
         });
         road.ClickNavigator(road.NavigatorNode(c.Node, c.Parent));
+        // On a busy machine the click's reads may come after events still queued for the page
+        // before: the outcome is awaited, not the click's return.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return user->Stopped > 0 && !ShownProgress(); }, 60000));
         EXPECT_EQ(user->Stopped, 1) << "one stop ends the click";
         // The user stops no more: on a busy machine the answer below may be slow to come.
         user.reset();
