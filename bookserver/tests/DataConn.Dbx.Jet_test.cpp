@@ -15,6 +15,7 @@
 #include "accountbook/velm.DbxWire.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "core/UIService.h"
+#include "core/Velm.PTaskCB.Builder.h"
 #include "core/Velm.PTaskCB.Window.h"
 #include "core/Velm.UNcParser.h"
 #include "core/tests/TestShots.h"
@@ -209,13 +210,14 @@ TEST(TJetDbxConn, KeepAliveSendsANoopOnlyAfterTheIdleTime) {
     ticks.Now += 1;
     conn->KeepAlive(60000);
     EXPECT_EQ(dbx->Link().LastTouchTick, ticks.Now);
-    // A Noop that finds no server takes the failure path.
+    // A Noop that finds no server takes the failure path, on the user-interface thread.
     auto sink = MakeRef<TRecordingSink>();
     conn->AdviseSink(sink);
     books.Stop();
     ticks.Now += 120001;
     conn->KeepAlive(120000);
-    EXPECT_EQ(sink->CountOf(1), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sink->CountOf(1) == 1; }, 60000));
+    EXPECT_EQ(sink->Events.at(0).Thread, std::this_thread::get_id());
     EXPECT_FALSE(conn->ConnectOK());
 }
 
@@ -394,4 +396,59 @@ TEST(TJetDbxConn, AnUploadToAStalledServerStopsWithOneBoxAndLeavesNothingStored)
     EXPECT_EQ(kept.readAll(), bytes);
     EXPECT_EQ(stored.entryList(QDir::Files | QDir::Hidden), QStringList{u"图.png"_qs});
     EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+}
+
+// The picture upload shows its own progress window. A server that stalls before the upload or
+// while its parts go up leaves one progress window on the screen at a time, also while the
+// book's keep-alive falls due meanwhile, and one click on its "中止" ends the upload with one
+// box; nothing is stored.
+TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneBox) {
+    for (const bool stallFirst : {true, false}) {
+        SCOPED_TRACE(stallFirst ? "stalled before the upload" : "stalled at its second part");
+        TStallableServer served;
+        ASSERT_TRUE(served.Conn);
+        const Ref<IAnnexConn> annex = Supports<IAnnexConn>(served.Conn);
+        QByteArray bytes(3 * DbxChunkSize + 100, '\0');
+        const QDir stored(served.Dir.filePath(u"账套.wdb.annex"_qs));
+
+        TScriptedUIService ui;
+        int most = 0; // the most progress windows shown at one look
+        auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& window) {
+            int shown = 0;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                shown += qobject_cast<TFmProgress*>(top) && top->isVisible();
+            most = std::max(most, shown);
+            window.grab().save(ShotPath(u"DbxWait-upload-window.png"_qs));
+        });
+        // The login's idle job: the book's keep-alive every half second; it falls due at the stall.
+        TTicksAhead ticks;
+        QTimer idle;
+        QObject::connect(&idle, &QTimer::timeout, [&] {
+            if (!served.Conn->Get_Locked()) served.Conn->KeepAlive(60000);
+        });
+        idle.start(500);
+        const auto stall = [&] {
+            served.Stalls.Stall();
+            ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
+            ticks.Ahead = 60001;
+        };
+        if (stallFirst) stall();
+        TStallingFile file(bytes, stallFirst ? std::function<void()>() : std::function<void()>(stall));
+        // As the picture dialog uploads: under the program's window progress callback.
+        const Ref<IProgressTaskCallback> callback = NewWindowProgressCallback();
+        HRESULT result = E_FAIL;
+        Guard([&] { result = annex->UploadAnnex(file, u"图.png"_qs, callback.get()); });
+        EXPECT_EQ(result, S_FALSE);
+        EXPECT_EQ(user->Stopped, 1);
+        EXPECT_EQ(most, 1);
+        user.reset();
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.value(1).Text.toStdString();
+        EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，上传已中止，附件没有保存。"_qs.arg(served.Address()));
+        EXPECT_EQ(ShownProgress(), nullptr);
+        idle.stop();
+        served.Stalls.Go();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored.entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 60000));
+        EXPECT_TRUE(served.Conn->ConnectOK());
+    }
 }
