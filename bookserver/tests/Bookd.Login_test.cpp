@@ -370,7 +370,7 @@ TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsIn) {
     const auto pressOk = [&](QDialog& dialog) {
         auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
-        form.grab().save(ShotPath(u"StalledServer/login-%1.png"_qs.arg(++oks)));
+        form.grab().save(ShotPath(u"DbxWait-login-%1.png"_qs.arg(++oks)));
         ClickThroughWindow(*form.BtOk);
     };
     ui.AnswerModally([&](QDialog& dialog) {

@@ -418,7 +418,7 @@ TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneB
             for (QWidget* top : QApplication::topLevelWidgets())
                 shown += qobject_cast<TFmProgress*>(top) && top->isVisible();
             most = std::max(most, shown);
-            window.grab().save(ShotPath(u"DbxWait-upload-window.png"_qs));
+            window.grab().save(ShotPath(stallFirst ? u"DbxWait-upload-connecting.png"_qs : u"DbxWait-upload-part.png"_qs));
         });
         // The login's idle job: the book's keep-alive every half second; it falls due at the stall.
         TTicksAhead ticks;
