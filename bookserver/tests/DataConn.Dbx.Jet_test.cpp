@@ -15,6 +15,7 @@
 #include "accountbook/velm.DbxWire.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "core/UIService.h"
+#include "core/tests/TestModal.h"
 #include "core/Velm.PTaskCB.Builder.h"
 #include "core/Velm.PTaskCB.Window.h"
 #include "core/Velm.UNcParser.h"
@@ -412,25 +413,37 @@ TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneB
         const QDir stored(served.Dir.filePath(u"账套.wdb.annex"_qs));
 
         TScriptedUIService ui;
-        int most = 0; // the most progress windows shown at one look
-        auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& window) {
+        // The login's idle job: the book's keep-alive on every tick; it falls due at the stall.
+        TTicksAhead ticks;
+        int idleTicks = 0;
+        QTimer idle;
+        QObject::connect(&idle, &QTimer::timeout, [&] {
+            ++idleTicks;
+            if (!served.Conn->Get_Locked()) served.Conn->KeepAlive(60000);
+        });
+        idle.start(10);
+        // The user looks every 50 ms and clicks the "中止" of the progress window shown, once
+        // the idle job has had its turn; the most windows shown at one look are counted.
+        int most = 0;
+        int clicks = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
             int shown = 0;
             for (QWidget* top : QApplication::topLevelWidgets())
                 shown += qobject_cast<TFmProgress*>(top) && top->isVisible();
             most = std::max(most, shown);
-            window.grab().save(ShotPath(stallFirst ? u"DbxWait-upload-connecting.png"_qs : u"DbxWait-upload-part.png"_qs));
+            TFmProgress* window = ShownProgress();
+            if (!window || window->GetStoped() || idleTicks == 0) return;
+            window->grab().save(ShotPath(stallFirst ? u"DbxWait-upload-connecting.png"_qs : u"DbxWait-upload-part.png"_qs));
+            ++clicks;
+            ClickThroughWindow(*window->Estop);
         });
-        // The login's idle job: the book's keep-alive every half second; it falls due at the stall.
-        TTicksAhead ticks;
-        QTimer idle;
-        QObject::connect(&idle, &QTimer::timeout, [&] {
-            if (!served.Conn->Get_Locked()) served.Conn->KeepAlive(60000);
-        });
-        idle.start(500);
+        user.start(50);
         const auto stall = [&] {
             served.Stalls.Stall();
             ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
             ticks.Ahead = 60001;
+            idleTicks = 0;
         };
         if (stallFirst) stall();
         TStallingFile file(bytes, stallFirst ? std::function<void()>() : std::function<void()>(stall));
@@ -438,13 +451,13 @@ TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneB
         const Ref<IProgressTaskCallback> callback = NewWindowProgressCallback();
         HRESULT result = E_FAIL;
         Guard([&] { result = annex->UploadAnnex(file, u"图.png"_qs, callback.get()); });
+        user.stop();
         EXPECT_EQ(result, S_FALSE);
-        EXPECT_EQ(user->Stopped, 1);
+        EXPECT_EQ(clicks, 1);
         EXPECT_EQ(most, 1);
-        user.reset();
-        const auto errors = ui.ShownOf(TUIKind::Error);
-        ASSERT_EQ(errors.size(), 1) << errors.value(1).Text.toStdString();
-        EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，上传已中止，附件没有保存。"_qs.arg(served.Address()));
+        QStringList said;
+        for (const auto& shown : ui.ShownOf(TUIKind::Error)) said << shown.Text;
+        EXPECT_EQ(said, QStringList{u"帐套服务器 %1 没有应答，上传已中止，附件没有保存。"_qs.arg(served.Address())});
         EXPECT_EQ(ShownProgress(), nullptr);
         idle.stop();
         served.Stalls.Go();
