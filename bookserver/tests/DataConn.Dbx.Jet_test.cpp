@@ -283,6 +283,46 @@ TEST(TJetDbxConn, AReadThatAStalledServerLeavesUnansweredEndsAtTheUsersStop) {
     EXPECT_EQ(v.ToInt(), users.ToInt());
 }
 
+// A read of an idle job (nobody asked for it) from a stalled server shows no wait and no box: it
+// gives up, and the job's later reads of that server end before they start; the next read the
+// user starts meets the wait; once a read of the server is answered, the job reads again.
+TEST(TJetDbxConn, AnIdleJobsReadOfAStalledServerGivesUpSilentlyAndTheUsersNextReadMeetsTheWait) {
+    TStallableServer served;
+    ASSERT_TRUE(served.Conn);
+    TScriptedUIService ui;
+    int waits = 0;
+    auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress&) { ++waits; });
+    const QString count = u"select Count(1) From Audit;"_qs;
+    // Reads as an idle job's step does; true when it read.
+    const auto idleRead = [&] {
+        const TDbxUnaskedCalls unasked;
+        Variant v;
+        return Guard([&] { served.Conn->ExecuteOneValueSql(count, v); }) && v.ToInt() > 0;
+    };
+    ASSERT_TRUE(idleRead());
+    served.Stalls.Stall();
+    ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
+    EXPECT_FALSE(idleRead());
+    EXPECT_FALSE(idleRead());
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(ui.Shown.isEmpty());
+    EXPECT_TRUE(served.Conn->ConnectOK());
+
+    Variant v;
+    Guard([&] { served.Conn->ExecuteOneValueSql(count, v); });
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(user->Stopped, 1);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error)[0].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(served.Address()));
+    user.reset();
+
+    served.Stalls.Go();
+    EXPECT_FALSE(idleRead()) << "no read of the server was answered yet";
+    Guard([&] { served.Conn->ExecuteOneValueSql(count, v); });
+    EXPECT_GT(v.ToInt(), 0);
+    EXPECT_TRUE(idleRead());
+}
+
 // A write to a stalled server shows the progress window without a stop and says that the write
 // cannot be stopped; no other call enters the connection meanwhile; the write ends as the
 // server answers once it goes on.

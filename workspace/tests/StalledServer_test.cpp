@@ -139,88 +139,79 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
     }
 }
 
-// The server stalls while the clerk types an order, over the home page or over a list of the
-// book. When he pauses, the idle jobs run: the login's keep-alive, which falls due, or the
-// list's check for changes. Nobody asked for their calls: no wait shows, no box, and his typing
+// The server stalls while the clerk types an order. When he pauses, the idle jobs run, and the
+// login's keep-alive falls due. Nobody asked for its call: no wait shows, no box, and his typing
 // goes on. The next command he starts, the order's "单据编号>>", meets the wait, whose stop ends
 // it with one box; once the server goes on the book answers on the same link.
-TEST(TStalledServer, TheIdleJobsOfAStalledServerShowNothingAndTheNextCommandMeetsTheWait) {
-    for (const bool overList : {false, true}) {
-        SCOPED_TRACE(overList ? "over a list" : "over the home page");
-        QTemporaryDir books;
-        ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
-        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
-        ASSERT_GT(server.Port, 0);
-        const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
-        TRoad road(u"StalledServer"_qs);
-        TModalUIService ui;
-        TStallGuard stall(server.Server);
-        road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
-        ASSERT_TRUE(road.Window->ActiveBook());
-        const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
-        auto* link = dynamic_cast<TDbxConn*>(conn.get());
-        ASSERT_TRUE(link);
-        if (overList) {
-            road.ClickTab(u"导航"_qs);
-            road.ClickNavigator(road.NavigatorNode(u"供货商"_qs, u"组织机构"_qs));
-            ASSERT_TRUE(road.ShownList());
-        }
+TEST(TStalledServer, TheKeepAliveOfAStalledServerShowsNothingAndTheNextCommandMeetsTheWait) {
+    QTemporaryDir books;
+    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
+    ASSERT_GT(server.Port, 0);
+    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
+    TRoad road(u"StalledServer"_qs);
+    TModalUIService ui;
+    TStallGuard stall(server.Server);
+    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    ASSERT_TRUE(road.Window->ActiveBook());
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    auto* link = dynamic_cast<TDbxConn*>(conn.get());
+    ASSERT_TRUE(link);
 
-        // Every wait that shows is looked at and stopped, as the clerk would.
-        int waitsShown = 0;
-        auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& progress) {
-            ++waitsShown;
-            progress.grab().save(road.Shots.filePath(u"idle-wait.png"_qs));
-        });
-        TTicksAhead ticks;
-        const QString typed = u"urgent, 2 sets"_qs;
-        ui.AnswerModally([&](QDialog& d) {
-            auto* f = FrameIn<TFrmOrder>(d);
-            ASSERT_TRUE(f);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(d.windowHandle()));
-            const auto type = [&](const QString& text) {
-                AsCommand([&] {
-                    ClickThroughWindow(*f->EComments);
-                    for (const QChar c : text) QTest::keyClick(d.windowHandle(), c.toLatin1());
-                });
-            };
-            type(typed.left(7));
-            stall.Stall();
-            ASSERT_TRUE(AwaitChildStopped(books.path()));
-            // The clerk pauses and the idle jobs run on their timer; a minute goes by at once,
-            // so the keep-alive falls due. An idle call reaches the stalled server.
-            const uint32_t due = GetTickCount() + 60001;
-            ticks.Ahead = 60001;
-            EXPECT_TRUE(LoopUntil([&] { return int32_t(link->Link().LastTouchTick - due) >= 0; }, 60000))
-                << "an idle job called the server";
-            type(typed.mid(7));
-            LoopUntil([] { return false; }, 3 * TDbxTimeouts::WaitShownMs);
-            EXPECT_EQ(f->EComments->toPlainText(), typed);
-            EXPECT_EQ(waitsShown, 0) << "no wait of the idle jobs";
-            EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
-            road.Snap(&d, "typed-while-stalled");
+    // Every wait that shows is looked at and stopped, as the clerk would.
+    int waitsShown = 0;
+    auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& progress) {
+        ++waitsShown;
+        progress.grab().save(road.Shots.filePath(u"idle-wait.png"_qs));
+    });
+    TTicksAhead ticks;
+    const QString typed = u"urgent, 2 sets"_qs;
+    ui.AnswerModally([&](QDialog& d) {
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.windowHandle()));
+        const auto type = [&](const QString& text) {
+            AsCommand([&] {
+                ClickThroughWindow(*f->EComments);
+                for (const QChar c : text) QTest::keyClick(d.windowHandle(), c.toLatin1());
+            });
+        };
+        type(typed.left(7));
+        stall.Stall();
+        ASSERT_TRUE(AwaitChildStopped(books.path()));
+        // The clerk pauses and the idle jobs run on their timer; a minute goes by at once,
+        // so the keep-alive falls due and calls the stalled server.
+        const uint32_t due = GetTickCount() + 60001;
+        ticks.Ahead = 60001;
+        EXPECT_TRUE(LoopUntil([&] { return int32_t(link->Link().LastTouchTick - due) >= 0; }, 60000))
+            << "the keep-alive called the server";
+        type(typed.mid(7));
+        LoopUntil([] { return false; }, 3 * TDbxTimeouts::WaitShownMs);
+        EXPECT_EQ(f->EComments->toPlainText(), typed);
+        EXPECT_EQ(waitsShown, 0) << "no wait of the idle jobs";
+        EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+        road.Snap(&d, "typed-while-stalled");
 
-            // The next command the clerk starts meets the wait; one stop, one box.
-            AsCommand([&] { ClickThroughWindow(*f->Lsn); });
-            EXPECT_TRUE(LoopUntil([&] { return user->Stopped > 0 && !ShownProgress(); }, 60000));
-            EXPECT_EQ(waitsShown, 1);
-            EXPECT_EQ(user->Stopped, 1);
-            const auto errors = ui.ShownOf(TUIKind::Error);
-            ASSERT_EQ(errors.size(), 1);
-            EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address));
+        // The next command the clerk starts meets the wait; one stop, one box.
+        AsCommand([&] { ClickThroughWindow(*f->Lsn); });
+        EXPECT_TRUE(LoopUntil([&] { return user->Stopped > 0 && !ShownProgress(); }, 60000));
+        EXPECT_EQ(waitsShown, 1);
+        EXPECT_EQ(user->Stopped, 1);
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address));
 
-            // The server goes on: the same command gives the order its number.
-            user.reset();
-            stall.Go();
-            f->ESN->clear();
-            AsCommand([&] { ClickThroughWindow(*f->Lsn); });
-            EXPECT_TRUE(LoopUntil([&] { return !f->ESN->text().isEmpty(); }, 60000));
-        });
-        road.MakeVoucher(u"配件订购单"_qs);
-        EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
-        EXPECT_TRUE(conn->ConnectOK());
-        EXPECT_FALSE(conn->Get_ConnErrored());
-    }
+        // The server goes on: the same command gives the order its number.
+        user.reset();
+        stall.Go();
+        f->ESN->clear();
+        AsCommand([&] { ClickThroughWindow(*f->Lsn); });
+        EXPECT_TRUE(LoopUntil([&] { return !f->ESN->text().isEmpty(); }, 60000));
+    });
+    road.MakeVoucher(u"配件订购单"_qs);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_TRUE(conn->ConnectOK());
+    EXPECT_FALSE(conn->Get_ConnErrored());
 }
 
 TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile) {
