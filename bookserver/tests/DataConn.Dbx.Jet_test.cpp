@@ -462,8 +462,10 @@ TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneB
             if (!served.Conn->Get_Locked()) served.Conn->KeepAlive(60000);
         });
         idle.start(10);
-        // The user looks every 50 ms and clicks the "中止" of the progress window shown, once
-        // the idle job has had its turn; the most windows shown at one look are counted.
+        // The user looks every 50 ms and, once the server has stalled and the idle job has had
+        // its turn since, clicks the "中止" of the progress window shown; the most windows shown
+        // at one look are counted.
+        bool stalled = false;
         int most = 0;
         int clicks = 0;
         QTimer user;
@@ -473,7 +475,7 @@ TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneB
                 shown += qobject_cast<TFmProgress*>(top) && top->isVisible();
             most = std::max(most, shown);
             TFmProgress* window = ShownProgress();
-            if (!window || window->GetStoped() || idleTicks == 0) return;
+            if (!window || window->GetStoped() || !stalled || idleTicks == 0) return;
             window->grab().save(ShotPath(stallFirst ? u"DbxWait-upload-connecting.png"_qs : u"DbxWait-upload-part.png"_qs));
             ++clicks;
             ClickThroughWindow(*window->Estop);
@@ -484,6 +486,7 @@ TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneB
             ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
             ticks.Ahead = 60001;
             idleTicks = 0;
+            stalled = true;
         };
         if (stallFirst) stall();
         TStallingFile file(bytes, stallFirst ? std::function<void()>() : std::function<void()>(stall));
