@@ -2,6 +2,8 @@
 #include "accountbook/DataConn.Dbx.h"
 
 #include "accountbook/Velm.DbxSqlClient.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "accountbook/velm.DbxWait.h"
 #include "core/EMBMD5.h"
 #include "core/velm.ProgressWorker.h"
 
@@ -116,6 +118,7 @@ void TDbxConn::TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionI
     DbxLink.FatalException = nullptr;
     DbxLink.Touch();
     FReconnect.EndRetries();
+    FKeepAlive.EndRetries();
     TellSinks(0, nullptr);
 }
 
@@ -141,6 +144,7 @@ void TDbxConn::Disconnect() {
     DbxLink.FLockCount = 0;
     DbxLink.FatalException = nullptr;
     FReconnect.EndRetries();
+    FKeepAlive.EndRetries();
 }
 
 bool TDbxConn::ConnectOK() {
@@ -188,11 +192,23 @@ bool TDbxConn::StartOperation() {
 
 void TDbxConn::KeepAlive(uint32_t IdleMs) {
     if (DbxLink.IdleTime() <= IdleMs || !DbxLink.LinkOK() || DbxLink.Locked()) return;
-    try {
-        Client().Noop();
-    } catch (...) {
-        // the failure path has run
-    }
+    DbxLink.Touch();
+    // One attempt, which always answers: a keep-alive still unanswered keeps the next one from
+    // starting (one thread per object), and none is tried again.
+    FKeepAlive.Start([this, connection = DbxLink.Connection,
+                      session = DbxLink.SessionIIDStr](const std::function<bool()>& Stop) {
+        const TDbxThreadStop stop(Stop);
+        std::exception_ptr failure;
+        try {
+            TDbxSqlSVRProxy(connection).Noop(session);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return TBackgroundReconnect::THandOver([this, connection, failure] {
+            if (failure && connection == DbxLink.Connection && dynamic_cast<const EDbxLinkError*>(ExceptionOf(failure)))
+                DoOnConError(failure);
+        });
+    });
 }
 
 TDbxSqlClientAPI TDbxConn::Client() {
@@ -260,10 +276,14 @@ HRESULT TDbxConn::DownloadAnnex(QIODevice& Target, const QString& FileName, IPro
 
 HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) {
     if (!StartOperation()) return E_FAIL;
+    const QString server = DbxLink.Connection->Address();
     TTaskScope task(pTaskCB, QStringLiteral("附件"));
     try {
         // A session of its own keeps the book's link free during the upload.
         const auto link = OpenSession(Params(), QStringLiteral("服务"), pTaskCB);
+        // Stopped before the server answered: told as an upload stopped later is (the session's
+        // thread goes on alone and ends with its call).
+        if (!link && pTaskCB && pTaskCB->QueryStoped()) DbxCallStopped(server, true);
         if (!link) return E_FAIL;
         TDbxSqlClientAPI client;
         client.Connection = link->Connection;
@@ -273,6 +293,9 @@ HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgr
         const HRESULT result = client.UploadAnnex(Stream, FileName, pTaskCB);
         client.CloseSession();
         return result;
+    } catch (const EDbxCallStopped&) {
+        LastFailure.Set(std::current_exception());
+        return S_FALSE;
     } catch (const std::exception&) {
         LastFailure.Set(std::current_exception());
         return E_FAIL;

@@ -113,6 +113,9 @@ struct TDbxLink {
 //     takes the stored digest again) goes on from there. Disconnect keeps the refusal, and every
 //     call fails with RefusedText until then, never with "网络连接错误".
 //  7. The session ends on the server at Disconnect and when the connection goes.
+//  8. The keep-alive's call runs on its thread with the link's connection and session as they
+//     were at its start and never touches the link; its failure is handed to the user-interface
+//     thread, where it fails the link only while that connection is still the link's.
 class TDbxConn : public TLifeObject,
                  public virtual ISqlDataConn,
                  public virtual IAnnexConn,
@@ -144,7 +147,9 @@ public:
     void Set_Title(const QString& Value) override;
     TDataConnFailure Get_LastFailure() override;
     // Only after more than IdleMs without a call, on a working link that is not locked: one
-    // Noop. A failure takes the failure path.
+    // Noop, which nobody asked for: it runs on a thread of its own, shows no wait and no box,
+    // and while it is unanswered no second one starts. A lost link takes the failure path on
+    // the user-interface thread; another failure is dropped.
     void KeepAlive(uint32_t IdleMs) override;
 
     HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
@@ -193,6 +198,9 @@ private:
     QList<Ref<IDataConnSink>> FDataConnSinkList;
     QString FTitle;
     QString FPassword; // the digest the reconnects use: FParams.Password until it changes
+    // The keep-alive's thread: one attempt, answered on the user-interface thread; its call
+    // ends when the connection goes.
+    TBackgroundReconnect FKeepAlive;
     TBackgroundReconnect FReconnect; // last: its threads end before the rest goes
 };
 

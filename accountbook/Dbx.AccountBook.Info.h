@@ -19,7 +19,8 @@ public:
                                      QString& SessionID, TDbxLoginNotice* Notice = nullptr) = 0;
 };
 
-// Its queries never raise: a failed call answers an empty text, GUID_NULL, false or E_FAIL.
+// Its queries raise only the user's stop of a wait (EDbxCallStopped, silent): a failed call
+// answers an empty text, GUID_NULL, false or E_FAIL.
 class TDbxAccountBookInfo : public TLifeObject,
                             public virtual ISqlAccountBookInfoElement,
                             public virtual IDigestFormsLogin {

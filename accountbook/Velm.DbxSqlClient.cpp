@@ -27,6 +27,10 @@ HRESULT TDbxSqlClientAPI::Refused(int Result, const QString& Cause) const {
 template <class T, class F> T TDbxSqlClientAPI::Quiet(T Default, F&& Body) {
     try {
         return Body();
+    } catch (const EDbxCallStopped&) {
+        // A stopped call has no answer, and Default would be a wrong one.
+        Report(std::current_exception());
+        throw;
     } catch (...) {
         Report(std::current_exception());
         return Default;

@@ -45,7 +45,8 @@ struct TDbxSqlClientAPI {
     HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
                                const TSqlRowFunc& StepP, const QString& ReadSql);
 
-    // These never raise: a failed call is false, an empty text or GUID_NULL.
+    // A failed call is false, an empty text or GUID_NULL; only the user's stop of its wait
+    // raises (EDbxCallStopped, silent: he was told at the stop), as a stopped call has no answer.
     bool InitDb(const QString& AppName, const QString& DbName);
     bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
                          const QString& OldFormPassWord = QString(), TDbxLoginNotice* Notice = nullptr);
@@ -70,6 +71,7 @@ private:
     void Report(const std::exception_ptr& Error) const;
     // Result, with the server's cause of a failed one reported.
     HRESULT Refused(int Result, const QString& Cause) const;
+    // Body's answer; Default when it failed, but for the user's stop, which raises.
     template <class T, class F> T Quiet(T Default, F&& Body);
     // Body's result; a stopped wait is the user's stop (S_FALSE), another failure E_FAIL.
     template <class F> HRESULT Transfer(F&& Body);

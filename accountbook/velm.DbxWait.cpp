@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -25,17 +26,27 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
 namespace {
 
 constexpr int TurnMs = 20;
+// How often a call off the window's thread asks its thread's stop.
+constexpr int StopAskedMs = 50;
 
 // Calls waiting on this thread.
 thread_local int Waiting = 0;
 // The command of this thread that had a call stopped (0: none).
 thread_local uint64_t StoppedCommand = 0;
+// The stop of this thread's calls off the window's thread (TDbxThreadStop); empty: none.
+thread_local std::function<bool()> ThreadStop;
+// Scopes of calls the user did not start on this thread (TDbxUnaskedCalls).
+thread_local int Unasked = 0;
+// The servers that left such a call unanswered, until a call answers.
+thread_local QSet<QString> Unanswered;
 
 // What the call's thread and the waiting thread share.
 struct TCallState {
@@ -60,6 +71,25 @@ struct TCallState {
     }
 };
 
+// The progress windows shown, hidden until the scope's end: one progress window shows at a
+// time. A hidden one shows no drawer meanwhile (a display posted before the wait would show it).
+auto StepAside() {
+    std::vector<QPointer<TFmProgress>> hidden;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<TFmProgress*>(window); progress && progress->isVisible()) {
+            hidden.emplace_back(progress);
+            progress->bViewed = false;
+            progress->hide();
+        }
+    return qScopeGuard([hidden = std::move(hidden)] {
+        for (const QPointer<TFmProgress>& progress : hidden)
+            if (progress) {
+                progress->bViewed = true;
+                progress->show();
+            }
+    });
+}
+
 bool IsWindowThread() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
@@ -70,6 +100,7 @@ bool ShowWait(const QString& server, TDbxCallKind kind, const std::function<bool
               const std::function<void()>& cancel, const QElapsedTimer& clock) {
     ++Waiting;
     const auto leave = qScopeGuard([] { --Waiting; });
+    const auto aside = StepAside();
     const Ref<TWindowPTaskCB> callback = MakeRef<TWindowPTaskCB>();
     TTaskScope task(callback.get(), Format(u"等待帐套服务器 %s 应答", {server}));
     // A write cannot be stopped: the window shows no stop, and its pooled window gets it back.
@@ -118,9 +149,23 @@ bool ShowWait(const QString& server, TDbxCallKind kind, const std::function<bool
     return stopped;
 }
 
-// Refuses a call of a command that had a call stopped.
-void RefuseAfterStop(const QString& server, bool window) {
-    if (window && StoppedCommand != 0 && StoppedCommand == CurrentCommand()) throw EDbxCallStopped(server);
+// Refuses a call on the window's thread that must not start: one of a command that had a call
+// stopped, one while another waits, one nobody asked for of a server that left such a call
+// unanswered.
+void RefuseToStart(const QString& server, bool window) {
+    if (!window) return;
+    if (StoppedCommand != 0 && StoppedCommand == CurrentCommand()) throw EDbxCallStopped(server);
+    if (Waiting > 0) Abort();
+    if (Unasked > 0 && Unanswered.contains(server)) Abort();
+}
+
+// A call on the window's thread that got no answer in the quiet time: one nobody asked for gives
+// up (End cancels it and waits for its end) and marks its server; EAbort.
+void GiveUpUnasked(const QString& server, const std::function<void()>& end) {
+    if (Unasked == 0) return;
+    end();
+    Unanswered.insert(server);
+    Abort();
 }
 
 } // namespace
@@ -144,14 +189,31 @@ void DbxCallStopped(const QString& Server, bool Upload) {
     throw stopped;
 }
 
+void DbxCommandAsksAgain() {
+    if (StoppedCommand != 0 && StoppedCommand == CurrentCommand()) StoppedCommand = 0;
+}
+
+TDbxUnaskedCalls::TDbxUnaskedCalls() {
+    ++Unasked;
+}
+
+TDbxUnaskedCalls::~TDbxUnaskedCalls() {
+    --Unasked;
+}
+
+TDbxThreadStop::TDbxThreadStop(std::function<bool()> Stop) : FOuter(std::exchange(ThreadStop, std::move(Stop))) {}
+
+TDbxThreadStop::~TDbxThreadStop() {
+    ThreadStop = std::move(FOuter);
+}
+
 bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<void()>& Call,
                  const std::function<void()>& Cancel) {
     if (!IsWindowThread()) {
         Call();
         return false;
     }
-    RefuseAfterStop(Server, true);
-    if (Waiting > 0) Abort();
+    RefuseToStart(Server, true);
     QElapsedTimer clock;
     clock.start();
     auto state = std::make_shared<TCallState>();
@@ -166,16 +228,23 @@ bool DbxWaitCall(const QString& Server, TDbxCallKind Kind, const std::function<v
     });
     bool stopped = false;
     try {
-        if (!state->WaitEnded(TDbxTimeouts::WaitShownMs))
+        if (!state->WaitEnded(TDbxTimeouts::WaitShownMs)) {
+            GiveUpUnasked(Server, [&] {
+                Cancel();
+                thread.join();
+            });
             stopped = ShowWait(
                 Server, Kind, [&state] { return state->IsEnded(); }, Cancel, clock);
+        }
     } catch (...) {
-        // The wait failed (its window): the call is cancelled and ends soon.
+        // The wait failed (its window), or an unasked call gave up: the call is cancelled and
+        // ends soon.
         Cancel();
-        thread.join();
+        if (thread.joinable()) thread.join();
         throw;
     }
     thread.join();
+    if (!stopped) Unanswered.remove(Server);
     if (state->Error) std::rethrow_exception(state->Error);
     return stopped;
 }
@@ -191,19 +260,35 @@ bool DbxWaitQueued(const QString& Server, TDbxCallKind Kind, grpc::CompletionQue
         while (Queue.Next(&rest, &restOk)) {
         }
     });
-    RefuseAfterStop(Server, window);
-    if (window && Waiting > 0) Abort();
+    RefuseToStart(Server, window);
     Start();
     void* tag = nullptr;
     bool ok = false;
+    const auto after = [](int ms) { return std::chrono::system_clock::now() + std::chrono::milliseconds(ms); };
     if (!window) {
-        Queue.Next(&tag, &ok);
+        if (ThreadStop) {
+            while (Queue.AsyncNext(&tag, &ok, after(StopAskedMs)) != grpc::CompletionQueue::GOT_EVENT)
+                if (ThreadStop()) {
+                    Cancel();
+                    // A cancelled call ends at once.
+                    Queue.Next(&tag, &ok);
+                    break;
+                }
+        } else {
+            Queue.Next(&tag, &ok);
+        }
         return false;
     }
     QElapsedTimer clock;
     clock.start();
-    const auto after = [](int ms) { return std::chrono::system_clock::now() + std::chrono::milliseconds(ms); };
-    if (Queue.AsyncNext(&tag, &ok, after(TDbxTimeouts::WaitShownMs)) == grpc::CompletionQueue::GOT_EVENT) return false;
+    if (Queue.AsyncNext(&tag, &ok, after(TDbxTimeouts::WaitShownMs)) == grpc::CompletionQueue::GOT_EVENT) {
+        Unanswered.remove(Server);
+        return false;
+    }
+    GiveUpUnasked(Server, [&] {
+        Cancel();
+        Queue.Next(&tag, &ok);
+    });
     bool got = false;
     bool stopped = false;
     try {
@@ -221,6 +306,7 @@ bool DbxWaitQueued(const QString& Server, TDbxCallKind Kind, grpc::CompletionQue
     }
     // A stopped call ends at once.
     if (!got) Queue.Next(&tag, &ok);
+    if (!stopped) Unanswered.remove(Server);
     return stopped;
 }
 

@@ -9,6 +9,7 @@
 #include "accountbook/Orvane.AccountBook.Sql.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxWait.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/vl.UncInfoBuilder.Jet.h"
 #include "core/Exception.h"
@@ -139,19 +140,25 @@ void TJetJLDUncDriver::Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccount
     int failures = 0;
     while (failures < 3) {
         if (UIService().ExecDialog(form) != QDialog::Accepted) break;
+        // Each OK asks the server again, also after the user stopped a wait of the one before.
+        DbxCommandAsksAgain();
         const QString name = form.EUserName->currentText();
         const QString password = form.EPassWrd->text();
         Ref<IAccountBookInfoElement> chosen = form.Get_AccountBook();
         if (!chosen) continue;
         Info = chosen;
-        if (!IsMyAccountBookType(chosen.get())) {
-            LoginWarning(QStringLiteral("账套不能被该程序解析，请使用其他软件登陆"));
-            continue;
-        }
         Ref<ISqlAccountBookElement> book;
         Ref<IAccountElement> account;
         try {
+            if (!IsMyAccountBookType(chosen.get())) {
+                LoginWarning(QStringLiteral("账套不能被该程序解析，请使用其他软件登陆"));
+                continue;
+            }
             if (OpenAccountBook(chosen.get(), name, book, password)) book->LoginUser(name, password, account);
+        } catch (const EDbxCallStopped&) {
+            // The user stopped a wait of the server and was told so at the stop: the dialog
+            // again, and no try counted.
+            continue;
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {

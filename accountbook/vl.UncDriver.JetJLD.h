@@ -22,8 +22,9 @@ inline constexpr char16_t OldFormPasswordText[] =
 // Login states: the dialog is shown until OK leads to a user account, the dialog is
 // cancelled, or three tries were refused ("无效的用户名密码", or the server's text when it
 // asks to wait before the next try); a book of another program is refused without counting
-// as a try. A user whose password matched only its old form is told OldFormPasswordText once
-// logged in.
+// as a try, and so is an OK whose wait of the server the user stopped (told once, at the stop;
+// the next OK asks the server again). A user whose password matched only its old form is told
+// OldFormPasswordText once logged in.
 class TJetJLDUncDriver : public TSqlUncDriver {
 public:
     // The properties dialog filled from the program's default address; 0.

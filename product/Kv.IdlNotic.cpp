@@ -1,6 +1,7 @@
 // The month-closing and negative-stock reminders.
 #include "product/Kv.IdlNotic.h"
 
+#include "accountbook/velm.DbxWait.h"
 #include "core/DateUtils.h"
 #include "core/SysUtils.h"
 #include "core/Velm.WebConn.h"
@@ -46,6 +47,7 @@ QString TIdleKvHelp::Get_StepCaption() {
 }
 
 int TIdleKvHelp::DoStep(int step) {
+    const TDbxUnaskedCalls unasked; // an idle job's calls: nobody asked for them
     const Ref<IKvIdleNoticeBook> book = Supports<IKvIdleNoticeBook>(Controller());
     if (!book && step >= 2) return -1; // a book without the facts: nothing to remind of
     switch (step) {
@@ -112,6 +114,7 @@ void TIdleKvHelp::SettleNotice(const QString& Content) {
 // ---- TIdleWareHelp
 
 int TIdleWareHelp::DoStep(int step) {
+    const TDbxUnaskedCalls unasked; // an idle job's calls: nobody asked for them
     const Ref<IKvIdleNoticeBook> book = Supports<IKvIdleNoticeBook>(Controller());
     if (!book && step >= 2) return -1;
     switch (step) {

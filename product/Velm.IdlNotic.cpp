@@ -2,6 +2,7 @@
 #include "product/Velm.IdlNotic.h"
 
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/velm.DbxWait.h"
 #include "core/velm.Notify.h"
 #include "elements/Velm.Element.def.h"
 
@@ -39,6 +40,7 @@ void TIdleCompanyHelp::Post(const QString& Title, const QString& Content) {
 }
 
 int TIdleCompanyHelp::DoStep(int step) {
+    const TDbxUnaskedCalls unasked; // an idle job's calls: nobody asked for them
     const Ref<IMyCompanyElement> company = Supports<IMyCompanyElement>(Controller());
     switch (step) {
     case 0:

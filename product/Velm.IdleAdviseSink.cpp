@@ -5,6 +5,7 @@
 
 #include "accountbook/DataConn.h"
 #include "accountbook/Velm.AccountBook.h"
+#include "accountbook/velm.DbxWait.h"
 #include "core/SysUtils.h"
 #include "core/Velm.Prog.h"
 #include "core/Velm.WebConn.h"
@@ -22,6 +23,8 @@ namespace kv {
 
 int TIdleUpdateOnlineStatus::DoStep(int step) {
     if (step < 0) return -1;
+    // Its call runs on a thread of its own (KeepAlive); the rest is read here.
+    const TDbxUnaskedCalls unasked;
     Ref<ISqlAccountBookElement> book = Supports<ISqlAccountBookElement>(Controller());
     if (!book) return -1;
     Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
@@ -50,6 +53,7 @@ QString TIdleSmartHelp::Get_StepCaption() {
 }
 
 int TIdleSmartHelp::DoStep(int step) {
+    const TDbxUnaskedCalls unasked;
     const uint32_t now = GetTickCount();
     switch (step) {
     case 0:
@@ -115,6 +119,7 @@ QString TIdleUpgrade::Get_StepCaption() {
 }
 
 int TIdleUpgrade::DoStep(int step) {
+    const TDbxUnaskedCalls unasked;
     IProgram* prog = Program();
     if (!prog) return -1;
     switch (step) {
@@ -248,6 +253,7 @@ bool IsDirtyOnIdleBook(IInterface* element, Ref<ISynchronizationAble>& Sync) {
 } // namespace
 
 int TViewWindow_ViewElement_IdleAdviseSink_AD::DoStep(int step) {
+    const TDbxUnaskedCalls unasked;
     if (step < 0) return -1;
     try {
         Ref<IViewWindow> window = Supports<IViewWindow>(Controller());
@@ -261,6 +267,7 @@ int TViewWindow_ViewElement_IdleAdviseSink_AD::DoStep(int step) {
 }
 
 int TViewWindow_FocuseElements_IdleAdviseSink_AD::DoStep(int step) {
+    const TDbxUnaskedCalls unasked;
     if (step < 0) return -1;
     Ref<IViewWindow> window = Supports<IViewWindow>(Controller());
     Ref<IRoute> route = window ? window->Get_FocusElements() : Ref<IRoute>();

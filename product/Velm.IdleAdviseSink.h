@@ -2,7 +2,9 @@
 // security hint of the logged-in user and the background check for a new program version;
 // and the main window's two jobs that show again what changed in the account book.
 // Each is a step machine run by the program's idle scheduler on the user-interface thread;
-// a step never waits: it answers the same step again until what it waits for has come.
+// a step never waits: it answers the same step again until what it waits for has come. Nobody
+// asked for their calls to a hosted server: those show no wait and no box, and give up when
+// the server does not answer (TDbxUnaskedCalls).
 #pragma once
 
 #include "core/Velm.Types.h"

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,20 @@ struct TFakeTicks {
     ~TFakeTicks() { SetTickSource({}); }
     TFakeTicks(const TFakeTicks&) = delete;
     TFakeTicks& operator=(const TFakeTicks&) = delete;
+};
+
+// The tick count as it runs, Ahead milliseconds later, for one scope: what waits for a long
+// idle time (the keep-alive) falls due at once, and everything else keeps its pace.
+struct TTicksAhead {
+    uint32_t Ahead = 0;
+    TTicksAhead() {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        SetTickSource([this, clock, start = GetTickCount()] { return start + uint32_t(clock->elapsed()) + Ahead; });
+    }
+    ~TTicksAhead() { SetTickSource({}); }
+    TTicksAhead(const TTicksAhead&) = delete;
+    TTicksAhead& operator=(const TTicksAhead&) = delete;
 };
 
 // A new account-book file, closed, in a folder of its own.

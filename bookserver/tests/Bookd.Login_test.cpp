@@ -12,6 +12,7 @@
 #include "bookserver/Bookd.LoginLimit.h"
 #include "bookserver/Bookd.ServedBook.h"
 
+#include "StalledServer.h"
 #include "TestServer.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/JetJLD.FmLogin.h"
@@ -20,6 +21,7 @@
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "core/UIService.h"
 #include "core/tests/TestModal.h"
+#include "core/tests/TestShots.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -348,6 +350,52 @@ TEST(TBookLogin, TheLoginDialogShowsWhyTheServerRefusedTheName) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first().Caption, u"登陆"_qs);
     EXPECT_EQ(errors.first().Text, TwinsText);
+}
+
+// The server stalls while the login dialog shows: OK brings the wait, one click on its "中止"
+// gives one box naming the server and the dialog again, no try counted; once the server goes
+// on, the next OK asks it again and logs in.
+TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsIn) {
+    TProgramScope program;
+    QTemporaryDir folder;
+    CreateAccountBook(folder.filePath(Book + u".wdb"_qs));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), folder.path());
+    ASSERT_GT(server.Port, 0);
+    TStallGuard stall(server.Server);
+    Ref<IAccountBookInfoElement> info = HostedBookInfo(server.Port, Book);
+    ASSERT_TRUE(info);
+    TModalUIService ui;
+    TUserStopsWaits user;
+    int oks = 0;
+    const auto pressOk = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
+        form.grab().save(ShotPath(u"DbxWait-login-%1.png"_qs.arg(++oks)));
+        ClickThroughWindow(*form.BtOk);
+    };
+    ui.AnswerModally([&](QDialog& dialog) {
+        stall.Stall();
+        ASSERT_TRUE(AwaitChildStopped(folder.path()));
+        pressOk(dialog);
+    });
+    ui.AnswerModally([&](QDialog& dialog) {
+        EXPECT_EQ(user.Stopped, 1) << "the dialog shows again after the stop";
+        stall.Go();
+        pressOk(dialog);
+    });
+    Ref<ISqlAccountBookElement> book;
+    Ref<IAccountElement> account;
+    QString name;
+    // The program logs in as a command of its window.
+    Guard([&] { MakeRef<TTestDriver>()->Login(info, book, account, name); });
+    EXPECT_TRUE(account) << "the second OK logs in";
+    EXPECT_EQ(oks, 2);
+    EXPECT_EQ(user.Stopped, 1);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning).isEmpty());
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().Text, u"帐套服务器 127.0.0.1,%1 没有应答，读取已中止。"_qs.arg(server.Port));
+    if (book) book->Logout();
 }
 
 TEST(TBookLogin, AnOldFormPasswordLogsInAsStoredAndIsToldToTheProgram) {

@@ -15,6 +15,8 @@
 #include "accountbook/velm.DbxWire.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "core/UIService.h"
+#include "core/tests/TestModal.h"
+#include "core/Velm.PTaskCB.Builder.h"
 #include "core/Velm.PTaskCB.Window.h"
 #include "core/Velm.UNcParser.h"
 #include "core/tests/TestShots.h"
@@ -209,13 +211,14 @@ TEST(TJetDbxConn, KeepAliveSendsANoopOnlyAfterTheIdleTime) {
     ticks.Now += 1;
     conn->KeepAlive(60000);
     EXPECT_EQ(dbx->Link().LastTouchTick, ticks.Now);
-    // A Noop that finds no server takes the failure path.
+    // A Noop that finds no server takes the failure path, on the user-interface thread.
     auto sink = MakeRef<TRecordingSink>();
     conn->AdviseSink(sink);
     books.Stop();
     ticks.Now += 120001;
     conn->KeepAlive(120000);
-    EXPECT_EQ(sink->CountOf(1), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sink->CountOf(1) == 1; }, 60000));
+    EXPECT_EQ(sink->Events.at(0).Thread, std::this_thread::get_id());
     EXPECT_FALSE(conn->ConnectOK());
 }
 
@@ -278,6 +281,46 @@ TEST(TJetDbxConn, AReadThatAStalledServerLeavesUnansweredEndsAtTheUsersStop) {
     served.Stalls.Go();
     served.Conn->ExecuteOneValueSql(count, v);
     EXPECT_EQ(v.ToInt(), users.ToInt());
+}
+
+// A read of an idle job (nobody asked for it) from a stalled server shows no wait and no box: it
+// gives up, and the job's later reads of that server end before they start; the next read the
+// user starts meets the wait; once a read of the server is answered, the job reads again.
+TEST(TJetDbxConn, AnIdleJobsReadOfAStalledServerGivesUpSilentlyAndTheUsersNextReadMeetsTheWait) {
+    TStallableServer served;
+    ASSERT_TRUE(served.Conn);
+    TScriptedUIService ui;
+    int waits = 0;
+    auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress&) { ++waits; });
+    const QString count = u"select Count(1) From Audit;"_qs;
+    // Reads as an idle job's step does; true when it read.
+    const auto idleRead = [&] {
+        const TDbxUnaskedCalls unasked;
+        Variant v;
+        return Guard([&] { served.Conn->ExecuteOneValueSql(count, v); }) && v.ToInt() > 0;
+    };
+    ASSERT_TRUE(idleRead());
+    served.Stalls.Stall();
+    ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
+    EXPECT_FALSE(idleRead());
+    EXPECT_FALSE(idleRead());
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(ui.Shown.isEmpty());
+    EXPECT_TRUE(served.Conn->ConnectOK());
+
+    Variant v;
+    Guard([&] { served.Conn->ExecuteOneValueSql(count, v); });
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(user->Stopped, 1);
+    ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error)[0].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(served.Address()));
+    user.reset();
+
+    served.Stalls.Go();
+    EXPECT_FALSE(idleRead()) << "no read of the server was answered yet";
+    Guard([&] { served.Conn->ExecuteOneValueSql(count, v); });
+    EXPECT_GT(v.ToInt(), 0);
+    EXPECT_TRUE(idleRead());
 }
 
 // A write to a stalled server shows the progress window without a stop and says that the write
@@ -394,4 +437,74 @@ TEST(TJetDbxConn, AnUploadToAStalledServerStopsWithOneBoxAndLeavesNothingStored)
     EXPECT_EQ(kept.readAll(), bytes);
     EXPECT_EQ(stored.entryList(QDir::Files | QDir::Hidden), QStringList{u"图.png"_qs});
     EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+}
+
+// The picture upload shows its own progress window. A server that stalls before the upload or
+// while its parts go up leaves one progress window on the screen at a time, also while the
+// book's keep-alive falls due meanwhile, and one click on its "中止" ends the upload with one
+// box; nothing is stored.
+TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneBox) {
+    for (const bool stallFirst : {true, false}) {
+        SCOPED_TRACE(stallFirst ? "stalled before the upload" : "stalled at its second part");
+        TStallableServer served;
+        ASSERT_TRUE(served.Conn);
+        const Ref<IAnnexConn> annex = Supports<IAnnexConn>(served.Conn);
+        QByteArray bytes(3 * DbxChunkSize + 100, '\0');
+        const QDir stored(served.Dir.filePath(u"账套.wdb.annex"_qs));
+
+        TScriptedUIService ui;
+        // The login's idle job: the book's keep-alive on every tick; it falls due at the stall.
+        TTicksAhead ticks;
+        int idleTicks = 0;
+        QTimer idle;
+        QObject::connect(&idle, &QTimer::timeout, [&] {
+            ++idleTicks;
+            if (!served.Conn->Get_Locked()) served.Conn->KeepAlive(60000);
+        });
+        idle.start(10);
+        // The user looks every 50 ms and, once the server has stalled and the idle job has had
+        // its turn since, clicks the "中止" of the progress window shown; the most windows shown
+        // at one look are counted.
+        bool stalled = false;
+        int most = 0;
+        int clicks = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            int shown = 0;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                shown += qobject_cast<TFmProgress*>(top) && top->isVisible();
+            most = std::max(most, shown);
+            TFmProgress* window = ShownProgress();
+            if (!window || window->GetStoped() || !stalled || idleTicks == 0) return;
+            window->grab().save(ShotPath(stallFirst ? u"DbxWait-upload-connecting.png"_qs : u"DbxWait-upload-part.png"_qs));
+            ++clicks;
+            ClickThroughWindow(*window->Estop);
+        });
+        user.start(50);
+        const auto stall = [&] {
+            served.Stalls.Stall();
+            ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
+            ticks.Ahead = 60001;
+            idleTicks = 0;
+            stalled = true;
+        };
+        if (stallFirst) stall();
+        TStallingFile file(bytes, stallFirst ? std::function<void()>() : std::function<void()>(stall));
+        // As the picture dialog uploads: under the program's window progress callback.
+        const Ref<IProgressTaskCallback> callback = NewWindowProgressCallback();
+        HRESULT result = E_FAIL;
+        Guard([&] { result = annex->UploadAnnex(file, u"图.png"_qs, callback.get()); });
+        user.stop();
+        EXPECT_EQ(result, S_FALSE);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(most, 1);
+        QStringList said;
+        for (const auto& shown : ui.ShownOf(TUIKind::Error)) said << shown.Text;
+        EXPECT_EQ(said, QStringList{u"帐套服务器 %1 没有应答，上传已中止，附件没有保存。"_qs.arg(served.Address())});
+        EXPECT_EQ(ShownProgress(), nullptr);
+        idle.stop();
+        served.Stalls.Go();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored.entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 60000));
+        EXPECT_TRUE(served.Conn->ConnectOK());
+    }
 }

@@ -8,14 +8,53 @@
 #include "core/tests/ChildProgram.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
+#include <unistd.h>
 #include <functional>
 
 namespace kv::test {
+
+// Whether every thread of this process's child program started with Argument (its folder,
+// say) has stopped: a stop signal acts only once the kernel has run each thread, and until then
+// the others may still answer. Waits up to TimeoutMs for it.
+inline bool AwaitChildStopped(const QString& Argument, int TimeoutMs = 60000) {
+    const auto stopped = [&] {
+        const QString self = QString::number(::getpid());
+        for (const QString& pid : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
+            QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+            if (fields.size() < 2 || fields[1] != self.toLatin1()) continue;
+            QFile line(u"/proc/%1/cmdline"_qs.arg(pid));
+            if (!line.open(QIODevice::ReadOnly) || !line.readAll().split('\0').contains(Argument.toUtf8())) continue;
+            const QDir tasks(u"/proc/%1/task"_qs.arg(pid));
+            bool all = true;
+            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile taskStat(tasks.filePath(task + u"/stat"_qs));
+                if (!taskStat.open(QIODevice::ReadOnly)) continue; // ended meanwhile
+                const QByteArray state = taskStat.readAll().split(')').last().trimmed().left(1);
+                all = all && (state == "T" || state == "t");
+            }
+            return all;
+        }
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!stopped()) {
+        if (clock.elapsed() > TimeoutMs) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 // The progress window on the screen; null while none shows.
 inline TFmProgress* ShownProgress() {

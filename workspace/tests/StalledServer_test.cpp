@@ -1,14 +1,20 @@
 // The main window and the hosted book's download on a book whose server stalls (stopped with a
 // signal, as a hung machine stops answering): the progress window shows the wait, its "中止"
 // clicked through the window system ends the read with a message naming the server, nothing
-// is left half made, and the book works again once the server goes on.
+// is left half made, and the book works again once the server goes on; the idle jobs' calls,
+// which nobody asked for, show no wait.
+#include "accountbook/DataConn.Dbx.h"
+#include "accountbook/tests/TestConn.h"
 #include "accountbook/velm.WizContext.DownLocal.h"
 #include "bookserver/tests/StalledServer.h"
 #include "core/Velm.Wizard.Fm.h"
+#include "core/tests/TestModal.h"
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/tests/TestRoad.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QTextBrowser>
 
@@ -25,6 +31,31 @@ QStringList ShownTexts(const TScriptedUIService& Ui) {
         texts << QString::number(int(shown.Kind)) + u" | "_qs + shown.Caption + u" | "_qs + shown.Text + u" | "_qs +
                      shown.Details;
     return texts;
+}
+
+// Runs an event loop one level below the running dialog's until Done answers true or TimeoutMs
+// pass: what comes meanwhile (a timer's tick, a click) runs as a command of its own, as under
+// the dialog's own loop. Answers Done.
+bool LoopUntil(const std::function<bool()>& Done, int TimeoutMs) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (Done()) loop.quit();
+    });
+    look.start(20);
+    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return Done();
+}
+
+// Runs Step from such a loop: a command of its own, as the user's click on a dialog is.
+void AsCommand(const std::function<void()>& Step) {
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        Step();
+        done = true;
+    });
+    LoopUntil([&] { return done; }, 600000);
 }
 
 } // namespace
@@ -106,6 +137,81 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
         EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1) << ShownTexts(ui).join(u"\n"_qs).toStdString();
         EXPECT_TRUE(conn->ConnectOK());
     }
+}
+
+// The server stalls while the clerk types an order. When he pauses, the idle jobs run, and the
+// login's keep-alive falls due. Nobody asked for its call: no wait shows, no box, and his typing
+// goes on. The next command he starts, the order's "单据编号>>", meets the wait, whose stop ends
+// it with one box; once the server goes on the book answers on the same link.
+TEST(TStalledServer, TheKeepAliveOfAStalledServerShowsNothingAndTheNextCommandMeetsTheWait) {
+    QTemporaryDir books;
+    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
+    ASSERT_GT(server.Port, 0);
+    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
+    TRoad road(u"StalledServer"_qs);
+    TModalUIService ui;
+    TStallGuard stall(server.Server);
+    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    ASSERT_TRUE(road.Window->ActiveBook());
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    auto* link = dynamic_cast<TDbxConn*>(conn.get());
+    ASSERT_TRUE(link);
+
+    // Every wait that shows is looked at and stopped, as the clerk would.
+    int waitsShown = 0;
+    auto user = std::make_unique<TUserStopsWaits>([&](TFmProgress& progress) {
+        ++waitsShown;
+        progress.grab().save(road.Shots.filePath(u"idle-wait.png"_qs));
+    });
+    TTicksAhead ticks;
+    const QString typed = u"urgent, 2 sets"_qs;
+    ui.AnswerModally([&](QDialog& d) {
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.windowHandle()));
+        const auto type = [&](const QString& text) {
+            AsCommand([&] {
+                ClickThroughWindow(*f->EComments);
+                for (const QChar c : text) QTest::keyClick(d.windowHandle(), c.toLatin1());
+            });
+        };
+        type(typed.left(7));
+        stall.Stall();
+        ASSERT_TRUE(AwaitChildStopped(books.path()));
+        // The clerk pauses and the idle jobs run on their timer; a minute goes by at once,
+        // so the keep-alive falls due and calls the stalled server.
+        const uint32_t due = GetTickCount() + 60001;
+        ticks.Ahead = 60001;
+        EXPECT_TRUE(LoopUntil([&] { return int32_t(link->Link().LastTouchTick - due) >= 0; }, 60000))
+            << "the keep-alive called the server";
+        type(typed.mid(7));
+        LoopUntil([] { return false; }, 3 * TDbxTimeouts::WaitShownMs);
+        EXPECT_EQ(f->EComments->toPlainText(), typed);
+        EXPECT_EQ(waitsShown, 0) << "no wait of the idle jobs";
+        EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+        road.Snap(&d, "typed-while-stalled");
+
+        // The next command the clerk starts meets the wait; one stop, one box.
+        AsCommand([&] { ClickThroughWindow(*f->Lsn); });
+        EXPECT_TRUE(LoopUntil([&] { return user->Stopped > 0 && !ShownProgress(); }, 60000));
+        EXPECT_EQ(waitsShown, 1);
+        EXPECT_EQ(user->Stopped, 1);
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address));
+
+        // The server goes on: the same command gives the order its number.
+        user.reset();
+        stall.Go();
+        f->ESN->clear();
+        AsCommand([&] { ClickThroughWindow(*f->Lsn); });
+        EXPECT_TRUE(LoopUntil([&] { return !f->ESN->text().isEmpty(); }, 60000));
+    });
+    road.MakeVoucher(u"配件订购单"_qs);
+    EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_TRUE(conn->ConnectOK());
+    EXPECT_FALSE(conn->Get_ConnErrored());
 }
 
 TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile) {
