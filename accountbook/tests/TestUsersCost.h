@@ -14,18 +14,21 @@
 
 namespace kv::test {
 
-// Adds Count users (named user-1, user-2, …, enabled, without rights) whose notes hold
-// NoteBytes characters each, written beside the program.
+// The statement that adds Count users (named user-1, user-2, …, enabled, without rights) whose
+// notes hold NoteBytes characters each, for a connection of its own beside the program.
+inline QString LargeUsersSql(int Count, int NoteBytes = 4000) {
+    return QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
+                          "insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML,Comments) "
+                          "select printf('{%08X-0000-4000-8000-00000000000A}', i), 0, 'user-'||i, 'user-'||i, "
+                          "'d41d8cd98f00b204e9800998ecf8427e', '<__AuthorityElements></__AuthorityElements>', "
+                          "substr(replace(hex(zeroblob(%2)),'0','c'),1,%3) from n where %1>0;")
+        .arg(Count)
+        .arg((NoteBytes + 1) / 2)
+        .arg(NoteBytes);
+}
+
 inline void AddLargeUsers(TSqliteDb& Db, int Count, int NoteBytes = 4000) {
-    Db.ExecuteSqliteScript(
-        QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
-                       "insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML,Comments) "
-                       "select printf('{%08X-0000-4000-8000-00000000000A}', i), 0, 'user-'||i, 'user-'||i, "
-                       "'d41d8cd98f00b204e9800998ecf8427e', '<__AuthorityElements></__AuthorityElements>', "
-                       "substr(replace(hex(zeroblob(%2)),'0','c'),1,%3) from n where %1>0;")
-            .arg(Count)
-            .arg((NoteBytes + 1) / 2)
-            .arg(NoteBytes));
+    Db.ExecuteSqliteScript(LargeUsersSql(Count, NoteBytes));
 }
 
 // The peak of the process's resident memory since the last ResetPeakMemory, in bytes; -1 when
