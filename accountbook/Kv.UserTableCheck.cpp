@@ -355,26 +355,24 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
 
     // The rowids of each key and of each name as the table stands: read once (from the book's
     // indexes), and only for a rule over the whole table.
-    std::optional<QHash<QString, QList<int64_t>>> keys, names;
-    const auto rowsOfKey = [&](const QString& Key) -> const QList<int64_t>& {
-        if (!keys) {
-            keys.emplace();
-            for (const auto& [id, text] : ReadColumn(Db, u"IID||''"_qs, u"1"_qs))
-                (*keys)[IIDKey(text)] << id;
+    using TRowsByKey = QHash<QString, QList<int64_t>>;
+    std::optional<TRowsByKey> keys, names;
+    const auto rowsOf = [&](std::optional<TRowsByKey>& Index, const QString& Expression, const QString& Where,
+                            QString (*KeyOf)(const QString&), const QString& Key) -> const QList<int64_t>& {
+        if (!Index) {
+            Index.emplace();
+            for (const auto& [id, text] : ReadColumn(Db, Expression, Where))
+                (*Index)[KeyOf(text)] << id;
         }
         static const QList<int64_t> none;
-        const auto found = keys->constFind(Key);
-        return found == keys->cend() ? none : *found;
+        const auto found = Index->constFind(Key);
+        return found == Index->cend() ? none : *found;
+    };
+    const auto rowsOfKey = [&](const QString& Key) -> const QList<int64_t>& {
+        return rowsOf(keys, u"IID||''"_qs, u"1"_qs, &IIDKey, Key);
     };
     const auto rowsOfName = [&](const QString& Name) -> const QList<int64_t>& {
-        if (!names) {
-            names.emplace();
-            for (const auto& [id, text] : ReadColumn(Db, u"UserName||''"_qs, u"UserName is not null"_qs))
-                (*names)[UserNameKey(text)] << id;
-        }
-        static const QList<int64_t> none;
-        const auto found = names->constFind(UserNameKey(Name));
-        return found == names->cend() ? none : *found;
+        return rowsOf(names, u"UserName||''"_qs, u"UserName is not null"_qs, &UserNameKey, UserNameKey(Name));
     };
 
     // 3. The writer's bits first: a refusal names the right he lacks.

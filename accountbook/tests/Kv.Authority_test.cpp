@@ -521,25 +521,16 @@ QString LoginRecordSql() {
 // A login record among 20,000 users with notes of a few KB each reads none of them: it costs the
 // processor about what it costs among five, and the memory stays small.
 TEST(TUserTableCheck, ALoginRecordAmongManyLargeUsersCostsWhatItCostsAmongFive) {
+    ASSERT_TRUE(ResetPeakMemory());
     const auto cost = [](int Users) {
         auto db = UsersBook();
         AddLargeUsers(*db, Users);
-        double fastest = 1e9;
-        int64_t peak = 0;
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_TRUE(ResetPeakMemory());
-            const int64_t start = PeakMemory();
-            const double began = CpuMs();
+        return CostOf([&] {
             TUserTableCheck check(ClerkIID);
             db->ExecuteStatements(TJetTranslator::SplitBatch(LoginRecordSql()), &check);
-            fastest = std::min(fastest, CpuMs() - began);
-            peak = std::max(peak, PeakMemory() - start);
-        }
-        return std::pair(fastest, peak);
+        });
     };
-    const auto [few, fewPeak] = cost(0);
-    const auto [many, manyPeak] = cost(20000);
-    // The check that read every user took hundreds of milliseconds and hundreds of megabytes.
-    EXPECT_LT(many, 5 * few + 5) << "among 20,000: " << many << " ms, among five: " << few << " ms";
-    EXPECT_LT(manyPeak, 16 * 1024 * 1024) << "among five: " << fewPeak << " bytes";
+    const TCost few = cost(0), many = cost(20000);
+    EXPECT_LT(many.CpuMs, 5 * few.CpuMs + 5) << "among 20,000: " << many.CpuMs << " ms, among five: " << few.CpuMs << " ms";
+    EXPECT_LT(many.PeakBytes, 16 * 1024 * 1024) << "among five: " << few.PeakBytes << " bytes";
 }

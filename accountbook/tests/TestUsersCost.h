@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 
@@ -53,6 +54,25 @@ inline double CpuMs(clockid_t Clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec t{};
     clock_gettime(Clock, &t);
     return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+// What Work costs at its cheapest of Times runs, in processor milliseconds of Clock, and the
+// most memory one run took beyond what was in use before it.
+struct TCost {
+    double CpuMs = 1e9;
+    int64_t PeakBytes = 0;
+};
+template <class F> TCost CostOf(F&& Work, clockid_t Clock = CLOCK_THREAD_CPUTIME_ID, int Times = 5) {
+    TCost cost;
+    for (int i = 0; i < Times; ++i) {
+        ResetPeakMemory();
+        const int64_t start = PeakMemory();
+        const double began = CpuMs(Clock);
+        Work();
+        cost.CpuMs = std::min(cost.CpuMs, CpuMs(Clock) - began);
+        cost.PeakBytes = std::max(cost.PeakBytes, PeakMemory() - start);
+    }
+    return cost;
 }
 
 } // namespace kv::test

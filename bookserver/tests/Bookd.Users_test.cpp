@@ -24,13 +24,6 @@ using namespace kv::test;
 
 namespace {
 
-// The rights text that grants the operations of Mask of the user-accounts item (bit 0 view, 1
-// new, 2 change rights, 3 reset a password, 4 delete) and nothing else.
-QString AccountsRights(int Mask) {
-    return u"<__AuthorityElements><%1>%2</%1></__AuthorityElements>"_qs.arg(
-        TMD5AccountAuthorityElement::ClassIID.ToString(), QString::number(Mask));
-}
-
 // The table of users as stored, each value with its type, read beside the server.
 QString UsersState(const QString& FileName) {
     TSqliteDb db(FileName, TSqliteDb::TOpenMode::OpenExisting);
@@ -66,6 +59,7 @@ std::optional<QString> Refusal(const TSession& Session, const QString& Sql) {
 // whose notes made the check of the table read hundreds of megabytes costs the server about what
 // it costs among five, and its memory stays small.
 TEST(THostileUsers, ALoginRecordAmongManyLargeUsersCostsWhatItCostsAmongFive) {
+    ASSERT_TRUE(ResetPeakMemory());
     const auto cost = [](int Users) {
         THostedBooks books;
         AddClerk(books);
@@ -75,24 +69,18 @@ TEST(THostileUsers, ALoginRecordAmongManyLargeUsersCostsWhatItCostsAmongFive) {
         books.Start();
         const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
         EXPECT_TRUE(clerk);
-        double fastest = 1e9;
-        int64_t peak = 0;
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_TRUE(ResetPeakMemory());
-            const int64_t start = PeakMemory();
-            const double began = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-            EXPECT_EQ(clerk.Batch(u"insert into LLoginLog(IID,UserIID,UserName,[Action]) values (%1,%2,'clerk','登录');\r\r\n"
-                                  "update Audit set LastOnLineTime=Now() where IID=%2"_qs.arg(G(CreateRandomGUID()), clerkIID)),
-                      S_OK);
-            fastest = std::min(fastest, CpuMs(CLOCK_PROCESS_CPUTIME_ID) - began);
-            peak = std::max(peak, PeakMemory() - start);
-        }
-        return std::pair(fastest, peak);
+        return CostOf(
+            [&] {
+                EXPECT_EQ(clerk.Batch(u"insert into LLoginLog(IID,UserIID,UserName,[Action]) values (%1,%2,'clerk','登录');"
+                                      "\r\r\nupdate Audit set LastOnLineTime=Now() where IID=%2"_qs.arg(G(CreateRandomGUID()),
+                                                                                                     clerkIID)),
+                          S_OK);
+            },
+            CLOCK_PROCESS_CPUTIME_ID);
     };
-    const auto [few, fewPeak] = cost(0);
-    const auto [many, manyPeak] = cost(20000);
-    EXPECT_LT(many, 5 * few + 10) << "among 20,000: " << many << " ms, among five: " << few << " ms";
-    EXPECT_LT(manyPeak, 32 * 1024 * 1024) << "among five: " << fewPeak << " bytes";
+    const TCost few = cost(0), many = cost(20000);
+    EXPECT_LT(many.CpuMs, 5 * few.CpuMs + 10) << "among 20,000: " << many.CpuMs << " ms, among five: " << few.CpuMs << " ms";
+    EXPECT_LT(many.PeakBytes, 32 * 1024 * 1024) << "among five: " << few.PeakBytes << " bytes";
 }
 
 // Each form a value of the table of users must have, sent by a user who holds the right to set
