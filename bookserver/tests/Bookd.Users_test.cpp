@@ -158,15 +158,15 @@ TEST(THostileUsers, EveryValueSetHasItsFormAndNoTwoEnabledUsersShareAName) {
          u"2028-02-29 00:00:00"_qs, u"ModifiedTime||''"_qs},
         // Names that show as another one, or as none.
         {"a name ending in a Hangul filler", adder, newUser(u"Administrator\u3164"_qs, u"x"_qs),
-         UserNameRefusal(u"Administrator\u3164"_qs)},
-        {"a name of a Hangul filler", adder, newUser(u"\u3164"_qs, u"x"_qs), UserNameRefusal(u"\u3164"_qs)},
-        {"a name of a blank Braille pattern", adder, newUser(u"\u2800\u2800"_qs, u"x"_qs), UserNameRefusal(u"\u2800\u2800"_qs)},
+         shape(u"Administrator\u3164"_qs, "UserName")},
+        {"a name of a Hangul filler", adder, newUser(u"\u3164"_qs, u"x"_qs), shape(u"\u3164"_qs, "UserName")},
+        {"a name of a blank Braille pattern", adder, newUser(u"\u2800\u2800"_qs, u"x"_qs), shape(u"\u2800\u2800"_qs, "UserName")},
         {"a name beginning with a Hangul choseong filler", adder, newUser(u"\u115Fclerk"_qs, u"x"_qs),
-         UserNameRefusal(u"\u115Fclerk"_qs)},
+         shape(u"\u115Fclerk"_qs, "UserName")},
         {"a name ending in a half-width Hangul filler", adder, newUser(u"clerk\uFFA0"_qs, u"x"_qs),
-         UserNameRefusal(u"clerk\uFFA0"_qs)},
+         shape(u"clerk\uFFA0"_qs, "UserName")},
         {"a name ending in a Hangul jungseong filler", adder, newUser(u"clerk\u1160"_qs, u"x"_qs),
-         UserNameRefusal(u"clerk\u1160"_qs)},
+         shape(u"clerk\u1160"_qs, "UserName")},
         // Twins: an enabled user's disabled twin stays disabled; two disabled ones take turns.
         {"a disabled twin of an enabled user enabled", manager, enable(u"ＢＯＢ"_qs),
          UserTableRefusal(TUserTableRule::NameUsed, u"ＢＯＢ"_qs)},
@@ -191,7 +191,8 @@ TEST(THostileUsers, EveryValueSetHasItsFormAndNoTwoEnabledUsersShareAName) {
                       row.Stored);
             continue;
         }
-        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused) << "stored";
+        if (!refused) continue;
         EXPECT_TRUE(refused->contains(row.Refused)) << refused->toStdString();
         EXPECT_EQ(UsersState(file), before);
     }
