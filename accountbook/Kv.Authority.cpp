@@ -106,7 +106,7 @@ QString BuiltInKeepsManagementText(const QString& UserName) {
 QString UserTableColumnRule(const QString& Column) {
     const QString column = Column.toLower();
     const auto date = [](const char16_t* caption) {
-        return Format(u"%s必须为空或是“yyyy-mm-dd hh:nn:ss”格式的日期时间文本", {QString::fromUtf16(caption)});
+        return Format(u"%s必须为空或是“yyyy-mm-dd hh:nn:ss”格式的日期时间文本，且是日历上有的日期", {QString::fromUtf16(caption)});
     };
     const auto text = [](const char16_t* caption) {
         return Format(u"%s必须为空或是不超过%dKB的文本", {QString::fromUtf16(caption), UserTextBytes / 1024});

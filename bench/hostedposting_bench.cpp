@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 using namespace kv;
@@ -177,6 +178,8 @@ double LoginRecordAmongUsersMs(int Count, int Calls) {
             std::fprintf(stderr, "raw statement failed: %s\n", sqlite3_errmsg(raw));
     sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(raw);
+    // The system writes the users to the disk now, not beside the records' own writes.
+    ::sync();
     const Ref<ISqlDataConn> conn = Bench().Hosted->Get_SqlDataConn();
     std::vector<double> ms;
     for (int i = 0; i < Calls; ++i) {
@@ -216,10 +219,13 @@ int main(int argc, char** argv) {
             "hosted posting on a book of 2,000 users (yardstick: of 5)", [] { return PostHostedAmongUsersMs(2000); },
             [] { return PostHostedAmongUsersMs(5); }, 1.05, 51);
     if (Bench().Hosted) {
-        const double many = LoginRecordAmongUsersMs(20000, 51), few = LoginRecordAmongUsersMs(5, 51);
-        std::printf("hosted login record on a book of 20,000 users with notes of 4 KB (yardstick: of 5): %.3f ms against "
-                    "the yardstick's %.3f ms, ratio %.2f (target at most 1.5; medians of 51 calls)\n",
-                    many, few, few > 0 ? many / few : 0);
+        // The yardstick before and after, so that a machine that grew busier in between shows.
+        const double before = LoginRecordAmongUsersMs(5, 51), many = LoginRecordAmongUsersMs(20000, 51),
+                     after = LoginRecordAmongUsersMs(5, 51), few = (before + after) / 2;
+        std::printf("hosted login record on a book of 20,000 users with notes of 4 KB (yardstick: of 5, before and "
+                    "after): %.3f ms against the yardstick's %.3f ms (%.3f and %.3f), ratio %.2f (target at most 1.5; "
+                    "medians of 51 calls)\n",
+                    many, few, before, after, few > 0 ? many / few : 0);
     }
     Bench().Hosted->Logout();
     if (Bench().HostedTls) Bench().HostedTls->Logout();
