@@ -3,7 +3,7 @@
 
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/JetTranslator.h"
-#include "accountbook/Kv.Authority.h"
+#include "accountbook/Kv.UserTableCheck.h"
 #include "accountbook/Sql.SessionRules.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Exception.h"

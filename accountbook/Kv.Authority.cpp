@@ -106,14 +106,14 @@ QString BuiltInKeepsManagementText(const QString& UserName) {
 QString UserTableColumnRule(const QString& Column) {
     const QString column = Column.toLower();
     const auto date = [](const char16_t* caption) {
-        return Format(u"%s必须为空或是“yyyy-mm-dd hh:nn:ss”格式的日期时间文本", {QString::fromUtf16(caption)});
+        return Format(u"%s必须为空或是“yyyy-mm-dd hh:nn:ss”格式的日期时间文本，且是日历上有的日期", {QString::fromUtf16(caption)});
     };
     const auto text = [](const char16_t* caption) {
         return Format(u"%s必须为空或是不超过%dKB的文本", {QString::fromUtf16(caption), UserTextBytes / 1024});
     };
     if (column == u"iid") return u"标识必须是“{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}”格式(大写)的GUID文本"_qs;
     if (column == u"username")
-        return Format(u"用户名必须是1至%d个字符的文本，首尾不能有空白，也不能含有控制字符", {UserNameChars});
+        return Format(u"用户名必须是1至%d个字符的文本，首尾不能有空白或不可见的字符，也不能含有控制字符", {UserNameChars});
     if (column == u"nikename") return Format(u"使用者姓名必须为空或是不超过%d个字符的文本", {UserNameChars});
     if (column == u"status") return u"状态只能是启用(0)或禁用(-1)"_qs;
     if (column == u"md5passwrd") return u"密码必须是程序生成的密码摘要(32位小写十六进制文本)"_qs;
@@ -183,6 +183,8 @@ QString UserTableRefusal(TUserTableRule Rule, const QString& UserName, const QSt
     case TUserTableRule::BuiltInRestored:
         text = u"系统内置用户%s只能由拥有修改权限(停启用)的用户完整地恢复";
         break;
+    case TUserTableRule::Restructured:
+        return u"用户表(Audit)的结构不能更改，也不能删除或重建"_qs;
     }
     return Format(text, {UserName});
 }
@@ -191,15 +193,43 @@ QString UserNameKey(const QString& UserName) {
     return UserName.normalized(QString::NormalizationForm_KC).toCaseFolded();
 }
 
+namespace {
+
+// Unicode's Default_Ignorable_Code_Point (DerivedCoreProperties.txt): the characters a font
+// shows as nothing, assigned or not.
+constexpr std::pair<char32_t, char32_t> DefaultIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+// A character a name shows as nothing: a blank as Qt counts them, one Unicode ignores when it
+// shows text, or the blank Braille pattern (a symbol drawn empty).
+bool IsInvisible(char32_t c) {
+    if (c == 0x2800 || QChar::isSpace(c)) return true;
+    return std::any_of(std::begin(DefaultIgnorable), std::end(DefaultIgnorable),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+} // namespace
+
 QString UserNameRefusal(const QString& UserName) {
-    const auto control = [](QChar c) {
-        const QChar::Category category = c.category();
+    const QList<uint> chars = UserName.toUcs4();
+    const auto control = [](uint c) {
+        const QChar::Category category = QChar::category(c);
         return category == QChar::Other_Control || category == QChar::Other_Format ||
                category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
     };
-    const bool shaped = !UserName.isEmpty() && UserName.size() <= UserNameChars && !UserName.front().isSpace() &&
-                        !UserName.back().isSpace() && std::none_of(UserName.begin(), UserName.end(), control);
+    const bool shaped = !chars.isEmpty() && UserName.size() <= UserNameChars && !IsInvisible(chars.front()) &&
+                        !IsInvisible(chars.back()) && std::none_of(chars.begin(), chars.end(), control);
     return shaped ? QString() : UserTableRefusal(TUserTableRule::ValueShape, UserName, u"UserName"_qs);
+}
+
+bool IsDigestForm(const QString& Text) {
+    return Text.size() == 32 && std::all_of(Text.begin(), Text.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
 }
 
 QString IIDKey(const QString& IIDText) {
@@ -246,314 +276,6 @@ TTypedRows ReadTypedRows(TSqliteDb& Db, const QString& Table, const QString& Whe
         rows.Rows.push_back(std::move(row));
     }
     return rows;
-}
-
-// ---- The check of the table of users
-
-namespace {
-
-const QString BuiltInKey = IIDKey(AdministratorIID.ToString());
-
-bool IsHex(QChar c, bool Upper) {
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (Upper ? (u >= 'A' && u <= 'F') : (u >= 'a' && u <= 'f'));
-}
-
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hex digits in upper case.
-bool IsGuidText(const TTypedValue& Value) {
-    const QString& t = Value.Text;
-    if (Value.Type != TStorage::Text || t.size() != 38 || t[0] != u'{' || t[37] != u'}') return false;
-    for (int i = 1; i < 37; ++i)
-        if (i == 9 || i == 14 || i == 19 || i == 24 ? t[i] != u'-' : !IsHex(t[i], true)) return false;
-    return true;
-}
-
-bool IsDigestText(const TTypedValue& Value) {
-    return Value.Type == TStorage::Text && Value.Text.size() == 32 &&
-           std::all_of(Value.Text.begin(), Value.Text.end(), [](QChar c) { return IsHex(c, false); });
-}
-
-// "yyyy-mm-dd hh:nn:ss" with ".zzz" or without, as the program stores a date.
-bool IsDateText(const TTypedValue& Value) {
-    const QString& t = Value.Text;
-    if (Value.Type != TStorage::Text || (t.size() != 19 && t.size() != 23)) return false;
-    const auto number = [&](int at, int digits, int low, int high) {
-        int n = 0;
-        for (int i = at; i < at + digits; ++i) {
-            if (t[i] < u'0' || t[i] > u'9') return false;
-            n = n * 10 + (t[i].unicode() - u'0');
-        }
-        return n >= low && n <= high;
-    };
-    return number(0, 4, 0, 9999) && t[4] == u'-' && number(5, 2, 1, 12) && t[7] == u'-' && number(8, 2, 1, 31) &&
-           t[10] == u' ' && number(11, 2, 0, 23) && t[13] == u':' && number(14, 2, 0, 59) && t[16] == u':' &&
-           number(17, 2, 0, 59) && (t.size() == 19 || (t[19] == u'.' && number(20, 3, 0, 999)));
-}
-
-qsizetype Utf8Size(const QString& Text) {
-    qsizetype size = 0;
-    for (QChar c : Text)
-        size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
-    return size;
-}
-
-bool IsStatus(const TTypedValue& Value) {
-    return Value.Type == TStorage::Integer && (Value.Text == u"0" || Value.Text == u"-1");
-}
-
-// As the login reads a status: none, or the integer 0.
-bool IsEnabled(const TTypedValue& Value) {
-    return Value.Type == TStorage::Null || (Value.Type == TStorage::Integer && Value.Text == u"0");
-}
-
-// Whether a value set into the column (lower case) has its shape; a column without one takes any.
-bool HasShape(const QString& Column, const TTypedValue& Value) {
-    const bool null = Value.Type == TStorage::Null;
-    const bool text = Value.Type == TStorage::Text;
-    if (Column == u"iid") return IsGuidText(Value);
-    if (Column == u"username") return text && UserNameRefusal(Value.Text).isEmpty();
-    if (Column == u"nikename") return null || (text && Value.Text.size() <= UserNameChars);
-    if (Column == u"status") return IsStatus(Value);
-    if (Column == u"md5passwrd") return IsDigestText(Value);
-    if (Column == u"arangeset") return Value.Type == TStorage::Integer;
-    if (Column == u"linkman_iid") return null || IsGuidText(Value);
-    if (Column == u"establishtime" || Column == u"modifiedtime" || Column == u"lastonlinetime")
-        return null || IsDateText(Value);
-    if (Column == u"comments" || Column == u"authorityxml" || Column == u"arangexml")
-        return null || (text && Utf8Size(Value.Text) <= UserTextBytes);
-    return true;
-}
-
-[[noreturn]] void Refuse(TUserTableRule Rule, const QString& UserName, const QString& Column = {}) {
-    throw ESqlError(UserTableRefusal(Rule, UserName, Column), 19 /* SQLITE_CONSTRAINT */);
-}
-
-// A value set into a column: refused when out of its column's shape.
-void CheckShape(const QString& Column, const TTypedValue& Value, const QString& UserName) {
-    if (HasShape(Column, Value)) return;
-    if (Column == u"status") Refuse(TUserTableRule::StatusValue, UserName);
-    Refuse(TUserTableRule::ValueShape, UserName, Column);
-}
-
-// The table of users as read, with the places of the columns the rules name.
-struct TUsers {
-    TTypedRows T;
-    int IID, Status, UserName, Rights;
-
-    explicit TUsers(TTypedRows Rows)
-        : T(std::move(Rows)), IID(T.Column("iid")), Status(T.Column("status")), UserName(T.Column("username")),
-          Rights(T.Column("authorityxml")) {}
-
-    static const TTypedValue& At(const TTypedRow& Row, int Column) {
-        static const TTypedValue none;
-        return Column < 0 ? none : Row.Values[Column];
-    }
-    QString Name(const TTypedRow& Row) const { return At(Row, UserName).Text; }
-    QString Key(const TTypedRow& Row) const { return IIDKey(At(Row, IID).Text); }
-    // The row whose IID is the text of the key; null without one.
-    const TTypedRow* FindText(const QString& Key) const {
-        for (const TTypedRow& row : T.Rows)
-            if (At(row, IID).Type == TStorage::Text && Key == IIDKey(At(row, IID).Text)) return &row;
-        return nullptr;
-    }
-    bool Enabled(const TTypedRow& Row) const { return IsEnabled(At(Row, Status)); }
-    QString RightsText(const TTypedRow& Row) const {
-        const TTypedValue& value = At(Row, Rights);
-        return value.Type == TStorage::Text ? value.Text : QString();
-    }
-    bool Manages(const TTypedRow& Row) const { return KeepsAccountManagement(RightsText(Row)); }
-    bool Whole(const TTypedRow& Row) const { return Enabled(Row) && Manages(Row); }
-    TAuthorityElements RightsOf(const TTypedRow& Row) const {
-        const TAuthorityElements items = NewKvAuthorityElements();
-        LoadAuthorityElements(RightsText(Row), items);
-        return items;
-    }
-};
-
-// The writer's bits and rights, from his row as the transaction found it; none without it.
-struct TWriter {
-    bool Known = false; // a check without a writer checks none of his bits
-    QString Key;
-    TAccountsRights May;
-    TAuthorityElements Rights;
-
-    bool Grants(const TAuthorityElements& Items) const {
-        for (const Ref<IAuthorityELement>& item : Items) {
-            int32_t held = 0;
-            for (const Ref<IAuthorityELement>& own : Rights)
-                if (own->IID() == item->IID()) {
-                    held = own->Get_Ops();
-                    break;
-                }
-            if ((item->Get_Ops() & ~held) != 0) return false;
-        }
-        return true;
-    }
-};
-
-} // namespace
-
-TUserTableCheck::TUserTableCheck() = default;
-TUserTableCheck::TUserTableCheck(const TGUID& Writer) : FWriter(Writer) {}
-TUserTableCheck::~TUserTableCheck() = default;
-
-std::span<const char* const> TUserTableCheck::WatchedTables() const {
-    static const char* const tables[] = {"Audit"};
-    return tables;
-}
-
-void TUserTableCheck::Begun(TSqliteDb& Db, int) {
-    FBefore = std::make_unique<TTypedRows>(ReadTypedRows(Db, u"Audit"_qs));
-}
-
-void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
-    if (!FBefore) return;
-    const TUsers before(std::move(*FBefore));
-    FBefore.reset();
-    const TUsers after(ReadTypedRows(Db, u"Audit"_qs));
-
-    // The rows that went, came or changed, by rowid (both reads are in rowid order); each
-    // changed column's place after, by name.
-    std::vector<const TTypedRow*> gone, added;
-    std::vector<std::pair<const TTypedRow*, const TTypedRow*>> changed;
-    const bool sameColumns = before.T.Columns == after.T.Columns;
-    {
-        auto was = before.T.Rows.begin(), now = after.T.Rows.begin();
-        while (was != before.T.Rows.end() || now != after.T.Rows.end()) {
-            if (now == after.T.Rows.end() || (was != before.T.Rows.end() && was->RowId < now->RowId)) {
-                gone.push_back(&*was++);
-            } else if (was == before.T.Rows.end() || now->RowId < was->RowId) {
-                added.push_back(&*now++);
-            } else {
-                if (!sameColumns || was->Values != now->Values) changed.emplace_back(&*was, &*now);
-                ++was, ++now;
-            }
-        }
-    }
-    if (gone.empty() && added.empty() && changed.empty()) return;
-    QList<int> placeAfter; // of each column before
-    for (const QString& column : before.T.Columns)
-        placeAfter << int(after.T.Columns.indexOf(column));
-
-    TWriter writer;
-    if (FWriter) {
-        writer.Known = true;
-        writer.Key = IIDKey(FWriter->ToString());
-        if (const TTypedRow* own = before.FindText(writer.Key)) {
-            writer.Rights = before.RightsOf(*own);
-            writer.May = AccountsRightsOf(writer.Rights);
-        }
-    }
-    const bool mayMend = !writer.Known || writer.May.MayChangeRights;
-    const TTypedRow* builtInBefore = before.FindText(BuiltInKey);
-    const TTypedRow* builtInAfter = after.FindText(BuiltInKey);
-    const TTypedRow* restored = !builtInBefore && builtInAfter ? builtInAfter : nullptr;
-
-    // 3. The writer's bits first: a refusal names the right he lacks.
-    if (writer.Known) {
-        if (!writer.May.MayDelete && !gone.empty()) Refuse(TUserTableRule::NoDelete, before.Name(*gone.front()));
-        for (const TTypedRow* row : added)
-            if (row != restored && !writer.May.MayAdd) Refuse(TUserTableRule::NoAdd, after.Name(*row));
-        for (const auto& [was, now] : changed)
-            for (int i = 0; i < before.T.Columns.size(); ++i) {
-                const QString& column = before.T.Columns[i];
-                if (placeAfter[i] >= 0 && now->Values[placeAfter[i]] == was->Values[i]) continue;
-                if (column == u"status" && !writer.May.MayChangeRights)
-                    Refuse(TUserTableRule::NoChangeStatus, before.Name(*was));
-                if (column == u"md5passwrd" && !writer.May.MayResetPassword)
-                    Refuse(TUserTableRule::NoResetPassword, before.Name(*was));
-                if (column != u"iid" && column != u"username" && column != u"status" && column != u"md5passwrd" &&
-                    column != u"lastonlinetime" && column != u"modifiedtime" && !writer.May.MayChangeRights)
-                    Refuse(TUserTableRule::NoChangeRights, before.Name(*was));
-            }
-    }
-
-    // 2. The built-in Administrator.
-    if (builtInBefore) {
-        const QString name = before.Name(*builtInBefore);
-        if (!builtInAfter || builtInAfter->RowId != builtInBefore->RowId ||
-            TUsers::At(*builtInAfter, after.IID) != TUsers::At(*builtInBefore, before.IID))
-            Refuse(TUserTableRule::BuiltInDeleted, name);
-        if (TUsers::At(*builtInAfter, after.UserName) != TUsers::At(*builtInBefore, before.UserName))
-            Refuse(TUserTableRule::BuiltInRenamed, name);
-        if (before.Enabled(*builtInBefore) && !after.Enabled(*builtInAfter))
-            Refuse(TUserTableRule::BuiltInDisabled, name);
-        if (TUsers::At(*builtInAfter, after.Rights) != TUsers::At(*builtInBefore, before.Rights) &&
-            before.Manages(*builtInBefore) && !after.Manages(*builtInAfter))
-            Refuse(TUserTableRule::BuiltInManagement, name);
-    } else if (builtInAfter) {
-        if (!mayMend || !after.Whole(*builtInAfter))
-            Refuse(TUserTableRule::BuiltInRestored, after.Name(*builtInAfter));
-    }
-
-    // 1. Identity: keys by rows before and after.
-    QHash<QString, const TTypedRow*> keysBefore; // the first row of each key
-    for (const TTypedRow& row : before.T.Rows)
-        if (const QString key = before.Key(row); !keysBefore.contains(key)) keysBefore.insert(key, &row);
-    QHash<QString, int> keysAfter;
-    for (const TTypedRow& row : after.T.Rows)
-        ++keysAfter[after.Key(row)];
-    QSet<int64_t> goneRowIds;
-    for (const TTypedRow* row : gone)
-        goneRowIds.insert(row->RowId);
-    for (const auto& [was, now] : changed) {
-        const TTypedValue &wasIID = TUsers::At(*was, before.IID), &nowIID = TUsers::At(*now, after.IID);
-        if (wasIID == nowIID) continue;
-        const QString name = before.Name(*was);
-        // An IID out of shape made the same IID in shape: an old row mended.
-        if (IIDKey(wasIID.Text) != IIDKey(nowIID.Text) || IsGuidText(wasIID) || !IsGuidText(nowIID))
-            Refuse(TUserTableRule::Identity, name);
-        if (!mayMend) Refuse(TUserTableRule::NoChangeRights, name);
-        if (keysAfter[after.Key(*now)] > 1) Refuse(TUserTableRule::KeyUsed, name);
-    }
-    for (const TTypedRow* row : added) {
-        const QString key = after.Key(*row);
-        if (const TTypedRow* was = keysBefore.value(key)) {
-            if (goneRowIds.contains(was->RowId)) Refuse(TUserTableRule::Identity, before.Name(*was));
-            Refuse(TUserTableRule::KeyUsed, after.Name(*row));
-        }
-        if (keysAfter[key] > 1) Refuse(TUserTableRule::KeyUsed, after.Name(*row));
-    }
-
-    // 3. and 4. The columns that changed: the name kept, the login time on the writer's own
-    // row, the values' shapes.
-    for (const auto& [was, now] : changed) {
-        const QString name = before.Name(*was);
-        for (int i = 0; i < before.T.Columns.size(); ++i) {
-            const QString& column = before.T.Columns[i];
-            static const TTypedValue none;
-            const TTypedValue& value = placeAfter[i] < 0 ? none : now->Values[placeAfter[i]];
-            if (value == was->Values[i] || column == u"iid") continue; // the IID: above
-            if (column == u"username") Refuse(TUserTableRule::Renamed, name);
-            if (!writer.Known) continue;
-            if (column == u"lastonlinetime" &&
-                (TUsers::At(*was, before.IID).Type != TStorage::Text || before.Key(*was) != writer.Key))
-                Refuse(TUserTableRule::OthersLogin, name);
-            CheckShape(column, value, name);
-        }
-    }
-
-    // New rows.
-    QHash<QString, int> namesAfter; // by UserNameKey, read once when needed
-    for (const TTypedRow* row : added) {
-        const bool isRestored = row == restored;
-        if (!writer.Known && !isRestored) continue;
-        const QString name = after.Name(*row);
-        if (isRestored || writer.Known) {
-            CheckShape(u"status"_qs, TUsers::At(*row, after.Status), name);
-            if (writer.Known)
-                for (int i = 0; i < after.T.Columns.size(); ++i)
-                    CheckShape(after.T.Columns[i], row->Values[i], name);
-        }
-        if (TUsers::At(*row, after.UserName).Type != TStorage::Null) {
-            if (namesAfter.empty())
-                for (const TTypedRow& other : after.T.Rows)
-                    if (TUsers::At(other, after.UserName).Type != TStorage::Null) ++namesAfter[UserNameKey(after.Name(other))];
-            if (namesAfter[UserNameKey(name)] > 1) Refuse(TUserTableRule::NameUsed, name);
-        }
-        if (isRestored) continue;
-        if (!writer.May.MayChangeRights && !writer.Grants(after.RightsOf(*row))) Refuse(TUserTableRule::RightsBeyond, name);
-    }
 }
 
 } // namespace kv

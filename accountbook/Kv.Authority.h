@@ -1,9 +1,9 @@
 // The product's 24 rights items. Each guards one kind (its GUID is the kind's) and fixes its
 // caption, group and operations in bit order; eight of them are always in use, so their
 // kinds stay reachable without any right. The account book hands out fresh items in the
-// order of KvAuthorityIIDs, which is the order of the rights grid and of written rights. The
-// table of users is checked as a whole in every transaction that writes it: only the changes
-// the program's own account operations make, with the writer's rights, commit.
+// order of KvAuthorityIIDs, which is the order of the rights grid and of written rights. Here
+// too the rules of the table of users, their refusals and the forms of its values, which its
+// check (TUserTableCheck) and the server's password change hold.
 #pragma once
 
 #include "accountbook/SqliteDb.h"
@@ -117,7 +117,8 @@ enum class TUserTableRule {
     Identity,          // a row that stays keeps its IID and rowid: no swap, no delete and insert again
     KeyUsed,           // a row's IID is another row's, compared as the program compares IIDs
     Renamed,           // a row that stays keeps its UserName
-    NameUsed,          // a new row's UserName is another row's, compared as UserNameKey compares them
+    NameUsed,          // a new row's UserName is another row's, compared as UserNameKey compares them,
+                       // or a row made enabled bears the name of another enabled row
     StatusValue,       // a status set is the integer 0 (enabled) or -1 (disabled)
     ValueShape,        // a value set is not of its column's shape (UserTableColumnRule)
     OthersLogin,       // a session wrote another user's LastOnLineTime
@@ -132,6 +133,7 @@ enum class TUserTableRule {
     BuiltInDisabled,
     BuiltInManagement, // the built-in Administrator without "查阅" and "修改权限(停启用)"
     BuiltInRestored,   // a missing built-in row made again, not whole or not by a holder of "修改权限(停启用)"
+    Restructured,      // the table itself altered, dropped or made again
 };
 // The refusal of the rule, naming the user (the row's name before the transaction, a new
 // row's name after it) and, for ValueShape, the column (as stored, any case) and its rule.
@@ -139,6 +141,11 @@ QString UserTableRefusal(TUserTableRule Rule, const QString& UserName, const QSt
 // The shape a value of the column must have, in Chinese ("用户名必须是…"); empty for a column
 // without one.
 QString UserTableColumnRule(const QString& Column);
+
+// Whether a text is a password digest of the program's form (MD5Str): 32 lower-case
+// hexadecimal digits. A digest set in a statement or by the server's password change has it,
+// or is refused with UserTableColumnRule of "MD5PassWrd".
+bool IsDigestForm(const QString& Text);
 
 // The longest UserName and NikeName (the account dialog's bound), in characters, and the
 // longest Comments, AuthorityXML and ARangeXML, in bytes of UTF-8.
@@ -148,19 +155,14 @@ inline constexpr int UserTextBytes = 64 * 1024;
 // that "Ａdministrator" and "ADMINISTRATOR" are "Administrator".
 QString UserNameKey(const QString& UserName);
 // The refusal of a text as a new user's name (UserTableRefusal of ValueShape): empty, longer
-// than UserNameChars, a blank at either end or a control character anywhere; empty when it
-// has the shape. Whether another user holds it is not asked.
+// than UserNameChars, a blank or an invisible character at either end (so also a name made of
+// them), or a control or format character anywhere; empty when it has the shape. Invisible are
+// the characters Unicode says are ignored when shown (Default_Ignorable_Code_Point: the Hangul
+// fillers, zero-width and joining marks, variation selectors, tags) and the blank Braille
+// pattern, none of which Qt counts as a blank. Whether another user holds it is not asked.
 QString UserNameRefusal(const QString& UserName);
 
-// A row as SQLite stores it: its rowid and, for each column, the storage type and the text
-// (a number as SQLite writes it, a blob's bytes read as text). Two values are the same when
-// both are.
-enum class TStorage : uint8_t { Null, Integer, Real, Text, Blob };
-struct TTypedValue {
-    TStorage Type = TStorage::Null;
-    QString Text;
-    bool operator==(const TTypedValue&) const = default;
-};
+// A row as SQLite stores it: its rowid and, for each column, the value with its storage type.
 struct TTypedRow {
     int64_t RowId = 0;
     QList<TTypedValue> Values; // in the order of TTypedRows::Columns
@@ -177,51 +179,5 @@ struct TTypedRows {
 TTypedRows ReadTypedRows(TSqliteDb& Db, const QString& Table, const QString& Where = {});
 // The key of an IID's stored text as the program compares IIDs (ASCII letters without case).
 QString IIDKey(const QString& IIDText);
-
-// The check of the table of users (Audit) in a transaction that writes it: it reads the table
-// as stored (ReadTypedRows) before the transaction's first statement that writes it runs, and
-// again before it commits, and raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the
-// first rule broken, which rolls the transaction back. Rows are matched by rowid; a row's key is
-// its IID as the program compares IIDs; the built-in row is the one whose IID is the text of
-// AdministratorIID. Only what the transaction changed is judged: every column of a new row, and
-// the columns of a row that stays whose stored value (its type included) differs; what was left
-// as found is never refused, so an older book's off-shape rows are served and written to.
-// Invariants (the rules; "writer" is the user who writes, when the check knows one):
-//  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID
-//     (an IID out of shape may be made the same IID in shape, by a writer who may change
-//     rights); it keeps its UserName. No new or changed row shares its key with another row.
-//  2. The built-in Administrator (AdministratorIID) is never deleted, re-created, renamed or
-//     disabled and keeps "查阅" and "修改权限(停启用)" of the user-accounts item. A book that
-//     lost his row may make it again, whole (enabled, with both), by a writer who holds
-//     "修改权限(停启用)"; a broken row may always be made whole.
-//  3. With a writer, from his row as the transaction found it: a new row needs "新增" and
-//     holds no right he lacks unless he holds "修改权限(停启用)"; a change of the rights, the
-//     status or any other column needs "修改权限(停启用)", of the digest "修改密码"; a row
-//     goes only with "删除"; LastOnLineTime is written on his own row only, ModifiedTime on
-//     any.
-//  4. With a writer, every value set has its column's shape: IID the text of a GUID in the
-//     program's form (upper case, braced); UserName a name UserNameRefusal passes, whose
-//     UserNameKey no other row's name has; NikeName NULL or text of at most UserNameChars;
-//     Status the integer 0 or -1; MD5PassWrd the text of 32 lower-case hex digits; ARangeSet
-//     an integer; LinkMan_IID NULL or a GUID's text in the program's form; EstablishTime,
-//     ModifiedTime, LastOnLineTime NULL or the date text "yyyy-mm-dd hh:nn:ss[.zzz]";
-//     Comments, AuthorityXML, ARangeXML NULL or text of at most UserTextBytes.
-//  Without a writer (a local book's batch) rules 1 and 2 hold, the shapes of a restored built-in
-//  row's status and name too, and any other user may go.
-class TUserTableCheck final : public ITransactionCheck {
-public:
-    TUserTableCheck();
-    explicit TUserTableCheck(const TGUID& Writer);
-    ~TUserTableCheck() override;
-
-    // Audit alone: a transaction that writes no user reads nothing of the table.
-    std::span<const char* const> WatchedTables() const override;
-    void Begun(TSqliteDb& Db, int Table) override;
-    void BeforeCommit(TSqliteDb& Db, int Table) override;
-
-private:
-    std::optional<TGUID> FWriter;
-    std::unique_ptr<TTypedRows> FBefore;
-};
 
 } // namespace kv

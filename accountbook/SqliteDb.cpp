@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+// The pre-update hook tells the checks each row a transaction changes (ITransactionCheck).
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <QHash>
@@ -24,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <unordered_map>
 
@@ -968,8 +971,83 @@ void TSqliteDb::MarkWritten(TAccess Access, const char* Table) {
         return;
     }
     if (!Table) return;
-    for (TWatchedTable& watched : FWatched)
-        if (!watched.Written && sqlite3_stricmp(watched.Name, Table) == 0) watched.Written = true;
+    for (TWatchedTable& watched : FWatched) {
+        if (sqlite3_stricmp(watched.Name, Table) != 0) continue;
+        watched.Written = true;
+        // Set while SQLite compiles the write, which then deletes no table whole unseen.
+        if (!FRowHook) {
+            sqlite3_preupdate_hook(
+                FDb,
+                [](void* self, sqlite3*, int op, const char* schema, const char* table, sqlite3_int64 oldRowId,
+                   sqlite3_int64 newRowId) {
+                    static_cast<TSqliteDb*>(self)->RowChanging(op, schema, table, oldRowId, newRowId);
+                },
+                this);
+            FRowHook = true;
+        }
+    }
+}
+
+void TSqliteDb::RowChanging(int Op, const char* Schema, const char* Table, int64_t OldRowId, int64_t NewRowId) {
+    if (FRowFailure || !Schema || !Table || sqlite3_stricmp(Schema, "main") != 0) return;
+    TRowChange change;
+    change.FDb = FDb;
+    change.Kind = Op == SQLITE_INSERT ? TRowChange::TKind::Insert
+                  : Op == SQLITE_DELETE ? TRowChange::TKind::Delete
+                                        : TRowChange::TKind::Update;
+    change.OldRowId = OldRowId;
+    change.NewRowId = NewRowId;
+    for (const TWatchedTable& watched : FWatched) {
+        if (!watched.Begun || sqlite3_stricmp(watched.Name, Table) != 0) continue;
+        // Nothing may leave SQLite's callback: the failure fails the statement once it ran.
+        try {
+            watched.Check->RowChanging(change, watched.Table);
+        } catch (...) {
+            FRowFailure = std::current_exception();
+            return;
+        }
+    }
+}
+
+void ITransactionCheck::RowChanging(const TRowChange&, int) {}
+
+int TRowChange::ColumnCount() const {
+    return sqlite3_preupdate_count(FDb);
+}
+
+TTypedValue TRowChange::Old(int Column) const {
+    sqlite3_value* value = nullptr;
+    if (const int rc = sqlite3_preupdate_old(FDb, Column, &value); rc != SQLITE_OK || !value) {
+        if (rc == SQLITE_NOMEM) throw std::bad_alloc();
+        throw ESqlError(QStringLiteral("The value before of column %1 could not be read").arg(Column), rc);
+    }
+    // As "typeof(x), x||''" reads it (ReadTypedRows of the checks).
+    const auto text = [&](sqlite3_value* cell) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        if (!bytes) throw std::bad_alloc();
+        return Utf8Text(QByteArrayView(bytes, sqlite3_value_bytes(cell)));
+    };
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return {TStorage::Integer, QString::number(sqlite3_value_int64(value))};
+    case SQLITE_FLOAT: {
+        // Written as SQLite writes a number, on a copy: the hook's value stays as it is.
+        const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> copy(sqlite3_value_dup(value),
+                                                                                 &sqlite3_value_free);
+        if (!copy) throw std::bad_alloc();
+        return {TStorage::Real, text(copy.get())};
+    }
+    case SQLITE_TEXT:
+        return {TStorage::Text, text(value)};
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        const int size = sqlite3_value_bytes(value);
+        if (!bytes && size > 0) throw std::bad_alloc();
+        return {TStorage::Blob, Utf8Text(QByteArrayView(bytes, size))};
+    }
+    default:
+        return {};
+    }
 }
 
 void TSqliteDb::BeginWritten() {
@@ -1002,6 +1080,9 @@ public:
         if (!FOuter) return;
         FDb.FWatched.clear();
         FDb.FWatching = false;
+        FDb.FRowFailure = nullptr;
+        if (FDb.FRowHook && FDb.FDb) sqlite3_preupdate_hook(FDb.FDb, nullptr, nullptr);
+        FDb.FRowHook = false;
     }
     TWatchScope(const TWatchScope&) = delete;
     TWatchScope& operator=(const TWatchScope&) = delete;
@@ -1138,6 +1219,7 @@ void TSqliteDb::StepToEnd(sqlite3_stmt* stmt, const QString& jetSql) {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
+        if (FRowFailure) std::rethrow_exception(std::exchange(FRowFailure, nullptr));
         if (rc != SQLITE_DONE) RaiseError(rc, jetSql);
         // SQLite prepares a statement again when the schema changed after it was prepared: a
         // watched table that only the new form writes was written unchecked.

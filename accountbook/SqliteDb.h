@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <span>
@@ -33,6 +34,34 @@ namespace kv {
 
 class TSqliteDb;
 
+// A value as SQLite stores it: the storage type and the text (a number as SQLite writes it, a
+// blob's bytes read as text). Two values are the same when both are.
+enum class TStorage : uint8_t { Null, Integer, Real, Text, Blob };
+struct TTypedValue {
+    TStorage Type = TStorage::Null;
+    QString Text;
+    bool operator==(const TTypedValue&) const = default;
+};
+
+// A row of a watched table that a statement is about to insert, update or delete, as SQLite's
+// pre-update hook tells it: every row a statement writes, also each row of a DELETE without a
+// condition and each row that a REPLACE deletes. Valid only while ITransactionCheck::RowChanging
+// runs.
+class TRowChange {
+public:
+    enum class TKind { Insert, Update, Delete };
+    TKind Kind = TKind::Insert;
+    int64_t OldRowId = 0; // an update's or a delete's rowid before (an update may move it)
+    int64_t NewRowId = 0; // an insert's or an update's rowid after
+    // The table's columns, and a column's value before (an update or a delete only).
+    int ColumnCount() const;
+    TTypedValue Old(int Column) const;
+
+private:
+    friend class TSqliteDb;
+    sqlite3* FDb = nullptr;
+};
+
 // Something checked inside a transaction, for the tables it watches (named as in main, without
 // regard to case). Whether a transaction writes a watched table is learned from SQLite as it
 // prepares each statement of the transaction (an insert, update or delete of the table, its
@@ -48,6 +77,9 @@ public:
     // The watched tables; Table below is an index into them.
     virtual std::span<const char* const> WatchedTables() const = 0;
     virtual void Begun(TSqliteDb& Db, int Table) = 0;
+    // Each row of the table that a statement of the transaction changes, after Begun. What it
+    // raises fails the statement once it has run (SQLite's hook cannot stop it).
+    virtual void RowChanging(const TRowChange& Change, int Table);
     virtual void BeforeCommit(TSqliteDb& Db, int Table) = 0;
 };
 
@@ -371,8 +403,11 @@ private:
         bool Begun = false;
     };
     class TWatchScope;
-    // The authorizer's write of Table, as AccessOf names it.
+    // The authorizer's write of Table, as AccessOf names it. The first write of a watched table
+    // of the operation sets SQLite's pre-update hook, which tells each row (RowChanging) until
+    // the operation ends; SQLite then deletes a table's rows one by one.
     void MarkWritten(ISqliteGuard::TAccess Access, const char* Table);
+    void RowChanging(int Op, const char* Schema, const char* Table, int64_t OldRowId, int64_t NewRowId);
     void BeginWritten();
     void ExecNative(const char* sql, const QString& context);
     // The authorizer while open (it marks the watched tables written; it asks the guard and
@@ -408,6 +443,8 @@ private:
     bool FOwnStatement = false; // ExecNative runs: the guard is not asked
     std::vector<TWatchedTable> FWatched;
     bool FWatching = false; // an operation's TWatchScope lives
+    bool FRowHook = false;  // the pre-update hook is set
+    std::exception_ptr FRowFailure; // what a check's RowChanging raised, for the statement
 #ifdef ZEZER_SQLITE_THREAD_CHECK
     mutable std::atomic<std::thread::id> FInside{}; // the thread inside; none: nobody
     mutable int FDepth = 0; // the entries of the thread inside that have not ended

@@ -4,10 +4,12 @@
 // to one hosted book beside one local writer posting as many vouchers (target: at most 3
 // times). The eight are this program started eight times as clients: each logs in, waits for
 // the word, posts its vouchers and ends; only the posting is timed. Last, posting to a hosted
-// book of 2,000 users beside posting to one of 5, in turns.
+// book of 2,000 users beside posting to one of 5, in turns; and the program's login record on a
+// hosted book of 20,000 users with notes of 4 KB beside one of 5.
 #include "bench/PurchasePosting.h"
 #include "accountbook/velm.DbxConn.h"
 #include "bench/RatioReporter.h"
+#include "accountbook/tests/TestUsersCost.h"
 #include "bookserver/tests/TestCertificate.h"
 #include "workspace/tests/TestProduct.h"
 
@@ -20,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 using namespace kv;
@@ -162,6 +165,34 @@ double PostHostedAmongUsersMs(int Count) {
     return ms;
 }
 
+// The program's login record (its row of the login log and the user's own login time) on the
+// hosted book after its file was made to hold Count users in all, with notes of 4 KB each
+// (written through a raw handle beside the server, untimed): the median of Calls records, in
+// milliseconds. The check of the table of users reads only the row the record changes.
+double LoginRecordAmongUsersMs(int Count, int Calls) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(Bench().Served.BookFile.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(raw, 5000);
+    for (const QString& sql : {u"delete from Audit where UserName like 'user-%'"_qs, LargeUsersSql(Count - 1)})
+        if (sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "raw statement failed: %s\n", sqlite3_errmsg(raw));
+    sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close(raw);
+    // The system writes the users to the disk now, not beside the records' own writes.
+    ::sync();
+    const Ref<ISqlDataConn> conn = Bench().Hosted->Get_SqlDataConn();
+    std::vector<double> ms;
+    for (int i = 0; i < Calls; ++i) {
+        const QString sql = u"insert into LLoginLog(IID,UserIID,UserName,[Action]) values ('%1','%2','Administrator','登录');"
+                            "\r\r\nupdate Audit set LastOnLineTime=Now() where IID='%2'"_qs.arg(CreateRandomGUID().ToString(),
+                                                                                         AdministratorIID.ToString());
+        HRESULT result = S_OK;
+        ms.push_back(kv::bench::MsOf([&] { result = conn->ExecuteBatchSql(sql); }));
+        if (result != S_OK) std::fprintf(stderr, "the login record failed\n");
+    }
+    return kv::bench::Median(ms);
+}
+
 } // namespace
 
 BENCHMARK(BM_PostHosted)->Unit(benchmark::kMillisecond);
@@ -187,6 +218,15 @@ int main(int argc, char** argv) {
         kv::bench::PrintRatioInTurns(
             "hosted posting on a book of 2,000 users (yardstick: of 5)", [] { return PostHostedAmongUsersMs(2000); },
             [] { return PostHostedAmongUsersMs(5); }, 1.05, 51);
+    if (Bench().Hosted) {
+        // The yardstick before and after, so that a machine that grew busier in between shows.
+        const double before = LoginRecordAmongUsersMs(5, 51), many = LoginRecordAmongUsersMs(20000, 51),
+                     after = LoginRecordAmongUsersMs(5, 51), few = (before + after) / 2;
+        std::printf("hosted login record on a book of 20,000 users with notes of 4 KB (yardstick: of 5, before and "
+                    "after): %.3f ms against the yardstick's %.3f ms (%.3f and %.3f), ratio %.2f (target at most 1.5; "
+                    "medians of 51 calls)\n",
+                    many, few, before, after, few > 0 ? many / few : 0);
+    }
     Bench().Hosted->Logout();
     if (Bench().HostedTls) Bench().HostedTls->Logout();
     // The servers end with the run: the scope itself is kept to the end, as Qt's globals.

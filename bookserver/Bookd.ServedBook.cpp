@@ -177,7 +177,8 @@ std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QSt
 
 bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
                                  const QString& NewDigest) {
-    if (NewDigest.isEmpty()) return false;
+    // The form a statement must give a digest (the program's), told in its words.
+    if (!IsDigestForm(NewDigest)) throw ESqlError(UserTableColumnRule(u"MD5PassWrd"_qs), 19 /* SQLITE_CONSTRAINT */);
     TLease lease(*this);
     QStringList olds{Sql(OldDigest.toLower())};
     if (!OldFormDigest.isEmpty()) olds << Sql(OldFormDigest.toLower());
@@ -186,7 +187,7 @@ bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
         std::lock_guard turn(FWriteLock);
         changed = lease.Db().ExecuteEffect(
             QStringLiteral("update main.Audit set MD5PassWrd=%1, ModifiedTime=Now() where IID=%2 and lower(MD5PassWrd) in (%3);")
-                .arg(Sql(NewDigest.toLower()), Sql(UserIID), olds.join(QLatin1Char(','))));
+                .arg(Sql(NewDigest), Sql(UserIID), olds.join(QLatin1Char(','))));
     }
     return changed == 1;
 }
@@ -303,6 +304,10 @@ std::span<const char* const> TSessionGuard::WatchedTables() const {
 
 void TSessionGuard::Begun(TSqliteDb& Db, int Table) {
     Check(Db, false, Table);
+}
+
+void TSessionGuard::RowChanging(const TRowChange& Change, int Table) {
+    if (Table == UsersTable) FUsers.RowChanging(Change, 0);
 }
 
 void TSessionGuard::BeforeCommit(TSqliteDb& Db, int Table) {

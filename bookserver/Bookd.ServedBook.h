@@ -6,6 +6,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/Kv.Authority.h"
+#include "accountbook/Kv.UserTableCheck.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Exception.h"
 #include "core/Guid.h"
@@ -108,7 +109,9 @@ public:
     // The user of the GUID as stored now; nullopt when there is none.
     std::optional<TServedUser> User(const TGUID& UserIID);
     // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:
-    // false when it is neither. The caller then tells UsersChanged. Raises what the book raises.
+    // false when it is neither. The caller then tells UsersChanged. A digest not of the
+    // program's form (IsDigestForm) raises ESqlError with the rule, and nothing is written.
+    // Raises what the book raises.
     bool ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
                         const QString& NewDigest);
 
@@ -181,6 +184,7 @@ public:
     // reads nothing of them.
     std::span<const char* const> WatchedTables() const override;
     void Begun(TSqliteDb& Db, int Table) override;
+    void RowChanging(const TRowChange& Change, int Table) override;
     void BeforeCommit(TSqliteDb& Db, int Table) override;
 
     // The statement's time starts again (a row went to the program).

@@ -5,6 +5,7 @@
 #include "accountbook/AdoConn.Access.h"
 #include "accountbook/DbError.h"
 #include "accountbook/JetTranslator.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxFtp.api.proxy.h"
@@ -38,6 +39,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -73,6 +75,27 @@ std::pair<QString, QString> SplitStatement(const QString& text) {
 void LogFailure(const Exception& e) {
     const auto [reason, sql] = SplitStatement(e.Message());
     Log(sql.isEmpty() ? reason : reason + QStringLiteral(" (SQL: %1)").arg(Quoted(sql)));
+}
+
+// The cause of a failure that is no Exception (an allocation's, the standard library's, any
+// other), logged: called inside a catch (...), where it tells the failure under way. A handler
+// that let one escape would answer gRPC's "Unexpected error in RPC handling" and log nothing.
+QString UnexpectedFailureText() {
+    QString cause, words;
+    try {
+        throw;
+    } catch (const std::bad_alloc& e) {
+        cause = QStringLiteral("服务器内存不足，本次调用未能完成");
+        words = QString::fromLocal8Bit(e.what());
+    } catch (const std::exception& e) {
+        cause = QStringLiteral("服务器内部错误，本次调用未能完成");
+        words = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        cause = QStringLiteral("服务器内部错误，本次调用未能完成");
+        words = QStringLiteral("an exception of an unknown type");
+    }
+    Log(QStringLiteral("a call failed: %1").arg(words));
+    return QStringLiteral("%1（%2）").arg(cause, words);
 }
 
 // A failure as the cause of a failed result: its text, the statement cut as Quoted cuts it.
@@ -578,6 +601,10 @@ public:
             r->set_result(false);
             r->set_cause(ToUtf8(QStringLiteral("服务器未能读取帐套的用户，请系统管理员查看服务器的日志")));
             return grpc::Status::OK;
+        } catch (...) {
+            r->set_result(false);
+            r->set_cause(ToUtf8(UnexpectedFailureText()));
+            return grpc::Status::OK;
         }
         // Logins that came at once were all let in above: the one step that counts the outcome
         // decides whether it stands.
@@ -606,8 +633,14 @@ public:
                                 dbx::ResultReply* r) override {
         TImpl::TSession session;
         if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
-        const QString digest = FromUtf8(q->newpassword()).toLower();
         try {
+            const QString digest = FromUtf8(q->newpassword());
+            // A digest out of the program's form is a refusal, not the book's failure.
+            if (!IsDigestForm(digest)) {
+                r->set_result(HResultFail);
+                r->set_cause(ToUtf8(UserTableColumnRule(QStringLiteral("MD5PassWrd"))));
+                return grpc::Status::OK;
+            }
             const bool changed = session.Book->ChangePassword(session.User.IID, FromUtf8(q->oldpassword()),
                                                               FromUtf8(q->oldformoldpassword()), digest);
             if (changed) {
@@ -623,6 +656,9 @@ public:
             r->set_result(HResultFail);
             // Without the statement: it holds the digests.
             r->set_cause(ToUtf8(SplitStatement(e.Message()).first));
+        } catch (...) {
+            r->set_result(HResultFail);
+            r->set_cause(ToUtf8(UnexpectedFailureText()));
         }
         return grpc::Status::OK;
     }
@@ -913,6 +949,8 @@ private:
             found = S.SessionOf(id);
         } catch (const Exception& e) {
             return FileFailure(e);
+        } catch (...) {
+            return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
         }
         if (!found) return NoSession();
         session = *found;
@@ -940,6 +978,10 @@ private:
             return SqlFailure(e);
         } catch (const Exception& e) {
             return FileFailure(e);
+        } catch (...) {
+            // A statement stopped anywhere: its connection is not trusted again.
+            if (lease) lease->Drop();
+            return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
         }
     }
 

@@ -2,6 +2,7 @@
 // rights grid rely on it, fresh items at every call, the built-in administrator of a new
 // book holding every operation of every item, and the check of the table of users.
 #include "accountbook/Kv.Authority.h"
+#include "accountbook/Kv.UserTableCheck.h"
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
@@ -10,9 +11,12 @@
 #include "core/EMBMD5.h"
 #include "core/SysUtils.h"
 
+#include "accountbook/tests/TestUsersCost.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv;
+using namespace kv::test;
 
 TEST(TKvAuthorityElement, TheTwentyFourItemsInTheAccountBookOrder) {
     const QString voucher = u"查阅,新建,编辑,作废,复核,反核"_qs;
@@ -313,6 +317,53 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
          u"insert into Audit(IID,Status,UserName,MD5PassWrd,EstablishTime) values (%1,0,'newbie','%2','2026-13-01 00:00:00')"_qs
              .arg(fresh, Digest),
          R::ValueShape, u"newbie"_qs, {}, u"EstablishTime"_qs},
+        {"a new user's date the calendar lacks", AdderIID,
+         u"insert into Audit(IID,Status,UserName,MD5PassWrd,EstablishTime) values (%1,0,'newbie','%2','2026-02-31 23:59:59')"_qs
+             .arg(fresh, Digest),
+         R::ValueShape, u"newbie"_qs, {}, u"EstablishTime"_qs},
+        {"a leap day of a year without one", ClerkIID,
+         u"update Audit set ModifiedTime='1900-02-29 00:00:00' where IID=%1"_qs.arg(clerk), R::ValueShape, u"clerk"_qs, {},
+         u"ModifiedTime"_qs},
+        {"a leap day", ClerkIID, u"update Audit set ModifiedTime='2000-02-29 12:00:00.125' where IID=%1"_qs.arg(clerk), {}},
+        {"the last day of April", ClerkIID, u"update Audit set ModifiedTime='2026-04-31 00:00:00' where IID=%1"_qs.arg(clerk),
+         R::ValueShape, u"clerk"_qs, {}, u"ModifiedTime"_qs},
+        // Rows SQLite changes without naming them to an update hook: a DELETE without a
+        // condition, the rows a REPLACE deletes, a row moved to another rowid, a trigger's.
+        {"a user replaced in his place locally", {},
+         u"replace into Audit(rowid,IID,Status,UserName) values (%1,%2,0,'x')"_qs.arg(QString::number(clerkRowId), fresh),
+         R::Identity},
+        {"a user replaced by his IID locally", {},
+         u"insert or replace into Audit(IID,Status,UserName,MD5PassWrd) values (%1,0,'clerk','%2')"_qs.arg(clerk, Digest),
+         R::Identity},
+        {"a user replaced by his IID by the Administrator", AdministratorIID,
+         u"insert or replace into Audit(IID,Status,UserName,MD5PassWrd) values (%1,0,'clerk','%2')"_qs.arg(clerk, Digest),
+         R::Identity},
+        {"a user moved onto the Administrator's rowid locally", {},
+         u"update or replace Audit set rowid=(select rowid from Audit where IID=%1) where IID=%2"_qs.arg(admin, clerk),
+         R::BuiltInDeleted, u"Administrator"_qs},
+        {"a user deleted by a trigger of another table", ClerkIID,
+         u"insert into DbValue(IID,FdName) values (%1,'x')"_qs.arg(fresh), R::NoDelete, u"clerk"_qs,
+         u"create trigger gone after insert on DbValue begin delete from Audit where UserName='clerk'; end;"_qs},
+        {"every user deleted by a trigger locally", {}, u"insert into DbValue(IID,FdName) values (%1,'x')"_qs.arg(fresh),
+         R::BuiltInDeleted, u"Administrator"_qs, u"create trigger gone after insert on DbValue begin delete from Audit; end;"_qs},
+        {"the table altered", {}, u"alter table Audit add column Extra"_qs, R::Restructured, QString()},
+        {"the table made again", {},
+         u"create table Old as select * from Audit;\r\r\ndrop table Audit;\r\r\ncreate table Audit as select * from Old"_qs,
+         R::Restructured, QString()},
+        // 5. A user made enabled bears no name of another enabled user.
+        {"a disabled twin enabled", ChangerIID, u"update Audit set Status=0 where IID=%1"_qs.arg(fresh), R::NameUsed,
+         u"CLERK"_qs, AddUserSql(NewIID, u"CLERK"_qs, Rights(0), -1)},
+        {"a disabled twin enabled locally", {}, u"update Audit set Status=0 where IID=%1"_qs.arg(fresh), R::NameUsed, u"CLERK"_qs,
+         AddUserSql(NewIID, u"CLERK"_qs, Rights(0), -1)},
+        {"a disabled full-width twin enabled", ChangerIID, u"update Audit set Status=0 where IID=%1"_qs.arg(fresh), R::NameUsed,
+         u"\uFF23LERK"_qs, AddUserSql(NewIID, u"\uFF23LERK"_qs, Rights(0), -1)},
+        {"one of two disabled twins enabled", ChangerIID, u"update Audit set Status=0 where IID=%1"_qs.arg(fresh), {}, {},
+         AddUserSql(NewIID, u"CLERK"_qs, Rights(0), -1) + u"update Audit set Status=-1 where UserName='clerk';"_qs},
+        {"two disabled twins enabled at once", ChangerIID, u"update Audit set Status=0 where UserName in ('clerk','CLERK')"_qs,
+         R::NameUsed, u"clerk"_qs, AddUserSql(NewIID, u"CLERK"_qs, Rights(0), -1) + u"update Audit set Status=-1 where UserName='clerk';"_qs},
+        {"a twin enabled beside one whose status is not set", ChangerIID, u"update Audit set Status=0 where IID=%1"_qs.arg(fresh),
+         {}, {}, AddUserSql(NewIID, u"CLERK"_qs, Rights(0), -1) + u"update Audit set Status=NULL where UserName='clerk';"_qs},
+        {"a new enabled twin locally", {}, AddUserSql(NewIID, u"Clerk"_qs, Rights(0)), R::NameUsed, u"Clerk"_qs},
         // What was left as found is no refusal: an older book's rows out of shape are written to.
         {"an old user's rights saved as the program saves them", ChangerIID,
          u"update Audit set NikeName=NikeName, Comments=Comments, ModifiedTime=Now(), AuthorityXML=%1 where IID=%2"_qs.arg(
@@ -362,6 +413,17 @@ TEST(TUserTableCheck, ANewNameOfALookAlikeOrOutOfShapeIsRefused) {
         {"a full-width blank", u"'Administrator\u3000'"_qs, R::ValueShape, u"Administrator\u3000"_qs},
         {"a tab inside", u"'Admin\tistrator'"_qs, R::ValueShape, u"Admin\tistrator"_qs},
         {"a zero-width space inside", u"'Admin\u200Bistrator'"_qs, R::ValueShape, u"Admin\u200Bistrator"_qs},
+        // Characters shown as nothing that Qt counts as no blank: a name made of them, or
+        // beginning or ending in one, shows as another name or as none.
+        {"a Hangul filler at the end", u"'Administrator\u3164'"_qs, R::ValueShape, u"Administrator\u3164"_qs},
+        {"a Hangul choseong filler alone", u"'\u115F'"_qs, R::ValueShape, u"\u115F"_qs},
+        {"Hangul jungseong fillers", u"'\u1160\u1160'"_qs, R::ValueShape, u"\u1160\u1160"_qs},
+        {"a half-width Hangul filler in front", u"'\uFFA0boss'"_qs, R::ValueShape, u"\uFFA0boss"_qs},
+        {"a blank Braille pattern", u"'\u2800'"_qs, R::ValueShape, u"\u2800"_qs},
+        {"a variation selector at the end", u"'boss\uFE0F'"_qs, R::ValueShape, u"boss\uFE0F"_qs},
+        {"a combining grapheme joiner in front", u"'\u034Fboss'"_qs, R::ValueShape, u"\u034Fboss"_qs},
+        {"a tag character at the end", u"'boss\U000E0041'"_qs, R::ValueShape, u"boss\U000E0041"_qs},
+        {"a Hangul filler inside", u"'\uD55C\u3164\uAE00'"_qs, {}, u"\uD55C\u3164\uAE00"_qs},
         {"empty", u"''"_qs, R::ValueShape, u""_qs},
         {"NULL", u"NULL"_qs, R::ValueShape, QString()},
         {"a blob", u"cast('newbie' as blob)"_qs, R::ValueShape, u"newbie"_qs},
@@ -395,4 +457,80 @@ TEST(TUserTableCheck, ANewNameOfALookAlikeOrOutOfShapeIsRefused) {
                                                                              : QString());
         }
     }
+}
+
+// A row holding values of every storage type, a long text and a blob that is no UTF-8 among
+// them, is no change when the transaction leaves them as it found them: the check keeps the
+// row as SQLite shows it changing and reads it again before the commit, each value as stored.
+TEST(TUserTableCheck, ValuesOfEveryTypeLeftAsFoundAreNoChange) {
+    const QString clerk = Lit(ClerkIID);
+    const QString odd = u"update Audit set NikeName=x'ff00fe41', Comments='a'||'%1', ARangeXML=0.1, ARangeSet=1e300, "
+                        "LinkMan_IID=cast(lower(%2) as blob), EstablishTime=-0.0, ModifiedTime=3 where IID=%2;"_qs
+                            .arg(QString(70 * 1024, u'x') + u"注"_qs, clerk);
+    using R = TUserTableRule;
+    const struct {
+        const char* Name;
+        std::optional<TGUID> Writer;
+        QString Sql;
+        std::optional<R> Refused;
+    } cases[] = {
+        {"a login record", ClerkIID, u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(clerk), {}},
+        {"every value written again as it was", ResetterIID,
+         u"update Audit set NikeName=NikeName, Comments=Comments||'', ARangeXML=ARangeXML, ARangeSet=ARangeSet, "
+         "LinkMan_IID=LinkMan_IID, EstablishTime=EstablishTime, ModifiedTime=ModifiedTime where IID=%1"_qs.arg(clerk),
+         {}},
+        {"the row moved away and back", {},
+         u"update Audit set rowid=-rowid where IID=%1;\r\r\nupdate Audit set rowid=-rowid where IID=%1"_qs.arg(clerk), {}},
+        {"the long text's last character changed", ResetterIID,
+         u"update Audit set Comments=replace(Comments,'注','住') where IID=%1"_qs.arg(clerk), R::NoChangeRights},
+        {"the long text moved by one character", ResetterIID,
+         u"update Audit set Comments=substr(Comments,2)||'a' where IID=%1"_qs.arg(clerk), R::NoChangeRights},
+        {"a text made a blob", ResetterIID, u"update Audit set ARangeXML=cast(ARangeXML as blob) where IID=%1"_qs.arg(clerk),
+         R::NoChangeRights},
+        {"a number written as it reads", ResetterIID, u"update Audit set ARangeSet='1.0e+300' where IID=%1"_qs.arg(clerk), {}},
+        {"a blob made text", ResetterIID, u"update Audit set LinkMan_IID=cast(LinkMan_IID as text) where IID=%1"_qs.arg(clerk),
+         R::NoChangeRights},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto db = UsersBook();
+        db->ExecuteSqliteScript(odd);
+        const QString before = UsersState(*db);
+        TUserTableCheck check = c.Writer ? TUserTableCheck(*c.Writer) : TUserTableCheck();
+        try {
+            db->ExecuteStatements(TJetTranslator::SplitBatch(c.Sql), &check);
+            EXPECT_FALSE(c.Refused) << "committed";
+        } catch (const ESqlError& e) {
+            ASSERT_TRUE(c.Refused) << e.Message().toStdString();
+            EXPECT_EQ(e.Message(), UserTableRefusal(*c.Refused, u"clerk"_qs));
+            EXPECT_EQ(UsersState(*db), before);
+        }
+    }
+}
+
+namespace {
+
+// What the program writes at a login: the login record and the user's own login time.
+QString LoginRecordSql() {
+    return u"insert into LLoginLog(IID,UserIID,UserName,[Action]) values ('%1',%2,'clerk','登录');\r\r\n"
+           "update Audit set LastOnLineTime=Now() where IID=%2"_qs.arg(CreateRandomGUID().ToString(), Lit(ClerkIID));
+}
+
+} // namespace
+
+// A login record among 20,000 users with notes of a few KB each reads none of them: it costs the
+// processor about what it costs among five, and the memory stays small.
+TEST(TUserTableCheck, ALoginRecordAmongManyLargeUsersCostsWhatItCostsAmongFive) {
+    ASSERT_TRUE(ResetPeakMemory());
+    const auto cost = [](int Users) {
+        auto db = UsersBook();
+        AddLargeUsers(*db, Users);
+        return CostOf([&] {
+            TUserTableCheck check(ClerkIID);
+            db->ExecuteStatements(TJetTranslator::SplitBatch(LoginRecordSql()), &check);
+        });
+    };
+    const TCost few = cost(0), many = cost(20000);
+    EXPECT_LT(many.CpuMs, 5 * few.CpuMs + 5) << "among 20,000: " << many.CpuMs << " ms, among five: " << few.CpuMs << " ms";
+    EXPECT_LT(many.PeakBytes, 16 * 1024 * 1024) << "among five: " << few.PeakBytes << " bytes";
 }

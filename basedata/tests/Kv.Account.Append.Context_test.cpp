@@ -459,3 +459,33 @@ TEST(TFmResetPass, ResetAndOwnChangeTakeTheExactRepeatAndTheUserLogsInAnew) {
     EXPECT_TRUE(book.LogsIn(u"clerk"_qs, u"New2"_qs));
     EXPECT_FALSE(book.LogsIn(u"clerk"_qs, u"Pw1"_qs));
 }
+
+// "启用" of a disabled user whose name an enabled user bears (after case and width folding) is
+// refused with the used-name text, and he stays disabled; of two disabled twins either may be
+// enabled, and then the other not.
+TEST(TKvAccountElement, EnablingATwinOfAnEnabledUserIsRefused) {
+    TAccountDialogs book;
+    const TGUID bob = book.AddUser(u"Bob"_qs, 0), twin = book.AddUser(u"ＢＯＢ"_qs, -1);
+    const TGUID ann = book.AddUser(u"ann"_qs, -1), annTwin = book.AddUser(u"ANN"_qs, -1);
+    const auto enable = [&](const TGUID& IID) {
+        const Ref<TAdvMD5AccountElement> account = TOLE{&book.Book}.GetElement<TAdvMD5AccountElement>(IID);
+        EXPECT_TRUE(account);
+        TScriptedUIService ui;
+        ui.AnswerQuestion(true);
+        QList<QAction*> items;
+        account->InitContextMenu(items, IPriorityListItem::InterfaceIID);
+        for (QAction* item : items)
+            if (item->text() == u"启用(&S)"_qs && item->isEnabled()) item->trigger();
+        qDeleteAll(items);
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        return errors.isEmpty() ? QString() : errors[0].Text;
+    };
+    const auto status = [&](const TGUID& IID) { return book.Value(u"select Status from Audit where IID="_qs + book.G(IID)).ToInt(); };
+    EXPECT_TRUE(enable(twin).contains(UserTableRefusal(TUserTableRule::NameUsed, u"ＢＯＢ"_qs)));
+    EXPECT_EQ(status(twin), -1);
+    EXPECT_EQ(status(bob), 0);
+    EXPECT_EQ(enable(annTwin), QString());
+    EXPECT_EQ(status(annTwin), 0);
+    EXPECT_TRUE(enable(ann).contains(UserTableRefusal(TUserTableRule::NameUsed, u"ann"_qs)));
+    EXPECT_EQ(status(ann), -1);
+}

@@ -26,13 +26,6 @@ using namespace kv::test;
 
 namespace {
 
-// The rights text that grants the operations of Mask (bit 0 view, 1 new, 2 change rights,
-// 3 reset a password, 4 delete) of the user-accounts item and nothing else.
-QString AccountsRights(int Mask) {
-    return u"<__AuthorityElements><%1>%2</%1></__AuthorityElements>"_qs.arg(
-        TMD5AccountAuthorityElement::ClassIID.ToString(), QString::number(Mask));
-}
-
 // The book as text: its schema and every row of every table, read through a connection of its
 // own.
 QString BookState(const QString& FileName) {

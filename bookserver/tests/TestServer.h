@@ -8,6 +8,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/Dbx.AccountBook.Info.h"
 #include "accountbook/DataConn.Dbx.Jet.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/tests/TestConn.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/velm.DbxConn.h"
@@ -146,6 +147,13 @@ struct TSession {
 
 // Rights text that grants nothing of the user-accounts item.
 inline const QString NoRights = QString();
+
+// The rights text that grants the operations of Mask (bit 0 view, 1 new, 2 change rights,
+// 3 reset a password, 4 delete) of the user-accounts item and nothing else.
+inline QString AccountsRights(int Mask) {
+    return QStringLiteral("<__AuthorityElements><%1>%2</%1></__AuthorityElements>")
+        .arg(TMD5AccountAuthorityElement::ClassIID.ToString(), QString::number(Mask));
+}
 
 // Adds users to the stopped server's book and serves it again.
 inline void AddUsers(THostedBooks& books, const QList<std::tuple<QString, QString, QString>>& users,

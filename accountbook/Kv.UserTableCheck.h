@@ -1,0 +1,75 @@
+// The check of the table of users (Audit) in a transaction that writes it, at a cost that
+// follows what the transaction changed: the rows it changed, each whole, and for the rules
+// over the whole table (a name or a key no other user holds) the names or keys of the others,
+// read from the book's indexes, only when a row is added, its IID changed or it is enabled.
+// A login record or any other change of a user's own columns reads none of the other users.
+#pragma once
+
+#include "accountbook/Kv.Authority.h"
+#include "accountbook/SqliteDb.h"
+
+#include <memory>
+#include <optional>
+
+namespace kv {
+
+// The check raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the first rule
+// broken, which rolls the transaction back. It learns the rows the transaction changes from
+// SQLite as they change (RowChanging: also each row of a DELETE without a condition and each
+// row a REPLACE deletes, also a row whose rowid moves), keeping each as the transaction found
+// it, and reads them again before the commit. Rows are matched by rowid; a row's key is its
+// IID as the program compares IIDs (IIDKey); the built-in row is the first, by rowid, whose
+// IID is the text of AdministratorIID. Only what the transaction changed is judged: every
+// column of a new row, and the columns of a row that stays whose stored value (its type
+// included) differs; what was left as found is never refused, so an older book's off-shape
+// rows are served and written to. A value is enabled when it is the integer 0.
+// Invariants (the rules; "writer" is the user who writes, when the check knows one):
+//  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID
+//     (an IID out of shape may be made the same IID in shape, by a writer who may change
+//     rights); it keeps its UserName. No new or changed row shares its key with another row.
+//     The table itself is not altered, dropped or made again.
+//  2. The built-in Administrator (AdministratorIID) is never deleted, re-created, renamed or
+//     disabled (a change of his status leaves him enabled) and keeps "查阅" and
+//     "修改权限(停启用)" of the user-accounts item. A book that lost his row may make it again,
+//     whole (enabled, with both), by a writer who holds "修改权限(停启用)"; a broken row may
+//     always be made whole.
+//  3. With a writer, from his row as the transaction found it: a new row needs "新增" and
+//     holds no right he lacks unless he holds "修改权限(停启用)"; a change of the rights, the
+//     status or any other column needs "修改权限(停启用)", of the digest "修改密码"; a row
+//     goes only with "删除"; LastOnLineTime is written on his own row only, ModifiedTime on
+//     any.
+//  4. With a writer, every value set has its column's shape: IID the text of a GUID in the
+//     program's form (upper case, braced); UserName a name UserNameRefusal passes, whose
+//     UserNameKey no other row's name has; NikeName NULL or text of at most UserNameChars;
+//     Status the integer 0 or -1; MD5PassWrd text of the program's form (IsDigestForm);
+//     ARangeSet an integer; LinkMan_IID NULL or a GUID's text in the program's form;
+//     EstablishTime, ModifiedTime, LastOnLineTime NULL or the date text
+//     "yyyy-mm-dd hh:nn:ss[.zzz]" of a day the calendar has; Comments, AuthorityXML, ARangeXML
+//     NULL or text of at most UserTextBytes.
+//  5. A row made enabled (a new one, or one whose status turns the integer 0) bears no name
+//     that another enabled row bears, by UserNameKey: two disabled users of one name may be
+//     enabled one at a time.
+//  Without a writer (a local book's batch) rules 1, 2 and 5 hold, the shapes of a restored
+//  built-in row's status and name too, and any other user may go.
+class TUserTableCheck final : public ITransactionCheck {
+public:
+    TUserTableCheck();
+    explicit TUserTableCheck(const TGUID& Writer);
+    ~TUserTableCheck() override;
+
+    // Audit alone: a transaction that writes no user reads nothing of the table.
+    std::span<const char* const> WatchedTables() const override;
+    // Reads the table's form, the writer's row and the built-in row as the transaction finds
+    // them.
+    void Begun(TSqliteDb& Db, int Table) override;
+    // Keeps the row as the transaction found it, the first time it changes.
+    void RowChanging(const TRowChange& Change, int Table) override;
+    void BeforeCommit(TSqliteDb& Db, int Table) override;
+
+private:
+    struct TState;
+    std::optional<TGUID> FWriter;
+    std::unique_ptr<TState> FState;
+};
+
+} // namespace kv
