@@ -1,6 +1,7 @@
 // The local account-book database: one SQLite file (or ":memory:") that takes Jet SQL text,
-// translates it, runs it and answers typed values. The only unit that talks to SQLite; it owns
-// the connection handle and every prepared statement, and never shows anything to the user.
+// translates it, runs it and answers typed values. The only unit that talks to SQLite's
+// connections (SqliteMemory is SQLite's allocator); it owns the connection handle and every
+// prepared statement, and never shows anything to the user.
 #pragma once
 
 #include "accountbook/DataConn.h"
