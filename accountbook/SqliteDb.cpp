@@ -6,6 +6,7 @@
 
 #include "accountbook/DbError.h"
 #include "accountbook/JetTranslator.h"
+#include "accountbook/SqliteMemory.h"
 #include "core/Guid.h"
 #include "core/SysUtils.h"
 #include "core/uCommFunc.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -39,6 +41,9 @@ namespace kv {
 namespace {
 
 const char MemoryName[] = ":memory:";
+
+// Whether a guarded statement's expanded size is checked (TSqliteDb::CheckExpandedSize).
+std::atomic<bool> ExpandedSizeChecked{true};
 
 // The files that connections of this process hold open, with the number of connections and
 // holders, and the lock descriptor of each file ever opened; connections open and close on
@@ -271,6 +276,7 @@ bool IsLinkLevel(int code) {
 
 // --- The thread inside ------------------------------------------------------------------------
 
+// Also what SQLite allocates and frees meanwhile on the thread counts to the connection.
 class TSqliteDb::TInside {
 public:
 #ifdef ZEZER_SQLITE_THREAD_CHECK
@@ -280,9 +286,13 @@ public:
     TInside& operator=(const TInside&) = delete;
 
 private:
+    TSqliteConnectionScope FMemory;
     const TSqliteDb* FDb;
 #else
-    explicit TInside(const TSqliteDb*) {}
+    explicit TInside(const TSqliteDb* Db) : FMemory(Db->FMemory) {}
+
+private:
+    TSqliteConnectionScope FMemory;
 #endif
 };
 
@@ -313,7 +323,7 @@ TSqliteDb::TOverlapHandler TSqliteDb::SetOverlapHandler(TOverlapHandler Handler)
     return std::exchange(OverlapHandler().Handler, std::move(Handler));
 }
 
-TSqliteDb::TInside::TInside(const TSqliteDb* Db) : FDb(Db) {
+TSqliteDb::TInside::TInside(const TSqliteDb* Db) : FMemory(Db->FMemory), FDb(Db) {
     const std::thread::id me = std::this_thread::get_id();
     std::thread::id inside; // none: this thread comes in
     if (Db->FInside.compare_exchange_strong(inside, me, std::memory_order_acquire)) {
@@ -726,6 +736,7 @@ void TSqliteDb::Open(TOpenMode mode) {
 void TSqliteDb::Close() {
     if (!FDb) return;
     const TInside inside(this);
+    const TSqliteCall::TCleanup cleanup;
     RollbackQuietly();
     // Cursors still open keep the connection alive until they are destroyed.
     sqlite3_close_v2(FDb);
@@ -879,7 +890,8 @@ QString TSqliteDb::Translate(const QString& jetSql) {
         };
     if (watched) watch.Views = &ViewSizes();
     QString sqlite = TJetTranslator::Translate(jetSql, watched ? &watch : nullptr);
-    if (!watched || (!watch.With && watch.Expanded <= GuardedStatementTokens)) return sqlite;
+    if (!watched || (!watch.With && (watch.Expanded <= GuardedStatementTokens || !ExpandedSizeChecked.load())))
+        return sqlite;
     const QString why = watch.With ? QStringLiteral("语句含 WITH（公用表表达式），服务器不执行")
                                    : QStringLiteral("The statement counts %1 tokens with what SQLite expands from it "
                                                     "(views, sub-selects, joins), more than the %2 a guarded "
@@ -1133,6 +1145,19 @@ bool TSqliteDb::IsTooBig(int Code) {
     return (Code & 0xff) == SQLITE_TOOBIG;
 }
 
+bool TSqliteDb::IsOutOfMemory(int Code) {
+    return (Code & 0xff) == SQLITE_NOMEM || Code == SQLITE_IOERR_NOMEM;
+}
+
+void TSqliteDb::ReleaseMemory() {
+    const TInside inside(this);
+    if (FDb) sqlite3_db_release_memory(FDb);
+}
+
+void TSqliteDb::CheckExpandedSize(bool On) {
+    ExpandedSizeChecked.store(On);
+}
+
 void TSqliteDb::CheckOpen() const {
     if (!FDb) throw EDatabaseError(QStringLiteral("账套连接错误"), SQLITE_MISUSE);
 }
@@ -1165,6 +1190,8 @@ void TSqliteDb::ExecNative(const char* sql, const QString& context) {
 
 void TSqliteDb::RollbackQuietly() {
     if (!InTransaction()) return;
+    // Also after the call ran out of its memory: the undoing takes little.
+    const TSqliteCall::TCleanup cleanup;
     FOwnStatement = true;
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     FOwnStatement = false;
@@ -1243,6 +1270,9 @@ void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void
         body();
         for (TWatchedTable& watched : FWatched)
             if (watched.Begun) watched.Check->BeforeCommit(*this, watched.Table);
+        // A commit whose allocation a budget refused might stop between writing its pages
+        // and making them the book's: it is bounded by the ceiling alone.
+        const TSqliteCall::TCleanup committing;
         ExecNative("COMMIT", jetSql);
     } catch (...) {
         RollbackQuietly();

@@ -1,6 +1,7 @@
 // The local account-book database: one SQLite file (or ":memory:") that takes Jet SQL text,
-// translates it, runs it and answers typed values. The only unit that talks to SQLite; it owns
-// the connection handle and every prepared statement, and never shows anything to the user.
+// translates it, runs it and answers typed values. The only unit that talks to SQLite's
+// connections (SqliteMemory is SQLite's allocator); it owns the connection handle and every
+// prepared statement, and never shows anything to the user.
 #pragma once
 
 #include "accountbook/DataConn.h"
@@ -343,6 +344,9 @@ public:
     // The code of the refusal of a longer one: SQLITE_TOOBIG, marked as this layer's.
     static constexpr int TooManyTokensCode = 18 /* SQLITE_TOOBIG */ | (0x80 << 8);
     static bool IsTooManyTokens(int Code) { return Code == TooManyTokensCode; }
+    // For tests: off, a guarded statement of any expanded size is prepared (WITH stays
+    // refused), so that what bounds its memory shows without this first line.
+    static void CheckExpandedSize(bool On);
     // What an SQLite result code (primary or extended) says of a failure's cause, for the
     // messages that name it.
     enum class TFailureKind {
@@ -374,6 +378,14 @@ public:
     // pattern of a LIKE or GLOB to PatternBytes (ESqlError).
     void LimitLength(int Bytes, int PatternBytes);
     static bool IsTooBig(int Code);
+    // Whether the error code is that of an allocation SQLite did not get (TSqliteMemory
+    // refuses one beyond a budget or the ceiling).
+    static bool IsOutOfMemory(int Code);
+    // The bytes SQLite holds for the connection (its page cache, its schema, its statements),
+    // as TSqliteMemory counts them; 0 without it.
+    int64_t MemoryBytes() const { return FMemory; }
+    // Lets go of what the connection's page cache holds beyond the pages in use.
+    void ReleaseMemory();
 
 private:
     friend class TSqliteCursor;
@@ -445,6 +457,7 @@ private:
     bool FWatching = false; // an operation's TWatchScope lives
     bool FRowHook = false;  // the pre-update hook is set
     std::exception_ptr FRowFailure; // what a check's RowChanging raised, for the statement
+    mutable int64_t FMemory = 0; // see MemoryBytes; counted by the thread inside
 #ifdef ZEZER_SQLITE_THREAD_CHECK
     mutable std::atomic<std::thread::id> FInside{}; // the thread inside; none: nobody
     mutable int FDepth = 0; // the entries of the thread inside that have not ended

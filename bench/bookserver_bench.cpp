@@ -6,6 +6,7 @@
 #include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/Dbx.AccountBook.Info.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/SqliteMemory.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "bookserver/Bookd.Server.h"
 #include "core/EMBMD5.h"
@@ -108,6 +109,7 @@ BENCHMARK(BM_HostedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocalRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    TSqliteMemory::Install(); // as zezer-bookd: before SQLite's first use
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

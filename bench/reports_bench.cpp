@@ -7,6 +7,7 @@
 // far the default write limit (--write-seconds) stands above the hosted settlement.
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
+#include "accountbook/SqliteMemory.h"
 #include "bench/BusyYear.h"
 #include "bench/RatioReporter.h"
 #include "bookserver/tests/TestServer.h"
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
         std::printf("default write limit %d s / hosted settlement %.1f s = %.2f\n",
                     TBookServerOptions::DefaultWriteMs / 1000, hosted / 1000,
                     TBookServerOptions::DefaultWriteMs / hosted);
+    // What the hosted settlement's largest call took of SQLite's memory, beside its budget.
+    std::printf("largest SQLite memory of one call of the server %.1f MB (budget %lld MB)\n",
+                double(TSqliteMemory::TakeLargestCallPeak()) / (1 << 20),
+                static_cast<long long>(TSqliteMemory::CallBudget >> 20));
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/Sql.SessionRules.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/SqliteMemory.h"
 
 #include "core/SysUtils.h"
 
@@ -61,7 +62,10 @@ TServedBook::TServedBook(const QString& FileName) : FFileName(FileName) {
     GiveBack(std::move(db));
 }
 
-TServedBook::~TServedBook() = default;
+TServedBook::~TServedBook() {
+    for (const std::unique_ptr<TSqliteDb>& db : FIdle)
+        TSqliteMemory::EndIdle(db->MemoryBytes());
+}
 
 QString TServedBook::AnnexFolder() const {
     return FFileName + QStringLiteral(".annex");
@@ -82,6 +86,7 @@ std::unique_ptr<TSqliteDb> TServedBook::Take() {
         if (!FIdle.empty()) {
             std::unique_ptr<TSqliteDb> db = std::move(FIdle.back());
             FIdle.pop_back();
+            TSqliteMemory::EndIdle(db->MemoryBytes());
             return db;
         }
     }
@@ -89,14 +94,23 @@ std::unique_ptr<TSqliteDb> TServedBook::Take() {
 }
 
 void TServedBook::GiveBack(std::unique_ptr<TSqliteDb> Db) {
+    // The idle connections' caches stay within their share of the ceiling: one beyond it lets
+    // its cache go, and goes itself when that is not enough.
+    if (!TSqliteMemory::KeepIdle(Db->MemoryBytes())) {
+        Db->ReleaseMemory();
+        if (!TSqliteMemory::KeepIdle(Db->MemoryBytes())) return;
+    }
     std::lock_guard lock(FPoolLock);
     FIdle.push_back(std::move(Db));
 }
 
-TServedBook::TLease::TLease(TServedBook& Book) : FBook(Book), FDb(Book.Take()) {}
+TServedBook::TLease::TLease(TServedBook& Book)
+    : FBook(Book), FRefusedBefore(FCall.Refusal() != TSqliteCall::TRefusal::None), FDb(Book.Take()) {}
 
 TServedBook::TLease::~TLease() {
     if (!FDb || !FDb->IsOpen() || FDb->InTransaction()) return;
+    // SQLite left a step that ran out of memory as it could: the connection goes, whole or not.
+    if (!FRefusedBefore && FCall.Refusal() != TSqliteCall::TRefusal::None) return;
     FDb->SetGuard(nullptr);
     // A connection holding a temporary object would show it to every later call: it goes.
     try {
@@ -193,6 +207,7 @@ bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
 }
 
 void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& UserIID) {
+    const TSqliteCall call;
     TSqliteDb copy(CopyFileName, TSqliteDb::TOpenMode::OpenExisting);
     // secure_delete overwrites the old digests where they stood; the rollback journal goes
     // with the transaction.

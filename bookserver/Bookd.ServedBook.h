@@ -8,6 +8,7 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/Kv.UserTableCheck.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/SqliteMemory.h"
 #include "core/Exception.h"
 #include "core/Guid.h"
 
@@ -62,8 +63,9 @@ inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 
 // Invariants:
 //  1. A connection serves one call at a time: a call borrows one (TLease) and gives it back;
-//     a connection whose file failed (EDatabaseIOError) or was left in a transaction is
-//     dropped, not given back.
+//     a connection whose file failed (EDatabaseIOError), was left in a transaction or was
+//     refused memory (TSqliteMemory) is dropped, not given back. The idle connections keep
+//     within TSqliteMemory::IdleShare together.
 //  2. Writers hold WriteLock for their whole statement or batch, so calls on a busy book wait
 //     their turn; readers take no lock (write-ahead logging: they never wait for the writer).
 //  3. Every connection bounds its values and statements to SessionValueBytes, its patterns to
@@ -76,6 +78,9 @@ public:
     explicit TServedBook(const QString& FileName);
     ~TServedBook();
 
+    // A connection lent to one call, whose memory counts to the call under way on the thread
+    // (a call of its own when there is none: TSqliteCall). A connection that the call's budget
+    // or the ceiling refused memory while it was lent is closed, not given back.
     class TLease {
     public:
         explicit TLease(TServedBook& Book);
@@ -88,6 +93,8 @@ public:
 
     private:
         TServedBook& FBook;
+        const TSqliteCall FCall; // before the connection: it counts the opening and the closing
+        const bool FRefusedBefore; // the call was refused memory before the lease
         std::unique_ptr<TSqliteDb> FDb;
     };
 

@@ -7,6 +7,7 @@
 #include "accountbook/JetTranslator.h"
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxFtp.api.proxy.h"
 #include "accountbook/velm.DbxWire.h"
@@ -122,7 +123,28 @@ QString MetadataText(const grpc::ServerContext& context, const char* key) {
     return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
 }
 
+// The failure of a call whose SQLite ran out of memory: the call's budget or the server's
+// ceiling refused it (TSqliteMemory), or the system did.
+grpc::Status MemoryFailure(const Exception& e) {
+    const auto megabytes = [](int64_t bytes) { return QString::number(bytes >> 20); };
+    const TSqliteCall* call = TSqliteCall::Current();
+    const TSqliteCall::TRefusal refusal = call ? call->Refusal() : TSqliteCall::TRefusal::None;
+    QString cause;
+    if (refusal == TSqliteCall::TRefusal::Budget)
+        cause = QStringLiteral("语句所需的内存超过服务器允许每次调用使用的%1 MB，已被服务器中止，所做的修改都已撤销")
+                    .arg(megabytes(call->Budget()));
+    else if (refusal == TSqliteCall::TRefusal::Ceiling)
+        cause = QStringLiteral("服务器的内存将达到其上限%1 MB，用去超过%2 MB的语句已被服务器中止，所做的修改都已撤销，"
+                               "请稍后再试")
+                    .arg(megabytes(TSqliteMemory::Ceiling), megabytes(TSqliteMemory::SmallShare));
+    else
+        cause = QStringLiteral("服务器的内存不足，语句已中止，所做的修改都已撤销");
+    LogFailure(e);
+    return grpc::Status(DbxSqlErrorStatus, ToUtf8(cause));
+}
+
 grpc::Status SqlFailure(const ESqlError& e) {
+    if (TSqliteDb::IsOutOfMemory(e.SqliteCode())) return MemoryFailure(e);
     if (TSqliteDb::IsTooManyTokens(e.SqliteCode()))
         return grpc::Status(DbxSqlErrorStatus,
                             ToUtf8(QStringLiteral("语句的词数超过服务器允许的%1个，未执行（%2）")
@@ -961,7 +983,8 @@ private:
     // it or refused its write to the table of users, the call was given up, or it went beyond
     // SessionValueBytes.
     static bool Reported(grpc::ServerContext* c, const TSessionGuard& guard, const ESqlError& e) {
-        return guard.TimedOut() || !guard.Refusal().isEmpty() || c->IsCancelled() || TSqliteDb::IsTooBig(e.SqliteCode());
+        return guard.TimedOut() || !guard.Refusal().isEmpty() || c->IsCancelled() || TSqliteDb::IsTooBig(e.SqliteCode()) ||
+               TSqliteDb::IsOutOfMemory(e.SqliteCode());
     }
 
     // Runs body on a borrowed connection: a failure of the file drops the connection and
@@ -973,6 +996,7 @@ private:
             return body(lease->Db());
         } catch (const EDatabaseIOError& e) {
             if (lease) lease->Drop();
+            if (TSqliteDb::IsOutOfMemory(e.SqliteCode())) return MemoryFailure(e);
             return FileFailure(e);
         } catch (const ESqlError& e) {
             return SqlFailure(e);
@@ -985,7 +1009,8 @@ private:
         }
     }
 
-    // SQL of a session, run by body on a borrowed connection under the session's guard.
+    // SQL of a session, run by body on a borrowed connection under the session's guard and
+    // within the call's memory (TSqliteCall, the lease's).
     template <class F> grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, F&& body) {
         TImpl::TSession session;
         if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
@@ -1150,6 +1175,9 @@ TBookServer::~TBookServer() {
 
 void TBookServer::Start() {
     Q_ASSERT(!FImpl->Server);
+    if (!TSqliteMemory::IsInstalled())
+        throw Exception(QStringLiteral("zezer-bookd: SQLite's memory is not bounded (TSqliteMemory::Install was not "
+                                       "called before SQLite's first use): the server does not start"));
     if (!FImpl->Options.FileFolder.isEmpty() && FImpl->Options.FilePassword.isEmpty())
         throw Exception(QStringLiteral("zezer-bookd: the file service needs a password that is not empty"));
     // Before anything of the folder is touched: another server's copies stay its own.

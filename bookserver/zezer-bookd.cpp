@@ -8,6 +8,7 @@
 // The file service's password comes from the file named (one its owner alone may read), else
 // from ZEZER_BOOKD_FILES_PASSWORD; never from the command line, which every user of the machine
 // can read; an empty one is refused. A command line it cannot take is named, with the usage.
+#include "accountbook/SqliteMemory.h"
 #include "bookserver/Bookd.Server.h"
 
 #include "core/Exception.h"
@@ -181,6 +182,13 @@ int main(int argc, char** argv) {
     // starts: set here, before any thread or connection exists, it is never read while written
     // (sqlite3_temp_directory, which SQLite reads at every such file, would have to be).
     qputenv("SQLITE_TMPDIR", QFile::encodeName(QDir(ServerTempFolder(options.BookFolder)).absolutePath()));
+    // Before SQLite starts: SQLite's memory is counted and bounded from its first use.
+    try {
+        TSqliteMemory::Install();
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "zezer-bookd: %s\n", e.what());
+        return 1;
+    }
     if (!options.FileFolder.isEmpty()) {
         try {
             options.FilePassword = FilesPassword(passwordFile);

@@ -209,7 +209,9 @@ TEST(TSessionGuard, LargeBatchIsTranslatedBeforeItWaitsForTheWriters) {
     TSession big(books.Port, u"Administrator"_qs, QString()), small(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(big);
     ASSERT_TRUE(small);
-    const QString batch = InsertRows(u"big"_qs, 60000);
+    // As many statements as the call's memory holds prepared at once with room (some 3 KB
+    // each: TSqliteMemory::CallBudget).
+    const QString batch = InsertRows(u"big"_qs, 30000);
     auto running = std::async(std::launch::async, [&] { return big.Batch(batch); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(small.Batch(u"insert into DbValue(IID,FdName) values (%1,'small');"_qs.arg(G(CreateRandomGUID()))), S_OK);

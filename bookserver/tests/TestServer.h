@@ -10,6 +10,7 @@
 #include "accountbook/DataConn.Dbx.Jet.h"
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/tests/TestConn.h"
+#include "accountbook/SqliteMemory.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
@@ -25,6 +26,13 @@
 #include <memory>
 
 namespace kv::test {
+
+// A program that serves books bounds SQLite's memory from SQLite's first use, as zezer-bookd
+// does: so does every test program that includes this, before its main.
+inline const bool SqliteMemoryInstalled = [] {
+    TSqliteMemory::Install();
+    return true;
+}();
 
 // The bytes of a file; empty when it cannot be read.
 inline QByteArray FileBytes(const QString& fileName) {

@@ -1,0 +1,213 @@
+// The allocator beneath SQLite: SQLite's own allocator does the work, this one counts and refuses
+// around it, with a thread's own state and one shared counter per allocation.
+#include "accountbook/SqliteMemory.h"
+
+#include "core/Exception.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace kv {
+
+namespace {
+
+// What the thread's allocations count to.
+struct TThreadMemory {
+    TSqliteCall* Call = nullptr;   // the outermost call under way
+    int64_t* Connection = nullptr; // the bytes of the connection the thread is inside
+    int Cleanup = 0;               // TCleanup scopes living
+};
+
+thread_local constinit TThreadMemory Thread;
+
+sqlite3_mem_methods Beneath{}; // SQLite's own, set once before SQLite starts
+std::atomic<int64_t> TotalBytes{0};
+std::atomic<int64_t> Idle{0};
+std::atomic<int64_t> LargestPeak{0};
+std::atomic<bool> Installed{false};
+
+} // namespace
+
+// The allocator's routines, which see the calls' counts.
+struct TSqliteMemoryAccess {
+    // Whether Bytes more may be counted on the thread, the process's total being After with
+    // them; the call records a refusal.
+    static bool Refused(const TThreadMemory& thread, int64_t Bytes, int64_t After) {
+        TSqliteCall* call = thread.Call;
+        TSqliteCall::TRefusal refusal = TSqliteCall::TRefusal::None;
+        if (After > TSqliteMemory::Ceiling)
+            refusal = TSqliteCall::TRefusal::Ceiling;
+        else if (call && !thread.Cleanup) {
+            const int64_t used = call->FUsed + Bytes;
+            if (used > call->FBudget)
+                refusal = TSqliteCall::TRefusal::Budget;
+            else if (After > TSqliteMemory::NearCeiling && used > TSqliteMemory::SmallShare)
+                refusal = TSqliteCall::TRefusal::Ceiling;
+        }
+        if (refusal == TSqliteCall::TRefusal::None) return false;
+        if (call && call->FRefusal == TSqliteCall::TRefusal::None) call->FRefusal = refusal;
+        return true;
+    }
+
+    static void Charge(const TThreadMemory& thread, int64_t Bytes) {
+        if (thread.Connection) *thread.Connection += Bytes;
+        if (TSqliteCall* call = thread.Call) {
+            call->FUsed += Bytes;
+            if (call->FUsed > call->FPeak) call->FPeak = call->FUsed;
+        }
+    }
+
+    static void* Malloc(int Size) {
+        const TThreadMemory& thread = Thread;
+        // A block beyond what the call has left is refused before it is taken.
+        if (thread.Call && !thread.Cleanup && thread.Call->FUsed + Size > thread.Call->FBudget) {
+            Refused(thread, Size, 0);
+            return nullptr;
+        }
+        void* block = Beneath.xMalloc(Size);
+        if (!block) return nullptr;
+        const int64_t size = Beneath.xSize(block);
+        const int64_t after = TotalBytes.fetch_add(size, std::memory_order_relaxed) + size;
+        if (Refused(thread, size, after)) {
+            TotalBytes.fetch_sub(size, std::memory_order_relaxed);
+            Beneath.xFree(block);
+            return nullptr;
+        }
+        Charge(thread, size);
+        return block;
+    }
+
+    static void Free(void* Block) {
+        const int64_t size = Beneath.xSize(Block);
+        Beneath.xFree(Block);
+        TotalBytes.fetch_sub(size, std::memory_order_relaxed);
+        Charge(Thread, -size);
+    }
+
+    // The growth is counted before the block grows: a block that grew cannot be given back.
+    static void* Realloc(void* Block, int Size) {
+        const TThreadMemory& thread = Thread;
+        const int64_t before = Beneath.xSize(Block);
+        const int64_t most = int64_t(Beneath.xRoundup(Size)) - before;
+        int64_t counted = 0;
+        if (most > 0) {
+            const int64_t after = TotalBytes.fetch_add(most, std::memory_order_relaxed) + most;
+            if (Refused(thread, most, after)) {
+                TotalBytes.fetch_sub(most, std::memory_order_relaxed);
+                return nullptr;
+            }
+            counted = most;
+        }
+        void* grown = Beneath.xRealloc(Block, Size);
+        if (!grown) {
+            if (counted) TotalBytes.fetch_sub(counted, std::memory_order_relaxed);
+            return nullptr;
+        }
+        const int64_t change = Beneath.xSize(grown) - before;
+        if (change != counted) TotalBytes.fetch_add(change - counted, std::memory_order_relaxed);
+        Charge(thread, change);
+        return grown;
+    }
+};
+
+void TSqliteMemory::Install() {
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    if (Installed.load()) return;
+    sqlite3_mem_methods own{};
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &own) != SQLITE_OK || !own.xMalloc)
+        throw Exception(QStringLiteral("SQLite does not tell its allocator, so its memory cannot be bounded"));
+    Beneath = own;
+    sqlite3_mem_methods counting = own;
+    counting.xMalloc = &TSqliteMemoryAccess::Malloc;
+    counting.xFree = &TSqliteMemoryAccess::Free;
+    counting.xRealloc = &TSqliteMemoryAccess::Realloc;
+    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &counting) != SQLITE_OK ||
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK)
+        throw Exception(QStringLiteral("SQLite was used before its memory could be bounded: the allocator must be "
+                                       "installed before the process opens any database"));
+    // SQLite's own start-up allocations are the process's, counted to no connection or call.
+    const int rc = sqlite3_initialize();
+    if (rc != SQLITE_OK)
+        throw Exception(QStringLiteral("SQLite did not start: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    Installed.store(true);
+}
+
+bool TSqliteMemory::IsInstalled() {
+    return Installed.load();
+}
+
+int64_t TSqliteMemory::Total() {
+    return TotalBytes.load(std::memory_order_relaxed);
+}
+
+int64_t TSqliteMemory::TakeLargestCallPeak() {
+    return LargestPeak.exchange(0);
+}
+
+bool TSqliteMemory::KeepIdle(int64_t Bytes) {
+    int64_t idle = Idle.load();
+    do
+        if (idle + Bytes > IdleShare) return false;
+    while (!Idle.compare_exchange_weak(idle, idle + Bytes));
+    return true;
+}
+
+void TSqliteMemory::EndIdle(int64_t Bytes) {
+    Idle.fetch_sub(Bytes);
+}
+
+TSqliteCall::TSqliteCall(int64_t Budget) : FBudget(Budget) {
+    FOuter = Thread.Call;
+    if (!FOuter) Thread.Call = this;
+}
+
+TSqliteCall::~TSqliteCall() {
+    if (FOuter) return;
+    Thread.Call = nullptr;
+    int64_t largest = LargestPeak.load();
+    while (FPeak > largest && !LargestPeak.compare_exchange_weak(largest, FPeak)) {
+    }
+}
+
+TSqliteCall* TSqliteCall::Current() {
+    return Thread.Call;
+}
+
+TSqliteCall::TRefusal TSqliteCall::Refusal() const {
+    return FOuter ? FOuter->FRefusal : FRefusal;
+}
+
+int64_t TSqliteCall::Budget() const {
+    return FOuter ? FOuter->FBudget : FBudget;
+}
+
+int64_t TSqliteCall::Used() const {
+    return FOuter ? FOuter->FUsed : FUsed;
+}
+
+int64_t TSqliteCall::Peak() const {
+    return FOuter ? FOuter->FPeak : FPeak;
+}
+
+TSqliteCall::TCleanup::TCleanup() {
+    ++Thread.Cleanup;
+}
+
+TSqliteCall::TCleanup::~TCleanup() {
+    --Thread.Cleanup;
+}
+
+TSqliteConnectionScope::TSqliteConnectionScope(int64_t& Bytes) : FBefore(Thread.Connection) {
+    Thread.Connection = &Bytes;
+}
+
+TSqliteConnectionScope::~TSqliteConnectionScope() {
+    Thread.Connection = FBefore;
+}
+
+} // namespace kv

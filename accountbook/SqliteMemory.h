@@ -1,0 +1,122 @@
+// SQLite's memory counted where SQLite allocates it: an allocator put beneath SQLite before it is
+// first used charges every allocation to the process's total, to the connection the thread is
+// inside and to the call under way on the thread, and refuses the allocation that would take a
+// call past its budget or the process past its ceiling. SQLite then fails the statement (out of
+// memory), wherever it was: preparing it, running it. Nothing is refused in a process that does
+// not install it (the program); the book server does not start without it.
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+
+class TSqliteCall;
+
+// Design:
+//  1. Install replaces SQLite's allocator with one that calls SQLite's own beneath it, and
+//     turns SQLite's own count of its memory off (it took a global lock at every allocation):
+//     this count replaces it. It must come before SQLite's first use in the process; SQLite
+//     refuses it after, and Install raises.
+//  2. Every byte SQLite holds is in Total; Total never passes Ceiling (the last line: whatever
+//     asks for it, an allocation that would pass it is refused).
+//  3. While a TSqliteCall lives on a thread, the bytes that SQLite allocates on that thread less
+//     those it frees there count to the call (Used), and Used never passes the call's budget.
+//     Once Total passes NearCeiling, an allocation that would bring a call beyond SmallShare is
+//     refused too: near the ceiling the large calls go, and the small ones (a posting, a login,
+//     the check before a commit, the program's reads, all far below SmallShare) go on.
+//  4. While a thread is inside a connection (TSqliteDb), what SQLite allocates and frees there
+//     counts to the connection's bytes as well: the memory it keeps between calls (its page
+//     cache, its schema) is known when it goes idle. Idle connections together keep at most
+//     IdleShare (KeepIdle): the rest of the ceiling is the calls'.
+//  5. A thread's allocations outside any call count to Total alone.
+class TSqliteMemory {
+public:
+    // The most SQLite's allocations for one call may hold at a time, the page cache its
+    // connection gains included. The program's largest calls need well under half of it: a
+    // statement storing a value of 16 MB (the largest a served book takes) 50 MB, one reading
+    // it back 16 MB, the largest call of the month settlement of a busy year 6 MB, a download
+    // 2 MB, a login, a post, a list or a report a few MB.
+    static constexpr int64_t CallBudget = int64_t(128) << 20;
+    // The most SQLite holds in the whole process: eight calls at their full budget.
+    static constexpr int64_t Ceiling = int64_t(1024) << 20;
+    // Above half the ceiling, calls beyond 32 MB go: above that line, the rest holds sixteen
+    // calls at that share, and hundreds of the program's own.
+    static constexpr int64_t NearCeiling = Ceiling / 2;
+    static constexpr int64_t SmallShare = int64_t(32) << 20;
+    // Idle connections keep a page cache of at most 2 MB each, and their schema.
+    static constexpr int64_t IdleShare = Ceiling / 8;
+
+    // Puts the allocator in place (see 1.); a second call does nothing. Raises Exception when
+    // SQLite was used already.
+    static void Install();
+    static bool IsInstalled();
+    // The bytes SQLite holds now (0 without the allocator).
+    static int64_t Total();
+    // The largest Peak of the calls that ended since the last call of this, which starts over.
+    static int64_t TakeLargestCallPeak();
+    // Counts Bytes to the idle connections' share; false (nothing counted) when the share would
+    // pass IdleShare.
+    static bool KeepIdle(int64_t Bytes);
+    // An idle connection of Bytes is taken or closed.
+    static void EndIdle(int64_t Bytes);
+};
+
+// The call under way on the thread that makes it, to its destruction: its memory is counted and
+// bounded (3. above). A call made while another lives on the thread is part of that one: it
+// counts nothing of its own, and answers that one's figures.
+class TSqliteCall {
+public:
+    enum class TRefusal {
+        None,
+        Budget,  // the call's budget
+        Ceiling, // the process's memory near or at its ceiling
+    };
+
+    explicit TSqliteCall(int64_t Budget = TSqliteMemory::CallBudget);
+    ~TSqliteCall();
+    TSqliteCall(const TSqliteCall&) = delete;
+    TSqliteCall& operator=(const TSqliteCall&) = delete;
+
+    // The call on this thread; null when none.
+    static TSqliteCall* Current();
+    // The first refusal of one of its allocations; None when none was refused.
+    TRefusal Refusal() const;
+    int64_t Budget() const;
+    // The bytes counted to it now, and the most they were.
+    int64_t Used() const;
+    int64_t Peak() const;
+
+    // While one lives on a thread, its call's allocations are bounded by the ceiling alone:
+    // for the steps that put a connection back in order after a failure (ROLLBACK, closing)
+    // and for a COMMIT, which must not stop half-way for a budget. They allocate little.
+    class TCleanup {
+    public:
+        TCleanup();
+        ~TCleanup();
+        TCleanup(const TCleanup&) = delete;
+        TCleanup& operator=(const TCleanup&) = delete;
+    };
+
+private:
+    friend struct TSqliteMemoryAccess;
+    TSqliteCall* FOuter = nullptr; // the call this one is part of; null: this one counts
+    int64_t FBudget = 0;
+    int64_t FUsed = 0;
+    int64_t FPeak = 0;
+    TRefusal FRefusal = TRefusal::None;
+};
+
+// While one lives on a thread, the thread is inside the connection whose byte count it names
+// (4. above); the one before is inside again after it.
+class TSqliteConnectionScope {
+public:
+    explicit TSqliteConnectionScope(int64_t& Bytes);
+    ~TSqliteConnectionScope();
+    TSqliteConnectionScope(const TSqliteConnectionScope&) = delete;
+    TSqliteConnectionScope& operator=(const TSqliteConnectionScope&) = delete;
+
+private:
+    int64_t* FBefore;
+};
+
+} // namespace kv

@@ -1,0 +1,237 @@
+// SQLite's memory for the server's calls, counted by the allocator beneath SQLite (the peak of
+// each call, read from TSqliteMemory): statements that SQLite copies into gigabytes while it
+// prepares them end at the call's budget within the statement limit, with the expanded-size
+// estimate on and off; a write that runs out of memory half-way leaves nothing and the next
+// call works; the program's largest calls pass with room; near the ceiling the large calls go
+// while postings, logins, the check before a commit and reads go on, and at the ceiling
+// nothing more is allocated.
+#include "TestServer.h"
+#include "accountbook/DbError.h"
+#include "accountbook/SqliteDb.h"
+#include "accountbook/SqliteMemory.h"
+#include "bookserver/Bookd.ServedBook.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+// The statement limit of these tests. The forms below took seconds and gigabytes before the
+// budget ended them; now a fraction of a second, several seconds on a busy machine while the
+// system hands the memory out.
+constexpr int LimitMs = 10000;
+
+const QString OverBudget = u"超过服务器允许每次调用使用的%1 MB"_qs.arg(TSqliteMemory::CallBudget >> 20);
+const QString NearCeiling = u"服务器的内存将达到其上限"_qs;
+
+QString Repeated(const QString& Item, int Times, const QString& Between) {
+    return QStringList(Times, Item).join(Between);
+}
+
+// A column's alias named again: SQLite copies its expression of S terms into each of the N
+// places while it prepares the statement.
+QString AliasInWhere(int S, int N) {
+    return u"select (Status in (%1)) as a from Audit where 0 in (%2)"_qs.arg(Repeated(u"Status"_qs, S, u","_qs),
+                                                                             Repeated(u"a"_qs, N, u","_qs));
+}
+
+QString AliasInOrderBy(int S, int N) {
+    return u"select (Status in (%1)) as a from Audit order by %2"_qs.arg(Repeated(u"Status"_qs, S, u","_qs),
+                                                                         Repeated(u"a"_qs, N, u"+"_qs));
+}
+
+// Constant propagation copies the constant of S terms into each of the N comparisons.
+QString ConstantPropagated(int S, int N) {
+    return u"select count(*) from Audit where Status = (1 in (%1)) and ARangeSet in (%2)"_qs.arg(
+        Repeated(u"1"_qs, S, u","_qs), Repeated(u"Status"_qs, N, u","_qs));
+}
+
+// What a call answered: empty when it went through, else the refusal's text.
+QString Answer(const std::function<void()>& Call) {
+    try {
+        Call();
+        return {};
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+int CountRows(const QString& BookFile, const QString& Where) {
+    return TSqliteDb(BookFile, TSqliteDb::TOpenMode::OpenExisting)
+        .OneValue(u"select count(*) from DbValue where %1"_qs.arg(Where))
+        .ToInt();
+}
+
+QString IntegrityOf(const QString& BookFile) {
+    return TSqliteDb(BookFile, TSqliteDb::TOpenMode::OpenExisting).IntegrityCheck();
+}
+
+// Memory that SQLite's allocator counts to no call, as other calls would hold it, while it lives.
+class TFiller {
+public:
+    explicit TFiller(int64_t Bytes) : FBlock(sqlite3_malloc64(uint64_t(Bytes))) {}
+    ~TFiller() { sqlite3_free(FBlock); }
+    TFiller(const TFiller&) = delete;
+    TFiller& operator=(const TFiller&) = delete;
+    explicit operator bool() const { return FBlock != nullptr; }
+
+private:
+    void* FBlock;
+};
+
+} // namespace
+
+TEST(TBookMemory, CopiesThatSqliteMakesWhilePreparingEndAtTheCallsBudgetWithinTheStatementLimit) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.StatementMs = LimitMs;
+    AddClerk(books, options);
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(clerk);
+    const QString file = books.BookFile(u"账套"_qs);
+    const int rows = CountRows(file, u"1=1"_qs);
+    // Each took seconds and more than a gigabyte (SQLite allows no ORDER BY term deeper than
+    // 1,000).
+    const struct {
+        const char* name;
+        QString sql;
+    } forms[] = {
+        {"an alias named again in WHERE", AliasInWhere(2000, 2000)},
+        {"an alias named again in ORDER BY", AliasInOrderBy(3000, 900)},
+        {"a constant propagated into every comparison", ConstantPropagated(2500, 2500)},
+    };
+    const auto guard = qScopeGuard([] { TSqliteDb::CheckExpandedSize(true); });
+    for (const bool estimated : {true, false}) {
+        TSqliteDb::CheckExpandedSize(estimated);
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.name);
+            SCOPED_TRACE(estimated ? "with the expanded-size estimate" : "without it");
+            for (const bool batch : {false, true}) {
+                TSqliteMemory::TakeLargestCallPeak();
+                QElapsedTimer clock;
+                clock.start();
+                int result = S_OK;
+                const QString answer =
+                    Answer([&] { batch ? void(result = clerk.Batch(form.sql)) : void(clerk.Value(form.sql)); });
+                EXPECT_LT(clock.elapsed(), LimitMs) << "answered within the statement limit, not stopped at it";
+                const int64_t peak = TSqliteMemory::TakeLargestCallPeak();
+                EXPECT_GT(peak, 0);
+                EXPECT_LE(peak, TSqliteMemory::CallBudget);
+                EXPECT_TRUE(answer.contains(OverBudget)) << answer.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(clerk.Value(u"select count(*) from Audit"_qs).ToInt(), 2);
+    EXPECT_EQ(CountRows(file, u"1=1"_qs), rows);
+}
+
+TEST(TBookMemory, AWriteThatRunsOutOfMemoryHalfWayLeavesNothingAndTheNextCallWorks) {
+    THostedBooks books;
+    AddClerk(books);
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk && admin);
+    const QString file = books.BookFile(u"账套"_qs);
+    constexpr int Bytes = 4 * 1024 * 1024;
+    ASSERT_EQ(admin.Batch(u"insert into DbValue(IID,FdName,StrValue) values (%1,'ballast','%2')"_qs.arg(
+                  G(CreateRandomGUID()), QString(Bytes, QLatin1Char('b')))),
+              S_OK);
+    // The first statement writes its row; the second makes a value of the ballast for each of
+    // its arguments while it runs, together beyond the budget (one alone would be stored).
+    QStringList copies;
+    for (int i = 0; i < TSqliteMemory::CallBudget / Bytes + 8; ++i)
+        copies << u"StrValue||'%1'"_qs.arg(i);
+    const QString batch =
+        u"insert into DbValue(IID,FdName) values (%1,'first');\r\r\n"
+        u"insert into DbValue(IID,FdName,StrValue) select %2,'second',max(%3) from DbValue where FdName='ballast';"_qs
+            .arg(G(CreateRandomGUID()), G(CreateRandomGUID()), copies.join(u','));
+    TSqliteMemory::TakeLargestCallPeak();
+    const QString cause = Answer([&] { clerk.Batch(batch); });
+    EXPECT_LE(TSqliteMemory::TakeLargestCallPeak(), TSqliteMemory::CallBudget);
+    EXPECT_TRUE(cause.contains(OverBudget)) << cause.toStdString();
+    EXPECT_EQ(CountRows(file, u"FdName in ('first','second')"_qs), 0);
+    // The session's next write and read go through, and the book is whole.
+    EXPECT_EQ(clerk.Batch(u"insert into DbValue(IID,FdName) values (%1,'after');"_qs.arg(G(CreateRandomGUID()))), S_OK);
+    EXPECT_EQ(clerk.Value(u"select count(*) from DbValue where FdName in ('ballast','after')"_qs).ToInt(), 2);
+    EXPECT_EQ(IntegrityOf(file), u"ok"_qs);
+}
+
+TEST(TBookMemory, TheProgramsLargestCallsPassWithRoom) {
+    THostedBooks books;
+    const TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    // The largest value a served book takes, stored by a statement that holds it and read back.
+    const QString value(SessionValueBytes - 256, QLatin1Char('v'));
+    const QString iid = G(CreateRandomGUID());
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        {"storing a value of 16 MB",
+         [&] {
+             EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName,StrValue) values (%1,'large','%2')"_qs.arg(iid, value)),
+                       S_OK);
+         }},
+        {"reading it", [&] { EXPECT_EQ(admin.Value(u"select StrValue from DbValue where IID=%1"_qs.arg(iid)).ToString(), value); }},
+        {"downloading the book",
+         [&] {
+             const std::unique_ptr<TDbxDownload> download = admin.Proxy().DownloadDb(admin.Id);
+             ASSERT_EQ(download->Result(), 0);
+             QByteArray part;
+             int64_t bytes = 0;
+             while (download->Read(part))
+                 bytes += part.size();
+             EXPECT_EQ(bytes, download->FileSize());
+         }},
+        {"logging in", [&] { EXPECT_TRUE(TSession(books.Port, u"Administrator"_qs, QString())); }},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.name);
+        TSqliteMemory::TakeLargestCallPeak();
+        call.call();
+        EXPECT_LT(TSqliteMemory::TakeLargestCallPeak(), TSqliteMemory::CallBudget / 2);
+    }
+}
+
+TEST(TBookMemory, NearTheCeilingTheLargeCallsGoWhilePostingsLoginsChecksAndReadsGoOn) {
+    THostedBooks books;
+    AddClerk(books);
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk && admin);
+    const TGUID clerkIID = admin.Value(u"select IID from Audit where UserName='clerk'"_qs).ToGUID();
+    // Some 70 MB, which the budget lets through.
+    const QString large = AliasInWhere(500, 500);
+    ASSERT_EQ(Answer([&] { clerk.Value(large); }), QString());
+    {
+        const TFiller others(TSqliteMemory::NearCeiling - TSqliteMemory::Total() + (1 << 20));
+        ASSERT_TRUE(others);
+        TSqliteMemory::TakeLargestCallPeak();
+        const QString refused = Answer([&] { clerk.Value(large); });
+        EXPECT_TRUE(refused.contains(NearCeiling)) << refused.toStdString();
+        EXPECT_LE(TSqliteMemory::TakeLargestCallPeak(), TSqliteMemory::SmallShare);
+        // A post, the login record that the table of users' check reads before its commit, a
+        // login and a read of a list.
+        EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName,StrValue) values (%1,'posted','%2');\r\r\n"
+                              u"insert into DbValue(IID,FdName) values (%3,'posted');"_qs.arg(
+                                  G(CreateRandomGUID()), QString(100000, QLatin1Char('p')), G(CreateRandomGUID()))),
+                  S_OK);
+        EXPECT_EQ(clerk.Effect(u"update Audit set LastOnLineTime=Now() where IID=%1"_qs.arg(G(clerkIID))), S_OK);
+        EXPECT_TRUE(TSession(books.Port, u"clerk"_qs, u"pw"_qs));
+        EXPECT_EQ(admin.Rows(u"select * from DbValue order by FdName"_qs).size(),
+                  admin.Value(u"select count(*) from DbValue"_qs).ToInt());
+        // At the ceiling nothing more is allocated, whoever asks.
+        const TFiller rest(TSqliteMemory::Ceiling - TSqliteMemory::Total());
+        ASSERT_TRUE(rest);
+        EXPECT_EQ(sqlite3_malloc(64), nullptr);
+        EXPECT_NE(Answer([&] { admin.Value(u"select count(*) from DbValue"_qs); }), QString());
+    }
+    EXPECT_EQ(Answer([&] { clerk.Value(large); }), QString());
+    EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 2);
+}
