@@ -271,9 +271,10 @@ TEST_F(TWindowPTaskCBTest, TheProgressWindowTakesTheFocusAndGivesItBack) {
     TProgressWorker worker;
     worker.TaskName = u"读取"_qs;
     worker.pTaskCB = cb;
-    bool focused = false, taken = false;
+    bool focused = false, onStop = false, taken = false;
     TWhenProgressShows user([&](TFmProgress& window) {
         focused = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 10000);
+        onStop = QApplication::focusWidget() == window.Estop;
         window.grab().save(ShotPath(u"progress-focused.png"_qs));
         taken = PressStop(window, TStopPress::Key);
         if (!taken) window.Estop->click(); // so that the test ends
@@ -285,6 +286,7 @@ TEST_F(TWindowPTaskCBTest, TheProgressWindowTakesTheFocusAndGivesItBack) {
     });
     ASSERT_TRUE(user.Shown);
     EXPECT_TRUE(focused) << "the keys went on reaching the window below";
+    EXPECT_TRUE(onStop);
     EXPECT_TRUE(taken) << "Alt+T did not reach the stop";
     EXPECT_EQ(result, S_FALSE);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == search; }, 10000))
