@@ -317,11 +317,12 @@ void TAdvInplaceEdit::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (enter) {
+        const TGridCoord from{FAdvGrid->Col(), FAdvGrid->Row()};
         gridKey(enterAs);
-        if (FAdvGrid->InplaceEditor() == this && isVisible()) {
-            // The Enter that follows selects the whole text or takes the selection away.
-            ToggleWholeSelection();
-        }
+        // An Enter that moved to another cell leaves its text selected, so that typing replaces
+        // it; one that stayed selects the whole text or takes the selection away.
+        const bool moved = !(TGridCoord{FAdvGrid->Col(), FAdvGrid->Row()} == from);
+        if (!moved && FAdvGrid->InplaceEditor() == this && isVisible()) ToggleWholeSelection();
         e->accept();
         return;
     }

@@ -5,7 +5,7 @@
 #include "core/Velm.Fonts.h"
 #include "core/Variant.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
@@ -89,6 +89,30 @@ void TFmProgress::paintEvent(QPaintEvent*) {
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setPen(palette().color(QPalette::Highlight));
     canvas.drawRoundedRect(QRect(0, 0, width() - 2, height() - 2), 13.5, 13.5);
+}
+
+void TFmProgress::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    QWidget* active = QApplication::activeWindow();
+    FActiveBefore = active != this ? active : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    FFocusBefore = focus && focus->window() != this ? focus : nullptr;
+    // The window system activates a window on request only: without it the keys, Alt+T too,
+    // would go on reaching the window below.
+    Estop->setFocus(Qt::ActiveWindowFocusReason);
+    activateWindow();
+}
+
+void TFmProgress::hideEvent(QHideEvent* e) {
+    QDialog::hideEvent(e);
+    // Another window that took the activation meanwhile keeps it.
+    if (QWidget* active = QApplication::activeWindow(); active && active != this) return;
+    QWidget* window = FFocusBefore && FFocusBefore->isVisible() ? FFocusBefore->window() : FActiveBefore.data();
+    if (!window || !window->isVisible()) return;
+    // An inactive window's control takes the focus when the window is activated.
+    if (FFocusBefore && FFocusBefore->isEnabled() && FFocusBefore->window() == window && !window->focusWidget())
+        FFocusBefore->setFocus(Qt::ActiveWindowFocusReason);
+    window->activateWindow();
 }
 
 void TFmProgress::ShowDrawer() {

@@ -1,12 +1,15 @@
 // The progress window: a small borderless, translucent window with the task names, the
 // bar, the remaining-time estimate and the stop button. The window callback owns its use;
-// the window only draws what it is given and records that the user pressed stop.
+// the window only draws what it is given and records that the user pressed stop. Shown, it
+// takes the keyboard focus (on its stop, so that Alt+T works at once, also over a modal
+// dialog); hidden, it gives the focus back to the control and window that had it.
 #pragma once
 
 #include "core/velm.Progress.types.h"
 
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 
 class QLabel;
 class QToolButton;
@@ -38,11 +41,17 @@ public:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void ShowDrawer();
 
     bool FStoped = false;
+    // Where the keyboard focus was when the window showed: the active window and its control
+    // (none when the window callback disabled that window and so took the focus from it).
+    QPointer<QWidget> FActiveBefore;
+    QPointer<QWidget> FFocusBefore;
 };
 
 } // namespace kv

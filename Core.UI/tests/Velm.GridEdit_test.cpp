@@ -224,6 +224,26 @@ TEST_F(TGridEditTest, EnterMovesToTheNextColumnOrDownAndRunsTheEllipsisCommand) 
     EXPECT_EQ(Grid->Col(), 4);
     EXPECT_EQ(Grid->Row(), 2);
 
+    // The Enter that moves leaves the new cell's text selected, so that typing replaces it; an
+    // Enter that stays (no line below an empty last one) takes the selection away, and selects
+    // the whole text again.
+    Grid->SetReturnAsTab(true);
+    GoTo(2, 1);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Grid->Col(), 3);
+    ASSERT_FALSE(Editor()->text().isEmpty());
+    EXPECT_EQ(Editor()->selectedText(), Editor()->text());
+    Grid->SetReturnAsTab(false);
+    GoTo(3, 2);
+    Editor()->setText(u"捷达"_qs);
+    Editor()->selectAll();
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Grid->Row(), 2);
+    EXPECT_FALSE(Editor()->hasSelectedText());
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Editor()->selectedText(), u"捷达"_qs);
+    Grid->SetReturnAsTab(true);
+
     // The empty ware-number cell of line 2 carries the ellipsis: Enter selects, and stays.
     GoTo(1, 2);
     ASSERT_EQ(Editor()->EditStyle(), esEllipsis);

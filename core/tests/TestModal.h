@@ -1,7 +1,7 @@
 // Working windows under a modal dialog as a user does: the scripted user-interface service that
 // runs a dialog modally, as the program's own service does, clicks and keys handed to a window
-// as the window system hands them (a modal dialog's blocking applies), and the progress window's
-// stop pressed that way once it shows.
+// as the window system hands them (a modal dialog's blocking applies), keys to the window that
+// has the focus, and the progress window's stop pressed that way once it shows.
 #pragma once
 
 #include "core/UIService.h"
@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -51,20 +52,26 @@ inline void ClickThroughWindow(QWidget& control) {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control.mapTo(window, control.rect().center()));
 }
 
-// A key handed to the window.
-inline void KeyThroughWindow(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::keyClick(window.windowHandle(), key, modifiers);
+// A key typed as a user types it: handed to the window that has the keyboard focus, whichever
+// that is (none: the key is lost). Answers whether a window took it.
+inline bool KeyToFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!focus) return false;
+    QTest::keyClick(focus, key, modifiers);
+    return true;
 }
 
 enum class TStopPress { Click, Key };
 
-// The user presses the progress window's stop: a click on "中止(T)" or Alt+T. Answers whether
-// the window took it.
+// The user presses the progress window's stop: a click on "中止(T)", or Alt+T typed once the
+// window shows, to whichever window has the focus then (the progress window has it once the
+// window system's activation arrived). Answers whether the window took it.
 inline bool PressStop(TFmProgress& window, TStopPress how) {
     if (how == TStopPress::Click) {
         ClickThroughWindow(*window.Estop);
     } else {
-        KeyThroughWindow(window, Qt::Key_T, Qt::AltModifier);
+        (void)QTest::qWaitFor([&window] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 10000);
+        KeyToFocusWindow(Qt::Key_T, Qt::AltModifier);
         // The key holds the button down and clicks it a moment later, in the event loop.
         if (window.Estop->isDown()) (void)QTest::qWaitFor([&window] { return window.GetStoped(); }, 60000);
     }

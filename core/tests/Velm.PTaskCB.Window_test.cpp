@@ -9,6 +9,7 @@
 #include "core/tests/TestModal.h"
 #include "core/tests/TestShots.h"
 #include "core/velm.ProgressWorker.h"
+#include "core/tests/ChildProgram.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -156,9 +157,10 @@ TEST_F(TWindowPTaskCBTest, WindowShowsNamesOpacityAndRemainingTime) {
 }
 
 // A task started while a modal dialog runs, whether its work runs on a thread of its own, in
-// the worker's steps on the calling thread or in a loop of its own, shows the progress window over the dialog, and the user's
-// click or Alt+T on it stops the task. Afterwards the dialog is usable again and the window
-// belongs to no dialog.
+// the worker's steps on the calling thread or in a loop of its own, shows the progress window
+// over the dialog with the keyboard focus, and the user's click or Alt+T (typed to the window
+// that has the focus) stops the task. Afterwards the dialog is usable again, has the focus back
+// on the control that had it, and the window belongs to no dialog.
 TEST_F(TWindowPTaskCBTest, AStopUnderAModalDialogTakesTheUsersClickAndKey) {
     struct TKind {
         const char* Name;
@@ -200,11 +202,15 @@ TEST_F(TWindowPTaskCBTest, AStopUnderAModalDialogTakesTheUsersClickAndKey) {
             dialog.resize(480, 320);
             auto* next = new QPushButton(u"下一步"_qs, &dialog);
             next->move(360, 280);
+            auto* name = new QLineEdit(&dialog);
+            name->move(20, 20);
             const Ref<TWindowPTaskCB> cb(new TWindowPTaskCB);
             TProgressWorker worker;
             worker.TaskName = u"读取"_qs;
             worker.pTaskCB = cb;
             bool taken = false;
+            bool focusedWhileShown = false;
+            bool focusBack = false;
             bool enabledWhileShown = true;
             QPointer<TFmProgress> shown;
             HRESULT result = E_FAIL;
@@ -216,6 +222,8 @@ TEST_F(TWindowPTaskCBTest, AStopUnderAModalDialogTakesTheUsersClickAndKey) {
                 user.stop();
                 shown = window;
                 enabledWhileShown = dialog.isEnabled();
+                focusedWhileShown = QTest::qWaitFor(
+                    [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 10000);
                 if (kind.Name == kinds[0].Name && how == TStopPress::Click) {
                     QPixmap shot = dialog.grab();
                     QPainter(&shot).drawPixmap(window->mapToGlobal(QPoint()) - dialog.mapToGlobal(QPoint()),
@@ -226,12 +234,17 @@ TEST_F(TWindowPTaskCBTest, AStopUnderAModalDialogTakesTheUsersClickAndKey) {
                 if (!taken) window->Estop->click(); // past the blocking, so the test ends
             });
             QTimer::singleShot(0, &dialog, [&] {
+                (void)QTest::qWaitForWindowActive(&dialog);
+                name->setFocus();
                 user.start();
                 result = kind.Run(worker);
+                focusBack = QTest::qWaitFor([&] { return QApplication::focusWidget() == name; }, 10000);
                 dialog.accept();
             });
             dialog.exec();
+            EXPECT_TRUE(focusedWhileShown) << "the keys went on reaching the dialog";
             EXPECT_TRUE(taken) << "the modal dialog kept the press from the progress window";
+            EXPECT_TRUE(focusBack) << "the dialog's control did not get the focus back";
             EXPECT_EQ(result, S_FALSE);
             ASSERT_TRUE(shown);
             EXPECT_FALSE(enabledWhileShown) << "the dialog takes no input while its task runs";
@@ -239,4 +252,59 @@ TEST_F(TWindowPTaskCBTest, AStopUnderAModalDialogTakesTheUsersClickAndKey) {
             EXPECT_FALSE(shown->isVisible());
             EXPECT_EQ(shown->parentWidget(), nullptr) << "the idle window outlives the dialog";
         }
+}
+
+// Over a window of the program (a read that waits on a stalled server), the progress window
+// takes the keyboard focus when it shows: Alt+T typed to the window that has the focus stops
+// the task at once. When it goes, the window has its focus back on the control that had it.
+TEST_F(TWindowPTaskCBTest, TheProgressWindowTakesTheFocusAndGivesItBack) {
+    QWidget main;
+    main.resize(480, 320);
+    auto* search = new QLineEdit(&main);
+    search->move(20, 20);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    search->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    const Ref<TWindowPTaskCB> cb(new TWindowPTaskCB);
+    TProgressWorker worker;
+    worker.TaskName = u"读取"_qs;
+    worker.pTaskCB = cb;
+    bool focused = false, onStop = false, taken = false;
+    TWhenProgressShows user([&](TFmProgress& window) {
+        focused = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 10000);
+        onStop = QApplication::focusWidget() == window.Estop;
+        window.grab().save(ShotPath(u"progress-focused.png"_qs));
+        taken = PressStop(window, TStopPress::Key);
+        if (!taken) window.Estop->click(); // so that the test ends
+    });
+    const HRESULT result = worker.DoTimeconsumingProc([](TProgressInfo& info) {
+        for (auto until = std::chrono::steady_clock::now() + 120s; !info.bCanceled && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(1ms);
+        return S_OK;
+    });
+    ASSERT_TRUE(user.Shown);
+    EXPECT_TRUE(focused) << "the keys went on reaching the window below";
+    EXPECT_TRUE(onStop);
+    EXPECT_TRUE(taken) << "Alt+T did not reach the stop";
+    EXPECT_EQ(result, S_FALSE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == search; }, 10000))
+        << "the window's control did not get the focus back";
+    EXPECT_TRUE(main.isActiveWindow());
+}
+
+// The offscreen platform activates every window it shows; a bare X server, as on many a
+// thin client, activates a window only when the program asks. Qt's minimal platform behaves
+// as the latter: there the progress window must ask for the focus itself, and give it back.
+TEST_F(TWindowPTaskCBTest, TheProgressWindowHasTheFocusAlsoWhereShowingAWindowActivatesNothing) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"minimal"_qs) GTEST_SKIP() << "already there";
+    TChildProgram child;
+    ASSERT_TRUE(child.Start(QCoreApplication::applicationFilePath(),
+                            {u"--gtest_filter=TWindowPTaskCBTest.AStopUnderAModalDialogTakesTheUsersClickAndKey:"
+                             "TWindowPTaskCBTest.TheProgressWindowTakesTheFocusAndGivesItBack"_qs},
+                            {{u"QT_QPA_PLATFORM"_qs, u"minimal"_qs}}));
+    ASSERT_TRUE(child.WaitForFinished(300000));
+    EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
+    EXPECT_TRUE(child.Output().contains("[  PASSED  ] 2 tests.")) << child.Output().toStdString();
 }

@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <quazip.h>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -624,37 +627,106 @@ TEST(TExcelWorkbook, TheWaitForAnXlsReaderRunsTheEventLoopAndItsStopEndsTheReade
     EXPECT_EQ(progress->Open, 0);
 }
 
+namespace {
+
+// The processor time in ms that this process has spent off the calling thread, its ended
+// threads' included.
+double OtherThreadsCpuMs() {
+    auto ms = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const double thread = ms(CLOCK_THREAD_CPUTIME_ID);
+    return ms(CLOCK_PROCESS_CPUTIME_ID) - thread;
+}
+
+// The threads of this process that run under its own name: the main thread and the threads
+// started without a name of their own (the progress worker's), not Qt's named ones.
+QSet<QString> PlainThreads() {
+    auto name = [](const QString& task) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    };
+    const QByteArray own = name(QString::number(getpid()));
+    QSet<QString> plain;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (name(task) == own) plain.insert(task);
+    return plain;
+}
+
+} // namespace
+
 // A large workbook is decoded on the worker thread that read its stream, while the caller's
 // event loop and the progress go on: a stop after the reader ended still ends the opening
-// (EAbort). Unstopped, the same stream opens whole.
+// (EAbort), and it ends the decoding there: the worker is soon gone, having spent after the stop
+// a small part of the processor time that decoding the whole stream takes. Unstopped, the same
+// stream opens whole.
 TEST(TExcelWorkbook, ALargeXlsIsDecodedOnTheReadersWorkerWhichAStopEnds) {
     TestApp();
     const QString xls = QStringLiteral(ZEZER_VIEWS_TEST_DATA "/wares.xls");
     const test::TXlsReaderFault fault("large");
-    {
-        const std::unique_ptr<TExcelWorkbook> book = TExcelWorkbook::Open(xls);
-        ASSERT_EQ(book->SheetNames(), QStringList{u"大表"_qs});
-        const TExcelSheet sheet = book->ReadSheet(u"大表"_qs);
-        ASSERT_EQ(sheet.Rows.size(), 7999);
-        EXPECT_EQ(sheet.Fields.size(), 250);
-        EXPECT_EQ(sheet.Rows.last().value(249).ToDouble(), 7999249.0);
-    }
-    // The reader writes its stream once the test has seen it, so the stop comes after it ended.
+    // The reader writes its stream once the test has seen it, so that the decoding starts after
+    // it ended (reaped), when the progress is asked next.
     QTemporaryDir dir;
     const QString gate = dir.filePath(u"gate"_qs);
     qputenv("ZEZER_XLSREAD_GATE", QFile::encodeName(gate));
     const auto ungate = qScopeGuard([] { qunsetenv("ZEZER_XLSREAD_GATE"); });
-    pid_t reader = 0;
-    const Ref<test::TRecordingTaskCB> progress = MakeRef<test::TRecordingTaskCB>();
-    progress->StopWhen = [&] {
-        if (!reader) {
-            reader = ReaderChild();
-            if (reader) QFile(gate).open(QIODevice::WriteOnly);
-            return false;
-        }
-        return kill(reader, 0) != 0 && errno == ESRCH; // reaped: the stream is being decoded
+    struct TOpening {
+        std::unique_ptr<TExcelWorkbook> Book;
+        bool Aborted = false;
+        pid_t Reader = 0;
+        int Open = -1;   // tasks the progress has open afterwards
+        bool Gone = false; // the worker ended
+        double DecodeMs = -1; // processor time off this thread from the reader's end until then
     };
-    EXPECT_THROW(TExcelWorkbook::Open(xls, progress.get()), EAbort);
-    EXPECT_GT(reader, 0);
-    EXPECT_EQ(progress->Open, 0);
+    auto open = [&](bool stop) {
+        TOpening o;
+        QFile::remove(gate);
+        const QSet<QString> before = PlainThreads();
+        QSet<QString> workers; // started by the opening, seen when the reader ended
+        double from = 0;
+        const Ref<test::TRecordingTaskCB> progress = MakeRef<test::TRecordingTaskCB>();
+        progress->StopWhen = [&] {
+            if (!o.Reader) {
+                o.Reader = ReaderChild();
+                if (o.Reader) QFile(gate).open(QIODevice::WriteOnly);
+                return false;
+            }
+            if (!workers.isEmpty() || kill(o.Reader, 0) == 0 || errno != ESRCH) return false;
+            from = OtherThreadsCpuMs();
+            workers = PlainThreads() - before;
+            return stop;
+        };
+        try {
+            o.Book = TExcelWorkbook::Open(xls, progress.get());
+        } catch (const EAbort&) {
+            o.Aborted = true;
+        }
+        o.Open = progress->Open;
+        if (workers.isEmpty()) return o; // the reader's end not seen
+        // Bounded only so that a decoding that never ends fails the test instead of hanging it.
+        o.Gone = QTest::qWaitFor([&] { return !PlainThreads().intersects(workers); }, 120000);
+        o.DecodeMs = OtherThreadsCpuMs() - from;
+        return o;
+    };
+    const TOpening whole = open(false);
+    ASSERT_TRUE(whole.Book);
+    EXPECT_TRUE(whole.Gone);
+    {
+        ASSERT_EQ(whole.Book->SheetNames(), QStringList{u"大表"_qs});
+        const TExcelSheet sheet = whole.Book->ReadSheet(u"大表"_qs);
+        ASSERT_EQ(sheet.Rows.size(), 7999);
+        EXPECT_EQ(sheet.Fields.size(), 250);
+        EXPECT_EQ(sheet.Rows.last().value(249).ToDouble(), 7999249.0);
+    }
+    ASSERT_GT(whole.DecodeMs, 0) << "the reader's end was not seen before the stream was decoded";
+    const TOpening stopped = open(true);
+    EXPECT_TRUE(stopped.Aborted);
+    EXPECT_GT(stopped.Reader, 0);
+    EXPECT_EQ(stopped.Open, 0);
+    ASSERT_GE(stopped.DecodeMs, 0) << "the stop did not come after the reader's end";
+    EXPECT_TRUE(stopped.Gone) << "the worker still runs";
+    EXPECT_LT(stopped.DecodeMs, whole.DecodeMs / 2) << "the decoding went on after the stop: " << stopped.DecodeMs
+                                                    << " ms against " << whole.DecodeMs << " ms for the whole";
 }
