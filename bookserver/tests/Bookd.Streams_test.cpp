@@ -324,6 +324,67 @@ TEST(TBookStreams, TheFirstDownloadSentEndsOnceTheFirstInLineHasWaitedItsBound) 
     EXPECT_LT(took, options.StallMs / 2) << "served only once the clerk was cut for stalling";
 }
 
+TEST(TBookStreams, DownloadsThatWaitForACopyGetItInTheOrderTheyCame) {
+    THostedBooks books;
+    books.Stop();
+    AddFillerValues(books.BookFile(u"账套"_qs), 40, 1048576);
+    TBookServerOptions options;
+    options.DownloadCopies = 1;
+    options.StallMs = 60 * 1000;
+    constexpr int Clerks = 3;
+    QList<std::tuple<QString, QString, QString>> users;
+    for (int i = 0; i < Clerks; ++i)
+        users.append({u"clerk%1"_qs.arg(i), MD5Str(u"pw"_qs), NoRights});
+    AddUsers(books, users, options);
+    TSession admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(admin);
+    std::unique_ptr<TDbxDownload> held = admin.Proxy().DownloadDb(admin.Id);
+    ASSERT_EQ(held->Result(), 0);
+
+    // Each clerk asks from two sessions at once: one request waits in line, the other is refused
+    // at once; only then the next clerk asks.
+    std::mutex lock;
+    QList<int> order; // of the clerks as they got the copy
+    std::vector<std::unique_ptr<TSession>> sessions;
+    std::vector<std::future<QString>> requests;
+    requests.reserve(2 * Clerks); // the pointers below stay valid
+    for (int i = 0; i < Clerks; ++i) {
+        std::vector<std::future<QString>*> both;
+        for (int j = 0; j < 2; ++j) {
+            sessions.push_back(std::make_unique<TSession>(books.Port, u"clerk%1"_qs.arg(i), u"pw"_qs));
+            ASSERT_TRUE(*sessions.back());
+            requests.push_back(std::async(std::launch::async, [&, i, session = sessions.back().get()] {
+                try {
+                    std::unique_ptr<TDbxDownload> download = session->Proxy().DownloadDb(session->Id);
+                    {
+                        std::lock_guard guard(lock);
+                        order << i;
+                    }
+                    QByteArray part;
+                    while (download->Read(part)) {}
+                    return QString();
+                } catch (const ESqlError& e) {
+                    return e.Message();
+                }
+            }));
+            both.push_back(&requests.back());
+        }
+        ASSERT_TRUE(Await([&] {
+            return std::any_of(both.begin(), both.end(), [](std::future<QString>* request) {
+                return request->wait_for(0s) == std::future_status::ready;
+            });
+        }));
+    }
+    // The copy goes; the clerks get it one after another.
+    QByteArray part;
+    while (held->Read(part)) {}
+    int refused = 0;
+    for (std::future<QString>& request : requests)
+        refused += request.get().contains(u"您已有本帐套的一个下载正在进行或等待"_qs);
+    EXPECT_EQ(refused, Clerks);
+    EXPECT_EQ(order, (QList<int>{0, 1, 2}));
+}
+
 TEST(TBookStreams, AReadThatHoldsTheLogBeyondItsLimitEndsAndTheLogIsCutBackAtTheNextWrite) {
     THostedBooks books;
     books.Stop();
