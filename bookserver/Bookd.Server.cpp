@@ -139,7 +139,7 @@ double Seconds(TClock::duration span) {
 // cancelled, so a program that stops reading or sending holds no cursor, read snapshot,
 // download turn, copy or share of the attachments' total beyond it. Only a step's own wait
 // counts; the call's work between its steps never does. Another call may end a watched call
-// too (the next download in line ends the one that holds the turn): a step under way is
+// too (the first download in line ends the one that got its copy first): a step under way is
 // cancelled at once, and no later one runs.
 // Invariants:
 //  1. A call's context is cancelled only while one of its steps runs, once its time passed or
