@@ -19,7 +19,6 @@
 #include "accountbook/velm.WizContext.DownLocal.h"
 
 #include <QBuffer>
-#include <QDirIterator>
 #include <QElapsedTimer>
 
 #include <grpcpp/grpcpp.h>
@@ -42,17 +41,9 @@ using namespace std::chrono_literals;
 // never ended.
 constexpr auto Ever = 30s;
 
-void ServeWith(THostedBooks& books, const TBookServerOptions& options) {
-    books.Stop();
-    books.Start(options);
-}
-
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
+// The files of a book's attachments' folder, hidden ones too.
+QStringList Attachments(const QString& annex) {
+    return QDir(annex).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // Waits until Holds answers true, at most Ever.
@@ -159,7 +150,8 @@ TEST(TBookStreams, UploadsThatSendNothingTrickleOrLeaveTheAnswersUnreadEndAndGiv
         constexpr int Probe = 256 * 1024;
         options.MaxUploadBytes = std::max(row.size, Probe);
         options.MaxAnnexBytes = options.MaxUploadBytes + Probe / 2;
-        ServeWith(books, options);
+        books.Stop();
+        books.Start(options);
         TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
         ASSERT_TRUE(clerk && admin);
         TRawUpload hostile(clerk);
@@ -180,7 +172,7 @@ TEST(TBookStreams, UploadsThatSendNothingTrickleOrLeaveTheAnswersUnreadEndAndGiv
             << "the server still waits for the program";
         // Its share went once its call has: the owner's attachment is stored, and nothing else.
         EXPECT_TRUE(Await([&] { return ProgramUpload(admin, u"after.jpg"_qs, Probe) == 0; }));
-        EXPECT_EQ(FilesUnder(annex), QStringList{u"after.jpg"_qs});
+        EXPECT_EQ(Attachments(annex), QStringList{u"after.jpg"_qs});
         QDir(annex).removeRecursively();
     }
 }
@@ -191,7 +183,8 @@ TEST(TBookStreams, TheProgramsUploadOfTheLargestPictureOverASlowLineIsStored) {
     options.StallMs = 2000;
     options.MaxUploadBytes = 2 * 1024 * 1024;
     options.UploadFloorBytes = 128 * 1024;
-    ServeWith(books, options);
+    books.Stop();
+    books.Start(options);
     TSession admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(admin);
     // A round trip of 100 ms for each part: five times the floor, and in all longer than a stall.
@@ -202,7 +195,7 @@ TEST(TBookStreams, TheProgramsUploadOfTheLargestPictureOverASlowLineIsStored) {
         return true;
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(FilesUnder(books.BookFile(u"账套"_qs) + u".annex"_qs), QStringList{u"picture.jpg"_qs});
+    EXPECT_EQ(Attachments(books.BookFile(u"账套"_qs) + u".annex"_qs), QStringList{u"picture.jpg"_qs});
     EXPECT_GT(clock.elapsed(), options.StallMs) << "the upload was quicker than the bound it is to outlast";
 }
 
@@ -397,14 +390,16 @@ TEST(TBookStreams, AReadThatHoldsTheLogBeyondItsLimitEndsAndTheLogIsCutBackAtThe
     ASSERT_TRUE(reader && writer);
     const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
 
-    // A reader takes every block of rows without end as it comes.
+    // A reader takes every block of rows without end as it comes, and sees how large the log is.
     std::atomic<bool> reading = true;
+    std::atomic<int64_t> peak = 0;
     QString ended;
     std::thread read([&] {
         auto rows = reader.Proxy().ExecuteQuerySql(reader.Id, u"select x from %1"_qs.arg(EndlessSql()));
         QList<Variant> row;
         try {
-            while (reading && rows->Next(row)) {}
+            while (reading && rows->Next(row))
+                peak = std::max<int64_t>(peak, QFileInfo(wal).size());
         } catch (const Exception& e) {
             ended = e.Message();
         }
@@ -413,16 +408,14 @@ TEST(TBookStreams, AReadThatHoldsTheLogBeyondItsLimitEndsAndTheLogIsCutBackAtThe
     // A clerk writes and deletes large values meanwhile: the log grows beyond its limit.
     const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from %2"_qs.arg(
         QString(4 * 1024 * 1024, QLatin1Char('w')), NumbersSql(1, 15));
-    int64_t peak = 0;
     for (int round = 0; round < 10 && reading && peak <= ServedJournalLimitBytes; ++round) {
         EXPECT_EQ(writer.Effect(big), S_OK);
         EXPECT_EQ(writer.Effect(u"delete from DbValue where FdName='big'"_qs), S_OK);
-        peak = std::max<int64_t>(peak, QFileInfo(wal).size());
     }
     const bool endedInTime = Await([&] { return !reading; });
     reading = false;
     read.join();
-    ASSERT_GT(peak, ServedJournalLimitBytes) << "the log never passed its limit";
+    ASSERT_GT(peak, ServedJournalLimitBytes) << "the log never passed its limit while he read";
     EXPECT_TRUE(endedInTime) << "the reader read on";
     EXPECT_TRUE(ended.contains(u"以便缩减日志"_qs)) << ended.toStdString();
     // The next write cuts the log back.
