@@ -157,16 +157,12 @@ TEST(TBookStreams, UploadsThatSendNothingTrickleOrLeaveTheAnswersUnreadEndAndGiv
         TRawUpload hostile(clerk);
         if (row.size > 0) {
             ASSERT_TRUE(hostile.Head(clerk, u"hostile.jpg"_qs, row.size));
-            // Once the server counts it, the owner's attachment would pass the total (one stored
-            // before goes again).
-            ASSERT_TRUE(Await([&] {
-                QString cause;
-                if (ProgramUpload(admin, u"first.jpg"_qs, Probe, &cause) == 0) {
-                    QDir(annex).removeRecursively();
-                    return false;
-                }
-                return cause.contains(u"本帐套的附件将超过服务器允许的总量"_qs);
-            }));
+            // Counted once the server has made the attachments' folder: the owner's attachment
+            // would pass the total.
+            ASSERT_TRUE(Await([&] { return QFileInfo::exists(annex); }));
+            QString cause;
+            ASSERT_EQ(ProgramUpload(admin, u"first.jpg"_qs, Probe, &cause), int(E_FAIL));
+            ASSERT_TRUE(cause.contains(u"本帐套的附件将超过服务器允许的总量"_qs)) << cause.toStdString();
         }
         EXPECT_TRUE(EndsInTime([&] { row.Run(hostile); }, [&] { hostile.Context.TryCancel(); }))
             << "the server still waits for the program";
