@@ -32,6 +32,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +42,8 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -170,18 +173,30 @@ void SetHead(dbx::DownloadPart& part, int result, int64_t size) {
 
 using TClock = std::chrono::steady_clock;
 
-// Ends the calls whose server has waited longer than a bound for their programs to take what
-// they were sent: a program that stops reading (its flow control stays shut) then holds no
-// cursor, read snapshot, download turn or copy beyond the bound. Only the time a write waits
-// counts; the call's own work between its writes never does.
+// Seconds of a duration, as a log line or a message says them.
+double Seconds(TClock::duration span) {
+    return double(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) / 1000;
+}
+
+// Ends the calls that wait too long on their programs: each step of a call's stream (a write of
+// rows, of a file's part or of an upload's answer, a read of an upload's head, part or answer)
+// runs with a time by which it must be done, and one still under way then has its call
+// cancelled, so a program that stops reading or sending holds no cursor, read snapshot,
+// download turn, copy or share of the attachments' total beyond it. Only a step's own wait
+// counts; the call's work between its steps never does. Another call may end a watched call
+// too (the first download in line ends the one that got its copy first): a step under way is
+// cancelled at once, and no later one runs.
 // Invariants:
-//  1. A call is cancelled only while one of its writes waits, once that write has waited
-//     longer than the bound.
-//  2. Once Write has returned, the watch no longer touches the call's context.
-class TStalledWrites {
+//  1. A call's context is cancelled only while one of its steps runs, once its time passed or
+//     the call was ended.
+//  2. Once a step has returned, the watch no longer touches the call's context; once the call's
+//     TCall is gone, nothing of it is kept.
+class TStreamWatch {
 public:
-    explicit TStalledWrites(std::chrono::milliseconds Bound) : FBound(Bound), FThread([this] { Run(); }) {}
-    ~TStalledWrites() {
+    explicit TStreamWatch(std::chrono::milliseconds Bound)
+        : FBound(Bound), FStalled(QStringLiteral("its program took nothing of it for %1 s").arg(Seconds(Bound))),
+          FThread([this] { Run(); }) {}
+    ~TStreamWatch() {
         {
             std::lock_guard lock(FLock);
             FStop = true;
@@ -189,77 +204,144 @@ public:
         FChanged.notify_all();
         FThread.join();
     }
-    TStalledWrites(const TStalledWrites&) = delete;
-    TStalledWrites& operator=(const TStalledWrites&) = delete;
+    TStreamWatch(const TStreamWatch&) = delete;
+    TStreamWatch& operator=(const TStreamWatch&) = delete;
 
-    // Writes Message; false when the program went away or took nothing within the bound (the
-    // call is then cancelled).
-    template <class TWriter, class TMessage>
-    bool Write(grpc::ServerContext& Context, TWriter& Writer, const TMessage& Message) {
-        const uint64_t id = Begin(Context);
-        const bool written = Writer.Write(Message);
-        End(id);
-        return written;
+    // The longest wait of a step that a program may cause.
+    TClock::duration Bound() const { return FBound; }
+    // Why a write cut at the bound ended its call.
+    const QString& Stalled() const { return FStalled; }
+
+    // One call under the watch, for as long as it lives.
+    class TCall {
+    public:
+        TCall(TStreamWatch& Watch, grpc::ServerContext& Context) : FWatch(Watch), FId(Watch.Add(Context)) {}
+        ~TCall() { FWatch.Remove(FId); }
+        TCall(const TCall&) = delete;
+        TCall& operator=(const TCall&) = delete;
+
+        uint64_t Id() const { return FId; }
+        // Runs Step (a write or a read of the call's stream), which is to be done by Due (Why
+        // says in the server's log why a step cut then ended the call); false when it failed,
+        // was cut (the call is then cancelled), or the call was ended.
+        template <class F> bool Step(TClock::time_point Due, const QString& Why, F&& Act) {
+            if (!FWatch.Begin(FId, Due, Why)) return false;
+            const bool done = Act();
+            return FWatch.Finish(FId) && done;
+        }
+        // Writes Message within the watch's bound.
+        template <class TWriter, class TMessage> bool Write(TWriter& Writer, const TMessage& Message) {
+            return Step(TClock::now() + FWatch.FBound, FWatch.FStalled, [&] { return Writer.Write(Message); });
+        }
+        // Why another call ended this one, for its program; empty while it was not ended so.
+        QString Cause() const {
+            std::lock_guard lock(FWatch.FLock);
+            return FWatch.FCalls.at(FId).Cause;
+        }
+
+    private:
+        TStreamWatch& FWatch;
+        const uint64_t FId;
+    };
+
+    // Ends the call of Id for Cause (said to its program when the call can still answer); false
+    // when the call has gone.
+    bool End(uint64_t Id, const QString& Cause) {
+        std::lock_guard lock(FLock);
+        const auto found = FCalls.find(Id);
+        if (found == FCalls.end()) return false;
+        TEntry& call = found->second;
+        if (call.Ended) return true;
+        call.Cause = Cause;
+        Cut(Id, call);
+        return true;
     }
 
 private:
-    struct TPending {
-        grpc::ServerContext* Context;
-        TClock::time_point Due;
+    struct TEntry {
+        grpc::ServerContext* Context = nullptr;
+        bool Ended = false;
+        bool Stepping = false;
+        TClock::time_point Due;    // of the step under way
+        const QString* Why = nullptr; // of the step under way
+        QString Cause;
     };
 
-    uint64_t Begin(grpc::ServerContext& context) {
+    uint64_t Add(grpc::ServerContext& context) {
         std::lock_guard lock(FLock);
-        const uint64_t id = ++FLast;
-        // One bound for all: the write begun last is due last, so the first in the map is due first.
-        const bool wake = FPending.empty();
-        FPending.emplace(id, TPending{&context, TClock::now() + FBound});
-        if (wake) FChanged.notify_one();
-        return id;
+        TEntry call;
+        call.Context = &context;
+        FCalls.emplace(++FLast, std::move(call));
+        return FLast;
     }
-    void End(uint64_t id) {
+    void Remove(uint64_t id) {
         std::lock_guard lock(FLock);
-        FPending.erase(id);
+        FCalls.erase(id);
+    }
+    bool Begin(uint64_t id, TClock::time_point due, const QString& why) {
+        std::lock_guard lock(FLock);
+        TEntry& call = FCalls.at(id);
+        if (call.Ended) return false;
+        call.Stepping = true;
+        call.Due = due;
+        call.Why = &why;
+        const bool first = FDue.empty() || due < FDue.begin()->first;
+        FDue.emplace(due, id);
+        if (first) FChanged.notify_one();
+        return true;
+    }
+    bool Finish(uint64_t id) {
+        std::lock_guard lock(FLock);
+        TEntry& call = FCalls.at(id);
+        if (call.Stepping) {
+            FDue.erase({call.Due, id});
+            call.Stepping = false;
+        }
+        return !call.Ended;
+    }
+    // Under FLock: the call ends; its step under way, if any, is cancelled.
+    void Cut(uint64_t id, TEntry& call) {
+        call.Ended = true;
+        if (!call.Stepping) return;
+        FDue.erase({call.Due, id});
+        call.Stepping = false;
+        call.Context->TryCancel();
     }
     void Run() {
         std::unique_lock lock(FLock);
         while (!FStop) {
-            if (FPending.empty()) {
+            if (FDue.empty()) {
                 FChanged.wait(lock);
                 continue;
             }
-            const auto first = FPending.begin();
-            const TClock::time_point due = first->second.Due;
+            const auto [due, id] = *FDue.begin();
             if (TClock::now() < due) {
                 FChanged.wait_until(lock, due);
                 continue;
             }
-            grpc::ServerContext& context = *first->second.Context;
-            FPending.erase(first);
-            const QString peer = PeerAddress(FromUtf8(context.peer()));
-            context.TryCancel();
-            Log(QStringLiteral("a call from %1 was ended: its program took nothing of it for %2 s")
-                    .arg(peer)
-                    .arg(double(std::chrono::duration_cast<std::chrono::milliseconds>(FBound).count()) / 1000));
+            TEntry& call = FCalls.at(id);
+            Log(QStringLiteral("a call from %1 was ended: %2").arg(PeerAddress(FromUtf8(call.Context->peer())), *call.Why));
+            Cut(id, call);
         }
     }
 
     const TClock::duration FBound;
-    std::mutex FLock;
+    const QString FStalled; // why a write cut at the bound ended its call
+    mutable std::mutex FLock;
     std::condition_variable FChanged;
     bool FStop = false;
     uint64_t FLast = 0;
-    std::map<uint64_t, TPending> FPending; // under FLock, by id
-    std::thread FThread;                   // last: it runs on the members above
+    std::map<uint64_t, TEntry> FCalls;                        // under FLock, by id
+    std::set<std::pair<TClock::time_point, uint64_t>> FDue;   // under FLock: the steps under way, first due first
+    std::thread FThread;                                      // last: it runs on the members above
 };
 
-// The parts of a download, each written under the watch of stalled writes.
+// The parts of a download, each written under the watch.
 struct TPartWriter {
-    TStalledWrites& Writes;
-    grpc::ServerContext& Context;
+    TStreamWatch::TCall& Call;
     grpc::ServerWriter<dbx::DownloadPart>& Writer;
 
-    bool operator()(const dbx::DownloadPart& part) const { return Writes.Write(Context, Writer, part); }
+    bool operator()(const dbx::DownloadPart& part) const { return Call.Write(Writer, part); }
 };
 
 // Sends the head and the bytes of a file; false when the program went away or stopped reading.
@@ -392,13 +474,22 @@ struct TBookServer::TImpl {
         TServedUser User;
         uint64_t UsersGeneration = 0; // of the book when User was read
     };
+    // A download of a book: its user (OwnerOf) and its call under the watch.
+    struct TDownload {
+        QString Owner;
+        uint64_t Call = 0;
+        TClock::time_point Since; // when it came, or got its copy
+        bool Ended = false;       // by the first in line
+    };
     // What the transfers of one book share.
     struct TTransfers {
         std::mutex TurnLock;
-        std::condition_variable TurnFree;
-        bool Downloading = false; // under TurnLock: a download's copy exists
+        std::condition_variable TurnChanged;
+        std::list<TDownload> Sending; // under TurnLock: the downloads that have a copy, the first first
+        std::list<TDownload> Line;    // under TurnLock: those that wait for a copy, first come first
         std::mutex AnnexLock;
-        int64_t UploadsUnderWay = 0; // the bytes their heads announced, under AnnexLock
+        int64_t UploadsUnderWay = 0;         // the bytes their heads announced, under AnnexLock
+        std::map<TGUID, int> UploadsOfUsers; // under AnnexLock, of those users that have one under way
     };
 
     TBookServerOptions Options;
@@ -417,7 +508,7 @@ struct TBookServer::TImpl {
     TSessionTable<TSession> Sessions{Options.MaxSessions, Options.MaxUserSessions};
     TSessionTable<bool> FileSessions{Options.MaxSessions, Options.MaxSessions};
     TLoginLimit Logins{Options.LoginLimit};
-    TStalledWrites Writes{std::chrono::milliseconds(Options.StallMs > 0 ? Options.StallMs : Options.StatementMs)};
+    TStreamWatch Watch{std::chrono::milliseconds(Options.StallMs > 0 ? Options.StallMs : Options.StatementMs)};
 
     explicit TImpl(const TBookServerOptions& options) : Options(options) {}
 
@@ -761,6 +852,9 @@ public:
 
     grpc::Status ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                  grpc::ServerWriter<dbx::RowBlock>* w) override {
+        TStreamWatch::TCall call(S.Watch, *c);
+        // The query's read of the book begins after this.
+        const TClock::time_point since = TClock::now();
         return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
             // A statement that writes answers no rows (the guard refuses one that would): it
             // ran within Query, and its lock goes before anything is sent.
@@ -772,12 +866,13 @@ public:
                 for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
                     ToWire(cursor.Value(i), row->add_values());
                 if (block.rows_size() < RowsPerBlock) continue;
+                EndAReadThatHoldsTheLog(c, db, since);
                 // The cursor and its snapshot go with a program that went away or stopped reading.
-                if (!S.Writes.Write(*c, *w, block)) return;
+                if (!call.Write(*w, block)) return;
                 guard.Restart();
                 block.Clear();
             }
-            if (block.rows_size() > 0) S.Writes.Write(*c, *w, block);
+            if (block.rows_size() > 0) call.Write(*w, block);
         });
     }
 
@@ -786,36 +881,20 @@ public:
         TImpl::TSession session;
         if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
         TServedBook* book = session.Book.get();
-        const TPartWriter write{S.Writes, *c, *w};
-        // One copy of a book at a time, whoever asks: the next download waits for it to go.
+        TStreamWatch::TCall call(S.Watch, *c);
+        const TPartWriter write{call, *w};
+        // A few copies of a book at a time, whoever asks: the next download waits for one to go.
         const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
-        {
-            const auto giveUp = TClock::now() + std::chrono::milliseconds(S.Options.DownloadWaitMs);
-            std::unique_lock lock(transfers->TurnLock);
-            while (transfers->Downloading) {
-                if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
-                const auto now = TClock::now();
-                if (now < giveUp) {
-                    transfers->TurnFree.wait_for(lock, std::min<TClock::duration>(giveUp - now, std::chrono::milliseconds(100)));
-                    continue;
-                }
-                lock.unlock();
-                Log(QStringLiteral("a download of %1 was refused: another one was still running after %2 s")
-                        .arg(QFileInfo(book->FileName()).fileName())
-                        .arg(S.Options.DownloadWaitMs / 1000.0));
-                return grpc::Status(DbxSqlErrorStatus,
-                                    ToUtf8(QStringLiteral("服务器正在发送本帐套的另一个下载，%1秒内未能结束，请稍后再试")
-                                               .arg(S.Options.DownloadWaitMs / 1000.0)));
-            }
-            transfers->Downloading = true;
-        }
+        if (auto refused = TakeDownloadTurn(c, *book, *transfers, TImpl::OwnerOf(*book, session.User.IID), call);
+            !refused.ok())
+            return refused;
         // Declared before the copy's folder: the turn goes after the copy.
         const auto turn = qScopeGuard([&] {
             {
                 std::lock_guard lock(transfers->TurnLock);
-                transfers->Downloading = false;
+                transfers->Sending.remove_if([&](const TImpl::TDownload& download) { return download.Call == call.Id(); });
             }
-            transfers->TurnFree.notify_one();
+            transfers->TurnChanged.notify_all();
         });
         // Made again should someone have removed it while the server runs.
         QDir().mkpath(S.TempFolder);
@@ -837,7 +916,9 @@ public:
             LogFailure(e);
             return SendResult(HResultFail, write, CauseText(e.Message()));
         }
-        SendFile(snapshot, write);
+        // Ended by the next in line while it was not waiting for its program: the program is told why.
+        if (!SendFile(snapshot, write) && !call.Cause().isEmpty())
+            return grpc::Status(DbxSqlErrorStatus, ToUtf8(call.Cause()));
         return grpc::Status::OK;
     }
 
@@ -846,7 +927,8 @@ public:
         TImpl::TSession session;
         if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
         TServedBook* book = session.Book.get();
-        const TPartWriter write{S.Writes, *c, *w};
+        TStreamWatch::TCall call(S.Watch, *c);
+        const TPartWriter write{call, *w};
         const QString name = FromUtf8(q->filename());
         if (!IsSafeFileName(name)) return SendResult(HResultFail, write, UnsafeNameText(name));
         const QString fileName = QDir(book->AnnexFolder()).filePath(name);
@@ -857,8 +939,12 @@ public:
 
     grpc::Status UploadAnnex(grpc::ServerContext* c,
                              grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) override {
+        TStreamWatch::TCall call(S.Watch, *c);
+        const TClock::duration stall = S.Watch.Bound();
+        const QString quiet = QStringLiteral("its program sent nothing for %1 s").arg(Seconds(stall));
         dbx::UploadUp up;
-        if (!stream->Read(&up) || up.Part_case() != dbx::UploadUp::kHead)
+        if (!call.Step(TClock::now() + stall, quiet, [&] { return stream->Read(&up); }) ||
+            up.Part_case() != dbx::UploadUp::kHead)
             return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no head");
         const dbx::UploadHead head = up.head();
         TImpl::TSession session;
@@ -869,7 +955,7 @@ public:
             down.Clear();
             down.set_result(result);
             down.set_cause(ToUtf8(cause));
-            S.Writes.Write(*c, *stream, down);
+            call.Write(*stream, down);
             return grpc::Status::OK;
         };
         const QString name = FromUtf8(head.filename());
@@ -886,10 +972,19 @@ public:
         }
         // The book's attachments with those under way stay within the total; an upload counts
         // whole from its start (its part file counts besides while it comes: the sum errs on
-        // the side of refusing).
+        // the side of refusing). A user has at most MaxUserUploads under way.
         const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
+        const TGUID user = session.User.IID;
         {
             std::lock_guard lock(transfers->AnnexLock);
+            if (const auto found = transfers->UploadsOfUsers.find(user);
+                found != transfers->UploadsOfUsers.end() && found->second >= TBookServerOptions::MaxUserUploads) {
+                Log(QStringLiteral("an upload of %1 was refused: its user has %2 under way")
+                        .arg(Quoted(name))
+                        .arg(TBookServerOptions::MaxUserUploads));
+                return answer(HResultFail, QStringLiteral("您已有%1个附件正在上传，请等它们传完后再上传")
+                                               .arg(TBookServerOptions::MaxUserUploads));
+            }
             const int64_t stored = FolderBytes(book->AnnexFolder());
             if (stored + transfers->UploadsUnderWay + size > S.Options.MaxAnnexBytes) {
                 Log(QStringLiteral("an upload of %1 (%2 bytes) was refused: the attachments of %3 would pass %4 "
@@ -902,10 +997,12 @@ public:
                                                .arg(megabytes(S.Options.MaxAnnexBytes)));
             }
             transfers->UploadsUnderWay += size;
+            ++transfers->UploadsOfUsers[user];
         }
         const auto counted = qScopeGuard([&] {
             std::lock_guard lock(transfers->AnnexLock);
             transfers->UploadsUnderWay -= size;
+            if (--transfers->UploadsOfUsers[user] == 0) transfers->UploadsOfUsers.erase(user);
         });
         const QString cannotWrite = QStringLiteral("服务器不能写入附件文件");
         if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail, cannotWrite);
@@ -914,8 +1011,26 @@ public:
             return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
         TSpeedMeter meter;
         int64_t received = 0;
+        // Each step comes within the stall bound, and the bytes at UploadFloorBytes a second at
+        // least: `received` bytes are in by a stall bound and their time at that rate after the
+        // head.
+        const TClock::time_point headAt = TClock::now();
+        const QString slow =
+            QStringLiteral("its program sent its bytes slower than %1 bytes a second").arg(S.Options.UploadFloorBytes);
+        const auto step = [&](const QString& stalled, auto&& act) {
+            const TClock::time_point quietDue = TClock::now() + stall;
+            const TClock::time_point slowDue =
+                headAt + stall +
+                std::chrono::duration_cast<TClock::duration>(
+                    std::chrono::duration<double>(double(received) / double(S.Options.UploadFloorBytes)));
+            return received == 0 || quietDue <= slowDue ? call.Step(std::min(quietDue, slowDue), stalled, act)
+                                                        : call.Step(slowDue, slow, act);
+        };
+        const auto read = [&](dbx::UploadUp::PartCase part) {
+            return step(quiet, [&] { return stream->Read(&up); }) && up.Part_case() == part;
+        };
         while (received < head.filesize()) {
-            if (!stream->Read(&up) || up.Part_case() != dbx::UploadUp::kData) {
+            if (!read(dbx::UploadUp::kData)) {
                 file.cancelWriting();
                 return answer(HResultFail);
             }
@@ -934,7 +1049,7 @@ public:
             progress.insert(QStringLiteral("Position"), double(received));
             down.Clear();
             down.set_progress(ToUtf8(QString::fromUtf8(QJsonDocument(progress).toJson(QJsonDocument::Compact))));
-            if (!S.Writes.Write(*c, *stream, down) || !stream->Read(&up) || up.Part_case() != dbx::UploadUp::kAnswer) {
+            if (!step(S.Watch.Stalled(), [&] { return stream->Write(down); }) || !read(dbx::UploadUp::kAnswer)) {
                 file.cancelWriting();
                 return answer(HResultFail);
             }
@@ -949,6 +1064,80 @@ public:
 
 private:
     TImpl& S;
+
+    // Waits for a copy of the book for a download: a book has at most DownloadCopies at a time,
+    // and a download that finds them all in use waits in the order the requests came. A user
+    // who has a download of the book waiting or being sent already is refused at once. Of the
+    // downloads being sent, the one that got its copy first is ended once the first in line has
+    // waited DownloadWaitMs for it (counted from when it came or that one got its copy,
+    // whichever was later). Answers OK with the copy's turn taken (in transfers.Sending).
+    grpc::Status TakeDownloadTurn(grpc::ServerContext* c, const TServedBook& book, TImpl::TTransfers& transfers,
+                                  const QString& owner, const TStreamWatch::TCall& call) {
+        const std::chrono::milliseconds bound(S.Options.DownloadWaitMs);
+        const QString bookName = QFileInfo(book.FileName()).fileName();
+        std::unique_lock lock(transfers.TurnLock);
+        const auto his = [&](const TImpl::TDownload& download) { return download.Owner == owner; };
+        if (std::any_of(transfers.Sending.begin(), transfers.Sending.end(), his) ||
+            std::any_of(transfers.Line.begin(), transfers.Line.end(), his)) {
+            lock.unlock();
+            Log(QStringLiteral("a download of %1 was refused: its user has one waiting or being sent").arg(bookName));
+            return grpc::Status(DbxSqlErrorStatus,
+                                ToUtf8(QStringLiteral("您已有本帐套的一个下载正在进行或等待，请等它结束后再下载")));
+        }
+        const auto me = transfers.Line.insert(transfers.Line.end(), TImpl::TDownload{owner, call.Id(), TClock::now()});
+        const auto full = [&] { return int(transfers.Sending.size()) >= S.Options.DownloadCopies; };
+        while (full() || transfers.Line.begin() != me) {
+            if (c->IsCancelled()) {
+                transfers.Line.erase(me);
+                transfers.TurnChanged.notify_all();
+                return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+            }
+            // Asked again within this whether the call was given up.
+            TClock::time_point wake = TClock::now() + std::chrono::milliseconds(100);
+            const bool ending = std::any_of(transfers.Sending.begin(), transfers.Sending.end(),
+                                            [](const TImpl::TDownload& download) { return download.Ended; });
+            if (full() && transfers.Line.begin() == me && !ending) {
+                TImpl::TDownload& first = transfers.Sending.front();
+                const TClock::time_point due = std::max(me->Since, first.Since) + bound;
+                if (TClock::now() < due) {
+                    wake = std::min(wake, due);
+                } else {
+                    first.Ended = true;
+                    S.Watch.End(first.Call,
+                                QStringLiteral("本帐套的另一个下载已等待%1秒，服务器中止了这个下载，请稍后再下载")
+                                    .arg(Seconds(bound)));
+                    Log(QStringLiteral("a download of %1 was ended: the next one had waited %2 s for it")
+                            .arg(bookName)
+                            .arg(Seconds(bound)));
+                }
+            }
+            transfers.TurnChanged.wait_until(lock, wake);
+        }
+        transfers.Line.erase(me);
+        transfers.Sending.push_back(TImpl::TDownload{owner, call.Id(), TClock::now()});
+        // The next in line counts its wait from now, should this be the first being sent.
+        transfers.TurnChanged.notify_all();
+        return grpc::Status::OK;
+    }
+
+    // Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
+    // the book's write-ahead log stands beyond ServedJournalLimitBytes: its snapshot goes, so
+    // that the log is cut back.
+    void EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqliteDb& db, TClock::time_point since) const {
+        const std::chrono::milliseconds bound(S.Options.StatementMs);
+        if (TClock::now() - since <= bound ||
+            QFileInfo(db.FileName() + QStringLiteral("-wal")).size() <= ServedJournalLimitBytes)
+            return;
+        const int limitMB = int(ServedJournalLimitBytes / (1024 * 1024));
+        Log(QStringLiteral("a query from %1 was ended: it had read %2 for %3 s while the book's log passed %4 MB")
+                .arg(PeerAddress(FromUtf8(c->peer())), QFileInfo(db.FileName()).fileName())
+                .arg(Seconds(bound))
+                .arg(limitMB));
+        throw ESqlError(QStringLiteral("读取超过%1秒，而帐套的日志文件已超过%2 MB：服务器中止了这次读取，以便缩减日志，请重新读取")
+                            .arg(Seconds(bound))
+                            .arg(limitMB),
+                        4 /* SQLITE_ABORT */);
+    }
 
     grpc::Status CheckAccount(grpc::ServerContext* c) const {
         if (MetadataText(*c, DbxUserKey) != DbxBookTransportUser() ||
@@ -1066,7 +1255,8 @@ public:
                                        grpc::ServerWriter<dbx::DownloadPart>* w) override {
         if (auto refused = CheckAccount(c); !refused.ok()) return refused;
         if (!S.FileSession(q->sessioniidstr())) return NoSession();
-        const TPartWriter write{S.Writes, *c, *w};
+        TStreamWatch::TCall call(S.Watch, *c);
+        const TPartWriter write{call, *w};
         const QString name = FromUtf8(q->filename());
         if (!IsSafeFileName(name)) return SendResult(HResultFail, write, UnsafeNameText(name));
         const QString fileName = QDir(S.Options.FileFolder).filePath(name);

@@ -32,7 +32,8 @@ struct TBookServerOptions {
     // A statement stops after this long without a row.
     int StatementMs = 60 * 1000;
     // A call that sends rows or a file ends when it has waited this long for its program to
-    // take a part (0: StatementMs).
+    // take a part, an upload when it has waited this long for its program's next message (0:
+    // StatementMs).
     int StallMs = 0;
     // The waits after failed logins (of the book service and of the file service).
     TLoginLimitSettings LoginLimit;
@@ -43,7 +44,13 @@ struct TBookServerOptions {
     int64_t MaxUploadBytes = DefaultMaxUploadBytes;
     // An attachment that would bring a book's attachments beyond this in all is refused the same way.
     int64_t MaxAnnexBytes = DefaultMaxAnnexBytes;
-    // A download waits this long for another download of the same book to end, then is refused.
+    // An upload whose bytes come slower than this a second (counted from its head, after a
+    // first StallMs) ends.
+    int64_t UploadFloorBytes = DefaultUploadFloorBytes;
+    // At most this many downloads of a book are sent at a time, each from a copy of its own in
+    // ServerTempFolder; the next waits in line. The first of them ends once the first in line
+    // has waited DownloadWaitMs for it.
+    int DownloadCopies = 4;
     int DownloadWaitMs = 60 * 1000;
     // At most this many sessions, and per user of a book; a login at a cap ends the session
     // idle longest first (of the user, at his cap).
@@ -53,6 +60,11 @@ struct TBookServerOptions {
     static constexpr int DefaultWriteMs = 120 * 1000;
     static constexpr int64_t DefaultMaxUploadBytes = 50 * 1024 * 1024;
     static constexpr int64_t DefaultMaxAnnexBytes = int64_t(4096) * 1024 * 1024;
+    // Far below what the program's upload sends over a slow line (a part of DbxChunkSize each
+    // round trip: some 100 KB a second over 1 Mbit/s).
+    static constexpr int64_t DefaultUploadFloorBytes = 8 * 1024;
+    // The uploads a user of a book may have under way at a time, over all his sessions.
+    static constexpr int MaxUserUploads = 3;
 
     bool IsTls() const { return !TlsCertFile.isEmpty() || !TlsKeyFile.isEmpty(); }
 };
@@ -94,10 +106,14 @@ struct TBookServerOptions {
 //     the time left, its outcome neither told nor counted (TLoginLimit); a name the book lacks
 //     counts for its address alone. A login by the old form of the digest leaves it as stored.
 // 10. The server's own files (the copies that downloads send) are made in ServerTempFolder,
-//     which Start clears; a book has one such copy at a time: a download waits DownloadWaitMs
-//     for the one before and is then refused with a message (INVALID_ARGUMENT).
+//     which Start clears; a book has at most DownloadCopies such copies at a time: a download
+//     that finds them in use waits in the order the requests came, a user's second one
+//     (waiting or being sent) is refused at once, and the download that got its copy first is
+//     ended once the first in line has waited DownloadWaitMs for it (a message,
+//     INVALID_ARGUMENT, when it can still be told).
 // 11. An upload that would bring its book's attachments beyond MaxAnnexBytes (the folder's
-//     files and the uploads under way, counted whole) is refused before anything is written.
+//     files and the uploads under way, counted whole), or that its user makes beside
+//     MaxUserUploads of his under way, is refused before anything is written.
 // 12. A call that leaves its book's write-ahead log beyond ServedJournalLimitBytes (a write
 //     stopped or rolled back, a large one committed) has it checkpointed and cut back before
 //     it answers, unless another writer holds the book (its own call does it then).
@@ -110,7 +126,13 @@ struct TBookServerOptions {
 // 14. A call that sends a stream (rows, a download, the file service's download, an upload's
 //     progress) and has waited StallMs for its program to take a part is cancelled: a
 //     program that stops reading keeps no cursor, read snapshot, download turn or copy longer.
-//     Only the time a write waits for the program counts.
+//     Only the time a write waits for the program counts. An upload is cancelled too when it
+//     has waited StallMs for its program's head, part or answer, or once its bytes came slower
+//     than UploadFloorBytes a second (counted from its head, after a first StallMs): its part
+//     file and its share of the total go.
+// 15. A query whose read of the book has lasted StatementMs while the book's write-ahead log
+//     stands beyond ServedJournalLimitBytes ends with a message (INVALID_ARGUMENT) when it
+//     next sends rows, so that the log is cut back.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);

@@ -176,6 +176,8 @@ TEST(TBookDisk, AProgramThatStopsReadingLetsGoOfItsRowsItsDownloadAndTheLog) {
     TBookServerOptions options;
     options.StallMs = 2000;
     options.WriteMs = WriteLimitThatFillsTheLog(books.Dir.path());
+    // One copy at a time: the owner's download waits for the stalled one to go.
+    options.DownloadCopies = 1;
     AddClerk(books, options);
     TSession admin(books.Port, u"Administrator"_qs, QString());
     TSession reader(books.Port, u"clerk"_qs, u"pw"_qs), downloader(books.Port, u"clerk"_qs, u"pw"_qs);
@@ -230,12 +232,27 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
     THostedBooks books;
     books.Stop();
     constexpr int Rows = 20000;
+    constexpr int RowBytes = 1000;
     OpenAccountBook(books.BookFile(u"账套"_qs))
-        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,StrValue) select x, 'listed', printf('%.*c', 1000, 'l') "
+        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,StrValue) select x, 'listed', printf('%.*c', %2, 'l') "
                               u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < %1) "
-                              u"select x from c)"_qs.arg(Rows));
+                              u"select x from c)"_qs.arg(Rows)
+                                  .arg(RowBytes));
+    // The loop works a while on each row. A write of the server waits at most while the loop
+    // works through what the program's connection takes ahead of it (a megabyte, and the block
+    // being sent): the stall bound and the statement limit are three times that, as the loop
+    // takes it on this machine now.
+    const auto work = [] { std::this_thread::sleep_for(std::chrono::microseconds(150)); };
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int Measured = 2000;
+    for (int i = 0; i < Measured; ++i)
+        work();
+    const double rowMs = double(clock.nsecsElapsed()) / 1e6 / Measured;
+    const int rowsAhead = (1024 * 1024 + 256 * (RowBytes + 64)) / RowBytes;
     TBookServerOptions options;
-    options.StallMs = 1000;
+    options.StallMs = std::max(1000, int(3 * rowsAhead * rowMs));
+    options.StatementMs = options.StallMs;
     ServeWith(books, options);
     const Ref<ISqlDataConn> conn = books.Connect();
     ASSERT_TRUE(conn);
@@ -247,16 +264,15 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
         while (reading)
             poster.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID())));
     });
-    // Some 20 MB of rows, more than the network takes up ahead of the program; its loop works a
-    // while on each row, far longer in all than the limit of a stall.
-    QElapsedTimer clock;
-    clock.start();
+    // Some 20 MB of rows, more than the network takes up ahead of the program; in all far longer
+    // than the bounds.
+    clock.restart();
     int read = 0;
     const HRESULT result = conn->ExecuteQuerySql(
         u"读取"_qs, QString(), nullptr,
         [&](const QList<Variant>&, int) {
             ++read;
-            std::this_thread::sleep_for(std::chrono::microseconds(150));
+            work();
         },
         u"select IID, StrValue from DbValue where FdName='listed'"_qs);
     const qint64 took = clock.elapsed();
@@ -264,7 +280,7 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
     posting.join();
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(read, Rows);
-    EXPECT_GT(took, 2 * options.StallMs) << "the loop was quicker than the limit it is to outlast";
+    EXPECT_GT(took, 2 * options.StallMs) << "the loop was quicker than the bounds it is to outlast";
 }
 
 TEST(TBookDisk, UploadsUnderWayCountInTheBooksTotal) {
@@ -303,7 +319,7 @@ TEST(TBookDisk, UploadsUnderWayCountInTheBooksTotal) {
     EXPECT_EQ(upload(u"c.jpg"_qs, 100 * 1024, {}), 0) << "what is left of the total";
 }
 
-TEST(TBookDisk, ABookHasOneDownloadCopyAtATimeInTheServersTemporaryFolder) {
+TEST(TBookDisk, ABookHasItsDownloadCopiesInTheServersTemporaryFolderAndNoMoreThanItsBound) {
     THostedBooks books;
     books.Stop();
     // Large enough that its sending waits for the program to read it.
@@ -324,34 +340,24 @@ TEST(TBookDisk, ABookHasOneDownloadCopyAtATimeInTheServersTemporaryFolder) {
         return bytes;
     };
 
-    // Refused after its wait, while the first is still being sent.
+    // A user's second download is refused at once while his first is being sent: the program's
+    // download says so and leaves no file.
     TBookServerOptions options;
-    options.DownloadWaitMs = 1000;
-    ServeWith(books, options);
+    options.DownloadCopies = 1;
+    AddClerk(books, options);
+    TSession admin(books.Port, u"Administrator"_qs, QString()), clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(admin && clerk);
     {
-        TSession admin(books.Port, u"Administrator"_qs, QString());
-        ASSERT_TRUE(admin);
         std::unique_ptr<TDbxDownload> first = admin.Proxy().DownloadDb(admin.Id);
         ASSERT_EQ(first->Result(), 0);
         EXPECT_EQ(copies(), 1);
-        QElapsedTimer waited;
-        waited.start();
-        try {
-            admin.Proxy().DownloadDb(admin.Id);
-            ADD_FAILURE() << "a second download of the book ran at once";
-        } catch (const ESqlError& e) {
-            EXPECT_TRUE(e.Message().contains(u"另一个下载"_qs)) << e.Message().toStdString();
-        }
-        EXPECT_GE(waited.elapsed(), options.DownloadWaitMs);
-        EXPECT_EQ(copies(), 1);
-        // The program's download says so and leaves no file; its session goes on.
         const Ref<ISqlDataConn> conn = books.Connect();
         const Ref<IFileBackConn> files = Supports<IFileBackConn>(conn);
         ASSERT_TRUE(files);
         const QString local = books.Dir.filePath(u"copy.wdb"_qs);
         EXPECT_EQ(DownloadBookToFile(files.get(), local, nullptr), E_FAIL);
         EXPECT_FALSE(QFileInfo::exists(local));
-        EXPECT_TRUE(WithFailureCause(u"帐套下载失败"_qs, Supports<IDataConn>(conn).get()).contains(u"另一个下载"_qs));
+        EXPECT_TRUE(WithFailureCause(u"帐套下载失败"_qs, Supports<IDataConn>(conn).get()).contains(u"您已有本帐套的一个下载"_qs));
         EXPECT_EQ(copies(), 1);
         EXPECT_EQ(readToEnd(*first), first->FileSize());
         EXPECT_EQ(FilesUnder(temp), QStringList());
@@ -359,15 +365,11 @@ TEST(TBookDisk, ABookHasOneDownloadCopyAtATimeInTheServersTemporaryFolder) {
         EXPECT_EQ(OpenAccountBook(local)->OneValue(u"select count(*) from DbValue where FdName='filler'"_qs).ToInt(), 40);
     }
 
-    // Waits for the one before and then runs, never beside it.
-    options.DownloadWaitMs = 60 * 1000;
-    ServeWith(books, options);
-    TSession admin(books.Port, u"Administrator"_qs, QString());
-    ASSERT_TRUE(admin);
+    // Another user's waits for the one before and then runs, never beside it beyond the bound.
     std::unique_ptr<TDbxDownload> first = admin.Proxy().DownloadDb(admin.Id);
     ASSERT_EQ(first->Result(), 0);
     auto second = std::async(std::launch::async, [&] {
-        std::unique_ptr<TDbxDownload> download = admin.Proxy().DownloadDb(admin.Id);
+        std::unique_ptr<TDbxDownload> download = clerk.Proxy().DownloadDb(clerk.Id);
         return download->Result() == 0 && readToEnd(*download) == download->FileSize();
     });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
