@@ -261,7 +261,7 @@ TEST(TJetDbxConn, AReadThatAStalledServerLeavesUnansweredEndsAtTheUsersStop) {
     QString stopped;
     try {
         served.Conn->ExecuteOneValueSql(count, v);
-        ADD_FAILURE() << "the read of a stalled server answered";
+        ADD_FAILURE() << "the read of a stalled server answered; its threads: " << served.Stalls.Threads();
     } catch (const EDbxCallStopped& e) {
         stopped = e.Message();
     }

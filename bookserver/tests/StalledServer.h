@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <csignal>
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <string>
 
 namespace kv::test {
 
@@ -52,8 +54,10 @@ private:
     bool FInLook = false;
 };
 
-// Stalls the server on Stall and lets it go on at Go and however the test ends. Meanwhile a
-// call not answered for a minute ends, so that a wait no stop ended fails in bounded time.
+// Stalls the server on Stall and lets it go on at Go and however the test ends. Stall returns
+// once every thread of the server has stopped (none answers any more), Go once none is stopped;
+// either fails the test when that does not come. Meanwhile a call not answered for a minute
+// ends, so that a wait no stop ended fails in bounded time.
 class TStallGuard {
 public:
     explicit TStallGuard(TChildProgram& Server) : FServer(Server) {}
@@ -63,8 +67,14 @@ public:
     }
     TStallGuard(const TStallGuard&) = delete;
     TStallGuard& operator=(const TStallGuard&) = delete;
-    void Stall() { FServer.Signal(SIGSTOP); }
-    void Go() { FServer.Signal(SIGCONT); }
+    void Stall() {
+        EXPECT_TRUE(FServer.Stop()) << "the server's threads did not all stop: " << Threads();
+    }
+    void Go() {
+        EXPECT_TRUE(FServer.Continue()) << "the server's threads did not all go on: " << Threads();
+    }
+    // The states of the server's threads, one letter each (T: stopped), for a failure's message.
+    std::string Threads() const { return ThreadStates(FServer.Pid()).toStdString(); }
 
 private:
     TChildProgram& FServer;

@@ -92,7 +92,7 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
         EXPECT_TRUE(window.isEnabled());
         const QStringList said = ShownTexts(ui);
         const auto errors = ui.ShownOf(TUIKind::Error);
-        ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString();
+        ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString() << "\nthe server's threads: " << stall.Threads();
         EXPECT_EQ(errors[0].Text, stopped);
         EXPECT_EQ(said.size(), 1) << said.join(u"\n"_qs).toStdString();
 
