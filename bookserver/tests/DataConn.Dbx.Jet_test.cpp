@@ -250,6 +250,9 @@ TEST(TJetDbxConn, AReadThatAStalledServerLeavesUnansweredEndsAtTheUsersStop) {
     served.Conn->ExecuteOneValueSql(count, v);
     const Variant users = v;
     served.Stalls.Stall();
+    // kill(SIGSTOP) returns before a threaded server's threads have stopped; the read comes once
+    // none of them can answer it any more.
+    EXPECT_TRUE(ThreadsStopped(served.Server.Server.Pid())) << served.Stalls.Threads();
 
     bool stopShown = false;
     QString waitText;
