@@ -1,7 +1,8 @@
 // The SQLite connection of a local account book: opening, translation on the way in, typed
 // values on the way out, batches in one transaction, error kinds, the functions Jet had and
 // SQLite lacks, the online backup and the compacted copy, and the process's list of open files
-// with the locks that keep other processes off a file held alone.
+// with the locks that keep other processes off a file held alone and other servers off a
+// served one.
 #include "accountbook/SqliteDb.h"
 
 #include "accountbook/DbError.h"
@@ -51,6 +52,7 @@ std::atomic<bool> ExpandedSizeChecked{true};
 struct TOpenFile {
     int Count = 0;
     std::unique_ptr<TFileLockHandle> Lock; // kept after the count falls to 0 (see the header)
+    bool Served = false;                   // a TServedFileHold of this process holds the file
 };
 
 struct TOpenFiles {
@@ -83,8 +85,14 @@ void AcquireFile(const QString& key, const QString& fileName, bool exclusive) {
         ++file.Count;
         return;
     }
-    // The name may lead to another file now (a repair replaced it): that descriptor goes.
-    if (file.Lock && !file.Lock->IsFileOf(fileName)) file.Lock.reset();
+    // The name may lead to another file now (a repair replaced it): that descriptor goes,
+    // unless it holds the served file, which no connection of this process then opens.
+    if (file.Lock && !file.Lock->IsFileOf(fileName)) {
+        if (file.Served)
+            throw EDatabaseIOError(QStringLiteral("The database file %1 was replaced while it is served").arg(fileName),
+                                   SQLITE_CANTOPEN);
+        file.Lock.reset();
+    }
     if (!file.Lock) file.Lock = std::make_unique<TFileLockHandle>(fileName);
     if (!file.Lock->TryLock(exclusive)) {
         if (exclusive)
@@ -104,8 +112,14 @@ void ReleaseFile(const QString& key) {
 }
 
 // The byte that the locks of the whole file are taken on: at 1.25 GiB, apart from SQLite's
-// lock bytes at 1 GiB; a lock beyond the end of the file is valid and reads nothing.
+// lock bytes at 1 GiB and beyond them; a lock beyond the end of the file is valid and reads
+// nothing. The served file's lock takes the next byte.
 constexpr off_t FileLockByte = 0x50000000;
+constexpr off_t ServedLockByte = FileLockByte + 1;
+
+off_t LockByteOf(TFileLockByte byte) {
+    return byte == TFileLockByte::Served ? ServedLockByte : FileLockByte;
+}
 
 // How a column's values are typed, from its declared type.
 enum TColumnKind : uint8_t { ckNative, ckGuid, ckDate, ckCurrency, ckBool };
@@ -1438,6 +1452,41 @@ TExclusiveFileHold::~TExclusiveFileHold() {
     ReleaseFile(FKey);
 }
 
+TServedFileHold::TServedFileHold(const QString& fileName) : FKey(OpenFileKey(fileName)) {
+    std::lock_guard lock(OpenFiles().Lock);
+    TOpenFile& file = OpenFiles().Files[FKey];
+    if (file.Served)
+        throw EFileInUse(QStringLiteral("The database file %1 is served already by this program").arg(fileName), true);
+    // As AcquireFile: a descriptor of a file the name no longer leads to goes only while no
+    // connection of this process has it open.
+    if (file.Lock && !file.Lock->IsFileOf(fileName)) {
+        if (file.Count > 0)
+            throw EDatabaseIOError(
+                QStringLiteral("The database file %1 was replaced while this program has it open").arg(fileName),
+                SQLITE_CANTOPEN);
+        file.Lock.reset();
+    }
+    if (!file.Lock) file.Lock = std::make_unique<TFileLockHandle>(fileName);
+    if (!file.Lock->TryLock(true, TFileLockByte::Served)) {
+        if (errno == EBADF)
+            throw EDatabaseIOError(QStringLiteral("The database file %1 cannot be written").arg(fileName),
+                                   SQLITE_READONLY);
+        // Another descriptor holds it: another server, or this one through a hard link.
+        throw EFileInUse(QStringLiteral("The database file %1 is served already by another server, under this name "
+                                        "or another (a link to the same file)")
+                             .arg(fileName),
+                         false);
+    }
+    file.Served = true;
+}
+
+TServedFileHold::~TServedFileHold() {
+    std::lock_guard lock(OpenFiles().Lock);
+    TOpenFile& file = OpenFiles().Files[FKey];
+    if (file.Lock) file.Lock->Unlock(TFileLockByte::Served);
+    file.Served = false;
+}
+
 TFileLockHandle::TFileLockHandle(const QString& fileName) {
     const QByteArray path = QFile::encodeName(fileName);
     FFd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
@@ -1453,22 +1502,22 @@ TFileLockHandle::~TFileLockHandle() {
     if (FFd >= 0) ::close(FFd);
 }
 
-bool TFileLockHandle::TryLock(bool exclusive) {
+bool TFileLockHandle::TryLock(bool exclusive, TFileLockByte byte) {
     struct flock range = {};
     range.l_type = exclusive ? F_WRLCK : F_RDLCK;
     range.l_whence = SEEK_SET;
-    range.l_start = FileLockByte;
+    range.l_start = LockByteOf(byte);
     range.l_len = 1;
     // Refused (EAGAIN, EACCES) when another descriptor holds a conflicting lock; a descriptor
     // open for reading only cannot take the exclusive lock (EBADF).
     return ::fcntl(FFd, F_OFD_SETLK, &range) == 0;
 }
 
-void TFileLockHandle::Unlock() {
+void TFileLockHandle::Unlock(TFileLockByte byte) {
     struct flock range = {};
     range.l_type = F_UNLCK;
     range.l_whence = SEEK_SET;
-    range.l_start = FileLockByte;
+    range.l_start = LockByteOf(byte);
     range.l_len = 1;
     ::fcntl(FFd, F_OFD_SETLK, &range);
 }

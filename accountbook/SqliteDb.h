@@ -492,18 +492,46 @@ private:
     QString FKey;
 };
 
+// The lock that keeps every other server off a database file while this process serves it:
+// an exclusive lock of the open file description on a byte of its own (apart from SQLite's
+// bytes and from TExclusiveFileHold's), taken through the descriptor of the process's list of
+// open files, which is never closed while a connection may hold SQLite's locks on the file.
+// The lock belongs to the file, not to a name: a symbolic or hard link to a served file, from
+// any folder, meets it. Connections of this process open the file as before; a program that
+// opens it to read or write meets no lock.
+// Invariants:
+//  1. While a hold lives, no other hold of the file is had, in this process or another.
+//  2. Releasing the hold closes no descriptor; a process killed while holding it loses it.
+class TServedFileHold {
+public:
+    // Raises EFileInUse when another hold has the file (InThisProcess when it is this
+    // process's), EDatabaseIOError when the file cannot be opened for writing.
+    explicit TServedFileHold(const QString& fileName);
+    ~TServedFileHold();
+    TServedFileHold(const TServedFileHold&) = delete;
+    TServedFileHold& operator=(const TServedFileHold&) = delete;
+
+private:
+    QString FKey;
+};
+
+// The byte a lock of TFileLockHandle is taken on: the open file's (connections and
+// TExclusiveFileHold) or the served file's (TServedFileHold).
+enum class TFileLockByte { Open, Served };
+
 // A lock on a file through a descriptor of its own. Each process uses one per file (the
-// connections' shared lock or a holder's exclusive one); a test stands in for a second
-// running program with another.
+// connections' shared lock, a holder's exclusive one, a server's hold); a test stands in for
+// a second running program with another.
 class TFileLockHandle {
 public:
     explicit TFileLockHandle(const QString& fileName); // raises EDatabaseIOError
     ~TFileLockHandle();
     TFileLockHandle(const TFileLockHandle&) = delete;
     TFileLockHandle& operator=(const TFileLockHandle&) = delete;
-    // False when another descriptor holds a conflicting lock.
-    bool TryLock(bool exclusive);
-    void Unlock();
+    // False when another descriptor holds a conflicting lock (errno EAGAIN or EACCES), or the
+    // descriptor, open for reading only, cannot take an exclusive one (EBADF).
+    bool TryLock(bool exclusive, TFileLockByte byte = TFileLockByte::Open);
+    void Unlock(TFileLockByte byte = TFileLockByte::Open);
     // Whether the name still leads to the file this descriptor has open.
     bool IsFileOf(const QString& fileName) const;
 

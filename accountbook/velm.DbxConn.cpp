@@ -317,7 +317,11 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectInitDb(const QString& DbName, const TD
     TDbxConnectionPtr connection = ConnectServer(Stop, Refusal);
     if (!connection) return {};
     try {
-        if (TDbxSqlSVRProxy(connection).InitDb(AppName, DbName)) return connection;
+        QString cause;
+        if (TDbxSqlSVRProxy(connection).InitDb(AppName, DbName, &cause)) return connection;
+        // A book the server has and does not serve: its reason, not the want of a book.
+        if (Refusal && !cause.isEmpty())
+            *Refusal = Format(u"帐套服务器 %s 上的帐套“%s”不能打开：%s。", {connection->Address(), DbName, cause});
     } catch (const Exception&) {
         // refused or lost: no connection
     }

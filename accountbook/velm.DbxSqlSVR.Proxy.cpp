@@ -225,12 +225,14 @@ QList<Variant> TDbxSqlSVRProxy::Query_AcountBook_UserList() {
                             .result());
 }
 
-bool TDbxSqlSVRProxy::InitDb(const QString& AppName, const QString& DbName) {
+bool TDbxSqlSVRProxy::InitDb(const QString& AppName, const QString& DbName, QString* Cause) {
     dbx::InitDbRequest request;
     request.set_appname(ToUtf8(AppName));
     request.set_dbname(ToUtf8(DbName));
-    const bool served =
-        Call<dbx::BoolReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncInitDb, request, "InitDb").result();
+    const dbx::BoolReply reply =
+        Call<dbx::BoolReply>(FConnection, &dbx::TDbxSqlSVR::Stub::PrepareAsyncInitDb, request, "InitDb");
+    const bool served = reply.result();
+    if (Cause) *Cause = served ? QString() : FromUtf8(reply.cause());
     if (served) {
         FConnection->AppName = AppName;
         FConnection->DbName = DbName;

@@ -86,8 +86,9 @@ public:
     QString Query_AcountBook_Infomatioin();
     QList<Variant> Query_AcountBook_UserList();
     // True when the server serves the book for the application; the connection then carries
-    // them in every later call.
-    bool InitDb(const QString& AppName, const QString& DbName);
+    // them in every later call. Otherwise Cause, when given, takes why the server does not
+    // serve a book it has, in its words (empty when it has none of the name or names no cause).
+    bool InitDb(const QString& AppName, const QString& DbName, QString* Cause = nullptr);
     // PassWord is the password's digest; OldFormPassWord, when not empty, the digest of the
     // form books made before keep, which the server accepts as stored; Notice, when given,
     // takes what the server added to its answer.

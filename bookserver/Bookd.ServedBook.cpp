@@ -42,8 +42,48 @@ QString Sql(const TGUID& value) {
 
 } // namespace
 
-TServedBook::TServedBook(const QString& FileName) : FFileName(FileName) {
-    std::unique_ptr<TSqliteDb> db = Open();
+namespace {
+
+// The hold of a book file for this server; raises EBookNotServed when it cannot be had.
+std::unique_ptr<TServedFileHold> HoldBookFile(const QString& fileName) {
+    try {
+        return std::make_unique<TServedFileHold>(fileName);
+    } catch (const EFileInUse& e) {
+        throw EBookNotServed(QStringLiteral("%1 is not served: %2").arg(fileName, e.Message()),
+                             u"该帐套文件正由另一个帐套服务器提供(同一个文件的另一个名称或链接)，本服务器不提供它"_qs);
+    } catch (const Exception& e) {
+        throw EBookNotServed(QStringLiteral("%1 is not served: %2").arg(fileName, e.Message()),
+                             u"服务器未能打开该帐套文件"_qs);
+    }
+}
+
+} // namespace
+
+TServedBook::TServedBook(const QString& FileName) : FFileName(FileName), FHold(HoldBookFile(FileName)) {
+    const auto refuse = [&](const QString& why, const QString& cause) {
+        throw EBookNotServed(QStringLiteral("%1 is not served: %2").arg(FFileName, why), cause);
+    };
+    std::unique_ptr<TSqliteDb> db;
+    try {
+        db = Open();
+    } catch (const ENotAccountBook& e) {
+        if ((e.SqliteCode() & 0xff) == 26 /* SQLITE_NOTADB */)
+            refuse(e.Message(), u"该帐套文件不是SQLite数据库(已损坏，或不是帐套文件)，服务器不提供它"_qs);
+        refuse(e.Message(), u"该文件不是本程序的帐套，服务器不提供它"_qs);
+    } catch (const Exception& e) {
+        refuse(e.Message(), u"服务器未能打开该帐套文件"_qs);
+    }
+    const QString noUsers = u"该帐套没有用户表，无法登录，服务器不提供它"_qs;
+    try {
+        if (db->OneValue(QStringLiteral("select count(*) From main.sqlite_master Where type='table' and "
+                                        "name='Audit' collate nocase;"))
+                .ToInt() == 0)
+            refuse(QStringLiteral("it has no table of users (Audit)"), noUsers);
+    } catch (const EBookNotServed&) {
+        throw;
+    } catch (const Exception& e) {
+        refuse(e.Message(), u"服务器未能打开该帐套文件"_qs);
+    }
     // The program upgrades an older book before it settles a month with statements that no
     // session may send: the server does it here, once.
     try {
@@ -52,8 +92,14 @@ TServedBook::TServedBook(const QString& FileName) : FFileName(FileName) {
             std::fprintf(stderr, "zezer-bookd: %s was upgraded from version %s to %s\n", qPrintable(FFileName),
                          qPrintable(upgraded), qPrintable(NewAccountBookVersion()));
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("%1 is of an older version and could not be upgraded, so it is not served: %2")
-                            .arg(FFileName, e.Message()));
+        refuse(QStringLiteral("it is of an older version and could not be upgraded: %1").arg(e.Message()),
+               u"该帐套的版本较旧且未能升级，服务器不提供它"_qs);
+    }
+    // Every login reads the users so: a table of users without their columns logs nobody in.
+    try {
+        ReadUsers(*db, QStringLiteral("0"));
+    } catch (const Exception& e) {
+        refuse(QStringLiteral("its table of users cannot be read: %1").arg(e.Message()), noUsers);
     }
     const QStringList repeats = AddVoucherNumberIndexes(*db);
     if (!repeats.isEmpty())

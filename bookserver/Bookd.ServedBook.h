@@ -43,6 +43,17 @@ public:
     using Exception::Exception;
 };
 
+// A book file that the server does not serve: Message() says the file and why for the server's
+// log; Cause() says why in Chinese for the program, naming no path and no SQLite text.
+class EBookNotServed : public Exception {
+public:
+    EBookNotServed(const QString& Message, const QString& Cause) : Exception(Message), FCause(Cause) {}
+    const QString& Cause() const noexcept { return FCause; }
+
+private:
+    QString FCause;
+};
+
 // The name of the built-in user of a new book: it logs in to the built-in row alone.
 inline constexpr char BuiltInUserName[] = "Administrator";
 
@@ -72,9 +83,15 @@ inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 //     SessionPatternBytes, and the write-ahead log to ServedJournalLimitBytes once checkpointed.
 //  4. UsersGeneration grows after every write that may have changed a user's password, status
 //     or rights; a session whose user was checked in an earlier generation is checked again.
+//  5. While the object lives it holds the book file (TServedFileHold), whatever names or links
+//     lead to it: no other TServedBook, of this process or another, serves the file. The hold
+//     goes after the last connection of the pool.
 class TServedBook {
 public:
-    // Opens the file once as an account book (raises as OpenAccountBook when it is none).
+    // Holds the file and opens it once as an account book, upgraded when it is older. Raises
+    // EBookNotServed when another server holds the file, it is no SQLite database or no
+    // account book of this program, its table of users cannot be read, it cannot be upgraded
+    // or opened; holds nothing then.
     explicit TServedBook(const QString& FileName);
     ~TServedBook();
 
@@ -137,6 +154,7 @@ private:
     std::vector<TServedUser> ReadUsers(TSqliteDb& Db, const QString& Where);
 
     const QString FFileName;
+    const std::unique_ptr<TServedFileHold> FHold; // before the pool: it goes after every connection
     std::mutex FPoolLock;
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
     std::mutex FWriteLock;

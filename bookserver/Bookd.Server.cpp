@@ -29,7 +29,9 @@
 #include <grpcpp/grpcpp.h>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -501,6 +503,7 @@ struct TBookServer::TImpl {
     QString TempFolder; // ServerTempFolder of the book folder
     std::mutex BooksLock;
     std::map<QString, std::shared_ptr<TServedBook>> Books;
+    std::map<QString, QString> Refused; // under BooksLock: the last refusal logged of each file not served
     std::mutex TransfersLock;
     std::map<QString, std::shared_ptr<TTransfers>> Transfers; // by the book's file name
     std::mutex SessionsLock;
@@ -512,22 +515,43 @@ struct TBookServer::TImpl {
 
     explicit TImpl(const TBookServerOptions& options) : Options(options) {}
 
-    // The book of a name, opened on first use; null when the name is refused or the file is
-    // no book.
-    std::shared_ptr<TServedBook> BookOf(const QString& dbName) {
+    // The book of a name, opened on first use (Start opens those of the folder); null when the
+    // name is refused, there is no such file or the server does not serve it (Cause then says
+    // why in Chinese, and the log names the file and why, once for each new reason).
+    std::shared_ptr<TServedBook> BookOf(const QString& dbName, QString* Cause = nullptr) {
         if (!IsSafeFileName(dbName)) return {};
         const QString fileName = QDir(Options.BookFolder).filePath(dbName + QStringLiteral(".wdb"));
         std::lock_guard lock(BooksLock);
         auto found = Books.find(fileName);
         if (found != Books.end()) return found->second;
         if (!QFileInfo::exists(fileName)) return {};
+        QString why, cause;
         try {
             auto book = std::make_shared<TServedBook>(fileName);
             Books.emplace(fileName, book);
+            Refused.erase(fileName);
             return book;
+        } catch (const EBookNotServed& e) {
+            why = e.Message();
+            cause = e.Cause();
         } catch (const Exception& e) {
-            Log(e.Message());
-            return {};
+            why = QStringLiteral("%1 is not served: %2").arg(fileName, e.Message());
+            cause = QStringLiteral("服务器未能打开该帐套文件");
+        }
+        if (std::exchange(Refused[fileName], why) != why) Log(why);
+        if (Cause) *Cause = cause;
+        return {};
+    }
+
+    // Opens every book of the folder ("<name>.wdb"), naming in the log each that is not served.
+    void OpenBooks() {
+        const QDir folder(Options.BookFolder, QStringLiteral("*.wdb"), QDir::Name,
+                          QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+        for (const QString& name : folder.entryList()) {
+            if (QFileInfo::exists(folder.filePath(name)))
+                BookOf(name.chopped(4));
+            else
+                Log(QStringLiteral("%1 is not served: it is a link to no file").arg(folder.filePath(name)));
         }
     }
 
@@ -675,7 +699,10 @@ public:
 
     grpc::Status InitDb(grpc::ServerContext* c, const dbx::InitDbRequest* q, dbx::BoolReply* r) override {
         if (auto refused = CheckAccount(c); !refused.ok()) return refused;
-        r->set_result(!q->appname().empty() && S.BookOf(FromUtf8(q->dbname())) != nullptr);
+        if (q->appname().empty()) return grpc::Status::OK;
+        QString cause;
+        r->set_result(S.BookOf(FromUtf8(q->dbname()), &cause) != nullptr);
+        r->set_cause(ToUtf8(cause));
         return grpc::Status::OK;
     }
 
@@ -1353,6 +1380,34 @@ int LockBookFolder(const QString& folder) {
                         .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
 }
 
+// Whether another socket listens on the port of the address (or holds it bound): a socket of
+// our own cannot be bound there as gRPC binds its own (SO_REUSEADDR, so that connections of an
+// earlier server still closing leave it free). Port 0 (any free port), an address that does not
+// resolve and any other failure answer false: gRPC tries then, and says why.
+bool PortInUse(const QString& address, int port) {
+    if (port == 0) return false;
+    QByteArray host = address.toUtf8();
+    if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.isEmpty() ? nullptr : host.constData(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool inUse = false;
+    for (const addrinfo* a = found; a && !inUse; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        inUse = ::bind(fd, a->ai_addr, a->ai_addrlen) != 0 && errno == EADDRINUSE;
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return inUse;
+}
+
 } // namespace
 
 TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>(Options)) {
@@ -1385,10 +1440,22 @@ void TBookServer::Start() {
         cleared = QDir(FImpl->TempFolder).removeRecursively();
     if (!cleared || !QDir().mkpath(FImpl->TempFolder))
         throw Exception(QStringLiteral("zezer-bookd: cannot make the temporary folder %1 empty").arg(FImpl->TempFolder));
+    const std::string address = ToUtf8(FImpl->Options.Address) + ":" + std::to_string(FImpl->Options.Port);
+    // Before gRPC tries it, which would print lines of its own first.
+    if (PortInUse(FImpl->Options.Address, FImpl->Options.Port))
+        throw Exception(QStringLiteral("zezer-bookd: cannot listen on %1: the port is in use (by another zezer-bookd "
+                                       "or another program)")
+                            .arg(FromUtf8(address)));
+    // The books go again if the server does not start.
+    auto closeBooks = qScopeGuard([&] {
+        std::lock_guard lock(FImpl->BooksLock);
+        FImpl->Books.clear();
+        FImpl->Refused.clear();
+    });
+    FImpl->OpenBooks();
     auto bookService = std::make_shared<TBookService>(*FImpl);
     auto fileService = std::make_shared<TFileService>(*FImpl);
     grpc::ServerBuilder builder;
-    const std::string address = ToUtf8(FImpl->Options.Address) + ":" + std::to_string(FImpl->Options.Port);
     builder.AddListeningPort(address, CredentialsOf(FImpl->Options), &FImpl->Port);
     builder.SetMaxReceiveMessageSize(DbxMaxMessageSize);
     builder.SetMaxSendMessageSize(DbxMaxMessageSize);
@@ -1409,6 +1476,7 @@ void TBookServer::Start() {
     }
     FImpl->BookService = bookService;
     FImpl->FileService = fileService;
+    closeBooks.dismiss();
     FFolderLock = std::exchange(folderLock, -1);
 }
 

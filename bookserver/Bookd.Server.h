@@ -122,7 +122,16 @@ struct TBookServerOptions {
 //     is shut out too) before it clears ServerTempFolder, and refuses a folder whose lock is
 //     held. Shutdown and the destructor let go of it once the calls have ended; the system
 //     lets go when the process ends, killed or not. A port is never shared (no SO_REUSEPORT):
-//     one that another server or program listens on cannot be had.
+//     one that another server or program listens on cannot be had, and is named so before
+//     gRPC tries it.
+// 15. A book file is served by one server at a time, whatever names lead to it (a symbolic or
+//     hard link in another folder, another name in the same one): each served book holds its
+//     file (TServedFileHold in TServedBook) from its opening until the server is destroyed. A
+//     book another server holds is not served; the rest of the folder is. Start opens every
+//     book of the folder and names in the log each it does not serve and why; InitDb answers
+//     the program why in Chinese (a book held by another server, a file that is no SQLite
+//     database or no account book, a book without its table of users, one that could not be
+//     upgraded or opened).
 // 14. A call that sends a stream (rows, a download, the file service's download, an upload's
 //     progress) and has waited StallMs for its program to take a part is cancelled: a
 //     program that stops reading keeps no cursor, read snapshot, download turn or copy longer.
@@ -140,11 +149,11 @@ public:
     TBookServer(const TBookServer&) = delete;
     TBookServer& operator=(const TBookServer&) = delete;
 
-    // Locks the book folder, clears ServerTempFolder and listens; raises Exception when
-    // another server holds the folder, the folder cannot be made empty, the address or port
-    // cannot be had, the file service has no password, or the TLS files are not both given,
-    // cannot be read, or the key is open to others than its owner. Holds nothing after it
-    // raised.
+    // Locks the book folder, clears ServerTempFolder, opens the folder's books (logging those
+    // it does not serve) and listens; raises Exception when another server holds the folder,
+    // the folder cannot be made empty, the address or port cannot be had, the file service
+    // has no password, or the TLS files are not both given, cannot be read, or the key is open
+    // to others than its owner. Holds nothing after it raised.
     void Start();
     // The port it listens on, once started.
     int Port() const;

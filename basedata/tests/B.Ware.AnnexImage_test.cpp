@@ -227,7 +227,7 @@ TEST_F(WareAnnexImageTest, AServedBookShowsAnUploadedPhotoThenFromTheCacheWithou
 
     // Shown again: from "AnnexBuff", even with the server gone.
     served.Server.Terminate();
-    served.Server.WaitForFinished(60000);
+    ASSERT_TRUE(served.Server.WaitForFinished(60000));
     const Ref<IInterface> again = TWareAnnexImage::Build(Book.get(), ware.get());
     page->SetNavtiveElement(again.get());
     dynamic_cast<TWareAnnexImage*>(Supports<IViewElement>(again).get())->FImgURL = name;

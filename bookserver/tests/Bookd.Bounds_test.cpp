@@ -164,12 +164,14 @@ TEST(TBookBounds, LoginsAtACapEndTheSessionsIdleLongest) {
     TBookServerOptions options;
     options.MaxSessions = 5;
     options.MaxUserSessions = 3;
-    ServeWith(books, options);
+    // Written before the server has the book.
+    books.Stop();
     {
         auto db = OpenAccountBook(books.BookFile(u"账套"_qs));
         db->ExecuteEffect(u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,0,'clerk',%2);"_qs.arg(
             G(CreateRandomGUID()), S(MD5Str(u"pw"_qs))));
     }
+    books.Start(options);
     const auto admin = [&] { return std::make_unique<TSession>(books.Port, u"Administrator"_qs, QString()); };
     const auto clerk = [&] { return std::make_unique<TSession>(books.Port, u"clerk"_qs, u"pw"_qs); };
     std::unique_ptr<TSession> a1 = admin(), a2 = admin(), a3 = admin();

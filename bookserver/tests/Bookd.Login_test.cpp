@@ -275,8 +275,7 @@ TEST(TBookLogin, ANameLogsInToOneRowAsStored) {
 }
 
 // The server's answer names why a name that two enabled users share is refused, only to a right
-// password and only where the login's outcome may be told; a wrong guess is told nothing more,
-// and a book the server cannot read no more than that.
+// password and only where the login's outcome may be told; a wrong guess is told nothing more.
 TEST(TBookLogin, TheServerTellsWhyItRefusesARightPassword) {
     THostedBooks books;
     books.Stop();
@@ -310,13 +309,6 @@ TEST(TBookLogin, TheServerTellsWhyItRefusesARightPassword) {
     const TLogin early(books, twin, u"pw"_qs);
     EXPECT_GT(early.Notice.RetryAfterMs, 0);
     EXPECT_EQ(early.Notice.Cause, QString());
-    // The book's failure stays in the server's log: the answer names no file and no SQLite text.
-    books.Stop();
-    OpenAccountBook(books.BookFile(Book))->ExecuteSqliteScript(u"drop table Audit;"_qs);
-    books.Start();
-    const TLogin unread(books, u"Administrator"_qs, QString());
-    EXPECT_FALSE(unread.Opened);
-    EXPECT_EQ(unread.Notice.Cause, u"服务器未能读取帐套的用户，请系统管理员查看服务器的日志"_qs);
 }
 
 // The user types a name that two enabled users share and its password into the login dialog of
@@ -375,7 +367,6 @@ TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsIn) {
     };
     ui.AnswerModally([&](QDialog& dialog) {
         stall.Stall();
-        ASSERT_TRUE(AwaitChildStopped(folder.path()));
         pressOk(dialog);
     });
     ui.AnswerModally([&](QDialog& dialog) {

@@ -8,6 +8,7 @@
 #include "BookdProcess.h"
 #include "TestServer.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/tests/TestDriver.h"
 #include "accountbook/tests/TestSupport.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
@@ -25,6 +26,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +45,143 @@ int CountRows(const QString& bookFile, const QString& like) {
     return db->OneValue(u"select Count(1) From DbValue Where FdName like %1;"_qs.arg(S(like))).ToInt();
 }
 
+// The POSIX locks (SQLite's) this process holds on the file, as /proc/locks lists them: the
+// kind and the range of each.
+QStringList PosixLocksOn(const QString& file) {
+    struct stat info = {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0) return {};
+    QFile locks(u"/proc/locks"_qs);
+    if (!locks.open(QIODevice::ReadOnly)) return {};
+    QStringList mine;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  READ <pid> <major>:<minor>:<inode> <start> <end>"
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 8 && f[1] == "POSIX" && f[4].toLong() == ::getpid() &&
+            f[5].endsWith(':' + QByteArray::number(qulonglong(info.st_ino))))
+            mine << QString::fromLatin1(f[3] + ' ' + f[6] + '-' + f[7]);
+    }
+    mine.sort();
+    return mine;
+}
+
+// The reason OpenUNC gives for the book of the server on the port; empty when it opens.
+QString RefusalOf(int port, const QString& book) {
+    TTestDriver driver;
+    QString error;
+    const Ref<IAccountBookInfoElement> info = driver.OpenUNC(u"JLD:127.0.0.1,%1|%2"_qs.arg(port).arg(book), nullptr, error);
+    return info ? QString() : error;
+}
+
+// The refusal of a book that the server on the port does not serve, as the program says it.
+QString NotServedText(int port, const QString& book, const QString& cause) {
+    return u"帐套服务器 127.0.0.1,%1 上的帐套“%2”不能打开：%3。"_qs.arg(port).arg(book, cause);
+}
+
+const QString HeldCause = u"该帐套文件正由另一个帐套服务器提供(同一个文件的另一个名称或链接)，本服务器不提供它"_qs;
+
 } // namespace
+
+// A book file is served by one server at a time, whatever leads to it: a second server on another
+// folder that holds a symbolic or a hard link to a served book, in this process or in another,
+// does not serve that book, says why in its log and to the program, and serves the rest of its
+// folder. The first server's SQLite locks on the book stay as they were (its attempt closed no
+// descriptor of the file), and the book takes writes and stays whole.
+TEST(TBookServer, ALinkToAServedBookFileIsRefusedByASecondServerThatServesTheRest) {
+    THostedBooks books;
+    const QString served = books.BookFile(u"账套"_qs);
+    const TSession first(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(first);
+    // The first server's pooled connection holds SQLite's shared lock on the file.
+    const QStringList locks = PosixLocksOn(served);
+    ASSERT_FALSE(locks.isEmpty());
+    const struct {
+        const char* Name;
+        bool Hard, InProcess;
+    } rows[] = {
+        {"a symbolic link, a server in this process", false, true},
+        {"a hard link, a server in this process", true, true},
+        {"a symbolic link, a server of its own", false, false},
+        {"a hard link, a server of its own", true, false},
+    };
+    int written = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir other;
+        const QString link = other.filePath(u"链接.wdb"_qs);
+        ASSERT_TRUE(row.Hard ? ::link(QFile::encodeName(served).constData(), QFile::encodeName(link).constData()) == 0
+                             : QFile::link(served, link));
+        ASSERT_TRUE(CreateAccountBook(other.filePath(u"自己.wdb"_qs)));
+        std::unique_ptr<TBookServer> inProcess;
+        std::unique_ptr<TBookdProcess> program;
+        int port = 0;
+        if (row.InProcess) {
+            TBookServerOptions options;
+            options.BookFolder = other.path();
+            inProcess = std::make_unique<TBookServer>(options);
+            ASSERT_NO_THROW(inProcess->Start());
+            port = inProcess->Port();
+        } else {
+            program = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), other.path());
+            port = program->Port;
+            ASSERT_GT(port, 0) << program->Server.Output().toStdString();
+            const QString log = QString::fromUtf8(program->Server.Output());
+            EXPECT_TRUE(log.contains(link + u" is not served: "_qs) && log.contains(u"served already by another server"_qs))
+                << log.toStdString();
+        }
+        EXPECT_EQ(RefusalOf(port, u"链接"_qs), NotServedText(port, u"链接"_qs, HeldCause));
+        EXPECT_TRUE(HostedSqlConn(port, u"自己"_qs, u"Administrator"_qs, QString())) << "the rest is served";
+        EXPECT_EQ(PosixLocksOn(served), locks);
+        const QString insert = u"insert into DbValue(IID,FdName) values (%1,'linked');"_qs;
+        EXPECT_EQ(first.Batch(insert.arg(G(CreateRandomGUID()))), 0);
+        ++written;
+    }
+    EXPECT_EQ(first.Value(u"select Count(1) From DbValue Where FdName='linked';"_qs).ToInt(), written);
+    books.Stop();
+    EXPECT_EQ(OpenAccountBook(served)->IntegrityCheck(), u"ok"_qs);
+    EXPECT_EQ(CountRows(served, u"linked"_qs), written);
+}
+
+// At its start the server names each book of its folder that it does not serve, and why, and
+// serves the others; the program that asks for such a book is told that cause, not that there is
+// no server or no book.
+TEST(TBookServer, AtItsStartTheServerNamesTheBooksItDoesNotServeAndServesTheRest) {
+    QTemporaryDir folder;
+    const auto book = [&](const QString& name) { return folder.filePath(name + u".wdb"_qs); };
+    ASSERT_TRUE(CreateAccountBook(book(u"账套"_qs)));
+    QFile junk(book(u"坏"_qs));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    ASSERT_TRUE(CreateAccountBook(book(u"无用户"_qs)));
+    OpenAccountBook(book(u"无用户"_qs))->ExecuteSqliteScript(u"drop table Audit;"_qs);
+    ASSERT_TRUE(CreateAccountBook(book(u"别的"_qs)));
+    OpenAccountBook(book(u"别的"_qs))
+        ->ExecuteEffect(u"update DbValue set IIDValue=%1 where IID=%2;"_qs.arg(
+            G(TGUID::FromLiteral("{11111111-2222-3333-4444-555555555555}")), G(AccountBookTypeRowIID)));
+    const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), folder.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const QString log = QString::fromUtf8(server.Server.Output());
+    const QString beforeServing = log.left(log.indexOf(u"zezer-bookd: serving"_qs));
+    const struct {
+        QString Book, Logged, Cause;
+    } rows[] = {
+        {u"坏"_qs, u"not an SQLite database"_qs, u"该帐套文件不是SQLite数据库(已损坏，或不是帐套文件)，服务器不提供它"_qs},
+        {u"无用户"_qs, u"it has no table of users"_qs, u"该帐套没有用户表，无法登录，服务器不提供它"_qs},
+        {u"别的"_qs, u"no account book type row"_qs, u"该文件不是本程序的帐套，服务器不提供它"_qs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Book.toStdString());
+        EXPECT_TRUE(beforeServing.contains(u"zezer-bookd: %1 is not served: "_qs.arg(book(row.Book))) &&
+                    beforeServing.contains(row.Logged))
+            << log.toStdString();
+        EXPECT_EQ(RefusalOf(server.Port, row.Book), NotServedText(server.Port, row.Book, row.Cause));
+    }
+    EXPECT_FALSE(log.contains(u"账套.wdb"_qs)) << log.toStdString();
+    EXPECT_TRUE(HostedSqlConn(server.Port, u"账套"_qs, u"Administrator"_qs, QString()));
+    // A book that is not there is still told as before.
+    EXPECT_EQ(RefusalOf(server.Port, u"没有"_qs),
+              u"无法连接帐套服务器或服务器上没有该帐套: JLD:127.0.0.1,%1|没有"_qs.arg(server.Port));
+}
 
 TEST(TBookServer, ProgramsWritingOneBookAtOnceTakeTurns) {
     THostedBooks books;
@@ -153,7 +291,7 @@ TEST(TBookServer, BatchOfAKilledServerIsStoredWholeOrNotAtAll) {
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + 150 * attempt));
         server.Server.Kill();
-        server.Server.WaitForFinished(20000);
+        ASSERT_TRUE(server.Server.WaitForFinished(20000));
         batch.join();
         const int stored = CountRows(book, name);
         EXPECT_TRUE(stored == 0 || stored == Rows) << stored;
@@ -191,6 +329,8 @@ TEST(TBookServer, AFolderAndAPortAreServedByOneServerAtATime) {
         ASSERT_TRUE(program.WaitForFinished(20000)) << program.Output().toStdString();
         EXPECT_EQ(program.ExitCode(), 1);
         EXPECT_TRUE(program.Output().contains(row.says)) << program.Output().toStdString();
+        // Its own line alone, no line of gRPC's before it.
+        EXPECT_EQ(program.Output().trimmed().count('\n'), 0) << program.Output().toStdString();
         EXPECT_TRUE(QFileInfo::exists(copy));
     }
     EXPECT_TRUE(books.Connect()) << "the first serves on";

@@ -253,6 +253,9 @@ TEST(TJetDbxConn, AReadThatAStalledServerLeavesUnansweredEndsAtTheUsersStop) {
     served.Conn->ExecuteOneValueSql(count, v);
     const Variant users = v;
     served.Stalls.Stall();
+    // kill(SIGSTOP) returns before a threaded server's threads have stopped; the read comes once
+    // none of them can answer it any more.
+    EXPECT_TRUE(ThreadsStopped(served.Server.Server.Pid())) << served.Stalls.Threads();
 
     bool stopShown = false;
     QString waitText;
@@ -264,7 +267,7 @@ TEST(TJetDbxConn, AReadThatAStalledServerLeavesUnansweredEndsAtTheUsersStop) {
     QString stopped;
     try {
         served.Conn->ExecuteOneValueSql(count, v);
-        ADD_FAILURE() << "the read of a stalled server answered";
+        ADD_FAILURE() << "the read of a stalled server answered; its threads: " << served.Stalls.Threads();
     } catch (const EDbxCallStopped& e) {
         stopped = e.Message();
     }
@@ -301,7 +304,6 @@ TEST(TJetDbxConn, AnIdleJobsReadOfAStalledServerGivesUpSilentlyAndTheUsersNextRe
     };
     ASSERT_TRUE(idleRead());
     served.Stalls.Stall();
-    ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
     EXPECT_FALSE(idleRead());
     EXPECT_FALSE(idleRead());
     EXPECT_EQ(waits, 0);
@@ -483,7 +485,6 @@ TEST(TJetDbxConn, AStalledUploadShowsOneProgressWindowAtATimeAndOneStopGivesOneB
         user.start(50);
         const auto stall = [&] {
             served.Stalls.Stall();
-            ASSERT_TRUE(AwaitChildStopped(served.Dir.path()));
             ticks.Ahead = 60001;
             idleTicks = 0;
             stalled = true;

@@ -16,45 +16,15 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <unistd.h>
+
 #include <functional>
+#include <string>
 
 namespace kv::test {
-
-// Whether every thread of this process's child program started with Argument (its folder,
-// say) has stopped: a stop signal acts only once the kernel has run each thread, and until then
-// the others may still answer. Waits up to TimeoutMs for it.
-inline bool AwaitChildStopped(const QString& Argument, int TimeoutMs = 60000) {
-    const auto stopped = [&] {
-        const QString self = QString::number(::getpid());
-        for (const QString& pid : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
-            QFile stat(u"/proc/%1/stat"_qs.arg(pid));
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-            if (fields.size() < 2 || fields[1] != self.toLatin1()) continue;
-            QFile line(u"/proc/%1/cmdline"_qs.arg(pid));
-            if (!line.open(QIODevice::ReadOnly) || !line.readAll().split('\0').contains(Argument.toUtf8())) continue;
-            const QDir tasks(u"/proc/%1/task"_qs.arg(pid));
-            bool all = true;
-            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile taskStat(tasks.filePath(task + u"/stat"_qs));
-                if (!taskStat.open(QIODevice::ReadOnly)) continue; // ended meanwhile
-                const QByteArray state = taskStat.readAll().split(')').last().trimmed().left(1);
-                all = all && (state == "T" || state == "t");
-            }
-            return all;
-        }
-        return false;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (!stopped()) {
-        if (clock.elapsed() > TimeoutMs) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The progress window on the screen; null while none shows.
 inline TFmProgress* ShownProgress() {
@@ -91,8 +61,10 @@ private:
     bool FInLook = false;
 };
 
-// Stalls the server on Stall and lets it go on at Go and however the test ends. Meanwhile a
-// call not answered for a minute ends, so that a wait no stop ended fails in bounded time.
+// Stalls the server on Stall and lets it go on at Go and however the test ends. Stall returns
+// once every thread of the server has stopped (none answers any more), Go once none is stopped;
+// either fails the test when that does not come. Meanwhile a call not answered for a minute
+// ends, so that a wait no stop ended fails in bounded time.
 class TStallGuard {
 public:
     explicit TStallGuard(TChildProgram& Server) : FServer(Server) {}
@@ -102,8 +74,14 @@ public:
     }
     TStallGuard(const TStallGuard&) = delete;
     TStallGuard& operator=(const TStallGuard&) = delete;
-    void Stall() { FServer.Signal(SIGSTOP); }
-    void Go() { FServer.Signal(SIGCONT); }
+    void Stall() {
+        EXPECT_TRUE(FServer.Stop()) << "the server's threads did not all stop: " << Threads();
+    }
+    void Go() {
+        EXPECT_TRUE(FServer.Continue()) << "the server's threads did not all go on: " << Threads();
+    }
+    // The states of the server's threads, one letter each (T: stopped), for a failure's message.
+    std::string Threads() const { return ThreadStates(FServer.Pid()).toStdString(); }
 
 private:
     TChildProgram& FServer;

@@ -3,6 +3,10 @@
 // parent's memory, which ThreadSanitizer takes for the fork of a threaded program, after which it
 // no longer sees the parent's locks; posix_spawn's child only runs the C library until it execs.
 // Every wait is bounded; the child is stopped when the object goes, however the test ends.
+// A signal's effect is awaited, never its sending: kill(SIGSTOP) returns once the signal is
+// queued, and the threads of a threaded program stop only as each of them next runs (the
+// kernel wakes one, which stops the others), so a test stops a child with Stop, which returns
+// once every thread is stopped, and one it killed is gone once WaitForFinished says so.
 #pragma once
 
 #include <QByteArray>
@@ -14,8 +18,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -26,6 +32,40 @@
 extern char** environ;
 
 namespace kv::test {
+
+// The state letter of each thread of a process (R running, S and D sleeping, T stopped, t
+// traced, Z and X ending; see proc(5)), in the order /proc lists them; empty when the process
+// is gone.
+inline QByteArray ThreadStates(pid_t Pid) {
+    QByteArray states;
+    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return states;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string stat = tasks + '/' + entry->d_name + "/stat";
+        const int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue; // the thread ended meanwhile
+        char text[512];
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (got <= 0) continue;
+        // "<tid> (<name>) <state> ...": the name may hold blanks and parentheses.
+        const QByteArray line(text, got);
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && close + 2 < line.size()) states += line[close + 2];
+    }
+    ::closedir(dir);
+    return states;
+}
+
+// Whether no thread of the process can run: each is stopped or ending (and there is one).
+inline bool ThreadsStopped(pid_t Pid) {
+    const QByteArray states = ThreadStates(Pid);
+    return !states.isEmpty() && std::all_of(states.begin(), states.end(), [](char state) {
+        return state == 'T' || state == 't' || state == 'Z' || state == 'X';
+    });
+}
 
 class TChildProgram {
 public:
@@ -104,10 +144,18 @@ public:
     void Kill() {
         if (FPid > 0) ::kill(FPid, SIGKILL);
     }
-    // Any signal: SIGSTOP stalls the child as a hung machine would, SIGCONT lets it go on.
-    void Signal(int Sig) {
-        if (FPid > 0) ::kill(FPid, Sig);
+    // Stalls the child as a hung machine would (SIGSTOP); true once every thread of it has
+    // stopped, false when that did not come within Msecs or the child is gone.
+    bool Stop(int Msecs = 60000) {
+        if (FPid <= 0 || ::kill(FPid, SIGSTOP) != 0) return false;
+        return WaitFor([this] { return ThreadsStopped(FPid); }, Msecs);
     }
+    // Lets a stopped child go on (SIGCONT); true once none of its threads is stopped.
+    bool Continue(int Msecs = 60000) {
+        if (FPid <= 0 || ::kill(FPid, SIGCONT) != 0) return false;
+        return WaitFor([this] { return !ThreadStates(FPid).contains('T'); }, Msecs);
+    }
+    pid_t Pid() const { return FPid; }
     int ExitCode() const { return FExitCode; }
     bool Crashed() const { return FSignalled; } // ended by a signal
 
@@ -136,6 +184,17 @@ public:
     }
 
 private:
+    // Waits until Done answers true; false after Msecs.
+    template <class F> static bool WaitFor(F&& Done, int Msecs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!Done()) {
+            if (clock.elapsed() > Msecs) return false;
+            QThread::usleep(200);
+        }
+        return true;
+    }
+
     pid_t FPid = 0;
     int FOutput = -1;
     int FExitCode = -1;

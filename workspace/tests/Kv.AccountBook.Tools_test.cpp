@@ -380,7 +380,7 @@ TEST(TKvAccountBookTools, DownloadThatDoesNotEndWholeLeavesNoFile) {
         SCOPED_TRACE(row.name);
         if (row.serverGone) {
             served.Server.Kill();
-            served.Server.WaitForFinished(60000);
+            ASSERT_TRUE(served.Server.WaitForFinished(60000));
         }
         auto callback = MakeRef<TRecordingCB>();
         callback->StopAfterQueries = row.stopAfter;

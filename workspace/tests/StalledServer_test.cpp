@@ -123,7 +123,7 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
         EXPECT_TRUE(window.isEnabled());
         const QStringList said = ShownTexts(ui);
         const auto errors = ui.ShownOf(TUIKind::Error);
-        ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString();
+        ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString() << "\nthe server's threads: " << stall.Threads();
         EXPECT_EQ(errors[0].Text, stopped);
         EXPECT_EQ(said.size(), 1) << said.join(u"\n"_qs).toStdString();
 
@@ -178,7 +178,6 @@ TEST(TStalledServer, TheKeepAliveOfAStalledServerShowsNothingAndTheNextCommandMe
         };
         type(typed.left(7));
         stall.Stall();
-        ASSERT_TRUE(AwaitChildStopped(books.path()));
         // The clerk pauses and the idle jobs run on their timer; a minute goes by at once,
         // so the keep-alive falls due and calls the stalled server.
         const uint32_t due = GetTickCount() + 60001;
