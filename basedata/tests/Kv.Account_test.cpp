@@ -37,9 +37,13 @@ struct TAccountsBook {
     // BeforeOpen writes into the book file before the program opens it.
     explicit TAccountsBook(int32_t Rights = AllAccountRights,
                            const std::function<void(const QString&)>& BeforeOpen = {})
-        : O((BeforeOpen ? BeforeOpen(File.File.FileName) : void()), File.Open()), Conn(*O.Conn) {
+        : O(OpenAfter(BeforeOpen)), Conn(*O.Conn) {
         RegisterCellsetHelpers();
         O.User->Grant(AllMD5AccountIID, Rights);
+    }
+    TVoucherFile::TOpened OpenAfter(const std::function<void(const QString&)>& BeforeOpen) {
+        if (BeforeOpen) BeforeOpen(File.File.FileName);
+        return File.Open();
     }
     ~TAccountsBook() {
         KvAccountSlots() = {};
