@@ -1,6 +1,6 @@
-// Users whose stored status is not the integer 0 or -1, as a book written by other means may
-// hold them: the table of users declared with a status column of no type, so that a text stays
-// a text, and one user for each kind of status, all with the password "pw".
+// Users of every kind of stored status a book written by other means may hold (none, a text or
+// a blob "0", a real, another integer, the integer 0): the table of users declared with a status
+// column of no type, so that a text stays a text, one user of each, all with the password "pw".
 #pragma once
 
 #include "accountbook/AccountBookSchema.h"
