@@ -116,7 +116,9 @@ HRESULT TJet4Conn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected)
     if (!db) return E_FAIL;
     const TObservedCall observed(db.get());
     try {
-        SqlClient(db).ExecuteEffectSql(SqlStr, RecordsAffected);
+        // A statement writes the table of users under the same check as a batch.
+        TUserTableCheck users;
+        SqlClient(db).ExecuteEffectSql(SqlStr, RecordsAffected, &users);
     } catch (...) {
         return E_FAIL;
     }

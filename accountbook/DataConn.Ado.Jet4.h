@@ -40,6 +40,8 @@ public:
     // S_FALSE when the text holds no statement (nothing is started), S_OK when every
     // statement ran and was committed, E_FAIL when one failed: nothing of the batch is stored.
     HRESULT ExecuteBatchSql(const QString& SqlStr) override;
+    // One statement in a transaction of its own, whose writes of the table of users are checked
+    // as a batch's are; RecordsAffected receives the rows it inserted, changed or deleted.
     HRESULT ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) override;
     // ExecuteBatchSql showing "执行中.." on the callback.
     HRESULT ExecuteBatchSqlAsync(const QString& SqlStr, IProgressTaskCallback* pTaskCB) override;

@@ -1294,13 +1294,18 @@ void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void
     }
 }
 
-int64_t TSqliteDb::ExecuteEffect(const QString& jetSql) {
+int64_t TSqliteDb::ExecuteEffect(const QString& jetSql, ITransactionCheck* Check) {
     const TInside inside(this);
     CheckWritable();
     const QString sqlite = Translate(jetSql);
-    const TWatchScope watching(*this, nullptr);
+    const TWatchScope watching(*this, Check);
     const int64_t before = sqlite3_total_changes64(FDb);
-    RunStatement(sqlite, jetSql);
+    // A check reads the table before the statement and again before the commit; a guarded
+    // write has a transaction of its own (StepToEnd).
+    if (Check && !FGuard)
+        RunInTransaction(jetSql, [&] { RunStatement(sqlite, jetSql); });
+    else
+        RunStatement(sqlite, jetSql);
     return sqlite3_total_changes64(FDb) - before;
 }
 

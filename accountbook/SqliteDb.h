@@ -288,8 +288,9 @@ public:
     void Reopen();
 
     // Runs one Jet statement that returns no rows; answers the number of rows it inserted,
-    // changed or deleted.
-    int64_t ExecuteEffect(const QString& jetSql);
+    // changed or deleted. With Check, the statement runs in its own transaction checked by it,
+    // as ExecuteStatements runs one.
+    int64_t ExecuteEffect(const QString& jetSql, ITransactionCheck* Check = nullptr);
     // Opens the rows of one Jet query.
     TSqliteCursor Query(const QString& jetSql);
     // The first column of the first row; Null when there is no row.

@@ -22,8 +22,8 @@ template <class F> auto TAdoSqlClient::Reported(F&& body) -> decltype(body()) {
     }
 }
 
-void TAdoSqlClient::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected) {
-    RecordsAffected = Reported([&] { return int(Connection->ExecuteEffect(SqlStr)); });
+void TAdoSqlClient::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected, ITransactionCheck* Check) {
+    RecordsAffected = Reported([&] { return int(Connection->ExecuteEffect(SqlStr, Check)); });
 }
 
 TSqliteCursor TAdoSqlClient::OpenRecordset(const QString& SqlStr) {

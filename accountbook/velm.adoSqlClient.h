@@ -14,6 +14,7 @@
 namespace kv {
 
 class IProgressTaskCallback;
+class ITransactionCheck;
 class TSqliteCursor;
 class TSqliteDb;
 
@@ -24,8 +25,9 @@ struct TAdoSqlClient {
     TSqliteDb* Connection = nullptr;
     TFailureHook OnFailure; // may be empty
 
-    // Runs one statement that returns no rows; answers its affected-row count. Raises.
-    void ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected);
+    // Runs one statement that returns no rows; answers its affected-row count. Raises. With
+    // Check, the statement runs in a transaction that it checks (TSqliteDb::ExecuteEffect).
+    void ExecuteEffectSql(const QString& SqlStr, int& RecordsAffected, ITransactionCheck* Check = nullptr);
     // The rows of one query. Raises.
     TSqliteCursor OpenRecordset(const QString& SqlStr);
     // The values of the first row; false (Values empty) when there is none. Raises.

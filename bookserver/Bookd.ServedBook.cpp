@@ -172,10 +172,11 @@ void TServedBook::TLease::Drop() {
 }
 
 std::vector<TServedUser> TServedBook::ReadUsers(TSqliteDb& Db, const QString& Where) {
-    // A row of another IID than text (a blob that reads as a user's GUID) is no user; a status
-    // or digest is read as stored, so that a blob whose text is "0" enables nobody.
+    // A row of another IID than text (a blob that reads as a user's GUID) is no user; a digest
+    // is read as stored. The status is compared as a local book's login compares it
+    // ("status=0"): a status not set, or a text or blob "0", enables nobody.
     TSqliteCursor cursor = Db.Query(
-        QStringLiteral("select IID, UserName, typeof(MD5PassWrd), MD5PassWrd, typeof(Status), Status||'', "
+        QStringLiteral("select IID, UserName, typeof(MD5PassWrd), MD5PassWrd, ifnull(Status=0,0), "
                        "typeof(AuthorityXML), AuthorityXML From main.Audit Where typeof(IID)='text' and (%1) "
                        "order by rowid;")
             .arg(Where));
@@ -187,10 +188,10 @@ std::vector<TServedUser> TServedBook::ReadUsers(TSqliteDb& Db, const QString& Wh
         user.IID = *iid;
         user.UserName = cursor.ToString(1);
         if (cursor.ToString(2) == u"text") user.Digest = cursor.ToString(3);
-        user.Enabled = cursor.ToString(4) == u"null" || (cursor.ToString(4) == u"integer" && cursor.ToString(5) == u"0");
+        user.Enabled = cursor.ToInt(4) == 1;
         // The program's own rule over the product's items decides, as it does before it writes.
         user.MayResetPassword =
-            AccountsRightsOf(cursor.ToString(6) == u"text" ? cursor.ToString(7) : QString()).MayResetPassword;
+            AccountsRightsOf(cursor.ToString(5) == u"text" ? cursor.ToString(6) : QString()).MayResetPassword;
         users.push_back(std::move(user));
     }
     return users;

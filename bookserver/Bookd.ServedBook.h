@@ -120,14 +120,14 @@ public:
     QString AnnexFolder() const;
     std::mutex& WriteLock() { return FWriteLock; }
 
-    // The user who may log in (status none or the integer 0) with the password digest, compared
-    // without regard to case; nullopt otherwise. Only rows whose IID is text are users. The name
-    // of the built-in row, and BuiltInUserName, log in to that row alone; any other name is one
-    // row's: when two enabled rows hold it and the password is one of theirs, the login raises
-    // ELoginRefused with a text that says how to end it. OldFormDigest (may be empty) is the
-    // digest of the same password in the form books made before keep: when only it matches, the
-    // login is accepted and OldForm set; nothing is written. Known tells whether the book has
-    // the name. Raises what the book raises too.
+    // The user who may log in (his status=0, as a local book's login asks it) with the password
+    // digest, compared without regard to case; nullopt otherwise. Only rows whose IID is text are
+    // users. The name of the built-in row, and BuiltInUserName, log in to that row alone; any
+    // other name is one row's: when two enabled rows hold it and the password is one of theirs,
+    // the login raises ELoginRefused with a text that says how to end it. OldFormDigest (may be
+    // empty) is the digest of the same password in the form books made before keep: when only it
+    // matches, the login is accepted and OldForm set; nothing is written. Known tells whether the
+    // book has the name. Raises what the book raises too.
     std::optional<TServedUser> LogIn(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
                                      bool& OldForm, bool& Known);
     // The user of the GUID as stored now; nullopt when there is none.

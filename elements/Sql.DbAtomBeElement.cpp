@@ -298,11 +298,15 @@ HRESULT TDbAtomBeElement::ChangeStatus(const TStatusCommand& Command, bool IsSli
     command.DataConn = [this] { return Get_SqlDataConn(); };
     command.Batch = [&] { return (this->*Command.Sql)(); };
     command.Applied = [&] { SetStatus(Command.NewStatus); };
-    command.Refreshed = [this] {
+    const auto reread = [this] {
         // The statement moved ModifiedTime on: the element holds the row as stored again.
         Refresh();
         RefreshTeamsAndHtmlViews(FSilk.Peek());
     };
+    command.Refreshed = reread;
+    // The statement changes the row by its IID: none changed means it was deleted meanwhile.
+    command.Reread = reread;
+    command.Caption = Caption();
     return command.Run();
 }
 

@@ -22,10 +22,29 @@ HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::functi
     }
 }
 
-QString WriteFailedText(const QString& AbortCaption) {
+namespace {
+
+QString OperationOf(const QString& AbortCaption) {
     QString operation = AbortCaption;
     if (operation.endsWith(u"中断"_qs)) operation.chop(2);
-    return Format(u"账套写入失败,%s未完成,未作任何改动", {operation});
+    return operation;
+}
+
+} // namespace
+
+QString WriteFailedText(const QString& AbortCaption) {
+    return Format(u"账套写入失败,%s未完成,未作任何改动", {OperationOf(AbortCaption)});
+}
+
+QString ChangedMeanwhileText(const QString& Caption, const QString& AbortCaption) {
+    return Format(u"%s在此期间已被更改或删除,%s未完成,已重新读取", {Caption, OperationOf(AbortCaption)});
+}
+
+int ExecuteRowChange(ISqlDataConn* Conn, const QString& Statement, const QString& AbortCaption) {
+    int changed = 0;
+    if (Conn->ExecuteEffectSql(Statement, changed) != S_OK)
+        throw Exception(WithFailureCause(WriteFailedText(AbortCaption), Conn));
+    return changed;
 }
 
 bool AskYesNo(const TCmdQuestion& Question) {
@@ -37,8 +56,13 @@ HRESULT TElementCommand::Run() const {
         if (Guards) Guards();
         if (!IsSlience && Question && !AskYesNo(Question())) return S_FALSE;
         const Ref<ISqlDataConn> conn = DataConn();
-        if (conn->ExecuteBatchSql(Batch()) != S_OK)
-            throw Exception(WithFailureCause(WriteFailedText(AbortCaption), conn.get()));
+        if (!Reread) {
+            if (conn->ExecuteBatchSql(Batch()) != S_OK)
+                throw Exception(WithFailureCause(WriteFailedText(AbortCaption), conn.get()));
+        } else if (ExecuteRowChange(conn.get(), Batch(), AbortCaption) == 0) {
+            Reread();
+            throw Exception(ChangedMeanwhileText(Caption, AbortCaption));
+        }
         if (Applied) Applied();
         return S_OK;
     });

@@ -1,7 +1,8 @@
 // The scaffolding that serves every command an element runs on its row (a voucher's post,
 // void, recheck and withdraw, base data's delete, enable and disable): the guards in the
 // element's order, the confirmation question, one batch, the change in memory once the batch
-// answered 0, and the teams and views told after success; a refusal, an error or a batch the
+// answered 0 (and, for a statement on the element's own row, changed it), and the teams and
+// views told after success; a refusal, an error or a batch the
 // book refuses ends in the error box captioned "<operation>中断" unless the command runs
 // silent. Also the element's
 // silk, made on first request, and the view refreshes that follow a command.
@@ -32,7 +33,9 @@ struct TCmdQuestion {
 //  2. "No" to the question ends it with 1; nothing is written.
 //  3. Exactly one batch runs. Applied changes the element in memory only after the batch
 //     answered 0; any other answer is an error (WriteFailedText) that leaves the element as
-//     it was.
+//     it was. With Reread set, the batch is one statement that changes the element's own row
+//     (as it was read) and the command counts the rows it changed: none is not done but the
+//     error ChangedMeanwhileText, after Reread read the element again (Applied does not run).
 //  4. Refreshed tells teams and views only after the command succeeded.
 //  5. Unless silent, a refusal or error is shown in one error box captioned AbortCaption
 //     (EAbort shows nothing); the command answers E_FAIL. Only Exception is caught.
@@ -46,6 +49,10 @@ struct TElementCommand {
     std::function<QString()> Batch;
     std::function<void()> Applied;
     std::function<void()> Refreshed;
+    // Set when Batch is one statement meant to change the element's own row: reads the element
+    // again (and shows it) when the statement changed no row. Caption names the element then.
+    std::function<void()> Reread;
+    QString Caption;
 
     // 0 done, 1 not done without an error (the question answered "No"), E_FAIL after a
     // refusal or an error.
@@ -61,6 +68,15 @@ HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::functi
 // The error of a command whose batch the book refused: "账套写入失败,<operation>未完成,未作任何改动",
 // the operation being the abort caption without its "中断".
 QString WriteFailedText(const QString& AbortCaption);
+
+// The error of a command whose statement found its row no longer as it was read (changed or
+// deleted meanwhile): "<caption>在此期间已被更改或删除,<operation>未完成,已重新读取".
+QString ChangedMeanwhileText(const QString& Caption, const QString& AbortCaption);
+
+// Runs Statement, one statement that changes the element's own row, on Conn and answers the
+// rows it changed (ExecuteEffectSql); raises WriteFailedText(AbortCaption), with the failure's
+// cause, when the book refused it.
+int ExecuteRowChange(ISqlDataConn* Conn, const QString& Statement, const QString& AbortCaption);
 
 // The Yes/No question through the user-interface service; true for Yes.
 bool AskYesNo(const TCmdQuestion& Question);

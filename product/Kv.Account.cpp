@@ -64,11 +64,24 @@ int TKvAccountElement::Get_ActionMask() {
     switch (Detail.Status) {
     case 0:
         return AccountActionRights | AccountActionDisable | AccountActionDelete;
-    case -1:
-        return AccountActionEnable | AccountActionDelete;
-    default:
+    case AccountStatusDeleted:
         return 0;
+    default: // -1, or a status that no statement of 0 or -1 reaches: the user is disabled
+        return AccountActionEnable | AccountActionDelete;
     }
+}
+
+void TKvAccountElement::Set_Value(int Index, const Variant& Value) {
+    if (Index != AccountStatusColumn) {
+        Detail.SetValue(Index, Value);
+        return;
+    }
+    // As the login's "status=0" reads it: a number equal to 0 is enabled, to -1 disabled (in
+    // the book's own schema only the integers are stored so). NULL, a text or blob "0" and any
+    // other number are a status of another kind.
+    const TVarType type = Value.VarType();
+    const double stored = type == TVarType::Int64 || type == TVarType::Double ? Value.ToDouble() : 1;
+    Detail.Status = stored == 0 ? 0 : stored == -1 ? -1 : AccountStatusOther;
 }
 
 TAccountBuff TKvAccountElement::AssignTo() {
@@ -93,22 +106,29 @@ QString TKvAccountElement::DeleteSql() {
 
 namespace {
 
-// Sets Status to To on the row of IID only where it is still From.
+// Sets Status to To on the row of IID only where it still is as read: From, or for
+// AccountStatusOther a status of another kind.
 QString StatusChangeSql(ISqlDataConn* Conn, const TGUID& IID, int From, int To) {
     const Ref<ISqlMaker> m = Conn->Get_SqlMaker();
-    const QString where = TVelmSqlMaker::buildAndWherSql({TVelmSqlMaker::WhereSql(u"IID"_qs, m->GUIDToSql(IID)),
-                                                          TVelmSqlMaker::WhereSql(u"Status"_qs, m->IntToSql(From))});
+    const QString was = From == AccountStatusOther ? OtherAccountStatusSql()
+                                                   : TVelmSqlMaker::WhereSql(u"Status"_qs, m->IntToSql(From));
+    const QString where = TVelmSqlMaker::buildAndWherSql({TVelmSqlMaker::WhereSql(u"IID"_qs, m->GUIDToSql(IID)), was});
     return TVelmSqlMaker::Build_updateSql(AuditTbName, {u"Status"_qs}, {m->IntToSql(To)}, where);
 }
 
 } // namespace
+
+QString OtherAccountStatusSql() {
+    // A text or blob "0" equals no number.
+    return u"Status is Null or not (Status in (0,-1))"_qs;
+}
 
 QString TKvAccountElement::DisableSql() {
     return StatusChangeSql(Get_SqlDataConn().get(), Detail.IID, 0, -1);
 }
 
 QString TKvAccountElement::EnableSql() {
-    return StatusChangeSql(Get_SqlDataConn().get(), Detail.IID, -1, 0);
+    return StatusChangeSql(Get_SqlDataConn().get(), Detail.IID, Detail.Status == -1 ? -1 : AccountStatusOther, 0);
 }
 
 QString TKvAccountElement::ResetPasswordSql(const QString& Password) {
@@ -175,15 +195,18 @@ bool TKvAccountElement::StoreRights(const QString& Old) {
         Detail.Authority_XML = Old;
         throw Exception(BuiltInKeepsManagementText(Caption()));
     }
-    HRESULT hr;
+    int changed = 0;
     try {
-        hr = Get_SqlDataConn()->ExecuteBatchSql(AssignTo().UpdateAuthoritySql());
+        changed = ExecuteRowChange(Get_SqlDataConn().get(), AssignTo().UpdateAuthoritySql(), u"调整权限"_qs);
     } catch (const Exception&) {
-        hr = E_FAIL;
+        Detail.Authority_XML = Old; // the row kept the old rights
+        return false;
     }
-    if (hr == S_OK) return true;
-    Detail.Authority_XML = Old; // the row kept the old rights
-    return false;
+    if (changed > 0) return true;
+    // The user went meanwhile.
+    Detail.Authority_XML = Old;
+    RefreshEvent();
+    throw Exception(ChangedMeanwhileText(Caption(), u"调整权限"_qs));
 }
 
 HRESULT TKvAccountElement::ChangeRights() {
@@ -268,9 +291,14 @@ HRESULT TKvAccountElement::RunStatusCommand(const TStatusCommand& Command, bool 
     command.DataConn = [this] { return Get_SqlDataConn(); };
     command.Batch = [&] { return (this->*Command.Sql)(); };
     command.Applied = [&] { Detail.Status = Command.NewStatus; };
+    // A status statement matches the row only as read: none changed means another changed it.
+    if (Command.NewStatus != AccountStatusDeleted) {
+        command.Reread = [this] { RefreshEvent(); };
+        command.Caption = Caption();
+    }
     command.Refreshed = [&] {
         TSilkElement* silk = FSilk.Peek();
-        if (Command.NewStatus == -2) {
+        if (Command.NewStatus == AccountStatusDeleted) {
             if (silk) silk->LeaveandRefreshTeamsView();
         } else {
             RefreshTeamsAndHtmlViews(silk);
@@ -281,7 +309,7 @@ HRESULT TKvAccountElement::RunStatusCommand(const TStatusCommand& Command, bool 
 
 HRESULT TKvAccountElement::Delete(bool Quiet) {
     return RunStatusCommand({u"删除"_qs, AccountActionDelete, &TKvAccountElement::HasDeletePower,
-                             &TKvAccountElement::DeleteSql, -2},
+                             &TKvAccountElement::DeleteSql, AccountStatusDeleted},
                             Quiet);
 }
 
@@ -358,12 +386,12 @@ HRESULT TKvAccountElement::InitContextMenu(QList<QAction*>& Items, const TGUID& 
             u"更改用户权限(&M)"_qs, [self] { self->ChangeRights(); }, mask & AccountActionRights);
     if (KvAccountSlots().ResetPassDialog && HasResetPasswordPower())
         item(u"重置用户密码(&R)"_qs, [self] { self->ResetPassword(); });
-    if (Detail.Status == -1) item(u"启用(&S)"_qs, [self] { self->Enable(false); });
+    if (mask & AccountActionEnable) item(u"启用(&S)"_qs, [self] { self->Enable(false); });
     Items.append(NewSeparatorItem());
     if (UIGUID == IPriorityListItem::InterfaceIID)
         item(
             u"删除(&D)"_qs, [self] { self->Delete(false); }, mask & AccountActionDelete);
-    if (Detail.Status == 0) item(u"禁用(&S)"_qs, [self] { self->Disable(false); });
+    if (mask & AccountActionDisable) item(u"禁用(&S)"_qs, [self] { self->Disable(false); });
     return S_OK;
 }
 
@@ -422,7 +450,7 @@ int TAdvMD5AccountElement::ColumnsPriority(int Index) {
 
 uint32_t TAdvMD5AccountElement::ColumnStyle(int Index) {
     const uint32_t style = IsAccountColumn(Index) ? AccountColumns[Index].Style : ecsText;
-    return Detail.Status == -1 ? style | ecsColorGray : style;
+    return Detail.Status != 0 ? style | ecsColorGray : style;
 }
 
 Variant TAdvMD5AccountElement::Values(int Index) {
@@ -473,8 +501,11 @@ QString TAllMD5Account::Get_HrefText() {
 }
 
 QString TAllMD5Account::ReadSql() {
-    return TVelmSqlMaker::SelectRowSql(TAccountBuff::ColumnList(), AuditTbName, u"EstablishTime asc"_qs,
-                                       Format(u"Status in (%0:d,%1:d)", {0, -1}));
+    // A user whose status no statement of 0 or -1 reaches shows too, as disabled, so that
+    // "启用" can mend him.
+    return TVelmSqlMaker::SelectRowSql(
+        TAccountBuff::ColumnList(), AuditTbName, u"EstablishTime asc"_qs,
+        TVelmSqlMaker::buildOrWherSql({Format(u"Status in (%0:d,%1:d)", {0, -1}), OtherAccountStatusSql()}));
 }
 
 void RegisterAccountKinds() {

@@ -37,6 +37,18 @@ inline constexpr int AccountActionDisable = 2;
 inline constexpr int AccountActionEnable = 4;
 inline constexpr int AccountActionDelete = 8;
 
+// A user's Detail.Status: 0 enabled (the only one that logs in), -1 disabled, AccountStatusOther
+// for a stored status of another kind (none, a text, a blob, another number), which counts as
+// disabled, and AccountStatusDeleted once the element deleted its row.
+inline constexpr int AccountStatusOther = 1;
+inline constexpr int AccountStatusDeleted = -2;
+// The place of Status in TAccountBuff::ColumnList.
+inline constexpr int AccountStatusColumn = 1;
+
+// The condition that holds for the rows of Audit whose status is neither 0 nor -1 as the login
+// compares it ("status=0"): NULL, a text, a blob, another number.
+QString OtherAccountStatusSql();
+
 class TKvAccountElement;
 
 // What the batch rights dialog edits: the selected elements, the account whose rights it shows
@@ -69,7 +81,10 @@ TKvAccountSlots& KvAccountSlots();
 //     page and the next dialog show the rights the row holds.
 //  3. The built-in account (AdministratorIID) is never deleted, disabled or enabled; its rights
 //     and password may change.
-//  4. Get_ActionMask: status 0 rights, disable, delete; status -1 enable, delete; otherwise none.
+//  4. Get_ActionMask: status 0 rights, disable, delete; deleted none; -1 or a status of another
+//     kind enable, delete. The status is read as the login reads it (Set_Value).
+//  5. A status command whose statement changed no row (the row changed or went meanwhile) is
+//     not done: it says so and reads the row again.
 class TKvAccountElement : public TDbKeyRWFillAbleElement,
                           public virtual IViewElement2,
                           public virtual IDoc,
@@ -113,7 +128,8 @@ public:
     // ---- Commands: each refusal shows in its action's error box unless quiet ----
     // The rights dialog, then the update; 0 stored, 1 cancelled or not stored, E_FAIL refused.
     HRESULT ChangeRights();
-    // Stores the rights text without a dialog; false when the update failed. Raises refusals.
+    // Stores the rights text without a dialog; false when the update failed. Raises refusals,
+    // and ChangedMeanwhileText when the user went meanwhile.
     bool ChangeRightsTo(const QString& PowerXML);
     // The reset dialog, then the new digest; true when exactly one row took it.
     bool ResetPassword();
@@ -151,7 +167,9 @@ protected:
     void AccountBookChanged(ISqlAccountBookElement* Book) override;
     QString ReadSql() override;
     QString DirtySql() override;
-    void Set_Value(int Index, const Variant& Value) override { Detail.SetValue(Index, Value); }
+    // Every column as Detail.SetValue stores it, but Status: 0 or -1 only from a number equal
+    // to it, as the login compares, otherwise AccountStatusOther.
+    void Set_Value(int Index, const Variant& Value) override;
     void SetKeyIID(const TGUID& Value) override { Detail.IID = Value; }
     QString WriteSql() override;
     Ref<IActionsTarget> BuildActionsTarget() override;
@@ -162,7 +180,8 @@ private:
     // The guards every command starts with: the IID, the built-in account (when it counts), the
     // right and the connection.
     void CheckCommand(bool BuiltInRefused, bool (TKvAccountElement::*HasPower)(), const QString& Verb);
-    // Writes Detail.Authority_XML; on failure puts Old back.
+    // Writes Detail.Authority_XML; on failure puts Old back. When no row took it (the user went
+    // meanwhile) also reads the user again and raises ChangedMeanwhileText.
     bool StoreRights(const QString& Old);
 
     TElementSilk FSilk;
@@ -187,7 +206,8 @@ public:
     Ref<IInterface> DoNew() override;
 };
 
-// "用户与密码": the active and disabled users, oldest first.
+// "用户与密码": the active and disabled users, oldest first; a user whose status is of another
+// kind shows as disabled.
 class TAllMD5Account : public TMD5AccountCollection, public virtual IHrefElement {
 public:
     TAllMD5Account() { SetUniqueIID(AllMD5AccountIID); }

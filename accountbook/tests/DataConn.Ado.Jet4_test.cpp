@@ -1,6 +1,6 @@
 // The local data connection's SQL operations on a fresh book: batches and their pieces, the
 // answers without a row told from failures, the row-by-row read with progress and stop,
-// Disconnect and Connect.
+// Disconnect and Connect, the check of a statement that writes the table of users.
 #include "accountbook/DataConn.Ado.Jet4.h"
 
 #include "DataConnSuite.h"
@@ -92,4 +92,21 @@ TEST(TJet4Conn, DisconnectClosesWithoutErrorAndConnectOpensAgain) {
     EXPECT_TRUE(conn->Connect(cb.get()));
     EXPECT_EQ(cb->Calls.size(), 2);
     EXPECT_TRUE(sink->Events.empty());
+}
+
+// A single statement that writes the table of users is checked as a batch is: the built-in
+// Administrator is not disabled; another user is, and the statement answers the row it changed.
+TEST_F(TJet4ConnTest, AStatementOnTheTableOfUsersIsCheckedAsABatchIs) {
+    const QString admin = G(AdministratorIID), clerk = G(CreateRandomGUID());
+    ASSERT_EQ(Conn->ExecuteBatchSql(u"insert into Audit(IID,UserName,Status) values (%1,'clerk',0);"_qs.arg(clerk)), S_OK);
+    int changed = -1;
+    EXPECT_EQ(Conn->ExecuteEffectSql(u"update Audit set Status=-1 where IID=%1;"_qs.arg(admin), changed), E_FAIL);
+    EXPECT_TRUE(WithFailureCause(QString(), Conn.get()).contains(u"Administrator"_qs));
+    Variant v;
+    Conn->ExecuteOneValueSql(u"select Status from Audit where IID=%1;"_qs.arg(admin), v);
+    EXPECT_EQ(v.ToInt(), 0);
+    EXPECT_EQ(Conn->ExecuteEffectSql(u"update Audit set Status=-1 where IID=%1;"_qs.arg(clerk), changed), S_OK);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Conn->ExecuteEffectSql(u"update Audit set Status=-1 where IID=%1 and Status=0;"_qs.arg(clerk), changed), S_OK);
+    EXPECT_EQ(changed, 0);
 }

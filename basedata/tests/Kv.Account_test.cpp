@@ -6,6 +6,7 @@
 #include "product/Kv.Account.h"
 
 #include "accountbook/Kv.Authority.h"
+#include "bookserver/tests/OldStatusRows.h"
 #include "core/EMBMD5.h"
 #include "core/UIService.h"
 #include "core/tests/TestShots.h"
@@ -30,12 +31,19 @@ constexpr int32_t AllAccountRights = 0x1F;
 struct TAccountsBook {
     TProgramScope Program;
     TVoucherFile File;
-    TVoucherFile::TOpened O = File.Open();
-    TBookConn& Conn = *O.Conn;
+    TVoucherFile::TOpened O;
+    TBookConn& Conn;
 
-    explicit TAccountsBook(int32_t Rights = AllAccountRights) {
+    // BeforeOpen writes into the book file before the program opens it.
+    explicit TAccountsBook(int32_t Rights = AllAccountRights,
+                           const std::function<void(const QString&)>& BeforeOpen = {})
+        : O(OpenAfter(BeforeOpen)), Conn(*O.Conn) {
         RegisterCellsetHelpers();
         O.User->Grant(AllMD5AccountIID, Rights);
+    }
+    TVoucherFile::TOpened OpenAfter(const std::function<void(const QString&)>& BeforeOpen) {
+        if (BeforeOpen) BeforeOpen(File.File.FileName);
+        return File.Open();
     }
     ~TAccountsBook() {
         KvAccountSlots() = {};
@@ -151,12 +159,53 @@ TEST(TKvAccountElement, StatusCommandsAskThenChangeRowAndElement) {
     EXPECT_EQ(account->Detail.Status, -2);
     EXPECT_EQ(account->Get_ActionMask(), 0);
 
-    // Disabled meanwhile by another program: the statement changes no row and still succeeds.
-    const TGUID other = book.AddUser(u"other"_qs);
-    const Ref<TAdvMD5AccountElement> stale = book.Read(other);
-    ASSERT_EQ(book.Conn.ExecuteBatchSql(u"update Audit set Status=-1 where IID="_qs + book.G(other)), S_OK);
-    EXPECT_EQ(stale->Disable(true), S_OK);
-    EXPECT_EQ(stale->Detail.Status, -1);
+}
+
+// A status statement matches the user only as read: when another program changed or deleted
+// him meanwhile it changes no row, and the command says so, is not done and reads him again.
+TEST(TKvAccountElement, AStatusCommandOnAUserChangedMeanwhileSaysSoAndReadsHimAgain) {
+    const struct {
+        const char* Name;
+        int Status;         // as read
+        const char* Change; // made meanwhile
+        bool Disable;       // else enable
+        int ReadAgain;      // the element's status after the command
+        const char16_t* Stored;
+    } cases[] = {
+        {"disabled meanwhile", 0, "update Audit set Status=-1", true, -1, u"integer -1"},
+        {"status cleared meanwhile", 0, "update Audit set Status=NULL", true, AccountStatusOther, u"null "},
+        {"enabled meanwhile", -1, "update Audit set Status=0", false, 0, u"integer 0"},
+        {"deleted meanwhile", 0, "delete from Audit", true, 0, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAccountsBook book;
+        const TGUID iid = book.AddUser(u"other"_qs, c.Status);
+        const Ref<TAdvMD5AccountElement> stale = book.Read(iid);
+        ASSERT_EQ(book.Conn.ExecuteBatchSql(QString::fromLatin1(c.Change) + u" where IID="_qs + book.G(iid)), S_OK);
+        TScriptedUIService ui;
+        ui.AnswerQuestion(true);
+        EXPECT_EQ(c.Disable ? stale->Disable(false) : stale->Enable(false), E_FAIL);
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Caption, c.Disable ? u"禁用中断"_qs : u"启用中断"_qs);
+        EXPECT_EQ(errors[0].Text, (c.Disable ? u"other在此期间已被更改或删除,禁用未完成,已重新读取"_qs
+                                             : u"other在此期间已被更改或删除,启用未完成,已重新读取"_qs));
+        EXPECT_EQ(stale->Detail.Status, c.ReadAgain);
+        EXPECT_EQ(StoredStatus(book.File.File.FileName, u"other"_qs), QString::fromUtf16(c.Stored));
+    }
+    // The rights of a user deleted meanwhile: no row takes them, and the command says so.
+    TAccountsBook book;
+    const TGUID iid = book.AddUser(u"other"_qs, 0, u"old"_qs);
+    const Ref<TAdvMD5AccountElement> stale = book.Read(iid);
+    ASSERT_EQ(book.Conn.ExecuteBatchSql(u"delete from Audit where IID="_qs + book.G(iid)), S_OK);
+    try {
+        stale->ChangeRightsTo(SaleRights());
+        ADD_FAILURE() << "stored";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"other在此期间已被更改或删除,调整权限未完成,已重新读取"_qs);
+    }
+    EXPECT_EQ(stale->Detail.Authority_XML, u"old"_qs);
 }
 
 TEST(TKvAccountElement, AFailedRightsUpdateKeepsTheOldText) {
@@ -319,20 +368,23 @@ TEST(TKvAccountElement, BuiltInAdministratorKeepsTheManagementOfUsers) {
 TEST(TAllMD5Account, ListsActiveAndDisabledUsersOldestFirstWithTheirColumns) {
     TAccountsBook book;
     const TGUID disabled = book.AddUser(u"off"_qs, -1);
-    book.AddUser(u"gone"_qs, -2);
+    const TGUID other = book.AddUser(u"other"_qs, -2);
     ASSERT_EQ(book.Conn.ExecuteBatchSql(u"update Audit set EstablishTime='2001-01-01 00:00:00' where IID="_qs +
                                         book.G(AdministratorIID)),
+              S_OK);
+    ASSERT_EQ(book.Conn.ExecuteBatchSql(u"update Audit set EstablishTime='2030-01-01 00:00:00' where IID="_qs + book.G(other)),
               S_OK);
     book.O.User->UserIID = AdministratorIID; // the program is logged in as the administrator
     const Ref<TAllMD5Account> list = MakeRef<TAllMD5Account>();
     list->Set_AccountBook(book.O.Book.get());
     ASSERT_EQ(list->Synchronization(0, nullptr), S_OK);
     const Ref<IInterfaceList> rows = list->GetElements();
-    ASSERT_EQ(rows->Count(), 2);
+    ASSERT_EQ(rows->Count(), 3) << "a user of another status shows too";
     const Ref<IPriorityListItem> admin = Supports<IPriorityListItem>(rows->Get(0));
     const Ref<IPriorityListItem> off = Supports<IPriorityListItem>(rows->Get(1));
     EXPECT_EQ(admin->IID(), AdministratorIID);
     EXPECT_EQ(off->IID(), disabled);
+    EXPECT_EQ(Supports<IPriorityListItem>(rows->Get(2))->IID(), other);
     EXPECT_EQ(admin->ColumnCount(), 7);
     QStringList captions;
     for (int i = 0; i < 7; ++i) captions << admin->Columns(i);
@@ -377,6 +429,56 @@ TEST(TAllMD5Account, ListsActiveAndDisabledUsersOldestFirstWithTheirColumns) {
               QStringList({u"刷新(&R)"_qs, u"更改用户权限(&M)"_qs, u"重置用户密码(&R)"_qs, u"删除(&D)"_qs, u"禁用(&S)"_qs}));
     EXPECT_EQ(menuOf(rows->Get(1).get(), IHtmlAble::InterfaceIID),
               QStringList({u"刷新(&R)"_qs, u"更改用户权限(&M)"_qs, u"重置用户密码(&R)"_qs, u"启用(&S)"_qs}));
+    EXPECT_EQ(menuOf(rows->Get(2).get(), IPriorityListItem::InterfaceIID),
+              QStringList({u"刷新(&R)"_qs, u"更改用户权限(&M)"_qs, u"重置用户密码(&R)"_qs, u"启用(&S)"_qs, u"删除(&D)"_qs}));
+}
+
+// Users that a book written by other means holds with a status not set, a text or blob "0" or
+// another number: the list shows each as disabled, grey, with "启用" in his menu, and no such
+// user logs in; "启用" stores the integer 0 and he logs in. A status equal to 0 is enabled.
+TEST(TAllMD5Account, AUserOfAnotherStatusShowsDisabledAndEnableLetsHimLogIn) {
+    TAccountsBook book(AllAccountRights, WriteOldStatusRows);
+    const Ref<TAllMD5Account> list = MakeRef<TAllMD5Account>();
+    list->Set_AccountBook(book.O.Book.get());
+    ASSERT_EQ(list->Synchronization(0, nullptr), S_OK);
+    const auto logsIn = [&](const QString& user) {
+        Ref<IAccountElement> account;
+        return book.O.Book->LoginUser(user, u"pw"_qs, account) == S_OK && account;
+    };
+    const auto menuAction = [](TKvAccountElement& Row, const QString& Caption) {
+        QList<QAction*> menu;
+        Row.InitContextMenu(menu, IPriorityListItem::InterfaceIID);
+        QAction* found = nullptr;
+        for (QAction* a : menu)
+            if (a->text() == Caption) found = a;
+        for (QAction* a : menu)
+            if (a != found) delete a;
+        return std::unique_ptr<QAction>(found);
+    };
+    for (const TOldStatusRow& row : OldStatusRows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_EQ(StoredStatus(book.File.File.FileName, row.User), row.Stored);
+        Ref<TKvAccountElement> shown;
+        for (int i = 0; i < list->GetElements()->Count(); ++i)
+            if (auto* account = dynamic_cast<TKvAccountElement*>(list->GetElements()->Get(i).get());
+                account && account->Detail.UserName == row.User)
+                shown = Ref<TKvAccountElement>(account);
+        ASSERT_TRUE(shown) << "listed";
+        auto* item = dynamic_cast<TAdvMD5AccountElement*>(shown.get());
+        EXPECT_EQ(logsIn(row.User), row.LogsIn);
+        EXPECT_EQ(item->ColumnStyle(0), row.LogsIn ? ecsText : ecsText | ecsColorGray);
+        EXPECT_EQ(bool(menuAction(*shown, u"禁用(&S)"_qs)), row.LogsIn);
+        const std::unique_ptr<QAction> enable = menuAction(*shown, u"启用(&S)"_qs);
+        ASSERT_EQ(bool(enable), !row.LogsIn);
+        if (row.LogsIn) continue;
+        TScriptedUIService ui;
+        ui.AnswerQuestion(true);
+        enable->trigger();
+        EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty());
+        EXPECT_EQ(StoredStatus(book.File.File.FileName, row.User), u"integer 0"_qs);
+        EXPECT_EQ(shown->Detail.Status, 0);
+        EXPECT_TRUE(logsIn(row.User));
+    }
 }
 
 TEST(TKvAccountElement, PageNamesTheUserEscapedWithTheRightsTable) {

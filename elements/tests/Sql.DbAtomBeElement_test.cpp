@@ -420,6 +420,26 @@ TEST_F(TBaseElementTest, FailedBatchLeavesTheElementAsItWas) {
     EXPECT_EQ(StoredStatus(iid).ToInt(), 0);
 }
 
+// A status statement that finds its row gone (another program deleted it) is not done: the box
+// says the row changed meanwhile, the element keeps its status, no view is told of success.
+TEST_F(TBaseElementTest, AStatusCommandOnARowDeletedMeanwhileSaysSo) {
+    for (const bool disable : {true, false}) {
+        SCOPED_TRACE(disable ? "disable" : "enable");
+        const TGUID iid = AddStoreRoom(u"一库"_qs, disable ? 0 : -1);
+        Ref<TTestStoreRoom> room = Read(iid);
+        Book->Run(Format(u"delete from EStoreRoom where IID=%s;", {G(iid)}));
+        Ui.Shown.clear();
+        Ui.AnswerQuestion(true);
+        EXPECT_EQ(disable ? room->StopUse(false) : room->StartUse(false), E_FAIL);
+        const auto errors = Ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Caption, disable ? u"禁用中断"_qs : u"启用中断"_qs);
+        EXPECT_EQ(errors[0].Text, disable ? u"一库在此期间已被更改或删除,禁用未完成,已重新读取"_qs
+                                          : u"一库在此期间已被更改或删除,启用未完成,已重新读取"_qs);
+        EXPECT_EQ(room->GetStatus(), disable ? 0 : -1);
+    }
+}
+
 // Every successful edit and status change leaves the element as the row is stored, so the
 // next command's change test passes.
 TEST_F(TBaseElementTest, EditTwiceAndEditAfterDisable) {
