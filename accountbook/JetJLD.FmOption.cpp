@@ -226,6 +226,7 @@ bool TFmJetJLDOption::Apply() {
     if (!prog) return true;
     if (PgActype->currentWidget() == TsCloud) SetHostedTls(Get_UNC(), Get_Tls());
     prog->Get_Option()->Set_DefaultUNC(Get_UNC());
+    prog->Get_Option()->Set_StartUNC(QString()); // the stored default stands from now on
     return true;
 }
 

@@ -46,7 +46,11 @@ void LoginWarning(const QString& Text) {
 
 int TJetJLDUncDriver::ShowOption() {
     TFmJetJLDOption form(ProgDetail());
-    if (IProgram* prog = GetProgram()) form.ReadFrom(prog->Get_Option()->Get_DefaultUNC());
+    // The address the run was started with, until a default is stored; else the default.
+    if (IProgram* prog = GetProgram()) {
+        const QString start = prog->Get_Option()->Get_StartUNC();
+        form.ReadFrom(start.isEmpty() ? prog->Get_Option()->Get_DefaultUNC() : start);
+    }
     UIService().ExecDialog(form);
     return 0;
 }

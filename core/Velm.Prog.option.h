@@ -77,6 +77,8 @@ public:
 
     QString Get_DefaultUNC() override;
     void Set_DefaultUNC(const QString& Value) override;
+    QString Get_StartUNC() override { return FStartUNC; }
+    void Set_StartUNC(const QString& Value) override { FStartUNC = Value; }
     QString Get_UNCList() override;
     bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) override;
     void AddUNC(const TUNCINFO& Info) override;
@@ -126,6 +128,7 @@ private:
 
     QString FRegPath;
     QString FInitFileName;
+    QString FStartUNC;
 };
 
 } // namespace kv

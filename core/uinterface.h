@@ -427,6 +427,10 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{68565B7C-F467-4DAA-B7C5-2E71F9EB21F4}");
     virtual QString Get_DefaultUNC() = 0;
     virtual void Set_DefaultUNC(const QString& Value) = 0;
+    // The address this run was started with (given on the command line), kept for the run
+    // alone and never written: the book options show it until they store a default.
+    virtual QString Get_StartUNC() = 0;
+    virtual void Set_StartUNC(const QString& Value) = 0;
     // The registered account-book addresses in file order, one per line (CR LF).
     virtual QString Get_UNCList() = 0;
     virtual bool GetUNCInfo(const QString& UNC, TUNCINFO& Info) = 0;

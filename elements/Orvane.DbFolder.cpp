@@ -69,8 +69,8 @@ Ref<IInterface> TOvConvertPathFolder::F_VarArryToElement(const QList<Variant>& A
     return Convert().F_VarArryToElement(Self(), ArrList);
 }
 
-QList<Ref<IInterface>> TOvConvertPathFolder::D_New() {
-    return Convert().D_New(Self());
+QList<Ref<IInterface>> TOvConvertPathFolder::D_New(const TSavedEvent& Saved) {
+    return Convert().D_New(Self(), Saved);
 }
 
 HRESULT TOvConvertPathFolder::InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) {

@@ -45,11 +45,13 @@ public:
         return Ref<IInterface>(static_cast<IPathFolder*>(folder.get()));
     }
     // The new-document loop; each blank document lies in the parent folder before it opens.
-    QList<Ref<IInterface>> D_New(IInterface* ParentPathFolder) override {
+    QList<Ref<IInterface>> D_New(IInterface* ParentPathFolder, const TSavedEvent& Saved) override {
         const Ref<IPathFolder> parent = Supports<IPathFolder>(ParentPathFolder);
-        return OLE().template NewElements<E>([parent](E* Blank) {
-            if (parent) Blank->SetPathIID(parent->IID());
-        });
+        return OLE().template NewElements<E>(
+            [parent](E* Blank) {
+                if (parent) Blank->SetPathIID(parent->IID());
+            },
+            Saved);
     }
     Ref<IInterface> D_VarArryToElement(IInterface*, const QList<Variant>& ArrList) override {
         const Ref<E> document = OLE().template CreateElement<E>(ArrList);
@@ -79,7 +81,7 @@ public:
     Ref<IInterface> D_VarArryToElement(const QList<Variant>& ArrList) override;
     Ref<IInterface> D_IIDToElement(const TGUID& IID) override;
     Ref<IInterface> F_VarArryToElement(const QList<Variant>& ArrList) override;
-    QList<Ref<IInterface>> D_New() override;
+    QList<Ref<IInterface>> D_New(const TSavedEvent& Saved) override;
     // The folder's menu, then, with an import convert and the import wizard (BatchImportWizardSlot),
     // a separator and "批量数据导入...(&I)".
     HRESULT InitContextMenu(QList<QAction*>& Items, const TGUID& UIGUID) override;

@@ -385,11 +385,12 @@ HRESULT TDBPathFolder::NewFolder() {
 
 HRESULT TDBPathFolder::NewElementEvent() {
     return RunCaught(QString(), false, [&]() -> HRESULT {
-        const bool first = Documents().GetElements()->Count() == 0;
-        const QList<Ref<IInterface>> added = D_New();
-        for (const Ref<IInterface>& element : added)
-            AppendChild(Documents(), element);
-        if (!added.isEmpty()) RefreshViews(first);
+        // Each saved document shows in the views at once, while the dialog asks for the next.
+        bool first = Documents().GetElements()->Count() == 0;
+        const QList<Ref<IInterface>> added = D_New([&](const Ref<IInterface>& Element) {
+            AppendChild(Documents(), Element);
+            RefreshViews(std::exchange(first, false));
+        });
         return added.isEmpty() ? S_FALSE : S_OK;
     });
 }

@@ -156,8 +156,8 @@ public:
     Ref<IInterface> D_VarArryToElement(const QList<Variant>& ArrList) override = 0;
     Ref<IInterface> D_IIDToElement(const TGUID& IID) override = 0;
     Ref<IInterface> F_VarArryToElement(const QList<Variant>& ArrList) override = 0;
-    // The new-document dialog loop; the saved documents.
-    virtual QList<Ref<IInterface>> D_New() { return {}; }
+    // The new-document dialog loop; the saved documents, each told to Saved at once.
+    virtual QList<Ref<IInterface>> D_New(const TSavedEvent&) { return {}; }
     virtual QString Get_DocFdList();
     virtual QString Get_DocTbName();
     virtual QString Get_FolderTbName();

@@ -133,6 +133,18 @@ public:
     virtual bool HasNewPower() = 0;
     // The menu item: enters new elements and shows them.
     virtual void NewCommand() = 0;
+
+protected:
+    // The Saved event of the list's new-element loop: each saved element joins the list and its
+    // team, and the views showing the list show it at once, while the dialog asks for the next
+    // (their columns set up when it is the list's first).
+    TSavedEvent JoinSaved() {
+        return [this, first = this->GetElements()->Count() == 0](const Ref<IInterface>& Element) mutable {
+            this->GetElements()->Add(Element);
+            if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(Element)) silk->RegTeam(this);
+            RefreshRowViews(Supports<IUISilk>(static_cast<ICollection*>(this)).get(), std::exchange(first, false));
+        };
+    }
 };
 
 // The vouchers of a voucher class T, compacted.
@@ -161,17 +173,9 @@ public:
     // The base-data name that the book's database model registers for T's type.
     QString ElementType() override { return this->Get_AccountBook()->Get_DataBaseModel()->Get_BName(BTypeIID()); }
     bool HasNewPower() override { return TPower{this->Get_AccountBook()}.CanNew(BTypeIID()); }
-    // The new-element loop; every saved element joins the list and its team, and the views
-    // showing the list show it (with their columns set up when it was the list's first).
+    // The new-element loop; every saved element joins the list at once (JoinSaved).
     virtual QList<Ref<IInterface>> DoNew() {
-        const bool first = this->GetElements()->Count() == 0;
-        const QList<Ref<IInterface>> added = TOLE{this->Get_AccountBook()}.template NewElements<T>();
-        for (const Ref<IInterface>& element : added) {
-            this->GetElements()->Add(element);
-            if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(element)) silk->RegTeam(this);
-        }
-        if (!added.isEmpty()) RefreshRowViews(Supports<IUISilk>(static_cast<ICollection*>(this)).get(), first);
-        return added;
+        return TOLE{this->Get_AccountBook()}.template NewElements<T>({}, this->JoinSaved());
     }
     void NewCommand() override { DoNew(); }
     // The element of the list with that IID (the last when several have it); else read.

@@ -43,7 +43,7 @@ public:
     static constexpr TGUID InterfaceIID = TGUID::FromLiteral("{34889086-8F42-4FFA-9A93-D5533B7A00FA}");
     virtual Ref<IInterface> F_VarArryToElement(IInterface* ParentPathFolder, const QList<Variant>& ArrList) = 0;
     virtual Ref<IInterface> F_IIDToElement(IInterface* ParentPathFolder, const TGUID& AGUID) = 0;
-    virtual QList<Ref<IInterface>> D_New(IInterface* ParentPathFolder) = 0;
+    virtual QList<Ref<IInterface>> D_New(IInterface* ParentPathFolder, const TSavedEvent& Saved) = 0;
     virtual Ref<IInterface> D_VarArryToElement(IInterface* ParentPathFolder, const QList<Variant>& ArrList) = 0;
     virtual Ref<IInterface> D_IIDToElement(IInterface* ParentPathFolder, const TGUID& AGUID) = 0;
     virtual TGUID Get_BtypeIID() = 0;

@@ -24,7 +24,10 @@ QList<Ref<IInterface>> TAppendLoop::Run() {
             if (AskYesNo({QStringLiteral("保存"), WithFailureCause(FailureText(), DataConn.get())})) continue;
             break;
         }
-        if (const Ref<IInterface> element = ReadBack()) saved << element;
+        if (const Ref<IInterface> element = ReadBack()) {
+            saved << element;
+            if (Saved) Saved(element);
+        }
         Restart(HoldMask);
         if (!more) break;
     }

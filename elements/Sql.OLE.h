@@ -19,6 +19,10 @@
 
 namespace kv {
 
+// Told of each element the dialog loop saved, once it is read back and before the dialog
+// opens again, so that the lists behind the dialog show it at once.
+using TSavedEvent = std::function<void(const Ref<IInterface>& Element)>;
+
 // The dialog loop of new elements, for any class: the append dialog on one buffer element,
 // the write of each confirmed input, the question after a failed write, and the read-back of
 // every saved element.
@@ -27,6 +31,7 @@ namespace kv {
 //  2. A failed write never ends the loop without asking: Yes opens the dialog again on the
 //     same input, No ends the loop.
 //  3. After each save the buffer is a new element again (no IID) with the held values.
+//  4. Saved hears of every element the result gets, in order, before the next dialog.
 struct TAppendLoop {
     IInterface* Buffer = nullptr;
     Ref<IObjAppendContext> Context;
@@ -36,6 +41,7 @@ struct TAppendLoop {
     Ref<IDataConn> DataConn;              // whose failure the question names
     std::function<Ref<IInterface>()> ReadBack;
     std::function<void(int32_t HoldMask)> Restart;
+    TSavedEvent Saved;
 
     // The saved elements in order; empty when the dialog was cancelled at once.
     QList<Ref<IInterface>> Run();
@@ -92,12 +98,14 @@ struct TOLE {
     }
 
     // The new-element loop of a base-data class T; OnNew sees the blank element once before
-    // the first dialog. Answers the saved elements in order.
-    template <class T> QList<Ref<IInterface>> NewElements(const std::function<void(T*)>& OnNew = {}) const {
+    // the first dialog, Saved each saved element at once. Answers the saved elements in order.
+    template <class T>
+    QList<Ref<IInterface>> NewElements(const std::function<void(T*)>& OnNew = {}, const TSavedEvent& Saved = {}) const {
         const Ref<T> buffer = NewBuffer<T>(u"未实现 %s UI接口,无法进行新建操作");
         if (!buffer) return {};
         TAppendLoop loop = LoopOf(buffer, OnNew);
         loop.FailureText = [] { return QStringLiteral(" 保存失败,是否返回编辑界面"); };
+        loop.Saved = Saved;
         return loop.Run();
     }
 

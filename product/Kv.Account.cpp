@@ -481,13 +481,8 @@ bool TMD5AccountCollection::HasNewPower() {
 }
 
 Ref<IInterface> TMD5AccountCollection::DoNew() {
-    const QList<Ref<IInterface>> added = TOLE{Get_AccountBook()}.NewElements<TAdvMD5AccountElement>();
+    const QList<Ref<IInterface>> added = TOLE{Get_AccountBook()}.NewElements<TAdvMD5AccountElement>({}, JoinSaved());
     if (added.isEmpty()) return {};
-    for (const Ref<IInterface>& element : added) {
-        GetElements()->Add(element);
-        if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(element)) silk->RegTeam(this);
-    }
-    RefreshRowViews(Supports<IUISilk>(static_cast<ICollection*>(this)).get(), GetElements()->Count() == added.size());
     DisActiveWindowRoute(Get_AccountBook().get());
     return EnteredResult(added);
 }

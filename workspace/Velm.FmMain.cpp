@@ -579,6 +579,7 @@ QString TFmMain::StartAddress(const QStringList& Arguments) {
 
 void TFmMain::StartUp(const QStringList& Arguments) {
     QString address = StartAddress(Arguments);
+    if (IProgramOption* option = Option(); option && !address.isEmpty()) option->Set_StartUNC(address);
     if (address.isEmpty()) address = DefaultStartAddress();
     if (!address.isEmpty())
         OpenUNC(address);

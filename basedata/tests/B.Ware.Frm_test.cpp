@@ -64,7 +64,7 @@ protected:
         const Ref<TWareFolderConvert> convert = MakeRef<TWareFolderConvert>();
         convert->Set_AccountBook(Book.get());
         const Ref<IInterface> root = convert->F_IIDToElement(nullptr, KvWareTypeIID);
-        return convert->D_New(root.get());
+        return convert->D_New(root.get(), {});
     }
 };
 

@@ -96,6 +96,11 @@ TEST(EndToEnd, TheMainRoadAsAUserWalksIt) {
             ActivateNow(d);
             auto* f = FrameIn<TFrmWare>(d);
             ASSERT_TRUE(f);
+            // The wares saved with "保存后,继续新增" show in the list behind the dialog at once.
+            if (i > 0) {
+                EXPECT_TRUE(road.ListShows(wares[i - 1].Name)) << "the list behind shows the ware saved before";
+                EXPECT_EQ(road.Window->StatusPanel(2)->text(), u"共 %1 条"_qs.arg(i));
+            }
             TypeInto(f->ESerialCode, wares[i].SN);
             TypeInto(f->EWareName, wares[i].Name);
             TypeInto(f->EInPrice, wares[i].InPrice);

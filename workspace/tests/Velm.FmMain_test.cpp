@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -1196,6 +1197,39 @@ TEST(TFmMain, TheTlsSettingIsReachedThroughToolsOptionsWithABookOrNone) {
         EXPECT_EQ(GetProgram()->Get_Option()->Get_DefaultUNC(), hosted);
     }
     SetHostedTls(hosted, {});
+    EXPECT_EQ(scope.UI.Unused(), 0);
+}
+
+// A hosted address given on the command line shows on the options' "云端帐套" page for the run,
+// also when its server does not answer, so that the user sees what he started and can mend it;
+// only the page's "确定" stores it as the default book.
+TEST(TFmMain, TheOptionsShowTheCommandLinesAddressAndStoreItOnlyWhenConfirmed) {
+    TWindowScope scope;
+    TFmMain window;
+    ShowActive(window);
+    // No server listens there: the start says it cannot reach it.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString server = QStringLiteral("127.0.0.1,%1|门店").arg(closed.serverPort());
+    closed.close();
+    window.StartUp({QStringLiteral("zezer"), QStringLiteral("JLD:") + server});
+    EXPECT_FALSE(window.ActiveBook());
+    scope.UI.Shown.clear();
+
+    const auto showsAndCloses = [&](bool Confirm) {
+        scope.UI.AnswerDialog([&, Confirm](QDialog& d) {
+            auto& form = dynamic_cast<TFmJetJLDOption&>(d);
+            EXPECT_EQ(form.PgActype->currentWidget(), form.TsCloud);
+            EXPECT_EQ(form.ESrvIP->text(), server);
+            if (Confirm) form.grab().save(ShotPath(QStringLiteral("StartAddressOption.png")));
+            QTest::mouseClick(Confirm ? form.btOk : form.btCancel, Qt::LeftButton);
+        });
+        RunMenu(window, QStringLiteral("工具(&T)"), QStringLiteral("选项(&O)"));
+    };
+    showsAndCloses(false);
+    EXPECT_TRUE(GetProgram()->Get_Option()->Get_DefaultUNC().isEmpty()) << "cancelled: nothing stored";
+    showsAndCloses(true);
+    EXPECT_EQ(GetProgram()->Get_Option()->Get_DefaultUNC(), QStringLiteral("JLD:") + server);
     EXPECT_EQ(scope.UI.Unused(), 0);
 }
 
