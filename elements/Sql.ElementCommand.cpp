@@ -22,10 +22,23 @@ HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::functi
     }
 }
 
-QString WriteFailedText(const QString& AbortCaption) {
+namespace {
+
+// The operation of a command: its abort caption without "中断".
+QString OperationOf(const QString& AbortCaption) {
     QString operation = AbortCaption;
     if (operation.endsWith(u"中断"_qs)) operation.chop(2);
-    return Format(u"账套写入失败,%s未完成,未作任何改动", {operation});
+    return operation;
+}
+
+} // namespace
+
+QString WriteFailedText(const QString& AbortCaption) {
+    return Format(u"账套写入失败,%s未完成,未作任何改动", {OperationOf(AbortCaption)});
+}
+
+QString WriteUnansweredText(const QString& AbortCaption) {
+    return Format(u"没有收到帐套服务器对写入的应答,不能确定%s是否已经完成,请刷新后查看", {OperationOf(AbortCaption)});
 }
 
 bool AskYesNo(const TCmdQuestion& Question) {
@@ -37,8 +50,11 @@ HRESULT TElementCommand::Run() const {
         if (Guards) Guards();
         if (!IsSlience && Question && !AskYesNo(Question())) return S_FALSE;
         const Ref<ISqlDataConn> conn = DataConn();
-        if (conn->ExecuteBatchSql(Batch()) != S_OK)
-            throw Exception(WithFailureCause(WriteFailedText(AbortCaption), conn.get()));
+        if (conn->ExecuteBatchSql(Batch()) != S_OK) {
+            const TDataConnFailure failure = conn->Get_LastFailure();
+            throw Exception(WithFailureCause(
+                failure.Unanswered ? WriteUnansweredText(AbortCaption) : WriteFailedText(AbortCaption), failure));
+        }
         if (Applied) Applied();
         return S_OK;
     });

@@ -19,6 +19,13 @@ namespace kv {
 
 class ISqlDataConn;
 
+// How a save of an edit dialog ended, for the loop around the dialog.
+enum class TSaveOutcome {
+    Saved,     // the book holds the edit: written now, or found stored after a write whose answer did not come
+    EditAgain, // back to the dialog without a question: a box said why (not stored, or not known)
+    Failed,    // refused or failed: the loop asks whether to go back to the dialog
+};
+
 // The Yes/No question of a command.
 struct TCmdQuestion {
     QString Caption;
@@ -31,8 +38,8 @@ struct TCmdQuestion {
 //     anything is asked or written.
 //  2. "No" to the question ends it with 1; nothing is written.
 //  3. Exactly one batch runs. Applied changes the element in memory only after the batch
-//     answered 0; any other answer is an error (WriteFailedText) that leaves the element as
-//     it was.
+//     answered 0; any other answer is an error (WriteFailedText, or WriteUnansweredText when
+//     the answer did not come) that leaves the element as it was.
 //  4. Refreshed tells teams and views only after the command succeeded.
 //  5. Unless silent, a refusal or error is shown in one error box captioned AbortCaption
 //     (EAbort shows nothing); the command answers E_FAIL. Only Exception is caught.
@@ -61,6 +68,10 @@ HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::functi
 // The error of a command whose batch the book refused: "账套写入失败,<operation>未完成,未作任何改动",
 // the operation being the abort caption without its "中断".
 QString WriteFailedText(const QString& AbortCaption);
+
+// The error of a command whose batch went out and got no answer (the connection's failure is
+// Unanswered): whether the book holds it is not known, so the user is sent to read it again.
+QString WriteUnansweredText(const QString& AbortCaption);
 
 // The Yes/No question through the user-interface service; true for Yes.
 bool AskYesNo(const TCmdQuestion& Question);

@@ -9,6 +9,7 @@
 #include "core/SysUtils.h"
 #include "core/Variant.h"
 #include "core/uUIdef.h"
+#include "elements/Sql.ElementCommand.h"
 
 #include <QList>
 #include <QString>
@@ -25,13 +26,17 @@ namespace kv {
 // Invariants:
 //  1. Only a write that answered 0 adds an element (read back from the book) to the result.
 //  2. A failed write never ends the loop without asking: Yes opens the dialog again on the
-//     same input, No ends the loop.
+//     same input, No ends the loop. A save that already said why in its box (EditAgain) opens
+//     the dialog again without a question.
 //  3. After each save the buffer is a new element again (no IID) with the held values.
 struct TAppendLoop {
     IInterface* Buffer = nullptr;
     Ref<IObjAppendContext> Context;
     int32_t HoldMask = 0;
     std::function<HRESULT()> Write;
+    // The save of a class that reads a write without an answer again (a voucher's Save); when
+    // set it takes Write's place, and EditAgain opens the dialog again without a question.
+    std::function<TSaveOutcome()> Save;
     std::function<QString()> FailureText; // the question after a failed write
     Ref<IDataConn> DataConn;              // whose failure the question names
     std::function<Ref<IInterface>()> ReadBack;
@@ -86,6 +91,7 @@ struct TOLE {
         loop.FailureText = [buffer] {
             return Format(u"单据%s 保存失败,是否返回编辑界面", {buffer->GetSN()});
         };
+        loop.Save = [buffer] { return buffer->Save(); };
         const QList<Ref<IInterface>> entered = loop.Run();
         if (!entered.isEmpty()) DisActiveWindowRoute(AccountBook.get());
         return EnteredResult(entered);
