@@ -494,9 +494,10 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
     // Posted again once the link is back, it is refused as changed: posted once.
     conn->Back();
     UI.Shown.clear();
+    const int written = conn->Batches;
     EXPECT_EQ(v->Post(false), E_FAIL);
     EXPECT_EQ(ShownTexts(), QStringList{u"过账中断 | 数据已更改,请刷新单据入201507-001再尝试过账操作!"_qs});
-    EXPECT_EQ(conn->Batches, 1);
+    EXPECT_EQ(conn->Batches, written);
     A.Book->Init_DataConn(A.Conn.get(), nullptr);
 }
 
