@@ -91,6 +91,21 @@ TDataConnFailure FailureOf(const std::exception_ptr& E) {
     return {TOrigin::Other, 0, ExceptionMessage(E, QStringLiteral("未知错误"))};
 }
 
+bool WriteLeftUnanswered(const std::exception_ptr& E) {
+    const auto* link = E ? dynamic_cast<const EDbxLinkError*>(ExceptionOf(E)) : nullptr;
+    if (!link || link->SessionLost()) return false;
+    switch (grpc::StatusCode(link->StatusCode())) {
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::CANCELLED:
+    case grpc::StatusCode::ABORTED:
+    case grpc::StatusCode::UNKNOWN:
+    case grpc::StatusCode::INTERNAL:
+    case grpc::StatusCode::DATA_LOSS: return true;
+    default: return false;
+    }
+}
+
 QString FailureCausePhrase(const TDataConnFailure& Failure) {
     switch (Failure.Origin) {
     case TOrigin::None: return {};

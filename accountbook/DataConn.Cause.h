@@ -18,6 +18,13 @@ namespace kv {
 // text), an EDbxLinkError the server's gRPC status; anything else is Other. Null E: none.
 TDataConnFailure FailureOf(const std::exception_ptr& E);
 
+// Whether a hosted write that failed with E went out and got no answer from its server: a
+// deadline, a lost or reset transport, a call given up after it left (the server may have
+// stored it, as one that commits and then sees the call cancelled). A refusal the server
+// answered (a failed statement, an unknown session, a refused account, a book not chosen, a
+// message too large) and every failure of another kind are no such write.
+bool WriteLeftUnanswered(const std::exception_ptr& E);
+
 // The cause in a short Chinese phrase: the first line of the failure's text when it is a
 // reason in Chinese (the server's, as "服务器正在发送本帐套的另一个下载…", or the program's
 // own), else the phrase of its code ("帐套文件被其他程序锁定,请稍后再试" for SQLite's busy

@@ -81,7 +81,7 @@ HRESULT TJetDbxConn::ExecuteBatchSql(const QString& SqlStr) {
         QString cause;
         return Answered(Client().ExecuteBatchSql(SqlStr, &cause), cause);
     } catch (...) {
-        return E_FAIL;
+        return WriteFailed(std::current_exception());
     }
 }
 
@@ -95,13 +95,22 @@ HRESULT TJetDbxConn::ExecuteEffectSql(const QString& SqlStr, int& RecordsAffecte
         QString cause;
         return Answered(Client().ExecuteEffectSql(SqlStr, RecordsAffected, &cause), cause);
     } catch (...) {
-        return E_FAIL;
+        return WriteFailed(std::current_exception());
     }
 }
 
 HRESULT TJetDbxConn::Answered(HRESULT Result, const QString& Cause) {
     if (Result < 0) LastFailure.Set(FailedResultOf(Cause));
     return Result;
+}
+
+HRESULT TJetDbxConn::WriteFailed(const std::exception_ptr& E) {
+    if (WriteLeftUnanswered(E)) {
+        TDataConnFailure failure = LastFailure.Get();
+        failure.Unanswered = true;
+        LastFailure.Set(failure);
+    }
+    return E_FAIL;
 }
 
 Ref<ISqlMaker> TJetDbxConn::Get_SqlMaker() {

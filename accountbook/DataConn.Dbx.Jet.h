@@ -12,7 +12,9 @@ namespace kv {
 // ExecuteOneValueSql then raises "网络连接错误" and ExecuteColArrySql a silent abort, both
 // RefusedText instead while the server refuses the user. A lost
 // link during a call takes the failure path (E_FAIL, or the same raises); a failed statement
-// answers E_FAIL, or raises ESqlError from the raising operations, and keeps the link.
+// answers E_FAIL, or raises ESqlError from the raising operations, and keeps the link. A write
+// (ExecuteBatchSql, ExecuteEffectSql) that went out and got no answer keeps its failure marked
+// Unanswered: whether the server stored it is not known.
 class TJetDbxConn : public TDbxConn, public virtual IFileBackConn {
 public:
     using TDbxConn::TDbxConn;
@@ -39,6 +41,9 @@ private:
     // The server's answer to a write or a value read: a failed result keeps the cause the
     // server named beside it (a server that names none: that the statement failed).
     HRESULT Answered(HRESULT Result, const QString& Cause);
+    // A write that raised E: its failure is kept (CmdOnError); one that went out and got no
+    // answer (WriteLeftUnanswered) is marked Unanswered. E_FAIL.
+    HRESULT WriteFailed(const std::exception_ptr& E);
 
     Ref<ISqlMaker> FSqlMaker;
 };

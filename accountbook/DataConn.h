@@ -129,11 +129,15 @@ public:
 // result code (Database: the local book's, or the hosted book's as its server read it out),
 // the gRPC status of the hosted book's server (Server), nothing (Link: the link was closed or
 // not working; Other: a failure of another kind). Message is the failure's own text.
+// Unanswered: a write that went out and whose answer did not come (a deadline, a link lost
+// meanwhile), so that whether the book holds it is not known; every other failed write was not
+// stored (the server refused it, or it never went out).
 struct TDataConnFailure {
     enum class TOrigin { None, Database, Server, Link, Other };
     TOrigin Origin = TOrigin::None; // None: no failure
     int Code = 0;
     QString Message;
+    bool Unanswered = false;
 
     bool Failed() const { return Origin != TOrigin::None; }
 };

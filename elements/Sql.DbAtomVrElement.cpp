@@ -12,6 +12,7 @@
 #include "core/SysUtils.h"
 #include "core/UIService.h"
 #include "core/Velm.HtmlMaker.h"
+#include "core/Velm.PTaskCB.Builder.h"
 #include "core/velm.ECS.h"
 #include "core/velm.Editor.h"
 #include "core/velm.HoldMenu.h"
@@ -301,10 +302,12 @@ HRESULT TDbAtomVrElement::Edit() {
         for (;;) {
             if (!TEditEngine::DoEditObj(static_cast<IVoucherElement*>(this), context)) return giveUp();
             edited = true;
-            if (Write() == S_OK) {
+            const TSaveOutcome saved = Save();
+            if (saved == TSaveOutcome::Saved) {
                 Refresh();
                 return S_OK;
             }
+            if (saved == TSaveOutcome::EditAgain) continue;
             if (!AskYesNo({u"保存"_qs, WithFailureCause(Format(u"单据%s 保存失败,是否返回编辑界面", {Caption()}),
                                                         Get_SqlDataConn().get())}))
                 return giveUp();
@@ -325,8 +328,10 @@ HRESULT TDbAtomVrElement::NewOne() {
     HRESULT result = S_FALSE;
     for (;;) {
         if (!TEditEngine::DoEditObj(static_cast<IVoucherElement*>(this), context)) return result;
-        result = Write();
-        if (result >= 0) break;
+        const TSaveOutcome saved = Save();
+        result = saved == TSaveOutcome::Saved ? S_OK : E_FAIL;
+        if (saved == TSaveOutcome::Saved) break;
+        if (saved == TSaveOutcome::EditAgain) continue;
         if (!AskYesNo({Caption(), WithFailureCause(Format(u"单据%s 保存失败,是否返回返回编辑界面", {Caption()}),
                                                    Get_SqlDataConn().get())}))
             return result;
@@ -524,6 +529,7 @@ QString TDbAtomVrElement::WriteSql() {
         SetRandomUniqueIID();
     else
         isNew = TSqlVar{conn, ExistCountSql()}.Query_IntValue(0) < 1;
+    FWroteInsert = isNew;
     if (isNew) return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID())});
     const Ref<IAccountElement> account = Get_ActiveAccountElement();
     if (!account) throw Exception(u"LNewlog: no user is logged in to name in the voucher log"_qs);
@@ -537,15 +543,90 @@ HRESULT TDbAtomVrElement::Write() {
     const TGUID iid = IID();
     const int status = Get_Synstatus();
     const HRESULT result = TDbKeyRWFillAbleElement::Write();
-    if (result != S_OK && IID() != iid) {
-        SetKeyIID(iid);
+    if (result == S_OK) {
+        FUnsure = TUnsure::None;
+        return result;
+    }
+    const TDataConnFailure failure = Get_SqlDataConn()->Get_LastFailure();
+    if (failure.Unanswered) {
+        if (FUnsure == TUnsure::None) FUnsure = FWroteInsert ? TUnsure::Insert : TUnsure::Update;
+        FUnsureFailure = failure;
+    }
+    if (IID() != iid) {
+        if (FUnsure == TUnsure::None) SetKeyIID(iid);
         Set_SynStatus(status);
     }
     return result;
 }
 
+TDbAtomVrElement::TStored TDbAtomVrElement::StoredNow() {
+    try {
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+        // A link that a lost answer broke is opened again for the read, as the user waits.
+        if (!conn->ConnectOK() && !conn->Connect(NewWindowProgressCallback().get())) return TStored::Unknown;
+        if (FUnsure == TUnsure::Insert)
+            return TSqlVar{conn, ExistCountSql()}.Query_IntValue(0) > 0 ? TStored::Yes : TStored::No;
+        return QueryIsDirty() ? TStored::Yes : TStored::No;
+    } catch (...) {
+        // A failed or stopped read leaves the outcome unknown.
+        return TStored::Unknown;
+    }
+}
+
+void TDbAtomVrElement::TellSaveOutcome(TUIKind Kind, const char16_t* Text) {
+    UIService().MessageBox(Kind, u"保存"_qs, WithFailureCause(Format(Text, {Caption()}), FUnsureFailure));
+}
+
+TSaveOutcome TDbAtomVrElement::Save() {
+    const Ref<IInterface> alive = LiveInScope();
+    const auto stored = [this](const char16_t* Text) {
+        TellSaveOutcome(TUIKind::Info, Text);
+        FUnsure = TUnsure::None;
+        Refresh();
+        return TSaveOutcome::Saved;
+    };
+    const char16_t* const unknown =
+        u"单据%s 保存时没有收到帐套服务器的应答,重新读取也没有成功,不能确定单据是否已经保存。\r\n"
+        u"编辑界面保持打开,请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。";
+    if (FUnsure != TUnsure::None) {
+        // An earlier write of this voucher got no answer: it may be stored by now.
+        switch (StoredNow()) {
+        case TStored::Yes:
+            return stored(u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
+                          u"此后在编辑界面中所做的修改没有保存。");
+        case TStored::Unknown:
+            TellSaveOutcome(TUIKind::Error, unknown);
+            return TSaveOutcome::EditAgain;
+        case TStored::No:
+            break;
+        }
+    }
+    if (Write() == S_OK) return TSaveOutcome::Saved;
+    const bool unanswered = Get_SqlDataConn()->Get_LastFailure().Unanswered;
+    if (FUnsure == TUnsure::None) return TSaveOutcome::Failed;
+    switch (StoredNow()) {
+    case TStored::Yes:
+        return stored(unanswered ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据已经保存。"
+                                 : u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
+                                   u"此后在编辑界面中所做的修改没有保存。");
+    case TStored::No:
+        // A refusal of this write, which the server answered, is asked as any.
+        if (!unanswered) return TSaveOutcome::Failed;
+        TellSaveOutcome(TUIKind::Warning,
+                        u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。");
+        return TSaveOutcome::EditAgain;
+    case TStored::Unknown:
+        break;
+    }
+    TellSaveOutcome(TUIKind::Error, unknown);
+    return TSaveOutcome::EditAgain;
+}
+
 void TDbAtomVrElement::Clear() {
     Set_SynStatus(SynStatusBlank);
+    // Another voucher: nothing of the last one's write is left to learn.
+    FUnsure = TUnsure::None;
+    FUnsureFailure = {};
     // The element now stands for another voucher: its logs are fetched again.
     SmartBuff().ClearAll();
     VrLog = TVrLog();

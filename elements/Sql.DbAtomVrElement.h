@@ -5,8 +5,10 @@
 // link, hold options and batch recheck. The kinds supply their table's statements and columns.
 #pragma once
 
+#include "accountbook/DataConn.h"
 #include "accountbook/Sql.AccountBook.LogItems.h"
 #include "accountbook/Velm.AccountBook.def.h"
+#include "core/UIService.h"
 #include "core/uUIdef.h"
 #include "elements/Sql.DbFillAbleEment.h"
 #include "elements/Sql.ElementCommand.h"
@@ -100,6 +102,15 @@ public:
     HRESULT NewOne();
     // Re-reads the voucher, refreshes its teams and loads Data into every HTML view showing it.
     void RefreshEvent();
+    // The save of an edit dialog (Edit, NewOne, the new-voucher loop): Write, and when the write
+    // went out and its answer did not come (the connection's failure is Unanswered), the book
+    // is read again and one box says what it holds: the voucher stored (Saved: the voucher in
+    // memory is read back from the book), not stored (EditAgain), or not known because the read
+    // failed too (EditAgain). The voucher keeps the IID that write gave it, and the next save
+    // of it reads first whether that write was stored after all (Saved, written no second
+    // time), so the book holds it once: an insert of the same IID cannot store it twice. Failed:
+    // a write refused or failed before it went out; the caller asks "保存失败…".
+    TSaveOutcome Save();
 
     // The allowed set now: 0 while the IID is GUID_NULL.
     int Get_ActionMask();
@@ -217,7 +228,8 @@ protected:
     // Insert (with a new creation log) when the voucher is new or its row was deleted
     // meanwhile, else update (with the creation log naming the saving user).
     QString WriteSql() override;
-    // A failed write gives back the IID and status the voucher had before.
+    // A failed write gives back the status the voucher had before, and the IID unless the
+    // write went out without an answer (then the book may hold the voucher under its new IID).
     HRESULT Write() override;
     Ref<IActionsTarget> BuildActionsTarget() override;
     // The silk, made on first request; null before.
@@ -229,6 +241,15 @@ protected:
 
 private:
     enum class TVrCmd { Edit, Invalid, Post, Recheck, Uncheck };
+    // What a write left unknown: nothing, a new voucher (stored when its row exists), a change
+    // (stored when the row changed since it was read).
+    enum class TUnsure { None, Insert, Update };
+    enum class TStored { Yes, No, Unknown };
+    // Whether the book holds the write left unknown, read again (on a link opened again when
+    // it is not working); Unknown when that fails.
+    TStored StoredNow();
+    // The box of a save whose outcome was read again, with the cause of the unanswered write.
+    void TellSaveOutcome(TUIKind Kind, const char16_t* Text);
     // Guards 2 to 7 of a command.
     void CheckCommand(TVrCmd Cmd);
     HRESULT RunStatusCommand(TVrCmd Cmd, bool IsSlience, const std::function<QString()>& Batch,
@@ -241,6 +262,9 @@ private:
 
     TElementSilk FSilkELement;
     std::unique_ptr<TRecheckAbleAgent> FRecheckAbleAgent;
+    bool FWroteInsert = false; // the last WriteSql inserted the voucher
+    TUnsure FUnsure = TUnsure::None;
+    TDataConnFailure FUnsureFailure; // the failure of the write left unknown
 };
 
 } // namespace kv

@@ -24,6 +24,7 @@ HRESULT RunCaught(const QString& AbortCaption, bool IsSlience, const std::functi
 
 namespace {
 
+// The operation of a command: its abort caption without "中断".
 QString OperationOf(const QString& AbortCaption) {
     QString operation = AbortCaption;
     if (operation.endsWith(u"中断"_qs)) operation.chop(2);
@@ -40,10 +41,20 @@ QString ChangedMeanwhileText(const QString& Caption, const QString& AbortCaption
     return Format(u"%s在此期间已被更改或删除,%s未完成,已重新读取", {Caption, OperationOf(AbortCaption)});
 }
 
+QString WriteUnansweredText(const QString& AbortCaption) {
+    return Format(u"没有收到帐套服务器对写入的应答,不能确定%s是否已经完成,请刷新后查看", {OperationOf(AbortCaption)});
+}
+
+// The error of a write the book did not do: refused, or gone out without an answer.
+[[noreturn]] void RaiseWriteFailure(ISqlDataConn* Conn, const QString& AbortCaption) {
+    const TDataConnFailure failure = Conn->Get_LastFailure();
+    throw Exception(WithFailureCause(
+        failure.Unanswered ? WriteUnansweredText(AbortCaption) : WriteFailedText(AbortCaption), failure));
+}
+
 int ExecuteRowChange(ISqlDataConn* Conn, const QString& Statement, const QString& AbortCaption) {
     int changed = 0;
-    if (Conn->ExecuteEffectSql(Statement, changed) != S_OK)
-        throw Exception(WithFailureCause(WriteFailedText(AbortCaption), Conn));
+    if (Conn->ExecuteEffectSql(Statement, changed) != S_OK) RaiseWriteFailure(Conn, AbortCaption);
     return changed;
 }
 
@@ -57,8 +68,7 @@ HRESULT TElementCommand::Run() const {
         if (!IsSlience && Question && !AskYesNo(Question())) return S_FALSE;
         const Ref<ISqlDataConn> conn = DataConn();
         if (!Reread) {
-            if (conn->ExecuteBatchSql(Batch()) != S_OK)
-                throw Exception(WithFailureCause(WriteFailedText(AbortCaption), conn.get()));
+            if (conn->ExecuteBatchSql(Batch()) != S_OK) RaiseWriteFailure(conn.get(), AbortCaption);
         } else if (ExecuteRowChange(conn.get(), Batch(), AbortCaption) == 0) {
             Reread();
             throw Exception(ChangedMeanwhileText(Caption, AbortCaption));

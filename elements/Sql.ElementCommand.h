@@ -20,6 +20,13 @@ namespace kv {
 
 class ISqlDataConn;
 
+// How a save of an edit dialog ended, for the loop around the dialog.
+enum class TSaveOutcome {
+    Saved,     // the book holds the edit: written now, or found stored after a write whose answer did not come
+    EditAgain, // back to the dialog without a question: a box said why (not stored, or not known)
+    Failed,    // refused or failed: the loop asks whether to go back to the dialog
+};
+
 // The Yes/No question of a command.
 struct TCmdQuestion {
     QString Caption;
@@ -32,10 +39,11 @@ struct TCmdQuestion {
 //     anything is asked or written.
 //  2. "No" to the question ends it with 1; nothing is written.
 //  3. Exactly one batch runs. Applied changes the element in memory only after the batch
-//     answered 0; any other answer is an error (WriteFailedText) that leaves the element as
-//     it was. With Reread set, the batch is one statement that changes the element's own row
-//     (as it was read) and the command counts the rows it changed: none is not done but the
-//     error ChangedMeanwhileText, after Reread read the element again (Applied does not run).
+//     answered 0; any other answer is an error (WriteFailedText, or WriteUnansweredText when
+//     the answer did not come) that leaves the element as it was. With Reread set, the batch
+//     is one statement that changes the element's own row (as it was read) and the command
+//     counts the rows it changed: none is not done but the error ChangedMeanwhileText, after
+//     Reread read the element again (Applied does not run).
 //  4. Refreshed tells teams and views only after the command succeeded.
 //  5. Unless silent, a refusal or error is shown in one error box captioned AbortCaption
 //     (EAbort shows nothing); the command answers E_FAIL. Only Exception is caught.
@@ -74,9 +82,13 @@ QString WriteFailedText(const QString& AbortCaption);
 QString ChangedMeanwhileText(const QString& Caption, const QString& AbortCaption);
 
 // Runs Statement, one statement that changes the element's own row, on Conn and answers the
-// rows it changed (ExecuteEffectSql); raises WriteFailedText(AbortCaption), with the failure's
-// cause, when the book refused it.
+// rows it changed (ExecuteEffectSql); raises WriteFailedText(AbortCaption) (WriteUnansweredText
+// when the answer did not come), with the failure's cause, when the book did not do it.
 int ExecuteRowChange(ISqlDataConn* Conn, const QString& Statement, const QString& AbortCaption);
+
+// The error of a command whose batch went out and got no answer (the connection's failure is
+// Unanswered): whether the book holds it is not known, so the user is sent to read it again.
+QString WriteUnansweredText(const QString& AbortCaption);
 
 // The Yes/No question through the user-interface service; true for Yes.
 bool AskYesNo(const TCmdQuestion& Question);

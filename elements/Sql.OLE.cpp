@@ -14,13 +14,14 @@ QList<Ref<IInterface>> TAppendLoop::Run() {
     for (;;) {
         bool more = false;
         if (!TEditEngine::DoAppend(Buffer, Context, HoldMask, more)) break;
-        HRESULT written;
+        TSaveOutcome outcome;
         try {
-            written = Write();
+            outcome = Save ? Save() : Write() == S_OK ? TSaveOutcome::Saved : TSaveOutcome::Failed;
         } catch (const Exception&) {
-            written = E_FAIL;
+            outcome = TSaveOutcome::Failed;
         }
-        if (written != S_OK) {
+        if (outcome == TSaveOutcome::EditAgain) continue;
+        if (outcome == TSaveOutcome::Failed) {
             if (AskYesNo({QStringLiteral("保存"), WithFailureCause(FailureText(), DataConn.get())})) continue;
             break;
         }

@@ -9,6 +9,7 @@
 #include "core/SysUtils.h"
 #include "core/Variant.h"
 #include "core/uUIdef.h"
+#include "elements/Sql.ElementCommand.h"
 
 #include <QList>
 #include <QString>
@@ -29,7 +30,8 @@ using TSavedEvent = std::function<void(const Ref<IInterface>& Element)>;
 // Invariants:
 //  1. Only a write that answered 0 adds an element (read back from the book) to the result.
 //  2. A failed write never ends the loop without asking: Yes opens the dialog again on the
-//     same input, No ends the loop.
+//     same input, No ends the loop. A save that already said why in its box (EditAgain) opens
+//     the dialog again without a question.
 //  3. After each save the buffer is a new element again (no IID) with the held values.
 //  4. Saved hears of every element the result gets, in order, before the next dialog.
 struct TAppendLoop {
@@ -37,6 +39,9 @@ struct TAppendLoop {
     Ref<IObjAppendContext> Context;
     int32_t HoldMask = 0;
     std::function<HRESULT()> Write;
+    // The save of a class that reads a write without an answer again (a voucher's Save); when
+    // set it takes Write's place, and EditAgain opens the dialog again without a question.
+    std::function<TSaveOutcome()> Save;
     std::function<QString()> FailureText; // the question after a failed write
     Ref<IDataConn> DataConn;              // whose failure the question names
     std::function<Ref<IInterface>()> ReadBack;
@@ -92,6 +97,7 @@ struct TOLE {
         loop.FailureText = [buffer] {
             return Format(u"单据%s 保存失败,是否返回编辑界面", {buffer->GetSN()});
         };
+        loop.Save = [buffer] { return buffer->Save(); };
         const QList<Ref<IInterface>> entered = loop.Run();
         if (!entered.isEmpty()) DisActiveWindowRoute(AccountBook.get());
         return EnteredResult(entered);

@@ -1,9 +1,11 @@
 // The voucher's commands on a real book file: each command's one batch and the rows it
 // leaves; the refusals by status, command and right with their exact texts; silence and "No";
 // the batch recheck; a post whose last statement fails; a second writer's change; a write
-// after another user deleted the row; a failed save given up; the views told after success.
+// after another user deleted the row; a failed save given up; a save and a post whose answer
+// is lost; the views told after success.
 #include "elements/Sql.DbAtomVrElement.h"
 
+#include "TestLosingConn.h"
 #include "TestVoucher.h"
 
 #include <QAction>
@@ -436,6 +438,67 @@ TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
     EXPECT_EQ(ShownTexts(),
               QStringList{u"入201507-009 | 单据入201507-009 保存失败,是否返回返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs});
     EXPECT_EQ(fresh->IID(), GUID_NULL);
+}
+
+// An edit whose save loses its answer reads the book again: stored, the edit ends as saved;
+// not stored, the dialog opens again and the next save stores it. A post whose answer is lost
+// says that whether it was done is not known, never "未作任何改动", and cannot post twice.
+TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNotKnown) {
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(A.Conn));
+    A.Book->Init_DataConn(conn.get(), nullptr);
+    const Ref<TCommentsContext> context = MakeRef<TCommentsContext>();
+    const QString lost = u"单据入201507-001 保存时没有收到帐套服务器的应答,"_qs;
+    const QString cause = u"\n原因: 与服务器的连接中断"_qs;
+    struct TCase {
+        const char* Name;
+        TLosingConn::TLose Lose;
+        QStringList Said;
+        int Dialogs;
+    } const cases[] = {
+        {"stored, then the answer lost", TLosingConn::TLose::AfterRun,
+         {u"保存 | "_qs + lost + u"重新读取后确认:单据已经保存。"_qs + cause}, 1},
+        {"lost before it ran", TLosingConn::TLose::BeforeRun,
+         {u"保存 | "_qs + lost + u"重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。"_qs + cause}, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TGUID iid = AddInStore(*A.Conn, SN, -1);
+        const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+        v->Context = context;
+        context->Reads = 0;
+        UI.Shown.clear();
+        UI.AnswerDialog([&](QDialog& d) {
+            conn->Lose = c.Lose;
+            d.accept();
+        });
+        if (c.Dialogs > 1) AcceptDialog(UI);
+        EXPECT_EQ(v->Edit(), S_OK);
+        EXPECT_EQ(UI.Unused(), 0);
+        EXPECT_EQ(context->Reads, c.Dialogs);
+        EXPECT_EQ(ShownTexts(), c.Said);
+        EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='改过'"_qs), 1);
+        EXPECT_EQ(v->GetComments(), u"改过"_qs);
+        RemoveInStore(*A.Conn, iid);
+    }
+
+    // A post: the book holds it, the answer is lost.
+    const TGUID iid = AddInStore(*A.Conn, SN, -1);
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+    UI.Shown.clear();
+    UI.AnswerQuestion(true);
+    conn->Lose = TLosingConn::TLose::AfterRun;
+    EXPECT_EQ(v->Post(false), E_FAIL);
+    EXPECT_EQ(ShownTexts().value(1),
+              u"过账中断 | 没有收到帐套服务器对写入的应答,不能确定过账是否已经完成,请刷新后查看"_qs + cause);
+    EXPECT_EQ(StatusOf(iid), 0);
+    // Posted again once the link is back, it is refused as changed: posted once.
+    conn->Back();
+    UI.Shown.clear();
+    const int written = conn->Batches;
+    EXPECT_EQ(v->Post(false), E_FAIL);
+    EXPECT_EQ(ShownTexts(), QStringList{u"过账中断 | 数据已更改,请刷新单据入201507-001再尝试过账操作!"_qs});
+    EXPECT_EQ(conn->Batches, written);
+    A.Book->Init_DataConn(A.Conn.get(), nullptr);
 }
 
 TEST_F(TVoucherTest, ViewsAreToldOnlyAfterSuccess) {

@@ -1,0 +1,270 @@
+// A new out-store voucher saved through its dialog as a user saves it, when the write's answer
+// does not come (a deadline, a lost link): the book is read again and the clerk is told what it
+// holds, the voucher stored, not stored (back in the dialog with his lines) or not known (the
+// read failing too, the dialog open again); saved again, the voucher is stored once. A refusal
+// that the server answered still says "保存失败" with the server's cause. Against the local book
+// behind a connection that loses the answer, and against zezer-bookd stalled and refusing.
+#include "vouchers/Vr.OutStoreRoom.EditContext.h"
+#include "vouchers/Vr.OutStoreRoom.List.h"
+#include "vouchers/tests/TestOutStore.h"
+
+#include "Core.UI/Velm.GridEdit.h"
+#include "Core.UI/uElementEdit.h"
+#include "accountbook/DataConn.Cause.h"
+#include "accountbook/DataConn.Dbx.Jet.h"
+#include "bookserver/tests/BookdProcess.h"
+#include "bookserver/tests/StalledServer.h"
+#include "core/tests/TestShots.h"
+#include "elements/tests/TestLosingConn.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+class TSaveOutcomeTest : public TOutStoreTestBase {
+protected:
+    TScriptedUIService Ui;
+    TGUID Ware = AddWare(u"A1"_qs, u"刹车片"_qs, 10);
+    TGUID Cust = AddCust(u"长沙车行"_qs);
+    TGUID Room = AddRoom(u"一号库"_qs);
+    QString SN = u"202612-001"_qs;
+
+    TSaveOutcomeTest() {
+        Book->BusinessDate = EncodeDate(2026, 12, 10);
+        Run(u"update EWare set OutPrice=50;"_qs);
+        Stock(Ware, Room, 10);
+        AllowNegativeStock(true); // the dialog's checks read nothing of the stock
+    }
+    // Puts the book on Conn, as a login puts it on its link.
+    void UseConn(ISqlDataConn* Conn) {
+        Book->Init_DataConn(Conn, nullptr);
+        Book->BusinessDate = EncodeDate(2026, 12, 10);
+    }
+
+    static TFrmOutStoreRoom& Frame(QDialog& Dialog) {
+        auto* frame = Dialog.findChild<TFrmOutStoreRoom*>(u"FrmOutStoreRoom"_qs);
+        if (!frame) throw std::runtime_error("no out-store frame");
+        return *frame;
+    }
+    // Fills the dialog as the clerk types it: the customer and one line of two pieces of A1.
+    void Fill(QDialog& Dialog) {
+        TFrmOutStoreRoom& f = Frame(Dialog);
+        f.DrawGrid1->setFocus();
+        f.DrawGrid1->FocusCell(1, 1, true);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(QApplication::focusWidget(), u"A1"_qs);
+        f.DrawGrid1->FocusCell(5, 1, true);
+        QCoreApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, u"2"_qs);
+        QTest::keyClick(editor, Qt::Key_Return);
+        f.ECustElement->SetLinkeElement(Book->GetCustElement(Cust));
+    }
+    // The clerk's lines as the dialog shows them.
+    static QString Lines(QDialog& Dialog) {
+        TFrmOutStoreRoom& f = Frame(Dialog);
+        return u"%1 %2"_qs.arg(f.WareSet->GetWareLineCnt()).arg(f.WareSet->GetWareNumber().ToDouble());
+    }
+    // OK with the posting question answered, the dialog not to open again after the save.
+    void Save(QDialog& Dialog) {
+        for (QCheckBox* box : Dialog.findChildren<QCheckBox*>())
+            if (box->objectName() != u"EisDraft"_qs) box->setChecked(false);
+        Ui.AnswerQuestion(true);
+        QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+        EXPECT_FALSE(Dialog.isVisible()) << "the checks passed";
+    }
+    Ref<IInterface> Enter() {
+        const Ref<TOutStoreRoomConvert> convert = MakeRef<TOutStoreRoomConvert>();
+        convert->Set_AccountBook(Book.get());
+        return convert->NewVoucher();
+    }
+    // The boxes shown, as "kind|text" without their details.
+    QStringList Boxes() const {
+        QStringList boxes;
+        for (const auto& shown : Ui.Shown)
+            if (shown.Kind != TUIKind::Dialog && shown.Kind != TUIKind::OkCancel)
+                boxes << u"%1|%2"_qs.arg(int(shown.Kind)).arg(shown.Text);
+        return boxes;
+    }
+    // The vouchers of the number and their stock rows: "vouchers rows".
+    QString Stored() {
+        return u"%1 %2"_qs.arg(Count(u"V_OutStoreRoom"_qs, u"SN="_qs + S(SN)))
+            .arg(Count(u"RWareOut"_qs, u"VSN="_qs + S(SN)));
+    }
+};
+
+const QString Unanswered = u"单据202612-001 保存时没有收到帐套服务器的应答,"_qs;
+const QString Cause = u"\n原因: 与服务器的连接中断"_qs;
+const QString StoredText = Unanswered + u"重新读取后确认:单据已经保存。"_qs + Cause;
+const QString NotStoredText = Unanswered + u"重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。"_qs + Cause;
+const QString UnknownText =
+    Unanswered +
+    u"重新读取也没有成功,不能确定单据是否已经保存。\r\n编辑界面保持打开,请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。"_qs +
+    Cause;
+const QString EarlierStoredText =
+    u"单据202612-001 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;此后在编辑界面中所做的修改没有保存。"_qs + Cause;
+
+// Each way a lost answer can end: what the clerk is told, whether the dialog opens again with
+// his lines, and that the book holds the voucher once whatever he does next.
+TEST_F(TSaveOutcomeTest, ASaveWhoseAnswerIsLostReadsTheBookAgainAndStoresTheVoucherOnce) {
+    struct TCase {
+        const char* Name;
+        TLosingConn::TLose Lose;
+        bool ReadsFail;       // the read after the lost answer fails too
+        QStringList Said;     // the boxes, in order
+        int Dialogs;          // times the dialog opened
+        int Batches;          // batches that reached the book
+    };
+    const int info = int(TUIKind::Info), warning = int(TUIKind::Warning), error = int(TUIKind::Error);
+    const auto box = [](int Kind, const QString& Text) { return u"%1|%2"_qs.arg(Kind).arg(Text); };
+    const TCase cases[] = {
+        {"stored, then the answer lost", TLosingConn::TLose::AfterRun, false, {box(info, StoredText)}, 1, 1},
+        {"lost before it ran", TLosingConn::TLose::BeforeRun, false, {box(warning, NotStoredText)}, 2, 1},
+        {"lost before it ran, the read failing too", TLosingConn::TLose::BeforeRun, true, {box(error, UnknownText)}, 2, 1},
+        {"stored, the read failing too", TLosingConn::TLose::AfterRun, true,
+         {box(error, UnknownText), box(info, EarlierStoredText)}, 2, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Run(u"delete From V_OutStoreRoom;"_qs);
+        Run(u"delete From RWareOut;"_qs);
+        Ui.Shown.clear();
+        const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(Conn));
+        UseConn(conn.get());
+        QString firstLines;
+        Ui.AnswerDialog([&](QDialog& d) {
+            Fill(d);
+            firstLines = Lines(d);
+            conn->Lose = c.Lose;
+            // The server goes as the write goes out, after the dialog's checks read.
+            conn->BeforeBatch = [&] {
+                conn->BeforeBatch = {};
+                conn->ReadsFail = c.ReadsFail;
+            };
+            Save(d);
+        });
+        if (c.Dialogs > 1)
+            Ui.AnswerDialog([&](QDialog& d) {
+                EXPECT_EQ(Lines(d), firstLines) << "back in the dialog with his lines";
+                EXPECT_EQ(Frame(d).ESN->text(), SN);
+                d.grab().save(ShotPath(u"saveoutcome_again.png"_qs));
+                conn->Back();
+                // The customer is read again with the book (empty while it could not be read).
+                Frame(d).ECustElement->SetLinkeElement(Book->GetCustElement(Cust));
+                Save(d);
+            });
+        const Ref<IInterface> entered = Enter();
+        EXPECT_EQ(Ui.Unused(), 0);
+        EXPECT_EQ(Ui.ShownOf(TUIKind::Dialog).size(), c.Dialogs);
+        EXPECT_EQ(Boxes(), c.Said);
+        auto* shown = dynamic_cast<TOutStoreRoomElement*>(entered.get());
+        ASSERT_TRUE(shown) << "the stored voucher shows";
+        EXPECT_EQ(shown->GetSN(), SN);
+        EXPECT_EQ(shown->GetVrStatus(), 0);
+        EXPECT_EQ(Stored(), u"1 1"_qs) << "stored once, with its stock row once";
+        EXPECT_EQ(conn->Batches, c.Batches) << "written once";
+        EXPECT_GE(conn->Reconnects, 1) << "the read again opened the link again";
+        // The first box as the clerk sees it.
+        const auto boxes = Ui.ShownOf(c.ReadsFail ? TUIKind::Error : c.Lose == TLosingConn::TLose::AfterRun ? TUIKind::Info
+                                                                                                        : TUIKind::Warning);
+        ASSERT_FALSE(boxes.isEmpty());
+        QMessageBox shot(QMessageBox::Information, boxes[0].Caption, boxes[0].Text);
+        shot.setDetailedText(boxes[0].Details);
+        shot.show();
+        shot.grab().save(ShotPath(u"saveoutcome_%1.png"_qs.arg(&c - cases)));
+    }
+    UseConn(Conn.get());
+}
+
+#ifdef ZEZER_BOOKD // where the target names the server program
+
+// The book of the fixture served by zezer-bookd, and the book put on the administrator's
+// session there.
+class THostedSaveTest : public TSaveOutcomeTest {
+protected:
+    QString Folder = QFileInfo(File.FileName).path();
+    std::unique_ptr<TBookdProcess> Server;
+    Ref<ISqlDataConn> Hosted;
+
+    // A server of the book (the one before it gone first: a folder has one server) and the
+    // administrator's session there.
+    void Serve(int Port = 0) {
+        Hosted = nullptr;
+        Server.reset();
+        Server = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Folder, Port);
+        ASSERT_GT(Server->Port, 0) << Server->Server.Output().toStdString();
+        Hosted = HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString());
+        ASSERT_TRUE(Hosted);
+    }
+    ~THostedSaveTest() override {
+        UseConn(Conn.get());
+        Hosted = nullptr;
+    }
+};
+
+// The server stalls before the write reaches it and stays stalled past the write's wait and the
+// read again: the clerk reads that whether the voucher was stored is not known, with the lost
+// link as the cause, and is back in the dialog with his lines. The stalled server goes and a
+// new one serves the book on the same port: the save again stores the voucher once.
+TEST_F(THostedSaveTest, AWriteTheStalledServerLeavesUnansweredIsNotKnownAndTheSaveAgainStoresItOnce) {
+    Serve();
+    const Ref<ISqlDataConn> hosted = Hosted;
+    ASSERT_TRUE(hosted);
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(hosted);
+    UseConn(conn.get());
+    TStallGuard stall(Server->Server);
+    const int silence = TDbxTimeouts::SilenceMs.exchange(3000);
+    const int connect = TDbxTimeouts::ConnectMs.exchange(2000);
+    const auto restore = qScopeGuard([&] {
+        TDbxTimeouts::SilenceMs = silence;
+        TDbxTimeouts::ConnectMs = connect;
+    });
+    bool stalled = false;
+    Ui.AnswerDialog([&](QDialog& d) {
+        Fill(d);
+        conn->BeforeBatch = [&] {
+            conn->BeforeBatch = {};
+            stall.Stall();
+            stalled = true; // Stall returns once every thread of the server has stopped
+        };
+        Save(d);
+    });
+    Ui.AnswerDialog([&](QDialog& d) {
+        EXPECT_EQ(Lines(d), u"1 2"_qs) << "back in the dialog with his lines";
+        // The stalled server goes; another serves the book on the same port.
+        const int port = Server->Port;
+        Server->Server.Kill();
+        ASSERT_TRUE(Server->Server.WaitForFinished(60000));
+        auto next = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Folder, port);
+        ASSERT_EQ(next->Port, port) << next->Server.Output().toStdString();
+        std::swap(Server, next);
+        dynamic_cast<TJetDbxConn*>(hosted.get())->SetReconnectInterval(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hosted->ConnectOK(); }, 60000)) << "the link is found again";
+        Frame(d).ECustElement->SetLinkeElement(Book->GetCustElement(Cust));
+        Save(d);
+    });
+    const Ref<IInterface> entered = Enter();
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(Ui.Unused(), 0);
+    const auto errors = Ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1) << Boxes().join(u"\n"_qs).toStdString();
+    EXPECT_EQ(errors[0].Text, UnknownText);
+    EXPECT_EQ(Boxes().size(), 1) << Boxes().join(u"\n"_qs).toStdString();
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(Stored(), u"1 1"_qs) << "stored once, with its stock row once";
+}
+
+#endif
+
+} // namespace
