@@ -78,6 +78,7 @@ public:
         EXPECT_TRUE(FServer.Stop()) << "the server's threads did not all stop: " << Threads();
     }
     void Go() {
+        if (FServer.Pid() <= 0) return; // ended meanwhile (a test killed it): nothing goes on
         EXPECT_TRUE(FServer.Continue()) << "the server's threads did not all go on: " << Threads();
     }
     // The states of the server's threads, one letter each (T: stopped), for a failure's message.

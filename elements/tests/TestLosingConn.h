@@ -16,7 +16,7 @@ namespace kv::test {
 // The book's own connection, whose next batch loses its answer as a lost link loses it: the
 // batch runs first (the book stores it) or not at all, and the failure says that the answer did
 // not come; the link is then down until Connect. While ReadsFail every read and every Connect
-// fails, as with a server that is gone. BeforeBatch, when set, runs before each batch.
+// fails, as with a server that is gone. BeforeBatch, when set, runs once, before the next batch.
 class TLosingConn : public TLifeObject, public virtual ISqlDataConn {
 public:
     enum class TLose { None, BeforeRun, AfterRun };
@@ -75,7 +75,7 @@ public:
         FInner->ExecuteOneValueSql(SqlStr, V);
     }
     HRESULT ExecuteBatchSql(const QString& SqlStr) override {
-        if (BeforeBatch) BeforeBatch();
+        if (const std::function<void()> before = std::exchange(BeforeBatch, {})) before();
         FLost = false;
         const TLose lose = std::exchange(Lose, TLose::None);
         if (lose == TLose::None) {

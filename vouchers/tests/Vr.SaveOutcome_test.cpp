@@ -148,10 +148,7 @@ TEST_F(TSaveOutcomeTest, ASaveWhoseAnswerIsLostReadsTheBookAgainAndStoresTheVouc
             firstLines = Lines(d);
             conn->Lose = c.Lose;
             // The server goes as the write goes out, after the dialog's checks read.
-            conn->BeforeBatch = [&] {
-                conn->BeforeBatch = {};
-                conn->ReadsFail = c.ReadsFail;
-            };
+            conn->BeforeBatch = [&] { conn->ReadsFail = c.ReadsFail; };
             Save(d);
         });
         if (c.Dialogs > 1)
@@ -223,6 +220,7 @@ TEST_F(THostedSaveTest, AWriteTheStalledServerLeavesUnansweredIsNotKnownAndTheSa
     ASSERT_TRUE(hosted);
     const Ref<TLosingConn> conn = MakeRef<TLosingConn>(hosted);
     UseConn(conn.get());
+    std::unique_ptr<TBookdProcess> gone; // the stalled server, killed: it outlives its guard
     TStallGuard stall(Server->Server);
     const int silence = TDbxTimeouts::SilenceMs.exchange(3000);
     const int connect = TDbxTimeouts::ConnectMs.exchange(2000);
@@ -234,7 +232,6 @@ TEST_F(THostedSaveTest, AWriteTheStalledServerLeavesUnansweredIsNotKnownAndTheSa
     Ui.AnswerDialog([&](QDialog& d) {
         Fill(d);
         conn->BeforeBatch = [&] {
-            conn->BeforeBatch = {};
             stall.Stall();
             stalled = true; // Stall returns once every thread of the server has stopped
         };
@@ -248,7 +245,7 @@ TEST_F(THostedSaveTest, AWriteTheStalledServerLeavesUnansweredIsNotKnownAndTheSa
         ASSERT_TRUE(Server->Server.WaitForFinished(60000));
         auto next = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Folder, port);
         ASSERT_EQ(next->Port, port) << next->Server.Output().toStdString();
-        std::swap(Server, next);
+        gone = std::exchange(Server, std::move(next));
         dynamic_cast<TJetDbxConn*>(hosted.get())->SetReconnectInterval(100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return hosted->ConnectOK(); }, 60000)) << "the link is found again";
         Frame(d).ECustElement->SetLinkeElement(Book->GetCustElement(Cust));
