@@ -15,11 +15,26 @@
 
 namespace kv::bench {
 
+// Says once, on the standard error, that the figures of an assertions build do not hold for the
+// program: that build also checks every statement of a local book against the hosted rules.
+inline void WarnOfAssertionsBuild() {
+#if !defined(QT_NO_DEBUG) || defined(QT_FORCE_ASSERTS)
+    static const bool warned = [] {
+        std::fprintf(stderr, "This benchmark was built with assertions: its ratios are not the program's. "
+                             "Time it with scripts/bench.sh.\n");
+        return true;
+    }();
+    (void)warned;
+#endif
+}
+
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     // Pairs of (our benchmark, its yardstick), by function name; a target of 0 prints none.
     TRatioReporter(std::vector<std::pair<std::string, std::string>> Pairs, double Target = 0)
-        : FPairs(std::move(Pairs)), FTarget(Target) {}
+        : FPairs(std::move(Pairs)), FTarget(Target) {
+        WarnOfAssertionsBuild();
+    }
 
     void ReportRuns(const std::vector<Run>& reports) override {
         // With repetitions the median stands for the benchmark; the other aggregates (mean,
@@ -113,6 +128,7 @@ inline TTurns MsPerCallInTurns(const std::vector<TTimedStep>& Steps, int Rounds 
 // target. Answers the ratio.
 inline double PrintRatioInTurns(const char* What, const TTimedStep& Ours, const TTimedStep& Raw, double Target,
                                 int Rounds = 21, int Calls = 1) {
+    WarnOfAssertionsBuild();
     const TTurns turns = MsPerCallInTurns({Raw, Ours}, Rounds, Calls);
     std::printf("%s: %.3f ms against the yardstick's %.3f ms, ratio %.2f (target at most %g; medians of %d rounds "
                 "in turns)\n",
