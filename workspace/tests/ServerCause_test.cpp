@@ -23,10 +23,11 @@ QString StoredProvider(const QString& BookFile, const QString& Name) {
 
 } // namespace
 
-// The provider's page, "上下文命令" > "禁用(&S)", confirmed: the server runs the statement, the
+// The provider's page and two of its commands, each confirmed: "禁用(&S)", one statement, and
+// "编辑(&E)", a phone number typed into the dialog and saved, one batch. The server runs it, the
 // book's trigger refuses it with its text, and the window's box says the write failed, why, and
-// the trigger's words.
-TEST(TServerCause, AStatementTheServedBookRefusesNamesTheBooksReasonInTheCommandsBox) {
+// the trigger's words; the book is as it was.
+TEST(TServerCause, AWriteTheServedBookRefusesNamesTheBooksReasonInTheCommandsBox) {
     const QString reason = u"该供货商正在对账,资料已锁定"_qs;
     TRoad road(u"ServerCause"_qs);
     const QString bookFile = road.Dir.filePath(u"账套.wdb"_qs);
@@ -49,18 +50,44 @@ TEST(TServerCause, AStatementTheServedBookRefusesNamesTheBooksReasonInTheCommand
     road.OpenListRow(u"东风配件"_qs);
     ASSERT_EQ(road.ShownCaption(), u"东风配件"_qs);
 
-    ui.AnswerQuestion(true); // "确认要禁用东风配件"
-    road.RunContextCommand(u"禁用(&S)"_qs);
-    EXPECT_EQ(ui.Unused(), 0);
-    const auto errors = ui.ShownOf(TUIKind::Error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0].Caption, u"禁用中断"_qs);
-    EXPECT_EQ(errors[0].Text, u"账套写入失败,禁用未完成,未作任何改动\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
-    // The book's own words, under "显示详细信息".
-    EXPECT_TRUE(errors[0].Details.contains(reason)) << errors[0].Details.toStdString();
-    road.Snap(road.Window.get(), "refused-disable");
-
-    EXPECT_EQ(StoredProvider(bookFile, u"东风配件"_qs), before);
+    const QString cause = u"\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs;
+    struct TCommand {
+        QString Item;
+        std::function<void()> Answer; // the user's answers before the box
+        TUIKind Kind;
+        QString Caption, Text;
+    } const commands[] = {
+        {u"禁用(&S)"_qs, [&] { ui.AnswerQuestion(true); }, // "确认要禁用东风配件"
+         TUIKind::Error, u"禁用中断"_qs, u"账套写入失败,禁用未完成,未作任何改动"_qs + cause},
+        {u"编辑(&E)"_qs,
+         [&] {
+             ui.AnswerDialog([&](QDialog& d) {
+                 ShowActive(&d);
+                 auto* f = FrameIn<TFrmProvider>(d);
+                 ASSERT_TRUE(f);
+                 TypeInto(f->EPhone, u"010-88886666"_qs);
+                 ClickOk(d);
+             });
+             ui.AnswerQuestion(false); // not back to the dialog
+         },
+         TUIKind::YesNo, u"保存"_qs, u"信息东风配件 保存失败,是否返回编辑界面"_qs + cause},
+    };
+    for (const TCommand& command : commands) {
+        SCOPED_TRACE(command.Item.toStdString());
+        command.Answer();
+        const qsizetype shown = ui.Shown.size();
+        road.RunContextCommand(command.Item);
+        EXPECT_EQ(ui.Unused(), 0);
+        ASSERT_GT(ui.Shown.size(), shown);
+        const TScriptedUIService::TShown& box = ui.Shown.last();
+        EXPECT_EQ(box.Kind, command.Kind);
+        EXPECT_EQ(box.Caption, command.Caption);
+        EXPECT_EQ(box.Text, command.Text);
+        // The book's own words, under "显示详细信息".
+        EXPECT_TRUE(box.Details.contains(reason)) << box.Details.toStdString();
+        EXPECT_EQ(StoredProvider(bookFile, u"东风配件"_qs), before);
+        road.Snap(road.Window.get(), "refused");
+    }
     // The page still offers "禁用": the element was not taken as disabled.
     ui.AnswerQuestion(false);
     road.RunContextCommand(u"禁用(&S)"_qs);
