@@ -1,9 +1,9 @@
-// Users of a book written by other means, whose status is not set, a text or blob "0" or another
-// number, as the administrator meets them in the window, on the book file and on the same file
-// served by zezer-bookd: "用户与密码" shows each of them, grey as disabled, and only the users of
-// status 0 log in; "启用" among the commands of the user's page sets the integer 0 and lets him
-// log in. "禁用" of a user whom another program disabled meanwhile says so in its box and reads
-// him again.
+// Users of a book written by other means, whose status is not set, a text (a letter or "0"), a
+// blob "0" or another number, as the administrator meets them in the window, on the book file and
+// on the same file served by zezer-bookd: "用户与密码" shows each of them, grey as disabled, and
+// only the users of status 0 log in; "启用" among the commands of the user's page sets the integer
+// 0 and lets him log in. "禁用" of a user whom another program disabled meanwhile says so in its
+// box and reads him again.
 #include "bookserver/tests/OldStatusRows.h"
 #include "core/velm.ECS.h"
 #include "workspace/tests/TestRoad.h"
@@ -18,6 +18,13 @@ using namespace kv::test;
 
 namespace {
 
+// The old book's users, and one whose status is a text of a letter.
+const QList<TOldStatusRow> Rows = [] {
+    QList<TOldStatusRow> rows(std::begin(OldStatusRows), std::end(OldStatusRows));
+    rows.append({"the text x", u"xman"_qs, u"'x'"_qs, u"text x"_qs, false});
+    return rows;
+}();
+
 struct TOldBook {
     bool Hosted;
     TRoad Road{u"UserStatus"_qs};
@@ -26,7 +33,12 @@ struct TOldBook {
 
     explicit TOldBook(bool hosted) : Hosted(hosted) {
         CreateAccountBook(BookFile);
-        WriteOldStatusRows(BookFile); // before the book is served or opened
+        // Before the book is served or opened.
+        WriteOldStatusRows(BookFile);
+        const TOldStatusRow& x = Rows.last();
+        OpenAccountBook(BookFile)->ExecuteSqliteScript(
+            u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) values (%1,%2,%3,%3,%4,'');"_qs.arg(
+                S(CreateRandomGUID().ToString()), x.Status, S(x.User), S(MD5Str(u"pw"_qs))));
         if (Hosted) Server.emplace(QStringLiteral(ZEZER_BOOKD), Road.Dir.path());
     }
     QString Address() const {
@@ -67,14 +79,14 @@ TEST(UserStatus, AnOldBooksUsersShowDisabledAndEnableOnTheirPageLetsThemLogIn) {
         ASSERT_TRUE(book.Road.Window->ActiveBook());
         book.OpenUsers();
         book.Road.Snap(book.Road.Window.get(), hosted ? "hosted-old-users" : "local-old-users");
-        for (const TOldStatusRow& row : OldStatusRows) {
+        for (const TOldStatusRow& row : Rows) {
             SCOPED_TRACE(row.Name);
             EXPECT_EQ(StoredStatus(book.BookFile, row.User), row.Stored);
             ASSERT_TRUE(book.Road.ListShows(row.User)) << "the list shows every user";
             EXPECT_EQ(book.LogsIn(row.User), row.LogsIn);
             EXPECT_EQ(book.ShownDisabled(row.User), !row.LogsIn);
         }
-        for (const TOldStatusRow& row : OldStatusRows) {
+        for (const TOldStatusRow& row : Rows) {
             if (row.LogsIn) continue;
             SCOPED_TRACE(row.Name);
             book.OpenUser(row.User);
@@ -86,7 +98,7 @@ TEST(UserStatus, AnOldBooksUsersShowDisabledAndEnableOnTheirPageLetsThemLogIn) {
             EXPECT_TRUE(book.LogsIn(row.User));
         }
         book.OpenUsers();
-        for (const TOldStatusRow& row : OldStatusRows) EXPECT_FALSE(book.ShownDisabled(row.User)) << row.Name;
+        for (const TOldStatusRow& row : Rows) EXPECT_FALSE(book.ShownDisabled(row.User)) << row.Name;
         book.Road.Snap(book.Road.Window.get(), hosted ? "hosted-enabled-users" : "local-enabled-users");
     }
 }
