@@ -53,6 +53,15 @@ struct TOldBook {
         return book && book->LoginUser(User, u"pw"_qs, account) == S_OK && account;
     }
     void OpenUsers() { Road.OpenList(u"用户与密码"_qs, u"系统管理"_qs); }
+    // The program started on the book, the administrator logged in and the list of users
+    // opened; false when the book was not served or opened.
+    bool Start(TScriptedUIService& Ui) {
+        if (Hosted && Server->Port <= 0) return false;
+        Road.Start(Ui, Address());
+        if (!Road.Window->ActiveBook()) return false;
+        OpenUsers();
+        return true;
+    }
     // Whether the list of users the window shows has the user's row grey, as disabled.
     bool ShownDisabled(const QString& User) {
         const Ref<ICellSet> cells = Road.ShownList() ? Road.ShownList()->GetCellset() : Ref<ICellSet>();
@@ -73,11 +82,8 @@ TEST(UserStatus, AnOldBooksUsersShowDisabledAndEnableOnTheirPageLetsThemLogIn) {
     for (const bool hosted : {false, true}) {
         SCOPED_TRACE(hosted ? "hosted" : "local");
         TOldBook book(hosted);
-        ASSERT_TRUE(!hosted || book.Server->Port > 0);
         TScriptedUIService ui;
-        book.Road.Start(ui, book.Address());
-        ASSERT_TRUE(book.Road.Window->ActiveBook());
-        book.OpenUsers();
+        ASSERT_TRUE(book.Start(ui));
         book.Road.Snap(book.Road.Window.get(), hosted ? "hosted-old-users" : "local-old-users");
         for (const TOldStatusRow& row : Rows) {
             SCOPED_TRACE(row.Name);
@@ -107,11 +113,8 @@ TEST(UserStatus, DisableOfAUserDisabledMeanwhileSaysSoAndReadsHimAgain) {
     for (const bool hosted : {false, true}) {
         SCOPED_TRACE(hosted ? "hosted" : "local");
         TOldBook book(hosted);
-        ASSERT_TRUE(!hosted || book.Server->Port > 0);
         TScriptedUIService ui;
-        book.Road.Start(ui, book.Address());
-        ASSERT_TRUE(book.Road.Window->ActiveBook());
-        book.OpenUsers();
+        ASSERT_TRUE(book.Start(ui));
         ASSERT_FALSE(book.ShownDisabled(u"zeroman"_qs));
         book.OpenUser(u"zeroman"_qs);
         // Another program disables him.
