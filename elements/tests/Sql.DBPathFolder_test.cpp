@@ -195,6 +195,12 @@ protected:
         EXPECT_TRUE(folder);
         return folder;
     }
+    // The folder, read.
+    Ref<TWareFolder> ReadFolder(const TGUID& IID) {
+        Ref<TWareFolder> folder = Folder(IID);
+        EXPECT_EQ(folder->Synchronization(0, nullptr), S_OK);
+        return folder;
+    }
     // The captions of the shown rows after a read.
     static QStringList Rows(TDBPathFolder& Folder) {
         QStringList captions;
@@ -396,10 +402,8 @@ TEST_F(TFolderTest, DroppedDocumentsMoveUnlessTheyAreThereOrForeign) {
     const TGUID here = AddWare(u"已在"_qs, a);
     const TGUID there = AddWare(u"外来"_qs, b);
     const TGUID sharedIID = AddWare(u"留下"_qs, b, 9);
-    const Ref<TWareFolder> target = Folder(a);
-    const Ref<TWareFolder> source = Folder(b);
-    ASSERT_EQ(target->Synchronization(0, nullptr), S_OK);
-    ASSERT_EQ(source->Synchronization(0, nullptr), S_OK);
+    const Ref<TWareFolder> target = ReadFolder(a);
+    const Ref<TWareFolder> source = ReadFolder(b);
     // A document of another kind's table, of the IID of a ware of the source folder: it stays
     // where it is, and so does that ware, without a word.
     const Ref<TOtherKind> foreign = MakeRef<TOtherKind>();
@@ -736,10 +740,8 @@ TEST_F(TFolderTest, AMoveOfADocumentDeletedMeanwhileSaysSoAndReadsItAgain) {
     const TGUID b = AddFolder(u"乙"_qs, WareType);
     const TGUID gone = AddWare(u"机油"_qs, b, 0);
     const TGUID kept = AddWare(u"火花塞"_qs, b, 1);
-    const Ref<TWareFolder> target = Folder(a);
-    const Ref<TWareFolder> source = Folder(b);
-    ASSERT_EQ(target->Synchronization(0, nullptr), S_OK);
-    ASSERT_EQ(source->Synchronization(0, nullptr), S_OK);
+    const Ref<TWareFolder> target = ReadFolder(a);
+    const Ref<TWareFolder> source = ReadFolder(b);
     const Ref<IInterfaceList> dragged = MakeRef<TInterfaceList>();
     for (int i = 0; i < source->Documents().GetElements()->Count(); ++i)
         dragged->Add(source->Documents().GetElements()->Get(i));
@@ -762,8 +764,7 @@ TEST_F(TFolderTest, ARenameOrAMoveTheBookRefusesSaysSo) {
     const TGUID b = AddFolder(u"乙"_qs, WareType);
     const TGUID ware = AddWare(u"机油"_qs, b);
     const Ref<TWareFolder> target = Folder(a);
-    const Ref<TWareFolder> source = Folder(b);
-    ASSERT_EQ(source->Synchronization(0, nullptr), S_OK);
+    const Ref<TWareFolder> source = ReadFolder(b);
     {
         const TUnobserved setUp; // no statement of the program
         Run(u"create trigger NoRename before update on EWareFolder begin select raise(abort,'refused'); end;"_qs);
