@@ -72,10 +72,17 @@ bool IsStatus(const TTypedValue& Value) {
     return Value.Type == TStorage::Integer && (Value.Text == u"0" || Value.Text == u"-1");
 }
 
-// Enabled is the integer 0 alone: no other value logs in.
+// Enabled as the login lets a user in ("status=0"): a number equal to 0, the integer 0 or a
+// real 0.0 (a status column of no type keeps a real). NULL, a text, a blob or another number
+// logs nobody in.
 bool IsEnabled(const TTypedValue& Value) {
-    return Value.Type == TStorage::Integer && Value.Text == u"0";
+    if (Value.Type == TStorage::Integer) return Value.Text == u"0";
+    bool number = false;
+    return Value.Type == TStorage::Real && Value.Text.toDouble(&number) == 0 && number;
 }
+
+// The same of another row, in SQL.
+const QString EnabledSql = QStringLiteral("typeof(Status) in ('integer','real') and Status=0");
 
 // Whether a value set into the column (lower case) has its shape; a column without one takes any.
 bool HasShape(const QString& Column, const TTypedValue& Value) {
@@ -486,7 +493,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
         for (size_t at = 0; at < others.size(); at += RowIdsPerRead) {
             const std::span<const int64_t> run(others.data() + at, std::min(RowIdsPerRead, others.size() - at));
             if (!ReadColumn(Db, u"''"_qs,
-                            QStringLiteral("rowid in (%1) and typeof(Status)='integer' and Status=0").arg(RowIdList(run)))
+                            QStringLiteral("rowid in (%1) and %2").arg(RowIdList(run), EnabledSql))
                      .empty())
                 Refuse(TUserTableRule::NameUsed, s.Name(*row));
         }

@@ -22,7 +22,9 @@ namespace kv {
 // IID is the text of AdministratorIID. Only what the transaction changed is judged: every
 // column of a new row, and the columns of a row that stays whose stored value (its type
 // included) differs; what was left as found is never refused, so an older book's off-shape
-// rows are served and written to. A value is enabled when it is the integer 0.
+// rows are served and written to. A value is enabled when the login lets the user in
+// ("status=0"): a number equal to 0 (the integer 0, or a real 0.0 in a status column of no
+// type); NULL, a text, a blob or another number is not.
 // Invariants (the rules; "writer" is the user who writes, when the check knows one):
 //  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID
 //     (an IID out of shape may be made the same IID in shape, by a writer who may change
@@ -46,7 +48,7 @@ namespace kv {
 //     EstablishTime, ModifiedTime, LastOnLineTime NULL or the date text
 //     "yyyy-mm-dd hh:nn:ss[.zzz]" of a day the calendar has; Comments, AuthorityXML, ARangeXML
 //     NULL or text of at most UserTextBytes.
-//  5. A row made enabled (a new one, or one whose status turns the integer 0) bears no name
+//  5. A row made enabled (a new one, or one whose status turns enabled) bears no name
 //     that another enabled row bears, by UserNameKey: two disabled users of one name may be
 //     enabled one at a time.
 //  Without a writer (a local book's batch) rules 1, 2 and 5 hold, the shapes of a restored

@@ -329,23 +329,39 @@ HRESULT TDBPathFolder::Delete(bool IsSlience) {
     };
     command.DataConn = [this] { return Get_SqlDataConn(); };
     command.Batch = [this] { return DeleteSql(); };
-    command.Refreshed = [this, self] {
-        if (TSilkElement* silk = Silk()) silk->LeaveandRefreshTeamsView();
-        ForEachTreeView([&](IFolderTreeView* Tree) { Tree->DeleteFolderNode(self.get()); });
-    };
+    command.Refreshed = [this] { LeaveViews(); };
     return command.Run();
 }
 
+void TDBPathFolder::LeaveViews() {
+    const Ref<IInterface> self(static_cast<IPathFolder*>(this)); // its teams may hold the last reference
+    if (TSilkElement* silk = Silk()) silk->LeaveandRefreshTeamsView();
+    ForEachTreeView([&](IFolderTreeView* Tree) { Tree->DeleteFolderNode(self.get()); });
+}
+
+void TDBPathFolder::ReadAgain() {
+    const Ref<IInterface> self(static_cast<IPathFolder*>(this));
+    if (FSQLFolderOP->Synchronization(0, nullptr) != S_OK) return LeaveViews();
+    ForEachTreeView([&](IFolderTreeView* Tree) { Tree->SetFolderNodeText(self.get(), Caption()); });
+    if (TSilkElement* silk = Silk()) silk->RefreshTeamsUI();
+}
+
 HRESULT TDBPathFolder::Rename() {
-    return RunCaught(u"重命名中断"_qs, false, [&]() -> HRESULT {
+    const QString abort = u"重命名中断"_qs;
+    const Ref<IInterface> self(static_cast<IPathFolder*>(this)); // its teams may hold the last reference
+    return RunCaught(abort, false, [&]() -> HRESULT {
         CheckCommand(u"重命名"_qs, true, &TDBPathFolder::HasNewPower);
         QString name = Caption();
         if (!UIService().InputQuery(u"文件夹名称"_qs, u"请输入新的文件夹名称"_qs, name)) return S_FALSE;
         if (TSqlVar{Get_SqlDataConn(), NameTakenSql(name)}.Query_IntValue(0) > 0)
             Refuse(u"文件名%s已存在,重命名取消", {name});
-        if (Get_SqlDataConn()->ExecuteBatchSql(RenameSql(name)) != S_OK) return S_FALSE;
+        // The statement changes the row by its IID: none changed means the folder went meanwhile.
+        if (ExecuteRowChange(Get_SqlDataConn().get(), RenameSql(name), abort) == 0) {
+            const QString caption = Caption();
+            ReadAgain();
+            throw Exception(ChangedMeanwhileText(caption, abort));
+        }
         Detail.FolderName = name;
-        const Ref<IInterface> self(static_cast<IPathFolder*>(this));
         ForEachTreeView([&](IFolderTreeView* Tree) { Tree->SetFolderNodeText(self.get(), name); });
         if (TSilkElement* silk = Silk()) silk->RefreshTeamsUI();
         return S_OK;
@@ -468,36 +484,67 @@ HRESULT TDBPathFolder::Drop(const QMimeData* Data, Qt::DropAction& Effect) {
     return result;
 }
 
+namespace {
+
+// Reads a document again after its move changed no row: the lists that show it drop it when
+// its row went, and show it as stored otherwise.
+void ReadDocumentAgain(TDbAtomBeElement& Document, const Ref<IInterface>& Entry) {
+    const Ref<ITeamSilk> silk = Supports<ITeamSilk>(Entry);
+    if (Document.Refresh() != S_OK) {
+        if (silk) silk->LeaveandRefreshTeamsView();
+    } else {
+        RefreshTeamsAndHtmlViews(dynamic_cast<TSilkElement*>(silk.get()));
+    }
+}
+
+} // namespace
+
 HRESULT TDBPathFolder::DropElements(IInterfaceList* List, IProgressTaskCallback* PtaskCB) {
-    TTaskScope task(PtaskCB, u"移动"_qs);
-    TLoopProgress progress{PtaskCB, 20};
-    const Ref<IInterface> self(static_cast<IPathFolder*>(this));
+    const QString abort = u"移动中断"_qs;
     const int count = List->Count();
     const int before = Documents().GetElements()->Count();
     HRESULT result = S_OK;
-    for (int i = count - 1; i >= 0; --i) {
-        const Ref<IInterface> entry = List->Get(i);
-        const Ref<IPathElement> element = Supports<IPathElement>(entry);
-        if (element && element->GetPathIID() != IID()) {
-            // Only a document of this folder's table moves: the statement would change nothing
-            // for another kind, and the element must then keep its own folder.
-            const QString exists = TVelmSqlMaker::SelectCntSql(
-                Get_DocTbName(),
-                TVelmSqlMaker::WhereSql(u"IID"_qs, Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(element->IID())));
-            if (TSqlVar{Get_SqlDataConn(), exists}.Query_IntValue(0) > 0 &&
-                Get_SqlDataConn()->ExecuteBatchSql(MoveDocumentSql(element->IID())) == S_OK) {
-                element->SetPathIID(IID());
-                if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(entry)) silk->LeaveandRefreshTeamsView();
-                AppendChild(Documents(), entry);
+    QStringList failures;
+    {
+        TTaskScope task(PtaskCB, u"移动"_qs);
+        TLoopProgress progress{PtaskCB, 20};
+        try {
+            for (int i = count - 1; i >= 0; --i) {
+                const Ref<IInterface> entry = List->Get(i);
+                const Ref<IPathElement> element = Supports<IPathElement>(entry);
+                // Only a document of this folder's table moves: the element of another kind, or a
+                // folder, keeps its own folder.
+                auto* document = dynamic_cast<TDbAtomBeElement*>(entry.get());
+                if (element && document && element->GetPathIID() != IID() &&
+                    document->Get_TbName().compare(Get_DocTbName(), Qt::CaseInsensitive) == 0) {
+                    // The statement changes the row by its IID: none changed means the document
+                    // went meanwhile.
+                    if (ExecuteRowChange(Get_SqlDataConn().get(), MoveDocumentSql(element->IID()), abort) > 0) {
+                        element->SetPathIID(IID());
+                        if (const Ref<ITeamSilk> silk = Supports<ITeamSilk>(entry)) silk->LeaveandRefreshTeamsView();
+                        AppendChild(Documents(), entry);
+                    } else {
+                        const QString caption = document->Caption();
+                        ReadDocumentAgain(*document, entry);
+                        failures << ChangedMeanwhileText(caption, abort);
+                    }
+                }
+                if (progress.Step(u"执行"_qs, count - i, count)) {
+                    result = S_FALSE; // the documents moved so far stay moved and are shown
+                    break;
+                }
             }
-        }
-        if (progress.Step(u"执行"_qs, count - i, count)) {
-            result = S_FALSE; // the documents moved so far stay moved and are shown
-            break;
+        } catch (const EAbort&) {
+            result = E_FAIL;
+        } catch (const Exception& e) {
+            // A write the book did not do ends the drop; the documents moved so far stay moved.
+            failures << e.Message();
         }
     }
     if (Documents().GetElements()->Count() != before) RefreshViews(before == 0);
-    return result;
+    if (failures.isEmpty()) return result;
+    UIService().MessageBox(TUIKind::Error, abort, failures.join(u"\r\n"_qs));
+    return E_FAIL;
 }
 
 // ---- Operators ----

@@ -204,8 +204,11 @@ public:
     TFolderOp& Table();
     void RemoveElement(IInterface* Element) override;
 
-    // ---- Commands: 0 done, 1 declined or not written, E_FAIL after an error box ----
+    // ---- Commands: 0 done, 1 declined, E_FAIL after an error box ----
     HRESULT Delete(bool IsSlience);
+    // Asks the new name and writes it; a statement that changed no row (the folder went
+    // meanwhile) is not done: the folder reads its row again (ReadAgain) and the box says so
+    // (ChangedMeanwhileText).
     HRESULT Rename();
     HRESULT NewFolder();
     HRESULT NewElementEvent();
@@ -221,7 +224,11 @@ public:
     // ---- Drop of element lists: documents of this kind move here ----
     Qt::DropAction DragOver(const QMimeData* Data) override;
     HRESULT Drop(const QMimeData* Data, Qt::DropAction& Effect) override;
-    // From the last entry to the first; 0 done, 1 stopped.
+    // From the last entry to the first; 0 done, 1 stopped, E_FAIL after one error box. Only
+    // documents of the folder's table move. A move whose statement changed no row (the
+    // document went meanwhile) is not done: the document is read again, the others go on, and
+    // the box names it (ChangedMeanwhileText); a write the book did not do ends the drop.
+    // Documents moved before stay moved.
     HRESULT DropElements(IInterfaceList* List, IProgressTaskCallback* PtaskCB);
 
     // ---- Operators over the shown rows ----
@@ -278,6 +285,11 @@ private:
     void CheckCommand(const QString& OpName, bool Root, bool (TDBPathFolder::*HasPower)());
     // The dialect's literal of the folder's IID.
     QString IIDSql();
+    // After the folder's row went: it leaves its teams' lists and the folder trees.
+    void LeaveViews();
+    // Reads the folder's row again: the trees and teams show the name stored, or, when the
+    // row went, the folder leaves them (LeaveViews).
+    void ReadAgain();
     void Rebuild();
     // Reads a child list unless it is read.
     HRESULT SyncByStatus(TFolderChildList& List, IProgressTaskCallback* PtaskCB);

@@ -5,12 +5,15 @@
 #include "accountbook/Kv.UserTableCheck.h"
 
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/DataConn.Ado.Jet4.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
 #include "accountbook/JetTranslator.h"
 #include "accountbook/SqliteDb.h"
 #include "core/EMBMD5.h"
 #include "core/SysUtils.h"
 
+#include "accountbook/tests/TestConn.h"
 #include "accountbook/tests/TestUsersCost.h"
 
 #include <gtest/gtest.h>
@@ -505,6 +508,69 @@ TEST(TUserTableCheck, ValuesOfEveryTypeLeftAsFoundAreNoChange) {
             EXPECT_EQ(e.Message(), UserTableRefusal(*c.Refused, u"clerk"_qs));
             EXPECT_EQ(UsersState(*db), before);
         }
+    }
+}
+
+// In a book whose status column has no type (written by other means before the program opened
+// it), the check counts a user enabled exactly when the login lets him in ("status=0"), a
+// number equal to 0: a real 0.0 is enabled, a text or a blob "0" and another number are not.
+// Through the program's local connection.
+TEST(TUserTableCheck, AStatusOfNoTypedColumnIsEnabledExactlyWhenTheLoginLetsTheUserIn) {
+    const QString admin = Lit(AdministratorIID), bob = Lit(ClerkIID), twin = Lit(NewIID);
+    const auto setStatus = [](const QString& IID, const QString& Status) {
+        return u"update Audit set Status=%1 where IID=%2"_qs.arg(Status, IID);
+    };
+    using R = TUserTableRule;
+    const struct {
+        const char* Name;
+        QString Bob; // the status stored for "bob", as SQLite's literal; his twin "BOB" is disabled
+        QString Sql;
+        std::optional<R> Refused; // none: it commits
+        QString User = u"BOB"_qs;
+    } cases[] = {
+        {"a twin enabled beside a real 0.0", u"0.0"_qs, setStatus(twin, u"0"_qs), R::NameUsed},
+        {"a twin made a real 0.0 beside an integer 0", u"0"_qs, setStatus(twin, u"0.0"_qs), R::NameUsed},
+        {"a twin enabled beside a text 0", u"'0'"_qs, setStatus(twin, u"0"_qs), {}},
+        {"a twin enabled beside a blob 0", u"x'30'"_qs, setStatus(twin, u"0"_qs), {}},
+        {"a twin enabled beside a real 0.5", u"0.5"_qs, setStatus(twin, u"0"_qs), {}},
+        {"the Administrator's status made a real 0.0", u"-1"_qs, setStatus(admin, u"0.0"_qs), {}},
+        {"the Administrator's status made a text 0", u"-1"_qs, setStatus(admin, u"'0'"_qs), R::BuiltInDisabled,
+         u"Administrator"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBookFile book;
+        {
+            const std::unique_ptr<TSqliteDb> db = OpenAccountBook(book.FileName);
+            db->ExecuteSqliteScript(u"PRAGMA writable_schema=ON; "
+                                    "UPDATE sqlite_master SET sql=replace(sql,'Status INTEGER DEFAULT 0','Status DEFAULT 0') "
+                                    "WHERE type='table' AND name='Audit'; PRAGMA writable_schema=OFF;"_qs);
+            db->Reopen();
+            db->ExecuteSqliteScript(AddUserSql(ClerkIID, u"bob"_qs, Rights(0)) + AddUserSql(NewIID, u"BOB"_qs, Rights(0), -1) +
+                                    setStatus(bob, c.Bob) + u";"_qs);
+            ASSERT_EQ(db->OneValue(u"select typeof(Status) from Audit where IID=%1"_qs.arg(bob)).ToString(),
+                      c.Bob.startsWith(u'x') ? u"blob"_qs
+                      : c.Bob.startsWith(u'\'') ? u"text"_qs
+                      : c.Bob.contains(u'.') ? u"real"_qs
+                                             : u"integer"_qs);
+        }
+        const auto stored = [&] {
+            TSqliteDb db(book.FileName, TSqliteDb::TOpenMode::OpenExisting);
+            return UsersState(db);
+        };
+        const QString before = stored();
+        const Ref<ISqlDataConn> conn =
+            TAdoJetDataConnBuilder{QString(), std::shared_ptr<TSqliteDb>(OpenAccountBook(book.FileName)),
+                                   u"JET4:"_qs + book.FileName}
+                .Build();
+        const HRESULT hr = conn->ExecuteBatchSql(c.Sql);
+        if (!c.Refused) {
+            EXPECT_EQ(hr, S_OK) << WithFailureCause(QString(), conn.get()).toStdString();
+            continue;
+        }
+        EXPECT_EQ(hr, E_FAIL) << "committed";
+        EXPECT_EQ(conn->Get_LastFailure().Message, UserTableRefusal(*c.Refused, c.User));
+        EXPECT_EQ(stored(), before);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "elements/Velm.CellsetFilter.h"
 #include "elements/tests/TestBook.h"
 
+#include "accountbook/Sql.SessionRules.h"
 #include "accountbook/tests/TestRights.h"
 #include "core/UIService.h"
 #include "core/tests/RecordingTaskCB.h"
@@ -86,6 +87,12 @@ protected:
     }
 };
 
+// A document of another kind, kept in another table.
+class TOtherKind : public TWare {
+public:
+    QString Get_TbName() override { return u"ECust"_qs; }
+};
+
 class TWareFolder : public TKvConvertPathFolder {
 protected:
     Ref<IFolderConvert> Init_FolderConvert() override { return MakeRef<TFolderConvert<TWareFolder, TWare>>(); }
@@ -105,7 +112,8 @@ protected:
 
 class TFolderBook : public TTestBook {
 public:
-    TFolderBook() : TTestBook(TTestBook::Open(u":memory:"_qs)->Get_SqlDataConn()) {
+    // A book over its own connection to the file (":memory:" for a new book in memory).
+    explicit TFolderBook(const QString& FileName = u":memory:"_qs) : TTestBook(TTestBook::Open(FileName)->Get_SqlDataConn()) {
         User = MakeRef<TFakeAccount>(u"张三"_qs, QString());
         User->Grant(WareType, AllRights);
         Account = User;
@@ -154,7 +162,8 @@ public:
 class TFolderTest : public ::testing::Test {
 protected:
     TTestApp App;
-    Ref<TFolderBook> Book = MakeRef<TFolderBook>();
+    TSharedBook File; // for a second connection to the book
+    Ref<TFolderBook> Book = MakeRef<TFolderBook>(File.File.FileName);
     TScriptedUIService Ui;
     Ref<TFolderConvert<TWareFolder, TWare>> Convert = [this] {
         auto convert = MakeRef<TFolderConvert<TWareFolder, TWare>>();
@@ -184,6 +193,12 @@ protected:
     Ref<TWareFolder> Folder(const TGUID& IID) {
         Ref<TWareFolder> folder(dynamic_cast<TWareFolder*>(Convert->F_IIDToElement(nullptr, IID).get()));
         EXPECT_TRUE(folder);
+        return folder;
+    }
+    // The folder, read.
+    Ref<TWareFolder> ReadFolder(const TGUID& IID) {
+        Ref<TWareFolder> folder = Folder(IID);
+        EXPECT_EQ(folder->Synchronization(0, nullptr), S_OK);
         return folder;
     }
     // The captions of the shown rows after a read.
@@ -386,20 +401,20 @@ TEST_F(TFolderTest, DroppedDocumentsMoveUnlessTheyAreThereOrForeign) {
     const TGUID b = AddFolder(u"乙"_qs, WareType);
     const TGUID here = AddWare(u"已在"_qs, a);
     const TGUID there = AddWare(u"外来"_qs, b);
-    const Ref<TWareFolder> target = Folder(a);
-    const Ref<TWareFolder> source = Folder(b);
-    ASSERT_EQ(target->Synchronization(0, nullptr), S_OK);
-    ASSERT_EQ(source->Synchronization(0, nullptr), S_OK);
-    // An element of no row of the table: it stays where it is.
-    const Ref<TWare> unsaved = MakeRef<TWare>();
-    unsaved->Set_AccountBook(Book.get());
-    unsaved->SetUniqueIID(CreateRandomGUID());
-    unsaved->SetPathIID(b);
+    const TGUID sharedIID = AddWare(u"留下"_qs, b, 9);
+    const Ref<TWareFolder> target = ReadFolder(a);
+    const Ref<TWareFolder> source = ReadFolder(b);
+    // A document of another kind's table, of the IID of a ware of the source folder: it stays
+    // where it is, and so does that ware, without a word.
+    const Ref<TOtherKind> foreign = MakeRef<TOtherKind>();
+    foreign->Set_AccountBook(Book.get());
+    foreign->SetUniqueIID(sharedIID);
+    foreign->SetPathIID(b);
 
     const Ref<IInterfaceList> dragged = MakeRef<TInterfaceList>();
     dragged->Add(target->Documents().GetElements()->Get(0));
     dragged->Add(source->Documents().GetElements()->Get(0));
-    dragged->Add(Ref<IInterface>(static_cast<IViewElement*>(unsaved.get())));
+    dragged->Add(Ref<IInterface>(static_cast<IViewElement*>(foreign.get())));
     TInterfaceListMimeData data(dragged);
     EXPECT_EQ(target->DragOver(&data), Qt::MoveAction);
     QMimeData other;
@@ -412,10 +427,12 @@ TEST_F(TFolderTest, DroppedDocumentsMoveUnlessTheyAreThereOrForeign) {
                            {G(here)}))
                   .ToInt(),
               1);
-    EXPECT_EQ(unsaved->GetPathIID(), b);
+    EXPECT_EQ(foreign->GetPathIID(), b);
+    EXPECT_EQ(PathOf(sharedIID), b);
+    EXPECT_TRUE(Ui.Shown.isEmpty());
     EXPECT_EQ(Rows(*target), (QStringList{u"已在"_qs, u"外来"_qs}));
-    EXPECT_TRUE(Rows(*source).isEmpty());
-    EXPECT_EQ(source->Documents().GetElements()->Count(), 0);
+    EXPECT_EQ(Rows(*source), QStringList{u"留下"_qs});
+    EXPECT_EQ(source->Documents().GetElements()->Count(), 1);
 }
 
 TEST_F(TFolderTest, SearchReachesEveryLevelOfTheTree) {
@@ -691,6 +708,83 @@ TEST_F(TFolderTest, BatchImportNeedsItsRightAndItsConvert) {
     EXPECT_EQ(folder->BatchImportWithPower(), S_FALSE);
     BatchImportWizardSlot() = nullptr;
     EXPECT_EQ(Value(u"select count(1) from EWare;"_qs).ToInt(), 0);
+}
+
+// A rename or a move whose statement finds its row gone (another program deleted the folder or
+// the document after the program read it) is not done: one box says so, the row is read again
+// and, gone, leaves the lists and trees that showed it; nothing shows the new name or place.
+TEST_F(TFolderTest, ARenameOfAFolderDeletedMeanwhileSaysSoAndReadsItAgain) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    AddFolder(u"乙"_qs, WareType, 1);
+    const Ref<TWareFolder> root = Folder(WareType);
+    ASSERT_EQ(root->Synchronization(0, nullptr), S_OK);
+    auto* folder = dynamic_cast<TWareFolder*>(root->ChildFolders().GetElements()->Get(0).get());
+    ASSERT_TRUE(folder && folder->IID() == a);
+    TTreeProbe tree;
+    Supports<IUISilk>(folder)->ConnectView(&tree);
+
+    ASSERT_EQ(File.Open()->Get_SqlDataConn()->ExecuteBatchSql(Format(u"delete from EWareFolder where IID=%s;", {G(a)})), S_OK);
+    Ui.AnswerInput(u"丙"_qs);
+    EXPECT_EQ(folder->Rename(), E_FAIL);
+    ASSERT_EQ(Ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(Ui.ShownOf(TUIKind::Error)[0].Caption, u"重命名中断"_qs);
+    EXPECT_EQ(Ui.ShownOf(TUIKind::Error)[0].Text, u"甲在此期间已被更改或删除,重命名未完成,已重新读取"_qs);
+    EXPECT_EQ(tree.Told, QStringList{u"- 甲"_qs});
+    EXPECT_EQ(Rows(*root), QStringList{u"乙"_qs});
+    EXPECT_EQ(Value(u"select count(1) from EWareFolder where FolderName='丙';"_qs).ToInt(), 0);
+}
+
+// Two documents dragged into another folder, one of them deleted meanwhile: the other moves.
+TEST_F(TFolderTest, AMoveOfADocumentDeletedMeanwhileSaysSoAndReadsItAgain) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    const TGUID b = AddFolder(u"乙"_qs, WareType);
+    const TGUID gone = AddWare(u"机油"_qs, b, 0);
+    const TGUID kept = AddWare(u"火花塞"_qs, b, 1);
+    const Ref<TWareFolder> target = ReadFolder(a);
+    const Ref<TWareFolder> source = ReadFolder(b);
+    const Ref<IInterfaceList> dragged = MakeRef<TInterfaceList>();
+    for (int i = 0; i < source->Documents().GetElements()->Count(); ++i)
+        dragged->Add(source->Documents().GetElements()->Get(i));
+    ASSERT_EQ(Captions(dragged.get()), (QStringList{u"机油"_qs, u"火花塞"_qs}));
+
+    ASSERT_EQ(File.Open()->Get_SqlDataConn()->ExecuteBatchSql(Format(u"delete from EWare where IID=%s;", {G(gone)})), S_OK);
+    EXPECT_EQ(target->DropElements(dragged.get(), nullptr), E_FAIL);
+    ASSERT_EQ(Ui.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(Ui.ShownOf(TUIKind::Error)[0].Caption, u"移动中断"_qs);
+    EXPECT_EQ(Ui.ShownOf(TUIKind::Error)[0].Text, u"机油在此期间已被更改或删除,移动未完成,已重新读取"_qs);
+    EXPECT_EQ(PathOf(kept), a);
+    EXPECT_EQ(Supports<IPathElement>(dragged->Get(0))->GetPathIID(), b);
+    EXPECT_EQ(Rows(*target), QStringList{u"火花塞"_qs});
+    EXPECT_TRUE(Rows(*source).isEmpty());
+}
+
+// A rename or a move that the book refuses says so in its box, and shows nothing new.
+TEST_F(TFolderTest, ARenameOrAMoveTheBookRefusesSaysSo) {
+    const TGUID a = AddFolder(u"甲"_qs, WareType);
+    const TGUID b = AddFolder(u"乙"_qs, WareType);
+    const TGUID ware = AddWare(u"机油"_qs, b);
+    const Ref<TWareFolder> target = Folder(a);
+    const Ref<TWareFolder> source = ReadFolder(b);
+    {
+        const TUnobserved setUp; // no statement of the program
+        Run(u"create trigger NoRename before update on EWareFolder begin select raise(abort,'refused'); end;"_qs);
+        Run(u"create trigger NoMove before update on EWare begin select raise(abort,'refused'); end;"_qs);
+    }
+
+    Ui.AnswerInput(u"丙"_qs);
+    EXPECT_EQ(target->Rename(), E_FAIL);
+    EXPECT_EQ(target->Caption(), u"甲"_qs);
+    const Ref<IInterfaceList> dragged = MakeRef<TInterfaceList>();
+    dragged->Add(source->Documents().GetElements()->Get(0));
+    EXPECT_EQ(target->DropElements(dragged.get(), nullptr), E_FAIL);
+    EXPECT_EQ(PathOf(ware), b);
+    EXPECT_EQ(Rows(*source), QStringList{u"机油"_qs});
+    const auto errors = Ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0].Caption, u"重命名中断"_qs);
+    EXPECT_TRUE(errors[0].Text.startsWith(u"账套写入失败,重命名未完成,未作任何改动"_qs)) << errors[0].Text.toStdString();
+    EXPECT_EQ(errors[1].Caption, u"移动中断"_qs);
+    EXPECT_TRUE(errors[1].Text.startsWith(u"账套写入失败,移动未完成,未作任何改动"_qs)) << errors[1].Text.toStdString();
 }
 
 } // namespace kv::test
