@@ -8,6 +8,7 @@
 #include "accountbook/velm.SqlMaker.h"
 #include "core/velm.Editor.h"
 #include "core/velm.HoldMenu.h"
+#include "elements/Sql.ElementCommand.h"
 #include "views/Velm.ImageFileUpload.Context.h"
 
 namespace kv {
@@ -55,11 +56,14 @@ HRESULT TWareAnnexImage::Read(IProgressTaskCallback*) {
     return result;
 }
 
+QString TWareAnnexImage::WriteSql(const QString& ImgURL) {
+    const Ref<ISqlMaker> sql = Get_SqlDataConn()->Get_SqlMaker();
+    return TVelmSqlMaker::Build_updateSql(u"EWare"_qs, {u"ImgURL"_qs}, {sql->StrToSql(ImgURL)},
+                                          TVelmSqlMaker::WhereSql(u"IID"_qs, sql->GUIDToSql(IID())));
+}
+
 HRESULT TWareAnnexImage::Write() {
-    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    const Ref<ISqlMaker> sql = conn->Get_SqlMaker();
-    return conn->ExecuteBatchSql(TVelmSqlMaker::Build_updateSql(u"EWare"_qs, {u"ImgURL"_qs}, {sql->StrToSql(FImgURL)},
-                                                                TVelmSqlMaker::WhereSql(u"IID"_qs, sql->GUIDToSql(IID()))));
+    return Get_SqlDataConn()->ExecuteBatchSql(WriteSql(FImgURL));
 }
 
 int TWareAnnexImage::Init_NavBars(IInterfaceList* Navlinks) {
@@ -103,15 +107,17 @@ HRESULT TWareAnnexImage::UploadEvent() {
     if (!conn) return S_FALSE;
     const Ref<TImageFileUploadContext> context = MakeRef<TImageFileUploadContext>(conn);
     if (!TEditEngine::DoTask(context)) return S_FALSE;
-    const QString old = FImgURL;
-    FImgURL = context->ImageURL;
-    const HRESULT result = Synchronization(1, nullptr);
-    if (result != S_OK) {
-        FImgURL = old;
-        return result;
-    }
-    ReloadViews();
-    return S_OK;
+    TElementCommand command;
+    command.AbortCaption = u"上传图片中断"_qs;
+    command.DataConn = [this] { return Get_SqlDataConn(); };
+    command.Batch = [&] { return WriteSql(context->ImageURL); };
+    command.Applied = [&] { FImgURL = context->ImageURL; };
+    // The statement changes the ware's row by its IID: none changed means the ware went
+    // meanwhile, and the page shows the row as it is now.
+    command.Reread = [this] { RefreshEvent(); };
+    command.Caption = WareElement ? WareElement->Caption() : Caption();
+    command.Refreshed = [this] { ReloadViews(); };
+    return command.Run();
 }
 
 } // namespace kv

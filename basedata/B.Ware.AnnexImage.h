@@ -47,7 +47,8 @@ public:
     // "刷新(&R)": reads the row again, then the views reload.
     void RefreshEvent();
     // "上传图片(&U)": the upload dialog; on success the new name is written and the views
-    // reload. 0 when written; 1 when cancelled; the write's code when it failed.
+    // reload. 0 when written; 1 when cancelled; E_FAIL, told in a box, when the book refused
+    // the write or the ware's row went meanwhile (then read again).
     HRESULT UploadEvent();
 
 protected:
@@ -55,6 +56,8 @@ protected:
     HRESULT Write() override;
 
 private:
+    // The statement that stores the picture's name in the ware's row.
+    QString WriteSql(const QString& ImgURL);
     void ReloadViews();
     TElementSilk FSilk;
 };

@@ -26,6 +26,7 @@
 #include "core/UIService.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.MsgBox.h"
+#include "elements/Sql.ElementCommand.h"
 #include "product/B.Ware.NoticeList.h"
 #include "product/Kv.AccountBook.DataStruct.h"
 #include "product/Kv.IOSql.Builder.h"
@@ -516,11 +517,21 @@ HRESULT TWareElement::Inventory() {
 }
 
 HRESULT TWareElement::WriteStockPostionToDB() {
-    int affected = 0;
-    return Get_SqlDataConn()->ExecuteEffectSql(Format(u"update EWare set StockPostionXml=%1:s where IID=%0:s;",
-                                                      {G(IID()), Get_SqlDataConn()->Get_SqlMaker()->StrToSql(
-                                                                     Detail.StockPostionXml)}),
-                                               affected);
+    TElementCommand command;
+    command.AbortCaption = u"设置仓位中断"_qs;
+    command.DataConn = [this] { return Get_SqlDataConn(); };
+    command.Batch = [this] {
+        return Format(u"update EWare set StockPostionXml=%1:s where IID=%0:s;",
+                      {G(IID()), Get_SqlDataConn()->Get_SqlMaker()->StrToSql(Detail.StockPostionXml)});
+    };
+    // The statement changes the ware's row by its IID: none changed means the ware went
+    // meanwhile, and it is read again.
+    command.Reread = [this] {
+        Refresh();
+        RefreshTeamsAndHtmlViews(Silk());
+    };
+    command.Caption = Caption();
+    return command.Run();
 }
 
 HRESULT TWareElement::AbjusetStockPostion() {

@@ -99,7 +99,8 @@ struct TWarePageBar {
 //  3. The store rooms are the account book's store-room list (its top element by the store
 //     room type GUID); without one, the texts over store rooms stay empty.
 //  4. InsertSql and UpdateSql never write StockPostionXml; positions change in memory and are
-//     written by the position dialog alone (WriteStockPostionToDB).
+//     written by the position dialog alone (WriteStockPostionToDB, which tells in a box a
+//     write the book refused or a ware deleted meanwhile, then read again).
 //  5. The stock count books all corrected rooms in one batch or none: a room whose stock
 //     cannot be read stops the count with the error and nothing is written.
 class TWareElement : public TOvPathBaseElement,

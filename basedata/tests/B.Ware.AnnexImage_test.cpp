@@ -151,6 +151,30 @@ TEST_F(WareAnnexImageTest, UploadWritesTheNameAndThePageShowsTheShrunkPicture) {
     EXPECT_EQ(page->Picture().Image.size(), QSize(1024, 768)) << "the page reloads after the upload";
 }
 
+// Another user deletes the ware while the page shows its picture: the upload's write changes no
+// row, the box says so, and the page reads the row again and shows no picture.
+TEST_F(WareAnnexImageTest, AnUploadForAWareDeletedMeanwhileSaysSoAndReadsItAgain) {
+    GoHosted();
+    const Ref<TAdvWareElement> ware = AddWare(u"W-4"_qs, u"雨刮器"_qs);
+    Run(Format(u"update EWare set ImgURL='old.bmp' where IID=%s;", {G(ware->IID())}));
+    Hosted->Store->Files[u"old.bmp"_qs] = ImageBytes(FilledImage(30, 20), "BMP");
+    const Ref<IInterface> picture = WarePageMakers().Picture(ware.get());
+    TFrmViewPage_AnnexImage* page = ShowOnPage(picture);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->Picture().Image.size(), QSize(30, 20));
+
+    Run(Format(u"delete from EWare where IID=%s;", {G(ware->IID())}));
+    QTemporaryDir dir;
+    UploadFromPage(page, WritePhoto(dir));
+    EXPECT_EQ(Ui.Unused(), 0);
+    const auto errors = Ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Caption, u"上传图片中断"_qs);
+    EXPECT_EQ(errors[0].Text, ware->Caption() + u"在此期间已被更改或删除,上传图片未完成,已重新读取"_qs);
+    EXPECT_TRUE(Supports<IAnnexImage>(picture)->Get_AnnexName().isEmpty());
+    EXPECT_TRUE(page->Picture().Image.isNull()) << "the page shows the row as it is now";
+}
+
 TEST_F(WareAnnexImageTest, RefreshReadsTheRowAgainAndThePageFetchesAnew) {
     GoHosted();
     const Ref<TAdvWareElement> ware = AddWare(u"W-3"_qs, u"滤清器"_qs);

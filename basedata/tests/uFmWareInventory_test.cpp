@@ -8,6 +8,7 @@
 
 #include "Core.UI/Mneyedit.h"
 #include "Core.UI/tests/GridFixtures.h"
+#include "accountbook/SqliteDb.h"
 #include "basedata/tests/TestWareBook.h"
 #include "core/tests/TestShots.h"
 #include "elements/Velm.CollectionOp.h"
@@ -191,6 +192,40 @@ TEST_F(TInventoryTest, PositionsAreWrittenPerRoomAndAClearedOneStaysEmpty) {
     EXPECT_EQ(cleared->Get_StockPostion(RoomIIDs[0]), QString());
     EXPECT_TRUE(cleared->Detail.StockPostionXml.contains(RoomIIDs[0].ToString()));
     EXPECT_EQ(cleared->Get_StockPostion(RoomIIDs[2]), u"C-9"_qs);
+}
+
+// The positions of a ware whose row another user deleted, or whose write the book refuses, after
+// the menu read it: the box says so and nothing is taken as written.
+TEST_F(TInventoryTest, PositionsOfAWareGoneMeanwhileOrRefusedSayWhyInABox) {
+    const QString caption = Ware->Caption();
+    struct TCase {
+        QString Sql; // run after the ware was read
+        QString Text;
+    } const cases[] = {
+        {u"create trigger PositionsLocked before update of StockPostionXml on EWare "
+         "begin select raise(abort,'仓位已锁定'); end;"_qs,
+         u"账套写入失败,设置仓位未完成,未作任何改动\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs},
+        {u"drop trigger PositionsLocked; delete from EWare where SerialCode='W1';"_qs,
+         caption + u"在此期间已被更改或删除,设置仓位未完成,已重新读取"_qs},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        TSqliteDb(File.FileName, TSqliteDb::TOpenMode::OpenExisting).ExecuteSqliteScript(c.Sql);
+        UI.AnswerDialog([&](QDialog& d) {
+            auto* frame = d.findChild<TFrmWareAbjustStockPostion*>(u"FrmWareAbjustStockPostion0"_qs);
+            ASSERT_TRUE(frame);
+            QTest::keyClicks(frame->EStockPostion, u"B-7"_qs);
+            QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+        });
+        const qsizetype shown = UI.ShownOf(TUIKind::Error).size();
+        RunMenuItem(u"设置仓位(&L)"_qs);
+        EXPECT_EQ(UI.Unused(), 0);
+        const auto errors = UI.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), shown + 1);
+        EXPECT_EQ(errors.last().Caption, u"设置仓位中断"_qs);
+        EXPECT_EQ(errors.last().Text, c.Text);
+    }
+    EXPECT_EQ(Conn->Value(u"select count(*) from EWare"_qs).ToInt(), 0);
 }
 
 } // namespace
