@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QTextBrowser>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -62,6 +64,8 @@ void AsCommand(const std::function<void()>& Step) {
 
 // A click in the navigator makes several reads (the element's rows, its views, its settings);
 // one stop ends the click whole, with one box naming the server, however many reads it had left.
+// The page shows the clicked element, saying that it could not be read (neither the page before
+// nor an empty list), and the next click reads it again.
 TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensTheListOnceTheServerGoesOn) {
     QTemporaryDir books;
     ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
@@ -83,19 +87,36 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
               S_OK);
     road.ClickTab(u"导航"_qs);
     const QString stopped = u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address);
+    const QString notRead = u"该处内容未能读取"_qs;
 
-    // What the page shows: the list's cells, or the text of its HTML page.
-    const auto pageShows = [&](const QString& text) {
-        if (road.ShownList()) return text.isEmpty() || road.ListShows(text);
+    // The text of the HTML page the window shows; null when it shows another page.
+    const auto shownHtml = [&]() -> std::optional<QString> {
         QWidget* page = window.ViewStack()->currentWidget();
         auto* browser = page ? page->findChild<QTextBrowser*>() : nullptr;
-        return browser && browser->toPlainText().contains(text);
+        if (!browser || !browser->isVisible()) return std::nullopt;
+        return browser->toPlainText().trimmed();
+    };
+    // What the page shows: the list's cells, read, or the text of its HTML page.
+    const auto pageShows = [&](const QString& text) {
+        if (TCellView* list = road.ShownList(); list && list->isVisible())
+            return !list->LastReadFailed() && (text.isEmpty() || road.ListShows(text));
+        const std::optional<QString> html = shownHtml();
+        return html && html->contains(text) && *html != notRead;
+    };
+    // The page says that the node's element could not be read: its list, with no row and marked,
+    // which paints the text and says it in the status bar, or its HTML page with the text alone.
+    const auto pageNotRead = [&](const QString& node) {
+        if (TCellView* list = road.ShownList(); list && list->isVisible())
+            return list->GetCellset() && list->GetCellset()->Caption() == node && list->LastReadFailed() &&
+                   list->GetRowCount() == 0 && list->RowsSummary() == notRead + u"|共 0 条"_qs;
+        return shownHtml() == notRead;
     };
     struct TCase {
-        QString Node, Parent, Shows; // Shows: a row the list shows once it opens (empty: its list shows)
+        QString Node, Parent, Shows; // Shows: a text the page shows once it opens (empty: its list shows)
     };
     for (const TCase& c : {TCase{u"供货商"_qs, u"组织机构"_qs, u"东风配件"_qs},
-                           TCase{u"客户"_qs, u"组织机构"_qs, {}}}) {
+                           TCase{u"客户"_qs, u"组织机构"_qs, {}},
+                           TCase{u"配件出库单"_qs, u"销售管理"_qs, u"配件出库单"_qs}}) {
         SCOPED_TRACE(c.Node.toStdString());
         ui.Shown.clear();
         // Another page first, so that the click opens the element anew; the node's parent open.
@@ -126,6 +147,10 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
         ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString() << "\nthe server's threads: " << stall.Threads();
         EXPECT_EQ(errors[0].Text, stopped);
         EXPECT_EQ(said.size(), 1) << said.join(u"\n"_qs).toStdString();
+        // The window shows the clicked element, saying it could not be read.
+        EXPECT_EQ(road.ShownCaption(), c.Node);
+        EXPECT_TRUE(pageNotRead(c.Node)) << "the page before, an empty page or one read";
+        window.grab().save(road.Shots.filePath(u"not-read-%1.png"_qs.arg(c.Node)));
 
         // The server goes on: the same click again opens the element, on the same link, with no wait.
         stall.Go();
