@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTextBrowser>
 
 #include <optional>
@@ -291,4 +292,101 @@ TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile)
     EXPECT_TRUE(QFileInfo::exists(local));
     EXPECT_EQ(user.Stopped, 1);
     book->Logout();
+}
+
+// An order saved while the server stalls: the write's answer does not come, and the read that
+// was to tell whether the book holds it fails; the clerk is told that this is not known and is
+// back in the dialog with his line. The server goes on and stalls again at his next "确定", and he
+// stops the wait of that read. Once the server goes on, his next "确定" in the same dialog reads
+// whether the order is stored and shows it or stores it: one order, no more boxes.
+TEST(TStalledServer, AnOrderWhoseCheckAfterAnUnansweredWriteIsStoppedIsStoredOnceAtTheNextOk) {
+    QTemporaryDir books;
+    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
+    ASSERT_GT(server.Port, 0);
+    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
+    TRoad road(u"StalledServer"_qs);
+    TModalUIService ui;
+    TStallGuard stall(server.Server);
+    // The write's wait ends soon: its answer is given up for lost; so does a new link's.
+    TDbxTimeouts::SilenceMs = 3000;
+    const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
+    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    ASSERT_TRUE(road.Window->ActiveBook());
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    ASSERT_EQ(conn->ExecuteBatchSql(
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000003}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-01',"
+                  u"'刹车片',12,20,'件');\r\r\n"
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000005}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-02',"
+                  u"'刹车盘',40,65,'件');\r\r\n"
+                  u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000004}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
+                  u"'东风配件');"_qs),
+              S_OK);
+
+    std::unique_ptr<TUserStopsWaits> user;
+    // The server goes on and the link is found again (the lost answer took it down).
+    const auto goOn = [&] {
+        stall.Go();
+        dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(100);
+        EXPECT_TRUE(LoopUntil([&] { return conn->ConnectOK(); }, 60000)) << "the link is found again";
+    };
+    // "确定" in the dialog shown again, with the clerk's line kept.
+    const auto okAgain = [&](QDialog& d, const char* Shot) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->WareSet->GetWareLineCnt(), 1) << "back in the dialog with his line";
+        road.Snap(&d, Shot);
+        SaveOnce(d);
+    };
+    // Third: the server goes on; the same dialog's "确定".
+    const auto third = [&](QDialog& d) {
+        user.reset();
+        goOn();
+        okAgain(d, "order-third");
+    };
+    // Second: the server goes on, and stalls again as the clerk presses "确定"; he stops the wait
+    // of the read that asks whether the order is stored.
+    const auto second = [&](QDialog& d) {
+        goOn();
+        ui.AnswerModally(third);
+        QObject::connect(&d, &QDialog::accepted, &d, [&] {
+            stall.Stall();
+            user = std::make_unique<TUserStopsWaits>();
+        });
+        okAgain(d, "order-again");
+    };
+    ui.AnswerModally([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->LProviderElement, Qt::LeftButton);
+        ShowActive(&d);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"6"_qs);
+        ui.AnswerModally(second);
+        // The dialog's checks passed: the server stalls before the write goes out.
+        QObject::connect(&d, &QDialog::accepted, &d, [&] { stall.Stall(); });
+        SaveOnce(d);
+    });
+    road.MakeVoucher(u"配件订购单"_qs);
+    EXPECT_EQ(ui.Unused(), 0);
+    const QString said = ShownTexts(ui).join(u"\n"_qs);
+    const auto orderDialogs = std::count_if(ui.Shown.begin(), ui.Shown.end(), [](const auto& shown) {
+        return shown.Kind == TUIKind::Dialog && shown.Caption == u"配件订购单"_qs;
+    });
+    EXPECT_EQ(orderDialogs, 3) << said.toStdString();
+    // Each "确定" whose check could not be read says that the outcome is not known, the stop
+    // names the server; the last "确定" says no more than that the order was stored before.
+    const QString unknown = u"保存时没有收到帐套服务器的应答,重新读取也没有成功,不能确定单据是否已经保存。"_qs;
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 3) << said.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(unknown)) << said.toStdString();
+    EXPECT_EQ(errors[1].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address));
+    EXPECT_TRUE(errors[2].Text.contains(unknown)) << said.toStdString();
+    EXPECT_EQ(road.Count(u"select count(*) from V_Order;"_qs), 1) << "stored once";
 }
