@@ -61,6 +61,21 @@ void AsCommand(const std::function<void()>& Step) {
     LoopUntil([&] { return done; }, 600000);
 }
 
+// A new book served by zezer-bookd, the program's window on it and the guard that stalls the
+// server (it goes on before the window closes, however the test ends).
+struct TServedRoad {
+    QTemporaryDir Books;
+    bool Created = CreateAccountBook(Books.filePath(u"账套.wdb"_qs)) != nullptr;
+    TBookdProcess Server{QStringLiteral(ZEZER_BOOKD), Books.path()};
+    QString Address = u"127.0.0.1,%1"_qs.arg(Server.Port);
+    TRoad Road{u"StalledServer"_qs};
+    TStallGuard Stall{Server.Server};
+
+    bool Serving() const { return Created && Server.Port > 0; }
+    // The administrator logs in to the book through the window, answered by Ui.
+    void Start(TScriptedUIService& Ui) { Road.Start(Ui, u"JLD:%1|账套"_qs.arg(Address)); }
+};
+
 } // namespace
 
 // A click in the navigator makes several reads (the element's rows, its views, its settings);
@@ -68,16 +83,13 @@ void AsCommand(const std::function<void()>& Step) {
 // The page shows the clicked element, saying that it could not be read (neither the page before
 // nor an empty list), and the next click reads it again.
 TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensTheListOnceTheServerGoesOn) {
-    QTemporaryDir books;
-    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
-    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
-    ASSERT_GT(server.Port, 0);
-    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
-    TRoad road(u"StalledServer"_qs);
     TScriptedUIService ui;
-    // Goes on before the window closes, however the test ends.
-    TStallGuard stall(server.Server);
-    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    TStallGuard& stall = served.Stall;
+    const QString& address = served.Address;
+    served.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
     TFmMain& window = *road.Window;
     const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
@@ -170,15 +182,13 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
 // goes on. The next command he starts, the order's "单据编号>>", meets the wait, whose stop ends
 // it with one box; once the server goes on the book answers on the same link.
 TEST(TStalledServer, TheKeepAliveOfAStalledServerShowsNothingAndTheNextCommandMeetsTheWait) {
-    QTemporaryDir books;
-    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
-    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
-    ASSERT_GT(server.Port, 0);
-    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
-    TRoad road(u"StalledServer"_qs);
     TModalUIService ui;
-    TStallGuard stall(server.Server);
-    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    TStallGuard& stall = served.Stall;
+    const QString& address = served.Address;
+    served.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
     const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
     auto* link = dynamic_cast<TDbxConn*>(conn.get());
@@ -300,32 +310,20 @@ TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile)
 // stops the wait of that read. Once the server goes on, his next "确定" in the same dialog reads
 // whether the order is stored and shows it or stores it: one order, no more boxes.
 TEST(TStalledServer, AnOrderWhoseCheckAfterAnUnansweredWriteIsStoppedIsStoredOnceAtTheNextOk) {
-    QTemporaryDir books;
-    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
-    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
-    ASSERT_GT(server.Port, 0);
-    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
-    TRoad road(u"StalledServer"_qs);
     TModalUIService ui;
-    TStallGuard stall(server.Server);
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    TStallGuard& stall = served.Stall;
+    const QString& address = served.Address;
     // The write's wait ends soon: its answer is given up for lost; so does a new link's.
     TDbxTimeouts::SilenceMs = 3000;
     const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
     const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
-    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    served.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
     const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
-    ASSERT_EQ(conn->ExecuteBatchSql(
-                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
-                  u"('{5A0C1E11-0000-4000-8000-000000000003}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-01',"
-                  u"'刹车片',12,20,'件');\r\r\n"
-                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
-                  u"('{5A0C1E11-0000-4000-8000-000000000005}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-02',"
-                  u"'刹车盘',40,65,'件');\r\r\n"
-                  u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
-                  u"('{5A0C1E11-0000-4000-8000-000000000004}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
-                  u"'东风配件');"_qs),
-              S_OK);
+    AddRoomsWaresAndProvider(road);
 
     std::unique_ptr<TUserStopsWaits> user;
     // The server goes on and the link is found again (the lost answer took it down).
