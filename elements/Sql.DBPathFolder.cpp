@@ -266,6 +266,10 @@ HRESULT TDBPathFolder::Synchronization(int Direction, IProgressTaskCallback* Pta
     return result;
 }
 
+bool TDBPathFolder::IsLastReadFailed() {
+    return ChildFolders().IsLastReadFailed() || Documents().IsLastReadFailed();
+}
+
 void TDBPathFolder::Rebuild() {
     FElements->Clear();
     for (TFolderChildList* list : {&ChildFolders(), &Documents()}) {

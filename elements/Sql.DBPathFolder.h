@@ -114,6 +114,7 @@ class TDBPathFolder : public TDbPathAtomFolder,
                       public virtual IViewElement,
                       public virtual ICollection,
                       public virtual ISynchronizationAble,
+                      public virtual IReadFailAble,
                       public virtual IVArryPersistence,
                       public virtual ITeam,
                       public virtual ISyntax,
@@ -194,6 +195,9 @@ public:
     // the shown rows when the result is 0. The result is the largest of 0 and the two lists'
     // results, so a failed read (negative) still rebuilds from what the lists hold.
     HRESULT Synchronization(int Direction, IProgressTaskCallback* PtaskCB) override;
+    // The shown rows are those of the read before while the last read of either list failed
+    // (also one whose wait the user stopped).
+    bool IsLastReadFailed() override;
     int Get_Synstatus() override { return FSynstatus; }
     void Set_SynStatus(int Value) override { FSynstatus = Value; }
     bool QueryIsDirty() override { return false; }

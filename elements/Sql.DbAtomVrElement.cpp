@@ -8,6 +8,7 @@
 #include "accountbook/Velm.Power.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
+#include "accountbook/velm.DbxWait.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
@@ -579,6 +580,9 @@ void TDbAtomVrElement::TellSaveOutcome(TUIKind Kind, const char16_t* Text) {
 
 TSaveOutcome TDbAtomVrElement::Save() {
     const Ref<IInterface> alive = LiveInScope();
+    // Each save follows the user's "确定": its reads ask the server again, also when he
+    // stopped the wait of a read of the save before, in the same dialog loop.
+    DbxCommandAsksAgain();
     const auto stored = [this](const char16_t* Text) {
         TellSaveOutcome(TUIKind::Info, Text);
         FUnsure = TUnsure::None;

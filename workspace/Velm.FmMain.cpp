@@ -10,6 +10,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/JetJLD.FmLogin.h"
+#include "accountbook/velm.DbxWait.h"
 #include "core/KvProgConst.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
@@ -23,11 +24,13 @@
 #include "core/velm.HoldMenu.h"
 #include "core/velm.MsgBox.h"
 #include "core/velm.XMLWriter.h"
+#include "elements/Sql.DbSyncElement.h"
 #include "elements/Velm.Cellset.def.h"
 #include "elements/Velm.Element.def.h"
 #include "product/Velm.IdleAdviseSink.h"
 #include "views/Velm.ExcelOLE.h"
 #include "views/Velm.ViewPage.Factory.h"
+#include "views/Velm.ViewParams.h"
 #include "vouchers/Vr.VoucherPrint.h"
 #include "workspace/Velm.FmMain.BookSession.h"
 #include "workspace/Velm.FmMain.Preview.h"
@@ -69,6 +72,14 @@ constexpr int ShortCutDepthLimit = 64;
 IProgramOption* Option() {
     IProgram* program = GetProgram();
     return program ? program->Get_Option().get() : nullptr;
+}
+
+// What a page loads for View when a read it needed was stopped by the user: Data, whose list
+// tells that its read failed (a list then says "该处内容未能读取" over the rows it kept), or that
+// text in place of an HTML page, which has no list to tell it.
+Variant NotReadData(IViewElement* View, const Variant& Data) {
+    if (View->ViewBy() != vkHtml || CellsetFace<IReadFailAble>(Data.AsInterface<ICellSet>().get())) return Data;
+    return Variant(u"<p align=\"center\">该处内容未能读取</p>"_qs);
 }
 
 // A page of the maker's web site; nothing while no web host is set.
@@ -1036,10 +1047,22 @@ int TFmMain::ViewCurrent() {
 }
 
 void TFmMain::ViewElement(const Ref<IInterface>& Current) {
+    // A read whose wait the user stopped ends every later read of the click at once, silently
+    // (he was told at the stop). The page still shows the element, saying "该处内容未能读取"
+    // (the element stays unread, so the next click reads it again); then the stop goes on to
+    // end the click.
+    std::exception_ptr stopped;
+    const auto unlessStopped = [&stopped](const std::function<void()>& Step) {
+        try {
+            Step();
+        } catch (const EDbxCallStopped&) {
+            if (!stopped) stopped = std::current_exception();
+        }
+    };
     if (Ref<IViewElement> view = Supports<IViewElement>(Current)) {
         FStatus->Panel(0)->clear();
         FStatus->Panel(2)->clear();
-        SynchronizeElement(view.get(), this);
+        unlessStopped([&] { SynchronizeElement(view.get(), this); });
         if (FViewAgain) return;
         if (const Ref<ISqlAccountBookElement> book = ActiveBook()) {
             Ref<IElement> company = book->Get_MyCompany();
@@ -1047,19 +1070,27 @@ void TFmMain::ViewElement(const Ref<IInterface>& Current) {
                                                          company ? company->Caption() : book->Caption()));
         }
         if (Ref<ISumAble> sum = Supports<ISumAble>(Current))
-            FStatus->Panel(2)->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
+            unlessStopped([&] {
+                FStatus->Panel(2)->setText(QStringLiteral("合计=%1").arg(CurrToTextWan(sum->GetSum())));
+            });
         if (Ref<IViewPage> page = Get_ViewPage(view->ViewBy())) {
             page->SetNavtiveElement(view.get());
-            page->LoadData(view->Data(), this);
+            Variant data;
+            unlessStopped([&] { data = view->Data(); });
+            const bool stoppedBefore = bool(stopped);
+            unlessStopped([&] { page->LoadData(stoppedBefore ? NotReadData(view.get(), data) : data, this); });
             if (FViewAgain) return;
+            // A read of the page's own load was stopped: the page again, with what it could not read.
+            if (stopped && !stoppedBefore) unlessStopped([&] { page->LoadData(NotReadData(view.get(), data), this); });
             ShowViewPage(page.get());
         }
     }
     btnContext->setEnabled(FLiveSession && Supports<IContextMenuAble>(Current));
     CommBar->CheckStatus();
-    BuildSmartBar(Current.get());
+    unlessStopped([&] { BuildSmartBar(Current.get()); });
     Stop(); // no read of the view goes on
     UpdateActions();
+    if (stopped) std::rethrow_exception(stopped);
 }
 
 void TFmMain::BuildSmartBar(IInterface* Element) {

@@ -16,7 +16,10 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTextBrowser>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -58,21 +61,35 @@ void AsCommand(const std::function<void()>& Step) {
     LoopUntil([&] { return done; }, 600000);
 }
 
+// A new book served by zezer-bookd, the program's window on it and the guard that stalls the
+// server (it goes on before the window closes, however the test ends).
+struct TServedRoad {
+    QTemporaryDir Books;
+    bool Created = CreateAccountBook(Books.filePath(u"账套.wdb"_qs)) != nullptr;
+    TBookdProcess Server{QStringLiteral(ZEZER_BOOKD), Books.path()};
+    QString Address = u"127.0.0.1,%1"_qs.arg(Server.Port);
+    TRoad Road{u"StalledServer"_qs};
+    TStallGuard Stall{Server.Server};
+
+    bool Serving() const { return Created && Server.Port > 0; }
+    // The administrator logs in to the book through the window, answered by Ui.
+    void Start(TScriptedUIService& Ui) { Road.Start(Ui, u"JLD:%1|账套"_qs.arg(Address)); }
+};
+
 } // namespace
 
 // A click in the navigator makes several reads (the element's rows, its views, its settings);
 // one stop ends the click whole, with one box naming the server, however many reads it had left.
+// The page shows the clicked element, saying that it could not be read (neither the page before
+// nor an empty list), and the next click reads it again.
 TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensTheListOnceTheServerGoesOn) {
-    QTemporaryDir books;
-    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
-    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
-    ASSERT_GT(server.Port, 0);
-    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
-    TRoad road(u"StalledServer"_qs);
     TScriptedUIService ui;
-    // Goes on before the window closes, however the test ends.
-    TStallGuard stall(server.Server);
-    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    TStallGuard& stall = served.Stall;
+    const QString& address = served.Address;
+    served.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
     TFmMain& window = *road.Window;
     const Ref<ISqlDataConn> conn = window.ActiveBook()->Get_SqlDataConn();
@@ -83,19 +100,36 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
               S_OK);
     road.ClickTab(u"导航"_qs);
     const QString stopped = u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address);
+    const QString notRead = u"该处内容未能读取"_qs;
 
-    // What the page shows: the list's cells, or the text of its HTML page.
-    const auto pageShows = [&](const QString& text) {
-        if (road.ShownList()) return text.isEmpty() || road.ListShows(text);
+    // The text of the HTML page the window shows; null when it shows another page.
+    const auto shownHtml = [&]() -> std::optional<QString> {
         QWidget* page = window.ViewStack()->currentWidget();
         auto* browser = page ? page->findChild<QTextBrowser*>() : nullptr;
-        return browser && browser->toPlainText().contains(text);
+        if (!browser || !browser->isVisible()) return std::nullopt;
+        return browser->toPlainText().trimmed();
+    };
+    // What the page shows: the list's cells, read, or the text of its HTML page.
+    const auto pageShows = [&](const QString& text) {
+        if (TCellView* list = road.ShownList(); list && list->isVisible())
+            return !list->LastReadFailed() && (text.isEmpty() || road.ListShows(text));
+        const std::optional<QString> html = shownHtml();
+        return html && html->contains(text) && *html != notRead;
+    };
+    // The page says that the node's element could not be read: its list, with no row and marked,
+    // which paints the text and says it in the status bar, or its HTML page with the text alone.
+    const auto pageNotRead = [&](const QString& node) {
+        if (TCellView* list = road.ShownList(); list && list->isVisible())
+            return list->GetCellset() && list->GetCellset()->Caption() == node && list->LastReadFailed() &&
+                   list->GetRowCount() == 0 && list->RowsSummary() == notRead + u"|共 0 条"_qs;
+        return shownHtml() == notRead;
     };
     struct TCase {
-        QString Node, Parent, Shows; // Shows: a row the list shows once it opens (empty: its list shows)
+        QString Node, Parent, Shows; // Shows: a text the page shows once it opens (empty: its list shows)
     };
     for (const TCase& c : {TCase{u"供货商"_qs, u"组织机构"_qs, u"东风配件"_qs},
-                           TCase{u"客户"_qs, u"组织机构"_qs, {}}}) {
+                           TCase{u"客户"_qs, u"组织机构"_qs, {}},
+                           TCase{u"配件出库单"_qs, u"销售管理"_qs, u"配件出库单"_qs}}) {
         SCOPED_TRACE(c.Node.toStdString());
         ui.Shown.clear();
         // Another page first, so that the click opens the element anew; the node's parent open.
@@ -126,6 +160,10 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
         ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString() << "\nthe server's threads: " << stall.Threads();
         EXPECT_EQ(errors[0].Text, stopped);
         EXPECT_EQ(said.size(), 1) << said.join(u"\n"_qs).toStdString();
+        // The window shows the clicked element, saying it could not be read.
+        EXPECT_EQ(road.ShownCaption(), c.Node);
+        EXPECT_TRUE(pageNotRead(c.Node)) << "the page before, an empty page or one read";
+        window.grab().save(road.Shots.filePath(u"not-read-%1.png"_qs.arg(c.Node)));
 
         // The server goes on: the same click again opens the element, on the same link, with no wait.
         stall.Go();
@@ -144,15 +182,13 @@ TEST(TStalledServer, OneStopEndsANavigatorClickWithOneBoxAndTheNextClickOpensThe
 // goes on. The next command he starts, the order's "单据编号>>", meets the wait, whose stop ends
 // it with one box; once the server goes on the book answers on the same link.
 TEST(TStalledServer, TheKeepAliveOfAStalledServerShowsNothingAndTheNextCommandMeetsTheWait) {
-    QTemporaryDir books;
-    ASSERT_TRUE(CreateAccountBook(books.filePath(u"账套.wdb"_qs)));
-    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.path());
-    ASSERT_GT(server.Port, 0);
-    const QString address = u"127.0.0.1,%1"_qs.arg(server.Port);
-    TRoad road(u"StalledServer"_qs);
     TModalUIService ui;
-    TStallGuard stall(server.Server);
-    road.Start(ui, u"JLD:%1|账套"_qs.arg(address));
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    TStallGuard& stall = served.Stall;
+    const QString& address = served.Address;
+    served.Start(ui);
     ASSERT_TRUE(road.Window->ActiveBook());
     const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
     auto* link = dynamic_cast<TDbxConn*>(conn.get());
@@ -266,4 +302,89 @@ TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile)
     EXPECT_TRUE(QFileInfo::exists(local));
     EXPECT_EQ(user.Stopped, 1);
     book->Logout();
+}
+
+// An order saved while the server stalls: the write's answer does not come, and the read that
+// was to tell whether the book holds it fails; the clerk is told that this is not known and is
+// back in the dialog with his line. The server goes on and stalls again at his next "确定", and he
+// stops the wait of that read. Once the server goes on, his next "确定" in the same dialog reads
+// whether the order is stored and shows it or stores it: one order, no more boxes.
+TEST(TStalledServer, AnOrderWhoseCheckAfterAnUnansweredWriteIsStoppedIsStoredOnceAtTheNextOk) {
+    TModalUIService ui;
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    TStallGuard& stall = served.Stall;
+    const QString& address = served.Address;
+    // The write's wait ends soon: its answer is given up for lost; so does a new link's.
+    TDbxTimeouts::SilenceMs = 3000;
+    const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
+    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+    served.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    AddRoomsWaresAndProvider(road);
+
+    std::unique_ptr<TUserStopsWaits> user;
+    // The server goes on and the link is found again (the lost answer took it down).
+    const auto goOn = [&] {
+        stall.Go();
+        dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(100);
+        EXPECT_TRUE(LoopUntil([&] { return conn->ConnectOK(); }, 60000)) << "the link is found again";
+    };
+    // "确定" in the dialog shown again, with the clerk's line kept.
+    const auto okAgain = [&](QDialog& d, const char* Shot) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->WareSet->GetWareLineCnt(), 1) << "back in the dialog with his line";
+        road.Snap(&d, Shot);
+        SaveOnce(d);
+    };
+    // Third: the server goes on; the same dialog's "确定".
+    const auto third = [&](QDialog& d) {
+        user.reset();
+        goOn();
+        okAgain(d, "order-third");
+    };
+    // Second: the server goes on, and stalls again as the clerk presses "确定"; he stops the wait
+    // of the read that asks whether the order is stored.
+    const auto second = [&](QDialog& d) {
+        goOn();
+        ui.AnswerModally(third);
+        QObject::connect(&d, &QDialog::accepted, &d, [&] {
+            stall.Stall();
+            user = std::make_unique<TUserStopsWaits>();
+        });
+        okAgain(d, "order-again");
+    };
+    ui.AnswerModally([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmOrder>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->LProviderElement, Qt::LeftButton);
+        ShowActive(&d);
+        EnterLine(ui, d, *f, 1, u"BRK"_qs, 0, u"6"_qs);
+        ui.AnswerModally(second);
+        // The dialog's checks passed: the server stalls before the write goes out.
+        QObject::connect(&d, &QDialog::accepted, &d, [&] { stall.Stall(); });
+        SaveOnce(d);
+    });
+    road.MakeVoucher(u"配件订购单"_qs);
+    EXPECT_EQ(ui.Unused(), 0);
+    const QString said = ShownTexts(ui).join(u"\n"_qs);
+    const auto orderDialogs = std::count_if(ui.Shown.begin(), ui.Shown.end(), [](const auto& shown) {
+        return shown.Kind == TUIKind::Dialog && shown.Caption == u"配件订购单"_qs;
+    });
+    EXPECT_EQ(orderDialogs, 3) << said.toStdString();
+    // Each "确定" whose check could not be read says that the outcome is not known, the stop
+    // names the server; the last "确定" says no more than that the order was stored before.
+    const QString unknown = u"保存时没有收到帐套服务器的应答,重新读取也没有成功,不能确定单据是否已经保存。"_qs;
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 3) << said.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(unknown)) << said.toStdString();
+    EXPECT_EQ(errors[1].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address));
+    EXPECT_TRUE(errors[2].Text.contains(unknown)) << said.toStdString();
+    EXPECT_EQ(road.Count(u"select count(*) from V_Order;"_qs), 1) << "stored once";
 }

@@ -499,6 +499,28 @@ public:
     }
 };
 
+// Two store rooms, two brake parts and a provider, written straight into the open book.
+inline void AddRoomsWaresAndProvider(TRoad& road) {
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    ASSERT_EQ(conn->ExecuteBatchSql(
+                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000001}',"
+                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,0,now(),now(),'一号库','');\r\r\n"
+                  u"insert into EStoreRoom(IID,PathIID,Status,Comments,Internal,Frequency,EstablishTime,ModifiedTime,"
+                  u"StoreRoomName,SerialCode) values ('{5A0C1E11-0000-4000-8000-000000000002}',"
+                  u"'{00000000-0000-0000-0000-000000000000}',0,'',0,1,now(),now(),'二号库','');\r\r\n"
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000003}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-01',"
+                  u"'刹车片',12,20,'件');\r\r\n"
+                  u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000005}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,'BRK-02',"
+                  u"'刹车盘',40,65,'件');\r\r\n"
+                  u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+                  u"('{5A0C1E11-0000-4000-8000-000000000004}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P01',"
+                  u"'东风配件');"_qs),
+              S_OK);
+}
+
 // A ware line as typed: part of a ware number, the row taken in the selection dialog, the
 // quantity.
 struct TLineInput {
