@@ -387,12 +387,14 @@ QString TDBPathFolder::ProposeFolderName() {
 }
 
 HRESULT TDBPathFolder::NewFolder() {
-    return RunCaught(QString(), false, [&]() -> HRESULT {
+    const QString abort = u"新建文件夹中断"_qs;
+    return RunCaught(abort, false, [&]() -> HRESULT {
         const bool first = ChildFolders().GetElements()->Count() == 0;
         QString name = ProposeFolderName();
         if (!UIService().InputQuery(u"文件夹名称"_qs, u"请输入新的文件夹名称"_qs, name)) return S_FALSE;
         const TGUID iid = CreateRandomGUID();
-        if (Get_SqlDataConn()->ExecuteBatchSql(NewChildFolderSQL(iid, name)) != S_OK) return S_FALSE;
+        if (Get_SqlDataConn()->ExecuteBatchSql(NewChildFolderSQL(iid, name)) != S_OK)
+            RaiseWriteFailure(Get_SqlDataConn().get(), abort);
         const Ref<IPathFolder> folder = F_IIDToElement(iid);
         if (!folder) return S_FALSE;
         AppendChild(ChildFolders(), folder);

@@ -214,6 +214,8 @@ public:
     // meanwhile) is not done: the folder reads its row again (ReadAgain) and the box says so
     // (ChangedMeanwhileText).
     HRESULT Rename();
+    // Asks the name and writes the new child folder; a write the book did not do is told in a
+    // box captioned "新建文件夹中断" (E_FAIL), and no folder is added.
     HRESULT NewFolder();
     HRESULT NewElementEvent();
     // Writes each shown row's position as its Frequency.

@@ -45,7 +45,6 @@ QString WriteUnansweredText(const QString& AbortCaption) {
     return Format(u"没有收到帐套服务器对写入的应答,不能确定%s是否已经完成,请刷新后查看", {OperationOf(AbortCaption)});
 }
 
-// The error of a write the book did not do: refused, or gone out without an answer.
 [[noreturn]] void RaiseWriteFailure(ISqlDataConn* Conn, const QString& AbortCaption) {
     const TDataConnFailure failure = Conn->Get_LastFailure();
     throw Exception(WithFailureCause(

@@ -86,6 +86,10 @@ QString ChangedMeanwhileText(const QString& Caption, const QString& AbortCaption
 // when the answer did not come), with the failure's cause, when the book did not do it.
 int ExecuteRowChange(ISqlDataConn* Conn, const QString& Statement, const QString& AbortCaption);
 
+// Raises the error of a command whose batch the book did not do: refused (WriteFailedText) or
+// gone out without an answer (WriteUnansweredText), with the connection's failure's cause.
+[[noreturn]] void RaiseWriteFailure(ISqlDataConn* Conn, const QString& AbortCaption);
+
 // The error of a command whose batch went out and got no answer (the connection's failure is
 // Unanswered): whether the book holds it is not known, so the user is sent to read it again.
 QString WriteUnansweredText(const QString& AbortCaption);

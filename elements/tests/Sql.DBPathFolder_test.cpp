@@ -759,7 +759,7 @@ TEST_F(TFolderTest, AMoveOfADocumentDeletedMeanwhileSaysSoAndReadsItAgain) {
 }
 
 // A rename or a move that the book refuses says so in its box, and shows nothing new.
-TEST_F(TFolderTest, ARenameOrAMoveTheBookRefusesSaysSo) {
+TEST_F(TFolderTest, ANewFolderARenameOrAMoveTheBookRefusesSaysSo) {
     const TGUID a = AddFolder(u"甲"_qs, WareType);
     const TGUID b = AddFolder(u"乙"_qs, WareType);
     const TGUID ware = AddWare(u"机油"_qs, b);
@@ -769,6 +769,7 @@ TEST_F(TFolderTest, ARenameOrAMoveTheBookRefusesSaysSo) {
         const TUnobserved setUp; // no statement of the program
         Run(u"create trigger NoRename before update on EWareFolder begin select raise(abort,'refused'); end;"_qs);
         Run(u"create trigger NoMove before update on EWare begin select raise(abort,'refused'); end;"_qs);
+        Run(u"create trigger NoNewFolder before insert on EWareFolder begin select raise(abort,'refused'); end;"_qs);
     }
 
     Ui.AnswerInput(u"丙"_qs);
@@ -779,12 +780,17 @@ TEST_F(TFolderTest, ARenameOrAMoveTheBookRefusesSaysSo) {
     EXPECT_EQ(target->DropElements(dragged.get(), nullptr), E_FAIL);
     EXPECT_EQ(PathOf(ware), b);
     EXPECT_EQ(Rows(*source), QStringList{u"机油"_qs});
+    Ui.AnswerInput(u"丁"_qs);
+    EXPECT_EQ(target->NewFolder(), E_FAIL);
+    EXPECT_EQ(target->ChildFolders().GetElements()->Count(), 0);
     const auto errors = Ui.ShownOf(TUIKind::Error);
-    ASSERT_EQ(errors.size(), 2);
+    ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0].Caption, u"重命名中断"_qs);
     EXPECT_TRUE(errors[0].Text.startsWith(u"账套写入失败,重命名未完成,未作任何改动"_qs)) << errors[0].Text.toStdString();
     EXPECT_EQ(errors[1].Caption, u"移动中断"_qs);
     EXPECT_TRUE(errors[1].Text.startsWith(u"账套写入失败,移动未完成,未作任何改动"_qs)) << errors[1].Text.toStdString();
+    EXPECT_EQ(errors[2].Caption, u"新建文件夹中断"_qs);
+    EXPECT_TRUE(errors[2].Text.startsWith(u"账套写入失败,新建文件夹未完成,未作任何改动"_qs)) << errors[2].Text.toStdString();
 }
 
 } // namespace kv::test
