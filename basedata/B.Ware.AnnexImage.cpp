@@ -56,16 +56,6 @@ HRESULT TWareAnnexImage::Read(IProgressTaskCallback*) {
     return result;
 }
 
-QString TWareAnnexImage::WriteSql(const QString& ImgURL) {
-    const Ref<ISqlMaker> sql = Get_SqlDataConn()->Get_SqlMaker();
-    return TVelmSqlMaker::Build_updateSql(u"EWare"_qs, {u"ImgURL"_qs}, {sql->StrToSql(ImgURL)},
-                                          TVelmSqlMaker::WhereSql(u"IID"_qs, sql->GUIDToSql(IID())));
-}
-
-HRESULT TWareAnnexImage::Write() {
-    return Get_SqlDataConn()->ExecuteBatchSql(WriteSql(FImgURL));
-}
-
 int TWareAnnexImage::Init_NavBars(IInterfaceList* Navlinks) {
     const TKvPower power = KvPowerOf(Get_AccountBook().get());
     const TWarePageMakers& pages = WarePageMakers();
@@ -110,7 +100,11 @@ HRESULT TWareAnnexImage::UploadEvent() {
     TElementCommand command;
     command.AbortCaption = u"上传图片中断"_qs;
     command.DataConn = [this] { return Get_SqlDataConn(); };
-    command.Batch = [&] { return WriteSql(context->ImageURL); };
+    command.Batch = [&] {
+        const Ref<ISqlMaker> sql = Get_SqlDataConn()->Get_SqlMaker();
+        return TVelmSqlMaker::Build_updateSql(u"EWare"_qs, {u"ImgURL"_qs}, {sql->StrToSql(context->ImageURL)},
+                                              TVelmSqlMaker::WhereSql(u"IID"_qs, sql->GUIDToSql(IID())));
+    };
     command.Applied = [&] { FImgURL = context->ImageURL; };
     // The statement changes the ware's row by its IID: none changed means the ware went
     // meanwhile, and the page shows the row as it is now.

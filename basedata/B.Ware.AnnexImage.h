@@ -53,11 +53,8 @@ public:
 
 protected:
     HRESULT Read(IProgressTaskCallback* PtaskCB) override;
-    HRESULT Write() override;
 
 private:
-    // The statement that stores the picture's name in the ware's row.
-    QString WriteSql(const QString& ImgURL);
     void ReloadViews();
     TElementSilk FSilk;
 };
