@@ -1,0 +1,407 @@
+// The account-book service: identity, logins and sessions, and the program's SQL.
+#include "bookserver/Bookd.BookService.h"
+
+#include "accountbook/AccountBookSchema.h"
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/DbError.h"
+#include "accountbook/Kv.Authority.h"
+#include "accountbook/SqliteMemory.h"
+#include "accountbook/velm.DbxConn.h"
+#include "core/Guid.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace kv {
+
+namespace {
+
+// Rows sent in one message of a query.
+constexpr int RowsPerBlock = 256;
+
+} // namespace
+
+grpc::Status TBookService::Query_AcountBookTypeIIDStr(grpc::ServerContext* c, const dbx::Empty*,
+                                                      dbx::TextReply* r) {
+    return DbValueText(c, AccountBookTypeRowIID, "IIDValue", r);
+}
+
+grpc::Status TBookService::Query_AcountBookIIDStr(grpc::ServerContext* c, const dbx::Empty*,
+                                                  dbx::TextReply* r) {
+    return DbValueText(c, AccountBookIdentityRowIID, "IIDValue", r);
+}
+
+grpc::Status TBookService::Query_AcountBook_Name(grpc::ServerContext* c, const dbx::Empty*,
+                                                 dbx::TextReply* r) {
+    return DbValueText(c, AccountBookIdentityRowIID, "StrValue", r);
+}
+
+grpc::Status TBookService::Query_AcountBook_Versioin(grpc::ServerContext* c, const dbx::Empty*,
+                                                     dbx::TextReply* r) {
+    return DbValueText(c, AccountBookVersionRowIID, "StrValue", r);
+}
+
+grpc::Status TBookService::Query_AcountBook_Infomatioin(grpc::ServerContext* c, const dbx::Empty*,
+                                                        dbx::TextReply* r) {
+    std::shared_ptr<TServedBook> book;
+    if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+    r->set_result(ToUtf8(QFileInfo(book->FileName()).fileName()));
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::Query_AcountBook_UserList(grpc::ServerContext* c, const dbx::Empty*,
+                                                     dbx::ValuesReply* r) {
+    std::shared_ptr<TServedBook> book;
+    if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+    return Guarded(*book, [&](TSqliteDb& db) {
+        TSqliteCursor cursor = db.Query(QStringLiteral(
+            "select UserName From main.Audit Where (status=0) or (Status is Null) order by UserName asc;"));
+        while (cursor.Next())
+            ToWire(Variant(cursor.Value(0).ToString()), r->add_result());
+        return grpc::Status::OK;
+    });
+}
+
+grpc::Status TBookService::InitDb(grpc::ServerContext* c, const dbx::InitDbRequest* q, dbx::BoolReply* r) {
+    if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+    if (q->appname().empty()) return grpc::Status::OK;
+    QString cause;
+    r->set_result(S.BookOf(FromUtf8(q->dbname()), &cause) != nullptr);
+    r->set_cause(ToUtf8(cause));
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::OpenSessionRequest* q,
+                                           dbx::OpenSessionReply* r) {
+    std::shared_ptr<TServedBook> book;
+    if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+    const QString userName = FromUtf8(q->username());
+    const QString address = PeerAddress(FromUtf8(c->peer()));
+    const auto wait = [&](std::chrono::milliseconds left) {
+        r->set_result(false);
+        r->set_retryafterms(int32_t(left.count()));
+        return grpc::Status::OK;
+    };
+    if (const auto left = S.Logins.WaitFor(book->FileName(), userName, address); left.count() > 0)
+        return wait(left);
+    // Read first: a change of the users while the login runs is checked at the next call.
+    const uint64_t generation = book->UsersGeneration();
+    std::optional<TServedUser> user;
+    bool oldForm = false;
+    bool known = false;
+    try {
+        user = book->LogIn(userName, FromUtf8(q->password()), FromUtf8(q->oldformpassword()), oldForm, known);
+    } catch (const ELoginRefused& e) {
+        // The password proved right: no failed guess. The reason is told only where the
+        // login's outcome may be told, so a login that came before its wait learns nothing.
+        if (const auto left = S.Logins.Settle(book->FileName(), userName, address, TLoginOutcome::Succeeded);
+            left.count() > 0)
+            return wait(left);
+        r->set_result(false);
+        r->set_cause(ToUtf8(e.Message()));
+        return grpc::Status::OK;
+    } catch (const Exception& e) {
+        // The book's failure is no failed guess. Its text (the file's path, SQLite's words)
+        // stays in the log: the caller is nobody yet.
+        Log(e.Message());
+        r->set_result(false);
+        r->set_cause(ToUtf8(QStringLiteral("服务器未能读取帐套的用户，请系统管理员查看服务器的日志")));
+        return grpc::Status::OK;
+    } catch (...) {
+        r->set_result(false);
+        r->set_cause(ToUtf8(UnexpectedFailureText()));
+        return grpc::Status::OK;
+    }
+    // Logins that came at once were all let in above: the one step that counts the outcome
+    // decides whether it stands.
+    const TLoginOutcome outcome = user    ? TLoginOutcome::Succeeded
+                                  : known ? TLoginOutcome::Failed
+                                          : TLoginOutcome::UnknownName;
+    if (const auto left = S.Logins.Settle(book->FileName(), userName, address, outcome); left.count() > 0)
+        return wait(left);
+    if (user) {
+        r->set_sessioniidstr(ToUtf8(S.NewSession({book, *user, generation})));
+        r->set_oldformpassword(oldForm);
+        r->set_maxuploadbytes(S.Options.MaxUploadBytes);
+    }
+    r->set_result(bool(user));
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::Query_SessionUserIID(grpc::ServerContext* c, const dbx::SessionRequest* q,
+                                                dbx::TextReply* r) {
+    TImpl::TSession session;
+    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    r->set_result(ToUtf8(session.User.IID.ToString()));
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::ChangePasswordRequest* q,
+                                          dbx::ResultReply* r) {
+    TImpl::TSession session;
+    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    try {
+        const QString digest = FromUtf8(q->newpassword());
+        // A digest out of the program's form is a refusal, not the book's failure.
+        if (!IsDigestForm(digest)) {
+            r->set_result(HResultFail);
+            r->set_cause(ToUtf8(UserTableColumnRule(QStringLiteral("MD5PassWrd"))));
+            return grpc::Status::OK;
+        }
+        const bool changed = session.Book->ChangePassword(session.User.IID, FromUtf8(q->oldpassword()),
+                                                          FromUtf8(q->oldformoldpassword()), digest);
+        if (changed) {
+            // This session goes on; the user's other sessions end at their next call.
+            std::lock_guard lock(S.SessionsLock);
+            if (TImpl::TSession* found = S.Sessions.Find(FromUtf8(q->sessioniidstr())))
+                found->User.Digest = digest;
+        }
+        session.Book->UsersChanged();
+        r->set_result(changed ? 0 : 1);
+    } catch (const Exception& e) {
+        LogFailure(e);
+        r->set_result(HResultFail);
+        // Without the statement: it holds the digests.
+        r->set_cause(ToUtf8(SplitStatement(e.Message()).first));
+    } catch (...) {
+        r->set_result(HResultFail);
+        r->set_cause(ToUtf8(UnexpectedFailureText()));
+    }
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::CloseSession(grpc::ServerContext* c, const dbx::SessionRequest* q,
+                                        dbx::ResultReply* r) {
+    if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+    S.EndSession(q->sessioniidstr());
+    r->set_result(0);
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::Noop(grpc::ServerContext* c, const dbx::SessionRequest* q, dbx::ResultReply* r) {
+    TImpl::TSession session;
+    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    r->set_result(0);
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                           dbx::ResultReply* r) {
+    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+        try {
+            r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
+        } catch (const ESqlError& e) {
+            if (Reported(c, guard, e)) throw;
+            r->set_result(HResultFail);
+            r->set_cause(ToUtf8(CauseText(e.Message())));
+        }
+    });
+}
+
+grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
+                                            dbx::EffectReply* r) {
+    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+        r->set_recordsaffected(q->recordsaffected());
+        try {
+            r->set_recordsaffected(int32_t(db.ExecuteEffect(FromUtf8(q->sqlstr()))));
+            r->set_result(0);
+        } catch (const ESqlError& e) {
+            if (Reported(c, guard, e)) throw;
+            r->set_result(HResultFail);
+            r->set_cause(ToUtf8(CauseText(e.Message())));
+        }
+    });
+}
+
+grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                              dbx::OneValueReply* r) {
+    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
+        ToWire(db.OneValue(FromUtf8(q->sqlstr())), r->mutable_result());
+    });
+}
+
+grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                           dbx::ValueSqlReply* r) {
+    const grpc::Status status = SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
+        QList<Variant> row;
+        const bool found = db.FirstRow(FromUtf8(q->sqlstr()), row);
+        ToWire(found && !row.isEmpty() ? row.front() : Variant::Null(), r->mutable_v());
+        r->set_result(found ? 0 : 1);
+    });
+    if (status.error_code() != DbxSqlErrorStatus) return status;
+    r->Clear();
+    r->mutable_v()->set_null(true);
+    r->set_result(HResultFail);
+    r->set_cause(ToUtf8(CauseText(FromUtf8(status.error_message()))));
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                             dbx::ColArryReply* r) {
+    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
+        QList<Variant> row;
+        r->set_result(db.FirstRow(FromUtf8(q->sqlstr()), row));
+        for (const Variant& value : row)
+            ToWire(value, r->add_varry());
+    });
+}
+
+grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                           grpc::ServerWriter<dbx::RowBlock>* w) {
+    TStreamWatch::TCall call(S.Watch, *c);
+    // The query's read of the book begins after this.
+    const TClock::time_point since = TClock::now();
+    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+        // A statement that writes answers no rows (the guard refuses one that would): it
+        // ran within Query, and its lock goes before anything is sent.
+        TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
+        guard.ReleaseWriteLock();
+        dbx::RowBlock block;
+        while (cursor.Next()) {
+            dbx::Row* row = block.add_rows();
+            for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
+                ToWire(cursor.Value(i), row->add_values());
+            if (block.rows_size() < RowsPerBlock) continue;
+            EndAReadThatHoldsTheLog(c, db, since);
+            // The cursor and its snapshot go with a program that went away or stopped reading.
+            if (!call.Write(*w, block)) return;
+            guard.Restart();
+            block.Clear();
+        }
+        if (block.rows_size() > 0) call.Write(*w, block);
+    });
+}
+
+// Waits for a copy of the book for a download: a book has at most DownloadCopies at a time,
+// and a download that finds them all in use waits in the order the requests came. A user
+// who has a download of the book waiting or being sent already is refused at once. Of the
+// downloads being sent, the one that got its copy first is ended once the first in line has
+// waited DownloadWaitMs for it (counted from when it came or that one got its copy,
+// whichever was later). Answers OK with the copy's turn taken (in transfers.Sending).
+// Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
+// the book's write-ahead log stands beyond ServedJournalLimitBytes: its snapshot goes, so
+// that the log is cut back.
+void TBookService::EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqliteDb& db,
+                                           TClock::time_point since) const {
+    const std::chrono::milliseconds bound(S.Options.StatementMs);
+    if (TClock::now() - since <= bound ||
+        QFileInfo(db.FileName() + QStringLiteral("-wal")).size() <= ServedJournalLimitBytes)
+        return;
+    const int limitMB = int(ServedJournalLimitBytes / (1024 * 1024));
+    Log(QStringLiteral("a query from %1 was ended: it had read %2 for %3 s while the book's log passed %4 MB")
+            .arg(PeerAddress(FromUtf8(c->peer())), QFileInfo(db.FileName()).fileName())
+            .arg(Seconds(bound))
+            .arg(limitMB));
+    throw ESqlError(
+        QStringLiteral(
+            "读取超过%1秒，而帐套的日志文件已超过%2 MB：服务器中止了这次读取，以便缩减日志，请重新读取")
+            .arg(Seconds(bound))
+            .arg(limitMB),
+        4 /* SQLITE_ABORT */);
+}
+
+grpc::Status TBookService::CheckAccount(grpc::ServerContext* c) const {
+    if (MetadataText(*c, DbxUserKey) != DbxBookTransportUser() ||
+        MetadataText(*c, DbxPasswordKey) != DbxBookTransportPassword())
+        return grpc::Status(DbxRefusedStatus, "transport account refused");
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::BookOfCall(grpc::ServerContext* c, std::shared_ptr<TServedBook>& book) const {
+    if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+    book = S.BookOf(MetadataText(*c, DbxDbKey));
+    if (!book) return grpc::Status(DbxNoBookStatus, "no account book chosen");
+    return grpc::Status::OK;
+}
+
+grpc::Status TBookService::SessionOf(grpc::ServerContext* c, const std::string& id,
+                                     TImpl::TSession& session) const {
+    if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+    std::optional<TImpl::TSession> found;
+    try {
+        found = S.SessionOf(id);
+    } catch (const Exception& e) {
+        return FileFailure(e);
+    } catch (...) {
+        return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
+    }
+    if (!found) return NoSession();
+    session = *found;
+    return grpc::Status::OK;
+}
+
+// Whether a statement's failure is the call's error, not only its result: the guard stopped
+// it or refused its write to the table of users, the call was given up, or it went beyond
+// SessionValueBytes.
+bool TBookService::Reported(grpc::ServerContext* c, const TSessionGuard& guard, const ESqlError& e) {
+    return guard.TimedOut() || !guard.Refusal().isEmpty() || c->IsCancelled() ||
+           TSqliteDb::IsTooBig(e.SqliteCode()) || TSqliteDb::IsOutOfMemory(e.SqliteCode());
+}
+
+// Runs body on a borrowed connection: a failure of the file drops the connection and
+// answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
+template <class F> grpc::Status TBookService::Guarded(TServedBook& book, F&& body) {
+    std::unique_ptr<TServedBook::TLease> lease;
+    try {
+        lease = std::make_unique<TServedBook::TLease>(book);
+        return body(lease->Db());
+    } catch (const EDatabaseIOError& e) {
+        if (lease) lease->Drop();
+        if (TSqliteDb::IsOutOfMemory(e.SqliteCode())) return MemoryFailure(e);
+        return FileFailure(e);
+    } catch (const ESqlError& e) {
+        return SqlFailure(e);
+    } catch (const Exception& e) {
+        return FileFailure(e);
+    } catch (...) {
+        // A statement stopped anywhere: its connection is not trusted again.
+        if (lease) lease->Drop();
+        return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
+    }
+}
+
+// SQL of a session, run by body on a borrowed connection under the session's guard and
+// within the call's memory (TSqliteCall, the lease's).
+template <class F>
+grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string& id, F&& body) {
+    TImpl::TSession session;
+    if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
+    // Declared before the lease (in Guarded): the write lock goes after the connection.
+    TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
+                        std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); });
+    grpc::Status status = Guarded(*session.Book, [&](TSqliteDb& db) {
+        db.SetGuard(&guard);
+        body(db, guard);
+        return grpc::Status::OK;
+    });
+    if (guard.TouchedUsers()) session.Book->UsersChanged();
+    guard.ReleaseWriteLock();
+    S.KeepJournalSmall(*session.Book);
+    if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+    if (guard.WriteTimedOut())
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("写入占用账套超过%1秒（服务器的写入时限），已被服务器中止，"
+                                                  "本次的修改都已撤销")
+                                       .arg(S.Options.WriteMs / 1000.0)));
+    if (guard.TimedOut())
+        return grpc::Status(
+            DbxSqlErrorStatus,
+            ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
+    return status;
+}
+
+grpc::Status TBookService::DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column,
+                                       dbx::TextReply* r) {
+    std::shared_ptr<TServedBook> book;
+    if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+    return Guarded(*book, [&](TSqliteDb& db) {
+        const Variant value =
+            db.OneValue(QStringLiteral("select %1 From main.DbValue Where IID=%2;")
+                            .arg(QLatin1String(column), MakeRef<TJetSqlMaker>()->GUIDToSql(row)));
+        r->set_result(ToUtf8(value.IsClear() ? QString() : value.ToString()));
+        return grpc::Status::OK;
+    });
+}
+
+} // namespace kv

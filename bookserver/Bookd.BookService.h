@@ -1,0 +1,118 @@
+// The account-book service of zezer-bookd: the books' identity, the login and the sessions of
+// their users, the program's SQL under each session's guard (Bookd.BookService.cpp), and the
+// downloads and attachments (Bookd.Transfers.cpp).
+#pragma once
+
+#include "accountbook/SqliteDb.h"
+#include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.ServerState.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+#include <string>
+
+namespace kv {
+
+class TBookService final : public dbx::TDbxSqlSVR::Service {
+public:
+    using TImpl = TBookServer::TImpl;
+
+    explicit TBookService(TImpl& server) : S(server) {}
+
+    grpc::Status Query_AcountBookTypeIIDStr(grpc::ServerContext* c, const dbx::Empty*,
+                                            dbx::TextReply* r) override;
+    grpc::Status Query_AcountBookIIDStr(grpc::ServerContext* c, const dbx::Empty*,
+                                        dbx::TextReply* r) override;
+    grpc::Status Query_AcountBook_Name(grpc::ServerContext* c, const dbx::Empty*, dbx::TextReply* r) override;
+    grpc::Status Query_AcountBook_Versioin(grpc::ServerContext* c, const dbx::Empty*,
+                                           dbx::TextReply* r) override;
+    grpc::Status Query_AcountBook_Infomatioin(grpc::ServerContext* c, const dbx::Empty*,
+                                              dbx::TextReply* r) override;
+    grpc::Status Query_AcountBook_UserList(grpc::ServerContext* c, const dbx::Empty*,
+                                           dbx::ValuesReply* r) override;
+
+    grpc::Status InitDb(grpc::ServerContext* c, const dbx::InitDbRequest* q, dbx::BoolReply* r) override;
+
+    grpc::Status TryOpenSqlProxy(grpc::ServerContext* c, const dbx::OpenSessionRequest* q,
+                                 dbx::OpenSessionReply* r) override;
+
+    grpc::Status Query_SessionUserIID(grpc::ServerContext* c, const dbx::SessionRequest* q,
+                                      dbx::TextReply* r) override;
+
+    grpc::Status ChangePassword(grpc::ServerContext* c, const dbx::ChangePasswordRequest* q,
+                                dbx::ResultReply* r) override;
+
+    grpc::Status CloseSession(grpc::ServerContext* c, const dbx::SessionRequest* q,
+                              dbx::ResultReply* r) override;
+
+    grpc::Status Noop(grpc::ServerContext* c, const dbx::SessionRequest* q, dbx::ResultReply* r) override;
+
+    grpc::Status ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                 dbx::ResultReply* r) override;
+
+    grpc::Status ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
+                                  dbx::EffectReply* r) override;
+
+    grpc::Status ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                    dbx::OneValueReply* r) override;
+
+    grpc::Status ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                 dbx::ValueSqlReply* r) override;
+
+    grpc::Status ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                   dbx::ColArryReply* r) override;
+
+    grpc::Status ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
+                                 grpc::ServerWriter<dbx::RowBlock>* w) override;
+
+    grpc::Status DownloadDb(grpc::ServerContext* c, const dbx::SessionRequest* q,
+                            grpc::ServerWriter<dbx::DownloadPart>* w) override;
+
+    grpc::Status DownloadAnnex(grpc::ServerContext* c, const dbx::FileRequest* q,
+                               grpc::ServerWriter<dbx::DownloadPart>* w) override;
+
+    grpc::Status UploadAnnex(grpc::ServerContext* c,
+                             grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) override;
+
+private:
+    TImpl& S;
+
+    // Waits for a copy of the book for a download: a book has at most DownloadCopies at a time,
+    // and a download that finds them all in use waits in the order the requests came. A user
+    // who has a download of the book waiting or being sent already is refused at once. Of the
+    // downloads being sent, the one that got its copy first is ended once the first in line has
+    // waited DownloadWaitMs for it (counted from when it came or that one got its copy,
+    // whichever was later). Answers OK with the copy's turn taken (in transfers.Sending).
+    grpc::Status TakeDownloadTurn(grpc::ServerContext* c, const TServedBook& book,
+                                  TImpl::TTransfers& transfers, const QString& owner,
+                                  const TStreamWatch::TCall& call);
+
+    // Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
+    // the book's write-ahead log stands beyond ServedJournalLimitBytes: its snapshot goes, so
+    // that the log is cut back.
+    void EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqliteDb& db, TClock::time_point since) const;
+
+    grpc::Status CheckAccount(grpc::ServerContext* c) const;
+
+    grpc::Status BookOfCall(grpc::ServerContext* c, std::shared_ptr<TServedBook>& book) const;
+
+    grpc::Status SessionOf(grpc::ServerContext* c, const std::string& id, TImpl::TSession& session) const;
+
+    // Whether a statement's failure is the call's error, not only its result: the guard stopped
+    // it or refused its write to the table of users, the call was given up, or it went beyond
+    // SessionValueBytes.
+    static bool Reported(grpc::ServerContext* c, const TSessionGuard& guard, const ESqlError& e);
+
+    // Runs body on a borrowed connection: a failure of the file drops the connection and
+    // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
+    template <class F> grpc::Status Guarded(TServedBook& book, F&& body);
+
+    // SQL of a session, run by body on a borrowed connection under the session's guard and
+    // within the call's memory (TSqliteCall, the lease's).
+    template <class F> grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, F&& body);
+
+    grpc::Status DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column, dbx::TextReply* r);
+};
+
+} // namespace kv

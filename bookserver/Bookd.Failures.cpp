@@ -1,0 +1,121 @@
+// The server's log and the failures its calls answer.
+#include "bookserver/Bookd.Failures.h"
+
+#include "accountbook/SqliteDb.h"
+#include "accountbook/SqliteMemory.h"
+#include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.ServedBook.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+namespace kv {
+
+void Log(const QString& text) {
+    std::fprintf(stderr, "zezer-bookd: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// A value that a program sent, as a message quotes it: its first few dozen characters, so that
+// no program fills the log with a name of megabytes.
+QString Quoted(const QString& value) {
+    return QLatin1Char('"') + CutForMessage(value) + QLatin1Char('"');
+}
+
+// A failure's text and its statement apart (the statement empty when the text names none).
+std::pair<QString, QString> SplitStatement(const QString& text) {
+    const QString sql = QStringLiteral("\nSQL: ");
+    const qsizetype at = text.indexOf(sql);
+    if (at < 0) return {text, QString()};
+    return {text.left(at), text.mid(at + sql.size())};
+}
+
+// A failure as the log keeps it: its statement (a program's text, often) cut as Quoted cuts it;
+// a status answers the program with the whole.
+void LogFailure(const Exception& e) {
+    const auto [reason, sql] = SplitStatement(e.Message());
+    Log(sql.isEmpty() ? reason : reason + QStringLiteral(" (SQL: %1)").arg(Quoted(sql)));
+}
+
+// The cause of a failure that is no Exception (an allocation's, the standard library's, any
+// other), logged: called inside a catch (...), where it tells the failure under way. A handler
+// that let one escape would answer gRPC's "Unexpected error in RPC handling" and log nothing.
+QString UnexpectedFailureText() {
+    QString cause, words;
+    try {
+        throw;
+    } catch (const std::bad_alloc& e) {
+        cause = QStringLiteral("服务器内存不足，本次调用未能完成");
+        words = QString::fromLocal8Bit(e.what());
+    } catch (const std::exception& e) {
+        cause = QStringLiteral("服务器内部错误，本次调用未能完成");
+        words = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        cause = QStringLiteral("服务器内部错误，本次调用未能完成");
+        words = QStringLiteral("an exception of an unknown type");
+    }
+    Log(QStringLiteral("a call failed: %1").arg(words));
+    return QStringLiteral("%1（%2）").arg(cause, words);
+}
+
+// A failure as the cause of a failed result: its text, the statement cut as Quoted cuts it.
+QString CauseText(const QString& text) {
+    const auto [reason, sql] = SplitStatement(text);
+    return sql.isEmpty() ? reason : reason + QStringLiteral("\nSQL: ") + CutForMessage(sql);
+}
+
+QString MetadataText(const grpc::ServerContext& context, const char* key) {
+    const auto& metadata = context.client_metadata();
+    const auto found = metadata.find(key);
+    if (found == metadata.end()) return {};
+    return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+}
+
+// The failure of a call whose SQLite ran out of memory: the call's budget or the server's
+// ceiling refused it (TSqliteMemory), or the system did.
+grpc::Status MemoryFailure(const Exception& e) {
+    const auto megabytes = [](int64_t bytes) { return QString::number(bytes >> 20); };
+    const TSqliteCall* call = TSqliteCall::Current();
+    const TSqliteCall::TRefusal refusal = call ? call->Refusal() : TSqliteCall::TRefusal::None;
+    QString cause;
+    if (refusal == TSqliteCall::TRefusal::Budget)
+        cause = QStringLiteral(
+                    "语句所需的内存超过服务器允许每次调用使用的%1 MB，已被服务器中止，所做的修改都已撤销")
+                    .arg(megabytes(call->Budget()));
+    else if (refusal == TSqliteCall::TRefusal::Ceiling)
+        cause = QStringLiteral(
+                    "服务器的内存将达到其上限%1 MB，用去超过%2 MB的语句已被服务器中止，所做的修改都已撤销，"
+                    "请稍后再试")
+                    .arg(megabytes(TSqliteMemory::Ceiling), megabytes(TSqliteMemory::SmallShare));
+    else
+        cause = QStringLiteral("服务器的内存不足，语句已中止，所做的修改都已撤销");
+    LogFailure(e);
+    return grpc::Status(DbxSqlErrorStatus, ToUtf8(cause));
+}
+
+grpc::Status SqlFailure(const ESqlError& e) {
+    if (TSqliteDb::IsOutOfMemory(e.SqliteCode())) return MemoryFailure(e);
+    if (TSqliteDb::IsTooManyTokens(e.SqliteCode()))
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("语句的词数超过服务器允许的%1个，未执行（%2）")
+                                       .arg(TSqliteDb::GuardedStatementTokens)
+                                       .arg(e.Message())));
+    if (TSqliteDb::IsTooBig(e.SqliteCode()))
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("语句或它的值超过服务器允许的长度（%1 MB），未执行（%2）")
+                                       .arg(SessionValueBytes / (1024 * 1024))
+                                       .arg(e.Message())));
+    return grpc::Status(DbxSqlErrorStatus, ToUtf8(e.Message()));
+}
+
+grpc::Status FileFailure(const Exception& e) {
+    LogFailure(e);
+    return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(e.Message()));
+}
+
+grpc::Status NoSession() {
+    return grpc::Status(DbxNoSessionStatus, "unknown or ended session");
+}
+
+} // namespace kv

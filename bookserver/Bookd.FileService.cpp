@@ -1,0 +1,54 @@
+// The file service over one folder.
+#include "bookserver/Bookd.FileService.h"
+
+#include "accountbook/velm.DbxConn.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kv {
+
+grpc::Status TFileService::TryOpenFileSRV(grpc::ServerContext* c, const dbx::OpenSessionRequest*,
+                                          dbx::OpenSessionReply* r) {
+    if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+    r->set_sessioniidstr(ToUtf8(S.NewFileSession()));
+    r->set_result(true);
+    return grpc::Status::OK;
+}
+
+grpc::Status TFileService::Safe_DownloadSizeFile(grpc::ServerContext* c, const dbx::FileRequest* q,
+                                                 grpc::ServerWriter<dbx::DownloadPart>* w) {
+    if (auto refused = CheckAccount(c); !refused.ok()) return refused;
+    if (!S.FileSession(q->sessioniidstr())) return NoSession();
+    TStreamWatch::TCall call(S.Watch, *c);
+    const TPartWriter write{call, *w};
+    const QString name = FromUtf8(q->filename());
+    if (!IsSafeFileName(name)) return SendResult(HResultFail, write, UnsafeNameText(name));
+    const QString fileName = QDir(S.Options.FileFolder).filePath(name);
+    if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
+    SendFile(fileName, write);
+    return grpc::Status::OK;
+}
+
+// Every call carries the account's password, so every call counts as a login: after a
+// few failures from an address or for the account, refused unchecked until its wait passed.
+grpc::Status TFileService::CheckAccount(grpc::ServerContext* c) const {
+    const QString user = MetadataText(*c, DbxUserKey);
+    const QString password = MetadataText(*c, DbxPasswordKey);
+    const QString address = PeerAddress(FromUtf8(c->peer()));
+    const auto wait = [](std::chrono::milliseconds left) {
+        return grpc::Status(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(left.count()))));
+    };
+    if (const auto left = S.Logins.WaitFor(QString(), user, address); left.count() > 0) return wait(left);
+    const bool valid =
+        user == S.Options.FileUser && !password.isEmpty() && password == S.Options.FilePassword;
+    const TLoginOutcome outcome = valid                        ? TLoginOutcome::Succeeded
+                                  : user == S.Options.FileUser ? TLoginOutcome::Failed
+                                                               : TLoginOutcome::UnknownName;
+    if (const auto left = S.Logins.Settle(QString(), user, address, outcome); left.count() > 0)
+        return wait(left);
+    if (!valid) return grpc::Status(DbxRefusedStatus, "transport account refused");
+    return grpc::Status::OK;
+}
+
+} // namespace kv

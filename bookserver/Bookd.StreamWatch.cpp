@@ -1,0 +1,69 @@
+// The watch over streaming calls, and the parts of a download.
+#include "bookserver/Bookd.StreamWatch.h"
+
+#include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.LoginLimit.h"
+
+#include <QFile>
+
+#include <limits>
+
+namespace kv {
+
+void TStreamWatch::Run() {
+    std::unique_lock lock(FLock);
+    while (!FStop) {
+        if (FDue.empty()) {
+            FChanged.wait(lock);
+            continue;
+        }
+        const auto [due, id] = *FDue.begin();
+        if (TClock::now() < due) {
+            FChanged.wait_until(lock, due);
+            continue;
+        }
+        TEntry& call = FCalls.at(id);
+        Log(QStringLiteral("a call from %1 was ended: %2")
+                .arg(PeerAddress(FromUtf8(call.Context->peer())), *call.Why));
+        Cut(id, call);
+    }
+}
+
+void SetHead(dbx::DownloadPart& part, int result, int64_t size) {
+    part.mutable_head()->set_result(result);
+    part.mutable_head()->set_filesize(int32_t(size));
+}
+
+bool SendFile(const QString& fileName, const TPartWriter& write) {
+    QFile file(fileName);
+    dbx::DownloadPart part;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int32_t>::max()) {
+        SetHead(part, HResultFail, 0);
+        return write(part);
+    }
+    SetHead(part, 0, file.size());
+    if (!write(part)) return false;
+    while (!file.atEnd()) {
+        const QByteArray bytes = file.read(DbxChunkSize);
+        if (bytes.isEmpty()) break;
+        part.Clear();
+        part.set_data(bytes.toStdString());
+        if (!write(part)) return false;
+    }
+    return true;
+}
+
+grpc::Status SendResult(int result, const TPartWriter& write, const QString& cause) {
+    dbx::DownloadPart part;
+    SetHead(part, result, 0);
+    part.mutable_head()->set_cause(ToUtf8(cause));
+    write(part);
+    return grpc::Status::OK;
+}
+
+QString UnsafeNameText(const QString& name) {
+    return QStringLiteral("文件名%1不可用：服务器只收发其文件夹中的文件").arg(Quoted(name));
+}
+
+} // namespace kv

@@ -1,0 +1,189 @@
+// The watch over the calls that stream to or from their programs (rows, downloads, uploads):
+// each step must be done in its time, or its call is cancelled; and the parts of a download,
+// each written under the watch.
+#pragma once
+
+#include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.Failures.h"
+
+#include <QString>
+
+#include <grpcpp/grpcpp.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace kv {
+
+// Ends the calls that wait too long on their programs: each step of a call's stream (a write of
+// rows, of a file's part or of an upload's answer, a read of an upload's head, part or answer)
+// runs with a time by which it must be done, and one still under way then has its call
+// cancelled, so a program that stops reading or sending holds no cursor, read snapshot,
+// download turn, copy or share of the attachments' total beyond it. Only a step's own wait
+// counts; the call's work between its steps never does. Another call may end a watched call
+// too (the first download in line ends the one that got its copy first): a step under way is
+// cancelled at once, and no later one runs.
+// Invariants:
+//  1. A call's context is cancelled only while one of its steps runs, once its time passed or
+//     the call was ended.
+//  2. Once a step has returned, the watch no longer touches the call's context; once the call's
+//     TCall is gone, nothing of it is kept.
+class TStreamWatch {
+public:
+    explicit TStreamWatch(std::chrono::milliseconds Bound)
+        : FBound(Bound),
+          FStalled(QStringLiteral("its program took nothing of it for %1 s").arg(Seconds(Bound))),
+          FThread([this] { Run(); }) {}
+    ~TStreamWatch() {
+        {
+            std::lock_guard lock(FLock);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    TStreamWatch(const TStreamWatch&) = delete;
+    TStreamWatch& operator=(const TStreamWatch&) = delete;
+
+    // The longest wait of a step that a program may cause.
+    TClock::duration Bound() const { return FBound; }
+    // Why a write cut at the bound ended its call.
+    const QString& Stalled() const { return FStalled; }
+
+    // One call under the watch, for as long as it lives.
+    class TCall {
+    public:
+        TCall(TStreamWatch& Watch, grpc::ServerContext& Context) : FWatch(Watch), FId(Watch.Add(Context)) {}
+        ~TCall() { FWatch.Remove(FId); }
+        TCall(const TCall&) = delete;
+        TCall& operator=(const TCall&) = delete;
+
+        uint64_t Id() const { return FId; }
+        // Runs Step (a write or a read of the call's stream), which is to be done by Due (Why
+        // says in the server's log why a step cut then ended the call); false when it failed,
+        // was cut (the call is then cancelled), or the call was ended.
+        template <class F> bool Step(TClock::time_point Due, const QString& Why, F&& Act) {
+            if (!FWatch.Begin(FId, Due, Why)) return false;
+            const bool done = Act();
+            return FWatch.Finish(FId) && done;
+        }
+        // Writes Message within the watch's bound.
+        template <class TWriter, class TMessage> bool Write(TWriter& Writer, const TMessage& Message) {
+            return Step(TClock::now() + FWatch.FBound, FWatch.FStalled,
+                        [&] { return Writer.Write(Message); });
+        }
+        // Why another call ended this one, for its program; empty while it was not ended so.
+        QString Cause() const {
+            std::lock_guard lock(FWatch.FLock);
+            return FWatch.FCalls.at(FId).Cause;
+        }
+
+    private:
+        TStreamWatch& FWatch;
+        const uint64_t FId;
+    };
+
+    // Ends the call of Id for Cause (said to its program when the call can still answer); false
+    // when the call has gone.
+    bool End(uint64_t Id, const QString& Cause) {
+        std::lock_guard lock(FLock);
+        const auto found = FCalls.find(Id);
+        if (found == FCalls.end()) return false;
+        TEntry& call = found->second;
+        if (call.Ended) return true;
+        call.Cause = Cause;
+        Cut(Id, call);
+        return true;
+    }
+
+private:
+    struct TEntry {
+        grpc::ServerContext* Context = nullptr;
+        bool Ended = false;
+        bool Stepping = false;
+        TClock::time_point Due;       // of the step under way
+        const QString* Why = nullptr; // of the step under way
+        QString Cause;
+    };
+
+    uint64_t Add(grpc::ServerContext& context) {
+        std::lock_guard lock(FLock);
+        TEntry call;
+        call.Context = &context;
+        FCalls.emplace(++FLast, std::move(call));
+        return FLast;
+    }
+    void Remove(uint64_t id) {
+        std::lock_guard lock(FLock);
+        FCalls.erase(id);
+    }
+    bool Begin(uint64_t id, TClock::time_point due, const QString& why) {
+        std::lock_guard lock(FLock);
+        TEntry& call = FCalls.at(id);
+        if (call.Ended) return false;
+        call.Stepping = true;
+        call.Due = due;
+        call.Why = &why;
+        const bool first = FDue.empty() || due < FDue.begin()->first;
+        FDue.emplace(due, id);
+        if (first) FChanged.notify_one();
+        return true;
+    }
+    bool Finish(uint64_t id) {
+        std::lock_guard lock(FLock);
+        TEntry& call = FCalls.at(id);
+        if (call.Stepping) {
+            FDue.erase({call.Due, id});
+            call.Stepping = false;
+        }
+        return !call.Ended;
+    }
+    // Under FLock: the call ends; its step under way, if any, is cancelled.
+    void Cut(uint64_t id, TEntry& call) {
+        call.Ended = true;
+        if (!call.Stepping) return;
+        FDue.erase({call.Due, id});
+        call.Stepping = false;
+        call.Context->TryCancel();
+    }
+    void Run();
+
+    const TClock::duration FBound;
+    const QString FStalled; // why a write cut at the bound ended its call
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FStop = false;
+    uint64_t FLast = 0;
+    std::map<uint64_t, TEntry> FCalls; // under FLock, by id
+    std::set<std::pair<TClock::time_point, uint64_t>>
+        FDue;            // under FLock: the steps under way, first due first
+    std::thread FThread; // last: it runs on the members above
+};
+
+// The parts of a download, each written under the watch.
+struct TPartWriter {
+    TStreamWatch::TCall& Call;
+    grpc::ServerWriter<dbx::DownloadPart>& Writer;
+
+    bool operator()(const dbx::DownloadPart& part) const { return Call.Write(Writer, part); }
+};
+
+// The head of a download's first part: its result and the file's size.
+void SetHead(dbx::DownloadPart& part, int result, int64_t size);
+
+// Sends the head and the bytes of a file; false when the program went away or stopped reading.
+bool SendFile(const QString& fileName, const TPartWriter& write);
+
+// The answer of a download that does not send a file, with the cause of a failed result.
+grpc::Status SendResult(int result, const TPartWriter& write, const QString& cause = {});
+
+// Why a file name is refused, said to the program.
+QString UnsafeNameText(const QString& name);
+
+} // namespace kv
