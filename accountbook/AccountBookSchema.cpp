@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -792,6 +793,20 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
                              14 /* SQLITE_CANTOPEN */);
     }
     return std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::OpenExisting);
+}
+
+ELinkedAccountBook::ELinkedAccountBook(const QString& fileName, int names)
+    : EDatabaseError(QStringLiteral("帐套文件%1有%2个名称(硬链接)，不能打开：同一个帐套文件的每个名称各有自己的日志，"
+                                    "混用会丢失已保存的单据并损坏帐套。请删除多余的名称(链接)，只保留一个后再打开")
+                         .arg(fileName)
+                         .arg(names),
+                     14 /* SQLITE_CANTOPEN */),
+      FNames(names) {}
+
+void CheckAccountBookHasOneName(const QString& fileName) {
+    struct stat info = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (info.st_nlink > 1) throw ELinkedAccountBook(fileName, int(info.st_nlink));
 }
 
 std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName, TBookJournal journal) {

@@ -3,6 +3,7 @@
 // empty book and opening an existing one. Never changes a file that is no account book.
 #pragma once
 
+#include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Currency.h"
 #include "core/Guid.h"
@@ -89,6 +90,25 @@ enum class TBookJournal { Rollback, WriteAhead };
 // already repeat a number; answers the repeats of the tables left without it, one
 // "<table>: <number>" each (empty when every table has its index). Raises as the database does.
 QStringList AddVoucherNumberIndexes(TSqliteDb& db);
+
+// A book file that has more than one name (a hard link): SQLite names a book's log after the
+// name it was opened by, so each name would keep a log of its own, and a log left under one name
+// would be played over what was written through the other, losing saved vouchers and corrupting
+// the book. Such a file is never opened as a book. A symbolic link is no second name: SQLite
+// opens its target by the target's own name.
+class ELinkedAccountBook : public EDatabaseError {
+public:
+    ELinkedAccountBook(const QString& fileName, int names);
+    int Names() const noexcept { return FNames; }
+
+private:
+    int FNames;
+};
+
+// Raises ELinkedAccountBook when the file has more than one name; a file that cannot be looked
+// at passes (its opening says why). The program checks before it opens a local book, the server
+// before it serves one (a server's later connections to a book it serves do not ask again).
+void CheckAccountBookHasOneName(const QString& fileName);
 
 // Opens an existing account book. Raises ENotAccountBook, with the file unchanged, when it is
 // not an SQLite database or its type row does not hold this product's account-book type

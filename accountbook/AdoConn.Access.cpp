@@ -106,6 +106,7 @@ QString TJetSqlMaker::IIFSql(const QString& A, const QString& B, const QString& 
 
 std::shared_ptr<TSqliteDb> TAccessTunnelBuilder::Build() const {
     if (!FileExists()) throw EDatabaseIOError(MissingFileText(), 0);
+    CheckAccountBookHasOneName(MdbFile);
     return std::shared_ptr<TSqliteDb>(OpenAccountBook(MdbFile));
 }
 

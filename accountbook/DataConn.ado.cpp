@@ -21,6 +21,7 @@ int SqliteCodeOf(const std::exception_ptr& error) {
 }
 
 std::shared_ptr<TSqliteDb> OpenBook(const QString& fileName) {
+    CheckAccountBookHasOneName(fileName);
     return std::shared_ptr<TSqliteDb>(OpenAccountBook(fileName));
 }
 

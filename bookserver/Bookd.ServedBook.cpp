@@ -47,6 +47,16 @@ namespace {
 // The hold of a book file for this server; raises EBookNotServed when it cannot be had.
 std::unique_ptr<TServedFileHold> HoldBookFile(const QString& fileName) {
     try {
+        // Before the hold: a second name's server may have died with its log unplayed.
+        CheckAccountBookHasOneName(fileName);
+    } catch (const ELinkedAccountBook& e) {
+        throw EBookNotServed(QStringLiteral("%1 is not served: the file has %2 names (hard links), and each name would "
+                                            "keep a write-ahead log of its own; remove the other names")
+                                 .arg(fileName)
+                                 .arg(e.Names()),
+                             u"该帐套文件有多个名称(硬链接)，服务器不提供它：请系统管理员删除多余的名称，只保留一个"_qs);
+    }
+    try {
         return std::make_unique<TServedFileHold>(fileName);
     } catch (const EFileInUse& e) {
         throw EBookNotServed(QStringLiteral("%1 is not served: %2").arg(fileName, e.Message()),

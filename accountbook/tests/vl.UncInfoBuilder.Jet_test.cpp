@@ -8,10 +8,13 @@
 #include "core/KvProgConst.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace kv;
 using namespace kv::test;
@@ -76,6 +79,14 @@ TEST(TJetUncInfoBuilder, RefusesWhatIsNoBookAndLeavesItAsItWas) {
              db->ExecuteEffect(u"delete From DbValue where FdName='AccountBookType';"_qs);
          },
          u"该文件不是帐套文件或帐套文件版本不正确"_qs, true},
+        // Each name would keep a log of its own.
+        {"book with a second name",
+         [](const TBookFile& b) {
+             ASSERT_EQ(::link(QFile::encodeName(b.FileName).constData(),
+                              QFile::encodeName(b.Dir.filePath(u"另一个名称.wdb"_qs)).constData()),
+                       0);
+         },
+         u"有2个名称(硬链接)，不能打开"_qs, true},
     };
     for (const TRefusalCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -78,6 +78,7 @@ QString NotServedText(int port, const QString& book, const QString& cause) {
 }
 
 const QString HeldCause = u"该帐套文件正由另一个帐套服务器提供(同一个文件的另一个名称或链接)，本服务器不提供它"_qs;
+const QString LinkedCause = u"该帐套文件有多个名称(硬链接)，服务器不提供它：请系统管理员删除多余的名称，只保留一个"_qs;
 
 } // namespace
 
@@ -125,10 +126,11 @@ TEST(TBookServer, ALinkToAServedBookFileIsRefusedByASecondServerThatServesTheRes
             port = program->Port;
             ASSERT_GT(port, 0) << program->Server.Output().toStdString();
             const QString log = QString::fromUtf8(program->Server.Output());
-            EXPECT_TRUE(log.contains(link + u" is not served: "_qs) && log.contains(u"served already by another server"_qs))
+            EXPECT_TRUE(log.contains(link + u" is not served: "_qs) &&
+                        log.contains(row.Hard ? u"the file has 2 names"_qs : u"served already by another server"_qs))
                 << log.toStdString();
         }
-        EXPECT_EQ(RefusalOf(port, u"链接"_qs), NotServedText(port, u"链接"_qs, HeldCause));
+        EXPECT_EQ(RefusalOf(port, u"链接"_qs), NotServedText(port, u"链接"_qs, row.Hard ? LinkedCause : HeldCause));
         EXPECT_TRUE(HostedSqlConn(port, u"自己"_qs, u"Administrator"_qs, QString())) << "the rest is served";
         EXPECT_EQ(PosixLocksOn(served), locks);
         const QString insert = u"insert into DbValue(IID,FdName) values (%1,'linked');"_qs;
@@ -139,6 +141,31 @@ TEST(TBookServer, ALinkToAServedBookFileIsRefusedByASecondServerThatServesTheRes
     books.Stop();
     EXPECT_EQ(OpenAccountBook(served)->IntegrityCheck(), u"ok"_qs);
     EXPECT_EQ(CountRows(served, u"linked"_qs), written);
+}
+
+// A book file with a second name is served by no server, also when no server holds it (the
+// one that served it died): each name keeps a log of its own, and a log left under one name
+// would be played over what was written through the other. A symbolic link is served: SQLite
+// opens the file by its target's name.
+TEST(TBookServer, ABookFileWithASecondNameIsServedUnderNeitherNameASymbolicLinkIs) {
+    QTemporaryDir first, second, third;
+    const QString book = first.filePath(u"账套.wdb"_qs);
+    ASSERT_TRUE(CreateAccountBook(book));
+    ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(second.filePath(u"账套.wdb"_qs)).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(book, third.filePath(u"符号.wdb"_qs)));
+    for (const QTemporaryDir* folder : {&first, &second}) {
+        const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), folder->path());
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        const QString log = QString::fromUtf8(server.Server.Output());
+        EXPECT_TRUE(log.contains(folder->filePath(u"账套.wdb"_qs) + u" is not served: the file has 2 names"_qs))
+            << log.toStdString();
+        EXPECT_EQ(RefusalOf(server.Port, u"账套"_qs), NotServedText(server.Port, u"账套"_qs, LinkedCause));
+    }
+    ASSERT_TRUE(QFile::remove(second.filePath(u"账套.wdb"_qs)));
+    const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), third.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    EXPECT_TRUE(HostedSqlConn(server.Port, u"符号"_qs, u"Administrator"_qs, QString()));
 }
 
 // At its start the server names each book of its folder that it does not serve, and why, and
