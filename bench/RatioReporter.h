@@ -1,5 +1,7 @@
 // The console report of a benchmark that runs our path beside its raw yardstick: every run as
-// usual, then each of our benchmarks divided by its yardstick, in one line each.
+// usual, then each of our benchmarks divided by its yardstick, in one line each; a pair that
+// could not be divided says so ("no ratio"). Under ZEZER_BENCH_ONCE (the test suite's run of
+// every benchmark) the timing in turns takes one round: the run shows only that it works.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,6 +31,12 @@ inline void WarnOfAssertionsBuild() {
 #endif
 }
 
+// True in the test suite's run of a benchmark (ZEZER_BENCH_ONCE set): once through, no timing.
+inline bool RunOnce() {
+    static const bool once = std::getenv("ZEZER_BENCH_ONCE") != nullptr;
+    return once;
+}
+
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     // Pairs of (our benchmark, its yardstick), by function name; a target of 0 prints none.
@@ -40,14 +49,22 @@ public:
         // With repetitions the median stands for the benchmark; the other aggregates (mean,
         // spread, coefficient of variation) are no times to divide.
         for (const Run& run : reports)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            if (run.error_occurred)
+                FFailed.push_back(run.run_name.function_name);
+            else if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
                 FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(reports);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [ours, raw] : FPairs) {
-            if (FTimes[raw] <= 0 || !FTimes.count(ours)) continue;
+            const auto failed = [this](const std::string& name) {
+                return std::find(FFailed.begin(), FFailed.end(), name) != FFailed.end();
+            };
+            if (failed(ours) || failed(raw) || FTimes[raw] <= 0 || !FTimes.count(ours)) {
+                std::printf("no ratio: %s / %s (a run failed or did not run)\n", ours.c_str(), raw.c_str());
+                continue;
+            }
             std::printf("%s / %s = %.2f", ours.c_str(), raw.c_str(), FTimes[ours] / FTimes[raw]);
             if (FTarget > 0) std::printf(" (target at most %g)", FTarget);
             std::printf("\n");
@@ -65,6 +82,7 @@ private:
     std::vector<std::pair<std::string, std::string>> FPairs;
     double FTarget;
     std::map<std::string, double> FTimes;
+    std::vector<std::string> FFailed;
 };
 
 // A benchmark's loop over one side: a pass a run, the run marked with Failure when a pass fails.
@@ -101,6 +119,7 @@ struct TTurns {
 // every other round in the reverse order, so that no step gains from its place in a round (a
 // hosted post right after another one is slower, whatever it posts).
 inline TTurns MsPerCallInTurns(const std::vector<TTimedStep>& Steps, int Rounds = 21, int Calls = 1) {
+    if (RunOnce()) Rounds = Calls = 1;
     std::vector<std::vector<double>> ms(Steps.size()), ratio(Steps.size());
     for (const TTimedStep& step : Steps) step();
     for (int round = 0; round < Rounds; ++round) {
@@ -129,6 +148,7 @@ inline TTurns MsPerCallInTurns(const std::vector<TTimedStep>& Steps, int Rounds 
 inline double PrintRatioInTurns(const char* What, const TTimedStep& Ours, const TTimedStep& Raw, double Target,
                                 int Rounds = 21, int Calls = 1) {
     WarnOfAssertionsBuild();
+    if (RunOnce()) Rounds = 1;
     const TTurns turns = MsPerCallInTurns({Raw, Ours}, Rounds, Calls);
     std::printf("%s: %.3f ms against the yardstick's %.3f ms, ratio %.2f (target at most %g; medians of %d rounds "
                 "in turns)\n",

@@ -1,6 +1,7 @@
 // What the Jet layer costs: the same statements on the same book file, once through TSqliteDb
 // (translation, typed values) and once through SQLite's C API directly. The raw side is the
 // yardstick, so this file alone outside the layer speaks to SQLite itself.
+#include "RatioReporter.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/JetTranslator.h"
 #include "accountbook/SqliteDb.h"
@@ -217,7 +218,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Book(); // the 100,000 rows are written before any timing starts
-    benchmark::RunSpecifiedBenchmarks();
+    kv::bench::TRatioReporter reporter({{"BM_PostingLayer", "BM_PostingRaw"},
+                                        {"BM_SelectByIIDLayer", "BM_SelectByIIDRaw"},
+                                        {"BM_StockSumLayer", "BM_StockSumRaw"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

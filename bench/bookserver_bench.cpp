@@ -32,6 +32,8 @@ const QString ReadSql = QStringLiteral(
 // The book of 100,000 stock rows, served from its folder, and a connection of each kind.
 struct TBench {
     QTemporaryDir Dir{QDir::currentPath() + QStringLiteral("/bench-XXXXXX")};
+    // The local copy's folder, beside the served one: the server opens every book of its folder.
+    QTemporaryDir LocalDir{QDir::currentPath() + QStringLiteral("/bench-local-XXXXXX")};
     std::unique_ptr<TBookServer> Server;
     Ref<ISqlDataConn> Hosted;
     Ref<ISqlDataConn> Local;
@@ -50,9 +52,9 @@ struct TBench {
                              .arg(r % 7 + 1);
             db->ExecuteStatements(batch);
         }
-        // The local read goes to a copy: a file that the server holds in write-ahead mode is
-        // the server's alone.
-        const QString copy = Dir.filePath(QStringLiteral("local.wdb"));
+        // The local read goes to a copy outside the served folder: a file that the server holds
+        // in write-ahead mode is the server's alone.
+        const QString copy = LocalDir.filePath(QStringLiteral("local.wdb"));
         QFile::copy(file, copy);
         TBookServerOptions options;
         options.BookFolder = Dir.path();

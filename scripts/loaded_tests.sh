@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# Runs every test on a busy machine: beside processor load of three times the processors and a
-# steady disk writer, as when a developer builds while the suite runs. Builds like test.sh first;
-# the load stops when the tests end, also on a failure or Ctrl+C.
-#   scripts/loaded_tests.sh [--timed] [ctest option...]      e.g. -R TBookSession
-# --timed runs only the tests whose outcome may depend on wall time (ctest label "timed"), for a
-# quick run. ZEZER_JOBS sets the parallel compiles (default: the number of processors);
-# ZEZER_TEST_JOBS the tests run at a time (default: the number of processors, as test.sh).
+# Runs every test on a busy machine: beside processor load of a number of times the processors
+# (three unless told) and a steady disk writer, as when a developer builds while the suite runs.
+# Builds like test.sh first; the load stops when the tests end, also on a failure or Ctrl+C.
+#   scripts/loaded_tests.sh [--load N] [--timed] [ctest option...]      e.g. --load 5 -R TBookSession
+# --load N loads N times the processors (a whole number from 1). --timed runs only the tests
+# whose outcome may depend on wall time (ctest label "timed"), for a quick run. ZEZER_JOBS sets
+# the parallel compiles (default: the number of processors); ZEZER_TEST_JOBS the tests run at a
+# time (default: the number of processors, as test.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
+
+factor=3
+only=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --load)
+      if ! [[ "${2:-}" =~ ^[1-9][0-9]*$ ]]; then
+        echo "loaded_tests.sh: --load takes a whole number of times the processors, such as 5" >&2
+        exit 2
+      fi
+      factor=$2
+      shift 2 ;;
+    --timed)
+      only=(-L timed)
+      shift ;;
+    *) break ;;
+  esac
+done
 zezer_install "${ZEZER_PACKAGES[@]}" "${ZEZER_TEST_PACKAGES[@]}"
 zezer_build -DZEZER_ASSERTS=ON
 
@@ -26,16 +45,11 @@ trap stop_load EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 # The time-out ends the load too should this script be killed outright.
-stress-ng --cpu "$((3 * $(nproc)))" --hdd 1 --temp-path "$scratch" --timeout 3h --quiet &
+stress-ng --cpu "$((factor * $(nproc)))" --hdd 1 --temp-path "$scratch" --timeout 3h --quiet &
 load=$!
 sleep 2
 kill -0 "$load" # the load runs
 
 cd "$ROOT/build"
 export QT_QPA_PLATFORM=offscreen
-only=()
-if [ "${1:-}" = "--timed" ]; then
-  only=(-L timed)
-  shift
-fi
 ctest "${only[@]}" --output-on-failure --parallel "${ZEZER_TEST_JOBS:-$(nproc)}" "$@"

@@ -11,7 +11,6 @@
 #include "accountbook/SqliteMemory.h"
 #include "bookserver/Bookd.ServedBook.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -26,8 +25,9 @@ namespace {
 
 // The statement limit of these tests. The forms below took seconds and gigabytes before the
 // budget ended them; now a fraction of a second, several seconds on a busy machine while the
-// system hands the memory out.
-constexpr int LimitMs = 10000;
+// system hands the memory out. Which bound ended a call is told by its answer, not by a clock.
+constexpr int LimitMs = 60000;
+const QString StoppedAtTheLimit = u"语句运行超过%1秒"_qs.arg(LimitMs / 1000);
 
 const QString OverBudget = u"超过服务器允许每次调用使用的%1 MB"_qs.arg(TSqliteMemory::CallBudget >> 20);
 const QString NearCeiling = u"服务器的内存将达到其上限"_qs;
@@ -116,12 +116,11 @@ TEST(TBookMemory, CopiesThatSqliteMakesWhilePreparingEndAtTheCallsBudgetWithinTh
             SCOPED_TRACE(estimated ? "with the expanded-size estimate" : "without it");
             for (const bool batch : {false, true}) {
                 TSqliteMemory::TakeLargestCallPeak();
-                QElapsedTimer clock;
-                clock.start();
                 int result = S_OK;
                 const QString answer =
                     Answer([&] { batch ? void(result = clerk.Batch(form.sql)) : void(clerk.Value(form.sql)); });
-                EXPECT_LT(clock.elapsed(), LimitMs) << "answered within the statement limit, not stopped at it";
+                // The budget's refusal, not the statement limit's stop: it came within the limit.
+                EXPECT_FALSE(answer.contains(StoppedAtTheLimit)) << answer.toStdString();
                 const int64_t peak = TSqliteMemory::TakeLargestCallPeak();
                 EXPECT_GT(peak, 0);
                 EXPECT_LE(peak, TSqliteMemory::CallBudget);

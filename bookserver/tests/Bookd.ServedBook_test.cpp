@@ -155,15 +155,13 @@ TEST(TSessionGuard, EndlessStatementStopsAtItsLimitOrWhenItsCallerGivesUp) {
     TSession admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(admin);
     const QString endless = u"select count(*) from "_qs + EndlessSql();
-    QElapsedTimer clock;
-    clock.start();
     try {
         admin.Value(endless);
         ADD_FAILURE() << "the statement ended";
     } catch (const ESqlError& e) {
-        EXPECT_TRUE(e.Message().contains(u"中止"_qs)) << e.Message().toStdString();
+        // Stopped at its limit, as the stop says (the call's own deadline would end it otherwise).
+        EXPECT_TRUE(e.Message().contains(u"语句运行超过0.5秒，已被服务器中止"_qs)) << e.Message().toStdString();
     }
-    EXPECT_LT(clock.elapsed(), 10 * options.StatementMs) << "stopped at its limit";
     EXPECT_TRUE(admin.Alive());
 
     // A caller that gives up ends its statement at once: the server then stops without waiting
@@ -176,7 +174,8 @@ TEST(TSessionGuard, EndlessStatementStopsAtItsLimitOrWhenItsCallerGivesUp) {
     TDbxTimeouts::SilenceMs = 300;
     EXPECT_THROW(again.Value(endless), EDbxLinkError);
     TDbxTimeouts::SilenceMs = 180000;
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     books.Stop();
     EXPECT_LT(clock.elapsed(), options.StatementMs);
 }

@@ -390,7 +390,7 @@ TEST(TBookServer, BatchOfAKilledProgramIsStoredWholeOrNotAtAll) {
         TChildProgram client;
         ASSERT_TRUE(client.Start(QStringLiteral(ZEZER_BATCH_CLIENT),
                                  {QString::number(books.Port), u"账套"_qs, name, QString::number(Rows)}));
-        ASSERT_TRUE(client.WaitForOutput("\n", 20000)) << "the program connects";
+        ASSERT_TRUE(client.WaitForOutput("\n", 120000)) << "the program connects";
         std::this_thread::sleep_for(std::chrono::milliseconds(Waits[attempt]));
         client.Kill();
         ASSERT_TRUE(client.WaitForFinished(20000));

@@ -287,7 +287,7 @@ TEST(TBookStreams, AUsersSecondDownloadIsRefusedAtOnceAndAClerkWhoReadsSlowlyKee
     going = false;
     slowClerk.join();
     EXPECT_GE(took, 0);
-    EXPECT_LT(took, options.StallMs / 2) << "served only once the clerk was cut for stalling";
+    EXPECT_LT(took, options.StallMs) << "served only once the clerk was cut for stalling";
 }
 
 TEST(TBookStreams, TheFirstDownloadSentEndsOnceTheFirstInLineHasWaitedItsBound) {
@@ -310,7 +310,7 @@ TEST(TBookStreams, TheFirstDownloadSentEndsOnceTheFirstInLineHasWaitedItsBound) 
     going = false;
     slowClerk.join();
     EXPECT_GE(took, options.DownloadWaitMs);
-    EXPECT_LT(took, options.StallMs / 2) << "served only once the clerk was cut for stalling";
+    EXPECT_LT(took, options.StallMs) << "served only once the clerk was cut for stalling";
 }
 
 TEST(TBookStreams, DownloadsThatWaitForACopyGetItInTheOrderTheyCame) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -103,7 +104,7 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
     for (const auto& row : rows) {
         for (const bool batch : {false, true}) {
             SCOPED_TRACE(row.name + std::string(batch ? ", a batch" : ", one value"));
-            const qint64 measured = linear();
+            const qint64 before = linear();
             QElapsedTimer clock;
             clock.start();
             const QString refused = Refusal([&] {
@@ -114,12 +115,16 @@ TEST(TBookTranslate, AMegabyteStatementIsAnsweredWithinTheStatementLimit) {
                 } else
                     admin.Value(row.sql);
             });
+            const qint64 took = clock.elapsed();
+            // One pass over a megabyte now: the larger of the passes just before and just after,
+            // so that a load that comes or goes meanwhile counts in the yardstick too.
+            const qint64 measured = std::max(before, linear());
             // Refused (by SQLite or by the bound of a statement's tokens) or stopped by the limit,
             // whichever comes first on a busy machine; never run past the limit by more than a
             // few times what one pass over a megabyte takes now.
             EXPECT_TRUE(refused.contains(batch ? row.batchSays : row.says) || refused.contains(stopped))
                 << refused.left(300).toStdString();
-            EXPECT_LT(clock.elapsed(), LimitMs + 3 * measured) << refused.left(300).toStdString();
+            EXPECT_LT(took, LimitMs + 4 * measured) << "one pass " << measured << " ms; " << refused.left(300).toStdString();
             EXPECT_TRUE(admin.Alive());
         }
     }

@@ -24,6 +24,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,61 @@ TEST(TJetDbxConn, AnIdleJobsReadOfAStalledServerGivesUpSilentlyAndTheUsersNextRe
     Guard([&] { served.Conn->ExecuteOneValueSql(count, v); });
     EXPECT_GT(v.ToInt(), 0);
     EXPECT_TRUE(idleRead());
+}
+
+// The keep-alive's call runs on a thread of its own. Left unanswered by a stalled server, it
+// holds nothing of the window's thread: the idle jobs' reads still ask the server (no give-up
+// of the window's thread marked it), and the window's thread goes on handling events while the
+// call waits, however long the window's own quiet time.
+TEST(TJetDbxConn, AKeepAliveThatAStalledServerLeavesUnansweredHoldsNeitherTheWindowNorTheIdleReads) {
+    TStallableServer served;
+    ASSERT_TRUE(served.Conn);
+    TScriptedUIService ui;
+    int waits = 0;
+    TUserStopsWaits user([&](TFmProgress&) { ++waits; });
+    TTicksAhead ticks;
+    const QString count = u"select Count(1) From Audit;"_qs;
+    // Reads as an idle job's step does; true when the server answered it.
+    const auto idleRead = [&](ISqlDataConn* conn) {
+        const TDbxUnaskedCalls unasked;
+        Variant v;
+        return Guard([&] { conn->ExecuteOneValueSql(count, v); }) && v.ToInt() > 0;
+    };
+    // The keep-alive falls due and runs, as the idle jobs call it.
+    const auto keepAlive = [&](ISqlDataConn* conn) {
+        const uint32_t touched = dynamic_cast<TDbxConn*>(conn)->Link().LastTouchTick;
+        ticks.Ahead += 60001;
+        const TDbxUnaskedCalls unasked;
+        conn->KeepAlive(60000);
+        EXPECT_NE(dynamic_cast<TDbxConn*>(conn)->Link().LastTouchTick, touched) << "the keep-alive called";
+    };
+    ASSERT_TRUE(idleRead(served.Conn.get()));
+
+    served.Stalls.Stall();
+    keepAlive(served.Conn.get());
+    served.Stalls.Go();
+    EXPECT_TRUE(idleRead(served.Conn.get())) << "the idle read was refused before it asked the server";
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(ui.Shown.isEmpty());
+
+    // A call that the window's thread waited for would hold it until the stall guard's silence
+    // ends the call and fails the link; the window's timer ticks while the link still works.
+    const Ref<ISqlDataConn> second = HostedSqlConn(served.Server.Port, u"账套"_qs, u"Administrator"_qs, QString());
+    ASSERT_TRUE(second);
+    const int quiet = TDbxTimeouts::WaitShownMs.exchange(2 * TDbxTimeouts::SilenceMs);
+    const auto restore = qScopeGuard([quiet] { TDbxTimeouts::WaitShownMs = quiet; });
+    int tocks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++tocks; });
+    timer.start(10);
+    served.Stalls.Stall();
+    keepAlive(second.get());
+    EXPECT_TRUE(PumpUntil([&] { return tocks >= 5; }, 600000));
+    EXPECT_TRUE(second->ConnectOK() && !second->Get_ConnErrored())
+        << "the window's thread handled its timer only once the keep-alive's call had ended";
+    served.Stalls.Go();
+    EXPECT_TRUE(idleRead(second.get()));
+    EXPECT_EQ(waits, 0);
 }
 
 // A write to a stalled server shows the progress window without a stop and says that the write

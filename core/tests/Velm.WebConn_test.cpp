@@ -117,7 +117,7 @@ TEST_F(WebConnTest, PostGivesUpAfterItsTimeOut) {
     clock.start();
     EXPECT_FALSE(TWebConn::Post(conn, nullptr));
     EXPECT_GE(clock.elapsed(), conn.TimeOutMS);
-    EXPECT_LT(clock.elapsed(), 10 * conn.TimeOutMS) << "given up at its time-out, not the default one";
+    EXPECT_LT(clock.elapsed(), WebTimeOutMS) << "given up at its time-out, not the default one";
 }
 
 TEST_F(WebConnTest, PostStopsWhenTheUserStops) {
