@@ -2,6 +2,7 @@
 #include "accountbook/Ado.AccountBook.Info.h"
 
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "accountbook/velm.SqlMaker.h"
 #include "core/uCommFunc.h"
@@ -70,11 +71,10 @@ int TAdoAccountBookInfo::Get_AccountBookNum() {
 }
 
 HRESULT TAdoAccountBookInfo::Get_UserList(QStringList& List) {
-    const QString where =
-        TVelmSqlMaker::buildOrWherSql({QStringLiteral("(status=0)"), QStringLiteral("(Status is Null)")});
+    // The users the login lets in: its rule stands over the list.
     TSqlVar users{SqlDataConn,
                   TVelmSqlMaker::SelectRowSql(QStringLiteral("UserName"), QStringLiteral("Audit"),
-                                              QStringLiteral("UserName asc"), where)};
+                                              QStringLiteral("UserName asc"), UserStatusSql(TUserStatus::Enabled))};
     return users.StrsFill(List);
 }
 

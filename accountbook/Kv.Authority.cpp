@@ -189,6 +189,40 @@ QString UserTableRefusal(TUserTableRule Rule, const QString& UserName, const QSt
     return Format(text, {UserName});
 }
 
+namespace {
+
+TUserStatus StatusOfNumber(double Number) {
+    return Number == 0 ? TUserStatus::Enabled : Number == -1 ? TUserStatus::Disabled : TUserStatus::Other;
+}
+
+} // namespace
+
+TUserStatus UserStatusOf(const TTypedValue& Status) {
+    if (Status.Type != TStorage::Integer && Status.Type != TStorage::Real) return TUserStatus::Other;
+    bool number = false;
+    const double value = Status.Text.toDouble(&number);
+    return number ? StatusOfNumber(value) : TUserStatus::Other;
+}
+
+TUserStatus UserStatusOf(const Variant& Status) {
+    const TVarType type = Status.VarType();
+    return type == TVarType::Int64 || type == TVarType::Double ? StatusOfNumber(Status.ToDouble()) : TUserStatus::Other;
+}
+
+QString UserStatusSql(TUserStatus Status) {
+    // The unary plus takes the column's type off the comparison: a column of text type would
+    // compare a text "0" with 0 as text, and let in a user whose status is no number.
+    switch (Status) {
+    case TUserStatus::Enabled:
+        return u"(+Status=0)"_qs;
+    case TUserStatus::Disabled:
+        return u"(+Status=-1)"_qs;
+    case TUserStatus::Other:
+        break;
+    }
+    return u"(Status is Null or not (+Status in (0,-1)))"_qs;
+}
+
 QString UserNameKey(const QString& UserName) {
     return UserName.normalized(QString::NormalizationForm_KC).toCaseFolded();
 }

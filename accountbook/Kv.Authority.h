@@ -162,6 +162,22 @@ QString UserNameKey(const QString& UserName);
 // pattern, none of which Qt counts as a blank. Whether another user holds it is not asked.
 QString UserNameRefusal(const QString& UserName);
 
+// A user's status, the one rule of who may log in, as the login compares it ("Status=0"):
+// enabled is a number equal to 0 (the integer 0, or a real 0.0 that a status column of no type
+// keeps), disabled a number equal to -1; any other value (NULL, a text or a blob "0", another
+// number) is a status of another kind, which logs nobody in and counts as disabled. Its forms
+// below say the same of every value, whatever the column's type: the login, the login dialog's
+// list of names, the account list, the check of the table of users and the server use them.
+enum class TUserStatus { Enabled, Disabled, Other };
+// Of a value as SQLite stores it, and of one read as a Variant (an Int64 or a Double for a
+// number, a String for a text or a blob).
+TUserStatus UserStatusOf(const TTypedValue& Status);
+TUserStatus UserStatusOf(const Variant& Status);
+// The condition on the Status column of Audit that holds exactly for the rows of the status,
+// in the program's SQL (the same in the Jet dialect and in SQLite's, and through a session's
+// functions).
+QString UserStatusSql(TUserStatus Status);
+
 // A row as SQLite stores it: its rowid and, for each column, the value with its storage type.
 struct TTypedRow {
     int64_t RowId = 0;

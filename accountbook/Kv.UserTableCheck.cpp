@@ -6,6 +6,7 @@
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DbError.h"
 #include "accountbook/Sql.SessionRules.h"
+#include "accountbook/SqliteMemory.h"
 #include "core/SysUtils.h"
 
 #include <QCryptographicHash>
@@ -72,17 +73,9 @@ bool IsStatus(const TTypedValue& Value) {
     return Value.Type == TStorage::Integer && (Value.Text == u"0" || Value.Text == u"-1");
 }
 
-// Enabled as the login lets a user in ("status=0"): a number equal to 0, the integer 0 or a
-// real 0.0 (a status column of no type keeps a real). NULL, a text, a blob or another number
-// logs nobody in.
 bool IsEnabled(const TTypedValue& Value) {
-    if (Value.Type == TStorage::Integer) return Value.Text == u"0";
-    bool number = false;
-    return Value.Type == TStorage::Real && Value.Text.toDouble(&number) == 0 && number;
+    return UserStatusOf(Value) == TUserStatus::Enabled;
 }
-
-// The same of another row, in SQL.
-const QString EnabledSql = QStringLiteral("typeof(Status) in ('integer','real') and Status=0");
 
 // Whether a value set into the column (lower case) has its shape; a column without one takes any.
 bool HasShape(const QString& Column, const TTypedValue& Value) {
@@ -101,6 +94,40 @@ bool HasShape(const QString& Column, const TTypedValue& Value) {
         return null || (text && Utf8Size(Value.Text) <= UserTextBytes);
     return true;
 }
+
+// Memory the check would keep beyond what the call may hold: SQLite's out-of-memory code, so
+// that the refusal says it as a statement's own is said.
+[[noreturn]] void RefuseMemory() {
+    throw ESqlError(QStringLiteral("The check of the table of users needs more memory than the call may hold"),
+                    7 /* SQLITE_NOMEM */);
+}
+
+void Keep(TSqliteCallBytes& Kept, int64_t Bytes) {
+    if (!Kept.Add(Bytes)) RefuseMemory();
+}
+
+// The steps of the check's loops between two questions to the connection's guard.
+constexpr int64_t AskSteps = 1024;
+
+// The check's loops, counted in the check's steps and, every AskSteps of them, asking the guard
+// of the connection whether the call must stop, as SQLite's progress handler asks it: a
+// statement of nothing, whose preparing asks the guard, raises as a stopped statement raises.
+class TWork {
+public:
+    TWork(TSqliteDb& Db, int64_t& Steps) : FDb(Db), FSteps(Steps), FNextAsk(Steps + AskSteps) {}
+    void Step(int64_t Count = 1) {
+        FSteps += Count;
+        if (FSteps < FNextAsk) return;
+        FNextAsk = FSteps + AskSteps;
+        const TUnobserved own;
+        FDb.OneValue(u"select 0"_qs);
+    }
+
+private:
+    TSqliteDb& FDb;
+    int64_t& FSteps;
+    int64_t FNextAsk;
+};
 
 [[noreturn]] void Refuse(TUserTableRule Rule, const QString& UserName, const QString& Column = {}) {
     throw ESqlError(UserTableRefusal(Rule, UserName, Column), 19 /* SQLITE_CONSTRAINT */);
@@ -151,6 +178,19 @@ struct TAfterRow : TUserRow {
     QList<bool> Shaped; // by column: the value has its column's shape (HasShape)
     bool Grants = true; // a new row holds no right its writer lacks
 };
+
+// What the check keeps of a row, in bytes, as counted to the call's memory: the row, its cells
+// and their texts, and a node of the map or hash that holds it.
+constexpr int64_t NodeBytes = 64;
+int64_t BytesOf(const QString& Text) {
+    return int64_t(sizeof(QString)) + int64_t(Text.capacity()) * int64_t(sizeof(QChar));
+}
+int64_t BytesOf(const TUserRow& Row) {
+    int64_t bytes = int64_t(sizeof(TAfterRow)) + NodeBytes;
+    for (const TCell& cell : Row.Cells)
+        bytes += int64_t(sizeof(TCell)) + int64_t(cell.Text.capacity()) * int64_t(sizeof(QChar)) + cell.Digest.capacity() + 1;
+    return bytes;
+}
 
 // The writer's bits and rights, from his row as the transaction found it; none without it.
 struct TWriter {
@@ -223,6 +263,7 @@ struct TUserTableCheck::TState {
     std::optional<TTypedRow> BuiltIn; // as found
     // Each row the transaction changed, by rowid, as it found it (none: there was no row).
     std::map<int64_t, std::optional<TUserRow>> Before;
+    TSqliteCallBytes Kept; // of Before, counted to the call
 
     const TCell& At(const TUserRow& Row, int Column) const {
         static const TCell none;
@@ -252,6 +293,7 @@ std::span<const char* const> TUserTableCheck::WatchedTables() const {
 
 void TUserTableCheck::Begun(TSqliteDb& Db, int) {
     FState.reset();
+    FSteps = 0;
     auto state = std::make_unique<TState>();
     state->Columns = ReadTypedRows(Db, u"Audit"_qs, u"0"_qs).Columns;
     const auto place = [&](const char* name) { return int(state->Columns.indexOf(QLatin1String(name))); };
@@ -269,7 +311,12 @@ void TUserTableCheck::RowChanging(const TRowChange& Change, int) {
     if (!FState) return;
     TState& state = *FState;
     // Only a row's first change shows it as the transaction found it.
-    const auto absent = [&](int64_t RowId) { state.Before.try_emplace(RowId, std::nullopt); };
+    // Each row costs its columns once; the statement's own steps bound the rows, as SQLite's
+    // progress handler asks between them (the hook may run no statement to ask).
+    ++FSteps;
+    const auto absent = [&](int64_t RowId) {
+        if (state.Before.try_emplace(RowId, std::nullopt).second) Keep(state.Kept, NodeBytes);
+    };
     const auto found = [&](int64_t RowId) {
         if (state.Before.contains(RowId)) return;
         TUserRow row{RowId, {}};
@@ -277,6 +324,8 @@ void TUserTableCheck::RowChanging(const TRowChange& Change, int) {
         row.Cells.reserve(count);
         for (int i = 0; i < count; ++i)
             row.Cells << CellOf(state.Columns[i], Change.Old(i));
+        FSteps += count;
+        Keep(state.Kept, BytesOf(row));
         state.Before.emplace(RowId, std::move(row));
     };
     switch (Change.Kind) {
@@ -302,6 +351,11 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     if (SchemaVersion(Db) != s.Schema) Refuse(TUserTableRule::Restructured, {});
     if (s.Before.empty()) return;
 
+    // Every loop below goes once over the rows changed, or over the table's keys or names read
+    // once; what it keeps counts to the call.
+    TWork work(Db, FSteps);
+    TSqliteCallBytes kept;
+
     TWriter writer;
     if (FWriter) {
         writer.Known = true;
@@ -320,6 +374,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
         ids.reserve(s.Before.size());
         for (const auto& [id, was] : s.Before)
             ids.push_back(id);
+        Keep(kept, int64_t(ids.size() * sizeof(int64_t)));
         for (size_t at = 0; at < ids.size(); at += RowIdsPerRead) {
             const std::span<const int64_t> run(ids.data() + at, std::min(RowIdsPerRead, ids.size() - at));
             const TTypedRows rows = ReadTypedRows(Db, u"Audit"_qs, QStringLiteral("rowid in (%1)").arg(RowIdList(run)));
@@ -332,6 +387,8 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
                 }
                 if (!s.Before.at(row.RowId) && writer.Known && !writer.May.MayChangeRights)
                     now.Grants = writer.Grants(RightsOf(TState::At(row, s.Rights)));
+                Keep(kept, BytesOf(now));
+                work.Step(s.Columns.size());
                 stand.emplace(row.RowId, std::move(now));
             }
         }
@@ -343,6 +400,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     std::vector<std::pair<const TUserRow*, const TAfterRow*>> changed;
     QSet<int64_t> goneRowIds;
     for (const auto& [id, was] : s.Before) {
+        work.Step();
         const auto now = stand.find(id);
         if (was && now == stand.end()) {
             gone.push_back(&*was);
@@ -354,6 +412,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
         }
     }
     if (gone.empty() && added.empty() && changed.empty()) return;
+    Keep(kept, int64_t((gone.size() + added.size() + 2 * changed.size()) * sizeof(void*)) + goneRowIds.size() * NodeBytes);
 
     const std::optional<TTypedRow>& builtInBefore = s.BuiltIn;
     const std::optional<TTypedRow> builtInAfter = RowOfKey(Db, BuiltInKey);
@@ -368,8 +427,12 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
                             QString (*KeyOf)(const QString&), const QString& Key) -> const QList<int64_t>& {
         if (!Index) {
             Index.emplace();
-            for (const auto& [id, text] : ReadColumn(Db, Expression, Where))
-                (*Index)[KeyOf(text)] << id;
+            for (const auto& [id, text] : ReadColumn(Db, Expression, Where)) {
+                QString key = KeyOf(text);
+                Keep(kept, BytesOf(key) + NodeBytes);
+                work.Step();
+                (*Index)[std::move(key)] << id;
+            }
         }
         static const QList<int64_t> none;
         const auto found = Index->constFind(Key);
@@ -381,25 +444,6 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     const auto rowsOfName = [&](const QString& Name) -> const QList<int64_t>& {
         return rowsOf(names, u"UserName||''"_qs, u"UserName is not null"_qs, &UserNameKey, UserNameKey(Name));
     };
-
-    // 3. The writer's bits first: a refusal names the right he lacks.
-    if (writer.Known) {
-        if (!writer.May.MayDelete && !gone.empty()) Refuse(TUserTableRule::NoDelete, s.Name(*gone.front()));
-        for (const TAfterRow* row : added)
-            if (!isRestored(*row) && !writer.May.MayAdd) Refuse(TUserTableRule::NoAdd, s.Name(*row));
-        for (const auto& [was, now] : changed)
-            for (int i = 0; i < s.Columns.size(); ++i) {
-                const QString& column = s.Columns[i];
-                if (s.At(*now, i) == s.At(*was, i)) continue;
-                if (column == u"status" && !writer.May.MayChangeRights)
-                    Refuse(TUserTableRule::NoChangeStatus, s.Name(*was));
-                if (column == u"md5passwrd" && !writer.May.MayResetPassword)
-                    Refuse(TUserTableRule::NoResetPassword, s.Name(*was));
-                if (column != u"iid" && column != u"username" && column != u"status" && column != u"md5passwrd" &&
-                    column != u"lastonlinetime" && column != u"modifiedtime" && !writer.May.MayChangeRights)
-                    Refuse(TUserTableRule::NoChangeRights, s.Name(*was));
-            }
-    }
 
     // 2. The built-in Administrator.
     if (builtInBefore) {
@@ -417,8 +461,10 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
             Refuse(TUserTableRule::BuiltInRestored, s.Name(*builtInAfter));
     }
 
-    // 1. Identity: a changed IID, and the key of a new row before and after.
+    // 1. Identity before the writer's bits: a row that became another user (a rowid swapped, an
+    // IID changed) is refused as that, whatever else of it changed.
     for (const auto& [was, now] : changed) {
+        work.Step();
         const TTypedValue wasIID = s.At(*was, s.IID).Value(), nowIID = s.At(*now, s.IID).Value();
         if (wasIID == nowIID) continue;
         const QString name = s.Name(*was);
@@ -428,24 +474,57 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
         if (!mayMend) Refuse(TUserTableRule::NoChangeRights, name);
         if (rowsOfKey(s.Key(*now)).size() > 1) Refuse(TUserTableRule::KeyUsed, name);
     }
-    for (const TAfterRow* row : added) {
-        const QString key = s.Key(*row);
-        // The first row of the key before: of the rows the transaction left, as they stand; of
-        // those it changed, as it found them.
-        std::optional<int64_t> first;
-        const TUserRow* firstFound = nullptr;
-        for (const int64_t id : rowsOfKey(key))
-            if (!s.Before.contains(id) && (!first || id < *first)) first = id;
-        for (const auto& [id, was] : s.Before)
-            if (was && s.Key(*was) == key) {
-                if (!first || id < *first) first = id, firstFound = &*was;
-                break;
+
+    // 3. The writer's bits: a refusal names the right he lacks.
+    if (writer.Known) {
+        if (!writer.May.MayDelete && !gone.empty()) Refuse(TUserTableRule::NoDelete, s.Name(*gone.front()));
+        for (const TAfterRow* row : added)
+            if (!isRestored(*row) && !writer.May.MayAdd) Refuse(TUserTableRule::NoAdd, s.Name(*row));
+        for (const auto& [was, now] : changed)
+            for (int i = 0; i < s.Columns.size(); ++i) {
+                work.Step();
+                const QString& column = s.Columns[i];
+                if (s.At(*now, i) == s.At(*was, i)) continue;
+                if (column == u"status" && !writer.May.MayChangeRights)
+                    Refuse(TUserTableRule::NoChangeStatus, s.Name(*was));
+                if (column == u"md5passwrd" && !writer.May.MayResetPassword)
+                    Refuse(TUserTableRule::NoResetPassword, s.Name(*was));
+                if (column != u"iid" && column != u"username" && column != u"status" && column != u"md5passwrd" &&
+                    column != u"lastonlinetime" && column != u"modifiedtime" && !writer.May.MayChangeRights)
+                    Refuse(TUserTableRule::NoChangeRights, s.Name(*was));
             }
-        if (first) {
-            if (firstFound && goneRowIds.contains(*first)) Refuse(TUserTableRule::Identity, s.Name(*firstFound));
-            Refuse(TUserTableRule::KeyUsed, s.Name(*row));
+    }
+
+    // 1. The key of a new row before and after. The first row of each key among the rows the
+    // transaction changed, as it found them: one pass over them, in rowid order.
+    if (!added.empty()) {
+        QHash<QString, const TUserRow*> firstFoundOfKey;
+        for (const auto& [id, was] : s.Before) {
+            work.Step();
+            if (!was) continue;
+            QString key = s.Key(*was);
+            if (firstFoundOfKey.contains(key)) continue;
+            Keep(kept, BytesOf(key) + NodeBytes);
+            firstFoundOfKey.insert(std::move(key), &*was);
         }
-        if (rowsOfKey(key).size() > 1) Refuse(TUserTableRule::KeyUsed, s.Name(*row));
+        for (const TAfterRow* row : added) {
+            const QString key = s.Key(*row);
+            // The first row of the key before: of the rows the transaction left, as they
+            // stand; of those it changed, as it found them.
+            std::optional<int64_t> first;
+            const TUserRow* firstFound = nullptr;
+            const QList<int64_t>& ofKey = rowsOfKey(key);
+            work.Step(ofKey.size() + 1);
+            for (const int64_t id : ofKey)
+                if (!s.Before.contains(id) && (!first || id < *first)) first = id;
+            if (const TUserRow* was = firstFoundOfKey.value(key); was && (!first || was->RowId < *first))
+                first = was->RowId, firstFound = was;
+            if (first) {
+                if (firstFound && goneRowIds.contains(*first)) Refuse(TUserTableRule::Identity, s.Name(*firstFound));
+                Refuse(TUserTableRule::KeyUsed, s.Name(*row));
+            }
+            if (ofKey.size() > 1) Refuse(TUserTableRule::KeyUsed, s.Name(*row));
+        }
     }
 
     // 3. and 4. The columns that changed: the name kept, the login time on the writer's own
@@ -453,6 +532,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     for (const auto& [was, now] : changed) {
         const QString name = s.Name(*was);
         for (int i = 0; i < s.Columns.size(); ++i) {
+            work.Step();
             const QString& column = s.Columns[i];
             if (s.At(*now, i) == s.At(*was, i) || column == u"iid") continue; // the IID: above
             if (column == u"username") Refuse(TUserTableRule::Renamed, name);
@@ -466,6 +546,7 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
 
     // New rows.
     for (const TAfterRow* row : added) {
+        work.Step(s.Columns.size());
         const bool restored = isRestored(*row);
         if (!writer.Known && !restored) continue;
         const QString name = s.Name(*row);
@@ -485,15 +566,21 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
         if (IsEnabled(s.At(*row, s.Status).Value())) enabled.push_back(row);
     for (const auto& [was, now] : changed)
         if (IsEnabled(s.At(*now, s.Status).Value()) && !IsEnabled(s.At(*was, s.Status).Value())) enabled.push_back(now);
+    work.Step(added.size() + changed.size());
+    Keep(kept, int64_t(enabled.size() * sizeof(void*)));
     for (const TAfterRow* row : enabled) {
         if (s.At(*row, s.UserName).Type == TStorage::Null) continue;
+        // A name is gone over once at most: a second enabled row of it is an enabled other of
+        // the first, which refuses.
         std::vector<int64_t> others;
-        for (const int64_t id : rowsOfName(s.Name(*row)))
+        const QList<int64_t>& ofName = rowsOfName(s.Name(*row));
+        work.Step(ofName.size() + 1);
+        for (const int64_t id : ofName)
             if (id != row->RowId) others.push_back(id);
         for (size_t at = 0; at < others.size(); at += RowIdsPerRead) {
             const std::span<const int64_t> run(others.data() + at, std::min(RowIdsPerRead, others.size() - at));
             if (!ReadColumn(Db, u"''"_qs,
-                            QStringLiteral("rowid in (%1) and %2").arg(RowIdList(run), EnabledSql))
+                            QStringLiteral("rowid in (%1) and %2").arg(RowIdList(run), UserStatusSql(TUserStatus::Enabled)))
                      .empty())
                 Refuse(TUserTableRule::NameUsed, s.Name(*row));
         }

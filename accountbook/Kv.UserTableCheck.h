@@ -22,9 +22,13 @@ namespace kv {
 // IID is the text of AdministratorIID. Only what the transaction changed is judged: every
 // column of a new row, and the columns of a row that stays whose stored value (its type
 // included) differs; what was left as found is never refused, so an older book's off-shape
-// rows are served and written to. A value is enabled when the login lets the user in
-// ("status=0"): a number equal to 0 (the integer 0, or a real 0.0 in a status column of no
-// type); NULL, a text, a blob or another number is not.
+// rows are served and written to. A user is enabled as UserStatusOf says (Kv.Authority).
+// Its cost is linear in the rows the transaction changed (and, for a rule over the whole table,
+// in the table's keys or names, read once): every loop counts its steps (Steps), and every
+// 1,024 of them asks the connection's guard whether the call must stop, as SQLite's progress
+// handler does between a statement's steps, so a server's write limit holds for the check too.
+// What it keeps of the rows (as found, as they stand, the keys) counts to the call's memory
+// (TSqliteCallBytes): beyond the call's budget the statement fails as out of memory.
 // Invariants (the rules; "writer" is the user who writes, when the check knows one):
 //  1. A row that stays keeps its IID and its rowid, and the rowid that stays keeps its IID
 //     (an IID out of shape may be made the same IID in shape, by a writer who may change
@@ -67,11 +71,15 @@ public:
     // Keeps the row as the transaction found it, the first time it changes.
     void RowChanging(const TRowChange& Change, int Table) override;
     void BeforeCommit(TSqliteDb& Db, int Table) override;
+    // The steps of its loops since the transaction began: rows kept and read, columns and
+    // keys compared. What it cost, counted rather than timed.
+    int64_t Steps() const { return FSteps; }
 
 private:
     struct TState;
     std::optional<TGUID> FWriter;
     std::unique_ptr<TState> FState;
+    int64_t FSteps = 0;
 };
 
 } // namespace kv

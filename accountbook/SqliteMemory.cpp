@@ -20,6 +20,7 @@ struct TThreadMemory {
     TSqliteCall* Call = nullptr;   // the outermost call under way
     int64_t* Connection = nullptr; // the bytes of the connection the thread is inside
     int Cleanup = 0;               // TCleanup scopes living
+    uint64_t Calls = 0;            // the outermost calls begun on the thread
 };
 
 thread_local constinit TThreadMemory Thread;
@@ -112,6 +113,35 @@ struct TSqliteMemoryAccess {
         Charge(thread, change);
         return grown;
     }
+
+    static bool Keep(TSqliteCallBytes& Kept, int64_t Bytes) {
+        if (!Installed.load(std::memory_order_relaxed) || Bytes <= 0) return true;
+        TThreadMemory& thread = Thread;
+        const int64_t after = TotalBytes.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
+        if (Refused(thread, Bytes, after)) {
+            TotalBytes.fetch_sub(Bytes, std::memory_order_relaxed);
+            return false;
+        }
+        Kept.FTotal += Bytes;
+        TSqliteCall* call = thread.Call;
+        if (!call) return true;
+        if (!Kept.FThread) {
+            Kept.FThread = &thread;
+            Kept.FCall = thread.Calls;
+        }
+        if (Kept.FThread != &thread || Kept.FCall != thread.Calls) return true;
+        Kept.FCallBytes += Bytes;
+        call->FUsed += Bytes;
+        if (call->FUsed > call->FPeak) call->FPeak = call->FUsed;
+        return true;
+    }
+
+    static void GiveBack(TSqliteCallBytes& Kept) {
+        TotalBytes.fetch_sub(Kept.FTotal, std::memory_order_relaxed);
+        TThreadMemory& thread = Thread;
+        if (Kept.FCallBytes && Kept.FThread == &thread && Kept.FCall == thread.Calls && thread.Call)
+            thread.Call->FUsed -= Kept.FCallBytes;
+    }
 };
 
 void TSqliteMemory::Install() {
@@ -163,7 +193,9 @@ void TSqliteMemory::EndIdle(int64_t Bytes) {
 
 TSqliteCall::TSqliteCall(int64_t Budget) : FBudget(Budget) {
     FOuter = Thread.Call;
-    if (!FOuter) Thread.Call = this;
+    if (FOuter) return;
+    Thread.Call = this;
+    ++Thread.Calls;
 }
 
 TSqliteCall::~TSqliteCall() {
@@ -200,6 +232,14 @@ TSqliteCall::TCleanup::TCleanup() {
 
 TSqliteCall::TCleanup::~TCleanup() {
     --Thread.Cleanup;
+}
+
+TSqliteCallBytes::~TSqliteCallBytes() {
+    TSqliteMemoryAccess::GiveBack(*this);
+}
+
+bool TSqliteCallBytes::Add(int64_t Bytes) {
+    return TSqliteMemoryAccess::Keep(*this, Bytes);
 }
 
 TSqliteConnectionScope::TSqliteConnectionScope(int64_t& Bytes) : FBefore(Thread.Connection) {

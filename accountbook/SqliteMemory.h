@@ -29,6 +29,9 @@ class TSqliteCall;
 //     cache, its schema) is known when it goes idle. Idle connections together keep at most
 //     IdleShare (KeepIdle): the rest of the ceiling is the calls'.
 //  5. A thread's allocations outside any call count to Total alone.
+//  6. What the code of a call keeps beside SQLite's memory for it (TSqliteCallBytes: a check's
+//     copies of the rows it judges) counts to Total and to the call as SQLite's does, and is
+//     refused as SQLite's is.
 class TSqliteMemory {
 public:
     // The most SQLite's allocations for one call may hold at a time, the page cache its
@@ -104,6 +107,31 @@ private:
     int64_t FUsed = 0;
     int64_t FPeak = 0;
     TRefusal FRefusal = TRefusal::None;
+};
+
+// Memory that the code of a call keeps beside SQLite's (6. above), counted from Add to the
+// holder's end: to the process's total, and to the call on the thread where it was first added
+// (a later Add under another call counts to the total alone). It is given back at the end, to
+// the call only while that call lives on that thread. Without the allocator in place nothing is
+// counted or refused.
+class TSqliteCallBytes {
+public:
+    TSqliteCallBytes() = default;
+    ~TSqliteCallBytes();
+    TSqliteCallBytes(const TSqliteCallBytes&) = delete;
+    TSqliteCallBytes& operator=(const TSqliteCallBytes&) = delete;
+
+    // Counts Bytes more; false, counting nothing, when the call's budget or the ceiling
+    // refuses them (the call's Refusal says which).
+    bool Add(int64_t Bytes);
+    int64_t Bytes() const { return FTotal; }
+
+private:
+    friend struct TSqliteMemoryAccess;
+    const void* FThread = nullptr; // the thread's state where the call was
+    uint64_t FCall = 0;            // the call counted to, by the thread's count of its calls
+    int64_t FCallBytes = 0;        // counted to that call
+    int64_t FTotal = 0;            // counted to the process's total
 };
 
 // While one lives on a thread, the thread is inside the connection whose byte count it names

@@ -55,8 +55,9 @@ grpc::Status TBookService::Query_AcountBook_UserList(grpc::ServerContext* c, con
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
     return Guarded(*book, [&](TSqliteDb& db) {
-        TSqliteCursor cursor = db.Query(QStringLiteral(
-            "select UserName From main.Audit Where (status=0) or (Status is Null) order by UserName asc;"));
+        // The users the login lets in: its rule stands over the list.
+        TSqliteCursor cursor = db.Query(QStringLiteral("select UserName From main.Audit Where %1 order by UserName asc;")
+                                            .arg(UserStatusSql(TUserStatus::Enabled)));
         while (cursor.Next())
             ToWire(Variant(cursor.Value(0).ToString()), r->add_result());
         return grpc::Status::OK;

@@ -183,13 +183,13 @@ void TServedBook::TLease::Drop() {
 
 std::vector<TServedUser> TServedBook::ReadUsers(TSqliteDb& Db, const QString& Where) {
     // A row of another IID than text (a blob that reads as a user's GUID) is no user; a digest
-    // is read as stored. The status is compared as a local book's login compares it
-    // ("status=0"): a status not set, or a text or blob "0", enables nobody.
+    // is read as stored. The status is the login's rule (UserStatusSql): a status not set, or a
+    // text or blob "0", enables nobody.
     TSqliteCursor cursor = Db.Query(
-        QStringLiteral("select IID, UserName, typeof(MD5PassWrd), MD5PassWrd, ifnull(Status=0,0), "
+        QStringLiteral("select IID, UserName, typeof(MD5PassWrd), MD5PassWrd, %2, "
                        "typeof(AuthorityXML), AuthorityXML From main.Audit Where typeof(IID)='text' and (%1) "
                        "order by rowid;")
-            .arg(Where));
+            .arg(Where, UserStatusSql(TUserStatus::Enabled)));
     std::vector<TServedUser> users;
     while (cursor.Next()) {
         const std::optional<TGUID> iid = TGUID::TryParse(cursor.ToString(0));

@@ -76,12 +76,18 @@ void TKvAccountElement::Set_Value(int Index, const Variant& Value) {
         Detail.SetValue(Index, Value);
         return;
     }
-    // As the login's "status=0" reads it: a number equal to 0 is enabled, to -1 disabled (in
-    // the book's own schema only the integers are stored so). NULL, a text or blob "0" and any
-    // other number are a status of another kind.
-    const TVarType type = Value.VarType();
-    const double stored = type == TVarType::Int64 || type == TVarType::Double ? Value.ToDouble() : 1;
-    Detail.Status = stored == 0 ? 0 : stored == -1 ? -1 : AccountStatusOther;
+    // The login's rule (UserStatusOf).
+    switch (UserStatusOf(Value)) {
+    case TUserStatus::Enabled:
+        Detail.Status = 0;
+        break;
+    case TUserStatus::Disabled:
+        Detail.Status = -1;
+        break;
+    case TUserStatus::Other:
+        Detail.Status = AccountStatusOther;
+        break;
+    }
 }
 
 TAccountBuff TKvAccountElement::AssignTo() {
@@ -110,18 +116,14 @@ namespace {
 // AccountStatusOther a status of another kind.
 QString StatusChangeSql(ISqlDataConn* Conn, const TGUID& IID, int From, int To) {
     const Ref<ISqlMaker> m = Conn->Get_SqlMaker();
-    const QString was = From == AccountStatusOther ? OtherAccountStatusSql()
-                                                   : TVelmSqlMaker::WhereSql(u"Status"_qs, m->IntToSql(From));
+    const QString was = UserStatusSql(From == 0    ? TUserStatus::Enabled
+                                      : From == -1 ? TUserStatus::Disabled
+                                                   : TUserStatus::Other);
     const QString where = TVelmSqlMaker::buildAndWherSql({TVelmSqlMaker::WhereSql(u"IID"_qs, m->GUIDToSql(IID)), was});
     return TVelmSqlMaker::Build_updateSql(AuditTbName, {u"Status"_qs}, {m->IntToSql(To)}, where);
 }
 
 } // namespace
-
-QString OtherAccountStatusSql() {
-    // A text or blob "0" equals no number.
-    return u"Status is Null or not (Status in (0,-1))"_qs;
-}
 
 QString TKvAccountElement::DisableSql() {
     return StatusChangeSql(Get_SqlDataConn().get(), Detail.IID, 0, -1);
@@ -500,7 +502,8 @@ QString TAllMD5Account::ReadSql() {
     // "启用" can mend him.
     return TVelmSqlMaker::SelectRowSql(
         TAccountBuff::ColumnList(), AuditTbName, u"EstablishTime asc"_qs,
-        TVelmSqlMaker::buildOrWherSql({Format(u"Status in (%0:d,%1:d)", {0, -1}), OtherAccountStatusSql()}));
+        TVelmSqlMaker::buildOrWherSql({UserStatusSql(TUserStatus::Enabled), UserStatusSql(TUserStatus::Disabled),
+                                       UserStatusSql(TUserStatus::Other)}));
 }
 
 void RegisterAccountKinds() {

@@ -38,16 +38,12 @@ inline constexpr int AccountActionEnable = 4;
 inline constexpr int AccountActionDelete = 8;
 
 // A user's Detail.Status: 0 enabled (the only one that logs in), -1 disabled, AccountStatusOther
-// for a stored status of another kind (none, a text, a blob, another number), which counts as
+// for a stored status of another kind (TUserStatus::Other: none, a text, a blob, another number), which counts as
 // disabled, and AccountStatusDeleted once the element deleted its row.
 inline constexpr int AccountStatusOther = 1;
 inline constexpr int AccountStatusDeleted = -2;
 // The place of Status in TAccountBuff::ColumnList.
 inline constexpr int AccountStatusColumn = 1;
-
-// The condition that holds for the rows of Audit whose status is neither 0 nor -1 as the login
-// compares it ("status=0"): NULL, a text, a blob, another number.
-QString OtherAccountStatusSql();
 
 class TKvAccountElement;
 

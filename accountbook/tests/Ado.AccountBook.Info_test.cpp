@@ -89,8 +89,9 @@ TEST_F(TAdoAccountBookInfoTest, NullRowsReadAsEmptyValues) {
 TEST_F(TAdoAccountBookInfoTest, UserListHoldsTheActiveUsersInNameOrder) {
     QStringList users{u"left over"_qs};
     EXPECT_EQ(Info->Get_UserList(users), S_OK);
-    // Names compare without regard to case; status 1 and -1 stay out, no status comes in.
-    EXPECT_EQ(users, (QStringList{u"Administrator"_qs, u"bob"_qs, u"Carol"_qs, u"张三"_qs}));
+    // Names compare without regard to case; the list offers those the login lets in: status 1,
+    // -1 and none stay out.
+    EXPECT_EQ(users, (QStringList{u"Administrator"_qs, u"bob"_qs, u"张三"_qs}));
 }
 
 TEST_F(TAdoAccountBookInfoTest, ReadsOnAClosedConnectionFail) {

@@ -167,6 +167,8 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
     const QString admin = Lit(AdministratorIID), clerk = Lit(ClerkIID), fresh = Lit(NewIID);
     const QString adminWhole = Rights(31);
     const int64_t clerkRowId = UsersBook()->OneValue(u"select rowid from Audit where IID=%1"_qs.arg(clerk)).ToInt64();
+    const int64_t resetterRowId =
+        UsersBook()->OneValue(u"select rowid from Audit where IID=%1"_qs.arg(Lit(ResetterIID))).ToInt64();
     using R = TUserTableRule;
     const struct {
         const char* Name;
@@ -184,6 +186,13 @@ TEST(TUserTableCheck, EachRuleAllowsTheProgramsChangeAndRefusesTheHostileOne) {
         {"a user deleted and inserted again", AdministratorIID,
          u"delete from Audit where IID=%1;\r\r\n"_qs.arg(clerk) + AddUserSql(ClerkIID, u"clerk"_qs, Rights(0)), R::Identity},
         {"a rowid changed", AdministratorIID, u"update Audit set rowid=rowid+100 where IID=%1"_qs.arg(clerk), R::Identity},
+        // Two users swapped through a third rowid: each row became the other user, which is what
+        // the refusal names, not a right the writer lacks for the columns that came with it.
+        {"two users' rowids swapped", ClerkIID,
+         u"update Audit set rowid=-5 where IID=%1;\r\r\nupdate Audit set rowid=%2 where IID=%3;\r\r\n"
+         "update Audit set rowid=%4 where IID=%1"_qs.arg(clerk, QString::number(clerkRowId), Lit(ResetterIID),
+                                                          QString::number(resetterRowId)),
+         R::Identity},
         {"another user in a user's place", {},
          u"delete from Audit where IID=%1;\r\r\ninsert into Audit(rowid,IID,Status,UserName) values (%2,%3,0,'x')"_qs.arg(
              clerk, QString::number(clerkRowId), fresh),
@@ -599,4 +608,123 @@ TEST(TUserTableCheck, ALoginRecordAmongManyLargeUsersCostsWhatItCostsAmongFive) 
     const TCost few = cost(0), many = cost(20000);
     EXPECT_LT(many.CpuMs, 5 * few.CpuMs + 5) << "among 20,000: " << many.CpuMs << " ms, among five: " << few.CpuMs << " ms";
     EXPECT_LT(many.PeakBytes, 16 * 1024 * 1024) << "among five: " << few.PeakBytes << " bytes";
+}
+
+// The rule of who may log in says the same in C++ of a value stored or read, and in SQL, of
+// every storage type, in a status column of the book's integer type, of none, and of text.
+TEST(TUserStatus, ItsFormsAgreeOnEveryStoredValue) {
+    using S = TUserStatus;
+    const struct {
+        const char* Literal; // as stored into a column of no type
+        S Status;
+    } values[] = {
+        {"NULL", S::Other},   {"0", S::Enabled},      {"0.0", S::Enabled},   {"-0.0", S::Enabled},
+        {"-1", S::Disabled},  {"-1.0", S::Disabled},  {"5", S::Other},       {"0.5", S::Other},
+        {"1e-300", S::Other}, {"'0'", S::Other},      {"'-1'", S::Other},    {"' 0'", S::Other},
+        {"'x'", S::Other},    {"''", S::Other},       {"x'30'", S::Other},   {"x''", S::Other},
+    };
+    for (const char* type : {"", "INTEGER DEFAULT 0", "TEXT"}) {
+        SCOPED_TRACE(type);
+        TSqliteDb db(u":memory:"_qs, TSqliteDb::TOpenMode::CreateNew);
+        QString script = u"create table Audit(IID, Status %1);"_qs.arg(QLatin1String(type));
+        for (const auto& value : values)
+            script += u"insert into Audit(Status) values (%1);"_qs.arg(QLatin1String(value.Literal));
+        db.ExecuteSqliteScript(script);
+        const TTypedRows rows = ReadTypedRows(db, u"Audit"_qs);
+        ASSERT_EQ(rows.Rows.size(), std::size(values));
+        for (size_t i = 0; i < std::size(values); ++i) {
+            const TTypedRow& row = rows.Rows[i];
+            SCOPED_TRACE(values[i].Literal);
+            const S typed = UserStatusOf(row.Values[rows.Column("status")]);
+            if (!*type) {
+                EXPECT_EQ(typed, values[i].Status) << "as stored";
+            }
+            TSqliteCursor read = db.Query(u"select Status From Audit where rowid=%1"_qs.arg(row.RowId));
+            ASSERT_TRUE(read.Next());
+            EXPECT_EQ(UserStatusOf(read.Value(0)), typed) << "as read";
+            for (const S status : {S::Enabled, S::Disabled, S::Other})
+                EXPECT_EQ(db.OneValue(u"select count(*) From Audit where rowid=%1 and %2"_qs.arg(row.RowId).arg(
+                                          UserStatusSql(status)))
+                              .ToInt(),
+                          status == typed ? 1 : 0)
+                    << UserStatusSql(status).toStdString();
+        }
+    }
+}
+
+namespace {
+
+// The check, with a row hook that fails at the row of FailAt.
+class TFailingRowCheck final : public ITransactionCheck {
+public:
+    explicit TFailingRowCheck(int FailAt) : FFailAt(FailAt) {}
+    std::span<const char* const> WatchedTables() const override { return FCheck.WatchedTables(); }
+    void Begun(TSqliteDb& Db, int Table) override { FCheck.Begun(Db, Table); }
+    void RowChanging(const TRowChange& Change, int Table) override {
+        if (++FRows == FFailAt) throw ESqlError(u"the row hook failed"_qs, 1);
+        FCheck.RowChanging(Change, Table);
+    }
+    void BeforeCommit(TSqliteDb& Db, int Table) override { FCheck.BeforeCommit(Db, Table); }
+
+private:
+    TUserTableCheck FCheck{ChangerIID};
+    const int FFailAt;
+    int FRows = 0;
+};
+
+} // namespace
+
+// A failure inside the check's row hook fails the statement, though SQLite's hook cannot stop
+// it, and the transaction leaves the table as it was: rows after the failure go unseen.
+TEST(TUserTableCheck, AFailureInsideItsRowHookFailsTheStatementAndLeavesTheTableAsItWas) {
+    for (const int failAt : {1, 3}) {
+        SCOPED_TRACE(failAt);
+        auto db = UsersBook();
+        const QString before = UsersState(*db);
+        TFailingRowCheck check(failAt);
+        try {
+            db->ExecuteStatements({u"update Audit set AuthorityXML=%1 where IID<>%2"_qs.arg(Rights(0, 3), Lit(AdministratorIID))},
+                                  &check);
+            ADD_FAILURE() << "committed";
+        } catch (const ESqlError& e) {
+            EXPECT_EQ(e.Message(), u"the row hook failed"_qs);
+        }
+        EXPECT_EQ(UsersState(*db), before);
+        EXPECT_FALSE(db->InTransaction());
+    }
+}
+
+// The check's cost follows the rows a transaction changes, not their square: its steps (rows
+// kept and read, columns and keys compared) for four times the rows are about four times as
+// many, for new users and for a change of every user beside new ones, with a writer and
+// without.
+TEST(TUserTableCheck, ItsStepsGrowAsTheRowsChangedNotAsTheirSquare) {
+    const auto newUsers = [](int Count, int From) {
+        return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+               "select '{'||(10000000+%2+rowid)||'-0000-4000-8000-00000000000B}', 0, 'new-'||(%2+rowid), NULL, "
+               "'%3', '<__AuthorityElements></__AuthorityElements>' From Audit where rowid<=%1"_qs.arg(Count).arg(From).arg(Digest);
+    };
+    const struct {
+        const char* Name;
+        std::optional<TGUID> Writer;
+        std::function<QStringList(int)> Batch; // for Users users in the book
+    } cases[] = {
+        {"new users", AdderIID, [&](int Users) { return QStringList{newUsers(Users, 0)}; }},
+        {"every user changed and new ones", AdministratorIID,
+         [&](int Users) { return QStringList{u"update Audit set ModifiedTime=Now()"_qs, newUsers(Users / 20, Users)}; }},
+        {"new users locally", {}, [&](int Users) { return QStringList{newUsers(Users, 0)}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto steps = [&](int Users) {
+            auto db = UsersBook();
+            AddLargeUsers(*db, Users, 100);
+            TUserTableCheck check = c.Writer ? TUserTableCheck(*c.Writer) : TUserTableCheck();
+            db->ExecuteStatements(c.Batch(Users), &check);
+            return check.Steps();
+        };
+        const int64_t few = steps(1000), many = steps(4000);
+        EXPECT_GT(few, 1000);
+        EXPECT_LT(many, 5 * few) << "1,000 users: " << few << " steps, 4,000: " << many;
+    }
 }
