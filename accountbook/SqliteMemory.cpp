@@ -112,6 +112,25 @@ struct TSqliteMemoryAccess {
         Charge(thread, change);
         return grown;
     }
+    // Bytes the server's code holds for the call on the thread (TSqliteCallBytes): refused as an
+    // allocation of theirs would be, counted to the call and the total, not to a connection.
+    static bool Hold(int64_t Change) {
+        const TThreadMemory& thread = Thread;
+        if (Change > 0) {
+            const int64_t after = TotalBytes.fetch_add(Change, std::memory_order_relaxed) + Change;
+            if (Refused(thread, Change, after)) {
+                TotalBytes.fetch_sub(Change, std::memory_order_relaxed);
+                return false;
+            }
+        } else {
+            TotalBytes.fetch_add(Change, std::memory_order_relaxed);
+        }
+        if (TSqliteCall* call = thread.Call) {
+            call->FUsed += Change;
+            if (call->FUsed > call->FPeak) call->FPeak = call->FUsed;
+        }
+        return true;
+    }
 };
 
 void TSqliteMemory::Install() {
@@ -200,6 +219,16 @@ TSqliteCall::TCleanup::TCleanup() {
 
 TSqliteCall::TCleanup::~TCleanup() {
     --Thread.Cleanup;
+}
+
+TSqliteCallBytes::~TSqliteCallBytes() {
+    Set(0);
+}
+
+bool TSqliteCallBytes::Set(int64_t Bytes) {
+    if (!TSqliteMemoryAccess::Hold(Bytes - FBytes)) return false;
+    FBytes = Bytes;
+    return true;
 }
 
 TSqliteConnectionScope::TSqliteConnectionScope(int64_t& Bytes) : FBefore(Thread.Connection) {

@@ -106,6 +106,26 @@ private:
     TRefusal FRefusal = TRefusal::None;
 };
 
+// Bytes that the server's own code holds for the call under way on the thread beside SQLite's
+// (a reply it encodes), counted to that call and to the process's total as SQLite's allocations
+// are, for as long as it lives; it must go on the thread that made it, before the call ends.
+// Without a call on the thread they count to the total alone.
+class TSqliteCallBytes {
+public:
+    TSqliteCallBytes() = default;
+    ~TSqliteCallBytes();
+    TSqliteCallBytes(const TSqliteCallBytes&) = delete;
+    TSqliteCallBytes& operator=(const TSqliteCallBytes&) = delete;
+
+    // Counts Bytes in place of what it counted: false, counting what it did, when the call's
+    // budget or the ceiling refuses the growth (the call's Refusal then says which).
+    bool Set(int64_t Bytes);
+    int64_t Bytes() const { return FBytes; }
+
+private:
+    int64_t FBytes = 0;
+};
+
 // While one lives on a thread, the thread is inside the connection whose byte count it names
 // (4. above); the one before is inside again after it.
 class TSqliteConnectionScope {
