@@ -273,6 +273,7 @@ grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::Sq
             guard.Restart();
             block.Clear();
             blockBytes = 0;
+            reply.Hold(0);
             return true;
         };
         while (cursor.Next()) {

@@ -4,8 +4,6 @@
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
 
-#include <sqlite3.h>
-
 namespace kv {
 
 namespace {
@@ -37,7 +35,7 @@ int64_t TReplyValues::Encode(const TSqliteCursor& Cursor, int Count, dbx::Row& R
         Hold(Before + bytes);
         if (bytes > ReplyMessageBytes) {
             Row.Clear();
-            throw ESqlError(ReplyTooLargeText(), SQLITE_ABORT);
+            throw ESqlError(ReplyTooLargeText(), 4 /* SQLITE_ABORT */);
         }
     }
     return bytes;
@@ -45,7 +43,7 @@ int64_t TReplyValues::Encode(const TSqliteCursor& Cursor, int Count, dbx::Row& R
 
 void TReplyValues::Hold(int64_t Bytes) {
     if (!FHeld.Set(2 * Bytes))
-        throw ESqlError(QStringLiteral("服务器的内存不足以编码查询的结果"), SQLITE_NOMEM);
+        throw ESqlError(QStringLiteral("服务器的内存不足以编码查询的结果"), 7 /* SQLITE_NOMEM */);
 }
 
 } // namespace kv
