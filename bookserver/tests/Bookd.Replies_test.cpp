@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kv;
@@ -127,13 +128,16 @@ TEST(TBookReplies, ARowLargerThanAMessageOrAStatementLongerThanTheServerTakesIsR
     ASSERT_EQ(clerk.Batch(u"insert into LNewLog(UserName) values ('%1');"_qs.arg(value)), S_OK);
     const QString wide =
         u"select l.UserName, l.UserName, l.UserName, l.UserName, l.UserName from LNewLog l where length(l.UserName) > 1000"_qs;
-    const QString rowTooLarge = ReplyTooLargeText();
-    const QString tooLong = u"语句长于服务器允许的%1 MB"_qs.arg(SessionStatementBytes / MB);
+    // SQLite holds the row's values while the server encodes them: the call's budget may end it
+    // before the message's limit does. Either is a refusal that says so.
+    const QStringList rowTooLarge = {ReplyTooLargeText(),
+                                     u"超过服务器允许每次调用使用的%1 MB"_qs.arg(TSqliteMemory::CallBudget / MB)};
+    const QStringList tooLong = {u"语句长于服务器允许的%1 MB"_qs.arg(SessionStatementBytes / MB)};
     const QString longValue(SessionStatementBytes, QLatin1Char('s'));
     const struct {
         const char* name;
         std::function<void()> call;
-        QString cause;
+        QStringList causes; // one of them
     } rows[] = {
         {"a query's row", [&] { clerk.Rows(wide); }, rowTooLarge},
         {"a row of columns",
@@ -149,7 +153,9 @@ TEST(TBookReplies, ARowLargerThanAMessageOrAStatementLongerThanTheServerTakesIsR
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString failed = Failure(row.call);
-        EXPECT_TRUE(failed.contains(row.cause)) << failed.toStdString();
+        EXPECT_TRUE(std::any_of(row.causes.begin(), row.causes.end(),
+                                [&](const QString& cause) { return failed.contains(cause); }))
+            << failed.toStdString();
         EXPECT_TRUE(clerk.Alive());
     }
     // The first value of the row fits a message: the value reads answer it.
