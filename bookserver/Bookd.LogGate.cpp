@@ -1,6 +1,8 @@
 // The bound on a served book's write-ahead log against readers that take turns.
 #include "bookserver/Bookd.LogGate.h"
 
+#include <algorithm>
+
 namespace kv {
 
 TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint) : FGate(Gate) {

@@ -117,7 +117,7 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     EXPECT_TRUE(cut) << "the log stood beyond its bound for " << took << " ms";
     EXPECT_LE(took, stated);
     EXPECT_TRUE(readOn);
-    EXPECT_EQ(otherFailures, 0) << otherFailure.toStdString();
+    EXPECT_EQ(otherFailures.load(), 0) << otherFailure.toStdString();
     EXPECT_TRUE(first.Alive() && second.Alive());
 }
 
@@ -180,11 +180,11 @@ TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfI
     // The oldest went once the first in line had waited; that one got its copy then at the
     // earliest, and kept it for the wait counted from its start, though the second in line had
     // waited longer by then; the second got its copy only after it.
-    EXPECT_GE(oldest.EndedAt, firstAsked + wait);
-    EXPECT_GE(next.GotAt, firstAsked + wait);
-    EXPECT_GE(next.EndedAt, firstAsked + 2 * wait) << "ended " << next.EndedAt - next.GotAt << " ms after it got its copy";
+    EXPECT_GE(oldest.EndedAt.load(), firstAsked + wait);
+    EXPECT_GE(next.GotAt.load(), firstAsked + wait);
+    EXPECT_GE(next.EndedAt.load(), firstAsked + 2 * wait) << "ended " << next.EndedAt.load() - next.GotAt.load() << " ms after it got its copy";
     EXPECT_TRUE(oldest.Why.contains(u"另一个下载已等待"_qs)) << oldest.Why.toStdString();
     EXPECT_TRUE(next.Why.contains(u"另一个下载已等待"_qs)) << next.Why.toStdString();
-    EXPECT_GE(last.GotAt, firstAsked + 2 * wait);
+    EXPECT_GE(last.GotAt.load(), firstAsked + 2 * wait);
     EXPECT_TRUE(last.Why.isEmpty()) << last.Why.toStdString();
 }
