@@ -400,8 +400,10 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
         return grpc::Status(DbxSqlErrorStatus, ToUtf8(tooLong));
     }
     // While the book's log is overdue for its checkpoint, the call waits for it (TLogGate).
-    auto read = std::make_optional<TLogGate::TRead>(*S.LogGateOf(session.Book->FileName()),
-                                                     [&] { S.KeepJournalSmall(*session.Book); });
+    auto read = std::make_optional<TLogGate::TRead>(
+        *S.LogGateOf(session.Book->FileName()), [&] { S.KeepJournalSmall(*session.Book); },
+        [c] { return c->IsCancelled(); });
+    if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
     // Declared before the lease (in Guarded): the write lock goes after the connection.
     TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
                         std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); });

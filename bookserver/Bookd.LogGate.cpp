@@ -5,10 +5,12 @@
 
 namespace kv {
 
-TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint) : FGate(Gate) {
+TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint,
+                       const std::function<bool()>& GivenUp)
+    : FGate(Gate) {
     std::unique_lock lock(FGate.FLock);
     const TClock::time_point until = TClock::now() + FGate.FWait;
-    while (FGate.OverdueLocked(TClock::now()) && TClock::now() < until) {
+    while (FGate.OverdueLocked(TClock::now()) && TClock::now() < until && !GivenUp()) {
         if (FGate.FInFlight == 0 && !FGate.FCheckpointing) {
             FGate.FCheckpointing = true;
             lock.unlock();
@@ -21,7 +23,8 @@ TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint) 
             FGate.FCheckpointing = false;
             if (!FGate.OverdueLocked(TClock::now())) break;
         }
-        // Asked again now and then: a holder outside the gate (a login's read) may have gone.
+        // Asked again now and then: a holder outside the gate (a login's read) may have gone, the
+        // program may have given up.
         FGate.FChanged.wait_until(lock, std::min(until, TClock::now() + std::chrono::milliseconds(50)));
     }
     ++FGate.FInFlight;

@@ -24,9 +24,11 @@ namespace kv {
 //     waits and no call is in, one waiter at a time runs the checkpoint.
 //  3. InFlight counts the calls between their TRead's making and its end; a call that left
 //     runs the checkpoint (KeepJournalSmall) after its TRead is gone.
-// So the log is cut back within Grace and the longest any call in flight may still take (Wait:
-// the longest of the statement, write and stall limits) of the server finding it beyond its
-// bound, while no other holder (a login's read) is in the log at the checkpoint.
+// So the log is cut back within Grace and Wait of the server finding it beyond its bound, while
+// no other holder (a login's read) is in the log at the checkpoint, when Wait is the longest a
+// call in flight may still take: a read sends its next block within the stall and statement
+// limits and then ends, a write ends within the write limit. Before Wait has passed no waiter
+// goes in, so the calls in flight are gone by then and the checkpoint finds the log free.
 class TLogGate {
 public:
     TLogGate(std::chrono::milliseconds Grace, std::chrono::milliseconds Wait) : FGrace(Grace), FWait(Wait) {}
@@ -34,10 +36,11 @@ public:
     TLogGate& operator=(const TLogGate&) = delete;
 
     // A call that reads or writes the book, from its entry (after waiting as 2. says; Checkpoint
-    // cuts the log back and tells Found) to its end.
+    // cuts the log back and tells Found; the wait ends at once when GivenUp answers true, the
+    // call's program having given it up) to its end.
     class TRead {
     public:
-        TRead(TLogGate& Gate, const std::function<void()>& Checkpoint);
+        TRead(TLogGate& Gate, const std::function<void()>& Checkpoint, const std::function<bool()>& GivenUp);
         ~TRead();
         TRead(const TRead&) = delete;
         TRead& operator=(const TRead&) = delete;

@@ -32,11 +32,11 @@ int64_t TReplyValues::Encode(const TSqliteCursor& Cursor, int Count, dbx::Row& R
         dbx::Value* value = Row.add_values();
         ToWire(Cursor.Value(i), value);
         bytes += int64_t(value->ByteSizeLong()) + FieldFraming;
-        Hold(Before + bytes);
         if (bytes > ReplyMessageBytes) {
             Row.Clear();
             throw ESqlError(ReplyTooLargeText(), 4 /* SQLITE_ABORT */);
         }
+        Hold(Before + bytes);
     }
     return bytes;
 }

@@ -96,9 +96,10 @@ std::shared_ptr<TLogGate> TBookServer::TImpl::LogGateOf(const QString& bookFile)
     std::lock_guard lock(LogGatesLock);
     auto& gate = LogGates[bookFile];
     if (!gate) {
-        const int stall = Options.StallMs > 0 ? Options.StallMs : Options.StatementMs;
-        gate = std::make_shared<TLogGate>(std::chrono::milliseconds(Options.StatementMs),
-                                          std::chrono::milliseconds(std::max({Options.StatementMs, Options.WriteMs, stall})));
+        using std::chrono::milliseconds;
+        const milliseconds statement(Options.StatementMs);
+        const milliseconds stall = std::chrono::duration_cast<milliseconds>(Watch.Bound());
+        gate = std::make_shared<TLogGate>(statement, std::max(stall + statement, milliseconds(Options.WriteMs)));
     }
     return gate;
 }

@@ -82,8 +82,8 @@ struct TBookServer::TImpl {
 
     std::shared_ptr<TTransfers> TransfersOf(const TServedBook& book);
 
-    // The gate of the log of the book file (TLogGate): a grace of StatementMs, then a wait of the longest
-    // of the statement, write and stall limits.
+    // The gate of the log of the book file (TLogGate): a grace of StatementMs, then a wait of
+    // the stall and statement limits together, or the write limit when it is longer.
     std::shared_ptr<TLogGate> LogGateOf(const QString& bookFile);
 
     // Checkpoints the book and truncates its write-ahead log when it is beyond

@@ -68,7 +68,10 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
         // The backup reads one consistent state of the book, also while others write.
         {
             // Like a session's read, it waits while the book's log is overdue for its checkpoint.
-            const TLogGate::TRead read(*S.LogGateOf(book->FileName()), [&] { S.KeepJournalSmall(*book); });
+            const TLogGate::TRead read(
+                *S.LogGateOf(book->FileName()), [&] { S.KeepJournalSmall(*book); },
+                [c] { return c->IsCancelled(); });
+            if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
             TServedBook::TLease lease(*book);
             lease.Db().BackupTo(snapshot);
         }

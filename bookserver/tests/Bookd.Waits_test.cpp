@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -103,10 +104,12 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the writes never took the log beyond its bound";
     const int readsBefore = reads;
 
-    // The stated time: the statement limit for the calls in flight, then the longest of the
-    // statement, write and stall limits for those still in; one statement limit more for the
-    // checkpoint's own copy on a busy disk.
-    const qint64 stated = 2 * options.StatementMs + std::max({options.StatementMs, options.WriteMs, options.StallMs});
+    // The stated time: the statement limit for the calls in flight, then the wait of those that
+    // come (a read in flight sends its next block within the stall and statement limits, a
+    // write ends within the write limit); one statement limit more for the checkpoint's own
+    // copy on a busy disk.
+    const qint64 wait = std::max(options.StallMs + options.StatementMs, options.WriteMs);
+    const qint64 stated = options.StatementMs + wait + options.StatementMs;
     const bool cut = Await([&] { return FileSize(wal) <= ServedJournalLimitBytes; }, 10 * stated);
     const qint64 took = beyond.elapsed();
     // The readers go on afterwards.
