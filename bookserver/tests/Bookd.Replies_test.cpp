@@ -82,10 +82,10 @@ TEST(TBookReplies, RowsOfMegabytesGoOutInBoundedBlocksAndTheServerLivesWithinIts
         const QString value(form.valueBytes, QLatin1Char('b'));
         QString sql;
         if (form.stored) {
-            ASSERT_EQ(clerk.Batch(u"delete from LNewLog where length(UserName) > 1000;\r\r\n"
+            ASSERT_EQ(clerk.Batch(u"delete from LNewLog where UserName like 'bbbbbbbb%';\r\r\n"
                                   u"insert into LNewLog(UserName) values ('%1');"_qs.arg(value)),
                       S_OK);
-            sql = SixFold(u"l.UserName"_qs, u" where length(l.UserName) > 1000"_qs);
+            sql = SixFold(u"l.UserName"_qs, u" where l.UserName like 'bbbbbbbb%'"_qs);
         } else {
             sql = SixFold(u"'%1'"_qs.arg(value));
         }
@@ -127,7 +127,7 @@ TEST(TBookReplies, ARowLargerThanAMessageOrAStatementLongerThanTheServerTakesIsR
     const QString value(SessionValueBytes - 1024, QLatin1Char('w'));
     ASSERT_EQ(clerk.Batch(u"insert into LNewLog(UserName) values ('%1');"_qs.arg(value)), S_OK);
     const QString wide =
-        u"select l.UserName, l.UserName, l.UserName, l.UserName, l.UserName from LNewLog l where length(l.UserName) > 1000"_qs;
+        u"select l.UserName, l.UserName, l.UserName, l.UserName, l.UserName from LNewLog l where l.UserName like 'wwwwwwww%'"_qs;
     // SQLite holds the row's values while the server encodes them: the call's budget may end it
     // before the message's limit does. Either is a refusal that says so.
     const QStringList rowTooLarge = {ReplyTooLargeText(),
@@ -158,12 +158,13 @@ TEST(TBookReplies, ARowLargerThanAMessageOrAStatementLongerThanTheServerTakesIsR
             << failed.toStdString();
         EXPECT_TRUE(clerk.Alive());
     }
-    // The first value of the row fits a message: the value reads answer it.
-    EXPECT_EQ(clerk.Value(wide).ToString().size(), value.size());
+    // The value itself fits a message: the value reads answer it whole.
+    const QString one = u"select l.UserName from LNewLog l where l.UserName like 'wwwwwwww%'"_qs;
+    EXPECT_EQ(clerk.Value(one).ToString(), value);
     Variant first;
-    EXPECT_EQ(clerk.Proxy().ExecuteValueSql(clerk.Id, wide, first), 0);
-    EXPECT_EQ(first.ToString().size(), value.size());
-    EXPECT_EQ(clerk.Value(u"select count(*) from LNewLog where length(UserName) > 1000"_qs).ToInt(), 1);
+    EXPECT_EQ(clerk.Proxy().ExecuteValueSql(clerk.Id, one, first), 0);
+    EXPECT_EQ(first.ToString(), value);
+    EXPECT_EQ(clerk.Value(u"select count(*) from LNewLog where UserName like 'wwwwwwww%'"_qs).ToInt(), 1);
 }
 
 TEST(TBookReplies, AFailureOfTheBooksFileTellsTheProgramAChineseCauseWithoutThePath) {

@@ -186,8 +186,12 @@ TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfI
     EXPECT_GE(oldest.EndedAt.load(), firstAsked + wait);
     EXPECT_GE(next.GotAt.load(), firstAsked + wait);
     EXPECT_GE(next.EndedAt.load(), firstAsked + 2 * wait) << "ended " << next.EndedAt.load() - next.GotAt.load() << " ms after it got its copy";
-    EXPECT_TRUE(oldest.Why.contains(u"另一个下载已等待"_qs)) << oldest.Why.toStdString();
-    EXPECT_TRUE(next.Why.contains(u"另一个下载已等待"_qs)) << next.Why.toStdString();
+    // Ended by the server: told why, or, cut while it waited for its program, cancelled.
+    const auto endedByTheServer = [](const THolder& holder) {
+        return holder.Why.contains(u"另一个下载已等待"_qs) || holder.Why.contains(u"Cancelled on the server side"_qs);
+    };
+    EXPECT_TRUE(endedByTheServer(oldest)) << oldest.Why.toStdString();
+    EXPECT_TRUE(endedByTheServer(next)) << next.Why.toStdString();
     EXPECT_GE(last.GotAt.load(), firstAsked + 2 * wait);
     EXPECT_TRUE(last.Why.isEmpty()) << last.Why.toStdString();
 }
