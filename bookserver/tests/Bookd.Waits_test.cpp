@@ -1,6 +1,6 @@
 // Holds on a served book that end in their time whatever the programs do, tried through the
-// real protocol: readers that take turns, each under the statement limit, keep the book's log
-// beyond its bound no longer than the stated time; and of the downloads sent, the oldest ends
+// real protocol: readers that take turns, each under the statement limit, while postings go on,
+// keep the book's log beyond its bound no longer than the stated time; and of the downloads sent, the oldest ends
 // only once the first in line has waited its bound from the later of its arrival and that
 // download's start.
 #include "bookserver/Bookd.ServedBook.h"
@@ -103,6 +103,17 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     beyond.start();
     ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the writes never took the log beyond its bound";
     const int readsBefore = reads;
+    // Postings go on meanwhile, each a small write: with readers always in, no checkpoint of its
+    // own could cut the log back. They wait at the gate, and go through.
+    std::atomic<int> posts = 0, failedPosts = 0;
+    std::thread poster([&] {
+        const QString post = u"insert into DbValue(IID,FdName,XmlValue) select x, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
+        while (going) {
+            const bool done = writer.Effect(post) == S_OK && writer.Effect(u"delete from DbValue where FdName='post'"_qs) == S_OK;
+            ++(done ? posts : failedPosts);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
 
     // The stated time: the statement limit for the calls in flight, then the wait of those that
     // come (a read in flight sends its next block within the stall and statement limits, a
@@ -114,9 +125,13 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     const qint64 took = beyond.elapsed();
     // The readers go on afterwards.
     const bool readOn = Await([&] { return reads > readsBefore + 2; }, 10 * stated);
+    const bool postedOn = Await([&] { return posts > 2; }, 10 * stated);
     going = false;
     one.join();
     two.join();
+    poster.join();
+    EXPECT_TRUE(postedOn);
+    EXPECT_EQ(failedPosts.load(), 0);
     EXPECT_TRUE(cut) << "the log stood beyond its bound for " << took << " ms";
     EXPECT_LE(took, stated);
     EXPECT_TRUE(readOn);
