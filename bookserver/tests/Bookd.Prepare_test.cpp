@@ -81,17 +81,6 @@ QString LargestView(const QString& bookFile) {
     return largest->first;
 }
 
-// What a session's call answered: empty when the statement ran, else the refusal's text (or
-// "E_FAIL" where the call answers only that).
-QString Answer(const std::function<void()>& Call) {
-    try {
-        Call();
-        return {};
-    } catch (const ESqlError& e) {
-        return e.Message();
-    }
-}
-
 } // namespace
 
 TEST(TBookPrepare, TheWorstFormsAreAnsweredWithinTheStatementLimit) {
@@ -133,10 +122,10 @@ TEST(TBookPrepare, TheWorstFormsAreAnsweredWithinTheStatementLimit) {
         SCOPED_TRACE(row.name);
         QElapsedTimer clock;
         clock.start();
-        const QString value = Answer([&] { clerk.Value(row.sql); });
+        const QString value = CallFailure([&] { clerk.Value(row.sql); });
         const int valueMs = int(clock.restart());
         int batch = S_OK;
-        const QString batchText = Answer([&] { batch = clerk.Batch(row.sql); });
+        const QString batchText = CallFailure([&] { batch = clerk.Batch(row.sql); });
         const int batchMs = int(clock.elapsed());
         EXPECT_LT(valueMs, LimitMs) << "answered within the statement limit, not stopped at it";
         EXPECT_LT(batchMs, LimitMs);
@@ -165,7 +154,7 @@ TEST(TBookPrepare, DeepWithIsRefusedAtOnceWhileAnotherUsersPostGoesThrough) {
     QElapsedTimer clock;
     clock.start();
     auto batch = std::async(std::launch::async, [&] { return clerk.Batch(NestedWith(16)); });
-    auto query = std::async(std::launch::async, [&] { return Answer([&] { clerk.Value(NestedWith(16)); }); });
+    auto query = std::async(std::launch::async, [&] { return CallFailure([&] { clerk.Value(NestedWith(16)); }); });
     // The post comes in the same moment, once the batch would have taken the writer's turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QElapsedTimer posting;
@@ -186,7 +175,7 @@ TEST(TBookPrepare, EveryViewOfTheBookReadsThroughASession) {
     ASSERT_TRUE(clerk);
     for (const QString& view : AccountBookViewNames()) {
         SCOPED_TRACE(view.toStdString());
-        EXPECT_EQ(Answer([&] { clerk.Rows(u"select * from %1"_qs.arg(view)); }), QString());
-        EXPECT_EQ(Answer([&] { clerk.Value(u"select count(*) from %1 a, %1 b"_qs.arg(view)); }), QString());
+        EXPECT_EQ(CallFailure([&] { clerk.Rows(u"select * from %1"_qs.arg(view)); }), QString());
+        EXPECT_EQ(CallFailure([&] { clerk.Value(u"select count(*) from %1 a, %1 b"_qs.arg(view)); }), QString());
     }
 }

@@ -35,16 +35,6 @@ int64_t PeakMemory(pid_t pid) {
     return 0;
 }
 
-// What a call answered: empty when it went through, else the failure's text.
-QString Failure(const std::function<void()>& Call) {
-    try {
-        Call();
-        return {};
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-}
-
 // The six-fold join of DbValue with itself, whose rows are Value.
 QString SixFold(const QString& Value, const QString& Where = {}) {
     return u"select %1 as v from %2DbValue a, DbValue b, DbValue c, DbValue d, DbValue e, DbValue f%3"_qs.arg(
@@ -96,7 +86,7 @@ TEST(TBookReplies, RowsOfMegabytesGoOutInBoundedBlocksAndTheServerLivesWithinIts
         ASSERT_GT(before, 0);
         const int64_t bound = TSqliteMemory::CallBudget + 8 * int64_t(sql.toUtf8().size()) + 2 * form.valueBytes;
         int rows = 0;
-        const QString failed = Failure([&] {
+        const QString failed = CallFailure([&] {
             auto reader = clerk.Proxy().ExecuteQuerySql(clerk.Id, sql);
             QList<Variant> row;
             while ((form.readRows == 0 || rows < form.readRows) && reader->Next(row)) {
@@ -152,7 +142,7 @@ TEST(TBookReplies, ARowLargerThanAMessageOrAStatementLongerThanTheServerTakesIsR
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString failed = Failure(row.call);
+        const QString failed = CallFailure(row.call);
         EXPECT_TRUE(std::any_of(row.causes.begin(), row.causes.end(),
                                 [&](const QString& cause) { return failed.contains(cause); }))
             << failed.toStdString();
@@ -175,7 +165,7 @@ TEST(TBookReplies, AFailureOfTheBooksFileTellsTheProgramAChineseCauseWithoutTheP
     const QString file = books.BookFile(u"账套"_qs);
     const QString moved = books.Dir.filePath(u"moved.bak"_qs);
     ASSERT_TRUE(QFile::rename(file, moved));
-    const QString failed = Failure([&] { clerk.Batch(u"insert into LNewLog(UserName) values ('x');"_qs); });
+    const QString failed = CallFailure([&] { clerk.Batch(u"insert into LNewLog(UserName) values ('x');"_qs); });
     ASSERT_TRUE(QFile::rename(moved, file));
     EXPECT_TRUE(failed.contains(u"服务器读写帐套文件时出错"_qs)) << failed.toStdString();
     EXPECT_FALSE(failed.contains(books.Dir.path())) << failed.toStdString();

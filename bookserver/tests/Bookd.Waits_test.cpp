@@ -33,17 +33,6 @@ int64_t FileSize(const QString& fileName) {
     return QFileInfo(fileName).size();
 }
 
-// Waits until Holds answers true, at most Ms.
-bool Await(const std::function<bool()>& Holds, qint64 Ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!Holds()) {
-        if (clock.elapsed() > Ms) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStatedTime) {
