@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -142,6 +143,20 @@ struct TSqliteMemoryAccess {
         if (Kept.FCallBytes && Kept.FThread == &thread && Kept.FCall == thread.Calls && thread.Call)
             thread.Call->FUsed -= Kept.FCallBytes;
     }
+
+    // Gives Bytes of what it keeps back (at most what it keeps): to the total, and to the call
+    // while the call it counted to lives on this thread.
+    static void GiveBack(TSqliteCallBytes& Kept, int64_t Bytes) {
+        Bytes = std::min(Bytes, Kept.FTotal);
+        if (Bytes <= 0) return;
+        TotalBytes.fetch_sub(Bytes, std::memory_order_relaxed);
+        Kept.FTotal -= Bytes;
+        const int64_t ofCall = std::min(Bytes, Kept.FCallBytes);
+        TThreadMemory& thread = Thread;
+        if (ofCall > 0 && Kept.FThread == &thread && Kept.FCall == thread.Calls && thread.Call)
+            thread.Call->FUsed -= ofCall;
+        Kept.FCallBytes -= ofCall;
+    }
 };
 
 void TSqliteMemory::Install() {
@@ -240,6 +255,12 @@ TSqliteCallBytes::~TSqliteCallBytes() {
 
 bool TSqliteCallBytes::Add(int64_t Bytes) {
     return TSqliteMemoryAccess::Keep(*this, Bytes);
+}
+
+bool TSqliteCallBytes::Set(int64_t Bytes) {
+    if (Bytes >= FTotal) return Add(Bytes - FTotal);
+    TSqliteMemoryAccess::GiveBack(*this, FTotal - Bytes);
+    return true;
 }
 
 TSqliteConnectionScope::TSqliteConnectionScope(int64_t& Bytes) : FBefore(Thread.Connection) {

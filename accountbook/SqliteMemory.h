@@ -114,6 +114,7 @@ private:
 // (a later Add under another call counts to the total alone). It is given back at the end, to
 // the call only while that call lives on that thread. Without the allocator in place nothing is
 // counted or refused.
+// A reply the server encodes is kept so too (Set follows its size up and down).
 class TSqliteCallBytes {
 public:
     TSqliteCallBytes() = default;
@@ -124,6 +125,8 @@ public:
     // Counts Bytes more; false, counting nothing, when the call's budget or the ceiling
     // refuses them (the call's Refusal says which).
     bool Add(int64_t Bytes);
+    // Counts Bytes in place of what it keeps: growth as Add, a smaller size gives the rest back.
+    bool Set(int64_t Bytes);
     int64_t Bytes() const { return FTotal; }
 
 private:

@@ -7,20 +7,15 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxConn.h"
+#include "bookserver/Bookd.Replies.h"
 #include "core/Guid.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace kv {
-
-namespace {
-
-// Rows sent in one message of a query.
-constexpr int RowsPerBlock = 256;
-
-} // namespace
 
 grpc::Status TBookService::Query_AcountBookTypeIIDStr(grpc::ServerContext* c, const dbx::Empty*,
                                                       dbx::TextReply* r) {
@@ -160,11 +155,14 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
         }
         session.Book->UsersChanged();
         r->set_result(changed ? 0 : 1);
-    } catch (const Exception& e) {
+    } catch (const ESqlError& e) {
         LogFailure(e);
         r->set_result(HResultFail);
         // Without the statement: it holds the digests.
         r->set_cause(ToUtf8(SplitStatement(e.Message()).first));
+    } catch (const Exception& e) {
+        r->set_result(HResultFail);
+        r->set_cause(ToUtf8(ResultCause(e)));
     } catch (...) {
         r->set_result(HResultFail);
         r->set_cause(ToUtf8(UnexpectedFailureText()));
@@ -189,7 +187,7 @@ grpc::Status TBookService::Noop(grpc::ServerContext* c, const dbx::SessionReques
 
 grpc::Status TBookService::ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                            dbx::ResultReply* r) {
-    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
         try {
             r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
         } catch (const ESqlError& e) {
@@ -202,7 +200,7 @@ grpc::Status TBookService::ExecuteBatchSql(grpc::ServerContext* c, const dbx::Sq
 
 grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
                                             dbx::EffectReply* r) {
-    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
         r->set_recordsaffected(q->recordsaffected());
         try {
             r->set_recordsaffected(int32_t(db.ExecuteEffect(FromUtf8(q->sqlstr()))));
@@ -217,17 +215,23 @@ grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::E
 
 grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                               dbx::OneValueReply* r) {
-    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
-        ToWire(db.OneValue(FromUtf8(q->sqlstr())), r->mutable_result());
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard&) {
+        TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
+        FirstValues(cursor, std::min(1, cursor.ColumnCount()), [&](dbx::Row& row) {
+            if (row.values_size() > 0) r->mutable_result()->Swap(row.mutable_values(0));
+        });
+        if (!r->has_result()) r->mutable_result()->set_null(true);
     });
 }
 
 grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                            dbx::ValueSqlReply* r) {
-    const grpc::Status status = SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
-        QList<Variant> row;
-        const bool found = db.FirstRow(FromUtf8(q->sqlstr()), row);
-        ToWire(found && !row.isEmpty() ? row.front() : Variant::Null(), r->mutable_v());
+    const grpc::Status status = SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard&) {
+        TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
+        const bool found = FirstValues(cursor, std::min(1, cursor.ColumnCount()), [&](dbx::Row& row) {
+            if (row.values_size() > 0) r->mutable_v()->Swap(row.mutable_values(0));
+        });
+        if (!r->has_v()) r->mutable_v()->set_null(true);
         r->set_result(found ? 0 : 1);
     });
     if (status.error_code() != DbxSqlErrorStatus) return status;
@@ -240,11 +244,10 @@ grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::Sq
 
 grpc::Status TBookService::ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                              dbx::ColArryReply* r) {
-    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard&) {
-        QList<Variant> row;
-        r->set_result(db.FirstRow(FromUtf8(q->sqlstr()), row));
-        for (const Variant& value : row)
-            ToWire(value, r->add_varry());
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard&) {
+        TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
+        r->set_result(FirstValues(cursor, cursor.ColumnCount(),
+                                  [&](dbx::Row& row) { r->mutable_varry()->Swap(row.mutable_values()); }));
     });
 }
 
@@ -253,53 +256,65 @@ grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::Sq
     TStreamWatch::TCall call(S.Watch, *c);
     // The query's read of the book begins after this.
     const TClock::time_point since = TClock::now();
-    return SessionSql(c, q->sessioniidstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
         // A statement that writes answers no rows (the guard refuses one that would): it
         // ran within Query, and its lock goes before anything is sent.
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
         guard.ReleaseWriteLock();
+        // A block goes out at RowsPerBlock rows or ReplyBlockBytes, and before a row that would
+        // take it past a message.
+        TReplyValues reply;
         dbx::RowBlock block;
-        while (cursor.Next()) {
-            dbx::Row* row = block.add_rows();
-            for (int i = 0, n = cursor.ColumnCount(); i < n; ++i)
-                ToWire(cursor.Value(i), row->add_values());
-            if (block.rows_size() < RowsPerBlock) continue;
+        int64_t blockBytes = 0;
+        dbx::Row row;
+        const auto send = [&] {
             EndAReadThatHoldsTheLog(c, db, since);
             // The cursor and its snapshot go with a program that went away or stopped reading.
-            if (!call.Write(*w, block)) return;
+            if (!call.Write(*w, block)) return false;
             guard.Restart();
             block.Clear();
+            blockBytes = 0;
+            reply.Hold(0);
+            return true;
+        };
+        while (cursor.Next()) {
+            const int64_t rowBytes = reply.Encode(cursor, cursor.ColumnCount(), row, blockBytes);
+            if (blockBytes + rowBytes > ReplyMessageBytes && !send()) return;
+            block.add_rows()->Swap(&row);
+            blockBytes += rowBytes;
+            reply.Hold(blockBytes);
+            if ((block.rows_size() >= RowsPerBlock || blockBytes >= ReplyBlockBytes) && !send()) return;
         }
         if (block.rows_size() > 0) call.Write(*w, block);
     });
 }
 
-// Waits for a copy of the book for a download: a book has at most DownloadCopies at a time,
-// and a download that finds them all in use waits in the order the requests came. A user
-// who has a download of the book waiting or being sent already is refused at once. Of the
-// downloads being sent, the one that got its copy first is ended once the first in line has
-// waited DownloadWaitMs for it (counted from when it came or that one got its copy,
-// whichever was later). Answers OK with the copy's turn taken (in transfers.Sending).
 // Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
-// the book's write-ahead log stands beyond ServedJournalLimitBytes: its snapshot goes, so
-// that the log is cut back.
+// the book's write-ahead log stands beyond ServedJournalLimitBytes, or any read once the log has
+// stood beyond it for the gate's grace: its snapshot goes, so that the log is cut back.
 void TBookService::EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqliteDb& db,
                                            TClock::time_point since) const {
     const std::chrono::milliseconds bound(S.Options.StatementMs);
-    if (TClock::now() - since <= bound ||
-        QFileInfo(db.FileName() + QStringLiteral("-wal")).size() <= ServedJournalLimitBytes)
-        return;
+    const bool beyond = QFileInfo(db.FileName() + QStringLiteral("-wal")).size() > ServedJournalLimitBytes;
+    TLogGate& gate = *S.LogGateOf(db.FileName());
+    gate.Found(beyond);
+    const bool longRead = TClock::now() - since > bound;
+    if (!beyond || (!longRead && !gate.Overdue())) return;
     const int limitMB = int(ServedJournalLimitBytes / (1024 * 1024));
     Log(QStringLiteral("a query from %1 was ended: it had read %2 for %3 s while the book's log passed %4 MB")
             .arg(PeerAddress(FromUtf8(c->peer())), QFileInfo(db.FileName()).fileName())
-            .arg(Seconds(bound))
+            .arg(Seconds(TClock::now() - since))
             .arg(limitMB));
-    throw ESqlError(
-        QStringLiteral(
-            "读取超过%1秒，而帐套的日志文件已超过%2 MB：服务器中止了这次读取，以便缩减日志，请重新读取")
-            .arg(Seconds(bound))
-            .arg(limitMB),
-        4 /* SQLITE_ABORT */);
+    const QString ended = QStringLiteral("服务器中止了这次读取，以便缩减日志，请重新读取");
+    throw ESqlError(longRead ? QStringLiteral("读取超过%1秒，而帐套的日志文件已超过%2 MB：%3")
+                                .arg(Seconds(bound))
+                                .arg(limitMB)
+                                .arg(ended)
+                          : QStringLiteral("帐套的日志文件超过%1 MB已有%2秒：%3")
+                                .arg(limitMB)
+                                .arg(Seconds(gate.Grace()))
+                                .arg(ended),
+                    4 /* SQLITE_ABORT */);
 }
 
 grpc::Status TBookService::CheckAccount(grpc::ServerContext* c) const {
@@ -330,6 +345,15 @@ grpc::Status TBookService::SessionOf(grpc::ServerContext* c, const std::string& 
     if (!found) return NoSession();
     session = *found;
     return grpc::Status::OK;
+}
+
+template <class F> bool TBookService::FirstValues(TSqliteCursor& cursor, int count, F&& take) {
+    if (!cursor.Next()) return false;
+    TReplyValues reply;
+    dbx::Row row;
+    reply.Encode(cursor, count, row, 0);
+    take(row);
+    return true;
 }
 
 // Whether a statement's failure is the call's error, not only its result: the guard stopped
@@ -365,9 +389,22 @@ template <class F> grpc::Status TBookService::Guarded(TServedBook& book, F&& bod
 // SQL of a session, run by body on a borrowed connection under the session's guard and
 // within the call's memory (TSqliteCall, the lease's).
 template <class F>
-grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string& id, F&& body) {
+grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql,
+                                      F&& body) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
+    if (const QString tooLong = StatementTooLongText(sql); !tooLong.isEmpty()) {
+        Log(QStringLiteral("a statement of %1 bytes from %2 was refused: longer than %3 bytes")
+                .arg(sql.size())
+                .arg(PeerAddress(FromUtf8(c->peer())))
+                .arg(SessionStatementBytes));
+        return grpc::Status(DbxSqlErrorStatus, ToUtf8(tooLong));
+    }
+    // While the book's log is overdue for its checkpoint, the call waits for it (TLogGate).
+    auto read = std::make_optional<TLogGate::TRead>(
+        *S.LogGateOf(session.Book->FileName()), [&] { S.KeepJournalSmall(*session.Book); },
+        [c] { return c->IsCancelled(); });
+    if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
     // Declared before the lease (in Guarded): the write lock goes after the connection.
     TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
                         std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); });
@@ -378,6 +415,7 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
     });
     if (guard.TouchedUsers()) session.Book->UsersChanged();
     guard.ReleaseWriteLock();
+    read.reset();
     S.KeepJournalSmall(*session.Book);
     if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
     if (guard.WriteTimedOut())

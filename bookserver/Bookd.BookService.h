@@ -109,8 +109,14 @@ private:
     template <class F> grpc::Status Guarded(TServedBook& book, F&& body);
 
     // SQL of a session, run by body on a borrowed connection under the session's guard and
-    // within the call's memory (TSqliteCall, the lease's).
-    template <class F> grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, F&& body);
+    // within the call's memory (TSqliteCall, the lease's); a statement sql longer than
+    // SessionStatementBytes is refused before it is copied.
+    template <class F>
+    grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql, F&& body);
+
+    // Encodes the first Count columns of the cursor's first row within one message (TReplyValues)
+    // and hands them to Take; false, taking nothing, when there is no row.
+    template <class F> static bool FirstValues(TSqliteCursor& cursor, int count, F&& take);
 
     grpc::Status DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column, dbx::TextReply* r);
 };

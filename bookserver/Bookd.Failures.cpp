@@ -111,7 +111,21 @@ grpc::Status SqlFailure(const ESqlError& e) {
 
 grpc::Status FileFailure(const Exception& e) {
     LogFailure(e);
-    return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(e.Message()));
+    return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(FileFailureText(e)));
+}
+
+QString FileFailureText(const Exception& e) {
+    const auto* database = dynamic_cast<const EDatabaseError*>(&e);
+    if (database && database->SqliteCode() != 0)
+        return QStringLiteral("服务器读写帐套文件时出错（SQLite错误%1），请系统管理员查看服务器的日志")
+            .arg(database->SqliteCode());
+    return QStringLiteral("服务器读写帐套文件时出错，请系统管理员查看服务器的日志");
+}
+
+QString ResultCause(const Exception& e) {
+    if (dynamic_cast<const ESqlError*>(&e)) return CauseText(e.Message());
+    LogFailure(e);
+    return FileFailureText(e);
 }
 
 grpc::Status NoSession() {

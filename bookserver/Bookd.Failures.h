@@ -56,8 +56,17 @@ grpc::Status MemoryFailure(const Exception& e);
 // A statement's fault, told as the program's SQL error.
 grpc::Status SqlFailure(const ESqlError& e);
 
-// A failure of the book's file or of the server itself.
+// A failure of the book's file or of the server itself: logged with its words (the file's path,
+// SQLite's text), answered with FileFailureText.
 grpc::Status FileFailure(const Exception& e);
+
+// What a program is told of a failure of the book's file or of the server: Chinese, with
+// SQLite's code where it has one, and no path of the server's.
+QString FileFailureText(const Exception& e);
+
+// The cause of a failed result: a statement's fault as CauseText tells it, any other failure
+// as FileFailureText (logged).
+QString ResultCause(const Exception& e);
 
 // The answer to a call whose session is unknown or ended.
 grpc::Status NoSession();

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <utility>
 
 namespace kv {
@@ -64,7 +66,10 @@ std::shared_ptr<TBookServer::TImpl::TTransfers> TBookServer::TImpl::TransfersOf(
 // it can, journal_size_limit cuts the log back at the next write, and the next call tries
 // again.
 void TBookServer::TImpl::KeepJournalSmall(TServedBook& book) {
-    if (QFileInfo(book.FileName() + QStringLiteral("-wal")).size() <= ServedJournalLimitBytes) return;
+    const QString wal = book.FileName() + QStringLiteral("-wal");
+    const std::shared_ptr<TLogGate> gate = LogGateOf(book.FileName());
+    if (QFileInfo(wal).size() <= ServedJournalLimitBytes) return gate->Found(false);
+    const auto found = qScopeGuard([&] { gate->Found(QFileInfo(wal).size() > ServedJournalLimitBytes); });
     std::unique_lock writer(book.WriteLock(), std::try_to_lock);
     if (!writer.owns_lock()) return;
     try {
@@ -85,6 +90,18 @@ void TBookServer::TImpl::KeepJournalSmall(TServedBook& book) {
     } catch (const Exception& e) {
         LogFailure(e);
     }
+}
+
+std::shared_ptr<TLogGate> TBookServer::TImpl::LogGateOf(const QString& bookFile) {
+    std::lock_guard lock(LogGatesLock);
+    auto& gate = LogGates[bookFile];
+    if (!gate) {
+        using std::chrono::milliseconds;
+        const milliseconds statement(Options.StatementMs);
+        const milliseconds stall = std::chrono::duration_cast<milliseconds>(Watch.Bound());
+        gate = std::make_shared<TLogGate>(statement, std::max(stall + statement, milliseconds(Options.WriteMs)));
+    }
+    return gate;
 }
 
 TClock::duration TBookServer::TImpl::IdleTime() const {

@@ -2,6 +2,7 @@
 // their users, the transfers under way of each book, the login limit and the stream watch.
 #pragma once
 
+#include "bookserver/Bookd.LogGate.h"
 #include "bookserver/Bookd.LoginLimit.h"
 #include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.Server.h"
@@ -59,6 +60,8 @@ struct TBookServer::TImpl {
     std::map<QString, QString> Refused; // under BooksLock: the last refusal logged of each file not served
     std::mutex TransfersLock;
     std::map<QString, std::shared_ptr<TTransfers>> Transfers; // by the book's file name
+    std::mutex LogGatesLock;
+    std::map<QString, std::shared_ptr<TLogGate>> LogGates; // by the book's file name
     std::mutex SessionsLock;
     // Book sessions of each user of a book; file sessions of the one transport account.
     TSessionTable<TSession> Sessions{Options.MaxSessions, Options.MaxUserSessions};
@@ -79,11 +82,15 @@ struct TBookServer::TImpl {
 
     std::shared_ptr<TTransfers> TransfersOf(const TServedBook& book);
 
+    // The gate of the log of the book file (TLogGate): a grace of StatementMs, then a wait of
+    // the stall and statement limits together, or the write limit when it is longer.
+    std::shared_ptr<TLogGate> LogGateOf(const QString& bookFile);
+
     // Checkpoints the book and truncates its write-ahead log when it is beyond
     // ServedJournalLimitBytes. Skipped while another writer holds the book (its call does it at
     // its end). It does not wait for readers still in the log: the checkpoint then copies what
     // it can, journal_size_limit cuts the log back at the next write, and the next call tries
-    // again.
+    // again. It tells the book's TLogGate what it found.
     void KeepJournalSmall(TServedBook& book);
 
     TClock::duration IdleTime() const;

@@ -24,9 +24,13 @@ void TStreamWatch::Run() {
             continue;
         }
         TEntry& call = FCalls.at(id);
-        Log(QStringLiteral("a call from %1 was ended: %2")
-                .arg(PeerAddress(FromUtf8(call.Context->peer())), *call.Why));
+        const QString line = QStringLiteral("a call from %1 was ended: %2")
+                                 .arg(PeerAddress(FromUtf8(call.Context->peer())), *call.Why);
         Cut(id, call);
+        // Written without the lock that every streamed step takes: a slow log stalls no stream.
+        lock.unlock();
+        Log(line);
+        lock.lock();
     }
 }
 

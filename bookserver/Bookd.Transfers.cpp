@@ -61,21 +61,24 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
     if (!dir.isValid()) {
         Log(QStringLiteral("cannot make a folder in %1 for a download: %2")
                 .arg(S.TempFolder, dir.errorString()));
-        return SendResult(HResultFail, write,
-                          QStringLiteral("服务器不能建立下载所用的临时文件夹\n%1").arg(dir.errorString()));
+        return SendResult(HResultFail, write, QStringLiteral("服务器不能建立下载所用的临时文件夹"));
     }
     const QString snapshot = dir.filePath(QStringLiteral("snapshot.wdb"));
     try {
         // The backup reads one consistent state of the book, also while others write.
         {
+            // Like a session's read, it waits while the book's log is overdue for its checkpoint.
+            const TLogGate::TRead read(
+                *S.LogGateOf(book->FileName()), [&] { S.KeepJournalSmall(*book); },
+                [c] { return c->IsCancelled(); });
+            if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
             TServedBook::TLease lease(*book);
             lease.Db().BackupTo(snapshot);
         }
         // Only the holder of the right to set passwords takes the others' digests along.
         if (!session.User.MayResetPassword) TServedBook::KeepOnlyDigestOf(snapshot, session.User.IID);
     } catch (const Exception& e) {
-        LogFailure(e);
-        return SendResult(HResultFail, write, CauseText(e.Message()));
+        return SendResult(HResultFail, write, ResultCause(e));
     }
     // Ended by the next in line while it was not waiting for its program: the program is told why.
     if (!SendFile(snapshot, write) && !call.Cause().isEmpty())
@@ -171,8 +174,12 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
     const QString cannotWrite = QStringLiteral("服务器不能写入附件文件");
     if (!QDir().mkpath(book->AnnexFolder())) return answer(HResultFail, cannotWrite);
     QSaveFile file(QDir(book->AnnexFolder()).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
+    // The file's words name its path: they go to the log, the program gets the cause.
+    const auto failed = [&] {
+        Log(QStringLiteral("an upload of %1 could not be written: %2").arg(Quoted(name), file.errorString()));
+        return answer(HResultFail, cannotWrite);
+    };
+    if (!file.open(QIODevice::WriteOnly)) return failed();
     TSpeedMeter meter;
     int64_t received = 0;
     // Each step comes within the stall bound, and the bytes at UploadFloorBytes a second at
@@ -205,7 +212,7 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
         }
         if (file.write(up.data().data(), qint64(up.data().size())) < 0) {
             file.cancelWriting();
-            return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
+            return failed();
         }
         meter.Add(up.data().size());
         QJsonObject progress;
@@ -222,8 +229,7 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
             return answer(1);
         }
     }
-    if (!file.commit())
-        return answer(HResultFail, QStringLiteral("%1\n%2").arg(cannotWrite, file.errorString()));
+    if (!file.commit()) return failed();
     return answer(0);
 }
 
@@ -266,9 +272,14 @@ grpc::Status TBookService::TakeDownloadTurn(grpc::ServerContext* c, const TServe
                 S.Watch.End(first.Call,
                             QStringLiteral("本帐套的另一个下载已等待%1秒，服务器中止了这个下载，请稍后再下载")
                                 .arg(Seconds(bound)));
+                // The log's line outside the line's lock: a slow log holds no download up. The
+                // line is looked at again after it.
+                lock.unlock();
                 Log(QStringLiteral("a download of %1 was ended: the next one had waited %2 s for it")
                         .arg(bookName)
                         .arg(Seconds(bound)));
+                lock.lock();
+                continue;
             }
         }
         transfers.TurnChanged.wait_until(lock, wake);

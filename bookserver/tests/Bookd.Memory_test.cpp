@@ -54,16 +54,6 @@ QString ConstantPropagated(int S, int N) {
         Repeated(u"1"_qs, S, u","_qs), Repeated(u"Status"_qs, N, u","_qs));
 }
 
-// What a call answered: empty when it went through, else the refusal's text.
-QString Answer(const std::function<void()>& Call) {
-    try {
-        Call();
-        return {};
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-}
-
 int CountRows(const QString& BookFile, const QString& Where) {
     return TSqliteDb(BookFile, TSqliteDb::TOpenMode::OpenExisting)
         .OneValue(u"select count(*) from DbValue where %1"_qs.arg(Where))
@@ -118,7 +108,7 @@ TEST(TBookMemory, CopiesThatSqliteMakesWhilePreparingEndAtTheCallsBudgetWithinTh
                 TSqliteMemory::TakeLargestCallPeak();
                 int result = S_OK;
                 const QString answer =
-                    Answer([&] { batch ? void(result = clerk.Batch(form.sql)) : void(clerk.Value(form.sql)); });
+                    CallFailure([&] { batch ? void(result = clerk.Batch(form.sql)) : void(clerk.Value(form.sql)); });
                 // The budget's refusal, not the statement limit's stop: it came within the limit.
                 EXPECT_FALSE(answer.contains(StoppedAtTheLimit)) << answer.toStdString();
                 const int64_t peak = TSqliteMemory::TakeLargestCallPeak();
@@ -152,7 +142,7 @@ TEST(TBookMemory, AWriteThatRunsOutOfMemoryHalfWayLeavesNothingAndTheNextCallWor
         u"insert into DbValue(IID,FdName,StrValue) select %2,'second',max(%3) from DbValue where FdName='ballast';"_qs
             .arg(G(CreateRandomGUID()), G(CreateRandomGUID()), copies.join(u','));
     TSqliteMemory::TakeLargestCallPeak();
-    const QString cause = Answer([&] { clerk.Batch(batch); });
+    const QString cause = CallFailure([&] { clerk.Batch(batch); });
     EXPECT_LE(TSqliteMemory::TakeLargestCallPeak(), TSqliteMemory::CallBudget);
     EXPECT_TRUE(cause.contains(OverBudget)) << cause.toStdString();
     EXPECT_EQ(CountRows(file, u"FdName in ('first','second')"_qs), 0);
@@ -207,12 +197,12 @@ TEST(TBookMemory, NearTheCeilingTheLargeCallsGoWhilePostingsLoginsChecksAndReads
     const TGUID clerkIID = admin.Value(u"select IID from Audit where UserName='clerk'"_qs).ToGUID();
     // Some 70 MB, which the budget lets through.
     const QString large = AliasInWhere(500, 500);
-    ASSERT_EQ(Answer([&] { clerk.Value(large); }), QString());
+    ASSERT_EQ(CallFailure([&] { clerk.Value(large); }), QString());
     {
         const TFiller others(TSqliteMemory::NearCeiling - TSqliteMemory::Total() + (1 << 20));
         ASSERT_TRUE(others);
         TSqliteMemory::TakeLargestCallPeak();
-        const QString refused = Answer([&] { clerk.Value(large); });
+        const QString refused = CallFailure([&] { clerk.Value(large); });
         EXPECT_TRUE(refused.contains(NearCeiling)) << refused.toStdString();
         EXPECT_LE(TSqliteMemory::TakeLargestCallPeak(), TSqliteMemory::SmallShare);
         // A post, the login record that the table of users' check reads before its commit, a
@@ -229,8 +219,8 @@ TEST(TBookMemory, NearTheCeilingTheLargeCallsGoWhilePostingsLoginsChecksAndReads
         const TFiller rest(TSqliteMemory::Ceiling - TSqliteMemory::Total());
         ASSERT_TRUE(rest);
         EXPECT_EQ(sqlite3_malloc(64), nullptr);
-        EXPECT_NE(Answer([&] { admin.Value(u"select count(*) from DbValue"_qs); }), QString());
+        EXPECT_NE(CallFailure([&] { admin.Value(u"select count(*) from DbValue"_qs); }), QString());
     }
-    EXPECT_EQ(Answer([&] { clerk.Value(large); }), QString());
+    EXPECT_EQ(CallFailure([&] { clerk.Value(large); }), QString());
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 2);
 }

@@ -80,17 +80,6 @@ QString LargestView(const QString& bookFile) {
     return largest->first;
 }
 
-// What a session's call answered: empty when the statement ran, else the refusal's text (or
-// "E_FAIL" where the call answers only that).
-QString Answer(const std::function<void()>& Call) {
-    try {
-        Call();
-        return {};
-    } catch (const ESqlError& e) {
-        return e.Message();
-    }
-}
-
 } // namespace
 
 TEST(TBookPrepare, TheWorstFormsAreAnsweredWithinTheStatementLimit) {
@@ -132,9 +121,9 @@ TEST(TBookPrepare, TheWorstFormsAreAnsweredWithinTheStatementLimit) {
     const QString stopped = u"语句运行超过%1秒"_qs.arg(LimitMs / 1000);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString value = Answer([&] { clerk.Value(row.sql); });
+        const QString value = CallFailure([&] { clerk.Value(row.sql); });
         int batch = S_OK;
-        const QString batchText = Answer([&] { batch = clerk.Batch(row.sql); });
+        const QString batchText = CallFailure([&] { batch = clerk.Batch(row.sql); });
         EXPECT_FALSE(value.contains(stopped)) << value.toStdString();
         EXPECT_FALSE(batchText.contains(stopped)) << batchText.toStdString();
         if (row.refusal.isEmpty()) {
@@ -160,7 +149,7 @@ TEST(TBookPrepare, DeepWithIsRefusedAtOnceWhileAnotherUsersPostGoesThrough) {
     ASSERT_TRUE(admin);
     // The batch, which writes, would take the writer's turn; the query would pin a core.
     auto batch = std::async(std::launch::async, [&] { return clerk.Batch(NestedWith(16)); });
-    auto query = std::async(std::launch::async, [&] { return Answer([&] { clerk.Value(NestedWith(16)); }); });
+    auto query = std::async(std::launch::async, [&] { return CallFailure([&] { clerk.Value(NestedWith(16)); }); });
     // The post comes in the same moment, once the batch would have taken the writer's turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const QString post = u"insert into DbValue(IID,FdName) values (%1,'posted');\r\r\n"_qs.arg(G(CreateRandomGUID()));
@@ -179,7 +168,7 @@ TEST(TBookPrepare, EveryViewOfTheBookReadsThroughASession) {
     ASSERT_TRUE(clerk);
     for (const QString& view : AccountBookViewNames()) {
         SCOPED_TRACE(view.toStdString());
-        EXPECT_EQ(Answer([&] { clerk.Rows(u"select * from %1"_qs.arg(view)); }), QString());
-        EXPECT_EQ(Answer([&] { clerk.Value(u"select count(*) from %1 a, %1 b"_qs.arg(view)); }), QString());
+        EXPECT_EQ(CallFailure([&] { clerk.Rows(u"select * from %1"_qs.arg(view)); }), QString());
+        EXPECT_EQ(CallFailure([&] { clerk.Value(u"select count(*) from %1 a, %1 b"_qs.arg(view)); }), QString());
     }
 }

@@ -48,12 +48,7 @@ QStringList Attachments(const QString& annex) {
 
 // Waits until Holds answers true, at most Ever.
 bool Await(const std::function<bool()>& Holds) {
-    const auto until = std::chrono::steady_clock::now() + Ever;
-    while (!Holds()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return kv::test::Await(Holds, std::chrono::duration_cast<std::chrono::milliseconds>(Ever).count());
 }
 
 // An upload driven step by step as a hostile program drives it; each step answers false once

@@ -23,7 +23,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace kv::test {
 
@@ -178,6 +181,26 @@ inline void AddUsers(THostedBooks& books, const QList<std::tuple<QString, QStrin
 
 inline void AddClerk(THostedBooks& books, const TBookServerOptions& options = {}) {
     AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}}, options);
+}
+
+// What a call answered: empty when it went through, else the failure's text.
+inline QString CallFailure(const std::function<void()>& Call) {
+    try {
+        Call();
+        return {};
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// Waits until Holds answers true, at most Ms; whether it did.
+inline bool Await(const std::function<bool()>& Holds, qint64 Ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (!Holds()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace kv::test

@@ -1,0 +1,61 @@
+// The bound on a served book's write-ahead log against readers that take turns.
+#include "bookserver/Bookd.LogGate.h"
+
+#include <algorithm>
+
+namespace kv {
+
+TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint,
+                       const std::function<bool()>& GivenUp)
+    : FGate(Gate) {
+    std::unique_lock lock(FGate.FLock);
+    const TClock::time_point until = TClock::now() + FGate.FWait;
+    while (FGate.OverdueLocked(TClock::now()) && TClock::now() < until && !GivenUp()) {
+        if (FGate.FInFlight == 0 && !FGate.FCheckpointing) {
+            FGate.FCheckpointing = true;
+            lock.unlock();
+            try {
+                Checkpoint();
+            } catch (...) {
+                // The checkpoint logs its own failures; the call goes on as if it had waited.
+            }
+            lock.lock();
+            FGate.FCheckpointing = false;
+            if (!FGate.OverdueLocked(TClock::now())) break;
+        }
+        // Asked again now and then: a holder outside the gate (a login's read) may have gone, the
+        // program may have given up.
+        FGate.FChanged.wait_until(lock, std::min(until, TClock::now() + std::chrono::milliseconds(50)));
+    }
+    ++FGate.FInFlight;
+}
+
+TLogGate::TRead::~TRead() {
+    {
+        std::lock_guard lock(FGate.FLock);
+        --FGate.FInFlight;
+    }
+    FGate.FChanged.notify_all();
+}
+
+void TLogGate::Found(bool Beyond) {
+    {
+        std::lock_guard lock(FLock);
+        if (!Beyond)
+            FOver.reset();
+        else if (!FOver)
+            FOver = TClock::now();
+    }
+    if (!Beyond) FChanged.notify_all();
+}
+
+bool TLogGate::Overdue() const {
+    std::lock_guard lock(FLock);
+    return OverdueLocked(TClock::now());
+}
+
+bool TLogGate::OverdueLocked(TClock::time_point now) const {
+    return FOver && now - *FOver >= FGrace;
+}
+
+} // namespace kv

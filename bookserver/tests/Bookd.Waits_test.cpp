@@ -1,0 +1,201 @@
+// Holds on a served book that end in their time whatever the programs do, tried through the
+// real protocol: readers that take turns, each under the statement limit, while postings go on,
+// keep the book's log beyond its bound no longer than the stated time; and of the downloads sent, the oldest ends
+// only once the first in line has waited its bound from the later of its arrival and that
+// download's start.
+#include "bookserver/Bookd.ServedBook.h"
+#include "bookserver/Bookd.Server.h"
+
+#include "TestLoads.h"
+#include "TestServer.h"
+#include "accountbook/DbError.h"
+#include "accountbook/velm.DbxSqlSVR.Proxy.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace kv;
+using namespace kv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+int64_t FileSize(const QString& fileName) {
+    return QFileInfo(fileName).size();
+}
+
+} // namespace
+
+TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStatedTime) {
+    THostedBooks books;
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
+    TBookServerOptions options;
+    options.StatementMs = 3000;
+    options.WriteMs = 3000;
+    options.StallMs = 3000;
+    AddUsers(books, {{u"viewer1"_qs, MD5Str(u"pw"_qs), AccountsRights(1)}, {u"viewer2"_qs, MD5Str(u"pw"_qs), AccountsRights(1)}},
+             options);
+    const TSession writer(books.Port, u"Administrator"_qs, QString());
+    const TSession first(books.Port, u"viewer1"_qs, u"pw"_qs), second(books.Port, u"viewer2"_qs, u"pw"_qs);
+    ASSERT_TRUE(writer && first && second);
+    const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
+
+    // Each reader reads for two thirds of the statement limit, lets go and reads again at once,
+    // the second half a read after the first: one of them is always in the log.
+    const auto readFor = std::chrono::milliseconds(options.StatementMs * 2 / 3);
+    std::atomic<bool> going = true;
+    std::atomic<int> reads = 0, endedForTheLog = 0, otherFailures = 0;
+    std::mutex lock;
+    QString otherFailure;
+    const auto reader = [&](const TSession& session, std::chrono::milliseconds delay) {
+        std::this_thread::sleep_for(delay);
+        while (going) {
+            try {
+                auto rows = session.Proxy().ExecuteQuerySql(session.Id, u"select x from %1"_qs.arg(EndlessSql()));
+                const auto until = std::chrono::steady_clock::now() + readFor;
+                QList<Variant> row;
+                while (going && std::chrono::steady_clock::now() < until && rows->Next(row)) {}
+                ++reads;
+            } catch (const Exception& e) {
+                if (e.Message().contains(u"以便缩减日志"_qs)) {
+                    ++endedForTheLog;
+                } else {
+                    ++otherFailures;
+                    std::lock_guard guard(lock);
+                    otherFailure = e.Message();
+                }
+            }
+        }
+    };
+    std::thread one(reader, std::cref(first), 0ms), two(reader, std::cref(second), readFor / 2);
+    ASSERT_TRUE(Await([&] { return reads > 0; }, 30000));
+
+    // Rows of 4 MiB written and deleted until the log stands beyond its bound once a write has
+    // answered: the server has found it so by then.
+    const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from %2"_qs.arg(
+        QString(4 * 1024 * 1024, QLatin1Char('w')), NumbersSql(1, 15));
+    for (int round = 0; round < 10 && FileSize(wal) <= ServedJournalLimitBytes; ++round) {
+        ASSERT_EQ(writer.Effect(big), S_OK);
+        ASSERT_EQ(writer.Effect(u"delete from DbValue where FdName='big'"_qs), S_OK);
+    }
+    QElapsedTimer beyond;
+    beyond.start();
+    ASSERT_GT(FileSize(wal), ServedJournalLimitBytes) << "the writes never took the log beyond its bound";
+    const int readsBefore = reads;
+    // Postings go on meanwhile, each a small write: with readers always in, no checkpoint of its
+    // own could cut the log back. They wait at the gate, and go through.
+    std::atomic<int> posts = 0, failedPosts = 0;
+    std::thread poster([&] {
+        const QString post = u"insert into DbValue(IID,FdName,XmlValue) select x, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
+        while (going) {
+            const bool done = writer.Effect(post) == S_OK && writer.Effect(u"delete from DbValue where FdName='post'"_qs) == S_OK;
+            ++(done ? posts : failedPosts);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    // The stated time: the statement limit for the calls in flight, then the wait of those that
+    // come (a read in flight sends its next block within the stall and statement limits, a
+    // write ends within the write limit); one statement limit more for the checkpoint's own
+    // copy on a busy disk.
+    const qint64 wait = std::max(options.StallMs + options.StatementMs, options.WriteMs);
+    const qint64 stated = options.StatementMs + wait + options.StatementMs;
+    const bool cut = Await([&] { return FileSize(wal) <= ServedJournalLimitBytes; }, 10 * stated);
+    const qint64 took = beyond.elapsed();
+    // The readers go on afterwards.
+    const bool readOn = Await([&] { return reads > readsBefore + 2; }, 10 * stated);
+    const bool postedOn = Await([&] { return posts > 2; }, 10 * stated);
+    going = false;
+    one.join();
+    two.join();
+    poster.join();
+    EXPECT_TRUE(postedOn);
+    EXPECT_EQ(failedPosts.load(), 0);
+    EXPECT_TRUE(cut) << "the log stood beyond its bound for " << took << " ms";
+    EXPECT_LE(took, stated);
+    EXPECT_TRUE(readOn);
+    EXPECT_EQ(otherFailures.load(), 0) << otherFailure.toStdString();
+    EXPECT_TRUE(first.Alive() && second.Alive());
+}
+
+TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfItsArrivalAndThatStart) {
+    THostedBooks books;
+    books.Stop();
+    AddFillerValues(books.BookFile(u"账套"_qs), 40, 1048576);
+    TBookServerOptions options;
+    options.DownloadCopies = 1;
+    options.DownloadWaitMs = 1000;
+    options.StallMs = 60 * 1000;
+    AddUsers(books, {{u"clerk1"_qs, MD5Str(u"pw"_qs), NoRights}, {u"clerk2"_qs, MD5Str(u"pw"_qs), NoRights}}, options);
+    const TSession admin(books.Port, u"Administrator"_qs, QString());
+    const TSession clerk1(books.Port, u"clerk1"_qs, u"pw"_qs), again1(books.Port, u"clerk1"_qs, u"pw"_qs);
+    const TSession clerk2(books.Port, u"clerk2"_qs, u"pw"_qs), again2(books.Port, u"clerk2"_qs, u"pw"_qs);
+    ASSERT_TRUE(admin && clerk1 && again1 && clerk2 && again2);
+    // A download that reads a part now and then until it ends: when it got its copy and when it
+    // ended, in ms of the test's clock, and why; or the refusal of a user's second request.
+    struct THolder {
+        std::atomic<qint64> GotAt = -1, EndedAt = -1;
+        std::atomic<bool> Refused = false;
+        bool Slow = true; // reads a part every 100 ms; else as fast as it comes
+        QString Why;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const auto hold = [&](const TSession& session, THolder& holder) {
+        QByteArray part;
+        try {
+            const std::unique_ptr<TDbxDownload> download = session.Proxy().DownloadDb(session.Id);
+            holder.GotAt = clock.elapsed();
+            while (download->Read(part))
+                if (holder.Slow) std::this_thread::sleep_for(100ms);
+        } catch (const Exception& e) {
+            holder.Why = e.Message();
+            holder.Refused = holder.GotAt < 0 && holder.Why.contains(u"您已有本帐套的一个下载正在进行或等待"_qs);
+        }
+        holder.EndedAt = clock.elapsed();
+    };
+    // A user asks from two sessions at once: one request is refused, the other waits in line.
+    const auto ask = [&](const TSession& one, const TSession& other, THolder (&holders)[2], std::thread (&threads)[2]) {
+        threads[0] = std::thread(hold, std::cref(one), std::ref(holders[0]));
+        threads[1] = std::thread(hold, std::cref(other), std::ref(holders[1]));
+        return Await([&] { return holders[0].Refused || holders[1].Refused; }, 30000);
+    };
+
+    THolder oldest, first[2], second[2];
+    second[0].Slow = second[1].Slow = false;
+    std::thread holdOldest(hold, std::cref(admin), std::ref(oldest)), firstThreads[2], secondThreads[2];
+    ASSERT_TRUE(Await([&] { return oldest.GotAt >= 0; }, 30000));
+    const qint64 firstAsked = clock.elapsed();
+    const bool firstInLine = ask(clerk1, again1, first, firstThreads);
+    const bool secondInLine = firstInLine && ask(clerk2, again2, second, secondThreads);
+    for (std::thread* thread : {&holdOldest, &firstThreads[0], &firstThreads[1], &secondThreads[0], &secondThreads[1]})
+        if (thread->joinable()) thread->join();
+    ASSERT_TRUE(firstInLine && secondInLine);
+    THolder& next = first[0].Refused ? first[1] : first[0];
+    THolder& last = second[0].Refused ? second[1] : second[0];
+    const qint64 wait = options.DownloadWaitMs;
+    // The oldest went once the first in line had waited; that one got its copy then at the
+    // earliest, and kept it for the wait counted from its start, though the second in line had
+    // waited longer by then; the second got its copy only after it.
+    EXPECT_GE(oldest.EndedAt.load(), firstAsked + wait);
+    EXPECT_GE(next.GotAt.load(), firstAsked + wait);
+    EXPECT_GE(next.EndedAt.load(), firstAsked + 2 * wait) << "ended " << next.EndedAt.load() - next.GotAt.load() << " ms after it got its copy";
+    // Ended by the server: told why, or, cut while it waited for its program, cancelled.
+    const auto endedByTheServer = [](const THolder& holder) {
+        return holder.Why.contains(u"另一个下载已等待"_qs) || holder.Why.contains(u"Cancelled on the server side"_qs);
+    };
+    EXPECT_TRUE(endedByTheServer(oldest)) << oldest.Why.toStdString();
+    EXPECT_TRUE(endedByTheServer(next)) << next.Why.toStdString();
+    EXPECT_GE(last.GotAt.load(), firstAsked + 2 * wait);
+    EXPECT_TRUE(last.Why.isEmpty()) << last.Why.toStdString();
+}
