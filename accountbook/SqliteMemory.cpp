@@ -43,10 +43,15 @@ struct TSqliteMemoryAccess {
             refusal = TSqliteCall::TRefusal::Ceiling;
         else if (call && !thread.Cleanup) {
             const int64_t used = call->FUsed + Bytes;
+            const TSqliteShare* share = call->FShare;
+            const int64_t shared = share ? share->FUsed.load(std::memory_order_relaxed) + Bytes : 0;
             if (used > call->FBudget)
                 refusal = TSqliteCall::TRefusal::Budget;
-            else if (After > TSqliteMemory::NearCeiling && used > TSqliteMemory::SmallShare)
-                refusal = TSqliteCall::TRefusal::Ceiling;
+            else if (share && shared > share->FLimit)
+                refusal = TSqliteCall::TRefusal::Share;
+            else if (After > TSqliteMemory::NearCeiling &&
+                     (used > TSqliteMemory::SmallShare || shared > TSqliteMemory::SmallUserShare))
+                refusal = TSqliteCall::TRefusal::NearCeiling;
         }
         if (refusal == TSqliteCall::TRefusal::None) return false;
         if (call && call->FRefusal == TSqliteCall::TRefusal::None) call->FRefusal = refusal;
@@ -58,6 +63,7 @@ struct TSqliteMemoryAccess {
         if (TSqliteCall* call = thread.Call) {
             call->FUsed += Bytes;
             if (call->FUsed > call->FPeak) call->FPeak = call->FUsed;
+            if (call->FShare) call->FShare->FUsed.fetch_add(Bytes, std::memory_order_relaxed);
         }
     }
 
@@ -161,7 +167,7 @@ void TSqliteMemory::EndIdle(int64_t Bytes) {
     Idle.fetch_sub(Bytes);
 }
 
-TSqliteCall::TSqliteCall(int64_t Budget) : FBudget(Budget) {
+TSqliteCall::TSqliteCall(int64_t Budget, TSqliteShare* Share) : FShare(Share), FBudget(Budget) {
     FOuter = Thread.Call;
     if (!FOuter) Thread.Call = this;
 }
@@ -169,6 +175,9 @@ TSqliteCall::TSqliteCall(int64_t Budget) : FBudget(Budget) {
 TSqliteCall::~TSqliteCall() {
     if (FOuter) return;
     Thread.Call = nullptr;
+    // A share holds what its live calls hold: what a call's connection kept or another's freed
+    // stays with no one's share.
+    if (FShare) FShare->FUsed.fetch_sub(FUsed, std::memory_order_relaxed);
     int64_t largest = LargestPeak.load();
     while (FPeak > largest && !LargestPeak.compare_exchange_weak(largest, FPeak)) {
     }
@@ -192,6 +201,10 @@ int64_t TSqliteCall::Used() const {
 
 int64_t TSqliteCall::Peak() const {
     return FOuter ? FOuter->FPeak : FPeak;
+}
+
+TSqliteShare* TSqliteCall::Share() const {
+    return FOuter ? FOuter->FShare : FShare;
 }
 
 TSqliteCall::TCleanup::TCleanup() {
