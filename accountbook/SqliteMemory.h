@@ -137,6 +137,7 @@ public:
 
 private:
     friend struct TSqliteMemoryAccess;
+    friend class TSqliteCall;
     const int64_t FLimit;
     std::atomic<int64_t> FUsed{0};
 };

@@ -319,7 +319,7 @@ TEST(TBookMemory, ACommitARollbackAndAClosePastTheBudgetEndWhole) {
         {
             const TSqliteCall call(4 << 20);
             try {
-                db->ExecuteStatements({u"update DbValue set StrValue='changed' where FdName='grown' and len(IID)=2"_qs},
+                db->ExecuteStatements({u"update DbValue set StrValue='changed' where FdName='grown' and IID in ('g1','g2','g3','g4','g5','g6','g7','g8','g9')"_qs},
                                       &check);
             } catch (const ESqlError& e) {
                 EXPECT_TRUE(row.refuse) << e.Message().toStdString();

@@ -205,11 +205,38 @@ struct TRawBatch {
     }
     ~TRawBatch() {
         Context.TryCancel();
-        Status.wait();
+        if (Status.valid()) Status.wait();
     }
 };
 
 } // namespace
+
+TEST(TBookNeighbour, TheProgramsOwnCallsInASessionStayWithinItsCount) {
+    THostedBooks books;
+    const Ref<ISqlDataConn> conn = books.Connect();
+    ASSERT_TRUE(conn);
+    // The window's most: a list read with a read of its own at each row, a value read under that.
+    int rows = 0;
+    ASSERT_EQ(conn->ExecuteRowQuerySql(u"读取"_qs, QString(), nullptr,
+                                       [&](const TSqlRow&, int) {
+                                           Variant value;
+                                           ASSERT_EQ(conn->ExecuteRowQuerySql(u"读取"_qs, QString(), nullptr,
+                                                                              [&](const TSqlRow&, int) {
+                                                                                  conn->ExecuteValueSql(u"select count(*) from Audit"_qs, value);
+                                                                              },
+                                                                              u"select IID from Audit"_qs),
+                                                     S_OK);
+                                           ++rows;
+                                       },
+                                       u"select IID from DbValue"_qs),
+              S_OK);
+    ASSERT_GT(rows, 0);
+    const int peak = books.Server->Holdings().PeakSessionCalls();
+    RecordProperty("peak", peak);
+    EXPECT_GE(peak, 1);
+    EXPECT_LE(peak, TCallLimits::ProgramCalls);
+    EXPECT_LE(2 * TCallLimits::ProgramCalls, books.Server->Holdings().Limits().SessionCalls);
+}
 
 TEST(TBookNeighbour, ABatchThatWaitsForTheWriterEndsAtItsStatementLimitOrWhenItsProgramGivesUp) {
     const struct {
@@ -229,24 +256,32 @@ TEST(TBookNeighbour, ABatchThatWaitsForTheWriterEndsAtItsStatementLimitOrWhenIts
         const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
         TUserHoldings& holdings = books.Server->Holdings();
         // The clerk's write holds the writer to its limit, far beyond this test.
-        const TRawBatch write(clerk, u"update P_PeriodPrice set Frequency=Frequency where Frequency in (select x from %1 where x < 0)"_qs.arg(
+        TRawBatch write(clerk, u"update P_PeriodPrice set Frequency=Frequency where Frequency in (select x from %1 where x < 0)"_qs.arg(
                                          EndlessSql()));
         ASSERT_TRUE(Await([&] { return holdings.Calls() == 1; }));
-        {
+        // A post that came before the write took the writer goes through: the next is sent.
+        int before = 0;
+        grpc::Status status;
+        for (int attempt = 0; attempt < 10; ++attempt) {
             TRawBatch waiting(admin, u"insert into DbValue(IID,FdName) values (%1,'waited')"_qs.arg(G(CreateRandomGUID())));
-            ASSERT_TRUE(Await([&] { return holdings.Calls() == 2; }));
-            if (row.givenUp) waiting.Context.TryCancel();
-            const grpc::Status status = waiting.Status.get();
-            // Ended while the write still holds the writer: by its own limit or its program.
-            EXPECT_TRUE(Await([&] { return holdings.Calls() == 1; }));
-            if (row.givenUp) {
-                EXPECT_EQ(status.error_code(), grpc::StatusCode::CANCELLED);
-            } else {
-                EXPECT_EQ(status.error_code(), DbxSqlErrorStatus);
-                EXPECT_TRUE(FromUtf8(status.error_message()).contains(u"语句运行超过1秒"_qs)) << status.error_message();
-            }
+            const auto done = [&] { return waiting.Status.wait_for(0s) == std::future_status::ready; };
+            ASSERT_TRUE(Await([&] { return holdings.Calls() == 2 || done(); }));
+            if (row.givenUp && !done()) waiting.Context.TryCancel();
+            status = waiting.Status.get();
+            if (!status.ok()) break;
+            ++before;
         }
-        EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='waited'"_qs).ToInt(), 0);
+        // Ended while the write still holds the writer: by its own limit or its program.
+        EXPECT_TRUE(Await([&] { return holdings.Calls() == 1; }));
+        ASSERT_EQ(write.Status.wait_for(0s), std::future_status::timeout)
+            << "the write still holds the writer: " << write.Status.get().error_message();
+        if (row.givenUp) {
+            EXPECT_EQ(status.error_code(), grpc::StatusCode::CANCELLED);
+        } else {
+            EXPECT_EQ(status.error_code(), DbxSqlErrorStatus);
+            EXPECT_TRUE(FromUtf8(status.error_message()).contains(u"语句运行超过1秒"_qs)) << status.error_message();
+        }
+        EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='waited'"_qs).ToInt(), before);
     }
 }
 
@@ -290,7 +325,10 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
             neighbours.push_back(std::make_unique<TNeighbour>(books.Port, u"clerk%1"_qs.arg(i), big));
         const QString owner0 =
             books.BookFile(u"账套"_qs) + u"|"_qs +
-            TSession(books.Port, u"Administrator"_qs, QString()).Value(u"select IID from Audit where UserName='clerk0'"_qs).ToString();
+            TSession(books.Port, u"Administrator"_qs, QString())
+                .Value(u"select IID from Audit where UserName='clerk0'"_qs)
+                .ToGUID()
+                .ToString();
         ASSERT_TRUE(Await([&] { return books.Server->Holdings().UserCalls(owner0) >= limits.UserCalls - 1; }))
             << books.Server->Holdings().UserCalls(owner0) << " of " << limits.UserCalls;
         for (int round = 0; round < Rounds; ++round) {
