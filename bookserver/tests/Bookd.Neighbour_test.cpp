@@ -53,6 +53,12 @@ bool Await(const std::function<bool()>& Holds) {
     return true;
 }
 
+// What Run answers, run on a thread of its own: a hosted call there blocks plainly, as the
+// program's threads other than the window's do, and shows no wait.
+template <class F> auto OffTheWindowsThread(F&& Run) {
+    return std::async(std::launch::async, std::forward<F>(Run)).get();
+}
+
 // One round of the Administrator: a login, a post, a read of the users and a list; answers the
 // longest of its calls in milliseconds, or -1 when one failed (Failure then says which and why).
 qint64 AdministratorsRound(int port, QString& failure) {
@@ -113,7 +119,7 @@ public:
         for (int i = 5; i <= 6; ++i)
             Loop([this, i, big] { Value(i, u"select StrValue from DbValue where IID=%1"_qs.arg(big)); });
         // Streams he does not read, in every session, beyond his counts.
-        const QString rows = u"select printf('%.2000c', 'r'), x from %1"_qs.arg(EndlessSql());
+        const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
         for (auto& session : FSessions)
             for (int i = 0; i < TCallLimits::DefaultSessionCalls; ++i) {
                 try {
@@ -313,7 +319,7 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         qint64 alone = 0;
         for (int round = 0; round < Rounds; ++round) {
             QString failure;
-            const qint64 longest = AdministratorsRound(books.Port, failure);
+            const qint64 longest = OffTheWindowsThread([&] { return AdministratorsRound(books.Port, failure); });
             ASSERT_GE(longest, 0) << failure.toStdString();
             alone = std::max(alone, longest);
         }
@@ -322,7 +328,8 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         const qint64 bound = 20 * std::max<qint64>(alone, 50) + (clerks + 1) * WriteMs;
         std::vector<std::unique_ptr<TNeighbour>> neighbours;
         for (int i = 0; i < clerks; ++i)
-            neighbours.push_back(std::make_unique<TNeighbour>(books.Port, u"clerk%1"_qs.arg(i), big));
+            neighbours.push_back(OffTheWindowsThread(
+                [&] { return std::make_unique<TNeighbour>(books.Port, u"clerk%1"_qs.arg(i), big); }));
         const QString owner0 =
             books.BookFile(u"账套"_qs) + u"|"_qs +
             TSession(books.Port, u"Administrator"_qs, QString())
@@ -330,12 +337,14 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
                 .ToGUID()
                 .ToString();
         ASSERT_TRUE(Await([&] { return books.Server->Holdings().UserCalls(owner0) >= limits.UserCalls - 1; }))
-            << books.Server->Holdings().UserCalls(owner0) << " of " << limits.UserCalls;
+            << books.Server->Holdings().UserCalls(owner0) << " of " << limits.UserCalls << "; streams "
+            << neighbours[0]->Streams() << ", refused " << neighbours[0]->Refused() << ", other "
+            << neighbours[0]->Other() << ": " << neighbours[0]->OtherText().toStdString();
         for (int round = 0; round < Rounds; ++round) {
             QElapsedTimer clock;
             clock.start();
             QString failure;
-            const qint64 longest = AdministratorsRound(books.Port, failure);
+            const qint64 longest = OffTheWindowsThread([&] { return AdministratorsRound(books.Port, failure); });
             EXPECT_GE(longest, 0) << "round " << round << ": " << failure.toStdString();
             EXPECT_LE(longest, bound) << "round " << round << ", alone " << alone;
             EXPECT_LE(books.Server->Holdings().UserCalls(owner0), limits.UserCalls);
@@ -349,7 +358,7 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
             EXPECT_GT(neighbour->Refused(), 0);
             EXPECT_EQ(neighbour->Other(), 0) << neighbour->OtherText().toStdString();
         }
-        neighbours.clear();
+        OffTheWindowsThread([&] { neighbours.clear(); });
         EXPECT_TRUE(Await([&] { return books.Server->Holdings().Calls() == 0; }));
         const TSession admin(books.Port, u"Administrator"_qs, QString());
         EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 4 * Rounds);
