@@ -145,13 +145,13 @@ struct TBookServerOptions {
 //     has waited StallMs for its program's head, part or answer, or once its bytes came slower
 //     than UploadFloorBytes a second (counted from its head, after a first StallMs): its part
 //     file and its share of the total go.
+// 15. A query whose read of the book has lasted StatementMs while the book's write-ahead log
+//     stands beyond ServedJournalLimitBytes ends with a message (INVALID_ARGUMENT) when it
+//     next sends rows, so that the log is cut back.
 // 16. Every call of a session is admitted by what its user holds (TUserHoldings): a call beyond
 //     its session's, its user's or the server's count of calls under way is refused at once
 //     with its cause, and the SQLite memory of a user's calls together stays within his share.
 //     A wait for the book's writer ends at the statement's limit or when its program gives up.
-// 15. A query whose read of the book has lasted StatementMs while the book's write-ahead log
-//     stands beyond ServedJournalLimitBytes ends with a message (INVALID_ARGUMENT) when it
-//     next sends rows, so that the log is cut back.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
