@@ -160,8 +160,9 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
             r->set_cause(ToUtf8(UserTableColumnRule(QStringLiteral("MD5PassWrd"))));
             return grpc::Status::OK;
         }
-        const bool changed = session.Book->ChangePassword(session.User.IID, FromUtf8(q->oldpassword()),
-                                                          FromUtf8(q->oldformoldpassword()), digest);
+        const bool changed = session.Book->ChangePassword(
+            session.User.IID, FromUtf8(q->oldpassword()), FromUtf8(q->oldformoldpassword()), digest,
+            TClock::now() + std::chrono::milliseconds(S.Options.StatementMs), [c] { return c->IsCancelled(); });
         if (changed) {
             // This session goes on; the user's other sessions end at their next call.
             std::lock_guard lock(S.SessionsLock);

@@ -243,7 +243,8 @@ std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QSt
 }
 
 bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
-                                 const QString& NewDigest) {
+                                 const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
+                                 const std::function<bool()>& Stop) {
     // The form a statement must give a digest (the program's), told in its words.
     if (!IsDigestForm(NewDigest)) throw ESqlError(UserTableColumnRule(u"MD5PassWrd"_qs), 19 /* SQLITE_CONSTRAINT */);
     TLease lease(*this);
@@ -251,7 +252,9 @@ bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
     if (!OldFormDigest.isEmpty()) olds << Sql(OldFormDigest.toLower());
     int64_t changed = 0;
     {
-        std::lock_guard turn(FWriteLock);
+        if (!FWriteLock.TakeBy(Deadline, Stop, UserIID.ToString()))
+            throw ESqlError(u"等待帐套的其他写入结束的时间已超过服务器的时限，密码未修改，请稍后再试"_qs, 9 /* SQLITE_INTERRUPT */);
+        const std::lock_guard turn(FWriteLock, std::adopt_lock);
         changed = lease.Db().ExecuteEffect(
             QStringLiteral("update main.Audit set MD5PassWrd=%1, ModifiedTime=Now() where IID=%2 and lower(MD5PassWrd) in (%3);")
                 .arg(Sql(NewDigest), Sql(UserIID), olds.join(QLatin1Char(','))));

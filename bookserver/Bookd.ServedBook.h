@@ -182,10 +182,12 @@ public:
     std::optional<TServedUser> User(const TGUID& UserIID);
     // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:
     // false when it is neither. The caller then tells UsersChanged. A digest not of the
-    // program's form (IsDigestForm) raises ESqlError with the rule, and nothing is written.
-    // Raises what the book raises.
+    // program's form (IsDigestForm) raises ESqlError with the rule, and nothing is written. Its
+    // wait for the writer's turn ends at Deadline or once Stop answers true, with ESqlError
+    // saying so. Raises what the book raises.
     bool ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
-                        const QString& NewDigest);
+                        const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
+                        const std::function<bool()>& Stop);
 
     // Clears every stored digest but the user's in a copy of a book, leaving no trace of them
     // in the file. Raises what the copy raises.

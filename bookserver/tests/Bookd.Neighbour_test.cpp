@@ -288,6 +288,16 @@ TEST(TBookNeighbour, ABatchThatWaitsForTheWriterEndsAtItsStatementLimitOrWhenIts
             EXPECT_TRUE(FromUtf8(status.error_message()).contains(u"语句运行超过1秒"_qs)) << status.error_message();
         }
         EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='waited'"_qs).ToInt(), before);
+        if (row.givenUp) continue;
+        // The server's own write of a password waits within the same limit.
+        QString cause;
+        auto changed = std::async(std::launch::async, [&] {
+            return admin.Proxy().ChangePassword(admin.Id, MD5Str(QString()), QString(), MD5Str(u"new"_qs), &cause);
+        });
+        ASSERT_EQ(changed.wait_for(60s), std::future_status::ready);
+        EXPECT_EQ(changed.get(), E_FAIL);
+        EXPECT_TRUE(cause.contains(u"密码未修改"_qs)) << cause.toStdString();
+        ASSERT_EQ(write.Status.wait_for(0s), std::future_status::timeout) << "the write still holds the writer";
     }
 }
 
