@@ -45,22 +45,33 @@ struct TSqliteMemoryAccess {
             refusal = TSqliteCall::TRefusal::Ceiling;
         else if (call && !thread.Cleanup) {
             const int64_t used = call->FUsed + Bytes;
+            const TSqliteShare* share = call->FShare;
+            const int64_t shared = share ? share->FUsed.load(std::memory_order_relaxed) + Bytes : 0;
             if (used > call->FBudget)
                 refusal = TSqliteCall::TRefusal::Budget;
-            else if (After > TSqliteMemory::NearCeiling && used > TSqliteMemory::SmallShare)
-                refusal = TSqliteCall::TRefusal::Ceiling;
+            else if (share && shared > share->FLimit)
+                refusal = TSqliteCall::TRefusal::Share;
+            else if (After > TSqliteMemory::NearCeiling &&
+                     (used > TSqliteMemory::SmallShare || shared > TSqliteMemory::SmallUserShare))
+                refusal = TSqliteCall::TRefusal::NearCeiling;
         }
         if (refusal == TSqliteCall::TRefusal::None) return false;
         if (call && call->FRefusal == TSqliteCall::TRefusal::None) call->FRefusal = refusal;
         return true;
     }
 
-    static void Charge(const TThreadMemory& thread, int64_t Bytes) {
-        if (thread.Connection) *thread.Connection += Bytes;
+    // Bytes to the thread's call and its user's share.
+    static void ChargeCall(const TThreadMemory& thread, int64_t Bytes) {
         if (TSqliteCall* call = thread.Call) {
             call->FUsed += Bytes;
             if (call->FUsed > call->FPeak) call->FPeak = call->FUsed;
+            if (call->FShare) call->FShare->FUsed.fetch_add(Bytes, std::memory_order_relaxed);
         }
+    }
+
+    static void Charge(const TThreadMemory& thread, int64_t Bytes) {
+        if (thread.Connection) *thread.Connection += Bytes;
+        ChargeCall(thread, Bytes);
     }
 
     static void* Malloc(int Size) {
@@ -132,20 +143,13 @@ struct TSqliteMemoryAccess {
         }
         if (Kept.FThread != &thread || Kept.FCall != thread.Calls) return true;
         Kept.FCallBytes += Bytes;
-        call->FUsed += Bytes;
-        if (call->FUsed > call->FPeak) call->FPeak = call->FUsed;
+        ChargeCall(thread, Bytes);
         return true;
     }
 
-    static void GiveBack(TSqliteCallBytes& Kept) {
-        TotalBytes.fetch_sub(Kept.FTotal, std::memory_order_relaxed);
-        TThreadMemory& thread = Thread;
-        if (Kept.FCallBytes && Kept.FThread == &thread && Kept.FCall == thread.Calls && thread.Call)
-            thread.Call->FUsed -= Kept.FCallBytes;
-    }
-
     // Gives Bytes of what it keeps back (at most what it keeps): to the total, and to the call
-    // while the call it counted to lives on this thread.
+    // (and its user's share) while the call it counted to lives on this thread; a call that ended
+    // took its bytes off the share then.
     static void GiveBack(TSqliteCallBytes& Kept, int64_t Bytes) {
         Bytes = std::min(Bytes, Kept.FTotal);
         if (Bytes <= 0) return;
@@ -154,7 +158,7 @@ struct TSqliteMemoryAccess {
         const int64_t ofCall = std::min(Bytes, Kept.FCallBytes);
         TThreadMemory& thread = Thread;
         if (ofCall > 0 && Kept.FThread == &thread && Kept.FCall == thread.Calls && thread.Call)
-            thread.Call->FUsed -= ofCall;
+            ChargeCall(thread, -ofCall);
         Kept.FCallBytes -= ofCall;
     }
 };
@@ -206,7 +210,7 @@ void TSqliteMemory::EndIdle(int64_t Bytes) {
     Idle.fetch_sub(Bytes);
 }
 
-TSqliteCall::TSqliteCall(int64_t Budget) : FBudget(Budget) {
+TSqliteCall::TSqliteCall(int64_t Budget, TSqliteShare* Share) : FShare(Share), FBudget(Budget) {
     FOuter = Thread.Call;
     if (FOuter) return;
     Thread.Call = this;
@@ -216,6 +220,9 @@ TSqliteCall::TSqliteCall(int64_t Budget) : FBudget(Budget) {
 TSqliteCall::~TSqliteCall() {
     if (FOuter) return;
     Thread.Call = nullptr;
+    // A share holds what its live calls hold: what a call's connection kept or another's freed
+    // stays with no one's share.
+    if (FShare) FShare->FUsed.fetch_sub(FUsed, std::memory_order_relaxed);
     int64_t largest = LargestPeak.load();
     while (FPeak > largest && !LargestPeak.compare_exchange_weak(largest, FPeak)) {
     }
@@ -241,6 +248,10 @@ int64_t TSqliteCall::Peak() const {
     return FOuter ? FOuter->FPeak : FPeak;
 }
 
+TSqliteShare* TSqliteCall::Share() const {
+    return FOuter ? FOuter->FShare : FShare;
+}
+
 TSqliteCall::TCleanup::TCleanup() {
     ++Thread.Cleanup;
 }
@@ -250,7 +261,7 @@ TSqliteCall::TCleanup::~TCleanup() {
 }
 
 TSqliteCallBytes::~TSqliteCallBytes() {
-    TSqliteMemoryAccess::GiveBack(*this);
+    TSqliteMemoryAccess::GiveBack(*this, FTotal);
 }
 
 bool TSqliteCallBytes::Add(int64_t Bytes) {

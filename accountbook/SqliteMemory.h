@@ -1,16 +1,19 @@
 // SQLite's memory counted where SQLite allocates it: an allocator put beneath SQLite before it is
 // first used charges every allocation to the process's total, to the connection the thread is
-// inside and to the call under way on the thread, and refuses the allocation that would take a
-// call past its budget or the process past its ceiling. SQLite then fails the statement (out of
+// inside, to the call under way on the thread and to the share its holder's calls count to, and
+// refuses the allocation that would take a call past its budget, a holder past its share or the
+// process past its ceiling. SQLite then fails the statement (out of
 // memory), wherever it was: preparing it, running it. Nothing is refused in a process that does
 // not install it (the program); the book server does not start without it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace kv {
 
 class TSqliteCall;
+class TSqliteShare;
 
 // Design:
 //  1. Install replaces SQLite's allocator with one that calls SQLite's own beneath it, and
@@ -21,9 +24,12 @@ class TSqliteCall;
 //     asks for it, an allocation that would pass it is refused).
 //  3. While a TSqliteCall lives on a thread, the bytes that SQLite allocates on that thread less
 //     those it frees there count to the call (Used), and Used never passes the call's budget.
-//     Once Total passes NearCeiling, an allocation that would bring a call beyond SmallShare is
-//     refused too: near the ceiling the large calls go, and the small ones (a posting, a login,
-//     the check before a commit, the program's reads, all far below SmallShare) go on.
+//     A call may count to a share (TSqliteShare: the calls of one user together, each call's
+//     Used while it lives), whose Used never passes its Limit (UserShare for a user). Once Total passes NearCeiling, an
+//     allocation that would bring a call beyond SmallShare, or its share beyond
+//     SmallUserShare, is refused too: the rest of the ceiling is a reserve that only small
+//     calls of small holders take, so that a posting, a login, the check before a commit and
+//     the program's reads (all far below SmallShare) go on whatever one user holds.
 //  4. While a thread is inside a connection (TSqliteDb), what SQLite allocates and frees there
 //     counts to the connection's bytes as well: the memory it keeps between calls (its page
 //     cache, its schema) is known when it goes idle. Idle connections together keep at most
@@ -46,6 +52,12 @@ public:
     // calls at that share, and hundreds of the program's own.
     static constexpr int64_t NearCeiling = Ceiling / 2;
     static constexpr int64_t SmallShare = int64_t(32) << 20;
+    // The most the calls of one user together hold: two calls at their full budget. Three
+    // users at their share and the idle connections leave an eighth of the ceiling.
+    static constexpr int64_t UserShare = Ceiling / 4;
+    // Above NearCeiling, a user's calls together take at most this: the reserve above that line
+    // holds eight such users beside the large holders.
+    static constexpr int64_t SmallUserShare = 2 * SmallShare;
     // Idle connections keep a page cache of at most 2 MB each, and their schema.
     static constexpr int64_t IdleShare = Ceiling / 8;
 
@@ -71,11 +83,15 @@ class TSqliteCall {
 public:
     enum class TRefusal {
         None,
-        Budget,  // the call's budget
-        Ceiling, // the process's memory near or at its ceiling
+        Budget,      // the call's budget
+        Share,       // its share's limit (the user's calls together)
+        NearCeiling, // the process beyond NearCeiling, the call beyond SmallShare or its share
+                     // beyond SmallUserShare
+        Ceiling,     // the process's memory at its ceiling
     };
 
-    explicit TSqliteCall(int64_t Budget = TSqliteMemory::CallBudget);
+    // Share (may be null) outlives the call.
+    explicit TSqliteCall(int64_t Budget = TSqliteMemory::CallBudget, TSqliteShare* Share = nullptr);
     ~TSqliteCall();
     TSqliteCall(const TSqliteCall&) = delete;
     TSqliteCall& operator=(const TSqliteCall&) = delete;
@@ -88,6 +104,8 @@ public:
     // The bytes counted to it now, and the most they were.
     int64_t Used() const;
     int64_t Peak() const;
+    // The share it counts to; null when none.
+    TSqliteShare* Share() const;
 
     // While one lives on a thread, its call's allocations are bounded by the ceiling alone:
     // for the steps that put a connection back in order after a failure (ROLLBACK, closing)
@@ -103,6 +121,7 @@ public:
 private:
     friend struct TSqliteMemoryAccess;
     TSqliteCall* FOuter = nullptr; // the call this one is part of; null: this one counts
+    TSqliteShare* FShare = nullptr;
     int64_t FBudget = 0;
     int64_t FUsed = 0;
     int64_t FPeak = 0;
@@ -135,6 +154,23 @@ private:
     uint64_t FCall = 0;            // the call counted to, by the thread's count of its calls
     int64_t FCallBytes = 0;        // counted to that call
     int64_t FTotal = 0;            // counted to the process's total
+};
+
+// What the calls of one holder (a user) hold together, counted by the allocator on every thread
+// whose call names it (3. above).
+class TSqliteShare {
+public:
+    explicit TSqliteShare(int64_t Limit = TSqliteMemory::UserShare) : FLimit(Limit) {}
+    TSqliteShare(const TSqliteShare&) = delete;
+    TSqliteShare& operator=(const TSqliteShare&) = delete;
+    int64_t Limit() const { return FLimit; }
+    int64_t Used() const { return FUsed.load(std::memory_order_relaxed); }
+
+private:
+    friend struct TSqliteMemoryAccess;
+    friend class TSqliteCall;
+    const int64_t FLimit;
+    std::atomic<int64_t> FUsed{0};
 };
 
 // While one lives on a thread, the thread is inside the connection whose byte count it names

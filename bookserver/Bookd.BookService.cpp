@@ -49,6 +49,8 @@ grpc::Status TBookService::Query_AcountBook_UserList(grpc::ServerContext* c, con
                                                      dbx::ValuesReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = Admit(nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
     return Guarded(*book, [&](TSqliteDb& db) {
         // The users the login lets in: its rule stands over the list.
         TSqliteCursor cursor = db.Query(QStringLiteral("select UserName From main.Audit Where %1 order by UserName asc;")
@@ -72,6 +74,13 @@ grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::Op
                                            dbx::OpenSessionReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+    QString full;
+    const auto held = S.Holdings.Admit(QString(), QString(), TCallKind::Login, full);
+    if (!held) {
+        r->set_result(false);
+        r->set_cause(ToUtf8(full));
+        return grpc::Status::OK;
+    }
     const QString userName = FromUtf8(q->username());
     const QString address = PeerAddress(FromUtf8(c->peer()));
     const auto wait = [&](std::chrono::milliseconds left) {
@@ -137,6 +146,8 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
                                           dbx::ResultReply* r) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = Admit(&session, q->sessioniidstr(), TCallKind::Short, held); !refused.ok()) return refused;
     try {
         const QString digest = FromUtf8(q->newpassword());
         // A digest out of the program's form is a refusal, not the book's failure.
@@ -145,8 +156,9 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
             r->set_cause(ToUtf8(UserTableColumnRule(QStringLiteral("MD5PassWrd"))));
             return grpc::Status::OK;
         }
-        const bool changed = session.Book->ChangePassword(session.User.IID, FromUtf8(q->oldpassword()),
-                                                          FromUtf8(q->oldformoldpassword()), digest);
+        const bool changed = session.Book->ChangePassword(
+            session.User.IID, FromUtf8(q->oldpassword()), FromUtf8(q->oldformoldpassword()), digest,
+            TClock::now() + std::chrono::milliseconds(S.Options.StatementMs), [c] { return c->IsCancelled(); });
         if (changed) {
             // This session goes on; the user's other sessions end at their next call.
             std::lock_guard lock(S.SessionsLock);
@@ -256,7 +268,7 @@ grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::Sq
     TStreamWatch::TCall call(S.Watch, *c);
     // The query's read of the book begins after this.
     const TClock::time_point since = TClock::now();
-    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    return StreamSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
         // A statement that writes answers no rows (the guard refuses one that would): it
         // ran within Query, and its lock goes before anything is sent.
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
@@ -388,9 +400,18 @@ template <class F> grpc::Status TBookService::Guarded(TServedBook& book, F&& bod
 
 // SQL of a session, run by body on a borrowed connection under the session's guard and
 // within the call's memory (TSqliteCall, the lease's).
+grpc::Status TBookService::Admit(const TImpl::TSession* session, const std::string& id, TCallKind kind,
+                                 std::unique_ptr<TUserHoldings::TAdmission>& held) const {
+    QString refusal;
+    held = session ? S.Holdings.Admit(TImpl::OwnerOf(*session->Book, session->User.IID), FromUtf8(id), kind, refusal)
+                   : S.Holdings.Admit(QString(), QString(), kind, refusal);
+    if (held) return grpc::Status::OK;
+    return grpc::Status(session ? DbxSqlErrorStatus : grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
+}
+
 template <class F>
 grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql,
-                                      F&& body) {
+                                      F&& body, TCallKind kind) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
     if (const QString tooLong = StatementTooLongText(sql); !tooLong.isEmpty()) {
@@ -400,6 +421,9 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
                 .arg(SessionStatementBytes));
         return grpc::Status(DbxSqlErrorStatus, ToUtf8(tooLong));
     }
+    // What the call holds counts to its user from here (its memory too), to its end.
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = Admit(&session, id, kind, held); !refused.ok()) return refused;
     // While the book's log is overdue for its checkpoint, the call waits for it (TLogGate).
     auto read = std::make_optional<TLogGate::TRead>(
         *S.LogGateOf(session.Book->FileName()), [&] { S.KeepJournalSmall(*session.Book); },
@@ -434,6 +458,8 @@ grpc::Status TBookService::DbValueText(grpc::ServerContext* c, const TGUID& row,
                                        dbx::TextReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = Admit(nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
     return Guarded(*book, [&](TSqliteDb& db) {
         const Variant value =
             db.OneValue(QStringLiteral("select %1 From main.DbValue Where IID=%2;")

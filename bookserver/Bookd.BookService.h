@@ -108,11 +108,23 @@ private:
     // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
     template <class F> grpc::Status Guarded(TServedBook& book, F&& body);
 
+    // Admits a call (TUserHoldings): one of the session's user in the session, or with no
+    // session one of nobody's (TCallKind::Login). A refusal answers its cause: DbxSqlErrorStatus
+    // for a session's call (a statement's failure, the session stays), RESOURCE_EXHAUSTED else.
+    grpc::Status Admit(const TImpl::TSession* session, const std::string& id, TCallKind kind,
+                       std::unique_ptr<TUserHoldings::TAdmission>& held) const;
+
     // SQL of a session, run by body on a borrowed connection under the session's guard and
-    // within the call's memory (TSqliteCall, the lease's); a statement sql longer than
-    // SessionStatementBytes is refused before it is copied.
+    // within the call's memory (TSqliteCall, counted to its user's share), admitted as kind; a
+    // statement sql longer than SessionStatementBytes is refused before it is copied.
     template <class F>
-    grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql, F&& body);
+    grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql, F&& body,
+                            TCallKind kind = TCallKind::Short);
+    // The same for a stream of rows.
+    template <class F>
+    grpc::Status StreamSql(grpc::ServerContext* c, const std::string& id, const std::string& sql, F&& body) {
+        return SessionSql(c, id, sql, std::forward<F>(body), TCallKind::Long);
+    }
 
     // Encodes the first Count columns of the cursor's first row within one message (TReplyValues)
     // and hands them to Take; false, taking nothing, when there is no row.

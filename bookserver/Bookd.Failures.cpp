@@ -83,11 +83,18 @@ grpc::Status MemoryFailure(const Exception& e) {
         cause = QStringLiteral(
                     "语句所需的内存超过服务器允许每次调用使用的%1 MB，已被服务器中止，所做的修改都已撤销")
                     .arg(megabytes(call->Budget()));
+    else if (refusal == TSqliteCall::TRefusal::Share)
+        cause = QStringLiteral("您在服务器上同时进行的调用共用去的内存将超过每个用户允许的%1 MB，本次调用已被服务器中止，"
+                               "所做的修改都已撤销，请等您的其他调用结束后再试")
+                    .arg(megabytes(call->Share() ? call->Share()->Limit() : TSqliteMemory::UserShare));
+    else if (refusal == TSqliteCall::TRefusal::NearCeiling)
+        cause = QStringLiteral("服务器的内存已用去其上限%1 MB的一半以上，此时用去超过%2 MB的语句、或同时用去超过%3 MB的用户的"
+                               "调用已被服务器中止，所做的修改都已撤销，请稍后再试")
+                    .arg(megabytes(TSqliteMemory::Ceiling), megabytes(TSqliteMemory::SmallShare),
+                         megabytes(TSqliteMemory::SmallUserShare));
     else if (refusal == TSqliteCall::TRefusal::Ceiling)
-        cause = QStringLiteral(
-                    "服务器的内存将达到其上限%1 MB，用去超过%2 MB的语句已被服务器中止，所做的修改都已撤销，"
-                    "请稍后再试")
-                    .arg(megabytes(TSqliteMemory::Ceiling), megabytes(TSqliteMemory::SmallShare));
+        cause = QStringLiteral("服务器的内存已达到其上限%1 MB，本次调用未能完成，所做的修改都已撤销，请稍后再试")
+                    .arg(megabytes(TSqliteMemory::Ceiling));
     else
         cause = QStringLiteral("服务器的内存不足，语句已中止，所做的修改都已撤销");
     LogFailure(e);

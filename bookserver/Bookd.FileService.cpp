@@ -20,6 +20,10 @@ grpc::Status TFileService::Safe_DownloadSizeFile(grpc::ServerContext* c, const d
                                                  grpc::ServerWriter<dbx::DownloadPart>* w) {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     if (!S.FileSession(q->sessioniidstr())) return NoSession();
+    // The transport account's calls together count as one user's.
+    QString refusal;
+    const auto held = S.Holdings.Admit(QStringLiteral("|files"), FromUtf8(q->sessioniidstr()), TCallKind::Long, refusal);
+    if (!held) return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
     TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
     const QString name = FromUtf8(q->filename());

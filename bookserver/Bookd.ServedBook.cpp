@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <strings.h>
 #include <utility>
 
@@ -156,7 +157,12 @@ void TServedBook::GiveBack(std::unique_ptr<TSqliteDb> Db) {
         Db->ReleaseMemory();
         if (!TSqliteMemory::KeepIdle(Db->MemoryBytes())) return;
     }
-    std::lock_guard lock(FPoolLock);
+    std::unique_lock lock(FPoolLock);
+    if (FIdle.size() >= IdleConnections) {
+        lock.unlock();
+        TSqliteMemory::EndIdle(Db->MemoryBytes());
+        return;
+    }
     FIdle.push_back(std::move(Db));
 }
 
@@ -247,7 +253,8 @@ std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QSt
 }
 
 bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
-                                 const QString& NewDigest) {
+                                 const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
+                                 const std::function<bool()>& Stop) {
     // The form a statement must give a digest (the program's), told in its words.
     if (!IsDigestForm(NewDigest)) throw ESqlError(UserTableColumnRule(u"MD5PassWrd"_qs), 19 /* SQLITE_CONSTRAINT */);
     TLease lease(*this);
@@ -255,7 +262,9 @@ bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
     if (!OldFormDigest.isEmpty()) olds << Sql(OldFormDigest.toLower());
     int64_t changed = 0;
     {
-        std::lock_guard turn(FWriteLock);
+        if (!FWriteLock.TakeBy(Deadline, Stop, UserIID.ToString()))
+            throw ESqlError(u"等待帐套的其他写入结束的时间已超过服务器的时限，密码未修改，请稍后再试"_qs, 9 /* SQLITE_INTERRUPT */);
+        const std::lock_guard turn(FWriteLock, std::adopt_lock);
         changed = lease.Db().ExecuteEffect(
             QStringLiteral("update main.Audit set MD5PassWrd=%1, ModifiedTime=Now() where IID=%2 and lower(MD5PassWrd) in (%3);")
                 .arg(Sql(NewDigest), Sql(UserIID), olds.join(QLatin1Char(','))));
@@ -271,6 +280,81 @@ void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& Use
     copy.ExecuteSqliteScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA secure_delete=ON; "
                                             "UPDATE main.Audit SET MD5PassWrd=NULL WHERE IID<>'%1';")
                                  .arg(UserIID.ToString()));
+}
+
+// ---- The writers' turn
+
+bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const std::function<bool()>& Stop,
+                         const QString& User) {
+    std::unique_lock lock(FLock);
+    const uint64_t ticket = FNextTicket++;
+    const auto last = FLast.find(User);
+    const uint64_t round = last == FLast.end() ? FRound : std::max(FRound, last->second + 1);
+    FLast[User] = round;
+    const auto place = FLine.insert(FLine.end(), {round, ticket, User});
+    ChooseNext();
+    for (;;) {
+        if (!FHeld && FNext == ticket) {
+            FLine.erase(place);
+            FHeld = true;
+            FRound = round;
+            // A user who waits no more and whose rounds are past counts from the present again.
+            std::erase_if(FLast, [&](const auto& user) {
+                return user.second < FRound && std::none_of(FLine.begin(), FLine.end(), [&](const TWaiter& waiter) {
+                           return waiter.User == user.first;
+                       });
+            });
+            ChooseNext();
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        bool stop = now >= Deadline;
+        if (!stop && Stop) {
+            lock.unlock();
+            stop = Stop();
+            lock.lock();
+        }
+        if (stop) {
+            FLine.erase(place);
+            ChooseNext();
+            // The next in line may be free to go now.
+            lock.unlock();
+            FChanged.notify_all();
+            return false;
+        }
+        FChanged.wait_until(lock, now + std::min<std::chrono::steady_clock::duration>(Deadline - now, StopAskInterval));
+    }
+}
+
+void TWriterTurn::ChooseNext() {
+    const auto next = std::min_element(FLine.begin(), FLine.end(), [](const TWaiter& a, const TWaiter& b) {
+        return a.Round != b.Round ? a.Round < b.Round : a.Ticket < b.Ticket;
+    });
+    if (next != FLine.end()) FNext = next->Ticket;
+}
+
+void TWriterTurn::lock() {
+    TakeBy(std::chrono::steady_clock::time_point::max(), nullptr);
+}
+
+bool TWriterTurn::try_lock() {
+    std::lock_guard lock(FLock);
+    if (FHeld || !FLine.empty()) return false;
+    FHeld = true;
+    return true;
+}
+
+int TWriterTurn::Waiting() {
+    std::lock_guard lock(FLock);
+    return int(FLine.size());
+}
+
+void TWriterTurn::unlock() {
+    {
+        std::lock_guard lock(FLock);
+        FHeld = false;
+    }
+    FChanged.notify_all();
 }
 
 // ---- The guard of a session's call
@@ -301,7 +385,13 @@ void TSessionGuard::ReleaseWriteLock() {
 
 void TSessionGuard::BeforeWrite() {
     if (FTurn.owns_lock()) return;
-    FTurn.lock();
+    if (!FBook.WriteLock().TakeBy(FDeadline, [this] { return FCancelSeen = FCancelled && FCancelled(); },
+                                  FUser.IID.ToString())) {
+        if (!FCancelSeen) FTimedOut = true;
+        throw ESqlError(QStringLiteral("the statement stopped while it waited for the book's writer"),
+                        9 /* SQLITE_INTERRUPT */);
+    }
+    FTurn = std::unique_lock<TWriterTurn>(FBook.WriteLock(), std::adopt_lock);
     // The wait for the other writers is no time of the statement's.
     Restart();
     FWriteDeadline = std::chrono::steady_clock::now() + FWriteLimit;

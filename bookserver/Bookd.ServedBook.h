@@ -16,8 +16,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,13 +75,54 @@ inline constexpr int SessionPatternBytes = 1000;
 // or a large import leaves behind (hundreds of MB), which would otherwise stay on the disk.
 inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 
+// The turn of a book's writers: one holds it at a time. Those that wait take it by rounds of
+// their users, fairly: a waiter's round is one after its user's last (taken or waiting), and no
+// earlier than the round of the turn under way; the lowest round goes first, in the order they
+// came within it. So one user's queued writes keep another user waiting for at most one turn of
+// each other user. A wait is bounded: TakeBy gives up at its deadline or once its Stop answers
+// true (asked every StopAskInterval), and leaves the line. BasicLockable (as nobody's waiter), for
+// the server's own writes (a password change, the checkpoint's try), whose holders are bounded
+// themselves.
+class TWriterTurn {
+public:
+    static constexpr std::chrono::milliseconds StopAskInterval{20};
+
+    // Whether the turn was taken by Deadline for User (false: the deadline passed or Stop said so).
+    bool TakeBy(std::chrono::steady_clock::time_point Deadline, const std::function<bool()>& Stop,
+                const QString& User = QString());
+    void lock();
+    bool try_lock();
+    void unlock();
+    // How many wait now.
+    int Waiting();
+
+private:
+    struct TWaiter {
+        uint64_t Round;
+        uint64_t Ticket;
+        QString User;
+    };
+    // The waiter whose turn comes next (FNext), after a change of the line.
+    void ChooseNext();
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FHeld = false;                 // under FLock
+    uint64_t FNextTicket = 0;           // under FLock
+    uint64_t FRound = 0;                // under FLock: the round of the last turn taken
+    std::list<TWaiter> FLine;           // under FLock: the first come first
+    std::map<QString, uint64_t> FLast;  // under FLock: each user's last round, of those beyond FRound or waiting
+    uint64_t FNext = 0;                 // under FLock: the ticket of the next to take it, when FLine has one
+};
+
 // Invariants:
 //  1. A connection serves one call at a time: a call borrows one (TLease) and gives it back;
 //     a connection whose file failed (EDatabaseIOError), was left in a transaction or was
 //     refused memory (TSqliteMemory) is dropped, not given back. The idle connections keep
-//     within TSqliteMemory::IdleShare together.
+//     within TSqliteMemory::IdleShare together, and a book keeps at most IdleConnections.
 //  2. Writers hold WriteLock for their whole statement or batch, so calls on a busy book wait
-//     their turn; readers take no lock (write-ahead logging: they never wait for the writer).
+//     their turn, in the order they came; readers take no lock (write-ahead logging: they
+//     never wait for the writer).
 //  3. Every connection bounds its values and statements to SessionValueBytes, its patterns to
 //     SessionPatternBytes, and the write-ahead log to ServedJournalLimitBytes once checkpointed.
 //  4. UsersGeneration grows after every write that may have changed a user's password, status
@@ -94,6 +138,10 @@ public:
     // or opened; holds nothing then.
     explicit TServedBook(const QString& FileName);
     ~TServedBook();
+
+    // The idle connections a book keeps at most, each with its open files: what the calls of
+    // a busy moment need again at once; a connection beyond them is closed.
+    static constexpr size_t IdleConnections = 8;
 
     // A connection lent to one call, whose memory counts to the call under way on the thread
     // (a call of its own when there is none: TSqliteCall). A connection that the call's budget
@@ -118,7 +166,7 @@ public:
     const QString& FileName() const { return FFileName; }
     // "<book file>.annex": the book's attachments.
     QString AnnexFolder() const;
-    std::mutex& WriteLock() { return FWriteLock; }
+    TWriterTurn& WriteLock() { return FWriteLock; }
 
     // The user who may log in (his status=0, as a local book's login asks it) with the password
     // digest, compared without regard to case; nullopt otherwise. Only rows whose IID is text are
@@ -134,10 +182,12 @@ public:
     std::optional<TServedUser> User(const TGUID& UserIID);
     // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:
     // false when it is neither. The caller then tells UsersChanged. A digest not of the
-    // program's form (IsDigestForm) raises ESqlError with the rule, and nothing is written.
-    // Raises what the book raises.
+    // program's form (IsDigestForm) raises ESqlError with the rule, and nothing is written. Its
+    // wait for the writer's turn ends at Deadline or once Stop answers true, with ESqlError
+    // saying so. Raises what the book raises.
     bool ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
-                        const QString& NewDigest);
+                        const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
+                        const std::function<bool()>& Stop);
 
     // Clears every stored digest but the user's in a copy of a book, leaving no trace of them
     // in the file. Raises what the copy raises.
@@ -157,7 +207,7 @@ private:
     const std::unique_ptr<TServedFileHold> FHold; // before the pool: it goes after every connection
     std::mutex FPoolLock;
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
-    std::mutex FWriteLock;
+    TWriterTurn FWriteLock;
     std::atomic<uint64_t> FUsersGeneration{0};
 };
 
@@ -194,7 +244,8 @@ QString ServedBookKeyText();
 //  5. A statement stops once it ran StatementLimit (counted from the call's start and each
 //     block of rows sent), or once Cancelled answered true (asked at most every
 //     CancelAskInterval); while it holds the write lock, once WriteLimit passed since the lock
-//     was taken (the wait for it is not counted).
+//     was taken. The wait for the lock is bounded by the statement's limit and ends when the
+//     call is given up (TWriterTurn::TakeBy): the statement then stops as it would running.
 class TSessionGuard final : public ISqliteGuard {
 public:
     static constexpr std::chrono::milliseconds CancelAskInterval{5};
@@ -237,7 +288,7 @@ private:
     std::chrono::steady_clock::time_point FWriteDeadline;
     std::chrono::steady_clock::time_point FNextCancelAsk; // of Cancelled
     bool FCancelSeen = false;
-    std::unique_lock<std::mutex> FTurn;
+    std::unique_lock<TWriterTurn> FTurn;
     TUserTableCheck FUsers;
     TTypedRows FServedRows; // of DbValue, ServedBookRows and those of no text IID, as the transaction found them
     bool FOwnReads = false; // the transaction's checks read: the digest too

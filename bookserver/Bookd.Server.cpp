@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/resource_quota.h>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -217,6 +218,12 @@ void TBookServer::Start() {
     // gRPC lets a second server listen on a port in use unless told not to.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     EndCallsOfVanishedPrograms(builder);
+    // The last line: gRPC starts no more threads than the calls the server admits need, with
+    // its own pollers beside them; a call beyond it is refused by gRPC.
+    grpc::ResourceQuota quota("zezer-bookd");
+    quota.SetMaxThreads(FImpl->Holdings.Limits().ServerCalls + int(TCallLimits::OtherThreads) +
+                        2 * int(std::max(1u, std::thread::hardware_concurrency())));
+    builder.SetResourceQuota(quota);
     builder.RegisterService(bookService.get());
     if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
     FImpl->Server = builder.BuildAndStart();
@@ -238,6 +245,10 @@ void TBookServer::Start() {
 
 int TBookServer::Port() const {
     return FImpl->Port;
+}
+
+TUserHoldings& TBookServer::Holdings() {
+    return FImpl->Holdings;
 }
 
 void TBookServer::Shutdown(int DeadlineMs) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "bookserver/Bookd.LoginLimit.h"
+#include "bookserver/Bookd.UserHoldings.h"
 
 #include <QString>
 
@@ -56,6 +57,11 @@ struct TBookServerOptions {
     // idle longest first (of the user, at his cap).
     int MaxSessions = 4096;
     int MaxUserSessions = 64;
+    // The calls under way: at most MaxCalls in the server (0: as many as the process's open
+    // files and threads hold, TCallLimits), SessionCalls in a session; a user's and the reserve
+    // for logins and small calls follow from them (TCallLimits::Of).
+    int MaxCalls = 0;
+    int SessionCalls = TCallLimits::DefaultSessionCalls;
 
     static constexpr int DefaultWriteMs = 120 * 1000;
     static constexpr int64_t DefaultMaxUploadBytes = 50 * 1024 * 1024;
@@ -142,6 +148,10 @@ struct TBookServerOptions {
 // 15. A query whose read of the book has lasted StatementMs while the book's write-ahead log
 //     stands beyond ServedJournalLimitBytes ends with a message (INVALID_ARGUMENT) when it
 //     next sends rows, so that the log is cut back.
+// 16. Every call of a session is admitted by what its user holds (TUserHoldings): a call beyond
+//     its session's, its user's or the server's count of calls under way is refused at once
+//     with its cause, and the SQLite memory of a user's calls together stays within his share.
+//     A wait for the book's writer ends at the statement's limit or when its program gives up.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
@@ -157,6 +167,8 @@ public:
     void Start();
     // The port it listens on, once started.
     int Port() const;
+    // What its users hold: the calls under way and their limits.
+    TUserHoldings& Holdings();
     // Ends every call and stops; waits for the calls at most DeadlineMs; then lets go of the
     // book folder.
     void Shutdown(int DeadlineMs = 2000);

@@ -8,6 +8,7 @@
 #include "bookserver/Bookd.Server.h"
 #include "bookserver/Bookd.Sessions.h"
 #include "bookserver/Bookd.StreamWatch.h"
+#include "bookserver/Bookd.UserHoldings.h"
 
 #include <QString>
 
@@ -67,6 +68,8 @@ struct TBookServer::TImpl {
     TSessionTable<TSession> Sessions{Options.MaxSessions, Options.MaxUserSessions};
     TSessionTable<bool> FileSessions{Options.MaxSessions, Options.MaxSessions};
     TLoginLimit Logins{Options.LoginLimit};
+    TUserHoldings Holdings{TCallLimits::Of(ProcessDescriptors(), ProcessThreads(), Options.MaxUserSessions,
+                                           Options.SessionCalls, Options.MaxCalls)};
     TStreamWatch Watch{
         std::chrono::milliseconds(Options.StallMs > 0 ? Options.StallMs : Options.StatementMs)};
 

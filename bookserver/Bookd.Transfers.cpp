@@ -38,6 +38,8 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
                                       grpc::ServerWriter<dbx::DownloadPart>* w) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = Admit(&session, q->sessioniidstr(), TCallKind::Long, held); !refused.ok()) return refused;
     TServedBook* book = session.Book.get();
     TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
@@ -90,6 +92,8 @@ grpc::Status TBookService::DownloadAnnex(grpc::ServerContext* c, const dbx::File
                                          grpc::ServerWriter<dbx::DownloadPart>* w) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = Admit(&session, q->sessioniidstr(), TCallKind::Long, held); !refused.ok()) return refused;
     TServedBook* book = session.Book.get();
     TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
@@ -103,6 +107,9 @@ grpc::Status TBookService::DownloadAnnex(grpc::ServerContext* c, const dbx::File
 
 grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
                                        grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) {
+    // Nobody's until its head names the session, then its user's.
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = Admit(nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
     TStreamWatch::TCall call(S.Watch, *c);
     const TClock::duration stall = S.Watch.Bound();
     const QString quiet = QStringLiteral("its program sent nothing for %1 s").arg(Seconds(stall));
@@ -113,6 +120,8 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
     const dbx::UploadHead head = up.head();
     TImpl::TSession session;
     if (auto refused = SessionOf(c, head.sessioniidstr(), session); !refused.ok()) return refused;
+    held.reset();
+    if (auto refused = Admit(&session, head.sessioniidstr(), TCallKind::Long, held); !refused.ok()) return refused;
     TServedBook* book = session.Book.get();
     dbx::UploadDown down;
     auto answer = [&](int result, const QString& cause = {}) {

@@ -10,6 +10,7 @@
 // can read; an empty one is refused. A command line it cannot take is named, with the usage.
 #include "accountbook/SqliteMemory.h"
 #include "bookserver/Bookd.Server.h"
+#include "bookserver/Bookd.UserHoldings.h"
 
 #include "core/Exception.h"
 
@@ -177,6 +178,9 @@ int main(int argc, char** argv) {
     } catch (const EUsage& e) {
         return Usage(e.What);
     }
+    // Every call holds open files (TCallLimits::DescriptorsPerCall): the server takes all that
+    // the system lets it, and admits as many calls as they hold.
+    const int64_t descriptors = RaiseDescriptorLimit();
     // SQLite's own temporary files (the spills of large sorts) go beside the books, on their
     // disk, not into the system's temporary folder. SQLite reads the variable once, when it
     // starts: set here, before any thread or connection exists, it is never read while written
@@ -219,6 +223,9 @@ int main(int argc, char** argv) {
                      "zezer-bookd: warning: %s is no loopback address and the link is not encrypted: "
                      "anyone on the network can read it (serve over TLS with --tls-cert and --tls-key)\n",
                      qPrintable(options.Address));
+    const TCallLimits& limits = server.Holdings().Limits();
+    std::printf("zezer-bookd: %lld open files: at most %d calls under way, %d of a user, %d of a session\n",
+                (long long)descriptors, limits.ServerCalls, limits.UserCalls, limits.SessionCalls);
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -11,12 +11,17 @@
 #include "accountbook/SqliteMemory.h"
 #include "bookserver/Bookd.ServedBook.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
+#include <span>
+#include <vector>
 
 using namespace kv;
 using namespace kv::test;
@@ -30,7 +35,8 @@ constexpr int LimitMs = 60000;
 const QString StoppedAtTheLimit = u"语句运行超过%1秒"_qs.arg(LimitMs / 1000);
 
 const QString OverBudget = u"超过服务器允许每次调用使用的%1 MB"_qs.arg(TSqliteMemory::CallBudget >> 20);
-const QString NearCeiling = u"服务器的内存将达到其上限"_qs;
+const QString NearCeiling = u"服务器的内存已用去其上限"_qs;
+const QString AtCeiling = u"服务器的内存已达到其上限"_qs;
 
 QString Repeated(const QString& Item, int Times, const QString& Between) {
     return QStringList(Times, Item).join(Between);
@@ -219,8 +225,140 @@ TEST(TBookMemory, NearTheCeilingTheLargeCallsGoWhilePostingsLoginsChecksAndReads
         const TFiller rest(TSqliteMemory::Ceiling - TSqliteMemory::Total());
         ASSERT_TRUE(rest);
         EXPECT_EQ(sqlite3_malloc(64), nullptr);
-        EXPECT_NE(CallFailure([&] { admin.Value(u"select count(*) from DbValue"_qs); }), QString());
+        const QString full = CallFailure([&] { admin.Value(u"select count(*) from DbValue"_qs); });
+        EXPECT_TRUE(full.contains(AtCeiling)) << full.toStdString();
     }
     EXPECT_EQ(CallFailure([&] { clerk.Value(large); }), QString());
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 2);
+}
+
+namespace {
+
+// A fresh book in write-ahead mode, with rows enough that its log holds frames.
+std::unique_ptr<TSqliteDb> BookWithALog(const QTemporaryDir& dir) {
+    const QString file = dir.filePath(u"book.wdb"_qs);
+    CreateAccountBook(file);
+    std::unique_ptr<TSqliteDb> db = OpenAccountBook(file, TBookJournal::WriteAhead);
+    db->ExecuteSqliteScript(
+        u"WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+        u"INSERT INTO DbValue(IID,FdName,StrValue) SELECT 'g' || i, 'grown', printf('%.1000c', 'g') FROM c;"_qs);
+    return db;
+}
+
+// Takes what the call on this thread has left of its budget, in blocks, while it lives.
+class TBudgetTaken {
+public:
+    TBudgetTaken() {
+        while (void* block = sqlite3_malloc(16 * 1024))
+            FBlocks.push_back(block);
+    }
+    ~TBudgetTaken() {
+        for (void* block : FBlocks)
+            sqlite3_free(block);
+    }
+    TBudgetTaken(const TBudgetTaken&) = delete;
+    TBudgetTaken& operator=(const TBudgetTaken&) = delete;
+
+private:
+    std::vector<void*> FBlocks;
+};
+
+// A check of DbValue that takes the rest of the call's budget before the commit, and may refuse.
+struct TTakingCheck : ITransactionCheck {
+    bool Refuse = false;
+    std::unique_ptr<TBudgetTaken> Taken;
+    std::span<const char* const> WatchedTables() const override {
+        static const char* const tables[] = {"DbValue"};
+        return tables;
+    }
+    void Begun(TSqliteDb&, int) override {}
+    void BeforeCommit(TSqliteDb&, int) override {
+        Taken = std::make_unique<TBudgetTaken>();
+        if (Refuse) throw ESqlError(u"refused by the test's check"_qs, 19 /* SQLITE_CONSTRAINT */);
+    }
+};
+
+} // namespace
+
+TEST(TBookMemory, AValueThatGrowsByReallocCountsToTheCallAndEndsAtItsBudget) {
+    QTemporaryDir dir;
+    const std::unique_ptr<TSqliteDb> db = BookWithALog(dir);
+    constexpr int64_t Budget = 1 << 20;
+    // Some 3 MB of text made by growing one value, by a function no session may call, reading
+    // no page of the book.
+    const TSqliteCall call(Budget);
+    EXPECT_THROW(db->ExecuteSqliteScript(u"WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000) "
+                                         u"SELECT length(group_concat(printf('%.1000c', 'g'))) FROM c;"_qs),
+                 Exception);
+    EXPECT_EQ(call.Refusal(), TSqliteCall::TRefusal::Budget);
+    EXPECT_LE(call.Peak(), Budget);
+}
+
+TEST(TBookMemory, ACommitARollbackAndAClosePastTheBudgetEndWhole) {
+    const struct {
+        const char* name;
+        bool refuse;
+    } rows[] = {{"a commit", false}, {"a rollback", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const std::unique_ptr<TSqliteDb> db = BookWithALog(dir);
+        TTakingCheck check;
+        check.Refuse = row.refuse;
+        {
+            const TSqliteCall call(4 << 20);
+            try {
+                db->ExecuteStatements({u"update DbValue set StrValue='changed' where FdName='grown' and IID in ('g1','g2','g3','g4','g5','g6','g7','g8','g9')"_qs},
+                                      &check);
+            } catch (const ESqlError& e) {
+                EXPECT_TRUE(row.refuse) << e.Message().toStdString();
+            }
+            EXPECT_EQ(call.Refusal(), TSqliteCall::TRefusal::Budget) << "the budget was taken whole";
+            check.Taken.reset();
+        }
+        EXPECT_FALSE(db->InTransaction());
+        EXPECT_EQ(db->OneValue(u"select count(*) from DbValue where StrValue='changed'"_qs).ToInt(), row.refuse ? 0 : 9);
+    }
+    // The last connection's close copies the log into the book and removes it.
+    QTemporaryDir dir;
+    std::unique_ptr<TSqliteDb> db = BookWithALog(dir);
+    const QString log = dir.filePath(u"book.wdb-wal"_qs);
+    ASSERT_TRUE(QFile::exists(log));
+    {
+        const TSqliteCall call(4 << 20);
+        const TBudgetTaken taken;
+        db->Close();
+    }
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_EQ(IntegrityOf(dir.filePath(u"book.wdb"_qs)), u"ok"_qs);
+}
+
+TEST(TBookMemory, AConnectionRefusedMemoryIsNotGivenBackAndTheIdleOnesKeepWithinTheirShare) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"book.wdb"_qs);
+    CreateAccountBook(file);
+    TServedBook book(file);
+    // A connection of its own is told by a setting that no other has.
+    const auto marked = [&] {
+        TServedBook::TLease lease(book);
+        return lease.Db().OneValue(u"PRAGMA cache_size"_qs).ToInt() == -1234;
+    };
+    const auto mark = [&](const std::function<void()>& then) {
+        TServedBook::TLease lease(book);
+        lease.Db().ExecuteSqliteScript(u"PRAGMA cache_size=-1234"_qs);
+        then();
+    };
+    mark([] {});
+    EXPECT_TRUE(marked()) << "a lease that ended well gives its connection back";
+    {
+        const TSqliteCall call(1 << 20);
+        mark([] { const TBudgetTaken taken; });
+    }
+    EXPECT_FALSE(marked()) << "a connection whose call was refused memory goes";
+    mark([] {});
+    ASSERT_TRUE(marked());
+    // With the idle connections' share taken by others, a connection given back goes.
+    mark([] { ASSERT_TRUE(TSqliteMemory::KeepIdle(TSqliteMemory::IdleShare - 1024)); });
+    TSqliteMemory::EndIdle(TSqliteMemory::IdleShare - 1024);
+    EXPECT_FALSE(marked());
 }

@@ -22,6 +22,7 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <thread>
@@ -372,4 +373,56 @@ TEST(TBookServer, DownloadedBookCarriesOtherUsersDigestsOnlyForTheHolderOfThePas
         EXPECT_EQ(db->IntegrityCheck(), u"ok"_qs);
         EXPECT_EQ(db->OneValue(u"select MD5PassWrd from Audit where UserName='clerk'"_qs).ToString(), MD5Str(u"pw"_qs));
     }
+}
+
+TEST(TWriterTurn, WaitersTakeItByRoundsOfTheirUsersSoOnesQueuedWritesKeepAnotherWaitingOneTurn) {
+    TWriterTurn turn;
+    turn.lock();
+    std::mutex lock;
+    QStringList order;
+    std::vector<std::thread> waiters;
+    const auto wait = [&](const QString& name, const QString& user) {
+        const int before = turn.Waiting();
+        waiters.emplace_back([&, name, user] {
+            ASSERT_TRUE(turn.TakeBy(std::chrono::steady_clock::now() + std::chrono::minutes(1), nullptr, user));
+            {
+                std::lock_guard guard(lock);
+                order << name;
+            }
+            turn.unlock();
+        });
+        // In line before the next comes.
+        while (turn.Waiting() == before)
+            std::this_thread::yield();
+    };
+    wait(u"clerk 1"_qs, u"clerk"_qs);
+    wait(u"clerk 2"_qs, u"clerk"_qs);
+    wait(u"clerk 3"_qs, u"clerk"_qs);
+    wait(u"admin"_qs, u"admin"_qs);
+    turn.unlock();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(order, (QStringList{u"clerk 1"_qs, u"admin"_qs, u"clerk 2"_qs, u"clerk 3"_qs}));
+}
+
+TEST(TWriterTurn, AWaitEndsAtItsDeadlineOrWhenItsProgramGivesUpAndLeavesTheLine) {
+    TWriterTurn turn;
+    turn.lock();
+    const auto now = std::chrono::steady_clock::now;
+    const auto deadline = now() + std::chrono::milliseconds(200);
+    EXPECT_FALSE(turn.TakeBy(deadline, nullptr, u"a"_qs));
+    EXPECT_GE(now(), deadline);
+    std::atomic<bool> givenUp{false};
+    auto waiter = std::async(std::launch::async, [&] {
+        return turn.TakeBy(now() + std::chrono::minutes(1), [&] { return givenUp.load(); }, u"b"_qs);
+    });
+    while (turn.Waiting() == 0)
+        std::this_thread::yield();
+    givenUp = true;
+    EXPECT_FALSE(waiter.get());
+    EXPECT_EQ(turn.Waiting(), 0);
+    // Nobody left in line keeps the next from it.
+    turn.unlock();
+    EXPECT_TRUE(turn.try_lock());
+    turn.unlock();
 }
