@@ -72,14 +72,9 @@ TGUID TOvAccountBookElement::FindUserIID(const QString& UserName, const QString&
 HRESULT TOvAccountBookElement::LoginUser(const QString& UserName, const QString& PassWord,
                                          Ref<IAccountElement>& Account) {
     Account.reset();
-    try {
-        const TGUID userIID = FindUserIID(UserName, PassWord);
-        if (userIID != GUID_NULL) Account = CreateAccountElement(userIID);
-    } catch (const std::exception&) {
-        // The driver answers a failed check as it answers a wrong password.
-        Account.reset();
-        return E_FAIL;
-    }
+    // A check whose read failed raises: it is no wrong password.
+    const TGUID userIID = FindUserIID(UserName, PassWord);
+    if (userIID != GUID_NULL) Account = CreateAccountElement(userIID);
     return Account ? S_OK : S_FALSE;
 }
 
