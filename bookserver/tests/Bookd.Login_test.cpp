@@ -398,6 +398,32 @@ TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsInWithTheP
     if (book) book->Logout();
 }
 
+// The server goes after the login dialog opened: OK cannot read the book's type, and the user
+// is told that the book could not be read, naming the server, never that it is a book of
+// another program.
+TEST(TBookLogin, AnOkWhoseServerWentSaysSoNotThatTheBookIsAnotherPrograms) {
+    THostedBooks books;
+    const Ref<IAccountBookInfoElement> info = books.Info();
+    ASSERT_TRUE(info);
+    const int port = books.Port;
+    TScriptedUIService ui;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        books.Stop();
+        dynamic_cast<TFmJetJLDLogin&>(dialog).BtOk->click();
+    });
+    Ref<IAccountBookInfoElement> shown = info;
+    Ref<ISqlAccountBookElement> book;
+    Ref<IAccountElement> account;
+    QString user = u"Administrator"_qs;
+    MakeRef<TTestDriver>()->Login(shown, book, account, user);
+    EXPECT_FALSE(account);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning).isEmpty()) << ui.ShownOf(TUIKind::Warning).value(0).Text.toStdString();
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Text, u"登录时未能读取帐套\n原因: 与帐套服务器 127.0.0.1,%1 的连接中断"_qs.arg(port));
+    EXPECT_TRUE(errors[0].Details.startsWith(u"详情: Query_AcountBookTypeIIDStr: "_qs)) << errors[0].Details.toStdString();
+}
+
 TEST(TBookLogin, AnOldFormPasswordLogsInAsStoredAndIsToldToTheProgram) {
     THostedBooks books;
     const QString oldForm = MD5StrOldForm(u"密码"_qs);
