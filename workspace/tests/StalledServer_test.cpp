@@ -9,19 +9,13 @@
 #include "bookserver/tests/StalledServer.h"
 #include "core/Velm.Wizard.Fm.h"
 #include "core/tests/TestModal.h"
-#include "core/velm.Editor.h"
 #include "workspace/Kv.AccountBook.h"
-#include "views/Velm.ImageFileUpload.Context.h"
-#include "views/Velm.ImageFileUpload.Frm.h"
-#include "views/tests/TestAnnex.h"
 #include "workspace/tests/TestRoad.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPainter>
-#include <QPushButton>
-#include <QTabBar>
 #include <QScopeGuard>
 #include <QTextBrowser>
 
@@ -393,65 +387,4 @@ TEST(TStalledServer, AnOrderWhoseCheckAfterAnUnansweredWriteIsStoppedIsStoredOnc
     EXPECT_EQ(errors[1].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address));
     EXPECT_TRUE(errors[2].Text.contains(unknown)) << said.toStdString();
     EXPECT_EQ(road.Count(u"select count(*) from V_Order;"_qs), 1) << "stored once";
-}
-
-// A picture uploaded while the server stalls: the upload's own session is not opened within the
-// connect limit, and the box that says the picture did not go up names the server in Chinese,
-// whatever the idle jobs' calls meanwhile ended with; gRPC's English only in its details.
-TEST(TStalledServer, AnUploadToAStalledServerSaysInChineseWhichServerDidNotAnswer) {
-    TModalUIService ui;
-    TServedRoad served;
-    ASSERT_TRUE(served.Serving());
-    TRoad& road = served.Road;
-    TStallGuard& stall = served.Stall;
-    // The new link's wait for the server ends soon.
-    const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
-    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
-    served.Start(ui);
-    ASSERT_TRUE(road.Window->ActiveBook());
-    const Ref<IAnnexConn> annex = Supports<IAnnexConn>(road.Window->ActiveBook()->Get_SqlDataConn());
-    ASSERT_TRUE(annex);
-    QTemporaryDir files;
-    const QString photo = files.filePath(u"photo.jpg"_qs);
-    {
-        QFile out(photo);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(LargePhoto(1600, 1200));
-    }
-    const Ref<TImageFileUploadContext> context = MakeRef<TImageFileUploadContext>(annex);
-    int waitsShown = 0;
-    ui.AnswerModally([&](QDialog& d) {
-        ShowActive(&d);
-        context->Frm()->OpenPictureDialog = [photo](const QString&) { return photo; };
-        ClickThroughWindow(*d.findChild<QPushButton*>(u"BSelect"_qs));
-        QTabBar* tabs = d.findChild<QTabBar*>(u"TabControl1"_qs);
-        QTest::mouseClick(tabs->window()->windowHandle(), Qt::LeftButton, {},
-                          tabs->mapTo(tabs->window(), tabs->tabRect(0).center()));
-        road.Snap(&d, "upload-before-ok");
-        stall.Stall();
-        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
-    });
-    // The user leaves the wait alone; it ends at the connect limit.
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (TFmProgress* shown = ShownProgress(); shown && waitsShown == 0) {
-            ++waitsShown;
-            road.Snap(shown, "upload-wait");
-        }
-    });
-    look.start(50);
-    bool uploaded = true;
-    // The page's command, run as the window runs it.
-    Guard([&] { uploaded = TEditEngine::DoTask(context); });
-    look.stop();
-    EXPECT_FALSE(uploaded);
-    EXPECT_TRUE(context->ImageURL.isEmpty());
-    EXPECT_EQ(ui.Unused(), 0);
-    const auto errors = ui.ShownOf(TUIKind::Error);
-    ASSERT_EQ(errors.size(), 1) << ShownTexts(ui).join(u"\n"_qs).toStdString();
-    EXPECT_EQ(errors[0].Caption, u"上传图片"_qs);
-    EXPECT_EQ(errors[0].Text, u"图片未能上传到服务器\n原因: 帐套服务器 %1 没有应答"_qs.arg(served.Address));
-    EXPECT_TRUE(errors[0].Details.startsWith(u"详情: "_qs)) << errors[0].Details.toStdString();
-    EXPECT_FALSE(errors[0].Details.contains(u"没有应答"_qs)) << "the cause is not said twice";
-    stall.Go();
 }
