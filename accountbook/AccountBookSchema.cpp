@@ -752,7 +752,13 @@ QStringList AddVoucherNumberIndexes(TSqliteDb& db) {
         if (indexes.contains(index)) continue;
         try {
             db.ExecuteSqliteScript(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (SN) WHERE %3;").arg(index, table, holdsNumber));
-        } catch (const ESqlError&) {
+        } catch (const ESqlError& e) {
+            // Only a number the rows repeat leaves a table without its index (and a read-only
+            // book, which nothing writes); any other failure (a busy book) is no repeat and
+            // goes on, or the book would open silently without the guard.
+            const int code = e.SqliteCode() & 0xff;
+            if (code == 8 /* SQLITE_READONLY */) continue;
+            if (code != 19 /* SQLITE_CONSTRAINT */) throw;
             TSqliteCursor cursor = db.Query(QStringLiteral("select SN From %1 Where %2 group by SN having count(*)>1 order by SN;")
                                                 .arg(table, holdsNumber));
             while (cursor.Next())

@@ -6,6 +6,7 @@
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
+#include "core/SysUtils.h"
 #include "core/UIService.h"
 
 #include <QRegularExpression>
@@ -54,12 +55,16 @@ QString DatabasePhrase(int Code) {
 
 } // namespace
 
-QString DbxStatusPhrase(int Code) {
+QString DbxStatusPhrase(int Code, const QString& Server) {
     switch (grpc::StatusCode(Code)) {
-    case grpc::StatusCode::UNAVAILABLE:
     case grpc::StatusCode::DEADLINE_EXCEEDED:
+        if (!Server.isEmpty()) return Format(u"帐套服务器 %s 没有应答", {Server});
+        return QStringLiteral("与服务器的连接中断");
+    case grpc::StatusCode::UNAVAILABLE:
     case grpc::StatusCode::CANCELLED:
-    case grpc::StatusCode::ABORTED: return QStringLiteral("与服务器的连接中断");
+    case grpc::StatusCode::ABORTED:
+        if (!Server.isEmpty()) return Format(u"与帐套服务器 %s 的连接中断", {Server});
+        return QStringLiteral("与服务器的连接中断");
     case DbxRefusedStatus: return QStringLiteral("服务器拒绝了访问");
     case DbxNoSessionStatus: return DbxNoSessionText();
     case DbxNoBookStatus: return QStringLiteral("服务器上没有打开帐套");
@@ -78,6 +83,15 @@ TDataConnFailure FailedResultOf(const QString& Cause) {
     if (Cause.isEmpty())
         return {TOrigin::Database, 0, QStringLiteral("服务器未能执行该语句,未说明原因")};
     return {TOrigin::Database, SqliteCodeInText(Cause), Cause};
+}
+
+TDataConnFailure DbxNoSessionFailure(const QString& Server, const QString& Refusal, const char* Operation) {
+    if (!Refusal.isEmpty()) return {TOrigin::Other, 0, Refusal};
+    const int code = int(grpc::StatusCode::DEADLINE_EXCEEDED);
+    return {TOrigin::Server, code,
+            QStringLiteral("%1\n%2: no session within %3 ms")
+                .arg(DbxStatusPhrase(code, Server), QLatin1String(Operation))
+                .arg(TDbxTimeouts::ConnectMs.load())};
 }
 
 TDataConnFailure FailureOf(const std::exception_ptr& E) {
@@ -116,7 +130,8 @@ QString FailureCausePhrase(const TDataConnFailure& Failure) {
     case TOrigin::Link: return QStringLiteral("帐套连接已断开");
     case TOrigin::Other: break;
     }
-    return Failure.Message;
+    if (const QString reason = ChineseReasonOf(Failure.Message); !reason.isEmpty()) return reason;
+    return QStringLiteral("操作未能完成");
 }
 
 QString WithFailureCause(const QString& Text, IDataConn* Conn) {
@@ -127,7 +142,6 @@ QString WithFailureCause(const QString& Text, const TDataConnFailure& Failure) {
     if (!Failure.Failed()) return Text;
     const QString phrase = FailureCausePhrase(Failure);
     const QString text = Text + QStringLiteral("\n原因: ") + phrase;
-    if (Failure.Origin == TOrigin::Other) return text;
     // The phrase said is not said again in the details.
     const QString details =
         Failure.Message.startsWith(phrase) ? Failure.Message.mid(phrase.size()).trimmed() : Failure.Message;

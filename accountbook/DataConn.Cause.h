@@ -27,14 +27,22 @@ bool WriteLeftUnanswered(const std::exception_ptr& E);
 
 // The cause in a short Chinese phrase: the first line of the failure's text when it is a
 // reason in Chinese (the server's, as "服务器正在发送本帐套的另一个下载…", or the program's
-// own), else the phrase of its code ("帐套文件被其他程序锁定,请稍后再试" for SQLite's busy
-// code, "与服务器的连接中断" for a lost transport); the failure's own text for a failure of
-// another kind; empty when nothing failed.
+// own, as "帐套服务器 host,port 没有应答" that the wire puts before gRPC's English), else the
+// phrase of its code ("帐套文件被其他程序锁定,请稍后再试" for SQLite's busy code, "与服务器的连接
+// 中断" for a lost transport), and for a failure of another kind that opens in English (a
+// standard exception's text, an EAbort's) "操作未能完成"; empty when nothing failed. Never
+// English: the English goes to the details.
 QString FailureCausePhrase(const TDataConnFailure& Failure);
 
 // The phrase of a hosted book's server status (a gRPC status code) that names no reason in
-// Chinese.
-QString DbxStatusPhrase(int Code);
+// Chinese. Given the server ("host,port"), the phrase of a call it left unanswered or a link
+// that broke names it: "帐套服务器 host,port 没有应答" for a deadline, "与帐套服务器 host,port 的连接
+// 中断" for a lost, cancelled or aborted transport.
+QString DbxStatusPhrase(int Code, const QString& Server = QString());
+// The failure of a hosted operation that could not open a session on Server ("host,port"):
+// Refusal, the reason in the user's words, when one was named; else that the server did not
+// answer, Operation with the time limit in the details.
+TDataConnFailure DbxNoSessionFailure(const QString& Server, const QString& Refusal, const char* Operation);
 // The text of a statement's failure that a server reports: its own reason in Chinese as it
 // stands, SQLite's or another English text after the phrase of its code on a line before it, so
 // that no box shows the English alone.
@@ -45,9 +53,8 @@ TDataConnFailure FailedResultOf(const QString& Cause);
 
 // Text followed by the cause of Conn's last failure on a line of its own, "原因: " with the
 // phrase, and then, as the box's details (after DetailsMark), "详情: " with the failure's own
-// text and the statement, less the phrase where the text begins with it (none for a failure of
-// another kind, whose phrase is that text, nor for a failure whose text is its phrase, as a
-// session the server knows no more). Text
+// text and the statement, less the phrase where the text begins with it (none for a failure
+// whose text is its phrase, as a session the server knows no more). Text
 // alone when Conn is null or its last operation did not fail.
 // Every message that reports a failed write of the book is made through this.
 QString WithFailureCause(const QString& Text, IDataConn* Conn);

@@ -24,14 +24,18 @@ struct TNewLink {
     TDbxConnectionPtr Connection;
     QString SessionIIDStr;
     TDbxLoginNotice Notice;
+    bool Refused = false; // the server refused the user
+    QString Refusal;      // why the server could not be spoken to, in the user's words
 };
 
 // A new connection with a session for the connection's user, opened on a worker thread of the
 // progress worker while the callback shows the task; null when refused, lost or stopped. Notice
-// (may be null) takes what the server told of the login.
+// (may be null) takes what the server told of the login; Why (may be null) the reason in the
+// user's words when the server refused the user or could not be spoken to, empty when it did
+// not answer in time or the user stopped.
 std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QString& taskName,
                                       IProgressTaskCallback* pTaskCB, const QString& oldFormPassword = QString(),
-                                      TDbxLoginNotice* notice = nullptr) {
+                                      TDbxLoginNotice* notice = nullptr, QString* why = nullptr) {
     TProgressWorker worker;
     worker.TaskName = taskName;
     worker.RuningTxt = QStringLiteral("连接");
@@ -41,12 +45,22 @@ std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QSt
             auto link = std::make_shared<TNewLink>();
             link->Connection =
                 TCLDConnBuilder{params.AppName, params.IP, params.Port, params.Tls}.ConnectSession(
-                    params.DbName, params.UserName, link->SessionIIDStr, params.Password, {}, nullptr,
-                    oldFormPassword, nullptr, &link->Notice);
+                    params.DbName, params.UserName, link->SessionIIDStr, params.Password, {}, &link->Refused,
+                    oldFormPassword, &link->Refusal, &link->Notice);
             return link;
         },
         nullptr);
     if (link && notice) *notice = link->Notice;
+    if (link && !link->Connection && why) {
+        if (link->Notice.RetryAfterMs > 0)
+            *why = DbxLoginWaitText(link->Notice.RetryAfterMs);
+        else if (!link->Notice.Cause.isEmpty())
+            *why = link->Notice.Cause;
+        else if (link->Refused)
+            *why = RefusalText(params.UserName);
+        else
+            *why = link->Refusal;
+    }
     return link && link->Connection ? link : nullptr;
 }
 
@@ -278,27 +292,39 @@ HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgr
     if (!StartOperation()) return E_FAIL;
     const QString server = DbxLink.Connection->Address();
     TTaskScope task(pTaskCB, QStringLiteral("附件"));
+    // The upload's own failure: what other calls of the book's link ended with meanwhile (an
+    // idle job's call refused while the upload waits) is not its cause. Kept as the link's last
+    // failure when the upload ends, for the box that reports it.
+    TDataConnFailure failure;
+    const auto end = [&](HRESULT result) {
+        LastFailure.Set(failure);
+        return result;
+    };
     try {
         // A session of its own keeps the book's link free during the upload.
-        const auto link = OpenSession(Params(), QStringLiteral("服务"), pTaskCB);
+        QString why;
+        const auto link = OpenSession(Params(), QStringLiteral("服务"), pTaskCB, QString(), nullptr, &why);
         // Stopped before the server answered: told as an upload stopped later is (the session's
         // thread goes on alone and ends with its call).
         if (!link && pTaskCB && pTaskCB->QueryStoped()) DbxCallStopped(server, true);
-        if (!link) return E_FAIL;
+        if (!link) {
+            failure = DbxNoSessionFailure(server, why, "UploadAnnex");
+            return end(E_FAIL);
+        }
         TDbxSqlClientAPI client;
         client.Connection = link->Connection;
         client.FSessionIIDStr = link->SessionIIDStr;
         // The upload's own session is no link of the book's: its failure is only kept.
-        client.OnFailure = [this](const std::exception_ptr& error) { LastFailure.Set(error); };
+        client.OnFailure = [&failure](const std::exception_ptr& error) { failure = FailureOf(error); };
         const HRESULT result = client.UploadAnnex(Stream, FileName, pTaskCB);
         client.CloseSession();
-        return result;
+        return end(result);
     } catch (const EDbxCallStopped&) {
-        LastFailure.Set(std::current_exception());
-        return S_FALSE;
+        failure = FailureOf(std::current_exception());
+        return end(S_FALSE);
     } catch (const std::exception&) {
-        LastFailure.Set(std::current_exception());
-        return E_FAIL;
+        failure = FailureOf(std::current_exception());
+        return end(E_FAIL);
     }
 }
 

@@ -20,7 +20,8 @@ public:
 };
 
 // Its queries raise only the user's stop of a wait (EDbxCallStopped, silent): a failed call
-// answers an empty text, GUID_NULL, false or E_FAIL.
+// answers an empty text, GUID_NULL, false or E_FAIL; but the book's type raises every failure,
+// as a local book's does (a type not read is no book of another program).
 class TDbxAccountBookInfo : public TLifeObject,
                             public virtual ISqlAccountBookInfoElement,
                             public virtual IDigestFormsLogin {

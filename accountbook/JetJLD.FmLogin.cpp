@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -213,14 +214,26 @@ void TFmJetJLDLogin::PlaceButtons() {
 }
 
 bool TFmJetJLDLogin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EPassWrd && event->type() == QEvent::FocusIn) EPassWrd->clear();
+    if (watched == EPassWrd && event->type() == QEvent::FocusIn && !FKeepPassword) EPassWrd->clear();
+    // The dialog showing gives the field the focus as a tab would (a synthetic focus event), so
+    // the kept password ends when the focus leaves the field within the dialog, not when the
+    // window itself loses it.
+    if (watched == EPassWrd && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) FKeepPassword = false;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 void TFmJetJLDLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    EPassWrd->clear();
+    if (!FKeepPassword) EPassWrd->clear();
     EPassWrd->setFocus();
+}
+
+void TFmJetJLDLogin::hideEvent(QHideEvent* event) {
+    FKeepPassword = false;
+    QDialog::hideEvent(event);
 }
 
 } // namespace kv

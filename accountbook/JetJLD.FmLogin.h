@@ -36,7 +36,10 @@ private:
 //  1. BtOk is enabled exactly while EAccoutBook shows an account book (SetAccountBook).
 //  2. PlMore is visible exactly while AcOption is checked; the form is FullHeight high then,
 //     OptionHeight less otherwise.
-//  3. EPassWrd is empty whenever the dialog is shown and whenever it gets the focus.
+//  3. EPassWrd is empty whenever the dialog is shown and whenever it gets the focus, except
+//     in the showing after KeepTypedPassword: then it keeps its text through the showing and
+//     the window's coming back active, until the focus leaves it within the dialog (the user
+//     clicks or tabs elsewhere; coming back then empties it) or the dialog closes.
 class TFmJetJLDLogin : public QDialog {
 public:
     // Driver opens the files and tells the book types; it must outlive the dialog.
@@ -49,6 +52,9 @@ public:
     // Runs AcSelectAccountBook: from the recent account books (RadioButton1) or from a file
     // (RFromFolder).
     void AcSelectAccountBookExecute();
+    // The next showing keeps the password typed (state 3): the user stopped the wait of his OK
+    // himself, which is no failed try, and his next OK sends the same password.
+    void KeepTypedPassword() { FKeepPassword = true; }
 
     QLabel* ProgImage;
     QComboBox* EUserName;
@@ -69,6 +75,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void AcOptionExecute(bool Checked);
@@ -81,6 +88,7 @@ private:
 
     IUncDriver* FDriver;
     Ref<IAccountBookInfoElement> FAccountBook;
+    bool FKeepPassword = false;
 };
 
 } // namespace kv

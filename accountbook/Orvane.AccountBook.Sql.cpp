@@ -24,7 +24,9 @@ namespace {
 const QString AuditTbName = QStringLiteral("Audit");
 const QString FlowTbName = QStringLiteral("CFlow");
 
-// The object when its read answered 0; null otherwise and for no object.
+// The object when its read answered 0; null otherwise and for no object. A read that raises
+// (a row's read that failed) goes on; a list whose read answered a failure is null as none:
+// the reply and attachment logs are only shown, and nothing is written from them.
 template <class T> Ref<T> ReadOrNull(const Ref<T>& Obj) {
     const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(Obj);
     if (!sync || sync->Synchronization(0, nullptr) != S_OK) return {};
@@ -72,14 +74,9 @@ TGUID TOvAccountBookElement::FindUserIID(const QString& UserName, const QString&
 HRESULT TOvAccountBookElement::LoginUser(const QString& UserName, const QString& PassWord,
                                          Ref<IAccountElement>& Account) {
     Account.reset();
-    try {
-        const TGUID userIID = FindUserIID(UserName, PassWord);
-        if (userIID != GUID_NULL) Account = CreateAccountElement(userIID);
-    } catch (const std::exception&) {
-        // The driver answers a failed check as it answers a wrong password.
-        Account.reset();
-        return E_FAIL;
-    }
+    // A check whose read failed raises: it is no wrong password.
+    const TGUID userIID = FindUserIID(UserName, PassWord);
+    if (userIID != GUID_NULL) Account = CreateAccountElement(userIID);
     return Account ? S_OK : S_FALSE;
 }
 

@@ -176,7 +176,7 @@ public:
     // Removes a job from the login and unqueues it from the program; 0.
     virtual int RemoveIdleSink(IIdleAdviseSink* Sink) = 0;
     // Checks a user by name and password as typed: 0 with the account, 1 with null when they
-    // do not match, E_FAIL when the check failed.
+    // do not match; raises when the check failed (a read that failed, a stop: no mismatch).
     virtual HRESULT LoginUser(const QString& UserName, const QString& PassWord,
                               Ref<IAccountElement>& Account) = 0;
     virtual void Login(IAccountElement* Account, IInterface* Window) = 0;

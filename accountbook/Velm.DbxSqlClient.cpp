@@ -24,6 +24,9 @@ HRESULT TDbxSqlClientAPI::Refused(int Result, const QString& Cause) const {
     return HRESULT(Result);
 }
 
+// The reads through Quiet tell what the information element shows (the book's name, version,
+// identity, users) or whether a session opened: a default there is shown as not known or makes
+// no link, and changes nothing stored and no figure.
 template <class T, class F> T TDbxSqlClientAPI::Quiet(T Default, F&& Body) {
     try {
         return Body();
@@ -142,7 +145,8 @@ bool TDbxSqlClientAPI::TryOpenSqlProxy(const QString& UserName, const QString& P
 }
 
 TGUID TDbxSqlClientAPI::Query_AcountBookTypeIID() {
-    return Quiet(GUID_NULL, [&] {
+    // A type not read is no book of another program: the failure goes on.
+    return Reported(OnFailure, [&] {
         return TGUID::TryParse(TDbxSqlSVRProxy(Connection).Query_AcountBookTypeIIDStr()).value_or(GUID_NULL);
     });
 }

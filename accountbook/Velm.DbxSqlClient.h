@@ -45,12 +45,14 @@ struct TDbxSqlClientAPI {
     HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
                                const TSqlRowFunc& StepP, const QString& ReadSql);
 
+    // The book's type: GUID_NULL when the book names none; a failed call raises, for a type not
+    // read is no book of another program.
+    TGUID Query_AcountBookTypeIID();
     // A failed call is false, an empty text or GUID_NULL; only the user's stop of its wait
     // raises (EDbxCallStopped, silent: he was told at the stop), as a stopped call has no answer.
     bool InitDb(const QString& AppName, const QString& DbName);
     bool TryOpenSqlProxy(const QString& UserName, const QString& PassWord, QString& SessionIIDStr,
                          const QString& OldFormPassWord = QString(), TDbxLoginNotice* Notice = nullptr);
-    TGUID Query_AcountBookTypeIID();
     TGUID Query_AcountBookIID();
     bool IsAccountBook();
     QString Query_AcountBook_Name();

@@ -37,7 +37,8 @@ Reply DbxCall(const TDbxConnectionPtr& Connection,
         },
         [&] { context.TryCancel(); });
     if (stopped && !status.ok()) DbxCallStopped(Connection->Address());
-    if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), Operation);
+    if (!status.ok())
+        RaiseDbxStatus(int(status.error_code()), status.error_message(), Operation, Connection->Address());
     return reply;
 }
 

@@ -322,8 +322,11 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectInitDb(const QString& DbName, const TD
         // A book the server has and does not serve: its reason, not the want of a book.
         if (Refusal && !cause.isEmpty())
             *Refusal = Format(u"帐套服务器 %s 上的帐套“%s”不能打开：%s。", {connection->Address(), DbName, cause});
+    } catch (const EAbort&) {
+        throw; // the user's stop ends the command silently
     } catch (const Exception&) {
-        // refused or lost: no connection
+        // Refused or lost: no connection, which the callers tell as a link not made (never as
+        // a book the server lacks).
     }
     return {};
 }
@@ -335,7 +338,10 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectAccountBook(const QString& DbName, con
     try {
         const auto type = TGUID::TryParse(TDbxSqlSVRProxy(connection).Query_AcountBookTypeIIDStr());
         if (type && *type != GUID_NULL) return connection;
+    } catch (const EAbort&) {
+        throw;
     } catch (const Exception&) {
+        // As for InitDb: no connection.
     }
     return {};
 }
@@ -356,7 +362,10 @@ TDbxConnectionPtr TCLDConnBuilder::ConnectSession(const QString& DbName, const Q
         if (Notice) *Notice = notice;
         if (opened) return connection;
         if (Refused) *Refused = notice.RetryAfterMs == 0;
+    } catch (const EAbort&) {
+        throw;
     } catch (const Exception&) {
+        // Lost: no session, and no refusal (Refused stays false), so the reconnect tries again.
     }
     SessionID.clear();
     return {};

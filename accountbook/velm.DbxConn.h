@@ -162,7 +162,8 @@ struct TDbxConnBuilder {
 };
 
 // An account-book server reached with the program's transport account. Each step makes a new
-// connection and gives null when it or a step before fails; nothing raises.
+// connection and gives null when it or a step before fails; nothing raises but the user's stop
+// of a wait on the user-interface thread (EAbort, silent).
 struct TCLDConnBuilder {
     QString AppName;
     QString ip;

@@ -147,6 +147,8 @@ HRESULT TDbxFTPSite::Download(const QString& LocalFileName, const QString& Serve
         // The transport account identifies the site; the answer's flag is not read.
         client.TryOpenFileSRV(QString(), QString(), session);
     } catch (const std::exception&) {
+        // Stopped, or not known whether the file is there: no file is written, and only S_OK
+        // opens one.
         return S_FALSE;
     }
     const auto guid = TGUID::TryParse(session);

@@ -17,7 +17,7 @@ QString DbxNoSessionText() {
     return QStringLiteral("服务器上的会话已失效(服务器可能已重启),请重新登录");
 }
 
-void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation) {
+void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation, const QString& Server) {
     const QString text = FromUtf8(Message);
     switch (grpc::StatusCode(Code)) {
     case grpc::StatusCode::OK:
@@ -28,9 +28,9 @@ void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation)
         throw EDbxLinkError(DbxNoSessionText(), true, Code);
     default: {
         // The server's own reason as it stands; gRPC's English after a Chinese line.
-        const TDataConnFailure said{TDataConnFailure::TOrigin::Server, Code, text};
-        const QString phrase = FailureCausePhrase(said);
-        if (text.startsWith(phrase)) throw EDbxLinkError(text, false, Code);
+        const QString reason = FailureCausePhrase({TDataConnFailure::TOrigin::Server, Code, text});
+        if (text.startsWith(reason)) throw EDbxLinkError(text, false, Code);
+        const QString phrase = DbxStatusPhrase(Code, Server);
         throw EDbxLinkError(QStringLiteral("%1\n%2: %3").arg(phrase, QLatin1String(Operation), text), false, Code);
     }
     }
@@ -43,8 +43,8 @@ namespace {
     throw Exception(QStringLiteral("服务器的回答不完整\n%1: %2").arg(QLatin1String(operation), QLatin1String(what)));
 }
 
-void Check(const grpc::Status& status, const char* operation) {
-    if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation);
+void Check(const grpc::Status& status, const char* operation, const QString& server) {
+    if (!status.ok()) RaiseDbxStatus(int(status.error_code()), status.error_message(), operation, server);
 }
 
 // A call of one answer (velm.DbxCall).
@@ -115,7 +115,7 @@ bool TDbxRowReader::Next(QList<Variant>& Values) {
         s.Next = 0;
         if (!ReadWaited(*s.Reader, *s.Context, s.Block, s.Server, s.Ended)) {
             s.Ended = true;
-            Check(s.Reader->Finish(), "ExecuteQuerySql");
+            Check(s.Reader->Finish(), "ExecuteQuerySql", s.Server);
             return false;
         }
         s.Watch->Touch();
@@ -170,7 +170,7 @@ bool TDbxDownload::Read(QByteArray& Bytes) {
         return true;
     }
     s.Ended = true;
-    Check(s.Reader->Finish(), "Download");
+    Check(s.Reader->Finish(), "Download", s.Server);
     return false;
 }
 
@@ -193,7 +193,7 @@ std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> 
     dbx::DownloadPart head;
     if (!ReadWaited(*source->Reader, *source->Context, head, Server, source->Ended)) {
         source->Ended = true;
-        Check(source->Reader->Finish(), "Download");
+        Check(source->Reader->Finish(), "Download", Server);
         RaiseBadAnswer("Download", "the server sent no head");
     }
     if (head.Part_case() != dbx::DownloadPart::kHead) RaiseBadAnswer("Download", "no head first");
@@ -384,7 +384,7 @@ int TDbxSqlSVRProxy::UploadAnnex(const QString& SessionIIDStr, QIODevice& Stream
         if (down.Part_case() == dbx::UploadDown::kResult) take();
     grpc::Status status;
     waited([&] { status = stream->Finish(); });
-    Check(status, "UploadAnnex");
+    Check(status, "UploadAnnex", server);
     if (!answered) RaiseBadAnswer("UploadAnnex", "the server sent no result");
     return result;
 }

@@ -65,10 +65,12 @@ private:
 std::unique_ptr<TDbxDownload> TakeDownload(std::unique_ptr<grpc::ClientContext> Context,
                                            std::unique_ptr<grpc::ClientReader<dbx::DownloadPart>> Reader,
                                            const QString& Server);
-// Raises for a failed status of a call: EDbxLinkError, ESqlError or Exception as the proxy
-// describes them; Operation names the call. A session the server no longer knows raises with
-// DbxNoSessionText, never with the server's own text.
-void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation);
+// Raises for a failed status of a call to Server ("host,port"): EDbxLinkError, ESqlError or
+// Exception as the proxy describes them; Operation names the call. A status without the
+// server's own reason in Chinese opens with the Chinese line of DbxStatusPhrase, which names
+// Server for a call left unanswered or a link that broke. A session the server no longer knows
+// raises with DbxNoSessionText, never with the server's own text.
+void RaiseDbxStatus(int Code, const std::string& Message, const char* Operation, const QString& Server);
 // The program's words for a call refused because the server knows its session no more.
 QString DbxNoSessionText();
 

@@ -2,6 +2,8 @@
 // except that a value that does not convert reads as 0, not as the default.
 #include "accountbook/velm.SqlCmder.h"
 
+#include "accountbook/DataConn.Cause.h"
+
 #include "core/uCommFunc.h"
 
 namespace kv {
@@ -70,7 +72,10 @@ QList<Currency> TSqlVar::Query_ArryMoneyValue() {
         TVarOp{values.value(0, Variant::Null())}.AsCurrency(amount, Currency());
         result << amount;
     };
-    if (reader.Execute() != S_OK) result.clear();
+    // A read that failed is no column without rows: the figure made from it would be wrong.
+    const HRESULT read = reader.Execute();
+    if (read == S_FALSE) Abort();
+    if (read != S_OK) throw Exception(WithFailureCause(QStringLiteral("读取帐套数据失败"), DataConn.get()));
     return result;
 }
 

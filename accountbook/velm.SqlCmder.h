@@ -48,8 +48,8 @@ struct TSqlVar {
     TDateTime Query_DateTimeValue(TDateTime Default = TDateTime());
     // GUID_NULL for Null, for a text that is no GUID and for a text that is not sent.
     TGUID Query_GUIDValue();
-    // The first column of every row as an amount (Null as 0); empty when the read fails or
-    // is stopped.
+    // The first column of every row as an amount (Null as 0). Raises EAbort when the user
+    // stopped the read, Exception with the connection's cause when it failed.
     QList<Currency> Query_ArryMoneyValue();
     // Clears the list and adds the first column of every row as text (Null as empty text);
     // answers the read's result code.

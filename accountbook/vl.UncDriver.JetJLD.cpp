@@ -3,6 +3,7 @@
 #include "accountbook/vl.UncDriver.JetJLD.h"
 
 #include "accountbook/AdoConn.Access.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/JetJLD.FmOption.h"
@@ -161,13 +162,20 @@ void TJetJLDUncDriver::Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccount
             if (OpenAccountBook(chosen.get(), name, book, password)) book->LoginUser(name, password, account);
         } catch (const EDbxCallStopped&) {
             // The user stopped a wait of the server and was told so at the stop: the dialog
-            // again, and no try counted.
+            // again with the password he typed, and no try counted.
+            form.KeepTypedPassword();
             continue;
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            // The book could not be opened for the user: told as it is, and it counts as a try.
-            TMsgBox{QStringLiteral("登陆"), e.Message()}.Error();
+            // The book could not be opened for the user or not read: told as it is (a failure of
+            // the link or the book by its cause in Chinese, its raw text in the details), and it
+            // counts as a try.
+            const std::exception_ptr error = std::current_exception();
+            const bool ofBook = dynamic_cast<const EDatabaseError*>(&e) || dynamic_cast<const EDbxLinkError*>(&e);
+            TMsgBox{QStringLiteral("登陆"),
+                    ofBook ? WithFailureCause(QStringLiteral("登录时未能读取帐套"), FailureOf(error)) : e.Message()}
+                .Error();
             ++failures;
             continue;
         }

@@ -258,6 +258,27 @@ TEST(AccountBookSchema, CreationKilledMidwayLeavesNoBrokenBook) {
               QStringList{QStringLiteral("Kv13Data.wdb")});
 }
 
+// A table's index that cannot be made because the book is busy is no repeated number: the
+// failure goes on, and the book does not open without the guard of its numbers.
+TEST(AccountBookSchema, ANumberIndexTheBusyBookRefusesIsNoRepeat) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"busy.wdb"_qs);
+    CreateAccountBook(file)->ExecuteSqliteScript(u"DROP INDEX V_InStoreRoom_SNUnique;"_qs);
+    TSqliteDb db(file, TSqliteDb::TOpenMode::OpenExisting);
+    // Another connection writes: the book reads, but takes no other writer.
+    TSqliteDb writer(file, TSqliteDb::TOpenMode::OpenExisting);
+    writer.ExecuteSqliteScript(u"BEGIN IMMEDIATE;"_qs);
+    try {
+        const QStringList repeats = AddVoucherNumberIndexes(db);
+        ADD_FAILURE() << "a busy book answered " << repeats.join(u", "_qs).toStdString();
+    } catch (const ESqlError& e) {
+        EXPECT_EQ(e.SqliteCode() & 0xff, 5) << e.Message().toStdString();
+    }
+    writer.ExecuteSqliteScript(u"ROLLBACK;"_qs);
+    EXPECT_TRUE(AddVoucherNumberIndexes(db).isEmpty());
+    EXPECT_EQ(db.OneValue(u"select count(*) from sqlite_master where name='V_InStoreRoom_SNUnique';"_qs).ToInt(), 1);
+}
+
 TEST(AccountBookSchema, ForeignFilesAreRefusedUnchanged) {
     QTemporaryDir dir;
     auto sqliteFile = [&](const char* name, const char* script) {

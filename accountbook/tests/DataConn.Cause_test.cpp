@@ -60,7 +60,10 @@ TEST(TDataConnCause, EachKindOfFailureGivesItsCodeAndPhrase) {
          u"服务器拒绝了访问"_qs},
         {"the program's own", std::make_exception_ptr(Exception(u"网络连接错误"_qs)), TOrigin::Other, 0,
          u"网络连接错误"_qs},
-        {"a foreign exception", std::make_exception_ptr(std::runtime_error("bad")), TOrigin::Other, 0, u"bad"_qs},
+        // English of no connection is never the cause line: it goes to the details.
+        {"a foreign exception", std::make_exception_ptr(std::runtime_error("bad")), TOrigin::Other, 0,
+         u"操作未能完成"_qs},
+        {"a command ended", std::make_exception_ptr(EAbort()), TOrigin::Other, 0, u"操作未能完成"_qs},
         {"not an exception", std::make_exception_ptr(42), TOrigin::Other, 0, u"未知错误"_qs},
         {"nothing", nullptr, TOrigin::None, 0, QString()},
     };
@@ -83,14 +86,20 @@ TEST(TDataConnCause, AMessageNamesTheCauseAndKeepsTheRawTextForTheDetails) {
     EXPECT_EQ(SplitDetails(WithFailureCause(u"保存失败"_qs, conn.get())),
               std::make_pair(u"保存失败\n原因: 帐套文件被其他程序锁定,请稍后再试"_qs,
                              u"详情: SQLite error 5: database is locked"_qs));
-    // A failure of another kind is its own text.
+    // A failure of another kind is its own text when it is Chinese, its first line the cause.
     conn->Failure = {TOrigin::Other, 0, u"网络连接错误"_qs};
     EXPECT_EQ(WithFailureCause(u"保存失败"_qs, conn.get()), u"保存失败\n原因: 网络连接错误"_qs);
+    conn->Failure = {TOrigin::Other, 0, u"服务器的回答不完整\nUploadAnnex: no head"_qs};
+    EXPECT_EQ(SplitDetails(WithFailureCause(u"保存失败"_qs, conn.get())),
+              std::make_pair(u"保存失败\n原因: 服务器的回答不完整"_qs, u"详情: UploadAnnex: no head"_qs));
+    conn->Failure = FailureOf(std::make_exception_ptr(EAbort()));
+    EXPECT_EQ(SplitDetails(WithFailureCause(u"保存失败"_qs, conn.get())),
+              std::make_pair(u"保存失败\n原因: 操作未能完成"_qs, u"详情: Operation aborted"_qs));
 }
 
 // What a hosted book's server answers, as the program's boxes say it: the server's own Chinese
 // reason is the cause line; SQLite's or the wire's English comes only after a Chinese line,
-// in the details.
+// in the details; a call left unanswered or a link that broke names the server.
 TEST(TDataConnCause, AServersStatusIsSaidByItsOwnReasonOrAfterAChineseLine) {
     const QString busy = u"服务器正在发送本帐套的另一个下载，60秒内未能结束，请稍后再试"_qs;
     struct TRow {
@@ -110,8 +119,12 @@ TEST(TDataConnCause, AServersStatusIsSaidByItsOwnReasonOrAfterAChineseLine) {
         {"an English statement failure", 3, u"no head"_qs, u"帐套执行语句出错"_qs, u"详情: no head"_qs},
         {"English naming a Chinese table", 3, u"no such table: 账套"_qs, u"帐套执行语句出错"_qs,
          u"详情: no such table: 账套"_qs},
-        {"a lost transport", 14, u"failed to connect to all addresses"_qs, u"与服务器的连接中断"_qs,
+        {"a lost transport", 14, u"failed to connect to all addresses"_qs, u"与帐套服务器 db.shop,7650 的连接中断"_qs,
          u"详情: ExecuteBatchSql: failed to connect to all addresses"_qs},
+        {"an unanswered call", 4, u"Deadline Exceeded"_qs, u"帐套服务器 db.shop,7650 没有应答"_qs,
+         u"详情: ExecuteBatchSql: Deadline Exceeded"_qs},
+        {"a cancelled call", 1, u"CANCELLED"_qs, u"与帐套服务器 db.shop,7650 的连接中断"_qs,
+         u"详情: ExecuteBatchSql: CANCELLED"_qs},
         {"the file service's refusal", 7, u"transport account refused"_qs, u"服务器拒绝了访问"_qs,
          u"详情: ExecuteBatchSql: transport account refused"_qs},
         {"the server's wait after failed logins", 7, DbxLoginWaitText(5000), DbxLoginWaitText(5000), QString()},
@@ -121,7 +134,7 @@ TEST(TDataConnCause, AServersStatusIsSaidByItsOwnReasonOrAfterAChineseLine) {
         SCOPED_TRACE(row.name);
         std::exception_ptr raised;
         try {
-            RaiseDbxStatus(row.code, row.message.toStdString(), "ExecuteBatchSql");
+            RaiseDbxStatus(row.code, row.message.toStdString(), "ExecuteBatchSql", u"db.shop,7650"_qs);
         } catch (...) {
             raised = std::current_exception();
         }

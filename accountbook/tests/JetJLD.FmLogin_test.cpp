@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,46 @@ TEST(TFmJetJLDLogin, OkOnlyWithABookAndThePasswordBoxStartsEmpty) {
     QFocusEvent focusIn(QEvent::FocusIn);
     QCoreApplication::sendEvent(form.EPassWrd, &focusIn);
     EXPECT_TRUE(form.EPassWrd->text().isEmpty());
+    form.hide();
+}
+
+// After the user's own stop the dialog shows again with his password: it stays while the dialog
+// gives the field the focus (showing, coming back active), empties when he clicks into the field,
+// and the showing after that empties it as always.
+TEST(TFmJetJLDLogin, ThePasswordTypedStaysInTheShowingAfterAStopUntilTheUserMovesIntoIt) {
+    TProgramScope scope;
+    Ref<TTestDriver> driver = MakeRef<TTestDriver>();
+    TFmJetJLDLogin form(driver.get());
+    form.SetAccountBook(MakeRef<TFakeInfo>(KvProgConst().AccountBook_TypeIID));
+    QWidget other;
+    const auto showActive = [](QWidget& w) {
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(w.windowHandle());
+    };
+    form.EPassWrd->setText(u"abc"_qs);
+    form.KeepTypedPassword();
+    ASSERT_TRUE(showActive(form));
+    EXPECT_EQ(form.EPassWrd->text(), u"abc"_qs) << "kept through the showing";
+    ASSERT_TRUE(showActive(other));
+    ASSERT_TRUE(showActive(form));
+    EXPECT_TRUE(form.EPassWrd->hasFocus());
+    EXPECT_EQ(form.EPassWrd->text(), u"abc"_qs) << "kept as the dialog comes back active";
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                      form.EUserName->mapTo(&form, form.EUserName->rect().center()));
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                      form.EPassWrd->mapTo(&form, form.EPassWrd->rect().center()));
+    EXPECT_TRUE(form.EPassWrd->hasFocus());
+    EXPECT_TRUE(form.EPassWrd->text().isEmpty()) << "the user's own move into the field empties it";
+
+    form.EPassWrd->setText(u"abc"_qs);
+    form.hide();
+    form.KeepTypedPassword();
+    form.show();
+    form.hide();
+    form.EPassWrd->setText(u"abc"_qs);
+    ASSERT_TRUE(showActive(form));
+    EXPECT_TRUE(form.EPassWrd->text().isEmpty()) << "only the one showing keeps it";
     form.hide();
 }
 

@@ -156,10 +156,11 @@ TEST_F(TOvAccountBookTest, OldFormDigestLogsInAndStaysAsStored) {
     EXPECT_FALSE(login(u"店主"_qs, u"钥匙"_qs));
 }
 
-TEST_F(TOvAccountBookTest, FailedCheckAnswersFailureWithoutAccount) {
+// A check that failed is no wrong password: it raises, and leaves no account.
+TEST_F(TOvAccountBookTest, FailedCheckRaisesWithoutAccount) {
     Book.NewAccount = [](const TGUID&) -> Ref<IAccountElement> { throw Exception(u"link lost"_qs); };
     Ref<IAccountElement> account = MakeRef<TFakeAccount>(u"stale"_qs, QString());
-    EXPECT_EQ(Book.LoginUser(u"Administrator"_qs, QString(), account), E_FAIL);
+    EXPECT_THROW(Book.LoginUser(u"Administrator"_qs, QString(), account), Exception);
     EXPECT_FALSE(account);
 }
 

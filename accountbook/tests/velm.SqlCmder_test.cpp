@@ -197,7 +197,7 @@ TEST_F(TSqlCmderTest, ReaderHandsOverItsQueryAndEveryRowInOrder) {
     EXPECT_EQ(reader.Execute(), E_FAIL);
 }
 
-TEST_F(TSqlCmderTest, MoneyColumnReadsEveryRowOrNothing) {
+TEST_F(TSqlCmderTest, MoneyColumnReadsEveryRowOrRaises) {
     Answer({{Variant(Currency::FromRaw(15000))}, {Variant::Null()}, {Variant(u"2.25"_qs)}, {Variant(3)}});
     EXPECT_EQ(Var.Query_ArryMoneyValue(),
               (QList<Currency>{Currency::FromRaw(15000), Currency(), Currency::FromRaw(22500), Currency(3)}));
@@ -205,11 +205,20 @@ TEST_F(TSqlCmderTest, MoneyColumnReadsEveryRowOrNothing) {
     EXPECT_TRUE(Conn->LastCntSql.isEmpty());
     EXPECT_EQ(Conn->LastTaskCB, nullptr);
 
-    Conn->StopAfterRows = 2; // a read that does not end by itself keeps none of its rows
-    EXPECT_TRUE(Var.Query_ArryMoneyValue().isEmpty());
+    // A read that does not end by itself is no column: stopped, it ends the command silently;
+    // failed, it says why, never an empty column that a figure would read as no rows.
+    Conn->StopAfterRows = 2;
+    EXPECT_THROW(Var.Query_ArryMoneyValue(), EAbort);
     Conn->StopAfterRows = -1;
     Conn->Failing << Sql;
-    EXPECT_TRUE(Var.Query_ArryMoneyValue().isEmpty());
+    try {
+        Var.Query_ArryMoneyValue();
+        ADD_FAILURE() << "a failed read raises";
+    } catch (const EAbort&) {
+        ADD_FAILURE() << "a failed read is no stop";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(u"读取帐套数据失败"_qs)) << e.Message().toStdString();
+    }
 }
 
 TEST_F(TSqlCmderTest, StrsFillReplacesTheListWithTheFirstColumn) {

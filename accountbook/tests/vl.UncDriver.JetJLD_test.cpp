@@ -213,6 +213,27 @@ TEST(TJetJLDUncDriver, TheRightPasswordLogsIn) {
     EXPECT_EQ(f.Warnings(), QStringList{WrongPassword});
 }
 
+// The user check's read fails (the table of users cannot be read): the user is told that the
+// book could not be read, by its cause, never that his password is wrong; once the book reads
+// again, the same password logs in.
+TEST(TJetJLDUncDriver, AUserCheckWhoseReadFailsIsNoWrongPassword) {
+    TLoginFixture f;
+    const auto renameUsers = [&](const char* From, const char* To) {
+        TSqliteDb(f.Book.FileName, TSqliteDb::TOpenMode::OpenExisting)
+            .ExecuteSqliteScript(u"alter table %1 rename to %2;"_qs.arg(QLatin1String(From), QLatin1String(To)));
+    };
+    f.Try(QString(), [&](TFmJetJLDLogin&) { renameUsers("Audit", "AuditAway"); });
+    f.Try(QString(), [&](TFmJetJLDLogin&) { renameUsers("AuditAway", "Audit"); });
+    const auto r = f.Login(f.Info);
+    EXPECT_TRUE(r.Account) << "the second OK logs in";
+    EXPECT_TRUE(f.Warnings().isEmpty()) << f.Warnings().join(u"\n"_qs).toStdString();
+    const auto errors = f.UI.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Caption, u"登陆"_qs);
+    EXPECT_EQ(errors[0].Text, u"登录时未能读取帐套\n原因: 帐套执行语句出错"_qs);
+    EXPECT_TRUE(errors[0].Details.contains(u"Audit"_qs)) << errors[0].Details.toStdString();
+}
+
 TEST(TJetJLDUncDriver, AnOldFormPasswordLogsInAndTheUserIsAskedToSetANewOne) {
     TLoginFixture f;
     const QString oldForm = MD5StrOldForm(u"密码"_qs);

@@ -4,6 +4,7 @@
 
 #include "basedata/tests/TestWareBook.h"
 #include "bookserver/tests/BookdProcess.h"
+#include "bookserver/tests/StalledServer.h"
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "core/EMBMD5.h"
 #include "core/KvProgConst.h"
@@ -19,6 +20,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -289,6 +291,48 @@ TEST_F(WareAnnexImageTest, AnUploadTheServerRefusesSaysTheServersReason) {
     box.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
     box.grab().save(ShotPath(u"upload-refused.png"_qs));
+    EXPECT_TRUE(Supports<IAnnexImage>(picture)->Get_AnnexName().isEmpty());
+}
+
+// The server stalls as the user presses OK: the upload's own session is not opened within the
+// connect limit, and the box says in Chinese which server did not answer, whatever the link's
+// other calls ended with meanwhile; the wire's English only in its details.
+TEST_F(WareAnnexImageTest, AnUploadToAStalledServerSaysInChineseWhichServerDidNotAnswer) {
+    TServedBookScope served(QFileInfo(File.FileName).path());
+    ASSERT_GT(served.Port, 0) << served.Server.Output().toStdString();
+    const Ref<ISqlDataConn> hosted = served.Connect();
+    ASSERT_TRUE(hosted);
+    Book->Init_DataConn(hosted.get(), nullptr);
+    const Ref<TAdvWareElement> ware = AddWare(u"W-7"_qs, u"雾灯"_qs);
+    const Ref<IInterface> picture = WarePageMakers().Picture(ware.get());
+    TFrmViewPage_AnnexImage* page = ShowOnPage(picture);
+    ASSERT_TRUE(page);
+    QTemporaryDir dir;
+    const QString photo = WritePhoto(dir);
+    // A new link's wait for the server ends soon.
+    const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
+    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+    TStallGuard stall(served.Server);
+    Ui.AnswerDialog([&](QDialog& d) {
+        auto* frm = dynamic_cast<TFrmImageFileUpload*>(d.findChild<QWidget*>(u"FrmImageFileUpload"_qs));
+        ASSERT_TRUE(frm);
+        frm->OpenPictureDialog = [photo](const QString&) { return photo; };
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BSelect"_qs), Qt::LeftButton);
+        stall.Stall();
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    RightClickChoose(page, u"上传图片(&U)"_qs);
+    stall.Go();
+    const auto errors = Ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Caption, u"上传图片"_qs);
+    EXPECT_EQ(errors[0].Text, u"图片未能上传到服务器\n原因: 帐套服务器 127.0.0.1,%1 没有应答"_qs.arg(served.Port));
+    EXPECT_TRUE(errors[0].Details.startsWith(u"详情: UploadAnnex: "_qs)) << errors[0].Details.toStdString();
+    QMessageBox box(QMessageBox::Critical, errors[0].Caption, errors[0].Text, QMessageBox::Ok);
+    box.setDetailedText(errors[0].Details);
+    box.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.grab().save(ShotPath(u"upload-stalled.png"_qs));
     EXPECT_TRUE(Supports<IAnnexImage>(picture)->Get_AnnexName().isEmpty());
 }
 

@@ -126,7 +126,7 @@ TEST(TBookCauses, ADownloadThatTheServerEndsHalfWayNamesTheCause) {
     EXPECT_EQ(DownloadBookToFile(files.get(), local, progress.get()), E_FAIL);
     EXPECT_FALSE(QFileInfo::exists(local));
     const auto [cause, details] = CauseOf(conn.get());
-    EXPECT_EQ(cause, u"与服务器的连接中断"_qs);
+    EXPECT_EQ(cause, u"与帐套服务器 127.0.0.1,%1 的连接中断"_qs.arg(books.Port));
     EXPECT_TRUE(details.startsWith(u"详情: Download: "_qs)) << details.toStdString();
 }
 

@@ -345,12 +345,16 @@ TEST(TBookLogin, TheLoginDialogShowsWhyTheServerRefusedTheName) {
 }
 
 // The server stalls while the login dialog shows: OK brings the wait, one click on its "中止"
-// gives one box naming the server and the dialog again, no try counted; once the server goes
-// on, the next OK asks it again and logs in.
-TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsIn) {
+// gives one box naming the server and the dialog again with the password typed, no try counted;
+// once the server goes on, the next OK asks it again with that password and logs in.
+TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsInWithThePasswordTyped) {
     TProgramScope program;
     QTemporaryDir folder;
-    CreateAccountBook(folder.filePath(Book + u".wdb"_qs));
+    const QString bookFile = folder.filePath(Book + u".wdb"_qs);
+    CreateAccountBook(bookFile);
+    const QString password = u"pw1"_qs;
+    OpenAccountBook(bookFile)->ExecuteSqliteScript(
+        u"update Audit set MD5PassWrd=%1 where UserName='Administrator';"_qs.arg(S(MD5Str(password))));
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), folder.path());
     ASSERT_GT(server.Port, 0);
     TStallGuard stall(server.Server);
@@ -359,20 +363,24 @@ TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsIn) {
     TModalUIService ui;
     TUserStopsWaits user;
     int oks = 0;
-    const auto pressOk = [&](QDialog& dialog) {
-        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.windowHandle()));
+    const auto pressOk = [&](TFmJetJLDLogin& form) {
         form.grab().save(ShotPath(u"DbxWait-login-%1.png"_qs.arg(++oks)));
         ClickThroughWindow(*form.BtOk);
     };
     ui.AnswerModally([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.windowHandle()));
+        TypeThroughWindow(*form.EPassWrd, password);
         stall.Stall();
-        pressOk(dialog);
+        pressOk(form);
     });
     ui.AnswerModally([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.windowHandle()));
         EXPECT_EQ(user.Stopped, 1) << "the dialog shows again after the stop";
+        EXPECT_EQ(form.EPassWrd->text(), password) << "the password typed stays";
         stall.Go();
-        pressOk(dialog);
+        pressOk(form);
     });
     Ref<ISqlAccountBookElement> book;
     Ref<IAccountElement> account;
@@ -381,12 +389,39 @@ TEST(TBookLogin, AnOkStoppedAtAStalledServerIsToldOnceAndTheNextOkLogsIn) {
     Guard([&] { MakeRef<TTestDriver>()->Login(info, book, account, name); });
     EXPECT_TRUE(account) << "the second OK logs in";
     EXPECT_EQ(oks, 2);
+    EXPECT_EQ(ui.Unused(), 0);
     EXPECT_EQ(user.Stopped, 1);
-    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning).isEmpty());
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning).isEmpty()) << "no try counted: " << ui.ShownOf(TUIKind::Warning).value(0).Text.toStdString();
     const auto errors = ui.ShownOf(TUIKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first().Text, u"帐套服务器 127.0.0.1,%1 没有应答，读取已中止。"_qs.arg(server.Port));
     if (book) book->Logout();
+}
+
+// The server goes after the login dialog opened: OK cannot read the book's type, and the user
+// is told that the book could not be read, naming the server, never that it is a book of
+// another program.
+TEST(TBookLogin, AnOkWhoseServerWentSaysSoNotThatTheBookIsAnotherPrograms) {
+    THostedBooks books;
+    const Ref<IAccountBookInfoElement> info = books.Info();
+    ASSERT_TRUE(info);
+    const int port = books.Port;
+    TScriptedUIService ui;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        books.Stop();
+        dynamic_cast<TFmJetJLDLogin&>(dialog).BtOk->click();
+    });
+    Ref<IAccountBookInfoElement> shown = info;
+    Ref<ISqlAccountBookElement> book;
+    Ref<IAccountElement> account;
+    QString user = u"Administrator"_qs;
+    MakeRef<TTestDriver>()->Login(shown, book, account, user);
+    EXPECT_FALSE(account);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Warning).isEmpty()) << ui.ShownOf(TUIKind::Warning).value(0).Text.toStdString();
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Text, u"登录时未能读取帐套\n原因: 与帐套服务器 127.0.0.1,%1 的连接中断"_qs.arg(port));
+    EXPECT_TRUE(errors[0].Details.startsWith(u"详情: Query_AcountBookTypeIIDStr: "_qs)) << errors[0].Details.toStdString();
 }
 
 TEST(TBookLogin, AnOldFormPasswordLogsInAsStoredAndIsToldToTheProgram) {

@@ -159,7 +159,9 @@ TEST(TJetDbxConn, LostServerIsFoundAgainWithANewSession) {
     // The server's status is the cause.
     const TDataConnFailure lost = conn->Get_LastFailure();
     EXPECT_EQ(lost.Origin, TDataConnFailure::TOrigin::Server);
-    EXPECT_EQ(FailureCausePhrase(lost), u"与服务器的连接中断"_qs) << lost.Code << " " << lost.Message.toStdString();
+    // It names the server, in Chinese.
+    EXPECT_EQ(FailureCausePhrase(lost), u"与帐套服务器 127.0.0.1,%1 的连接中断"_qs.arg(books.Port))
+        << lost.Code << " " << lost.Message.toStdString();
     // While failed, the calls refuse without reaching out, for the same cause.
     EXPECT_EQ(conn->ExecuteBatchSql(u"delete From LLoginLog;"_qs), E_FAIL);
     EXPECT_EQ(conn->Get_LastFailure().Message, lost.Message);
