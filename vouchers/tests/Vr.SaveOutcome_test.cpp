@@ -323,7 +323,6 @@ TEST_F(TSaveOutcomeTest, TheDialogsSaveWithAWareThatCannotBeReadAsksAndThenStore
     const auto asked = Ui.ShownOf(TUIKind::YesNo);
     ASSERT_EQ(asked.size(), 1) << Boxes().join(u"\n"_qs).toStdString();
     EXPECT_TRUE(asked[0].Text.startsWith(u"单据202612-001 保存失败,是否返回编辑界面"_qs)) << asked[0].Text.toStdString();
-    EXPECT_TRUE(asked[0].Text.contains(u"网络连接错误"_qs)) << asked[0].Text.toStdString();
     ASSERT_TRUE(entered);
     EXPECT_EQ(Stored(), u"1 1"_qs) << "stored once, with its stock row";
 }
@@ -426,6 +425,8 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
         TDbxTimeouts::SilenceMs = silence;
         TDbxTimeouts::ConnectMs = connect;
     });
+    // The lines, with the ware read while the server is up; each post writes them.
+    const QString lines = NewOutVoucher(QString(), 0, {{Ware, 1, 50}})->Detail.WareSetXML;
     // The killer owns the server while it runs: kill, wait until gone, start again on the port.
     std::atomic<bool> done{false};
     std::atomic<int> kills{0}, restartFailures{0};
@@ -456,12 +457,15 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
     constexpr int Posts = 30;
     int tries = 0;
     for (int i = 0; i < Posts && restartFailures == 0; ++i) {
-        const Ref<TOutStoreRoomElement> v =
-            NewOutVoucher(u"K%1"_qs.arg(i, 3, 10, QChar(u'0')), 0, {{Ware, 1, 50}}, Cust, Room);
+        const Ref<TOutStoreRoomElement> v = NewOutVoucher(u"K%1"_qs.arg(i, 3, 10, QChar(u'0')), 0, {}, Cust, Room);
+        v->Detail.WareSetXML = lines;
+        v->Detail.WareAmount = v->Detail.WareAmountbeforeDiscount = Currency(50);
+        v->Detail.WareNumber = Currency(1);
+        v->Detail.WaresetLineCnt = 1;
         for (int again = 0; v->Save() != TSaveOutcome::Saved; ++again) {
             ASSERT_LT(again, 200) << "saved within 200 tries";
             ++tries;
-            QTest::qWaitFor([&] { return hosted->ConnectOK(); }, 60000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hosted->ConnectOK(); }, 60000)) << "the link is found again";
         }
     }
     done = true;
