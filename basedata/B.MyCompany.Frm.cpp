@@ -61,7 +61,7 @@ TCompanyLogo TCompanyLogo::FromBase64(const QString& ClassName, const QString& T
     try {
         PictureLoadFromBase64(picture, ClassName, Text);
     } catch (const EInvalidGraphic&) {
-        return {};
+        return {}; // a stored picture that is no picture shows no logo and is kept as stored
     }
     if (!picture.HasGraphic()) return {};
     return {picture.Image, picture.Bytes, picture.ClassName};

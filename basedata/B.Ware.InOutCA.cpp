@@ -214,7 +214,7 @@ HRESULT TC_AWareCollection::ReadList(IInterfaceList* List, IProgressTaskCallback
         TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
         return read.Run(FLastModifiedTime, [&rows](const TSqlRow& Row, int) { rows.AddRow(Row); });
     } catch (const Exception&) {
-        return E_FAIL;
+        return E_FAIL; // the list's read failed: its caller keeps the rows before and says so
     }
 }
 

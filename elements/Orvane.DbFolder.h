@@ -32,16 +32,15 @@ public:
         folder->SQLFolderOP().Set_SynStatus(1);
         return Ref<IInterface>(static_cast<IPathFolder*>(folder.get()));
     }
-    // Null for GUID_NULL (without reading) and when the row cannot be read.
+    // Null for GUID_NULL (without reading) and for a missing row; a read that failed passes its
+    // failure on, as TOLE::GetElement's does.
     Ref<IInterface> F_IIDToElement(IInterface*, const TGUID& AGUID) override {
         if (AGUID == GUID_NULL) return {};
         const Ref<F> folder = NewFolder();
         folder->SetUniqueIID(AGUID);
-        try {
-            if (folder->SQLFolderOP().Synchronization(0, nullptr) != S_OK) return {};
-        } catch (const Exception&) {
-            return {};
-        }
+        const HRESULT read = folder->SQLFolderOP().Synchronization(0, nullptr);
+        if (read == S_FALSE) return {};
+        if (read != S_OK) throw Exception(ElementReadFailedText(folder->ClassName(), AGUID, Get_AccountBook().get()));
         return Ref<IInterface>(static_cast<IPathFolder*>(folder.get()));
     }
     // The new-document loop; each blank document lies in the parent folder before it opens.

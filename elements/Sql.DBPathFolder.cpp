@@ -252,7 +252,8 @@ HRESULT TDBPathFolder::Synchronization(int Direction, IProgressTaskCallback* Pta
         try {
             FSQLFolderOP->Synchronization(0, PtaskCB);
         } catch (const Exception&) {
-            // The row's read does not decide the lists' read.
+            // The row's read does not decide the lists' read: not known, the folder keeps the
+            // caption it showed and its lists say whether they were read; nothing is written.
         }
     }
     const HRESULT folders = SyncByStatus(ChildFolders(), PtaskCB);
@@ -456,9 +457,18 @@ HRESULT TDBPathFolder::ImportInFolder(IInterfaceList* Alist, IProgressTaskCallba
                 } catch (const Exception& e) {
                     reason = e.Message();
                 }
-                const Ref<IInterface> saved = written == S_OK ? D_IIDToElement(row->IID()) : nullptr;
+                Ref<IInterface> saved;
+                bool unread = false;
+                if (written == S_OK) try {
+                        saved = D_IIDToElement(row->IID());
+                    } catch (const Exception&) {
+                        // Stored: not a failed row; the folder's next read shows it.
+                        unread = true;
+                    }
                 if (saved)
                     AppendChild(Documents(), saved);
+                else if (unread)
+                    Documents().Set_SynStatus(SynStatusBlank);
                 else
                     failed << Format(u"第%d行 %s %s", {i + 1, row->Caption(), reason}).trimmed();
             }

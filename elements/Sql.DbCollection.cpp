@@ -11,7 +11,7 @@ HRESULT TSqlListRead::Run(TDateTime& LastModified, const TSqlRowFunc& Step) {
         LastModified = TSqlVar{DataConn, LastModifiedSql}.Query_DateTimeValue(TDateTime());
         return DataConn->ExecuteRowQuerySql(TaskName, CntSql, PtaskCB, Step, ReadSql);
     } catch (const Exception&) {
-        return E_FAIL;
+        return E_FAIL; // the list's read failed: its caller keeps the rows before and says so
     }
 }
 
@@ -25,6 +25,8 @@ bool SqlListIsDirty(ISqlAccountBookElement* Book, const QString& LastModifiedSql
         if (!query.ConnectOK() || !query.IsValidSql()) return false;
         return query.Query_DateTimeValue(TDateTime()).Value != LastModified.Value;
     } catch (const Exception&) {
+        // Not known: the list keeps the rows its last read gave and asks again at the next
+        // check; no write is guarded by a list's check (an element's own check raises).
         return false;
     }
 }

@@ -25,7 +25,14 @@ QList<Ref<IInterface>> TAppendLoop::Run() {
             if (AskYesNo({QStringLiteral("保存"), WithFailureCause(FailureText(), DataConn.get())})) continue;
             break;
         }
-        if (const Ref<IInterface> element = ReadBack()) {
+        // The element is stored: a read back that failed leaves it out of the result only, and
+        // the lists show it at their next read; "not known" here changes nothing stored.
+        Ref<IInterface> element;
+        try {
+            element = ReadBack();
+        } catch (const Exception&) {
+        }
+        if (element) {
             saved << element;
             if (Saved) Saved(element);
         }
@@ -33,6 +40,12 @@ QList<Ref<IInterface>> TAppendLoop::Run() {
         if (!more) break;
     }
     return saved;
+}
+
+QString ElementReadFailedText(const QString& ClassName, const TGUID& IID, ISqlAccountBookElement* Book) {
+    const QString text = Format(u"%s %s 未能从账套中读取", {ClassName, IID.ToString()});
+    const Ref<ISqlDataConn> conn = Book ? Book->Get_SqlDataConn() : nullptr;
+    return conn ? WithFailureCause(text, conn.get()) : text;
 }
 
 bool RefuseNoAppendContext(const QString& Text, const QString& ClassName) {

@@ -58,6 +58,9 @@ bool RefuseNoAppendContext(const QString& Text, const QString& ClassName);
 // After new vouchers were entered: every element of the book's window history is
 // deactivated, so that lists and pages shown again read again. Nothing without a window.
 void DisActiveWindowRoute(ISqlAccountBookElement* Book);
+// The refusal of an element's read that answered a failure code: names the class and the IID,
+// with the connection's cause.
+QString ElementReadFailedText(const QString& ClassName, const TGUID& IID, ISqlAccountBookElement* Book);
 // The result of the new-voucher loop: the one voucher, the list of several ("当前录入列表",
 // as its collection), or null.
 Ref<IInterface> EnteredResult(const QList<Ref<IInterface>>& Entered);
@@ -74,18 +77,18 @@ struct TOLE {
         return element;
     }
 
-    // The T of that IID read from the book; null for GUID_NULL (without a query), for a missing
-    // row and for a read that failed.
+    // The T of that IID read from the book; null for GUID_NULL (without a query) and for a
+    // missing row. A read that failed is never taken for a missing row: its failure passes on
+    // (EAbort and a stop included), and a failure code raises ElementReadFailedText.
     template <class T> Ref<T> GetElement(const TGUID& IID) const {
         if (IID == GUID_NULL) return {};
         const Ref<T> element = MakeRef<T>();
         element->Set_AccountBook(AccountBook.get());
         element->SetUniqueIID(IID);
-        try {
-            if (element->Synchronization(0, nullptr) == S_OK) return element;
-        } catch (const Exception&) {
-        }
-        return {};
+        const HRESULT read = element->Synchronization(0, nullptr);
+        if (read == S_OK) return element;
+        if (read == S_FALSE) return {};
+        throw Exception(ElementReadFailedText(element->ClassName(), IID, AccountBook.get()));
     }
 
     // The new-voucher loop of a voucher class T; OnNew sees the blank voucher once before the

@@ -47,6 +47,8 @@ QVariant TCellsetMimeData::retrieveData(const QString& MimeType, QMetaType Type)
             return TInterfaceListMimeData::retrieveData(MimeType, Type);
         }
     } catch (const Exception&) {
+        // No exception may reach Qt: a copy that cannot be made pastes nothing, and a paste
+        // stores only what it was given.
     }
     return {};
 }

@@ -254,7 +254,7 @@ bool CellValueMatchFilter(const Variant& Value, uint32_t Style, const TCellsetFi
     try {
         return Match(Value, Style, Filter);
     } catch (const Exception&) {
-        return false;
+        return false; // a value in memory that does not convert matches no filter
     }
 }
 

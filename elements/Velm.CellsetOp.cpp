@@ -176,6 +176,7 @@ int CompareCellsOfRows(const Variant& A, const Variant& B) {
         try {
             empty = A.ToString().isEmpty();
         } catch (const Exception&) {
+            // A value with no text sorts after the empty ones; only the order changes.
         }
         return empty ? -1 : 1;
     }

@@ -66,6 +66,7 @@ int TFilterByCellViewCollection::Init_NavBars(IInterfaceList* Navlinks) {
             try {
                 book = syntax->Get_AccountBook();
             } catch (const Exception&) {
+                // Rows of no book offer no map or pivot link; nothing is read or written.
             }
             if (book) MapPivotLinks(book.get(), this, rows->Get(0).get(), maker.Map, maker.Pivot);
         }

@@ -127,6 +127,7 @@ TStoredCells::TCell TStoredCells::CellOf(const TSqlRow& Row, int Column) {
             break;
         }
     } catch (const Exception&) {
+        // A cell of another type than its column's is kept as the value read, whole.
         FRowPlain = false;
         return CellOf(Column, Row.Value(Column));
     }

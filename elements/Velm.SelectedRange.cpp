@@ -58,6 +58,8 @@ HRESULT TBatchDo::BatchDo(int Index, IProgressTaskCallback* Callback) {
                 try {
                     Target->EndBatch(Param);
                 } catch (const Exception&) {
+                    // A destructor raises nothing: each command of the batch has told its own
+                    // outcome, and the end only refreshes what shows them.
                 }
             }
         } end{first.get(), param.get()};

@@ -233,7 +233,7 @@ uint32_t TAdvWareRow::PriceStyle(IWareElement* Ware) {
 uint32_t TAdvWareRow::Get_ColumnStyle(int Index) {
     const TWareColumn column = ColumnOf(Index);
     const bool plain = !IsVoucherKind();
-    Ref<IWareElement> ware = column == C::None ? nullptr : Get_WareElement();
+    Ref<IWareElement> ware = column == C::None ? nullptr : WareElementToDraw();
     switch (column) {
     case C::WareSN:
         if (plain) return 0x10000400;
@@ -276,7 +276,7 @@ uint32_t TAdvWareRow::Get_ColumnStyle(int Index) {
 uint32_t TAdvWareRow::ColorOf(int Column) {
     const TWareColumn column = ColumnOf(Column);
     if (column == C::Amount) return clAmount;
-    Ref<IWareElement> ware = column == C::None ? nullptr : Get_WareElement();
+    Ref<IWareElement> ware = column == C::None ? nullptr : WareElementToDraw();
     bool suspicious = false;
     switch (column) {
     case C::WareSN: // only the lines with a car column mark an unknown number

@@ -58,6 +58,14 @@ Ref<IWareElement> TWareRow::Get_WareElement() {
     return IBuff.WareElement;
 }
 
+Ref<IWareElement> TWareRow::WareElementToDraw() {
+    try {
+        return Get_WareElement();
+    } catch (const Exception&) {
+        return {}; // not known: drawn as the line stands, stored from nothing
+    }
+}
+
 void TWareRow::Set_WareElement(IWareElement* Ware) {
     if (!Ware) {
         Detail.WareIID = GUID_NULL;

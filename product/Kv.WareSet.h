@@ -61,8 +61,12 @@ public:
 
     // IWareRow
     TGUID Get_WareIID() override { return Detail.WareIID; }
-    // The cached ware while it matches, else the account book's; null for no ware.
+    // The cached ware while it matches, else the account book's; null for no ware and for a
+    // ware the book lacks. A read that failed raises.
     Ref<IWareElement> Get_WareElement() override;
+    // For drawing the line only: Get_WareElement, or null when its read failed. The line is
+    // then drawn from its own texts; nothing is stored from it, and a write reads the ware again.
+    Ref<IWareElement> WareElementToDraw();
     // A ware of the line's GUID only fills an empty cache; another ware is bound and
     // WareChanged runs; null unbinds and zeroes the price, keeping the other values.
     void Set_WareElement(IWareElement* Ware) override;

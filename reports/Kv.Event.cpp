@@ -2,6 +2,7 @@
 #include "reports/Kv.Event.h"
 
 #include "accountbook/AccountBookSchema.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.h"
 #include "accountbook/Sql.SessionRules.h"
 #include "accountbook/velm.SqlMaker.h"
@@ -144,10 +145,13 @@ int TKvEvent::UpgradeTo1340(Currency Version) {
     // The upgrade reads the schema and remakes views and tables, which no session may: the book
     // server upgrades a book it serves once as it opens it, so a hosted book never runs this.
     const TUnobserved localOnly;
-    // What the book has already is not made again; a read that fails finds nothing.
+    // What the book has already is not made again; a read that fails ends the upgrade before
+    // it writes, never taken for a part the book lacks.
     const QStringList sqls = UpgradeTo1340Sql([&](const QString& Sql) {
         Variant value;
-        return conn->ExecuteValueSql(Sql, value) == S_OK ? value : Variant::Null();
+        if (conn->ExecuteValueSql(Sql, value) < 0)
+            throw Exception(WithFailureCause(u"帐套升级未能读取帐套的结构,帐套未作改动。"_qs, conn.get()));
+        return value;
     });
     return conn->ExecuteBatchSql(conn->Get_SqlMaker()->JoinSqls(sqls));
 }

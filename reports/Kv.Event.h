@@ -41,7 +41,8 @@ struct TKvEvent {
     int CancelLastSettle();
     int DoCancelSettle(IPeriodElement* Period);
     // 1 when Version is 13.40 or more (nothing is run); otherwise the result of the upgrade's
-    // batch (UpgradeTo1340Sql; 0 done; on failure the book keeps its old version).
+    // batch (UpgradeTo1340Sql; 0 done; on failure the book keeps its old version). A read of
+    // what the book has that fails raises, before anything is written.
     int UpgradeTo1340(Currency Version);
     Ref<ISqlDataConn> DataConn();
 };

@@ -203,7 +203,7 @@ HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* 
             if (!rows.Cells.AddRow(Row)) TPeriodStoreWareRow::TDetail().Read(Row);
         });
     } catch (const Exception&) {
-        return E_FAIL;
+        return E_FAIL; // the list's read failed: its caller keeps the rows before and says so
     }
 }
 

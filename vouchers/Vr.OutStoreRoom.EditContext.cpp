@@ -4,6 +4,7 @@
 #include "Core.UI/uElementEdit.h"
 #include "Core.UI/uElmentListCombo.h"
 #include "accountbook/Kv.Power.h"
+#include "core/Exception.h"
 #include "vouchers/Kv.ValidCheck.h"
 #include "vouchers/Vr.OutStoreRoom.h"
 
@@ -14,7 +15,14 @@ namespace kv {
 void TOutStoreRoomEditContext::Readfrom(TOutStoreRoomElement* Element) {
     TFrmOutStoreRoom& f = *Frm;
     ReadStockVoucher(f, Element, true);
-    f.ECustElement->SetLinkeElement(Element->Get_CustElement());
+    // A customer that cannot be read now shows empty: the save's check asks for one, and the
+    // save reads again what it stores.
+    Ref<ICustElement> cust;
+    try {
+        cust = Element->Get_CustElement();
+    } catch (const Exception&) {
+    }
+    f.ECustElement->SetLinkeElement(cust);
     TFrmOutStoreRoom* frame = &f;
     const TSelectorBuilder selector{f.AccountBook};
     f.ECustElement->SetSelectElementFun([frame, selector](const QString& Text) -> Ref<IElement> {

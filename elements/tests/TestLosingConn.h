@@ -17,6 +17,9 @@ namespace kv::test {
 // batch runs first (the book stores it) or not at all, and the failure says that the answer did
 // not come; the link is then down until Connect. While ReadsFail every read and every Connect
 // fails, as with a server that is gone. BeforeBatch, when set, runs once, before the next batch.
+// ReadFails, when set, fails each read whose statement it picks while batches go through, as
+// reads fail while the link comes back; a read that raises then raises EAbort when Silent (the
+// hosted connection's refusal while its link is down), else "网络连接错误".
 class TLosingConn : public TLifeObject, public virtual ISqlDataConn {
 public:
     enum class TLose { None, BeforeRun, AfterRun };
@@ -25,6 +28,9 @@ public:
     TLose Lose = TLose::None; // the next batch
     bool ReadsFail = false;
     std::function<void()> BeforeBatch;
+    std::function<bool(const QString& Sql)> ReadFails;
+    bool Silent = false;
+    int FailedReads = 0; // reads that ReadFails failed
     int Batches = 0;     // batches handed on
     int Reconnects = 0;  // Connect calls that found the link down
     // The server is back: reads work and the link is up again.
@@ -54,24 +60,24 @@ public:
     bool Get_Locked() override { return FInner->Get_Locked(); }
     HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
                             const TArrayToElementFunc& StepP, const QString& ReadSql) override {
-        if (!Reading()) return E_FAIL;
+        if (!Reading(ReadSql)) return E_FAIL;
         return FInner->ExecuteQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
     }
     HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* pTaskCB,
                                const TSqlRowFunc& StepP, const QString& ReadSql) override {
-        if (!Reading()) return E_FAIL;
+        if (!Reading(ReadSql)) return E_FAIL;
         return FInner->ExecuteRowQuerySql(TaskName, CntSql, pTaskCB, StepP, ReadSql);
     }
     bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) override {
-        if (!Reading()) throw Exception(u"网络连接错误"_qs);
+        if (!Reading(SqlStr)) Refuse();
         return FInner->ExecuteColArrySql(SqlStr, Values);
     }
     HRESULT ExecuteValueSql(const QString& SqlStr, Variant& V) override {
-        if (!Reading()) return E_FAIL;
+        if (!Reading(SqlStr)) return E_FAIL;
         return FInner->ExecuteValueSql(SqlStr, V);
     }
     void ExecuteOneValueSql(const QString& SqlStr, Variant& V) override {
-        if (!Reading()) throw Exception(u"网络连接错误"_qs);
+        if (!Reading(SqlStr)) Refuse();
         FInner->ExecuteOneValueSql(SqlStr, V);
     }
     HRESULT ExecuteBatchSql(const QString& SqlStr) override {
@@ -102,9 +108,17 @@ public:
 
 private:
     // A read may go on: the link is up and the server answers.
-    bool Reading() {
+    bool Reading(const QString& Sql) {
         FLost = false;
+        if (ReadFails && ReadFails(Sql)) {
+            ++FailedReads;
+            return false;
+        }
         return !FDown && !ReadsFail;
+    }
+    [[noreturn]] void Refuse() const {
+        if (Silent) throw EAbort();
+        throw Exception(u"网络连接错误"_qs);
     }
 
     Ref<ISqlDataConn> FInner;

@@ -1,11 +1,13 @@
 // The month settlement on a real book: moving average prices, receivables and stamped rows up to
 // the cutoff, a failed settlement that changes nothing, the reversal, the upgrade of an older
-// book (by the program on a local book, by the server on a hosted one), a hosted book settled
-// under the server's write limit, and the statements that empty a copy of a book.
+// book (by the program on a local book, by the server on a hosted one; one whose reads fail
+// writes nothing), a hosted book settled under the server's write limit, and the statements
+// that empty a copy of a book.
 #include "reports/Kv.Event.h"
 
 #include "bookserver/tests/BookdProcess.h"
 #include "core/UIService.h"
+#include "elements/tests/TestLosingConn.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "bookserver/tests/TestServer.h"
 #include "reports/tests/TestPeriods.h"
@@ -260,6 +262,26 @@ TEST(TKvEvent, UpgradesAnOlderBookThatThenSettles) {
     b.MakeOld();
     b.Sql(u"ALTER TABLE RWareIn ADD COLUMN pMark;"_qs);
     EXPECT_NE(e.UpgradeTo1340(Currency::FromRaw(132000)), 0);
+    EXPECT_EQ(b.Value(u"select StrValue from DbValue where IID='{B79A5687-4689-4283-A571-A08B73391C2A}'"_qs).ToString(),
+              u"13.20"_qs);
+}
+
+// Regression: a read of what the book has that failed was taken for a part it lacks, and the
+// upgrade's batch went out on that guess. Now the upgrade ends before it writes, with the cause.
+TEST(TKvEvent, AnUpgradeWhoseReadsFailWritesNothing) {
+    TPeriodBook b;
+    b.MakeOld();
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(b.Book->Get_SqlDataConn());
+    conn->ReadsFail = true;
+    b.Book->Init_DataConn(conn.get(), nullptr);
+    TKvEvent e{b.Book};
+    try {
+        e.UpgradeTo1340(Currency::FromRaw(132000));
+        ADD_FAILURE() << "the upgrade went on";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message().startsWith(u"帐套升级未能读取帐套的结构,帐套未作改动。"_qs)) << E.Message().toStdString();
+    }
+    EXPECT_EQ(conn->Batches, 0);
     EXPECT_EQ(b.Value(u"select StrValue from DbValue where IID='{B79A5687-4689-4283-A571-A08B73391C2A}'"_qs).ToString(),
               u"13.20"_qs);
 }

@@ -78,12 +78,20 @@ public:
     }
     Ref<IElement> MyCompany; // the own company; none when null
     Ref<IElement> Get_MyCompany() override { return MyCompany; }
+    // As the product's list of rooms, which keeps the rows it read before when a read fails.
     Ref<IInterfaceList> Get_StoreRooms() override {
         Ref<IInterfaceList> rooms = MakeRef<TInterfaceList>();
-        for (const TGUID& iid : RoomIIDs) rooms->Add(Ref<IInterface>(GetStoreRoomElement(iid)));
+        for (const TGUID& iid : RoomIIDs) {
+            try {
+                RoomsRead[iid] = GetStoreRoomElement(iid);
+            } catch (const Exception&) {
+            }
+            rooms->Add(Ref<IInterface>(RoomsRead[iid]));
+        }
         return rooms;
     }
     QList<TGUID> RoomIIDs;
+    std::map<TGUID, Ref<IStoreRoomElement>> RoomsRead; // emptied by the fixture, as Paths
     // Elements the path lookup finds, by path, before anything else. They hold the book, so the
     // fixture empties this at its end, as logging out empties the product's path lookup.
     std::map<QString, Ref<IInterface>> Paths;
@@ -113,6 +121,7 @@ protected:
     TInStoreTestBase() { RegisterCellsetHelpers(); }
     ~TInStoreTestBase() override {
         Book->Paths.clear();
+        Book->RoomsRead.clear();
         CollectionHelperSlots() = {};
         TNoticeList::Clear(); // the wares a stock query saw below zero hold the book; the logout forgets them
     }

@@ -4,6 +4,12 @@
 // read failing too, the dialog open again); saved again, the voucher is stored once. A refusal
 // that the server answered still says "保存失败" with the server's cause. Against the local book
 // behind a connection that loses the answer, and against zezer-bookd stalled and refusing.
+// A ware that cannot be read while the voucher is written (reads failing as the link comes back,
+// the batch going through) never leaves a posted voucher stored without its stock rows: through
+// the voucher's own save, a stock move's, the post of a draft from its page's menu and the
+// dialog, on a local and a hosted book; and zezer-bookd killed again and again while vouchers
+// are posted leaves each posted voucher stored once with its stock row.
+#include "vouchers/Vr.MoveWare.h"
 #include "vouchers/Vr.OutStoreRoom.EditContext.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/tests/TestOutStore.h"
@@ -21,10 +27,14 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace kv;
 using namespace kv::test;
@@ -101,6 +111,105 @@ protected:
     QString Stored() {
         return u"%1 %2"_qs.arg(Count(u"V_OutStoreRoom"_qs, u"SN="_qs + S(SN)))
             .arg(Count(u"RWareOut"_qs, u"VSN="_qs + S(SN)));
+    }
+
+    // The read of a ware's own row (not the check "IID in (...)" of the dialog and the post).
+    static bool IsWareRead(const QString& Sql) {
+        return Sql.contains(u"EWare"_qs, Qt::CaseInsensitive) && !Sql.contains(u" in ("_qs, Qt::CaseInsensitive);
+    }
+    // Conn on the book, whose reads of a ware's row fail while Armed; Silent as the hosted
+    // connection refuses while its link is down.
+    Ref<TLosingConn> FailingWareReads(const Ref<ISqlDataConn>& Inner, bool Silent, const bool& Armed) {
+        const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Inner);
+        conn->Silent = Silent;
+        conn->ReadFails = [&Armed](const QString& Sql) { return Armed && IsWareRead(Sql); };
+        UseConn(conn.get());
+        return conn;
+    }
+    // What the book holds of the voucher numbered Number in Table: "vouchers rows-out rows-in".
+    QString StoredOf(const QString& Table, const QString& Number) {
+        return u"%1 %2 %3"_qs.arg(Count(Table, u"SN="_qs + S(Number)))
+            .arg(Count(u"RWareOut"_qs, u"VSN="_qs + S(Number)))
+            .arg(Count(u"RWareIn"_qs, u"VSN="_qs + S(Number)));
+    }
+
+    // Each way a posted voucher is written while its ware's row cannot be read: the write fails
+    // and stores nothing of it; once the ware reads again the same write stores it whole.
+    void CheckAWareReadThatFailsStoresNothing(const Ref<ISqlDataConn>& Inner, bool Silent) {
+        const TGUID target = AddRoom(u"二号库"_qs);
+        bool armed = false;
+        const Ref<TLosingConn> conn = FailingWareReads(Inner, Silent, armed);
+        const auto back = qScopeGuard([&] { UseConn(Conn.get()); });
+        // The page's menu item of that caption, run as the user clicks it.
+        const auto menu = [](TDbAtomVrElement& Voucher, const QString& Caption) {
+            QList<QAction*> items;
+            Voucher.InitContextMenu(items, GUID_NULL);
+            QAction* chosen = nullptr;
+            for (QAction* item : items)
+                if (item->text() == Caption) chosen = item;
+            EXPECT_TRUE(chosen) << Caption.toStdString();
+            if (chosen) chosen->trigger();
+            qDeleteAll(items);
+        };
+        struct TCase {
+            const char* Name;
+            QString Table;
+            std::function<void(const QString& N)> Make; // the voucher numbered N, its ware read
+            std::function<bool()> Write;                // true when stored as posted
+            QString None;  // what the book holds after the write that failed
+            QString Whole; // what the book holds once it is stored
+        };
+        Ref<TOutStoreRoomElement> out;
+        Ref<TMoveWareElement> move;
+        Ref<TAdVOutStoreRoomElement> draft;
+        const TCase cases[] = {
+            {"the out-store voucher's own save", u"V_OutStoreRoom"_qs,
+             [&](const QString& N) { out = NewOutVoucher(N, 0, {{Ware, 2, 50}}, Cust, Room); },
+             [&] { return out->Save() == TSaveOutcome::Saved; }, u"0 0 0"_qs, u"1 1 0"_qs},
+            {"a stock move's own save", u"V_MoveWare"_qs,
+             [&](const QString& N) {
+                 move = MakeRef<TMoveWareElement>();
+                 move->Set_AccountBook(Book.get());
+                 move->Clear();
+                 move->PremDetail.SN = N;
+                 move->SetVrStatus(0);
+                 move->Detail.FromStoreRoomIID = Room;
+                 move->Detail.ToStoreRoomIID = target;
+                 move->Detail.WareSetXML = LinesXml({{Ware, 1, 10}}, IMoveWareElement::InterfaceIID);
+                 move->Detail.WareAmount = Currency(10);
+                 move->Detail.WareNumber = Currency(1);
+                 move->Detail.WaresetLineCnt = 1;
+             },
+             [&] { return move->Save() == TSaveOutcome::Saved; }, u"0 0 0"_qs, u"1 1 1"_qs},
+            {"a draft posted from its page", u"V_OutStoreRoom"_qs,
+             [&](const QString& N) {
+                 const Ref<TOutStoreRoomElement> saved = NewOutVoucher(N, -1, {{Ware, 1, 50}}, Cust, Room);
+                 ASSERT_EQ(saved->Synchronization(1, nullptr), S_OK);
+                 draft = ReadOut(saved->IID());
+                 QString reason;
+                 EXPECT_TRUE(draft->Check_Post(reason)) << reason.toStdString(); // its lines read
+             },
+             [&] {
+                 Ui.AnswerQuestion(true);
+                 menu(*draft, u"过账(&P)"_qs);
+                 return Conn->Value(u"select Status from V_OutStoreRoom where IID="_qs + G(draft->IID())).ToInt() == 0;
+             },
+             u"1 0 0"_qs /* a draft still */, u"1 1 0"_qs},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const QString number = QString::fromLatin1(c.Name).left(12);
+            c.Make(number);
+            conn->FailedReads = 0;
+            armed = true;
+            EXPECT_FALSE(c.Write()) << "not stored while its ware cannot be read";
+            armed = false;
+            EXPECT_GT(conn->FailedReads, 0) << "the ware's read failed";
+            EXPECT_EQ(StoredOf(c.Table, number), c.None);
+            EXPECT_TRUE(c.Write());
+            EXPECT_EQ(StoredOf(c.Table, number), c.Whole);
+        }
+        EXPECT_EQ(Ui.Unused(), 0);
     }
 };
 
@@ -184,6 +293,40 @@ TEST_F(TSaveOutcomeTest, ASaveWhoseAnswerIsLostReadsTheBookAgainAndStoresTheVouc
     UseConn(Conn.get());
 }
 
+TEST_F(TSaveOutcomeTest, AWareThatCannotBeReadAtTheWriteNeverLeavesAPostedVoucherWithoutItsStockRows) {
+    CheckAWareReadThatFailsStoresNothing(Ref<ISqlDataConn>(Conn), false);
+}
+
+// Through the dialog: the dialog's checks read the ware, its read fails at the save. The clerk
+// is asked whether to go back, with the read's cause; the voucher is stored whole once the ware
+// reads again.
+TEST_F(TSaveOutcomeTest, TheDialogsSaveWithAWareThatCannotBeReadAsksAndThenStoresTheVoucherWhole) {
+    bool armed = false;
+    const Ref<TLosingConn> conn = FailingWareReads(Ref<ISqlDataConn>(Conn), false, armed);
+    const auto back = qScopeGuard([&] { UseConn(Conn.get()); });
+    Ui.AnswerDialog([&](QDialog& d) {
+        Fill(d);
+        conn->BeforeBatch = [&] { EXPECT_EQ(Stored(), u"0 0"_qs); };
+        armed = true;
+        Save(d);
+        Ui.AnswerQuestion(true); // back to the dialog
+    });
+    Ui.AnswerDialog([&](QDialog& d) {
+        EXPECT_EQ(Lines(d), u"1 2"_qs) << "back in the dialog with his lines";
+        EXPECT_EQ(Stored(), u"0 0"_qs) << "nothing stored while the ware could not be read";
+        armed = false;
+        Save(d);
+    });
+    const Ref<IInterface> entered = Enter();
+    EXPECT_EQ(Ui.Unused(), 0);
+    EXPECT_GT(conn->FailedReads, 0);
+    const auto asked = Ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(asked.size(), 1) << Boxes().join(u"\n"_qs).toStdString();
+    EXPECT_TRUE(asked[0].Text.startsWith(u"单据202612-001 保存失败,是否返回编辑界面"_qs)) << asked[0].Text.toStdString();
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(Stored(), u"1 1"_qs) << "stored once, with its stock row";
+}
+
 #ifdef ZEZER_BOOKD // where the target names the server program
 
 // The book of the fixture served by zezer-bookd, and the book put on the administrator's
@@ -260,6 +403,82 @@ TEST_F(THostedSaveTest, AWriteTheStalledServerLeavesUnansweredIsNotKnownAndTheSa
     EXPECT_EQ(Boxes().size(), 1) << Boxes().join(u"\n"_qs).toStdString();
     ASSERT_TRUE(entered);
     EXPECT_EQ(Stored(), u"1 1"_qs) << "stored once, with its stock row once";
+}
+
+TEST_F(THostedSaveTest, AWareThatCannotBeReadAtTheWriteNeverLeavesAPostedVoucherWithoutItsStockRows) {
+    Serve();
+    CheckAWareReadThatFailsStoresNothing(Hosted, true);
+}
+
+// The server is killed and started again on its port, again and again, while out-store vouchers
+// are posted, each saved again until it is saved: every voucher is stored once, and each with
+// its stock row.
+TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStoredWithTheirStockRows) {
+    Serve();
+    const Ref<ISqlDataConn> hosted = Hosted;
+    ASSERT_TRUE(hosted);
+    UseConn(hosted.get());
+    dynamic_cast<TJetDbxConn*>(hosted.get())->SetReconnectInterval(50);
+    const int silence = TDbxTimeouts::SilenceMs.exchange(3000);
+    const int connect = TDbxTimeouts::ConnectMs.exchange(2000);
+    const auto restore = qScopeGuard([&] {
+        TDbxTimeouts::SilenceMs = silence;
+        TDbxTimeouts::ConnectMs = connect;
+    });
+    // The lines, with the ware read while the server is up; each post writes them.
+    const QString lines = NewOutVoucher(QString(), 0, {{Ware, 1, 50}})->Detail.WareSetXML;
+    // The killer owns the server while it runs: kill, wait until gone, start again on the port.
+    std::atomic<bool> done{false};
+    std::atomic<int> kills{0}, restartFailures{0};
+    const int port = Server->Port;
+    std::thread killer([&] {
+        QRandomGenerator random(120);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + random.bounded(200)));
+            if (done) break;
+            Server->Server.Kill();
+            if (!Server->Server.WaitForFinished(60000)) ++restartFailures;
+            ++kills;
+            Server.reset();
+            for (int i = 0; i < 20 && !Server; ++i) {
+                auto next = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Folder, port);
+                if (next->Port == port) Server = std::move(next);
+            }
+            if (!Server) {
+                ++restartFailures;
+                return;
+            }
+        }
+    });
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        if (killer.joinable()) killer.join();
+    });
+    constexpr int Posts = 30;
+    int tries = 0;
+    for (int i = 0; i < Posts && restartFailures == 0; ++i) {
+        const Ref<TOutStoreRoomElement> v = NewOutVoucher(u"K%1"_qs.arg(i, 3, 10, QChar(u'0')), 0, {}, Cust, Room);
+        v->Detail.WareSetXML = lines;
+        v->Detail.WareAmount = v->Detail.WareAmountbeforeDiscount = Currency(50);
+        v->Detail.WareNumber = Currency(1);
+        v->Detail.WaresetLineCnt = 1;
+        for (int again = 0; v->Save() != TSaveOutcome::Saved; ++again) {
+            ASSERT_LT(again, 200) << "saved within 200 tries";
+            ++tries;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hosted->ConnectOK(); }, 60000)) << "the link is found again";
+        }
+    }
+    done = true;
+    killer.join();
+    ASSERT_EQ(restartFailures, 0) << "the server started again on its port";
+    EXPECT_GT(kills, 0);
+    EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, u"SN like 'K%'"_qs), Posts) << "each stored once";
+    EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, u"SN like 'K%' and Status=0 and "
+                                          u"(select Count(1) from RWareOut where RWareOut.VIID=V_OutStoreRoom.IID)<>1"_qs),
+              0)
+        << "every posted voucher with its stock row";
+    EXPECT_EQ(Count(u"RWareOut"_qs, u"VSN like 'K%'"_qs), Posts);
+    std::printf("%d posts, %d kills, %d saves again\n", Posts, int(kills), tries);
 }
 
 #endif
