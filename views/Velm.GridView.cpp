@@ -260,6 +260,15 @@ void TGridViewer::DrawCell(int32_t ACol, int32_t ARow, const QRect& ARect, TGrid
     render.DrawGrid(p);
 }
 
+namespace {
+
+// The foot's value of a column whose total could not be read.
+Variant NotReadSum() {
+    return Variant(u"未能读取"_qs);
+}
+
+} // namespace
+
 Variant TGridViewer::FootSum(int VisibleColumn) {
     if (!FCellSet) return {};
     auto found = FSums.constFind(VisibleColumn);
@@ -269,7 +278,7 @@ Variant TGridViewer::FootSum(int VisibleColumn) {
     try {
         if (!func || func->Evaluate(0, VisibleColumn, sum, nullptr) != S_OK) sum = Variant();
     } catch (const Exception&) {
-        sum = Variant();
+        sum = NotReadSum(); // the total is not known: it says so, never blank as if none
     }
     FSums.insert(VisibleColumn, sum);
     return sum;
@@ -290,7 +299,7 @@ void TGridViewer::DrawFoot(int32_t ACol, const QRect& ARect, TGridDrawState) {
     if (!(style & ecsSum)) return;
     const Variant sum = FootSum(ACol - 1);
     if (sum.IsEmpty()) return;
-    DrawFootECSRect(ARect, style, sum);
+    DrawFootECSRect(ARect, sum == NotReadSum() ? uint32_t(ecsText | ecsAlignRight) : style, sum);
 }
 
 void TGridViewer::DrawFootECSRect(const QRect& rect, uint32_t nStyle, const Variant& v) {
