@@ -1,6 +1,6 @@
 // The grid core: layout, parts in the viewport margins, painting, scrolling, sizing, keys.
 #include "Core.UI/Velm.GridCore.h"
-#include "core/UIService.h"
+#include "core/Velm.PaintReport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

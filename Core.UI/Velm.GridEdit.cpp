@@ -795,7 +795,8 @@ void TAdvDrawGrid::DrawCell(int32_t ACol, int32_t ARow, const QRect& ARect, TGri
             } else {
                 canvas.setPen(ToQColor(clGrayText));
                 QRect text = ARect.adjusted(3, 0, -3, 0);
-                DrawTextFlags(canvas, text, NotReadText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+                DrawTextFlags(canvas, text, NotReadText,
+                              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
             }
         }
     }
@@ -848,7 +849,8 @@ void TAdvDrawGrid::ReadLines() {
 }
 
 const TAdvDrawGrid::TKeptCell* TAdvDrawGrid::KeptCell(int32_t ACol, int32_t ARow) const {
-    if (ARow < 1 || ARow > FKeptLines.size() || ACol < 1 || ACol > FKeptLines[ARow - 1].size()) return nullptr;
+    if (ARow < 1 || ARow > FKeptLines.size() || ACol < 1 || ACol > FKeptLines[ARow - 1].size())
+        return nullptr;
     return &FKeptLines[ARow - 1][ACol - 1];
 }
 

@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QThread>
-#include <QtGlobal>
 
 #include <atomic>
 #include <exception>
@@ -224,40 +223,6 @@ bool Guard(const std::function<void()>& body, const QString& caption) {
         ShowError(caption, ExceptionMessage(std::current_exception(), QStringLiteral("Unknown exception")));
     }
     return false;
-}
-
-// ---- painting failures ----
-
-namespace {
-
-TPaintFailureHandler& PaintFailureHandler() {
-    static TPaintFailureHandler handler;
-    return handler;
-}
-
-} // namespace
-
-void ReportPaintFailure(const QObject* Painted, const std::exception_ptr& Error) {
-    QString where = QString::fromLatin1(Painted->metaObject()->className());
-    if (!Painted->objectName().isEmpty()) where += u' ' + Painted->objectName();
-    const bool abort = [&] {
-        try {
-            std::rethrow_exception(Error);
-        } catch (const EAbort&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }();
-    const QString text = QStringLiteral("Painting %1 failed%2: %3")
-                             .arg(where, abort ? QStringLiteral(" (EAbort)") : QString(),
-                                  ExceptionMessage(Error, QStringLiteral("unknown exception")));
-    qCritical("%s", qUtf8Printable(text));
-    if (const TPaintFailureHandler handler = PaintFailureHandler()) handler(text);
-}
-
-TPaintFailureHandler SetPaintFailureHandler(TPaintFailureHandler Handler) {
-    return std::exchange(PaintFailureHandler(), std::move(Handler));
 }
 
 } // namespace kv

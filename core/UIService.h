@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -19,7 +18,6 @@
 class QAction;
 class QDialog;
 class QMenu;
-class QObject;
 
 namespace kv {
 
@@ -125,15 +123,6 @@ private:
 bool Guard(const std::function<void()>& body, const QString& caption = QString());
 // The command running on this thread (see Guard), an identity never used again; 0 outside any.
 uint64_t CurrentCommand();
-
-// Reports an exception that left the painting of Painted (named by its class and object name). A paint shows
-// no box and ends where it failed, so the report goes to the log (standard error), EAbort as
-// any other: painting reads nothing that may be refused. A handler set with
-// SetPaintFailureHandler also gets the text (the tests' main fails the running test with it).
-void ReportPaintFailure(const QObject* Painted, const std::exception_ptr& Error);
-using TPaintFailureHandler = std::function<void(const QString& Text)>;
-// Sets the handler of painting failures (empty: the log alone); answers the one before.
-TPaintFailureHandler SetPaintFailureHandler(TPaintFailureHandler Handler);
 
 // body wrapped in Guard, ready for QObject::connect; it takes the signal's arguments it needs:
 //   connect(button, &QPushButton::clicked, this, Guarded([this] { Save(); }));

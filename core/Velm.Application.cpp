@@ -3,6 +3,7 @@
 #include "core/Velm.Application.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "core/Velm.PaintReport.h"
 #include "core/Velm.Fonts.h"
 
 #include <QFileDialog>

@@ -566,22 +566,24 @@ int TGridViewer::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) 
     FilterListItem = TCellsetFilterData();
     FilterListItem.ColumnIndex = cell.X - 1;
     uint32_t style = 0;
+    bool read = true;
     try {
         style = FCellSet->Cellset_Get_CellStyle(cell.X - 1, cell.Y - 1);
         FilterListItem.FilterValue = FCellSet->CellSet_Get_CellValue(cell.X - 1, cell.Y - 1);
         if ((style & ecsLines) && (style & ecsText))
             FilterListItem.RichValue = FCellSet->Cellset_Get_RichValue(cell.X - 1, cell.Y - 1, 0x100);
     } catch (const Exception&) {
-        FilterListItem.FilterValue = QString();
-        style = ecsText;
+        // The cell's value is not known: no filter by a value it may not hold is offered.
+        read = false;
     }
     FilterListItem.ECSStyle = style;
-    ContextMenu << TCellFilterMenu::Build(TCellFilterMenu::TNumberItems::Grid, &FilterListItem,
-                                          columns->Get_VisibleCaption(cell.X - 1), this, [this] {
-                                              Ref<IInterface> result;
-                                              DoFilterByValue(result);
-                                              OpenFilterResult(FOwnerWindow.get(), result);
-                                          });
+    if (read)
+        ContextMenu << TCellFilterMenu::Build(TCellFilterMenu::TNumberItems::Grid, &FilterListItem,
+                                              columns->Get_VisibleCaption(cell.X - 1), this, [this] {
+                                                  Ref<IInterface> result;
+                                                  DoFilterByValue(result);
+                                                  OpenFilterResult(FOwnerWindow.get(), result);
+                                              });
     QList<QAction*> own;
     if (CellsetMenu(FCellSet.get(), own) == 0 && !own.isEmpty()) {
         auto* separator = new QAction(this);

@@ -253,15 +253,15 @@ bool TFrmStockVoucher::GetPickList(int Kind, int GridRow, QStringList& Items) {
 
 // ---- The edit contexts' shared steps
 
-void ReadWareVoucher(TFrmWareVoucher& F, TStockRowsVoucher* Element, bool AlwaysEmptyLine) {
+void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const QString& LinesXml,
+                     const std::function<Ref<IInterface>()>& NewLines, bool AlwaysEmptyLine) {
     // The dialog shown again over the same voucher (after a save that did not end) keeps the
     // lines it shows when they are the voucher's: with the wares and figures read for them, it
     // draws as before without asking the book, which may not answer then.
     auto* shown = dynamic_cast<TWareSet*>(F.WareSet.get());
     const Ref<ISqlAccountBookElement> book = Element->Get_AccountBook();
-    const bool keep = shown && F.AccountBook.get() == book.get() &&
-                      shown->XmlText() == Element->LineFields().WareSetXML;
-    const Ref<IInterface> Lines = keep ? Ref<IInterface>(F.WareSet) : Element->WareToRowset();
+    const bool keep = shown && F.AccountBook.get() == book.get() && shown->XmlText() == LinesXml;
+    const Ref<IInterface> Lines = keep ? Ref<IInterface>(F.WareSet) : NewLines();
     F.AccountBook = book;
     F.ESN->setText(Element->GetSN());
     F.EVrDate->setDate(ToQDateTime(Element->GetVrDate()).date());
@@ -301,7 +301,8 @@ TWareLinesInput ReadWareLinesInput(TFrmWareVoucher& F) {
 void CheckVoucherSN(TFrmWareVoucher& F) { TValidCheck::Check_AutoSN(F.ESN, u"单据编号"_qs); }
 
 void ReadStockVoucher(TFrmStockVoucher& F, TStockVoucherElement* Element, bool AlwaysEmptyLine) {
-    ReadWareVoucher(F, Element, AlwaysEmptyLine);
+    ReadWareVoucher(F, Element, Element->LineFields().WareSetXML, [Element] { return Element->WareToRowset(); },
+                    AlwaysEmptyLine);
     const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(F.AccountBook);
     const TStockVoucherFields fields = Element->Fields();
     F.EisDraft->setChecked(Element->GetVrStatus() == -1);

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -35,7 +37,6 @@ class TAdvDrawGrid;
 class TElementEdit;
 class TDBVoucher;
 class TElmentListCombo;
-class TStockRowsVoucher;
 class TStockVoucherElement;
 class TWareSet;
 
@@ -155,10 +156,11 @@ private:
 // ---- The edit contexts' shared steps
 
 // The frame base from the voucher: book, number, date, comments, and the voucher's editable line
-// set with the frame's price function (the lines the frame shows, kept, when they are the
-// voucher's). With AlwaysEmptyLine one empty line is appended to lines read anew; else only to
-// a voucher without lines.
-void ReadWareVoucher(TFrmWareVoucher& F, TStockRowsVoucher* Element, bool AlwaysEmptyLine);
+// set with the frame's price function: the lines the frame shows, kept, when their text is the
+// voucher's LinesXml, else NewLines(). With AlwaysEmptyLine one empty line is appended to lines
+// read anew; else only to a voucher without lines.
+void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const QString& LinesXml,
+                     const std::function<Ref<IInterface>()>& NewLines, bool AlwaysEmptyLine);
 // Comments, number and date (its day) into the voucher.
 void WriteWareVoucherHeader(TFrmWareVoucher& F, TDBVoucher* Element);
 // The frame's line set as XML text with its summary, sum, quantity and line count.

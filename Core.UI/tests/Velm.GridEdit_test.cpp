@@ -10,6 +10,7 @@
 #include "ImageProbe.h"
 #include "core/Exception.h"
 #include "core/UIService.h"
+#include "core/Velm.PaintReport.h"
 #include "core/uCommClass.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/tests/TestWares.h"
@@ -69,7 +70,7 @@ public:
     }
     int MarkedColumn = -1; // a column whose cells carry the error mark
     int FailingColumn = -1, FailingRow = -1; // the cell whose style cannot be read
-    int CellReads = 0;     // cell values and styles read
+    int CellReads = 0;                       // cell values and styles read
 };
 
 class TGridEditTest : public testing::Test {
@@ -392,7 +393,8 @@ TEST_F(TGridEditTest, PaintingReadsNoCellAndACellWhoseReadFailedSaysSo) {
                 << "the cell is drawn on its light fill, not left black";
         }
     const QRect notRead = Grid->CellRect(6, 2).translated(origin);
-    EXPECT_FALSE(InkBounds(image, notRead, [](QRgb p) { return qGray(p) < 200; }).isEmpty()) << "未能读取 shows";
+    EXPECT_FALSE(InkBounds(image, notRead, [](QRgb p) { return qGray(p) < 200; }).isEmpty())
+        << "未能读取 shows";
     set->FailingRow = -1;
     GoTo(5, 2);
     Editor()->selectAll();

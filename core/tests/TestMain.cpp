@@ -2,7 +2,7 @@
 // counted objects, and fails a test that leaves alive objects it made, naming their classes, and
 // a test during which an exception left a paint (tests that provoke one set their own handler).
 // Whichever test makes the application, Qt's own texts then speak Chinese as in the program.
-#include "core/UIService.h"
+#include "core/Velm.PaintReport.h"
 #include "core/Velm.Application.h"
 #include "core/uBaseClass.h"
 

@@ -1,9 +1,10 @@
 // The program's application: an exception that leaves an event handler is shown and the loop
-// goes on, one that leaves a paint is reported without a box, EAbort too; Qt's own buttons, calendars and file dialogs read in Chinese whatever the machine's
-// locale (the tests run under LANG=C.UTF-8 as well).
+// goes on, one that leaves a paint is reported without a box, EAbort too; Qt's own buttons, calendars and
+// file dialogs read in Chinese whatever the machine's locale (the tests run under LANG=C.UTF-8 as well).
 #include "core/Exception.h"
 #include "core/UIService.h"
 #include "core/Velm.Application.h"
+#include "core/Velm.PaintReport.h"
 #include "core/tests/TestShots.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,8 @@ TEST_F(TGuardedApplicationTest, AnExceptionThatLeavesAPaintIsReportedEvenAnAbort
     };
     const TCase cases[] = {
         {"a stopped read", [] { Abort(); }, QStringLiteral("(EAbort)")},
-        {"a failed read", [] { throw Exception(QStringLiteral("帐套连接已断开")); }, QStringLiteral("帐套连接已断开")},
+        {"a failed read", [] { throw Exception(QStringLiteral("帐套连接已断开")); },
+         QStringLiteral("帐套连接已断开")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -93,7 +95,8 @@ TEST_F(TGuardedApplicationTest, AnExceptionThatLeavesAPaintIsReportedEvenAnAbort
         widget.Raise = c.Raise;
         widget.resize(120, 40);
         QStringList reports;
-        const TPaintFailureHandler before = SetPaintFailureHandler([&](const QString& Text) { reports << Text; });
+        const TPaintFailureHandler before =
+            SetPaintFailureHandler([&](const QString& Text) { reports << Text; });
         widget.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
         widget.repaint();

@@ -117,8 +117,9 @@ TEST(TTableHtmlMaker, TableHasTitleRowBodyAndFooterWithCountAndSums) {
 TEST(TTableHtmlMaker, ACellThatFailsToReadLeavesItsColumnsSumUnknown) {
     auto set = MakeRef<TFakeCellset>(
         QStringList{u"名称"_qs, u"金额"_qs},
-        std::vector<std::vector<TFakeCell>>{{{ecsText, u"刹车片"_qs}, {ecsCurrency | ecsSum, Currency(7)}},
-                                            {{ecsText, u"滤芯"_qs}, {ecsCurrency | ecsSum, Variant(), QString(), true}}});
+        std::vector<std::vector<TFakeCell>>{
+            {{ecsText, u"刹车片"_qs}, {ecsCurrency | ecsSum, Currency(7)}},
+            {{ecsText, u"滤芯"_qs}, {ecsCurrency | ecsSum, Variant(), QString(), true}}});
     const QString view = TTableHtmlMaker::Cellset_Html(set.get(), nullptr);
     EXPECT_FALSE(view.contains(u"7.00</td> </TR></TABLE>"_qs)) << view.toStdString();
     EXPECT_TRUE(view.endsWith(u"<td>未能读取</td> </TR></TABLE>"_qs)) << view.toStdString();

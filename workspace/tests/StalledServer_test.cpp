@@ -314,8 +314,9 @@ void ExpectLinesDrawn(TAdvDrawGrid& Grid, int Lines) {
     for (int row = 1; row <= Lines; ++row)
         for (int col = 1; col < Grid.ColCount(); ++col) {
             SCOPED_TRACE(testing::Message() << "line " << row << ", column " << col);
-            const QRect cell = QRect(Grid.ClientToWidget(Grid.CellRect(col, row).topLeft()), Grid.CellRect(col, row).size())
-                                   .adjusted(2, 2, -2, -2);
+            const QRect cell =
+                QRect(Grid.ClientToWidget(Grid.CellRect(col, row).topLeft()), Grid.CellRect(col, row).size())
+                    .adjusted(2, 2, -2, -2);
             int light = 0, ink = 0;
             for (int y = cell.top(); y <= cell.bottom(); ++y)
                 for (int x = cell.left(); x <= cell.right(); ++x) {
@@ -325,7 +326,8 @@ void ExpectLinesDrawn(TAdvDrawGrid& Grid, int Lines) {
                 }
             EXPECT_GT(light, cell.width() * cell.height() / 2) << "drawn on its fill, not left black";
             EXPECT_NE(Grid.KeptText(col, row), TAdvDrawGrid::NotReadText) << "its value was read before";
-            if (!rows->Get_CellValue(col - 1, row - 1).ToString().isEmpty()) EXPECT_GT(ink, 0) << "its text shows";
+            if (!rows->Get_CellValue(col - 1, row - 1).ToString().isEmpty())
+                EXPECT_GT(ink, 0) << "its text shows";
         }
 }
 
@@ -433,11 +435,14 @@ TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
     const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
     AddRoomsWaresAndProvider(road);
     for (int i = 3; i <= 6; ++i)
-        ASSERT_EQ(conn->ExecuteBatchSql(
-                      u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
-                      u"('{5A0C1E11-0000-4000-8000-00000000010%1}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,"
-                      u"'BRK-1%1','刹车件%1',%2,%3,'件');"_qs.arg(i).arg(10 * i).arg(15 * i)),
-                  S_OK);
+        ASSERT_EQ(
+            conn->ExecuteBatchSql(
+                u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                u"('{5A0C1E11-0000-4000-8000-00000000010%1}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,"
+                u"'BRK-1%1','刹车件%1',%2,%3,'件');"_qs.arg(i)
+                    .arg(10 * i)
+                    .arg(15 * i)),
+            S_OK);
     const int lines = 6;
     ui.AnswerModally([&](QDialog& d) {
         ShowActive(&d);
@@ -447,7 +452,8 @@ TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
         QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
         ShowActive(&d);
         ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
-        for (int i = 0; i < lines; ++i) EnterLine(ui, d, *f, i + 1, u"BRK"_qs, i, QString::number(i + 2));
+        for (int i = 0; i < lines; ++i)
+            EnterLine(ui, d, *f, i + 1, u"BRK"_qs, i, QString::number(i + 2));
         ASSERT_EQ(f->WareSet->GetWareLineCnt(), lines);
         ExpectLinesDrawn(*f->DrawGrid1, lines);
         road.Snap(&d, "purchase-before");
@@ -461,7 +467,8 @@ TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
             ExpectLinesDrawn(*back->DrawGrid1, lines);
             stall.Go();
             dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(100);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return conn->ConnectOK(); }, 60000)) << "the link is found again";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return conn->ConnectOK(); }, 60000))
+                << "the link is found again";
             ui.AnswerQuestion(true);
             SaveOnce(again);
         });
@@ -475,6 +482,7 @@ TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
     const QString said = ShownTexts(ui).join(u"\n"_qs);
     const auto errors = ui.ShownOf(TUIKind::Error);
     ASSERT_EQ(errors.size(), 1) << said.toStdString();
-    EXPECT_TRUE(errors[0].Text.contains(u"重新读取也没有成功,不能确定单据是否已经保存"_qs)) << said.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(u"重新读取也没有成功,不能确定单据是否已经保存"_qs))
+        << said.toStdString();
     EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom;"_qs), 1) << "stored once";
 }
