@@ -307,6 +307,17 @@ TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile)
 // Every line of a voucher's grid as the picture shows it: each cell drawn on its light fill (none
 // left black) and, where the line holds a value, with its text; a failure names the line and
 // column.
+// The texts the grid keeps for its lines, one line of cells each.
+QStringList LineTexts(TAdvDrawGrid& Grid, int Lines) {
+    QStringList texts;
+    for (int row = 1; row <= Lines; ++row) {
+        QStringList cells;
+        for (int col = 1; col < Grid.ColCount(); ++col) cells << Grid.KeptText(col, row);
+        texts << cells.join(u" | "_qs);
+    }
+    return texts;
+}
+
 void ExpectLinesDrawn(TAdvDrawGrid& Grid, int Lines) {
     const QImage image = Grid.grab().toImage();
     const Ref<IRowSet> rows = Grid.RowSet();
@@ -326,8 +337,9 @@ void ExpectLinesDrawn(TAdvDrawGrid& Grid, int Lines) {
                 }
             EXPECT_GT(light, cell.width() * cell.height() / 2) << "drawn on its fill, not left black";
             EXPECT_NE(Grid.KeptText(col, row), TAdvDrawGrid::NotReadText) << "its value was read before";
-            if (!rows->Get_CellValue(col - 1, row - 1).ToString().isEmpty())
+            if (!rows->Get_CellValue(col - 1, row - 1).ToString().isEmpty()) {
                 EXPECT_GT(ink, 0) << "its text shows";
+            }
         }
 }
 
@@ -444,6 +456,7 @@ TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
                     .arg(15 * i)),
             S_OK);
     const int lines = 6;
+    QStringList before; // the lines' texts as the dialog showed them before the save
     ui.AnswerModally([&](QDialog& d) {
         ShowActive(&d);
         auto* f = FrameIn<TFrmStockVoucher>(d);
@@ -456,6 +469,7 @@ TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
             EnterLine(ui, d, *f, i + 1, u"BRK"_qs, i, QString::number(i + 2));
         ASSERT_EQ(f->WareSet->GetWareLineCnt(), lines);
         ExpectLinesDrawn(*f->DrawGrid1, lines);
+        before = LineTexts(*f->DrawGrid1, lines);
         road.Snap(&d, "purchase-before");
         ui.AnswerModally([&](QDialog& again) {
             ShowActive(&again);
@@ -465,6 +479,7 @@ TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
             EXPECT_EQ(back->WareSet->GetWareLineCnt(), lines) << "back in the dialog with his lines";
             road.Snap(&again, "purchase-again");
             ExpectLinesDrawn(*back->DrawGrid1, lines);
+            EXPECT_EQ(LineTexts(*back->DrawGrid1, lines), before) << "the lines show as before the save";
             stall.Go();
             dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(100);
             EXPECT_TRUE(QTest::qWaitFor([&] { return conn->ConnectOK(); }, 60000))
