@@ -39,7 +39,7 @@ void TGridSelectBuilder::SelectWareExecute(int32_t Column) {
         InputGrid->UpdateGridScrollRange();
         InputGrid->InvalidateGrid();
     }
-    InputGrid->UpdateFoot();
+    InputGrid->ReadLines();
     InputGrid->InvalidateGrid();
     InputGrid->UpdateInplaceEditContents();
     if (TVelmInplaceEdit* editor = InputGrid->InplaceEditor()) editor->selectAll();

@@ -1,5 +1,6 @@
 // The grid core: layout, parts in the viewport margins, painting, scrolling, sizing, keys.
 #include "Core.UI/Velm.GridCore.h"
+#include "core/Velm.PaintReport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -514,7 +515,8 @@ void TVelmGridCore::PartPaint(QWidget* part, QPaintEvent* event) {
     try {
         PaintGrid(canvas, clip);
     } catch (...) {
-        // Drawing never reports errors; a cell that fails stays as far as it got.
+        // Painting reads only what was read before it; a failure here is a fault, reported.
+        ReportPaintFailure(this, std::current_exception());
     }
     FCanvas = nullptr;
 }

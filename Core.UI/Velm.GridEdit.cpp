@@ -441,7 +441,7 @@ void TAdvInplaceEdit::DoDefaultSelect() {
         worker.ForLoop(0, n - 1, fill);
     }
     FAdvGrid->UpdateGridScrollRange();
-    FAdvGrid->UpdateFoot();
+    FAdvGrid->ReadLines();
     FAdvGrid->InvalidateGrid();
     UpdateContents();
 }
@@ -603,7 +603,7 @@ void TAdvDrawGrid::SetRowSet(const Ref<IRowSet>& Value) {
     InvalidateEditor();
     TopLeftChanged();
     FitLedgerColumns();
-    UpdateFoot();
+    ReadLines();
     InvalidateGrid();
 }
 
@@ -669,7 +669,7 @@ QString TAdvDrawGrid::GetEditText(int32_t ACol, int32_t ARow) {
 
 void TAdvDrawGrid::RowSetWritten(int32_t ARow) {
     InvalidateRow(ARow);
-    UpdateFoot();
+    ReadLines();
 }
 
 void TAdvDrawGrid::SetEditText(int32_t ACol, int32_t ARow, const QString& Value) {
@@ -715,7 +715,7 @@ bool TAdvDrawGrid::SelectCell(int32_t ACol, int32_t ARow) {
         if (above && above->QueryIsAssigned()) {
             FRowSet->NewRow();
             UpdateScrollRange();
-            UpdateFoot();
+            ReadLines();
         }
     }
     return bool(FRowSet->Get_Row(ARow - 1));
@@ -781,33 +781,83 @@ void TAdvDrawGrid::DrawCell(int32_t ACol, int32_t ARow, const QRect& ARect, TGri
         canvas.fillRect(ARect, canvas.brush());
         if (ACol == 0 || ARow == 0) {
             QRect text = ARect;
-            DrawTextFlags(canvas, text, GetCellText(ACol, ARow), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        } else if (FRowSet->Get_Row(ARow - 1)) {
-            TCellRender cell;
-            cell.CellRect = ARect;
-            cell.v = FRowSet->Get_CellValue(ACol - 1, ARow - 1);
-            cell.nStyle = FRowSet->Get_CellStyle(ACol - 1, ARow - 1);
-            cell.Selected = true; // the line colour is painted already
-            cell.DrawEditCell(canvas, (cell.nStyle & ecsBoolCaption) ? GetBooleanCaption(ACol, ARow) : QString());
+            const QString caption = ARow == 0 ? FKeptCaptions.value(ACol - 1) : QString::number(ARow);
+            DrawTextFlags(canvas, text, ACol == 0 && ARow == 0 ? QString() : caption,
+                          DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        } else if (const TKeptCell* kept = KeptCell(ACol, ARow)) {
+            if (kept->Read) {
+                TCellRender cell;
+                cell.CellRect = ARect;
+                cell.v = kept->Value;
+                cell.nStyle = kept->Style;
+                cell.Selected = true; // the line colour is painted already
+                cell.DrawEditCell(canvas, kept->BooleanCaption);
+            } else {
+                canvas.setPen(ToQColor(clGrayText));
+                QRect text = ARect.adjusted(3, 0, -3, 0);
+                DrawTextFlags(canvas, text, NotReadText,
+                              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+            }
         }
     }
     if (OnDrawCell) OnDrawCell(ACol, ARow, ARect, AState);
 }
 
-void TAdvDrawGrid::UpdateFoot() {
+void TAdvDrawGrid::ReadLines() {
+    ++FLineReads;
+    FKeptLines.clear();
+    FKeptCaptions.clear();
+    FKeptColumnStyles.clear();
     FFootSums.clear();
     FFootCount = 0;
     if (FRowSet) {
-        ++FFootReads;
+        const int n = FRowSet->Get_ColumnCount();
+        for (int c = 0; c < n; ++c) {
+            FKeptCaptions << FRowSet->Get_ColumnCaption(c);
+            FKeptColumnStyles << FRowSet->Get_ColumnStyle(c);
+        }
         Ref<IInterfaceList> rows = FRowSet->Get_Elements();
-        FFootCount = rows ? rows->Count() : 0;
+        const int lines = rows ? rows->Count() : 0;
+        for (int r = 0; r < lines; ++r) {
+            QList<TKeptCell> line;
+            const Ref<IRow> row = FRowSet->Get_Row(r);
+            for (int c = 0; c < n; ++c) {
+                TKeptCell cell;
+                // A cell may read the book (a ware, its average price, its stock); one whose read
+                // fails is kept as not read and shows so until the next read, while the line's
+                // other cells and the rest of the grid show what they hold.
+                try {
+                    cell.Value = FRowSet->Get_CellValue(c, r);
+                    cell.Style = FRowSet->Get_CellStyle(c, r);
+                    if ((cell.Style & ecsBoolCaption) && row) cell.BooleanCaption = row->Get_ColumnCaption(c);
+                    cell.Read = true;
+                } catch (const Exception&) {
+                    cell = TKeptCell();
+                }
+                line << cell;
+            }
+            FKeptLines << line;
+        }
+        FFootCount = lines;
         // A ware set counts its wares, not the empty line kept for the next one.
         if (const Ref<IWareSet> wares = Supports<IWareSet>(FRowSet)) FFootCount = wares->GetWareLineCnt();
-        const int n = FRowSet->Get_ColumnCount();
         for (int c = 0; c < n; ++c)
-            FFootSums << ((FRowSet->Get_ColumnStyle(c) & ecsSum) ? FRowSet->Get_ColumnSum(c) : Variant());
+            FFootSums << ((FKeptColumnStyles[c] & ecsSum) ? FRowSet->Get_ColumnSum(c) : Variant());
     }
+    InvalidateGrid();
     InvalidateFoot();
+}
+
+const TAdvDrawGrid::TKeptCell* TAdvDrawGrid::KeptCell(int32_t ACol, int32_t ARow) const {
+    if (ARow < 1 || ARow > FKeptLines.size() || ACol < 1 || ACol > FKeptLines[ARow - 1].size())
+        return nullptr;
+    return &FKeptLines[ARow - 1][ACol - 1];
+}
+
+QString TAdvDrawGrid::KeptText(int32_t ACol, int32_t ARow) const {
+    const TKeptCell* kept = KeptCell(ACol, ARow);
+    if (!kept) return QString();
+    return kept->Read ? FormatECSValue(kept->Style, kept->Value) : NotReadText;
 }
 
 void TAdvDrawGrid::DrawFoot(int32_t ACol, const QRect& ARect, TGridDrawState) {
@@ -824,7 +874,7 @@ void TAdvDrawGrid::DrawFoot(int32_t ACol, const QRect& ARect, TGridDrawState) {
     }
     const int c = ACol - 1;
     if (c < 0 || c >= FFootSums.size()) return;
-    const uint32_t style = FRowSet->Get_ColumnStyle(c);
+    const uint32_t style = FKeptColumnStyles[c];
     if (style & ecsSum) DrawFootECSRect(canvas, ARect, style, FFootSums[c]);
 }
 
@@ -1012,7 +1062,7 @@ void TAdvDrawGrid::InsertGridRowEvent() {
     if (!rows || i < 1 || i > rows->Count()) return;
     FRowSet->InsertRow(i - 1);
     UpdateScrollRange();
-    UpdateFoot();
+    ReadLines();
     InvalidateGrid();
 }
 
@@ -1038,7 +1088,7 @@ void TAdvDrawGrid::DelGridRowEvent() {
         ShowEditor();
     }
     UpdateScrollRange();
-    UpdateFoot();
+    ReadLines();
     ClearLineSelect();
 }
 
@@ -1049,7 +1099,7 @@ void TAdvDrawGrid::ClearGridRowEvent() {
     const int i = FRowSelectIndex;
     if (!rows || i < 1 || i > rows->Count()) return;
     if (Ref<IRow> row = FRowSet->Get_Row(i - 1)) row->Clear();
-    UpdateFoot();
+    ReadLines();
     InvalidateGrid();
 }
 
@@ -1072,7 +1122,7 @@ void TAdvDrawGrid::PasteFromClipboard() {
     }
     UpdateInplaceEditContents();
     UpdateScrollRange();
-    UpdateFoot();
+    ReadLines();
     InvalidateGrid();
 }
 

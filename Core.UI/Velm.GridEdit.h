@@ -10,8 +10,12 @@
 // Design:
 //  1. Every change of the editor is written to the row set at once (SetEditText); the editor is
 //     reloaded only when it moves to another cell or a command changed the cell under it.
-//  2. The foot's count and sums are read from the row set after each write the grid makes
-//     (UpdateFoot) and kept; painting reads only the kept values.
+//  2. Painting never reads the row set, whose cells may read the book: every line's cells (value,
+//     style, check-box caption), the captions and the foot's count and sums are read when the
+//     lines are bound and after each change the grid makes or is told of (ReadLines) and kept;
+//     painting draws only the kept values. A cell whose read failed is kept as not read and
+//     drawn so ("未能读取"), never as an empty or a default value; the next ReadLines reads it
+//     again.
 //  3. The pick list is a frameless tool window that never takes the focus: the editor keeps
 //     it and hands the keys on to the open list.
 #pragma once
@@ -161,9 +165,13 @@ public:
     // Pastes an element list of the clipboard over the lines from the current one, or else its
     // text, one line per row down the current column.
     void PasteFromClipboard();
-    // Reads the line count and the column sums again and repaints the foot.
-    void UpdateFoot();
-    int FootReads() const { return FFootReads; }
+    // Reads every line's cells, the captions, the line count and the column sums again, keeps
+    // them and repaints the lines and the foot. Whoever changes the lines outside the grid calls it.
+    void ReadLines();
+    int LineReads() const { return FLineReads; }
+    // The text a cell of a line shows as last read ("未能读取" when its read failed; empty for
+    // a grid row without a line).
+    QString KeptText(int32_t ACol, int32_t ARow) const;
     // The count the foot shows after "计": the lines, or a ware set's wares.
     int FootCount() const { return FFootCount; }
     // The scroll range after the lines changed.
@@ -186,6 +194,9 @@ public:
 
     // One foot value by its style word: colour, alignment, check box.
     void DrawFootECSRect(QPainter& canvas, const QRect& Rect, uint32_t nStyle, const Variant& V);
+
+    // What a cell whose read failed shows.
+    static inline const QString NotReadText = QStringLiteral("未能读取");
 
     // The brush colours of the line grid's cells ($00BBGGRR).
     static constexpr TColor FixedFill = 0xDEEBEF;
@@ -210,6 +221,9 @@ protected:
 
 private:
     void PrepareCellCanvas(QPainter& canvas, int32_t ACol, int32_t ARow);
+    struct TKeptCell;
+    // The kept cell of a line (grid coordinates); null for a grid row without a line.
+    const TKeptCell* KeptCell(int32_t ACol, int32_t ARow) const;
     void RowSetWritten(int32_t ARow);
     // Widens every column of ledger amounts (by the row set's column style) to the least width
     // on which its digits stand whole at the grid's font; never narrows one.
@@ -221,10 +235,21 @@ private:
     bool FMustShowEditor = false;
     bool FCanEdit = true;
     Ref<IRowSet> FRowSet;
-    // The foot as last read: the line count and each row-set column's sum.
+    // A line's cell as last read.
+    struct TKeptCell {
+        bool Read = false; // false: its read failed
+        Variant Value;
+        uint32_t Style = 0;
+        QString BooleanCaption;
+    };
+    // What ReadLines kept: each line's cells, the captions, the column styles, the line count and
+    // each row-set column's sum.
+    QList<QList<TKeptCell>> FKeptLines;
+    QStringList FKeptCaptions;
+    QList<uint32_t> FKeptColumnStyles;
     int FFootCount = 0;
     QList<Variant> FFootSums;
-    int FFootReads = 0;
+    int FLineReads = 0;
     QMetaObject::Connection FFocusConnection;
 };
 

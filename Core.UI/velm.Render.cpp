@@ -240,13 +240,14 @@ void DrawMoneyColumnsOver(QPainter& canvas, const QRect& rect, Currency amount, 
 
 namespace {
 
-// A cell as value and style; a read that raises gives its message as text.
+// A cell as value and style; a read that raises gives its message as text ("未能读取" for a
+// refused read, which has none): never an empty cell or a default figure on the page.
 TECSValue ReadCell(ICellSet* Cells, int Column, int Row) {
     TECSValue value;
     try {
         value.Init(Cells->CellSet_Get_CellValue(Column, Row), Cells->Cellset_Get_CellStyle(Column, Row));
     } catch (const Exception& e) {
-        value.SetText(e.Message());
+        value.SetText(e.Message().isEmpty() ? u"未能读取"_qs : e.Message());
     }
     return value;
 }
@@ -255,7 +256,7 @@ ECSStyle StyleOf(ICellSet* Cells, int Column, int Row) {
     try {
         return Cells->Cellset_Get_CellStyle(Column, Row);
     } catch (const Exception&) {
-        return ecsText;
+        return ecsText; // only how the column is laid out; the cell's read says it failed
     }
 }
 

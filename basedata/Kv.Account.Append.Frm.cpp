@@ -108,7 +108,7 @@ void TFrmKvAccount::ApplyPreset(int Index) {
         const bool grant = Index == 0 || item->Catalog() == u"公用"_qs || item->Catalog() == catalog;
         item->Set_Ops(grant ? all & GrantableOps(*item) : 0);
     }
-    DrawGrid1->viewport()->update();
+    DrawGrid1->ReadLines();
 }
 
 void TFrmKvAccount::LimitGrants(const TAuthorityElements& Own) {

@@ -3,6 +3,7 @@
 #include "core/Velm.Application.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
+#include "core/Velm.PaintReport.h"
 #include "core/Velm.Fonts.h"
 
 #include <QFileDialog>
@@ -54,8 +55,20 @@ TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
     if (event->type() == QEvent::Polish) UseChineseFileList(receiver);
+    return DeliverGuarded(receiver, event, [&] { return QApplication::notify(receiver, event); });
+}
+
+bool DeliverGuarded(QObject* Receiver, QEvent* Event, const std::function<bool()>& Deliver) {
+    if (Event->type() == QEvent::Paint) {
+        try {
+            return Deliver();
+        } catch (...) {
+            ReportPaintFailure(Receiver, std::current_exception());
+            return true;
+        }
+    }
     bool result = false;
-    Guard([&] { result = QApplication::notify(receiver, event); });
+    Guard([&] { result = Deliver(); });
     return result;
 }
 

@@ -79,6 +79,7 @@ struct TColumnSum {
     Variant Sum = Variant(0);
     uint32_t Style = 0;
     bool Summed = false;
+    bool Failed = false; // a cell of the column could not be read: its sum is not known
 };
 
 enum class TTableForm { View, Excel };
@@ -127,8 +128,14 @@ QString MakeCellsetTable(ICellSet* cellset, IProgressTaskCallback* callback, TTa
                 error = std::current_exception();
             }
             if (error) {
+                // A workbook keeps what it is given: a cell that could not be read fails the
+                // export rather than be stored empty. The page says so in the cell and leaves
+                // the column's sum unknown rather than short.
+                if (form == TTableForm::Excel) std::rethrow_exception(error);
+                sums[std::size_t(col)].Failed = true;
                 style = ecsText;
-                value = form == TTableForm::View ? Variant(ExceptionMessage(error)) : Variant(QString());
+                const QString message = ExceptionMessage(error);
+                value = message.isEmpty() ? u"未能读取"_qs : message;
             }
             cells += TTableHtmlMaker::FormatECSTDHtml(style, value);
         }
@@ -141,6 +148,8 @@ QString MakeCellsetTable(ICellSet* cellset, IProgressTaskCallback* callback, TTa
             const TColumnSum& sum = sums[std::size_t(col)];
             if (col == 0)
                 cells += Format(CountCellFormat, {rowCount});
+            else if (sum.Failed)
+                cells += PlainCell(u"未能读取"_qs);
             else if (sum.Summed)
                 cells += TTableHtmlMaker::FormatECSTDHtml(sum.Style, sum.Sum);
             else

@@ -224,15 +224,10 @@ HRESULT WriteRows(const QString& SheetName, ICellSet* Cells, bool WithFoot, IPro
         Out += CRLF;
         Out += QLatin1String("<Row>");
         for (int c = 0; c < columns; ++c) {
-            Variant value;
-            uint32_t style = ecsText;
-            try {
-                value = cells.Value(c);
-                style = cells.Style(c);
-            } catch (const Exception& e) {
-                value = Variant(e.Message());
-                style = ecsText;
-            }
+            // A cell that cannot be read fails the export (its cause passes on): a workbook
+            // never stores the message for a figure, nor a total short of that cell.
+            const Variant value = cells.Value(c);
+            const uint32_t style = cells.Style(c);
             if ((style & ecsSum) && value.IsNumeric()) {
                 sums[size_t(c)].Add(value);
                 sums[size_t(c)].Style = style;

@@ -260,6 +260,15 @@ void TGridViewer::DrawCell(int32_t ACol, int32_t ARow, const QRect& ARect, TGrid
     render.DrawGrid(p);
 }
 
+namespace {
+
+// The foot's value of a column whose total could not be read.
+Variant NotReadSum() {
+    return Variant(u"未能读取"_qs);
+}
+
+} // namespace
+
 Variant TGridViewer::FootSum(int VisibleColumn) {
     if (!FCellSet) return {};
     auto found = FSums.constFind(VisibleColumn);
@@ -269,7 +278,7 @@ Variant TGridViewer::FootSum(int VisibleColumn) {
     try {
         if (!func || func->Evaluate(0, VisibleColumn, sum, nullptr) != S_OK) sum = Variant();
     } catch (const Exception&) {
-        sum = Variant();
+        sum = NotReadSum(); // the total is not known: it says so, never blank as if none
     }
     FSums.insert(VisibleColumn, sum);
     return sum;
@@ -290,7 +299,7 @@ void TGridViewer::DrawFoot(int32_t ACol, const QRect& ARect, TGridDrawState) {
     if (!(style & ecsSum)) return;
     const Variant sum = FootSum(ACol - 1);
     if (sum.IsEmpty()) return;
-    DrawFootECSRect(ARect, style, sum);
+    DrawFootECSRect(ARect, sum == NotReadSum() ? uint32_t(ecsText | ecsAlignRight) : style, sum);
 }
 
 void TGridViewer::DrawFootECSRect(const QRect& rect, uint32_t nStyle, const Variant& v) {
@@ -557,22 +566,24 @@ int TGridViewer::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) 
     FilterListItem = TCellsetFilterData();
     FilterListItem.ColumnIndex = cell.X - 1;
     uint32_t style = 0;
+    bool read = true;
     try {
         style = FCellSet->Cellset_Get_CellStyle(cell.X - 1, cell.Y - 1);
         FilterListItem.FilterValue = FCellSet->CellSet_Get_CellValue(cell.X - 1, cell.Y - 1);
         if ((style & ecsLines) && (style & ecsText))
             FilterListItem.RichValue = FCellSet->Cellset_Get_RichValue(cell.X - 1, cell.Y - 1, 0x100);
     } catch (const Exception&) {
-        FilterListItem.FilterValue = QString();
-        style = ecsText;
+        // The cell's value is not known: no filter by a value it may not hold is offered.
+        read = false;
     }
     FilterListItem.ECSStyle = style;
-    ContextMenu << TCellFilterMenu::Build(TCellFilterMenu::TNumberItems::Grid, &FilterListItem,
-                                          columns->Get_VisibleCaption(cell.X - 1), this, [this] {
-                                              Ref<IInterface> result;
-                                              DoFilterByValue(result);
-                                              OpenFilterResult(FOwnerWindow.get(), result);
-                                          });
+    if (read)
+        ContextMenu << TCellFilterMenu::Build(TCellFilterMenu::TNumberItems::Grid, &FilterListItem,
+                                              columns->Get_VisibleCaption(cell.X - 1), this, [this] {
+                                                  Ref<IInterface> result;
+                                                  DoFilterByValue(result);
+                                                  OpenFilterResult(FOwnerWindow.get(), result);
+                                              });
     QList<QAction*> own;
     if (CellsetMenu(FCellSet.get(), own) == 0 && !own.isEmpty()) {
         auto* separator = new QAction(this);

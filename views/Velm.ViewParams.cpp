@@ -45,7 +45,9 @@ void ReadCellSafe(ICellSet* cells, int column, int row, Variant& value, uint32_t
         style = cells->Cellset_Get_CellStyle(column, row);
         value = cells->CellSet_Get_CellValue(column, row);
     } catch (const Exception& e) {
-        value = e.Message();
+        // The cell shows that it is not known, never as an empty or a default value (a refused
+        // read carries no message of its own).
+        value = e.Message().isEmpty() ? u"未能读取"_qs : e.Message();
         style = ecsText;
     }
 }
@@ -54,7 +56,7 @@ uint32_t CellStyleSafe(ICellSet* cells, int column, int row) {
     try {
         return cells->Cellset_Get_CellStyle(column, row);
     } catch (const Exception&) {
-        return ecsText;
+        return ecsText; // only how a cell is laid out; its value is read and shown apart
     }
 }
 

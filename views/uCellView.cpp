@@ -833,23 +833,25 @@ int TCellView::InitContextMenu(QPoint MousePos, QList<QAction*>& ContextMenu) {
         FilterListItem = TCellsetFilterData();
         FilterListItem.ColumnIndex = cell.x();
         uint32_t style = 0;
+        bool read = true;
         try {
             style = FCellset->Cellset_Get_CellStyle(cell.x(), cell.y());
             FilterListItem.FilterValue = FCellset->CellSet_Get_CellValue(cell.x(), cell.y());
             if ((style & ecsLines) && (style & ecsText))
                 FilterListItem.RichValue = FCellset->Cellset_Get_RichValue(cell.x(), cell.y(), 0x100);
         } catch (const Exception&) {
-            FilterListItem.FilterValue = QString();
-            style = ecsText;
+            // The cell's value is not known: no filter by a value it may not hold is offered.
+            read = false;
         }
         FilterListItem.ECSStyle = style;
-        ContextMenu << TCellFilterMenu::Build(TCellFilterMenu::TNumberItems::List, &FilterListItem,
-                                              columns ? columns->Get_VisibleCaption(cell.x()) : QString(), this,
-                                              [this] {
-                                                  Ref<IInterface> result;
-                                                  DoFilterByValue(result);
-                                                  OpenFilterResult(FOwnerWindow.get(), result);
-                                              });
+        if (read)
+            ContextMenu << TCellFilterMenu::Build(TCellFilterMenu::TNumberItems::List, &FilterListItem,
+                                                  columns ? columns->Get_VisibleCaption(cell.x()) : QString(),
+                                                  this, [this] {
+                                                      Ref<IInterface> result;
+                                                      DoFilterByValue(result);
+                                                      OpenFilterResult(FOwnerWindow.get(), result);
+                                                  });
         QList<QAction*> own;
         if (CellsetMenu(FCellset.get(), own) == 0 && !own.isEmpty()) ContextMenu << Separator(this) << own;
         else qDeleteAll(own);

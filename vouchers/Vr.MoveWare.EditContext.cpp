@@ -28,7 +28,7 @@ void ShowRooms(TElmentListCombo* Combo, IKvAccountBookElement* Book, const TGUID
 
 void TMoveWareEditContext::Readfrom(TMoveWareElement* Element) {
     TFrmMoveWare& f = *Frm;
-    ReadWareVoucher(f, Element, Element->WareToRowset(), true);
+    ReadWareVoucher(f, Element, Element->LineFields().WareSetXML, [Element] { return Element->WareToRowset(); }, true);
     const TKvDataView::MoveWare& d = Element->Detail;
     f.EisDraft->setChecked(Element->GetVrStatus() == -1);
     const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(f.AccountBook);

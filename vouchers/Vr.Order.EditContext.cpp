@@ -14,7 +14,7 @@ namespace kv {
 
 void TOrderEditContext::Readfrom(TOrderElement* Element) {
     TFrmOrder& f = *Frm;
-    ReadWareVoucher(f, Element, Element->WareToRowset(), false);
+    ReadWareVoucher(f, Element, Element->Detail.WareSetXML, [Element] { return Element->WareToRowset(); }, false);
     const TKvDataView::Order& d = Element->Detail;
     f.EPlandate->setDate(ToQDateTime(d.Plandate).date());
     f.EProviderElement->SetLinkeElement(Element->Get_ProviderElement());

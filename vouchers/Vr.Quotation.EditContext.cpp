@@ -12,7 +12,7 @@ namespace kv {
 
 void TQuotationEditContext::Readfrom(TQuotationElement* Element) {
     TFrmQuotation& f = *Frm;
-    ReadWareVoucher(f, Element, Element->WareToRowset(), true);
+    ReadWareVoucher(f, Element, Element->Detail.WareSetXML, [Element] { return Element->WareToRowset(); }, true);
     const TKvDataView::Quotation& d = Element->Detail;
     f.ECustElement->SetLinkeElement(Element->Get_CustElement());
     TFrmQuotation* frame = &f;

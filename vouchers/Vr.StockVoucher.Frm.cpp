@@ -253,8 +253,16 @@ bool TFrmStockVoucher::GetPickList(int Kind, int GridRow, QStringList& Items) {
 
 // ---- The edit contexts' shared steps
 
-void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const Ref<IInterface>& Lines, bool AlwaysEmptyLine) {
-    F.AccountBook = Element->Get_AccountBook();
+void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const QString& LinesXml,
+                     const std::function<Ref<IInterface>()>& NewLines, bool AlwaysEmptyLine) {
+    // The dialog shown again over the same voucher (after a save that did not end) keeps the
+    // lines it shows when they are the voucher's: with the wares and figures read for them, it
+    // draws as before without asking the book, which may not answer then.
+    auto* shown = dynamic_cast<TWareSet*>(F.WareSet.get());
+    const Ref<ISqlAccountBookElement> book = Element->Get_AccountBook();
+    const bool keep = shown && F.AccountBook.get() == book.get() && shown->XmlText() == LinesXml;
+    const Ref<IInterface> Lines = keep ? Ref<IInterface>(F.WareSet) : NewLines();
+    F.AccountBook = book;
     F.ESN->setText(Element->GetSN());
     F.EVrDate->setDate(ToQDateTime(Element->GetVrDate()).date());
     F.EComments->setPlainText(Element->GetComments());
@@ -266,7 +274,7 @@ void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const Ref<IInterfa
             [frame](IWareElement* Ware, Currency& PerPrice) { return frame->OnGetPerPrice(Ware, PerPrice); });
     // The grid edits lines that exist: an empty line to type the next ware into.
     if (auto* set = dynamic_cast<TWareSet*>(F.WareSet.get());
-        set && (AlwaysEmptyLine || set->Get_Elements()->Count() == 0))
+        set && !keep && (AlwaysEmptyLine || set->Get_Elements()->Count() == 0))
         set->Get_Elements()->Add(Ref<IInterface>(static_cast<IWareRow*>(set->NewEmptyRow().get())));
     F.DrawGrid1->SetRowSet(Supports<IRowSet>(F.WareSet));
 }
@@ -293,7 +301,8 @@ TWareLinesInput ReadWareLinesInput(TFrmWareVoucher& F) {
 void CheckVoucherSN(TFrmWareVoucher& F) { TValidCheck::Check_AutoSN(F.ESN, u"单据编号"_qs); }
 
 void ReadStockVoucher(TFrmStockVoucher& F, TStockVoucherElement* Element, bool AlwaysEmptyLine) {
-    ReadWareVoucher(F, Element, Element->WareToRowset(), AlwaysEmptyLine);
+    ReadWareVoucher(F, Element, Element->LineFields().WareSetXML, [Element] { return Element->WareToRowset(); },
+                    AlwaysEmptyLine);
     const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(F.AccountBook);
     const TStockVoucherFields fields = Element->Fields();
     F.EisDraft->setChecked(Element->GetVrStatus() == -1);

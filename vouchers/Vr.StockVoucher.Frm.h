@@ -10,11 +10,14 @@
 #include "basedata/B.EditFrame.h"
 #include "core/Currency.h"
 #include "elements/Velm.Element.def.h"
+#include "product/Kv.def.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -30,7 +33,6 @@ class QToolButton;
 namespace kv {
 
 class IWareElement;
-class IWareSet;
 class TAdvDrawGrid;
 class TElementEdit;
 class TDBVoucher;
@@ -153,10 +155,12 @@ private:
 
 // ---- The edit contexts' shared steps
 
-// The frame base from the voucher: book, number, date, comments, and Lines (the voucher's
-// editable line set) with the frame's price function. With AlwaysEmptyLine one empty line is
-// appended; else only to a voucher without lines.
-void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const Ref<IInterface>& Lines, bool AlwaysEmptyLine);
+// The frame base from the voucher: book, number, date, comments, and the voucher's editable line
+// set with the frame's price function: the lines the frame shows, kept, when their text is the
+// voucher's LinesXml, else NewLines(). With AlwaysEmptyLine one empty line is appended to lines
+// read anew; else only to a voucher without lines.
+void ReadWareVoucher(TFrmWareVoucher& F, TDBVoucher* Element, const QString& LinesXml,
+                     const std::function<Ref<IInterface>()>& NewLines, bool AlwaysEmptyLine);
 // Comments, number and date (its day) into the voucher.
 void WriteWareVoucherHeader(TFrmWareVoucher& F, TDBVoucher* Element);
 // The frame's line set as XML text with its summary, sum, quantity and line count.
@@ -217,10 +221,16 @@ bool ConfirmStockPost(TFrmStockVoucher& F, const QString& Caption, const QString
 // writing take a TElement only; the kinds supply Readfrom and WriteTo.
 template <class TFrame, class TElement> class TWareVoucherEditContext : public TFrameEditContext<TFrame> {
 public:
-    // 0 for a voucher of the kind, 1 for anything else.
+    // 0 for a voucher of the kind, 1 for anything else. A dialog shown again over the voucher
+    // (after a save that did not end) gets the lines this context last wrote into it, which
+    // ReadWareVoucher keeps while they are still the voucher's.
     HRESULT ReadObj(IInterface* Object) override {
         auto* element = dynamic_cast<TElement*>(Object);
         if (!element) return 1;
+        if (!this->Frm->WareSet) {
+            this->Frm->WareSet = FWrittenLines;
+            this->Frm->AccountBook = FWrittenBook;
+        }
         Readfrom(element);
         return S_OK;
     }
@@ -229,12 +239,22 @@ public:
         auto* element = dynamic_cast<TElement*>(Object);
         if (!element) return E_FAIL;
         WriteTo(element);
+        KeepWrittenLines();
         return S_OK;
     }
 
 protected:
     virtual void Readfrom(TElement* Element) = 0;
     virtual void WriteTo(TElement* Element) = 0;
+    // Remembers the lines the frame holds as the ones written into the voucher.
+    void KeepWrittenLines() {
+        FWrittenLines = this->Frm->WareSet;
+        FWrittenBook = this->Frm->AccountBook;
+    }
+
+private:
+    Ref<IWareSet> FWrittenLines;
+    Ref<ISqlAccountBookElement> FWrittenBook;
 };
 
 // The edit context of a stock frame: also the two status buttons, draft and post.
@@ -247,6 +267,7 @@ public:
         auto* element = dynamic_cast<TElement*>(Object);
         if (!element) return E_FAIL;
         this->WriteTo(element);
+        this->KeepWrittenLines();
         if (Index == 0) element->SetVrStatus(-1);
         if (Index == 1) element->SetVrStatus(0);
         return S_OK;

@@ -10,6 +10,7 @@
 #include "ImageProbe.h"
 #include "core/Exception.h"
 #include "core/UIService.h"
+#include "core/Velm.PaintReport.h"
 #include "core/uCommClass.h"
 #include "product/Kv.AdvWareRow.h"
 #include "product/tests/TestWares.h"
@@ -53,13 +54,23 @@ public:
         if (Column == 0) return RichText ? Variant(u"配件"_qs) : Variant(Manager);
         return TWareSet::Get_CellRichValue(Column, Row);
     }
+    Variant Get_CellValue(int Column, int Row) override {
+        ++CellReads;
+        return TWareSet::Get_CellValue(Column, Row);
+    }
     uint32_t Get_CellStyle(int Column, int Row) override {
+        ++CellReads;
+        // The style of a price reads the ware's average price from the book: refused, as a read
+        // after the command's stop or while the link is down is.
+        if (Column == FailingColumn && Row == FailingRow) Abort();
         if (Column == 2) return ecsBoolean;
         if (Column == 3) return ecsBoolean | ecsBoolCaption;
         if (Column == MarkedColumn) return TWareSet::Get_CellStyle(Column, Row) | ecsMarkError;
         return TWareSet::Get_CellStyle(Column, Row);
     }
     int MarkedColumn = -1; // a column whose cells carry the error mark
+    int FailingColumn = -1, FailingRow = -1; // the cell whose style cannot be read
+    int CellReads = 0;                       // cell values and styles read
 };
 
 class TGridEditTest : public testing::Test {
@@ -341,16 +352,71 @@ TEST_F(TGridEditTest, LineCommandsInsertDeleteAndClearTheLineChosenByItsNumber) 
 TEST_F(TGridEditTest, TheFootIsReadAfterWritesNotWhilePainting) {
     Open({Bolt.get(), Lamp.get()});
     Line(0)->Set_Number(Currency(2));
-    Grid->UpdateFoot();
-    const int reads = Grid->FootReads();
+    Grid->ReadLines();
+    const int reads = Grid->LineReads();
     (void)Grid->grab();
     (void)Grid->grab();
-    EXPECT_EQ(Grid->FootReads(), reads) << "painting reads no sums";
+    EXPECT_EQ(Grid->LineReads(), reads) << "painting reads no sums";
     GoTo(5, 2); // quantity of line 2
     Editor()->selectAll();
     QTest::keyClicks(Editor(), u"4"_qs);
     EXPECT_EQ(Set->Get_ColumnSum(4).ToCurrency(), Currency(6));
-    EXPECT_GT(Grid->FootReads(), reads) << "a typed quantity reads the sums again";
+    EXPECT_GT(Grid->LineReads(), reads) << "a typed quantity reads the sums again";
+}
+
+// Painting never reads a cell: the lines are read when bound and after a change, and kept. A
+// cell whose read fails (its ware's figure refused by the book) shows "未能读取" while every
+// other cell shows its value, and is read again with the next change; the paint itself ends
+// whole (the tests' main fails on a paint that throws).
+TEST_F(TGridEditTest, PaintingReadsNoCellAndACellWhoseReadFailedSaysSo) {
+    Checks = true;
+    Open({Bolt.get(), Lamp.get(), Belt.get()});
+    auto* set = dynamic_cast<TCheckSet*>(Set.get());
+    ASSERT_TRUE(set);
+    Set->Set_CellValue(5, 1, 12);
+    set->FailingColumn = 5;
+    set->FailingRow = 1;
+    Grid->ReadLines();
+    EXPECT_EQ(Grid->KeptText(6, 2), TAdvDrawGrid::NotReadText);
+    EXPECT_EQ(Grid->KeptText(6, 1), Grid->KeptText(6, 3)) << "the other lines' prices read";
+    EXPECT_EQ(Grid->KeptText(2, 2), u"大灯"_qs) << "the line's other cells read";
+    set->CellReads = 0;
+    const QImage image = Grid->viewport()->grab().toImage();
+    image.save(ShotPath(u"gridedit_notread.png"_qs));
+    EXPECT_EQ(set->CellReads, 0) << "painting reads no cell";
+    const QPoint origin = Grid->viewport()->mapFrom(Grid.get(), QPoint());
+    for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col < Grid->ColCount(); ++col) {
+            SCOPED_TRACE(testing::Message() << "line " << row << ", column " << col);
+            const QRect cell = Grid->CellRect(col, row).translated(origin).adjusted(1, 1, -1, -1);
+            EXPECT_GT(InkBounds(image, cell, [](QRgb p) { return qGray(p) > 200; }).width(), cell.width() / 2)
+                << "the cell is drawn on its light fill, not left black";
+        }
+    const QRect notRead = Grid->CellRect(6, 2).translated(origin);
+    EXPECT_FALSE(InkBounds(image, notRead, [](QRgb p) { return qGray(p) < 200; }).isEmpty())
+        << "未能读取 shows";
+    set->FailingRow = -1;
+    GoTo(5, 2);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), u"3"_qs);
+    EXPECT_EQ(Grid->KeptText(6, 2), u"12.00"_qs) << "read again with the next change";
+}
+
+// A cell drawing that throws, EAbort included, is reported (the program logs it; the tests fail
+// on it), not left as a half-drawn grid in silence.
+TEST(TAdvDrawGrid, ACellDrawingThatThrowsIsReported) {
+    auto grid = MakeGrid<TVelmDrawGrid>(300, 120);
+    grid->setObjectName(u"Lines"_qs);
+    grid->OnDrawCell = [](int32_t ACol, int32_t ARow, const QRect&, TGridDrawState) {
+        if (ACol == 1 && ARow == 1) Abort();
+    };
+    QStringList reports;
+    const TPaintFailureHandler before = SetPaintFailureHandler([&](const QString& Text) { reports << Text; });
+    (void)grid->viewport()->grab();
+    SetPaintFailureHandler(before);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(reports[0].contains(u"Lines"_qs)) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(u"EAbort"_qs)) << reports[0].toStdString();
 }
 
 TEST_F(TGridEditTest, PasteWritesElementListsOverTheLinesAndTextLinesDownTheColumn) {
@@ -512,6 +578,7 @@ TEST_F(TGridEditTest, LinesShowCaptionedCheckBoxesAndMarkedPrices) {
     ASSERT_TRUE(set);
     set->MarkedColumn = 5;
     Set->Set_CellValue(5, 1, 12);
+    Grid->ReadLines(); // changed outside the grid
     GoTo(2, 1);
     const QImage image = Grid->viewport()->grab().toImage();
     const QPoint origin = Grid->viewport()->mapFrom(Grid.get(), QPoint());

@@ -1,6 +1,8 @@
 // The main of every test program: runs the tests with the ledger of living objects naming the
-// counted objects, and fails a test that leaves alive objects it made, naming their classes.
+// counted objects, and fails a test that leaves alive objects it made, naming their classes, and
+// a test during which an exception left a paint (tests that provoke one set their own handler).
 // Whichever test makes the application, Qt's own texts then speak Chinese as in the program.
+#include "core/Velm.PaintReport.h"
 #include "core/Velm.Application.h"
 #include "core/uBaseClass.h"
 
@@ -107,6 +109,7 @@ Q_COREAPP_STARTUP_FUNCTION(LoadTranslationsOnStart)
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     TLifeLedger::SetNaming(true);
+    SetPaintFailureHandler([](const QString& Text) { ADD_FAILURE() << Text.toStdString(); });
     testing::UnitTest::GetInstance()->listeners().Append(new TLivingObjectCheck);
     return RUN_ALL_TESTS();
 }

@@ -1,9 +1,10 @@
 // The program's application: an exception that leaves an event handler is shown and the loop
-// goes on; Qt's own buttons, calendars and file dialogs read in Chinese whatever the machine's
-// locale (the tests run under LANG=C.UTF-8 as well).
+// goes on, one that leaves a paint is reported without a box, EAbort too; Qt's own buttons, calendars and
+// file dialogs read in Chinese whatever the machine's locale (the tests run under LANG=C.UTF-8 as well).
 #include "core/Exception.h"
 #include "core/UIService.h"
 #include "core/Velm.Application.h"
+#include "core/Velm.PaintReport.h"
 #include "core/tests/TestShots.h"
 
 #include <QAbstractButton>
@@ -64,6 +65,48 @@ TEST_F(TGuardedApplicationTest, ApplicationShowsAnExceptionThatLeavesAnEventHand
     EXPECT_EQ(widget.Keys, 2);
     ASSERT_EQ(ui.ShownOf(TUIKind::Error).size(), 2);
     EXPECT_EQ(ui.Shown[0].Text, QStringLiteral("选择配件失败"));
+}
+
+// A paint that throws part-way, a refused read's EAbort as well as any other failure, never
+// passes in silence: the report names the widget and the cause (the program logs it, the tests'
+// main fails the test), no box opens in the middle of painting, and the loop goes on.
+TEST_F(TGuardedApplicationTest, AnExceptionThatLeavesAPaintIsReportedEvenAnAbort) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Raise;
+        QString Said;
+    };
+    const TCase cases[] = {
+        {"a stopped read", [] { Abort(); }, QStringLiteral("(EAbort)")},
+        {"a failed read", [] { throw Exception(QStringLiteral("帐套连接已断开")); },
+         QStringLiteral("帐套连接已断开")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        struct TFailingPaint : QWidget {
+            std::function<void()> Raise;
+            int Paints = 0;
+            void paintEvent(QPaintEvent*) override {
+                ++Paints;
+                Raise();
+            }
+        } widget;
+        widget.setObjectName(QStringLiteral("Lines"));
+        widget.Raise = c.Raise;
+        widget.resize(120, 40);
+        QStringList reports;
+        const TPaintFailureHandler before =
+            SetPaintFailureHandler([&](const QString& Text) { reports << Text; });
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        widget.repaint();
+        SetPaintFailureHandler(before);
+        EXPECT_GE(widget.Paints, 1);
+        ASSERT_EQ(reports.size(), widget.Paints) << "every failed paint is reported";
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("QWidget Lines"))) << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].contains(c.Said)) << reports[0].toStdString();
+        EXPECT_TRUE(ui.Shown.isEmpty()) << "no box in the middle of painting";
+    }
 }
 
 // The Qt service's question box, as a user sees it: its buttons read in Chinese.

@@ -112,6 +112,19 @@ TEST(TTableHtmlMaker, TableHasTitleRowBodyAndFooterWithCountAndSums) {
     EXPECT_EQ(TTableHtmlMaker::Cellset_ExcelHtml(set.get(), nullptr), expected);
 }
 
+// A summed column with a cell that failed to read has no total on the page: "未能读取" stands
+// where a total short of that cell would; a refused read (no message) says the same in its cell.
+TEST(TTableHtmlMaker, ACellThatFailsToReadLeavesItsColumnsSumUnknown) {
+    auto set = MakeRef<TFakeCellset>(
+        QStringList{u"名称"_qs, u"金额"_qs},
+        std::vector<std::vector<TFakeCell>>{
+            {{ecsText, u"刹车片"_qs}, {ecsCurrency | ecsSum, Currency(7)}},
+            {{ecsText, u"滤芯"_qs}, {ecsCurrency | ecsSum, Variant(), QString(), true}}});
+    const QString view = TTableHtmlMaker::Cellset_Html(set.get(), nullptr);
+    EXPECT_FALSE(view.contains(u"7.00</td> </TR></TABLE>"_qs)) << view.toStdString();
+    EXPECT_TRUE(view.endsWith(u"<td>未能读取</td> </TR></TABLE>"_qs)) << view.toStdString();
+}
+
 TEST(TTableHtmlMaker, EmptyCellsetGivesTitleRowOnly) {
     auto set = MakeRef<TFakeCellset>(QStringList{u"名称"_qs}, std::vector<std::vector<TFakeCell>>{});
     EXPECT_EQ(TTableHtmlMaker::Cellset_Html(set.get(), nullptr),
@@ -132,12 +145,8 @@ TEST(TTableHtmlMaker, RichCellsCarryMarkupAndPlainValuesAreEscaped) {
     EXPECT_TRUE(view.contains(TextTd(u"读取失败&lt;b&gt;"_qs)));
     EXPECT_FALSE(view.contains(u"<b>"_qs));
 
-    // The spreadsheet form has no rich cells, and a cell that fails to read is empty.
-    const QString excel = TTableHtmlMaker::Cellset_ExcelHtml(set.get(), nullptr);
-    EXPECT_TRUE(excel.contains(TextTd(u"plain"_qs)));
-    EXPECT_FALSE(excel.contains(u"velms:"_qs));
-    EXPECT_FALSE(excel.contains(u"读取失败"_qs));
-    EXPECT_TRUE(excel.contains(TextTd(QString()) + u"</TR>"_qs));
+    // A workbook never stores a cell that failed to read as empty: the export fails with the cause.
+    EXPECT_THROW(TTableHtmlMaker::Cellset_ExcelHtml(set.get(), nullptr), Exception);
 }
 
 TEST(TTableHtmlMaker, TablesReportToTheCallbackAndStopBetweenRows) {

@@ -119,7 +119,8 @@ TEST(TExcelXML, WorkbooksSplitRowsIntoSheets) {
     EXPECT_EQ(callback->Open, 0);
     EXPECT_TRUE(callback->Tasks.contains(u"Sheet2(65536-131070)"_qs));
 
-    // range 3..5 of a list with a raising cell and a sum column, as one sheet with a footer
+    // range 3..5 of a list with a sum column, as one sheet with a footer; a cell that cannot be
+    // read fails the sheet rather than be written as its message with a total short of it
     auto small = std::make_shared<TViewRowShape>();
     small->Styles = {ecsText, ecsCurrency | ecsSum};
     Ref<TCellList> sums = MakeRef<TCellList>(u"SumList"_qs);
@@ -127,9 +128,11 @@ TEST(TExcelXML, WorkbooksSplitRowsIntoSheets) {
         sums->AddRow(i == 4 ? Ref<IInterface>(MakeRef<TBrokenRow>(QList<Variant>{Variant(u"坏"_qs), Variant()}, small))
                             : Ref<IInterface>(MakeRef<TViewRow>(
                                   QList<Variant>{Variant(u"行"_qs), Variant(Currency::FromDouble(i))}, small)));
+    EXPECT_THROW(TExcelXML::ColRowValue(u"A&B"_qs, Supports<ICellSet>(sums).get(), true, nullptr, {2, 4}),
+                 Exception);
     const QString text = TExcelXML::FmtXMLSheet(
-        u"A&B"_qs, TExcelXML::FmtXMLTable(TExcelXML::ColRowValue(u"A&B"_qs, Supports<ICellSet>(sums).get(), true,
-                                                                  nullptr, {2, 4})));
+        u"A&B"_qs, TExcelXML::FmtXMLTable(TExcelXML::ColRowValue(u"A&B"_qs, Supports<ICellSet>(sums).get(),
+                                                                 true, nullptr, {2, 3})));
     const QString sheetFile = dir.filePath(u"sheet.XML"_qs);
     TExcelXML::SaveAsExcelXMLFile(sheetFile, text, nullptr);
     const auto read = ReadWorkbook(sheetFile);
@@ -137,7 +140,6 @@ TEST(TExcelXML, WorkbooksSplitRowsIntoSheets) {
     const QList<QStringList> expected{{u"列0"_qs, u"列1"_qs},
                                       {u"行"_qs, u"2"_qs},
                                       {u"行"_qs, u"3"_qs},
-                                      {u"坏"_qs, u"读取失败"_qs},
                                       {u"计6项"_qs, u"5"_qs}};
     EXPECT_EQ(read[u"A&B"_qs], expected);
 }

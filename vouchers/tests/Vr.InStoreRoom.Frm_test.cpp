@@ -161,7 +161,7 @@ TEST_F(TFrmInStoreRoomTest, EveryDigitOfTheLineAmountShowsWhole) {
         TypeLine(f, 1, u"A1"_qs, u"110"_qs);
         ASSERT_EQ(f.WareSet->GetSum(), Currency(1100));
         TAdvDrawGrid& grid = *f.DrawGrid1;
-        grid.UpdateFoot();
+        grid.ReadLines();
         EXPECT_EQ(grid.FootCount(), 1) << "the foot counts the one ware, not the empty line after it";
         int amount = -1;
         for (int c = 1; c < grid.ColCount(); ++c)

@@ -304,6 +304,45 @@ TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile)
     book->Logout();
 }
 
+// Every line of a voucher's grid as the picture shows it: each cell drawn on its light fill (none
+// left black) and, where the line holds a value, with its text; a failure names the line and
+// column.
+// The texts the grid keeps for its lines, one line of cells each.
+QStringList LineTexts(TAdvDrawGrid& Grid, int Lines) {
+    QStringList texts;
+    for (int row = 1; row <= Lines; ++row) {
+        QStringList cells;
+        for (int col = 1; col < Grid.ColCount(); ++col) cells << Grid.KeptText(col, row);
+        texts << cells.join(u" | "_qs);
+    }
+    return texts;
+}
+
+void ExpectLinesDrawn(TAdvDrawGrid& Grid, int Lines) {
+    const QImage image = Grid.grab().toImage();
+    const Ref<IRowSet> rows = Grid.RowSet();
+    ASSERT_TRUE(rows);
+    for (int row = 1; row <= Lines; ++row)
+        for (int col = 1; col < Grid.ColCount(); ++col) {
+            SCOPED_TRACE(testing::Message() << "line " << row << ", column " << col);
+            const QRect cell =
+                QRect(Grid.ClientToWidget(Grid.CellRect(col, row).topLeft()), Grid.CellRect(col, row).size())
+                    .adjusted(2, 2, -2, -2);
+            int light = 0, ink = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const int gray = qGray(image.pixel(x, y));
+                    light += gray > 200;
+                    ink += gray < 160;
+                }
+            EXPECT_GT(light, cell.width() * cell.height() / 2) << "drawn on its fill, not left black";
+            EXPECT_NE(Grid.KeptText(col, row), TAdvDrawGrid::NotReadText) << "its value was read before";
+            if (!rows->Get_CellValue(col - 1, row - 1).ToString().isEmpty()) {
+                EXPECT_GT(ink, 0) << "its text shows";
+            }
+        }
+}
+
 // An order saved while the server stalls: the write's answer does not come, and the read that
 // was to tell whether the book holds it fails; the clerk is told that this is not known and is
 // back in the dialog with his line. The server goes on and stalls again at his next "确定", and he
@@ -387,4 +426,78 @@ TEST(TStalledServer, AnOrderWhoseCheckAfterAnUnansweredWriteIsStoppedIsStoredOnc
     EXPECT_EQ(errors[1].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(address));
     EXPECT_TRUE(errors[2].Text.contains(unknown)) << said.toStdString();
     EXPECT_EQ(road.Count(u"select count(*) from V_Order;"_qs), 1) << "stored once";
+}
+
+// A purchase of several lines saved while the server stalls: the write's answer does not come,
+// and the read again on a new link gives up too. The clerk is told that whether it is stored is
+// not known and is back in the dialog, which draws every line whole as before (each price and
+// total shown, nothing black) although the book cannot be read meanwhile: painting asks it
+// nothing. Once the server goes on, OK stores the voucher once.
+TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
+    TModalUIService ui;
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    TStallGuard& stall = served.Stall;
+    TDbxTimeouts::SilenceMs = 3000;
+    const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
+    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+    served.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+    AddRoomsWaresAndProvider(road);
+    for (int i = 3; i <= 6; ++i)
+        ASSERT_EQ(
+            conn->ExecuteBatchSql(
+                u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                u"('{5A0C1E11-0000-4000-8000-00000000010%1}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,"
+                u"'BRK-1%1','刹车件%1',%2,%3,'件');"_qs.arg(i)
+                    .arg(10 * i)
+                    .arg(15 * i)),
+            S_OK);
+    const int lines = 6;
+    QStringList before; // the lines' texts as the dialog showed them before the save
+    ui.AnswerModally([&](QDialog& d) {
+        ShowActive(&d);
+        auto* f = FrameIn<TFrmStockVoucher>(d);
+        ASSERT_TRUE(f);
+        ChooseInSelection(ui);
+        QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
+        ShowActive(&d);
+        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
+        for (int i = 0; i < lines; ++i)
+            EnterLine(ui, d, *f, i + 1, u"BRK"_qs, i, QString::number(i + 2));
+        ASSERT_EQ(f->WareSet->GetWareLineCnt(), lines);
+        ExpectLinesDrawn(*f->DrawGrid1, lines);
+        before = LineTexts(*f->DrawGrid1, lines);
+        road.Snap(&d, "purchase-before");
+        ui.AnswerModally([&](QDialog& again) {
+            ShowActive(&again);
+            auto* back = FrameIn<TFrmStockVoucher>(again);
+            ASSERT_TRUE(back);
+            EXPECT_FALSE(conn->ConnectOK()) << "the book cannot be read while the dialog shows again";
+            EXPECT_EQ(back->WareSet->GetWareLineCnt(), lines) << "back in the dialog with his lines";
+            road.Snap(&again, "purchase-again");
+            ExpectLinesDrawn(*back->DrawGrid1, lines);
+            EXPECT_EQ(LineTexts(*back->DrawGrid1, lines), before) << "the lines show as before the save";
+            stall.Go();
+            dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(100);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return conn->ConnectOK(); }, 60000))
+                << "the link is found again";
+            ui.AnswerQuestion(true);
+            SaveOnce(again);
+        });
+        // The dialog's checks passed: the server stalls before the write goes out.
+        QObject::connect(&d, &QDialog::accepted, &d, [&] { stall.Stall(); });
+        ui.AnswerQuestion(true);
+        SaveOnce(d);
+    });
+    road.MakeVoucher(u"配件入库单"_qs);
+    EXPECT_EQ(ui.Unused(), 0);
+    const QString said = ShownTexts(ui).join(u"\n"_qs);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1) << said.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(u"重新读取也没有成功,不能确定单据是否已经保存"_qs))
+        << said.toStdString();
+    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom;"_qs), 1) << "stored once";
 }
