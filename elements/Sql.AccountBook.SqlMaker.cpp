@@ -22,7 +22,8 @@ struct TRowSql {
     }
     QString ExistCountSql() const { return TVelmSqlMaker::SelectCntSql(TbName, KeyWhere()); }
     QString ExistCountAndNowSql() const {
-        return TVelmSqlMaker::SelectOneRowSql(QStringLiteral("Count(1),") + Maker->NowFunc(), TbName, KeyWhere());
+        return TVelmSqlMaker::SelectOneRowSql(QStringLiteral("Count(1),") + Maker->NowFunc() + QStringLiteral(",Max(ModifiedTime)"),
+                                               TbName, KeyWhere());
     }
     QString MarkSql(TDateTime Mark) const {
         return TVelmSqlMaker::Build_updateSql(TbName, {QStringLiteral("ModifiedTime")}, {Maker->DateTimeToSql(Mark)},

@@ -25,7 +25,8 @@ struct TVrCmdSqlMaker {
     QString RecheckSql(); // Status 1
     QString UncheckSql(); // Status 0
     QString ExistCountSql();
-    // One row: the count of the voucher's row (0 or 1) and the book's now().
+    // One row: the count of the voucher's row (0 or 1), the book's now() and the row's
+    // ModifiedTime (Null without the row).
     QString ExistCountAndNowSql();
     // Sets the row's ModifiedTime to Mark, written as stored.
     QString MarkSql(TDateTime Mark);

@@ -21,7 +21,11 @@
 #include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.Voucher.Func.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -531,6 +535,29 @@ QString StoredTimeText(const Variant& Value) {
     return Value.IsClear() ? QString() : DateTimeToDbText(Value.ToDateTime());
 }
 
+// A time in whole milliseconds, and back.
+int64_t WholeMs(TDateTime Value) {
+    return std::llround(Value.Value * MSecsPerDay);
+}
+TDateTime OfWholeMs(int64_t Ms) {
+    return TDateTime(double(Ms) / MSecsPerDay);
+}
+
+// The mark of a write whose batch follows a read of the book's time Now and of the row's
+// ModifiedTime Last (Null: none). It lies before Now, which every write after that read
+// stamps at the least, and after Last, the last write before it, so that the row's time still
+// moves on; at a random millisecond of the second before Now, so that two programs whose reads
+// met in one millisecond choose apart; and it is none of Taken. Only when Last is within the
+// millisecond before Now does it follow Last.
+TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken) {
+    const int64_t now = WholeMs(Now);
+    const int64_t after = Last.IsClear() ? now - 1001 : WholeMs(Last.ToDateTime());
+    int64_t mark = after + 1;
+    if (now - 1 > after + 1) mark = QRandomGenerator::global()->bounded(qint64(std::max(after + 1, now - 1000)), qint64(now));
+    while (Taken.contains(DateTimeToDbText(OfWholeMs(mark)))) ++mark;
+    return OfWholeMs(mark);
+}
+
 } // namespace
 
 QString TDbAtomVrElement::WriteSql() {
@@ -542,15 +569,13 @@ QString TDbAtomVrElement::WriteSql() {
         return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID())});
     }
     TVrCmdSqlMaker row{IID(), Get_VrTabName(), conn};
-    QList<Variant> read; // the row's count and the book's time
-    if (!conn->ExecuteColArrySql(row.ExistCountAndNowSql(), read) || read.size() < 2)
+    QList<Variant> read; // the row's count, the book's time and the row's ModifiedTime
+    if (!conn->ExecuteColArrySql(row.ExistCountAndNowSql(), read) || read.size() < 3)
         throw Exception(Format(u"%s: the count of the voucher's row answered no row", {Get_VrTabName()}));
     // The mark of this write: no other write of this voucher that the outcome is told from
     // carries it.
-    TDateTime mark = read[1].ToDateTime();
-    const QString readTime = DateTimeToDbText(GetModifiedTime());
-    while (DateTimeToDbText(mark) == readTime || FUnsureMarks.contains(DateTimeToDbText(mark)))
-        mark = TDateTime(mark.Value + OneMillisecond);
+    const TDateTime mark =
+        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(GetModifiedTime())});
     const QString markSql = row.MarkSql(mark);
     FWroteMark = DateTimeToDbText(mark);
     if (read[0].ToInt() < 1)

@@ -231,9 +231,10 @@ protected:
     QString DirtySql() override;
     // Insert (with a new creation log) when the voucher is new or its row was deleted
     // meanwhile, else update (with the creation log naming the saving user). A write of a
-    // voucher that has an IID ends by setting ModifiedTime to a mark of its own: the book's
-    // time as read before it, moved on by a millisecond while it equals the time read with the
-    // voucher or the mark of a write still unknown, so that the row shows which write it holds.
+    // voucher that has an IID ends by setting ModifiedTime to a mark of its own, read from the
+    // book's clock just before it: after the row's time then and before the book's time then
+    // (which every later write stamps at the least), unlike the time read with the voucher and
+    // the marks of its writes still unknown, so that the row shows whether it holds this write.
     QString WriteSql() override;
     // A failed write gives back the status the voucher had before, and the IID unless the
     // write went out without an answer (then the book may hold the voucher under its new IID).
