@@ -21,6 +21,14 @@ struct TRowSql {
                                               {Maker->IntToSql(Status), Maker->NowFunc()}, KeyWhere());
     }
     QString ExistCountSql() const { return TVelmSqlMaker::SelectCntSql(TbName, KeyWhere()); }
+    QString ExistCountAndNowSql() const {
+        return TVelmSqlMaker::SelectOneRowSql(QStringLiteral("Count(1),") + Maker->NowFunc() + QStringLiteral(",Max(ModifiedTime)"),
+                                               TbName, KeyWhere());
+    }
+    QString MarkSql(TDateTime Mark) const {
+        return TVelmSqlMaker::Build_updateSql(TbName, {QStringLiteral("ModifiedTime")}, {Maker->DateTimeToSql(Mark)},
+                                              KeyWhere());
+    }
     QString DirtySql(TDateTime ModifiedTime) const {
         return TVelmSqlMaker::SelectCntSql(
             TbName, QStringList{KeyWhere(), TVelmSqlMaker::WhereSql(QStringLiteral("ModifiedTime"),
@@ -52,6 +60,14 @@ QString TVrCmdSqlMaker::UncheckSql() {
 
 QString TVrCmdSqlMaker::ExistCountSql() {
     return RowSql(VIID, VrTbName, SqlDataConn).ExistCountSql();
+}
+
+QString TVrCmdSqlMaker::ExistCountAndNowSql() {
+    return RowSql(VIID, VrTbName, SqlDataConn).ExistCountAndNowSql();
+}
+
+QString TVrCmdSqlMaker::MarkSql(TDateTime Mark) {
+    return RowSql(VIID, VrTbName, SqlDataConn).MarkSql(Mark);
 }
 
 QString TVrCmdSqlMaker::DirtySql(TDateTime ModifiedTime) {

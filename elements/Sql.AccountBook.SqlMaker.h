@@ -1,5 +1,6 @@
 // The statements that vouchers and base-data rows never write by hand: the status changes, the
-// row read, the existence count and the count of the row as it was read (the optimistic
+// row read, the existence count (for a voucher's save also with the book's time), the mark a
+// voucher's save leaves in ModifiedTime and the count of the row as it was read (the optimistic
 // concurrency test). Every status change sets ModifiedTime to the database's now(), so the
 // count with the remembered ModifiedTime finds nothing once another writer changed the row.
 #pragma once
@@ -24,6 +25,11 @@ struct TVrCmdSqlMaker {
     QString RecheckSql(); // Status 1
     QString UncheckSql(); // Status 0
     QString ExistCountSql();
+    // One row: the count of the voucher's row (0 or 1), the book's now() and the row's
+    // ModifiedTime (Null without the row).
+    QString ExistCountAndNowSql();
+    // Sets the row's ModifiedTime to Mark, written as stored.
+    QString MarkSql(TDateTime Mark);
     // Counts the row with its IID and ModifiedTime (to the second): 0 when it changed.
     QString DirtySql(TDateTime ModifiedTime);
     QString ReadSql(const QString& FdList);

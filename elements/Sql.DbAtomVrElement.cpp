@@ -3,6 +3,7 @@
 #include "elements/Sql.DbAtomVrElement.h"
 
 #include "accountbook/DataConn.Cause.h"
+#include "accountbook/JetTranslator.h"
 #include "accountbook/Sql.AccountBook.h"
 #include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/Velm.Power.h"
@@ -20,7 +21,11 @@
 #include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.Voucher.Func.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -523,21 +528,65 @@ QString TDbAtomVrElement::RecheckLogSql() {
     return VrLogInsertSql(RecheckLogInsertTbName);
 }
 
+namespace {
+
+// A ModifiedTime as the book stores it; empty for none.
+QString StoredTimeText(const Variant& Value) {
+    return Value.IsClear() ? QString() : DateTimeToDbText(Value.ToDateTime());
+}
+
+// A time in whole milliseconds, and back.
+int64_t WholeMs(TDateTime Value) {
+    return std::llround(Value.Value * MSecsPerDay);
+}
+TDateTime OfWholeMs(int64_t Ms) {
+    return TDateTime(double(Ms) / MSecsPerDay);
+}
+
+// The mark of a write whose batch follows a read of the book's time Now and of the row's
+// ModifiedTime Last (Null: none). It lies before Now, which every write after that read
+// stamps at the least, and after Last, the last write before it, so that the row's time still
+// moves on; at a random millisecond of the second before Now, so that two programs whose reads
+// met in one millisecond choose apart; and it is none of Taken. Only when Last is within the
+// millisecond before Now does it follow Last.
+TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken) {
+    const int64_t now = WholeMs(Now);
+    const int64_t after = Last.IsClear() ? now - 1001 : WholeMs(Last.ToDateTime());
+    int64_t mark = after + 1;
+    if (now - 1 > after + 1) mark = QRandomGenerator::global()->bounded(qint64(std::max(after + 1, now - 1000)), qint64(now));
+    while (Taken.contains(DateTimeToDbText(OfWholeMs(mark)))) ++mark;
+    return OfWholeMs(mark);
+}
+
+} // namespace
+
 QString TDbAtomVrElement::WriteSql() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    bool isNew = IID() == GUID_NULL;
-    if (isNew)
+    FWroteDrawn = IID() == GUID_NULL;
+    FWroteMark.clear();
+    if (FWroteDrawn) {
         SetRandomUniqueIID();
-    else
-        isNew = TSqlVar{conn, ExistCountSql()}.Query_IntValue(0) < 1;
-    FWroteInsert = isNew;
-    if (isNew) return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID())});
+        return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID())});
+    }
+    TVrCmdSqlMaker row{IID(), Get_VrTabName(), conn};
+    QList<Variant> read; // the row's count, the book's time and the row's ModifiedTime
+    if (!conn->ExecuteColArrySql(row.ExistCountAndNowSql(), read) || read.size() < 3)
+        throw Exception(Format(u"%s: the count of the voucher's row answered no row", {Get_VrTabName()}));
+    // The mark of this write: no other write of this voucher that the outcome is told from
+    // carries it.
+    const TDateTime mark =
+        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(GetModifiedTime())});
+    const QString markSql = row.MarkSql(mark);
+    FWroteMark = DateTimeToDbText(mark);
+    if (read[0].ToInt() < 1)
+        return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID()), markSql});
     const Ref<IAccountElement> account = Get_ActiveAccountElement();
     if (!account) throw Exception(u"LNewlog: no user is logged in to name in the voucher log"_qs);
     TColumns c(conn, NewLogInsertTbName);
     c.Str("UserName", account->Get_UserName());
     c.Guid("UserIID", account->IID());
-    return JoinSqls({UpdateSql(), c.Update(Format(u"VIID=%s", {conn->Get_SqlMaker()->GUIDToSql(IID())}))});
+    return JoinSqls(
+        {UpdateSql(), c.Update(Format(u"VIID=%s", {conn->Get_SqlMaker()->GUIDToSql(IID())})), markSql});
 }
 
 HRESULT TDbAtomVrElement::Write() {
@@ -545,12 +594,17 @@ HRESULT TDbAtomVrElement::Write() {
     const int status = Get_Synstatus();
     const HRESULT result = TDbKeyRWFillAbleElement::Write();
     if (result == S_OK) {
-        FUnsure = TUnsure::None;
+        ForgetUnsure();
         return result;
     }
     const TDataConnFailure failure = Get_SqlDataConn()->Get_LastFailure();
     if (failure.Unanswered) {
-        if (FUnsure == TUnsure::None) FUnsure = FWroteInsert ? TUnsure::Insert : TUnsure::Update;
+        if (FUnsure == TUnsure::None) {
+            FUnsure = FWroteDrawn ? TUnsure::Insert : TUnsure::Update;
+            // The clerk knows the row as it was read into the dialog.
+            FKnownRow = {true, DateTimeToDbText(GetModifiedTime())};
+        }
+        if (!FWroteMark.isEmpty()) FUnsureMarks << FWroteMark;
         FUnsureFailure = failure;
     }
     if (IID() != iid) {
@@ -565,9 +619,17 @@ TDbAtomVrElement::TStored TDbAtomVrElement::StoredNow() {
         const Ref<ISqlDataConn> conn = Get_SqlDataConn();
         // A link that a lost answer broke is opened again for the read, as the user waits.
         if (!conn->ConnectOK() && !conn->Connect(NewWindowProgressCallback().get())) return TStored::Unknown;
-        if (FUnsure == TUnsure::Insert)
-            return TSqlVar{conn, ExistCountSql()}.Query_IntValue(0) > 0 ? TStored::Yes : TStored::No;
-        return QueryIsDirty() ? TStored::Yes : TStored::No;
+        QList<Variant> read;
+        TRowMark now;
+        now.Exists = conn->ExecuteColArrySql(
+            TVrCmdSqlMaker{IID(), Get_VrTabName(), conn}.ReadSql(u"ModifiedTime"_qs), read);
+        // A new voucher's IID is its write's own: its row is that write's.
+        if (FUnsure == TUnsure::Insert) return now.Exists ? TStored::Yes : TStored::No;
+        if (now.Exists) now.Modified = StoredTimeText(read.value(0));
+        if (now.Exists && FUnsureMarks.contains(now.Modified)) return TStored::Yes;
+        if (now == FKnownRow) return TStored::No;
+        FSeenRow = now;
+        return now.Exists ? TStored::Changed : TStored::Gone;
     } catch (...) {
         // A failed or stopped read leaves the outcome unknown.
         return TStored::Unknown;
@@ -578,29 +640,53 @@ void TDbAtomVrElement::TellSaveOutcome(TUIKind Kind, const char16_t* Text) {
     UIService().MessageBox(Kind, u"保存"_qs, WithFailureCause(Format(Text, {Caption()}), FUnsureFailure));
 }
 
+void TDbAtomVrElement::ForgetUnsure() {
+    FUnsure = TUnsure::None;
+    FUnsureMarks.clear();
+    FUnsureFailure = {};
+}
+
 TSaveOutcome TDbAtomVrElement::Save() {
     const Ref<IInterface> alive = LiveInScope();
     // Each save follows the user's "确定": its reads ask the server again, also when he
     // stopped the wait of a read of the save before, in the same dialog loop.
     DbxCommandAsksAgain();
+    // The voucher is stored: the box says so without a cause, nothing failed.
     const auto stored = [this](const char16_t* Text) {
-        TellSaveOutcome(TUIKind::Info, Text);
-        FUnsure = TUnsure::None;
+        UIService().MessageBox(TUIKind::Info, u"保存"_qs, Format(Text, {Caption()}));
+        ForgetUnsure();
         Refresh();
         return TSaveOutcome::Saved;
     };
+    // Another user changed or deleted the voucher: the clerk's input stays in the dialog, and
+    // the row as found is what he knows now, so that his next save writes it.
+    const auto otherWriter = [this](TStored Found) {
+        FKnownRow = FSeenRow;
+        TellSaveOutcome(TUIKind::Warning,
+                        Found == TStored::Changed
+                            ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据在此期间已被其他用户修改,"
+                              u"帐套中没有本次的修改。\r\n编辑界面保持打开,本次的修改仍在其中;"
+                              u"再次保存时以本次的修改替换其他用户的修改。"
+                            : u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据在此期间已被其他用户删除,"
+                              u"本次的修改没有保存。\r\n编辑界面保持打开,本次的修改仍在其中;再次保存时重新建立该单据。");
+        return TSaveOutcome::EditAgain;
+    };
+    const char16_t* const earlier = u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
+                                    u"此后在编辑界面中所做的修改没有保存。";
     const char16_t* const unknown =
         u"单据%s 保存时没有收到帐套服务器的应答,重新读取也没有成功,不能确定单据是否已经保存。\r\n"
         u"编辑界面保持打开,请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。";
     if (FUnsure != TUnsure::None) {
         // An earlier write of this voucher got no answer: it may be stored by now.
-        switch (StoredNow()) {
+        switch (const TStored found = StoredNow()) {
         case TStored::Yes:
-            return stored(u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
-                          u"此后在编辑界面中所做的修改没有保存。");
+            return stored(earlier);
         case TStored::Unknown:
             TellSaveOutcome(TUIKind::Error, unknown);
             return TSaveOutcome::EditAgain;
+        case TStored::Changed:
+        case TStored::Gone:
+            return otherWriter(found);
         case TStored::No:
             break;
         }
@@ -608,14 +694,15 @@ TSaveOutcome TDbAtomVrElement::Save() {
     if (Write() == S_OK) return TSaveOutcome::Saved;
     const bool unanswered = Get_SqlDataConn()->Get_LastFailure().Unanswered;
     if (FUnsure == TUnsure::None) return TSaveOutcome::Failed;
-    switch (StoredNow()) {
+    switch (const TStored found = StoredNow()) {
     case TStored::Yes:
-        return stored(unanswered ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据已经保存。"
-                                 : u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
-                                   u"此后在编辑界面中所做的修改没有保存。");
+        return stored(unanswered ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据已经保存。" : earlier);
     case TStored::No:
+    case TStored::Changed:
+    case TStored::Gone:
         // A refusal of this write, which the server answered, is asked as any.
         if (!unanswered) return TSaveOutcome::Failed;
+        if (found != TStored::No) return otherWriter(found);
         TellSaveOutcome(TUIKind::Warning,
                         u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。");
         return TSaveOutcome::EditAgain;
@@ -629,8 +716,7 @@ TSaveOutcome TDbAtomVrElement::Save() {
 void TDbAtomVrElement::Clear() {
     Set_SynStatus(SynStatusBlank);
     // Another voucher: nothing of the last one's write is left to learn.
-    FUnsure = TUnsure::None;
-    FUnsureFailure = {};
+    ForgetUnsure();
     // The element now stands for another voucher: its logs are fetched again.
     SmartBuff().ClearAll();
     VrLog = TVrLog();

@@ -105,11 +105,15 @@ public:
     // The save of an edit dialog (Edit, NewOne, the new-voucher loop): Write, and when the write
     // went out and its answer did not come (the connection's failure is Unanswered), the book
     // is read again and one box says what it holds: the voucher stored (Saved: the voucher in
-    // memory is read back from the book), not stored (EditAgain), or not known because the read
-    // failed too (EditAgain). The voucher keeps the IID that write gave it, and the next save
-    // of it reads first whether that write was stored after all (Saved, written no second
-    // time), so the book holds it once: an insert of the same IID cannot store it twice. Failed:
-    // a write refused or failed before it went out; the caller asks "保存失败…".
+    // memory is read back from the book), not stored (EditAgain), changed or deleted by another
+    // user meanwhile (EditAgain, the dialog keeps the clerk's input; his next save writes it
+    // over the other's change), or not known because the read failed too (EditAgain). Stored
+    // is told only from a sign that write alone leaves: the row of a new voucher under the IID
+    // it drew, else the ModifiedTime the write chose (WriteSql). The voucher keeps the IID that
+    // write gave it, and the next save of it reads first whether that write was stored after
+    // all (Saved, written no second time), so the book holds it once: an insert of the same IID
+    // cannot store it twice. Failed: a write refused or failed before it went out; the caller
+    // asks "保存失败…".
     TSaveOutcome Save();
 
     // The allowed set now: 0 while the IID is GUID_NULL.
@@ -226,7 +230,11 @@ protected:
     QString ReadSql() override;
     QString DirtySql() override;
     // Insert (with a new creation log) when the voucher is new or its row was deleted
-    // meanwhile, else update (with the creation log naming the saving user).
+    // meanwhile, else update (with the creation log naming the saving user). A write of a
+    // voucher that has an IID ends by setting ModifiedTime to a mark of its own, read from the
+    // book's clock just before it: after the row's time then and before the book's time then
+    // (which every later write stamps at the least), unlike the time read with the voucher and
+    // the marks of its writes still unknown, so that the row shows whether it holds this write.
     QString WriteSql() override;
     // A failed write gives back the status the voucher had before, and the IID unless the
     // write went out without an answer (then the book may hold the voucher under its new IID).
@@ -241,15 +249,27 @@ protected:
 
 private:
     enum class TVrCmd { Edit, Invalid, Post, Recheck, Uncheck };
-    // What a write left unknown: nothing, a new voucher (stored when its row exists), a change
-    // (stored when the row changed since it was read).
+    // What a write left unknown: nothing, a new voucher under the IID the write drew (stored
+    // when its row exists), a write of a voucher the book held (stored when the row carries the
+    // mark of one of the writes left unknown).
     enum class TUnsure { None, Insert, Update };
-    enum class TStored { Yes, No, Unknown };
+    // What the book holds: a write left unknown (Yes); the row as the clerk last knew it (No);
+    // the row changed (Changed) or gone (Gone) by another writer; Unknown when the read fails.
+    enum class TStored { Yes, No, Changed, Gone, Unknown };
+    // The voucher's row as far as the outcome of a write tells it: whether it is there, and its
+    // ModifiedTime in the stored form.
+    struct TRowMark {
+        bool Exists = false;
+        QString Modified;
+        bool operator==(const TRowMark&) const = default;
+    };
     // Whether the book holds the write left unknown, read again (on a link opened again when
-    // it is not working); Unknown when that fails.
+    // it is not working); Unknown when that fails. Changed and Gone keep the row in FSeenRow.
     TStored StoredNow();
     // The box of a save whose outcome was read again, with the cause of the unanswered write.
     void TellSaveOutcome(TUIKind Kind, const char16_t* Text);
+    // Nothing of an earlier write is left to learn.
+    void ForgetUnsure();
     // Guards 2 to 7 of a command.
     void CheckCommand(TVrCmd Cmd);
     HRESULT RunStatusCommand(TVrCmd Cmd, bool IsSlience, const std::function<QString()>& Batch,
@@ -262,8 +282,12 @@ private:
 
     TElementSilk FSilkELement;
     std::unique_ptr<TRecheckAbleAgent> FRecheckAbleAgent;
-    bool FWroteInsert = false; // the last WriteSql inserted the voucher
+    bool FWroteDrawn = false; // the last WriteSql inserted the voucher under an IID it drew
+    QString FWroteMark;       // the ModifiedTime the last WriteSql set, stored form; empty: none
     TUnsure FUnsure = TUnsure::None;
+    QStringList FUnsureMarks;        // the marks of the writes left unknown
+    TRowMark FKnownRow;              // the row as the clerk last knew it
+    TRowMark FSeenRow;               // the row changed or gone, as StoredNow found it
     TDataConnFailure FUnsureFailure; // the failure of the write left unknown
 };
 

@@ -328,7 +328,13 @@ HRESULT TKvAccountElement::Enable(bool Quiet) {
 }
 
 void TKvAccountElement::RefreshEvent() {
-    Refresh();
+    // No row (a read that fails raises): another program deleted the user meanwhile. He leaves
+    // the lists that show him, as after a delete of one's own, and allows no command.
+    if (Refresh() == S_FALSE) {
+        Detail.Status = AccountStatusDeleted;
+        if (TSilkElement* silk = FSilk.Peek()) silk->LeaveandRefreshTeamsView();
+        return;
+    }
     TSilkElement* silk = FSilk.Peek();
     if (!silk) return;
     silk->RefreshTeamsUI();

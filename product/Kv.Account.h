@@ -80,7 +80,8 @@ TKvAccountSlots& KvAccountSlots();
 //  4. Get_ActionMask: status 0 rights, disable, delete; deleted none; -1 or a status of another
 //     kind enable, delete. The status is read as the login reads it (Set_Value).
 //  5. A status command whose statement changed no row (the row changed or went meanwhile) is
-//     not done: it says so and reads the row again.
+//     not done: it says so and reads the row again; a row that went leaves the lists as after
+//     Delete.
 class TKvAccountElement : public TDbKeyRWFillAbleElement,
                           public virtual IViewElement2,
                           public virtual IDoc,
@@ -132,7 +133,8 @@ public:
     HRESULT Delete(bool Quiet);
     HRESULT Disable(bool Quiet);
     HRESULT Enable(bool Quiet);
-    // Reads the element again, refreshes its teams and shows the new page in its HTML views.
+    // Reads the element again, refreshes its teams and shows the new page in its HTML views;
+    // a user whose row is gone is deleted (AccountStatusDeleted) and leaves his teams' lists.
     void RefreshEvent();
 
     // ---- Rows and statements ----

@@ -175,7 +175,7 @@ TEST(TKvAccountElement, AStatusCommandOnAUserChangedMeanwhileSaysSoAndReadsHimAg
         {"disabled meanwhile", 0, "update Audit set Status=-1", true, -1, u"integer -1"},
         {"status cleared meanwhile", 0, "update Audit set Status=NULL", true, AccountStatusOther, u"null "},
         {"enabled meanwhile", -1, "update Audit set Status=0", false, 0, u"integer 0"},
-        {"deleted meanwhile", 0, "delete from Audit", true, 0, u""},
+        {"deleted meanwhile", 0, "delete from Audit", true, AccountStatusDeleted, u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -206,6 +206,52 @@ TEST(TKvAccountElement, AStatusCommandOnAUserChangedMeanwhileSaysSoAndReadsHimAg
         EXPECT_EQ(e.Message(), u"other在此期间已被更改或删除,调整权限未完成,已重新读取"_qs);
     }
     EXPECT_EQ(stale->Detail.Authority_XML, u"old"_qs);
+    EXPECT_EQ(stale->Get_ActionMask(), 0) << "a user read again as gone offers no command";
+}
+
+// A user another program deleted meanwhile: his disable, rights change or refresh finds no row,
+// and he leaves the list "用户与密码", as after a delete of one's own; the others stay.
+TEST(TAllMD5Account, AUserDeletedMeanwhileLeavesTheListWhenHisCommandReadsHimAgain) {
+    enum TCmd { Disable, Rights, Refresh };
+    for (const TCmd cmd : {Disable, Rights, Refresh}) {
+        SCOPED_TRACE(int(cmd));
+        TAccountsBook book;
+        const TGUID gone = book.AddUser(u"gone"_qs);
+        book.AddUser(u"stays"_qs);
+        const Ref<TAllMD5Account> list = MakeRef<TAllMD5Account>();
+        list->Set_AccountBook(book.O.Book.get());
+        ASSERT_EQ(list->Synchronization(0, nullptr), S_OK);
+        const auto row = [&](int i) { return dynamic_cast<TKvAccountElement*>(list->GetElements()->Get(i).get()); };
+        const auto names = [&] {
+            QStringList shown;
+            for (int i = 0; i < list->GetElements()->Count(); ++i) shown << row(i)->Caption();
+            shown.sort();
+            return shown.join(u' ');
+        };
+        ASSERT_EQ(names(), u"Administrator gone stays"_qs);
+        Ref<TKvAccountElement> shown;
+        for (int i = 0; i < list->GetElements()->Count(); ++i)
+            if (row(i)->IID() == gone) shown = Ref<TKvAccountElement>(row(i));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(book.Conn.ExecuteBatchSql(u"delete from Audit where IID="_qs + book.G(gone)), S_OK);
+        TScriptedUIService ui;
+        ui.AnswerQuestion(true);
+        switch (cmd) {
+        case Disable:
+            EXPECT_EQ(shown->Disable(false), E_FAIL);
+            EXPECT_EQ(ui.ShownOf(TUIKind::Error).value(0).Text, u"gone在此期间已被更改或删除,禁用未完成,已重新读取"_qs);
+            break;
+        case Rights:
+            EXPECT_THROW(shown->ChangeRightsTo(SaleRights()), Exception);
+            break;
+        case Refresh:
+            shown->RefreshEvent();
+            break;
+        }
+        EXPECT_EQ(names(), u"Administrator stays"_qs) << "the gone user left the list";
+        EXPECT_EQ(shown->Detail.Status, AccountStatusDeleted);
+        EXPECT_EQ(shown->Get_ActionMask(), 0) << "no 禁用 offered";
+    }
 }
 
 TEST(TKvAccountElement, AFailedRightsUpdateKeepsTheOldText) {

@@ -440,25 +440,47 @@ TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
     EXPECT_EQ(fresh->IID(), GUID_NULL);
 }
 
-// An edit whose save loses its answer reads the book again: stored, the edit ends as saved;
-// not stored, the dialog opens again and the next save stores it. A post whose answer is lost
-// says that whether it was done is not known, never "未作任何改动", and cannot post twice.
+// An edit whose save loses its answer reads the book again and tells "stored" only when the row
+// carries that write's own mark: stored, the edit ends as saved; not stored, or changed or
+// deleted by another user meanwhile (before the write, or after it replaced the row), the box
+// says which and the dialog opens again with the clerk's input, which his next save stores. A
+// post whose answer is lost says that whether it was done is not known, never "未作任何改动", and
+// cannot post twice.
 TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNotKnown) {
     const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(A.Conn));
     A.Book->Init_DataConn(conn.get(), nullptr);
     const Ref<TCommentsContext> context = MakeRef<TCommentsContext>();
-    const QString lost = u"单据入201507-001 保存时没有收到帐套服务器的应答,"_qs;
+    TVoucherFile::TOpened b = File.Open(u"李四"_qs);
+    const QString lost = u"保存 | 单据入201507-001 保存时没有收到帐套服务器的应答,"_qs;
     const QString cause = u"\n原因: 与服务器的连接中断"_qs;
+    const QString stored = lost + u"重新读取后确认:单据已经保存。"_qs;
+    const QString notStored = lost + u"重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。"_qs + cause;
+    const QString changed = lost + u"重新读取后确认:单据在此期间已被其他用户修改,帐套中没有本次的修改。\r\n"
+                                   u"编辑界面保持打开,本次的修改仍在其中;再次保存时以本次的修改替换其他用户的修改。"_qs +
+                            cause;
+    const QString deleted = lost + u"重新读取后确认:单据在此期间已被其他用户删除,本次的修改没有保存。\r\n"
+                                   u"编辑界面保持打开,本次的修改仍在其中;再次保存时重新建立该单据。"_qs +
+                            cause;
+    const QString unknown = lost + u"重新读取也没有成功,不能确定单据是否已经保存。\r\n编辑界面保持打开,"
+                                   u"请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。"_qs +
+                            cause;
+    // What the other user does to the voucher, and when.
+    enum TOther { None, ChangesBefore, DeletesBefore, ChangesAfter, ChangesAtTheSecondOk };
     struct TCase {
         const char* Name;
         TLosingConn::TLose Lose;
+        TOther Other;
+        bool ReadsFail; // the read after the lost answer fails too
         QStringList Said;
         int Dialogs;
     } const cases[] = {
-        {"stored, then the answer lost", TLosingConn::TLose::AfterRun,
-         {u"保存 | "_qs + lost + u"重新读取后确认:单据已经保存。"_qs + cause}, 1},
-        {"lost before it ran", TLosingConn::TLose::BeforeRun,
-         {u"保存 | "_qs + lost + u"重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。"_qs + cause}, 2},
+        {"stored, then the answer lost", TLosingConn::TLose::AfterRun, None, false, {stored}, 1},
+        {"lost before it ran", TLosingConn::TLose::BeforeRun, None, false, {notStored}, 2},
+        {"changed by another user, then lost", TLosingConn::TLose::BeforeRun, ChangesBefore, false, {changed}, 2},
+        {"deleted by another user, then lost", TLosingConn::TLose::BeforeRun, DeletesBefore, false, {deleted}, 2},
+        {"stored, then replaced by another user", TLosingConn::TLose::AfterRun, ChangesAfter, false, {changed}, 2},
+        {"not known, then changed by another user", TLosingConn::TLose::BeforeRun, ChangesAtTheSecondOk, true,
+         {unknown, changed}, 3},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -467,17 +489,49 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
         v->Context = context;
         context->Reads = 0;
         UI.Shown.clear();
+        // The other user saves the voucher through his own program, or deletes it.
+        const auto otherUser = [&](TOther Act) {
+            if (Act == DeletesBefore) {
+                ASSERT_EQ(b.Conn->ExecuteBatchSql(JoinSqls({u"delete From V_InStoreRoom where IID="_qs + G(iid) + u";"_qs,
+                                                            u"delete From LNewLog where VIID="_qs + G(iid) + u";"_qs})),
+                          S_OK);
+                return;
+            }
+            const Ref<TTestInStore> his = ReadInStore(b.Book.get(), iid);
+            his->PremDetail.Comments = u"李四改"_qs;
+            ASSERT_EQ(his->Synchronization(1, nullptr), S_OK);
+        };
         UI.AnswerDialog([&](QDialog& d) {
             conn->Lose = c.Lose;
+            conn->BeforeBatch = [&] {
+                conn->ReadsFail = c.ReadsFail;
+                if (c.Other == ChangesBefore || c.Other == DeletesBefore) otherUser(c.Other);
+            };
+            if (c.Other == ChangesAfter) conn->AfterLoss = [&] { otherUser(ChangesBefore); };
             d.accept();
         });
-        if (c.Dialogs > 1) AcceptDialog(UI);
+        // Back in the dialog: the clerk's input is in the voucher, the book holds the other's.
+        const auto again = [&](QDialog& d) {
+            EXPECT_EQ(v->GetComments(), u"改过"_qs);
+            if (c.Other != None) {
+                EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='改过'"_qs), 0);
+            }
+            d.accept();
+        };
+        if (c.Dialogs == 3)
+            UI.AnswerDialog([&](QDialog& d) {
+                conn->Back();
+                otherUser(ChangesBefore);
+                again(d);
+            });
+        if (c.Dialogs > 1) UI.AnswerDialog(again);
         EXPECT_EQ(v->Edit(), S_OK);
         EXPECT_EQ(UI.Unused(), 0);
         EXPECT_EQ(context->Reads, c.Dialogs);
         EXPECT_EQ(ShownTexts(), c.Said);
         EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='改过'"_qs), 1);
         EXPECT_EQ(v->GetComments(), u"改过"_qs);
+        EXPECT_EQ(v->GetModifiedTime(), ModifiedOf(iid)) << "read back after the save";
         RemoveInStore(*A.Conn, iid);
     }
 

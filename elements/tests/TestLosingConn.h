@@ -16,7 +16,8 @@ namespace kv::test {
 // The book's own connection, whose next batch loses its answer as a lost link loses it: the
 // batch runs first (the book stores it) or not at all, and the failure says that the answer did
 // not come; the link is then down until Connect. While ReadsFail every read and every Connect
-// fails, as with a server that is gone. BeforeBatch, when set, runs once, before the next batch.
+// fails, as with a server that is gone. BeforeBatch, when set, runs once, before the next batch;
+// AfterLoss once, after the next batch that lost its answer (another user's write meanwhile).
 // ReadFails, when set, fails each read whose statement it picks while batches go through, as
 // reads fail while the link comes back; a read that raises then raises EAbort when Silent (the
 // hosted connection's refusal while its link is down), else "网络连接错误".
@@ -31,6 +32,7 @@ public:
     std::function<bool(const QString& Sql)> ReadFails;
     bool Silent = false;
     int FailedReads = 0; // reads that ReadFails failed
+    std::function<void()> AfterLoss; // runs once, after the next batch that lost its answer
     int Batches = 0;     // batches handed on
     int Reconnects = 0;  // Connect calls that found the link down
     // The server is back: reads work and the link is up again.
@@ -92,6 +94,7 @@ public:
             ++Batches;
             EXPECT_EQ(FInner->ExecuteBatchSql(SqlStr), S_OK) << SqlStr.toStdString();
         }
+        if (const std::function<void()> after = std::exchange(AfterLoss, {})) after();
         FLost = true;
         FDown = true;
         FFailure = {TDataConnFailure::TOrigin::Server, 4 /* gRPC's DEADLINE_EXCEEDED */,

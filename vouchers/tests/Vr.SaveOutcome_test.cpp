@@ -1,7 +1,8 @@
 // A new out-store voucher saved through its dialog as a user saves it, when the write's answer
 // does not come (a deadline, a lost link): the book is read again and the clerk is told what it
 // holds, the voucher stored, not stored (back in the dialog with his lines) or not known (the
-// read failing too, the dialog open again); saved again, the voucher is stored once. A refusal
+// read failing too, the dialog open again); saved again, the voucher is stored once. A draft's
+// edit lost while another user saved it says so and keeps the clerk's lines. A refusal
 // that the server answered still says "保存失败" with the server's cause. Against the local book
 // behind a connection that loses the answer, and against zezer-bookd stalled and refusing.
 // A ware that cannot be read while the voucher is written (reads failing as the link comes back,
@@ -20,6 +21,7 @@
 #include "accountbook/DataConn.Dbx.Jet.h"
 #include "bookserver/tests/BookdProcess.h"
 #include "bookserver/tests/StalledServer.h"
+#include "core/tests/TestModal.h"
 #include "core/tests/TestShots.h"
 #include "elements/tests/TestLosingConn.h"
 
@@ -43,7 +45,7 @@ namespace {
 
 class TSaveOutcomeTest : public TOutStoreTestBase {
 protected:
-    TScriptedUIService Ui;
+    TModalUIService Ui;
     TGUID Ware = AddWare(u"A1"_qs, u"刹车片"_qs, 10);
     TGUID Cust = AddCust(u"长沙车行"_qs);
     TGUID Room = AddRoom(u"一号库"_qs);
@@ -215,14 +217,14 @@ protected:
 
 const QString Unanswered = u"单据202612-001 保存时没有收到帐套服务器的应答,"_qs;
 const QString Cause = u"\n原因: 与服务器的连接中断"_qs;
-const QString StoredText = Unanswered + u"重新读取后确认:单据已经保存。"_qs + Cause;
+const QString StoredText = Unanswered + u"重新读取后确认:单据已经保存。"_qs;
 const QString NotStoredText = Unanswered + u"重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。"_qs + Cause;
 const QString UnknownText =
     Unanswered +
     u"重新读取也没有成功,不能确定单据是否已经保存。\r\n编辑界面保持打开,请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。"_qs +
     Cause;
 const QString EarlierStoredText =
-    u"单据202612-001 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;此后在编辑界面中所做的修改没有保存。"_qs + Cause;
+    u"单据202612-001 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;此后在编辑界面中所做的修改没有保存。"_qs;
 
 // Each way a lost answer can end: what the clerk is told, whether the dialog opens again with
 // his lines, and that the book holds the voucher once whatever he does next.
@@ -479,6 +481,70 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
         << "every posted voucher with its stock row";
     EXPECT_EQ(Count(u"RWareOut"_qs, u"VSN like 'K%'"_qs), Posts);
     std::printf("%d posts, %d kills, %d saves again\n", Posts, int(kills), tries);
+}
+
+// A draft edited through its dialog: as the clerk presses "确定", another user's program saves the
+// same voucher, and the clerk's write is lost before it reaches the server. The book is read
+// again: the box says that another user changed the voucher and that the book holds none of
+// the clerk's change; the dialog comes back with his lines, the book holding the other user's
+// text. His next "确定" stores his lines over it.
+TEST_F(THostedSaveTest, AnEditLostWhileAnotherUserSavedTheVoucherSaysSoAndKeepsTheClerksLines) {
+    const Ref<TOutStoreRoomElement> draft = NewOutVoucher(SN, -1, {{Ware, 2, 50}}, Cust, Room);
+    ASSERT_EQ(draft->Synchronization(1, nullptr), S_OK);
+    const TGUID iid = draft->IID();
+    Serve();
+    // The other user's program: a session of its own on the server.
+    const Ref<ISqlDataConn> other = HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString());
+    ASSERT_TRUE(other);
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Hosted);
+    UseConn(conn.get());
+    const Ref<TAdVOutStoreRoomElement> v = ReadOut(iid);
+    ASSERT_TRUE(v);
+    const QString row = u"IID="_qs + G(iid);
+    // The clerk types 3 pieces in place of 2 and presses "确定".
+    Ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        TFrmOutStoreRoom& f = Frame(d);
+        ASSERT_EQ(Lines(d), u"1 2"_qs);
+        f.DrawGrid1->setFocus();
+        f.DrawGrid1->FocusCell(5, 1, true);
+        QCoreApplication::processEvents();
+        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
+        KeyToFocusWindow(Qt::Key_3);
+        KeyToFocusWindow(Qt::Key_Return);
+        ASSERT_EQ(Lines(d), u"1 3"_qs);
+        conn->Lose = TLosingConn::TLose::BeforeRun;
+        conn->BeforeBatch = [&] {
+            ASSERT_EQ(other->ExecuteBatchSql(u"update V_OutStoreRoom set Comments='李四改过',ModifiedTime=now() where "_qs +
+                                             row + u";"_qs),
+                      S_OK);
+        };
+        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
+    });
+    // Back in the dialog: his lines; the book holds the other user's text and none of his.
+    Ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(Lines(d), u"1 3"_qs) << "back in the dialog with his lines";
+        EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, row + u" and Comments='李四改过' and WareNumber=2"_qs), 1);
+        d.grab().save(ShotPath(u"saveoutcome_changed_dialog.png"_qs));
+        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
+    });
+    EXPECT_EQ(v->Edit(), S_OK);
+    EXPECT_EQ(Ui.Unused(), 0);
+    const QString changed = Unanswered +
+                            u"重新读取后确认:单据在此期间已被其他用户修改,帐套中没有本次的修改。\r\n"
+                            u"编辑界面保持打开,本次的修改仍在其中;再次保存时以本次的修改替换其他用户的修改。"_qs +
+                            Cause;
+    EXPECT_EQ(Boxes(), QStringList{u"%1|%2"_qs.arg(int(TUIKind::Warning)).arg(changed)});
+    EXPECT_EQ(conn->Reconnects, 1) << "the read again opened the link again";
+    EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, row + u" and Comments='' and WareNumber=3 and Status=-1"_qs), 1)
+        << "his next save stored his lines";
+    const auto boxes = Ui.ShownOf(TUIKind::Warning);
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox shot(QMessageBox::Warning, boxes[0].Caption, boxes[0].Text);
+    shot.setDetailedText(boxes[0].Details);
+    shot.show();
+    shot.grab().save(ShotPath(u"saveoutcome_changed_box.png"_qs));
 }
 
 #endif
