@@ -50,10 +50,17 @@ TEST_F(TCellsetOutputTest, MaskedCellsStayMasked) {
     QString csv;
     Supports<ICSVAble>(static_cast<IViewElement*>(list.get()))->CSVValue(nullptr, csv);
     EXPECT_EQ(csv, u"列0,列1,列2,列3\r\na,1,***,读不出\r\n"_qs);
+    // The workbook fails on the cell it cannot read rather than write it empty; read whole, it
+    // holds the masked amount masked.
     QString html;
-    Supports<IExcelHtmlAble>(static_cast<IViewElement*>(list.get()))->ExcelHtmlValue(nullptr, html);
+    EXPECT_THROW(Supports<IExcelHtmlAble>(static_cast<IViewElement*>(list.get()))->ExcelHtmlValue(nullptr, html),
+                 Exception);
+    const Ref<TCellList> readable = MakeRef<TCellList>();
+    readable->AddRow(MakeRef<TStyledRow>(QList<Variant>{u"a"_qs, 1, 99.5}));
+    html.clear();
+    ASSERT_EQ(Supports<IExcelHtmlAble>(static_cast<IViewElement*>(readable.get()))->ExcelHtmlValue(nullptr, html), S_OK);
     EXPECT_FALSE(html.contains(u"99.5"_qs)) << html.toStdString();
-    EXPECT_EQ(Supports<ICopyToClipboardAAble>(static_cast<IViewElement*>(list.get()))->PrepairData(nullptr), S_OK);
+    EXPECT_EQ(Supports<ICopyToClipboardAAble>(static_cast<IViewElement*>(readable.get()))->PrepairData(nullptr), S_OK);
 }
 
 // A list that no view has shown still writes its columns and cells as HTML.

@@ -401,7 +401,9 @@ TEST_F(THostedSaveTest, AWriteTheStalledServerLeavesUnansweredIsNotKnownAndTheSa
     EXPECT_EQ(Ui.Unused(), 0);
     const auto errors = Ui.ShownOf(TUIKind::Error);
     ASSERT_EQ(errors.size(), 1) << Boxes().join(u"\n"_qs).toStdString();
-    EXPECT_EQ(errors[0].Text, UnknownText);
+    // The cause names the server that did not answer.
+    EXPECT_EQ(errors[0].Text, UnknownText.chopped(Cause.size()) +
+                                  u"\n原因: 帐套服务器 127.0.0.1,%1 没有应答"_qs.arg(Server->Port));
     EXPECT_EQ(Boxes().size(), 1) << Boxes().join(u"\n"_qs).toStdString();
     ASSERT_TRUE(entered);
     EXPECT_EQ(Stored(), u"1 1"_qs) << "stored once, with its stock row once";
@@ -456,10 +458,13 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
         done = true;
         if (killer.joinable()) killer.join();
     });
-    constexpr int Posts = 30;
-    int tries = 0;
-    for (int i = 0; i < Posts && restartFailures == 0; ++i) {
-        const Ref<TOutStoreRoomElement> v = NewOutVoucher(u"K%1"_qs.arg(i, 3, 10, QChar(u'0')), 0, {}, Cust, Room);
+    // At least Posts, and on until the server was killed a few times (a fast machine posts the
+    // first ones before the first kill), within a bound.
+    constexpr int Posts = 30, Kills = 3, MostPosts = 2000;
+    int tries = 0, posted = 0;
+    for (; (posted < Posts || kills < Kills) && posted < MostPosts && restartFailures == 0; ++posted) {
+        const Ref<TOutStoreRoomElement> v =
+            NewOutVoucher(u"K%1"_qs.arg(posted, 4, 10, QChar(u'0')), 0, {}, Cust, Room);
         v->Detail.WareSetXML = lines;
         v->Detail.WareAmount = v->Detail.WareAmountbeforeDiscount = Currency(50);
         v->Detail.WareNumber = Currency(1);
@@ -473,13 +478,13 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
     done = true;
     killer.join();
     ASSERT_EQ(restartFailures, 0) << "the server started again on its port";
-    EXPECT_GT(kills, 0);
-    EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, u"SN like 'K%'"_qs), Posts) << "each stored once";
+    EXPECT_GE(kills, Kills);
+    EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, u"SN like 'K%'"_qs), posted) << "each stored once";
     EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, u"SN like 'K%' and Status=0 and "
                                           u"(select Count(1) from RWareOut where RWareOut.VIID=V_OutStoreRoom.IID)<>1"_qs),
               0)
         << "every posted voucher with its stock row";
-    EXPECT_EQ(Count(u"RWareOut"_qs, u"VSN like 'K%'"_qs), Posts);
+    EXPECT_EQ(Count(u"RWareOut"_qs, u"VSN like 'K%'"_qs), posted);
     std::printf("%d posts, %d kills, %d saves again\n", Posts, int(kills), tries);
 }
 

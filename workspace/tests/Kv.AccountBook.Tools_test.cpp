@@ -348,8 +348,9 @@ TEST(TKvAccountBookTools, ADownloadTheServerRefusesNamesTheServersReasonInTheBox
     const QString& text = errors[0].Text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("帐套下载失败，未生成文件:"))) << text.toStdString();
     EXPECT_EQ(text.section(u'\n', -1), QStringLiteral("原因: 服务器不能建立下载所用的临时文件夹")) << text.toStdString();
-    // The system's words for it go to the details.
-    EXPECT_TRUE(errors[0].Details.startsWith(QStringLiteral("详情: "))) << errors[0].Details.toStdString();
+    // The server's folders stay in its log.
+    EXPECT_FALSE((text + errors[0].Details).contains(QStringLiteral(".zezer-bookd-tmp")))
+        << errors[0].Details.toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
     SnapBox(errors[0], "download-refused");
     book->Logout();
