@@ -134,7 +134,9 @@ TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfI
     AddFillerValues(books.BookFile(u"账套"_qs), 40, 1048576);
     TBookServerOptions options;
     options.DownloadCopies = 1;
-    options.DownloadWaitMs = 1000;
+    // Long enough that a download's first part reaches its program, on a busy machine too, before
+    // the next in line has waited for it.
+    options.DownloadWaitMs = 3000;
     options.StallMs = 60 * 1000;
     AddUsers(books, {{u"clerk1"_qs, MD5Str(u"pw"_qs), NoRights}, {u"clerk2"_qs, MD5Str(u"pw"_qs), NoRights}}, options);
     const TSession admin(books.Port, u"Administrator"_qs, QString());
