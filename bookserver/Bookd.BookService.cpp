@@ -145,9 +145,9 @@ grpc::Status TBookService::Query_SessionUserIID(grpc::ServerContext* c, const db
 grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::ChangePasswordRequest* q,
                                           dbx::ResultReply* r) {
     TImpl::TSession session;
-    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(&session, q->sessioniidstr(), TCallKind::Short, held); !refused.ok()) return refused;
+    if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Short, session, held); !refused.ok())
+        return refused;
     try {
         const QString digest = FromUtf8(q->newpassword());
         // A digest out of the program's form is a refusal, not the book's failure.
@@ -400,6 +400,13 @@ template <class F> grpc::Status TBookService::Guarded(TServedBook& book, F&& bod
 
 // SQL of a session, run by body on a borrowed connection under the session's guard and
 // within the call's memory (TSqliteCall, the lease's).
+grpc::Status TBookService::AdmittedSessionOf(grpc::ServerContext* c, const std::string& id, TCallKind kind,
+                                             TImpl::TSession& session,
+                                             std::unique_ptr<TUserHoldings::TAdmission>& held) const {
+    if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
+    return Admit(&session, id, kind, held);
+}
+
 grpc::Status TBookService::Admit(const TImpl::TSession* session, const std::string& id, TCallKind kind,
                                  std::unique_ptr<TUserHoldings::TAdmission>& held) const {
     QString refusal;

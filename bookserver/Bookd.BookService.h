@@ -113,6 +113,10 @@ private:
     // for a session's call (a statement's failure, the session stays), RESOURCE_EXHAUSTED else.
     grpc::Status Admit(const TImpl::TSession* session, const std::string& id, TCallKind kind,
                        std::unique_ptr<TUserHoldings::TAdmission>& held) const;
+    // The session of the call (SessionOf), and the call admitted in it as kind (Admit).
+    grpc::Status AdmittedSessionOf(grpc::ServerContext* c, const std::string& id, TCallKind kind,
+                                   TImpl::TSession& session,
+                                   std::unique_ptr<TUserHoldings::TAdmission>& held) const;
 
     // SQL of a session, run by body on a borrowed connection under the session's guard and
     // within the call's memory (TSqliteCall, counted to its user's share), admitted as kind; a

@@ -37,9 +37,9 @@ int64_t FolderBytes(const QString& folder) {
 grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::SessionRequest* q,
                                       grpc::ServerWriter<dbx::DownloadPart>* w) {
     TImpl::TSession session;
-    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(&session, q->sessioniidstr(), TCallKind::Long, held); !refused.ok()) return refused;
+    if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Long, session, held); !refused.ok())
+        return refused;
     TServedBook* book = session.Book.get();
     TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
@@ -91,9 +91,9 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
 grpc::Status TBookService::DownloadAnnex(grpc::ServerContext* c, const dbx::FileRequest* q,
                                          grpc::ServerWriter<dbx::DownloadPart>* w) {
     TImpl::TSession session;
-    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(&session, q->sessioniidstr(), TCallKind::Long, held); !refused.ok()) return refused;
+    if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Long, session, held); !refused.ok())
+        return refused;
     TServedBook* book = session.Book.get();
     TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
@@ -119,9 +119,9 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
         return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no head");
     const dbx::UploadHead head = up.head();
     TImpl::TSession session;
-    if (auto refused = SessionOf(c, head.sessioniidstr(), session); !refused.ok()) return refused;
     held.reset();
-    if (auto refused = Admit(&session, head.sessioniidstr(), TCallKind::Long, held); !refused.ok()) return refused;
+    if (auto refused = AdmittedSessionOf(c, head.sessioniidstr(), TCallKind::Long, session, held); !refused.ok())
+        return refused;
     TServedBook* book = session.Book.get();
     dbx::UploadDown down;
     auto answer = [&](int result, const QString& cause = {}) {
