@@ -245,12 +245,13 @@ std::unique_ptr<TSqliteDb> BookWithALog(const QTemporaryDir& dir) {
     return db;
 }
 
-// Takes what the call on this thread has left of its budget, in blocks, while it lives.
+// Takes what the call on this thread has left of its budget, to the byte, while it lives.
 class TBudgetTaken {
 public:
     TBudgetTaken() {
-        while (void* block = sqlite3_malloc(16 * 1024))
-            FBlocks.push_back(block);
+        for (int size = 16 * 1024; size > 0; size /= 2)
+            while (void* block = sqlite3_malloc(size))
+                FBlocks.push_back(block);
     }
     ~TBudgetTaken() {
         for (void* block : FBlocks)
