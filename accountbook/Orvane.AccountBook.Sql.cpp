@@ -5,6 +5,7 @@
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.Dbx.h"
+#include "accountbook/Kv.Authority.h"
 #include "accountbook/Sql.SessionRules.h"
 #include "accountbook/Velm.AccountBook.Buff.h"
 #include "accountbook/Velm.Power.h"
@@ -57,7 +58,7 @@ TGUID TOvAccountBookElement::FindUserIID(const QString& UserName, const QString&
         const QStringList wheres{
             Where("UserName", c.M->StrToSql(UserName)),
             Where("MD5PassWrd", c.M->StrToSql(Digest)),
-            Where("status", c.M->IntToSql(0)),
+            UserStatusSql(TUserStatus::Enabled),
         };
         TSqlVar query{FSqlDataConn, TVelmSqlMaker::SelectOneRowSql(QStringLiteral("IID"), AuditTbName, wheres)};
         return query.Query_GUIDValue();

@@ -4,6 +4,7 @@
 #include "basedata/B.MyCompany.Frm.h"
 
 #include "elements/Sql.ElementCommand.h"
+#include "elements/Sql.OLE.h"
 
 #include "accountbook/DataConn.Cause.h"
 
@@ -107,11 +108,11 @@ Ref<IElement> NewMyCompany(IKvAccountBookElement* Book) {
     if (!book) return {};
     const Ref<TMyCompanyElement> company = MakeRef<TMyCompanyElement>();
     company->Set_AccountBook(book.get());
-    try {
-        if (company->Synchronization(0, nullptr) != S_OK) return {};
-    } catch (const Exception&) {
-        return {};
-    }
+    // A book without its company's row has none; a read that failed is no missing row: it
+    // passes on, and the login that asked fails with its cause rather than print without it.
+    const HRESULT read = company->Synchronization(0, nullptr);
+    if (read == S_FALSE) return {};
+    if (read != S_OK) throw Exception(ElementReadFailedText(company->ClassName(), KvMyCompanyIID, book.get()));
     return Ref<IElement>(static_cast<IMyCompanyElement*>(company.get()));
 }
 

@@ -52,7 +52,7 @@ struct TBench {
     }
 
     void Settle() {
-        CreateAccountBook(File)->ExecuteSqliteScript(QString::fromUtf8(bench::BusyYearSql));
+        CreateAccountBook(File)->ExecuteSqliteScript(bench::BusyYearSql(bench::RunOnce() ? 10 : 1));
         const Ref<test::TTestBook> book = test::TTestBook::Open(File);
         TScriptedUIService ui; // takes the success boxes
         for (int m = 1; m <= 12; ++m) {

@@ -35,7 +35,7 @@ struct TBench {
     test::THostedBooks Served; // a folder of its own, served with the default options
 
     TBench() {
-        CreateAccountBook(Fixture)->ExecuteSqliteScript(QString::fromUtf8(bench::BusyYearSql));
+        CreateAccountBook(Fixture)->ExecuteSqliteScript(bench::BusyYearSql(bench::RunOnce() ? 10 : 1));
     }
     // A fresh copy of the fixture under that name.
     QString Copy(const QString& Name) const {

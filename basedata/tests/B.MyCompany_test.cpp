@@ -4,11 +4,13 @@
 #include "basedata/B.MyCompany.Frm.h"
 #include "basedata/B.MyCompany.h"
 #include "basedata/tests/TestBaseData.h"
+#include "elements/tests/TestLosingConn.h"
 
 #include "accountbook/Sql.SessionRules.h"
 #include "accountbook/AccountBookSchema.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -195,16 +197,34 @@ TEST(MyCompany, ARefusedSaveNamesItsCause) {
     EXPECT_EQ(CompanyRow(b, u"XmlValue"_qs), before);
 }
 
+// The login's company: read from the book; none for a book without its row; a read that failed
+// passes its failure on, never taken for a book without one.
 TEST(MyCompany, RegisteredCompanyIsReadFromTheBook) {
     TBaseDataBook b;
     RegisterMyCompany();
-    Ref<IMyCompanyElement> company = Supports<IMyCompanyElement>(
-        KvAccountBookSlots().NewMyCompany(static_cast<IKvAccountBookElement*>(&b.Book)));
-    KvAccountBookSlots().NewMyCompany = {};
+    const auto restore = qScopeGuard([] { KvAccountBookSlots().NewMyCompany = {}; });
+    const auto made = [&] {
+        return KvAccountBookSlots().NewMyCompany(static_cast<IKvAccountBookElement*>(&b.Book));
+    };
+    Ref<IMyCompanyElement> company = Supports<IMyCompanyElement>(made());
     ASSERT_TRUE(company);
     EXPECT_EQ(company->IID(), KvMyCompanyIID);
     EXPECT_EQ(company->Get_CompanyName(), PlaceholderCompanyName());
     EXPECT_TRUE(Supports<IEditable>(company));
+
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(b.Book.Get_SqlDataConn());
+    conn->ReadsFail = true;
+    b.Book.Init_DataConn(conn.get(), nullptr);
+    const auto back = qScopeGuard([&] { b.Book.Init_DataConn(&b.Conn, nullptr); });
+    try {
+        made();
+        ADD_FAILURE() << "a failed read made a company";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), u"网络连接错误"_qs) << "the connection's own failure";
+    }
+    conn->Back();
+    b.Run(Format(u"delete from DbValue where IID=%s;", {G(KvMyCompanyIID)}));
+    EXPECT_FALSE(made()) << "a book without the row has no company";
 }
 
 } // namespace

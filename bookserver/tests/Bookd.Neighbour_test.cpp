@@ -1,7 +1,9 @@
 // A hostile neighbour, through the real protocol on loopback: one clerk (then three at once), in
 // every session he may hold, keeps his own long write on the book's writer with batches queued
-// behind it, holds streams he does not read and reads the largest value again and again, while
-// the Administrator logs in, posts and reads every second. What the clerk holds stays within his
+// behind it, holds streams he does not read, reads the largest value and a stream of its largest
+// rows again and again, and adds and deletes thousands of users, the heaviest work of the check
+// of the table of users, all at once, while the Administrator logs in, posts and reads every
+// second. What the clerk holds stays within his
 // counts (calls beyond them are refused at once, saying why); every call of the Administrator
 // succeeds within a bound measured from his calls alone in the same run, and the turns of the
 // writer in force.
@@ -93,11 +95,16 @@ qint64 AdministratorsRound(int port, QString& failure) {
     return longest;
 }
 
+// The calls a clerk keeps going again and again, each in a session of its own.
+constexpr int NeighbourLoops = 9;
+
 // A clerk at his worst, for as long as it lives: in each of his sessions, calls that hold the
-// server, refused or not; Refused counts the refusals by the counts of calls, Other the rest.
+// server, refused or not; Refused counts the refusals by the counts of calls, Other the rest. His
+// loops run beside as many streams as his count leaves them, and one stream more is refused.
 class TNeighbour {
 public:
-    TNeighbour(int port, const QString& name, const QString& big) {
+    TNeighbour(int port, int index, const QString& big, const TCallLimits& limits) {
+        const QString name = u"clerk%1"_qs.arg(index);
         for (int i = 0; i < UserSessions; ++i) {
             FSessions.push_back(std::make_unique<TSession>(port, name, u"pw"_qs));
             EXPECT_TRUE(*FSessions.back());
@@ -118,19 +125,43 @@ public:
             });
         for (int i = 5; i <= 6; ++i)
             Loop([this, i, big] { Value(i, u"select StrValue from DbValue where IID=%1"_qs.arg(big)); });
-        // Streams he does not read, in every session, beyond his counts.
-        const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
-        for (auto& session : FSessions)
-            for (int i = 0; i < TCallLimits::DefaultSessionCalls; ++i) {
-                try {
-                    auto reader = session->Proxy().ExecuteQuerySql(session->Id, rows);
-                    QList<Variant> row;
-                    reader->Next(row);
-                    FStreams.push_back(std::move(reader));
-                } catch (const Exception& e) {
-                    Count(e.Message());
+        // The heaviest check: 20,000 users added in one statement, then deleted in one.
+        Loop([this, index] {
+            Batch(7, u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+                     u"select '{'||(10000000+x)||'-0000-4000-8000-00000000000%1}', 0, 'n%1-'||x, NULL, '%2', "
+                     u"'<__AuthorityElements></__AuthorityElements>' from %3"_qs.arg(index)
+                         .arg(MD5Str(u"pw"_qs), NumbersSql(2, 20)));
+            Batch(7, u"delete from Audit where UserName > 'n%1-' and UserName < 'n%1.'"_qs.arg(index));
+        });
+        // The largest replies: ten rows of the largest value in one stream, read to the end.
+        Loop([this, big] {
+            try {
+                auto reader = FSessions[8]->Proxy().ExecuteQuerySql(
+                    FSessions[8]->Id, u"select a.StrValue from DbValue a, %1 where a.IID=%2"_qs.arg(NumbersSql(1, 10), big));
+                QList<Variant> row;
+                while (!FStop && reader->Next(row)) {
                 }
+            } catch (const Exception& e) {
+                Count(e.Message());
             }
+        });
+        // Streams he does not read in the sessions left, as many as his loops leave him, the
+        // first session full; then one more there, refused by the count of a session.
+        const int streams = limits.UserCalls - NeighbourLoops;
+        EXPECT_GE(streams, limits.SessionCalls);
+        EXPECT_GE(UserSessions, NeighbourLoops + (streams + limits.SessionCalls - 1) / limits.SessionCalls);
+        const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
+        for (int i = 0; i <= streams; ++i) {
+            const auto& session = FSessions[size_t(NeighbourLoops + (i < streams ? i / limits.SessionCalls : 0))];
+            try {
+                auto reader = session->Proxy().ExecuteQuerySql(session->Id, rows);
+                QList<Variant> row;
+                reader->Next(row);
+                FStreams.push_back(std::move(reader));
+            } catch (const Exception& e) {
+                Count(e.Message());
+            }
+        }
     }
     ~TNeighbour() {
         FStop = true;
@@ -315,7 +346,7 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         options.MaxCalls = 96;
         QList<std::tuple<QString, QString, QString>> users;
         for (int i = 0; i < clerks; ++i)
-            users.append({u"clerk%1"_qs.arg(i), MD5Str(u"pw"_qs), NoRights});
+            users.append({u"clerk%1"_qs.arg(i), MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 16)});
         AddUsers(books, users, options);
         const TCallLimits limits = books.Server->Holdings().Limits();
         const QString big = G(CreateRandomGUID());
@@ -339,7 +370,7 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         std::vector<std::unique_ptr<TNeighbour>> neighbours;
         for (int i = 0; i < clerks; ++i)
             neighbours.push_back(OffTheWindowsThread(
-                [&] { return std::make_unique<TNeighbour>(books.Port, u"clerk%1"_qs.arg(i), big); }));
+                [&] { return std::make_unique<TNeighbour>(books.Port, i, big, limits); }));
         const QString owner0 =
             books.BookFile(u"账套"_qs) + u"|"_qs +
             TSession(books.Port, u"Administrator"_qs, QString())

@@ -428,76 +428,96 @@ TEST(TStalledServer, AnOrderWhoseCheckAfterAnUnansweredWriteIsStoppedIsStoredOnc
     EXPECT_EQ(road.Count(u"select count(*) from V_Order;"_qs), 1) << "stored once";
 }
 
-// A purchase of several lines saved while the server stalls: the write's answer does not come,
-// and the read again on a new link gives up too. The clerk is told that whether it is stored is
-// not known and is back in the dialog, which draws every line whole as before (each price and
-// total shown, nothing black) although the book cannot be read meanwhile: painting asks it
-// nothing. Once the server goes on, OK stores the voucher once.
-TEST(TStalledServer, APurchaseBackAfterAnUnansweredSaveDrawsEveryLineWhole) {
-    TModalUIService ui;
-    TServedRoad served;
-    ASSERT_TRUE(served.Serving());
-    TRoad& road = served.Road;
-    TStallGuard& stall = served.Stall;
-    TDbxTimeouts::SilenceMs = 3000;
-    const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
-    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
-    served.Start(ui);
-    ASSERT_TRUE(road.Window->ActiveBook());
-    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
-    AddRoomsWaresAndProvider(road);
-    for (int i = 3; i <= 6; ++i)
-        ASSERT_EQ(
-            conn->ExecuteBatchSql(
-                u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
-                u"('{5A0C1E11-0000-4000-8000-00000000010%1}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,"
-                u"'BRK-1%1','刹车件%1',%2,%3,'件');"_qs.arg(i)
-                    .arg(10 * i)
-                    .arg(15 * i)),
-            S_OK);
-    const int lines = 6;
-    QStringList before; // the lines' texts as the dialog showed them before the save
-    ui.AnswerModally([&](QDialog& d) {
-        ShowActive(&d);
-        auto* f = FrameIn<TFrmStockVoucher>(d);
-        ASSERT_TRUE(f);
-        ChooseInSelection(ui);
-        QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
-        ShowActive(&d);
-        ChooseRoom(f->EStoreRoomElement, u"一号库"_qs);
-        for (int i = 0; i < lines; ++i)
-            EnterLine(ui, d, *f, i + 1, u"BRK"_qs, i, QString::number(i + 2));
-        ASSERT_EQ(f->WareSet->GetWareLineCnt(), lines);
-        ExpectLinesDrawn(*f->DrawGrid1, lines);
-        before = LineTexts(*f->DrawGrid1, lines);
-        road.Snap(&d, "purchase-before");
-        ui.AnswerModally([&](QDialog& again) {
-            ShowActive(&again);
-            auto* back = FrameIn<TFrmStockVoucher>(again);
-            ASSERT_TRUE(back);
-            EXPECT_FALSE(conn->ConnectOK()) << "the book cannot be read while the dialog shows again";
-            EXPECT_EQ(back->WareSet->GetWareLineCnt(), lines) << "back in the dialog with his lines";
-            road.Snap(&again, "purchase-again");
-            ExpectLinesDrawn(*back->DrawGrid1, lines);
-            EXPECT_EQ(LineTexts(*back->DrawGrid1, lines), before) << "the lines show as before the save";
-            stall.Go();
-            dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(100);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return conn->ConnectOK(); }, 60000))
-                << "the link is found again";
+// A purchase and a sale of several lines saved while the server stalls: the write's answer does
+// not come, and the read again on a new link gives up too. The clerk is told that whether it is
+// stored is not known and is back in the dialog, which shows its header as before (the partner
+// and the store room) and draws every line whole (each price and total shown, nothing black)
+// although the book cannot be read meanwhile: painting asks it nothing. Once the server goes
+// on, OK stores the voucher once.
+TEST(TStalledServer, AVoucherBackAfterAnUnansweredSaveShowsItsHeaderAndDrawsEveryLineWhole) {
+    const struct {
+        const char* Name;
+        QString Button, Table;
+    } cases[] = {{"a purchase", u"配件入库单"_qs, u"V_InStoreRoom"_qs},
+                 {"a sale", u"配件出库单"_qs, u"V_OutStoreRoom"_qs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TModalUIService ui;
+        TServedRoad served;
+        ASSERT_TRUE(served.Serving());
+        TRoad& road = served.Road;
+        TStallGuard& stall = served.Stall;
+        TDbxTimeouts::SilenceMs = 3000;
+        const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
+        const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+        served.Start(ui);
+        ASSERT_TRUE(road.Window->ActiveBook());
+        const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
+        AddRoomsWaresAndProvider(road);
+        ASSERT_EQ(conn->ExecuteBatchSql(Format(u"insert into ECust(IID,PathIID,Status,SerialCode,CustName) values "
+                                               u"('{5A0C1E11-0000-4000-8000-000000000201}',%s,0,'C01','张记修理厂');",
+                                               {G(KvCustTypeIID)})),
+                  S_OK);
+        for (int i = 3; i <= 6; ++i)
+            ASSERT_EQ(
+                conn->ExecuteBatchSql(
+                    u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                    u"('{5A0C1E11-0000-4000-8000-00000000010%1}','{406664D3-0A68-4747-8341-D719F84F29E9}',0,"
+                    u"'BRK-1%1','刹车件%1',%2,%3,'件');"_qs.arg(i)
+                        .arg(10 * i)
+                        .arg(15 * i)),
+                S_OK);
+        const int lines = 6;
+        QStringList before; // the lines' texts as the dialog showed them before the save
+        QString organ;
+        ui.AnswerModally([&](QDialog& d) {
+            ShowActive(&d);
+            auto* f = FrameIn<TFrmStockVoucher>(d);
+            ASSERT_TRUE(f);
+            ChooseInSelection(ui);
+            QTest::mouseClick(f->bSelectOrgan, Qt::LeftButton);
+            ShowActive(&d);
+            ChooseRoom(f->EStoreRoomElement, u"二号库"_qs);
+            for (int i = 0; i < lines; ++i)
+                EnterLine(ui, d, *f, i + 1, u"BRK"_qs, i, QString::number(i + 2));
+            ASSERT_EQ(f->WareSet->GetWareLineCnt(), lines);
+            ExpectLinesDrawn(*f->DrawGrid1, lines);
+            before = LineTexts(*f->DrawGrid1, lines);
+            organ = f->EOrganElement->text();
+            ASSERT_FALSE(organ.isEmpty());
+            road.Snap(&d, "voucher-before");
+            ui.AnswerModally([&](QDialog& again) {
+                ShowActive(&again);
+                auto* back = FrameIn<TFrmStockVoucher>(again);
+                ASSERT_TRUE(back);
+                EXPECT_FALSE(conn->ConnectOK()) << "the book cannot be read while the dialog shows again";
+                EXPECT_EQ(back->WareSet->GetWareLineCnt(), lines) << "back in the dialog with his lines";
+                road.Snap(&again, "voucher-again");
+                EXPECT_EQ(back->EOrganElement->text(), organ) << "the partner shows as before";
+                EXPECT_EQ(back->EStoreRoomElement->currentText(), u"二号库"_qs) << "the store room as before";
+                ExpectLinesDrawn(*back->DrawGrid1, lines);
+                EXPECT_EQ(LineTexts(*back->DrawGrid1, lines), before) << "the lines show as before the save";
+                stall.Go();
+                dynamic_cast<TDbxConn&>(*conn).SetReconnectInterval(100);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return conn->ConnectOK(); }, 60000))
+                    << "the link is found again";
+                ui.AnswerQuestion(true);
+                SaveOnce(again);
+            });
+            // The dialog's checks passed: the server stalls before the write goes out.
+            QObject::connect(&d, &QDialog::accepted, &d, [&] { stall.Stall(); });
             ui.AnswerQuestion(true);
-            SaveOnce(again);
+            SaveOnce(d);
         });
-        // The dialog's checks passed: the server stalls before the write goes out.
-        QObject::connect(&d, &QDialog::accepted, &d, [&] { stall.Stall(); });
-        ui.AnswerQuestion(true);
-        SaveOnce(d);
-    });
-    road.MakeVoucher(u"配件入库单"_qs);
-    EXPECT_EQ(ui.Unused(), 0);
-    const QString said = ShownTexts(ui).join(u"\n"_qs);
-    const auto errors = ui.ShownOf(TUIKind::Error);
-    ASSERT_EQ(errors.size(), 1) << said.toStdString();
-    EXPECT_TRUE(errors[0].Text.contains(u"重新读取也没有成功,不能确定单据是否已经保存"_qs))
-        << said.toStdString();
-    EXPECT_EQ(road.Count(u"select count(*) from V_InStoreRoom;"_qs), 1) << "stored once";
+        road.MakeVoucher(c.Button);
+        EXPECT_EQ(ui.Unused(), 0);
+        const QString said = ShownTexts(ui).join(u"\n"_qs);
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1) << said.toStdString();
+        EXPECT_TRUE(errors[0].Text.contains(u"重新读取也没有成功,不能确定单据是否已经保存"_qs))
+            << said.toStdString();
+        EXPECT_EQ(road.Count(u"select count(*) from %1;"_qs.arg(c.Table)), 1) << "stored once";
+        EXPECT_EQ(road.Count(u"select count(*) from %1 where StoreRoomIID='{5A0C1E11-0000-4000-8000-000000000002}';"_qs.arg(c.Table)), 1)
+            << "with the store room chosen";
+    }
 }
