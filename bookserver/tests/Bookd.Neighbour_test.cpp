@@ -98,6 +98,18 @@ qint64 AdministratorsRound(int port, QString& failure) {
 // The calls a clerk keeps going again and again, each in a session of its own.
 constexpr int NeighbourLoops = 9;
 
+// The heaviest work of the check of the table of users that clerk Index may do: 20,000 users
+// added in one statement, then deleted in one.
+QString AddManyUsersSql(int Index) {
+    return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+           u"select '{'||(10000000+x)||'-0000-4000-8000-00000000000%1}', 0, 'n%1-'||x, NULL, '%2', "
+           u"'<__AuthorityElements></__AuthorityElements>' from %3"_qs.arg(Index)
+               .arg(MD5Str(u"pw"_qs), NumbersSql(2, 20));
+}
+QString DeleteManyUsersSql(int Index) {
+    return u"delete from Audit where UserName > 'n%1-' and UserName < 'n%1.'"_qs.arg(Index);
+}
+
 // A clerk at his worst, for as long as it lives: in each of his sessions, calls that hold the
 // server, refused or not; Refused counts the refusals by the counts of calls, Other the rest. His
 // loops run beside as many streams as his count leaves them, and one stream more is refused.
@@ -127,11 +139,8 @@ public:
             Loop([this, i, big] { Value(i, u"select StrValue from DbValue where IID=%1"_qs.arg(big)); });
         // The heaviest check: 20,000 users added in one statement, then deleted in one.
         Loop([this, index] {
-            Batch(7, u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
-                     u"select '{'||(10000000+x)||'-0000-4000-8000-00000000000%1}', 0, 'n%1-'||x, NULL, '%2', "
-                     u"'<__AuthorityElements></__AuthorityElements>' from %3"_qs.arg(index)
-                         .arg(MD5Str(u"pw"_qs), NumbersSql(2, 20)));
-            Batch(7, u"delete from Audit where UserName > 'n%1-' and UserName < 'n%1.'"_qs.arg(index));
+            Batch(7, AddManyUsersSql(index));
+            Batch(7, DeleteManyUsersSql(index));
         });
         // The largest replies: ten rows of the largest value in one stream, read to the end.
         Loop([this, big] {
@@ -364,9 +373,21 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
             ASSERT_GE(longest, 0) << failure.toStdString();
             alone = std::max(alone, longest);
         }
+        // A clerk's heaviest write alone, in this run: a turn of the writer is the write limit
+        // and the commit after it, which takes no longer than that.
+        qint64 heaviest = 0;
+        {
+            const TSession clerk(books.Port, u"clerk0"_qs, u"pw"_qs);
+            for (const QString& sql : {AddManyUsersSql(0), DeleteManyUsersSql(0)}) {
+                QElapsedTimer clock;
+                clock.start();
+                ASSERT_EQ(OffTheWindowsThread([&] { return clerk.Batch(sql); }), S_OK);
+                heaviest = std::max(heaviest, clock.elapsed());
+            }
+        }
         // Beside the clerks: a generous multiple of that, and the writer's turns in force (the
         // turn under way, then one of each clerk before his).
-        const qint64 bound = 20 * std::max<qint64>(alone, 50) + (clerks + 1) * WriteMs;
+        const qint64 bound = 20 * std::max<qint64>(alone, 50) + (clerks + 1) * (WriteMs + heaviest);
         std::vector<std::unique_ptr<TNeighbour>> neighbours;
         for (int i = 0; i < clerks; ++i)
             neighbours.push_back(OffTheWindowsThread(
@@ -387,7 +408,7 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
             QString failure;
             const qint64 longest = OffTheWindowsThread([&] { return AdministratorsRound(books.Port, failure); });
             EXPECT_GE(longest, 0) << "round " << round << ": " << failure.toStdString();
-            EXPECT_LE(longest, bound) << "round " << round << ", alone " << alone;
+            EXPECT_LE(longest, bound) << "round " << round << ", alone " << alone << ", heaviest write " << heaviest;
             EXPECT_LE(books.Server->Holdings().UserCalls(owner0), limits.UserCalls);
             EXPECT_LE(books.Server->Holdings().Calls(), limits.ServerCalls);
             EXPECT_LE(TSqliteMemory::Total(), TSqliteMemory::Ceiling);
