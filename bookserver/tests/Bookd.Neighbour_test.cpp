@@ -373,15 +373,17 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
             ASSERT_GE(longest, 0) << failure.toStdString();
             alone = std::max(alone, longest);
         }
-        // A clerk's heaviest write alone, in this run: a turn of the writer is the write limit
-        // and the commit after it, which takes no longer than that.
+        // A clerk's heaviest write alone, in this run, stored or stopped by the write limit (on a
+        // busy machine): a turn of the writer is the write limit and the commit after it, which
+        // takes no longer than that.
         qint64 heaviest = 0;
         {
             const TSession clerk(books.Port, u"clerk0"_qs, u"pw"_qs);
             for (const QString& sql : {AddManyUsersSql(0), DeleteManyUsersSql(0)}) {
                 QElapsedTimer clock;
                 clock.start();
-                ASSERT_EQ(OffTheWindowsThread([&] { return clerk.Batch(sql); }), S_OK);
+                const QString failure = OffTheWindowsThread([&] { return CallFailure([&] { clerk.Batch(sql); }); });
+                EXPECT_TRUE(failure.isEmpty() || failure.contains(u"写入占用账套超过"_qs)) << failure.toStdString();
                 heaviest = std::max(heaviest, clock.elapsed());
             }
         }

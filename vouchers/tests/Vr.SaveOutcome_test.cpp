@@ -469,7 +469,16 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
         v->Detail.WareAmount = v->Detail.WareAmountbeforeDiscount = Currency(50);
         v->Detail.WareNumber = Currency(1);
         v->Detail.WaresetLineCnt = 1;
-        for (int again = 0; v->Save() != TSaveOutcome::Saved; ++again) {
+        // A save whose read the connection refused while its link is down raises: not saved, as
+        // the clerk sees it, who presses OK again.
+        const auto saved = [&] {
+            try {
+                return v->Save() == TSaveOutcome::Saved;
+            } catch (const Exception&) {
+                return false;
+            }
+        };
+        for (int again = 0; !saved(); ++again) {
             ASSERT_LT(again, 200) << "saved within 200 tries";
             ++tries;
             ASSERT_TRUE(QTest::qWaitFor([&] { return hosted->ConnectOK(); }, 60000)) << "the link is found again";
