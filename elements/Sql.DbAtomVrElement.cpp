@@ -651,11 +651,17 @@ TSaveOutcome TDbAtomVrElement::Save() {
     // Each save follows the user's "确定": its reads ask the server again, also when he
     // stopped the wait of a read of the save before, in the same dialog loop.
     DbxCommandAsksAgain();
-    // The voucher is stored: the box says so without a cause, nothing failed.
+    // The voucher is stored: the box says so without a cause, nothing failed. Its read back
+    // only renews what the element shows; one that fails leaves the element as written, and
+    // the save stored all the same (raising here would offer a save again, which writes the
+    // stored voucher's stock rows twice).
     const auto stored = [this](const char16_t* Text) {
         UIService().MessageBox(TUIKind::Info, u"保存"_qs, Format(Text, {Caption()}));
         ForgetUnsure();
-        Refresh();
+        try {
+            Refresh();
+        } catch (const Exception&) {
+        }
         return TSaveOutcome::Saved;
     };
     // Another user changed or deleted the voucher: the clerk's input stays in the dialog, and

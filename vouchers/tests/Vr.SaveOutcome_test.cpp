@@ -228,6 +228,30 @@ const QString EarlierStoredText =
 
 // Each way a lost answer can end: what the clerk is told, whether the dialog opens again with
 // his lines, and that the book holds the voucher once whatever he does next.
+// A save whose answer was lost is found stored, and its read back of the voucher is refused as
+// the link goes down again: the save is told stored all the same (a raise would leave the
+// dialog open, whose next OK writes the voucher's stock rows again), with one stock row.
+TEST_F(TSaveOutcomeTest, AVoucherFoundStoredWhoseReadBackIsRefusedIsSavedOnce) {
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(Conn));
+    UseConn(conn.get());
+    const Ref<TOutStoreRoomElement> v = NewOutVoucher(SN, 0, {{Ware, 1, 50}}, Cust, Room);
+    conn->Lose = TLosingConn::TLose::AfterRun;
+    bool found = false; // the read that tells the outcome came
+    conn->ReadFails = [&](const QString& Sql) -> bool {
+        if (!Sql.contains(u"V_OutStoreRoom"_qs)) return false;
+        if (!found) {
+            found = true;
+            return false;
+        }
+        throw EAbort(); // the hosted link's refusal while it is down
+    };
+    EXPECT_EQ(v->Save(), TSaveOutcome::Saved) << "no second save is offered";
+    EXPECT_TRUE(found);
+    conn->ReadFails = {};
+    const QString stored = u"select count(*) from %1 where VIID in (select IID from V_OutStoreRoom where SN='%2')"_qs;
+    EXPECT_EQ(Conn->Value(stored.arg(u"RWareOut"_qs, SN)).ToInt(), 1) << "one stock row";
+}
+
 TEST_F(TSaveOutcomeTest, ASaveWhoseAnswerIsLostReadsTheBookAgainAndStoresTheVoucherOnce) {
     struct TCase {
         const char* Name;
