@@ -456,13 +456,18 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
     // The lines, with the ware read while the server is up; each post writes them.
     const QString lines = NewOutVoucher(QString(), 0, {{Ware, 1, 50}})->Detail.WareSetXML;
     // The killer owns the server while it runs: kill, wait until gone, start again on the port.
+    // It kills a server only once the program has stored a voucher through it, at some point of
+    // the next save or after it: each server, however slowly it starts and the program logs in
+    // again on a busy machine, stores one.
     std::atomic<bool> done{false};
-    std::atomic<int> kills{0}, restartFailures{0};
+    std::atomic<int> kills{0}, restartFailures{0}, stored{0};
     const int port = Server->Port;
     std::thread killer([&] {
         QRandomGenerator random(120);
         while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20 + random.bounded(200)));
+            const int seen = stored;
+            while (!done && stored == seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(60)));
             if (done) break;
             Server->Server.Kill();
             if (!Server->Server.WaitForFinished(60000)) ++restartFailures;
@@ -484,7 +489,7 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
     });
     // At least Posts, and on until the server was killed a few times (a fast machine posts the
     // first ones before the first kill), within a bound.
-    constexpr int Posts = 30, Kills = 3, MostPosts = 2000;
+    constexpr int Posts = 30, Kills = 10, MostPosts = 2000;
     int tries = 0, posted = 0;
     for (; (posted < Posts || kills < Kills) && posted < MostPosts && restartFailures == 0; ++posted) {
         const Ref<TOutStoreRoomElement> v =
@@ -497,7 +502,9 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
         // the clerk sees it, who presses OK again.
         const auto saved = [&] {
             try {
-                return v->Save() == TSaveOutcome::Saved;
+                if (v->Save() != TSaveOutcome::Saved) return false;
+                ++stored;
+                return true;
             } catch (const Exception&) {
                 return false;
             }
