@@ -270,19 +270,29 @@ HRESULT TDbAtomBeElement::Delete(bool IsSlience) {
     };
     command.DataConn = [this] { return Get_SqlDataConn(); };
     command.Batch = [this] { return DeleteSql(); };
-    command.Applied = [this] {
-        SetStatus(BeStatusDeleted);
-        // The book's lookups no longer answer the element whose row went.
-        if (const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Get_AccountBook()))
-            book->ForgetElement(IID());
-    };
+    command.Applied = [this] { MarkDeleted(); };
     command.Refreshed = [this] {
         if (TSilkElement* silk = FSilk.Peek()) silk->LeaveandRefreshTeamsView();
     };
     return command.Run();
 }
 
+void TDbAtomBeElement::MarkDeleted() {
+    SetStatus(BeStatusDeleted);
+    // The book's lookups no longer answer the element whose row went.
+    if (const Ref<IKvAccountBookElement> book = Supports<IKvAccountBookElement>(Get_AccountBook()))
+        book->ForgetElement(IID());
+}
+
+bool TDbAtomBeElement::ReadAgain() {
+    if (Refresh() != S_FALSE) return true;
+    MarkDeleted();
+    if (TSilkElement* silk = FSilk.Peek()) silk->LeaveandRefreshTeamsView();
+    return false;
+}
+
 HRESULT TDbAtomBeElement::ChangeStatus(const TStatusCommand& Command, bool IsSlience) {
+    const Ref<IInterface> self(static_cast<IViewElement*>(this)); // its teams may hold the last reference
     TElementCommand command;
     command.AbortCaption = Command.Verb + u"中断"_qs;
     command.IsSlience = IsSlience;
@@ -300,8 +310,7 @@ HRESULT TDbAtomBeElement::ChangeStatus(const TStatusCommand& Command, bool IsSli
     command.Applied = [&] { SetStatus(Command.NewStatus); };
     const auto reread = [this] {
         // The statement moved ModifiedTime on: the element holds the row as stored again.
-        Refresh();
-        RefreshTeamsAndHtmlViews(FSilk.Peek());
+        if (ReadAgain()) RefreshTeamsAndHtmlViews(FSilk.Peek());
     };
     command.Refreshed = reread;
     // The statement changes the row by its IID: none changed means it was deleted meanwhile.
@@ -327,7 +336,8 @@ bool TDbAtomBeElement::BatchDeleteParamCheck() {
 }
 
 void TDbAtomBeElement::RefreshEvent() {
-    Refresh();
+    const Ref<IInterface> self(static_cast<IViewElement*>(this)); // its teams may hold the last reference
+    if (!ReadAgain()) return;
     TSilkElement* silk = FSilk.Peek();
     if (!silk) return;
     silk->RefreshTeamsUI();

@@ -111,7 +111,8 @@ public:
     HRESULT Delete(bool IsSlience);
     HRESULT StartUse(bool IsSlience);
     HRESULT StopUse(bool IsSlience);
-    // Reads the element again, refreshes its teams and shows Content in its HTML views.
+    // Reads the element again, refreshes its teams and shows Content in its HTML views. A row
+    // gone meanwhile (another program deleted it) leaves the lists as after a delete of one's own.
     void RefreshEvent();
     void ClearBuff() { Clear(); }
     // The next plain number of the element's table.
@@ -202,6 +203,11 @@ private:
     TBeCmdSqlMaker RowSql();
     QString FilterPinyin();
     void ForgetFilterPinyin();
+    // The element's row was deleted: it is marked deleted and the book's lookups forget it.
+    void MarkDeleted();
+    // Reads the element again; false when its row is gone (a read that fails raises): it is
+    // marked deleted and leaves its teams.
+    bool ReadAgain();
     // Enabling or disabling a row: its operation, verb, allowed-command bit, right, check,
     // statement and the status it gives.
     struct TStatusCommand {

@@ -420,23 +420,39 @@ TEST_F(TBaseElementTest, FailedBatchLeavesTheElementAsItWas) {
     EXPECT_EQ(StoredStatus(iid).ToInt(), 0);
 }
 
-// A status statement that finds its row gone (another program deleted it) is not done: the box
-// says the row changed meanwhile, the element keeps its status, no view is told of success.
-TEST_F(TBaseElementTest, AStatusCommandOnARowDeletedMeanwhileSaysSo) {
-    for (const bool disable : {true, false}) {
-        SCOPED_TRACE(disable ? "disable" : "enable");
-        const TGUID iid = AddStoreRoom(u"一库"_qs, disable ? 0 : -1);
+// A status statement or a refresh that finds its row gone (another program deleted it): the
+// command is not done and the box says the row changed meanwhile; the row leaves the lists that
+// show it, as after a delete of one's own, and offers no command.
+TEST_F(TBaseElementTest, AStatusCommandOrRefreshOnARowDeletedMeanwhileSaysSoAndLeavesTheLists) {
+    enum TCmd { Disable, Enable, Refresh };
+    for (const TCmd cmd : {Disable, Enable, Refresh}) {
+        SCOPED_TRACE(int(cmd));
+        const TGUID iid = AddStoreRoom(u"一库"_qs, cmd == Enable ? -1 : 0);
         Ref<TTestStoreRoom> room = Read(iid);
+        const Ref<TRecordingTeam> team = MakeRef<TRecordingTeam>();
+        Supports<ITeamSilk>(room)->RegTeam(team.get());
         Book->Run(Format(u"delete from EStoreRoom where IID=%s;", {G(iid)}));
         Ui.Shown.clear();
         Ui.AnswerQuestion(true);
-        EXPECT_EQ(disable ? room->StopUse(false) : room->StartUse(false), E_FAIL);
-        const auto errors = Ui.ShownOf(TUIKind::Error);
-        ASSERT_EQ(errors.size(), 1);
-        EXPECT_EQ(errors[0].Caption, disable ? u"禁用中断"_qs : u"启用中断"_qs);
-        EXPECT_EQ(errors[0].Text, disable ? u"一库在此期间已被更改或删除,禁用未完成,已重新读取"_qs
-                                          : u"一库在此期间已被更改或删除,启用未完成,已重新读取"_qs);
-        EXPECT_EQ(room->GetStatus(), disable ? 0 : -1);
+        switch (cmd) {
+        case Disable:
+        case Enable: {
+            EXPECT_EQ(cmd == Disable ? room->StopUse(false) : room->StartUse(false), E_FAIL);
+            const auto errors = Ui.ShownOf(TUIKind::Error);
+            ASSERT_EQ(errors.size(), 1);
+            const QString verb = cmd == Disable ? u"禁用"_qs : u"启用"_qs;
+            EXPECT_EQ(errors[0].Caption, verb + u"中断"_qs);
+            EXPECT_EQ(errors[0].Text, u"一库在此期间已被更改或删除,%1未完成,已重新读取"_qs.arg(verb));
+            break;
+        }
+        case Refresh:
+            room->RefreshEvent();
+            EXPECT_TRUE(Ui.Shown.isEmpty());
+            break;
+        }
+        EXPECT_EQ(team->Removed, 1) << "left the list";
+        EXPECT_EQ(room->GetStatus(), -2);
+        EXPECT_EQ(room->Get_ActionMask(), 0) << "no 禁用 or 启用 offered";
     }
 }
 
