@@ -249,12 +249,19 @@ QString TStockRowsVoucher::InsertSql() {
 QString TStockRowsVoucher::UpdateSql() {
     switch (GetVrStatus()) {
     case -1:
-        return VoucherUpdateSql();
+        return JoinSqls({VoucherUpdateSql(), StockRowsDeleteSql()});
     case 0:
-        return WithStockRows(VoucherUpdateSql());
+        return WithStockRows(JoinSqls({VoucherUpdateSql(), StockRowsDeleteSql()}));
     default:
         return {};
     }
+}
+
+QString TStockRowsVoucher::StockRowsDeleteSql() {
+    const QString where = Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID())});
+    QStringList sqls;
+    for (const QString& table : StockTbNames()) sqls << TVelmSqlMaker::Build_DelSql(table, where);
+    return JoinSqls(sqls);
 }
 
 QString TStockRowsVoucher::WithStockRows(const QString& VoucherSql) {
@@ -278,10 +285,7 @@ QString TStockRowsVoucher::InvalidSql() {
     const int status = GetVrStatus();
     if (status == -1) return TKvPeriodVoucher::InvalidSql();
     if (status != 0 && status != 1) return {};
-    const QString where = Format(u"VIID=%0:s", {Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(IID())});
-    QStringList sqls{TKvPeriodVoucher::InvalidSql()};
-    for (const QString& table : StockTbNames()) sqls << TVelmSqlMaker::Build_DelSql(table, where);
-    return JoinSqls(sqls);
+    return JoinSqls({TKvPeriodVoucher::InvalidSql(), StockRowsDeleteSql()});
 }
 
 QString TStockRowsVoucher::Get_SummyXML() {

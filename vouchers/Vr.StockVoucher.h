@@ -239,7 +239,10 @@ public:
     // Stock vouchers: a draft may be edited, voided and posted; a posted one voided and
     // rechecked.
     int Get_StatusActionMask(int Status) override { return StockAbleSetOfStatus(Status); }
-    // A draft: the voucher row; posted: the voucher row and its stock rows; else nothing.
+    // A draft: the voucher row; posted: the voucher row and its stock rows; else nothing. An
+    // update first deletes the stock rows the voucher had, so that they are its lines once and
+    // only while it is posted, also when a posted voucher is saved again or a draft is saved
+    // over another user's post.
     QString InsertSql() override;
     QString UpdateSql() override;
     // A draft: its status; posted or rechecked: its status and its stock rows; else nothing.
@@ -271,6 +274,8 @@ protected:
 
 private:
     QString WithStockRows(const QString& VoucherSql);
+    // Deletes every stock row of the voucher.
+    QString StockRowsDeleteSql();
 
     TWareCellsetKeeper FWareCellset;
 };

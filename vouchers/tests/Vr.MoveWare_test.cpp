@@ -83,6 +83,20 @@ TEST_F(TMoveWareTest, PostingThreeLinesWritesEachLinesRowInAndRowOutInOrder) {
               (QStringList{u"-"_qs, u"配件清单"_qs, u"清单复制(&C)"_qs, u"保存为Excel Xml电子表格(&S)"_qs}));
 }
 
+// A posted move written again holds its row in and row out once per line.
+TEST_F(TMoveWareTest, APostedMoveWrittenAgainHoldsBothRowsOnce) {
+    Stock(WareA, Room, 5);
+    const Ref<TMoveWareElement> posted = NewMove(u"DB-2"_qs, 0, {{WareA, 2, 10}});
+    ASSERT_EQ(posted->Synchronization(1, nullptr), S_OK);
+    const Ref<TAdVMoveWareElement> again = ReadMove(posted->IID());
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->Synchronization(1, nullptr), S_OK);
+    EXPECT_EQ(Count(u"RWareIn"_qs, u"VIID="_qs + G(posted->IID())), 1);
+    EXPECT_EQ(Count(u"RWareOut"_qs, u"VIID="_qs + G(posted->IID())), 1);
+    EXPECT_EQ(StockOf(WareA, Room), Currency(3));
+    EXPECT_EQ(StockOf(WareA, Target), Currency(2));
+}
+
 TEST_F(TMoveWareTest, VoidingADraftKeepsItsRowsAsTheyWereAndAPostedMoveLosesBothRows) {
     Stock(WareA, Room, 5);
     const struct {

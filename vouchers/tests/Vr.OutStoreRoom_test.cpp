@@ -66,6 +66,37 @@ TEST_F(TOutStoreRoomTest, ADraftWritesNoStockAndPostingItWritesOneStockOutRowPer
     EXPECT_EQ(read->Get_ActionMask() & VrCmdPost, 0);
 }
 
+// A posted voucher written again (its save repeated after an answer was lost, or the clerk's
+// save over another user's post) holds one stock row per line of what was written last; a
+// draft written over a post holds none: the stock follows the voucher as stored.
+TEST_F(TOutStoreRoomTest, AVoucherWrittenAgainHoldsTheStockRowsOfItsLastWriteOnce) {
+    Stock(WareA, Room, 10);
+    Stock(WareB, Room, 10);
+    const struct {
+        const char* Name;
+        int Status;
+        int Rows;
+        Currency StockA;
+    } cases[] = {{"posted again with a line more", 0, 2, Currency(7)}, {"saved as a draft", -1, 0, Currency(10)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Ref<TOutStoreRoomElement> posted = NewOutVoucher(QString::fromLatin1(c.Name), 0, {{WareA, 3, 12.5}}, Cust, Room);
+        ASSERT_EQ(posted->Synchronization(1, nullptr), S_OK);
+        ASSERT_EQ(StockOf(WareA, Room), Currency(7));
+        const Ref<TOutStoreRoomElement> lines = NewOutVoucher(QString(), 0, {{WareA, 3, 12.5}, {WareB, 1, 20}});
+        const Ref<TAdVOutStoreRoomElement> again = ReadOut(posted->IID());
+        ASSERT_TRUE(again);
+        again->Detail.WareSetXML = lines->Detail.WareSetXML;
+        again->SetVrStatus(c.Status);
+        ASSERT_EQ(again->Synchronization(1, nullptr), S_OK);
+        EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, u"IID="_qs + G(posted->IID())), 1);
+        EXPECT_EQ(Count(u"RWareOut"_qs, u"VIID="_qs + G(posted->IID())), c.Rows);
+        EXPECT_EQ(StockOf(WareA, Room), c.StockA);
+        EXPECT_EQ(StockOf(WareB, Room), c.Rows ? Currency(9) : Currency(10));
+        Run(u"delete from RWareOut;"_qs);
+    }
+}
+
 TEST_F(TOutStoreRoomTest, AnAdjustedAmountTravelsInTheStockRowsDiscountNotInTheirPrice) {
     Stock(WareA, Room, 10);
     const Ref<TOutStoreRoomElement> v = NewOutVoucher(u"1"_qs, 0, {{WareA, 2, 50}}, Cust, Room);
