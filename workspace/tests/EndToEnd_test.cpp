@@ -895,3 +895,29 @@ TEST(EndToEnd, TheAdministratorEntersAndDisablesAUserInTheUserList) {
     EXPECT_EQ(road.ShownCaption(), u"登陆日志"_qs);
     road.Snap(road.Window.get(), "login-log");
 }
+
+// Another program deletes the store room whose page the user opened from its list; his "禁用"
+// says that it changed meanwhile, and back in the list the room is gone; the other room stays.
+TEST(EndToEnd, ARowAnotherProgramDeletedLeavesTheListAtItsDisable) {
+    TRoad road;
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    AddRoomsWaresAndProvider(road);
+    road.OpenList(u"库房目录"_qs, u"基本信息"_qs);
+    const Ref<IInterface> list = road.Window->Get_Route()->Current();
+    road.OpenListRow(u"一号库"_qs);
+    ASSERT_EQ(road.Window->ActiveBook()->Get_SqlDataConn()->ExecuteBatchSql(
+                  u"delete from EStoreRoom where IID='{5A0C1E11-0000-4000-8000-000000000001}';"_qs),
+              S_OK);
+    ui.AnswerQuestion(true); // "确认要禁用一号库"
+    road.RunContextCommand(u"禁用(&S)"_qs);
+    EXPECT_EQ(ui.Unused(), 0);
+    BackTo(road, list);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Text, u"一号库在此期间已被更改或删除,禁用未完成,已重新读取"_qs);
+    EXPECT_FALSE(road.ListShows(u"一号库"_qs)) << "the deleted room left the list";
+    EXPECT_TRUE(road.ListShows(u"二号库"_qs));
+    road.Snap(road.Window.get(), "room-gone");
+}
