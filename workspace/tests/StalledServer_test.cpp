@@ -16,7 +16,6 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QTextBrowser>
 
 #include <optional>
@@ -61,6 +60,16 @@ void AsCommand(const std::function<void()>& Step) {
     LoopUntil([&] { return done; }, 600000);
 }
 
+// The waits of a call's answer and of a new link end after 3 s while it lives.
+struct TShortWaits {
+    int Silence = TDbxTimeouts::SilenceMs.exchange(3000);
+    int Connect = TDbxTimeouts::ConnectMs.exchange(3000);
+    ~TShortWaits() {
+        TDbxTimeouts::SilenceMs = Silence;
+        TDbxTimeouts::ConnectMs = Connect;
+    }
+};
+
 // A new book served by zezer-bookd, the program's window on it and the guard that stalls the
 // server (it goes on before the window closes, however the test ends).
 struct TServedRoad {
@@ -71,9 +80,25 @@ struct TServedRoad {
     TRoad Road{u"StalledServer"_qs};
     TStallGuard Stall{Server.Server};
 
+    // Set by StartToSave, given back first as the road ends.
+    std::optional<TShortWaits> Waits;
+
     bool Serving() const { return Created && Server.Port > 0; }
     // The administrator logs in to the book through the window, answered by Ui.
     void Start(TScriptedUIService& Ui) { Road.Start(Ui, u"JLD:%1|账套"_qs.arg(Address)); }
+    // For a save the stalled server leaves unanswered: the write's wait ends soon, and its answer
+    // is given up for lost; so does a new link's. The administrator logs in and the store rooms,
+    // wares and provider are added; the book's connection, null when no book opened.
+    Ref<ISqlDataConn> StartToSave(TScriptedUIService& Ui) {
+        Waits.emplace();
+        Start(Ui);
+        if (!Road.Window->ActiveBook()) {
+            ADD_FAILURE() << "no book opened";
+            return {};
+        }
+        AddRoomsWaresAndProvider(Road);
+        return Road.Window->ActiveBook()->Get_SqlDataConn();
+    }
 };
 
 } // namespace
@@ -355,14 +380,8 @@ TEST(TStalledServer, AnOrderWhoseCheckAfterAnUnansweredWriteIsStoppedIsStoredOnc
     TRoad& road = served.Road;
     TStallGuard& stall = served.Stall;
     const QString& address = served.Address;
-    // The write's wait ends soon: its answer is given up for lost; so does a new link's.
-    TDbxTimeouts::SilenceMs = 3000;
-    const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
-    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
-    served.Start(ui);
-    ASSERT_TRUE(road.Window->ActiveBook());
-    const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
-    AddRoomsWaresAndProvider(road);
+    const Ref<ISqlDataConn> conn = served.StartToSave(ui);
+    ASSERT_TRUE(conn);
 
     std::unique_ptr<TUserStopsWaits> user;
     // The server goes on and the link is found again (the lost answer took it down).
@@ -447,13 +466,8 @@ TEST(TStalledServer, AVoucherBackAfterAnUnansweredSaveShowsItsHeaderAndDrawsEver
         ASSERT_TRUE(served.Serving());
         TRoad& road = served.Road;
         TStallGuard& stall = served.Stall;
-        TDbxTimeouts::SilenceMs = 3000;
-        const int connectMs = TDbxTimeouts::ConnectMs.exchange(3000);
-        const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
-        served.Start(ui);
-        ASSERT_TRUE(road.Window->ActiveBook());
-        const Ref<ISqlDataConn> conn = road.Window->ActiveBook()->Get_SqlDataConn();
-        AddRoomsWaresAndProvider(road);
+        const Ref<ISqlDataConn> conn = served.StartToSave(ui);
+        ASSERT_TRUE(conn);
         ASSERT_EQ(conn->ExecuteBatchSql(Format(u"insert into ECust(IID,PathIID,Status,SerialCode,CustName) values "
                                                u"('{5A0C1E11-0000-4000-8000-000000000201}',%s,0,'C01','张记修理厂');",
                                                {G(KvCustTypeIID)})),
