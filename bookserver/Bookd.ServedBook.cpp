@@ -309,8 +309,10 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
             ChooseNext();
             return true;
         }
-        // The turn under way goes before this waiter: its bound is waited out.
-        if (FHeld) Deadline = std::max(Deadline, FHeldUntil);
+        // The turn under way goes before this waiter: its bound is waited out while this
+        // waiter's own turn comes in its round or the next (after one turn of each other user
+        // at most), not behind more of its user's own.
+        if (FHeld && round <= FRound + 1) Deadline = std::max(Deadline, FHeldUntil);
         const auto now = std::chrono::steady_clock::now();
         bool stop = now >= Deadline;
         if (!stop && Stop) {

@@ -80,11 +80,12 @@ inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 // earlier than the round of the turn under way; the lowest round goes first, in the order they
 // came within it. So one user's queued writes keep another user waiting for at most one turn of
 // each other user. A turn may be taken with its bound (Holds: its holder gives it back within
-// that); a waiter waits out every turn so bounded that is under way while it waits, beyond its
-// own deadline when need be: those are the turns that go before it by the rounds, so a turn
-// under way never outlasts the wait of the writer next in line. A wait is bounded: TakeBy gives
-// up once its deadline and the bound of the turn under way have passed, or once its Stop answers
-// true (asked every StopAskInterval), and leaves the line. BasicLockable (as nobody's waiter, a
+// that); a waiter whose own round is that of the turn under way or the next waits out each turn
+// so bounded that is under way while it waits, beyond its own deadline when need be: those are
+// the turns that go before it by the rounds, one of each other user at most, so a turn under way
+// never outlasts the wait of a writer whose user has no other write in line. A wait is bounded:
+// TakeBy gives up once its deadline and the bound of the turn under way have passed, or once its
+// Stop answers true (asked every StopAskInterval), and leaves the line. BasicLockable (as nobody's waiter, a
 // turn of no bound), for the server's own writes (a password change, the checkpoint's try),
 // whose holders are bounded themselves.
 class TWriterTurn {
@@ -252,9 +253,9 @@ QString ServedBookKeyText();
 //     block of rows sent), or once Cancelled answered true (asked at most every
 //     CancelAskInterval); while it holds the write lock, once WriteLimit passed since the lock
 //     was taken. The wait for the lock is bounded by the statement's limit, beyond it by the
-//     turns under way meanwhile (each the WriteLimit and StatementLimit of its holder: its
-//     write, then its stop), and ends when the call is given up (TWriterTurn::TakeBy): the
-//     statement then stops as it would running.
+//     turns under way meanwhile that go before it by the rounds (each the WriteLimit and
+//     StatementLimit of its holder: its write, then its stop), and ends when the call is given
+//     up (TWriterTurn::TakeBy): the statement then stops as it would running.
 class TSessionGuard final : public ISqliteGuard {
 public:
     static constexpr std::chrono::milliseconds CancelAskInterval{5};

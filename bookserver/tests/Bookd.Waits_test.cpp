@@ -3,7 +3,7 @@
 // keep the book's log beyond its bound no longer than the stated time; of the downloads sent,
 // the oldest ends only once the first in line has waited its bound from the later of its arrival
 // and that download's start; and a writer waiting for the writer's turn waits out the turn under
-// way within that turn's bound.
+// way within that turn's bound, unless more writes of its user wait before it.
 #include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.Server.h"
 
@@ -24,6 +24,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace kv;
 using namespace kv::test;
@@ -243,4 +244,23 @@ TEST(TWriterTurn, AWaitOutlastsTheTurnUnderWayWithinThatTurnsBound) {
         EXPECT_GE(returned, row.holds > 0ms && !row.givenBack ? taken + row.holds : deadline);
         if (row.givenBack) turn.unlock();
     }
+    // A write behind two more of its own user's waits out no other's turn: it gives up at its
+    // deadline.
+    TWriterTurn turn;
+    ASSERT_TRUE(turn.TakeBy(now() + 1s, nullptr, u"clerk"_qs, 60s));
+    std::atomic<bool> stopped{false};
+    std::vector<std::future<bool>> waiters;
+    for (const auto wait : {60s, 60s, 0s}) {
+        const int before = turn.Waiting();
+        waiters.push_back(std::async(std::launch::async, [&turn, &stopped, until = now() + wait + 100ms, &now] {
+            return turn.TakeBy(until, [&] { return stopped.load(); }, u"admin"_qs);
+        }));
+        while (turn.Waiting() == before)
+            std::this_thread::yield();
+    }
+    const bool ended = waiters.back().wait_for(30s) == std::future_status::ready;
+    stopped = true;
+    EXPECT_TRUE(ended) << "the third write waited out the clerk's turn";
+    for (auto& waiter : waiters)
+        EXPECT_FALSE(waiter.get());
 }
