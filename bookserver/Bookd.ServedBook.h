@@ -85,9 +85,9 @@ inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 // the turns that go before it by the rounds, one of each other user at most, so a turn under way
 // never outlasts the wait of a writer whose user has no other write in line. A wait is bounded:
 // TakeBy gives up once its deadline and the bound of the turn under way have passed, or once its
-// Stop answers true (asked every StopAskInterval), and leaves the line. BasicLockable (as nobody's waiter, a
-// turn of no bound), for the server's own writes (a password change, the checkpoint's try),
-// whose holders are bounded themselves.
+// Stop answers true (asked every StopAskInterval), and leaves the line. BasicLockable (as
+// nobody's waiter, a turn of no bound), for the server's own writes (a password change, the
+// checkpoint's try), whose holders are bounded themselves.
 class TWriterTurn {
 public:
     static constexpr std::chrono::milliseconds StopAskInterval{20};
