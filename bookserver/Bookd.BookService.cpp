@@ -126,7 +126,13 @@ grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::Op
     if (const auto left = S.Logins.Settle(book->FileName(), userName, address, outcome); left.count() > 0)
         return wait(left);
     if (user) {
-        r->set_sessioniidstr(ToUtf8(S.NewSession({book, *user, generation})));
+        const QString id = S.NewSession({book, *user, generation});
+        if (id.isEmpty()) {
+            r->set_result(false);
+            r->set_cause(ToUtf8(S.SessionsFullText()));
+            return grpc::Status::OK;
+        }
+        r->set_sessioniidstr(ToUtf8(id));
         r->set_oldformpassword(oldForm);
         r->set_maxuploadbytes(S.Options.MaxUploadBytes);
     }

@@ -285,7 +285,7 @@ void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& Use
 // ---- The writers' turn
 
 bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const std::function<bool()>& Stop,
-                         const QString& User) {
+                         const QString& User, std::chrono::steady_clock::duration Holds) {
     std::unique_lock lock(FLock);
     const uint64_t ticket = FNextTicket++;
     const auto last = FLast.find(User);
@@ -297,6 +297,8 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
         if (!FHeld && FNext == ticket) {
             FLine.erase(place);
             FHeld = true;
+            FHeldUntil = Holds > Holds.zero() ? std::chrono::steady_clock::now() + Holds
+                                              : std::chrono::steady_clock::time_point::min();
             FRound = round;
             // A user who waits no more and whose rounds are past counts from the present again.
             std::erase_if(FLast, [&](const auto& user) {
@@ -307,6 +309,10 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
             ChooseNext();
             return true;
         }
+        // The turn under way goes before this waiter: its bound is waited out while this
+        // waiter's own turn comes in its round or the next (after one turn of each other user
+        // at most), not behind more of its user's own.
+        if (FHeld && round <= FRound + 1) Deadline = std::max(Deadline, FHeldUntil);
         const auto now = std::chrono::steady_clock::now();
         bool stop = now >= Deadline;
         if (!stop && Stop) {
@@ -341,6 +347,7 @@ bool TWriterTurn::try_lock() {
     std::lock_guard lock(FLock);
     if (FHeld || !FLine.empty()) return false;
     FHeld = true;
+    FHeldUntil = std::chrono::steady_clock::time_point::min();
     return true;
 }
 
@@ -385,8 +392,10 @@ void TSessionGuard::ReleaseWriteLock() {
 
 void TSessionGuard::BeforeWrite() {
     if (FTurn.owns_lock()) return;
+    // The turn is held for the write limit, then for at most the statement limit while the
+    // statement stops and rolls back.
     if (!FBook.WriteLock().TakeBy(FDeadline, [this] { return FCancelSeen = FCancelled && FCancelled(); },
-                                  FUser.IID.ToString())) {
+                                  FUser.IID.ToString(), FWriteLimit + FLimit)) {
         if (!FCancelSeen) FTimedOut = true;
         throw ESqlError(QStringLiteral("the statement stopped while it waited for the book's writer"),
                         9 /* SQLITE_INTERRUPT */);

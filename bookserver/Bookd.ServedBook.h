@@ -79,17 +79,24 @@ inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 // their users, fairly: a waiter's round is one after its user's last (taken or waiting), and no
 // earlier than the round of the turn under way; the lowest round goes first, in the order they
 // came within it. So one user's queued writes keep another user waiting for at most one turn of
-// each other user. A wait is bounded: TakeBy gives up at its deadline or once its Stop answers
-// true (asked every StopAskInterval), and leaves the line. BasicLockable (as nobody's waiter), for
-// the server's own writes (a password change, the checkpoint's try), whose holders are bounded
-// themselves.
+// each other user. A turn may be taken with its bound (Holds: its holder gives it back within
+// that); a waiter whose own round is that of the turn under way or the next waits out each turn
+// so bounded that is under way while it waits, beyond its own deadline when need be: those are
+// the turns that go before it by the rounds, one of each other user at most, so a turn under way
+// never outlasts the wait of a writer whose user has no other write in line. A wait is bounded:
+// TakeBy gives up once its deadline and the bound of the turn under way have passed, or once its
+// Stop answers true (asked every StopAskInterval), and leaves the line. BasicLockable (as
+// nobody's waiter, a turn of no bound), for the server's own writes (a password change, the
+// checkpoint's try), whose holders are bounded themselves.
 class TWriterTurn {
 public:
     static constexpr std::chrono::milliseconds StopAskInterval{20};
 
-    // Whether the turn was taken by Deadline for User (false: the deadline passed or Stop said so).
+    // Whether the turn was taken for User by Deadline, or later while turns of a bound were under
+    // way (false: they passed, or Stop said so). Holds: the bound of the turn taken (zero: none).
     bool TakeBy(std::chrono::steady_clock::time_point Deadline, const std::function<bool()>& Stop,
-                const QString& User = QString());
+                const QString& User = QString(),
+                std::chrono::steady_clock::duration Holds = std::chrono::steady_clock::duration::zero());
     void lock();
     bool try_lock();
     void unlock();
@@ -108,6 +115,7 @@ private:
     std::mutex FLock;
     std::condition_variable FChanged;
     bool FHeld = false;                 // under FLock
+    std::chrono::steady_clock::time_point FHeldUntil; // under FLock: the bound of the turn held, if it has one
     uint64_t FNextTicket = 0;           // under FLock
     uint64_t FRound = 0;                // under FLock: the round of the last turn taken
     std::list<TWaiter> FLine;           // under FLock: the first come first
@@ -244,8 +252,10 @@ QString ServedBookKeyText();
 //  5. A statement stops once it ran StatementLimit (counted from the call's start and each
 //     block of rows sent), or once Cancelled answered true (asked at most every
 //     CancelAskInterval); while it holds the write lock, once WriteLimit passed since the lock
-//     was taken. The wait for the lock is bounded by the statement's limit and ends when the
-//     call is given up (TWriterTurn::TakeBy): the statement then stops as it would running.
+//     was taken. The wait for the lock is bounded by the statement's limit, beyond it by the
+//     turns under way meanwhile that go before it by the rounds (each the WriteLimit and
+//     StatementLimit of its holder: its write, then its stop), and ends when the call is given
+//     up (TWriterTurn::TakeBy): the statement then stops as it would running.
 class TSessionGuard final : public ISqliteGuard {
 public:
     static constexpr std::chrono::milliseconds CancelAskInterval{5};

@@ -53,8 +53,10 @@ struct TBookServerOptions {
     // has waited DownloadWaitMs for it.
     int DownloadCopies = 4;
     int DownloadWaitMs = 60 * 1000;
-    // At most this many sessions, and per user of a book; a login at a cap ends the session
-    // idle longest first (of the user, at his cap).
+    // At most this many sessions, and per user of a book; a login at the user's cap ends his
+    // session idle longest, one at MaxSessions that of the user who then holds the most (never
+    // his only one; none left: the login is refused). Each book's Administrator holds his
+    // MaxUserSessions besides, which no other user's login ends.
     int MaxSessions = 4096;
     int MaxUserSessions = 64;
     // The calls under way: at most MaxCalls in the server (0: as many as the process's open
@@ -80,8 +82,9 @@ struct TBookServerOptions {
 //     book: an unknown session is refused (UNAUTHENTICATED), the link's lost. The server
 //     checks the password digest; the session knows its user.
 //  2. A session ends at CloseSession, after SessionIdleMs without a call, when a login at
-//     MaxSessions or MaxUserSessions ends it (the session idle longest ends first), and at its
-//     next call once its user is disabled, deleted or has another password (UNAUTHENTICATED).
+//     MaxSessions or MaxUserSessions ends it (the one idle longest of the user who holds the
+//     most, never another's only one nor the Administrator's), and at its next call once its
+//     user is disabled, deleted or has another password (UNAUTHENTICATED).
 //     Logins and calls find their sessions through indexes; none scans them all.
 //  3. A statement's failure is its call's answer (E_FAIL, or INVALID_ARGUMENT from the calls
 //     that raise), also when the guard refused it or stopped it after StatementMs or, holding

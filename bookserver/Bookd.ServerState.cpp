@@ -1,8 +1,10 @@
 // What the services of one server share.
 #include "bookserver/Bookd.ServerState.h"
 
+#include "accountbook/AccountBookSchema.h"
 #include "accountbook/SqliteDb.h"
 #include "core/Guid.h"
+#include "core/SysUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,9 +118,14 @@ QString TBookServer::TImpl::OwnerOf(const TServedBook& book, const TGUID& userII
 QString TBookServer::TImpl::NewSession(TSession session) {
     const QString id = CreateRandomGUID().ToString();
     const QString owner = OwnerOf(*session.Book, session.User.IID);
+    const bool kept = session.User.IID == AdministratorIID;
     std::lock_guard lock(SessionsLock);
-    Sessions.Add(id, owner, std::move(session), TClock::now(), IdleTime());
-    return id;
+    return Sessions.Add(id, owner, std::move(session), TClock::now(), IdleTime(), kept) ? id : QString();
+}
+
+QString TBookServer::TImpl::SessionsFullText() const {
+    return Format(u"服务器上的会话已达其上限（%d个），且其中每个用户只有一个会话，本次登录未执行，请稍后再试",
+                  {Options.MaxSessions});
 }
 
 QString TBookServer::TImpl::NewFileSession() {

@@ -101,7 +101,12 @@ struct TBookServer::TImpl {
     // The key of a user's sessions: his book and his GUID.
     static QString OwnerOf(const TServedBook& book, const TGUID& userIID);
 
+    // A new session, its id; empty when the table of sessions refused it (SessionsFullText):
+    // its cap is reached and every other user there holds one session only. The sessions of
+    // each book's Administrator are kept apart: no other user's login ends one.
     QString NewSession(TSession session);
+    // Why a login found no room among the sessions, in Chinese.
+    QString SessionsFullText() const;
 
     QString NewFileSession();
 

@@ -1,24 +1,32 @@
 // The server's table of sessions: by id, each of an owner, in the order of their last calls,
-// within a cap on all and on each owner's.
+// within a cap on all and on each owner's; at the cap on all, a login ends a session of the owner
+// who holds the most, never another's only one.
 #pragma once
 
 #include "bookserver/Bookd.Failures.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <iterator>
 #include <list>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace kv {
 
 // Sessions by id, each of an owner, in the order of their last calls: a login, a call and the
-// end of idle sessions touch only the sessions concerned, never all of them.
+// end of idle sessions touch only the sessions concerned, never all of them. A kept owner's
+// sessions (the Administrator's) count to his own cap alone: no other owner's login ends one.
 // Invariants:
 //  1. FOrder holds every session, the one idle longest first; FOwners holds each owner's
-//     sessions in the same order; FById finds each.
-//  2. After Add, no more than the caps are held; the sessions that went were idle longest
-//     (of the owner, at the owner's cap).
+//     sessions in the same order; FById finds each; FCounts holds each owner that is not kept
+//     with the number of his sessions, and FCounted their sum.
+//  2. After Add, no owner holds more than OwnerCap, and the owners that are not kept no more
+//     than Cap together. A session that Add ended was idle beyond Idle, or it was the one idle
+//     longest of the owner at his cap, or, at Cap, of the owner who then held the most (the new
+//     one counted to its owner; of equals, the new one's own owner), never his only one.
 template <class TValue> class TSessionTable {
 public:
     struct TEntry {
@@ -31,20 +39,35 @@ public:
 
     TSessionTable(int Cap, int OwnerCap) : FCap(Cap), FOwnerCap(OwnerCap) {}
 
-    // A new session; the sessions idle beyond Idle end first, then those over a cap.
-    void Add(const QString& Id, const QString& Owner, TValue Value, TClock::time_point Now,
-             TClock::duration Idle) {
+    // A new session of Owner (Kept: one whose sessions no other's login ends); the sessions idle
+    // beyond Idle end first, then one over a cap (invariant 2). False, with nothing changed but
+    // the idle sessions' end, when the owners that are not kept hold Cap and each of them holds
+    // one session only, the new one's owner none.
+    bool Add(const QString& Id, const QString& Owner, TValue Value, TClock::time_point Now, TClock::duration Idle,
+             bool Kept = false) {
         while (!FOrder.empty() && Now - FOrder.front().LastCall > Idle)
             Erase(FOrder.begin());
-        if (const auto owned = FOwners.find(Owner);
-            owned != FOwners.end() && int(owned->second.size()) >= FOwnerCap)
-            Erase(owned->second.front());
-        if (int(FOrder.size()) >= FCap) Erase(FOrder.begin());
+        auto owned = FOwners.find(Owner);
+        const int held = owned == FOwners.end() ? 0 : int(owned->second.Sessions.size());
+        if (held >= FOwnerCap) {
+            Erase(owned->second.Sessions.front());
+        } else if (!Kept && FCounted >= FCap) {
+            if (FCounts.empty()) return false;
+            const auto most = FCounts.rbegin();
+            if (held > 0 && held + 1 >= int(most->first))
+                Erase(owned->second.Sessions.front());
+            else if (most->first > 1)
+                Erase(FOwners.find(most->second)->second.Sessions.front());
+            else
+                return false;
+        }
         FOrder.push_back({Id, Owner, std::move(Value), Now, {}});
         const auto at = std::prev(FOrder.end());
-        auto& owned = FOwners[Owner];
-        at->OwnerAt = owned.insert(owned.end(), at);
+        owned = FOwners.try_emplace(Owner, TOwner{{}, Kept}).first;
+        Count(owned, +1);
+        at->OwnerAt = owned->second.Sessions.insert(owned->second.Sessions.end(), at);
         FById.emplace(Id, at);
+        return true;
     }
     // The session of an id, its call now; null when there is none or it was idle beyond Idle
     // (it then ends).
@@ -58,7 +81,7 @@ public:
         }
         at->LastCall = Now;
         FOrder.splice(FOrder.end(), FOrder, at);
-        auto& owned = FOwners[at->Owner];
+        auto& owned = FOwners.find(at->Owner)->second.Sessions;
         owned.splice(owned.end(), owned, at->OwnerAt);
         return &at->Value;
     }
@@ -73,15 +96,38 @@ public:
     // Fn(value) for each session of the owner.
     template <class F> void ForOwner(const QString& Owner, F&& Fn) {
         if (const auto owned = FOwners.find(Owner); owned != FOwners.end())
-            for (const auto at : owned->second)
+            for (const auto at : owned->second.Sessions)
                 Fn(at->Value);
+    }
+    // The sessions held: of all owners, of those that are not kept, of one owner.
+    int Size() const { return int(FOrder.size()); }
+    int Counted() const { return FCounted; }
+    int Held(const QString& Owner) const {
+        const auto owned = FOwners.find(Owner);
+        return owned == FOwners.end() ? 0 : int(owned->second.Sessions.size());
     }
 
 private:
+    struct TOwner {
+        std::list<typename std::list<TEntry>::iterator> Sessions;
+        bool Kept = false;
+    };
+    using TOwners = std::map<QString, TOwner>;
+
+    // The owner's count changes by Change, his sessions already changed by Change (+1: about to).
+    void Count(typename TOwners::iterator Owned, int Change) {
+        if (Owned->second.Kept) return;
+        const size_t now = Owned->second.Sessions.size() + size_t(Change > 0 ? 1 : 0);
+        const size_t before = Change > 0 ? now - 1 : now + 1;
+        if (before > 0) FCounts.erase({before, Owned->first});
+        if (now > 0) FCounts.insert({now, Owned->first});
+        FCounted += Change;
+    }
     void Erase(typename std::list<TEntry>::iterator At) {
         const auto owned = FOwners.find(At->Owner);
-        owned->second.erase(At->OwnerAt);
-        if (owned->second.empty()) FOwners.erase(owned);
+        owned->second.Sessions.erase(At->OwnerAt);
+        Count(owned, -1);
+        if (owned->second.Sessions.empty()) FOwners.erase(owned);
         FById.erase(At->Id);
         FOrder.erase(At);
     }
@@ -89,8 +135,10 @@ private:
     const int FCap;
     const int FOwnerCap;
     std::list<TEntry> FOrder;
-    std::map<QString, std::list<typename std::list<TEntry>::iterator>> FOwners;
+    TOwners FOwners;
     std::map<QString, typename std::list<TEntry>::iterator> FById;
+    std::set<std::pair<size_t, QString>> FCounts; // of the owners not kept: the one who holds the most last
+    int FCounted = 0;
 };
 
 } // namespace kv

@@ -2,9 +2,10 @@
 // would: a statement that would make a huge value, call a function that outruns every limit or
 // match a pattern longer than any the program makes fails at once and takes no memory for it; a
 // writer that holds the book past the write limit is ended and keeps no other writer waiting
-// longer; logins beyond the session caps end the sessions idle longest; the file service is
-// never served without a private password; and an attachment beyond the upload cap is refused
-// before any of it is written.
+// longer; logins beyond the session caps end a session of the user who holds the most, never an
+// only one nor the Administrator's, also among many users that a holder of "新增" adds; the
+// file service is never served without a private password; and an attachment beyond the upload
+// cap is refused before any of it is written.
 #include "bookserver/Bookd.ServedBook.h"
 
 #include "BookdProcess.h"
@@ -20,6 +21,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
@@ -27,8 +29,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace kv;
 using namespace kv::test;
@@ -49,6 +54,25 @@ int CountRows(const QString& bookFile, const QString& where) {
 void ServeWith(THostedBooks& books, const TBookServerOptions& options) {
     books.Stop();
     books.Start(options);
+}
+
+// Logs the user in over Conn as the program does, the session left open: empty when he came in,
+// else the server's cause.
+QString LoginRefusal(const TDbxConnectionPtr& Conn, const QString& User, const QString& Password) {
+    QString session;
+    TDbxLoginNotice notice;
+    try {
+        if (TDbxSqlSVRProxy(Conn).TryOpenSqlProxy(User, MD5Str(Password), session, MD5StrOldForm(Password), &notice))
+            return QString();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return notice.Cause.isEmpty() ? u"refused without a cause"_qs : notice.Cause;
+}
+QString LoginRefusal(int Port, const QString& User, const QString& Password) {
+    return LoginRefusal(TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(Port)}
+                            .ConnectAccountBook(u"账套"_qs),
+                        User, Password);
 }
 
 } // namespace
@@ -159,36 +183,127 @@ TEST(TBookBounds, AWriterBeyondTheWriteLimitIsEndedAndHoldsNoOtherWriterLonger) 
     EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='posted'"_qs), 1);
 }
 
-TEST(TBookBounds, LoginsAtACapEndTheSessionsIdleLongest) {
+TEST(TBookBounds, LoginsAtACapEndASessionOfTheUserWhoHoldsTheMostNeverAnOnlyOneNorTheAdministrators) {
     THostedBooks books;
     TBookServerOptions options;
-    options.MaxSessions = 5;
+    options.MaxSessions = 4;
     options.MaxUserSessions = 3;
-    // Written before the server has the book.
-    books.Stop();
-    {
-        auto db = OpenAccountBook(books.BookFile(u"账套"_qs));
-        db->ExecuteEffect(u"insert into Audit(IID,Status,UserName,MD5PassWrd) values (%1,0,'clerk',%2);"_qs.arg(
-            G(CreateRandomGUID()), S(MD5Str(u"pw"_qs))));
+    QList<std::tuple<QString, QString, QString>> users;
+    for (const QString& name : {u"clerk"_qs, u"u1"_qs, u"u2"_qs, u"u3"_qs, u"u4"_qs})
+        users.append({name, MD5Str(u"pw"_qs), NoRights});
+    AddUsers(books, users, options);
+    const auto login = [&](const QString& name) {
+        return std::make_unique<TSession>(books.Port, name, name == u"Administrator"_qs ? QString() : u"pw"_qs);
+    };
+    // The Administrator's own: his cap ends his idle longest, and they count to nobody else's.
+    const auto a1 = login(u"Administrator"_qs), a2 = login(u"Administrator"_qs), a3 = login(u"Administrator"_qs);
+    EXPECT_EQ(a1->Value(u"select 1"_qs).ToInt(), 1); // a2 is now his idle longest
+    const auto a4 = login(u"Administrator"_qs);
+    const auto c1 = login(u"clerk"_qs), c2 = login(u"clerk"_qs), u1 = login(u"u1"_qs), u2 = login(u"u2"_qs);
+    // At the cap: the clerk holds the most, his idle longest ends.
+    const auto u3 = login(u"u3"_qs);
+    // Now each holds one: a user who holds none is refused, saying why; one who holds one ends
+    // his own idle longest.
+    const QString cause = LoginRefusal(books.Port, u"u4"_qs, u"pw"_qs);
+    EXPECT_TRUE(cause.contains(u"服务器上的会话已达其上限（4个）"_qs)) << cause.toStdString();
+    const auto u1again = login(u"u1"_qs);
+    // The Administrator still comes in, ending his own idle longest (a3) and nobody else's.
+    const auto a5 = login(u"Administrator"_qs);
+    const struct {
+        const char* name;
+        const TSession* session;
+        bool alive;
+    } rows[] = {{"a1", a1.get(), true},  {"a2", a2.get(), false}, {"a3", a3.get(), false}, {"a4", a4.get(), true},
+                {"a5", a5.get(), true},  {"c1", c1.get(), false}, {"c2", c2.get(), true},  {"u1", u1.get(), false},
+                {"u1 again", u1again.get(), true}, {"u2", u2.get(), true}, {"u3", u3.get(), true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(*row.session);
+        EXPECT_EQ(row.session->Alive(), row.alive);
     }
-    books.Start(options);
-    const auto admin = [&] { return std::make_unique<TSession>(books.Port, u"Administrator"_qs, QString()); };
-    const auto clerk = [&] { return std::make_unique<TSession>(books.Port, u"clerk"_qs, u"pw"_qs); };
-    std::unique_ptr<TSession> a1 = admin(), a2 = admin(), a3 = admin();
-    EXPECT_EQ(a1->Value(u"select 1"_qs).ToInt(), 1); // a2 is now the administrator's idle longest
-    std::unique_ptr<TSession> a4 = admin();    // his cap: a2 ends
-    std::unique_ptr<TSession> c1 = clerk(), c2 = clerk();
-    std::unique_ptr<TSession> c3 = clerk(); // the server's cap: a3, idle longest of all, ends
-    for (const auto* session : {a1.get(), a2.get(), a3.get(), a4.get(), c1.get(), c2.get(), c3.get()})
-        ASSERT_TRUE(*session);
-    EXPECT_TRUE(a1->Alive());
-    EXPECT_FALSE(a2->Alive());
-    EXPECT_FALSE(a3->Alive());
-    EXPECT_TRUE(a4->Alive());
-    EXPECT_TRUE(c1->Alive());
-    EXPECT_TRUE(c2->Alive());
-    EXPECT_TRUE(c3->Alive());
-    // An ended session's program logs in again, as the program does by itself.
+}
+
+// Users that a holder of "新增" adds count each to himself: logged in round robin from many
+// threads at the server's cap, they end none of their own only sessions, nor a clerk's, nor
+// the Administrator's, who posts all the while; a login that finds no room is refused, saying
+// why.
+TEST(TBookBounds, UsersThatAnAdderAddsLoggingInRoundRobinAtTheCapEndNobodysOnlySession) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.MaxSessions = 48;
+    options.MaxUserSessions = 8;
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
+    AddUsers(books, {{u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)}, {u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}},
+             options);
+    constexpr int Added = 128, Threads = 16, Logins = 3 * Added;
+    {
+        const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
+        ASSERT_EQ(adder.Batch(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+                              u"select '{'||(10000000+x)||'-0000-4000-8000-000000000001}', 0, 'added'||x, NULL, '%1', "
+                              u"'<__AuthorityElements></__AuthorityElements>' from %2"_qs.arg(MD5Str(u"pw"_qs),
+                                                                                         NumbersSql(1, Added))),
+                  S_OK);
+    }
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(clerk);
+    ASSERT_TRUE(admin);
+    std::atomic<int> opened{0}, refused{0}, done{0};
+    std::mutex lock;
+    QStringList other;
+    std::vector<std::thread> threads;
+    const auto joined = qScopeGuard([&] {
+        for (std::thread& thread : threads)
+            if (thread.joinable()) thread.join();
+    });
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            const TDbxConnectionPtr conn =
+                TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(books.Port)}
+                    .ConnectAccountBook(u"账套"_qs);
+            for (int i = t; conn && i < Logins; i += Threads) {
+                const QString name = u"added%1"_qs.arg(1 + i % Added);
+                const QString cause = LoginRefusal(conn, name, u"pw"_qs);
+                if (cause.isEmpty()) {
+                    ++opened;
+                } else if (cause.contains(u"服务器上的会话已达其上限（48个）"_qs)) {
+                    ++refused;
+                } else {
+                    std::lock_guard guard(lock);
+                    other << name + u": "_qs + cause;
+                }
+            }
+            ++done;
+        });
+    // The Administrator posts again each time the attackers have opened more sessions than the
+    // table holds: without his room, his would be the one idle longest by then.
+    int posts = 0;
+    for (;;) {
+        const bool finished = done == Threads;
+        const int seen = opened + refused;
+        const QString failure = CallFailure([&] {
+            if (admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))) != S_OK)
+                throw Exception(u"the post failed"_qs);
+        });
+        EXPECT_TRUE(failure.isEmpty()) << "after " << seen << " logins: " << failure.toStdString();
+        posts += failure.isEmpty() ? 1 : 0;
+        if (finished) break;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (opened + refused < seen + options.MaxSessions && done < Threads && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now(), until) << "the logins stopped coming";
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(other.isEmpty()) << other.join(u"\n"_qs).toStdString();
+    EXPECT_EQ(opened + refused, Logins);
+    EXPECT_GT(refused, 0);
+    EXPECT_GE(opened, options.MaxSessions - 1);
+    EXPECT_GE(posts, 2);
+    EXPECT_TRUE(clerk.Alive());
+    EXPECT_TRUE(admin.Alive());
+    EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), posts);
+    // He logs in again whatever they hold.
     EXPECT_TRUE(TSession(books.Port, u"Administrator"_qs, QString()).Alive());
 }
 

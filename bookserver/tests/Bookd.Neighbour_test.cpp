@@ -38,7 +38,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int WriteMs = 2000;
+// The write limit twice the statement limit, as the server's defaults have them.
+constexpr int WriteMs = 4000;
+constexpr int StatementMs = WriteMs / 2;
 constexpr int UserSessions = 12;
 constexpr int Rounds = 4;
 
@@ -284,12 +286,12 @@ TEST(TBookNeighbour, TheProgramsOwnCallsInASessionStayWithinItsCount) {
     EXPECT_LE(2 * TCallLimits::ProgramCalls, books.Server->Holdings().Limits().SessionCalls);
 }
 
-TEST(TBookNeighbour, ABatchThatWaitsForTheWriterEndsAtItsStatementLimitOrWhenItsProgramGivesUp) {
+TEST(TBookNeighbour, ABatchThatWaitsForTheWriterWaitsOutTheTurnUnderWayOrEndsWhenItsProgramGivesUp) {
     const struct {
         const char* name;
-        int statementMs;
+        int statementMs; // the write limit twice that, as the defaults have them
         bool givenUp;
-    } cases[] = {{"the statement limit", 1000, false}, {"the program gives up", 60000, true}};
+    } cases[] = {{"the turn under way", 3000, false}, {"the program gives up", 60000, true}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         THostedBooks books;
@@ -297,47 +299,47 @@ TEST(TBookNeighbour, ABatchThatWaitsForTheWriterEndsAtItsStatementLimitOrWhenIts
         AddNumberRows(books.BookFile(u"账套"_qs));
         TBookServerOptions options;
         options.StatementMs = row.statementMs;
-        options.WriteMs = 120000;
+        options.WriteMs = 2 * row.statementMs;
         AddClerk(books, options);
         const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
         TUserHoldings& holdings = books.Server->Holdings();
-        // The clerk's write holds the writer to its limit, far beyond this test.
+        // The clerk's write, which writes nothing, holds the writer to its limit.
         TRawBatch write(clerk, u"update P_PeriodPrice set Frequency=Frequency where Frequency in (select x from %1 where x < 0)"_qs.arg(
                                          EndlessSql()));
         ASSERT_TRUE(Await([&] { return holdings.Calls() == 1; }));
-        // A post that came before the write took the writer goes through: the next is sent.
-        int before = 0;
+        // A post that came before the write took the writer goes through at once: the next is
+        // sent, until one waits for the writer.
+        int stored = 0;
+        bool waited = false;
         grpc::Status status;
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        for (int attempt = 0; attempt < 10 && !waited; ++attempt) {
+            QElapsedTimer clock;
+            clock.start();
             TRawBatch waiting(admin, u"insert into DbValue(IID,FdName) values (%1,'waited')"_qs.arg(G(CreateRandomGUID())));
             const auto done = [&] { return waiting.Status.wait_for(0s) == std::future_status::ready; };
             ASSERT_TRUE(Await([&] { return holdings.Calls() == 2 || done(); }));
             if (row.givenUp && !done()) waiting.Context.TryCancel();
             status = waiting.Status.get();
+            waited = clock.elapsed() > row.statementMs;
             if (!status.ok()) break;
-            ++before;
+            ++stored;
         }
-        // Ended while the write still holds the writer: by its own limit or its program.
-        EXPECT_TRUE(Await([&] { return holdings.Calls() == 1; }));
-        ASSERT_EQ(write.Status.wait_for(0s), std::future_status::timeout)
-            << "the write still holds the writer: " << write.Status.get().error_message();
         if (row.givenUp) {
+            // Ended while the write still holds the writer.
             EXPECT_EQ(status.error_code(), grpc::StatusCode::CANCELLED);
+            EXPECT_TRUE(Await([&] { return holdings.Calls() == 1; }));
+            EXPECT_EQ(write.Status.wait_for(0s), std::future_status::timeout)
+                << "the write still holds the writer: " << write.Status.get().error_message();
         } else {
-            EXPECT_EQ(status.error_code(), DbxSqlErrorStatus);
-            EXPECT_TRUE(FromUtf8(status.error_message()).contains(u"语句运行超过1秒"_qs)) << status.error_message();
+            // The post outlasted its own statement limit and went through once the write ended
+            // at the write limit.
+            EXPECT_TRUE(waited);
+            EXPECT_TRUE(status.ok()) << status.error_message();
+            ASSERT_EQ(write.Status.wait_for(60s), std::future_status::ready);
+            const grpc::Status ended = write.Status.get();
+            EXPECT_TRUE(FromUtf8(ended.error_message()).contains(u"写入占用账套超过6秒"_qs)) << ended.error_message();
         }
-        EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='waited'"_qs).ToInt(), before);
-        if (row.givenUp) continue;
-        // The server's own write of a password waits within the same limit.
-        QString cause;
-        auto changed = std::async(std::launch::async, [&] {
-            return admin.Proxy().ChangePassword(admin.Id, MD5Str(QString()), QString(), MD5Str(u"new"_qs), &cause);
-        });
-        ASSERT_EQ(changed.wait_for(60s), std::future_status::ready);
-        EXPECT_EQ(changed.get(), E_FAIL);
-        EXPECT_TRUE(cause.contains(u"密码未修改"_qs)) << cause.toStdString();
-        ASSERT_EQ(write.Status.wait_for(0s), std::future_status::timeout) << "the write still holds the writer";
+        EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='waited'"_qs).ToInt(), stored);
     }
 }
 
@@ -349,7 +351,7 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         AddNumberRows(books.BookFile(u"账套"_qs));
         TBookServerOptions options;
         options.WriteMs = WriteMs;
-        options.StatementMs = 30000;
+        options.StatementMs = StatementMs;
         options.StallMs = 120000;
         options.MaxUserSessions = UserSessions;
         options.MaxCalls = 96;

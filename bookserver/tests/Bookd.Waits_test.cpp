@@ -1,8 +1,9 @@
 // Holds on a served book that end in their time whatever the programs do, tried through the
 // real protocol: readers that take turns, each under the statement limit, while postings go on,
-// keep the book's log beyond its bound no longer than the stated time; and of the downloads sent, the oldest ends
-// only once the first in line has waited its bound from the later of its arrival and that
-// download's start.
+// keep the book's log beyond its bound no longer than the stated time; of the downloads sent,
+// the oldest ends only once the first in line has waited its bound from the later of its arrival
+// and that download's start; and a writer waiting for the writer's turn waits out the turn under
+// way within that turn's bound, unless more writes of its user wait before it.
 #include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.Server.h"
 
@@ -20,8 +21,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace kv;
 using namespace kv::test;
@@ -200,4 +203,64 @@ TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfI
     EXPECT_TRUE(endedByTheServer(next)) << next.Why.toStdString();
     EXPECT_GE(last.GotAt.load(), firstAsked + 2 * wait);
     EXPECT_TRUE(last.Why.isEmpty()) << last.Why.toStdString();
+}
+
+// A writer that waits for the turn waits out a turn under way that has its bound, beyond its
+// own deadline: it takes the turn once that is given back; a turn that is not given back it
+// waits for no longer than the bound, and one of no bound no longer than its deadline.
+TEST(TWriterTurn, AWaitOutlastsTheTurnUnderWayWithinThatTurnsBound) {
+    const auto now = std::chrono::steady_clock::now;
+    const struct {
+        const char* name;
+        std::chrono::milliseconds holds; // zero: a turn of no bound
+        bool givenBack;
+    } rows[] = {{"given back beyond the waiter's deadline", 60s, true},
+                {"never given back", 300ms, false},
+                {"of no bound", 0ms, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TWriterTurn turn;
+        const auto taken = now();
+        ASSERT_TRUE(turn.TakeBy(taken + 1s, nullptr, u"clerk"_qs, row.holds));
+        const auto deadline = now() + 100ms;
+        std::atomic<bool> stopped{false};
+        std::chrono::steady_clock::time_point returned;
+        auto waiter = std::async(std::launch::async, [&] {
+            const bool took = turn.TakeBy(deadline, [&] { return stopped.load(); }, u"admin"_qs);
+            returned = now();
+            return took;
+        });
+        // Its deadline passes while it waits.
+        while (now() < deadline + 50ms)
+            std::this_thread::sleep_for(5ms);
+        if (row.givenBack) {
+            EXPECT_EQ(turn.Waiting(), 1) << "the waiter gave up at its own deadline";
+            turn.unlock();
+        }
+        const bool ended = waiter.wait_for(60s) == std::future_status::ready;
+        if (!ended) stopped = true;
+        ASSERT_TRUE(ended) << "the wait outlasted the turn's bound";
+        EXPECT_EQ(waiter.get(), row.givenBack);
+        EXPECT_GE(returned, row.holds > 0ms && !row.givenBack ? taken + row.holds : deadline);
+        if (row.givenBack) turn.unlock();
+    }
+    // A write behind two more of its own user's waits out no other's turn: it gives up at its
+    // deadline.
+    TWriterTurn turn;
+    ASSERT_TRUE(turn.TakeBy(now() + 1s, nullptr, u"clerk"_qs, 60s));
+    std::atomic<bool> stopped{false};
+    std::vector<std::future<bool>> waiters;
+    for (const auto wait : {60s, 60s, 0s}) {
+        const int before = turn.Waiting();
+        waiters.push_back(std::async(std::launch::async, [&turn, &stopped, until = now() + wait + 100ms, &now] {
+            return turn.TakeBy(until, [&] { return stopped.load(); }, u"admin"_qs);
+        }));
+        while (turn.Waiting() == before)
+            std::this_thread::yield();
+    }
+    const bool ended = waiters.back().wait_for(30s) == std::future_status::ready;
+    stopped = true;
+    EXPECT_TRUE(ended) << "the third write waited out the clerk's turn";
+    for (auto& waiter : waiters)
+        EXPECT_FALSE(waiter.get());
 }
