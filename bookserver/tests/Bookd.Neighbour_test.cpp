@@ -328,7 +328,9 @@ public:
                     FThreads.emplace_back([this, channel, account] { Flood(channel, account); });
             }
     }
-    ~TNobodysUploads() {
+    ~TNobodysUploads() { Stop(); }
+    // Stops the flood: what it counted stays.
+    void Stop() {
         {
             std::lock_guard lock(FLock);
             FStop = true;
@@ -337,10 +339,12 @@ public:
         }
         for (std::thread& thread : FThreads)
             thread.join();
+        FThreads.clear();
     }
-    // The uploads that ended, and those among them that the server held until it ended them
-    // for sending no head.
+    // The uploads that ended before the stop, those among them refused for their transport
+    // account, and those that the server held until it ended them for sending no head.
     int Ended() const { return FEnded; }
+    int RefusedAccount() const { return FRefusedAccount; }
     int EndedHeadless() const { return FHeadless; }
 
 private:
@@ -365,21 +369,24 @@ private:
             {
                 std::lock_guard lock(FLock);
                 FUnderWay.erase(&context);
+                if (FStop) return;
             }
             ++FEnded;
-            // Refused at once, or held until the server ended it (while the flood goes on).
+            // Refused at once (for its account or by a count), or held until the server ended it.
+            if (status.error_code() == DbxRefusedStatus) ++FRefusedAccount;
             if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED || status.error_code() == DbxRefusedStatus)
                 std::this_thread::sleep_for(10ms);
-            else if (!FStop)
+            else
                 ++FHeadless;
         }
     }
 
     std::vector<std::thread> FThreads;
     std::mutex FLock;
-    std::atomic<bool> FStop{false};            // set under FLock
+    bool FStop = false;                        // under FLock
     std::set<grpc::ClientContext*> FUnderWay;  // under FLock
     std::atomic<int> FEnded{0};
+    std::atomic<int> FRefusedAccount{0};
     std::atomic<int> FHeadless{0};
 };
 
@@ -603,17 +610,18 @@ TEST(TBookNeighbour, UploadsOfNobodyThatSendNoHeadKeepNeitherTheAdministratorNor
         const TCallLimits limits = books.Server->Holdings().Limits();
         const qint64 alone = AdministratorAlone(books.Port);
         ASSERT_GE(alone, 0);
-        // 120 uploads, on two connections from each address.
+        // 120 uploads, ten on each of twelve connections.
         std::vector<int> hosts;
         for (int i = 0; i < row.hosts; ++i)
             hosts.push_back(2 + i);
-        TNobodysUploads flood(books.Port, hosts, 2, 120 / (2 * row.hosts), row.account);
+        TNobodysUploads flood(books.Port, hosts, 12 / row.hosts, 10, row.account);
         TUserHoldings& holdings = books.Server->Holdings();
         // The flood holds all it may: with the account, all one address may or all the uploads
         // before their heads may; without, it is refused again and again.
         if (row.account)
             ASSERT_TRUE(Await([&] {
-                return holdings.Calls() >= (row.hosts == 1 ? limits.AddressCalls : limits.OpeningCalls);
+                return holdings.Calls() >= (row.hosts == 1 ? std::min(limits.AddressCalls, limits.OpeningCalls)
+                                                           : limits.OpeningCalls);
             })) << holdings.Calls();
         else
             ASSERT_TRUE(Await([&] { return flood.Ended() >= 240; })) << flood.Ended();
@@ -626,14 +634,23 @@ TEST(TBookNeighbour, UploadsOfNobodyThatSendNoHeadKeepNeitherTheAdministratorNor
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
             QString cause;
-            EXPECT_EQ(clerk.Proxy().UploadAnnex(clerk.Id, buffer, bytes.size(), u"p.jpg"_qs, {}, &cause), S_OK)
-                << cause.toStdString();
+            EXPECT_EQ(CallFailure([&] {
+                          EXPECT_EQ(clerk.Proxy().UploadAnnex(clerk.Id, buffer, bytes.size(), u"p.jpg"_qs, {}, &cause), S_OK)
+                              << cause.toStdString();
+                      }),
+                      QString())
+                << "calls " << holdings.Calls() << ", ended " << flood.Ended() << ", of them refused its account "
+                << flood.RefusedAccount();
         }
-        // An upload that sends no head is ended within seconds, far before the stall bound.
+        // An upload that sends no head is ended within seconds, far before the stall bound; one
+        // without the account is refused before it is admitted.
         if (row.account) {
             EXPECT_TRUE(Await([&] { return flood.EndedHeadless() > 0; }));
         }
-        EXPECT_EQ(flood.EndedHeadless() > 0, row.account);
+        flood.Stop();
+        if (!row.account) {
+            EXPECT_EQ(flood.RefusedAccount(), flood.Ended());
+        }
     }
 }
 
@@ -651,8 +668,9 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
     TUserHoldings& holdings = books.Server->Holdings();
     const qint64 alone = AdministratorAlone(books.Port);
     ASSERT_GE(alone, 0);
-    // The adder makes twelve users of his own, with no right and a password he chose.
-    constexpr int Added = 12;
+    // The adder makes sixteen users of his own, with no right and a password he chose: twelve
+    // hold all they may, four take the calls kept for users who hold none.
+    constexpr int Added = 16, Holders = 12;
     {
         const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
         ASSERT_EQ(adder.Batch(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
@@ -679,10 +697,10 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
     const auto sessionOf = [&](int u, int i) -> const TSession& {
         return *added[size_t(u)][size_t(std::min(i / limits.SessionCalls, sessions - 1))];
     };
-    std::vector<int> calls(Added, 0);
+    std::vector<int> calls(Holders, 0);
     for (bool any = true; any;) {
         any = false;
-        for (int u = 0; u < Added; ++u) {
+        for (int u = 0; u < Holders; ++u) {
             if (calls[size_t(u)] < 0) continue;
             const QString failure = OffTheWindowsThread([&] {
                 return CallFailure([&] {
@@ -705,31 +723,42 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
         }
     }
     EXPECT_TRUE(other.isEmpty()) << other.toStdString();
-    EXPECT_EQ(refused, Added);
+    EXPECT_EQ(refused, Holders);
     const int heldStreams = holdings.Calls();
     EXPECT_GE(heldStreams, limits.ServerCalls - 2 * limits.ReservedCalls - limits.AdministratorCalls - limits.FreshCalls);
-    // Slow calls of one answer beside, each user's in his last session, until they are refused.
+    // Slow calls of one answer beside, each user's in his last session, until they are refused;
+    // answers whether it was admitted.
     const QString endless = u"select count(*) from %1"_qs.arg(EndlessSql());
-    for (int u = 0, before = -1; before != holdings.Calls(); u = (u + 1) % Added) {
-        if (u == 0) before = holdings.Calls();
+    const auto slowCall = [&](int u) {
         slow.push_back(std::make_unique<TRawValue>(*added[size_t(u)].back(), endless));
         const int expected = holdings.Calls() + 1;
-        ASSERT_TRUE(Await([&] {
+        EXPECT_TRUE(Await([&] {
             return holdings.Calls() >= expected || slow.back()->Status.wait_for(0s) == std::future_status::ready;
         }));
-        if (slow.back()->Status.wait_for(0s) == std::future_status::ready) {
-            const grpc::Status status = slow.back()->Status.get();
-            EXPECT_TRUE(FromUtf8(status.error_message()).contains(CountRefusal)) << status.error_message();
-            slow.pop_back();
-        }
+        if (slow.back()->Status.wait_for(0s) != std::future_status::ready) return true;
+        const grpc::Status status = slow.back()->Status.get();
+        EXPECT_TRUE(FromUtf8(status.error_message()).contains(CountRefusal)) << status.error_message();
+        slow.pop_back();
+        return false;
+    };
+    for (int u = 0, before = -1; before != holdings.Calls(); u = (u + 1) % Holders) {
+        if (u == 0) before = holdings.Calls();
+        slowCall(u);
     }
+    // A user who holds nothing gets a read and a list; one who holds calls is refused at once.
+    {
+        const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+        EXPECT_EQ(CallFailure([&] { EXPECT_GE(clerk.Value(u"select count(*) from Audit"_qs).ToInt(), Added); }), QString());
+        EXPECT_EQ(CallFailure([&] { EXPECT_FALSE(clerk.Rows(u"select IID from Audit"_qs).isEmpty()); }), QString());
+    }
+    EXPECT_TRUE(CallFailure([&] { sessionOf(0, 0).Value(u"select 1"_qs); }).contains(CountRefusal));
+    // The other four take the calls kept for users who hold none; the Administrator still logs
+    // in, posts and reads within his bound.
+    for (int u = Holders; u < Added; ++u)
+        EXPECT_TRUE(slowCall(u)) << u;
+    EXPECT_FALSE(slowCall(Holders));
     EXPECT_LE(holdings.Calls(), limits.ServerCalls);
     AdministratorBeside(books.Port, alone, holdings);
-    // A user who holds nothing gets a read and a list; one who holds calls is refused at once.
-    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
-    EXPECT_EQ(CallFailure([&] { EXPECT_GE(clerk.Value(u"select count(*) from Audit"_qs).ToInt(), Added); }), QString());
-    EXPECT_EQ(CallFailure([&] { EXPECT_FALSE(clerk.Rows(u"select IID from Audit"_qs).isEmpty()); }), QString());
-    EXPECT_TRUE(CallFailure([&] { sessionOf(0, 0).Value(u"select 1"_qs); }).contains(CountRefusal));
     OffTheWindowsThread([&] {
         slow.clear();
         streams.clear();

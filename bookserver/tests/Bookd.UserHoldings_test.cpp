@@ -101,7 +101,7 @@ struct TFill {
 TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingStayWhateverOthersHold) {
     const TCallLimits limits = TCallLimits::Of(-1, -1, 64, 8, 128);
     ASSERT_EQ(limits.ReservedCalls, 16);
-    ASSERT_EQ(limits.AddressCalls, 8);
+    EXPECT_EQ(limits.AddressCalls, 8);
     // Users at their caps, each call's session of its own when the last is full.
     const auto users = [&](int first) {
         return [&limits, first](int i) { return User(first + i / limits.UserCalls, i % limits.UserCalls); };
