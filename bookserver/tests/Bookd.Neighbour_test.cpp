@@ -511,7 +511,8 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         options.StatementMs = 30000;
         options.StallMs = 120000;
         options.MaxUserSessions = UserSessions;
-        options.MaxCalls = 96;
+        // A user 17 calls: his loops and a session's streams.
+        options.MaxCalls = 100;
         QList<std::tuple<QString, QString, QString>> users;
         for (int i = 0; i < clerks; ++i)
             users.append({u"clerk%1"_qs.arg(i), MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 16)});
