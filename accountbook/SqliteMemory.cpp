@@ -51,6 +51,8 @@ struct TSqliteMemoryAccess {
                 refusal = TSqliteCall::TRefusal::Budget;
             else if (share && shared > share->FLimit)
                 refusal = TSqliteCall::TRefusal::Share;
+            else if (share && !share->FKeeps && After > TSqliteMemory::Ceiling - TSqliteMemory::KeptBytes)
+                refusal = TSqliteCall::TRefusal::Ceiling;
             else if (After > TSqliteMemory::NearCeiling &&
                      (used > TSqliteMemory::SmallShare || shared > TSqliteMemory::SmallUserShare))
                 refusal = TSqliteCall::TRefusal::NearCeiling;

@@ -29,7 +29,9 @@ class TSqliteShare;
 //     allocation that would bring a call beyond SmallShare, or its share beyond
 //     SmallUserShare, is refused too: the rest of the ceiling is a reserve that only small
 //     calls of small holders take, so that a posting, a login, the check before a commit and
-//     the program's reads (all far below SmallShare) go on whatever one user holds.
+//     the program's reads (all far below SmallShare) go on whatever one user holds. The last
+//     KeptBytes below Ceiling are kept from the calls of every share but one that keeps them
+//     (the Administrator's): whatever the others hold together, his calls find them.
 //  4. While a thread is inside a connection (TSqliteDb), what SQLite allocates and frees there
 //     counts to the connection's bytes as well: the memory it keeps between calls (its page
 //     cache, its schema) is known when it goes idle. Idle connections together keep at most
@@ -58,6 +60,9 @@ public:
     // Above NearCeiling, a user's calls together take at most this: the reserve above that line
     // holds eight such users beside the large holders.
     static constexpr int64_t SmallUserShare = 2 * SmallShare;
+    // The ceiling's last bytes, kept for the calls of a share that keeps them (3.): a holder's
+    // posts, logins and reads, far below SmallUserShare.
+    static constexpr int64_t KeptBytes = SmallUserShare;
     // Idle connections keep a page cache of at most 2 MB each, and their schema.
     static constexpr int64_t IdleShare = Ceiling / 8;
 
@@ -160,7 +165,9 @@ private:
 // whose call names it (3. above).
 class TSqliteShare {
 public:
-    explicit TSqliteShare(int64_t Limit = TSqliteMemory::UserShare) : FLimit(Limit) {}
+    // Keeps: its calls may take the ceiling's last TSqliteMemory::KeptBytes.
+    explicit TSqliteShare(int64_t Limit = TSqliteMemory::UserShare, bool Keeps = false)
+        : FLimit(Limit), FKeeps(Keeps) {}
     TSqliteShare(const TSqliteShare&) = delete;
     TSqliteShare& operator=(const TSqliteShare&) = delete;
     int64_t Limit() const { return FLimit; }
@@ -170,6 +177,7 @@ private:
     friend struct TSqliteMemoryAccess;
     friend class TSqliteCall;
     const int64_t FLimit;
+    const bool FKeeps;
     std::atomic<int64_t> FUsed{0};
 };
 

@@ -50,7 +50,7 @@ grpc::Status TBookService::Query_AcountBook_UserList(grpc::ServerContext* c, con
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
+    if (auto refused = Admit(c, nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
     return Guarded(*book, [&](TSqliteDb& db) {
         // The users the login lets in: its rule stands over the list.
         TSqliteCursor cursor = db.Query(QStringLiteral("select UserName From main.Audit Where %1 order by UserName asc;")
@@ -74,11 +74,10 @@ grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::Op
                                            dbx::OpenSessionReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
-    QString full;
-    const auto held = S.Holdings.Admit(QString(), QString(), TCallKind::Login, full);
-    if (!held) {
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (const auto full = Admit(c, nullptr, {}, TCallKind::Login, held); !full.ok()) {
         r->set_result(false);
-        r->set_cause(ToUtf8(full));
+        r->set_cause(full.error_message());
         return grpc::Status::OK;
     }
     const QString userName = FromUtf8(q->username());
@@ -410,14 +409,22 @@ grpc::Status TBookService::AdmittedSessionOf(grpc::ServerContext* c, const std::
                                              TImpl::TSession& session,
                                              std::unique_ptr<TUserHoldings::TAdmission>& held) const {
     if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
-    return Admit(&session, id, kind, held);
+    return Admit(c, &session, id, kind, held);
 }
 
-grpc::Status TBookService::Admit(const TImpl::TSession* session, const std::string& id, TCallKind kind,
-                                 std::unique_ptr<TUserHoldings::TAdmission>& held) const {
+grpc::Status TBookService::Admit(grpc::ServerContext* c, const TImpl::TSession* session, const std::string& id,
+                                 TCallKind kind, std::unique_ptr<TUserHoldings::TAdmission>& held) const {
     QString refusal;
-    held = session ? S.Holdings.Admit(TImpl::OwnerOf(*session->Book, session->User.IID), FromUtf8(id), kind, refusal)
-                   : S.Holdings.Admit(QString(), QString(), kind, refusal);
+    TCaller caller;
+    if (session) {
+        caller.User = TImpl::OwnerOf(*session->Book, session->User.IID);
+        caller.Session = FromUtf8(id);
+        caller.Administrator = session->User.IID == AdministratorIID;
+    } else {
+        caller.Connection = FromUtf8(c->peer());
+        caller.Address = AddressGroup(caller.Connection);
+    }
+    held = S.Holdings.Admit(caller, kind, refusal);
     if (held) return grpc::Status::OK;
     return grpc::Status(session ? DbxSqlErrorStatus : grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
 }
@@ -436,7 +443,7 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
     }
     // What the call holds counts to its user from here (its memory too), to its end.
     std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(&session, id, kind, held); !refused.ok()) return refused;
+    if (auto refused = Admit(c, &session, id, kind, held); !refused.ok()) return refused;
     // While the book's log is overdue for its checkpoint, the call waits for it (TLogGate).
     auto read = std::make_optional<TLogGate::TRead>(
         *S.LogGateOf(session.Book->FileName()), [&] { S.KeepJournalSmall(*session.Book); },
@@ -472,7 +479,7 @@ grpc::Status TBookService::DbValueText(grpc::ServerContext* c, const TGUID& row,
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
+    if (auto refused = Admit(c, nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
     return Guarded(*book, [&](TSqliteDb& db) {
         const Variant value =
             db.OneValue(QStringLiteral("select %1 From main.DbValue Where IID=%2;")

@@ -109,10 +109,11 @@ private:
     template <class F> grpc::Status Guarded(TServedBook& book, F&& body);
 
     // Admits a call (TUserHoldings): one of the session's user in the session, or with no
-    // session one of nobody's (TCallKind::Login). A refusal answers its cause: DbxSqlErrorStatus
-    // for a session's call (a statement's failure, the session stays), RESOURCE_EXHAUSTED else.
-    grpc::Status Admit(const TImpl::TSession* session, const std::string& id, TCallKind kind,
-                       std::unique_ptr<TUserHoldings::TAdmission>& held) const;
+    // session one of nobody's (TCallKind::Login or Opening) from the call's connection and
+    // address. A refusal answers its cause: DbxSqlErrorStatus for a session's call (a
+    // statement's failure, the session stays), RESOURCE_EXHAUSTED else.
+    grpc::Status Admit(grpc::ServerContext* c, const TImpl::TSession* session, const std::string& id,
+                       TCallKind kind, std::unique_ptr<TUserHoldings::TAdmission>& held) const;
     // The session of the call (SessionOf), and the call admitted in it as kind (Admit).
     grpc::Status AdmittedSessionOf(grpc::ServerContext* c, const std::string& id, TCallKind kind,
                                    TImpl::TSession& session,

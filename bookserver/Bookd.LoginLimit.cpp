@@ -7,10 +7,6 @@
 
 namespace kv {
 
-namespace {
-
-// The address a count is kept for: an IPv6 address's /64 network, an IPv4 address that came as
-// IPv6 as IPv4; other texts as they are.
 QString AddressGroup(const QString& Address) {
     const QString address = PeerAddress(Address);
     const QLatin1String ipv6("ipv6:[");
@@ -24,8 +20,6 @@ QString AddressGroup(const QString& Address) {
     std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
     return QStringLiteral("ipv6:[%1]/64").arg(QHostAddress(bytes).toString());
 }
-
-} // namespace
 
 TLoginLimit::TLoginLimit(const TLoginLimitSettings& Settings, std::function<TClock::time_point()> Now)
     : FSettings(Settings), FNow(std::move(Now)) {

@@ -120,5 +120,8 @@ private:
 // The address part of a gRPC peer text ("ipv4:10.0.0.2:51234" -> "ipv4:10.0.0.2",
 // "ipv6:[::1]:51234" -> "ipv6:[::1]"); other texts as they are.
 QString PeerAddress(const QString& Peer);
+// The address a count is kept for, of a peer text or its address: an IPv6 address's /64
+// network, an IPv4 address that came as IPv6 as IPv4; other texts as they are.
+QString AddressGroup(const QString& Address);
 
 } // namespace kv

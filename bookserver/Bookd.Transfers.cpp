@@ -107,16 +107,22 @@ grpc::Status TBookService::DownloadAnnex(grpc::ServerContext* c, const dbx::File
 
 grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
                                        grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) {
-    // Nobody's until its head names the session, then its user's.
+    // Nobody's until its head names the session, then its user's; its head comes within a few
+    // seconds.
+    if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(nullptr, {}, TCallKind::Login, held); !refused.ok()) return refused;
+    if (auto refused = Admit(c, nullptr, {}, TCallKind::Opening, held); !refused.ok()) return refused;
     TStreamWatch::TCall call(S.Watch, *c);
     const TClock::duration stall = S.Watch.Bound();
-    const QString quiet = QStringLiteral("its program sent nothing for %1 s").arg(Seconds(stall));
+    const TClock::duration headStall =
+        std::min<TClock::duration>(stall, std::chrono::milliseconds(TCallLimits::OpeningWaitMs));
     dbx::UploadUp up;
-    if (!call.Step(TClock::now() + stall, quiet, [&] { return stream->Read(&up); }) ||
+    if (!call.Step(TClock::now() + headStall,
+                   QStringLiteral("its program sent no head for %1 s").arg(Seconds(headStall)),
+                   [&] { return stream->Read(&up); }) ||
         up.Part_case() != dbx::UploadUp::kHead)
         return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no head");
+    const QString quiet = QStringLiteral("its program sent nothing for %1 s").arg(Seconds(stall));
     const dbx::UploadHead head = up.head();
     TImpl::TSession session;
     held.reset();

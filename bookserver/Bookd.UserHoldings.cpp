@@ -52,77 +52,142 @@ TCallLimits TCallLimits::Of(int64_t Descriptors, int64_t Threads, int UserSessio
     if (Descriptors >= 0) calls = std::min(calls, (Descriptors - OtherDescriptors) / DescriptorsPerCall);
     if (Threads >= 0) calls = std::min(calls, Threads - OtherThreads);
     TCallLimits limits;
-    // Fewer than this serves no program: the server then holds more than it was given.
-    limits.ServerCalls = int(std::max<int64_t>(calls, 8 * ProgramCalls));
-    limits.ReservedCalls = std::max(ProgramCalls, limits.ServerCalls / 8);
+    limits.ServerCalls = int(std::max<int64_t>(calls, FewestCalls));
+    // The logins' room holds a shop's programs logging in from one address, and a program's
+    // calls beside them.
+    limits.ReservedCalls = std::max(ShopPrograms + ProgramCalls, limits.ServerCalls / 8);
+    limits.AdministratorCalls = 2 * ProgramCalls;
+    limits.FreshCalls = ProgramCalls;
+    limits.OpeningCalls = limits.ReservedCalls;
+    limits.AddressCalls = std::max(ShopPrograms, limits.ReservedCalls / 2);
+    limits.ConnectionCalls = ProgramCalls;
     limits.SessionCalls = SessionCalls;
-    const int streams = limits.ServerCalls - 2 * limits.ReservedCalls;
+    const int streams = limits.ServerCalls - 2 * limits.ReservedCalls - limits.AdministratorCalls;
     limits.UserCalls = std::max(SessionCalls, std::min(SessionCalls * UserSessions, streams / 4));
     return limits;
 }
 
-TUserHoldings::TAdmission::TAdmission(TUserHoldings& Holdings, const QString& User, const QString& Session,
-                                      TCallKind Kind, TSqliteShare* Share)
-    : FHoldings(Holdings), FUser(User), FSession(Session), FKind(Kind) {
+TUserHoldings::TAdmission::TAdmission(TUserHoldings& Holdings, const TCaller& Caller, TCallKind Kind,
+                                      TSqliteShare* Share)
+    : FHoldings(Holdings), FCaller(Caller), FKind(Kind) {
     if (Share) FCall.emplace(TSqliteMemory::CallBudget, Share);
 }
 
 TUserHoldings::TAdmission::~TAdmission() {
     // The call's memory leaves the share before the share may go.
     FCall.reset();
-    FHoldings.Release(FUser, FSession, FKind);
+    FHoldings.Release(FCaller, FKind);
 }
 
-std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const QString& User, const QString& Session,
-                                                                TCallKind Kind, QString& Refusal) {
-    std::lock_guard lock(FLock);
-    const int room = Kind == TCallKind::Login   ? FLimits.ServerCalls
-                     : Kind == TCallKind::Short ? FLimits.ServerCalls - FLimits.ReservedCalls
-                                                : FLimits.ServerCalls - 2 * FLimits.ReservedCalls;
-    // The calls of the kinds that may take no more than this one.
-    const int under = Kind == TCallKind::Login ? FCalls : Kind == TCallKind::Short ? FShortCalls + FLongCalls : FLongCalls;
-    if (under >= room) {
+void TUserHoldings::CheckRoom(const TCaller& Caller, TCallKind Kind, int Holds, QString& Refusal) const {
+    const auto full = [&](int room) {
         Refusal = QStringLiteral("服务器同时进行的调用已达其上限（%1个），本次调用未执行，请稍后再试").arg(room);
+    };
+    // Below the Administrator's room: the short calls of other users, the streams waiting for
+    // their first message and the Administrator's calls beyond his room; below that by the
+    // short calls' room, other users' streams. A caller who holds calls stops short of the
+    // reserve for those who hold none.
+    const int usersRoom = FLimits.ServerCalls - FLimits.ReservedCalls - FLimits.AdministratorCalls;
+    const int users = FShortCalls + FLongCalls + FOpeningCalls +
+                      std::max(0, FAdministratorCalls - FLimits.AdministratorCalls);
+    const int room = usersRoom - (Holds > 0 || Kind == TCallKind::Opening ? FLimits.FreshCalls : 0);
+    const int streamsRoom = room - FLimits.ReservedCalls;
+    switch (Kind) {
+    case TCallKind::Login:
+        if (FLoginCalls >= FLimits.ReservedCalls)
+            Refusal = QStringLiteral("服务器同时进行的登录等调用已达其上限（%1个），本次调用未执行，请稍后再试")
+                          .arg(FLimits.ReservedCalls);
+        return;
+    case TCallKind::Opening:
+        if (FOpeningCalls >= FLimits.OpeningCalls)
+            Refusal = QStringLiteral("服务器同时等待首条消息的调用已达其上限（%1个），本次调用未执行，请稍后再试")
+                          .arg(FLimits.OpeningCalls);
+        else if (users >= room)
+            full(room);
+        return;
+    case TCallKind::Short:
+    case TCallKind::Long:
+        break;
+    }
+    if (Caller.Administrator) {
+        if (FAdministratorCalls >= FLimits.AdministratorCalls && users >= usersRoom - FLimits.FreshCalls)
+            full(FLimits.ServerCalls - FLimits.ReservedCalls);
+        return;
+    }
+    if (users >= room)
+        full(room);
+    else if (Kind == TCallKind::Long && FLongCalls >= streamsRoom)
+        full(streamsRoom);
+}
+
+std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& Caller, TCallKind Kind,
+                                                                QString& Refusal) {
+    const bool nobodys = Kind == TCallKind::Login || Kind == TCallKind::Opening;
+    Q_ASSERT(nobodys == Caller.User.isEmpty());
+    std::lock_guard lock(FLock);
+    Refusal.clear();
+    const auto user = nobodys ? FUsers.end() : FUsers.find(Caller.User);
+    CheckRoom(Caller, Kind, user == FUsers.end() ? 0 : user->second.Calls, Refusal);
+    if (!Refusal.isEmpty()) return nullptr;
+    if (nobodys) {
+        const auto connection = FConnectionCalls.find(Caller.Connection);
+        if (connection != FConnectionCalls.end() && connection->second >= FLimits.ConnectionCalls) {
+            Refusal = QStringLiteral("本连接上尚未登录的同时进行的调用已达其上限（%1个），本次调用未执行，请稍后再试")
+                          .arg(FLimits.ConnectionCalls);
+            return nullptr;
+        }
+        const auto address = FAddressCalls.find(Caller.Address);
+        if (address != FAddressCalls.end() && address->second >= FLimits.AddressCalls) {
+            Refusal = QStringLiteral("您的地址上尚未登录的同时进行的调用已达其上限（%1个），本次调用未执行，请稍后再试")
+                          .arg(FLimits.AddressCalls);
+            return nullptr;
+        }
+        ++FConnectionCalls[Caller.Connection];
+        ++FAddressCalls[Caller.Address];
+        ++FCalls;
+        ++(Kind == TCallKind::Login ? FLoginCalls : FOpeningCalls);
+        return std::unique_ptr<TAdmission>(new TAdmission(*this, Caller, Kind, nullptr));
+    }
+    if (user != FUsers.end() && user->second.Calls >= FLimits.UserCalls) {
+        Refusal = QStringLiteral("您在服务器上同时进行的调用已达每个用户的上限（%1个），本次调用未执行，"
+                                 "请等其中一些结束后再试")
+                      .arg(FLimits.UserCalls);
         return nullptr;
     }
-    TUser* user = nullptr;
-    if (!User.isEmpty()) {
-        user = &FUsers[User];
-        if (user->Calls >= FLimits.UserCalls) {
-            if (user->Calls == 0) FUsers.erase(User);
-            Refusal = QStringLiteral("您在服务器上同时进行的调用已达每个用户的上限（%1个），本次调用未执行，"
-                                     "请等其中一些结束后再试")
-                          .arg(FLimits.UserCalls);
-            return nullptr;
-        }
-        const auto session = FSessionCalls.find(Session);
-        if (session != FSessionCalls.end() && session->second >= FLimits.SessionCalls) {
-            if (user->Calls == 0) FUsers.erase(User);
-            Refusal = QStringLiteral("本会话在服务器上同时进行的调用已达每个会话的上限（%1个），本次调用未执行，"
-                                     "请等其中一些结束后再试")
-                          .arg(FLimits.SessionCalls);
-            return nullptr;
-        }
-        if (!user->Memory) user->Memory = std::make_unique<TSqliteShare>(TSqliteMemory::UserShare);
-        ++user->Calls;
-        if (!Session.isEmpty()) FPeakSessionCalls = std::max(FPeakSessionCalls, ++FSessionCalls[Session]);
+    const auto session = FSessionCalls.find(Caller.Session);
+    if (session != FSessionCalls.end() && session->second >= FLimits.SessionCalls) {
+        Refusal = QStringLiteral("本会话在服务器上同时进行的调用已达每个会话的上限（%1个），本次调用未执行，"
+                                 "请等其中一些结束后再试")
+                      .arg(FLimits.SessionCalls);
+        return nullptr;
     }
+    TUser& held = FUsers[Caller.User];
+    if (!held.Memory)
+        held.Memory = std::make_unique<TSqliteShare>(TSqliteMemory::UserShare, Caller.Administrator);
+    ++held.Calls;
+    if (!Caller.Session.isEmpty())
+        FPeakSessionCalls = std::max(FPeakSessionCalls, ++FSessionCalls[Caller.Session]);
     ++FCalls;
-    if (Kind == TCallKind::Long) ++FLongCalls;
-    if (Kind == TCallKind::Short) ++FShortCalls;
-    return std::unique_ptr<TAdmission>(new TAdmission(*this, User, Session, Kind, user ? user->Memory.get() : nullptr));
+    ++(Caller.Administrator ? FAdministratorCalls : Kind == TCallKind::Short ? FShortCalls : FLongCalls);
+    return std::unique_ptr<TAdmission>(new TAdmission(*this, Caller, Kind, held.Memory.get()));
 }
 
-void TUserHoldings::Release(const QString& User, const QString& Session, TCallKind Kind) {
+void TUserHoldings::Release(const TCaller& Caller, TCallKind Kind) {
     std::lock_guard lock(FLock);
     --FCalls;
-    if (Kind == TCallKind::Long) --FLongCalls;
-    if (Kind == TCallKind::Short) --FShortCalls;
-    if (User.isEmpty()) return;
-    if (const auto user = FUsers.find(User); user != FUsers.end() && --user->second.Calls == 0) FUsers.erase(user);
-    if (Session.isEmpty()) return;
-    if (const auto session = FSessionCalls.find(Session); session != FSessionCalls.end() && --session->second == 0)
-        FSessionCalls.erase(session);
+    const auto drop = [](std::map<QString, int>& counts, const QString& key) {
+        if (const auto found = counts.find(key); found != counts.end() && --found->second == 0) counts.erase(found);
+    };
+    if (Kind == TCallKind::Login || Kind == TCallKind::Opening) {
+        --(Kind == TCallKind::Login ? FLoginCalls : FOpeningCalls);
+        drop(FConnectionCalls, Caller.Connection);
+        drop(FAddressCalls, Caller.Address);
+        return;
+    }
+    --(Caller.Administrator ? FAdministratorCalls : Kind == TCallKind::Short ? FShortCalls : FLongCalls);
+    if (const auto user = FUsers.find(Caller.User); user != FUsers.end() && --user->second.Calls == 0)
+        FUsers.erase(user);
+    if (!Caller.Session.isEmpty()) drop(FSessionCalls, Caller.Session);
 }
 
 int TUserHoldings::PeakSessionCalls() const {

@@ -1,6 +1,7 @@
 // What each user holds on the server, kept in one place: his calls under way (by session, by
-// user and for the whole server, with room kept for logins and small calls) and the share of
-// SQLite's memory that his calls count to together. A call is admitted or refused at once with
+// user and for the whole server, with rooms kept for logins, the Administrator and small calls),
+// nobody's calls by connection and address, and the share of SQLite's memory that his calls
+// count to together. A call is admitted or refused at once with
 // its Chinese cause; what it holds goes with its admission. Knows nothing of the wire.
 #pragma once
 
@@ -18,25 +19,65 @@ namespace kv {
 
 // What a call may hold, and so the part of the server's calls it may take.
 enum class TCallKind {
-    Login, // no user's yet: a login, the book's identity, a session's end or keep-alive, an
-           // upload before its head; holds a thread and at most a connection, for a moment
-    Short, // a session's call of one answer: a statement, a batch, a value, a password change
-    Long,  // a session's stream: rows, a download, an upload, the file service's transfers
+    Login,   // nobody's call of one answer: a login, the book's identity or list of users; holds a
+             // thread and at most a connection, for a moment
+    Opening, // nobody's stream before its first message (an upload before its head): waits a few
+             // seconds for it, then is its user's or ends
+    Short,   // a session's call of one answer: a statement, a batch, a value, a password change
+    Long,    // a session's stream: rows, a download, an upload, the file service's transfers
 };
 
-// The calls the server lets be under way.
+// Who makes a call: a user in a session, or nobody yet, known by the connection it came on.
+struct TCaller {
+    QString User;               // the key of what he holds (a user of a book); empty: nobody's
+    QString Session;            // empty: none
+    bool Administrator = false; // the built-in Administrator of a book: his room is kept
+    QString Connection;         // nobody's: the connection (gRPC's peer text)
+    QString Address;            //  and the address it came from (IPv6 by its /64)
+
+    static TCaller OfUser(const QString& User, const QString& Session, bool Administrator = false) {
+        TCaller caller;
+        caller.User = User;
+        caller.Session = Session;
+        caller.Administrator = Administrator;
+        return caller;
+    }
+    static TCaller OfNobody(const QString& Connection, const QString& Address) {
+        TCaller caller;
+        caller.Connection = Connection;
+        caller.Address = Address;
+        return caller;
+    }
+};
+
+// The calls the server lets be under way. From the top of ServerCalls down: the last
+// ReservedCalls are the logins' room (nobody's calls of one answer, and only theirs); the
+// AdministratorCalls before them are kept for the Administrator's calls; the ReservedCalls before
+// those also take short calls of users and streams waiting for their first message; the rest
+// users' streams too. A user who holds calls already stops FreshCalls short of his kind's room,
+// which are kept for users who hold none. Nobody's calls of one connection or one address are
+// bounded besides, below the logins' room.
 struct TCallLimits {
-    int ServerCalls = 0;   // in the whole server
-    int ReservedCalls = 0; // the last ones of ServerCalls, for logins; the ReservedCalls before them
-                           // for the short calls too: streams take at most ServerCalls - 2 x this
-    int UserCalls = 0;     // of one user (his sessions of a book together)
-    int SessionCalls = 0;  // of one session
+    int ServerCalls = 0;        // in the whole server
+    int ReservedCalls = 0;      // the logins' room; the short calls' room is as large
+    int AdministratorCalls = 0; // kept for the Administrator's calls, whatever other users hold
+    int FreshCalls = 0;         // of a kind's room, kept for users who hold no call
+    int OpeningCalls = 0;       // streams waiting for their first message, in the whole server
+    int AddressCalls = 0;       // nobody's calls from one address (both kinds together)
+    int ConnectionCalls = 0;    // nobody's calls on one connection
+    int UserCalls = 0;          // of one user (his sessions of a book together)
+    int SessionCalls = 0;       // of one session
 
     // A program has at most this many calls under way in one session: the window's call (with
     // a list's read open under it while a row's own read runs), the keep-alive's Noop, an idle
     // job's read, an upload's or a download's stream. Twice that, for room.
     static constexpr int ProgramCalls = 4;
     static constexpr int DefaultSessionCalls = 2 * ProgramCalls;
+    // A stream's first message comes within this (or the stream's stall bound, if shorter), or
+    // the call ends: a program sends it at once.
+    static constexpr int OpeningWaitMs = 5 * 1000;
+    // The programs of a shop behind one address that may log in at once.
+    static constexpr int ShopPrograms = 8;
     // What one call may hold of the process's descriptors: its connection's book file and log,
     // SQLite's temporary files of its sorts, a download's copy and the connection that makes
     // it, an upload's part file.
@@ -49,6 +90,9 @@ struct TCallLimits {
     static constexpr int64_t OtherThreads = 64;
     // No more calls than this, however much the process may hold.
     static constexpr int MostCalls = 1024;
+    // Fewer than this serves no program beside the rooms kept: the server then holds more than
+    // it was given.
+    static constexpr int FewestCalls = 16 * ProgramCalls;
 
     // The limits of a process that may hold Descriptors open files and Threads threads (-1:
     // no bound), of users who may hold UserSessions sessions each: the server's calls within
@@ -67,12 +111,19 @@ int64_t ProcessThreads();
 int64_t RaiseDescriptorLimit();
 
 // Invariants:
-//  1. Every call under way that Admit admitted is counted to the server (by its kind), and one
-//     of a user to him and to its session, until its TAdmission goes; no count passes its
-//     limit (Login calls take the whole of ServerCalls, short calls all but ReservedCalls,
-//     streams all but twice that).
+//  1. Every call under way that Admit admitted is counted to the server (by its kind), one of a
+//     user to him and to its session, one of nobody to its connection and its address, until
+//     its TAdmission goes; no count passes its limit, and the calls under way never pass
+//     ServerCalls: Login calls take only the logins' room; the Administrator's calls his room,
+//     and beyond it count as another user's; short calls of other users and streams waiting
+//     for their first message all below the Administrator's room, the latter OpeningCalls at
+//     most; other users' streams all but ReservedCalls below that. A user with calls under way,
+//     a stream waiting for its first message and the Administrator beyond his room stop
+//     FreshCalls short of the room of the call's kind. Nobody's calls of a connection stay within ConnectionCalls, of an
+//     address within AddressCalls, which is less than the logins' room.
 //  2. The SQLite memory of an admitted call of a user counts to his share (TSqliteShare,
-//     TSqliteMemory::UserShare) while the call lives; the share goes with his last call.
+//     TSqliteMemory::UserShare) while the call lives; the share goes with his last call. The
+//     Administrator's share may take the ceiling's last TSqliteMemory::KeptBytes.
 //  3. A refusal is given at once: Admit never waits.
 class TUserHoldings {
 public:
@@ -90,19 +141,21 @@ public:
 
     private:
         friend class TUserHoldings;
-        TAdmission(TUserHoldings& Holdings, const QString& User, const QString& Session, TCallKind Kind,
-                   TSqliteShare* Share);
+        TAdmission(TUserHoldings& Holdings, const TCaller& Caller, TCallKind Kind, TSqliteShare* Share);
         TUserHoldings& FHoldings;
-        const QString FUser;
-        const QString FSession;
+        const TCaller FCaller;
         const TCallKind FKind;
         std::optional<TSqliteCall> FCall;
     };
 
-    // Admits a call of the user (empty for a Login call, which is nobody's) in the session
-    // (empty: none); null when a limit is reached, Refusal then says which, in Chinese.
+    // Admits a call of the caller (a Login or Opening call is nobody's, a Short or Long one a
+    // user's); null when a limit is reached, Refusal then says which, in Chinese.
+    std::unique_ptr<TAdmission> Admit(const TCaller& Caller, TCallKind Kind, QString& Refusal);
+    // A call of a user who is not the Administrator, in the session.
     std::unique_ptr<TAdmission> Admit(const QString& User, const QString& Session, TCallKind Kind,
-                                      QString& Refusal);
+                                      QString& Refusal) {
+        return Admit(TCaller::OfUser(User, Session), Kind, Refusal);
+    }
 
     const TCallLimits& Limits() const { return FLimits; }
     // The most calls one session had under way at once since the server started.
@@ -116,16 +169,24 @@ private:
         int Calls = 0;
         std::unique_ptr<TSqliteShare> Memory;
     };
-    void Release(const QString& User, const QString& Session, TCallKind Kind);
+    // The room of a call of the kind, and the calls under way that count against it; empty
+    // Refusal when it fits.
+    void CheckRoom(const TCaller& Caller, TCallKind Kind, int Holds, QString& Refusal) const;
+    void Release(const TCaller& Caller, TCallKind Kind);
 
     const TCallLimits FLimits;
     mutable std::mutex FLock;
-    int FCalls = 0;     // under FLock: every call under way
-    int FLongCalls = 0; // under FLock: the streams among them
+    int FCalls = 0; // under FLock: every call under way, and by kind (the Administrator's apart)
+    int FLoginCalls = 0;
+    int FOpeningCalls = 0;
     int FShortCalls = 0;
+    int FLongCalls = 0;
+    int FAdministratorCalls = 0;
     int FPeakSessionCalls = 0;
-    std::map<QString, TUser> FUsers;      // under FLock: the users with calls under way
-    std::map<QString, int> FSessionCalls; // under FLock: the sessions with calls under way
+    std::map<QString, TUser> FUsers;          // under FLock: the users with calls under way
+    std::map<QString, int> FSessionCalls;     // under FLock: the sessions with calls under way
+    std::map<QString, int> FConnectionCalls;  // under FLock: nobody's calls by connection
+    std::map<QString, int> FAddressCalls;     // under FLock: nobody's calls by address
 };
 
 } // namespace kv

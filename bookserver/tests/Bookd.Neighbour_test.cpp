@@ -3,10 +3,12 @@
 // behind it, holds streams he does not read, reads the largest value and a stream of its largest
 // rows again and again, and adds and deletes thousands of users, the heaviest work of the check
 // of the table of users, all at once, while the Administrator logs in, posts and reads every
-// second. What the clerk holds stays within his
-// counts (calls beyond them are refused at once, saying why); every call of the Administrator
-// succeeds within a bound measured from his calls alone in the same run, and the turns of the
-// writer in force.
+// second; so do a peer that opens uploads and sends nothing (from one address or many, with the
+// transport account or without), and the users a holder of "新增" adds, each holding slow streams
+// and calls. What they hold stays within their counts (calls beyond them are refused at once,
+// saying why); every call of the Administrator succeeds within a bound measured from his calls
+// alone in the same run, and the turns of the writer in force; a shop's programs log in at once
+// and a user who holds nothing gets his calls.
 #include "bookserver/Bookd.Server.h"
 #include "bookserver/Bookd.UserHoldings.h"
 
@@ -17,9 +19,15 @@
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "accountbook/velm.DbxWire.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 
 #include <grpcpp/grpcpp.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +36,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -95,6 +104,33 @@ qint64 AdministratorsRound(int port, QString& failure) {
         !timed("list", [&] { return !admin->Rows(u"select IID, FdName from DbValue order by FdName"_qs).isEmpty(); }))
         return -1;
     return longest;
+}
+
+// The Administrator's rounds alone, in this run: the longest of his calls, in milliseconds; -1
+// when one failed.
+qint64 AdministratorAlone(int port) {
+    qint64 alone = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        QString failure;
+        const qint64 longest = OffTheWindowsThread([&] { return AdministratorsRound(port, failure); });
+        EXPECT_GE(longest, 0) << failure.toStdString();
+        if (longest < 0) return -1;
+        alone = std::max(alone, longest);
+    }
+    return alone;
+}
+
+// The Administrator's rounds beside others who hold what they may: each succeeds within a
+// generous multiple of his rounds alone, and the server's calls stay within their count.
+void AdministratorBeside(int port, qint64 alone, const TUserHoldings& holdings) {
+    const qint64 bound = 20 * std::max<qint64>(alone, 50);
+    for (int round = 0; round < Rounds; ++round) {
+        QString failure;
+        const qint64 longest = OffTheWindowsThread([&] { return AdministratorsRound(port, failure); });
+        EXPECT_GE(longest, 0) << "round " << round << ": " << failure.toStdString();
+        EXPECT_LE(longest, bound) << "round " << round << ", alone " << alone;
+        EXPECT_LE(holdings.Calls(), holdings.Limits().ServerCalls);
+    }
 }
 
 // The calls a clerk keeps going again and again, each in a session of its own.
@@ -235,27 +271,150 @@ private:
     QString FOtherText;
 };
 
-// A batch sent through the protocol as it stands, which the test may give up.
-struct TRawBatch {
+// A call of one answer (Method of the protocol, answering Reply) with a statement, sent through
+// the protocol as it stands, which the test may give up.
+template <class TReply, grpc::Status (dbx::TDbxSqlSVR::Stub::*Method)(grpc::ClientContext*, const dbx::SqlRequest&, TReply*)>
+struct TRawSql {
     grpc::ClientContext Context;
-    dbx::ResultReply Reply;
+    TReply Reply;
     std::future<grpc::Status> Status;
 
-    TRawBatch(const TSession& session, const QString& sql) {
+    TRawSql(const TSession& session, const QString& sql) {
         session.Conn->PrepareCall(Context, false);
         dbx::SqlRequest request;
         request.set_sessioniidstr(ToUtf8(session.Id));
         request.set_sqlstr(ToUtf8(sql));
         Status = std::async(std::launch::async, [this, request, channel = session.Conn->Channel()] {
             dbx::TDbxSqlSVR::Stub stub(channel);
-            return stub.ExecuteBatchSql(&Context, request, &Reply);
+            return (stub.*Method)(&Context, request, &Reply);
         });
     }
-    ~TRawBatch() {
+    ~TRawSql() {
         Context.TryCancel();
         if (Status.valid()) Status.wait();
     }
 };
+using TRawBatch = TRawSql<dbx::ResultReply, &dbx::TDbxSqlSVR::Stub::ExecuteBatchSql>;
+using TRawValue = TRawSql<dbx::OneValueReply, &dbx::TDbxSqlSVR::Stub::ExecuteOneValueSql>;
+
+// A connection to the server on 127.0.0.1 from another loopback address, 127.0.0.Host, as a peer
+// there makes it; null when the machine does not route it.
+std::shared_ptr<grpc::Channel> ChannelFrom(int host, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{}, server{};
+    local.sin_family = server.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK + uint32_t(host - 1));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(uint16_t(port));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    return grpc::CreateInsecureChannelFromFd("", fd);
+}
+
+// Uploads that send their request's headers and nothing else, each opened again as soon as it
+// ends (one refused at once 10 ms later, so that the flood holds what the server lets it hold
+// rather than the machine's processors), Streams of them on each of Connections connections
+// from each of the loopback hosts, with the program's transport account or with no metadata.
+class TNobodysUploads {
+public:
+    TNobodysUploads(int port, const std::vector<int>& hosts, int connections, int streams, bool account) {
+        for (int host : hosts)
+            for (int c = 0; c < connections; ++c) {
+                auto channel = ChannelFrom(host, port);
+                EXPECT_TRUE(channel) << "127.0.0." << host << " is not routed";
+                if (!channel) continue;
+                for (int i = 0; i < streams; ++i)
+                    FThreads.emplace_back([this, channel, account] { Flood(channel, account); });
+            }
+    }
+    ~TNobodysUploads() { Stop(); }
+    // Stops the flood: what it counted stays.
+    void Stop() {
+        {
+            std::lock_guard lock(FLock);
+            FStop = true;
+            for (grpc::ClientContext* context : FUnderWay)
+                context->TryCancel();
+        }
+        for (std::thread& thread : FThreads)
+            thread.join();
+        FThreads.clear();
+    }
+    // The uploads that ended before the stop, those among them refused for their transport
+    // account, and those that the server held until it ended them for sending no head.
+    int Ended() const { return FEnded; }
+    int RefusedAccount() const { return FRefusedAccount; }
+    int EndedHeadless() const { return FHeadless; }
+
+private:
+    void Flood(const std::shared_ptr<grpc::Channel>& channel, bool account) {
+        dbx::TDbxSqlSVR::Stub stub(channel);
+        while (true) {
+            grpc::ClientContext context;
+            if (account) {
+                context.AddMetadata(DbxUserKey, ToUtf8(DbxBookTransportUser()));
+                context.AddMetadata(DbxPasswordKey, ToUtf8(DbxBookTransportPassword()));
+            }
+            {
+                std::lock_guard lock(FLock);
+                if (FStop) return;
+                FUnderWay.insert(&context);
+            }
+            auto stream = stub.UploadAnnex(&context);
+            dbx::UploadDown down;
+            while (stream->Read(&down)) {
+            }
+            const grpc::Status status = stream->Finish();
+            {
+                std::lock_guard lock(FLock);
+                FUnderWay.erase(&context);
+                if (FStop) return;
+            }
+            ++FEnded;
+            // Refused at once (for its account or by a count), or held until the server ended it.
+            if (status.error_code() == DbxRefusedStatus) ++FRefusedAccount;
+            if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED || status.error_code() == DbxRefusedStatus)
+                std::this_thread::sleep_for(10ms);
+            else
+                ++FHeadless;
+        }
+    }
+
+    std::vector<std::thread> FThreads;
+    std::mutex FLock;
+    bool FStop = false;                        // under FLock
+    std::set<grpc::ClientContext*> FUnderWay;  // under FLock
+    std::atomic<int> FEnded{0};
+    std::atomic<int> FRefusedAccount{0};
+    std::atomic<int> FHeadless{0};
+};
+
+// Eight programs of a shop, from one address, log in at once; whether all of them did (Failure
+// then says why one did not).
+bool AShopLogsIn(int port, QString& failure) {
+    std::atomic<int> ready{0};
+    std::vector<std::future<QString>> programs;
+    for (int i = 0; i < TCallLimits::ShopPrograms; ++i)
+        programs.push_back(std::async(std::launch::async, [&] {
+            ++ready;
+            while (ready.load() < TCallLimits::ShopPrograms)
+                std::this_thread::yield();
+            return CallFailure([&] {
+                const TSession clerk(port, u"clerk"_qs, u"pw"_qs);
+                if (!clerk) throw Exception(u"login refused"_qs);
+            });
+        }));
+    bool all = true;
+    for (auto& program : programs)
+        if (const QString f = program.get(); !f.isEmpty()) {
+            failure = f;
+            all = false;
+        }
+    return all;
+}
 
 } // namespace
 
@@ -354,7 +513,8 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         options.StatementMs = StatementMs;
         options.StallMs = 120000;
         options.MaxUserSessions = UserSessions;
-        options.MaxCalls = 96;
+        // A user 17 calls: his loops and a session's streams.
+        options.MaxCalls = 100;
         QList<std::tuple<QString, QString, QString>> users;
         for (int i = 0; i < clerks; ++i)
             users.append({u"clerk%1"_qs.arg(i), MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 16)});
@@ -429,4 +589,183 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         const TSession admin(books.Port, u"Administrator"_qs, QString());
         EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 4 * Rounds);
     }
+}
+
+TEST(TBookNeighbour, UploadsOfNobodyThatSendNoHeadKeepNeitherTheAdministratorNorAShopsProgramsOut) {
+    const struct {
+        const char* name;
+        bool account; // the flood sends the program's transport account
+        int hosts;    // the addresses it comes from, 127.0.0.2 on
+        bool upload;  // a program of the shop uploads beside it
+    } cases[] = {
+        {"one peer with no metadata", false, 1, true},
+        {"one peer with the program's transport account", true, 1, true},
+        {"peers of six addresses with the account", true, 6, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        THostedBooks books;
+        TBookServerOptions options;
+        options.StatementMs = 30000;
+        options.StallMs = 120000; // far beyond this test: an upload waits seconds for its head
+        options.MaxCalls = 64;
+        AddClerk(books, options);
+        const TCallLimits limits = books.Server->Holdings().Limits();
+        const qint64 alone = AdministratorAlone(books.Port);
+        ASSERT_GE(alone, 0);
+        // 120 uploads, ten on each of twelve connections.
+        std::vector<int> hosts;
+        for (int i = 0; i < row.hosts; ++i)
+            hosts.push_back(2 + i);
+        TNobodysUploads flood(books.Port, hosts, 12 / row.hosts, 10, row.account);
+        TUserHoldings& holdings = books.Server->Holdings();
+        // The flood holds all it may: with the account, all one address may or all the uploads
+        // before their heads may; without, it is refused again and again.
+        if (row.account)
+            ASSERT_TRUE(Await([&] {
+                return holdings.Calls() >= (row.hosts == 1 ? std::min(limits.AddressCalls, limits.OpeningCalls)
+                                                           : limits.OpeningCalls);
+            })) << holdings.Calls();
+        else
+            ASSERT_TRUE(Await([&] { return flood.Ended() >= 240; })) << flood.Ended();
+        AdministratorBeside(books.Port, alone, holdings);
+        QString failure;
+        EXPECT_TRUE(AShopLogsIn(books.Port, failure)) << failure.toStdString();
+        if (row.upload) {
+            const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+            QByteArray bytes(100 * 1024, 'p');
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QString cause;
+            EXPECT_EQ(CallFailure([&] {
+                          EXPECT_EQ(clerk.Proxy().UploadAnnex(clerk.Id, buffer, bytes.size(), u"p.jpg"_qs, {}, &cause), S_OK)
+                              << cause.toStdString();
+                      }),
+                      QString())
+                << "calls " << holdings.Calls() << ", ended " << flood.Ended() << ", of them refused its account "
+                << flood.RefusedAccount();
+        }
+        // An upload that sends no head is ended within seconds, far before the stall bound; one
+        // without the account is refused before it is admitted.
+        if (row.account) {
+            EXPECT_TRUE(Await([&] { return flood.EndedHeadless() > 0; }));
+        }
+        flood.Stop();
+        if (!row.account) {
+            EXPECT_EQ(flood.RefusedAccount(), flood.Ended());
+        }
+    }
+}
+
+TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorTheCallOfAUserWhoHoldsNothing) {
+    THostedBooks books;
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
+    TBookServerOptions options;
+    options.StatementMs = 60000; // far beyond this test: the slow calls hold what they took
+    options.StallMs = 120000;
+    options.MaxCalls = 96;
+    AddUsers(books, {{u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)}, {u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}},
+             options);
+    const TCallLimits limits = books.Server->Holdings().Limits();
+    TUserHoldings& holdings = books.Server->Holdings();
+    const qint64 alone = AdministratorAlone(books.Port);
+    ASSERT_GE(alone, 0);
+    // The adder makes sixteen users of his own, with no right and a password he chose: twelve
+    // hold all they may, four take the calls kept for users who hold none.
+    constexpr int Added = 16, Holders = 12;
+    {
+        const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
+        ASSERT_EQ(adder.Batch(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+                              u"select '{'||(10000000+x)||'-0000-4000-8000-000000000001}', 0, 'added'||x, NULL, '%1', "
+                              u"'<__AuthorityElements></__AuthorityElements>' from %2"_qs.arg(MD5Str(u"pw"_qs),
+                                                                                               NumbersSql(1, Added))),
+                  S_OK);
+    }
+    // Each of them, in sessions enough for his count and one more, holds streams he does not
+    // read, by turns, until the server refuses them all; then calls that run for a minute.
+    const int sessions = (limits.UserCalls + limits.SessionCalls - 1) / limits.SessionCalls + 1;
+    std::vector<std::vector<std::unique_ptr<TSession>>> added(Added);
+    for (int u = 0; u < Added; ++u)
+        for (int i = 0; i < sessions; ++i) {
+            added[size_t(u)].push_back(std::make_unique<TSession>(books.Port, u"added%1"_qs.arg(u + 1), u"pw"_qs));
+            ASSERT_TRUE(*added[size_t(u)].back()) << u;
+        }
+    const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
+    std::vector<std::unique_ptr<TDbxRowReader>> streams;
+    std::vector<std::unique_ptr<TRawValue>> slow;
+    int refused = 0;
+    QString other;
+    // The session of user u's i-th call.
+    const auto sessionOf = [&](int u, int i) -> const TSession& {
+        return *added[size_t(u)][size_t(std::min(i / limits.SessionCalls, sessions - 1))];
+    };
+    std::vector<int> calls(Holders, 0);
+    for (bool any = true; any;) {
+        any = false;
+        for (int u = 0; u < Holders; ++u) {
+            if (calls[size_t(u)] < 0) continue;
+            const QString failure = OffTheWindowsThread([&] {
+                return CallFailure([&] {
+                    auto reader = sessionOf(u, calls[size_t(u)]).Proxy().ExecuteQuerySql(sessionOf(u, calls[size_t(u)]).Id, rows);
+                    QList<Variant> row;
+                    reader->Next(row);
+                    streams.push_back(std::move(reader));
+                });
+            });
+            if (failure.isEmpty()) {
+                ++calls[size_t(u)];
+                any = true;
+                continue;
+            }
+            calls[size_t(u)] = -1;
+            if (failure.contains(CountRefusal))
+                ++refused;
+            else
+                other = failure;
+        }
+    }
+    EXPECT_TRUE(other.isEmpty()) << other.toStdString();
+    EXPECT_EQ(refused, Holders);
+    const int heldStreams = holdings.Calls();
+    EXPECT_GE(heldStreams, limits.ServerCalls - 2 * limits.ReservedCalls - limits.AdministratorCalls - limits.FreshCalls);
+    // Slow calls of one answer beside, each user's in his last session, until they are refused;
+    // answers whether it was admitted.
+    const QString endless = u"select count(*) from %1"_qs.arg(EndlessSql());
+    const auto slowCall = [&](int u) {
+        slow.push_back(std::make_unique<TRawValue>(*added[size_t(u)].back(), endless));
+        const int expected = holdings.Calls() + 1;
+        EXPECT_TRUE(Await([&] {
+            return holdings.Calls() >= expected || slow.back()->Status.wait_for(0s) == std::future_status::ready;
+        }));
+        if (slow.back()->Status.wait_for(0s) != std::future_status::ready) return true;
+        const grpc::Status status = slow.back()->Status.get();
+        EXPECT_TRUE(FromUtf8(status.error_message()).contains(CountRefusal)) << status.error_message();
+        slow.pop_back();
+        return false;
+    };
+    for (int u = 0, before = -1; before != holdings.Calls(); u = (u + 1) % Holders) {
+        if (u == 0) before = holdings.Calls();
+        slowCall(u);
+    }
+    // A user who holds nothing gets a read and a list; one who holds calls is refused at once.
+    {
+        const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+        EXPECT_EQ(CallFailure([&] { EXPECT_GE(clerk.Value(u"select count(*) from Audit"_qs).ToInt(), Added); }), QString());
+        EXPECT_EQ(CallFailure([&] { EXPECT_FALSE(clerk.Rows(u"select IID from Audit"_qs).isEmpty()); }), QString());
+    }
+    EXPECT_TRUE(CallFailure([&] { sessionOf(0, 0).Value(u"select 1"_qs); }).contains(CountRefusal));
+    // The other four take the calls kept for users who hold none; the Administrator still logs
+    // in, posts and reads within his bound.
+    for (int u = Holders; u < Added; ++u)
+        EXPECT_TRUE(slowCall(u)) << u;
+    EXPECT_FALSE(slowCall(Holders));
+    EXPECT_LE(holdings.Calls(), limits.ServerCalls);
+    AdministratorBeside(books.Port, alone, holdings);
+    OffTheWindowsThread([&] {
+        slow.clear();
+        streams.clear();
+        return 0;
+    });
+    EXPECT_TRUE(Await([&] { return holdings.Calls() == 0; }));
 }

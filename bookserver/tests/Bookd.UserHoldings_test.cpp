@@ -1,7 +1,8 @@
 // What a user holds: the limits that follow from the process's open files and threads, the
-// counts of calls by session, user and server (with the room kept for logins and short calls)
-// refused at once with their causes and given back with their admissions, and the users' shares
-// of SQLite's memory, read from the allocator's own counts.
+// counts of calls by session, user, connection, address and server (with the rooms kept for
+// logins, the Administrator, short calls and users who hold nothing) refused at once with their
+// causes and given back with their admissions, and the users' shares of SQLite's memory, read
+// from the allocator's own counts.
 #include "bookserver/Bookd.UserHoldings.h"
 
 #include "TestServer.h"
@@ -11,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -23,11 +26,12 @@ TEST(TUserHoldings, TheLimitsFollowFromTheOpenFilesAndThreadsTheProcessMayHold) 
         int64_t descriptors, threads;
         int server, reserved, user;
     } rows[] = {
-        // (1024 - 256) / 8 calls; a user a quarter of what streams may take.
-        {"the common 1,024 open files", 1024, -1, 96, 12, 18},
-        {"no bound but its own", -1, -1, TCallLimits::MostCalls, 128, 192},
-        {"8 GiB of address space and many files", 1 << 20, 768, 704, 88, 132},
-        {"too few to serve: a program's calls at least", 300, -1, 32, 4, 8},
+        // (1024 - 256) / 8 calls; a user a quarter of what streams may take (the calls less the
+        // logins' and the short calls' rooms and the Administrator's).
+        {"the common 1,024 open files", 1024, -1, 96, 12, 16},
+        {"no bound but its own", -1, -1, TCallLimits::MostCalls, 128, 190},
+        {"8 GiB of address space and many files", 1 << 20, 768, 704, 88, 130},
+        {"too few to serve: the rooms kept and a few programs at least", 300, -1, 64, 12, 8},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -36,19 +40,19 @@ TEST(TUserHoldings, TheLimitsFollowFromTheOpenFilesAndThreadsTheProcessMayHold) 
         EXPECT_EQ(limits.ReservedCalls, row.reserved);
         EXPECT_EQ(limits.UserCalls, row.user);
         EXPECT_EQ(limits.SessionCalls, TCallLimits::DefaultSessionCalls);
+        // A shop's programs log in at once from one address, and still leave logins room.
+        EXPECT_GE(limits.AddressCalls, TCallLimits::ShopPrograms);
+        EXPECT_LT(limits.AddressCalls, limits.ReservedCalls);
     }
 }
 
-TEST(TUserHoldings, ACallBeyondItsSessionsItsUsersOrTheServersCountIsRefusedAtOnceAndTheRoomIsKept) {
-    TUserHoldings holdings(TCallLimits::Of(-1, -1, 64, 8, 64)); // 64 calls, 8 kept twice, a user 12
+TEST(TUserHoldings, ACallBeyondItsSessionsOrItsUsersCountIsRefusedAtOnceAndGivenBack) {
+    TUserHoldings holdings(TCallLimits::Of(-1, -1, 64, 8, 128)); // 128 calls, a user 22
     const TCallLimits& limits = holdings.Limits();
-    ASSERT_EQ(limits.ServerCalls, 64);
-    ASSERT_EQ(limits.ReservedCalls, 8);
-    ASSERT_EQ(limits.UserCalls, 12);
+    ASSERT_EQ(limits.UserCalls, 22);
     std::vector<std::unique_ptr<TUserHoldings::TAdmission>> held;
     QString refusal;
     const auto admit = [&](const QString& user, const QString& session, TCallKind kind) {
-        refusal.clear();
         auto admission = holdings.Admit(user, session, kind, refusal);
         const bool admitted = admission != nullptr;
         if (admission) held.push_back(std::move(admission));
@@ -60,30 +64,126 @@ TEST(TUserHoldings, ACallBeyondItsSessionsItsUsersOrTheServersCountIsRefusedAtOn
     EXPECT_FALSE(admit(u"clerk"_qs, u"s1"_qs, TCallKind::Short));
     EXPECT_TRUE(refusal.contains(u"每个会话的上限（8个）"_qs)) << refusal.toStdString();
     for (int i = limits.SessionCalls; i < limits.UserCalls; ++i)
-        ASSERT_TRUE(admit(u"clerk"_qs, u"s2"_qs, TCallKind::Long));
-    EXPECT_FALSE(admit(u"clerk"_qs, u"s3"_qs, TCallKind::Long));
-    EXPECT_TRUE(refusal.contains(u"每个用户的上限（12个）"_qs)) << refusal.toStdString();
+        ASSERT_TRUE(admit(u"clerk"_qs, u"s%1"_qs.arg(1 + i / limits.SessionCalls), TCallKind::Long))
+            << refusal.toStdString();
+    EXPECT_FALSE(admit(u"clerk"_qs, u"s9"_qs, TCallKind::Long));
+    EXPECT_TRUE(refusal.contains(u"每个用户的上限（22个）"_qs)) << refusal.toStdString();
     EXPECT_EQ(holdings.UserCalls(u"clerk"_qs), limits.UserCalls);
-    // Others' streams take all but twice the reserve; then short calls the next reserve, and
-    // logins the last.
-    for (int user = 0; holdings.Calls() < limits.ServerCalls - 2 * limits.ReservedCalls; ++user)
-        for (int i = 0; i < 4; ++i)
-            admit(u"u%1"_qs.arg(user), u"u%1"_qs.arg(user), TCallKind::Long);
-    EXPECT_FALSE(admit(u"other"_qs, u"o1"_qs, TCallKind::Long));
-    EXPECT_TRUE(refusal.contains(u"服务器同时进行的调用已达其上限"_qs)) << refusal.toStdString();
-    for (int i = 0; i < limits.ReservedCalls; ++i)
-        ASSERT_TRUE(admit(u"admin%1"_qs.arg(i), u"a%1"_qs.arg(i), TCallKind::Short));
-    EXPECT_FALSE(admit(u"admin"_qs, u"a"_qs, TCallKind::Short));
-    for (int i = 0; i < limits.ReservedCalls; ++i)
-        ASSERT_TRUE(admit(QString(), QString(), TCallKind::Login));
-    EXPECT_FALSE(admit(QString(), QString(), TCallKind::Login));
-    EXPECT_EQ(holdings.Calls(), limits.ServerCalls);
     // What goes is given back.
     held.clear();
     EXPECT_EQ(holdings.Calls(), 0);
     EXPECT_EQ(holdings.UserCalls(u"clerk"_qs), 0);
     EXPECT_TRUE(admit(u"clerk"_qs, u"s1"_qs, TCallKind::Long));
     EXPECT_GE(holdings.PeakSessionCalls(), limits.SessionCalls);
+}
+
+namespace {
+
+// Callers of the rooms' cases.
+TCaller User(int index, int call = 0) {
+    return TCaller::OfUser(u"book|u%1"_qs.arg(index), u"u%1-s%2"_qs.arg(index).arg(call / TCallLimits::DefaultSessionCalls));
+}
+TCaller Administrator(const QString& book = u"book"_qs) {
+    return TCaller::OfUser(book + u"|admin"_qs, book + u"-admin"_qs, true);
+}
+TCaller Nobody(int address, int connection) {
+    return TCaller::OfNobody(u"ipv4:10.0.0.%1:%2"_qs.arg(address).arg(connection), u"ipv4:10.0.0.%1"_qs.arg(address));
+}
+
+// What others hold in a case: calls admitted until one is refused.
+struct TFill {
+    TCallKind Kind;
+    std::function<TCaller(int)> Caller; // of the i-th call
+};
+
+} // namespace
+
+TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingStayWhateverOthersHold) {
+    const TCallLimits limits = TCallLimits::Of(-1, -1, 64, 8, 128);
+    ASSERT_EQ(limits.ReservedCalls, 16);
+    EXPECT_EQ(limits.AddressCalls, 8);
+    // Users at their caps, each call's session of its own when the last is full.
+    const auto users = [&](int first) {
+        return [&limits, first](int i) { return User(first + i / limits.UserCalls, i % limits.UserCalls); };
+    };
+    const TFill streams{TCallKind::Long, users(0)}, posts{TCallKind::Short, users(100)};
+    const TFill logins{TCallKind::Login, [](int i) { return Nobody(i, 1); }};
+    const TFill openings{TCallKind::Opening, [](int i) { return Nobody(i, 1); }};
+    const TFill onePeersOpenings{TCallKind::Opening, [](int i) { return Nobody(1, i); }};
+    const TFill oneConnection{TCallKind::Opening, [](int) { return Nobody(1, 1); }};
+    const TFill administrators{TCallKind::Long, [](int i) { return Administrator(u"book%1"_qs.arg(i / 8)); }};
+    const QString full = u"服务器同时进行的调用已达其上限"_qs;
+    const struct TProbe {
+        const char* name;
+        TCallKind kind;
+        TCaller caller;
+        QString refusal = {}; // empty: admitted
+    } admin{"the Administrator's post", TCallKind::Short, Administrator()},
+        adminRead{"the Administrator's read", TCallKind::Long, Administrator()},
+        fresh{"a post of a user who holds nothing", TCallKind::Short, User(999)},
+        freshRead{"a read of a user who holds nothing", TCallKind::Long, User(999)},
+        holderRead{"another read of a user who holds streams", TCallKind::Long, User(0, 1), full},
+        holderPost{"another post of a user who holds posts", TCallKind::Short, User(100, 1), full},
+        login{"a login from another address", TCallKind::Login, Nobody(200, 1)},
+        opening{"an upload before its head from another address", TCallKind::Opening, Nobody(200, 1)};
+    const struct {
+        const char* name;
+        std::vector<TFill> fills;
+        std::vector<TProbe> probes;
+    } cases[] = {
+        {"other users' streams at all they may", {streams}, {admin, adminRead, fresh, freshRead, holderRead, login, opening}},
+        {"other users' streams and posts at all they may",
+         {streams, posts},
+         {admin, adminRead, fresh, freshRead, holderPost, login}},
+        {"logins from many addresses at once",
+         {logins},
+         {admin, fresh, freshRead, opening,
+          {"one login more", TCallKind::Login, Nobody(200, 1), u"服务器同时进行的登录等调用已达其上限（16个）"_qs}}},
+        {"uploads before their heads from many addresses",
+         {openings},
+         {admin, fresh, freshRead, login,
+          {"one upload more", TCallKind::Opening, Nobody(200, 1), u"同时等待首条消息的调用已达其上限（16个）"_qs}}},
+        {"one address's uploads before their heads on many connections",
+         {onePeersOpenings},
+         {login, opening, admin,
+          {"a login from that address", TCallKind::Login, Nobody(1, 999), u"您的地址上尚未登录的同时进行的调用已达其上限（8个）"_qs}}},
+        {"one connection's uploads before their heads",
+         {oneConnection},
+         {login,
+          {"a login from another connection of that address", TCallKind::Login, Nobody(1, 2)},
+          {"a login on that connection", TCallKind::Login, Nobody(1, 1), u"本连接上尚未登录的同时进行的调用已达其上限（4个）"_qs}}},
+        {"everyone at all he may: the server's calls are not passed",
+         {streams, posts, openings, logins, administrators},
+         {{"a login", TCallKind::Login, Nobody(200, 1), u"登录等调用已达其上限"_qs}, fresh}},
+    };
+    for (const auto& row : cases)
+        for (const TProbe& probe : row.probes) {
+            SCOPED_TRACE(std::string(row.name) + ": " + probe.name);
+            TUserHoldings holdings(limits);
+            std::vector<std::unique_ptr<TUserHoldings::TAdmission>> held;
+            QString refusal;
+            for (const TFill& fill : row.fills) {
+                for (int i = 0;; ++i) {
+                    auto admission = holdings.Admit(fill.Caller(i), fill.Kind, refusal);
+                    if (!admission) break;
+                    held.push_back(std::move(admission));
+                }
+                EXPECT_TRUE(refusal.contains(u"同时"_qs)) << refusal.toStdString();
+            }
+            const int before = holdings.Calls();
+            EXPECT_LE(before, limits.ServerCalls);
+            auto admission = holdings.Admit(probe.caller, probe.kind, refusal);
+            if (probe.refusal.isEmpty()) {
+                EXPECT_TRUE(admission) << refusal.toStdString();
+            } else {
+                EXPECT_FALSE(admission);
+                EXPECT_TRUE(refusal.contains(probe.refusal)) << refusal.toStdString();
+            }
+            EXPECT_LE(holdings.Calls(), limits.ServerCalls);
+            admission.reset();
+            held.clear();
+            EXPECT_EQ(holdings.Calls(), 0);
+        }
 }
 
 TEST(TUserHoldings, AUsersCallsTogetherStayWithinHisShareOfSqlitesMemory) {
@@ -141,4 +241,79 @@ TEST(TUserHoldings, AUsersCallsTogetherStayWithinHisShareOfSqlitesMemory) {
     void* again = sqlite3_malloc64(uint64_t(block));
     EXPECT_NE(again, nullptr);
     sqlite3_free(again);
+}
+
+namespace {
+
+// Calls admitted on threads of their own, each taking SQLite's memory until the allocator refuses
+// it, held until the end.
+class THeldCalls {
+public:
+    explicit THeldCalls(TUserHoldings& holdings) : FHoldings(holdings) {}
+    ~THeldCalls() {
+        FRelease = true;
+        for (std::thread& thread : FThreads)
+            thread.join();
+    }
+
+    struct TTaken {
+        int Blocks = 0;
+        TSqliteCall::TRefusal Refusal = TSqliteCall::TRefusal::None;
+    };
+    // A call of the caller that takes blocks of Bytes until one is refused or it has Most.
+    TTaken Hold(const TCaller& caller, int64_t bytes, int most = 1 << 20) {
+        std::promise<TTaken> taken;
+        auto answer = taken.get_future();
+        FThreads.emplace_back([this, caller, bytes, most, taken = std::move(taken)]() mutable {
+            QString refusal;
+            const auto held = FHoldings.Admit(caller, TCallKind::Short, refusal);
+            std::vector<void*> blocks;
+            TTaken result;
+            while (held && int(blocks.size()) < most) {
+                void* block = sqlite3_malloc64(uint64_t(bytes));
+                if (!block) break;
+                blocks.push_back(block);
+            }
+            result.Blocks = int(blocks.size());
+            if (held) result.Refusal = TSqliteCall::Current()->Refusal();
+            taken.set_value(result);
+            while (!FRelease.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (void* block : blocks)
+                sqlite3_free(block);
+        });
+        return answer.get();
+    }
+
+private:
+    TUserHoldings& FHoldings;
+    std::vector<std::thread> FThreads;
+    std::atomic<bool> FRelease{false};
+};
+
+} // namespace
+
+TEST(TUserHoldings, OtherUsersFillingSqlitesMemoryLeaveTheAdministratorTheCeilingsLastBytes) {
+    TUserHoldings holdings(TCallLimits::Of(-1, -1, 64));
+    THeldCalls calls(holdings);
+    constexpr int64_t Megabyte = int64_t(1) << 20;
+    // User after user, two calls each, each taking all that his call, his share and the server
+    // let him; the first user who gets nothing is refused by the ceiling.
+    THeldCalls::TTaken last;
+    for (int user = 0; user < 64; ++user) {
+        const TCaller caller = TCaller::OfUser(u"book|u%1"_qs.arg(user), u"s%1"_qs.arg(user));
+        last = calls.Hold(caller, Megabyte);
+        if (last.Blocks == 0) break;
+        calls.Hold(caller, Megabyte);
+    }
+    ASSERT_EQ(last.Blocks, 0);
+    EXPECT_EQ(last.Refusal, TSqliteCall::TRefusal::Ceiling);
+    EXPECT_LE(TSqliteMemory::Total(), TSqliteMemory::Ceiling - TSqliteMemory::KeptBytes);
+    // The Administrator's post and read, a few megabytes each, find the bytes kept for him.
+    const TCaller administrator = TCaller::OfUser(u"book|admin"_qs, u"a"_qs, true);
+    for (int i = 0; i < 2; ++i) {
+        const THeldCalls::TTaken call = calls.Hold(administrator, Megabyte, 8);
+        EXPECT_EQ(call.Blocks, 8);
+        EXPECT_EQ(call.Refusal, TSqliteCall::TRefusal::None);
+    }
 }
