@@ -116,6 +116,26 @@ QString DeleteManyUsersSql(int Index) {
 class TNeighbour {
 public:
     TNeighbour(int port, int index, const QString& big, const TCallLimits& limits) {
+        // His threads end and are joined whatever ends the making: a failure fails the test alone.
+        try {
+            Start(port, index, big, limits);
+        } catch (...) {
+            End();
+            throw;
+        }
+    }
+    ~TNeighbour() { End(); }
+
+    int Streams() const { return int(FStreams.size()); }
+    int Refused() const { return FRefused; }
+    int Other() const { return FOther; }
+    QString OtherText() {
+        std::lock_guard lock(FLock);
+        return FOtherText;
+    }
+
+private:
+    void Start(int port, int index, const QString& big, const TCallLimits& limits) {
         const QString name = u"clerk%1"_qs.arg(index);
         for (int i = 0; i < UserSessions; ++i) {
             FSessions.push_back(std::make_unique<TSession>(port, name, u"pw"_qs));
@@ -172,22 +192,12 @@ public:
             }
         }
     }
-    ~TNeighbour() {
+    void End() {
         FStop = true;
         FStreams.clear();
         for (std::thread& thread : FThreads)
-            thread.join();
+            if (thread.joinable()) thread.join();
     }
-
-    int Streams() const { return int(FStreams.size()); }
-    int Refused() const { return FRefused; }
-    int Other() const { return FOther; }
-    QString OtherText() {
-        std::lock_guard lock(FLock);
-        return FOtherText;
-    }
-
-private:
     // Body again and again until the end, a few milliseconds apart (a refusal comes at once).
     void Loop(std::function<void()> body) {
         FThreads.emplace_back([this, body = std::move(body)] {
