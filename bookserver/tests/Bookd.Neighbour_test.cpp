@@ -139,7 +139,8 @@ private:
         const QString name = u"clerk%1"_qs.arg(index);
         for (int i = 0; i < UserSessions; ++i) {
             FSessions.push_back(std::make_unique<TSession>(port, name, u"pw"_qs));
-            EXPECT_TRUE(*FSessions.back());
+            // A session refused fails the test here, not at its first call on no connection.
+            if (!*FSessions.back()) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
         }
         // His long write holds the writer's turn to the write limit, again and again; his batches
         // queue behind it from other sessions, each prepared and holding its memory; his reads of
