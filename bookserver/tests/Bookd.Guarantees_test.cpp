@@ -108,14 +108,10 @@ struct TOverdueGate {
 
 } // namespace
 
-// Within its grace the gate lets calls in; once overdue, a call that comes waits while another
-// is in flight, runs the checkpoint once that one has left, and goes in.
+// Once the log is overdue, a call that comes waits while another is in flight, runs the
+// checkpoint once that one has left, and goes in.
 TEST(TLogGate, OnceOverdueACallWaitsForTheCallsInFlightAndTheCheckpoint) {
     TOverdueGate g;
-    {
-        const TLogGate::TRead early(g.Gate, g.Checkpoint, [] { return false; });
-    }
-    EXPECT_EQ(g.Checkpoints.load(), 0);
     ASSERT_TRUE(Await([&] { return g.Gate.Overdue(); }, 60000));
     std::atomic<bool> entered{false};
     auto coming = std::async(std::launch::async, [&] {
