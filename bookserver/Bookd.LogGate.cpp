@@ -25,7 +25,7 @@ TLogGate::TRead::TRead(TLogGate& Gate, const std::function<void()>& Checkpoint,
         }
         // Asked again now and then: a holder outside the gate (a login's read) may have gone, the
         // program may have given up.
-        FGate.FChanged.wait_until(lock, std::min(until, TClock::now() + std::chrono::milliseconds(50)));
+        FGate.FChanged.wait_until(lock, std::min(until, TClock::now() + AskInterval));
     }
     ++FGate.FInFlight;
 }

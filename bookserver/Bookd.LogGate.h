@@ -31,6 +31,9 @@ namespace kv {
 // goes in, so the calls in flight are gone by then and the checkpoint finds the log free.
 class TLogGate {
 public:
+    // How often a waiting call asks again whether it may go in or its program gave up.
+    static constexpr std::chrono::milliseconds AskInterval{50};
+
     TLogGate(std::chrono::milliseconds Grace, std::chrono::milliseconds Wait) : FGrace(Grace), FWait(Wait) {}
     TLogGate(const TLogGate&) = delete;
     TLogGate& operator=(const TLogGate&) = delete;

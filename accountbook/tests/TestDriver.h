@@ -1,9 +1,10 @@
 // Helpers of the driver's tests: the local driver with the company book of the tests, which
 // checks users by the digest of their password, and an opened book of another program (or of
-// this one) that records what the driver hands it.
+// this one) that records what the driver hands it, and whose opening the user may stop.
 #pragma once
 
 #include "TestAccountBook.h"
+#include "accountbook/velm.DbxWait.h"
 #include "accountbook/vl.UncDriver.JetJLD.h"
 
 namespace kv::test {
@@ -28,6 +29,7 @@ public:
     explicit TFakeInfo(const TGUID& type) : Type(type) {}
     TGUID Type;
     bool RefuseSession = false;
+    bool StopSession = false; // the user stops the wait of the session's opening
     Ref<ISqlDataConn> Conn;
     QStringList Calls;
 
@@ -47,6 +49,7 @@ public:
     }
     bool TryOpenSession(const QString& UserName, const QString& PassWord, QString& SessionID) override {
         Calls << u"Session %1 %2"_qs.arg(UserName, PassWord);
+        if (StopSession) throw EDbxCallStopped(u"127.0.0.1,1"_qs);
         SessionID = u"S1"_qs;
         return !RefuseSession;
     }

@@ -192,6 +192,25 @@ TEST(TJetJLDUncDriver, ABookOfAnotherProgramIsRefusedWithoutCountingAsATry) {
     EXPECT_EQ(f.UI.Unused(), 1);
 }
 
+// Waits the user stops count no try: a wrong password, three stops, another wrong password, and
+// the right one still logs in, with the two wrong ones warned of alone.
+TEST(TJetJLDUncDriver, StoppedWaitsCountNoTry) {
+    TLoginFixture f;
+    Ref<TFakeInfo> stalled = MakeRef<TFakeInfo>(KvProgConst().AccountBook_TypeIID);
+    stalled->StopSession = true;
+    Ref<IAccountBookInfoElement> book = f.Info;
+    f.Try(u"1"_qs);
+    for (int stop = 0; stop < 3; ++stop)
+        f.Try(u"2"_qs, [stalled](TFmJetJLDLogin& form) { form.SetAccountBook(stalled); });
+    f.Try(u"3"_qs, [book](TFmJetJLDLogin& form) { form.SetAccountBook(book); });
+    f.Try(QString());
+    const auto r = f.Login(f.Info);
+    EXPECT_TRUE(r.Account) << "the sixth OK logs in";
+    EXPECT_EQ(stalled->Calls.size(), 3);
+    EXPECT_EQ(f.Warnings(), QStringList(2, WrongPassword));
+    EXPECT_EQ(f.UI.Unused(), 0);
+}
+
 TEST(TJetJLDUncDriver, TheRightPasswordLogsIn) {
     TLoginFixture f;
     QStringList seen;

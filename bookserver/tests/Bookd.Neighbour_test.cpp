@@ -154,10 +154,31 @@ QString DeleteManyUsersSql(int Index) {
 class TNeighbour {
 public:
     TNeighbour(int port, int index, const QString& big, const TCallLimits& limits) {
+        // His threads end and are joined whatever ends the making: a failure fails the test alone.
+        try {
+            Start(port, index, big, limits);
+        } catch (...) {
+            End();
+            throw;
+        }
+    }
+    ~TNeighbour() { End(); }
+
+    int Streams() const { return int(FStreams.size()); }
+    int Refused() const { return FRefused; }
+    int Other() const { return FOther; }
+    QString OtherText() {
+        std::lock_guard lock(FLock);
+        return FOtherText;
+    }
+
+private:
+    void Start(int port, int index, const QString& big, const TCallLimits& limits) {
         const QString name = u"clerk%1"_qs.arg(index);
         for (int i = 0; i < UserSessions; ++i) {
             FSessions.push_back(std::make_unique<TSession>(port, name, u"pw"_qs));
-            EXPECT_TRUE(*FSessions.back());
+            // A session refused fails the test here, not at its first call on no connection.
+            if (!*FSessions.back()) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
         }
         // His long write holds the writer's turn to the write limit, again and again; his batches
         // queue behind it from other sessions, each prepared and holding its memory; his reads of
@@ -210,22 +231,12 @@ public:
             }
         }
     }
-    ~TNeighbour() {
+    void End() {
         FStop = true;
         FStreams.clear();
         for (std::thread& thread : FThreads)
-            thread.join();
+            if (thread.joinable()) thread.join();
     }
-
-    int Streams() const { return int(FStreams.size()); }
-    int Refused() const { return FRefused; }
-    int Other() const { return FOther; }
-    QString OtherText() {
-        std::lock_guard lock(FLock);
-        return FOtherText;
-    }
-
-private:
     // Body again and again until the end, a few milliseconds apart (a refusal comes at once).
     void Loop(std::function<void()> body) {
         FThreads.emplace_back([this, body = std::move(body)] {

@@ -10,10 +10,12 @@
 #include "accountbook/tests/TestUsersCost.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace kv;
@@ -152,4 +154,130 @@ TEST(TUserCheckCost, TheLoginListOffersThoseTheLoginLetsIn) {
         EXPECT_EQ(listed.contains(row.User), logsIn);
     }
     EXPECT_TRUE(listed.contains(u"Administrator"_qs));
+}
+
+namespace {
+
+// The batch of an attack on a book of Users users: every one of them changed, and Added new ones.
+QStringList ChangeEveryUserAndAdd(int Added) {
+    return {u"update Audit set ModifiedTime=Now()"_qs, NewUsersSql(Added)};
+}
+
+// A book in memory of Users users with short notes, none of them changed yet.
+std::unique_ptr<TSqliteDb> BookOfUsers(int Users) {
+    auto db = CreateAccountBook(u":memory:"_qs);
+    AddLargeUsers(*db, Users, 100);
+    db->ExecuteSqliteScript(u"update Audit set ModifiedTime=NULL;"_qs);
+    return db;
+}
+
+// A guard that allows everything and stops the statement under way once the processor time
+// since Began passes StopAfterMs; it keeps the longest stretch of processor time from Began
+// between two of its asks.
+class TStoppingGuard final : public ISqliteGuard {
+public:
+    TVerdict Authorize(TAccess, const char*, const char*, const char*) override { return TVerdict::Allow; }
+    void BeforeWrite() override {}
+    bool MustStop() override {
+        if (!Began) return false;
+        const double now = CpuMs();
+        LongestGapMs = std::max(LongestGapMs, now - std::max(*Began, FLastAsk));
+        FLastAsk = now;
+        return now - *Began >= StopAfterMs;
+    }
+    std::optional<double> Began;
+    double StopAfterMs = 0;
+    double LongestGapMs = 0;
+
+private:
+    double FLastAsk = 0;
+};
+
+// The check of the table of users, timed in processor time from the start of its judgement
+// before the commit to its end; the guard's time counts from that start.
+class TTimedUserCheck final : public ITransactionCheck {
+public:
+    explicit TTimedUserCheck(TStoppingGuard& Guard) : FGuard(Guard) {}
+    std::span<const char* const> WatchedTables() const override { return FCheck.WatchedTables(); }
+    void Begun(TSqliteDb& Db, int Table) override { FCheck.Begun(Db, Table); }
+    void RowChanging(const TRowChange& Change, int Table) override { FCheck.RowChanging(Change, Table); }
+    void BeforeCommit(TSqliteDb& Db, int Table) override {
+        const double began = CpuMs();
+        FGuard.Began = began;
+        const auto timed = qScopeGuard([&] { Ms = CpuMs() - began; });
+        FCheck.BeforeCommit(Db, Table);
+    }
+    double Ms = 0;
+
+private:
+    TUserTableCheck FCheck{AdministratorIID};
+    TStoppingGuard& FGuard;
+};
+
+} // namespace
+
+// The check at the size of an attack, 70,000 users changed and 3,000 added in one batch, costs
+// the processor about eight times what an eighth of it costs (the cheapest of three runs of
+// each; under three times that on a busy machine's caches): its loops go over the rows
+// changed, not over their pairs, which would cost some sixty-four times.
+TEST(TUserCheckCost, AtTheSizeOfAnAttackItCostsAsTheRowsChangedNotAsTheirPairs) {
+    const auto cost = [](int Users, int Added) {
+        double cheapest = 1e18;
+        for (int run = 0; run < 3; ++run) {
+            auto db = BookOfUsers(Users);
+            TUserTableCheck check(AdministratorIID);
+            const double began = CpuMs();
+            db->ExecuteStatements(ChangeEveryUserAndAdd(Added), &check);
+            cheapest = std::min(cheapest, CpuMs() - began);
+        }
+        return cheapest;
+    };
+    const double eighth = cost(70000 / 8, 3000 / 8), whole = cost(70000, 3000);
+    EXPECT_LT(whole, 24 * eighth) << "an eighth: " << eighth << " ms, the whole: " << whole << " ms";
+}
+
+// At the same size, the check asks the write limit as it goes, in its loops as in its reads:
+// the longest stretch of processor time between two asks is a small part of the whole check
+// (the better of two runs; a loop that asked nothing would take some tenth of it). Told to
+// stop half-way, it stops, and the table stays as it was.
+TEST(TUserCheckCost, AtTheSizeOfAnAttackItAsksTheWriteLimitAsItGoes) {
+    struct TRun {
+        QString Failure;
+        double Ms = 0, LongestGapMs = 0;
+    };
+    const auto check = [](double StopAfterMs) {
+        TRun run;
+        auto db = BookOfUsers(70000);
+        const auto count = [&](const QString& Where) {
+            return db->OneValue(u"select count(*) From Audit where "_qs + Where).ToInt64();
+        };
+        const QString unchanged = u"UserName like 'user-%' and ModifiedTime is null"_qs;
+        EXPECT_EQ(count(unchanged), 70000);
+        TStoppingGuard guard;
+        guard.StopAfterMs = StopAfterMs;
+        db->SetGuard(&guard);
+        TTimedUserCheck timed(guard);
+        try {
+            db->ExecuteStatements(ChangeEveryUserAndAdd(3000), &timed);
+        } catch (const ESqlError& e) {
+            run.Failure = e.Message();
+            EXPECT_TRUE(TSqliteDb::IsInterrupted(e.SqliteCode())) << e.Message().toStdString();
+        }
+        db->SetGuard(nullptr);
+        const bool stored = run.Failure.isEmpty();
+        EXPECT_EQ(count(unchanged), stored ? 0 : 70000);
+        EXPECT_EQ(count(u"UserName like 'new-%'"_qs), stored ? 3000 : 0);
+        run.Ms = timed.Ms;
+        run.LongestGapMs = guard.LongestGapMs;
+        return run;
+    };
+    double wholeMs = 1e12, gapShare = 1;
+    for (int i = 0; i < 2; ++i) {
+        const TRun whole = check(1e12);
+        ASSERT_TRUE(whole.Failure.isEmpty()) << whole.Failure.toStdString();
+        wholeMs = std::min(wholeMs, whole.Ms);
+        gapShare = std::min(gapShare, whole.LongestGapMs / whole.Ms);
+    }
+    EXPECT_LT(gapShare, 1.0 / 25) << "the whole check: " << wholeMs << " ms";
+    EXPECT_FALSE(check(wholeMs / 2).Failure.isEmpty()) << "the check ran to its end and the batch committed";
 }

@@ -210,7 +210,8 @@ TEST(TUserHoldings, AUsersCallsTogetherStayWithinHisShareOfSqlitesMemory) {
             while (holding.load() != i)
                 std::this_thread::yield();
             result.Block = sqlite3_malloc64(uint64_t(i == calls ? 24 << 20 : block));
-            result.Refusal = TSqliteCall::Current()->Refusal();
+            // A call that was not admitted has none on its thread: the test fails, not the program.
+            if (const TSqliteCall* call = TSqliteCall::Current()) result.Refusal = call->Refusal();
             ++holding;
             while (!release.load())
                 std::this_thread::yield();

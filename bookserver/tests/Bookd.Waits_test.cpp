@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     // the second half a read after the first: one of them is always in the log.
     const auto readFor = std::chrono::milliseconds(options.StatementMs * 2 / 3);
     std::atomic<bool> going = true;
-    std::atomic<int> reads = 0, endedForTheLog = 0, otherFailures = 0;
+    std::atomic<int> reads = 0, endedForTheLog = 0, otherFailures = 0, posts = 0, failedPosts = 0;
     std::mutex lock;
     QString otherFailure;
     const auto reader = [&](const TSession& session, std::chrono::milliseconds delay) {
@@ -80,7 +81,14 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
             }
         }
     };
-    std::thread one(reader, std::cref(first), 0ms), two(reader, std::cref(second), readFor / 2);
+    std::thread one(reader, std::cref(first), 0ms), two(reader, std::cref(second), readFor / 2), poster;
+    // The threads end and are joined on every path: a failed assertion fails this test alone.
+    const auto stop = [&] {
+        going = false;
+        for (std::thread* thread : {&one, &two, &poster})
+            if (thread->joinable()) thread->join();
+    };
+    const auto stopped = qScopeGuard(stop);
     ASSERT_TRUE(Await([&] { return reads > 0; }, 30000));
 
     // Rows of 4 MiB written and deleted until the log stands beyond its bound once a write has
@@ -97,8 +105,7 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     const int readsBefore = reads;
     // Postings go on meanwhile, each a small write: with readers always in, no checkpoint of its
     // own could cut the log back. They wait at the gate, and go through.
-    std::atomic<int> posts = 0, failedPosts = 0;
-    std::thread poster([&] {
+    poster = std::thread([&] {
         const QString post = u"insert into DbValue(IID,FdName,XmlValue) select x, 'post', 'p' from %1"_qs.arg(NumbersSql(1, 1));
         while (going) {
             const bool done = writer.Effect(post) == S_OK && writer.Effect(u"delete from DbValue where FdName='post'"_qs) == S_OK;
@@ -118,15 +125,14 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     // The readers go on afterwards.
     const bool readOn = Await([&] { return reads > readsBefore + 2; }, 10 * stated);
     const bool postedOn = Await([&] { return posts > 2; }, 10 * stated);
-    going = false;
-    one.join();
-    two.join();
-    poster.join();
+    stop();
     EXPECT_TRUE(postedOn);
     EXPECT_EQ(failedPosts.load(), 0);
     EXPECT_TRUE(cut) << "the log stood beyond its bound for " << took << " ms";
     EXPECT_LE(took, stated);
     EXPECT_TRUE(readOn);
+    // Reads in flight were ended at their next rows, not only new ones kept waiting at the gate.
+    EXPECT_GT(endedForTheLog.load(), 0);
     EXPECT_EQ(otherFailures.load(), 0) << otherFailure.toStdString();
     EXPECT_TRUE(first.Alive() && second.Alive());
 }

@@ -456,6 +456,28 @@ TEST_F(TBaseElementTest, AStatusCommandOrRefreshOnARowDeletedMeanwhileSaysSoAndL
     }
 }
 
+// A refresh whose read again fails (the table cannot be read) is no deleted row: the failure
+// raises with its cause, the row stays in the lists with its commands, and the next refresh,
+// once the book reads again, finds it.
+TEST_F(TBaseElementTest, ARefreshWhoseReadFailsLeavesTheRowInTheLists) {
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    Ref<TTestStoreRoom> room = Read(iid);
+    const Ref<TRecordingTeam> team = MakeRef<TRecordingTeam>();
+    Supports<ITeamSilk>(room)->RegTeam(team.get());
+    const int mask = room->Get_ActionMask();
+    ASSERT_NE(mask, 0);
+    Book->Run(u"alter table EStoreRoom rename to EStoreRoomAway;"_qs);
+    EXPECT_THROW(room->RefreshEvent(), Exception);
+    EXPECT_EQ(team->Removed, 0) << "taken for a deleted row";
+    EXPECT_EQ(room->GetStatus(), 0);
+    EXPECT_EQ(room->Get_ActionMask(), mask);
+    Book->Run(u"alter table EStoreRoomAway rename to EStoreRoom;"_qs);
+    Book->Run(Format(u"update EStoreRoom set StoreRoomName='二库' where IID=%s;", {G(iid)}));
+    room->RefreshEvent();
+    EXPECT_EQ(room->Caption(), u"二库"_qs);
+    EXPECT_EQ(team->Removed, 0);
+}
+
 // Every successful edit and status change leaves the element as the row is stored, so the
 // next command's change test passes.
 TEST_F(TBaseElementTest, EditTwiceAndEditAfterDisable) {

@@ -212,6 +212,23 @@ TEST_F(TFrmInStoreRoomTest, ThreeVouchersInARowAreThreeInsertsAndADraftAsksNothi
     EXPECT_TRUE(Ui.ShownOf(TUIKind::OkCancel).isEmpty());
 }
 
+// A voucher opened again shows the store room it was saved with, not the first of the list.
+TEST_F(TFrmInStoreRoomTest, AVoucherOpenedAgainShowsItsOwnStoreRoom) {
+    const TGUID second = AddRoom(u"二号库"_qs);
+    const Ref<TInStoreRoomElement> saved = NewVoucher(u"202612-009"_qs, -1, {{WareA, 1, 10}}, Provider, second);
+    ASSERT_EQ(saved->Synchronization(1, nullptr), S_OK);
+    QString shown;
+    Ui.AnswerDialog([&](QDialog& d) {
+        shown = Frame(d).EStoreRoomElement->currentText();
+        d.reject();
+    });
+    const Ref<TAdVInStoreRoomElement> voucher = Read(saved->IID());
+    ASSERT_TRUE(voucher);
+    voucher->Edit();
+    EXPECT_EQ(Ui.Unused(), 0);
+    EXPECT_EQ(shown, u"二号库"_qs);
+}
+
 TEST_F(TFrmInStoreRoomTest, AFailedSaveAnsweredNoKeepsTheVouchersSavedBefore) {
     Book->DefaultProviderIID = Provider;
     Ui.AnswerDialog([](QDialog& d) {
