@@ -4,6 +4,7 @@
 
 #include "bookserver/Bookd.BookService.h"
 #include "bookserver/Bookd.FileService.h"
+#include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.ServerState.h"
 
 #include "accountbook/AccountBookSchema.h"
@@ -66,6 +67,21 @@ void EndCallsOfVanishedPrograms(grpc::ServerBuilder& builder) {
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+}
+
+// The largest request message the server takes: a statement or batch of SessionStatementBytes
+// and its message's framing (the session's identity, the field tags); an upload's part is far
+// smaller. gRPC refuses a larger one (RESOURCE_EXHAUSTED) once it has come whole, before it is
+// parsed into a second copy.
+constexpr int64_t ReceiveMessageBytes = SessionStatementBytes + (64 << 10);
+
+// What a peer sends is held by gRPC's transport until its request is whole, before any account,
+// session or count of the server sees it. Bounded here: a request is refused once whole beyond
+// the largest the program sends, and a connection carries at most ConnectionStreams at once
+// once its peer has taken the server's settings (the streams it opens before are taken).
+void BoundWhatPeersSend(grpc::ServerBuilder& builder, int sessionCalls) {
+    builder.SetMaxReceiveMessageSize(int(ReceiveMessageBytes));
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, ConnectionStreams(sessionCalls));
 }
 
 QByteArray ReadPem(const QString& fileName, const char* marker) {
@@ -213,7 +229,7 @@ void TBookServer::Start() {
     auto fileService = std::make_shared<TFileService>(*FImpl);
     grpc::ServerBuilder builder;
     builder.AddListeningPort(address, CredentialsOf(FImpl->Options), &FImpl->Port);
-    builder.SetMaxReceiveMessageSize(DbxMaxMessageSize);
+    BoundWhatPeersSend(builder, FImpl->Options.SessionCalls);
     builder.SetMaxSendMessageSize(DbxMaxMessageSize);
     // gRPC lets a second server listen on a port in use unless told not to.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -155,6 +156,10 @@ struct TBookServerOptions {
 //     its session's, its user's or the server's count of calls under way is refused at once
 //     with its cause, and the SQLite memory of a user's calls together stays within his share.
 //     A wait for the book's writer ends at the statement's limit or when its program gives up.
+// 17. A request message longer than the longest statement and its framing is refused by gRPC
+//     once whole, before it is parsed; a connection has at most ConnectionStreams streams open
+//     once its peer has taken the server's settings. What a request holds before it is whole
+//     is gRPC's alone: nothing else of the server bounds it.
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
@@ -182,6 +187,13 @@ private:
     std::unique_ptr<TImpl> FImpl;
     int FFolderLock = -1; // the book folder, open and locked while it is served
 };
+
+// The streams one connection may have open at once, for sessions of SessionCalls calls: twice
+// a session's calls (a program's connection carries one session, its keep-alive's ping beside),
+// never fewer than twice the default's.
+constexpr int ConnectionStreams(int SessionCalls) {
+    return 2 * std::max(SessionCalls, TCallLimits::DefaultSessionCalls);
+}
 
 // "<book folder>/.zezer-bookd-tmp": the server's temporary files. No book's name reaches it (a
 // book is "<name>.wdb", its attachments "<name>.wdb.annex/", the file service sends only files).

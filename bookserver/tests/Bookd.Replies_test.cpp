@@ -28,11 +28,7 @@ constexpr int64_t MB = 1 << 20;
 
 // The most memory the process has held since it started (VmHWM), in bytes; 0 when unknown.
 int64_t PeakMemory(pid_t pid) {
-    QFile status(u"/proc/%1/status"_qs.arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
-    return 0;
+    return ProcessStatusBytes(pid, "VmHWM:");
 }
 
 // The six-fold join of DbValue with itself, whose rows are Value.

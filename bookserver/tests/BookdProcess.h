@@ -11,7 +11,10 @@
 #include "core/KvProgConst.h"
 #include "core/tests/ChildProgram.h"
 
+#include <QFile>
 #include <QString>
+
+#include <cstdint>
 
 namespace kv::test {
 
@@ -40,6 +43,17 @@ inline Ref<ISqlDataConn> HostedSqlConn(int Port, const QString& Book, const QStr
     Ref<ISqlDataConn> conn;
     Supports<ISqlAccountBookInfoElement>(info)->CreateSqlDataConn(session, User, conn, digest);
     return conn;
+}
+
+// A field of the process's /proc status in kilobytes ("VmRSS:", "VmHWM:"), in bytes; 0 when it
+// cannot be read (the process ended).
+inline int64_t ProcessStatusBytes(pid_t Pid, const char* Field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(Field))
+            return line.mid(int(qstrlen(Field))).trimmed().split(' ').front().toLongLong() * 1024;
+    return 0;
 }
 
 struct TBookdProcess {

@@ -1,0 +1,429 @@
+// What a peer that never logs in can make the server's transport hold, tried with raw HTTP/2 as
+// a hostile program sends it where gRPC's own client cannot: a connection that opens more streams
+// than it may once it has the server's settings, and connections of many streams that each
+// announce a large request, send all of it but its last byte and then nothing, with no metadata
+// at all; and a request larger than any the program sends.
+#include "bookserver/Bookd.Replies.h"
+#include "bookserver/Bookd.Server.h"
+
+#include "BookdProcess.h"
+#include "TestCertificate.h"
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace kv;
+using namespace kv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int64_t MB = 1 << 20;
+
+// HTTP/2 as the wire has it (RFC 9113, RFC 7541), no more of it than the attack needs.
+namespace h2 {
+enum : uint8_t { Data = 0, Headers = 1, RstStream = 3, Settings = 4, Ping = 6, GoAway = 7, WindowUpdate = 8 };
+enum : uint8_t { Ack = 1, EndStream = 1, EndHeaders = 4 };
+constexpr int FrameBytes = 16384; // the frame size every peer takes
+constexpr int64_t DefaultWindow = 65535;
+
+QByteArray Frame(uint8_t type, uint8_t flags, uint32_t stream, const QByteArray& payload) {
+    QByteArray frame;
+    const uint32_t length = uint32_t(payload.size());
+    frame.append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    frame.append(char(type)).append(char(flags));
+    frame.append(char(stream >> 24 & 0x7f))
+        .append(char(stream >> 16))
+        .append(char(stream >> 8))
+        .append(char(stream));
+    return frame + payload;
+}
+
+uint32_t Int32(const char* at) {
+    const auto* u = reinterpret_cast<const unsigned char*>(at);
+    return uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3];
+}
+
+// An HPACK string: its length as an integer of a 7-bit prefix, not Huffman-coded.
+void HpackString(QByteArray& out, const QByteArray& text) {
+    uint32_t length = uint32_t(text.size());
+    if (length < 127) {
+        out.append(char(length));
+    } else {
+        out.append(char(127));
+        length -= 127;
+        for (; length >= 128; length >>= 7)
+            out.append(char(length % 128 + 128));
+        out.append(char(length));
+    }
+    out.append(text);
+}
+
+// A request's headers as literals without indexing: nothing of gRPC's metadata beyond what
+// makes it a call.
+QByteArray RequestHeaders(const QByteArray& path) {
+    QByteArray block;
+    for (const auto& [name, value] : {std::pair<QByteArray, QByteArray>{":method", "POST"},
+                                      {":scheme", "http"},
+                                      {":path", path},
+                                      {":authority", "127.0.0.1"},
+                                      {"content-type", "application/grpc"},
+                                      {"te", "trailers"}}) {
+        block.append(char(0));
+        HpackString(block, name);
+        HpackString(block, value);
+    }
+    return block;
+}
+} // namespace h2
+
+// One connection of a peer that never logs in: it opens Streams streams on the method, sends
+// on each the gRPC prefix of a message of MessageBytes and then all of the message but its last
+// byte, as fast as the server's windows let it, and then nothing. It
+// answers the server's settings and pings as any HTTP/2 peer does, so that nothing but a bound
+// of the server's own ends what it holds; it opens its streams at once, or once it has taken the
+// server's settings (Settled). Plain, or over TLS when given a context.
+class TStallingPeer {
+public:
+    struct TForm {
+        int Streams = 1;
+        int64_t MessageBytes = 0;
+        bool Settled = false;
+    };
+
+    TStallingPeer(int Port, SSL_CTX* Tls, const TForm& Form,
+                  const QByteArray& Path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql")
+        : FStreams(Form.Streams), FMessageBytes(Form.MessageBytes), FSettled(Form.Settled), FPath(Path) {
+        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(Port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval tick = {0, 100 * 1000};
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+        ::setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &tick, sizeof tick);
+        if (::connect(FFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            Closed = true;
+            return;
+        }
+        if (Tls) {
+            FSsl = SSL_new(Tls);
+            SSL_set_fd(FSsl, FFd);
+            static const unsigned char h2[] = {2, 'h', '2'};
+            SSL_set_alpn_protos(FSsl, h2, sizeof h2);
+            if (SSL_connect(FSsl) != 1) {
+                Closed = true;
+                return;
+            }
+        }
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TStallingPeer() {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+        if (FSsl) SSL_free(FSsl);
+        if (FFd >= 0) ::close(FFd);
+    }
+
+    std::atomic<int64_t> Sent{0};    // bytes of the messages sent
+    std::atomic<int> Ended{0};       // streams the server reset, refused, answered or closed
+    std::atomic<bool> Closed{false}; // the server closed the connection (or it was never made)
+
+private:
+    struct TStream {
+        int64_t Window = h2::DefaultWindow;
+        int64_t Left = 0; // bytes still to send
+        bool Ended = false;
+    };
+
+    bool Write(const QByteArray& bytes) {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            if (FStop) return false;
+            const int n =
+                FSsl ? SSL_write(FSsl, bytes.constData() + at, int(bytes.size() - at))
+                     : int(::send(FFd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL));
+            if (n > 0) {
+                at += n;
+                continue;
+            }
+            const bool again = FSsl ? SSL_get_error(FSsl, n) == SSL_ERROR_WANT_WRITE
+                                    : (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+            if (!again) return false;
+        }
+        return true;
+    }
+
+    // What came from the server within the wait; false when the connection ended.
+    bool Read(int waitMs) {
+        if (!(FSsl && SSL_pending(FSsl) > 0)) {
+            pollfd p = {FFd, POLLIN, 0};
+            if (::poll(&p, 1, waitMs) <= 0) return true;
+        }
+        char buffer[65536];
+        const int n =
+            FSsl ? SSL_read(FSsl, buffer, sizeof buffer) : int(::recv(FFd, buffer, sizeof buffer, 0));
+        if (n > 0) {
+            FIn.append(buffer, n);
+            return true;
+        }
+        if (FSsl) {
+            const int error = SSL_get_error(FSsl, n);
+            return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    }
+
+    // What a stream sends: the prefix and all of the message but a byte.
+    int64_t Length() const { return 5 + FMessageBytes - 1; }
+
+    void End(TStream& stream) {
+        if (stream.Ended) return;
+        stream.Ended = true;
+        ++Ended;
+    }
+
+    // The frames read so far: settings and pings answered, windows and ends taken.
+    bool TakeFrames() {
+        while (FIn.size() >= 9) {
+            const auto* u = reinterpret_cast<const unsigned char*>(FIn.constData());
+            const int length = u[0] << 16 | u[1] << 8 | u[2];
+            if (FIn.size() < 9 + length) break;
+            const uint8_t type = u[3], flags = u[4];
+            const uint32_t id = h2::Int32(FIn.constData() + 5) & 0x7fffffff;
+            const QByteArray payload = FIn.mid(9, length);
+            FIn.remove(0, 9 + length);
+            const auto stream = FStreamsById.find(id);
+            switch (type) {
+            case h2::Settings:
+                if (flags & h2::Ack) break;
+                FHasSettings = true;
+                // Its streams' windows are taken as the default's and grow by its updates alone:
+                // a server may count its advertised window from its acknowledgement.
+                if (!Write(h2::Frame(h2::Settings, h2::Ack, 0, {}))) return false;
+                break;
+            case h2::Ping:
+                if (!(flags & h2::Ack) && !Write(h2::Frame(h2::Ping, h2::Ack, 0, payload))) return false;
+                break;
+            case h2::WindowUpdate:
+                if (payload.size() < 4) break;
+                if (id == 0)
+                    FConnectionWindow += h2::Int32(payload.constData()) & 0x7fffffff;
+                else if (stream != FStreamsById.end())
+                    stream->second.Window += h2::Int32(payload.constData()) & 0x7fffffff;
+                break;
+            case h2::RstStream:
+                if (stream != FStreamsById.end()) End(stream->second);
+                break;
+            case h2::Headers:
+                if ((flags & h2::EndStream) && stream != FStreamsById.end()) End(stream->second);
+                break;
+            case h2::GoAway: {
+                const uint32_t last = payload.size() >= 4 ? h2::Int32(payload.constData()) & 0x7fffffff : 0;
+                for (auto& [i, s] : FStreamsById)
+                    if (i > last) End(s);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return true;
+    }
+
+    void Run() {
+        bool alive = Write("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + h2::Frame(h2::Settings, 0, 0, {}));
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (alive && FSettled && !FHasSettings && !FStop && std::chrono::steady_clock::now() < deadline)
+            alive = Read(20) && TakeFrames();
+        const QByteArray headers = h2::RequestHeaders(FPath);
+        QByteArray start;
+        for (int i = 0; i < FStreams; ++i) {
+            const uint32_t id = uint32_t(2 * i + 1);
+            FStreamsById[id].Left = Length();
+            start += h2::Frame(h2::Headers, h2::EndHeaders, id, headers);
+        }
+        alive = alive && Write(start);
+        // The gRPC prefix: not compressed, and the message's length.
+        const uint32_t length = uint32_t(FMessageBytes);
+        const QByteArray prefix =
+            QByteArray(1, '\0') + char(length >> 24) + char(length >> 16) + char(length >> 8) + char(length);
+        const QByteArray filler(h2::FrameBytes, 'q');
+        while (alive && !FStop) {
+            bool wrote = false;
+            for (auto& [id, s] : FStreamsById) {
+                if (s.Ended || s.Left == 0 || FConnectionWindow <= 0 || s.Window <= 0) continue;
+                const bool first = s.Left == Length();
+                const int64_t n = std::min({s.Left, int64_t(h2::FrameBytes), FConnectionWindow, s.Window});
+                if (first && n < 5) continue;
+                const QByteArray part = first ? prefix + filler.left(int(n) - 5) : filler.left(int(n));
+                alive = Write(h2::Frame(h2::Data, 0, id, part));
+                if (!alive) break;
+                s.Left -= n;
+                s.Window -= n;
+                FConnectionWindow -= n;
+                Sent += n;
+                wrote = true;
+            }
+            alive = alive && Read(wrote ? 0 : 20) && TakeFrames();
+        }
+        if (!FStop) {
+            Closed = true;
+            for (auto& [id, s] : FStreamsById)
+                End(s);
+        }
+    }
+
+    const int FStreams;
+    const int64_t FMessageBytes;
+    const bool FSettled;
+    const QByteArray FPath;
+    bool FHasSettings = false;
+    int FFd = -1;
+    SSL* FSsl = nullptr;
+    QByteArray FIn;
+    std::map<uint32_t, TStream> FStreamsById;
+    int64_t FConnectionWindow = h2::DefaultWindow;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+struct TSslContext {
+    SSL_CTX* Context = SSL_CTX_new(TLS_client_method());
+    TSslContext() { SSL_CTX_set_verify(Context, SSL_VERIFY_NONE, nullptr); }
+    ~TSslContext() { SSL_CTX_free(Context); }
+};
+
+} // namespace
+
+// A connection that has taken the server's settings and opens more streams than its bound, sending
+// on each, is closed with all its streams, while the Administrator is served beside it; one that
+// keeps to the bound keeps its streams.
+TEST(TBookTransport, AConnectionBeyondItsBoundOfStreamsIsClosed) {
+    THostedBooks books;
+    const int bound = ConnectionStreams(TCallLimits::DefaultSessionCalls);
+    TStallingPeer within(books.Port, nullptr, {.Streams = bound, .MessageBytes = 1 << 20, .Settled = true});
+    TStallingPeer beyond(books.Port, nullptr,
+                         {.Streams = bound + 1, .MessageBytes = 1 << 20, .Settled = true});
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!beyond.Closed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(beyond.Closed);
+    EXPECT_EQ(beyond.Ended, bound + 1);
+    const TSession administrator(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(administrator);
+    EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
+    EXPECT_FALSE(within.Closed);
+    EXPECT_EQ(within.Ended, 0);
+}
+
+// A request larger than any the program sends is refused by the transport once whole, before
+// the server parses it; one of the longest statement the server takes still gets its cause.
+TEST(TBookTransport, ARequestBeyondTheLargestTheProgramSendsIsRefusedBeforeItIsParsed) {
+    THostedBooks books;
+    AddClerk(books);
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(clerk);
+    const struct {
+        const char* name;
+        qsizetype bytes;
+        QString says;
+    } rows[] = {
+        {"just beyond the longest statement", SessionStatementBytes + 16, u"语句长于服务器允许的"_qs},
+        {"of 24 MB", 24 * MB, u"服务器资源不足或数据过大"_qs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString failed =
+            CallFailure([&] { clerk.Effect(u"select '%1'"_qs.arg(QString(row.bytes, u'x'))); });
+        EXPECT_TRUE(failed.contains(row.says)) << failed.toStdString();
+        EXPECT_TRUE(clerk.Alive());
+    }
+}
+
+// Connections of many streams that each stall one byte short of a 60 MB request, and send no
+// metadata. gRPC's transport here takes a request whole before anything of the server sees it,
+// whatever the receive limit, and takes the streams a peer opens before it acknowledges the
+// server's settings: nothing of the server bounds what they hold (the server grew past 1.5 GB
+// within 15 s, and its quota of memory neither stops them nor spares other connections). The
+// test holds the bound once one exists: the server lives within it, the stalled streams end,
+// and the Administrator is served all the while, plain and over TLS.
+TEST(TBookTransport, DISABLED_PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
+    THostedBooks books;
+    books.Stop();
+    QTemporaryDir certs;
+    const TTestCertificate cert(certs.path(), u"server"_qs);
+    TSslContext tls;
+    constexpr int Connections = 6, StreamsEach = 10;
+    constexpr int64_t Bound = 256 * MB; // beside what the server held before
+    constexpr auto StallBound = 60s;
+    for (const bool overTls : {false, true}) {
+        SCOPED_TRACE(overTls ? "over TLS" : "plain");
+        const QStringList options =
+            overTls ? QStringList{u"--tls-cert"_qs, cert.CertFile, u"--tls-key"_qs, cert.KeyFile}
+                    : QStringList{};
+        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0, options);
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        const pid_t pid = server.Server.Pid();
+        const TUncTls clientTls = overTls ? TUncTls{true, cert.CertFile} : TUncTls{};
+        // The Administrator logs in, posts a row and reads it back.
+        const auto serveAdministrator = [&] {
+            const Ref<ISqlDataConn> conn =
+                HostedSqlConn(server.Port, u"账套"_qs, u"Administrator"_qs, QString(), clientTls);
+            if (!conn) return false;
+            const auto count = [&] {
+                Variant value;
+                conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, value);
+                return value.ToInt();
+            };
+            const int before = count();
+            return conn->ExecuteBatchSql(u"insert into LNewLog(UserName) values ('served');"_qs) == S_OK &&
+                   count() == before + 1;
+        };
+        ASSERT_TRUE(serveAdministrator());
+        const int64_t before = ProcessStatusBytes(pid, "VmRSS:");
+        ASSERT_GT(before, 0);
+        std::vector<std::unique_ptr<TStallingPeer>> peers;
+        for (int i = 0; i < Connections; ++i)
+            peers.push_back(std::make_unique<TStallingPeer>(
+                server.Port, overTls ? tls.Context : nullptr,
+                TStallingPeer::TForm{.Streams = StreamsEach, .MessageBytes = 60 * MB}));
+        const auto ended = [&] {
+            int n = 0;
+            for (const auto& peer : peers)
+                n += peer->Ended;
+            return n;
+        };
+        int64_t peak = before;
+        int refused = 0;
+        const auto deadline = std::chrono::steady_clock::now() + StallBound + 30s;
+        while (ended() < Connections * StreamsEach && std::chrono::steady_clock::now() < deadline &&
+               peak - before <= Bound) {
+            const int64_t now = ProcessStatusBytes(pid, "VmRSS:");
+            ASSERT_GT(now, 0) << "the server ended: " << server.Server.Output().toStdString();
+            peak = std::max(peak, now);
+            refused += !CallFailure([&] { refused += !serveAdministrator(); }).isEmpty();
+            std::this_thread::sleep_for(200ms);
+        }
+        EXPECT_LE(peak - before, Bound) << peak / MB << " MB over " << before / MB << " MB";
+        EXPECT_EQ(ended(), Connections * StreamsEach);
+        EXPECT_EQ(refused, 0);
+        peers.clear();
+        EXPECT_TRUE(serveAdministrator());
+    }
+}
