@@ -21,6 +21,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -160,16 +161,27 @@ TCellText TextOf(sqlite3_value* cell) {
 
 // Whether a text is a GUID as TGUID writes it: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
 bool IsWrittenGuid(const char* text, int size) {
+    // What each place of the form takes: 1 an upper-case hexadecimal digit, 2 a dash.
+    static constexpr auto Places = [] {
+        std::array<uint8_t, 38> places{};
+        for (int i = 1; i < 37; ++i)
+            places[size_t(i)] = i == 9 || i == 14 || i == 19 || i == 24 ? 2 : 1;
+        return places;
+    }();
+    static constexpr auto Kinds = [] {
+        std::array<uint8_t, 256> kinds{};
+        for (int c = '0'; c <= '9'; ++c)
+            kinds[size_t(c)] = 1;
+        for (int c = 'A'; c <= 'F'; ++c)
+            kinds[size_t(c)] = 1;
+        kinds[size_t('-')] = 2;
+        return kinds;
+    }();
     if (size != 38 || text[0] != '{' || text[37] != '}') return false;
-    for (int i = 1; i < 37; ++i) {
-        const char c = text[i];
-        if (i == 9 || i == 14 || i == 19 || i == 24) {
-            if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return true;
+    bool same = true;
+    for (size_t i = 1; i < 37; ++i)
+        same &= Kinds[uint8_t(text[i])] == Places[i];
+    return same;
 }
 
 // The copies that a statement's translation and preparation make of its text (its translation

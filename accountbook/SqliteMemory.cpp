@@ -340,6 +340,7 @@ void TSqliteMemory::Install() {
     // the system: glibc would raise its threshold past the first such block and keep the later
     // ones in its arenas, free but resident, beside what is counted here.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     Installed.store(true);
 }
 

@@ -40,17 +40,19 @@ int64_t ValueMemory(const dbx::Value& Value) {
     return bytes;
 }
 
-// Encodes a cell over Out. A GUID stored as the program writes it goes as its text, unread.
-void EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
+// Encodes a cell over Out; answers its bytes in its message. A GUID stored as the program writes
+// it goes as its text, unread.
+int64_t EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
     if (const std::string_view guid = Cursor.GuidText(Column); !guid.empty()) {
         Out.mutable_guid()->assign(guid.data(), guid.size());
-        return;
+        return 2 + int64_t(guid.size()); // its tag and its length, a byte each
     }
     const Variant value = Cursor.Value(Column);
     if (value.VarType() == TVarType::Empty)
         Out.clear_Kind();
     else
         ToWire(value, &Out);
+    return int64_t(Out.ByteSizeLong());
 }
 
 } // namespace
@@ -73,8 +75,7 @@ TReplyValues::TBytes TReplyValues::Encode(const TSqliteCursor& Cursor, int Count
     int64_t counted = 0;
     for (int i = 0; i < Count; ++i) {
         dbx::Value& value = i < values->size() ? *values->Mutable(i) : *values->Add();
-        EncodeValue(Cursor, i, value);
-        bytes.Wire += int64_t(value.ByteSizeLong()) + FieldFraming;
+        bytes.Wire += EncodeValue(Cursor, i, value) + FieldFraming;
         bytes.Memory += ValueMemory(value);
         if (bytes.Wire > ReplyMessageBytes) {
             Row.Clear();

@@ -22,10 +22,11 @@ class TSqliteCursor;
 // size a served book takes and 1 MB of SQL around it. The server refuses a longer one before it
 // copies it: its copies of a statement (its text, its translation) are a few times its size.
 inline constexpr int64_t SessionStatementBytes = int64_t(SessionValueBytes) + (1 << 20);
-// A block of a query's rows goes out once its values take this many bytes, or it holds
-// RowsPerBlock rows: far under the message limit.
+// A block of a query's rows goes out once its messages hold this many bytes, or it holds
+// RowsPerBlock rows: far under the message limit. Each block is a hand-over between the
+// server's threads and the program's: a list of short rows goes in blocks of a few hundred KB.
 inline constexpr int64_t ReplyBlockBytes = 4 << 20;
-inline constexpr int RowsPerBlock = 256;
+inline constexpr int RowsPerBlock = 2048;
 // The most the values of one reply (a block, one row) may take: the message limit less room for
 // the message's own framing. A row beyond it fails its call (ReplyTooLargeText).
 inline constexpr int64_t ReplyMessageBytes = DbxMaxMessageSize - (64 << 10);

@@ -14,6 +14,7 @@
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
 #include "bookserver/Bookd.UserHoldings.h"
+#include "core/Guid.h"
 #include "TestLoads.h"
 
 #include <QDir>
@@ -242,6 +243,37 @@ TEST(TBookReplies, TheTemporaryFilesOfACallStayWithinItsOpenFiles) {
         EXPECT_TRUE(clerk.Alive());
     }
     EXPECT_EQ(clerk.Value(u"select count(*) from P_PeriodPrice"_qs).ToInt(), NumberRows);
+}
+
+TEST(TBookReplies, AStoredGuidArrivesAsAGuidInWhateverFormItWasStored) {
+    THostedBooks books;
+    AddClerk(books);
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(clerk);
+    const TGUID guid = CreateRandomGUID();
+    const QString written = guid.ToString();
+    const struct {
+        const char* name;
+        QString stored;
+        Variant read;
+    } forms[] = {
+        {"as the program writes it", written, Variant(guid)},
+        {"in lower case", written.toLower(), Variant(guid)},
+        {"without braces: a text", written.mid(1, 36), Variant(written.mid(1, 36))},
+        {"no hexadecimal digit: a text", u"{G"_qs + written.mid(2), Variant(u"{G"_qs + written.mid(2))},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        ASSERT_EQ(clerk.Batch(u"delete from LNewLog;\r\r\ninsert into LNewLog(VIID,UserName) values ('%1','g');"_qs.arg(form.stored)),
+                  S_OK);
+        const QList<QList<Variant>> rows = clerk.Rows(u"select VIID from LNewLog"_qs);
+        ASSERT_EQ(rows.size(), 1);
+        const Variant value = clerk.Value(u"select VIID from LNewLog"_qs);
+        for (const Variant& read : {rows[0][0], value}) {
+            EXPECT_EQ(read.VarType(), form.read.VarType());
+            EXPECT_EQ(read.ToString(), form.read.ToString());
+        }
+    }
 }
 
 TEST(TBookReplies, ARowLargerThanAMessageOrAStatementLongerThanTheServerTakesIsRefusedWithItsCause) {
