@@ -211,7 +211,8 @@ TEST(TBookReplies, TheTemporaryFilesOfACallStayWithinItsOpenFiles) {
         for (int i = 0; i < Terms; ++i)
             terms << u"n.Frequency || '%1' in (select x || '%1' from %2)"_qs.arg(QString(100, QLatin1Char('t')),
                                                                              NumbersSql(2, 100));
-        return u"select n.Frequency from P_PeriodPrice n where %1"_qs.arg(terms.join(u" and "_qs));
+        // A million rows: the read is still under way while the program holds its first rows.
+        return u"select n.Frequency from P_PeriodPrice n, P_PeriodPrice m where %1"_qs.arg(terms.join(u" and "_qs));
     };
     const struct {
         const char* name;
