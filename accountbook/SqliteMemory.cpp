@@ -338,7 +338,9 @@ void TSqliteMemory::Install() {
     InstallCountedFiles();
     // A large block the process frees (a statement's copies, a value of megabytes) goes back to
     // the system: glibc would raise its threshold past the first such block and keep the later
-    // ones in its arenas, free but resident, beside what is counted here.
+    // ones in its arenas, free but resident, beside what is counted here. The free top of a heap
+    // goes back beyond 16 MB: at the default a reply's every block would give it back and take
+    // it again.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
     Installed.store(true);
