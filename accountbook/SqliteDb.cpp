@@ -21,6 +21,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -157,6 +158,46 @@ TCellText TextOf(sqlite3_value* cell) {
     auto text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
     return {text, sqlite3_value_bytes(cell)};
 }
+
+// Whether a text is a GUID as TGUID writes it: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
+bool IsWrittenGuid(const char* text, int size) {
+    // What each place of the form takes: 1 an upper-case hexadecimal digit, 2 a dash.
+    static constexpr auto Places = [] {
+        std::array<uint8_t, 38> places{};
+        for (int i = 1; i < 37; ++i)
+            places[size_t(i)] = i == 9 || i == 14 || i == 19 || i == 24 ? 2 : 1;
+        return places;
+    }();
+    static constexpr auto Kinds = [] {
+        std::array<uint8_t, 256> kinds{};
+        for (int c = '0'; c <= '9'; ++c)
+            kinds[size_t(c)] = 1;
+        for (int c = 'A'; c <= 'F'; ++c)
+            kinds[size_t(c)] = 1;
+        kinds[size_t('-')] = 2;
+        return kinds;
+    }();
+    if (size != 38 || text[0] != '{' || text[37] != '}') return false;
+    bool same = true;
+    for (size_t i = 1; i < 37; ++i)
+        same &= Kinds[uint8_t(text[i])] == Places[i];
+    return same;
+}
+
+// The copies that a statement's translation and preparation make of its text (its translation
+// in UTF-16, the UTF-8 SQLite prepares, the translator's pieces), counted to the call on the
+// thread while they live, beside its budget (TSqliteMemory, 6.); nothing without the allocator.
+class TStatementCopies {
+public:
+    explicit TStatementCopies(int64_t Chars) {
+        if (!FBytes.Add(CopyBytesPerChar * Chars))
+            throw ESqlError(QStringLiteral("服务器的内存不足以翻译语句"), SQLITE_NOMEM);
+    }
+
+private:
+    static constexpr int64_t CopyBytesPerChar = 4;
+    TSqliteCallBytes FBytes{true};
+};
 
 // The characters of a value that an error message quotes.
 constexpr int MessageValueChars = 40;
@@ -369,6 +410,10 @@ TSqliteDb::TInside::~TInside() {
 
 TSqliteCursor::TSqliteCursor(TSqliteDb* db, sqlite3_stmt* stmt, QString sql)
     : FDb(db), FStmt(stmt), FSql(std::move(sql)), FGeneration(db->FGeneration) {
+    // The text is kept for the messages of the rows' failures, for as long as the rows are read:
+    // of a long statement (a value of megabytes in it), its start.
+    constexpr qsizetype KeptChars = 64 * 1024;
+    if (FSql.size() > KeptChars) FSql = FSql.left(KeptChars) + QStringLiteral("…");
     TypeColumns();
 }
 
@@ -507,6 +552,17 @@ Variant TSqliteCursor::CellValue(sqlite3_value* cell, int column) const {
         return Variant(text.String());
     }
     }
+}
+
+std::string_view TSqliteCursor::GuidText(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    if (FKinds[size_t(column)] != ckGuid) return {};
+    const TSqliteDb::TInside inside(FDb);
+    sqlite3_value* cell = CellOf(FStmt, column);
+    if (sqlite3_value_type(cell) != SQLITE_TEXT) return {};
+    const TCellText text = TextOf(cell);
+    if (!text.Text || !IsWrittenGuid(text.Text, text.Size)) return {};
+    return {text.Text, size_t(text.Size)};
 }
 
 // The typed getters read the common cells directly; every other cell answers through
@@ -1297,6 +1353,7 @@ void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void
 int64_t TSqliteDb::ExecuteEffect(const QString& jetSql, ITransactionCheck* Check) {
     const TInside inside(this);
     CheckWritable();
+    const TStatementCopies copies(jetSql.size());
     const QString sqlite = Translate(jetSql);
     const TWatchScope watching(*this, Check);
     const int64_t before = sqlite3_total_changes64(FDb);
@@ -1312,6 +1369,7 @@ int64_t TSqliteDb::ExecuteEffect(const QString& jetSql, ITransactionCheck* Check
 TSqliteCursor TSqliteDb::Query(const QString& jetSql) {
     const TInside inside(this);
     CheckOpen();
+    const TStatementCopies copies(jetSql.size());
     const QString sqlite = Translate(jetSql);
     const TWatchScope watching(*this, nullptr);
     sqlite3_stmt* st = Prepare(sqlite, jetSql);
@@ -1349,6 +1407,10 @@ int TSqliteDb::ExecuteStatements(const QStringList& jetStatements, ITransactionC
     const TInside inside(this);
     CheckWritable();
     if (jetStatements.isEmpty()) return 0;
+    int64_t chars = 0;
+    for (const QString& jet : jetStatements)
+        chars += jet.size();
+    const TStatementCopies copies(chars);
     // Every statement is translated before the transaction starts: a form the layer cannot
     // translate leaves the book untouched.
     QStringList translated;

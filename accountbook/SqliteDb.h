@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // The one-thread check of TSqliteDb (see its design) is on where Q_ASSERT checks.
@@ -198,6 +199,10 @@ public:
     bool ToBool(int column) const override;
     TGUID ToGUID(int column) const override;
     QString ToString(int column) const override;
+    // The stored text of a GUID column's cell when it stands in the form a GUID is written in
+    // (braced, upper case), which is the text Value's GUID prints; empty otherwise. Valid while
+    // the row stands.
+    std::string_view GuidText(int column) const;
 
 private:
     friend class TSqliteDb;

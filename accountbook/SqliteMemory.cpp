@@ -1,5 +1,6 @@
 // The allocator beneath SQLite: SQLite's own allocator does the work, this one counts and refuses
-// around it, with a thread's own state and one shared counter per allocation.
+// around it, with a thread's own state and one shared counter per allocation; and the file layer
+// beneath it that counts a call's temporary files the same way.
 #include "accountbook/SqliteMemory.h"
 
 #include "core/Exception.h"
@@ -7,6 +8,8 @@
 #include <QString>
 
 #include <sqlite3.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,16 +41,17 @@ std::atomic<bool> Installed{false};
 struct TSqliteMemoryAccess {
     // Whether Bytes more may be counted on the thread, the process's total being After with
     // them; the call records a refusal.
-    static bool Refused(const TThreadMemory& thread, int64_t Bytes, int64_t After) {
+    static bool Refused(const TThreadMemory& thread, int64_t Bytes, int64_t After, bool Beside = false) {
         TSqliteCall* call = thread.Call;
         TSqliteCall::TRefusal refusal = TSqliteCall::TRefusal::None;
         if (After > TSqliteMemory::Ceiling)
             refusal = TSqliteCall::TRefusal::Ceiling;
         else if (call && !thread.Cleanup) {
             const int64_t used = call->FUsed + Bytes;
+            const int64_t budgeted = used - call->FBeside - (Beside ? Bytes : 0);
             const TSqliteShare* share = call->FShare;
             const int64_t shared = share ? share->FUsed.load(std::memory_order_relaxed) + Bytes : 0;
-            if (used > call->FBudget)
+            if (budgeted > call->FBudget)
                 refusal = TSqliteCall::TRefusal::Budget;
             else if (share && shared > share->FLimit)
                 refusal = TSqliteCall::TRefusal::Share;
@@ -63,10 +67,11 @@ struct TSqliteMemoryAccess {
     }
 
     // Bytes to the thread's call and its user's share.
-    static void ChargeCall(const TThreadMemory& thread, int64_t Bytes) {
+    static void ChargeCall(const TThreadMemory& thread, int64_t Bytes, bool Beside = false) {
         if (TSqliteCall* call = thread.Call) {
             call->FUsed += Bytes;
-            if (call->FUsed > call->FPeak) call->FPeak = call->FUsed;
+            if (Beside) call->FBeside += Bytes;
+            call->FPeak = std::max(call->FPeak, call->FUsed - call->FBeside);
             if (call->FShare) call->FShare->FUsed.fetch_add(Bytes, std::memory_order_relaxed);
         }
     }
@@ -79,7 +84,8 @@ struct TSqliteMemoryAccess {
     static void* Malloc(int Size) {
         const TThreadMemory& thread = Thread;
         // A block beyond what the call has left is refused before it is taken.
-        if (thread.Call && !thread.Cleanup && thread.Call->FUsed + Size > thread.Call->FBudget) {
+        if (thread.Call && !thread.Cleanup &&
+            thread.Call->FUsed - thread.Call->FBeside + Size > thread.Call->FBudget) {
             Refused(thread, Size, 0);
             return nullptr;
         }
@@ -132,7 +138,7 @@ struct TSqliteMemoryAccess {
         if (!Installed.load(std::memory_order_relaxed) || Bytes <= 0) return true;
         TThreadMemory& thread = Thread;
         const int64_t after = TotalBytes.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
-        if (Refused(thread, Bytes, after)) {
+        if (Refused(thread, Bytes, after, Kept.FBeside)) {
             TotalBytes.fetch_sub(Bytes, std::memory_order_relaxed);
             return false;
         }
@@ -145,8 +151,30 @@ struct TSqliteMemoryAccess {
         }
         if (Kept.FThread != &thread || Kept.FCall != thread.Calls) return true;
         Kept.FCallBytes += Bytes;
-        ChargeCall(thread, Bytes);
+        ChargeCall(thread, Bytes, Kept.FBeside);
         return true;
+    }
+
+    // A temporary file opened on the thread: counted to its call, or refused (true) when the
+    // call holds CallTempFiles.
+    static bool TempFileRefused(TThreadMemory& thread) {
+        TSqliteCall* call = thread.Call;
+        if (!call || thread.Cleanup) return false;
+        if (call->FTempFiles < TSqliteMemory::CallTempFiles) return false;
+        if (call->FRefusal == TSqliteCall::TRefusal::None) call->FRefusal = TSqliteCall::TRefusal::TempFiles;
+        return true;
+    }
+
+    static void TempFileOpened(TThreadMemory& thread) {
+        if (thread.Call) ++thread.Call->FTempFiles;
+    }
+
+    // A temporary file counted to the Call'th call of Owner closed: counted off while that call
+    // lives on this thread.
+    static void TempFileClosed(const TThreadMemory* Owner, uint64_t Call) {
+        TThreadMemory& thread = Thread;
+        if (Owner == &thread && Call == thread.Calls && thread.Call && thread.Call->FTempFiles > 0)
+            --thread.Call->FTempFiles;
     }
 
     // Gives Bytes of what it keeps back (at most what it keeps): to the total, and to the call
@@ -160,10 +188,134 @@ struct TSqliteMemoryAccess {
         const int64_t ofCall = std::min(Bytes, Kept.FCallBytes);
         TThreadMemory& thread = Thread;
         if (ofCall > 0 && Kept.FThread == &thread && Kept.FCall == thread.Calls && thread.Call)
-            ChargeCall(thread, -ofCall);
+            ChargeCall(thread, -ofCall, Kept.FBeside);
         Kept.FCallBytes -= ofCall;
     }
 };
+
+namespace {
+
+// The file layer beneath SQLite (7. above): the system's default, with a temporary file counted to
+// the call whose thread opens it.
+sqlite3_vfs* System = nullptr;
+sqlite3_vfs Counting{};
+
+// A temporary file: its count's owner, then the system's file.
+struct TTempFile {
+    sqlite3_file Base;
+    const TThreadMemory* Owner;
+    uint64_t Call;
+    sqlite3_file* Inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+sqlite3_file* InnerOf(sqlite3_file* File) {
+    return reinterpret_cast<TTempFile*>(File)->Inner();
+}
+
+int TempClose(sqlite3_file* File) {
+    TTempFile* temp = reinterpret_cast<TTempFile*>(File);
+    sqlite3_file* inner = temp->Inner();
+    const int rc = inner->pMethods ? inner->pMethods->xClose(inner) : SQLITE_OK;
+    TSqliteMemoryAccess::TempFileClosed(temp->Owner, temp->Call);
+    return rc;
+}
+
+int TempRead(sqlite3_file* File, void* Buffer, int Amount, sqlite3_int64 Offset) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xRead(inner, Buffer, Amount, Offset);
+}
+
+int TempWrite(sqlite3_file* File, const void* Buffer, int Amount, sqlite3_int64 Offset) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xWrite(inner, Buffer, Amount, Offset);
+}
+
+int TempTruncate(sqlite3_file* File, sqlite3_int64 Size) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xTruncate(inner, Size);
+}
+
+int TempSync(sqlite3_file* File, int Flags) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xSync(inner, Flags);
+}
+
+int TempFileSize(sqlite3_file* File, sqlite3_int64* Size) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xFileSize(inner, Size);
+}
+
+int TempLock(sqlite3_file* File, int Level) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xLock(inner, Level);
+}
+
+int TempUnlock(sqlite3_file* File, int Level) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xUnlock(inner, Level);
+}
+
+int TempCheckReservedLock(sqlite3_file* File, int* Out) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xCheckReservedLock(inner, Out);
+}
+
+int TempFileControl(sqlite3_file* File, int Op, void* Arg) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xFileControl(inner, Op, Arg);
+}
+
+int TempSectorSize(sqlite3_file* File) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xSectorSize(inner);
+}
+
+int TempDeviceCharacteristics(sqlite3_file* File) {
+    sqlite3_file* inner = InnerOf(File);
+    return inner->pMethods->xDeviceCharacteristics(inner);
+}
+
+// A temporary file needs neither shared memory nor mapping: version 1 of the methods.
+const sqlite3_io_methods TempMethods = {
+    1,       TempClose, TempRead, TempWrite, TempTruncate,          TempSync,        TempFileSize,
+    TempLock, TempUnlock, TempCheckReservedLock, TempFileControl, TempSectorSize, TempDeviceCharacteristics,
+    nullptr, nullptr,   nullptr,  nullptr,   nullptr,               nullptr,
+};
+
+int CountedOpen(sqlite3_vfs*, sqlite3_filename Name, sqlite3_file* File, int Flags, int* OutFlags) {
+    constexpr int Temporary =
+        SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL;
+    if (!(Flags & Temporary)) return System->xOpen(System, Name, File, Flags, OutFlags);
+    File->pMethods = nullptr;
+    TThreadMemory& thread = Thread;
+    if (TSqliteMemoryAccess::TempFileRefused(thread)) return SQLITE_NOMEM;
+    TTempFile* temp = reinterpret_cast<TTempFile*>(File);
+    temp->Inner()->pMethods = nullptr;
+    const int rc = System->xOpen(System, Name, temp->Inner(), Flags, OutFlags);
+    if (rc != SQLITE_OK) {
+        // The system's layer leaves no method of a file it did not open, as SQLite asks.
+        return rc;
+    }
+    temp->Owner = &thread;
+    temp->Call = thread.Calls;
+    TSqliteMemoryAccess::TempFileOpened(thread);
+    File->pMethods = &TempMethods;
+    return SQLITE_OK;
+}
+
+void InstallCountedFiles() {
+    System = sqlite3_vfs_find(nullptr);
+    if (!System) throw Exception(QStringLiteral("SQLite has no file layer to count temporary files on"));
+    Counting = *System;
+    Counting.szOsFile = int(sizeof(TTempFile)) + System->szOsFile;
+    Counting.zName = "zezer-counted";
+    Counting.pNext = nullptr;
+    Counting.xOpen = &CountedOpen;
+    if (sqlite3_vfs_register(&Counting, 1) != SQLITE_OK)
+        throw Exception(QStringLiteral("SQLite did not take the file layer that counts temporary files"));
+}
+
+} // namespace
 
 void TSqliteMemory::Install() {
     static std::mutex lock;
@@ -185,6 +337,14 @@ void TSqliteMemory::Install() {
     const int rc = sqlite3_initialize();
     if (rc != SQLITE_OK)
         throw Exception(QStringLiteral("SQLite did not start: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    InstallCountedFiles();
+    // A large block the process frees (a statement's copies, a value of megabytes) goes back to
+    // the system: glibc would raise its threshold past the first such block and keep the later
+    // ones in its arenas, free but resident, beside what is counted here. The free top of a heap
+    // goes back beyond 16 MB: at the default a reply's every block would give it back and take
+    // it again.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     Installed.store(true);
 }
 
@@ -252,6 +412,10 @@ int64_t TSqliteCall::Peak() const {
 
 TSqliteShare* TSqliteCall::Share() const {
     return FOuter ? FOuter->FShare : FShare;
+}
+
+int TSqliteCall::TempFiles() const {
+    return FOuter ? FOuter->FTempFiles : FTempFiles;
 }
 
 TSqliteCall::TCleanup::TCleanup() {

@@ -2,7 +2,8 @@
 // first used charges every allocation to the process's total, to the connection the thread is
 // inside, to the call under way on the thread and to the share its holder's calls count to, and
 // refuses the allocation that would take a call past its budget, a holder past its share or the
-// process past its ceiling. SQLite then fails the statement (out of
+// process past its ceiling; a file layer counts the temporary files a call opens and refuses
+// those beyond its bound. SQLite then fails the statement (out of
 // memory), wherever it was: preparing it, running it. Nothing is refused in a process that does
 // not install it (the program); the book server does not start without it.
 #pragma once
@@ -38,8 +39,18 @@ class TSqliteShare;
 //     IdleShare (KeepIdle): the rest of the ceiling is the calls'.
 //  5. A thread's allocations outside any call count to Total alone.
 //  6. What the code of a call keeps beside SQLite's memory for it (TSqliteCallBytes: a check's
-//     copies of the rows it judges) counts to Total and to the call as SQLite's does, and is
-//     refused as SQLite's is.
+//     copies of the rows it judges, the rows of a reply) counts to Total and to the call as
+//     SQLite's does, and is refused as SQLite's is. The copies of a statement (its text as it
+//     came, its translations) count so too, but beside the call's budget: to its Used, its
+//     share and the ceiling, not to what its budget bounds (its Peak), which is SQLite's.
+//  7. Install puts a file layer beneath SQLite too (a VFS over the system's default): the
+//     temporary files SQLite opens on a thread while a call lives there (its sorts' spills, the
+//     tables of a DISTINCT or an IN, a statement's journal) count to the call until they close,
+//     and the one that would pass CallTempFiles is refused as an allocation is (SQLite then
+//     fails the statement, out of memory; the call's Refusal says TempFiles). The book's own
+//     files go to the system's layer unwrapped.
+//  8. Install has the process give a freed block of a megabyte or more back to the system at
+//     once, so that what it holds follows what is counted.
 class TSqliteMemory {
 public:
     // The most SQLite's allocations for one call may hold at a time, the page cache its
@@ -65,6 +76,9 @@ public:
     static constexpr int64_t KeptBytes = SmallUserShare;
     // Idle connections keep a page cache of at most 2 MB each, and their schema.
     static constexpr int64_t IdleShare = Ceiling / 8;
+    // The temporary files one call may hold open at a time: with its connection's book file and
+    // log, the eight open files a call is given.
+    static constexpr int CallTempFiles = 6;
 
     // Puts the allocator in place (see 1.); a second call does nothing. Raises Exception when
     // SQLite was used already.
@@ -93,6 +107,7 @@ public:
         NearCeiling, // the process beyond NearCeiling, the call beyond SmallShare or its share
                      // beyond SmallUserShare
         Ceiling,     // the process's memory at its ceiling
+        TempFiles,   // its temporary files (CallTempFiles)
     };
 
     // Share (may be null) outlives the call.
@@ -106,11 +121,13 @@ public:
     // The first refusal of one of its allocations; None when none was refused.
     TRefusal Refusal() const;
     int64_t Budget() const;
-    // The bytes counted to it now, and the most they were.
+    // The bytes counted to it now; the most they were less those beside its budget (6. above).
     int64_t Used() const;
     int64_t Peak() const;
     // The share it counts to; null when none.
     TSqliteShare* Share() const;
+    // The temporary files it holds open now.
+    int TempFiles() const;
 
     // While one lives on a thread, its call's allocations are bounded by the ceiling alone:
     // for the steps that put a connection back in order after a failure (ROLLBACK, closing)
@@ -129,7 +146,9 @@ private:
     TSqliteShare* FShare = nullptr;
     int64_t FBudget = 0;
     int64_t FUsed = 0;
+    int64_t FBeside = 0; // of FUsed: beside the budget
     int64_t FPeak = 0;
+    int FTempFiles = 0;
     TRefusal FRefusal = TRefusal::None;
 };
 
@@ -141,7 +160,8 @@ private:
 // A reply the server encodes is kept so too (Set follows its size up and down).
 class TSqliteCallBytes {
 public:
-    TSqliteCallBytes() = default;
+    // BesideBudget: the bytes of a statement's copies, which its budget does not bound (6. above).
+    explicit TSqliteCallBytes(bool BesideBudget = false) : FBeside(BesideBudget) {}
     ~TSqliteCallBytes();
     TSqliteCallBytes(const TSqliteCallBytes&) = delete;
     TSqliteCallBytes& operator=(const TSqliteCallBytes&) = delete;
@@ -159,6 +179,7 @@ private:
     uint64_t FCall = 0;            // the call counted to, by the thread's count of its calls
     int64_t FCallBytes = 0;        // counted to that call
     int64_t FTotal = 0;            // counted to the process's total
+    const bool FBeside;
 };
 
 // What the calls of one holder (a user) hold together, counted by the allocator on every thread

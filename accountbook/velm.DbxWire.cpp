@@ -74,7 +74,7 @@ Variant FromWire(const dbx::Value& Value) {
     case dbx::Value::kDateTime:
         return Variant(TDateTime(Value.datetime()));
     case dbx::Value::kGuid:
-        if (auto guid = TGUID::TryParse(FromUtf8(Value.guid()))) return Variant(*guid);
+        if (auto guid = TGUID::TryParse(Value.guid().data(), qsizetype(Value.guid().size()))) return Variant(*guid);
         return Variant::Null();
     case dbx::Value::KIND_NOT_SET:
         break;

@@ -1,6 +1,6 @@
 // What reading a hosted book costs: 100,000 rows read through the hosted data connection from
 // zezer-bookd on a loopback port, beside the same read through the local connection on a copy
-// of the book, the yardstick. The hosted read should stay within 3 times the local one.
+// of the book, the yardstick. The hosted read should stay within 2 times the local one.
 #include "RatioReporter.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench(); // the rows are written and the server started before any timing
-    kv::bench::TRatioReporter reporter({{"BM_HostedRead", "BM_LocalRead"}}, 3);
+    kv::bench::TRatioReporter reporter({{"BM_HostedRead", "BM_LocalRead"}}, 2);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Bench().Hosted.reset();
     Bench().Local.reset();

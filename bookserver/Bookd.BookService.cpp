@@ -280,29 +280,21 @@ grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::Sq
         guard.ReleaseWriteLock();
         // A block goes out at RowsPerBlock rows or ReplyBlockBytes, and before a row that would
         // take it past a message.
-        TReplyValues reply;
-        dbx::RowBlock block;
-        int64_t blockBytes = 0;
-        dbx::Row row;
+        TReplyBlock block;
         const auto send = [&] {
             EndAReadThatHoldsTheLog(c, db, since);
             // The cursor and its snapshot go with a program that went away or stopped reading.
-            if (!call.Write(*w, block)) return false;
+            if (!call.Write(*w, block.Message())) return false;
             guard.Restart();
-            block.Clear();
-            blockBytes = 0;
-            reply.Hold(0);
+            block.Sent();
             return true;
         };
+        const int columns = cursor.ColumnCount();
         while (cursor.Next()) {
-            const int64_t rowBytes = reply.Encode(cursor, cursor.ColumnCount(), row, blockBytes);
-            if (blockBytes + rowBytes > ReplyMessageBytes && !send()) return;
-            block.add_rows()->Swap(&row);
-            blockBytes += rowBytes;
-            reply.Hold(blockBytes);
-            if ((block.rows_size() >= RowsPerBlock || blockBytes >= ReplyBlockBytes) && !send()) return;
+            if (!block.Add(cursor, columns) && !send()) return;
+            if (block.Full() && !send()) return;
         }
-        if (block.rows_size() > 0) call.Write(*w, block);
+        if (block.Rows() > 0) call.Write(*w, block.Message());
     });
 }
 
@@ -444,6 +436,11 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
     // What the call holds counts to its user from here (its memory too), to its end.
     std::unique_ptr<TUserHoldings::TAdmission> held;
     if (auto refused = Admit(c, &session, id, kind, held); !refused.ok()) return refused;
+    // The statement as it came and its UTF-16 copy, which the call holds to its end, count to
+    // it beside its budget (the copies its translation makes count where they are made).
+    TSqliteCallBytes statement(true);
+    if (!statement.Add(3 * int64_t(sql.size())))
+        return MemoryFailure(ESqlError(QStringLiteral("服务器的内存不足以接收语句"), 7 /* SQLITE_NOMEM */));
     // While the book's log is overdue for its checkpoint, the call waits for it (TLogGate).
     auto read = std::make_optional<TLogGate::TRead>(
         *S.LogGateOf(session.Book->FileName()), [&] { S.KeepJournalSmall(*session.Book); },

@@ -92,6 +92,9 @@ grpc::Status MemoryFailure(const Exception& e) {
                                "调用已被服务器中止，所做的修改都已撤销，请稍后再试")
                     .arg(megabytes(TSqliteMemory::Ceiling), megabytes(TSqliteMemory::SmallShare),
                          megabytes(TSqliteMemory::SmallUserShare));
+    else if (refusal == TSqliteCall::TRefusal::TempFiles)
+        cause = QStringLiteral("语句同时打开的临时文件超过服务器允许每次调用的%1个，已被服务器中止，所做的修改都已撤销")
+                    .arg(TSqliteMemory::CallTempFiles);
     else if (refusal == TSqliteCall::TRefusal::Ceiling)
         cause = QStringLiteral("服务器的内存已达到其上限%1 MB，本次调用未能完成，所做的修改都已撤销，请稍后再试")
                     .arg(megabytes(TSqliteMemory::Ceiling));

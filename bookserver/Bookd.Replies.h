@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -20,10 +22,11 @@ class TSqliteCursor;
 // size a served book takes and 1 MB of SQL around it. The server refuses a longer one before it
 // copies it: its copies of a statement (its text, its translation) are a few times its size.
 inline constexpr int64_t SessionStatementBytes = int64_t(SessionValueBytes) + (1 << 20);
-// A block of a query's rows goes out once its values take this many bytes, or it holds
-// RowsPerBlock rows: far under the message limit.
+// A block of a query's rows goes out once its messages hold this many bytes, or it holds
+// RowsPerBlock rows: far under the message limit. Each block is a hand-over between the
+// server's threads and the program's: a list of short rows goes in blocks of a few hundred KB.
 inline constexpr int64_t ReplyBlockBytes = 4 << 20;
-inline constexpr int RowsPerBlock = 256;
+inline constexpr int RowsPerBlock = 2048;
 // The most the values of one reply (a block, one row) may take: the message limit less room for
 // the message's own framing. A row beyond it fails its call (ReplyTooLargeText).
 inline constexpr int64_t ReplyMessageBytes = DbxMaxMessageSize - (64 << 10);
@@ -34,21 +37,64 @@ QString StatementTooLongText(const std::string& Sql);
 // Why a reply was refused: one of its rows passes ReplyMessageBytes.
 QString ReplyTooLargeText();
 
-// The values of one reply as the server encodes them. The bytes it holds count to the call on
-// the thread (TSqliteCallBytes), twice: the message and the copy gRPC makes of it to send it.
+// The values of one reply as the server encodes them, counted to the call on the thread
+// (TSqliteCallBytes) by what they hold in the server: the messages as they lie in memory (a
+// message of each value, its text's room) and the copy gRPC makes of them to send them.
 class TReplyValues {
 public:
-    // Encodes the first Count columns of the cursor's row into Row (which it clears first), the
-    // row beside the Before bytes of the reply held already; answers the row's bytes. Raises
-    // ESqlError with ReplyTooLargeText once the row passes ReplyMessageBytes (it stops encoding
-    // then), or with SQLITE_NOMEM once the call's memory refuses the bytes (MemoryFailure says
-    // why).
-    int64_t Encode(const TSqliteCursor& Cursor, int Count, dbx::Row& Row, int64_t Before);
-    // The reply's bytes now held are Bytes (a block went out: 0).
+    // What a row's values take.
+    struct TBytes {
+        int64_t Wire = 0;   // in the message sent
+        int64_t Memory = 0; // in the messages held
+    };
+
+    // Encodes the first Count columns of the cursor's row into Row, over the values it holds (a
+    // value of the kind it had keeps its room), beside the Before bytes of the reply held
+    // already; answers the row's bytes. Raises ESqlError with ReplyTooLargeText once the row
+    // passes ReplyMessageBytes (it stops encoding then), or with SQLITE_NOMEM once the call's
+    // memory refuses the bytes (MemoryFailure says why).
+    TBytes Encode(const TSqliteCursor& Cursor, int Count, dbx::Row& Row, int64_t Before);
+    // The reply's bytes now held are Bytes (a block went out: what its messages keep).
     void Hold(int64_t Bytes);
 
 private:
     TSqliteCallBytes FHeld;
+};
+
+// The rows of a query as they go out, a block at a time. Its messages stay from block to block:
+// a row is encoded over the one the last block held in its place, so that a read of many rows
+// allocates little. What it holds counts to the call (TReplyValues).
+class TReplyBlock {
+public:
+    // Encodes the cursor's row (its first Count columns) as the block's next. False when the row
+    // would take the block past a message: the block must go out first, and the row, encoded,
+    // opens the next one. Raises as TReplyValues::Encode.
+    bool Add(const TSqliteCursor& Cursor, int Count);
+    // The block holds RowsPerBlock rows or ReplyBlockBytes.
+    bool Full() const;
+    int Rows() const { return FRows; }
+    // The block as it goes out: its rows alone.
+    const dbx::RowBlock& Message();
+    // The block went out: the next one begins.
+    void Sent();
+
+private:
+    // The bytes held now: the messages kept, and the wire's bytes of the rows encoded.
+    int64_t Held() const;
+    void Remember(int Slot, int64_t Memory);
+    void Trim(int Rows);
+
+    TReplyValues FValues;
+    dbx::RowBlock FBlock;
+    std::vector<int64_t> FSlotMemory; // of each row message the block keeps
+    std::unique_ptr<dbx::Row> FAside; // the row that opens the next block
+    int64_t FAsideWire = 0;
+    int64_t FAsideMemory = 0;
+    int64_t FMemory = 0;      // of the row messages the block keeps
+    int64_t FBlockMemory = 0; // of its rows
+    int64_t FWire = 0;        // of its rows
+    int FRows = 0;
+    bool FPending = false; // the last row encoded waits for the next block
 };
 
 } // namespace kv

@@ -1,7 +1,9 @@
 // What the server sends back and what it is told of a failure, tried through the real protocol
 // as a hostile program drives it: rows of megabytes, written in a statement or stored once and
 // joined, are answered in bounded blocks by a zezer-bookd whose peak memory stays within the
-// call's bounds; a row larger than a message, or a statement longer than the server takes, is
+// call's bounds; a user's reads of long statements or of rows of many values, read slowly, hold
+// no more of the server's resident memory than his share; a call's temporary files stay within
+// its open files; a row larger than a message, or a statement longer than the server takes, is
 // refused with a Chinese cause while the server goes on; and a failure of the book's file tells
 // the program a Chinese cause without the server's paths.
 #include "bookserver/Bookd.Replies.h"
@@ -11,13 +13,21 @@
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
+#include "bookserver/Bookd.UserHoldings.h"
+#include "core/Guid.h"
+#include "TestLoads.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using namespace kv;
 using namespace kv::test;
@@ -26,9 +36,23 @@ namespace {
 
 constexpr int64_t MB = 1 << 20;
 
-// The most memory the process has held since it started (VmHWM), in bytes; 0 when unknown.
+// A figure of the process's memory in bytes (Field: "VmHWM:", the most it has held since it
+// started; "VmRSS:", what it holds now); 0 when unknown.
+int64_t MemoryOf(pid_t pid, const char* Field) {
+    return ProcessStatusBytes(pid, Field);
+}
+
 int64_t PeakMemory(pid_t pid) {
-    return ProcessStatusBytes(pid, "VmHWM:");
+    return MemoryOf(pid, "VmHWM:");
+}
+
+// SQLite's temporary files that the process holds open (deleted once opened, they stay open).
+int TemporaryFilesOf(pid_t pid) {
+    const QDir fds(u"/proc/%1/fd"_qs.arg(pid));
+    int files = 0;
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        files += QFileInfo(QFile::symLinkTarget(fds.filePath(fd))).fileName().startsWith(u"etilqs_"_qs);
+    return files;
 }
 
 // The six-fold join of DbValue with itself, whose rows are Value.
@@ -102,6 +126,151 @@ TEST(TBookReplies, RowsOfMegabytesGoOutInBoundedBlocksAndTheServerLivesWithinIts
     const TSession admin(server.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(admin);
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue"_qs).ToInt(), values);
+}
+
+TEST(TBookReplies, WhatAUsersSlowReadsHoldInTheServersMemoryStaysWithinHisShare) {
+    // A million rows: far more than the server sends before the program reads on.
+    const QString numbers = NumbersSql(2, NumberRows);
+    const struct {
+        const char* name;
+        QString sql;
+    } forms[] = {
+        {"a statement of 16 MB", u"select x from %1 where x <> '%2'"_qs.arg(numbers, QString(16000000, QLatin1Char('q')))},
+        {"rows of 1,999 nulls", u"select %1 from %2"_qs.arg(QStringList(1999, u"null"_qs).join(u','), numbers)},
+    };
+    // What a call holds beside what counts to its user: its thread, gRPC's buffers of the
+    // stream, a row read out of SQLite.
+    constexpr int64_t BesidePerRead = 4 * MB;
+    constexpr int MostReads = 40;
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        THostedBooks books;
+        AddClerk(books);
+        books.Stop();
+        AddNumberRows(books.BookFile(u"账套"_qs));
+        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        const pid_t pid = server.Server.Pid();
+        std::vector<std::unique_ptr<TSession>> sessions;
+        std::vector<std::unique_ptr<TDbxRowReader>> reads;
+        const int64_t before = MemoryOf(pid, "VmRSS:");
+        ASSERT_GT(before, 0);
+        int64_t most = 0;
+        const auto measure = [&] { most = std::max(most, MemoryOf(pid, "VmRSS:")); };
+        // The clerk's reads, each read no further than its first row, until the server refuses one.
+        QString refused;
+        while (refused.isEmpty() && int(reads.size()) < MostReads) {
+            if (reads.size() % TCallLimits::ProgramCalls == 0) {
+                sessions.push_back(std::make_unique<TSession>(server.Port, u"clerk"_qs, u"pw"_qs));
+                ASSERT_TRUE(*sessions.back());
+            }
+            const TSession& session = *sessions.back();
+            refused = CallFailure([&] {
+                auto read = session.Proxy().ExecuteQuerySql(session.Id, form.sql);
+                QList<Variant> row;
+                if (read->Next(row)) reads.push_back(std::move(read));
+            });
+            measure();
+        }
+        // The server encodes on while the program does not read: measured for a while after.
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            measure();
+        }
+        EXPECT_GT(reads.size(), 0u) << refused.toStdString();
+        const int64_t bound = TSqliteMemory::UserShare + int64_t(reads.size()) * BesidePerRead;
+        EXPECT_LE(most - before, bound) << "the server grew by " << (most - before) / MB << " MB with " << reads.size()
+                                        << " reads; " << refused.toStdString();
+        // The Administrator is served beside them.
+        const TSession admin(server.Port, u"Administrator"_qs, QString());
+        ASSERT_TRUE(admin);
+        EXPECT_EQ(admin.Value(u"select count(*) from Audit"_qs).ToInt(), 2);
+        reads.clear();
+        EXPECT_TRUE(server.Server.Running()) << server.Server.Output().toStdString();
+    }
+}
+
+TEST(TBookReplies, TheTemporaryFilesOfACallStayWithinItsOpenFiles) {
+    THostedBooks books;
+    AddClerk(books);
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const pid_t pid = server.Server.Pid();
+    const TSession clerk(server.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(clerk);
+    // Each IN keeps a table of 100,000 texts of 100 characters for the whole read: beyond what
+    // SQLite keeps in memory, it spills into a temporary file of its own.
+    const auto spilling = [](int Terms) {
+        QStringList terms;
+        for (int i = 0; i < Terms; ++i)
+            terms << u"n.Frequency || '%1' in (select x || '%1' from %2)"_qs.arg(QString(100, QLatin1Char('t')),
+                                                                             NumbersSql(2, 100));
+        // A million rows: the read is still under way while the program holds its first rows.
+        return u"select n.Frequency from P_PeriodPrice n, P_PeriodPrice m where %1"_qs.arg(terms.join(u" and "_qs));
+    };
+    const struct {
+        const char* name;
+        int terms;
+        bool refused;
+    } forms[] = {
+        {"twenty tables", 20, true},
+        {"as many as a call may hold", TSqliteMemory::CallTempFiles, false},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        int mostFiles = 0;
+        const QString failed = CallFailure([&] {
+            auto read = clerk.Proxy().ExecuteQuerySql(clerk.Id, spilling(form.terms));
+            QList<Variant> row;
+            ASSERT_TRUE(read->Next(row));
+            mostFiles = TemporaryFilesOf(pid);
+            EXPECT_EQ(row[0].ToInt(), 1);
+        });
+        EXPECT_LE(mostFiles, TSqliteMemory::CallTempFiles);
+        if (form.refused) {
+            EXPECT_TRUE(failed.contains(u"临时文件超过服务器允许每次调用的%1个"_qs.arg(TSqliteMemory::CallTempFiles)))
+                << failed.toStdString();
+        } else {
+            EXPECT_EQ(failed, QString());
+            EXPECT_GT(mostFiles, 0) << "the tables took no temporary file";
+        }
+        EXPECT_TRUE(Await([&] { return TemporaryFilesOf(pid) == 0; }, 10000));
+        EXPECT_TRUE(clerk.Alive());
+    }
+    EXPECT_EQ(clerk.Value(u"select count(*) from P_PeriodPrice"_qs).ToInt(), NumberRows);
+}
+
+TEST(TBookReplies, AStoredGuidArrivesAsAGuidInWhateverFormItWasStored) {
+    THostedBooks books;
+    AddClerk(books);
+    const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(clerk);
+    const TGUID guid = CreateRandomGUID();
+    const QString written = guid.ToString();
+    const struct {
+        const char* name;
+        QString stored;
+        Variant read;
+    } forms[] = {
+        {"as the program writes it", written, Variant(guid)},
+        {"in lower case", written.toLower(), Variant(guid)},
+        {"without braces: a text", written.mid(1, 36), Variant(written.mid(1, 36))},
+        {"no hexadecimal digit: a text", u"{G"_qs + written.mid(2), Variant(u"{G"_qs + written.mid(2))},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        ASSERT_EQ(clerk.Batch(u"delete from LNewLog;\r\r\ninsert into LNewLog(VIID,UserName) values ('%1','g');"_qs.arg(form.stored)),
+                  S_OK);
+        const QList<QList<Variant>> rows = clerk.Rows(u"select VIID from LNewLog"_qs);
+        ASSERT_EQ(rows.size(), 1);
+        const Variant value = clerk.Value(u"select VIID from LNewLog"_qs);
+        for (const Variant& read : {rows[0][0], value}) {
+            EXPECT_EQ(read.VarType(), form.read.VarType());
+            EXPECT_EQ(read.ToString(), form.read.ToString());
+        }
+    }
 }
 
 TEST(TBookReplies, ARowLargerThanAMessageOrAStatementLongerThanTheServerTakesIsRefusedWithItsCause) {
