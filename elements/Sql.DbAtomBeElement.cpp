@@ -19,6 +19,7 @@
 #include "core/velm.MsgBox.h"
 #include "core/velm.Silk.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <functional>
@@ -133,8 +134,13 @@ HRESULT TDbAtomBeElement::Read(IProgressTaskCallback* PtaskCB) {
 }
 
 HRESULT TDbAtomBeElement::LoadVArry(const QList<Variant>& VArry) {
+    if (FEditHold > 0) return S_FALSE;
     ForgetFilterPinyin();
     return TDbKeyRWFillAbleElement::LoadVArry(VArry);
+}
+
+bool TDbAtomBeElement::QueryIsDirty() {
+    return FEditHold == 0 && TDbKeyRWFillAbleElement::QueryIsDirty();
 }
 
 QString TDbAtomBeElement::Get_FdList() {
@@ -208,8 +214,56 @@ QString TDbAtomBeElement::WriteSql() {
         SetRandomUniqueIID();
         return InsertSql();
     }
+    if (FBase) {
+        if (!FBase->Exists) return InsertSql();
+        TBeCmdSqlMaker row = RowSql();
+        const QString guard =
+            RowGuardSql(*FBase, [&row](TDateTime Modified, const QString& Sign) { return row.GuardSql(Modified, Sign); });
+        return Get_SqlDataConn()->Get_SqlMaker()->JoinSqls({guard, UpdateSql()});
+    }
     TSqlVar exists{Get_SqlDataConn(), ExistCountSql()};
     return exists.Query_IntValue(0) <= 0 ? InsertSql() : UpdateSql();
+}
+
+std::optional<TRowSeen> TDbAtomBeElement::RowNow() {
+    try {
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+        QList<Variant> read;
+        TRowSeen now;
+        now.Exists = conn->ExecuteColArrySql(RowSql().ReadSql(u"ModifiedTime,Status"_qs), read);
+        if (now.Exists) {
+            now.Modified = read.value(0).IsClear() ? TDateTime() : read.value(0).ToDateTime();
+            now.Status = read.value(1).ToInt();
+        }
+        return now;
+    } catch (...) {
+        // A failed or stopped read tells nothing of the row.
+        return std::nullopt;
+    }
+}
+
+bool TDbAtomBeElement::ReplaceOtherWriter() {
+    const std::optional<TRowSeen> now = RowNow();
+    const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+    if (!now) {
+        TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 在编辑期间已被其他用户修改或删除,本次的修改没有保存;"
+                                                    u"重新读取也没有成功。\r\n编辑界面保持打开,本次的修改仍在其中,"
+                                                    u"请稍后再次保存。",
+                                                    {Caption()}),
+                                             Get_SqlDataConn().get())}
+            .Warning();
+        return false;
+    }
+    QString verb = u"修改"_qs;
+    if (!now->Exists)
+        verb = u"删除"_qs;
+    else if (FBase && now->Status != FBase->Status)
+        verb = now->Status == BeStatusDisabled ? u"禁用"_qs : now->Status == BeStatusInUse ? u"启用"_qs : verb;
+    const QString head = Format(u"信息%s 在编辑期间已被其他用户%s,本次的修改没有保存。", {Caption(), verb});
+    const QString question = now->Exists ? u"\r\n是否以本次的修改替换其他用户的修改?"_qs : u"\r\n是否重新建立该信息?"_qs;
+    if (!TMsgBox{u"保存"_qs, head + question + back}.YesNo()) return false;
+    FBase = now;
+    return true;
 }
 
 // ---- Commands ----
@@ -226,18 +280,36 @@ HRESULT TDbAtomBeElement::Edit() {
         QString reason;
         RequireCheck(Check_Edit(reason), reason);
         const Ref<IInterface> self(static_cast<IViewElement*>(this)); // alive through the dialog
+        // The row the dialog opens on is the save's baseline; the element is held while the
+        // dialog is open.
+        FBase = TRowSeen{true, GetModifiedTime(), GetStatus()};
+        ++FEditHold;
+        const auto release = qScopeGuard([this] {
+            FEditHold = 0;
+            FBase.reset();
+        });
+        // The frame's values went into the element but not into the book: the stored row is
+        // read again.
+        const auto giveUp = [&] {
+            FEditHold = 0;
+            Refresh();
+            return S_FALSE;
+        };
+        bool edited = false;
         for (;;) {
-            if (!TEditEngine::DoEditObj(self.get(), context)) return S_FALSE;
-            if (Synchronization(1, nullptr) == S_OK) break;
+            if (!TEditEngine::DoEditObj(self.get(), context)) return edited ? giveUp() : S_FALSE;
+            edited = true;
+            HRESULT written = Synchronization(1, nullptr);
+            while (written != S_OK && RefusedAtGuard() && ReplaceOtherWriter())
+                written = Synchronization(1, nullptr);
+            if (written == S_OK) break;
+            if (RefusedAtGuard()) continue; // told; back to the dialog with his input
             if (!TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()}),
                                                      Get_SqlDataConn().get())}
-                     .YesNo()) {
-                // The frame's values went into the element but not into the book: show the
-                // stored row again.
-                Refresh();
-                return S_FALSE;
-            }
+                     .YesNo())
+                return giveUp();
         }
+        FEditHold = 0;
         Refresh();
         RefreshTeamsAndHtmlViews(FSilk.Peek());
         return S_OK;

@@ -2,6 +2,8 @@
 #include "elements/Sql.DbFillAbleEment.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/JetTranslator.h"
+#include "accountbook/SqliteDb.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
@@ -61,14 +63,33 @@ void TDbKeySimpleFillAbleElement::UniqueIIDChanged() {
     Set_SynStatus(SynStatusBlank);
 }
 
+bool TRowSeen::SameRow(const TRowSeen& Other) const {
+    if (Exists != Other.Exists) return false;
+    return !Exists || DateTimeToDbText(Modified) == DateTimeToDbText(Other.Modified);
+}
+
 HRESULT TDbKeyRWFillAbleElement::Write() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    FGuardSign.clear();
+    FRefusedAtGuard = false;
     // Every failure, of any kind, is the failure code: nothing escapes the write.
     try {
-        return conn->ExecuteBatchSql(WriteSql());
+        const HRESULT result = conn->ExecuteBatchSql(WriteSql());
+        if (result != S_OK && !FGuardSign.isEmpty()) {
+            // An answer whose cause carries this write's sign: the book refused it at its guard.
+            const TDataConnFailure failure = conn->Get_LastFailure();
+            FRefusedAtGuard = !failure.Unanswered && TSqliteDb::IsRowNotAsRead(failure.Code, failure.Message, FGuardSign);
+        }
+        return result;
     } catch (...) {
         return E_FAIL;
     }
+}
+
+QString TDbKeyRWFillAbleElement::RowGuardSql(const TRowSeen& Base,
+                                             const std::function<QString(TDateTime, const QString&)>& Guard) {
+    FGuardSign = CreateRandomGUID().ToString().remove(u'{').remove(u'}').remove(u'-');
+    return Guard(Base.Modified, FGuardSign);
 }
 
 } // namespace kv
