@@ -105,6 +105,14 @@ QString TBeCmdSqlMaker::ExistCountSql() {
     return RowSql(BIID, TbName, SqlDataConn).ExistCountSql();
 }
 
+QString TBeCmdSqlMaker::ExistCountAndNowSql() {
+    return RowSql(BIID, TbName, SqlDataConn).ExistCountAndNowSql();
+}
+
+QString TBeCmdSqlMaker::MarkSql(TDateTime Mark) {
+    return RowSql(BIID, TbName, SqlDataConn).MarkSql(Mark);
+}
+
 QString TBeCmdSqlMaker::DirtySql(TDateTime ModifiedTime) {
     return RowSql(BIID, TbName, SqlDataConn).DirtySql(ModifiedTime);
 }

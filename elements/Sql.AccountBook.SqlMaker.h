@@ -49,6 +49,9 @@ struct TBeCmdSqlMaker {
     QString EnableSql();  // Status 0
     QString DisableSql(); // Status -1
     QString ExistCountSql();
+    // As TVrCmdSqlMaker's.
+    QString ExistCountAndNowSql();
+    QString MarkSql(TDateTime Mark);
     QString DirtySql(TDateTime ModifiedTime);
     // As TVrCmdSqlMaker::GuardSql.
     QString GuardSql(TDateTime ModifiedTime, const QString& Sign);

@@ -7,6 +7,7 @@
 #include "elements/Velm.Element.def.h"
 
 #include "accountbook/DataConn.Cause.h"
+#include "accountbook/JetTranslator.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/Velm.Power.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -214,12 +215,20 @@ QString TDbAtomBeElement::WriteSql() {
         SetRandomUniqueIID();
         return InsertSql();
     }
+    FWroteMark.clear();
     if (FBase) {
         if (!FBase->Exists) return InsertSql();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
         TBeCmdSqlMaker row = RowSql();
+        QList<Variant> read; // the row's count, the book's time and the row's ModifiedTime
+        if (!conn->ExecuteColArrySql(row.ExistCountAndNowSql(), read) || read.size() < 3)
+            throw Exception(Format(u"%s: the count of the row answered no row", {Get_TbName()}));
+        const TDateTime mark =
+            WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(FBase->Modified)});
+        FWroteMark = DateTimeToDbText(mark);
         const QString guard =
             RowGuardSql(*FBase, [&row](TDateTime Modified, const QString& Sign) { return row.GuardSql(Modified, Sign); });
-        return Get_SqlDataConn()->Get_SqlMaker()->JoinSqls({guard, UpdateSql()});
+        return conn->Get_SqlMaker()->JoinSqls({guard, UpdateSql(), row.MarkSql(mark)});
     }
     TSqlVar exists{Get_SqlDataConn(), ExistCountSql()};
     return exists.Query_IntValue(0) <= 0 ? InsertSql() : UpdateSql();
@@ -244,6 +253,11 @@ std::optional<TRowSeen> TDbAtomBeElement::RowNow() {
 
 bool TDbAtomBeElement::ReplaceOtherWriter() {
     const std::optional<TRowSeen> now = RowNow();
+    // An earlier write of this edit whose answer did not come is stored: the row is his.
+    if (now && now->Exists && FUnsureMarks.contains(DateTimeToDbText(now->Modified))) {
+        FBase = now;
+        return true;
+    }
     const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
     if (!now) {
         TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 在编辑期间已被其他用户修改或删除,本次的修改没有保存;"
@@ -287,6 +301,7 @@ HRESULT TDbAtomBeElement::Edit() {
         const auto release = qScopeGuard([this] {
             FEditHold = 0;
             FBase.reset();
+            FUnsureMarks.clear();
         });
         // The frame's values went into the element but not into the book: the stored row is
         // read again.
@@ -299,9 +314,16 @@ HRESULT TDbAtomBeElement::Edit() {
         for (;;) {
             if (!TEditEngine::DoEditObj(self.get(), context)) return edited ? giveUp() : S_FALSE;
             edited = true;
-            HRESULT written = Synchronization(1, nullptr);
+            // A write whose answer did not come may be stored: its mark tells it later.
+            const auto write = [this] {
+                const HRESULT result = Synchronization(1, nullptr);
+                if (result != S_OK && !FWroteMark.isEmpty() && Get_SqlDataConn()->Get_LastFailure().Unanswered)
+                    FUnsureMarks << FWroteMark;
+                return result;
+            };
+            HRESULT written = write();
             while (written != S_OK && RefusedAtGuard() && ReplaceOtherWriter())
-                written = Synchronization(1, nullptr);
+                written = write();
             if (written == S_OK) break;
             if (RefusedAtGuard()) continue; // told; back to the dialog with his input
             if (!TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()}),

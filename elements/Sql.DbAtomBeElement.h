@@ -194,8 +194,9 @@ protected:
     QString ReadSql() override;
     QString DirtySql() override;
     // An insert for a new element (given a random IID when it has none). In an edit, the
-    // guard of the row as the dialog read it and the update (an insert when the clerk chose to
-    // store again a row another user deleted); else an update when the row exists.
+    // guard of the row as the dialog read it, the update and the write's own mark as the
+    // row's ModifiedTime (WriteMark), or an insert when the clerk chose to store again a row
+    // another user deleted; else an update when the row exists.
     QString WriteSql() override;
     virtual QString ExistCountSql();
     virtual QString InsertSql() = 0;
@@ -234,15 +235,20 @@ private:
     Ref<IActionsTarget> BuildActionsTarget() override;
     // The row now, read for a save that its guard refused; nullopt when the read fails.
     std::optional<TRowSeen> RowNow();
-    // The box after a save that its guard refused, and the clerk's choice: true to write
-    // again over the row found (the baseline becomes that row), false back to the dialog.
+    // After a save that its guard refused: true to write again over the row found (the
+    // baseline becomes that row), false back to the dialog. The row carries the mark of an
+    // earlier write of this edit that got no answer: that write is stored, and the save goes
+    // on over it without a question; else the box says what another user did, and the clerk
+    // chooses.
     bool ReplaceOtherWriter();
 
     TElementSilk FSilk;
     // The row as the edit dialog read it, which the edit's save must find; none outside an
     // edit.
     std::optional<TRowSeen> FBase;
-    int FEditHold = 0; // edit dialogs open on the element
+    int FEditHold = 0;         // edit dialogs open on the element
+    QString FWroteMark;        // the ModifiedTime the last write of an edit set, stored form
+    QStringList FUnsureMarks;  // the marks of the writes of this edit that got no answer
 };
 
 // A base-data element kept in a folder of its kind's tree.

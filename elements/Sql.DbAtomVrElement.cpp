@@ -21,11 +21,7 @@
 #include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.Voucher.Func.h"
 
-#include <QRandomGenerator>
 #include <QScopeGuard>
-
-#include <algorithm>
-#include <cmath>
 
 namespace kv {
 
@@ -542,38 +538,6 @@ QString TDbAtomVrElement::RecheckLogSql() {
     return VrLogInsertSql(RecheckLogInsertTbName);
 }
 
-namespace {
-
-// A ModifiedTime as the book stores it; empty for none.
-QString StoredTimeText(const Variant& Value) {
-    return Value.IsClear() ? QString() : DateTimeToDbText(Value.ToDateTime());
-}
-
-// A time in whole milliseconds, and back.
-int64_t WholeMs(TDateTime Value) {
-    return std::llround(Value.Value * MSecsPerDay);
-}
-TDateTime OfWholeMs(int64_t Ms) {
-    return TDateTime(double(Ms) / MSecsPerDay);
-}
-
-// The mark of a write whose batch follows a read of the book's time Now and of the row's
-// ModifiedTime Last (Null: none). It lies before Now, which every write after that read
-// stamps at the least, and after Last, the last write before it, so that the row's time still
-// moves on; at a random millisecond of the second before Now, so that two programs whose reads
-// met in one millisecond choose apart; and it is none of Taken. Only when Last is within the
-// millisecond before Now does it follow Last.
-TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken) {
-    const int64_t now = WholeMs(Now);
-    const int64_t after = Last.IsClear() ? now - 1001 : WholeMs(Last.ToDateTime());
-    int64_t mark = after + 1;
-    if (now - 1 > after + 1) mark = QRandomGenerator::global()->bounded(qint64(std::max(after + 1, now - 1000)), qint64(now));
-    while (Taken.contains(DateTimeToDbText(OfWholeMs(mark)))) ++mark;
-    return OfWholeMs(mark);
-}
-
-} // namespace
-
 QString TDbAtomVrElement::WriteSql() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     FWroteDrawn = IID() == GUID_NULL;
@@ -591,7 +555,7 @@ QString TDbAtomVrElement::WriteSql() {
     // The mark of this write: no other write of this voucher that the outcome is told from
     // carries it.
     const TDateTime mark =
-        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(GetModifiedTime())});
+        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(FWroteBase.Modified)});
     const QString markSql = row.MarkSql(mark);
     FWroteMark = DateTimeToDbText(mark);
     // A voucher under the IID its own write drew, or one stored again on the clerk's choice.

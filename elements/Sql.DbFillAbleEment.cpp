@@ -8,6 +8,11 @@
 #include "core/Exception.h"
 #include "core/SysUtils.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
 namespace kv {
 
 HRESULT TDBSimpleFillAbleElement::LoadVArry(const QList<Variant>& VArry) {
@@ -61,6 +66,31 @@ void TDbKeySimpleFillAbleElement::SetRandomUniqueIID() {
 
 void TDbKeySimpleFillAbleElement::UniqueIIDChanged() {
     Set_SynStatus(SynStatusBlank);
+}
+
+QString StoredTimeText(const Variant& Value) {
+    return Value.IsClear() ? QString() : DateTimeToDbText(Value.ToDateTime());
+}
+
+namespace {
+
+// A time in whole milliseconds, and back.
+int64_t WholeMs(TDateTime Value) {
+    return std::llround(Value.Value * MSecsPerDay);
+}
+TDateTime OfWholeMs(int64_t Ms) {
+    return TDateTime(double(Ms) / MSecsPerDay);
+}
+
+} // namespace
+
+TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken) {
+    const int64_t now = WholeMs(Now);
+    const int64_t after = Last.IsClear() ? now - 1001 : WholeMs(Last.ToDateTime());
+    int64_t mark = after + 1;
+    if (now - 1 > after + 1) mark = QRandomGenerator::global()->bounded(qint64(std::max(after + 1, now - 1000)), qint64(now));
+    while (Taken.contains(DateTimeToDbText(OfWholeMs(mark)))) ++mark;
+    return OfWholeMs(mark);
 }
 
 bool TRowSeen::SameRow(const TRowSeen& Other) const {

@@ -72,6 +72,17 @@ protected:
     virtual void UniqueIIDChanged();
 };
 
+// A ModifiedTime as the book stores it; empty for none.
+QString StoredTimeText(const Variant& Value);
+// The mark a save sets as the row's ModifiedTime, so that the row shows whether it holds that
+// write: for a batch that follows a read of the book's time Now and of the row's ModifiedTime
+// Last (Null: none). It lies before Now, which every write after that read stamps at the
+// least, and after Last, the last write before it, so that the row's time still moves on; at a
+// random millisecond of the second before Now, so that two programs whose reads met in one
+// millisecond choose apart; and it is none of Taken. Only when Last is within the millisecond
+// before Now does it follow Last.
+TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken);
+
 // A row as a save finds it or must find it: whether it is there, its ModifiedTime and status.
 struct TRowSeen {
     bool Exists = false;

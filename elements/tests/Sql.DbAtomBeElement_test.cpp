@@ -4,6 +4,7 @@
 #include "elements/Sql.DbBaseElement.h"
 #include "elements/Sql.DbPathBaseElement.h"
 #include "elements/tests/TestBook.h"
+#include "elements/tests/TestLosingConn.h"
 
 #include "accountbook/Sql.SessionRules.h"
 #include "accountbook/tests/TestRights.h"
@@ -567,6 +568,57 @@ TEST_F(TBaseElementTest, AnEditSavedAfterAnotherUserChangedOrDeletedTheRowWrites
             EXPECT_EQ(room->Name, c.Stored.section(u' ', 1)) << "the row as stored";
         }
     }
+}
+
+// An edit whose save loses its answer: the clerk is asked whether to go back, and his next save
+// stores his input once the link is back. Stored after all, the row carries that write's own
+// mark: the next save goes on over it without a word of another user; not stored, and another
+// user renamed the row meanwhile, the box says so and he chooses.
+TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostTellsItsOwnWriteFromAnotherUsers) {
+    const Ref<ISqlDataConn> own = Book->Get_SqlDataConn();
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(own);
+    Book->Init_DataConn(conn.get(), nullptr);
+    struct TCase {
+        const char* Name;
+        TLosingConn::TLose Lose;
+        bool OtherRenames; // another user renames the row before the second "确定"
+        QStringList Asked;
+        QString Stored;
+    };
+    const QString failed = u"信息二库 保存失败,是否返回编辑界面\n原因: 与服务器的连接中断"_qs;
+    const TCase cases[] = {
+        {"stored, the answer lost", TLosingConn::TLose::AfterRun, false, {failed}, u"三库"_qs},
+        {"lost before it ran, then renamed by another user", TLosingConn::TLose::BeforeRun, true,
+         {failed, u"信息三库 在编辑期间已被其他用户修改,本次的修改没有保存。\r\n是否以本次的修改替换其他用户的修改?"
+                  u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs},
+         u"三库"_qs},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ui.Shown.clear();
+        const TGUID iid = AddStoreRoom(u"一库"_qs);
+        const Ref<TTestStoreRoom> room = Read(iid);
+        conn->Lose = c.Lose;
+        AnswerEdit(u"二库"_qs);
+        Ui.AnswerQuestion(true); // back to the dialog
+        Ui.AnswerDialog([&](QDialog& d) {
+            conn->Back();
+            if (c.OtherRenames)
+                Book->Run(u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now() where IID="_qs + G(iid) + u";"_qs);
+            d.findChild<QLineEdit*>()->setText(u"三库"_qs);
+            d.findChild<QPushButton*>(u"BtOK"_qs)->click();
+        });
+        if (c.OtherRenames) Ui.AnswerQuestion(true);
+        EXPECT_EQ(room->Edit(), S_OK);
+        EXPECT_EQ(Ui.Unused(), 0);
+        QStringList asked;
+        for (const auto& shown : Ui.ShownOf(TUIKind::YesNo))
+            asked << shown.Text;
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(StoredName(iid), c.Stored);
+        EXPECT_EQ(room->Name, c.Stored);
+    }
+    Book->Init_DataConn(own.get(), nullptr);
 }
 
 TEST_F(TBaseElementTest, RefreshEventReadsAnewAndShowsTheNewPage) {
