@@ -32,11 +32,12 @@ bool NamedIn(const char* name, const QStringList& names) {
 // The functions the program's SQL calls, as a run of its tests with every statement logged and
 // its SQL texts show them: SQLite's aggregates and the few scalar functions of the program's
 // statements and of the book's saved queries, LIKE, and those the book's connection registers
-// for Jet (SqliteDb: jet_now for Now(), Year, Month, DateValue, the aggregate last). The
+// for Jet (SqliteDb: jet_now for Now(), Year, Month, DateValue, the aggregate last) and the
+// guard of a save, row_as_read, which can only fail its own statement. The
 // observing mode keeps it true: a test that runs a statement calling another one fails.
 const char* const SessionFunctions[] = {
     "count", "sum", "max", "min", "round", "iif", "ifnull", "lower", "like",
-    "datetime", "jet_now", "year", "month", "datevalue", "last",
+    "datetime", "jet_now", "year", "month", "datevalue", "last", "row_as_read",
 };
 
 const char* AccessName(TAccess Access) {

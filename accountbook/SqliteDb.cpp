@@ -295,6 +295,24 @@ void LastFinal(sqlite3_context* ctx) {
     }
 }
 
+// row_as_read(Count, Sign): Count when it is a whole number of 1 or more; else the statement
+// fails with SQLITE_CONSTRAINT_FUNCTION and RowNotAsReadText followed by the sign's text (cut as
+// a message quotes a value), which the write that drew the sign alone can show.
+void RowAsReadFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) >= 1) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    auto text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int size = sqlite3_value_bytes(argv[1]);
+    const QString sign = text ? CutForMessage(Utf8Text(QByteArrayView(text, std::min(size, 4 * MessageValueChars))),
+                                              MessageValueChars)
+                              : QString();
+    const QByteArray msg = (QLatin1String(RowNotAsReadText) + sign).toUtf8();
+    sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
+}
+
 void NowFunc(sqlite3_context* ctx, int, sqlite3_value**) {
     const QByteArray text = DateTimeToDbText(Now()).toUtf8();
     sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -310,6 +328,9 @@ int RegisterFunctions(sqlite3* db) {
     // Jet's now(): the local time with its milliseconds, in the stored form.
     int rc = sqlite3_create_function_v2(db, "jet_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, NowFunc, nullptr,
                                         nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_function_v2(db, "row_as_read", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, RowAsReadFunc,
+                                    nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     return sqlite3_create_function_v2(db, "last", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nullptr,
                                       LastStep, LastFinal, nullptr);
@@ -1213,6 +1234,11 @@ void TSqliteDb::LimitLength(int Bytes, int PatternBytes) {
 
 bool TSqliteDb::IsTooBig(int Code) {
     return (Code & 0xff) == SQLITE_TOOBIG;
+}
+
+bool TSqliteDb::IsRowNotAsRead(int Code, const QString& Message, const QString& Sign) {
+    return Code == SQLITE_CONSTRAINT_FUNCTION && !Sign.isEmpty() &&
+           Message.contains(QLatin1String(RowNotAsReadText) + Sign);
 }
 
 bool TSqliteDb::IsOutOfMemory(int Code) {

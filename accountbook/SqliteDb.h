@@ -36,6 +36,10 @@ namespace kv {
 
 class TSqliteDb;
 
+// The text with which the function row_as_read fails its statement, followed by the sign it
+// was given (TSqliteDb::IsRowNotAsRead).
+inline constexpr char RowNotAsReadText[] = "row not as read: ";
+
 // A value as SQLite stores it: the storage type and the text (a number as SQLite writes it, a
 // blob's bytes read as text). Two values are the same when both are.
 enum class TStorage : uint8_t { Null, Integer, Real, Text, Blob };
@@ -384,6 +388,11 @@ public:
     // pattern of a LIKE or GLOB to PatternBytes (ESqlError).
     void LimitLength(int Bytes, int PatternBytes);
     static bool IsTooBig(int Code);
+    // Whether a failure (its SQLite code and text, as a local book raises it or a hosted book's
+    // server tells it) is the guard row_as_read(Count, Sign) refusing a write whose row is no
+    // longer as it was read, with this sign: a statement the program writes with a sign it drew
+    // for that write alone (TRowGuard, elements/Sql.DbFillAbleEment).
+    static bool IsRowNotAsRead(int Code, const QString& Message, const QString& Sign);
     // Whether the error code is that of an allocation SQLite did not get (TSqliteMemory
     // refuses one beyond a budget or the ceiling).
     static bool IsOutOfMemory(int Code);

@@ -37,6 +37,12 @@ struct TRowSql {
     QString ReadSql(const QString& FdList) const {
         return TVelmSqlMaker::SelectOneRowSql(FdList, TbName, KeyWhere());
     }
+    QString GuardSql(TDateTime ModifiedTime, const QString& Sign) const {
+        return TVelmSqlMaker::SelectOneRowSql(
+            QStringLiteral("row_as_read(Count(1),") + Maker->StrToSql(Sign) + QLatin1Char(')'), TbName,
+            QStringList{KeyWhere(),
+                        TVelmSqlMaker::WhereSql(QStringLiteral("ModifiedTime"), Maker->DateTimeToSql(ModifiedTime))});
+    }
 };
 
 TRowSql RowSql(const TGUID& IID, const QString& TbName, const Ref<ISqlDataConn>& Conn) {
@@ -74,6 +80,10 @@ QString TVrCmdSqlMaker::DirtySql(TDateTime ModifiedTime) {
     return RowSql(VIID, VrTbName, SqlDataConn).DirtySql(ModifiedTime);
 }
 
+QString TVrCmdSqlMaker::GuardSql(TDateTime ModifiedTime, const QString& Sign) {
+    return RowSql(VIID, VrTbName, SqlDataConn).GuardSql(ModifiedTime, Sign);
+}
+
 QString TVrCmdSqlMaker::ReadSql(const QString& FdList) {
     return RowSql(VIID, VrTbName, SqlDataConn).ReadSql(FdList);
 }
@@ -95,8 +105,20 @@ QString TBeCmdSqlMaker::ExistCountSql() {
     return RowSql(BIID, TbName, SqlDataConn).ExistCountSql();
 }
 
+QString TBeCmdSqlMaker::ExistCountAndNowSql() {
+    return RowSql(BIID, TbName, SqlDataConn).ExistCountAndNowSql();
+}
+
+QString TBeCmdSqlMaker::MarkSql(TDateTime Mark) {
+    return RowSql(BIID, TbName, SqlDataConn).MarkSql(Mark);
+}
+
 QString TBeCmdSqlMaker::DirtySql(TDateTime ModifiedTime) {
     return RowSql(BIID, TbName, SqlDataConn).DirtySql(ModifiedTime);
+}
+
+QString TBeCmdSqlMaker::GuardSql(TDateTime ModifiedTime, const QString& Sign) {
+    return RowSql(BIID, TbName, SqlDataConn).GuardSql(ModifiedTime, Sign);
 }
 
 QString TBeCmdSqlMaker::ReadSql(const QString& FdList) {

@@ -1,7 +1,8 @@
 // The statements that vouchers and base-data rows never write by hand: the status changes, the
 // row read, the existence count (for a voucher's save also with the book's time), the mark a
 // voucher's save leaves in ModifiedTime and the count of the row as it was read (the optimistic
-// concurrency test). Every status change sets ModifiedTime to the database's now(), so the
+// concurrency test), and the guard that opens a save's batch and fails it unless the row is
+// still as it was read. Every status change sets ModifiedTime to the database's now(), so the
 // count with the remembered ModifiedTime finds nothing once another writer changed the row.
 #pragma once
 
@@ -32,6 +33,9 @@ struct TVrCmdSqlMaker {
     QString MarkSql(TDateTime Mark);
     // Counts the row with its IID and ModifiedTime (to the second): 0 when it changed.
     QString DirtySql(TDateTime ModifiedTime);
+    // A query that fails its batch (row_as_read, accountbook/SqliteDb.h) unless the row with
+    // the IID has this ModifiedTime, its failure carrying Sign.
+    QString GuardSql(TDateTime ModifiedTime, const QString& Sign);
     QString ReadSql(const QString& FdList);
 };
 
@@ -45,7 +49,12 @@ struct TBeCmdSqlMaker {
     QString EnableSql();  // Status 0
     QString DisableSql(); // Status -1
     QString ExistCountSql();
+    // As TVrCmdSqlMaker's.
+    QString ExistCountAndNowSql();
+    QString MarkSql(TDateTime Mark);
     QString DirtySql(TDateTime ModifiedTime);
+    // As TVrCmdSqlMaker::GuardSql.
+    QString GuardSql(TDateTime ModifiedTime, const QString& Sign);
     QString ReadSql(const QString& FdList);
 };
 

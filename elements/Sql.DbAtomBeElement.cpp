@@ -7,6 +7,7 @@
 #include "elements/Velm.Element.def.h"
 
 #include "accountbook/DataConn.Cause.h"
+#include "accountbook/JetTranslator.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/Velm.Power.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -19,6 +20,7 @@
 #include "core/velm.MsgBox.h"
 #include "core/velm.Silk.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <functional>
@@ -133,8 +135,13 @@ HRESULT TDbAtomBeElement::Read(IProgressTaskCallback* PtaskCB) {
 }
 
 HRESULT TDbAtomBeElement::LoadVArry(const QList<Variant>& VArry) {
+    if (FEditHold > 0) return S_FALSE;
     ForgetFilterPinyin();
     return TDbKeyRWFillAbleElement::LoadVArry(VArry);
+}
+
+bool TDbAtomBeElement::QueryIsDirty() {
+    return FEditHold == 0 && TDbKeyRWFillAbleElement::QueryIsDirty();
 }
 
 QString TDbAtomBeElement::Get_FdList() {
@@ -208,8 +215,69 @@ QString TDbAtomBeElement::WriteSql() {
         SetRandomUniqueIID();
         return InsertSql();
     }
+    FWroteMark.clear();
+    if (FBase) {
+        if (!FBase->Exists) return InsertSql();
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+        TBeCmdSqlMaker row = RowSql();
+        QList<Variant> read; // the row's count, the book's time and the row's ModifiedTime
+        if (!conn->ExecuteColArrySql(row.ExistCountAndNowSql(), read) || read.size() < 3)
+            throw Exception(Format(u"%s: the count of the row answered no row", {Get_TbName()}));
+        const TDateTime mark =
+            WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(FBase->Modified)});
+        FWroteMark = DateTimeToDbText(mark);
+        const QString guard =
+            RowGuardSql(*FBase, [&row](TDateTime Modified, const QString& Sign) { return row.GuardSql(Modified, Sign); });
+        return conn->Get_SqlMaker()->JoinSqls({guard, UpdateSql(), row.MarkSql(mark)});
+    }
     TSqlVar exists{Get_SqlDataConn(), ExistCountSql()};
     return exists.Query_IntValue(0) <= 0 ? InsertSql() : UpdateSql();
+}
+
+std::optional<TRowSeen> TDbAtomBeElement::RowNow() {
+    try {
+        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+        QList<Variant> read;
+        TRowSeen now;
+        now.Exists = conn->ExecuteColArrySql(RowSql().ReadSql(u"ModifiedTime,Status"_qs), read);
+        if (now.Exists) {
+            now.Modified = read.value(0).IsClear() ? TDateTime() : read.value(0).ToDateTime();
+            now.Status = read.value(1).ToInt();
+        }
+        return now;
+    } catch (...) {
+        // A failed or stopped read tells nothing of the row.
+        return std::nullopt;
+    }
+}
+
+bool TDbAtomBeElement::ReplaceOtherWriter() {
+    const std::optional<TRowSeen> now = RowNow();
+    // An earlier write of this edit whose answer did not come is stored: the row is his.
+    if (now && now->Exists && FUnsureMarks.contains(DateTimeToDbText(now->Modified))) {
+        FBase = now;
+        return true;
+    }
+    const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+    if (!now) {
+        TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 在编辑期间已被其他用户修改或删除,本次的修改没有保存;"
+                                                    u"重新读取也没有成功。\r\n编辑界面保持打开,本次的修改仍在其中,"
+                                                    u"请稍后再次保存。",
+                                                    {Caption()}),
+                                             Get_SqlDataConn().get())}
+            .Warning();
+        return false;
+    }
+    QString verb = u"修改"_qs;
+    if (!now->Exists)
+        verb = u"删除"_qs;
+    else if (FBase && now->Status != FBase->Status)
+        verb = now->Status == BeStatusDisabled ? u"禁用"_qs : now->Status == BeStatusInUse ? u"启用"_qs : verb;
+    const QString head = Format(u"信息%s 在编辑期间已被其他用户%s,本次的修改没有保存。", {Caption(), verb});
+    const QString question = now->Exists ? u"\r\n是否以本次的修改替换其他用户的修改?"_qs : u"\r\n是否重新建立该信息?"_qs;
+    if (!TMsgBox{u"保存"_qs, head + question + back}.YesNo()) return false;
+    FBase = now;
+    return true;
 }
 
 // ---- Commands ----
@@ -226,18 +294,44 @@ HRESULT TDbAtomBeElement::Edit() {
         QString reason;
         RequireCheck(Check_Edit(reason), reason);
         const Ref<IInterface> self(static_cast<IViewElement*>(this)); // alive through the dialog
+        // The row the dialog opens on is the save's baseline; the element is held while the
+        // dialog is open.
+        FBase = TRowSeen{true, GetModifiedTime(), GetStatus()};
+        ++FEditHold;
+        const auto release = qScopeGuard([this] {
+            FEditHold = 0;
+            FBase.reset();
+            FUnsureMarks.clear();
+        });
+        // The frame's values went into the element but not into the book: the stored row is
+        // read again.
+        const auto giveUp = [&] {
+            FEditHold = 0;
+            Refresh();
+            return S_FALSE;
+        };
+        bool edited = false;
         for (;;) {
-            if (!TEditEngine::DoEditObj(self.get(), context)) return S_FALSE;
-            if (Synchronization(1, nullptr) == S_OK) break;
+            if (!TEditEngine::DoEditObj(self.get(), context)) return edited ? giveUp() : S_FALSE;
+            edited = true;
+            // A write whose answer did not come may be stored: its mark tells it later.
+            const auto write = [this] {
+                const HRESULT result = Synchronization(1, nullptr);
+                if (result != S_OK && !FWroteMark.isEmpty() && Get_SqlDataConn()->Get_LastFailure().Unanswered)
+                    FUnsureMarks << FWroteMark;
+                return result;
+            };
+            HRESULT written = write();
+            while (written != S_OK && RefusedAtGuard() && ReplaceOtherWriter())
+                written = write();
+            if (written == S_OK) break;
+            if (RefusedAtGuard()) continue; // told; back to the dialog with his input
             if (!TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()}),
                                                      Get_SqlDataConn().get())}
-                     .YesNo()) {
-                // The frame's values went into the element but not into the book: show the
-                // stored row again.
-                Refresh();
-                return S_FALSE;
-            }
+                     .YesNo())
+                return giveUp();
         }
+        FEditHold = 0;
         Refresh();
         RefreshTeamsAndHtmlViews(FSilk.Peek());
         return S_OK;

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 
@@ -105,7 +106,12 @@ public:
 
     // ---- Commands: 0 done, 1 cancelled or the write failed, E_FAIL refused or failed ----
     // The editing frame of the kind on this element; the element is written on OK and read
-    // anew. Errors show in the box "编辑中断".
+    // anew. The write stores nothing unless the row is still as it was read into the dialog;
+    // when another user changed or deleted it meanwhile, the clerk is told and chooses: his
+    // change replaces the other user's (or stores the row again), or the dialog opens again
+    // with his input. While the dialog is open the element is held: a list that reads its
+    // rows again leaves it as it is, and it never counts as changed. Errors show in the box
+    // "编辑中断".
     HRESULT Edit();
     // Without a question and without an error box when IsSlience.
     HRESULT Delete(bool IsSlience);
@@ -181,13 +187,16 @@ public:
     QString Get_HrefText() override;
 
     HRESULT LoadVArry(const QList<Variant>& VArry) override;
+    bool QueryIsDirty() override;
 
 protected:
     HRESULT Read(IProgressTaskCallback* PtaskCB) override;
     QString ReadSql() override;
     QString DirtySql() override;
-    // An insert for a new element (given a random IID when it has none), else an update
-    // when the row exists.
+    // An insert for a new element (given a random IID when it has none). In an edit, the
+    // guard of the row as the dialog read it, the update and the write's own mark as the
+    // row's ModifiedTime (WriteMark), or an insert when the clerk chose to store again a row
+    // another user deleted; else an update when the row exists.
     QString WriteSql() override;
     virtual QString ExistCountSql();
     virtual QString InsertSql() = 0;
@@ -224,8 +233,22 @@ private:
     HRESULT ChangeStatus(const TStatusCommand& Command, bool IsSlience);
     // The batch delete: Delete without a question or box, after one question for all.
     Ref<IActionsTarget> BuildActionsTarget() override;
+    // The row now, read for a save that its guard refused; nullopt when the read fails.
+    std::optional<TRowSeen> RowNow();
+    // After a save that its guard refused: true to write again over the row found (the
+    // baseline becomes that row), false back to the dialog. The row carries the mark of an
+    // earlier write of this edit that got no answer: that write is stored, and the save goes
+    // on over it without a question; else the box says what another user did, and the clerk
+    // chooses.
+    bool ReplaceOtherWriter();
 
     TElementSilk FSilk;
+    // The row as the edit dialog read it, which the edit's save must find; none outside an
+    // edit.
+    std::optional<TRowSeen> FBase;
+    int FEditHold = 0;         // edit dialogs open on the element
+    QString FWroteMark;        // the ModifiedTime the last write of an edit set, stored form
+    QStringList FUnsureMarks;  // the marks of the writes of this edit that got no answer
 };
 
 // A base-data element kept in a folder of its kind's tree.

@@ -21,11 +21,7 @@
 #include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.Voucher.Func.h"
 
-#include <QRandomGenerator>
 #include <QScopeGuard>
-
-#include <algorithm>
-#include <cmath>
 
 namespace kv {
 
@@ -251,10 +247,15 @@ HRESULT TDbAtomVrElement::Post(bool IsSlience) {
     return RunStatusCommand(
         TVrCmd::Post, IsSlience,
         [this] {
-            // The whole write of the voucher as posted; memory keeps its status until it is stored.
+            // The whole write of the voucher as posted, over the row as the command read it;
+            // memory keeps its status until it is stored.
             const int status = GetVrStatus();
+            const std::optional<TRowSeen> base = std::exchange(FBase, RowAsRead());
             SetVrStatus(0);
-            const auto restore = qScopeGuard([&] { SetVrStatus(status); });
+            const auto restore = qScopeGuard([&] {
+                SetVrStatus(status);
+                FBase = base;
+            });
             return WriteSql();
         },
         [this] {
@@ -298,11 +299,20 @@ HRESULT TDbAtomVrElement::Edit() {
         const Ref<IObjEditContext> context = Class_EditContext();
         if (!context) throw Exception(Format(u" %s 未实现UI接口,无法进行%s", {ClassName(), u"编辑操作"_qs}));
         CheckCommand(TVrCmd::Edit);
+        // The row the dialog opens on is the save's baseline, and the voucher is held while
+        // the dialog is open, whatever the window reads meanwhile.
+        FBase = RowAsRead();
+        ++FEditHold;
+        const auto release = qScopeGuard([this] {
+            --FEditHold;
+            // A write left unknown keeps the row it had to find.
+            if (FUnsure == TUnsure::None) FBase.reset();
+        });
         bool edited = false;
         // Once the user gave up saving, the voucher in memory holds what was not stored:
         // the stored voucher is read back.
         const auto giveUp = [&] {
-            if (edited) Refresh();
+            if (edited) ReadStored();
             return S_FALSE;
         };
         for (;;) {
@@ -310,7 +320,7 @@ HRESULT TDbAtomVrElement::Edit() {
             edited = true;
             const TSaveOutcome saved = Save();
             if (saved == TSaveOutcome::Saved) {
-                Refresh();
+                ReadStored();
                 return S_OK;
             }
             if (saved == TSaveOutcome::EditAgain) continue;
@@ -528,46 +538,16 @@ QString TDbAtomVrElement::RecheckLogSql() {
     return VrLogInsertSql(RecheckLogInsertTbName);
 }
 
-namespace {
-
-// A ModifiedTime as the book stores it; empty for none.
-QString StoredTimeText(const Variant& Value) {
-    return Value.IsClear() ? QString() : DateTimeToDbText(Value.ToDateTime());
-}
-
-// A time in whole milliseconds, and back.
-int64_t WholeMs(TDateTime Value) {
-    return std::llround(Value.Value * MSecsPerDay);
-}
-TDateTime OfWholeMs(int64_t Ms) {
-    return TDateTime(double(Ms) / MSecsPerDay);
-}
-
-// The mark of a write whose batch follows a read of the book's time Now and of the row's
-// ModifiedTime Last (Null: none). It lies before Now, which every write after that read
-// stamps at the least, and after Last, the last write before it, so that the row's time still
-// moves on; at a random millisecond of the second before Now, so that two programs whose reads
-// met in one millisecond choose apart; and it is none of Taken. Only when Last is within the
-// millisecond before Now does it follow Last.
-TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken) {
-    const int64_t now = WholeMs(Now);
-    const int64_t after = Last.IsClear() ? now - 1001 : WholeMs(Last.ToDateTime());
-    int64_t mark = after + 1;
-    if (now - 1 > after + 1) mark = QRandomGenerator::global()->bounded(qint64(std::max(after + 1, now - 1000)), qint64(now));
-    while (Taken.contains(DateTimeToDbText(OfWholeMs(mark)))) ++mark;
-    return OfWholeMs(mark);
-}
-
-} // namespace
-
 QString TDbAtomVrElement::WriteSql() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     FWroteDrawn = IID() == GUID_NULL;
     FWroteMark.clear();
     if (FWroteDrawn) {
+        FWroteBase = TRowSeen{};
         SetRandomUniqueIID();
         return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID())});
     }
+    FWroteBase = FBase.value_or(RowAsRead());
     TVrCmdSqlMaker row{IID(), Get_VrTabName(), conn};
     QList<Variant> read; // the row's count, the book's time and the row's ModifiedTime
     if (!conn->ExecuteColArrySql(row.ExistCountAndNowSql(), read) || read.size() < 3)
@@ -575,18 +555,39 @@ QString TDbAtomVrElement::WriteSql() {
     // The mark of this write: no other write of this voucher that the outcome is told from
     // carries it.
     const TDateTime mark =
-        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(GetModifiedTime())});
+        WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(FWroteBase.Modified)});
     const QString markSql = row.MarkSql(mark);
     FWroteMark = DateTimeToDbText(mark);
-    if (read[0].ToInt() < 1)
-        return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID()), markSql});
+    // A voucher under the IID its own write drew, or one stored again on the clerk's choice.
+    if (!FWroteBase.Exists) return JoinSqls({InsertSql(), Get_AccountBook()->NewLogInsertSql(IID()), markSql});
     const Ref<IAccountElement> account = Get_ActiveAccountElement();
     if (!account) throw Exception(u"LNewlog: no user is logged in to name in the voucher log"_qs);
     TColumns c(conn, NewLogInsertTbName);
     c.Str("UserName", account->Get_UserName());
     c.Guid("UserIID", account->IID());
-    return JoinSqls(
-        {UpdateSql(), c.Update(Format(u"VIID=%s", {conn->Get_SqlMaker()->GUIDToSql(IID())})), markSql});
+    const QString guard =
+        RowGuardSql(FWroteBase, [&row](TDateTime Modified, const QString& Sign) { return row.GuardSql(Modified, Sign); });
+    return JoinSqls({guard, UpdateSql(), c.Update(Format(u"VIID=%s", {conn->Get_SqlMaker()->GUIDToSql(IID())})),
+                     markSql});
+}
+
+TRowSeen TDbAtomVrElement::RowAsRead() {
+    return TRowSeen{true, GetModifiedTime(), GetVrStatus()};
+}
+
+HRESULT TDbAtomVrElement::LoadVArry(const QList<Variant>& VArry) {
+    if (FEditHold > 0) return S_FALSE;
+    return TDbKeyRWFillAbleElement::LoadVArry(VArry);
+}
+
+bool TDbAtomVrElement::QueryIsDirty() {
+    return FEditHold == 0 && TDbKeyRWFillAbleElement::QueryIsDirty();
+}
+
+void TDbAtomVrElement::ReadStored() {
+    const int held = std::exchange(FEditHold, 0);
+    const auto hold = qScopeGuard([&] { FEditHold = held; });
+    Refresh();
 }
 
 HRESULT TDbAtomVrElement::Write() {
@@ -598,12 +599,10 @@ HRESULT TDbAtomVrElement::Write() {
         return result;
     }
     const TDataConnFailure failure = Get_SqlDataConn()->Get_LastFailure();
+    // The row this write had to find stays the baseline, whatever the voucher reads meanwhile.
+    if (!FBase) FBase = FWroteBase;
     if (failure.Unanswered) {
-        if (FUnsure == TUnsure::None) {
-            FUnsure = FWroteDrawn ? TUnsure::Insert : TUnsure::Update;
-            // The clerk knows the row as it was read into the dialog.
-            FKnownRow = {true, DateTimeToDbText(GetModifiedTime())};
-        }
+        if (FUnsure == TUnsure::None) FUnsure = FWroteDrawn ? TUnsure::Insert : TUnsure::Update;
         if (!FWroteMark.isEmpty()) FUnsureMarks << FWroteMark;
         FUnsureFailure = failure;
     }
@@ -620,14 +619,17 @@ TDbAtomVrElement::TStored TDbAtomVrElement::StoredNow() {
         // A link that a lost answer broke is opened again for the read, as the user waits.
         if (!conn->ConnectOK() && !conn->Connect(NewWindowProgressCallback().get())) return TStored::Unknown;
         QList<Variant> read;
-        TRowMark now;
+        TRowSeen now;
         now.Exists = conn->ExecuteColArrySql(
-            TVrCmdSqlMaker{IID(), Get_VrTabName(), conn}.ReadSql(u"ModifiedTime"_qs), read);
+            TVrCmdSqlMaker{IID(), Get_VrTabName(), conn}.ReadSql(u"ModifiedTime,Status"_qs), read);
         // A new voucher's IID is its write's own: its row is that write's.
         if (FUnsure == TUnsure::Insert) return now.Exists ? TStored::Yes : TStored::No;
-        if (now.Exists) now.Modified = StoredTimeText(read.value(0));
-        if (now.Exists && FUnsureMarks.contains(now.Modified)) return TStored::Yes;
-        if (now == FKnownRow) return TStored::No;
+        if (now.Exists) {
+            if (FUnsureMarks.contains(StoredTimeText(read.value(0)))) return TStored::Yes;
+            now.Modified = read.value(0).IsClear() ? TDateTime() : read.value(0).ToDateTime();
+            now.Status = read.value(1).ToInt();
+        }
+        if (FBase && now.SameRow(*FBase)) return TStored::No;
         FSeenRow = now;
         return now.Exists ? TStored::Changed : TStored::Gone;
     } catch (...) {
@@ -644,6 +646,64 @@ void TDbAtomVrElement::ForgetUnsure() {
     FUnsure = TUnsure::None;
     FUnsureMarks.clear();
     FUnsureFailure = {};
+    // Stored: the next save starts from the row as read again.
+    FBase.reset();
+}
+
+namespace {
+
+// What another user did to a row between two statuses, as a box says it.
+QString ChangeVerb(int Before, int After) {
+    if (Before == After) return u"修改"_qs;
+    switch (After) {
+    case 0:
+        return Before == 1 ? u"反核"_qs : u"过账"_qs;
+    case 1:
+        return u"复核"_qs;
+    case -2:
+    case -5:
+    case -6:
+        return u"作废"_qs;
+    case -3:
+    case -4:
+        return u"冲红"_qs;
+    default:
+        return u"修改"_qs;
+    }
+}
+
+} // namespace
+
+bool TDbAtomVrElement::ReplaceOtherWriter(TStored Found, bool Lost) {
+    const TRowSeen seen = FSeenRow;
+    const QString verb = Found == TStored::Gone ? u"删除"_qs : ChangeVerb(FBase ? FBase->Status : seen.Status, seen.Status);
+    QString text = Lost ? Format(u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据在此期间已被其他用户%s,"
+                                 u"帐套中没有本次的修改。",
+                                 {Caption(), verb})
+                        : Format(u"单据%s 在编辑期间已被其他用户%s,本次的修改没有保存。", {Caption(), verb});
+    const auto withCause = [&](const QString& Text) {
+        return Lost ? WithFailureCause(Text, FUnsureFailure) : Text;
+    };
+    const auto cannot = [&](const char16_t* Why) {
+        UIService().MessageBox(TUIKind::Warning, u"保存"_qs,
+                               withCause(text + QString::fromUtf16(Why) +
+                                         u"编辑界面保持打开,本次的修改仍在其中。"_qs));
+        return false;
+    };
+    const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+    if (Found == TStored::Gone) {
+        if (!AskYesNo({u"保存"_qs, withCause(text + u"\r\n是否重新建立该单据?"_qs + back)})) return false;
+    } else {
+        // A voucher beyond an edit now, or a draft over a voucher no longer a draft, is never written.
+        if (GetVrStatus() == -1 && seen.Status != -1)
+            return cannot(u"\r\n该单据已不是草稿,本次的修改不能存为草稿。");
+        if ((Get_StatusActionMask(seen.Status) & VrCmdEdit) == 0)
+            return cannot(u"\r\n该单据已不能再编辑,本次的修改不能保存。");
+        if (!AskYesNo({u"保存"_qs, withCause(text + u"\r\n是否以本次的修改替换其他用户的修改?"_qs + back)}))
+            return false;
+    }
+    FBase = seen;
+    return true;
 }
 
 TSaveOutcome TDbAtomVrElement::Save() {
@@ -659,23 +719,10 @@ TSaveOutcome TDbAtomVrElement::Save() {
         UIService().MessageBox(TUIKind::Info, u"保存"_qs, Format(Text, {Caption()}));
         ForgetUnsure();
         try {
-            Refresh();
+            ReadStored();
         } catch (const Exception&) {
         }
         return TSaveOutcome::Saved;
-    };
-    // Another user changed or deleted the voucher: the clerk's input stays in the dialog, and
-    // the row as found is what he knows now, so that his next save writes it.
-    const auto otherWriter = [this](TStored Found) {
-        FKnownRow = FSeenRow;
-        TellSaveOutcome(TUIKind::Warning,
-                        Found == TStored::Changed
-                            ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据在此期间已被其他用户修改,"
-                              u"帐套中没有本次的修改。\r\n编辑界面保持打开,本次的修改仍在其中;"
-                              u"再次保存时以本次的修改替换其他用户的修改。"
-                            : u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据在此期间已被其他用户删除,"
-                              u"本次的修改没有保存。\r\n编辑界面保持打开,本次的修改仍在其中;再次保存时重新建立该单据。");
-        return TSaveOutcome::EditAgain;
     };
     const char16_t* const earlier = u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
                                     u"此后在编辑界面中所做的修改没有保存。";
@@ -692,31 +739,47 @@ TSaveOutcome TDbAtomVrElement::Save() {
             return TSaveOutcome::EditAgain;
         case TStored::Changed:
         case TStored::Gone:
-            return otherWriter(found);
+            if (!ReplaceOtherWriter(found, true)) return TSaveOutcome::EditAgain;
+            break;
         case TStored::No:
             break;
         }
     }
-    if (Write() == S_OK) return TSaveOutcome::Saved;
-    const bool unanswered = Get_SqlDataConn()->Get_LastFailure().Unanswered;
-    if (FUnsure == TUnsure::None) return TSaveOutcome::Failed;
-    switch (const TStored found = StoredNow()) {
-    case TStored::Yes:
-        return stored(unanswered ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据已经保存。" : earlier);
-    case TStored::No:
-    case TStored::Changed:
-    case TStored::Gone:
-        // A refusal of this write, which the server answered, is asked as any.
-        if (!unanswered) return TSaveOutcome::Failed;
-        if (found != TStored::No) return otherWriter(found);
-        TellSaveOutcome(TUIKind::Warning,
-                        u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。");
+    for (;;) {
+        if (Write() == S_OK) return TSaveOutcome::Saved;
+        const bool unanswered = Get_SqlDataConn()->Get_LastFailure().Unanswered;
+        const bool refused = RefusedAtGuard();
+        if (!refused && FUnsure == TUnsure::None) return TSaveOutcome::Failed;
+        switch (const TStored found = StoredNow()) {
+        case TStored::Yes:
+            return stored(unanswered ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据已经保存。" : earlier);
+        case TStored::No:
+            // A refusal of this write for another cause, which the server answered, is asked as any.
+            if (!unanswered) return TSaveOutcome::Failed;
+            TellSaveOutcome(TUIKind::Warning,
+                            u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。");
+            return TSaveOutcome::EditAgain;
+        case TStored::Changed:
+        case TStored::Gone:
+            if (!unanswered && !refused) return TSaveOutcome::Failed;
+            if (!ReplaceOtherWriter(found, unanswered)) return TSaveOutcome::EditAgain;
+            continue;
+        case TStored::Unknown:
+            break;
+        }
+        if (refused) {
+            // The book said the row changed; what it holds now could not be read.
+            UIService().MessageBox(TUIKind::Warning, u"保存"_qs,
+                                   WithFailureCause(Format(u"单据%s 在编辑期间已被其他用户修改或删除,本次的修改没有保存;"
+                                                           u"重新读取单据也没有成功。\r\n"
+                                                           u"编辑界面保持打开,本次的修改仍在其中,请稍后再次保存。",
+                                                           {Caption()}),
+                                                    Get_SqlDataConn().get()));
+            return TSaveOutcome::EditAgain;
+        }
+        TellSaveOutcome(TUIKind::Error, unknown);
         return TSaveOutcome::EditAgain;
-    case TStored::Unknown:
-        break;
     }
-    TellSaveOutcome(TUIKind::Error, unknown);
-    return TSaveOutcome::EditAgain;
 }
 
 void TDbAtomVrElement::Clear() {

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace kv {
 
@@ -102,19 +103,32 @@ public:
     HRESULT NewOne();
     // Re-reads the voucher, refreshes its teams and loads Data into every HTML view showing it.
     void RefreshEvent();
-    // The save of an edit dialog (Edit, NewOne, the new-voucher loop): Write, and when the write
-    // went out and its answer did not come (the connection's failure is Unanswered), the book
-    // is read again and one box says what it holds: the voucher stored (Saved: the voucher in
-    // memory is read back from the book), not stored (EditAgain), changed or deleted by another
-    // user meanwhile (EditAgain, the dialog keeps the clerk's input; his next save writes it
-    // over the other's change), or not known because the read failed too (EditAgain). Stored
-    // is told only from a sign that write alone leaves: the row of a new voucher under the IID
-    // it drew, else the ModifiedTime the write chose (WriteSql). The voucher keeps the IID that
-    // write gave it, and the next save of it reads first whether that write was stored after
-    // all (Saved, written no second time), so the book holds it once: an insert of the same IID
-    // cannot store it twice. Failed: a write refused or failed before it went out; the caller
-    // asks "保存失败…".
+    // The save of an edit dialog (Edit, NewOne, the new-voucher loop): Write, which stores
+    // nothing unless the row is still as the save's baseline holds it: the row as it was read
+    // into the dialog (Edit), else as the voucher was read, kept from the first write that did
+    // not store on, whatever the voucher reads meanwhile. When the book refuses the write at
+    // that guard, or the write went out and its answer did not come (the connection's failure
+    // is Unanswered), the book is read again and one box says what it holds: the voucher
+    // stored (Saved: the voucher in memory is read back from the book), not stored (EditAgain),
+    // not known because the read failed too (EditAgain), or changed, posted or deleted by
+    // another user. Then the clerk keeps his input and chooses: his change replaces the other
+    // user's (the baseline becomes the row found, and the save writes again) or the dialog
+    // opens again (EditAgain); a voucher that is now beyond an edit (posted where the kind edits
+    // no posted voucher, rechecked, voided) or a draft saved over a voucher no longer a draft is
+    // never written: the box says so and the dialog opens again. Stored is told only from a
+    // sign that write alone leaves: the row of a new voucher under the IID it drew, else the
+    // ModifiedTime the write chose (WriteSql). The voucher keeps the IID that write gave it,
+    // and the next save of it reads first whether that write was stored after all (Saved,
+    // written no second time), so the book holds it once: an insert of the same IID cannot
+    // store it twice. Failed: a write refused or failed before it went out; the caller asks
+    // "保存失败…".
     TSaveOutcome Save();
+
+    // While an edit dialog is open on the voucher, it is held: a list that reads its rows
+    // again leaves it as it is, and it never counts as changed, so that no read of the window
+    // replaces the clerk's input or the row he started from.
+    HRESULT LoadVArry(const QList<Variant>& VArry) override;
+    bool QueryIsDirty() override;
 
     // The allowed set now: 0 while the IID is GUID_NULL.
     int Get_ActionMask();
@@ -229,12 +243,14 @@ public:
 protected:
     QString ReadSql() override;
     QString DirtySql() override;
-    // Insert (with a new creation log) when the voucher is new or its row was deleted
-    // meanwhile, else update (with the creation log naming the saving user). A write of a
-    // voucher that has an IID ends by setting ModifiedTime to a mark of its own, read from the
-    // book's clock just before it: after the row's time then and before the book's time then
-    // (which every later write stamps at the least), unlike the time read with the voucher and
-    // the marks of its writes still unknown, so that the row shows whether it holds this write.
+    // Insert (with a new creation log) when the voucher is new (also when the clerk chose to
+    // store again a voucher another user deleted), else the guard of the baseline (the row as
+    // the save must find it, Save) and the update (with the creation log naming the saving
+    // user). A write of a voucher that has an IID ends by setting ModifiedTime to a mark of its
+    // own, read from the book's clock just before it: after the row's time then and before the
+    // book's time then (which every later write stamps at the least), unlike the time read with
+    // the voucher and the marks of its writes still unknown, so that the row shows whether it
+    // holds this write.
     QString WriteSql() override;
     // A failed write gives back the status the voucher had before, and the IID unless the
     // write went out without an answer (then the book may hold the voucher under its new IID).
@@ -253,21 +269,23 @@ private:
     // when its row exists), a write of a voucher the book held (stored when the row carries the
     // mark of one of the writes left unknown).
     enum class TUnsure { None, Insert, Update };
-    // What the book holds: a write left unknown (Yes); the row as the clerk last knew it (No);
+    // What the book holds: a write left unknown (Yes); the row as the baseline holds it (No);
     // the row changed (Changed) or gone (Gone) by another writer; Unknown when the read fails.
     enum class TStored { Yes, No, Changed, Gone, Unknown };
-    // The voucher's row as far as the outcome of a write tells it: whether it is there, and its
-    // ModifiedTime in the stored form.
-    struct TRowMark {
-        bool Exists = false;
-        QString Modified;
-        bool operator==(const TRowMark&) const = default;
-    };
     // Whether the book holds the write left unknown, read again (on a link opened again when
     // it is not working); Unknown when that fails. Changed and Gone keep the row in FSeenRow.
     TStored StoredNow();
     // The box of a save whose outcome was read again, with the cause of the unanswered write.
     void TellSaveOutcome(TUIKind Kind, const char16_t* Text);
+    // The voucher's row as it was read.
+    TRowSeen RowAsRead();
+    // Another user changed or deleted the row since the baseline (FSeenRow holds it now; Lost:
+    // learnt after a write without an answer): the box, and the clerk's choice. True when he
+    // chose to replace the other user's change (the baseline is then the row found); false
+    // when the dialog opens again.
+    bool ReplaceOtherWriter(TStored Found, bool Lost);
+    // Reads the stored voucher into the element, also while an edit holds it.
+    void ReadStored();
     // Nothing of an earlier write is left to learn.
     void ForgetUnsure();
     // Guards 2 to 7 of a command.
@@ -284,11 +302,16 @@ private:
     std::unique_ptr<TRecheckAbleAgent> FRecheckAbleAgent;
     bool FWroteDrawn = false; // the last WriteSql inserted the voucher under an IID it drew
     QString FWroteMark;       // the ModifiedTime the last WriteSql set, stored form; empty: none
+    TRowSeen FWroteBase;      // the row the last WriteSql had to find
     TUnsure FUnsure = TUnsure::None;
     QStringList FUnsureMarks;        // the marks of the writes left unknown
-    TRowMark FKnownRow;              // the row as the clerk last knew it
-    TRowMark FSeenRow;               // the row changed or gone, as StoredNow found it
+    // The baseline of the save: the row as the clerk last knew it. Set by Edit, by the first
+    // write that did not store, and by his choice to replace another user's change; none:
+    // the voucher as it was read.
+    std::optional<TRowSeen> FBase;
+    TRowSeen FSeenRow;               // the row changed or gone, as StoredNow found it
     TDataConnFailure FUnsureFailure; // the failure of the write left unknown
+    int FEditHold = 0;               // edit dialogs open on the voucher
 };
 
 } // namespace kv

@@ -2,9 +2,16 @@
 #include "elements/Sql.DbFillAbleEment.h"
 
 #include "accountbook/DataConn.h"
+#include "accountbook/JetTranslator.h"
+#include "accountbook/SqliteDb.h"
 #include "accountbook/velm.SqlCmder.h"
 #include "core/Exception.h"
 #include "core/SysUtils.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -61,14 +68,58 @@ void TDbKeySimpleFillAbleElement::UniqueIIDChanged() {
     Set_SynStatus(SynStatusBlank);
 }
 
+QString StoredTimeText(const Variant& Value) {
+    return Value.IsClear() ? QString() : DateTimeToDbText(Value.ToDateTime());
+}
+
+namespace {
+
+// A time in whole milliseconds, and back.
+int64_t WholeMs(TDateTime Value) {
+    return std::llround(Value.Value * MSecsPerDay);
+}
+TDateTime OfWholeMs(int64_t Ms) {
+    return TDateTime(double(Ms) / MSecsPerDay);
+}
+
+} // namespace
+
+TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken) {
+    const int64_t now = WholeMs(Now);
+    const int64_t after = Last.IsClear() ? now - 1001 : WholeMs(Last.ToDateTime());
+    int64_t mark = after + 1;
+    if (now - 1 > after + 1) mark = QRandomGenerator::global()->bounded(qint64(std::max(after + 1, now - 1000)), qint64(now));
+    while (Taken.contains(DateTimeToDbText(OfWholeMs(mark)))) ++mark;
+    return OfWholeMs(mark);
+}
+
+bool TRowSeen::SameRow(const TRowSeen& Other) const {
+    if (Exists != Other.Exists) return false;
+    return !Exists || DateTimeToDbText(Modified) == DateTimeToDbText(Other.Modified);
+}
+
 HRESULT TDbKeyRWFillAbleElement::Write() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    FGuardSign.clear();
+    FRefusedAtGuard = false;
     // Every failure, of any kind, is the failure code: nothing escapes the write.
     try {
-        return conn->ExecuteBatchSql(WriteSql());
+        const HRESULT result = conn->ExecuteBatchSql(WriteSql());
+        if (result != S_OK && !FGuardSign.isEmpty()) {
+            // An answer whose cause carries this write's sign: the book refused it at its guard.
+            const TDataConnFailure failure = conn->Get_LastFailure();
+            FRefusedAtGuard = !failure.Unanswered && TSqliteDb::IsRowNotAsRead(failure.Code, failure.Message, FGuardSign);
+        }
+        return result;
     } catch (...) {
         return E_FAIL;
     }
+}
+
+QString TDbKeyRWFillAbleElement::RowGuardSql(const TRowSeen& Base,
+                                             const std::function<QString(TDateTime, const QString&)>& Guard) {
+    FGuardSign = CreateRandomGUID().ToString().remove(u'{').remove(u'}').remove(u'-');
+    return Guard(Base.Modified, FGuardSign);
 }
 
 } // namespace kv

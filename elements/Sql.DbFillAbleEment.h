@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace kv {
 
 // An element that stores a row's values by column index.
@@ -70,7 +72,29 @@ protected:
     virtual void UniqueIIDChanged();
 };
 
+// A ModifiedTime as the book stores it; empty for none.
+QString StoredTimeText(const Variant& Value);
+// The mark a save sets as the row's ModifiedTime, so that the row shows whether it holds that
+// write: for a batch that follows a read of the book's time Now and of the row's ModifiedTime
+// Last (Null: none). It lies before Now, which every write after that read stamps at the
+// least, and after Last, the last write before it, so that the row's time still moves on; at a
+// random millisecond of the second before Now, so that two programs whose reads met in one
+// millisecond choose apart; and it is none of Taken. Only when Last is within the millisecond
+// before Now does it follow Last.
+TDateTime WriteMark(TDateTime Now, const Variant& Last, const QStringList& Taken);
+
+// A row as a save finds it or must find it: whether it is there, its ModifiedTime and status.
+struct TRowSeen {
+    bool Exists = false;
+    TDateTime Modified;
+    int Status = 0;
+    // Both gone, or both there with the same ModifiedTime as the book stores it.
+    bool SameRow(const TRowSeen& Other) const;
+};
+
 // A keyed element written back as one batch.
+// Invariant: a batch that RowGuardSql opens stores nothing unless the row is as the guard
+// names it; its refusal is told (RefusedAtGuard) from the sign that write alone carries.
 class TDbKeyRWFillAbleElement : public TDbKeySimpleFillAbleElement {
 protected:
     // Runs WriteSql as one batch on the account book's connection and answers the batch's
@@ -79,6 +103,17 @@ protected:
     HRESULT Write() override;
     // The whole write: statements joined by the dialect's batch separator.
     virtual QString WriteSql() = 0;
+    // The first statement of a batch that writes over the row as Base holds it (Base.Exists):
+    // the batch fails unless the row still has Base's ModifiedTime, with a sign drawn for this
+    // write. Guard is the row statements' GuardSql.
+    QString RowGuardSql(const TRowSeen& Base, const std::function<QString(TDateTime, const QString&)>& Guard);
+    // The last Write failed at its guard: the book answered that the row was changed or
+    // deleted since it was read, and stored nothing.
+    bool RefusedAtGuard() const { return FRefusedAtGuard; }
+
+private:
+    QString FGuardSign; // the sign of the last write's guard; empty: it had none
+    bool FRefusedAtGuard = false;
 };
 
 } // namespace kv

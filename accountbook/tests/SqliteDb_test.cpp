@@ -419,6 +419,39 @@ TEST(TSqliteDb, BackupWhileOpen) {
     EXPECT_THROW(db.BackupTo(dir.filePath(QStringLiteral("no/such/folder/x.wdb"))), EDatabaseError);
 }
 
+// The guard that opens a save's batch: a count of 1 or more lets the batch run; anything else
+// (no row, or what another statement could pass: a text, a fraction, NULL) fails the whole
+// batch with SQLITE_CONSTRAINT_FUNCTION and the sign, cut as a message quotes a value, which
+// only the exact sign matches.
+TEST(TSqliteDb, TheRowGuardFailsItsWholeBatchWithTheSignItWasGiven) {
+    auto db = ScratchDb();
+    const QString sep = QStringLiteral("\r\r\n");
+    const auto batch = [&](const QString& Count, const QString& Sign) {
+        return QStringLiteral("select row_as_read(%1,'%2') from t where N=0;").arg(Count, Sign) + sep +
+               QStringLiteral("insert into t(N) values (5);") + sep;
+    };
+    db->ExecuteBatch(QStringLiteral("insert into t(N) values (0);"));
+    db->ExecuteBatch(batch(QStringLiteral("Count(1)"), QStringLiteral("a1b2")));
+    EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where N=5")).ToInt(), 1) << "a row as read";
+    const QString longSign(10000, QLatin1Char('s'));
+    for (const QString& count : {QStringLiteral("Count(1)-1"), QStringLiteral("'1'"), QStringLiteral("1.5"),
+                                 QStringLiteral("NULL")}) {
+        SCOPED_TRACE(count.toStdString());
+        for (const QString& sign : {QStringLiteral("a1b2"), longSign}) {
+            try {
+                db->ExecuteBatch(batch(count, sign));
+                ADD_FAILURE() << "the batch ran";
+            } catch (const ESqlError& e) {
+                EXPECT_EQ(TSqliteDb::IsRowNotAsRead(e.SqliteCode(), e.Message(), sign), sign.size() < 40)
+                    << e.Message().toStdString();
+                EXPECT_FALSE(TSqliteDb::IsRowNotAsRead(e.SqliteCode(), e.Message(), QStringLiteral("a1b3")));
+                EXPECT_LT(e.Message().section(u'\n', 0, 0).size(), 100) << "the sign is cut";
+            }
+        }
+    }
+    EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where N=5")).ToInt(), 1) << "nothing of a failed batch";
+}
+
 TEST(TSqliteDb, OpenFilesAreKnownByAnyNameUntilTheLastConnectionCloses) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.wdb"));

@@ -1,7 +1,7 @@
 // Store rooms on a real book: the list in its saved order and the order command's round trip
 // and refusal, a room entered and edited through the dialogs as a user does, the path lookups,
-// the list row's styles, the list as a catalogue row and the delete guard of a room with stock
-// rows.
+// the list row's styles, the list as a catalogue row, the delete guard of a room with stock
+// rows and an edit saved after another program renamed the room.
 #include "basedata/B.StoreRoom.h"
 #include "basedata/tests/TestBaseData.h"
 
@@ -198,6 +198,43 @@ TEST(StoreRoomEditing, NewRoomsAreEnteredAndEditedThroughTheDialogs) {
     // The page shows the name as text, never as markup.
     EXPECT_TRUE(room->Content().contains(u"东区&lt;仓库&gt;"_qs));
     EXPECT_TRUE(room->Content().contains(u"杭州"_qs));
+}
+
+// A room edited in its dialog while another user's program renames it and the list is read
+// again: the clerk's save writes nothing over the other's name unasked. He goes back to the
+// dialog with his name, saves again, and on his choice his name replaces the other's.
+TEST(StoreRoomEditing, ASaveAfterAnotherProgramRenamedTheRoomAsksBeforeReplacingIt) {
+    TBaseDataBook b;
+    Ref<TAllStoreRoom> list = NewList(b);
+    auto* room = dynamic_cast<TStoreRoomElement*>(list->Get_StoreRoom(0).get());
+    ASSERT_TRUE(room);
+    const QString row = Format(u" where IID=%s;", {G(room->IID())});
+    TVoucherFile::TOpened other = b.File.Open(u"李四"_qs);
+    TScriptedUIService ui;
+    ui.AnswerDialog([&](QDialog& d) {
+        ASSERT_EQ(other.Conn->ExecuteBatchSql(u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now()"_qs + row),
+                  S_OK);
+        ASSERT_EQ(list->Synchronization(0, nullptr), S_OK); // the list read again meanwhile
+        TypeInto(d, u"EStoreRoomName"_qs, u"东区仓库"_qs);
+        ClickOK(d);
+    });
+    ui.AnswerQuestion(false); // back to the dialog
+    ui.AnswerDialog([&](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>(u"EStoreRoomName"_qs)->text(), u"东区仓库"_qs) << "his name kept";
+        EXPECT_EQ(b.Value(u"select StoreRoomName from EStoreRoom"_qs + row).ToString(), u"他库"_qs);
+        ClickOK(d);
+    });
+    ui.AnswerQuestion(true); // his name replaces the other's
+    ASSERT_EQ(room->Edit(), S_OK);
+    EXPECT_EQ(ui.Unused(), 0);
+    const QString asked = u"信息东区仓库 在编辑期间已被其他用户修改,本次的修改没有保存。\r\n"
+                          u"是否以本次的修改替换其他用户的修改?\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+    const auto questions = ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0].Text, asked);
+    EXPECT_EQ(questions[1].Text, asked);
+    EXPECT_EQ(b.Value(u"select StoreRoomName from EStoreRoom"_qs + row).ToString(), u"东区仓库"_qs);
+    EXPECT_EQ(room->Get_OrganName(), u"东区仓库"_qs);
 }
 
 TEST(StoreRoomEditing, RoomWithStockRowsCannotBeDeleted) {

@@ -1,9 +1,10 @@
 // The base-data element on a real book: every command's refusals in their order before any
 // question, the batches and the rows they leave, edit after edit and after a status change,
-// the context menu, the quick filter by pinyin initials, the link, and the folder paths.
+// an edit saved after another user changed or deleted the row, the context menu, the quick filter by pinyin initials, the link, and the folder paths.
 #include "elements/Sql.DbBaseElement.h"
 #include "elements/Sql.DbPathBaseElement.h"
 #include "elements/tests/TestBook.h"
+#include "elements/tests/TestLosingConn.h"
 
 #include "accountbook/Sql.SessionRules.h"
 #include "accountbook/tests/TestRights.h"
@@ -523,6 +524,123 @@ TEST_F(TBaseElementTest, FailedSaveOffersTheDialogAgain) {
     EXPECT_TRUE(questions[0].Details.contains(u"refused"_qs));
     // The unsaved name does not stay in the element.
     EXPECT_EQ(room->Name, u"一库"_qs);
+}
+
+// The clerk edits a row; before his "确定" another user renames, disables or deletes it. His save
+// writes nothing over that unasked: the box says what the other user did, and he replaces the
+// change (stores a deleted row again) or goes back to the dialog with his input. While the
+// dialog is open the element is held: the idle job sees no change, a list read again leaves it.
+TEST_F(TBaseElementTest, AnEditSavedAfterAnotherUserChangedOrDeletedTheRowWritesNothingUnasked) {
+    enum TOther { Renames, Disables, Deletes };
+    struct TCase {
+        const char* Name;
+        TOther Other;
+        std::vector<bool> Answers;
+        QString Said;
+        int Dialogs;
+        QString Stored; // "Status Name" in the book at the end; empty: no row
+    };
+    const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+    const QString replace = u"\r\n是否以本次的修改替换其他用户的修改?"_qs + back;
+    const TCase cases[] = {
+        {"renamed; he replaces the change", Renames, {true},
+         u"信息二库 在编辑期间已被其他用户修改,本次的修改没有保存。"_qs + replace, 1, u"0 二库"_qs},
+        {"renamed; he goes back and gives up", Renames, {false},
+         u"信息二库 在编辑期间已被其他用户修改,本次的修改没有保存。"_qs + replace, 2, u"0 他库"_qs},
+        {"disabled; he replaces the change", Disables, {true},
+         u"信息二库 在编辑期间已被其他用户禁用,本次的修改没有保存。"_qs + replace, 1, u"-1 二库"_qs},
+        {"deleted; he stores it again", Deletes, {true},
+         u"信息二库 在编辑期间已被其他用户删除,本次的修改没有保存。\r\n是否重新建立该信息?"_qs + back, 1, u"0 二库"_qs},
+        {"deleted; he gives up", Deletes, {false},
+         u"信息二库 在编辑期间已被其他用户删除,本次的修改没有保存。\r\n是否重新建立该信息?"_qs + back, 2, QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ui.Shown.clear();
+        const TGUID iid = AddStoreRoom(u"一库"_qs);
+        const Ref<TTestStoreRoom> room = Read(iid);
+        const QString row = u" where IID="_qs + G(iid) + u";"_qs;
+        Ui.AnswerDialog([&](QDialog& d) {
+            // The other user's program, while the clerk types.
+            if (c.Other == Renames) Book->Run(u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now()"_qs + row);
+            if (c.Other == Disables) Book->Run(u"update EStoreRoom set Status=-1,ModifiedTime=now()"_qs + row);
+            if (c.Other == Deletes) Book->Run(u"delete from EStoreRoom"_qs + row);
+            EXPECT_FALSE(room->QueryIsDirty());
+            EXPECT_EQ(room->LoadVArry({Variant(iid), Variant(int64_t(-1))}), S_FALSE);
+            EXPECT_EQ(room->GetStatus(), 0);
+            d.findChild<QLineEdit*>()->setText(u"二库"_qs);
+            d.findChild<QPushButton*>(u"BtOK"_qs)->click();
+        });
+        for (const bool answer : c.Answers)
+            Ui.AnswerQuestion(answer);
+        if (c.Dialogs > 1)
+            Ui.AnswerDialog([&](QDialog& d) {
+                EXPECT_EQ(d.findChild<QLineEdit*>()->text(), u"二库"_qs) << "back in the dialog with his input";
+            });
+        EXPECT_EQ(room->Edit(), c.Dialogs == 1 ? S_OK : S_FALSE);
+        EXPECT_EQ(Ui.Unused(), 0);
+        const auto questions = Ui.ShownOf(TUIKind::YesNo);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0].Text, c.Said);
+        const QString stored = Book->Value(u"select Count(1) from EStoreRoom"_qs + row).ToInt() == 0
+                                   ? QString()
+                                   : u"%1 %2"_qs.arg(StoredStatus(iid).ToInt()).arg(StoredName(iid));
+        EXPECT_EQ(stored, c.Stored);
+        if (!c.Stored.isEmpty()) {
+            EXPECT_EQ(room->Name, c.Stored.section(u' ', 1)) << "the row as stored";
+        }
+    }
+}
+
+// An edit whose save loses its answer: the clerk is asked whether to go back, and his next save
+// stores his input once the link is back. Stored after all, the row carries that write's own
+// mark: the next save goes on over it without a word of another user; not stored, and another
+// user renamed the row meanwhile, the box says so and he chooses.
+TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostTellsItsOwnWriteFromAnotherUsers) {
+    const Ref<ISqlDataConn> own = Book->Get_SqlDataConn();
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(own);
+    Book->Init_DataConn(conn.get(), nullptr);
+    struct TCase {
+        const char* Name;
+        TLosingConn::TLose Lose;
+        bool OtherRenames; // another user renames the row before the second "确定"
+        QStringList Asked;
+        QString Stored;
+    };
+    const QString failed = u"信息二库 保存失败,是否返回编辑界面\n原因: 与服务器的连接中断"_qs;
+    const TCase cases[] = {
+        {"stored, the answer lost", TLosingConn::TLose::AfterRun, false, {failed}, u"三库"_qs},
+        {"lost before it ran, then renamed by another user", TLosingConn::TLose::BeforeRun, true,
+         {failed, u"信息三库 在编辑期间已被其他用户修改,本次的修改没有保存。\r\n是否以本次的修改替换其他用户的修改?"
+                  u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs},
+         u"三库"_qs},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ui.Shown.clear();
+        const TGUID iid = AddStoreRoom(u"一库"_qs);
+        const Ref<TTestStoreRoom> room = Read(iid);
+        conn->Lose = c.Lose;
+        AnswerEdit(u"二库"_qs);
+        Ui.AnswerQuestion(true); // back to the dialog
+        Ui.AnswerDialog([&](QDialog& d) {
+            conn->Back();
+            if (c.OtherRenames)
+                Book->Run(u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now() where IID="_qs + G(iid) + u";"_qs);
+            d.findChild<QLineEdit*>()->setText(u"三库"_qs);
+            d.findChild<QPushButton*>(u"BtOK"_qs)->click();
+        });
+        if (c.OtherRenames) Ui.AnswerQuestion(true);
+        EXPECT_EQ(room->Edit(), S_OK);
+        EXPECT_EQ(Ui.Unused(), 0);
+        QStringList asked;
+        for (const auto& shown : Ui.ShownOf(TUIKind::YesNo))
+            asked << shown.Text;
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(StoredName(iid), c.Stored);
+        EXPECT_EQ(room->Name, c.Stored);
+    }
+    Book->Init_DataConn(own.get(), nullptr);
 }
 
 TEST_F(TBaseElementTest, RefreshEventReadsAnewAndShowsTheNewPage) {

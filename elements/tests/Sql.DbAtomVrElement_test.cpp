@@ -1,8 +1,8 @@
 // The voucher's commands on a real book file: each command's one batch and the rows it
 // leaves; the refusals by status, command and right with their exact texts; silence and "No";
-// the batch recheck; a post whose last statement fails; a second writer's change; a write
-// after another user deleted the row; a failed save given up; a save and a post whose answer
-// is lost; the views told after success.
+// the batch recheck; a post whose last statement fails; a second writer's change; an edit and
+// an old copy saved after another user changed, posted or deleted the voucher; a failed save
+// given up; a save and a post whose answer is lost; the views told after success.
 #include "elements/Sql.DbAtomVrElement.h"
 
 #include "TestLosingConn.h"
@@ -386,21 +386,158 @@ TEST_F(TVoucherTest, SecondWritersChangeOrDeletionRefusesTheCommandBeforeTheQues
     EXPECT_EQ(StatusOf(changed), 1);
 }
 
-TEST_F(TVoucherTest, WriteAfterAnotherUserDeletedTheRowInsertsItAgainWithANewCreationLog) {
-    const TGUID iid = AddInStore(*A.Conn, SN, 0);
+namespace {
+
+const QString Meanwhile = u"保存 | 单据入201507-001 在编辑期间已被其他用户"_qs;
+const QString GoBack = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+const QString StaysOpen = u"编辑界面保持打开,本次的修改仍在其中。"_qs;
+const QString ReplaceIt = u"\r\n是否以本次的修改替换其他用户的修改?"_qs + GoBack;
+const QString StoreItAgain = u"\r\n是否重新建立该单据?"_qs + GoBack;
+const QString NoDraft = u"\r\n该单据已不是草稿,本次的修改不能存为草稿。"_qs + StaysOpen;
+const QString NoEdit = u"\r\n该单据已不能再编辑,本次的修改不能保存。"_qs + StaysOpen;
+
+} // namespace
+
+// The clerk edits a draft; before his "确定" another user changes, posts or deletes it. His save
+// writes nothing over that change unasked: the box says what the other user did, and he
+// replaces the change, stores a deleted voucher again or goes back to the dialog with his
+// input; a voucher no longer a draft is never saved as one, nor a voucher now beyond an edit.
+// The row the dialog opened on stays the baseline, whatever the window reads meanwhile.
+TEST_F(TVoucherTest, AnEditSavedAfterAnotherUserChangedPostedOrDeletedTheVoucherWritesNothingUnasked) {
+    TVoucherFile::TOpened b = File.Open(u"李四"_qs);
+    enum TOther { Changes, Posts, Deletes };
+    struct TCase {
+        const char* Name;
+        TOther Other;
+        int SaveStatus;     // the status the clerk's save writes
+        int (*Mask)(int);   // the kind's allowed sets
+        bool WindowReads;   // the window reads the voucher again while the dialog is open
+        std::vector<bool> Answers;
+        QStringList Said;
+        int Dialogs;
+        QString Stored;     // "Status Comments" in the book at the end
+    };
+    const QString changed = Meanwhile + u"修改,本次的修改没有保存。"_qs;
+    const QString posted = Meanwhile + u"过账,本次的修改没有保存。"_qs;
+    const QString deleted = Meanwhile + u"删除,本次的修改没有保存。"_qs;
+    const TCase cases[] = {
+        {"changed; he replaces the change", Changes, -1, StockAbleSetOfStatus, false, {true},
+         {changed + ReplaceIt}, 1, u"-1 改过"_qs},
+        {"changed; he goes back and asks again, then replaces it", Changes, -1, StockAbleSetOfStatus, false,
+         {false, true}, {changed + ReplaceIt, changed + ReplaceIt}, 2, u"-1 改过"_qs},
+        {"changed; he goes back and gives up", Changes, -1, StockAbleSetOfStatus, false, {false},
+         {changed + ReplaceIt}, 2, u"-1 李四改"_qs},
+        {"posted; a draft is not saved over it", Posts, -1, AbleSetOfStatus, false, {}, {posted + NoDraft}, 2,
+         u"0 "_qs},
+        {"posted, the window reading it meanwhile", Posts, -1, StockAbleSetOfStatus, true, {}, {posted + NoDraft},
+         2, u"0 "_qs},
+        {"posted; a stock voucher is edited no more", Posts, 0, StockAbleSetOfStatus, false, {}, {posted + NoEdit},
+         2, u"0 "_qs},
+        {"posted; where posted vouchers are edited, his post replaces it", Posts, 0, AbleSetOfStatus, false, {true},
+         {posted + ReplaceIt}, 1, u"0 改过"_qs},
+        {"deleted; he stores it again", Deletes, -1, StockAbleSetOfStatus, false, {true}, {deleted + StoreItAgain}, 1,
+         u"-1 改过"_qs},
+        {"deleted; he gives up", Deletes, -1, StockAbleSetOfStatus, false, {false}, {deleted + StoreItAgain}, 2,
+         QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TGUID iid = AddInStore(*A.Conn, SN, -1);
+        const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+        const Ref<TCommentsContext> context = MakeRef<TCommentsContext>();
+        context->Status = c.SaveStatus;
+        v->Context = context;
+        v->Mask = c.Mask;
+        UI.Shown.clear();
+        UI.AnswerDialog([&](QDialog& d) {
+            // The other user's program, while the clerk types.
+            const Ref<TTestInStore> his = ReadInStore(b.Book.get(), iid);
+            his->Mask = c.Mask;
+            if (c.Other == Changes) {
+                his->PremDetail.Comments = u"李四改"_qs;
+                ASSERT_EQ(his->Synchronization(1, nullptr), S_OK);
+            } else if (c.Other == Posts) {
+                ASSERT_EQ(his->Post(true), S_OK);
+            } else {
+                ASSERT_EQ(b.Conn->ExecuteBatchSql(JoinSqls({u"delete From V_InStoreRoom where IID="_qs + G(iid) + u";"_qs,
+                                                            u"delete From LNewLog where VIID="_qs + G(iid) + u";"_qs})),
+                          S_OK);
+            }
+            // The window's idle job sees nothing changed, a list read again leaves the voucher,
+            // and a read of it meanwhile takes the other user's row into it.
+            EXPECT_FALSE(v->QueryIsDirty());
+            EXPECT_EQ(v->LoadVArry({Variant(iid), Variant(int64_t(7))}), S_FALSE);
+            EXPECT_EQ(v->GetVrStatus(), -1);
+            if (c.WindowReads) {
+                v->Refresh();
+                EXPECT_EQ(v->GetVrStatus(), 0);
+            }
+            d.accept();
+        });
+        for (const bool answer : c.Answers)
+            UI.AnswerQuestion(answer);
+        if (c.Dialogs > 1)
+            UI.AnswerDialog([&](QDialog& d) {
+                EXPECT_EQ(v->GetComments(), u"改过"_qs) << "back in the dialog with his input";
+                EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='改过'"_qs), 0);
+                // Asked again, he replaces it; else he closes the dialog.
+                if (c.Answers.size() > 1) d.accept();
+            });
+        const bool saved = c.Stored.endsWith(u"改过"_qs);
+        EXPECT_EQ(v->Edit(), saved ? S_OK : S_FALSE);
+        EXPECT_EQ(UI.Unused(), 0);
+        EXPECT_EQ(context->Reads, c.Dialogs);
+        EXPECT_EQ(ShownTexts(), c.Said);
+        const QString stored =
+            A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid)) == 0
+                ? QString()
+                : u"%1 %2"_qs.arg(StatusOf(iid))
+                      .arg(A.Conn->Value(u"select Comments From V_InStoreRoom Where IID="_qs + G(iid)).ToString());
+        EXPECT_EQ(stored, c.Stored);
+        if (!c.Stored.isEmpty()) {
+            EXPECT_EQ(v->GetModifiedTime(), ModifiedOf(iid)) << "the voucher holds the stored row";
+            EXPECT_EQ(v->GetComments(), c.Stored.section(u' ', 1));
+        }
+        if (c.Other == Deletes && saved) {
+            EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid) + u" and UserName='张三'"_qs), 1)
+                << "stored again with a new creation log";
+        }
+        if (!c.Stored.isEmpty()) RemoveInStore(*A.Conn, iid);
+    }
+}
+
+// An old copy of a draft saved on its own after another user posted the draft: the book keeps
+// the post, and only a choice stores a voucher another user deleted again.
+TEST_F(TVoucherTest, AnOldCopySavedAfterAnotherUserPostedOrDeletedItWritesNothingUnasked) {
+    const TGUID iid = AddInStore(*A.Conn, SN, -1);
     const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
     TVoucherFile::TOpened b = File.Open(u"李四"_qs);
+    UI.AnswerQuestion(true);
+    ASSERT_EQ(ReadInStore(b.Book.get(), iid)->Post(false), S_OK);
+    UI.Shown.clear();
+
+    v->PremDetail.Comments = u"保留"_qs;
+    EXPECT_EQ(v->Synchronization(1, nullptr), E_FAIL) << "the plain write is refused";
+    EXPECT_EQ(v->Save(), TSaveOutcome::EditAgain);
+    EXPECT_EQ(ShownTexts(), QStringList{Meanwhile + u"过账,本次的修改没有保存。"_qs + NoDraft});
+    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Status=0 and Comments=''"_qs), 1);
+
     ASSERT_EQ(b.Conn->ExecuteBatchSql(JoinSqls({u"delete From V_InStoreRoom where IID="_qs + G(iid) + u";"_qs,
                                                 u"delete From LNewLog where VIID="_qs + G(iid) + u";"_qs})),
               S_OK);
-
-    v->PremDetail.Comments = u"保留"_qs;
-    ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
+    UI.Shown.clear();
+    UI.AnswerQuestion(false);
+    EXPECT_EQ(v->Save(), TSaveOutcome::EditAgain);
+    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid)), 0);
+    UI.AnswerQuestion(true);
+    EXPECT_EQ(v->Save(), TSaveOutcome::Saved);
+    const QString deleted = Meanwhile + u"删除,本次的修改没有保存。"_qs + StoreItAgain;
+    EXPECT_EQ(ShownTexts(), (QStringList{deleted, deleted}));
     EXPECT_EQ(v->IID(), iid);
     EXPECT_EQ(
-        A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='保留' and Status=0", {G(iid)})), 1);
-    EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid)), 1);
+        A.Conn->Count(u"V_InStoreRoom"_qs, Format(u"IID=%s and Comments='保留' and Status=-1", {G(iid)})), 1);
     EXPECT_EQ(A.Conn->Count(u"LNewLog"_qs, u"VIID="_qs + G(iid) + u" and UserName='张三'"_qs), 1);
+    EXPECT_EQ(UI.Unused(), 0);
 }
 
 TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
@@ -441,11 +578,12 @@ TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
 }
 
 // An edit whose save loses its answer reads the book again and tells "stored" only when the row
-// carries that write's own mark: stored, the edit ends as saved; not stored, or changed or
-// deleted by another user meanwhile (before the write, or after it replaced the row), the box
-// says which and the dialog opens again with the clerk's input, which his next save stores. A
-// post whose answer is lost says that whether it was done is not known, never "未作任何改动", and
-// cannot post twice.
+// carries that write's own mark: stored, the edit ends as saved; not stored, the dialog opens
+// again with the clerk's input, which his next save stores; changed or deleted by another user
+// meanwhile (before the write, or after it replaced the row), the box says which and asks
+// whether his change replaces the other's (or stores the voucher again), else back to the
+// dialog. A post whose answer is lost says that whether it was done is not known, never
+// "未作任何改动", and cannot post twice.
 TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNotKnown) {
     const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(A.Conn));
     A.Book->Init_DataConn(conn.get(), nullptr);
@@ -455,32 +593,37 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
     const QString cause = u"\n原因: 与服务器的连接中断"_qs;
     const QString stored = lost + u"重新读取后确认:单据已经保存。"_qs;
     const QString notStored = lost + u"重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。"_qs + cause;
-    const QString changed = lost + u"重新读取后确认:单据在此期间已被其他用户修改,帐套中没有本次的修改。\r\n"
-                                   u"编辑界面保持打开,本次的修改仍在其中;再次保存时以本次的修改替换其他用户的修改。"_qs +
-                            cause;
-    const QString deleted = lost + u"重新读取后确认:单据在此期间已被其他用户删除,本次的修改没有保存。\r\n"
-                                   u"编辑界面保持打开,本次的修改仍在其中;再次保存时重新建立该单据。"_qs +
-                            cause;
+    const QString changed =
+        lost + u"重新读取后确认:单据在此期间已被其他用户修改,帐套中没有本次的修改。"_qs + ReplaceIt + cause;
+    const QString deleted =
+        lost + u"重新读取后确认:单据在此期间已被其他用户删除,帐套中没有本次的修改。"_qs + StoreItAgain + cause;
     const QString unknown = lost + u"重新读取也没有成功,不能确定单据是否已经保存。\r\n编辑界面保持打开,"
                                    u"请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。"_qs +
                             cause;
     // What the other user does to the voucher, and when.
-    enum TOther { None, ChangesBefore, DeletesBefore, ChangesAfter, ChangesAtTheSecondOk };
+    enum TOther { None, ChangesBefore, DeletesBefore, ChangesAfter, ChangesAtTheSecondOk, PostsAtTheSecondOk };
     struct TCase {
         const char* Name;
         TLosingConn::TLose Lose;
         TOther Other;
         bool ReadsFail; // the read after the lost answer fails too
+        std::vector<bool> Answers;
         QStringList Said;
         int Dialogs;
     } const cases[] = {
-        {"stored, then the answer lost", TLosingConn::TLose::AfterRun, None, false, {stored}, 1},
-        {"lost before it ran", TLosingConn::TLose::BeforeRun, None, false, {notStored}, 2},
-        {"changed by another user, then lost", TLosingConn::TLose::BeforeRun, ChangesBefore, false, {changed}, 2},
-        {"deleted by another user, then lost", TLosingConn::TLose::BeforeRun, DeletesBefore, false, {deleted}, 2},
-        {"stored, then replaced by another user", TLosingConn::TLose::AfterRun, ChangesAfter, false, {changed}, 2},
-        {"not known, then changed by another user", TLosingConn::TLose::BeforeRun, ChangesAtTheSecondOk, true,
-         {unknown, changed}, 3},
+        {"stored, then the answer lost", TLosingConn::TLose::AfterRun, None, false, {}, {stored}, 1},
+        {"lost before it ran", TLosingConn::TLose::BeforeRun, None, false, {}, {notStored}, 2},
+        {"changed by another user, then lost", TLosingConn::TLose::BeforeRun, ChangesBefore, false, {true}, {changed}, 1},
+        {"changed by another user, then lost; back to the dialog first", TLosingConn::TLose::BeforeRun, ChangesBefore,
+         false, {false, true}, {changed, changed}, 2},
+        {"deleted by another user, then lost", TLosingConn::TLose::BeforeRun, DeletesBefore, false, {true}, {deleted}, 1},
+        {"stored, then replaced by another user", TLosingConn::TLose::AfterRun, ChangesAfter, false, {true}, {changed}, 1},
+        {"not known, then changed by another user", TLosingConn::TLose::BeforeRun, ChangesAtTheSecondOk, true, {true},
+         {unknown, changed}, 2},
+        // Not stored; the other user posts before the clerk's next "确定": his draft is not
+        // written over the post, which the voucher read meanwhile shows.
+        {"lost, then posted by another user", TLosingConn::TLose::BeforeRun, PostsAtTheSecondOk, false, {},
+         {notStored, lost + u"重新读取后确认:单据在此期间已被其他用户过账,帐套中没有本次的修改。"_qs + NoDraft + cause}, 3},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -488,9 +631,16 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
         const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
         v->Context = context;
         context->Reads = 0;
+        // The clerk's frame writes the draft's status.
+        context->Status = c.Other == PostsAtTheSecondOk ? std::optional<int>(-1) : std::nullopt;
         UI.Shown.clear();
         // The other user saves the voucher through his own program, or deletes it.
         const auto otherUser = [&](TOther Act) {
+            if (Act == PostsAtTheSecondOk) {
+                const Ref<TTestInStore> his = ReadInStore(b.Book.get(), iid);
+                ASSERT_EQ(his->Post(true), S_OK);
+                return;
+            }
             if (Act == DeletesBefore) {
                 ASSERT_EQ(b.Conn->ExecuteBatchSql(JoinSqls({u"delete From V_InStoreRoom where IID="_qs + G(iid) + u";"_qs,
                                                             u"delete From LNewLog where VIID="_qs + G(iid) + u";"_qs})),
@@ -510,6 +660,8 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
             if (c.Other == ChangesAfter) conn->AfterLoss = [&] { otherUser(ChangesBefore); };
             d.accept();
         });
+        for (const bool answer : c.Answers)
+            UI.AnswerQuestion(answer);
         // Back in the dialog: the clerk's input is in the voucher, the book holds the other's.
         const auto again = [&](QDialog& d) {
             EXPECT_EQ(v->GetComments(), u"改过"_qs);
@@ -518,20 +670,29 @@ TEST_F(TVoucherTest, AnEditOrAPostWhoseAnswerIsLostReadsTheBookAgainOrSaysItIsNo
             }
             d.accept();
         };
-        if (c.Dialogs == 3)
+        if (c.Other == ChangesAtTheSecondOk || c.Other == PostsAtTheSecondOk)
             UI.AnswerDialog([&](QDialog& d) {
+                EXPECT_EQ(v->GetComments(), u"改过"_qs);
                 conn->Back();
-                otherUser(ChangesBefore);
-                again(d);
+                otherUser(c.Other);
+                // The window reads the voucher now: the save keeps the row the dialog opened on.
+                v->Refresh();
+                d.accept();
             });
-        if (c.Dialogs > 1) UI.AnswerDialog(again);
-        EXPECT_EQ(v->Edit(), S_OK);
+        else if (c.Dialogs > 1)
+            UI.AnswerDialog(again);
+        const bool posted = c.Other == PostsAtTheSecondOk;
+        if (posted) UI.AnswerDialog([](QDialog&) {}); // he closes the dialog
+        EXPECT_EQ(v->Edit(), posted ? S_FALSE : S_OK);
         EXPECT_EQ(UI.Unused(), 0);
         EXPECT_EQ(context->Reads, c.Dialogs);
         EXPECT_EQ(ShownTexts(), c.Said);
-        EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='改过'"_qs), 1);
-        EXPECT_EQ(v->GetComments(), u"改过"_qs);
+        EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='改过'"_qs), posted ? 0 : 1);
+        EXPECT_EQ(v->GetComments(), posted ? QString() : u"改过"_qs);
         EXPECT_EQ(v->GetModifiedTime(), ModifiedOf(iid)) << "read back after the save";
+        if (posted) {
+            EXPECT_EQ(StatusOf(iid), 0) << "the post stays";
+        }
         RemoveInStore(*A.Conn, iid);
     }
 

@@ -2,7 +2,10 @@
 // does not come (a deadline, a lost link): the book is read again and the clerk is told what it
 // holds, the voucher stored, not stored (back in the dialog with his lines) or not known (the
 // read failing too, the dialog open again); saved again, the voucher is stored once. A draft's
-// edit lost while another user saved it says so and keeps the clerk's lines. A refusal
+// edit lost while another user saved it says so, keeps the clerk's lines and replaces the other
+// user's change only on his choice; a purchase, a sale or a stock move saved after another
+// user's session changed, posted or deleted it writes nothing over that unasked, its answer
+// coming or lost, and a purchase draft saved in its dialog never undoes a post. A refusal
 // that the server answered still says "保存失败" with the server's cause. Against the local book
 // behind a connection that loses the answer, and against zezer-bookd stalled and refusing.
 // A ware that cannot be read while the voucher is written (reads failing as the link comes back,
@@ -10,6 +13,7 @@
 // the voucher's own save, a stock move's, the post of a draft from its page's menu and the
 // dialog, on a local and a hosted book; and zezer-bookd killed again and again while vouchers
 // are posted leaves each posted voucher stored once with its stock row.
+#include "vouchers/Vr.InStoreRoom.EditContext.h"
 #include "vouchers/Vr.MoveWare.h"
 #include "vouchers/Vr.OutStoreRoom.EditContext.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
@@ -96,6 +100,31 @@ protected:
         QTest::mouseClick(Dialog.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
         EXPECT_FALSE(Dialog.isVisible()) << "the checks passed";
     }
+    // A new stock move numbered SN of one piece of the ware from the room to Target; not saved.
+    Ref<TMoveWareElement> NewMove(const QString& SN, int Status, const TGUID& Target) {
+        const Ref<TMoveWareElement> move = MakeRef<TMoveWareElement>();
+        move->Set_AccountBook(Book.get());
+        move->Clear();
+        move->PremDetail.SN = SN;
+        move->SetVrStatus(Status);
+        move->Detail.FromStoreRoomIID = Room;
+        move->Detail.ToStoreRoomIID = Target;
+        move->Detail.WareSetXML = LinesXml({{Ware, 1, 10}}, IMoveWareElement::InterfaceIID);
+        move->Detail.WareAmount = Currency(10);
+        move->Detail.WareNumber = Currency(1);
+        move->Detail.WaresetLineCnt = 1;
+        return move;
+    }
+    // The quantity of the first line typed anew as the clerk types it, through the window that
+    // has the focus.
+    static void TypeFirstQuantity(TFrmWareVoucher& F, Qt::Key Digit) {
+        F.DrawGrid1->setFocus();
+        F.DrawGrid1->FocusCell(5, 1, true);
+        QCoreApplication::processEvents();
+        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
+        KeyToFocusWindow(Digit);
+        KeyToFocusWindow(Qt::Key_Return);
+    }
     Ref<IInterface> Enter() {
         const Ref<TOutStoreRoomConvert> convert = MakeRef<TOutStoreRoomConvert>();
         convert->Set_AccountBook(Book.get());
@@ -169,19 +198,7 @@ protected:
              [&](const QString& N) { out = NewOutVoucher(N, 0, {{Ware, 2, 50}}, Cust, Room); },
              [&] { return out->Save() == TSaveOutcome::Saved; }, u"0 0 0"_qs, u"1 1 0"_qs},
             {"a stock move's own save", u"V_MoveWare"_qs,
-             [&](const QString& N) {
-                 move = MakeRef<TMoveWareElement>();
-                 move->Set_AccountBook(Book.get());
-                 move->Clear();
-                 move->PremDetail.SN = N;
-                 move->SetVrStatus(0);
-                 move->Detail.FromStoreRoomIID = Room;
-                 move->Detail.ToStoreRoomIID = target;
-                 move->Detail.WareSetXML = LinesXml({{Ware, 1, 10}}, IMoveWareElement::InterfaceIID);
-                 move->Detail.WareAmount = Currency(10);
-                 move->Detail.WareNumber = Currency(1);
-                 move->Detail.WaresetLineCnt = 1;
-             },
+             [&](const QString& N) { move = NewMove(N, 0, target); },
              [&] { return move->Save() == TSaveOutcome::Saved; }, u"0 0 0"_qs, u"1 1 1"_qs},
             {"a draft posted from its page", u"V_OutStoreRoom"_qs,
              [&](const QString& N) {
@@ -373,6 +390,16 @@ protected:
         Hosted = HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString());
         ASSERT_TRUE(Hosted);
     }
+    // The draft stored in the book, which a server then serves: the draft's IID.
+    TGUID StoredThenServed(TDbAtomVrElement& Draft) {
+        EXPECT_EQ(Draft.Synchronization(1, nullptr), S_OK);
+        Serve();
+        return Draft.IID();
+    }
+    // Another user's program: a session of its own on the server.
+    Ref<ISqlDataConn> OtherSession() {
+        return HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString());
+    }
     ~THostedSaveTest() override {
         UseConn(Conn.get());
         Hosted = nullptr;
@@ -530,16 +557,13 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
 
 // A draft edited through its dialog: as the clerk presses "确定", another user's program saves the
 // same voucher, and the clerk's write is lost before it reaches the server. The book is read
-// again: the box says that another user changed the voucher and that the book holds none of
-// the clerk's change; the dialog comes back with his lines, the book holding the other user's
-// text. His next "确定" stores his lines over it.
+// again: the box says that another user changed the voucher, that the book holds none of the
+// clerk's change, and asks whether his change replaces the other's. He goes back first: the
+// dialog comes back with his lines, the book holding the other user's text. At his next "确定"
+// he is asked again, and his lines replace the other user's.
 TEST_F(THostedSaveTest, AnEditLostWhileAnotherUserSavedTheVoucherSaysSoAndKeepsTheClerksLines) {
-    const Ref<TOutStoreRoomElement> draft = NewOutVoucher(SN, -1, {{Ware, 2, 50}}, Cust, Room);
-    ASSERT_EQ(draft->Synchronization(1, nullptr), S_OK);
-    const TGUID iid = draft->IID();
-    Serve();
-    // The other user's program: a session of its own on the server.
-    const Ref<ISqlDataConn> other = HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString());
+    const TGUID iid = StoredThenServed(*NewOutVoucher(SN, -1, {{Ware, 2, 50}}, Cust, Room));
+    const Ref<ISqlDataConn> other = OtherSession();
     ASSERT_TRUE(other);
     const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Hosted);
     UseConn(conn.get());
@@ -551,12 +575,7 @@ TEST_F(THostedSaveTest, AnEditLostWhileAnotherUserSavedTheVoucherSaysSoAndKeepsT
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         TFrmOutStoreRoom& f = Frame(d);
         ASSERT_EQ(Lines(d), u"1 2"_qs);
-        f.DrawGrid1->setFocus();
-        f.DrawGrid1->FocusCell(5, 1, true);
-        QCoreApplication::processEvents();
-        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
-        KeyToFocusWindow(Qt::Key_3);
-        KeyToFocusWindow(Qt::Key_Return);
+        TypeFirstQuantity(f, Qt::Key_3);
         ASSERT_EQ(Lines(d), u"1 3"_qs);
         conn->Lose = TLosingConn::TLose::BeforeRun;
         conn->BeforeBatch = [&] {
@@ -566,6 +585,7 @@ TEST_F(THostedSaveTest, AnEditLostWhileAnotherUserSavedTheVoucherSaysSoAndKeepsT
         };
         ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
     });
+    Ui.AnswerQuestion(false); // back to the dialog first
     // Back in the dialog: his lines; the book holds the other user's text and none of his.
     Ui.AnswerModally([&](QDialog& d) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -574,22 +594,187 @@ TEST_F(THostedSaveTest, AnEditLostWhileAnotherUserSavedTheVoucherSaysSoAndKeepsT
         d.grab().save(ShotPath(u"saveoutcome_changed_dialog.png"_qs));
         ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
     });
+    Ui.AnswerQuestion(true); // asked again, his change replaces the other's
     EXPECT_EQ(v->Edit(), S_OK);
     EXPECT_EQ(Ui.Unused(), 0);
     const QString changed = Unanswered +
                             u"重新读取后确认:单据在此期间已被其他用户修改,帐套中没有本次的修改。\r\n"
-                            u"编辑界面保持打开,本次的修改仍在其中;再次保存时以本次的修改替换其他用户的修改。"_qs +
+                            u"是否以本次的修改替换其他用户的修改?\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs +
                             Cause;
-    EXPECT_EQ(Boxes(), QStringList{u"%1|%2"_qs.arg(int(TUIKind::Warning)).arg(changed)});
+    const QString asked = u"%1|%2"_qs.arg(int(TUIKind::YesNo)).arg(changed);
+    EXPECT_EQ(Boxes(), (QStringList{asked, asked}));
     EXPECT_EQ(conn->Reconnects, 1) << "the read again opened the link again";
     EXPECT_EQ(Count(u"V_OutStoreRoom"_qs, row + u" and Comments='' and WareNumber=3 and Status=-1"_qs), 1)
-        << "his next save stored his lines";
-    const auto boxes = Ui.ShownOf(TUIKind::Warning);
-    ASSERT_EQ(boxes.size(), 1);
-    QMessageBox shot(QMessageBox::Warning, boxes[0].Caption, boxes[0].Text);
+        << "his lines replaced the other user's change";
+    const auto boxes = Ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(boxes.size(), 2);
+    QMessageBox shot(QMessageBox::Question, boxes[0].Caption, boxes[0].Text, QMessageBox::Yes | QMessageBox::No);
     shot.setDetailedText(boxes[0].Details);
     shot.show();
     shot.grab().save(ShotPath(u"saveoutcome_changed_box.png"_qs));
+}
+
+// A purchase draft edited in its dialog, run modally, as the clerk works it: while the dialog is
+// open another user's program posts the draft through a session of its own, its stock row
+// written. The clerk's click on "确定" saves nothing over the post: the box says that the other
+// user posted it and that his draft is not saved over it; the dialog comes back with his lines;
+// he closes it, and the voucher holds the post.
+TEST_F(THostedSaveTest, APurchaseDraftSavedInItsDialogAfterAnotherUserPostedItLeavesThePost) {
+    const TGUID provider = AddProvider(u"东风配件"_qs);
+    const TGUID iid = StoredThenServed(*NewVoucher(SN, -1, {{Ware, 2, 10}}, provider, Room));
+    // The other user's program: a book of its own on a session of its own.
+    const Ref<ISqlDataConn> other = OtherSession();
+    ASSERT_TRUE(other);
+    const Ref<TInStoreBook> his = MakeRef<TInStoreBook>();
+    his->Model = MakeRef<TKvDatabaseModel>();
+    his->Init_DataConn(other.get(), nullptr);
+    his->LoginAs(User);
+    his->RoomIIDs = Book->RoomIIDs;
+    const auto forget = qScopeGuard([&] {
+        his->Paths.clear();
+        his->RoomsRead.clear();
+    });
+    UseConn(Hosted.get());
+    const Ref<TAdVInStoreRoomElement> v = Read(iid);
+    ASSERT_TRUE(v);
+    const auto lines = [](QDialog& d) {
+        auto* f = d.findChild<TFrmInStoreRoom*>(u"FrmInStoreRoom"_qs);
+        return f ? u"%1 %2"_qs.arg(f->WareSet->GetWareLineCnt()).arg(f->WareSet->GetWareNumber().ToDouble())
+                 : u"no frame"_qs;
+    };
+    Ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        TFrmInStoreRoom& f = *d.findChild<TFrmInStoreRoom*>(u"FrmInStoreRoom"_qs);
+        EXPECT_TRUE(f.EisDraft->isChecked());
+        ASSERT_EQ(lines(d), u"1 2"_qs);
+        // He types 3 pieces in place of 2.
+        TypeFirstQuantity(f, Qt::Key_3);
+        ASSERT_EQ(lines(d), u"1 3"_qs);
+        // Meanwhile the other user posts the draft.
+        const Ref<TAdVInStoreRoomElement> hisDraft = his->OLE().GetElement<TAdVInStoreRoomElement>(iid);
+        ASSERT_TRUE(hisDraft);
+        ASSERT_EQ(hisDraft->Post(true), S_OK);
+        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
+    });
+    Ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(lines(d), u"1 3"_qs) << "back in the dialog with his lines";
+        d.grab().save(ShotPath(u"saveguard_purchase_dialog.png"_qs));
+        KeyToFocusWindow(Qt::Key_Escape); // he closes it
+    });
+    EXPECT_EQ(v->Edit(), S_FALSE);
+    EXPECT_EQ(Ui.Unused(), 0);
+    const QString posted = u"单据%1 在编辑期间已被其他用户过账,本次的修改没有保存。\r\n"
+                           u"该单据已不是草稿,本次的修改不能存为草稿。编辑界面保持打开,本次的修改仍在其中。"_qs.arg(SN);
+    EXPECT_EQ(Boxes(), QStringList{u"%1|%2"_qs.arg(int(TUIKind::Warning)).arg(posted)});
+    const QString row = u"VIID="_qs + G(iid);
+    EXPECT_EQ(Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Status=0"_qs), 1) << "the post stays";
+    EXPECT_EQ(Count(u"RWareIn"_qs, row), 1);
+    EXPECT_EQ(Count(u"RWareIn"_qs, row + u" and Amount=2"_qs), 1) << "the post's stock row";
+    EXPECT_EQ(v->GetVrStatus(), 0) << "the voucher read back shows the post";
+    const auto boxes = Ui.ShownOf(TUIKind::Warning);
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox shot(QMessageBox::Warning, boxes[0].Caption, boxes[0].Text);
+    shot.show();
+    shot.grab().save(ShotPath(u"saveguard_purchase_box.png"_qs));
+}
+
+// The clerk's program and another user's, each with a session of its own on the server: a draft
+// purchase, sale or stock move read by the clerk, changed, posted or deleted by the other user,
+// then saved by the clerk's copy, its answer coming or lost. Nothing is written over the other
+// user's change unasked: the box says what he did; the clerk's post replaces a change on his
+// choice, stock rows and all; his draft is never saved over the post; a deleted voucher stays
+// deleted when he says no.
+TEST_F(THostedSaveTest, ASaveAfterAnotherUserChangedPostedOrDeletedAVoucherWritesNothingUnasked) {
+    const TGUID target = AddRoom(u"二号库"_qs);
+    const TGUID provider = AddProvider(u"东风配件"_qs);
+    Serve();
+    const Ref<ISqlDataConn> other = OtherSession();
+    ASSERT_TRUE(other);
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Hosted);
+    struct TKind {
+        const char* Name;
+        QString Table;
+        std::function<Ref<TDbAtomVrElement>(const QString& N)> Make; // a draft numbered N, not saved
+        int StockRows; // the stock rows of the voucher posted
+    };
+    const TKind kinds[] = {
+        {"purchase", u"V_InStoreRoom"_qs,
+         [&](const QString& N) { return Ref<TDbAtomVrElement>(NewVoucher(N, -1, {{Ware, 1, 10}}, provider, Room)); }, 1},
+        {"sale", u"V_OutStoreRoom"_qs,
+         [&](const QString& N) { return Ref<TDbAtomVrElement>(NewOutVoucher(N, -1, {{Ware, 1, 50}}, Cust, Room)); }, 1},
+        {"stock move", u"V_MoveWare"_qs,
+         [&](const QString& N) { return Ref<TDbAtomVrElement>(NewMove(N, -1, target)); },
+         2},
+    };
+    enum TOther { Changes, Posts, Deletes };
+    struct TCase {
+        TOther Other;
+        bool Lost;      // the clerk's write loses its answer (it never reached the server)
+        int SaveStatus; // the status his save writes
+        std::vector<bool> Answers;
+        const char16_t* Verb;
+        QString Tail;
+        TUIKind Box;
+        bool Stored; // his save stored
+    };
+    const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+    const QString replace = u"\r\n是否以本次的修改替换其他用户的修改?"_qs + back;
+    const QString noDraft = u"\r\n该单据已不是草稿,本次的修改不能存为草稿。编辑界面保持打开,本次的修改仍在其中。"_qs;
+    const QString again = u"\r\n是否重新建立该单据?"_qs + back;
+    const TCase cases[] = {
+        {Changes, false, 0, {true}, u"修改", replace, TUIKind::YesNo, true},
+        {Changes, true, 0, {true}, u"修改", replace, TUIKind::YesNo, true},
+        {Posts, false, -1, {}, u"过账", noDraft, TUIKind::Warning, false},
+        {Posts, true, -1, {}, u"过账", noDraft, TUIKind::Warning, false},
+        {Deletes, false, -1, {false}, u"删除", again, TUIKind::YesNo, false},
+        {Deletes, true, -1, {false}, u"删除", again, TUIKind::YesNo, false},
+    };
+    int run = 0;
+    for (const TKind& kind : kinds)
+        for (const TCase& c : cases) {
+            const QString number = u"H%1"_qs.arg(++run, 2, 10, QChar(u'0'));
+            SCOPED_TRACE(u"%1 %2, %3"_qs.arg(QString::fromLatin1(kind.Name), number, c.Lost ? u"lost"_qs : u"answered"_qs)
+                             .toStdString());
+            UseConn(Conn.get());
+            const Ref<TDbAtomVrElement> v = kind.Make(number);
+            ASSERT_EQ(v->Synchronization(1, nullptr), S_OK);
+            const TGUID iid = v->IID();
+            const QString row = u" where IID="_qs + G(iid) + u";"_qs;
+            UseConn(conn.get());
+            ASSERT_EQ(v->Refresh(), S_OK) << "the clerk's copy, read through his session";
+            // The other user, through his own session.
+            const QString act = c.Other == Changes ? u"update %1 set Comments='李四改过',ModifiedTime=now()"_qs
+                                : c.Other == Posts ? u"update %1 set Status=0,ModifiedTime=now()"_qs
+                                                   : u"delete from %1"_qs;
+            ASSERT_EQ(other->ExecuteBatchSql(act.arg(kind.Table) + row), S_OK);
+            // The clerk's input.
+            v->SetVrStatus(c.SaveStatus);
+            dynamic_cast<TDBVoucher&>(*v).PremDetail.Comments = u"张三改过"_qs;
+            if (c.Lost) conn->Lose = TLosingConn::TLose::BeforeRun;
+            Ui.Shown.clear();
+            for (const bool answer : c.Answers)
+                Ui.AnswerQuestion(answer);
+            EXPECT_EQ(v->Save(), c.Stored ? TSaveOutcome::Saved : TSaveOutcome::EditAgain);
+            EXPECT_EQ(Ui.Unused(), 0);
+            const QString head =
+                c.Lost ? u"单据%1 保存时没有收到帐套服务器的应答,重新读取后确认:单据在此期间已被其他用户%2,帐套中没有本次的修改。"_qs
+                       : u"单据%1 在编辑期间已被其他用户%2,本次的修改没有保存。"_qs;
+            EXPECT_EQ(Boxes(), QStringList{u"%1|%2"_qs.arg(int(c.Box))
+                                               .arg(head.arg(number, QString::fromUtf16(c.Verb)) + c.Tail +
+                                                    (c.Lost ? Cause : QString()))});
+            const auto stockRows = [&] {
+                return Count(u"RWareIn"_qs, u"VIID="_qs + G(iid)) + Count(u"RWareOut"_qs, u"VIID="_qs + G(iid));
+            };
+            if (c.Other == Deletes) {
+                EXPECT_EQ(Count(kind.Table, u"IID="_qs + G(iid)), 0) << "stays deleted";
+            } else {
+                const QString comments = c.Stored ? u"张三改过"_qs : c.Other == Changes ? u"李四改过"_qs : QString();
+                EXPECT_EQ(Count(kind.Table, u"IID="_qs + G(iid) + u" and Status=0 and Comments="_qs + S(comments)), 1);
+                EXPECT_EQ(stockRows(), c.Stored ? kind.StockRows : 0) << "posted once, by whoever posted it";
+            }
+        }
+    UseConn(Conn.get());
 }
 
 #endif
