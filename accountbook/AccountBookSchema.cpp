@@ -10,9 +10,12 @@
 #include "core/KvProgConst.h"
 #include "core/SysUtils.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -801,18 +804,104 @@ std::unique_ptr<TSqliteDb> CreateAccountBook(const QString& fileName) {
     return std::make_unique<TSqliteDb>(fileName, TSqliteDb::TOpenMode::OpenExisting);
 }
 
-ELinkedAccountBook::ELinkedAccountBook(const QString& fileName, int names)
-    : EDatabaseError(QStringLiteral("帐套文件%1有%2个名称(硬链接)，不能打开：同一个帐套文件的每个名称各有自己的日志，"
-                                    "混用会丢失已保存的单据并损坏帐套。请删除多余的名称(链接)，只保留一个后再打开")
-                         .arg(fileName)
-                         .arg(names),
+namespace {
+
+// The names in quotes, joined as a list.
+QString QuotedNames(const QStringList& names, const QString& open, const QString& close, const QString& separator) {
+    QStringList quoted;
+    for (const QString& name : names) quoted << open + name + close;
+    return quoted.join(separator);
+}
+
+} // namespace
+
+TLinkedBookNames LinkedBookNames(const QString& fileName, int Count) {
+    TLinkedBookNames names;
+    const QFileInfo book(fileName);
+    names.Folder = book.absolutePath();
+    names.Keep = book.fileName();
+    struct stat target = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &target) != 0) return names;
+    // lstat: a symbolic link to the file is no name of it.
+    const auto sameFile = [&](const QString& path) {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+               info.st_dev == target.st_dev && info.st_ino == target.st_ino;
+    };
+    QStringList found;
+    const QDir folder(names.Folder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (sameFile(folder.filePath(name))) found << name;
+    if (!found.contains(names.Keep)) found.prepend(names.Keep);
+    // The name whose log holds commits: the newest such log, when several have one.
+    qint64 newest = -1;
+    for (const QString& name : found) {
+        const QFileInfo log(folder.filePath(name + u"-wal"_qs));
+        if (!log.isFile() || log.size() == 0) continue;
+        const qint64 written = log.lastModified().toMSecsSinceEpoch();
+        if (written <= newest) continue;
+        newest = written;
+        names.Keep = name;
+        names.KeepHasLog = true;
+    }
+    for (const QString& name : found)
+        if (name != names.Keep) names.Others << name;
+    names.Elsewhere = std::max(0, Count - int(found.size()));
+    return names;
+}
+
+QString LinkedBookAdvice(const TLinkedBookNames& Names) {
+    const auto quoted = [](const QStringList& names) { return QuotedNames(names, u"“"_qs, u"”"_qs, u"、"_qs); };
+    QString text = Names.KeepHasLog ? Format(u"保留名称“%s”(它旁边的日志“%s-wal”含有最近保存的单据)", {Names.Keep, Names.Keep})
+                   : Names.Elsewhere == 0
+                       ? Format(u"保留名称“%s”(各名称旁边都没有不为空的日志，保留哪一个都可以)", {Names.Keep})
+                       : Format(u"保留名称“%s”(该文件夹中的名称旁边都没有不为空的日志)", {Names.Keep});
+    if (!Names.Others.isEmpty())
+        text += Format(u"，删除其他名称%s及其旁边的日志文件(名称后加-wal、-shm)", {quoted(Names.Others)});
+    if (Names.Elsewhere > 0) {
+        text += Format(u"；另有%d个名称在其他文件夹中", {Names.Elsewhere});
+        text += Names.KeepHasLog
+                    ? u"，同样删除它们及其日志文件"_qs
+                    : Format(u"：若其中一个旁边的日志(名称后加-wal)不为空，则应保留那一个，删除包括“%s”在内的其余名称及其日志文件",
+                             {Names.Keep});
+    }
+    return text;
+}
+
+QString LinkedBookAdviceInEnglish(const TLinkedBookNames& Names) {
+    const auto quoted = [](const QStringList& names) {
+        return QuotedNames(names, QStringLiteral("\""), QStringLiteral("\""), QStringLiteral(", "));
+    };
+    QString text =
+        QStringLiteral("keep the name \"%1\" (%2)")
+            .arg(Names.Keep, Names.KeepHasLog ? QStringLiteral("its log \"%1-wal\" holds the last commits").arg(Names.Keep)
+                             : Names.Elsewhere == 0 ? QStringLiteral("no name has a log that is not empty: any may be kept")
+                                                    : QStringLiteral("no name in this folder has a log that is not empty"));
+    if (!Names.Others.isEmpty())
+        text += QStringLiteral(", remove %1 with the -wal and -shm files beside them").arg(quoted(Names.Others));
+    if (Names.Elsewhere > 0) {
+        text += QStringLiteral("; %1 more name(s) in other folders").arg(Names.Elsewhere);
+        text += Names.KeepHasLog ? QStringLiteral(": remove them too, with their logs")
+                                 : QStringLiteral(": if one of them has a log that is not empty, keep that one instead and "
+                                                  "remove the rest with their logs");
+    }
+    return text;
+}
+
+ELinkedAccountBook::ELinkedAccountBook(const QString& fileName, int names, const TLinkedBookNames& found)
+    : EDatabaseError(Format(u"帐套文件%s有%d个名称(硬链接)，不能打开：同一个帐套文件的每个名称各有自己的日志，"
+                            u"混用会丢失已保存的单据并损坏帐套。请在文件夹%s中%s，然后再打开",
+                            {fileName, names, found.Folder, LinkedBookAdvice(found)}),
                      14 /* SQLITE_CANTOPEN */),
-      FNames(names) {}
+      FNames(names), FFound(found) {}
 
 void CheckAccountBookHasOneName(const QString& fileName) {
     struct stat info = {};
     if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    if (info.st_nlink > 1) throw ELinkedAccountBook(fileName, int(info.st_nlink));
+    if (info.st_nlink > 1) {
+        const int names = int(info.st_nlink);
+        throw ELinkedAccountBook(fileName, names, LinkedBookNames(fileName, names));
+    }
 }
 
 std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName, TBookJournal journal) {

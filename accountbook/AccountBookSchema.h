@@ -91,18 +91,41 @@ enum class TBookJournal { Rollback, WriteAhead };
 // "<table>: <number>" each (empty when every table has its index). Raises as the database does.
 QStringList AddVoucherNumberIndexes(TSqliteDb& db);
 
+// The names of a book file that has more than one name, as found in the folder of the name
+// looked at (a server's books are its folder's files), and the one to keep. After a crash the
+// last commits are in the log of the name that was written through ("<name>-wal", not empty),
+// and only a connection opened by that name plays it: the other names and their logs go.
+struct TLinkedBookNames {
+    QString Folder;      // the folder searched
+    QString Keep;        // the name to keep: the one with a log that is not empty beside it (the
+                         // newest log when several have one), else the name looked at
+    bool KeepHasLog = false;
+    QStringList Others;  // the other names found in Folder, file names only
+    int Elsewhere = 0;   // names of the file in other folders, not looked at
+};
+
+// The names of the file fileName, which has Count names (hard links).
+TLinkedBookNames LinkedBookNames(const QString& fileName, int Count);
+
+// What to do with the names, in the user's words ("请保留…，删除…"), and the same in English
+// for a log: file names only, the folder said by the caller.
+QString LinkedBookAdvice(const TLinkedBookNames& Names);
+QString LinkedBookAdviceInEnglish(const TLinkedBookNames& Names);
+
 // A book file that has more than one name (a hard link): SQLite names a book's log after the
 // name it was opened by, so each name would keep a log of its own, and a log left under one name
 // would be played over what was written through the other, losing saved vouchers and corrupting
-// the book. Such a file is never opened as a book. A symbolic link is no second name: SQLite
-// opens its target by the target's own name.
+// the book. Such a file is never opened as a book; the refusal names the name to keep. A
+// symbolic link is no second name: SQLite opens its target by the target's own name.
 class ELinkedAccountBook : public EDatabaseError {
 public:
-    ELinkedAccountBook(const QString& fileName, int names);
+    ELinkedAccountBook(const QString& fileName, int names, const TLinkedBookNames& found);
     int Names() const noexcept { return FNames; }
+    const TLinkedBookNames& Found() const noexcept { return FFound; }
 
 private:
     int FNames;
+    TLinkedBookNames FFound;
 };
 
 // Raises ELinkedAccountBook when the file has more than one name; a file that cannot be looked

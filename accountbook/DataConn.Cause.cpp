@@ -97,6 +97,7 @@ TDataConnFailure DbxNoSessionFailure(const QString& Server, const QString& Refus
 TDataConnFailure FailureOf(const std::exception_ptr& E) {
     if (!E) return {};
     const Exception* e = ExceptionOf(E);
+    if (auto read = dynamic_cast<const EBookReadFailed*>(e); read && read->Failure().Failed()) return read->Failure();
     if (auto db = dynamic_cast<const EDatabaseError*>(e)) {
         const int code = db->SqliteCode() ? db->SqliteCode() : SqliteCodeInText(db->Message());
         return {TOrigin::Database, code, db->Message()};

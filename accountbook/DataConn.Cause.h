@@ -5,6 +5,7 @@
 #pragma once
 
 #include "accountbook/DataConn.h"
+#include "core/Exception.h"
 
 #include <QString>
 
@@ -13,7 +14,20 @@
 
 namespace kv {
 
-// The cause of the failure E: an EDatabaseError gives SQLite's extended code (read from the
+// A read of the book that failed and was answered so (E_FAIL, the cause kept by its connection),
+// raised by a caller that cannot go on without it: it carries the connection's failure, so that
+// it is told as the connection's own exception would be.
+class EBookReadFailed : public Exception {
+public:
+    EBookReadFailed(const QString& Message, const TDataConnFailure& Failure) : Exception(Message), FFailure(Failure) {}
+    const TDataConnFailure& Failure() const noexcept { return FFailure; }
+
+private:
+    TDataConnFailure FFailure;
+};
+
+// The cause of the failure E: an EBookReadFailed gives the failure it carries (Other with its
+// text when it carries none), an EDatabaseError gives SQLite's extended code (read from the
 // text "SQLite error <code>:" of a hosted book's statement, whose server sends only the
 // text), an EDbxLinkError the server's gRPC status; anything else is Other. Null E: none.
 TDataConnFailure FailureOf(const std::exception_ptr& E);

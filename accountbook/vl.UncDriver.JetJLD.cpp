@@ -167,15 +167,10 @@ void TJetJLDUncDriver::Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccount
             continue;
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            // The book could not be opened for the user or not read: told as it is (a failure of
-            // the link or the book by its cause in Chinese, its raw text in the details), and it
+        } catch (const Exception&) {
+            // The book could not be opened for the user or not read: told as it is, and it
             // counts as a try.
-            const std::exception_ptr error = std::current_exception();
-            const bool ofBook = dynamic_cast<const EDatabaseError*>(&e) || dynamic_cast<const EDbxLinkError*>(&e);
-            TMsgBox{QStringLiteral("登陆"),
-                    ofBook ? WithFailureCause(QStringLiteral("登录时未能读取帐套"), FailureOf(error)) : e.Message()}
-                .Error();
+            TellLoginFailure(std::current_exception());
             ++failures;
             continue;
         }
@@ -190,6 +185,15 @@ void TJetJLDUncDriver::Login(Ref<IAccountBookInfoElement>& Info, Ref<ISqlAccount
         LoginWarning(QStringLiteral("无效的用户名密码"));
         ++failures;
     }
+}
+
+void TellLoginFailure(const std::exception_ptr& Error) {
+    const Exception* e = ExceptionOf(Error);
+    const bool ofBook = dynamic_cast<const EDatabaseError*>(e) || dynamic_cast<const EDbxLinkError*>(e) ||
+                        dynamic_cast<const EBookReadFailed*>(e);
+    TMsgBox{QStringLiteral("登陆"), ofBook ? WithFailureCause(QStringLiteral("登录时未能读取帐套"), FailureOf(Error))
+                                         : ExceptionMessage(Error, QStringLiteral("未知错误"))}
+        .Error();
 }
 
 void BackUpAccountBookFile(const QString& FileName, const QString& TargetFileName) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 namespace kv {
 
 struct TUncParser;
@@ -47,6 +49,13 @@ private:
     Ref<IAccountBookInfoElement> OpenHosted(TUncParser& Parser, IProgressTaskCallback* PtaskCB,
                                             QString& ErrorText);
 };
+
+// Tells the user in the login's box ("登陆") why an OK did not log in, raised as Error (an
+// Exception): a failure of the book (a statement, the file, the link to its server, a read
+// that failed) as "登录时未能读取帐套" with its cause in Chinese, the failure's own text in the
+// details; any other failure by its text. The opening of the book after the user check (the
+// window's first reads) is told the same way, and the login dialog comes back.
+void TellLoginFailure(const std::exception_ptr& Error);
 
 // Copies the account-book file into TargetFileName (replaced when it exists) with SQLite's
 // online backup, safe while the book is open. Raises, leaving the target as it was, when the

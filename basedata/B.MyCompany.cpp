@@ -112,7 +112,11 @@ Ref<IElement> NewMyCompany(IKvAccountBookElement* Book) {
     // passes on, and the login that asked fails with its cause rather than print without it.
     const HRESULT read = company->Synchronization(0, nullptr);
     if (read == S_FALSE) return {};
-    if (read != S_OK) throw Exception(ElementReadFailedText(company->ClassName(), KvMyCompanyIID, book.get()));
+    if (read != S_OK) {
+        const Ref<ISqlDataConn> conn = book->Get_SqlDataConn();
+        throw EBookReadFailed(ElementReadFailedText(company->ClassName(), KvMyCompanyIID, book.get()),
+                              conn ? conn->Get_LastFailure() : TDataConnFailure{});
+    }
     return Ref<IElement>(static_cast<IMyCompanyElement*>(company.get()));
 }
 

@@ -51,11 +51,13 @@ std::unique_ptr<TServedFileHold> HoldBookFile(const QString& fileName) {
         // Before the hold: a second name's server may have died with its log unplayed.
         CheckAccountBookHasOneName(fileName);
     } catch (const ELinkedAccountBook& e) {
+        // The names are those of the server's folder: the program is told no path of it.
         throw EBookNotServed(QStringLiteral("%1 is not served: the file has %2 names (hard links), and each name would "
-                                            "keep a write-ahead log of its own; remove the other names")
+                                            "keep a write-ahead log of its own; in %3 %4")
                                  .arg(fileName)
-                                 .arg(e.Names()),
-                             u"该帐套文件有多个名称(硬链接)，服务器不提供它：请系统管理员删除多余的名称，只保留一个"_qs);
+                                 .arg(e.Names())
+                                 .arg(e.Found().Folder, LinkedBookAdviceInEnglish(e.Found())),
+                             u"该帐套文件有多个名称(硬链接)，服务器不提供它：请系统管理员"_qs + LinkedBookAdvice(e.Found()));
     }
     try {
         return std::make_unique<TServedFileHold>(fileName);

@@ -431,7 +431,11 @@ bool TDbAtomBeElement::BatchDeleteParamCheck() {
 
 void TDbAtomBeElement::RefreshEvent() {
     const Ref<IInterface> self(static_cast<IViewElement*>(this)); // its teams may hold the last reference
-    if (!ReadAgain()) return;
+    if (!ReadAgain()) {
+        // Its page still shows the fields it had: the user is told that the row is gone.
+        TMsgBox{u"刷新"_qs, Format(u"%s在此期间已被删除,已从列表中移除", {Caption()})}.Warning();
+        return;
+    }
     TSilkElement* silk = FSilk.Peek();
     if (!silk) return;
     silk->RefreshTeamsUI();

@@ -32,6 +32,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -353,12 +354,14 @@ void TCellView::RefreshUI() {
         const int before = GetRowCount();
         SetRowCount(elements ? elements->Count() : 0);
         DrawSortArrow();
-        // Rows came or went: the count shown is stale (a sum shown after a sort stays). A
-        // list whose read failed says so over the rows it kept.
+        // Rows came or went (also one by one as their elements left, before this refresh): the
+        // count shown is stale (a sum shown after a sort stays). A list whose read failed says so
+        // over the rows it kept.
+        const bool changed = GetRowCount() != before || std::exchange(FRowsRemoved, false);
         const bool failed = LastReadFailed();
-        if ((GetRowCount() != before || failed || FToldReadFailed) && isVisible()) ShowStatusSummary(RowsSummary());
+        if ((changed || failed || FToldReadFailed) && isVisible()) ShowStatusSummary(RowsSummary());
         // So is the position of the current row ("第1条/共3条"): it says the new count.
-        if (GetRowCount() != before && isVisible()) ShowStatusText(SelectStatusText(*this));
+        if (changed && isVisible()) ShowStatusText(SelectStatusText(*this));
         FToldReadFailed = failed && isVisible();
     }
     viewport()->update();
@@ -400,6 +403,7 @@ int TCellView::IndexOfRow(IInterface* element) {
 int TCellView::SendViewMessage(int row) {
     if (row < 0 || row >= FModel->rowCount()) return 0;
     FModel->RemoveRow(row);
+    FRowsRemoved = true; // the counts are shown at the refresh that follows
     return 0;
 }
 

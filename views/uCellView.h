@@ -162,6 +162,7 @@ private:
     TLVWidthParams LVWidthParams;
     bool FMouseDowned = false;
     bool FToldReadFailed = false; // the summary shown says that the list could not be read
+    bool FRowsRemoved = false;    // rows left the model since the counts were shown
     bool FCurrMouseOnHref = false;
     QPoint FOldCellHit{-1, -1};
     QPoint FCurrCellHit{-1, -1};

@@ -23,6 +23,7 @@ void TOutStoreRoomEditContext::Readfrom(TOutStoreRoomElement* Element) {
     } catch (const Exception&) {
     }
     f.ECustElement->SetLinkeElement(cust);
+    f.ShowCustPriceRate(cust.get());
     TFrmOutStoreRoom* frame = &f;
     const TSelectorBuilder selector{f.AccountBook};
     f.ECustElement->SetSelectElementFun([frame, selector](const QString& Text) -> Ref<IElement> {

@@ -43,8 +43,13 @@ bool TFrmOutStoreRoom::OnGetPerPrice(IWareElement* Ware, Currency& PerPrice) {
 void TFrmOutStoreRoom::CustChosen(ICustElement* Cust) {
     const Ref<ICustElement2> cust = Supports<ICustElement2>(Cust);
     if (!cust) return;
-    LbPriceRate->setText(cust->Get_PriceRateText());
+    ShowCustPriceRate(Cust);
     if (cust->Query_RecentIsGZOut()) SetCatalogIID(CatalogCreditSaleIID);
+}
+
+void TFrmOutStoreRoom::ShowCustPriceRate(ICustElement* Cust) {
+    const Ref<ICustElement2> cust = Supports<ICustElement2>(Cust);
+    LbPriceRate->setText(cust ? cust->Get_PriceRateText() : OutStoreFace().PriceRate);
 }
 
 } // namespace kv

@@ -19,9 +19,12 @@ public:
     // A customer was picked: the price label shows its rule, and a customer whose latest
     // out-store voucher was a sale on account switches the catalog to "挂账销售".
     void CustChosen(ICustElement* Cust);
+    // The voucher's customer as read into the frame: the price label shows its rule, which a
+    // new line's price follows; the catalog stays as read.
+    void ShowCustPriceRate(ICustElement* Cust);
 
     QToolButton* LOrganElement;   // "客户...  "
-    TElementEdit* ECustElement;   // its rule in LbPriceRate, "单价=参考销售" at first
+    TElementEdit* ECustElement;   // its rule in LbPriceRate, "单价=参考销售" without a customer
 
     TOutStoreRoomBuff BackBuff;
 

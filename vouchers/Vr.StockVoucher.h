@@ -215,8 +215,9 @@ struct TStockVoucherFields {
 // A voucher whose posting moves stock: its stock rows exist exactly while it is posted or
 // rechecked. The kinds tell their lines' fields, tables and stock rows.
 // Invariants:
-//  1. Stock rows are written only by the save that posts (status 0) and removed only by voiding;
-//     a draft's save writes the voucher row alone, a rechecked or voided voucher's save nothing.
+//  1. Stock rows are written only by the save that posts (status 0). An update removes the rows
+//     the voucher had before it writes any (a posted voucher's anew, a draft's none), and voiding
+//     removes them; a rechecked or voided voucher's save writes nothing.
 //  2. The line list kept is that of the line text now held.
 class TStockRowsVoucher : public TKvPeriodVoucher, public virtual ISumAble {
 public:

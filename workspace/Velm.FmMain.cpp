@@ -11,6 +11,7 @@
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/velm.DbxWait.h"
+#include "accountbook/vl.UncDriver.JetJLD.h"
 #include "core/KvProgConst.h"
 #include "core/SysUtils.h"
 #include "core/UIService.h"
@@ -622,23 +623,41 @@ int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {
     IProgramOption* option = Option();
     Ref<IUncDriver> driver = program ? program->Get_UncDriver() : Ref<IUncDriver>();
     if (!driver) return 1;
-    QString user = option ? option->Get_LoginUserName() : QString();
-    if (user.isEmpty()) user = QStringLiteral("Administrator");
     Ref<IAccountBookInfoElement> info(ShortCut);
-    Ref<ISqlAccountBookElement> book;
-    Ref<IAccountElement> account;
-    driver->Login(info, book, account, user);
-    if (!account || !book) return 1;
-    if (option) option->Set_LoginUserName(user);
+    // The user check lets the user in; the login comes through once the book's opening for the
+    // window has read what it needs (its version rows, its company, the rights, the task bars).
+    // A read that fails meanwhile is told as the login tells a book it could not read, and the
+    // login dialog comes back.
+    for (;;) {
+        QString user = option ? option->Get_LoginUserName() : QString();
+        if (user.isEmpty()) user = QStringLiteral("Administrator");
+        Ref<ISqlAccountBookElement> book;
+        Ref<IAccountElement> account;
+        driver->Login(info, book, account, user);
+        if (!account || !book) return 1;
+        if (option) option->Set_LoginUserName(user);
+        try {
+            return OpenSession(book, account.get());
+        } catch (const EDbxCallStopped&) {
+            // The user stopped a wait of the server and was told so at the stop.
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            TellLoginFailure(std::current_exception());
+        }
+    }
+}
 
+int TFmMain::OpenSession(const Ref<ISqlAccountBookElement>& Book, IAccountElement* Account) {
+    IProgram* program = GetProgram();
     const QString upgradeCaption = QStringLiteral("在线升级");
-    if (program->HasNewVersion() || book->QueryMustUpgrade()) {
+    if (program->HasNewVersion() || Book->QueryMustUpgrade()) {
         if (UIService().MessageBox(TUIKind::OkCancel, upgradeCaption,
                                    QStringLiteral("系统有重大更新，请在线升级到新版本以继续使用系统\r\n现在就在线升级!")))
             program->DoUpgrade();
         return 1;
     }
-    if (!book->QueryAvailable()) {
+    if (!Book->QueryAvailable()) {
         if (UIService().MessageBox(TUIKind::OkCancel, upgradeCaption,
                                    QStringLiteral("帐套文件版本与系统版本不匹配，请在线升级到新版本继续使用系统\r\n现在就在线升级!")))
             program->DoUpgrade();
@@ -646,7 +665,8 @@ int TFmMain::ConnectAccountBook(IAccountBookInfoElement* ShortCut) {
     }
 
     if (FSession) Disconnect();
-    FSession = std::make_unique<TFmMainBookSession>(*this, book, account.get(), FSessionEndFailed);
+    // A step that raises undoes the steps before it: nothing of the session stays.
+    FSession = std::make_unique<TFmMainBookSession>(*this, Book, Account, FSessionEndFailed);
     SetConnStatus(false, QString()); // a refusal of an earlier login is over
     UpdateUserPanel();
     UpdateActions();

@@ -118,7 +118,8 @@ public:
     // account-book properties ("工具(&T)", "选项(&O)"), and "确定" there makes it the default
     // that is opened. 1 when the dialog leaves no default book.
     int OpenDefaultBook();
-    // 0 when connected; 1 when cancelled, refused or not connected.
+    // The login dialog until a login comes through: 0 when connected; 1 when cancelled, refused
+    // or not connected.
     int ConnectAccountBook(IAccountBookInfoElement* ShortCut);
     // 0 after a disconnection, 1 when nothing was connected, E_FAIL on an error.
     int Disconnect();
@@ -254,6 +255,10 @@ private:
     void UpdateUserPanel();
     void SaveBounds();
     void LoginAgain();
+    // The window's session on a book the user was let into, after the upgrade checks: 0 when
+    // opened, 1 when an upgrade is due. Raises what its reads raise, with nothing of the
+    // session left.
+    int OpenSession(const Ref<ISqlAccountBookElement>& Book, IAccountElement* Account);
     // Shows the state of the link in the user panel: lost, refused (Refusal says why), or working.
     void SetConnStatus(bool Lost, const QString& Refusal);
     // The session user of the book's connection while the server refuses him; null otherwise.

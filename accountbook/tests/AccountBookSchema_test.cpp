@@ -323,6 +323,94 @@ TEST(AccountBookSchema, ForeignFilesAreRefusedUnchanged) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.wdb"))));
 }
 
+// A book with a second name (a hard link): the refusal names the name to keep, the one whose log
+// holds the last commits (any when none has a log), says how many names are in other folders,
+// and the book kept under that name, the other names and their logs removed, opens with every
+// commit. The crash image is a book written in WAL mode, copied with its log before any
+// checkpoint, as a kill leaves it.
+TEST(AccountBookSchema, ABookWithASecondNameIsRefusedNamingTheNameWhoseLogHoldsTheLastCommits) {
+    QTemporaryDir live;
+    const QString liveBook = live.filePath(u"live.wdb"_qs);
+    CreateAccountBook(liveBook);
+    constexpr int Saved = 5;
+    QByteArray crashed, log, clean;
+    {
+        auto db = OpenAccountBook(liveBook, TBookJournal::WriteAhead);
+        db->ExecuteSqliteScript(u"PRAGMA wal_autocheckpoint=0"_qs);
+        for (int i = 0; i < Saved; ++i)
+            db->ExecuteEffect(u"insert into DbValue(IID,FdName) values ('%1','saved')"_qs.arg(CreateRandomGUID().ToString()));
+        crashed = FileBytes(liveBook);
+        log = FileBytes(liveBook + u"-wal"_qs);
+    }
+    clean = FileBytes(liveBook); // closed: the log went into the file
+    ASSERT_GT(log.size(), 0);
+    const struct {
+        const char* Name;
+        const char* LogBeside; // the name whose log holds the commits; none: a clean book
+        const char* Opened;
+        bool LinkElsewhere;
+        const char* Keep;
+        QStringList Others;
+    } rows[] = {
+        {"the log beside the first name, opened by it", "账套.wdb", "账套.wdb", false, "账套.wdb", {u"链接.wdb"_qs}},
+        {"the log beside the first name, opened by the link", "账套.wdb", "链接.wdb", false, "账套.wdb", {u"链接.wdb"_qs}},
+        {"the log beside the link", "链接.wdb", "账套.wdb", false, "链接.wdb", {u"账套.wdb"_qs}},
+        {"no log: the name opened", nullptr, "链接.wdb", false, "链接.wdb", {u"账套.wdb"_qs}},
+        {"the link in another folder", "账套.wdb", "账套.wdb", true, "账套.wdb", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir folder, elsewhere;
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        const QString first = folder.filePath(u"账套.wdb"_qs);
+        const QString link = (row.LinkElsewhere ? elsewhere : folder).filePath(u"链接.wdb"_qs);
+        write(first, row.LogBeside ? crashed : clean);
+        ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(link).constData()), 0);
+        // The log beside its name; an empty one beside each other name in the folder, as a
+        // connection that wrote nothing leaves it.
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            write(folder.filePath(name + u"-wal"_qs), row.LogBeside && name == QString::fromUtf8(row.LogBeside) ? log : QByteArray());
+
+        const QString opened = folder.filePath(QString::fromUtf8(row.Opened));
+        TLinkedBookNames found;
+        try {
+            CheckAccountBookHasOneName(opened);
+            ADD_FAILURE() << "not refused";
+            continue;
+        } catch (const ELinkedAccountBook& e) {
+            EXPECT_EQ(e.Names(), 2);
+            found = e.Found();
+            EXPECT_TRUE(e.Message().startsWith(u"帐套文件%1有2个名称(硬链接)，不能打开"_qs.arg(opened))) << e.what();
+            EXPECT_TRUE(e.Message().contains(LinkedBookAdvice(found))) << e.what();
+        }
+        EXPECT_EQ(found.Folder, folder.path());
+        EXPECT_EQ(found.Keep, QString::fromUtf8(row.Keep));
+        EXPECT_EQ(found.KeepHasLog, row.LogBeside != nullptr);
+        EXPECT_EQ(found.Others, row.Others);
+        EXPECT_EQ(found.Elsewhere, row.LinkElsewhere ? 1 : 0);
+        const QString advice = LinkedBookAdvice(found);
+        EXPECT_TRUE(advice.startsWith(u"保留名称“%1”"_qs.arg(QString::fromUtf8(row.Keep)))) << advice.toStdString();
+        EXPECT_EQ(advice.contains(u"另有1个名称在其他文件夹中"_qs), row.LinkElsewhere) << advice.toStdString();
+
+        // As advised: the other names go with their logs, and the kept name holds every commit.
+        for (const QString& other : found.Others)
+            for (const QString& suffix : {QString(), u"-wal"_qs, u"-shm"_qs})
+                QFile::remove(folder.filePath(other + suffix));
+        if (row.LinkElsewhere) {
+            ASSERT_TRUE(QFile::remove(link));
+        }
+        const QString kept = folder.filePath(found.Keep);
+        ASSERT_NO_THROW(CheckAccountBookHasOneName(kept));
+        auto db = OpenAccountBook(kept);
+        EXPECT_EQ(db->OneValue(u"select count(*) from DbValue where FdName='saved'"_qs).ToInt(), Saved);
+        EXPECT_EQ(db->IntegrityCheck(), u"ok"_qs);
+    }
+}
+
 // --- Month settlement ----------------------------------------------------------------------------
 
 namespace {

@@ -120,7 +120,13 @@ TEST(TBookReplies, RowsOfMegabytesGoOutInBoundedBlocksAndTheServerLivesWithinIts
         EXPECT_TRUE(server.Server.Running()) << server.Server.Output().toStdString();
         ASSERT_TRUE(clerk.Alive());
         const int64_t growth = PeakMemory(pid) - before;
+        // A sanitizer's shadow memory and freed blocks held back grow the server beyond any bound
+        // of what it holds itself: there the rows and the server's life are checked, not its size.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_LE(growth, bound) << "the server grew by " << growth / MB << " MB";
+#else
+        (void)growth, (void)bound;
+#endif
     }
     // Everyone's calls go on.
     const TSession admin(server.Port, u"Administrator"_qs, QString());

@@ -78,7 +78,13 @@ QString NotServedText(int port, const QString& book, const QString& cause) {
 }
 
 const QString HeldCause = u"该帐套文件正由另一个帐套服务器提供(同一个文件的另一个名称或链接)，本服务器不提供它"_qs;
-const QString LinkedCause = u"该帐套文件有多个名称(硬链接)，服务器不提供它：请系统管理员删除多余的名称，只保留一个"_qs;
+// The cause of a book with two names, one in the server's folder and one elsewhere, no log
+// beside the one in the folder.
+QString LinkedCause(const QString& name) {
+    return u"该帐套文件有多个名称(硬链接)，服务器不提供它：请系统管理员保留名称“%1”(该文件夹中的名称旁边都没有不为空的日志)；"
+           u"另有1个名称在其他文件夹中：若其中一个旁边的日志(名称后加-wal)不为空，则应保留那一个，删除包括“%1”在内的其余名称及其日志文件"_qs
+        .arg(name);
+}
 
 } // namespace
 
@@ -130,7 +136,7 @@ TEST(TBookServer, ALinkToAServedBookFileIsRefusedByASecondServerThatServesTheRes
                         log.contains(row.Hard ? u"the file has 2 names"_qs : u"served already by another server"_qs))
                 << log.toStdString();
         }
-        EXPECT_EQ(RefusalOf(port, u"链接"_qs), NotServedText(port, u"链接"_qs, row.Hard ? LinkedCause : HeldCause));
+        EXPECT_EQ(RefusalOf(port, u"链接"_qs), NotServedText(port, u"链接"_qs, row.Hard ? LinkedCause(u"链接.wdb"_qs) : HeldCause));
         EXPECT_TRUE(HostedSqlConn(port, u"自己"_qs, u"Administrator"_qs, QString())) << "the rest is served";
         EXPECT_EQ(PosixLocksOn(served), locks);
         const QString insert = u"insert into DbValue(IID,FdName) values (%1,'linked');"_qs;
@@ -160,12 +166,72 @@ TEST(TBookServer, ABookFileWithASecondNameIsServedUnderNeitherNameASymbolicLinkI
         const QString log = QString::fromUtf8(server.Server.Output());
         EXPECT_TRUE(log.contains(folder->filePath(u"账套.wdb"_qs) + u" is not served: the file has 2 names"_qs))
             << log.toStdString();
-        EXPECT_EQ(RefusalOf(server.Port, u"账套"_qs), NotServedText(server.Port, u"账套"_qs, LinkedCause));
+        EXPECT_EQ(RefusalOf(server.Port, u"账套"_qs), NotServedText(server.Port, u"账套"_qs, LinkedCause(u"账套.wdb"_qs)));
     }
     ASSERT_TRUE(QFile::remove(second.filePath(u"账套.wdb"_qs)));
     const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), third.path());
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
     EXPECT_TRUE(HostedSqlConn(server.Port, u"符号"_qs, u"Administrator"_qs, QString()));
+}
+
+// A served book is written to, a second name (a hard link) is made for it in another folder, and
+// the server is killed: the last commits are left in the log beside the first name. The servers of
+// both folders refuse the book, and each names the name to keep: the first, whose log holds the
+// commits, where it is, and where it is not, the one of that folder unless a name elsewhere has a
+// log. Kept as told (the link removed), the book is served with every commit acknowledged.
+TEST(TBookServer, ABookKilledWithASecondNameIsRefusedNamingTheNameWhoseLogHoldsItsLastCommits) {
+    QTemporaryDir first, second;
+    const QString book = first.filePath(u"账套.wdb"_qs);
+    ASSERT_TRUE(CreateAccountBook(book));
+    int acknowledged = 0;
+    {
+        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), first.path());
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        const TSession session(server.Port, u"Administrator"_qs, QString());
+        ASSERT_TRUE(session);
+        ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(second.filePath(u"链接.wdb"_qs)).constData()),
+                  0);
+        for (int i = 0; i < 20; ++i)
+            if (session.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))) == 0)
+                ++acknowledged;
+        server.Server.Kill();
+    }
+    ASSERT_EQ(acknowledged, 20);
+    ASSERT_GT(QFileInfo(book + u"-wal"_qs).size(), 0) << "the kill left the last commits in the log";
+    const QString keepFirst = u"该帐套文件有多个名称(硬链接)，服务器不提供它：请系统管理员保留名称“账套.wdb”(它旁边的日志“账套.wdb-wal”"
+                              u"含有最近保存的单据)；另有1个名称在其他文件夹中，同样删除它们及其日志文件"_qs;
+    const struct {
+        const QTemporaryDir& Folder;
+        QString Book, Logged, Cause;
+    } rows[] = {
+        {first, u"账套"_qs,
+         u"keep the name \"账套.wdb\" (its log \"账套.wdb-wal\" holds the last commits); 1 more name(s) in other "
+         u"folders: remove them too, with their logs"_qs,
+         keepFirst},
+        {second, u"链接"_qs,
+         u"keep the name \"链接.wdb\" (no name in this folder has a log that is not empty); 1 more name(s) in other "
+         u"folders: if one of them has a log that is not empty, keep that one instead and remove the rest with their logs"_qs,
+         LinkedCause(u"链接.wdb"_qs)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Book.toStdString());
+        const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), row.Folder.path());
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        const QString log = QString::fromUtf8(server.Server.Output());
+        EXPECT_TRUE(log.contains(u"%1 is not served: the file has 2 names (hard links), and each name would keep a "
+                                 u"write-ahead log of its own; in %2 %3"_qs.arg(row.Folder.filePath(row.Book + u".wdb"_qs),
+                                                                                row.Folder.path(), row.Logged)))
+            << log.toStdString();
+        EXPECT_EQ(RefusalOf(server.Port, row.Book), NotServedText(server.Port, row.Book, row.Cause));
+    }
+    ASSERT_TRUE(QFile::remove(second.filePath(u"链接.wdb"_qs)));
+    {
+        const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), first.path());
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        EXPECT_TRUE(HostedSqlConn(server.Port, u"账套"_qs, u"Administrator"_qs, QString())) << "served again";
+    }
+    EXPECT_EQ(CountRows(book, u"posted"_qs), acknowledged);
+    EXPECT_EQ(OpenAccountBook(book)->IntegrityCheck(), u"ok"_qs);
 }
 
 // At its start the server names each book of its folder that it does not serve, and why, and

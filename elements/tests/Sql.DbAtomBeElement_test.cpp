@@ -422,8 +422,8 @@ TEST_F(TBaseElementTest, FailedBatchLeavesTheElementAsItWas) {
 }
 
 // A status statement or a refresh that finds its row gone (another program deleted it): the
-// command is not done and the box says the row changed meanwhile; the row leaves the lists that
-// show it, as after a delete of one's own, and offers no command.
+// command is not done and the box says the row changed meanwhile, the refresh's that it is gone;
+// the row leaves the lists that show it, as after a delete of one's own, and offers no command.
 TEST_F(TBaseElementTest, AStatusCommandOrRefreshOnARowDeletedMeanwhileSaysSoAndLeavesTheLists) {
     enum TCmd { Disable, Enable, Refresh };
     for (const TCmd cmd : {Disable, Enable, Refresh}) {
@@ -446,10 +446,14 @@ TEST_F(TBaseElementTest, AStatusCommandOrRefreshOnARowDeletedMeanwhileSaysSoAndL
             EXPECT_EQ(errors[0].Text, u"一库在此期间已被更改或删除,%1未完成,已重新读取"_qs.arg(verb));
             break;
         }
-        case Refresh:
+        case Refresh: {
             room->RefreshEvent();
-            EXPECT_TRUE(Ui.Shown.isEmpty());
+            const auto warnings = Ui.ShownOf(TUIKind::Warning);
+            ASSERT_EQ(warnings.size(), 1) << "the page showing the row's fields says it is gone";
+            EXPECT_EQ(warnings[0].Caption, u"刷新"_qs);
+            EXPECT_EQ(warnings[0].Text, u"一库在此期间已被删除,已从列表中移除"_qs);
             break;
+        }
         }
         EXPECT_EQ(team->Removed, 1) << "left the list";
         EXPECT_EQ(room->GetStatus(), -2);

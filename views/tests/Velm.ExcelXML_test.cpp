@@ -181,7 +181,10 @@ TEST(TExcelXML, LibreOfficeOpensTheWorkbook) {
     process.start(soffice, {u"-env:UserInstallation=file://"_qs + dir.filePath(u"profile"_qs), u"--headless"_qs,
                             u"--convert-to"_qs, u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"_qs,
                             u"--outdir"_qs, dir.path(), fileName});
-    ASSERT_TRUE(process.waitForFinished(120000));
+    // The conversion takes what the machine gives it: the wait ends with LibreOffice, its time
+    // bounded by the test runner's.
+    ASSERT_TRUE(process.waitForFinished(-1)) << process.errorString().toStdString();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
     QFile csv(dir.filePath(u"list.csv"_qs));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << process.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);

@@ -287,6 +287,38 @@ TEST_F(TFrmOutStoreRoomTest, EditingAVoucherAgainAcceptsItsOwnNumberAndDropsItsS
     EXPECT_EQ(captions, (QStringList{u"存为草稿(&D)"_qs, u"单据过帐(&P)"_qs}));
 }
 
+// A sale read again into its dialog (edited again, or made again after a save that got no answer)
+// shows its customer's price rule, and a new line takes the price by that rule, not the reference
+// sale price; the catalog stays as the voucher has it, whatever the customer's habit.
+TEST_F(TFrmOutStoreRoomTest, AVoucherReadAgainShowsItsCustomersPriceRuleAndANewLineFollowsIt) {
+    const TGUID recent = AddCust(u"株洲修理厂"_qs); // the last sale price to the customer
+    const Ref<TOutStoreRoomElement> earlier = NewOutVoucher(u"S-1"_qs, 0, {{WareB, 1, 33}}, recent, Room);
+    ASSERT_EQ(earlier->Synchronization(1, nullptr), S_OK);
+    Run(Format(u"insert into V_OutStoreRoom(IID,SN,Status,VrDate,Cust_IID,CatalogIID) values "
+               u"(%s,'OLD-2',0,#2026-12-09#,%s,%s);",
+               {G(CreateRandomGUID()), G(recent), G(CatalogCreditSaleIID)}));
+    const Ref<TOutStoreRoomElement> draft = NewOutVoucher(u"X-1"_qs, -1, {{WareA, 1, 50}}, recent, Room);
+    ASSERT_EQ(draft->Synchronization(1, nullptr), S_OK);
+    const Ref<TAdVOutStoreRoomElement> v = ReadOut(draft->IID());
+    ASSERT_TRUE(v);
+    bool shown = false;
+    Ui.AnswerDialog([&](QDialog& d) {
+        shown = true;
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        TFrmOutStoreRoom& f = Frame(d);
+        EXPECT_EQ(f.ECustElement->text(), u"株洲修理厂"_qs);
+        EXPECT_EQ(f.LbPriceRate->text(), u"单价=对该客户最近销价"_qs);
+        EXPECT_EQ(f.ECatalog->currentText(), u"现款销售"_qs) << "as the voucher has it";
+        TypeLine(f, 2, u"B1"_qs, u"2"_qs);
+        EXPECT_EQ(f.WareSet->GetSum(), Currency(50 + 2 * 33)) << "the last price to the customer, not 50";
+        d.grab().save(ShotPath(u"outstore_read_again.png"_qs));
+        d.reject();
+    });
+    v->Edit();
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(TFrmOutStoreRoomTest, TheCatalogListMapsItsSevenKindsAndUnknownsToTheCashSale) {
     TFrmOutStoreRoom f;
     const TGUID kinds[] = {CatalogCashSaleIID,  CatalogCreditSaleIID,   CatalogGiftOutIID,   CatalogWarrantyOutIID,

@@ -921,3 +921,39 @@ TEST(EndToEnd, ARowAnotherProgramDeletedLeavesTheListAtItsDisable) {
     EXPECT_TRUE(road.ListShows(u"二号库"_qs));
     road.Snap(road.Window.get(), "room-gone");
 }
+
+// Three of five providers deleted at once (多行操作 → 删除): the list shows two, and the status
+// bar counts two at once, the rows and the selection, with no read of the list again.
+TEST(EndToEnd, ABatchDeleteOfThreeProvidersLeavesTheStatusBarCountingTheTwoLeft) {
+    TRoad road;
+    TScriptedUIService ui;
+    road.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    QString sql;
+    for (int i = 1; i <= 5; ++i)
+        sql += u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values "
+               u"('{5A0C1E11-0000-4000-8000-00000000010%1}','{21FAD026-D034-4604-A3A7-E3E6001BAD34}',0,'P0%1','供货商%1');"
+               u"\r\r\n"_qs.arg(i);
+    ASSERT_EQ(road.Window->ActiveBook()->Get_SqlDataConn()->ExecuteBatchSql(sql), S_OK);
+    road.OpenList(u"供货商"_qs, u"组织机构"_qs);
+    TCellView* list = road.ShownList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetRowCount(), 5);
+    const auto rowAt = [&](const QString& name) {
+        return list->visualRect(list->model()->index(road.ShownRowOf(name), 0)).center();
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(u"供货商1"_qs));
+    for (const QString& name : {u"供货商2"_qs, u"供货商4"_qs})
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(name));
+    EXPECT_EQ(road.Window->StatusPanel(0)->text(), u"3条纪录被选择/5"_qs);
+    ui.AnswerQuestion(true); // "确定批量删除"
+    road.RunListMenu({u"多行操作"_qs, u"删除"_qs}, u"供货商2"_qs);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_TRUE(ui.ShownOf(TUIKind::Info).isEmpty()) << ui.ShownOf(TUIKind::Info).value(0).Text.toStdString();
+    EXPECT_EQ(road.Count(u"select count(*) from EProvider where SerialCode like 'P0%'"_qs), 2);
+    ASSERT_EQ(list->GetRowCount(), 2);
+    EXPECT_TRUE(road.ListShows(u"供货商3"_qs) && road.ListShows(u"供货商5"_qs));
+    EXPECT_EQ(road.Window->StatusPanel(2)->text(), u"共 2 条"_qs);
+    EXPECT_EQ(road.Window->StatusPanel(0)->text(), u"2条纪录"_qs) << "no row selected, two rows";
+    road.Snap(road.Window.get(), "providers-deleted");
+}

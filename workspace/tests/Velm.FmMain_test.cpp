@@ -19,6 +19,9 @@
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/JetJLD.FmOption.h"
 #include "accountbook/velm.DbxConn.h"
+#include "accountbook/AdoConn.Access.h"
+#include "accountbook/DataConn.Ado.Jet4.h"
+#include "core/tests/TestModal.h"
 #include "accountbook/vl.UncDriver.JetJLD.h"
 #include "core/KvProgConst.h"
 #include "core/tests/LoopbackHttpServer.h"
@@ -341,8 +344,8 @@ TEST(TFmMain, ConnectingWhileConnectedClosesTheFirstBook) {
 }
 
 // A step of the session that raises while the login sets the window up leaves nothing of it:
-// the book is logged out, the tabs, the idle jobs and the caption are as before, and the next
-// login goes through.
+// the book is logged out, the tabs, the idle jobs and the caption are as before; the failure is
+// told in the login's box and the login dialog comes back, and the next login goes through.
 TEST(TFmMain, ALoginThatFailsPartwayUndoesWhatItSetUp) {
     TWindowScope scope;
     TFmMain window;
@@ -353,8 +356,10 @@ TEST(TFmMain, ALoginThatFailsPartwayUndoesWhatItSetUp) {
     };
     scope.BarList->Bars[1]->FailLoad = true;
     TypePassword(scope.UI, QString());
-    EXPECT_FALSE(Guard([&] { window.OpenUNC(scope.Address()); }));
+    EXPECT_EQ(window.OpenUNC(scope.Address()), 1) << "the login dialog came back and was closed";
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Dialog).size(), 2);
     ASSERT_EQ(scope.UI.ShownOf(TUIKind::Error).size(), 1);
+    EXPECT_EQ(scope.UI.ShownOf(TUIKind::Error)[0].Caption, QStringLiteral("登陆"));
     EXPECT_EQ(scope.UI.ShownOf(TUIKind::Error)[0].Text, QStringLiteral("状态未能读取"));
     EXPECT_FALSE(window.ActiveBook());
     ASSERT_TRUE(book);
@@ -369,6 +374,177 @@ TEST(TFmMain, ALoginThatFailsPartwayUndoesWhatItSetUp) {
     ASSERT_TRUE(window.ActiveBook());
     EXPECT_EQ(window.Tabs()->Tabs().Count(), 2);
     EXPECT_EQ(WindowJobs().size(), 2);
+}
+
+namespace {
+
+// The local connection whose reads count once armed: the read FailAt runs, in place of its own
+// statement, one that no book can run, so that it fails as a read of the book fails (raised,
+// or E_FAIL with the cause kept by the connection). Reads lists the armed reads' statements.
+class TFailingReadsConn : public TJet4Conn {
+public:
+    using TJet4Conn::TJet4Conn;
+    bool Armed = false;
+    int FailAt = 0;    // 0: none
+    QString FailWhere; // the first read whose statement holds it fails; empty: none
+    QStringList Reads;
+    int Failed = 0;
+
+    HRESULT ExecuteQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* Callback,
+                            const TArrayToElementFunc& StepP, const QString& ReadSql) override {
+        return TJet4Conn::ExecuteQuerySql(TaskName, CntSql, Callback, StepP, Read(ReadSql));
+    }
+    HRESULT ExecuteRowQuerySql(const QString& TaskName, const QString& CntSql, IProgressTaskCallback* Callback,
+                               const TSqlRowFunc& StepP, const QString& ReadSql) override {
+        return TJet4Conn::ExecuteRowQuerySql(TaskName, CntSql, Callback, StepP, Read(ReadSql));
+    }
+    bool ExecuteColArrySql(const QString& SqlStr, QList<Variant>& Values) override {
+        return TJet4Conn::ExecuteColArrySql(Read(SqlStr), Values);
+    }
+    HRESULT ExecuteValueSql(const QString& SqlStr, Variant& V) override {
+        return TJet4Conn::ExecuteValueSql(Read(SqlStr), V);
+    }
+    void ExecuteOneValueSql(const QString& SqlStr, Variant& V) override { TJet4Conn::ExecuteOneValueSql(Read(SqlStr), V); }
+
+private:
+    QString Read(const QString& Sql) {
+        if (!Armed) return Sql;
+        Reads << Sql;
+        const bool fails = Reads.size() == FailAt || (!FailWhere.isEmpty() && Sql.contains(FailWhere, Qt::CaseInsensitive));
+        if (!fails) return Sql;
+        FailWhere.clear();
+        ++Failed;
+        return u"select Nothing from NoSuchTable"_qs;
+    }
+};
+
+// The product's book on a connection of its own to the file, armed once the user check let
+// the user in: every read after it is one of the login's opening of the book.
+class TFailingReadsBook : public TKv13AccountBookElement {
+public:
+    explicit TFailingReadsBook(QString File) : FFile(std::move(File)) {}
+    Ref<TFailingReadsConn> Conn;
+    int FailAt = 0;     // given to the connection
+    QString FailWhere;  // the same
+
+    HRESULT Init_DataConn(ISqlDataConn* DataConn, IAccountBookInfoElement* Info) override {
+        Conn = MakeRef<TFailingReadsConn>(DataConn->Get_UNC(), TAccessTunnelBuilder{FFile}.Build(), QString());
+        Conn->FailAt = FailAt;
+        Conn->FailWhere = FailWhere;
+        return TKv13AccountBookElement::Init_DataConn(Conn.get(), Info);
+    }
+    HRESULT LoginUser(const QString& UserName, const QString& PassWord, Ref<IAccountElement>& Account) override {
+        const HRESULT result = TKv13AccountBookElement::LoginUser(UserName, PassWord, Account);
+        Conn->Armed = true;
+        return result;
+    }
+
+private:
+    QString FFile;
+};
+
+} // namespace
+
+// Every read between the login's OK and the first window (the book's version rows, its
+// company, the rights, the navigator and task bars, the pages) fails in turn: each is told as
+// the login tells a book it could not read, by its cause in Chinese with the statement's own
+// text in the details, nothing of the session stays, and the login dialog comes back; its OK
+// then logs in. The last round fails no read: the login's reads were all failed.
+TEST(TFmMain, EachReadOfTheLoginsOpeningThatFailsIsToldAndTheLoginDialogComesBack) {
+    TProductScope scope;
+    QList<Ref<TFailingReadsBook>> books;
+    int failNext = 0; // the read to fail of the next book, once
+    KvUncDriverSlots().NewAccountBookElement = [&] {
+        books << MakeRef<TFailingReadsBook>(scope.BookFile);
+        books.last()->FailAt = std::exchange(failNext, 0);
+        return Ref<ISqlAccountBookElement>(books.last().get());
+    };
+    TFmMain window;
+    window.show();
+    QStringList reads; // the reads of a login that fails none
+    for (int failAt = 1; failAt < 400; ++failAt) {
+        SCOPED_TRACE(failAt);
+        failNext = failAt;
+        TScriptedUIService ui;
+        TypePassword(ui, QString());
+        int dialogs = 1;
+        ui.AnswerDialog([&](QDialog& dialog) {
+            ++dialogs;
+            EXPECT_FALSE(window.ActiveBook()) << "nothing of the session stays";
+            EXPECT_TRUE(window.windowTitle().endsWith(u"zezer(ar)"_qs) && !window.windowTitle().contains(u"账套"_qs))
+                << window.windowTitle().toStdString();
+            dynamic_cast<TFmJetJLDLogin&>(dialog).BtOk->click();
+        });
+        ASSERT_EQ(window.OpenUNC(u"JET4:"_qs + scope.BookFile), 0);
+        ASSERT_TRUE(window.ActiveBook());
+        const Ref<TFailingReadsBook> first = books.first();
+        books.clear();
+        if (first->Conn->Reads.size() < failAt) {
+            // No read failed: the reads of the opening were all failed in the rounds before.
+            EXPECT_EQ(dialogs, 1);
+            EXPECT_TRUE(ui.ShownOf(TUIKind::Error).isEmpty()) << ui.ShownOf(TUIKind::Error).value(0).Text.toStdString();
+            reads = first->Conn->Reads;
+            break;
+        }
+        const QString failed = first->Conn->Reads[failAt - 1];
+        SCOPED_TRACE(failed.toStdString());
+        EXPECT_EQ(dialogs, 2) << "the login dialog came back";
+        const auto errors = ui.ShownOf(TUIKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].Caption, u"登陆"_qs);
+        EXPECT_EQ(errors[0].Text, u"登录时未能读取帐套\n原因: 帐套执行语句出错"_qs);
+        EXPECT_TRUE(errors[0].Details.contains(u"NoSuchTable"_qs)) << errors[0].Details.toStdString();
+        EXPECT_EQ(first->Get_LogIID(), GUID_NULL) << "the failed login is undone";
+        EXPECT_EQ(window.windowTitle(), window.ActiveBook()->Caption() + u"-zezer(ar)"_qs);
+        ASSERT_EQ(window.Disconnect(), 0);
+    }
+    EXPECT_FALSE(reads.isEmpty()) << "the login's reads were all failed in turn";
+    EXPECT_TRUE(reads.join(u"\n"_qs).contains(KvMyCompanyIID.ToString())) << "the company's row is among them";
+    ASSERT_EQ(window.Disconnect(), 0);
+}
+
+// The login on a book whose company cannot be read, as a user works it in the window: the box,
+// then the login dialog again over the window as it was before the login, and its OK logs in.
+TEST(TFmMain, ALoginWhoseCompanyCannotBeReadBringsTheLoginDialogBackInTheWindow) {
+    TProductScope scope;
+    Ref<TFailingReadsBook> failing;
+    KvUncDriverSlots().NewAccountBookElement = [&] {
+        const Ref<TFailingReadsBook> book = MakeRef<TFailingReadsBook>(scope.BookFile);
+        if (!failing) {
+            failing = book;
+            book->FailWhere = KvMyCompanyIID.ToString(); // the company's row
+        }
+        return Ref<ISqlAccountBookElement>(book.get());
+    };
+    TFmMain window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TModalUIService ui;
+    int oks = 0;
+    const auto pressOk = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFmJetJLDLogin&>(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.windowHandle()));
+        form.grab().save(ShotPath(u"login-again-%1.png"_qs.arg(++oks)));
+        ClickThroughWindow(*form.BtOk);
+    };
+    ui.AnswerModally(pressOk);
+    ui.AnswerModally([&](QDialog& dialog) {
+        EXPECT_FALSE(window.ActiveBook());
+        EXPECT_EQ(window.StatusPanel(1)->text(), u"未登录"_qs);
+        window.grab().save(ShotPath(u"login-again-window.png"_qs));
+        pressOk(dialog);
+    });
+    EXPECT_EQ(window.OpenUNC(u"JET4:"_qs + scope.BookFile), 0);
+    EXPECT_EQ(oks, 2);
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->Conn->Failed, 1) << "the company's read failed";
+    ASSERT_TRUE(window.ActiveBook()) << "the second OK logs in";
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Caption, u"登陆"_qs);
+    EXPECT_EQ(errors[0].Text, u"登录时未能读取帐套\n原因: 帐套执行语句出错"_qs);
+    window.grab().save(ShotPath(u"login-again-in.png"_qs));
+    ASSERT_EQ(window.Disconnect(), 0);
 }
 
 TEST(TFmMain, AFirstStartMakesTheDefaultBookAndReachesTheLogin) {
