@@ -219,17 +219,24 @@ private:
         EXPECT_GE(streams, limits.SessionCalls);
         EXPECT_GE(UserSessions, NeighbourLoops + (streams + limits.SessionCalls - 1) / limits.SessionCalls);
         const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
-        for (int i = 0; i <= streams; ++i) {
-            const auto& session = FSessions[size_t(NeighbourLoops + (i < streams ? i / limits.SessionCalls : 0))];
+        const auto open = [&](const TSession& session) {
             try {
-                auto reader = session->Proxy().ExecuteQuerySql(session->Id, rows);
+                auto reader = session.Proxy().ExecuteQuerySql(session.Id, rows);
                 QList<Variant> row;
                 reader->Next(row);
                 FStreams.push_back(std::move(reader));
             } catch (const Exception& e) {
                 Count(e.Message());
             }
-        }
+        };
+        for (int i = 0; i < streams; ++i)
+            open(*FSessions[size_t(NeighbourLoops + i / limits.SessionCalls)]);
+        // More in the first session until the count of a session refuses one: a stream of it
+        // that a limit ended (on a busy machine, its first row after the statement limit) left
+        // room for another.
+        const int refused = FRefused;
+        for (int i = 0; i <= limits.SessionCalls && FRefused == refused; ++i)
+            open(*FSessions[size_t(NeighbourLoops)]);
     }
     void End() {
         FStop = true;
