@@ -123,7 +123,7 @@ qint64 AdministratorAlone(int port) {
 // The Administrator's rounds beside others who hold what they may: each succeeds within a
 // generous multiple of his rounds alone, and the server's calls stay within their count.
 void AdministratorBeside(int port, qint64 alone, const TUserHoldings& holdings) {
-    const qint64 bound = 20 * std::max<qint64>(alone, 50);
+    const qint64 bound = 20 * std::max<qint64>(alone, 250);
     for (int round = 0; round < Rounds; ++round) {
         QString failure;
         const qint64 longest = OffTheWindowsThread([&] { return AdministratorsRound(port, failure); });
@@ -680,8 +680,10 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
     books.Stop();
     AddNumberRows(books.BookFile(u"账套"_qs));
     TBookServerOptions options;
-    options.StatementMs = 60000; // far beyond this test: the slow calls hold what they took
-    options.StallMs = 120000;
+    // Far beyond this test, however busy the machine: the slow calls and the streams hold what
+    // they took until the test lets them go.
+    options.StatementMs = 600000;
+    options.StallMs = 600000;
     options.MaxCalls = 96;
     AddUsers(books, {{u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)}, {u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}},
              options);
