@@ -239,11 +239,7 @@ TEST(TBookBounds, UsersThatAnAdderAddsLoggingInRoundRobinAtTheCapEndNobodysOnlyS
     constexpr int Added = 128, Threads = 16, Logins = 3 * Added;
     {
         const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
-        ASSERT_EQ(adder.Batch(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
-                              u"select '{'||(10000000+x)||'-0000-4000-8000-000000000001}', 0, 'added'||x, NULL, '%1', "
-                              u"'<__AuthorityElements></__AuthorityElements>' from %2"_qs.arg(MD5Str(u"pw"_qs),
-                                                                                         NumbersSql(1, Added))),
-                  S_OK);
+        ASSERT_EQ(adder.Batch(AddedUsersSql(Added, MD5Str(u"pw"_qs))), S_OK);
     }
     const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(clerk);

@@ -696,11 +696,7 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
     constexpr int Added = 16, Holders = 12;
     {
         const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
-        ASSERT_EQ(adder.Batch(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
-                              u"select '{'||(10000000+x)||'-0000-4000-8000-000000000001}', 0, 'added'||x, NULL, '%1', "
-                              u"'<__AuthorityElements></__AuthorityElements>' from %2"_qs.arg(MD5Str(u"pw"_qs),
-                                                                                               NumbersSql(1, Added))),
-                  S_OK);
+        ASSERT_EQ(adder.Batch(AddedUsersSql(Added, MD5Str(u"pw"_qs))), S_OK);
     }
     // Each of them, in sessions enough for his count and one more, holds streams he does not
     // read, by turns, until the server refuses them all; then calls that run for a minute.

@@ -53,4 +53,12 @@ inline QString EndlessSql() {
     return NumbersSql(4, NumberRows);
 }
 
+// Count users added in one statement by a holder of the accounts item's "新增", as a hostile
+// clerk may: 'added1'.. 'added<Count>', enabled, with no right and the password digest given.
+inline QString AddedUsersSql(int Count, const QString& Digest) {
+    return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+           u"select '{'||(10000000+x)||'-0000-4000-8000-000000000001}', 0, 'added'||x, NULL, '%1', "
+           u"'<__AuthorityElements></__AuthorityElements>' from %2"_qs.arg(Digest, NumbersSql(1, Count));
+}
+
 } // namespace kv::test
