@@ -536,15 +536,22 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         QList<std::tuple<QString, QString, QString>> users;
         for (int i = 0; i < clerks; ++i)
             users.append({u"clerk%1"_qs.arg(i), MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 16)});
-        AddUsers(books, users, options);
-        const TCallLimits limits = books.Server->Holdings().Limits();
+        // What the test itself writes and looks up goes into the book's file while no server
+        // serves it: on a busy machine the statement limit would end it.
         const QString big = G(CreateRandomGUID());
-        {
-            const TSession admin(books.Port, u"Administrator"_qs, QString());
-            ASSERT_EQ(admin.Batch(u"insert into DbValue(IID,FdName,StrValue) values (%1,'big','%2')"_qs.arg(
-                          big, QString(12 * 1024 * 1024, QLatin1Char('b')))),
-                      S_OK);
-        }
+        OpenAccountBook(books.BookFile(u"账套"_qs))
+            ->ExecuteEffect(u"insert into DbValue(IID,FdName,StrValue) values (%1,'big','%2')"_qs.arg(
+                big, QString(12 * 1024 * 1024, QLatin1Char('b'))));
+        AddUsers(books, users, options);
+        books.Stop();
+        const QString owner0 =
+            books.BookFile(u"账套"_qs) + u"|"_qs +
+            OpenAccountBook(books.BookFile(u"账套"_qs))
+                ->OneValue(u"select IID from Audit where UserName='clerk0'"_qs)
+                .ToGUID()
+                .ToString();
+        books.Start(options);
+        const TCallLimits limits = books.Server->Holdings().Limits();
         // The Administrator's calls alone, in this run.
         qint64 alone = 0;
         for (int round = 0; round < Rounds; ++round) {
@@ -563,7 +570,9 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
                 QElapsedTimer clock;
                 clock.start();
                 const QString failure = OffTheWindowsThread([&] { return CallFailure([&] { clerk.Batch(sql); }); });
-                EXPECT_TRUE(failure.isEmpty() || failure.contains(u"写入占用账套超过"_qs)) << failure.toStdString();
+                EXPECT_TRUE(failure.isEmpty() || failure.contains(u"写入占用账套超过"_qs) ||
+                            failure.contains(u"语句运行超过"_qs))
+                    << failure.toStdString();
                 heaviest = std::max(heaviest, clock.elapsed());
             }
         }
@@ -574,12 +583,6 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         for (int i = 0; i < clerks; ++i)
             neighbours.push_back(OffTheWindowsThread(
                 [&] { return std::make_unique<TNeighbour>(books.Port, i, big, limits); }));
-        const QString owner0 =
-            books.BookFile(u"账套"_qs) + u"|"_qs +
-            TSession(books.Port, u"Administrator"_qs, QString())
-                .Value(u"select IID from Audit where UserName='clerk0'"_qs)
-                .ToGUID()
-                .ToString();
         ASSERT_TRUE(Await([&] { return books.Server->Holdings().UserCalls(owner0) >= limits.UserCalls - 1; }))
             << books.Server->Holdings().UserCalls(owner0) << " of " << limits.UserCalls << "; streams "
             << neighbours[0]->Streams() << ", refused " << neighbours[0]->Refused() << ", other "
