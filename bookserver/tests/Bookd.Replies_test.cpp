@@ -55,6 +55,24 @@ int TemporaryFilesOf(pid_t pid) {
     return files;
 }
 
+// A book with the clerk, served by a zezer-bookd of its own whose memory and open files a test
+// reads (Pid); NumberRows: with the number rows put in first.
+struct TClerksBookd {
+    THostedBooks Books;
+    TBookdProcess Server;
+    pid_t Pid = 0;
+
+    explicit TClerksBookd(bool NumberRows)
+        : Server([&] {
+              AddClerk(Books);
+              Books.Stop();
+              if (NumberRows) AddNumberRows(Books.BookFile(u"账套"_qs));
+              return TBookdProcess(QStringLiteral(ZEZER_BOOKD), Books.Dir.path());
+          }()) {
+        if (Server.Port > 0) Pid = Server.Server.Pid();
+    }
+};
+
 // The six-fold join of DbValue with itself, whose rows are Value.
 QString SixFold(const QString& Value, const QString& Where = {}) {
     return u"select %1 as v from %2DbValue a, DbValue b, DbValue c, DbValue d, DbValue e, DbValue f%3"_qs.arg(
@@ -64,12 +82,10 @@ QString SixFold(const QString& Value, const QString& Where = {}) {
 } // namespace
 
 TEST(TBookReplies, RowsOfMegabytesGoOutInBoundedBlocksAndTheServerLivesWithinItsBounds) {
-    THostedBooks books;
-    AddClerk(books);
-    books.Stop();
-    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    TClerksBookd served(false);
+    TBookdProcess& server = served.Server;
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
-    const pid_t pid = server.Server.Pid();
+    const pid_t pid = served.Pid;
     const TSession clerk(server.Port, u"clerk"_qs, u"pw"_qs);
     ASSERT_TRUE(clerk);
     const int values = clerk.Value(u"select count(*) from DbValue"_qs).ToInt();
@@ -150,13 +166,10 @@ TEST(TBookReplies, WhatAUsersSlowReadsHoldInTheServersMemoryStaysWithinHisShare)
     constexpr int MostReads = 40;
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
-        THostedBooks books;
-        AddClerk(books);
-        books.Stop();
-        AddNumberRows(books.BookFile(u"账套"_qs));
-        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+        TClerksBookd served(true);
+        TBookdProcess& server = served.Server;
         ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
-        const pid_t pid = server.Server.Pid();
+        const pid_t pid = served.Pid;
         std::vector<std::unique_ptr<TSession>> sessions;
         std::vector<std::unique_ptr<TDbxRowReader>> reads;
         const int64_t before = MemoryOf(pid, "VmRSS:");
@@ -197,13 +210,10 @@ TEST(TBookReplies, WhatAUsersSlowReadsHoldInTheServersMemoryStaysWithinHisShare)
 }
 
 TEST(TBookReplies, TheTemporaryFilesOfACallStayWithinItsOpenFiles) {
-    THostedBooks books;
-    AddClerk(books);
-    books.Stop();
-    AddNumberRows(books.BookFile(u"账套"_qs));
-    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    TClerksBookd served(true);
+    TBookdProcess& server = served.Server;
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
-    const pid_t pid = server.Server.Pid();
+    const pid_t pid = served.Pid;
     const TSession clerk(server.Port, u"clerk"_qs, u"pw"_qs);
     ASSERT_TRUE(clerk);
     // Each IN keeps a table of 100,000 texts of 100 characters for the whole read: beyond what
