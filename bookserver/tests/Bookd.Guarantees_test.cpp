@@ -114,12 +114,13 @@ TEST(TLogGate, OnceOverdueACallWaitsForTheCallsInFlightAndTheCheckpoint) {
     TOverdueGate g;
     ASSERT_TRUE(Await([&] { return g.Gate.Overdue(); }, 60000));
     std::atomic<bool> entered{false};
+    std::atomic<int> asks{0};
     auto coming = std::async(std::launch::async, [&] {
-        const TLogGate::TRead read(g.Gate, g.Checkpoint, [] { return false; });
+        const TLogGate::TRead read(g.Gate, g.Checkpoint, [&] { return ++asks, false; });
         entered = true;
     });
-    // Long enough for a call that did not wait to be in, many times over.
-    std::this_thread::sleep_for(g.Gate.Grace());
+    // It asked its program again after a wait: it is waiting at the gate, not in.
+    EXPECT_TRUE(Await([&] { return asks.load() >= 3 || entered.load(); }, 60000));
     EXPECT_FALSE(entered.load()) << "a call went in while the log was overdue and another was in flight";
     g.InFlight.reset();
     EXPECT_TRUE(Await([&] { return entered.load(); }, 60000));
@@ -137,12 +138,14 @@ TEST(TLogGate, ACallWaitingAtTheGateEndsWithinTwoAsksOfItsProgramGivingUp) {
         TOverdueGate g;
         ASSERT_TRUE(Await([&] { return g.Gate.Overdue(); }, 60000));
         std::atomic<bool> givenUp{false};
+        std::atomic<int> asks{0};
         auto waiter = Timed([&] {
-            const TLogGate::TRead read(g.Gate, g.Checkpoint, [&] { return givenUp.load(); });
+            const TLogGate::TRead read(g.Gate, g.Checkpoint, [&] { return ++asks, givenUp.load(); });
             return true;
         });
-        // Waiting: nothing lets it in but the call in flight or its program.
-        std::this_thread::sleep_for(TLogGate::AskInterval);
+        // Waiting (it has asked its program once): nothing lets it in but the call in flight or
+        // its program.
+        ASSERT_TRUE(Await([&] { return asks.load() >= 1; }, 60000));
         const TTime::time_point gaveUp = TTime::now();
         givenUp = true;
         const TTime::time_point endedAt = waiter.get().second;
@@ -150,11 +153,12 @@ TEST(TLogGate, ACallWaitingAtTheGateEndsWithinTwoAsksOfItsProgramGivingUp) {
         if (endedAt - gaveUp >= TOverdueGate::Wait / 2) break; // it waited out the gate: once is enough to tell
         EXPECT_EQ(g.Checkpoints.load(), 0);
         // A hand-over: a waiter let in by the call in flight leaving.
+        std::atomic<int> takerAsks{0};
         auto taker = Timed([&] {
-            const TLogGate::TRead read(g.Gate, g.Checkpoint, [] { return false; });
+            const TLogGate::TRead read(g.Gate, g.Checkpoint, [&] { return ++takerAsks, false; });
             return true;
         });
-        std::this_thread::sleep_for(TLogGate::AskInterval);
+        ASSERT_TRUE(Await([&] { return takerAsks.load() >= 1; }, 60000));
         const TTime::time_point left = TTime::now();
         g.InFlight.reset();
         handOver = std::min(handOver, taker.get().second - left);

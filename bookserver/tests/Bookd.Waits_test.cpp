@@ -236,7 +236,9 @@ TEST(TWriterTurn, AWaitOutlastsTheTurnUnderWayWithinThatTurnsBound) {
             returned = now();
             return took;
         });
-        // Its deadline passes while it waits.
+        // It is in line (however late its thread came), and its deadline passes while it waits.
+        ASSERT_TRUE(Await([&] { return turn.Waiting() == 1 || waiter.wait_for(0s) == std::future_status::ready; },
+                          60000));
         while (now() < deadline + 50ms)
             std::this_thread::sleep_for(5ms);
         if (row.givenBack) {
@@ -261,8 +263,12 @@ TEST(TWriterTurn, AWaitOutlastsTheTurnUnderWayWithinThatTurnsBound) {
         waiters.push_back(std::async(std::launch::async, [&turn, &stopped, until = now() + wait + 100ms, &now] {
             return turn.TakeBy(until, [&] { return stopped.load(); }, u"admin"_qs);
         }));
-        while (turn.Waiting() == before)
-            std::this_thread::yield();
+        // In line, or (the last, whose thread came after its deadline) already given up.
+        const bool lined = Await([&] {
+            return turn.Waiting() > before || waiters.back().wait_for(0s) == std::future_status::ready;
+        }, 60000);
+        if (!lined) stopped = true;
+        ASSERT_TRUE(lined) << "write " << waiters.size() << " never came in line";
     }
     const bool ended = waiters.back().wait_for(30s) == std::future_status::ready;
     stopped = true;
