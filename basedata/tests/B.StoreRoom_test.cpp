@@ -6,8 +6,15 @@
 #include "basedata/tests/TestBaseData.h"
 
 #include "accountbook/AccountBookSchema.h"
+#include "core/tests/TestModal.h"
+#include "core/tests/TestShots.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -200,9 +207,10 @@ TEST(StoreRoomEditing, NewRoomsAreEnteredAndEditedThroughTheDialogs) {
     EXPECT_TRUE(room->Content().contains(u"杭州"_qs));
 }
 
-// A room edited in its dialog while another user's program renames it and the list is read
-// again: the clerk's save writes nothing over the other's name unasked. He goes back to the
-// dialog with his name, saves again, and on his choice his name replaces the other's.
+// A room edited in its dialog, run modally, as the clerk works it (clicks and keys through the
+// window system), while another user's program renames it and the list is read again: the
+// clerk's save writes nothing over the other's name unasked. He goes back to the dialog with his
+// name, saves again, and on his choice his name replaces the other's.
 TEST(StoreRoomEditing, ASaveAfterAnotherProgramRenamedTheRoomAsksBeforeReplacingIt) {
     TBaseDataBook b;
     Ref<TAllStoreRoom> list = NewList(b);
@@ -210,19 +218,36 @@ TEST(StoreRoomEditing, ASaveAfterAnotherProgramRenamedTheRoomAsksBeforeReplacing
     ASSERT_TRUE(room);
     const QString row = Format(u" where IID=%s;", {G(room->IID())});
     TVoucherFile::TOpened other = b.File.Open(u"李四"_qs);
-    TScriptedUIService ui;
-    ui.AnswerDialog([&](QDialog& d) {
+    TModalUIService ui;
+    const auto clickOK = [](QDialog& d) {
+        auto* ok = d.findChild<QPushButton*>(u"BtOK"_qs);
+        ASSERT_TRUE(ok);
+        ClickThroughWindow(*ok);
+    };
+    ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         ASSERT_EQ(other.Conn->ExecuteBatchSql(u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now()"_qs + row),
                   S_OK);
         ASSERT_EQ(list->Synchronization(0, nullptr), S_OK); // the list read again meanwhile
-        TypeInto(d, u"EStoreRoomName"_qs, u"东区仓库"_qs);
-        ClickOK(d);
+        auto* name = d.findChild<QLineEdit*>(u"EStoreRoomName"_qs);
+        ASSERT_TRUE(name);
+        ClickThroughWindow(*name);
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        ASSERT_TRUE(KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier));
+        ASSERT_TRUE(KeyToFocusWindow(Qt::Key_Delete));
+        // Chinese comes as the input method commits it, to the object that has the focus.
+        QInputMethodEvent commit;
+        commit.setCommitString(u"东区仓库"_qs);
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+        clickOK(d);
     });
     ui.AnswerQuestion(false); // back to the dialog
-    ui.AnswerDialog([&](QDialog& d) {
+    ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         EXPECT_EQ(d.findChild<QLineEdit*>(u"EStoreRoomName"_qs)->text(), u"东区仓库"_qs) << "his name kept";
         EXPECT_EQ(b.Value(u"select StoreRoomName from EStoreRoom"_qs + row).ToString(), u"他库"_qs);
-        ClickOK(d);
+        d.grab().save(ShotPath(u"storeroom_renamed_meanwhile.png"_qs));
+        clickOK(d);
     });
     ui.AnswerQuestion(true); // his name replaces the other's
     ASSERT_EQ(room->Edit(), S_OK);
@@ -235,6 +260,9 @@ TEST(StoreRoomEditing, ASaveAfterAnotherProgramRenamedTheRoomAsksBeforeReplacing
     EXPECT_EQ(questions[1].Text, asked);
     EXPECT_EQ(b.Value(u"select StoreRoomName from EStoreRoom"_qs + row).ToString(), u"东区仓库"_qs);
     EXPECT_EQ(room->Get_OrganName(), u"东区仓库"_qs);
+    QMessageBox shot(QMessageBox::Question, questions[0].Caption, questions[0].Text, QMessageBox::Yes | QMessageBox::No);
+    shot.show();
+    shot.grab().save(ShotPath(u"storeroom_renamed_question.png"_qs));
 }
 
 TEST(StoreRoomEditing, RoomWithStockRowsCannotBeDeleted) {
