@@ -452,6 +452,69 @@ TEST(TSqliteDb, TheRowGuardFailsItsWholeBatchWithTheSignItWasGiven) {
     EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where N=5")).ToInt(), 1) << "nothing of a failed batch";
 }
 
+// The guard given what a statement of anyone's may hand it, values of every storage type read
+// from a row in place of the count and the sign, or the wrong number of arguments: only a whole
+// number of 1 or more lets the statement run; anything else fails it, and the failure carries a
+// sign that only the text given matches.
+TEST(TSqliteDb, TheRowGuardGivenValuesOfEveryTypeLetsOnlyAWholeCountThrough) {
+    auto db = ScratchDb();
+    // No declared type: each value keeps the storage type it was given.
+    db->ExecuteSqliteScript(QStringLiteral(
+        "CREATE TABLE v (K INTEGER, V); INSERT INTO v VALUES (1, 1), (2, 9223372036854775807), (3, 0), (4, -1), "
+        "(5, 1.0), (6, '1'), (7, x'01'), (8, NULL), (10, 'a1b2'), (11, 12345), (12, x'610062ff'), (13, NULL);"));
+    const auto value = [](int K) { return QStringLiteral("(select V from v where K=%1)").arg(K); };
+    const struct {
+        const char* name;
+        QString count, sign;
+        QString told; // the text whose sign the failure tells; empty: none matches
+        bool runs = false;
+    } rows[] = {
+        {"a count of 1", value(1), value(10), {}, true},
+        {"the largest count", value(2), value(10), {}, true},
+        {"no row", value(3), value(10), QStringLiteral("a1b2")},
+        {"a negative count", value(4), value(10), QStringLiteral("a1b2")},
+        {"a count of real 1.0", value(5), value(10), QStringLiteral("a1b2")},
+        {"a count of text '1'", value(6), value(10), QStringLiteral("a1b2")},
+        {"a count of a blob", value(7), value(10), QStringLiteral("a1b2")},
+        {"a NULL count", value(8), value(10), QStringLiteral("a1b2")},
+        {"a sign of an integer", value(3), value(11), QStringLiteral("12345")},
+        {"a sign of a blob with a NUL and a byte of no text", value(3), value(12), {}},
+        {"a NULL sign", value(3), value(13), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString guard = QStringLiteral("select row_as_read(%1, %2) from t where N=0;").arg(row.count, row.sign);
+        db->ExecuteBatch(QStringLiteral("delete from t;\r\r\ninsert into t(N) values (0);"));
+        try {
+            db->ExecuteBatch(guard + QStringLiteral("\r\r\ninsert into t(N) values (5);"));
+            EXPECT_TRUE(row.runs) << "the batch ran";
+        } catch (const ESqlError& e) {
+            EXPECT_FALSE(row.runs) << e.Message().toStdString();
+            EXPECT_EQ(e.SqliteCode() & 0xff, 19 /* SQLITE_CONSTRAINT */) << e.Message().toStdString();
+            if (!row.told.isEmpty()) {
+                EXPECT_TRUE(TSqliteDb::IsRowNotAsRead(e.SqliteCode(), e.Message(), row.told)) << e.Message().toStdString();
+            }
+            for (const QString& other : {QStringLiteral("a1b3"), QString()})
+                EXPECT_FALSE(TSqliteDb::IsRowNotAsRead(e.SqliteCode(), e.Message(), other)) << other.toStdString();
+            EXPECT_LT(e.Message().section(u'\n', 0, 0).size(), 100);
+        }
+        EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where N=5")).ToInt(), row.runs ? 1 : 0);
+    }
+    // One argument or three: the statement is refused as SQLite refuses any call of a wrong
+    // form, which no sign matches.
+    for (const QString& call : {QStringLiteral("row_as_read(1)"), QStringLiteral("row_as_read(0, 'a1b2', 'a1b2')")}) {
+        SCOPED_TRACE(call.toStdString());
+        try {
+            db->ExecuteBatch(QStringLiteral("select %1 from t;\r\r\ninsert into t(N) values (6);").arg(call));
+            ADD_FAILURE() << "the batch ran";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("wrong number of arguments"))) << e.Message().toStdString();
+            EXPECT_FALSE(TSqliteDb::IsRowNotAsRead(e.SqliteCode(), e.Message(), QStringLiteral("a1b2")));
+        }
+    }
+    EXPECT_EQ(db->OneValue(QStringLiteral("select Count(1) from t where N=6")).ToInt(), 0);
+}
+
 TEST(TSqliteDb, OpenFilesAreKnownByAnyNameUntilTheLastConnectionCloses) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.wdb"));
