@@ -41,6 +41,17 @@ QString Sql(const TGUID& value) {
     return MakeRef<TJetSqlMaker>()->GUIDToSql(value);
 }
 
+// The longest name a login reads the book for: far beyond the longest that the check of the
+// table of users lets a row hold (UserNameChars), and far below what a request may carry.
+constexpr qsizetype LoginNameChars = 1024;
+static_assert(LoginNameChars >= 16 * UserNameChars);
+
+// Whether a book may hold the name a login sends. A longer one, or one with a NUL (which would
+// end the statement's text inside its quotes), is no row's: the book is not read for it.
+bool MayBeStored(const QString& UserName) {
+    return UserName.size() <= LoginNameChars && !UserName.contains(QChar(0));
+}
+
 } // namespace
 
 namespace {
@@ -225,6 +236,8 @@ std::optional<TServedUser> TServedBook::User(const TGUID& UserIID) {
 std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QString& Digest,
                                               const QString& OldFormDigest, bool& OldForm, bool& Known) {
     OldForm = false;
+    Known = false;
+    if (!MayBeStored(UserName)) return std::nullopt;
     TLease lease(*this);
     // The built-in row's name and the built-in name are that row's alone; no other row of the
     // name logs in.

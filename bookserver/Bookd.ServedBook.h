@@ -183,7 +183,8 @@ public:
     // the login raises ELoginRefused with a text that says how to end it. OldFormDigest (may be
     // empty) is the digest of the same password in the form books made before keep: when only it
     // matches, the login is accepted and OldForm set; nothing is written. Known tells whether the
-    // book has the name. Raises what the book raises too.
+    // book has the name; a name no book may hold (beyond a kilobyte, or with a NUL) is not
+    // looked for, whatever a program sends. Raises what the book raises too.
     std::optional<TServedUser> LogIn(const QString& UserName, const QString& Digest, const QString& OldFormDigest,
                                      bool& OldForm, bool& Known);
     // The user of the GUID as stored now; nullopt when there is none.

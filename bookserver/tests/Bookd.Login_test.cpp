@@ -274,6 +274,39 @@ TEST(TBookLogin, ANameLogsInToOneRowAsStored) {
     }
 }
 
+// Names of any form a program may send, up to the longest request the server takes, are read
+// by a login within the memory of an ordinary one (measured in this run) or not at all: none
+// logs in or is known, so a peer that has not logged in takes no more of SQLite's memory with a
+// name than with any other login, the Administrator's room included.
+TEST(TBookLogin, ANameOfAnyFormTakesNoMoreOfSqlitesMemoryThanAnOrdinaryLogin) {
+    TestApp();
+    TBookFile file;
+    TServedBook book(file.FileName);
+    const auto peakOf = [&](const QString& name) {
+        TSqliteMemory::TakeLargestCallPeak();
+        bool oldForm = false, known = true;
+        const std::optional<TServedUser> user = book.LogIn(name, MD5Str(u"pw"_qs), MD5StrOldForm(u"pw"_qs), oldForm, known);
+        EXPECT_FALSE(user);
+        EXPECT_FALSE(known);
+        return TSqliteMemory::TakeLargestCallPeak();
+    };
+    const int64_t ordinary = peakOf(u"nobody"_qs);
+    ASSERT_GT(ordinary, 0);
+    const struct {
+        const char* name;
+        QString user;
+    } names[] = {
+        {"empty", QString()},
+        {"a NUL in the built-in name", u"Admin"_qs + QChar(0) + u"istrator"_qs},
+        {"the built-in name after a kilobyte of blanks", QString(1024, u' ') + u"Administrator"_qs},
+        {"a name of 16 MB", QString(16 << 20, u'n')},
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.name);
+        EXPECT_LE(peakOf(row.user), 2 * ordinary + (64 << 10)) << "an ordinary login: " << ordinary << " bytes";
+    }
+}
+
 // The server's answer names why a name that two enabled users share is refused, only to a right
 // password and only where the login's outcome may be told; a wrong guess is told nothing more.
 TEST(TBookLogin, TheServerTellsWhyItRefusesARightPassword) {
