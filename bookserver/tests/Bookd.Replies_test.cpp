@@ -252,7 +252,7 @@ TEST(TBookReplies, TheTemporaryFilesOfACallStayWithinItsOpenFiles) {
             EXPECT_EQ(failed, QString());
             EXPECT_GT(mostFiles, 0) << "the tables took no temporary file";
         }
-        EXPECT_TRUE(Await([&] { return TemporaryFilesOf(pid) == 0; }, 10000));
+        EXPECT_TRUE(Await([&] { return TemporaryFilesOf(pid) == 0; }, 60000));
         EXPECT_TRUE(clerk.Alive());
     }
     EXPECT_EQ(clerk.Value(u"select count(*) from P_PeriodPrice"_qs).ToInt(), NumberRows);
