@@ -540,6 +540,44 @@ TEST_F(TVoucherTest, AnOldCopySavedAfterAnotherUserPostedOrDeletedItWritesNothin
     EXPECT_EQ(UI.Unused(), 0);
 }
 
+// A save refused at its guard whose read of the row again fails: the book answered that the row
+// is not as read, and what it holds now is not known, so the clerk is told exactly that, never
+// that the voucher was deleted, nothing is written, he keeps his input, and his next save, once
+// the book answers, asks as a refusal does.
+TEST_F(TVoucherTest, ASaveRefusedAtItsGuardWhoseReadAgainFailsIsNoDeletedVoucher) {
+    const TGUID iid = AddInStore(*A.Conn, SN, -1);
+    const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
+    TVoucherFile::TOpened b = File.Open(u"李四"_qs);
+    const Ref<TTestInStore> his = ReadInStore(b.Book.get(), iid);
+    his->PremDetail.Comments = u"李四改"_qs;
+    ASSERT_EQ(his->Synchronization(1, nullptr), S_OK);
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(A.Conn));
+    A.Book->Init_DataConn(conn.get(), nullptr);
+    // Every read after the batch fails.
+    conn->BeforeBatch = [&] { conn->ReadFails = [](const QString&) { return true; }; };
+    UI.Shown.clear();
+
+    v->PremDetail.Comments = u"保留"_qs;
+    EXPECT_EQ(v->Save(), TSaveOutcome::EditAgain);
+    EXPECT_GT(conn->FailedReads, 0);
+    const QStringList said = ShownTexts();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].section(u'\n', 0, 0),
+              Meanwhile + u"修改或删除,本次的修改没有保存;重新读取单据也没有成功。\r"_qs);
+    EXPECT_EQ(UI.Shown[0].Kind, TUIKind::Warning);
+    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='李四改'"_qs), 1);
+    EXPECT_EQ(v->GetComments(), u"保留"_qs) << "his input kept";
+
+    // The book answers again: his next save is refused at the guard and asks.
+    conn->ReadFails = {};
+    UI.Shown.clear();
+    UI.AnswerQuestion(false);
+    EXPECT_EQ(v->Save(), TSaveOutcome::EditAgain);
+    EXPECT_EQ(ShownTexts(), QStringList{Meanwhile + u"修改,本次的修改没有保存。"_qs + ReplaceIt});
+    EXPECT_EQ(A.Conn->Count(u"V_InStoreRoom"_qs, u"IID="_qs + G(iid) + u" and Comments='李四改'"_qs), 1);
+    EXPECT_EQ(UI.Unused(), 0);
+}
+
 TEST_F(TVoucherTest, FailedSaveGivenUpReadsTheStoredVoucherBack) {
     const TGUID iid = AddInStore(*A.Conn, SN, -1);
     const Ref<TTestInStore> v = ReadInStore(A.Book.get(), iid);
