@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -645,6 +646,38 @@ TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostTellsItsOwnWriteFromAnotherUsers
         EXPECT_EQ(room->Name, c.Stored);
     }
     Book->Init_DataConn(own.get(), nullptr);
+}
+
+// An edit refused at its guard whose read of the row again fails: the box says the row could
+// not be read, never that it was deleted or asks to make it again, nothing is written, and the
+// dialog comes back with his input.
+TEST_F(TBaseElementTest, AnEditRefusedAtItsGuardWhoseReadAgainFailsIsNoDeletedRow) {
+    const Ref<ISqlDataConn> own = Book->Get_SqlDataConn();
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(own);
+    Book->Init_DataConn(conn.get(), nullptr);
+    const auto ownAgain = qScopeGuard([&] { Book->Init_DataConn(own.get(), nullptr); });
+    const TGUID iid = AddStoreRoom(u"一库"_qs);
+    const Ref<TTestStoreRoom> room = Read(iid);
+    Ui.AnswerDialog([&](QDialog& d) {
+        Book->Run(u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now() where IID="_qs + G(iid) + u";"_qs);
+        // Every read after the save's batch fails.
+        conn->BeforeBatch = [&] { conn->ReadFails = [](const QString&) { return true; }; };
+        d.findChild<QLineEdit*>()->setText(u"二库"_qs);
+        d.findChild<QPushButton*>(u"BtOK"_qs)->click();
+    });
+    Ui.AnswerDialog([&](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>()->text(), u"二库"_qs) << "back in the dialog with his input";
+        conn->ReadFails = {};
+    });
+    EXPECT_EQ(room->Edit(), S_FALSE);
+    EXPECT_EQ(Ui.Unused(), 0);
+    EXPECT_GT(conn->FailedReads, 0);
+    EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty()) << Ui.ShownOf(TUIKind::YesNo).value(0).Text.toStdString();
+    const auto warned = Ui.ShownOf(TUIKind::Warning);
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_TRUE(warned[0].Text.startsWith(u"信息二库 在编辑期间已被其他用户修改或删除,本次的修改没有保存;重新读取也没有成功。"_qs))
+        << warned[0].Text.toStdString();
+    EXPECT_EQ(StoredName(iid), u"他库"_qs);
 }
 
 TEST_F(TBaseElementTest, RefreshEventReadsAnewAndShowsTheNewPage) {
