@@ -11,6 +11,7 @@
 #include "Core.UI/velm.Render.h"
 #include "basedata/B.Ware.PriceList.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestModal.h"
 #include "core/tests/TestShots.h"
 #include "product/Kv.AdvWareRow.h"
 
@@ -34,7 +35,7 @@ namespace {
 
 class TFrmInStoreRoomTest : public TInStoreTestBase {
 protected:
-    TScriptedUIService Ui;
+    TModalUIService Ui; // dialogs answered modally run modally; the others as scripted
     TGUID WareA = AddWare(u"A1"_qs, u"刹车片"_qs, 10);
     TGUID Provider = AddProvider(u"东风配件"_qs);
     TGUID Room = AddRoom(u"一号库"_qs);
@@ -218,9 +219,11 @@ TEST_F(TFrmInStoreRoomTest, AVoucherOpenedAgainShowsItsOwnStoreRoom) {
     const Ref<TInStoreRoomElement> saved = NewVoucher(u"202612-009"_qs, -1, {{WareA, 1, 10}}, Provider, second);
     ASSERT_EQ(saved->Synchronization(1, nullptr), S_OK);
     QString shown;
-    Ui.AnswerDialog([&](QDialog& d) {
+    Ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         shown = Frame(d).EStoreRoomElement->currentText();
-        d.reject();
+        d.grab().save(ShotPath(u"instore_opened_again.png"_qs));
+        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtCancel"_qs));
     });
     const Ref<TAdVInStoreRoomElement> voucher = Read(saved->IID());
     ASSERT_TRUE(voucher);

@@ -4,6 +4,7 @@
 // balloons (the stock held against the lines of one ware added up), the question before
 // posting, a draft that asks nothing, and editing a voucher again.
 #include "vouchers/Vr.OutStoreRoom.EditContext.h"
+#include "core/tests/TestModal.h"
 #include "core/tests/TestShots.h"
 #include "vouchers/Vr.OutStoreRoom.List.h"
 #include "vouchers/tests/TestOutStore.h"
@@ -34,7 +35,7 @@ namespace {
 
 class TFrmOutStoreRoomTest : public TOutStoreTestBase {
 protected:
-    TScriptedUIService Ui;
+    TModalUIService Ui; // dialogs answered modally run modally; the others as scripted
     TGUID WareA = AddWare(u"A1"_qs, u"刹车片"_qs, 10);
     TGUID WareB = AddWare(u"B1"_qs, u"机油滤清器"_qs, 20);
     // Retail price x 90%.
@@ -289,7 +290,8 @@ TEST_F(TFrmOutStoreRoomTest, EditingAVoucherAgainAcceptsItsOwnNumberAndDropsItsS
 
 // A sale read again into its dialog (edited again, or made again after a save that got no answer)
 // shows its customer's price rule, and a new line takes the price by that rule, not the reference
-// sale price; the catalog stays as the voucher has it, whatever the customer's habit.
+// sale price; the catalog stays as the voucher has it, whatever the customer's habit. The dialog
+// runs modally and the clerk types the line through the window system.
 TEST_F(TFrmOutStoreRoomTest, AVoucherReadAgainShowsItsCustomersPriceRuleAndANewLineFollowsIt) {
     const TGUID recent = AddCust(u"株洲修理厂"_qs); // the last sale price to the customer
     const Ref<TOutStoreRoomElement> earlier = NewOutVoucher(u"S-1"_qs, 0, {{WareB, 1, 33}}, recent, Room);
@@ -302,21 +304,34 @@ TEST_F(TFrmOutStoreRoomTest, AVoucherReadAgainShowsItsCustomersPriceRuleAndANewL
     const Ref<TAdVOutStoreRoomElement> v = ReadOut(draft->IID());
     ASSERT_TRUE(v);
     bool shown = false;
-    Ui.AnswerDialog([&](QDialog& d) {
+    Ui.AnswerModally([&](QDialog& d) {
         shown = true;
-        d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         TFrmOutStoreRoom& f = Frame(d);
         EXPECT_EQ(f.ECustElement->text(), u"株洲修理厂"_qs);
         EXPECT_EQ(f.LbPriceRate->text(), u"单价=对该客户最近销价"_qs);
         EXPECT_EQ(f.ECatalog->currentText(), u"现款销售"_qs) << "as the voucher has it";
-        TypeLine(f, 2, u"B1"_qs, u"2"_qs);
+        // The second line: its ware number, then its quantity, typed as keys to the window.
+        const auto typeInto = [&f](int Column, Qt::Key First, const QList<Qt::Key>& Keys) {
+            f.DrawGrid1->setFocus();
+            f.DrawGrid1->FocusCell(Column, 2, true);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier));
+            ASSERT_TRUE(KeyToFocusWindow(First, First == Qt::Key_B ? Qt::ShiftModifier : Qt::NoModifier));
+            for (const Qt::Key key : Keys)
+                ASSERT_TRUE(KeyToFocusWindow(key));
+            ASSERT_TRUE(KeyToFocusWindow(Qt::Key_Return));
+        };
+        typeInto(1, Qt::Key_B, {Qt::Key_1});
+        typeInto(5, Qt::Key_2, {});
+        EXPECT_EQ(f.WareSet->GetWareLineCnt(), 2);
         EXPECT_EQ(f.WareSet->GetSum(), Currency(50 + 2 * 33)) << "the last price to the customer, not 50";
         d.grab().save(ShotPath(u"outstore_read_again.png"_qs));
-        d.reject();
+        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtCancel"_qs));
     });
     v->Edit();
     EXPECT_TRUE(shown);
+    EXPECT_EQ(Ui.Unused(), 0);
 }
 
 TEST_F(TFrmOutStoreRoomTest, TheCatalogListMapsItsSevenKindsAndUnknownsToTheCashSale) {
