@@ -119,8 +119,10 @@ TEST(TLogGate, OnceOverdueACallWaitsForTheCallsInFlightAndTheCheckpoint) {
         const TLogGate::TRead read(g.Gate, g.Checkpoint, [&] { return ++asks, false; });
         entered = true;
     });
-    // It asked its program again after a wait: it is waiting at the gate, not in.
-    EXPECT_TRUE(Await([&] { return asks.load() >= 3 || entered.load(); }, 60000));
+    // It is at the gate (it asked its program there), however late its thread came; a call let
+    // in would be in long before a grace has passed.
+    EXPECT_TRUE(Await([&] { return asks.load() >= 1 || entered.load(); }, 60000));
+    std::this_thread::sleep_for(g.Gate.Grace());
     EXPECT_FALSE(entered.load()) << "a call went in while the log was overdue and another was in flight";
     g.InFlight.reset();
     EXPECT_TRUE(Await([&] { return entered.load(); }, 60000));
