@@ -307,6 +307,37 @@ TEST(TBookLogin, ANameOfAnyFormTakesNoMoreOfSqlitesMemoryThanAnOrdinaryLogin) {
     }
 }
 
+// zezer-bookd answers a login of a name no book holds, sent by a hostile program before any
+// login (a megabyte of a name ended by a NUL, a name of 16 MB), as it answers
+// any unknown name: refused with no cause, nothing written to its log; and it goes on serving.
+TEST(TBookLogin, AServerAnswersANameNoBookHoldsAsAnUnknownOneAndLogsNothing) {
+    TestApp();
+    QTemporaryDir folder;
+    ASSERT_TRUE(CreateAccountBook(folder.filePath(Book + u".wdb"_qs)));
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), folder.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const auto login = [&](const QString& user) {
+        const TDbxConnectionPtr conn =
+            TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(server.Port)}.ConnectAccountBook(Book);
+        EXPECT_TRUE(conn);
+        TDbxLoginNotice notice;
+        QString session;
+        const bool opened =
+            conn && TDbxSqlSVRProxy(conn).TryOpenSqlProxy(user, MD5Str(QString()), session, MD5StrOldForm(QString()), &notice);
+        return std::pair(opened, notice.Cause);
+    };
+    const qsizetype logged = server.Server.Output().size();
+    for (const QString& name : {QString(1 << 20, u'n') + QChar(0), QString(16 << 20, u'n')}) {
+        SCOPED_TRACE(name.size());
+        const auto [opened, cause] = login(name);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(cause, QString());
+    }
+    const QByteArray log = server.Server.Output().mid(logged);
+    EXPECT_EQ(log.size(), 0) << log.left(200).toStdString();
+    EXPECT_TRUE(login(u"Administrator"_qs).first) << "served on";
+}
+
 // The server's answer names why a name that two enabled users share is refused, only to a right
 // password and only where the login's outcome may be told; a wrong guess is told nothing more.
 TEST(TBookLogin, TheServerTellsWhyItRefusesARightPassword) {
