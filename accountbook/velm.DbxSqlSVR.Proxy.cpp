@@ -11,6 +11,8 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <cstring>
+
 namespace kv {
 
 QString DbxNoSessionText() {
@@ -86,13 +88,192 @@ dbx::SqlRequest SqlRequest(const QString& session, const QString& sql) {
 
 } // namespace
 
+namespace {
+
+// A RowBlock's bytes read as protobuf reads the messages of DbxSqlSVR.proto (RowBlock, Row,
+// Value), straight into the program's values: no message of each value, no string of each
+// text. A field of a number or kind that the reader does not know is passed over, as protobuf
+// passes it; bytes that are no message raise.
+class TWireBytes {
+public:
+    TWireBytes() = default;
+    TWireBytes(const uint8_t* Begin, const uint8_t* End) : FAt(Begin), FEnd(End) {}
+
+    bool AtEnd() const { return FAt >= FEnd; }
+    uint64_t Varint() {
+        uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (FAt >= FEnd) Malformed();
+            const uint8_t byte = *FAt++;
+            value |= uint64_t(byte & 0x7F) << shift;
+            if (byte < 0x80) return value;
+        }
+        Malformed();
+    }
+    uint64_t Fixed64() {
+        if (FEnd - FAt < 8) Malformed();
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i)
+            value |= uint64_t(FAt[i]) << (8 * i);
+        FAt += 8;
+        return value;
+    }
+    // A length-delimited field's bytes.
+    TWireBytes Delimited() {
+        const uint64_t size = Varint();
+        if (size > uint64_t(FEnd - FAt)) Malformed();
+        const TWireBytes inner(FAt, FAt + size);
+        FAt += size;
+        return inner;
+    }
+    void Skip(int WireType) {
+        switch (WireType) {
+        case 0:
+            Varint();
+            return;
+        case 1:
+            Fixed64();
+            return;
+        case 2:
+            Delimited();
+            return;
+        case 5:
+            if (FEnd - FAt < 4) Malformed();
+            FAt += 4;
+            return;
+        default:
+            Malformed();
+        }
+    }
+    const char* Data() const { return reinterpret_cast<const char*>(FAt); }
+    qsizetype Size() const { return FEnd - FAt; }
+
+    [[noreturn]] static void Malformed() { RaiseBadAnswer("ExecuteQuerySql", "rows that are no RowBlock"); }
+
+private:
+    const uint8_t* FAt = nullptr;
+    const uint8_t* FEnd = nullptr;
+};
+
+// A field's number and wire type from its key.
+struct TWireKey {
+    uint64_t Number;
+    int Type;
+};
+
+TWireKey KeyOf(TWireBytes& Bytes) {
+    const uint64_t key = Bytes.Varint();
+    if (key >> 3 == 0) TWireBytes::Malformed();
+    return {key >> 3, int(key & 7)};
+}
+
+int64_t ZigZagValue(uint64_t Value) {
+    return int64_t(Value >> 1) ^ -int64_t(Value & 1);
+}
+
+double DoubleOf(uint64_t Bits) {
+    double value;
+    std::memcpy(&value, &Bits, sizeof value);
+    return value;
+}
+
+// Whether a text is well-formed UTF-8, as protobuf asks of a string field.
+bool IsUtf8(const char* Text, qsizetype Size) {
+    const auto* s = reinterpret_cast<const uint8_t*>(Text);
+    const uint8_t* end = s + Size;
+    while (s < end) {
+        const uint8_t c = *s;
+        if (c < 0x80) {
+            ++s;
+            continue;
+        }
+        int more;
+        uint32_t code;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - s <= more) return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((s[i] & 0xC0) != 0x80) return false;
+            code = code << 6 | (s[i] & 0x3F);
+        }
+        // Too long a form, a surrogate, or beyond the last code point.
+        if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
+            code > 0x10FFFF)
+            return false;
+        s += 1 + more;
+    }
+    return true;
+}
+
+// A Value's bytes as FromWire reads the message: no field is Unassigned, the last field of the
+// kind's one-of stands.
+Variant ValueOfWire(TWireBytes Bytes) {
+    Variant value;
+    while (!Bytes.AtEnd()) {
+        const TWireKey key = KeyOf(Bytes);
+        switch (key.Number * 8 + uint64_t(key.Type)) {
+        case 1 * 8 + 0: // Null
+            Bytes.Varint();
+            value = Variant::Null();
+            break;
+        case 2 * 8 + 2: { // Text
+            const TWireBytes text = Bytes.Delimited();
+            if (!IsUtf8(text.Data(), text.Size())) TWireBytes::Malformed();
+            value = Variant(QString::fromUtf8(text.Data(), text.Size()));
+            break;
+        }
+        case 3 * 8 + 0: // Int
+            value = Variant(ZigZagValue(Bytes.Varint()));
+            break;
+        case 4 * 8 + 1: // Float
+            value = Variant(DoubleOf(Bytes.Fixed64()));
+            break;
+        case 5 * 8 + 0: // Bool
+            value = Variant(Bytes.Varint() != 0);
+            break;
+        case 6 * 8 + 0: // Curr
+            value = Variant(Currency::FromRaw(ZigZagValue(Bytes.Varint())));
+            break;
+        case 7 * 8 + 1: // DateTime
+            value = Variant(TDateTime(DoubleOf(Bytes.Fixed64())));
+            break;
+        case 8 * 8 + 2: { // Guid
+            const TWireBytes text = Bytes.Delimited();
+            if (auto guid = TGUID::TryParse(text.Data(), text.Size())) {
+                value = Variant(*guid);
+                break;
+            }
+            if (!IsUtf8(text.Data(), text.Size())) TWireBytes::Malformed();
+            value = Variant::Null();
+            break;
+        }
+        default:
+            Bytes.Skip(key.Type);
+        }
+    }
+    return value;
+}
+
+} // namespace
+
 struct TDbxRowReader::TSource {
     QString Server;
     std::unique_ptr<grpc::ClientContext> Context;
     std::unique_ptr<TDbxCallWatch> Watch;
-    std::unique_ptr<grpc::ClientReader<dbx::RowBlock>> Reader;
-    dbx::RowBlock Block;
-    int Next = 0;
+    std::unique_ptr<grpc::ClientReader<grpc::ByteBuffer>> Reader;
+    grpc::ByteBuffer Message;
+    grpc::Slice Block;  // the bytes of the block read last
+    TWireBytes Rows;    // what is left of them
     bool Ended = false;
 
     ~TSource() {
@@ -109,19 +290,35 @@ TDbxRowReader::~TDbxRowReader() = default;
 
 bool TDbxRowReader::Next(QList<Variant>& Values) {
     TSource& s = *FSource;
-    while (s.Next >= s.Block.rows_size()) {
-        if (s.Ended) return false;
-        s.Block.Clear();
-        s.Next = 0;
-        if (!ReadWaited(*s.Reader, *s.Context, s.Block, s.Server, s.Ended)) {
-            s.Ended = true;
-            Check(s.Reader->Finish(), "ExecuteQuerySql", s.Server);
-            return false;
+    for (;;) {
+        while (s.Rows.AtEnd()) {
+            if (s.Ended) return false;
+            if (!ReadWaited(*s.Reader, *s.Context, s.Message, s.Server, s.Ended)) {
+                s.Ended = true;
+                Check(s.Reader->Finish(), "ExecuteQuerySql", s.Server);
+                return false;
+            }
+            s.Watch->Touch();
+            if (!s.Message.DumpToSingleSlice(&s.Block).ok()) TWireBytes::Malformed();
+            s.Message.Clear();
+            s.Rows = TWireBytes(s.Block.begin(), s.Block.end());
         }
-        s.Watch->Touch();
+        const TWireKey key = KeyOf(s.Rows);
+        if (key.Number != 1 || key.Type != 2) {
+            s.Rows.Skip(key.Type);
+            continue;
+        }
+        TWireBytes row = s.Rows.Delimited();
+        Values.clear();
+        while (!row.AtEnd()) {
+            const TWireKey value = KeyOf(row);
+            if (value.Number == 1 && value.Type == 2)
+                Values.append(ValueOfWire(row.Delimited()));
+            else
+                row.Skip(value.Type);
+        }
+        return true;
     }
-    Values = FromWireList(s.Block.rows(s.Next++).values());
-    return true;
 }
 
 struct TDbxDownload::TSource {
@@ -405,13 +602,18 @@ int TDbxSqlSVRProxy::ExecuteBatchSql(const QString& SessionIIDStr, const QString
 
 std::unique_ptr<TDbxRowReader> TDbxSqlSVRProxy::ExecuteQuerySql(const QString& SessionIIDStr,
                                                                 const QString& SqlStr) {
-    dbx::TDbxSqlSVR::Stub stub(FConnection->Channel());
+    // The stream's messages come as their bytes, which TDbxRowReader reads itself: the call is
+    // made as the service's stub makes it, through the same factory, for a reader of bytes.
+    static const std::string method = "/" + std::string(dbx::TDbxSqlSVR::service_full_name()) + "/ExecuteQuerySql";
+    const std::shared_ptr<grpc::Channel> channel = FConnection->Channel();
     auto source = std::make_unique<TDbxRowReader::TSource>();
     source->Server = FConnection->Address();
     source->Context = std::make_unique<grpc::ClientContext>();
     FConnection->PrepareCall(*source->Context, true);
     source->Watch = std::make_unique<TDbxCallWatch>(*source->Context);
-    source->Reader = stub.ExecuteQuerySql(source->Context.get(), SqlRequest(SessionIIDStr, SqlStr));
+    source->Reader.reset(grpc::internal::ClientReaderFactory<grpc::ByteBuffer>::Create(
+        channel.get(), grpc::internal::RpcMethod(method.c_str(), grpc::internal::RpcMethod::SERVER_STREAMING, channel),
+        source->Context.get(), SqlRequest(SessionIIDStr, SqlStr)));
     return std::make_unique<TDbxRowReader>(std::move(source));
 }
 

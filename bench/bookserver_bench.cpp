@@ -1,6 +1,9 @@
 // What reading a hosted book costs: 100,000 rows read through the hosted data connection from
 // zezer-bookd on a loopback port, beside the same read through the local connection on a copy
-// of the book, the yardstick. The hosted read should stay within 2 times the local one.
+// of the book, the yardstick. The hosted read should stay within 2 times the local one. The
+// ratio is taken in turns (the median of many rounds, each reading both ways): a processor of
+// a virtual machine runs the same read at speeds that differ by half from minute to minute, so
+// that two reads timed apart compare the machine's moments, not the reads.
 #include "RatioReporter.h"
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/DataConn.Ado.Jet4.h"
@@ -19,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace kv;
@@ -81,19 +86,23 @@ TBench& Bench() {
     return bench;
 }
 
+// One read of the rows; false when it failed.
+bool ReadOnce(ISqlDataConn* conn) {
+    int64_t sum = 0;
+    const HRESULT hr = conn->ExecuteQuerySql(QStringLiteral("读取"), QString(), nullptr,
+                                             [&](const QList<Variant>& values, int) { sum += values[2].ToInt64(); },
+                                             ReadSql);
+    benchmark::DoNotOptimize(sum);
+    return hr == S_OK;
+}
+
 void Read(benchmark::State& state, ISqlDataConn* conn) {
     if (!conn) {
         state.SkipWithError("no connection");
         return;
     }
-    for (auto _ : state) {
-        int64_t sum = 0;
-        const HRESULT hr = conn->ExecuteQuerySql(QStringLiteral("读取"), QString(), nullptr,
-                                                 [&](const QList<Variant>& values, int) { sum += values[2].ToInt64(); },
-                                                 ReadSql);
-        if (hr != S_OK) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        if (!ReadOnce(conn)) state.SkipWithError("read failed");
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
@@ -103,6 +112,17 @@ void BM_HostedRead(benchmark::State& state) {
 
 void BM_LocalRead(benchmark::State& state) {
     Read(state, Bench().Local.get());
+}
+
+// The milliseconds of one read; a failed read ends the run.
+double ReadMs(ISqlDataConn* conn) {
+    bool read = false;
+    const double ms = kv::bench::MsOf([&] { read = ReadOnce(conn); });
+    if (!read) {
+        std::fprintf(stderr, "a read failed\n");
+        std::exit(1);
+    }
+    return ms;
 }
 
 } // namespace
@@ -116,8 +136,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench(); // the rows are written and the server started before any timing
-    kv::bench::TRatioReporter reporter({{"BM_HostedRead", "BM_LocalRead"}}, 2);
+    // Each side alone, for its figures; the ratio is the one in turns that follows.
+    kv::bench::TRatioReporter reporter({});
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (Bench().Hosted && Bench().Local)
+        kv::bench::PrintRatioInTurns(
+            "hosted read of 100,000 rows (yardstick: the local read)", [] { return ReadMs(Bench().Hosted.get()); },
+            [] { return ReadMs(Bench().Local.get()); }, 2, 31);
+    else
+        std::printf("no ratio: the hosted read (no connection)\n");
     Bench().Hosted.reset();
     Bench().Local.reset();
     Bench().Server->Shutdown();

@@ -4,7 +4,10 @@
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteDb.h"
 
+#include <google/protobuf/unknown_field_set.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace kv {
@@ -55,6 +58,105 @@ int64_t EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
     return int64_t(Out.ByteSizeLong());
 }
 
+// The wire of a Row written by hand, as protobuf writes it (a test holds the two alike): each
+// value a length-delimited field 1 of the row, holding the Value's one field of its kind.
+constexpr char ValuesKey = 1 << 3 | 2;
+enum TValueKey : char {
+    NullKey = 1 << 3 | 0,
+    TextKey = 2 << 3 | 2,
+    IntKey = 3 << 3 | 0,
+    FloatKey = 4 << 3 | 1,
+    BoolKey = 5 << 3 | 0,
+    CurrKey = 6 << 3 | 0,
+    DateTimeKey = 7 << 3 | 1,
+    GuidKey = 8 << 3 | 2,
+};
+
+int VarintSize(uint64_t Value) {
+    int size = 1;
+    for (; Value >= 0x80; Value >>= 7)
+        ++size;
+    return size;
+}
+
+// Writes Value as a varint at Out; answers the end.
+char* PutVarint(char* Out, uint64_t Value) {
+    for (; Value >= 0x80; Value >>= 7)
+        *Out++ = char(Value | 0x80);
+    *Out++ = char(Value);
+    return Out;
+}
+
+uint64_t ZigZag(int64_t Value) {
+    return (uint64_t(Value) << 1) ^ uint64_t(Value >> 63);
+}
+
+// Appends a value whose Value message is one short field (or none: Unassigned).
+void PutScalar(std::string& Row, TValueKey Key, uint64_t Varint) {
+    char bytes[13];
+    char* end = PutVarint(bytes + 3, Varint);
+    bytes[0] = ValuesKey;
+    bytes[1] = char(end - bytes - 2);
+    bytes[2] = Key;
+    Row.append(bytes, size_t(end - bytes));
+}
+
+void PutDouble(std::string& Row, TValueKey Key, double Value) {
+    char bytes[11] = {ValuesKey, 9, Key};
+    uint64_t bits;
+    std::memcpy(&bits, &Value, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        bytes[3 + i] = char(bits >> (8 * i));
+    Row.append(bytes, sizeof bytes);
+}
+
+void PutText(std::string& Row, TValueKey Key, std::string_view Text) {
+    const uint64_t size = Text.size();
+    char head[22];
+    char* end = PutVarint(head + 1, 1 + uint64_t(VarintSize(size)) + size);
+    *end++ = Key;
+    end = PutVarint(end, size);
+    head[0] = ValuesKey;
+    Row.append(head, size_t(end - head));
+    Row.append(Text);
+}
+
+// Appends the cell as the row's next value, as EncodeValue and protobuf encode it.
+void PutValue(const TSqliteCursor& Cursor, int Column, std::string& Row) {
+    if (const std::string_view guid = Cursor.GuidText(Column); !guid.empty()) return PutText(Row, GuidKey, guid);
+    const Variant value = Cursor.Value(Column);
+    switch (value.VarType()) {
+    case TVarType::Empty:
+        Row.append({ValuesKey, 0});
+        return;
+    case TVarType::Null:
+        return PutScalar(Row, NullKey, 1);
+    case TVarType::Boolean:
+        return PutScalar(Row, BoolKey, value.ToBool() ? 1 : 0);
+    case TVarType::Int64:
+        return PutScalar(Row, IntKey, ZigZag(value.ToInt64()));
+    case TVarType::Double:
+        return PutDouble(Row, FloatKey, value.ToDouble());
+    case TVarType::Currency:
+        return PutScalar(Row, CurrKey, ZigZag(value.ToCurrency().Raw()));
+    case TVarType::Date:
+        return PutDouble(Row, DateTimeKey, double(value.ToDateTime()));
+    case TVarType::GUID:
+        return PutText(Row, GuidKey, ToUtf8(value.ToGUID().ToString()));
+    case TVarType::String:
+    case TVarType::Interface:
+        return PutText(Row, TextKey, ToUtf8(value.ToString()));
+    }
+}
+
+// What a row's buffer holds in memory: its entry among the block's fields (an array that grows
+// by doubling), the string and its room.
+int64_t RowMemory(const std::string& Row) {
+    int64_t bytes = 2 * int64_t(sizeof(google::protobuf::UnknownField)) + HeapBytes(sizeof(std::string));
+    if (Row.capacity() >= sizeof(std::string) / 2) bytes += HeapBytes(int64_t(Row.capacity()) + 1);
+    return bytes;
+}
+
 } // namespace
 
 QString StatementTooLongText(const std::string& Sql) {
@@ -95,13 +197,40 @@ void TReplyValues::Hold(int64_t Bytes) {
         throw ESqlError(QStringLiteral("服务器的内存不足以编码查询的结果"), 7 /* SQLITE_NOMEM */);
 }
 
+TReplyBlock::TReplyBlock() : FRowsOf(FBlock.GetReflection()->MutableUnknownFields(&FBlock)) {}
+
+std::string& TReplyBlock::RowAt(int Slot) {
+    if (size_t(Slot) >= FSlotMemory.size()) FSlotMemory.push_back(0);
+    return Slot < FRowsOf->field_count() ? *FRowsOf->mutable_field(Slot)->mutable_length_delimited()
+                                         : *FRowsOf->AddLengthDelimited(1);
+}
+
+TReplyValues::TBytes TReplyBlock::Encode(const TSqliteCursor& Cursor, int Count, std::string& Row, int64_t Before) {
+    Row.clear();
+    // Counted a megabyte at a time within a row (a row of large values), and whole at its end.
+    int64_t counted = 0;
+    TReplyValues::TBytes bytes{0, RowMemory(Row)};
+    for (int i = 0; i < Count; ++i) {
+        PutValue(Cursor, i, Row);
+        bytes = {int64_t(Row.size()), RowMemory(Row)};
+        if (bytes.Wire > ReplyMessageBytes) {
+            std::string().swap(Row);
+            throw ESqlError(ReplyTooLargeText(), 4 /* SQLITE_ABORT */);
+        }
+        if (bytes.Wire + bytes.Memory - counted >= MB) {
+            counted = bytes.Wire + bytes.Memory;
+            FValues.Hold(Before + counted);
+        }
+    }
+    FValues.Hold(Before + bytes.Wire + bytes.Memory);
+    return bytes;
+}
+
 bool TReplyBlock::Add(const TSqliteCursor& Cursor, int Count) {
     Q_ASSERT(!FPending);
-    auto* rows = FBlock.mutable_rows();
     const int slot = FRows;
-    dbx::Row& row = slot < rows->size() ? *rows->Mutable(slot) : *rows->Add();
-    if (size_t(slot) >= FSlotMemory.size()) FSlotMemory.push_back(0);
-    const TReplyValues::TBytes bytes = FValues.Encode(Cursor, Count, row, Held() - FSlotMemory[size_t(slot)]);
+    std::string& row = RowAt(slot);
+    const TReplyValues::TBytes bytes = Encode(Cursor, Count, row, Held() - FSlotMemory[size_t(slot)]);
     Remember(slot, bytes.Memory);
     const int64_t wire = bytes.Wire + FieldFraming;
     if (FRows > 0 && FWire + wire > ReplyMessageBytes) {
@@ -120,12 +249,13 @@ bool TReplyBlock::Full() const {
 }
 
 const dbx::RowBlock& TReplyBlock::Message() {
-    if (FPending && !FAside) {
+    if (FPending && !FAsideHeld) {
         Trim(FRows + 1);
-        FAsideMemory = FSlotMemory.back();
-        FSlotMemory.pop_back();
+        FAside.swap(RowAt(FRows));
+        FAsideMemory = FSlotMemory[size_t(FRows)];
         FMemory -= FAsideMemory;
-        FAside.reset(FBlock.mutable_rows()->ReleaseLast());
+        FSlotMemory[size_t(FRows)] = 0;
+        FAsideHeld = true;
     }
     Trim(FRows);
     return FBlock;
@@ -135,17 +265,16 @@ void TReplyBlock::Sent() {
     FRows = 0;
     FWire = 0;
     FBlockMemory = 0;
-    if (FAside) {
-        auto* rows = FBlock.mutable_rows();
-        rows->AddAllocated(FAside.release());
-        rows->SwapElements(0, rows->size() - 1);
-        FSlotMemory.push_back(FAsideMemory);
-        std::swap(FSlotMemory.front(), FSlotMemory.back());
-        FMemory += FAsideMemory;
+    if (FAsideHeld) {
+        // The row set aside opens the block in the first place; the buffer it takes goes.
+        RowAt(0).swap(FAside);
+        std::string().swap(FAside);
+        Remember(0, FAsideMemory);
         FRows = 1;
         FWire = FAsideWire;
         FBlockMemory = FAsideMemory;
         FAsideWire = FAsideMemory = 0;
+        FAsideHeld = false;
         FPending = false;
     }
     FValues.Hold(Held());
@@ -161,12 +290,10 @@ void TReplyBlock::Remember(int Slot, int64_t Memory) {
 }
 
 void TReplyBlock::Trim(int Rows) {
-    auto* rows = FBlock.mutable_rows();
-    if (rows->size() <= Rows) return;
-    rows->DeleteSubrange(Rows, rows->size() - Rows);
+    if (FRowsOf->field_count() > Rows) FRowsOf->DeleteSubrange(Rows, FRowsOf->field_count() - Rows);
     for (size_t i = size_t(Rows); i < FSlotMemory.size(); ++i)
         FMemory -= FSlotMemory[i];
-    FSlotMemory.resize(size_t(Rows));
+    if (FSlotMemory.size() > size_t(Rows)) FSlotMemory.resize(size_t(Rows));
 }
 
 } // namespace kv

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace google::protobuf {
+class UnknownFieldSet;
+} // namespace google::protobuf
+
 namespace kv {
 
 class TSqliteCursor;
@@ -61,11 +65,16 @@ private:
     TSqliteCallBytes FHeld;
 };
 
-// The rows of a query as they go out, a block at a time. Its messages stay from block to block:
-// a row is encoded over the one the last block held in its place, so that a read of many rows
-// allocates little. What it holds counts to the call (TReplyValues).
+// The rows of a query as they go out, a block at a time. A row is encoded straight into the
+// bytes of its message on the wire (a Row of Values, DbxSqlSVR.proto), which the block carries as
+// its own field of rows: what the program receives is a RowBlock as any other, and the server
+// makes no message of each value, nor sizes and checks each value again when it sends the block.
+// Its rows' buffers stay from block to block: a row is encoded over the one the last block held
+// in its place, so that a read of many rows allocates little. What it holds counts to the call
+// (TReplyValues::Hold).
 class TReplyBlock {
 public:
+    TReplyBlock();
     // Encodes the cursor's row (its first Count columns) as the block's next. False when the row
     // would take the block past a message: the block must go out first, and the row, encoded,
     // opens the next one. Raises as TReplyValues::Encode.
@@ -79,18 +88,24 @@ public:
     void Sent();
 
 private:
-    // The bytes held now: the messages kept, and the wire's bytes of the rows encoded.
+    // The bytes held now: the rows' buffers kept, and the wire's bytes of the rows encoded.
     int64_t Held() const;
+    // The buffer of the row in Slot (a new one past the slots kept).
+    std::string& RowAt(int Slot);
+    // Encodes the row into Row over what it held; answers its bytes on the wire and in memory.
+    TReplyValues::TBytes Encode(const TSqliteCursor& Cursor, int Count, std::string& Row, int64_t Before);
     void Remember(int Slot, int64_t Memory);
     void Trim(int Rows);
 
     TReplyValues FValues;
     dbx::RowBlock FBlock;
-    std::vector<int64_t> FSlotMemory; // of each row message the block keeps
-    std::unique_ptr<dbx::Row> FAside; // the row that opens the next block
+    google::protobuf::UnknownFieldSet* FRowsOf; // the block's rows: FBlock's own
+    std::vector<int64_t> FSlotMemory;           // of each row's buffer the block keeps
+    std::string FAside;               // the row that opens the next block
+    bool FAsideHeld = false;
     int64_t FAsideWire = 0;
     int64_t FAsideMemory = 0;
-    int64_t FMemory = 0;      // of the row messages the block keeps
+    int64_t FMemory = 0;      // of the rows' buffers the block keeps
     int64_t FBlockMemory = 0; // of its rows
     int64_t FWire = 0;        // of its rows
     int FRows = 0;

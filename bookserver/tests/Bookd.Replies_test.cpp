@@ -10,6 +10,7 @@
 
 #include "BookdProcess.h"
 #include "TestServer.h"
+#include "accountbook/DataConn.Ado.Jet4.h"
 #include "accountbook/DbError.h"
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -351,4 +353,126 @@ TEST(TBookReplies, AFailureOfTheBooksFileTellsTheProgramAChineseCauseWithoutTheP
     EXPECT_TRUE(failed.contains(u"服务器读写帐套文件时出错"_qs)) << failed.toStdString();
     EXPECT_FALSE(failed.contains(books.Dir.path())) << failed.toStdString();
     EXPECT_FALSE(failed.contains(u".wdb"_qs)) << failed.toStdString();
+}
+
+// A block carries its rows as the bytes protobuf writes for the rows that TReplyValues encodes,
+// for every form of a value: each kind with its edges, a GUID in the program's form and in
+// others, dates and amounts stored as text, as numbers and beyond their range, text with odd
+// characters and of a length that takes two bytes to say, a blob, nulls. A row that would take
+// the block past a message opens the next block whole, and the row after it follows it.
+TEST(TReplyValues, ABlocksRowsAreTheBytesOfEachRowEncodedAlone) {
+    TSqliteDb db(u":memory:"_qs, TSqliteDb::TOpenMode::CreateNew);
+    db.ExecuteSqliteScript(
+        u"create table t(g GUID_TEXT, d DATETIME_TEXT, c CURRENCY_REAL, b YESNO_INTEGER, n, x TEXT);"
+        u"insert into t values ('{E2D6A86B-9268-4283-8444-693EAF3FA825}', '2015-07-05 00:00:00', 5.5, -1, 0, 'text');"
+        u"insert into t values ('{e2d6a86b-9268-4283-8444-693eaf3fa825}', '2015-07-05 12:34:56.789', -123456789.1234,"
+        u" 0, -9223372036854775808, '');"
+        u"insert into t values (null, null, null, null, 1.5e300, '汉字 ' || char(9, 13, 10, 0) || 'x' || char(128512));"
+        u"insert into t values ('E2D6A86B-9268-4283-8444-693EAF3FA825', 'no date', 922337203685477.5807, 2, -0.0,"
+        u" x'00ff41');"
+        u"insert into t values ('{G2D6A86B-9268-4283-8444-693EAF3FA825}', 45000.25, 1e20, 1, 9223372036854775807,"
+        u" hex(zeroblob(100)));"
+        u"insert into t values ('', '', 0, 1.5, 'text in a plain column', 0.1);"_qs);
+    const TSqliteCall call(TSqliteMemory::Ceiling);
+    TSqliteCursor cursor = db.Query(u"select g, d, c, b, n, x, 1, null, g || '' from t"_qs);
+    const int columns = cursor.ColumnCount();
+    TReplyValues alone;
+    dbx::RowBlock expected;
+    TReplyBlock block;
+    int rows = 0;
+    while (cursor.Next()) {
+        alone.Encode(cursor, columns, *expected.add_rows(), 0);
+        ASSERT_TRUE(block.Add(cursor, columns));
+        ++rows;
+    }
+    ASSERT_EQ(rows, 6);
+    EXPECT_EQ(block.Rows(), rows);
+    const std::string sent = block.Message().SerializeAsString();
+    EXPECT_EQ(sent, expected.SerializeAsString());
+    dbx::RowBlock received;
+    ASSERT_TRUE(received.ParseFromString(sent));
+    EXPECT_EQ(received.rows_size(), rows);
+    block.Sent();
+    EXPECT_EQ(block.Rows(), 0);
+
+    // A short row, one that passes a message beside it, and a short one.
+    const int64_t longText = (ReplyMessageBytes - 12) / 2 * 2;
+    TSqliteCursor sizes = db.Query(
+        u"select 'a' union all select hex(zeroblob(%1)) union all select 'b'"_qs.arg(longText / 2));
+    std::vector<std::vector<int64_t>> blocks; // the length of each row's text, by block
+    const auto send = [&] {
+        dbx::RowBlock message;
+        ASSERT_TRUE(message.ParseFromString(block.Message().SerializeAsString()));
+        blocks.emplace_back();
+        for (const dbx::Row& row : message.rows()) {
+            ASSERT_EQ(row.values_size(), 1);
+            blocks.back().push_back(int64_t(row.values(0).text().size()));
+        }
+        block.Sent();
+    };
+    while (sizes.Next()) {
+        if (!block.Add(sizes, 1)) send();
+        if (block.Full()) send();
+    }
+    if (block.Rows() > 0) send();
+    EXPECT_EQ(blocks, (std::vector<std::vector<int64_t>>{{1}, {longText}, {1}}));
+}
+
+// The program reads every form of a value from a hosted book as from the same book on its disk:
+// the same kind and the same value to the bit, for each kind with its edges, GUIDs and dates in
+// their forms, texts with odd characters, a blob, nulls.
+TEST(TBookReplies, EveryFormOfAValueReadsHostedAsItReadsLocally) {
+    THostedBooks books;
+    books.Stop();
+    const QString file = books.BookFile(u"账套"_qs);
+    // A stock row's columns of each kind: a GUID, a date, an amount, a truth, a whole number, a
+    // memo; OrganType orders the rows.
+    const char* const forms[] = {
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA825}', '2015-07-05 00:00:00', 5.5, -1, 0, 'text'",
+        "'{e2d6a86b-9268-4283-8444-693eaf3fa825}', '2015-07-05 12:34:56.789', -123456789.1234, 0, "
+        "-9223372036854775808, ''",
+        "null, null, null, null, 1.5e300, '汉字 ' || char(9, 13, 10, 0) || 'x' || char(128512)",
+        "'E2D6A86B-9268-4283-8444-693EAF3FA825', 'no date', 922337203685477.5807, 2, -0.0, x'00ff41'",
+        "'{G2D6A86B-9268-4283-8444-693EAF3FA825}', 45000.25, 1e20, 1, 9223372036854775807, hex(zeroblob(300))",
+        "'', '', 0.00005, 1.5, 'text in a whole number''s column', 0.1",
+        "x'7b45', 36526, -0.00005, 'yes', 4.9e-324, null",
+    };
+    QString script;
+    for (int k = 0; k < int(std::size(forms)); ++k)
+        script += u"insert into RWareIn(IID, OrganType, WareIID, VrDate, Amount, pMark, Frequency, Comments) "
+                  u"values ('{00000000-0000-4000-8000-%1}', %2, %3);"_qs.arg(k, 12, 10, QLatin1Char('0')).arg(k).arg(QString::fromUtf8(forms[k]));
+    OpenAccountBook(file)->ExecuteSqliteScript(script);
+    const QString sql = u"select WareIID, VrDate, Amount, pMark, Frequency, Comments, OrganType from RWareIn order by OrganType"_qs;
+    const auto read = [&](ISqlDataConn* conn) {
+        QList<QList<Variant>> rows;
+        EXPECT_EQ(conn->ExecuteQuerySql(u"读取"_qs, QString(), nullptr,
+                                        [&](const QList<Variant>& values, int) { rows << values; }, sql),
+                  S_OK);
+        return rows;
+    };
+    books.Start();
+    const Ref<ISqlDataConn> hosted = books.Connect();
+    ASSERT_TRUE(hosted);
+    const QList<QList<Variant>> hostedRows = read(hosted.get());
+    books.Stop();
+    const Ref<ISqlDataConn> local =
+        TAdoJetDataConnBuilder{QString(), std::shared_ptr<TSqliteDb>(OpenAccountBook(file)), u"JET4:"_qs + file}.Build();
+    const QList<QList<Variant>> localRows = read(local.get());
+    ASSERT_EQ(localRows.size(), qsizetype(std::size(forms)));
+    ASSERT_EQ(hostedRows.size(), localRows.size());
+    for (qsizetype r = 0; r < localRows.size(); ++r) {
+        ASSERT_EQ(hostedRows[r].size(), localRows[r].size());
+        for (qsizetype c = 0; c < localRows[r].size(); ++c) {
+            SCOPED_TRACE(QString(u"row %1, column %2: %3"_qs).arg(r + 1).arg(c + 1).arg(localRows[r][c].ToString()).toStdString());
+            const Variant &got = hostedRows[r][c], &want = localRows[r][c];
+            ASSERT_EQ(got.VarType(), want.VarType());
+            if (want.VarType() == TVarType::Double || want.VarType() == TVarType::Date) {
+                const double a = want.VarType() == TVarType::Date ? double(got.ToDateTime()) : got.ToDouble();
+                const double b = want.VarType() == TVarType::Date ? double(want.ToDateTime()) : want.ToDouble();
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " against " << b;
+            } else {
+                EXPECT_TRUE(got == want) << got.ToString().toStdString() << " against " << want.ToString().toStdString();
+            }
+        }
+    }
 }
