@@ -17,6 +17,8 @@
 
 namespace kv {
 
+class TConnectionFront;
+
 struct TBookServerOptions {
     QString BookFolder;
     QString Address = QStringLiteral("127.0.0.1"); // where it listens
@@ -185,6 +187,7 @@ public:
 
 private:
     std::unique_ptr<TImpl> FImpl;
+    std::unique_ptr<TConnectionFront> FFront; // while it serves
     int FFolderLock = -1; // the book folder, open and locked while it is served
 };
 
