@@ -48,7 +48,7 @@ constexpr char Preface[] = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 constexpr int PrefaceBytes = 24;
 
 // HTTP/2's frames, as far as the front reads them.
-enum : uint8_t { Data = 0, Headers = 1, RstStream = 3, Continuation = 9 };
+enum : uint8_t { Data = 0, Headers = 1, RstStream = 3, Settings = 4, GoAway = 7, Continuation = 9 };
 enum : uint8_t { EndStream = 1, EndHeaders = 4, Padded = 8 };
 
 uint32_t Int32(const uint8_t* at) {
@@ -461,10 +461,10 @@ TFrontLimits TFrontLimits::Of(int64_t MessageBytes, int Streams, int64_t Descrip
     TFrontLimits l;
     l.MessageBytes = MessageBytes;
     // A program's connection sends one large statement at a time; two for room. A shop's programs
-    // behind one address rarely send one together; four for room. The server takes eight.
+    // behind one address rarely send one together; four for room. The server takes six.
     l.ConnectionBytes = 2 * MessageBytes;
     l.AddressBytes = 4 * MessageBytes;
-    l.ServerBytes = 8 * MessageBytes;
+    l.ServerBytes = 6 * MessageBytes;
     l.Streams = Streams;
     // Three descriptors a connection, from what the calls leave beside 64 of the server's own.
     constexpr int Most = 1024, Fewest = 64;
@@ -940,6 +940,15 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
     if (delta != 0) Count(c, delta);
     if (c.Dead) return;
     if (!why.empty()) {
+        if (!c.Opened && !c.Ssl) {
+            // A peer that sent no preface is answered as HTTP/2 answers one: the server's settings
+            // and its end (PROTOCOL_ERROR); a program that spoke TLS to it learns so from them.
+            std::string bye;
+            AppendFrameHead(bye, 0, Settings, 0, 0);
+            AppendFrameHead(bye, 8, GoAway, 0, 0);
+            bye.append("\0\0\0\0\0\0\0\x01", 8);
+            (void)!::send(c.Peer, bye.data(), bye.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
         End(c, why);
         return;
     }
@@ -1022,6 +1031,11 @@ void TConnectionFront::TImpl::End(TConnection& c, const std::string& why) {
                 .arg(PeerAddress(QString::fromStdString(c.Text)), QString::fromStdString(why)));
     if (c.Ssl) SSL_free(c.Ssl);
     c.Ssl = nullptr;
+    // What the peer sent and no one read is taken first: a close over it would be a reset, which
+    // a program takes for a fault of the network rather than the server's end.
+    uint8_t sink[16384];
+    for (int i = 0; i < 16 && ::recv(c.Peer, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
     ::close(c.Peer);
     if (c.Pair >= 0) ::close(c.Pair);
     c.Peer = c.Pair = -1;

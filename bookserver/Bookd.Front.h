@@ -40,6 +40,16 @@ struct TFrontLimits {
     static TFrontLimits Of(int64_t MessageBytes, int Streams, int64_t Descriptors, int64_t DescriptorsOfCalls);
 };
 
+// Invariants:
+//  1. Every byte passes in order, each way; the front adds only a CANCEL of a stream it refused
+//     (to gRPC) and that stream's end (to the peer, RESOURCE_EXHAUSTED), each between frames.
+//  2. A connection's unfinished bytes are counted to it, its address and the server from when
+//     they are read until its message is whole, its stream ends (either side) or it ends; no
+//     count passes its bound after the read that brought it there.
+//  3. A connection holds at most its two buffers of BufferBytes: a full buffer stops the reading
+//     of its side (the peer's or gRPC's) until it has room.
+//  4. An ended connection's sockets are closed (gRPC's transport ends with its end of the pair),
+//     and its counts given back, in one step.
 class TConnectionFront {
 public:
     // Handover takes gRPC's end of a connection's socket pair (and owns it).
