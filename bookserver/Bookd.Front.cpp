@@ -371,7 +371,6 @@ struct TConnection {
     int Peer = -1, Pair = -1;
     SSL* Ssl = nullptr;
     bool Handshaking = false;
-    bool SslReadWantsWrite = false, SslWriteWantsRead = false;
     std::string Text;  // the peer, as gRPC writes it
     QString Group;     // its address, as the counts keep it
     TClock::time_point Due = TClock::time_point::max(); // of its preface (or of its flush once gRPC closed)
@@ -381,7 +380,6 @@ struct TConnection {
     bool Opened = false; // its preface came and gRPC has its pair's end
     bool PeerEnded = false, PairEnded = false;
     bool PeerWatched = false, PairWatched = false;
-    uint32_t PeerEvents = 0, PairEvents = 0;
     TEnd PeerEnd{this, true}, PairEnd{this, false};
     TRequests Requests;
     TAnswers Answers;
@@ -760,18 +758,13 @@ bool TConnectionFront::TImpl::OpenPair(TConnection& c) {
 bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room, size_t& got) {
     got = 0;
     if (c.Ssl) {
-        c.SslReadWantsWrite = false;
         const int n = SSL_read(c.Ssl, to, int(room));
         if (n > 0) {
             got = size_t(n);
             return true;
         }
         const int e = SSL_get_error(c.Ssl, n);
-        if (e == SSL_ERROR_WANT_READ) return true;
-        if (e == SSL_ERROR_WANT_WRITE) {
-            c.SslReadWantsWrite = true;
-            return true;
-        }
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) return true;
         ERR_clear_error();
         c.PeerEnded = true;
         return e == SSL_ERROR_ZERO_RETURN;
@@ -791,18 +784,13 @@ bool TConnectionFront::TImpl::WritePeer(TConnection& c, size_t& wrote) {
     const uint8_t* from = c.Down.Bytes.get() + c.Down.Begin;
     const size_t size = c.Down.End - c.Down.Begin;
     if (c.Ssl) {
-        c.SslWriteWantsRead = false;
         const int n = SSL_write(c.Ssl, from, int(size));
         if (n > 0) {
             wrote = size_t(n);
             return true;
         }
         const int e = SSL_get_error(c.Ssl, n);
-        if (e == SSL_ERROR_WANT_WRITE) return true;
-        if (e == SSL_ERROR_WANT_READ) {
-            c.SslWriteWantsRead = true;
-            return true;
-        }
+        if (e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ) return true;
         ERR_clear_error();
         return false;
     }
@@ -827,7 +815,6 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
                 moved = true;
             } else {
                 const int e = SSL_get_error(c.Ssl, r);
-                c.SslReadWantsWrite = e == SSL_ERROR_WANT_WRITE;
                 if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) {
                     ERR_clear_error();
                     why = "its TLS handshake failed";
@@ -966,27 +953,19 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
     Watch(c);
 }
 
-// The events each socket waits for: a buffer with room reads, one with bytes writes.
+// Each socket is watched once for both ways, by their edges: every event pumps all four ways
+// until none moves, so a buffer that a write emptied is filled again in the same pump.
 void TConnectionFront::TImpl::Watch(TConnection& c) {
-    const auto set = [&](int fd, uint32_t wanted, uint32_t& current, bool& watched, TEnd& end) {
-        if (fd < 0 || (watched && wanted == current)) return;
+    const auto watch = [&](int fd, bool& watched, TEnd& end) {
+        if (fd < 0 || watched) return;
         epoll_event e = {};
-        e.events = wanted;
+        e.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
         e.data.ptr = &end;
-        ::epoll_ctl(c.Loop->Epoll, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &e);
-        current = wanted;
+        ::epoll_ctl(c.Loop->Epoll, EPOLL_CTL_ADD, fd, &e);
         watched = true;
     };
-    constexpr uint32_t In = EPOLLIN, Out = EPOLLOUT, None = 0;
-    uint32_t peer = 0;
-    if (c.Handshaking)
-        peer = c.SslReadWantsWrite ? Out : In;
-    else
-        peer = ((!c.Opened || c.Up.Room() > 0 || c.SslWriteWantsRead) ? In : None) |
-               ((!c.Down.Empty() || c.SslReadWantsWrite) ? Out : None);
-    set(c.Peer, peer, c.PeerEvents, c.PeerWatched, c.PeerEnd);
-    const uint32_t pair = (c.Down.Room() > 0 ? In : None) | (!c.Up.Empty() ? Out : None);
-    set(c.Pair, pair, c.PairEvents, c.PairWatched, c.PairEnd);
+    watch(c.Peer, c.PeerWatched, c.PeerEnd);
+    watch(c.Pair, c.PairWatched, c.PairEnd);
 }
 
 void TConnectionFront::TImpl::Count(TConnection& c, int64_t delta) {
