@@ -534,6 +534,11 @@ void TConnectionFront::Listen(const QString& Address, int Port) {
                             .arg(named, QString::fromLocal8Bit(::gai_strerror(e))));
     int port = Port;
     int error = 0;
+    // "::" alone takes IPv4 peers too (as mapped addresses); beside an IPv4 address of its own
+    // an IPv6 socket takes IPv6 alone.
+    bool withIpv4 = false;
+    for (const addrinfo* a = found; a; a = a->ai_next)
+        withIpv4 = withIpv4 || a->ai_family == AF_INET;
     for (const addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
@@ -542,7 +547,7 @@ void TConnectionFront::Listen(const QString& Address, int Port) {
         }
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (a->ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        if (a->ai_family == AF_INET6 && withIpv4) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
         sockaddr_storage at = {};
         std::memcpy(&at, a->ai_addr, a->ai_addrlen);
         if (a->ai_family == AF_INET6)

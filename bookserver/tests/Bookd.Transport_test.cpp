@@ -600,3 +600,39 @@ TEST(TBookTransport, AFloodOfIdleConnectionsFromOneAddressLeavesTheOthersTheirs)
     }
     EXPECT_TRUE(kept);
 }
+
+// The front listens on the forms of an address that the options take, IPv4 and IPv6, and a
+// program reaches the book through each; "::" alone takes IPv4 peers too.
+TEST(TBookTransport, TheFrontListensOnEachFormOfItsAddress) {
+    THostedBooks books;
+    const struct {
+        const char* listen;
+        std::vector<QString> reachedAt;
+    } rows[] = {
+        {"127.0.0.1", {u"127.0.0.1"_qs}},
+        {"::1", {u"[::1]"_qs}},
+        {"[::1]", {u"[::1]"_qs}},
+        {"::", {u"[::1]"_qs, u"127.0.0.1"_qs}},
+        {"localhost", {u"127.0.0.1"_qs}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.listen);
+        books.Stop();
+        books.Port = 0;
+        TBookServerOptions options;
+        options.Address = QString::fromLatin1(row.listen);
+        books.Start(options);
+        for (const QString& host : row.reachedAt) {
+            SCOPED_TRACE(host.toStdString());
+            QString id;
+            const TDbxConnectionPtr conn =
+                TCLDConnBuilder{KvProgConst().Program_Name, host, QString::number(books.Port)}.ConnectSession(
+                    u"账套"_qs, u"Administrator"_qs, id, MD5Str(QString()), {}, nullptr, MD5StrOldForm(QString()));
+            ASSERT_TRUE(conn);
+            int affected = 0;
+            EXPECT_EQ(TDbxSqlSVRProxy(conn).ExecuteEffectSql(id, u"insert into LNewLog(UserName) values ('served')"_qs,
+                                                           affected),
+                      S_OK);
+        }
+    }
+}
