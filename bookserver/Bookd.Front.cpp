@@ -674,7 +674,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
             Pump(c);
         }
         const auto now = TClock::now();
-        if (woken || now - scanned >= std::chrono::milliseconds(250) || n == 0) {
+        if (woken || now - scanned >= std::chrono::milliseconds(250)) {
             Scan(loop, now);
             scanned = now;
         }
@@ -745,6 +745,12 @@ bool TConnectionFront::TImpl::OpenPair(TConnection& c) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     SetNonBlocking(pair[0]);
     SetNonBlocking(pair[1]);
+    // Room for a run of frames each way, as a socket of the network has: gRPC then writes a
+    // block of rows without waiting for the front to take its parts.
+    for (const int fd : pair) {
+        const int bytes = 4 << 20;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    }
     c.Pair = pair[0];
     c.Opened = true;
     {
@@ -987,7 +993,7 @@ void TConnectionFront::TImpl::Count(TConnection& c, int64_t delta) {
         } else if (a.Bytes > Limits.AddressBytes) {
             why = "the requests not yet whole of its address passed " + std::to_string(Limits.AddressBytes) +
                   " bytes";
-        } else {
+        } else if (Bytes > Limits.ServerBytes) {
             // Beyond the server's bound, the connections holding the most end until it holds.
             int64_t left = Bytes;
             for (const TConnection* d : All)
