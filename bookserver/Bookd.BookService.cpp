@@ -7,6 +7,7 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxConn.h"
+#include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "core/Guid.h"
 
@@ -81,7 +82,7 @@ grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::Op
         return grpc::Status::OK;
     }
     const QString userName = FromUtf8(q->username());
-    const QString address = PeerAddress(FromUtf8(c->peer()));
+    const QString address = PeerAddress(PeerOf(c));
     const auto wait = [&](std::chrono::milliseconds left) {
         r->set_result(false);
         r->set_retryafterms(int32_t(left.count()));
@@ -311,7 +312,7 @@ void TBookService::EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqlite
     if (!beyond || (!longRead && !gate.Overdue())) return;
     const int limitMB = int(ServedJournalLimitBytes / (1024 * 1024));
     Log(QStringLiteral("a query from %1 was ended: it had read %2 for %3 s while the book's log passed %4 MB")
-            .arg(PeerAddress(FromUtf8(c->peer())), QFileInfo(db.FileName()).fileName())
+            .arg(PeerAddress(PeerOf(c)), QFileInfo(db.FileName()).fileName())
             .arg(Seconds(TClock::now() - since))
             .arg(limitMB));
     const QString ended = QStringLiteral("服务器中止了这次读取，以便缩减日志，请重新读取");
@@ -413,7 +414,7 @@ grpc::Status TBookService::Admit(grpc::ServerContext* c, const TImpl::TSession* 
         caller.Session = FromUtf8(id);
         caller.Administrator = session->User.IID == AdministratorIID;
     } else {
-        caller.Connection = FromUtf8(c->peer());
+        caller.Connection = PeerOf(c);
         caller.Address = AddressGroup(caller.Connection);
     }
     held = S.Holdings.Admit(caller, kind, refusal);
@@ -429,7 +430,7 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
     if (const QString tooLong = StatementTooLongText(sql); !tooLong.isEmpty()) {
         Log(QStringLiteral("a statement of %1 bytes from %2 was refused: longer than %3 bytes")
                 .arg(sql.size())
-                .arg(PeerAddress(FromUtf8(c->peer())))
+                .arg(PeerAddress(PeerOf(c)))
                 .arg(SessionStatementBytes));
         return grpc::Status(DbxSqlErrorStatus, ToUtf8(tooLong));
     }

@@ -2,6 +2,7 @@
 #include "bookserver/Bookd.FileService.h"
 
 #include "accountbook/velm.DbxConn.h"
+#include "bookserver/Bookd.Front.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ grpc::Status TFileService::Safe_DownloadSizeFile(grpc::ServerContext* c, const d
 grpc::Status TFileService::CheckAccount(grpc::ServerContext* c) const {
     const QString user = MetadataText(*c, DbxUserKey);
     const QString password = MetadataText(*c, DbxPasswordKey);
-    const QString address = PeerAddress(FromUtf8(c->peer()));
+    const QString address = PeerAddress(PeerOf(c));
     const auto wait = [](std::chrono::milliseconds left) {
         return grpc::Status(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(left.count()))));
     };

@@ -1,9 +1,11 @@
 // zezer-bookd's server: its start over the book folder (the folder's lock, the temporary
-// folder, the books, the listening port and its credentials) and its shutdown.
+// folder, the books, the front on the listening port and its credentials, gRPC behind it) and
+// its shutdown.
 #include "bookserver/Bookd.Server.h"
 
 #include "bookserver/Bookd.BookService.h"
 #include "bookserver/Bookd.FileService.h"
+#include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.ServerState.h"
 
@@ -34,6 +36,7 @@
 
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/resource_quota.h>
+#include <grpcpp/server_posix.h>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -76,9 +79,9 @@ void EndCallsOfVanishedPrograms(grpc::ServerBuilder& builder) {
 constexpr int64_t ReceiveMessageBytes = SessionStatementBytes + (64 << 10);
 
 // What a peer sends is held by gRPC's transport until its request is whole, before any account,
-// session or count of the server sees it. Bounded here: a request is refused once whole beyond
-// the largest the program sends, and a connection carries at most ConnectionStreams at once
-// once its peer has taken the server's settings (the streams it opens before are taken).
+// session or count of the server sees it: the front bounds it (TConnectionFront). gRPC refuses
+// besides a request once whole beyond the largest the program sends, and a connection carries at
+// most ConnectionStreams at once once its peer has taken the server's settings.
 void BoundWhatPeersSend(grpc::ServerBuilder& builder, int sessionCalls) {
     builder.SetMaxReceiveMessageSize(int(ReceiveMessageBytes));
     builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, ConnectionStreams(sessionCalls));
@@ -94,17 +97,14 @@ QByteArray ReadPem(const QString& fileName, const char* marker) {
     return pem;
 }
 
-// The listening port's credentials: plain, or TLS with the options' certificate and key.
-std::shared_ptr<grpc::ServerCredentials> CredentialsOf(const TBookServerOptions& options) {
-    if (!options.IsTls()) return grpc::InsecureServerCredentials();
+// The front's TLS with the options' certificate and key, when it serves over TLS.
+void UseTlsOf(const TBookServerOptions& options, TConnectionFront& front) {
+    if (!options.IsTls()) return;
     if (options.TlsCertFile.isEmpty() || options.TlsKeyFile.isEmpty())
         throw Exception(QStringLiteral("zezer-bookd: TLS needs both the certificate and the key file"));
     CheckPrivateFile(options.TlsKeyFile, QStringLiteral("the key file"));
-    grpc::SslServerCredentialsOptions ssl(GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE);
-    ssl.pem_key_cert_pairs.push_back(
-        {ReadPem(options.TlsKeyFile, "PRIVATE KEY-----").toStdString(),
-         ReadPem(options.TlsCertFile, "-----BEGIN CERTIFICATE-----").toStdString()});
-    return grpc::SslServerCredentials(ssl);
+    front.UseTls(ReadPem(options.TlsCertFile, "-----BEGIN CERTIFICATE-----"),
+                 ReadPem(options.TlsKeyFile, "PRIVATE KEY-----"));
 }
 
 } // namespace
@@ -148,35 +148,6 @@ int LockBookFolder(const QString& folder) {
                         .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-// Whether another socket listens on the port of the address (or holds it bound): a socket of
-// our own cannot be bound there as gRPC binds its own (SO_REUSEADDR, so that connections of an
-// earlier server still closing leave it free). Port 0 (any free port), an address that does not
-// resolve and any other failure answer false: gRPC tries then, and says why.
-bool PortInUse(const QString& address, int port) {
-    if (port == 0) return false;
-    QByteArray host = address.toUtf8();
-    if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.isEmpty() ? nullptr : host.constData(), std::to_string(port).c_str(), &hints,
-                      &found) != 0)
-        return false;
-    bool inUse = false;
-    for (const addrinfo* a = found; a && !inUse; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        inUse = ::bind(fd, a->ai_addr, a->ai_addrlen) != 0 && errno == EADDRINUSE;
-        ::close(fd);
-    }
-    ::freeaddrinfo(found);
-    return inUse;
-}
-
 } // namespace
 
 TBookServer::TBookServer(const TBookServerOptions& Options) : FImpl(std::make_unique<TImpl>(Options)) {
@@ -211,13 +182,22 @@ void TBookServer::Start() {
     if (!cleared || !QDir().mkpath(FImpl->TempFolder))
         throw Exception(
             QStringLiteral("zezer-bookd: cannot make the temporary folder %1 empty").arg(FImpl->TempFolder));
-    const std::string address = ToUtf8(FImpl->Options.Address) + ":" + std::to_string(FImpl->Options.Port);
-    // Before gRPC tries it, which would print lines of its own first.
-    if (PortInUse(FImpl->Options.Address, FImpl->Options.Port))
-        throw Exception(
-            QStringLiteral("zezer-bookd: cannot listen on %1: the port is in use (by another zezer-bookd "
-                           "or another program)")
-                .arg(FromUtf8(address)));
+    const QString address = FImpl->Options.Address + u':' + QString::number(FImpl->Options.Port);
+    // The front takes the port before the books open: a port in use is told at once.
+    const TCallLimits& calls = FImpl->Holdings.Limits();
+    auto front = std::make_unique<TConnectionFront>(
+        TFrontLimits::Of(ReceiveMessageBytes, ConnectionStreams(FImpl->Options.SessionCalls), ProcessDescriptors(),
+                         calls.ServerCalls * TCallLimits::DescriptorsPerCall),
+        [this](int fd) { grpc::AddInsecureChannelFromFd(FImpl->Server.get(), fd); });
+    try {
+        UseTlsOf(FImpl->Options, *front);
+    } catch (const Exception& e) {
+        if (!e.Message().contains(QLatin1String("is not the certificate's"))) throw;
+        throw Exception(QStringLiteral("zezer-bookd: cannot listen on %1 over TLS (is %2 the key of the "
+                                       "certificate %3?)")
+                            .arg(address, FImpl->Options.TlsKeyFile, FImpl->Options.TlsCertFile));
+    }
+    front->Listen(FImpl->Options.Address, FImpl->Options.Port);
     // The books go again if the server does not start.
     auto closeBooks = qScopeGuard([&] {
         std::lock_guard lock(FImpl->BooksLock);
@@ -227,32 +207,24 @@ void TBookServer::Start() {
     FImpl->OpenBooks();
     auto bookService = std::make_shared<TBookService>(*FImpl);
     auto fileService = std::make_shared<TFileService>(*FImpl);
+    // gRPC listens on no port: the front hands it each connection.
     grpc::ServerBuilder builder;
-    builder.AddListeningPort(address, CredentialsOf(FImpl->Options), &FImpl->Port);
     BoundWhatPeersSend(builder, FImpl->Options.SessionCalls);
     builder.SetMaxSendMessageSize(DbxMaxMessageSize);
-    // gRPC lets a second server listen on a port in use unless told not to.
-    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     EndCallsOfVanishedPrograms(builder);
     // The last line: gRPC starts no more threads than the calls the server admits need, with
     // its own pollers beside them; a call beyond it is refused by gRPC.
     grpc::ResourceQuota quota("zezer-bookd");
-    quota.SetMaxThreads(FImpl->Holdings.Limits().ServerCalls + int(TCallLimits::OtherThreads) +
+    quota.SetMaxThreads(calls.ServerCalls + int(TCallLimits::OtherThreads) +
                         2 * int(std::max(1u, std::thread::hardware_concurrency())));
     builder.SetResourceQuota(quota);
     builder.RegisterService(bookService.get());
     if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
     FImpl->Server = builder.BuildAndStart();
-    if (!FImpl->Server || FImpl->Port == 0) {
-        if (FImpl->Server) FImpl->Server->Shutdown();
-        FImpl->Server.reset();
-        if (FImpl->Options.IsTls())
-            throw Exception(
-                QStringLiteral("zezer-bookd: cannot listen on %1 over TLS (is the port free, and is %2 "
-                               "the key of the certificate %3?)")
-                    .arg(FromUtf8(address), FImpl->Options.TlsKeyFile, FImpl->Options.TlsCertFile));
-        throw Exception(QStringLiteral("zezer-bookd: cannot listen on %1").arg(FromUtf8(address)));
-    }
+    if (!FImpl->Server) throw Exception(QStringLiteral("zezer-bookd: cannot serve on %1").arg(address));
+    FImpl->Port = front->Port();
+    front->Start();
+    FFront = std::move(front);
     FImpl->BookService = bookService;
     FImpl->FileService = fileService;
     closeBooks.dismiss();
@@ -269,6 +241,9 @@ TUserHoldings& TBookServer::Holdings() {
 
 void TBookServer::Shutdown(int DeadlineMs) {
     if (!FImpl->Server) return;
+    // No connection comes or stays: gRPC's transports end with their sockets.
+    FFront->Stop();
+    FFront.reset();
     FImpl->Server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
     FImpl->Server->Wait();
     FImpl->Server.reset();

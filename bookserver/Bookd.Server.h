@@ -17,6 +17,8 @@
 
 namespace kv {
 
+class TConnectionFront;
+
 struct TBookServerOptions {
     QString BookFolder;
     QString Address = QStringLiteral("127.0.0.1"); // where it listens
@@ -156,10 +158,14 @@ struct TBookServerOptions {
 //     its session's, its user's or the server's count of calls under way is refused at once
 //     with its cause, and the SQLite memory of a user's calls together stays within his share.
 //     A wait for the book's writer ends at the statement's limit or when its program gives up.
-// 17. A request message longer than the longest statement and its framing is refused by gRPC
-//     once whole, before it is parsed; a connection has at most ConnectionStreams streams open
-//     once its peer has taken the server's settings. What a request holds before it is whole
-//     is gRPC's alone: nothing else of the server bounds it.
+// 17. Every connection comes through the front (TConnectionFront), which ends TLS and hands gRPC
+//     a socket pair's end in its place; a call's peer is the peer the front accepted (PeerOf).
+//     A request message whose prefix says more than the longest statement and its framing is
+//     refused there (RESOURCE_EXHAUSTED) before gRPC holds it; the bytes of requests not yet whole
+//     are bounded per connection, per address and for the server, a connection's requests not
+//     yet whole and its header blocks too, before any settings are taken; a stream that stalls
+//     with bytes of a message, a header block that stalls and a connection without its preface
+//     end; connections are bounded per address and in all (TFrontLimits::Of).
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
@@ -185,6 +191,7 @@ public:
 
 private:
     std::unique_ptr<TImpl> FImpl;
+    std::unique_ptr<TConnectionFront> FFront; // while it serves
     int FFolderLock = -1; // the book folder, open and locked while it is served
 };
 

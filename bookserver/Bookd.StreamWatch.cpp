@@ -3,6 +3,7 @@
 
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.LoginLimit.h"
 
 #include <QFile>
@@ -25,7 +26,7 @@ void TStreamWatch::Run() {
         }
         TEntry& call = FCalls.at(id);
         const QString line = QStringLiteral("a call from %1 was ended: %2")
-                                 .arg(PeerAddress(FromUtf8(call.Context->peer())), *call.Why);
+                                 .arg(PeerAddress(PeerOf(call.Context)), *call.Why);
         Cut(id, call);
         // Written without the lock that every streamed step takes: a slow log stalls no stream.
         lock.unlock();

@@ -16,6 +16,8 @@ ZEZER_PACKAGES=(
   qt6-webengine-dev
   # pictures: TIFF (and more) for QImageReader
   qt6-image-formats-plugins
+  # zezer-bookd's front ends TLS itself (the tests make their certificates with it too)
+  libssl-dev
   # fonts: Chinese text on screen, in print and in PDF; the program's fonts are WenQuanYi Micro
   # Hei, then DejaVu Sans for the symbols it lacks (scripts/fonts.conf gives the tests these two
   # packages' folders alone)
@@ -29,8 +31,6 @@ ZEZER_TEST_PACKAGES=(
   libreoffice-calc-nogui
   # printed PDF files are read back as text
   poppler-utils
-  # tests of the hosted link over TLS make their certificates with libcrypto
-  libssl-dev
   # scripts/loaded_tests.sh loads the machine while the timed tests run
   stress-ng
 )

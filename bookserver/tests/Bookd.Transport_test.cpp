@@ -1,8 +1,10 @@
-// What a peer that never logs in can make the server's transport hold, tried with raw HTTP/2 as
-// a hostile program sends it where gRPC's own client cannot: a connection that opens more streams
-// than it may once it has the server's settings, and connections of many streams that each
-// announce a large request, send all of it but its last byte and then nothing, with no metadata
-// at all; and a request larger than any the program sends.
+// What a peer that never logs in can make the server's front and transport hold, tried with raw
+// HTTP/2 as a hostile program sends it where gRPC's own client cannot: connections that open more
+// streams than they may, before or after the server's settings, that send a header block beyond
+// its bound or stall in one, no preface, or many streams that each announce a large request, send
+// all of it but its last byte and then nothing, with no metadata at all; a flood of idle
+// connections from one address; and a request larger than any the program sends.
+#include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.Server.h"
 
@@ -20,7 +22,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -37,7 +41,16 @@ constexpr int64_t MB = 1 << 20;
 
 // HTTP/2 as the wire has it (RFC 9113, RFC 7541), no more of it than the attack needs.
 namespace h2 {
-enum : uint8_t { Data = 0, Headers = 1, RstStream = 3, Settings = 4, Ping = 6, GoAway = 7, WindowUpdate = 8 };
+enum : uint8_t {
+    Data = 0,
+    Headers = 1,
+    RstStream = 3,
+    Settings = 4,
+    Ping = 6,
+    GoAway = 7,
+    WindowUpdate = 8,
+    Continuation = 9
+};
 enum : uint8_t { Ack = 1, EndStream = 1, EndHeaders = 4 };
 constexpr int FrameBytes = 16384; // the frame size every peer takes
 constexpr int64_t DefaultWindow = 65535;
@@ -104,12 +117,22 @@ public:
         int Streams = 1;
         int64_t MessageBytes = 0;
         bool Settled = false;
+        const char* From = "127.0.0.1"; // the loopback address it connects from
+        int HeaderBlockBytes = 0;        // beyond its headers, a block of CONTINUATION frames of this many
+        bool BlockStalls = false;        // the block's last frame does not end it
+        bool Silent = false;             // it sends nothing at all, not even the preface
     };
 
     TStallingPeer(int Port, SSL_CTX* Tls, const TForm& Form,
                   const QByteArray& Path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql")
-        : FStreams(Form.Streams), FMessageBytes(Form.MessageBytes), FSettled(Form.Settled), FPath(Path) {
+        : FStreams(Form.Streams), FMessageBytes(Form.MessageBytes), FSettled(Form.Settled),
+          FHeaderBlockBytes(Form.HeaderBlockBytes), FBlockStalls(Form.BlockStalls), FSilent(Form.Silent),
+          FPath(Path) {
         FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, Form.From, &from.sin_addr);
+        ::bind(FFd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(Port));
@@ -152,6 +175,8 @@ private:
     };
 
     bool Write(const QByteArray& bytes) {
+        // A block left open takes no other frame after it: not even an answer.
+        if (FQuiet) return true;
         qsizetype at = 0;
         while (at < bytes.size()) {
             if (FStop) return false;
@@ -247,6 +272,12 @@ private:
     }
 
     void Run() {
+        if (FSilent) {
+            while (!FStop && Read(20)) {
+            }
+            Closed = !FStop;
+            return;
+        }
         bool alive = Write("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + h2::Frame(h2::Settings, 0, 0, {}));
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (alive && FSettled && !FHasSettings && !FStop && std::chrono::steady_clock::now() < deadline)
@@ -256,9 +287,23 @@ private:
         for (int i = 0; i < FStreams; ++i) {
             const uint32_t id = uint32_t(2 * i + 1);
             FStreamsById[id].Left = Length();
-            start += h2::Frame(h2::Headers, h2::EndHeaders, id, headers);
+            if (FHeaderBlockBytes == 0) {
+                start += h2::Frame(h2::Headers, h2::EndHeaders, id, headers);
+                continue;
+            }
+            // The block goes on in frames of a harmless header each, as far as it says.
+            start += h2::Frame(h2::Headers, 0, id, headers);
+            QByteArray more;
+            more.append(char(0));
+            h2::HpackString(more, "x-more");
+            h2::HpackString(more, QByteArray(1000, 'm'));
+            for (int sent = int(headers.size()); sent < FHeaderBlockBytes; sent += int(more.size()))
+                start += h2::Frame(h2::Continuation,
+                                   sent + more.size() >= FHeaderBlockBytes && !FBlockStalls ? h2::EndHeaders : 0,
+                                   id, more);
         }
         alive = alive && Write(start);
+        FQuiet = FBlockStalls;
         // The gRPC prefix: not compressed, and the message's length.
         const uint32_t length = uint32_t(FMessageBytes);
         const QByteArray prefix =
@@ -292,6 +337,10 @@ private:
     const int FStreams;
     const int64_t FMessageBytes;
     const bool FSettled;
+    const int FHeaderBlockBytes;
+    const bool FBlockStalls;
+    const bool FSilent;
+    bool FQuiet = false;
     const QByteArray FPath;
     bool FHasSettings = false;
     int FFd = -1;
@@ -305,7 +354,11 @@ private:
 
 struct TSslContext {
     SSL_CTX* Context = SSL_CTX_new(TLS_client_method());
-    TSslContext() { SSL_CTX_set_verify(Context, SSL_VERIFY_NONE, nullptr); }
+    TSslContext() {
+        SSL_CTX_set_verify(Context, SSL_VERIFY_NONE, nullptr);
+        // OpenSSL writes to a socket the server may have closed: that is no end of the test.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     ~TSslContext() { SSL_CTX_free(Context); }
 };
 
@@ -332,8 +385,9 @@ TEST(TBookTransport, AConnectionBeyondItsBoundOfStreamsIsClosed) {
     EXPECT_EQ(within.Ended, 0);
 }
 
-// A request larger than any the program sends is refused by the transport once whole, before
-// the server parses it; one of the longest statement the server takes still gets its cause.
+// A request larger than any the program sends is refused by the front at its message's prefix,
+// before gRPC holds it; its session and connection stay. One of the longest statement the server
+// takes still gets its cause.
 TEST(TBookTransport, ARequestBeyondTheLargestTheProgramSendsIsRefusedBeforeItIsParsed) {
     THostedBooks books;
     AddClerk(books);
@@ -356,22 +410,26 @@ TEST(TBookTransport, ARequestBeyondTheLargestTheProgramSendsIsRefusedBeforeItIsP
     }
 }
 
-// Connections of many streams that each stall one byte short of a 60 MB request, and send no
-// metadata. gRPC's transport here takes a request whole before anything of the server sees it,
-// whatever the receive limit, and takes the streams a peer opens before it acknowledges the
-// server's settings: nothing of the server bounds what they hold (the server grew past 1.5 GB
-// within 15 s, and its quota of memory neither stops them nor spares other connections). The
-// test holds the bound once one exists: the server lives within it, the stalled streams end,
-// and the Administrator is served all the while, plain and over TLS.
-TEST(TBookTransport, DISABLED_PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
+// Peers that never log in and send no metadata: from eight addresses a connection each of two
+// streams that stall one byte short of a 16 MB request (each within its connection's and its
+// address's bounds, together beyond the server's), and from a ninth six connections of ten such
+// streams each, beyond its bounds. The front ends the connections beyond a bound at once and the
+// rest once they have stalled for its bound, and gives back what they held; the server lives
+// within what the bounds let it hold, and the Administrator logs in, posts and reads all the
+// while, plain and over TLS.
+TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
     THostedBooks books;
     books.Stop();
     QTemporaryDir certs;
     const TTestCertificate cert(certs.path(), u"server"_qs);
     TSslContext tls;
-    constexpr int Connections = 6, StreamsEach = 10;
-    constexpr int64_t Bound = 256 * MB; // beside what the server held before
-    constexpr auto StallBound = 60s;
+    constexpr int Addresses = 8, StreamsEach = 2, FloodConnections = 6, FloodStreams = 10;
+    constexpr int Streams = Addresses * StreamsEach + FloodConnections * FloodStreams;
+    constexpr int64_t MessageBytes = 16 * MB;
+    // The front's 137 MB of requests not yet whole (as gRPC holds them) and its buffers, beside
+    // what the server held before.
+    constexpr int64_t Bound = 256 * MB;
+    constexpr auto StallBound = 15s;
     for (const bool overTls : {false, true}) {
         SCOPED_TRACE(overTls ? "over TLS" : "plain");
         const QStringList options =
@@ -381,28 +439,40 @@ TEST(TBookTransport, DISABLED_PeersThatStallBeforeALoginHoldABoundedShareAndEnd)
         ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
         const pid_t pid = server.Server.Pid();
         const TUncTls clientTls = overTls ? TUncTls{true, cert.CertFile} : TUncTls{};
-        // The Administrator logs in, posts a row and reads it back.
-        const auto serveAdministrator = [&] {
+        // The Administrator logs in, posts a row and reads it back, and reads with a statement of Bytes.
+        const auto serveAdministrator = [&](int bytes = 0) {
             const Ref<ISqlDataConn> conn =
                 HostedSqlConn(server.Port, u"账套"_qs, u"Administrator"_qs, QString(), clientTls);
             if (!conn) return false;
-            const auto count = [&] {
+            const auto value = [&](const QString& sql) {
                 Variant value;
-                conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, value);
+                conn->ExecuteOneValueSql(sql, value);
                 return value.ToInt();
             };
+            const auto count = [&] { return value(u"select count(*) from LNewLog where UserName='served'"_qs); };
             const int before = count();
             return conn->ExecuteBatchSql(u"insert into LNewLog(UserName) values ('served');"_qs) == S_OK &&
-                   count() == before + 1;
+                   count() == before + 1 &&
+                   (bytes == 0 ||
+                    value(u"select count(*) from LNewLog where UserName='%1'"_qs.arg(QString(bytes, u'v'))) == 0);
         };
         ASSERT_TRUE(serveAdministrator());
         const int64_t before = ProcessStatusBytes(pid, "VmRSS:");
         ASSERT_GT(before, 0);
         std::vector<std::unique_ptr<TStallingPeer>> peers;
-        for (int i = 0; i < Connections; ++i)
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> from;
+        for (int i = 0; i < Addresses + 1; ++i)
+            from.push_back("127.0.0." + std::to_string(2 + i));
+        for (int i = 0; i < Addresses; ++i)
             peers.push_back(std::make_unique<TStallingPeer>(
                 server.Port, overTls ? tls.Context : nullptr,
-                TStallingPeer::TForm{.Streams = StreamsEach, .MessageBytes = 60 * MB}));
+                TStallingPeer::TForm{.Streams = StreamsEach, .MessageBytes = MessageBytes, .From = from[i].c_str()}));
+        for (int i = 0; i < FloodConnections; ++i)
+            peers.push_back(std::make_unique<TStallingPeer>(
+                server.Port, overTls ? tls.Context : nullptr,
+                TStallingPeer::TForm{
+                    .Streams = FloodStreams, .MessageBytes = MessageBytes, .From = from[Addresses].c_str()}));
         const auto ended = [&] {
             int n = 0;
             for (const auto& peer : peers)
@@ -411,19 +481,158 @@ TEST(TBookTransport, DISABLED_PeersThatStallBeforeALoginHoldABoundedShareAndEnd)
         };
         int64_t peak = before;
         int refused = 0;
-        const auto deadline = std::chrono::steady_clock::now() + StallBound + 30s;
-        while (ended() < Connections * StreamsEach && std::chrono::steady_clock::now() < deadline &&
-               peak - before <= Bound) {
+        const auto deadline = start + StallBound + 30s;
+        while (ended() < Streams && std::chrono::steady_clock::now() < deadline && peak - before <= Bound) {
             const int64_t now = ProcessStatusBytes(pid, "VmRSS:");
             ASSERT_GT(now, 0) << "the server ended: " << server.Server.Output().toStdString();
             peak = std::max(peak, now);
             refused += !CallFailure([&] { refused += !serveAdministrator(); }).isEmpty();
             std::this_thread::sleep_for(200ms);
         }
+        const auto allEnded = std::chrono::steady_clock::now() - start;
         EXPECT_LE(peak - before, Bound) << peak / MB << " MB over " << before / MB << " MB";
-        EXPECT_EQ(ended(), Connections * StreamsEach);
+        EXPECT_EQ(ended(), Streams);
+        // Some of them were within every bound: only their stall ended them.
+        EXPECT_GE(allEnded, StallBound);
         EXPECT_EQ(refused, 0);
         peers.clear();
-        EXPECT_TRUE(serveAdministrator());
+        // What they held is given back: the Administrator's own large statement is no more than
+        // the front lets one connection hold.
+        EXPECT_TRUE(serveAdministrator(12 * 1000 * 1000));
+    }
+}
+
+// What the front refuses of a peer before its login, each from a peer of its own at once, while
+// the Administrator logs in and posts: a connection beyond a bound ends, a message beyond the
+// largest a request may have is refused alone.
+TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
+    THostedBooks books;
+    constexpr int64_t Beyond = SessionStatementBytes + (64 << 10) + 1;
+    const struct {
+        const char* name;
+        TStallingPeer::TForm form;
+        bool closes;
+    } rows[] = {
+        {"a message beyond the largest a request may have: its stream is refused", {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false},
+        {"more requests not yet whole than a connection's streams before the settings",
+         {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20},
+         true},
+        {"a header block beyond its bound", {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, true},
+        {"a header block that stalls", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true}, true},
+        {"no preface", {.Streams = 0, .Silent = true}, true},
+    };
+    std::vector<std::unique_ptr<TStallingPeer>> peers;
+    for (const auto& row : rows)
+        peers.push_back(std::make_unique<TStallingPeer>(books.Port, nullptr, row.form));
+    const auto settled = [&] {
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (rows[i].closes ? !peers[i]->Closed : peers[i]->Ended < rows[i].form.Streams) return false;
+        return true;
+    };
+    // The preface's and a stall's bounds, 10 and 15 s, and room for a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!settled() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    for (size_t i = 0; i < peers.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(peers[i]->Closed.load(), rows[i].closes);
+        EXPECT_EQ(peers[i]->Ended.load(), rows[i].form.Streams);
+    }
+    const TSession administrator(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(administrator);
+    EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
+}
+
+// Connections that send no more than their preface and settings, from one address, beyond its
+// bound of connections: those beyond it are closed at once, and the Administrator logs in from
+// another; once they go, the address connects again.
+TEST(TBookTransport, AFloodOfIdleConnectionsFromOneAddressLeavesTheOthersTheirs) {
+    THostedBooks books;
+    const TFrontLimits limits =
+        TFrontLimits::Of(1, 1, ProcessDescriptors(), books.Server->Holdings().Limits().ServerCalls * TCallLimits::DescriptorsPerCall);
+    constexpr int Beyond = 8;
+    std::vector<int> flood;
+    const auto connect = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(books.Port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const QByteArray hello = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + h2::Frame(h2::Settings, 0, 0, {});
+        ::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
+        return fd;
+    };
+    // Closed: the server's end came (after what it sent, its settings).
+    const auto closed = [](int fd) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0) return true;
+            if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+        }
+    };
+    for (int i = 0; i < limits.AddressConnections + Beyond; ++i)
+        flood.push_back(connect());
+    const auto countClosed = [&] { return int(std::count_if(flood.begin(), flood.end(), closed)); };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    int ended = 0;
+    while ((ended = countClosed()) < Beyond && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ended, Beyond);
+    const TSession administrator(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(administrator);
+    EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
+    // The flood held no more than its bound, and lets go of it when it goes.
+    EXPECT_EQ(countClosed(), Beyond);
+    for (const int fd : flood)
+        ::close(fd);
+    bool kept = false;
+    for (const auto end = std::chrono::steady_clock::now() + 20s; !kept && std::chrono::steady_clock::now() < end;) {
+        const int fd = connect();
+        std::this_thread::sleep_for(300ms);
+        kept = !closed(fd);
+        ::close(fd);
+    }
+    EXPECT_TRUE(kept);
+}
+
+// The front listens on the forms of an address that the options take, IPv4 and IPv6, and a
+// program reaches the book through each; "::" alone takes IPv4 peers too.
+TEST(TBookTransport, TheFrontListensOnEachFormOfItsAddress) {
+    THostedBooks books;
+    const struct {
+        const char* listen;
+        std::vector<QString> reachedAt;
+    } rows[] = {
+        {"127.0.0.1", {u"127.0.0.1"_qs}},
+        {"::1", {u"[::1]"_qs}},
+        {"[::1]", {u"[::1]"_qs}},
+        {"::", {u"[::1]"_qs, u"127.0.0.1"_qs}},
+        {"localhost", {u"127.0.0.1"_qs}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.listen);
+        books.Stop();
+        books.Port = 0;
+        TBookServerOptions options;
+        options.Address = QString::fromLatin1(row.listen);
+        books.Start(options);
+        for (const QString& host : row.reachedAt) {
+            SCOPED_TRACE(host.toStdString());
+            QString id;
+            const TDbxConnectionPtr conn =
+                TCLDConnBuilder{KvProgConst().Program_Name, host, QString::number(books.Port)}.ConnectSession(
+                    u"账套"_qs, u"Administrator"_qs, id, MD5Str(QString()), {}, nullptr, MD5StrOldForm(QString()));
+            ASSERT_TRUE(conn);
+            int affected = 0;
+            EXPECT_EQ(TDbxSqlSVRProxy(conn).ExecuteEffectSql(id, u"insert into LNewLog(UserName) values ('served')"_qs,
+                                                           affected),
+                      S_OK);
+        }
     }
 }

@@ -1,0 +1,87 @@
+// zezer-bookd's front: it listens on the server's port, accepts each peer's connection (ending
+// TLS itself), hands gRPC a socket pair's end in its place and pumps the bytes both ways, reading
+// the HTTP/2 frames as they pass. It bounds what a peer makes gRPC hold before any call of the
+// server sees it; it never decodes headers or messages, and holds no more of a connection than
+// its two buffers.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace grpc {
+class ServerContext;
+}
+
+namespace kv {
+
+// What the front lets a peer hold. "Unfinished" are the bytes of request messages not yet whole
+// (their gRPC prefix included): gRPC holds them until the message is whole, before any account,
+// session or count of the server sees them.
+struct TFrontLimits {
+    int64_t MessageBytes = 0;    // a message whose prefix says more ends its connection at once
+    int64_t ConnectionBytes = 0; // unfinished bytes of a connection; beyond: it ends
+    int64_t AddressBytes = 0;    // of an address's connections together; beyond: the one that sent ends
+    int64_t ServerBytes = 0;     // of all connections; beyond: the connection holding the most ends
+    int Streams = 0;             // requests of a connection not yet whole (no end of stream yet)
+    int HeaderBlockBytes = 32 << 10; // a request's header block (its HEADERS and CONTINUATION)
+    int Connections = 0;             // in all; beyond: a new one is closed at once
+    int AddressConnections = 0;      // of one address (an IPv6 address's /64 network)
+    int StallMs = 15 * 1000;         // a stream with unfinished bytes, or a header block, sends nothing so long: ends
+    int PrefaceMs = 10 * 1000;       // the TLS handshake and the connection preface, from its accept
+    static constexpr int64_t BufferBytes = 64 << 10; // each way, of an open connection
+
+    // The limits for requests of at most MessageBytes and connections of Streams streams, in a
+    // process of Descriptors open files (-1: no bound) of which ServerCalls calls take theirs:
+    // a connection takes three (the peer's socket and the pair).
+    static TFrontLimits Of(int64_t MessageBytes, int Streams, int64_t Descriptors, int64_t DescriptorsOfCalls);
+};
+
+// Invariants:
+//  1. Every byte passes in order, each way; the front adds only a CANCEL of a stream it refused
+//     (to gRPC) and that stream's end (to the peer, RESOURCE_EXHAUSTED), each between frames.
+//  2. A connection's unfinished bytes are counted to it, its address and the server from when
+//     they are read until its message is whole, its stream ends (either side) or it ends; no
+//     count passes its bound after the read that brought it there.
+//  3. A connection holds at most its two buffers of BufferBytes: a full buffer stops the reading
+//     of its side (the peer's or gRPC's) until it has room.
+//  4. An ended connection's sockets are closed (gRPC's transport ends with its end of the pair),
+//     and its counts given back, in one step.
+class TConnectionFront {
+public:
+    // Handover takes gRPC's end of a connection's socket pair (and owns it).
+    TConnectionFront(const TFrontLimits& Limits, std::function<void(int)> Handover);
+    ~TConnectionFront();
+    TConnectionFront(const TConnectionFront&) = delete;
+    TConnectionFront& operator=(const TConnectionFront&) = delete;
+
+    // Over TLS (1.2 or later, ALPN "h2") with the certificate chain and key (PEM); raises
+    // Exception when the key is not the certificate's. Before Listen.
+    void UseTls(const QByteArray& CertPem, const QByteArray& KeyPem);
+    // Binds and listens on each address Address resolves to (port 0: a free one, the same for
+    // all); raises Exception naming "host:port" and whether the port is in use.
+    void Listen(const QString& Address, int Port);
+    int Port() const;
+    // Starts accepting; Stop ends every connection and the listening, with no thread left.
+    void Start();
+    void Stop();
+
+    // What the front's connections hold now: unfinished bytes and connections (for the tests
+    // and the log).
+    int64_t UnfinishedBytes() const;
+    int ConnectionCount() const;
+
+    struct TImpl;
+
+private:
+    std::unique_ptr<TImpl> F;
+};
+
+// The peer of a call, as gRPC names one ("ipv4:10.0.0.2:51234", "ipv6:[::1]:51234"): for a
+// connection the front handed to gRPC, the peer the front accepted; unique among live connections.
+QString PeerOf(const grpc::ServerContext* Context);
+
+} // namespace kv
