@@ -507,23 +507,32 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
 // largest a request may have is refused alone.
 TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
     THostedBooks books;
+    books.Stop();
+    // A server of its own, whose log tells which bound ended each peer: gRPC's own limits and the
+    // stall bound end some of these peers too, later.
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
     constexpr int64_t Beyond = SessionStatementBytes + (64 << 10) + 1;
     const struct {
         const char* name;
         TStallingPeer::TForm form;
         bool closes;
+        const char* cause; // in the server's log
     } rows[] = {
-        {"a message beyond the largest a request may have: its stream is refused", {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false},
+        {"a message beyond the largest a request may have: its stream is refused",
+         {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false, "was refused: its message passes"},
         {"more requests not yet whole than a connection's streams before the settings",
          {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20},
-         true},
-        {"a header block beyond its bound", {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, true},
-        {"a header block that stalls", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true}, true},
-        {"no preface", {.Streams = 0, .Silent = true}, true},
+         true, "requests not yet whole"},
+        {"a header block beyond its bound", {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, true,
+         "a header block passed"},
+        {"a header block that stalls", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true}, true,
+         "its header block stalled"},
+        {"no preface", {.Streams = 0, .Silent = true}, true, "preface did not come in time"},
     };
     std::vector<std::unique_ptr<TStallingPeer>> peers;
     for (const auto& row : rows)
-        peers.push_back(std::make_unique<TStallingPeer>(books.Port, nullptr, row.form));
+        peers.push_back(std::make_unique<TStallingPeer>(server.Port, nullptr, row.form));
     const auto settled = [&] {
         for (size_t i = 0; i < peers.size(); ++i)
             if (rows[i].closes ? !peers[i]->Closed : peers[i]->Ended < rows[i].form.Streams) return false;
@@ -537,8 +546,9 @@ TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(peers[i]->Closed.load(), rows[i].closes);
         EXPECT_EQ(peers[i]->Ended.load(), rows[i].form.Streams);
+        EXPECT_TRUE(server.Server.WaitForOutput(rows[i].cause, 10000)) << server.Server.Output().toStdString();
     }
-    const TSession administrator(books.Port, u"Administrator"_qs, QString());
+    const TSession administrator(server.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(administrator);
     EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
 }
