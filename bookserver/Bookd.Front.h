@@ -18,11 +18,13 @@ class ServerContext;
 
 namespace kv {
 
+class TStreamCounts;
+
 // What the front lets a peer hold. "Unfinished" are the bytes of request messages not yet whole
 // (their gRPC prefix included): gRPC holds them until the message is whole, before any account,
 // session or count of the server sees them.
 struct TFrontLimits {
-    int64_t MessageBytes = 0;    // a message whose prefix says more ends its connection at once
+    int64_t MessageBytes = 0;    // a message whose prefix says more (or that is compressed) is refused at once
     int64_t ConnectionBytes = 0; // unfinished bytes of a connection; beyond: it ends
     int64_t AddressBytes = 0;    // of an address's connections together; beyond: the one that sent ends
     int64_t ServerBytes = 0;     // of all connections; beyond: the connection holding the most ends
@@ -30,9 +32,20 @@ struct TFrontLimits {
     int HeaderBlockBytes = 32 << 10; // a request's header block (its HEADERS and CONTINUATION)
     int Connections = 0;             // in all; beyond: a new one is closed at once
     int AddressConnections = 0;      // of one address (an IPv6 address's /64 network)
-    int StallMs = 15 * 1000;         // a stream with unfinished bytes, or a header block, sends nothing so long: ends
+    int HeaderBlockFrames = 64;      // the frames of a header block
+    int StallMs = 15 * 1000;         // a stream with unfinished bytes, or a header block, sends nothing so long
+                                     // while it may send: ends
     int PrefaceMs = 10 * 1000;       // the TLS handshake and the connection preface, from its accept
+    int FirstMessageMs = 10 * 1000;  // a request's message begins within this of its headers, while it may send
+    // Frames that carry no request (settings, pings, windows, priorities, empty frames) of an
+    // address's connections together: a burst and a rate a second, far beyond what a program
+    // sends; beyond, the connection that sent one ends (with a GOAWAY).
+    double ControlBurst = 2000, ControlRate = 1000;
+    // Resets of streams the server has not answered yet (gRPC made a call of each), of an
+    // address's connections together.
+    double ResetBurst = 200, ResetRate = 50;
     static constexpr int64_t BufferBytes = 64 << 10; // each way, of an open connection
+    static constexpr int64_t PairBytes = 4 << 20;    // the system's buffer of gRPC's answers, of a connection
 
     // The limits for requests of at most MessageBytes and connections of Streams streams, in a
     // process of Descriptors open files (-1: no bound) of which ServerCalls calls take theirs:
@@ -42,18 +55,25 @@ struct TFrontLimits {
 
 // Invariants:
 //  1. Every byte passes in order, each way; the front adds only a CANCEL of a stream it refused
-//     (to gRPC) and that stream's end (to the peer, RESOURCE_EXHAUSTED), each between frames.
+//     (to gRPC) and that stream's end (to the peer), and a GOAWAY to a peer beyond a rate after
+//     which nothing more passes, each between frames and outside header blocks.
 //  2. A connection's unfinished bytes are counted to it, its address and the server from when
 //     they are read until its message is whole, its stream ends (either side) or it ends; no
 //     count passes its bound after the read that brought it there.
 //  3. A connection holds at most its two buffers of BufferBytes: a full buffer stops the reading
 //     of its side (the peer's or gRPC's) until it has room.
 //  4. An ended connection's sockets are closed (gRPC's transport ends with its end of the pair),
-//     and its counts given back, in one step.
+//     and its counts given back, in one step; the streams of its calls stay counted until they end.
+//  5. No frame that opens a stream reaches gRPC while the stream's connection, address or pool
+//     (TStreamCounts) has no room: the peer's bytes from that frame on wait.
+//  6. A connection that carries a session or a call never gives way to a new one.
 class TConnectionFront {
 public:
-    // Handover takes gRPC's end of a connection's socket pair (and owns it).
-    TConnectionFront(const TFrontLimits& Limits, std::function<void(int)> Handover);
+    // Handover takes gRPC's end of a connection's socket pair (and owns it); Streams counts the
+    // streams of all connections until their calls end (a frame that would open one beyond its
+    // bounds waits, and the peer's frames after it, until one ends).
+    TConnectionFront(const TFrontLimits& Limits, std::function<void(int)> Handover,
+                     std::shared_ptr<TStreamCounts> Streams);
     ~TConnectionFront();
     TConnectionFront(const TConnectionFront&) = delete;
     TConnectionFront& operator=(const TConnectionFront&) = delete;

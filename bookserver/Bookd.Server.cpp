@@ -4,6 +4,7 @@
 #include "bookserver/Bookd.Server.h"
 
 #include "bookserver/Bookd.BookService.h"
+#include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.FileService.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
@@ -82,9 +83,18 @@ constexpr int64_t ReceiveMessageBytes = SessionStatementBytes + (64 << 10);
 // session or count of the server sees it: the front bounds it (TConnectionFront). gRPC refuses
 // besides a request once whole beyond the largest the program sends, and a connection carries at
 // most ConnectionStreams at once once its peer has taken the server's settings.
-void BoundWhatPeersSend(grpc::ServerBuilder& builder, int sessionCalls) {
+// Behind the front, gRPC keeps its own bounds as a second line: no compressed message is taken
+// (the program never compresses; gRPC would inflate one whole before comparing it with the
+// receive limit), metadata of at most half the front's header block (the program sends less than
+// a kilobyte; a block's decoded headers may be larger than its bytes), a handshake within the
+// front's time.
+void BoundWhatPeersSend(grpc::ServerBuilder& builder, int sessionCalls, const TFrontLimits& front) {
     builder.SetMaxReceiveMessageSize(int(ReceiveMessageBytes));
     builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, ConnectionStreams(sessionCalls));
+    builder.SetCompressionAlgorithmSupportStatus(GRPC_COMPRESS_DEFLATE, false);
+    builder.SetCompressionAlgorithmSupportStatus(GRPC_COMPRESS_GZIP, false);
+    builder.AddChannelArgument(GRPC_ARG_MAX_METADATA_SIZE, front.HeaderBlockBytes / 2);
+    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, front.PrefaceMs);
 }
 
 QByteArray ReadPem(const QString& fileName, const char* marker) {
@@ -185,10 +195,13 @@ void TBookServer::Start() {
     const QString address = FImpl->Options.Address + u':' + QString::number(FImpl->Options.Port);
     // The front takes the port before the books open: a port in use is told at once.
     const TCallLimits& calls = FImpl->Holdings.Limits();
+    const int connectionStreams = ConnectionStreams(FImpl->Options.SessionCalls);
+    const TFrontLimits frontLimits = TFrontLimits::Of(ReceiveMessageBytes, connectionStreams, ProcessDescriptors(),
+                                                      calls.ServerCalls * TCallLimits::DescriptorsPerCall);
+    const TStreamBounds streamBounds = TStreamBounds::Of(calls.ServerCalls, connectionStreams);
+    FStreamCounts = std::make_shared<TStreamCounts>(streamBounds);
     auto front = std::make_unique<TConnectionFront>(
-        TFrontLimits::Of(ReceiveMessageBytes, ConnectionStreams(FImpl->Options.SessionCalls), ProcessDescriptors(),
-                         calls.ServerCalls * TCallLimits::DescriptorsPerCall),
-        [this](int fd) { grpc::AddInsecureChannelFromFd(FImpl->Server.get(), fd); });
+        frontLimits, [this](int fd) { grpc::AddInsecureChannelFromFd(FImpl->Server.get(), fd); }, FStreamCounts);
     try {
         UseTlsOf(FImpl->Options, *front);
     } catch (const Exception& e) {
@@ -209,13 +222,19 @@ void TBookServer::Start() {
     auto fileService = std::make_shared<TFileService>(*FImpl);
     // gRPC listens on no port: the front hands it each connection.
     grpc::ServerBuilder builder;
-    BoundWhatPeersSend(builder, FImpl->Options.SessionCalls);
+    BoundWhatPeersSend(builder, FImpl->Options.SessionCalls, frontLimits);
     builder.SetMaxSendMessageSize(DbxMaxMessageSize);
     EndCallsOfVanishedPrograms(builder);
-    // The last line: gRPC starts no more threads than the calls the server admits need, with
-    // its own pollers beside them; a call beyond it is refused by gRPC.
+    // Every call is counted to its connection until it has ended (the front holds back the
+    // streams beyond the bounds); an answer whose program takes nothing of it for the statement
+    // limit ends.
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> counting;
+    counting.push_back(std::make_unique<TCallCounting>(FImpl->Options.StatementMs, TCallLimits::OpeningWaitMs));
+    builder.experimental().SetInterceptorCreators(std::move(counting));
+    // The last line: gRPC starts no more threads than the streams the front lets be under way
+    // need, with its own pollers beside them; a call beyond it is refused by gRPC.
     grpc::ResourceQuota quota("zezer-bookd");
-    quota.SetMaxThreads(calls.ServerCalls + int(TCallLimits::OtherThreads) +
+    quota.SetMaxThreads(streamBounds.SessionServer + streamBounds.NobodyServer + int(TCallLimits::OtherThreads) +
                         2 * int(std::max(1u, std::thread::hardware_concurrency())));
     builder.SetResourceQuota(quota);
     builder.RegisterService(bookService.get());

@@ -18,6 +18,7 @@
 namespace kv {
 
 class TConnectionFront;
+class TStreamCounts;
 
 struct TBookServerOptions {
     QString BookFolder;
@@ -192,6 +193,7 @@ public:
 private:
     std::unique_ptr<TImpl> FImpl;
     std::unique_ptr<TConnectionFront> FFront; // while it serves
+    std::shared_ptr<TStreamCounts> FStreamCounts; // the streams of its connections, until their calls end
     int FFolderLock = -1; // the book folder, open and locked while it is served
 };
 

@@ -201,6 +201,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // A peer that goes while the server writes to it is an error of that write alone: OpenSSL
+    // writes to the peer's socket without MSG_NOSIGNAL, and SIGPIPE would end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     // The stopSignals are waited for on this thread; the server's threads never see them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

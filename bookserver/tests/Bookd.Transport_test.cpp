@@ -9,6 +9,7 @@
 #include "bookserver/Bookd.Server.h"
 
 #include "BookdProcess.h"
+#include "RawHttp2.h"
 #include "TestCertificate.h"
 #include "TestServer.h"
 
@@ -39,71 +40,6 @@ namespace {
 
 constexpr int64_t MB = 1 << 20;
 
-// HTTP/2 as the wire has it (RFC 9113, RFC 7541), no more of it than the attack needs.
-namespace h2 {
-enum : uint8_t {
-    Data = 0,
-    Headers = 1,
-    RstStream = 3,
-    Settings = 4,
-    Ping = 6,
-    GoAway = 7,
-    WindowUpdate = 8,
-    Continuation = 9
-};
-enum : uint8_t { Ack = 1, EndStream = 1, EndHeaders = 4 };
-constexpr int FrameBytes = 16384; // the frame size every peer takes
-constexpr int64_t DefaultWindow = 65535;
-
-QByteArray Frame(uint8_t type, uint8_t flags, uint32_t stream, const QByteArray& payload) {
-    QByteArray frame;
-    const uint32_t length = uint32_t(payload.size());
-    frame.append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-    frame.append(char(type)).append(char(flags));
-    frame.append(char(stream >> 24 & 0x7f))
-        .append(char(stream >> 16))
-        .append(char(stream >> 8))
-        .append(char(stream));
-    return frame + payload;
-}
-
-uint32_t Int32(const char* at) {
-    const auto* u = reinterpret_cast<const unsigned char*>(at);
-    return uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3];
-}
-
-// An HPACK string: its length as an integer of a 7-bit prefix, not Huffman-coded.
-void HpackString(QByteArray& out, const QByteArray& text) {
-    uint32_t length = uint32_t(text.size());
-    if (length < 127) {
-        out.append(char(length));
-    } else {
-        out.append(char(127));
-        length -= 127;
-        for (; length >= 128; length >>= 7)
-            out.append(char(length % 128 + 128));
-        out.append(char(length));
-    }
-    out.append(text);
-}
-
-// A request's headers as literals without indexing: nothing of gRPC's metadata beyond what
-// makes it a call.
-QByteArray RequestHeaders(const QByteArray& path) {
-    QByteArray block;
-    for (const auto& [name, value] : {std::pair<QByteArray, QByteArray>{":method", "POST"},
-                                      {":scheme", "http"},
-                                      {":path", path},
-                                      {":authority", "127.0.0.1"},
-                                      {"content-type", "application/grpc"},
-                                      {"te", "trailers"}}) {
-        block.append(char(0));
-        HpackString(block, name);
-        HpackString(block, value);
-    }
-    return block;
-}
-} // namespace h2
 
 // One connection of a peer that never logs in: it opens Streams streams on the method, sends
 // on each the gRPC prefix of a message of MessageBytes and then all of the message but its last
@@ -372,7 +308,7 @@ TEST(TBookTransport, AConnectionBeyondItsBoundOfStreamsIsClosed) {
     const int bound = ConnectionStreams(TCallLimits::DefaultSessionCalls);
     TStallingPeer within(books.Port, nullptr, {.Streams = bound, .MessageBytes = 1 << 20, .Settled = true});
     TStallingPeer beyond(books.Port, nullptr,
-                         {.Streams = bound + 1, .MessageBytes = 1 << 20, .Settled = true});
+                         {.Streams = bound + 1, .MessageBytes = 1 << 20, .Settled = true, .From = "127.0.0.2"});
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!beyond.Closed && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);

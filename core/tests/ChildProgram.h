@@ -111,7 +111,19 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, FOutput, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, FOutput, STDERR_FILENO);
-        const int failed = ::posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        // The child starts as from a shell: every signal at its default and none blocked, whatever
+        // this test process ignores or blocks (a program must not live only because its parent
+        // ignored SIGPIPE).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const int failed = ::posix_spawn(&FPid, argv[0], &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (failed) FPid = 0;
         return !failed;

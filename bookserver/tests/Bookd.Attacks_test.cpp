@@ -1,0 +1,600 @@
+// What a hostile peer sends a zezer-bookd run as a process of its own (every signal at its
+// default), as raw HTTP/2 and TLS bytes, none of it needing a login: TLS handshakes it leaves
+// at once, a compressed message that would inflate to a gigabyte, streams opened and reset at
+// once, answers it never takes, connections that hold the server's count, floods of frames that
+// carry no request, requests of headers alone. During each the server lives within its bounds
+// of memory and threads, and the Administrator logs in, posts and reads within a bound measured
+// beside it in the same run; and a program's own connection that opens and closes many list
+// reads is never refused.
+#include "bookserver/Bookd.ConnectionCalls.h"
+#include "bookserver/Bookd.Front.h"
+#include "bookserver/Bookd.Server.h"
+#include "bookserver/Bookd.UserHoldings.h"
+
+#include "BatchRows.h"
+#include "BookdProcess.h"
+#include "RawHttp2.h"
+#include "TestCertificate.h"
+#include "TestServer.h"
+
+#include "accountbook/velm.DbxWire.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace kv;
+using namespace kv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int64_t MB = 1 << 20;
+
+// This test program may open as many sockets as its hard limit lets it: the floods take many.
+void RaiseOwnDescriptors() {
+    rlimit limit = {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// The threads of a process; 0 when it is gone.
+int ThreadsOf(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+    return 0;
+}
+
+struct TSslClient {
+    SSL_CTX* Context = SSL_CTX_new(TLS_client_method());
+    TSslClient() {
+        SSL_CTX_set_verify(Context, SSL_VERIFY_NONE, nullptr);
+        static const unsigned char h2[] = {2, 'h', '2'};
+        SSL_CTX_set_alpn_protos(Context, h2, sizeof h2);
+        // This test process's own writes to a connection the server ended are no end of it.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~TSslClient() { SSL_CTX_free(Context); }
+};
+
+// One raw connection of a hostile peer from a loopback address, plain or over TLS.
+class TRaw {
+public:
+    TRaw(int port, const char* from, SSL_CTX* tls = nullptr) {
+        Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &at.sin_addr);
+        ::bind(Fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval tick = {0, 200 * 1000};
+        ::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+        ::setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &tick, sizeof tick);
+        if (::connect(Fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+            Ended = true;
+            return;
+        }
+        if (tls) {
+            Ssl = SSL_new(tls);
+            SSL_set_fd(Ssl, Fd);
+            Ended = SSL_connect(Ssl) != 1;
+        }
+    }
+    ~TRaw() {
+        if (Ssl) SSL_free(Ssl);
+        if (Fd >= 0) ::close(Fd);
+    }
+    TRaw(const TRaw&) = delete;
+    TRaw& operator=(const TRaw&) = delete;
+
+    // The preface and empty settings, or settings of an initial window of Window.
+    bool Hello(std::optional<uint32_t> window = {}) {
+        QByteArray settings;
+        if (window)
+            settings = QByteArray("\0\x04", 2) + char(*window >> 24) + char(*window >> 16) + char(*window >> 8) +
+                       char(*window);
+        return Send("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + h2::Frame(h2::Settings, 0, 0, settings));
+    }
+
+    // All of the bytes, within a few seconds; false once the connection ended.
+    bool Send(const QByteArray& bytes) {
+        qsizetype at = 0;
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (at < bytes.size() && !Ended) {
+            const int n = Ssl ? SSL_write(Ssl, bytes.constData() + at, int(bytes.size() - at))
+                              : int(::send(Fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL));
+            if (n > 0) {
+                at += n;
+                continue;
+            }
+            const bool again = Ssl ? SSL_get_error(Ssl, n) == SSL_ERROR_WANT_WRITE
+                                   : (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+            if (!again || std::chrono::steady_clock::now() > until) Ended = true;
+        }
+        return !Ended;
+    }
+
+    // What came within the wait, answering the server's settings and pings when Answer;
+    // false once the connection ended.
+    bool Read(int waitMs, bool answer = true) {
+        if (Ended) return false;
+        if (!(Ssl && SSL_pending(Ssl) > 0)) {
+            pollfd p = {Fd, POLLIN, 0};
+            if (::poll(&p, 1, waitMs) <= 0) return true;
+        }
+        char buffer[65536];
+        const int n = Ssl ? SSL_read(Ssl, buffer, sizeof buffer) : int(::recv(Fd, buffer, sizeof buffer, 0));
+        if (n > 0) {
+            In.append(buffer, n);
+            while (In.size() >= 9) {
+                const auto* u = reinterpret_cast<const unsigned char*>(In.constData());
+                const int length = u[0] << 16 | u[1] << 8 | u[2];
+                if (In.size() < 9 + length) break;
+                Frames.push_back({u[3], u[4], h2::Int32(In.constData() + 5) & 0x7fffffff, In.mid(9, length)});
+                const auto& f = Frames.back();
+                if (answer && f.Type == h2::Settings && !(f.Flags & h2::Ack))
+                    Send(h2::Frame(h2::Settings, h2::Ack, 0, {}));
+                if (answer && f.Type == h2::Ping && !(f.Flags & h2::Ack))
+                    Send(h2::Frame(h2::Ping, h2::Ack, 0, f.Payload));
+                if (f.Type == h2::GoAway) GoneAway = true;
+                In.remove(0, 9 + length);
+            }
+            return true;
+        }
+        if (Ssl ? SSL_get_error(Ssl, n) == SSL_ERROR_WANT_READ : (n < 0 && (errno == EAGAIN || errno == EINTR)))
+            return true;
+        Ended = true;
+        return false;
+    }
+
+    // A message's bytes on a stream as the server's windows let them go (its updates read as
+    // they come), within a few seconds; whether all went.
+    bool SendData(uint32_t stream, const QByteArray& bytes) {
+        qsizetype at = 0;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (at < bytes.size() && !Ended && std::chrono::steady_clock::now() < until) {
+            for (; FTaken < Frames.size(); ++FTaken) {
+                const TFrame& f = Frames[FTaken];
+                if (f.Type == h2::WindowUpdate && f.Payload.size() >= 4)
+                    (f.Stream == 0 ? FWindow : FStreamWindow) += h2::Int32(f.Payload.constData()) & 0x7fffffff;
+                if (f.Type == h2::Settings && !(f.Flags & h2::Ack))
+                    for (qsizetype i = 0; i + 6 <= f.Payload.size(); i += 6)
+                        if (f.Payload[i] == 0 && f.Payload[i + 1] == 4)
+                            FStreamWindow += int64_t(h2::Int32(f.Payload.constData() + i + 2)) - h2::DefaultWindow;
+            }
+            const int64_t n = std::min({int64_t(bytes.size() - at), int64_t(h2::FrameBytes), FWindow, FStreamWindow});
+            if (n <= 0) {
+                Read(20);
+                continue;
+            }
+            if (!Send(h2::Frame(h2::Data, 0, stream, bytes.mid(at, n)))) break;
+            at += n;
+            FWindow -= n;
+            FStreamWindow -= n;
+            Read(0);
+        }
+        return at == bytes.size();
+    }
+
+    struct TFrame {
+        uint8_t Type, Flags;
+        uint32_t Stream;
+        QByteArray Payload;
+    };
+    int Fd = -1;
+    SSL* Ssl = nullptr;
+    bool Ended = false;
+    bool GoneAway = false;
+    QByteArray In;
+    std::vector<TFrame> Frames;
+
+private:
+    size_t FTaken = 0; // frames whose windows were taken
+    int64_t FWindow = h2::DefaultWindow, FStreamWindow = h2::DefaultWindow;
+};
+
+// A header block of a call of the book's service on Method, its metadata as literals: the
+// transport account the program shows (when Account), the book, and Extra.
+QByteArray CallHeaders(const char* method, bool account = false,
+                       const std::vector<std::pair<QByteArray, QByteArray>>& extra = {}) {
+    QByteArray block = h2::RequestHeaders(QByteArray("/kv.dbx.TDbxSqlSVR/") + method);
+    const auto literal = [&](const QByteArray& name, const QByteArray& value) {
+        block.append(char(0));
+        h2::HpackString(block, name);
+        h2::HpackString(block, value);
+    };
+    const auto bin = [](const QString& text) { return text.toUtf8().toBase64(QByteArray::OmitTrailingEquals); };
+    if (account) {
+        literal(DbxUserKey, bin(DbxBookTransportUser()));
+        literal(DbxPasswordKey, bin(DbxBookTransportPassword()));
+        literal(DbxDbKey, bin(u"账套"_qs));
+    }
+    for (const auto& [name, value] : extra)
+        literal(name, value);
+    return block;
+}
+
+// An empty request message (its prefix alone), the end of its stream.
+QByteArray EmptyMessage(uint32_t stream) {
+    return h2::Frame(h2::Data, h2::EndStream, stream, QByteArray(5, '\0'));
+}
+
+// zezer-bookd at the 1,024 open files of a common machine, started as TBookdProcess starts it.
+struct TSmallBookd {
+    TChildProgram Server;
+    int Port = 0;
+    TSmallBookd(const QString& folder, const QStringList& options) {
+        static const QByteArray Serving = "zezer-bookd: serving ";
+        if (!Server.Start(u"/usr/bin/prlimit"_qs,
+                          QStringList{u"--nofile=1024:1024"_qs, QStringLiteral(ZEZER_BOOKD), folder, u"0"_qs} + options) ||
+            !Server.WaitForOutput(Serving, 20000))
+            return;
+        const QByteArray out = Server.Output();
+        const qsizetype at = out.indexOf(Serving);
+        Port = QString::fromUtf8(out.mid(at, out.indexOf('\n', at) - at)).trimmed().section(u':', -1).toInt();
+    }
+};
+
+// An attack: what it sends (until Stop, or until it has sent all it means to), and the server it
+// is sent to.
+struct TAttack {
+    const char* Name;
+    std::function<void(int port, SSL_CTX* tls, const std::atomic<bool>& stop)> Run;
+    bool Tls = false;
+    bool SmallServer = false;    // at 1,024 open files
+    int64_t MemoryBound = 256 * MB;
+    int ThreadBound = 96;        // threads beyond those before it
+    const char* Cause = nullptr; // in the server's log, when the server ends its connections
+};
+
+// Each of four addresses, or sixteen: 127.0.0.2 on.
+std::string From(int i) {
+    return "127.0.0." + std::to_string(2 + i);
+}
+
+// Runs each attack against a zezer-bookd of its own while the Administrator logs in, posts a row
+// and reads it back, every few hundred milliseconds and once after it.
+void RunAttacks(const std::vector<TAttack>& attacks) {
+    RaiseOwnDescriptors();
+    THostedBooks books;
+    books.Stop();
+    QTemporaryDir certs;
+    const TTestCertificate cert(certs.path(), u"server"_qs);
+    TSslClient tls;
+    for (const TAttack& attack : attacks) {
+        SCOPED_TRACE(attack.Name);
+        const QStringList tlsOptions =
+            attack.Tls ? QStringList{u"--tls-cert"_qs, cert.CertFile, u"--tls-key"_qs, cert.KeyFile} : QStringList{};
+        std::unique_ptr<TBookdProcess> normal;
+        std::unique_ptr<TSmallBookd> small;
+        if (attack.SmallServer)
+            small = std::make_unique<TSmallBookd>(books.Dir.path(), tlsOptions);
+        else
+            normal = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0, tlsOptions);
+        TChildProgram& server = small ? small->Server : normal->Server;
+        const int port = small ? small->Port : normal->Port;
+        ASSERT_GT(port, 0) << server.Output().toStdString();
+        const pid_t pid = server.Pid();
+        const TUncTls clientTls = attack.Tls ? TUncTls{true, cert.CertFile} : TUncTls{};
+        // The Administrator's round: its time in milliseconds; -1 when it failed.
+        const auto serve = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            bool served = false;
+            CallFailure([&] {
+                const Ref<ISqlDataConn> conn =
+                    HostedSqlConn(port, u"账套"_qs, u"Administrator"_qs, QString(), clientTls);
+                if (!conn) return;
+                Variant before, after;
+                conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, before);
+                if (conn->ExecuteBatchSql(u"insert into LNewLog(UserName) values ('served');"_qs) != S_OK) return;
+                conn->ExecuteOneValueSql(u"select count(*) from LNewLog where UserName='served'"_qs, after);
+                served = after.ToInt() == before.ToInt() + 1;
+            });
+            return served ? clock.elapsed() : qint64(-1);
+        };
+        // The bound of a round, from rounds before any attack, and the server at rest.
+        qint64 alone = 0;
+        for (int i = 0; i < 3; ++i) {
+            const qint64 round = serve();
+            ASSERT_GE(round, 0) << server.Output().toStdString();
+            alone = std::max(alone, round);
+        }
+        const qint64 bound = 2000 + 10 * alone;
+        const int64_t memoryBefore = ProcessStatusBytes(pid, "VmRSS:");
+        const int threadsBefore = ThreadsOf(pid);
+        std::atomic<bool> stop{false}, done{false};
+        std::thread attacker([&] {
+            attack.Run(port, tls.Context, stop);
+            done = true;
+        });
+        int64_t memory = memoryBefore;
+        int threads = threadsBefore;
+        qint64 slowest = 0;
+        int failed = 0;
+        const auto until = std::chrono::steady_clock::now() + 120s;
+        while (!done && std::chrono::steady_clock::now() < until) {
+            memory = std::max(memory, ProcessStatusBytes(pid, "VmRSS:"));
+            threads = std::max(threads, ThreadsOf(pid));
+            if (!server.Running()) break;
+            const qint64 round = serve();
+            failed += round < 0;
+            slowest = std::max(slowest, round);
+            std::this_thread::sleep_for(300ms);
+        }
+        stop = true;
+        attacker.join();
+        const qint64 after = serve();
+        EXPECT_TRUE(server.Running()) << "the server ended: " << server.Output().right(2000).toStdString();
+        EXPECT_EQ(failed, 0);
+        EXPECT_LE(slowest, bound) << "alone " << alone << " ms; " << server.Output().right(3000).toStdString();
+        EXPECT_GE(after, 0);
+        EXPECT_LE(after, bound);
+        EXPECT_LE(memory - memoryBefore, attack.MemoryBound) << memory / MB << " MB over " << memoryBefore / MB;
+        EXPECT_LE(threads - threadsBefore, attack.ThreadBound) << threads << " threads over " << threadsBefore;
+        if (attack.Cause) {
+            EXPECT_TRUE(server.WaitForOutput(attack.Cause, 10000)) << server.Output().right(2000).toStdString();
+        }
+    }
+}
+
+// Sends Frame again and again on Connections connections from one address each (reconnecting
+// when the server ends one) for Seconds, never reading: a flood of frames that carry no request.
+void Flood(int port, const std::atomic<bool>& stop, int connections, std::chrono::seconds span,
+           const std::function<QByteArray(uint32_t& next)>& frames, const QByteArray& first = {}) {
+    std::vector<std::thread> peers;
+    for (int i = 0; i < connections; ++i)
+        peers.emplace_back([&, i] {
+            const auto until = std::chrono::steady_clock::now() + span;
+            while (!stop && std::chrono::steady_clock::now() < until) {
+                TRaw raw(port, From(i).c_str());
+                if (!raw.Hello() || !raw.Send(first)) continue;
+                uint32_t next = 1;
+                while (!stop && std::chrono::steady_clock::now() < until && raw.Send(frames(next))) {
+                }
+            }
+        });
+    for (auto& p : peers)
+        p.join();
+}
+
+} // namespace
+
+// The attacks that need no login, each against a server of its own.
+TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
+    const int streams = ConnectionStreams(TCallLimits::DefaultSessionCalls);
+    std::vector<TAttack> attacks = {
+        {"TLS handshakes closed at once, and TLS hellos closed before the server's answer, fifty each",
+         [](int port, SSL_CTX* tls, const std::atomic<bool>&) {
+             for (int i = 0; i < 50; ++i) {
+                 const TRaw raw(port, "127.0.0.2", tls);
+             }
+             for (int i = 0; i < 50; ++i) {
+                 TRaw raw(port, "127.0.0.2");
+                 SSL* ssl = SSL_new(tls);
+                 SSL_set_fd(ssl, raw.Fd);
+                 const timeval none = {0, 1};
+                 ::setsockopt(raw.Fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+                 SSL_connect(ssl); // its hello goes; the answer is not waited for
+                 SSL_free(ssl);
+             }
+         },
+         true},
+        {"a compressed message that would inflate to a gigabyte",
+         [](int port, SSL_CTX*, const std::atomic<bool>&) {
+             // A gigabyte of zeros, deflated as gzip: about a megabyte.
+             QByteArray packed;
+             z_stream z = {};
+             deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+             const QByteArray zeros(4 * MB, '\0');
+             QByteArray out(1 * MB, '\0');
+             for (int i = 0; i < 256; ++i) {
+                 z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+                 z.avail_in = uInt(zeros.size());
+                 do {
+                     z.next_out = reinterpret_cast<Bytef*>(out.data());
+                     z.avail_out = uInt(out.size());
+                     deflate(&z, i == 255 ? Z_FINISH : Z_NO_FLUSH);
+                     packed.append(out.constData(), out.size() - qsizetype(z.avail_out));
+                 } while (z.avail_out == 0);
+             }
+             deflateEnd(&z);
+             TRaw raw(port, "127.0.0.2");
+             const uint32_t length = uint32_t(packed.size());
+             const QByteArray prefix = QByteArray(1, '\1') + char(length >> 24) + char(length >> 16) +
+                                       char(length >> 8) + char(length);
+             raw.Hello();
+             raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1,
+                                CallHeaders("ExecuteEffectSql", true, {{"grpc-encoding", "gzip"}})));
+             // All of it, as the server's windows let it go: one that took compressed messages
+             // would inflate it whole.
+             raw.SendData(1, prefix + packed);
+             for (int i = 0; i < 50 && !raw.Ended; ++i)
+                 raw.Read(100);
+             const bool refused = std::any_of(raw.Frames.begin(), raw.Frames.end(), [](const TRaw::TFrame& f) {
+                 return f.Stream == 1 && (f.Type == h2::RstStream || (f.Type == h2::Headers && (f.Flags & h2::EndStream)));
+             });
+             EXPECT_TRUE(refused);
+         },
+         false, false, 64 * MB},
+        {"50,000 streams opened and reset at once",
+         [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+             const QByteArray headers = CallHeaders("ExecuteEffectSql");
+             int sent = 0;
+             while (sent < 50000 && !stop) {
+                 TRaw raw(port, "127.0.0.2");
+                 if (!raw.Hello()) continue;
+                 for (uint32_t id = 1; sent < 50000 && !stop; id += 2, ++sent) {
+                     // A whole request, so that gRPC gives a thread its call, and its reset.
+                     if (!raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers) + EmptyMessage(id) +
+                                   h2::Frame(h2::RstStream, 0, id, QByteArray("\0\0\0\x08", 4))))
+                         break;
+                     if (id % 64 == 1) raw.Read(0);
+                 }
+             }
+         },
+         false, false, 256 * MB, 2 * streams + 32, "reset more streams the server had not answered"},
+        {"one-answer calls whose answers are never taken, from four addresses",
+         [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+             const QByteArray headers = CallHeaders("Query_AcountBook_UserList", true);
+             std::vector<std::thread> peers;
+             for (int a = 0; a < 4; ++a)
+                 peers.emplace_back([&, a] {
+                     const auto until = std::chrono::steady_clock::now() + 15s;
+                     std::vector<std::unique_ptr<TRaw>> held;
+                     while (!stop && std::chrono::steady_clock::now() < until) {
+                         std::erase_if(held, [](const auto& r) { return r->Ended; });
+                         while (held.size() < 12) {
+                             auto raw = std::make_unique<TRaw>(port, From(a).c_str());
+                             // No window: no answer can be sent.
+                             raw->Hello(0);
+                             for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
+                                 raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers) + EmptyMessage(id));
+                             held.push_back(std::move(raw));
+                         }
+                         for (auto& r : held)
+                             r->Read(0);
+                         std::this_thread::sleep_for(50ms);
+                     }
+                 });
+             for (auto& p : peers)
+                 p.join();
+         },
+         false, false, 256 * MB, 4 * TStreamBounds::ShopStreams + 32},
+        {"requests of headers alone on many connections",
+         [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+             QByteArray headers = CallHeaders("ExecuteEffectSql", true);
+             headers.append(char(0));
+             h2::HpackString(headers, "x-padding");
+             h2::HpackString(headers, QByteArray(7000, 'p'));
+             std::vector<std::thread> peers;
+             for (int a = 0; a < 4; ++a)
+                 peers.emplace_back([&, a] {
+                     const auto until = std::chrono::steady_clock::now() + 25s;
+                     std::vector<std::unique_ptr<TRaw>> held;
+                     while (!stop && std::chrono::steady_clock::now() < until) {
+                         std::erase_if(held, [](const auto& r) { return r->Ended; });
+                         while (held.size() < 64) {
+                             auto raw = std::make_unique<TRaw>(port, From(a).c_str());
+                             raw->Hello();
+                             for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
+                                 raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers));
+                             held.push_back(std::move(raw));
+                         }
+                         for (auto& r : held)
+                             r->Read(0);
+                         std::this_thread::sleep_for(50ms);
+                     }
+                 });
+             for (auto& p : peers)
+                 p.join();
+         },
+         false, false, 256 * MB, 4 * TStreamBounds::ShopStreams + 32, "sent no message within"},
+    };
+    RunAttacks(attacks);
+}
+
+// Floods of frames that carry no request, from four connections that never read.
+TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
+    const auto flood = [](std::function<QByteArray(uint32_t&)> frames, QByteArray first = {}) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) { Flood(port, stop, 4, 8s, frames, first); };
+    };
+    const QByteArray openBlock = h2::Frame(h2::Headers, 0, 1, CallHeaders("ExecuteEffectSql"));
+    const char* const cause = "frames that carry no request";
+    std::vector<TAttack> attacks = {
+        {"WINDOW_UPDATE of one byte on the connection",
+         flood([](uint32_t&) { return h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\0\0\0\x01", 4)); }), false,
+         false, 256 * MB, 96, cause},
+        {"PING", flood([](uint32_t&) { return h2::Frame(h2::Ping, 0, 0, QByteArray(8, 'p')); }), false, false,
+         256 * MB, 96, cause},
+        {"SETTINGS", flood([](uint32_t&) { return h2::Frame(h2::Settings, 0, 0, {}); }), false, false, 256 * MB, 96,
+         cause},
+        {"empty CONTINUATION frames of an open header block",
+         flood([](uint32_t&) { return h2::Frame(h2::Continuation, 0, 1, {}); }, openBlock), false, false, 256 * MB, 96,
+         "a header block passed"},
+    };
+    RunAttacks(attacks);
+}
+
+// Idle connections up to the server's count, from four addresses and from sixteen, each opened
+// again when the server ends it, at the defaults and at 1,024 open files: a connection with no
+// session and no call gives way to a new one.
+TEST(TBookAttacks, IdleConnectionsGiveWayToTheAdministrator) {
+    const auto idle = [](int addresses, int connections) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+            std::vector<std::thread> peers;
+            for (int a = 0; a < addresses; ++a)
+                peers.emplace_back([&, a] {
+                    const auto until = std::chrono::steady_clock::now() + 12s;
+                    std::vector<std::unique_ptr<TRaw>> held;
+                    while (!stop && std::chrono::steady_clock::now() < until) {
+                        std::erase_if(held, [](const auto& r) { return r->Ended; });
+                        while (int(held.size()) < connections / addresses) {
+                            auto raw = std::make_unique<TRaw>(port, From(a).c_str());
+                            raw->Hello();
+                            held.push_back(std::move(raw));
+                        }
+                        for (auto& r : held)
+                            r->Read(0);
+                        std::this_thread::sleep_for(100ms);
+                    }
+                });
+            for (auto& p : peers)
+                p.join();
+        };
+    };
+    const int count = TFrontLimits::Of(1, 1, -1, 0).Connections;
+    std::vector<TAttack> attacks = {
+        {"four addresses", idle(4, count)},
+        {"sixteen addresses", idle(16, count)},
+        {"four addresses at 1,024 open files", idle(4, 256), false, true},
+        {"sixteen addresses at 1,024 open files", idle(16, 256), false, true},
+    };
+    RunAttacks(attacks);
+}
+
+// A program's connection that opens a list read and closes it before its end, a thousand times
+// in a row, as a window that pages through lists does: none is refused, and the session stays.
+TEST(TBookAttacks, AProgramThatClosesManyListReadsIsNeverRefused) {
+    THostedBooks books;
+    const TSession administrator(books.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(administrator);
+    // More rows than a block holds: each read is closed with rows still to come.
+    ASSERT_EQ(administrator.Batch(InsertRows(u"row"_qs, 3000)), S_OK);
+    int read = 0;
+    const QString failed = CallFailure([&] {
+        for (int i = 0; i < 1000; ++i) {
+            auto reader = administrator.Proxy().ExecuteQuerySql(administrator.Id, u"select StrValue from DbValue"_qs);
+            QList<Variant> row;
+            read += reader->Next(row);
+        }
+    });
+    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
+    EXPECT_EQ(read, 1000);
+    EXPECT_TRUE(administrator.Alive());
+}
