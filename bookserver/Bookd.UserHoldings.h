@@ -29,7 +29,7 @@ enum class TCallKind {
 
 // Who makes a call: a user in a session, or nobody yet, known by the connection it came on.
 struct TCaller {
-    QString User;               // the key of what he holds (a user of a book); empty: nobody's
+    QString User;               // the key of what he holds (the user of a book he counts as); empty: nobody's
     QString Session;            // empty: none
     bool Administrator = false; // the built-in Administrator of a book: his room is kept
     QString Connection;         // nobody's: the connection (gRPC's peer text)

@@ -312,7 +312,7 @@ TEST(TBookAdders, TheUsersAnAdderAddsUploadAndDownloadAsOneUser) {
     }
     {
         TRawUpload more(*added.back());
-        ASSERT_TRUE(more.Head(*added.back(), u"more.jpg"_qs, 4096) && more.Read());
+        EXPECT_FALSE(more.Head(*added.back(), u"more.jpg"_qs, 4096) && more.UnderWay(1024));
         EXPECT_TRUE(FromUtf8(more.Down.cause()).contains(u"您已有%1个附件正在上传"_qs.arg(TBookServerOptions::MaxUserUploads)))
             << more.Down.cause();
     }
