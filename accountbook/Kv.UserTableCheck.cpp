@@ -601,8 +601,10 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
     };
     for (const TAfterRow* row : added)
         note(outcome.Added, s.Key(*row));
-    for (const TUserRow* row : gone)
+    for (const TUserRow* row : gone) {
+        note(outcome.Deleted, s.Key(*row));
         note(outcome.Ended, s.Key(*row));
+    }
     for (const auto& [was, now] : changed) {
         work.Step(s.Columns.size());
         const auto differs = [&](int Column) { return !(s.At(*now, Column) == s.At(*was, Column)); };

@@ -22,6 +22,7 @@ namespace kv {
 struct TUserTableOutcome {
     QStringList Added;          // rows made
     QStringList Managed;        // rows that stay, changed where only "修改权限(停启用)" may change them
+    QStringList Deleted;        // rows gone
     QStringList Ended;          // rows gone, and rows whose status, password digest or IID changed
     bool WriterManages = false; // the writer holds "修改权限(停启用)" (a check without a writer: false)
     bool IsEmpty() const { return Added.isEmpty() && Managed.isEmpty() && Ended.isEmpty(); }

@@ -271,7 +271,7 @@ void TServedBook::UsersStored(const TGUID& Writer, const TUserTableOutcome& Outc
     };
     const TGUID holder = HolderOf(Writer);
     std::lock_guard lock(FHoldersLock);
-    for (const TGUID& gone : guids(Outcome.Ended))
+    for (const TGUID& gone : guids(Outcome.Deleted))
         FHolders.erase(gone);
     if (Outcome.WriterManages)
         for (const TGUID& taken : guids(Outcome.Managed))
@@ -516,6 +516,7 @@ void TSessionGuard::Check(TSqliteDb& Db, bool Commit, int Table) {
             const TUserTableOutcome& outcome = FUsers.Outcome();
             FUsersOutcome.Added << outcome.Added;
             FUsersOutcome.Managed << outcome.Managed;
+            FUsersOutcome.Deleted << outcome.Deleted;
             FUsersOutcome.Ended << outcome.Ended;
             FUsersOutcome.WriterManages = outcome.WriterManages;
             return;

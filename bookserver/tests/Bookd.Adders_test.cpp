@@ -42,13 +42,13 @@ bool Await(const std::function<bool()>& Holds) {
     return kv::test::Await(Holds, 60 * 1000);
 }
 
-// The book with its number rows, "adder" (who holds "查阅" and "新增" of the accounts item),
-// "clerk2" and "viewer" (nothing of it), all of the password "pw", served with the options.
+// The book with its number rows, "adder" (who holds "查阅", "新增" and "修改密码" of the accounts
+// item), "clerk2" and "viewer" (nothing of it), all of the password "pw", served with the options.
 void ServeAdderAndClerks(THostedBooks& books, const TBookServerOptions& options) {
     books.Stop();
     AddNumberRows(books.BookFile(u"账套"_qs));
     AddUsers(books,
-             {{u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)},
+             {{u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2 | 8)},
               {u"clerk2"_qs, MD5Str(u"pw"_qs), NoRights},
               {u"viewer"_qs, MD5Str(u"pw"_qs), NoRights}},
              options);
@@ -83,10 +83,10 @@ qint64 TimedPost(const TSession& session, QString& failure) {
 
 } // namespace
 
-// adder's forty users, each in a session of his own, hold a stream they do not read and a
-// statement that runs for minutes, as many as the server lets them: together they hold one
-// user's count, and clerk2, who holds nothing, reads a list and a value and posts; so does a
-// user's first read and the Administrator.
+// adder's forty users, given passwords of his after he added them, each in a session of his
+// own, hold a stream they do not read and a statement that runs for minutes, as many as the
+// server lets them: together they hold one user's count, and clerk2, who holds nothing, reads a
+// list and a value and posts; so does a user's first read and the Administrator.
 TEST(TBookAdders, TheUsersAnAdderAddsHoldOneUsersCallsAndLeaveTheOthersTheirRoom) {
     THostedBooks books;
     TBookServerOptions options;
@@ -99,6 +99,10 @@ TEST(TBookAdders, TheUsersAnAdderAddsHoldOneUsersCallsAndLeaveTheOthersTheirRoom
     const TCallLimits limits = holdings.Limits();
     constexpr int Added = 40;
     AddUsersBy(books.Port, Adder, Added);
+    {
+        const TSession adder = SessionOf(books.Port, Adder);
+        ASSERT_EQ(adder.Batch(u"update Audit set MD5PassWrd='%1' where UserName like 'added%'"_qs.arg(MD5Str(u"his"_qs))), S_OK);
+    }
     std::vector<std::unique_ptr<TSession>> added;
     std::vector<std::unique_ptr<TDbxRowReader>> streams;
     std::vector<std::future<QString>> slow;
@@ -107,7 +111,7 @@ TEST(TBookAdders, TheUsersAnAdderAddsHoldOneUsersCallsAndLeaveTheOthersTheirRoom
     QStringList other;
     int admitted = 0;
     for (int u = 1; u <= Added; ++u) {
-        added.push_back(std::make_unique<TSession>(books.Port, u"added%1"_qs.arg(u), u"pw"_qs));
+        added.push_back(std::make_unique<TSession>(books.Port, u"added%1"_qs.arg(u), u"his"_qs));
         const TSession& session = *added.back();
         ASSERT_TRUE(session) << u;
         const QString failure = std::async(std::launch::async, [&] {
@@ -288,7 +292,9 @@ TEST(TBookAdders, AUserWhoseChangeIsStoredLosesHisSessionsAndViewerLogsInAtOnce)
 }
 
 // adder's users each upload and download: three uploads under way are all that the four of
-// them have, and one download, as one user; clerk2 uploads and downloads beside them.
+// them have, and one download, as one user; clerk2 uploads and downloads beside them, and so
+// does the fourth once the Administrator has changed his rights, which takes him as a user of
+// his own.
 TEST(TBookAdders, TheUsersAnAdderAddsUploadAndDownloadAsOneUser) {
     THostedBooks books;
     TBookServerOptions options;
@@ -319,6 +325,12 @@ TEST(TBookAdders, TheUsersAnAdderAddsUploadAndDownloadAsOneUser) {
     {
         TRawUpload clerks(clerk2);
         EXPECT_TRUE(clerks.Head(clerk2, u"clerk2.jpg"_qs, 4096) && clerks.UnderWay(1024));
+    }
+    {
+        const TSession admin(books.Port, Administrator, QString());
+        ASSERT_EQ(admin.Batch(u"update Audit set AuthorityXML=NULL where UserName='added%1'"_qs.arg(Added)), S_OK);
+        TRawUpload his(*added.back());
+        EXPECT_TRUE(his.Head(*added.back(), u"his.jpg"_qs, 4096) && his.UnderWay(1024));
     }
     const std::unique_ptr<TDbxDownload> download = added[0]->Proxy().DownloadDb(added[0]->Id);
     QByteArray part;
