@@ -294,6 +294,8 @@ std::span<const char* const> TUserTableCheck::WatchedTables() const {
 void TUserTableCheck::Begun(TSqliteDb& Db, int) {
     FState.reset();
     FSteps = 0;
+    FOutcome = {};
+    FOutcomeBytes.reset();
     auto state = std::make_unique<TState>();
     state->Columns = ReadTypedRows(Db, u"Audit"_qs, u"0"_qs).Columns;
     const auto place = [&](const char* name) { return int(state->Columns.indexOf(QLatin1String(name))); };
@@ -344,6 +346,8 @@ void TUserTableCheck::RowChanging(const TRowChange& Change, int) {
 }
 
 void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
+    FOutcome = {};
+    FOutcomeBytes.reset();
     if (!FState) return;
     const std::unique_ptr<TState> taken = std::move(FState);
     const TState& s = *taken;
@@ -585,6 +589,37 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
                 Refuse(TUserTableRule::NameUsed, s.Name(*row));
         }
     }
+
+    // Passed: what it did, for the server to act on once it is stored.
+    TUserTableOutcome outcome;
+    outcome.WriterManages = writer.Known && writer.May.MayChangeRights;
+    const int digest = int(s.Columns.indexOf(u"md5passwrd"_qs));
+    auto bytes = std::make_unique<TSqliteCallBytes>();
+    const auto note = [&](QStringList& List, QString Key) {
+        Keep(*bytes, BytesOf(Key) + NodeBytes);
+        List << std::move(Key);
+    };
+    for (const TAfterRow* row : added)
+        note(outcome.Added, s.Key(*row));
+    for (const TUserRow* row : gone) {
+        note(outcome.Deleted, s.Key(*row));
+        note(outcome.Ended, s.Key(*row));
+    }
+    for (const auto& [was, now] : changed) {
+        work.Step(s.Columns.size());
+        const auto differs = [&](int Column) { return !(s.At(*now, Column) == s.At(*was, Column)); };
+        if (differs(s.IID) || differs(s.Status) || differs(digest)) note(outcome.Ended, s.Key(*was));
+        for (int i = 0; i < s.Columns.size(); ++i) {
+            const QString& column = s.Columns[i];
+            if (column != u"iid" && column != u"username" && column != u"md5passwrd" && column != u"lastonlinetime" &&
+                column != u"modifiedtime" && differs(i)) {
+                note(outcome.Managed, s.Key(*now));
+                break;
+            }
+        }
+    }
+    FOutcome = std::move(outcome);
+    FOutcomeBytes = std::move(bytes);
 }
 
 } // namespace kv

@@ -7,11 +7,26 @@
 
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteDb.h"
+#include "accountbook/SqliteMemory.h"
+
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 namespace kv {
+
+// What a transaction that the check passed did to the users, each by his IID's key (IIDKey): the
+// server acts on it once the transaction is stored (whose user an added user counts as, which
+// sessions end).
+struct TUserTableOutcome {
+    QStringList Added;          // rows made
+    QStringList Managed;        // rows that stay, changed where only "修改权限(停启用)" may change them
+    QStringList Deleted;        // rows gone
+    QStringList Ended;          // rows gone, and rows whose status, password digest or IID changed
+    bool WriterManages = false; // the writer holds "修改权限(停启用)" (a check without a writer: false)
+    bool IsEmpty() const { return Added.isEmpty() && Managed.isEmpty() && Ended.isEmpty(); }
+};
 
 // The check raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the first rule
 // broken, which rolls the transaction back. It learns the rows the transaction changes from
@@ -74,12 +89,17 @@ public:
     // The steps of its loops since the transaction began: rows kept and read, columns and
     // keys compared. What it cost, counted rather than timed.
     int64_t Steps() const { return FSteps; }
+    // What the last transaction did to the users, once BeforeCommit passed it; empty while a
+    // transaction is under way and after one it refused. Its texts count to the call's memory.
+    const TUserTableOutcome& Outcome() const { return FOutcome; }
 
 private:
     struct TState;
     std::optional<TGUID> FWriter;
     std::unique_ptr<TState> FState;
     int64_t FSteps = 0;
+    TUserTableOutcome FOutcome;
+    std::unique_ptr<TSqliteCallBytes> FOutcomeBytes;
 };
 
 } // namespace kv

@@ -166,10 +166,13 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
             session.User.IID, FromUtf8(q->oldpassword()), FromUtf8(q->oldformoldpassword()), digest,
             TClock::now() + std::chrono::milliseconds(S.Options.StatementMs), [c] { return c->IsCancelled(); });
         if (changed) {
-            // This session goes on; the user's other sessions end at their next call.
-            std::lock_guard lock(S.SessionsLock);
-            if (TImpl::TSession* found = S.Sessions.Find(FromUtf8(q->sessioniidstr())))
-                found->User.Digest = digest;
+            // This session goes on; the user's other sessions end now.
+            {
+                std::lock_guard lock(S.SessionsLock);
+                if (TImpl::TSession* found = S.Sessions.Find(FromUtf8(q->sessioniidstr())))
+                    found->User.Digest = digest;
+            }
+            S.EndSessionsOfChanged(*session.Book, {session.User.IID});
         }
         session.Book->UsersChanged();
         r->set_result(changed ? 0 : 1);
@@ -410,7 +413,7 @@ grpc::Status TBookService::Admit(grpc::ServerContext* c, const TImpl::TSession* 
     QString refusal;
     TCaller caller;
     if (session) {
-        caller.User = TImpl::OwnerOf(*session->Book, session->User.IID);
+        caller.User = TImpl::HolderOf(*session->Book, session->User.IID);
         caller.Session = FromUtf8(id);
         caller.Administrator = session->User.IID == AdministratorIID;
     } else {
@@ -457,6 +460,9 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
     });
     if (guard.TouchedUsers()) session.Book->UsersChanged();
     guard.ReleaseWriteLock();
+    // Whose users the added count as, and the sessions that end, once the write is stored.
+    if (status.ok() && guard.Refusal().isEmpty() && !guard.UsersOutcome().IsEmpty())
+        S.UsersStored(*session.Book, session.User.IID, guard.UsersOutcome());
     read.reset();
     S.KeepJournalSmall(*session.Book);
     if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");

@@ -108,7 +108,8 @@ private:
     // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
     template <class F> grpc::Status Guarded(TServedBook& book, F&& body);
 
-    // Admits a call (TUserHoldings): one of the session's user in the session, or with no
+    // Admits a call (TUserHoldings): one of the session's user in the session, counted to the
+    // user he counts as (TImpl::HolderOf), or with no
     // session one of nobody's (TCallKind::Login or Opening) from the call's connection and
     // address. A refusal answers its cause: DbxSqlErrorStatus for a session's call (a
     // statement's failure, the session stays), RESOURCE_EXHAUSTED else.

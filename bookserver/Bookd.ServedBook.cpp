@@ -233,6 +233,57 @@ std::optional<TServedUser> TServedBook::User(const TGUID& UserIID) {
     return std::move(users.front());
 }
 
+std::vector<TServedUser> TServedBook::Users(const std::vector<TGUID>& UserIIDs) {
+    constexpr size_t PerRead = 256;
+    std::vector<TServedUser> users;
+    if (UserIIDs.empty()) return users;
+    TLease lease(*this);
+    for (size_t at = 0; at < UserIIDs.size(); at += PerRead) {
+        QStringList iids;
+        for (size_t i = at; i < std::min(UserIIDs.size(), at + PerRead); ++i)
+            iids << Sql(UserIIDs[i]);
+        std::vector<TServedUser> read = ReadUsers(lease.Db(), QStringLiteral("IID in (%1)").arg(iids.join(u',')));
+        std::move(read.begin(), read.end(), std::back_inserter(users));
+    }
+    return users;
+}
+
+TGUID TServedBook::HolderOf(const TGUID& UserIID) const {
+    std::lock_guard lock(FHoldersLock);
+    TGUID holder = UserIID;
+    // Each entry names a writer as he counted when he wrote: a few steps at most, and never
+    // round (UsersStored makes no entry that leads back to its user).
+    for (size_t steps = 0; steps <= FHolders.size(); ++steps) {
+        const auto found = FHolders.find(holder);
+        if (found == FHolders.end()) break;
+        holder = found->second;
+    }
+    return holder;
+}
+
+void TServedBook::UsersStored(const TGUID& Writer, const TUserTableOutcome& Outcome) {
+    if (Outcome.IsEmpty()) return;
+    const auto guids = [](const QStringList& keys) {
+        std::vector<TGUID> iids;
+        for (const QString& key : keys)
+            if (const std::optional<TGUID> iid = TGUID::TryParse(key)) iids.push_back(*iid);
+        return iids;
+    };
+    const TGUID holder = HolderOf(Writer);
+    std::lock_guard lock(FHoldersLock);
+    for (const TGUID& gone : guids(Outcome.Deleted))
+        FHolders.erase(gone);
+    if (Outcome.WriterManages)
+        for (const TGUID& taken : guids(Outcome.Managed))
+            FHolders.erase(taken);
+    for (const TGUID& added : guids(Outcome.Added)) {
+        if (Outcome.WriterManages || added == holder || added == AdministratorIID)
+            FHolders.erase(added);
+        else
+            FHolders[added] = holder;
+    }
+}
+
 std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QString& Digest,
                                               const QString& OldFormDigest, bool& OldForm, bool& Known) {
     OldForm = false;
@@ -277,7 +328,7 @@ bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
     if (!OldFormDigest.isEmpty()) olds << Sql(OldFormDigest.toLower());
     int64_t changed = 0;
     {
-        if (!FWriteLock.TakeBy(Deadline, Stop, UserIID.ToString()))
+        if (!FWriteLock.TakeBy(Deadline, Stop, HolderOf(UserIID).ToString(), {}, UserIID == AdministratorIID))
             throw ESqlError(u"等待帐套的其他写入结束的时间已超过服务器的时限，密码未修改，请稍后再试"_qs, 9 /* SQLITE_INTERRUPT */);
         const std::lock_guard turn(FWriteLock, std::adopt_lock);
         changed = lease.Db().ExecuteEffect(
@@ -300,13 +351,17 @@ void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& Use
 // ---- The writers' turn
 
 bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const std::function<bool()>& Stop,
-                         const QString& User, std::chrono::steady_clock::duration Holds) {
+                         const QString& User, std::chrono::steady_clock::duration Holds, bool Foremost) {
     std::unique_lock lock(FLock);
     const uint64_t ticket = FNextTicket++;
-    const auto last = FLast.find(User);
-    const uint64_t round = last == FLast.end() ? FRound : std::max(FRound, last->second + 1);
-    FLast[User] = round;
-    const auto place = FLine.insert(FLine.end(), {round, ticket, User});
+    // A foremost waiter's turn counts to no round.
+    uint64_t round = FRound;
+    if (!Foremost) {
+        const auto last = FLast.find(User);
+        if (last != FLast.end()) round = std::max(FRound, last->second + 1);
+        FLast[User] = round;
+    }
+    const auto place = FLine.insert(FLine.end(), {round, ticket, User, Foremost});
     ChooseNext();
     for (;;) {
         if (!FHeld && FNext == ticket) {
@@ -314,7 +369,7 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
             FHeld = true;
             FHeldUntil = Holds > Holds.zero() ? std::chrono::steady_clock::now() + Holds
                                               : std::chrono::steady_clock::time_point::min();
-            FRound = round;
+            if (!Foremost) FRound = round;
             // A user who waits no more and whose rounds are past counts from the present again.
             std::erase_if(FLast, [&](const auto& user) {
                 return user.second < FRound && std::none_of(FLine.begin(), FLine.end(), [&](const TWaiter& waiter) {
@@ -327,7 +382,7 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
         // The turn under way goes before this waiter: its bound is waited out while this
         // waiter's own turn comes in its round or the next (after one turn of each other user
         // at most), not behind more of its user's own.
-        if (FHeld && round <= FRound + 1) Deadline = std::max(Deadline, FHeldUntil);
+        if (FHeld && (Foremost || round <= FRound + 1)) Deadline = std::max(Deadline, FHeldUntil);
         const auto now = std::chrono::steady_clock::now();
         bool stop = now >= Deadline;
         if (!stop && Stop) {
@@ -349,7 +404,8 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
 
 void TWriterTurn::ChooseNext() {
     const auto next = std::min_element(FLine.begin(), FLine.end(), [](const TWaiter& a, const TWaiter& b) {
-        return a.Round != b.Round ? a.Round < b.Round : a.Ticket < b.Ticket;
+        if (a.Foremost != b.Foremost) return a.Foremost;
+        return a.Round != b.Round && !a.Foremost ? a.Round < b.Round : a.Ticket < b.Ticket;
     });
     if (next != FLine.end()) FNext = next->Ticket;
 }
@@ -410,7 +466,8 @@ void TSessionGuard::BeforeWrite() {
     // The turn is held for the write limit, then for at most the statement limit while the
     // statement stops and rolls back.
     if (!FBook.WriteLock().TakeBy(FDeadline, [this] { return FCancelSeen = FCancelled && FCancelled(); },
-                                  FUser.IID.ToString(), FWriteLimit + FLimit)) {
+                                  FBook.HolderOf(FUser.IID).ToString(), FWriteLimit + FLimit,
+                                  FUser.IID == AdministratorIID)) {
         if (!FCancelSeen) FTimedOut = true;
         throw ESqlError(QStringLiteral("the statement stopped while it waited for the book's writer"),
                         9 /* SQLITE_INTERRUPT */);
@@ -454,7 +511,14 @@ void TSessionGuard::Check(TSqliteDb& Db, bool Commit, int Table) {
     };
     try {
         if (Table == UsersTable) {
-            Commit ? FUsers.BeforeCommit(Db, 0) : FUsers.Begun(Db, 0);
+            if (!Commit) return FUsers.Begun(Db, 0);
+            FUsers.BeforeCommit(Db, 0);
+            const TUserTableOutcome& outcome = FUsers.Outcome();
+            FUsersOutcome.Added << outcome.Added;
+            FUsersOutcome.Managed << outcome.Managed;
+            FUsersOutcome.Deleted << outcome.Deleted;
+            FUsersOutcome.Ended << outcome.Ended;
+            FUsersOutcome.WriterManages = outcome.WriterManages;
             return;
         }
         if (!Commit) {

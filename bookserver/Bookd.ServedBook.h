@@ -87,7 +87,10 @@ inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 // TakeBy gives up once its deadline and the bound of the turn under way have passed, or once its
 // Stop answers true (asked every StopAskInterval), and leaves the line. BasicLockable (as
 // nobody's waiter, a turn of no bound), for the server's own writes (a password change, the
-// checkpoint's try), whose holders are bounded themselves.
+// checkpoint's try), whose holders are bounded themselves. A foremost waiter (the book's
+// Administrator) goes before every other, whatever their rounds: he waits out the turn under way
+// and those of foremost waiters that came before him, and his turns leave the others' rounds as
+// they were.
 class TWriterTurn {
 public:
     static constexpr std::chrono::milliseconds StopAskInterval{20};
@@ -96,7 +99,8 @@ public:
     // way (false: they passed, or Stop said so). Holds: the bound of the turn taken (zero: none).
     bool TakeBy(std::chrono::steady_clock::time_point Deadline, const std::function<bool()>& Stop,
                 const QString& User = QString(),
-                std::chrono::steady_clock::duration Holds = std::chrono::steady_clock::duration::zero());
+                std::chrono::steady_clock::duration Holds = std::chrono::steady_clock::duration::zero(),
+                bool Foremost = false);
     void lock();
     bool try_lock();
     void unlock();
@@ -108,6 +112,7 @@ private:
         uint64_t Round;
         uint64_t Ticket;
         QString User;
+        bool Foremost;
     };
     // The waiter whose turn comes next (FNext), after a change of the line.
     void ChooseNext();
@@ -205,6 +210,20 @@ public:
     uint64_t UsersGeneration() const { return FUsersGeneration.load(); }
     void UsersChanged() { ++FUsersGeneration; }
 
+    // The users of the GUIDs as stored now (those that are none are left out). Raises what the
+    // book raises.
+    std::vector<TServedUser> Users(const std::vector<TGUID>& UserIIDs);
+
+    // The user whose holdings a user's count to (his calls, memory, writer's turns, sessions,
+    // uploads and downloads): a user added while the server runs by a writer who does not hold
+    // "修改权限(停启用)" counts as that writer's (as what the writer counts as), until a holder of
+    // that right changes him where only that right may (his rights or status), or he is
+    // deleted; every other user counts as his own. Kept in memory only: the book stores nothing
+    // of it, and a server started again counts every user as his own.
+    TGUID HolderOf(const TGUID& UserIID) const;
+    // What a stored transaction of the writer did to the users (TUserTableCheck::Outcome).
+    void UsersStored(const TGUID& Writer, const TUserTableOutcome& Outcome);
+
 private:
     std::unique_ptr<TSqliteDb> Open() const;
     std::unique_ptr<TSqliteDb> Take();
@@ -218,6 +237,8 @@ private:
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
     TWriterTurn FWriteLock;
     std::atomic<uint64_t> FUsersGeneration{0};
+    mutable std::mutex FHoldersLock;
+    std::map<TGUID, TGUID> FHolders; // under FHoldersLock: each added user's writer, of those that count as his
 };
 
 // The rows of DbValue by which the server decides whether it serves a book (the book's type,
@@ -284,6 +305,8 @@ public:
     bool WriteTimedOut() const { return FWriteTimedOut; }
     // The text of the transaction's check when it refused a write; empty otherwise.
     const QString& Refusal() const { return FRefusal; }
+    // What the call's transactions that the check of the table of users passed did to the users.
+    const TUserTableOutcome& UsersOutcome() const { return FUsersOutcome; }
 
 private:
     // The checks of the transaction on watched table Table, reading with FOwnReads; a refusal
@@ -301,6 +324,7 @@ private:
     bool FCancelSeen = false;
     std::unique_lock<TWriterTurn> FTurn;
     TUserTableCheck FUsers;
+    TUserTableOutcome FUsersOutcome;
     TTypedRows FServedRows; // of DbValue, ServedBookRows and those of no text IID, as the transaction found them
     bool FOwnReads = false; // the transaction's checks read: the digest too
     bool FTouchedUsers = false;

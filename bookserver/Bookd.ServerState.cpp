@@ -115,12 +115,60 @@ QString TBookServer::TImpl::OwnerOf(const TServedBook& book, const TGUID& userII
     return book.FileName() + QLatin1Char('|') + userIID.ToString();
 }
 
+QString TBookServer::TImpl::HolderOf(const TServedBook& book, const TGUID& userIID) {
+    return OwnerOf(book, book.HolderOf(userIID));
+}
+
+void TBookServer::TImpl::UsersStored(TServedBook& book, const TGUID& writer, const TUserTableOutcome& outcome) {
+    book.UsersStored(writer, outcome);
+    std::vector<TGUID> ended;
+    for (const QString& key : outcome.Ended)
+        if (const std::optional<TGUID> iid = TGUID::TryParse(key)) ended.push_back(*iid);
+    EndSessionsOfChanged(book, ended);
+}
+
+void TBookServer::TImpl::EndSessionsOfChanged(TServedBook& book, const std::vector<TGUID>& users) {
+    // Only users who hold a session are read.
+    std::vector<TGUID> holding;
+    {
+        std::lock_guard lock(SessionsLock);
+        for (const TGUID& user : users)
+            if (Sessions.HasMember(OwnerOf(book, user))) holding.push_back(user);
+    }
+    if (holding.empty()) return;
+    std::map<TGUID, TServedUser> stored;
+    try {
+        for (TServedUser& user : book.Users(holding))
+            stored.emplace(user.IID, std::move(user));
+    } catch (const Exception& e) {
+        LogFailure(e);
+        return;
+    } catch (...) {
+        UnexpectedFailureText();
+        return;
+    }
+    std::lock_guard lock(SessionsLock);
+    for (const TGUID& user : holding) {
+        const auto found = stored.find(user);
+        QStringList ended;
+        Sessions.ForMember(OwnerOf(book, user), [&](const QString& id, const TSession& session) {
+            if (session.Book.get() != &book) return;
+            if (found == stored.end() || !found->second.Enabled ||
+                found->second.Digest.compare(session.User.Digest, Qt::CaseInsensitive) != 0)
+                ended << id;
+        });
+        for (const QString& id : ended)
+            Sessions.Remove(id);
+    }
+}
+
 QString TBookServer::TImpl::NewSession(TSession session) {
     const QString id = CreateRandomGUID().ToString();
-    const QString owner = OwnerOf(*session.Book, session.User.IID);
+    const QString owner = HolderOf(*session.Book, session.User.IID);
+    const QString member = OwnerOf(*session.Book, session.User.IID);
     const bool kept = session.User.IID == AdministratorIID;
     std::lock_guard lock(SessionsLock);
-    return Sessions.Add(id, owner, std::move(session), TClock::now(), IdleTime(), kept) ? id : QString();
+    return Sessions.Add(id, owner, std::move(session), TClock::now(), IdleTime(), kept, member) ? id : QString();
 }
 
 QString TBookServer::TImpl::SessionsFullText() const {

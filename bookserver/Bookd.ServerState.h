@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -31,7 +32,7 @@ struct TBookServer::TImpl {
         TServedUser User;
         uint64_t UsersGeneration = 0; // of the book when User was read
     };
-    // A download of a book: its user (OwnerOf) and its call under the watch.
+    // A download of a book: its user (HolderOf) and its call under the watch.
     struct TDownload {
         QString Owner;
         uint64_t Call = 0;
@@ -98,12 +99,25 @@ struct TBookServer::TImpl {
 
     TClock::duration IdleTime() const;
 
-    // The key of a user's sessions: his book and his GUID.
+    // The key of a user: his book and his GUID.
     static QString OwnerOf(const TServedBook& book, const TGUID& userIID);
+    // The key of what a user holds (his calls, memory, sessions, transfers): that of the user he
+    // counts as (TServedBook::HolderOf).
+    static QString HolderOf(const TServedBook& book, const TGUID& userIID);
+
+    // What a stored write of the writer did to the users: whose users those he added count as,
+    // and the sessions of users disabled, deleted or given another password end now
+    // (EndSessionsOfChanged).
+    void UsersStored(TServedBook& book, const TGUID& writer, const TUserTableOutcome& outcome);
+    // Ends the sessions of the users that may no longer hold them (SessionOf's rule), read from
+    // the book now: a session whose user's digest it keeps goes on. A read that fails ends none
+    // (each is checked again at its next call).
+    void EndSessionsOfChanged(TServedBook& book, const std::vector<TGUID>& users);
 
     // A new session, its id; empty when the table of sessions refused it (SessionsFullText):
-    // its cap is reached and every other user there holds one session only. The sessions of
-    // each book's Administrator are kept apart: no other user's login ends one.
+    // its cap is reached and every other user there holds one session only. A session counts
+    // to the user its user counts as (HolderOf). The sessions of each book's Administrator are
+    // kept apart: no other user's login ends one.
     QString NewSession(TSession session);
     // Why a login found no room among the sessions, in Chinese.
     QString SessionsFullText() const;

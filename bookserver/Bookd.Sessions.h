@@ -1,6 +1,7 @@
-// The server's table of sessions: by id, each of an owner, in the order of their last calls,
-// within a cap on all and on each owner's; at the cap on all, a login ends a session of the owner
-// who holds the most, never another's only one.
+// The server's table of sessions: by id, each of an owner (whose caps it counts to) and of a
+// member (whose it is), in the order of their last calls, within a cap on all and on each
+// owner's; at the cap on all, a login ends a session of the owner who holds the most, never
+// another's only one.
 #pragma once
 
 #include "bookserver/Bookd.Failures.h"
@@ -16,13 +17,14 @@
 
 namespace kv {
 
-// Sessions by id, each of an owner, in the order of their last calls: a login, a call and the
-// end of idle sessions touch only the sessions concerned, never all of them. A kept owner's
+// Sessions by id, each of an owner and of a member (the owner himself, or another whose sessions
+// count to the owner), in the order of their last calls: a login, a call and the end of idle
+// sessions touch only the sessions concerned, never all of them. A kept owner's
 // sessions (the Administrator's) count to his own cap alone: no other owner's login ends one.
 // Invariants:
 //  1. FOrder holds every session, the one idle longest first; FOwners holds each owner's
-//     sessions in the same order; FById finds each; FCounts holds each owner that is not kept
-//     with the number of his sessions, and FCounted their sum.
+//     sessions in the same order; FById finds each, FByMember each by its member; FCounts holds
+//     each owner that is not kept with the number of his sessions, and FCounted their sum.
 //  2. After Add, no owner holds more than OwnerCap, and the owners that are not kept no more
 //     than Cap together. A session that Add ended was idle beyond Idle, or it was the one idle
 //     longest of the owner at his cap, or, at Cap, of the owner who then held the most (the new
@@ -35,16 +37,18 @@ public:
         TValue Value;
         TClock::time_point LastCall;
         typename std::list<typename std::list<TEntry>::iterator>::iterator OwnerAt;
+        QString Member;
+        typename std::multimap<QString, typename std::list<TEntry>::iterator>::iterator MemberAt;
     };
 
     TSessionTable(int Cap, int OwnerCap) : FCap(Cap), FOwnerCap(OwnerCap) {}
 
-    // A new session of Owner (Kept: one whose sessions no other's login ends); the sessions idle
-    // beyond Idle end first, then one over a cap (invariant 2). False, with nothing changed but
-    // the idle sessions' end, when the owners that are not kept hold Cap and each of them holds
-    // one session only, the new one's owner none.
+    // A new session of Member (empty: Owner himself), counted to Owner (Kept: one whose sessions
+    // no other's login ends); the sessions idle beyond Idle end first, then one over a cap
+    // (invariant 2). False, with nothing changed but the idle sessions' end, when the owners that
+    // are not kept hold Cap and each of them holds one session only, the new one's owner none.
     bool Add(const QString& Id, const QString& Owner, TValue Value, TClock::time_point Now, TClock::duration Idle,
-             bool Kept = false) {
+             bool Kept = false, const QString& Member = QString()) {
         while (!FOrder.empty() && Now - FOrder.front().LastCall > Idle)
             Erase(FOrder.begin());
         auto owned = FOwners.find(Owner);
@@ -61,11 +65,12 @@ public:
             else
                 return false;
         }
-        FOrder.push_back({Id, Owner, std::move(Value), Now, {}});
+        FOrder.push_back({Id, Owner, std::move(Value), Now, {}, Member.isEmpty() ? Owner : Member, {}});
         const auto at = std::prev(FOrder.end());
         owned = FOwners.try_emplace(Owner, TOwner{{}, Kept}).first;
         Count(owned, +1);
         at->OwnerAt = owned->second.Sessions.insert(owned->second.Sessions.end(), at);
+        at->MemberAt = FByMember.emplace(at->Member, at);
         FById.emplace(Id, at);
         return true;
     }
@@ -99,6 +104,13 @@ public:
             for (const auto at : owned->second.Sessions)
                 Fn(at->Value);
     }
+    // Fn(id, value) for each session of the member.
+    template <class F> void ForMember(const QString& Member, F&& Fn) {
+        const auto [from, to] = FByMember.equal_range(Member);
+        for (auto at = from; at != to; ++at)
+            Fn(at->second->Id, at->second->Value);
+    }
+    bool HasMember(const QString& Member) const { return FByMember.contains(Member); }
     // The sessions held: of all owners, of those that are not kept, of one owner.
     int Size() const { return int(FOrder.size()); }
     int Counted() const { return FCounted; }
@@ -128,6 +140,7 @@ private:
         owned->second.Sessions.erase(At->OwnerAt);
         Count(owned, -1);
         if (owned->second.Sessions.empty()) FOwners.erase(owned);
+        FByMember.erase(At->MemberAt);
         FById.erase(At->Id);
         FOrder.erase(At);
     }
@@ -137,6 +150,7 @@ private:
     std::list<TEntry> FOrder;
     TOwners FOwners;
     std::map<QString, typename std::list<TEntry>::iterator> FById;
+    std::multimap<QString, typename std::list<TEntry>::iterator> FByMember;
     std::set<std::pair<size_t, QString>> FCounts; // of the owners not kept: the one who holds the most last
     int FCounted = 0;
 };

@@ -45,7 +45,7 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
     const TPartWriter write{call, *w};
     // A few copies of a book at a time, whoever asks: the next download waits for one to go.
     const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
-    if (auto refused = TakeDownloadTurn(c, *book, *transfers, TImpl::OwnerOf(*book, session.User.IID), call);
+    if (auto refused = TakeDownloadTurn(c, *book, *transfers, TImpl::HolderOf(*book, session.User.IID), call);
         !refused.ok())
         return refused;
     // Declared before the copy's folder: the turn goes after the copy.
@@ -154,9 +154,10 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
     }
     // The book's attachments with those under way stay within the total; an upload counts
     // whole from its start (its part file counts besides while it comes: the sum errs on
-    // the side of refusing). A user has at most MaxUserUploads under way.
+    // the side of refusing). A user has at most MaxUserUploads under way, those of the users
+    // who count as his with his.
     const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
-    const TGUID user = session.User.IID;
+    const TGUID user = book->HolderOf(session.User.IID);
     {
         std::lock_guard lock(transfers->AnnexLock);
         if (const auto found = transfers->UploadsOfUsers.find(user);

@@ -1,13 +1,18 @@
 // What each user holds on the server: the counts of calls under way and the users' memory shares.
 #include "bookserver/Bookd.UserHoldings.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace kv {
 
 namespace {
+
+// Whether BoundMallocArenas bounded malloc's arenas.
+std::atomic<bool> ArenasBounded{false};
 
 // A limit of the process; -1 when it is unbounded or cannot be read.
 int64_t SoftLimit(int resource) {
@@ -22,15 +27,27 @@ int64_t ProcessDescriptors() {
     return SoftLimit(RLIMIT_NOFILE);
 }
 
+bool BoundMallocArenas() {
+    if (SoftLimit(RLIMIT_AS) < 0) return false;
+    if (ArenasBounded.load()) return true;
+    if (::mallopt(M_ARENA_MAX, BoundArenas) != 1) return false;
+    ArenasBounded.store(true);
+    return true;
+}
+
 int64_t ProcessThreads() {
     int64_t threads = -1;
     const auto bound = [&](int64_t most) { threads = threads < 0 ? most : std::min(threads, most); };
     if (const int64_t space = SoftLimit(RLIMIT_AS); space >= 0) {
-        // Each thread reserves its stack; SQLite's ceiling and as much again for the server's
-        // own memory stay beside them.
+        // Each thread reserves its stack, and an arena of malloc's unless their number is
+        // bounded; SQLite's ceiling and as much again for the server's own memory stay beside
+        // them.
         int64_t stack = SoftLimit(RLIMIT_STACK);
         if (stack <= 0) stack = int64_t(8) << 20;
-        bound(std::max<int64_t>(0, space - 2 * TSqliteMemory::Ceiling) / stack);
+        const bool arenasBounded = ArenasBounded.load();
+        const int64_t arenas = arenasBounded ? BoundArenas * MallocArenaBytes : 0;
+        const int64_t perThread = stack + (arenasBounded ? 0 : MallocArenaBytes);
+        bound(std::max<int64_t>(0, space - 2 * TSqliteMemory::Ceiling - arenas) / perThread);
     }
     // The user's other processes count to this too: half of it is the server's.
     if (const int64_t tasks = SoftLimit(RLIMIT_NPROC); tasks >= 0) bound(tasks / 2);

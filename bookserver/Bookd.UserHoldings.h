@@ -29,7 +29,7 @@ enum class TCallKind {
 
 // Who makes a call: a user in a session, or nobody yet, known by the connection it came on.
 struct TCaller {
-    QString User;               // the key of what he holds (a user of a book); empty: nobody's
+    QString User;               // the key of what he holds (the user of a book he counts as); empty: nobody's
     QString Session;            // empty: none
     bool Administrator = false; // the built-in Administrator of a book: his room is kept
     QString Connection;         // nobody's: the connection (gRPC's peer text)
@@ -104,8 +104,18 @@ struct TCallLimits {
 
 // The open files the process may hold (its soft limit; -1 when none).
 int64_t ProcessDescriptors();
-// The threads the process may start, from its address space (each thread's stack and SQLite's
-// ceiling counted) and the threads its user may run; -1 when neither is bounded.
+// The address space that glibc's malloc reserves for each arena beyond the first (its heap's
+// most), and the arenas BoundMallocArenas leaves it.
+inline constexpr int64_t MallocArenaBytes = int64_t(64) << 20;
+inline constexpr int BoundArenas = 4;
+// Under a bound of the address space, bounds malloc's arenas to BoundArenas (glibc makes one for
+// each thread that allocates, up to eight a processor), so that what the threads reserve follows
+// their stacks; without a bound, leaves malloc as it is. Called at the server's start, before
+// its threads; answers whether it bounded them.
+bool BoundMallocArenas();
+// The threads the process may start, from its address space (each thread's stack, SQLite's
+// ceiling twice, and malloc's arenas: BoundArenas of them once BoundMallocArenas bounded them,
+// else one for each thread) and the threads its user may run; -1 when neither is bounded.
 int64_t ProcessThreads();
 // Raises the soft limit of open files to the hard one; answers the limit in force.
 int64_t RaiseDescriptorLimit();

@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
     // Every call holds open files (TCallLimits::DescriptorsPerCall): the server takes all that
     // the system lets it, and admits as many calls as they hold.
     const int64_t descriptors = RaiseDescriptorLimit();
+    // Before any thread: under a bound of the address space the threads share a few arenas.
+    BoundMallocArenas();
     // SQLite's own temporary files (the spills of large sorts) go beside the books, on their
     // disk, not into the system's temporary folder. SQLite reads the variable once, when it
     // starts: set here, before any thread or connection exists, it is never read while written

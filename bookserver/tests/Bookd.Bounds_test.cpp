@@ -56,25 +56,6 @@ void ServeWith(THostedBooks& books, const TBookServerOptions& options) {
     books.Start(options);
 }
 
-// Logs the user in over Conn as the program does, the session left open: empty when he came in,
-// else the server's cause.
-QString LoginRefusal(const TDbxConnectionPtr& Conn, const QString& User, const QString& Password) {
-    QString session;
-    TDbxLoginNotice notice;
-    try {
-        if (TDbxSqlSVRProxy(Conn).TryOpenSqlProxy(User, MD5Str(Password), session, MD5StrOldForm(Password), &notice))
-            return QString();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return notice.Cause.isEmpty() ? u"refused without a cause"_qs : notice.Cause;
-}
-QString LoginRefusal(int Port, const QString& User, const QString& Password) {
-    return LoginRefusal(TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(Port)}
-                            .ConnectAccountBook(u"账套"_qs),
-                        User, Password);
-}
-
 } // namespace
 
 TEST(TBookBounds, StatementsThatWouldMakeAHugeValueFailAtOnceWithinBoundedMemory) {
@@ -223,27 +204,23 @@ TEST(TBookBounds, LoginsAtACapEndASessionOfTheUserWhoHoldsTheMostNeverAnOnlyOneN
     }
 }
 
-// Users that a holder of "新增" adds count each to himself: logged in round robin from many
-// threads at the server's cap, they end none of their own only sessions, nor a clerk's, nor
-// the Administrator's, who posts all the while; a login that finds no room is refused, saying
-// why.
-TEST(TBookBounds, UsersThatAnAdderAddsLoggingInRoundRobinAtTheCapEndNobodysOnlySession) {
+// Users of their own (added by the Administrator, who holds "修改权限(停启用)"): logged in round
+// robin from many threads at the server's cap, they end none of their own only sessions, nor a
+// clerk's, nor the Administrator's, who posts all the while; a login that finds no room is
+// refused, saying why.
+TEST(TBookBounds, UsersOfTheirOwnLoggingInRoundRobinAtTheCapEndNobodysOnlySession) {
     THostedBooks books;
     TBookServerOptions options;
     options.MaxSessions = 48;
     options.MaxUserSessions = 8;
     books.Stop();
     AddNumberRows(books.BookFile(u"账套"_qs));
-    AddUsers(books, {{u"adder"_qs, MD5Str(u"pw"_qs), AccountsRights(1 | 2)}, {u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}},
-             options);
+    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}}, options);
     constexpr int Added = 128, Threads = 16, Logins = 3 * Added;
-    {
-        const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
-        ASSERT_EQ(adder.Batch(AddedUsersSql(Added, MD5Str(u"pw"_qs))), S_OK);
-    }
     const TSession clerk(books.Port, u"clerk"_qs, u"pw"_qs), admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(clerk);
     ASSERT_TRUE(admin);
+    ASSERT_EQ(admin.Batch(AddedUsersSql(Added, MD5Str(u"pw"_qs))), S_OK);
     std::atomic<int> opened{0}, refused{0}, done{0};
     std::mutex lock;
     QStringList other;

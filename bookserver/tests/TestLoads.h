@@ -56,9 +56,13 @@ inline QString EndlessSql() {
 // Count users added in one statement by a holder of the accounts item's "新增", as a hostile
 // clerk may: 'added1'.. 'added<Count>', enabled, with no right and the password digest given.
 inline QString AddedUsersSql(int Count, const QString& Digest) {
+    const QString numbers = Count <= NumberRows
+                                ? NumbersSql(1, Count)
+                                : u"(select x from %1 where x <= %2)"_qs.arg(
+                                      NumbersSql(2, (Count + NumberRows - 1) / NumberRows)).arg(Count);
     return u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
            u"select '{'||(10000000+x)||'-0000-4000-8000-000000000001}', 0, 'added'||x, NULL, '%1', "
-           u"'<__AuthorityElements></__AuthorityElements>' from %2"_qs.arg(Digest, NumbersSql(1, Count));
+           u"'<__AuthorityElements></__AuthorityElements>' from %2"_qs.arg(Digest, numbers);
 }
 
 } // namespace kv::test
