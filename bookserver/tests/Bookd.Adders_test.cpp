@@ -9,6 +9,7 @@
 
 #include "BookdProcess.h"
 #include "TestLoads.h"
+#include "RawUpload.h"
 #include "TestServer.h"
 #include "accountbook/DbError.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"

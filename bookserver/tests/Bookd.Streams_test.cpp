@@ -9,6 +9,7 @@
 #include "bookserver/Bookd.Server.h"
 
 #include "TestLoads.h"
+#include "RawUpload.h"
 #include "TestServer.h"
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.h"

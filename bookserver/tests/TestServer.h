@@ -14,7 +14,6 @@
 #include "accountbook/vl.UncInfoBuilder.JLD.h"
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxSqlSVR.Proxy.h"
-#include "accountbook/velm.DbxWire.h"
 #include "accountbook/tests/TestSupport.h"
 #include "bookserver/Bookd.Server.h"
 #include "core/EMBMD5.h"
@@ -24,7 +23,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <grpcpp/grpcpp.h>
 
 #include <chrono>
 #include <functional>
@@ -206,44 +204,6 @@ inline bool Await(const std::function<bool()>& Holds, qint64 Ms) {
     }
     return true;
 }
-
-// An upload driven step by step as a hostile program drives it; each step answers false once
-// the call has ended.
-struct TRawUpload {
-    grpc::ClientContext Context;
-    dbx::TDbxSqlSVR::Stub Stub;
-    std::unique_ptr<grpc::ClientReaderWriter<dbx::UploadUp, dbx::UploadDown>> Stream;
-    dbx::UploadDown Down; // what the server sent last
-
-    explicit TRawUpload(const TSession& session) : Stub(session.Conn->Channel()) {
-        session.Conn->PrepareCall(Context, true);
-        Stream = Stub.UploadAnnex(&Context);
-    }
-    ~TRawUpload() {
-        Context.TryCancel();
-        Stream->Finish();
-    }
-    bool Head(const TSession& session, const QString& name, int size) {
-        dbx::UploadUp up;
-        up.mutable_head()->set_sessioniidstr(ToUtf8(session.Id));
-        up.mutable_head()->set_filesize(size);
-        up.mutable_head()->set_filename(ToUtf8(name));
-        return Stream->Write(up);
-    }
-    bool Data(int bytes) {
-        dbx::UploadUp up;
-        up.set_data(std::string(size_t(bytes), 'h'));
-        return Stream->Write(up);
-    }
-    bool Answer() {
-        dbx::UploadUp up;
-        up.set_answer(true);
-        return Stream->Write(up);
-    }
-    bool Read() { return Stream->Read(&Down); }
-    // A part sent and its progress read: the server has the upload under way, counted.
-    bool UnderWay(int bytes) { return Data(bytes) && Read() && Down.Part_case() == dbx::UploadDown::kProgress; }
-};
 
 // Logs the user in over Conn as the program does, the session left open: empty when he came in,
 // else the server's cause.
