@@ -239,7 +239,8 @@ public:
             FLeft -= int64_t(take);
             p += take;
             n -= take;
-            if (FLeft == 0) EndFrame(delta);
+            if (FLeft == 0)
+                if (std::string why = EndFrame(now, delta); !why.empty()) return why;
         }
         used = all - n;
         return {};
@@ -264,6 +265,8 @@ public:
     }
     // The server sent a frame of the stream: the peer's reset of it is no longer premature.
     void Answered(uint32_t id) { FUnanswered.erase(id); }
+    // The server sent a frame of data: the peer may grow its windows again.
+    void DataSent() { FUpdates = std::min(FUpdates + 2, MostUpdates); }
     // The server's windows: the peer's to send on the connection (0) or a stream.
     void WindowGrew(uint32_t id, int64_t by, TClock::time_point now) {
         if (id == 0) {
@@ -345,6 +348,8 @@ private:
                 } else if (FId % 2 == 1 && FId > FLastId) {
                     carriesRequest = true;
                     FLastId = FId;
+                    // Its program may give the new stream a window beyond the first one.
+                    FUpdates = std::min(FUpdates + 2, MostUpdates);
                     FUnanswered.insert(FId);
                     if (FUnanswered.size() > size_t(4 * FLimits.Streams)) FUnanswered.erase(FUnanswered.begin());
                     if (!(FFlags & EndStream)) {
@@ -376,17 +381,39 @@ private:
             if (const auto s = FStreams.find(FId); s != FStreams.end()) s->second.Window -= FLeft;
             carriesRequest = carriesRequest || (FFlags & EndStream);
         }
-        if (!carriesRequest && TakeControl && !TakeControl(now) && (Calm = true))
-            return "it sent more frames that carry no request than " + std::to_string(int(FLimits.ControlRate)) +
-                   " a second";
-        if (FLeft == 0) EndFrame(delta);
+        // Resets are counted apart (those of streams not yet answered), and a window's growth at
+        // its frame's end, by its size.
+        // A connection's first GOAWAY is its end, which its program sends as it closes.
+        const bool firstGoAway = FType == GoAway && !std::exchange(FGoneAway, true);
+        if (!carriesRequest && FType != WindowUpdate && FType != RstStream && !firstGoAway)
+            if (std::string why = TakeControlFrame(now); !why.empty()) return why;
+        if (FLeft == 0) return EndFrame(now, delta);
         return {};
     }
 
-    void EndFrame(int64_t& delta) {
+    std::string TakeControlFrame(TClock::time_point now) {
+        if (TakeControl && !TakeControl(now)) {
+            Calm = true;
+            return "it sent more frames that carry no request than " + std::to_string(int(FLimits.ControlRate)) +
+                   " a second";
+        }
+        return {};
+    }
+
+    std::string EndFrame(TClock::time_point now, int64_t& delta) {
         FHeadHave = 0;
         Refused = std::exchange(FRefusing, 0);
         if (FType == Data && (FFlags & EndStream)) Ended(FId, delta);
+        // A program's windows grow as it takes the server's answers: two updates (its stream's and
+        // its connection's) for each frame of data the server sent; others carry nothing but
+        // their frame.
+        if (FType == WindowUpdate) {
+            if (FUpdates > 0)
+                --FUpdates;
+            else
+                return TakeControlFrame(now);
+        }
+        return {};
     }
 
     // Why the message whose bytes these are is refused (a prefix that says more than a request
@@ -441,6 +468,9 @@ private:
     TClock::time_point FBlockSince;
     TStreams FStreams;
     std::set<uint32_t> FUnanswered; // streams opened that the server has sent nothing of
+    int FUpdates = 0;               // window updates the server's data and the new streams have earned
+    static constexpr int MostUpdates = 4096;
+    bool FGoneAway = false;
     int64_t FWindow = DefaultWindow, FInitialWindow = DefaultWindow;
 };
 
@@ -456,6 +486,7 @@ public:
     struct TSeen {
         virtual void Ended(uint32_t id) = 0;
         virtual void Answered(uint32_t id) = 0;
+        virtual void DataSent() = 0;
         virtual void RefusedStream(uint32_t id) = 0; // made no call of it
         virtual void WindowGrew(uint32_t id, int64_t by) = 0;
         virtual void InitialWindow(int64_t window) = 0;
@@ -489,6 +520,7 @@ public:
             if (type == Headers || type == PushPromise) FInBlock = !(flags & EndHeaders);
             if (type == Continuation && (flags & EndHeaders)) FInBlock = false;
             if (id != 0 && (type == Headers || type == Data || type == RstStream)) seen.Answered(id);
+            if (type == Data) seen.DataSent();
             if ((type == Headers && (flags & EndStream)) || (type == Data && (flags & EndStream))) seen.Ended(id);
             if (FSkip == 0) EndFrame(seen);
         }
@@ -583,6 +615,7 @@ struct TConnection : TAnswers::TSeen {
     int64_t Delta = 0;
     void Ended(uint32_t id) override { Requests.Ended(id, Delta); }
     void Answered(uint32_t id) override { Requests.Answered(id); }
+    void DataSent() override { Requests.DataSent(); }
     void RefusedStream(uint32_t) override {
         if (Streams) Streams->ServerRefused();
     }
@@ -640,7 +673,7 @@ struct TConnectionFront::TImpl {
 
     void Run(TLoop& loop);
     void Accept(TLoop& loop, int listener);
-    TConnection* GiveWay(const QString* group); // under Lock
+    TConnection* GiveWay(const QString& group, bool ofItsAddress); // under Lock
     void Pump(TConnection& c);
     void Watch(TConnection& c);
     void End(TConnection& c, const std::string& why);
@@ -925,7 +958,7 @@ void TConnectionFront::TImpl::Scan(TLoop& loop, TClock::time_point now) {
             continue;
         }
         if (c->GivesWay) {
-            End(*c, "it gave way to a new connection: it carried no session and no call");
+            End(*c, "it gave way to a new connection: it carried no session");
             continue;
         }
         if (c->Streams && c->Streams->GivesWay()) {
@@ -976,8 +1009,9 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
             const bool serverFull = Connections - Yielding >= Limits.Connections;
             if (addressFull || serverFull) {
                 // One that carries no session and no call gives way: of its own address when that
-                // is full, else of the address that holds the most, the idlest.
-                TConnection* way = GiveWay(addressFull ? &c->Group : nullptr);
+                // is full, else of the address that holds the most, the idlest; else a stranger's
+                // of an address that holds more connections than this one's.
+                TConnection* way = GiveWay(c->Group, addressFull);
                 if (!way) {
                     if (a.Connections == 0) Addresses.erase(c->Group);
                     ::close(fd);
@@ -1007,14 +1041,28 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
     }
 }
 
-TConnection* TConnectionFront::TImpl::GiveWay(const QString* group) {
+TConnection* TConnectionFront::TImpl::GiveWay(const QString& group, bool ofItsAddress) {
+    // First one with no session and no call: of the address that holds the most, the idlest.
     TConnection* way = nullptr;
     int wayAddress = 0;
     for (TConnection* d : All) {
-        if (d->GivesWay || d->Doomed || (group && d->Group != *group)) continue;
+        if (d->GivesWay || d->Doomed || (ofItsAddress && d->Group != group)) continue;
         if (d->Streams && !d->Streams->IsIdle()) continue;
         const int address = Addresses[d->Group].Connections;
         if (!way || address > wayAddress || (address == wayAddress && d->Active < way->Active)) {
+            way = d;
+            wayAddress = address;
+        }
+    }
+    if (way || ofItsAddress) return way;
+    // Else a stranger's (no session) with calls under way, of the address that holds the most
+    // connections, more than the new one's would: peers of few addresses keep no other out.
+    const auto at = Addresses.find(group);
+    wayAddress = (at == Addresses.end() ? 0 : at->second.Connections) + 1;
+    for (TConnection* d : All) {
+        if (d->GivesWay || d->Doomed || !d->Streams || d->Streams->HasSession()) continue;
+        const int address = Addresses[d->Group].Connections;
+        if (address > wayAddress || (way && address == wayAddress && d->Active < way->Active)) {
             way = d;
             wayAddress = address;
         }

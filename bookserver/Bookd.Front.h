@@ -66,7 +66,8 @@ struct TFrontLimits {
 //     and its counts given back, in one step; the streams of its calls stay counted until they end.
 //  5. No frame that opens a stream reaches gRPC while the stream's connection, address or pool
 //     (TStreamCounts) has no room: the peer's bytes from that frame on wait.
-//  6. A connection that carries a session or a call never gives way to a new one.
+//  6. A connection that carries a session never gives way to a new one; one that carries a call
+//     only to a new one of an address that holds fewer connections.
 class TConnectionFront {
 public:
     // Handover takes gRPC's end of a connection's socket pair (and owns it); Streams counts the
