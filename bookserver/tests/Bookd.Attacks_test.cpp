@@ -383,6 +383,30 @@ void Flood(int port, const std::atomic<bool>& stop, int connections, std::chrono
         p.join();
 }
 
+// Holds Each connections from each of Addresses addresses for Span, each made by Open and opened
+// again when the server ends it, answering the server's settings and pings.
+void HoldConnections(int port, const std::atomic<bool>& stop, int addresses, int each, std::chrono::seconds span,
+                     const std::function<void(TRaw&)>& open) {
+    std::vector<std::thread> peers;
+    for (int a = 0; a < addresses; ++a)
+        peers.emplace_back([&, a] {
+            const auto until = std::chrono::steady_clock::now() + span;
+            std::vector<std::unique_ptr<TRaw>> held;
+            while (!stop && std::chrono::steady_clock::now() < until) {
+                std::erase_if(held, [](const auto& r) { return r->Ended; });
+                while (int(held.size()) < each) {
+                    held.push_back(std::make_unique<TRaw>(port, From(a).c_str()));
+                    open(*held.back());
+                }
+                for (auto& r : held)
+                    r->Read(0);
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    for (auto& p : peers)
+        p.join();
+}
+
 } // namespace
 
 // The attacks that need no login, each against a server of its own.
@@ -462,28 +486,12 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
         {"one-answer calls whose answers are never taken, from four addresses",
          [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
              const QByteArray headers = CallHeaders("Query_AcountBook_UserList", true);
-             std::vector<std::thread> peers;
-             for (int a = 0; a < 4; ++a)
-                 peers.emplace_back([&, a] {
-                     const auto until = std::chrono::steady_clock::now() + 15s;
-                     std::vector<std::unique_ptr<TRaw>> held;
-                     while (!stop && std::chrono::steady_clock::now() < until) {
-                         std::erase_if(held, [](const auto& r) { return r->Ended; });
-                         while (held.size() < 12) {
-                             auto raw = std::make_unique<TRaw>(port, From(a).c_str());
-                             // No window: no answer can be sent.
-                             raw->Hello(0);
-                             for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
-                                 raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers) + EmptyMessage(id));
-                             held.push_back(std::move(raw));
-                         }
-                         for (auto& r : held)
-                             r->Read(0);
-                         std::this_thread::sleep_for(50ms);
-                     }
-                 });
-             for (auto& p : peers)
-                 p.join();
+             HoldConnections(port, stop, 4, 12, 15s, [&](TRaw& raw) {
+                 // No window: no answer can be sent.
+                 raw.Hello(0);
+                 for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
+                     raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers) + EmptyMessage(id));
+             });
          },
          false, false, 256 * MB, 4 * TStreamBounds::ShopStreams + 32},
         {"requests of headers alone on many connections",
@@ -492,27 +500,11 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
              headers.append(char(0));
              h2::HpackString(headers, "x-padding");
              h2::HpackString(headers, QByteArray(7000, 'p'));
-             std::vector<std::thread> peers;
-             for (int a = 0; a < 4; ++a)
-                 peers.emplace_back([&, a] {
-                     const auto until = std::chrono::steady_clock::now() + 25s;
-                     std::vector<std::unique_ptr<TRaw>> held;
-                     while (!stop && std::chrono::steady_clock::now() < until) {
-                         std::erase_if(held, [](const auto& r) { return r->Ended; });
-                         while (held.size() < 64) {
-                             auto raw = std::make_unique<TRaw>(port, From(a).c_str());
-                             raw->Hello();
-                             for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
-                                 raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers));
-                             held.push_back(std::move(raw));
-                         }
-                         for (auto& r : held)
-                             r->Read(0);
-                         std::this_thread::sleep_for(50ms);
-                     }
-                 });
-             for (auto& p : peers)
-                 p.join();
+             HoldConnections(port, stop, 4, 64, 25s, [&](TRaw& raw) {
+                 raw.Hello();
+                 for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
+                     raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers));
+             });
          },
          false, false, 256 * MB, 4 * TStreamBounds::ShopStreams + 32, "sent no message within"},
     };
@@ -547,25 +539,7 @@ TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
 TEST(TBookAttacks, IdleConnectionsGiveWayToTheAdministrator) {
     const auto idle = [](int addresses, int connections) {
         return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
-            std::vector<std::thread> peers;
-            for (int a = 0; a < addresses; ++a)
-                peers.emplace_back([&, a] {
-                    const auto until = std::chrono::steady_clock::now() + 12s;
-                    std::vector<std::unique_ptr<TRaw>> held;
-                    while (!stop && std::chrono::steady_clock::now() < until) {
-                        std::erase_if(held, [](const auto& r) { return r->Ended; });
-                        while (int(held.size()) < connections / addresses) {
-                            auto raw = std::make_unique<TRaw>(port, From(a).c_str());
-                            raw->Hello();
-                            held.push_back(std::move(raw));
-                        }
-                        for (auto& r : held)
-                            r->Read(0);
-                        std::this_thread::sleep_for(100ms);
-                    }
-                });
-            for (auto& p : peers)
-                p.join();
+            HoldConnections(port, stop, addresses, connections / addresses, 12s, [](TRaw& raw) { raw.Hello(); });
         };
     };
     const int count = TFrontLimits::Of(1, 1, -1, 0).Connections;
