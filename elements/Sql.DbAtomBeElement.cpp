@@ -242,6 +242,7 @@ HRESULT TDbAtomBeElement::WriteEdit() {
     const TDataConnFailure failure = Get_SqlDataConn()->Get_LastFailure();
     if (failure.Unanswered) {
         if (!FWroteMark.isEmpty()) FUnsureMarks << FWroteMark;
+        if (FBase && !FBase->Exists) FUnsureInsert = true;
         FUnsureFailure = failure;
     }
     return result;
@@ -264,6 +265,18 @@ bool TDbAtomBeElement::ReplaceOtherWriter(const TSaveReadAgain& Found, bool Lost
 TSaveOutcome TDbAtomBeElement::SaveEdit() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     const TSaveTexts texts{u"信息"_qs, Caption()};
+    const auto readSql = [this] { return RowSql().ReadSql(u"ModifiedTime,Status"_qs); };
+    if (FUnsureInsert && FBase && !FBase->Exists) {
+        // An earlier insert of this edit got no answer: a row there is that insert's, and the
+        // save goes on over it.
+        const TSaveReadAgain found = ReadSaveAgain(conn, readSql, true, {}, FBase);
+        if (found.Found == TSaveFound::Unknown) {
+            TMsgBox{u"保存"_qs, WithFailureCause(texts.Unknown(), FUnsureFailure)}.Error();
+            return TSaveOutcome::EditAgain;
+        }
+        if (found.Found == TSaveFound::Yes) FBase = found.Row;
+        FUnsureInsert = false;
+    }
     for (;;) {
         if (WriteEdit() == S_OK) return TSaveOutcome::Saved;
         const bool refused = RefusedAtGuard();
@@ -272,8 +285,7 @@ TSaveOutcome TDbAtomBeElement::SaveEdit() {
         // An insert stores the row again under its own IID: the row there is that write's.
         const bool inserted = FBase && !FBase->Exists;
         const QString wrote = FWroteMark;
-        const TSaveReadAgain found = ReadSaveAgain(
-            conn, [this] { return RowSql().ReadSql(u"ModifiedTime,Status"_qs); }, inserted, FUnsureMarks, FBase);
+        const TSaveReadAgain found = ReadSaveAgain(conn, readSql, inserted, FUnsureMarks, FBase);
         switch (found.Found) {
         case TSaveFound::Yes:
             if (lost && (inserted || found.Mark == wrote)) {
@@ -333,6 +345,7 @@ HRESULT TDbAtomBeElement::Edit() {
             FBase.reset();
             FUnsureMarks.clear();
             FUnsureFailure = {};
+            FUnsureInsert = false;
         });
         // The frame's values went into the element but not into the book: the stored row is
         // read again.

@@ -243,8 +243,10 @@ private:
     // box says what the book holds: the write stored (Saved), not stored or not known
     // (EditAgain), or the row changed or deleted by another user (ReplaceOtherWriter). A row
     // that carries the mark of an earlier write of this edit that got no answer holds that
-    // write, the clerk's own: the save writes again over it without a question. Failed: a
-    // write the book refused for another cause, or that failed before it went out.
+    // write, the clerk's own: the save writes again over it without a question; so does a row
+    // found stored again after an insert of this edit that got no answer, which is not
+    // inserted twice. Failed: a write the book refused for another cause, or that failed
+    // before it went out.
     TSaveOutcome SaveEdit();
     // One write of the edit; the mark and the failure of a write whose answer did not come
     // are kept.
@@ -262,6 +264,7 @@ private:
     QString FWroteMark;        // the ModifiedTime the last write of an edit set, stored form
     QStringList FUnsureMarks;  // the marks of the writes of this edit that got no answer
     TDataConnFailure FUnsureFailure; // the failure of the last write of this edit that got no answer
+    bool FUnsureInsert = false;      // an insert of this edit (the row stored again) got no answer
 };
 
 // A base-data element kept in a folder of its kind's tree.

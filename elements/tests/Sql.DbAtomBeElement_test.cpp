@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kv::test {
@@ -608,7 +609,9 @@ TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostReadsTheRowAgainAndTellsWhatTheB
     const Ref<TLosingConn> conn = MakeRef<TLosingConn>(own);
     Book->Init_DataConn(conn.get(), nullptr);
     const auto ownAgain = qScopeGuard([&] { Book->Init_DataConn(own.get(), nullptr); });
-    enum TOther { Nobody, RenamesBeforeTheWrite, RenamesBeforeTheSecondOk };
+    // DeletesBeforeTheWrite: the write is refused at its guard, he stores the row again, and
+    // that insert is the write whose answer is lost.
+    enum TOther { Nobody, RenamesBeforeTheWrite, DeletesBeforeTheWrite, RenamesBeforeTheSecondOk };
     struct TCase {
         const char* Name;
         TLosingConn::TLose Lose;
@@ -643,6 +646,12 @@ TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostReadsTheRowAgainAndTellsWhatTheB
          {box(TUIKind::Error, unknown)}, u"三库"_qs},
         {"lost before it ran, the read failing too", TLosingConn::TLose::BeforeRun, true, Nobody, {},
          {box(TUIKind::Error, unknown)}, u"三库"_qs},
+        {"deleted by another user; stored again, the read failing too; saved again over it",
+         TLosingConn::TLose::AfterRun, true, DeletesBeforeTheWrite, {true},
+         {box(TUIKind::YesNo, u"信息二库 在编辑期间已被其他用户删除,本次的修改没有保存。\r\n是否重新建立该信息?"
+                              u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs),
+          box(TUIKind::Error, unknown)},
+         u"三库"_qs},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -652,17 +661,28 @@ TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostReadsTheRowAgainAndTellsWhatTheB
         const TGUID iid = AddStoreRoom(u"一库"_qs);
         const Ref<TTestStoreRoom> room = Read(iid);
         const QString rename = u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now() where IID="_qs + G(iid) + u";"_qs;
-        const bool again = c.Said.first().startsWith(u"%1|"_qs.arg(int(TUIKind::Warning))) ||
-                           c.Said.first().startsWith(u"%1|"_qs.arg(int(TUIKind::Error)));
-        Ui.AnswerDialog([&](QDialog& d) {
+        // A box of a save not known or not stored leads back to the dialog.
+        const bool again = std::any_of(c.Said.begin(), c.Said.end(), [](const QString& Said) {
+            return Said.startsWith(u"%1|"_qs.arg(int(TUIKind::Warning))) ||
+                   Said.startsWith(u"%1|"_qs.arg(int(TUIKind::Error)));
+        });
+        // The other user's program, on its own link.
+        const auto other = [&](const QString& Sql) {
+            const TUnobserved setUp;
+            ASSERT_EQ(own->ExecuteBatchSql(Sql), S_OK);
+        };
+        // The server goes as the write goes out.
+        const auto lose = [&] {
             conn->Lose = c.Lose;
-            // The server goes as the write goes out; another user's write went just before it.
+            conn->ReadsFail = c.ReadsFail;
+        };
+        Ui.AnswerDialog([&](QDialog& d) {
+            // Another user's write goes just before the clerk's.
             conn->BeforeBatch = [&] {
-                if (c.Other == RenamesBeforeTheWrite) {
-                    const TUnobserved setUp; // the other user's program, on its own link
-                    ASSERT_EQ(own->ExecuteBatchSql(rename), S_OK);
-                }
-                conn->ReadsFail = c.ReadsFail;
+                if (c.Other == RenamesBeforeTheWrite) other(rename);
+                if (c.Other != DeletesBeforeTheWrite) return lose();
+                other(u"delete from EStoreRoom where IID="_qs + G(iid) + u";"_qs);
+                conn->BeforeBatch = lose;
             };
             d.findChild<QLineEdit*>()->setText(u"二库"_qs);
             d.findChild<QPushButton*>(u"BtOK"_qs)->click();
