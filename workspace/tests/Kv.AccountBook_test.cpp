@@ -26,6 +26,7 @@
 #include "reports/Kv.Event.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Period.YMList.h"
+#include "reports/Rpt.Storeage.h"
 #include "vouchers/Vr.InStoreRoom.h"
 #include "vouchers/Vr.OutStoreRoom.h"
 #include "workspace/tests/TestProduct.h"
@@ -855,28 +856,36 @@ TEST(TKv13AccountBookElement, TheStockReportShowsAWareAsStoredAfterItsRowChanged
                   u"(%s,%s,0,'B-01','刹车片',4,8,'件');"_qs,
                   {b.G(ware), b.G(KvWareTypeIID)}));
     b.StockIn(ware);
-    // The report's row of the ware, read anew: name, stock, moving cost, reference price,
-    // retail price and its total.
+    // The row of the ware in the report over all rooms and in the room's report, each read
+    // anew: name, stock, moving cost, reference price, retail price and its total.
+    const auto values = [](const Ref<IInterfaceList>& Rows, std::initializer_list<int> Columns) {
+        if (!Rows || Rows->Count() != 1) return u"rows: %1"_qs.arg(Rows ? Rows->Count() : -1);
+        const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(Rows->Get(0));
+        QStringList texts;
+        for (const int column : Columns)
+            texts << row->Values(column).ToString();
+        return texts.join(u' ');
+    };
     const auto shown = [&]() -> QString {
-        const Ref<IInterfaceList> rows = b.ListAt(StockCatalog, RealtimeStock);
-        if (!rows) return u"not read"_qs;
-        if (rows->Count() != 1) return u"rows: %1"_qs.arg(rows->Count());
-        const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(0));
-        QStringList values;
-        for (const int column : {2, 9, 11, 15, 17, 18})
-            values << row->Values(column).ToString();
-        return values.join(u' ');
+        const Ref<TRealTimeStoreRoomStoreWare> room =
+            MakeRef<TRealTimeStoreRoomStoreWare>(b.Book->GetStoreRoomElement(BuiltInStoreRoomIID));
+        room->Set_AccountBook(b.Book.get());
+        if (room->Synchronization(0, nullptr) != 0) return u"not read"_qs;
+        // The room's report first: it renews the ware by itself (the test through zezer-bookd
+        // holds the report over all rooms alone).
+        const QString inRoom = values(room->GetElements(), {2, 9, 10, 12, 14, 15});
+        return values(b.ListAt(StockCatalog, RealtimeStock), {2, 9, 11, 15, 17, 18}) + u" | "_qs + inRoom;
     };
     const Ref<IWareElement> looked = b.Book->GetWareElement(ware); // a voucher's line
     ASSERT_TRUE(looked);
-    EXPECT_EQ(shown(), u"刹车片 5 2 4 8 40"_qs);
+    EXPECT_EQ(shown(), u"刹车片 5 2 4 8 40 | 刹车片 5 2 4 8 40"_qs);
 
     const Ref<TBookConn> other = MakeRef<TBookConn>(b.BookFile); // another user's program
     ASSERT_EQ(other->ExecuteBatchSql(Format(u"update EWare set WareName='刹车片(陶瓷)',OutPrice=9,ModifiedTime=now() "
                                             u"where IID=%s;",
                                             {b.G(ware)})),
               S_OK);
-    EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 2 4 9 45"_qs);
+    EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 2 4 9 45 | 刹车片(陶瓷) 5 2 4 9 45"_qs);
 
     // This program's own edit, through the ware list's element of the row.
     Ref<IInterface> listed;
@@ -898,5 +907,5 @@ TEST(TKv13AccountBookElement, TheStockReportShowsAWareAsStoredAfterItsRowChanged
     EXPECT_EQ(edited->Edit(), S_OK);
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_EQ(other->Value(u"select InPrice from EWare where IID="_qs + b.G(ware)).ToCurrency(), Currency::FromDouble(4.5));
-    EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 2 4.5 9 45"_qs);
+    EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 2 4.5 9 45 | 刹车片(陶瓷) 5 2 4.5 9 45"_qs);
 }
