@@ -3,6 +3,7 @@
 #include "elements/Sql.DbAtomBeElement.h"
 
 #include "elements/Sql.AccountBook.SqlMaker.h"
+#include "elements/Sql.DbAtomVrElement.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "elements/Velm.Element.def.h"
 
@@ -234,50 +235,91 @@ QString TDbAtomBeElement::WriteSql() {
     return exists.Query_IntValue(0) <= 0 ? InsertSql() : UpdateSql();
 }
 
-std::optional<TRowSeen> TDbAtomBeElement::RowNow() {
-    try {
-        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        QList<Variant> read;
-        TRowSeen now;
-        now.Exists = conn->ExecuteColArrySql(RowSql().ReadSql(u"ModifiedTime,Status"_qs), read);
-        if (now.Exists) {
-            now.Modified = read.value(0).IsClear() ? TDateTime() : read.value(0).ToDateTime();
-            now.Status = read.value(1).ToInt();
-        }
-        return now;
-    } catch (...) {
-        // A failed or stopped read tells nothing of the row.
-        return std::nullopt;
+HRESULT TDbAtomBeElement::WriteEdit() {
+    const HRESULT result = Synchronization(1, nullptr);
+    if (result == S_OK) return result;
+    // A write whose answer did not come may be stored: its mark tells it later.
+    const TDataConnFailure failure = Get_SqlDataConn()->Get_LastFailure();
+    if (failure.Unanswered) {
+        if (!FWroteMark.isEmpty()) FUnsureMarks << FWroteMark;
+        if (FBase && !FBase->Exists) FUnsureInsert = true;
+        FUnsureFailure = failure;
     }
+    return result;
 }
 
-bool TDbAtomBeElement::ReplaceOtherWriter() {
-    const std::optional<TRowSeen> now = RowNow();
-    // An earlier write of this edit whose answer did not come is stored: the row is his.
-    if (now && now->Exists && FUnsureMarks.contains(DateTimeToDbText(now->Modified))) {
-        FBase = now;
-        return true;
+bool TDbAtomBeElement::ReplaceOtherWriter(const TSaveReadAgain& Found, bool Lost) {
+    const TRowSeen& now = Found.Row;
+    QString verb = u"修改"_qs;
+    if (!now.Exists)
+        verb = u"删除"_qs;
+    else if (FBase && now.Status != FBase->Status)
+        verb = now.Status == BeStatusDisabled ? u"禁用"_qs : now.Status == BeStatusInUse ? u"启用"_qs : verb;
+    const TSaveTexts texts{u"信息"_qs, Caption()};
+    const QString text = texts.OtherWriter(verb, Lost) + texts.ReplaceQuestion(!now.Exists);
+    if (!TMsgBox{u"保存"_qs, Lost ? WithFailureCause(text, FUnsureFailure) : text}.YesNo()) return false;
+    FBase = now;
+    return true;
+}
+
+TSaveOutcome TDbAtomBeElement::SaveEdit() {
+    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    const TSaveTexts texts{u"信息"_qs, Caption()};
+    const auto readSql = [this] { return RowSql().ReadSql(u"ModifiedTime,Status"_qs); };
+    if (FUnsureInsert && FBase && !FBase->Exists) {
+        // An earlier insert of this edit got no answer: a row there is that insert's, and the
+        // save goes on over it.
+        const TSaveReadAgain found = ReadSaveAgain(conn, readSql, true, {}, FBase);
+        if (found.Found == TSaveFound::Unknown) {
+            TMsgBox{u"保存"_qs, WithFailureCause(texts.Unknown(), FUnsureFailure)}.Error();
+            return TSaveOutcome::EditAgain;
+        }
+        if (found.Found == TSaveFound::Yes) FBase = found.Row;
+        FUnsureInsert = false;
     }
-    const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
-    if (!now) {
+    for (;;) {
+        if (WriteEdit() == S_OK) return TSaveOutcome::Saved;
+        const bool refused = RefusedAtGuard();
+        const bool lost = !refused && conn->Get_LastFailure().Unanswered;
+        if (!refused && !lost) return TSaveOutcome::Failed;
+        // An insert stores the row again under its own IID: the row there is that write's.
+        const bool inserted = FBase && !FBase->Exists;
+        const QString wrote = FWroteMark;
+        const TSaveReadAgain found = ReadSaveAgain(conn, readSql, inserted, FUnsureMarks, FBase);
+        switch (found.Found) {
+        case TSaveFound::Yes:
+            if (lost && (inserted || found.Mark == wrote)) {
+                TMsgBox{u"保存"_qs, texts.Stored()}.Info();
+                return TSaveOutcome::Saved;
+            }
+            // An earlier write of this edit whose answer did not come is stored: the row is his.
+            FBase = found.Row;
+            continue;
+        case TSaveFound::No:
+            // A guard's refusal over the row as it was read cannot be told: asked as any failure.
+            if (!lost) return TSaveOutcome::Failed;
+            TMsgBox{u"保存"_qs, WithFailureCause(texts.NotStored(), FUnsureFailure)}.Warning();
+            return TSaveOutcome::EditAgain;
+        case TSaveFound::Changed:
+        case TSaveFound::Gone:
+            if (!ReplaceOtherWriter(found, lost)) return TSaveOutcome::EditAgain;
+            continue;
+        case TSaveFound::Unknown:
+            break;
+        }
+        if (lost) {
+            TMsgBox{u"保存"_qs, WithFailureCause(texts.Unknown(), FUnsureFailure)}.Error();
+            return TSaveOutcome::EditAgain;
+        }
+        // The book said the row changed; what it holds now could not be read.
         TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 在编辑期间已被其他用户修改或删除,本次的修改没有保存;"
                                                     u"重新读取也没有成功。\r\n编辑界面保持打开,本次的修改仍在其中,"
                                                     u"请稍后再次保存。",
                                                     {Caption()}),
-                                             Get_SqlDataConn().get())}
+                                             conn.get())}
             .Warning();
-        return false;
+        return TSaveOutcome::EditAgain;
     }
-    QString verb = u"修改"_qs;
-    if (!now->Exists)
-        verb = u"删除"_qs;
-    else if (FBase && now->Status != FBase->Status)
-        verb = now->Status == BeStatusDisabled ? u"禁用"_qs : now->Status == BeStatusInUse ? u"启用"_qs : verb;
-    const QString head = Format(u"信息%s 在编辑期间已被其他用户%s,本次的修改没有保存。", {Caption(), verb});
-    const QString question = now->Exists ? u"\r\n是否以本次的修改替换其他用户的修改?"_qs : u"\r\n是否重新建立该信息?"_qs;
-    if (!TMsgBox{u"保存"_qs, head + question + back}.YesNo()) return false;
-    FBase = now;
-    return true;
 }
 
 // ---- Commands ----
@@ -302,6 +344,8 @@ HRESULT TDbAtomBeElement::Edit() {
             FEditHold = 0;
             FBase.reset();
             FUnsureMarks.clear();
+            FUnsureFailure = {};
+            FUnsureInsert = false;
         });
         // The frame's values went into the element but not into the book: the stored row is
         // read again.
@@ -314,18 +358,9 @@ HRESULT TDbAtomBeElement::Edit() {
         for (;;) {
             if (!TEditEngine::DoEditObj(self.get(), context)) return edited ? giveUp() : S_FALSE;
             edited = true;
-            // A write whose answer did not come may be stored: its mark tells it later.
-            const auto write = [this] {
-                const HRESULT result = Synchronization(1, nullptr);
-                if (result != S_OK && !FWroteMark.isEmpty() && Get_SqlDataConn()->Get_LastFailure().Unanswered)
-                    FUnsureMarks << FWroteMark;
-                return result;
-            };
-            HRESULT written = write();
-            while (written != S_OK && RefusedAtGuard() && ReplaceOtherWriter())
-                written = write();
-            if (written == S_OK) break;
-            if (RefusedAtGuard()) continue; // told; back to the dialog with his input
+            const TSaveOutcome saved = SaveEdit();
+            if (saved == TSaveOutcome::Saved) break;
+            if (saved == TSaveOutcome::EditAgain) continue; // told; back to the dialog with his input
             if (!TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()}),
                                                      Get_SqlDataConn().get())}
                      .YesNo())

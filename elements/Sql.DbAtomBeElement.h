@@ -11,6 +11,7 @@
 #include "elements/Sql.ElementCommand.h"
 #include "elements/velm.ActionsTarget.h"
 
+#include "accountbook/DataConn.h"
 #include "core/uUIdef.h"
 
 #include <QList>
@@ -22,6 +23,8 @@
 class QAction;
 
 namespace kv {
+
+struct TSaveReadAgain;
 
 // A folder of a base-data tree.
 class IPathFolder : public virtual IElement {
@@ -110,8 +113,10 @@ public:
     // when another user changed or deleted it meanwhile, the clerk is told and chooses: his
     // change replaces the other user's (or stores the row again), or the dialog opens again
     // with his input. While the dialog is open the element is held: a list that reads its
-    // rows again leaves it as it is, and it never counts as changed. Errors show in the box
-    // "编辑中断".
+    // rows again leaves it as it is, and it never counts as changed. A write whose answer did
+    // not come (a lost link) reads the row again, and the box says whether it is stored, not
+    // stored or changed by another user; "保存失败" is asked only of a write the book refused.
+    // Errors show in the box "编辑中断".
     HRESULT Edit();
     // Without a question and without an error box when IsSlience.
     HRESULT Delete(bool IsSlience);
@@ -233,14 +238,23 @@ private:
     HRESULT ChangeStatus(const TStatusCommand& Command, bool IsSlience);
     // The batch delete: Delete without a question or box, after one question for all.
     Ref<IActionsTarget> BuildActionsTarget() override;
-    // The row now, read for a save that its guard refused; nullopt when the read fails.
-    std::optional<TRowSeen> RowNow();
-    // After a save that its guard refused: true to write again over the row found (the
-    // baseline becomes that row), false back to the dialog. The row carries the mark of an
-    // earlier write of this edit that got no answer: that write is stored, and the save goes
-    // on over it without a question; else the box says what another user did, and the clerk
-    // chooses.
-    bool ReplaceOtherWriter();
+    // The save of the edit dialog's input over the row as FBase holds it. A write that its
+    // guard refused, or whose answer did not come, reads the row again (ReadSaveAgain) and one
+    // box says what the book holds: the write stored (Saved), not stored or not known
+    // (EditAgain), or the row changed or deleted by another user (ReplaceOtherWriter). A row
+    // that carries the mark of an earlier write of this edit that got no answer holds that
+    // write, the clerk's own: the save writes again over it without a question; so does a row
+    // found stored again after an insert of this edit that got no answer, which is not
+    // inserted twice. Failed: a write the book refused for another cause, or that failed
+    // before it went out.
+    TSaveOutcome SaveEdit();
+    // One write of the edit; the mark and the failure of a write whose answer did not come
+    // are kept.
+    HRESULT WriteEdit();
+    // Another user changed or deleted the row (Found; Lost: learnt after a write whose answer
+    // did not come): the box, and the clerk's choice. True to write again over the row found
+    // (the baseline becomes that row), false back to the dialog.
+    bool ReplaceOtherWriter(const TSaveReadAgain& Found, bool Lost);
 
     TElementSilk FSilk;
     // The row as the edit dialog read it, which the edit's save must find; none outside an
@@ -249,6 +263,8 @@ private:
     int FEditHold = 0;         // edit dialogs open on the element
     QString FWroteMark;        // the ModifiedTime the last write of an edit set, stored form
     QStringList FUnsureMarks;  // the marks of the writes of this edit that got no answer
+    TDataConnFailure FUnsureFailure; // the failure of the last write of this edit that got no answer
+    bool FUnsureInsert = false;      // an insert of this edit (the row stored again) got no answer
 };
 
 // A base-data element kept in a folder of its kind's tree.

@@ -613,33 +613,85 @@ HRESULT TDbAtomVrElement::Write() {
     return result;
 }
 
-TDbAtomVrElement::TStored TDbAtomVrElement::StoredNow() {
+TSaveReadAgain ReadSaveAgain(const Ref<ISqlDataConn>& Conn, const std::function<QString()>& ReadSql, bool Inserted,
+                             const QStringList& Marks, const std::optional<TRowSeen>& Base) {
+    TSaveReadAgain found;
     try {
-        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+        if (!Conn) return found;
         // A link that a lost answer broke is opened again for the read, as the user waits.
-        if (!conn->ConnectOK() && !conn->Connect(NewWindowProgressCallback().get())) return TStored::Unknown;
+        if (!Conn->ConnectOK() && !Conn->Connect(NewWindowProgressCallback().get())) return found;
         QList<Variant> read;
-        TRowSeen now;
-        now.Exists = conn->ExecuteColArrySql(
-            TVrCmdSqlMaker{IID(), Get_VrTabName(), conn}.ReadSql(u"ModifiedTime,Status"_qs), read);
-        // A new voucher's IID is its write's own: its row is that write's.
-        if (FUnsure == TUnsure::Insert) return now.Exists ? TStored::Yes : TStored::No;
-        if (now.Exists) {
-            if (FUnsureMarks.contains(StoredTimeText(read.value(0)))) return TStored::Yes;
-            now.Modified = read.value(0).IsClear() ? TDateTime() : read.value(0).ToDateTime();
-            now.Status = read.value(1).ToInt();
+        found.Row.Exists = Conn->ExecuteColArrySql(ReadSql(), read);
+        if (found.Row.Exists) {
+            found.Mark = StoredTimeText(read.value(0));
+            found.Row.Modified = read.value(0).IsClear() ? TDateTime() : read.value(0).ToDateTime();
+            found.Row.Status = read.value(1).ToInt();
         }
-        if (FBase && now.SameRow(*FBase)) return TStored::No;
-        FSeenRow = now;
-        return now.Exists ? TStored::Changed : TStored::Gone;
     } catch (...) {
         // A failed or stopped read leaves the outcome unknown.
-        return TStored::Unknown;
+        found.Row = TRowSeen{};
+        found.Mark.clear();
+        return found;
     }
+    if (Inserted)
+        found.Found = found.Row.Exists ? TSaveFound::Yes : TSaveFound::No;
+    else if (Base && found.Row.SameRow(*Base))
+        found.Found = TSaveFound::No;
+    else if (found.Row.Exists && Marks.contains(found.Mark))
+        found.Found = TSaveFound::Yes;
+    else
+        found.Found = found.Row.Exists ? TSaveFound::Changed : TSaveFound::Gone;
+    return found;
 }
 
-void TDbAtomVrElement::TellSaveOutcome(TUIKind Kind, const char16_t* Text) {
-    UIService().MessageBox(Kind, u"保存"_qs, WithFailureCause(Format(Text, {Caption()}), FUnsureFailure));
+namespace {
+
+// "<Noun><Caption> 保存时没有收到帐套服务器的应答,"
+QString UnansweredHead(const TSaveTexts& Texts) {
+    return Format(u"%s%s 保存时没有收到帐套服务器的应答,", {Texts.Noun, Texts.Caption});
+}
+
+} // namespace
+
+QString TSaveTexts::Stored() const {
+    return UnansweredHead(*this) + Format(u"重新读取后确认:%s已经保存。", {Noun});
+}
+
+QString TSaveTexts::NotStored() const {
+    return UnansweredHead(*this) + Format(u"重新读取后确认:%s没有保存。\r\n请在编辑界面中再次保存。", {Noun});
+}
+
+QString TSaveTexts::Unknown() const {
+    return UnansweredHead(*this) + Format(u"重新读取也没有成功,不能确定%s是否已经保存。\r\n编辑界面保持打开,请稍后再次保存:"
+                                      u"再次保存时先查看%s是否已经保存,不会重复保存。",
+                                      {Noun, Noun});
+}
+
+QString TSaveTexts::OtherWriter(const QString& Verb, bool Lost) const {
+    if (Lost)
+        return UnansweredHead(*this) +
+               Format(u"重新读取后确认:%s在此期间已被其他用户%s,帐套中没有本次的修改。", {Noun, Verb});
+    return Format(u"%s%s 在编辑期间已被其他用户%s,本次的修改没有保存。", {Noun, Caption, Verb});
+}
+
+QString TSaveTexts::ReplaceQuestion(bool Gone) const {
+    const QString question =
+        Gone ? Format(u"\r\n是否重新建立该%s?", {Noun}) : u"\r\n是否以本次的修改替换其他用户的修改?"_qs;
+    return question + u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+}
+
+TDbAtomVrElement::TStored TDbAtomVrElement::StoredNow() {
+    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+    const TSaveReadAgain found = ReadSaveAgain(
+        conn, [&] { return TVrCmdSqlMaker{IID(), Get_VrTabName(), conn}.ReadSql(u"ModifiedTime,Status"_qs); },
+        FUnsure == TUnsure::Insert, FUnsureMarks, FBase);
+    // Changed and Gone keep the row found.
+    if (found.Found == TStored::Changed || found.Found == TStored::Gone) FSeenRow = found.Row;
+    return found.Found;
+}
+
+void TDbAtomVrElement::TellSaveOutcome(TUIKind Kind, const QString& Text) {
+    UIService().MessageBox(Kind, u"保存"_qs, WithFailureCause(Text, FUnsureFailure));
 }
 
 void TDbAtomVrElement::ForgetUnsure() {
@@ -677,10 +729,8 @@ QString ChangeVerb(int Before, int After) {
 bool TDbAtomVrElement::ReplaceOtherWriter(TStored Found, bool Lost) {
     const TRowSeen seen = FSeenRow;
     const QString verb = Found == TStored::Gone ? u"删除"_qs : ChangeVerb(FBase ? FBase->Status : seen.Status, seen.Status);
-    QString text = Lost ? Format(u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据在此期间已被其他用户%s,"
-                                 u"帐套中没有本次的修改。",
-                                 {Caption(), verb})
-                        : Format(u"单据%s 在编辑期间已被其他用户%s,本次的修改没有保存。", {Caption(), verb});
+    const TSaveTexts texts = SaveTexts();
+    const QString text = texts.OtherWriter(verb, Lost);
     const auto withCause = [&](const QString& Text) {
         return Lost ? WithFailureCause(Text, FUnsureFailure) : Text;
     };
@@ -690,17 +740,15 @@ bool TDbAtomVrElement::ReplaceOtherWriter(TStored Found, bool Lost) {
                                          u"编辑界面保持打开,本次的修改仍在其中。"_qs));
         return false;
     };
-    const QString back = u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
     if (Found == TStored::Gone) {
-        if (!AskYesNo({u"保存"_qs, withCause(text + u"\r\n是否重新建立该单据?"_qs + back)})) return false;
+        if (!AskYesNo({u"保存"_qs, withCause(text + texts.ReplaceQuestion(true))})) return false;
     } else {
         // A voucher beyond an edit now, or a draft over a voucher no longer a draft, is never written.
         if (GetVrStatus() == -1 && seen.Status != -1)
             return cannot(u"\r\n该单据已不是草稿,本次的修改不能存为草稿。");
         if ((Get_StatusActionMask(seen.Status) & VrCmdEdit) == 0)
             return cannot(u"\r\n该单据已不能再编辑,本次的修改不能保存。");
-        if (!AskYesNo({u"保存"_qs, withCause(text + u"\r\n是否以本次的修改替换其他用户的修改?"_qs + back)}))
-            return false;
+        if (!AskYesNo({u"保存"_qs, withCause(text + texts.ReplaceQuestion(false))})) return false;
     }
     FBase = seen;
     return true;
@@ -715,8 +763,9 @@ TSaveOutcome TDbAtomVrElement::Save() {
     // only renews what the element shows; one that fails leaves the element as written, and
     // the save stored all the same (raising here would offer a save again, which writes the
     // stored voucher's stock rows twice).
-    const auto stored = [this](const char16_t* Text) {
-        UIService().MessageBox(TUIKind::Info, u"保存"_qs, Format(Text, {Caption()}));
+    const TSaveTexts texts = SaveTexts();
+    const auto stored = [this](const QString& Text) {
+        UIService().MessageBox(TUIKind::Info, u"保存"_qs, Text);
         ForgetUnsure();
         try {
             ReadStored();
@@ -724,11 +773,10 @@ TSaveOutcome TDbAtomVrElement::Save() {
         }
         return TSaveOutcome::Saved;
     };
-    const char16_t* const earlier = u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
-                                    u"此后在编辑界面中所做的修改没有保存。";
-    const char16_t* const unknown =
-        u"单据%s 保存时没有收到帐套服务器的应答,重新读取也没有成功,不能确定单据是否已经保存。\r\n"
-        u"编辑界面保持打开,请稍后再次保存:再次保存时先查看单据是否已经保存,不会重复保存。";
+    const QString earlier = Format(u"单据%s 在之前那次没有收到应答的保存中已经保存,本次没有再次写入;"
+                                   u"此后在编辑界面中所做的修改没有保存。",
+                                   {Caption()});
+    const QString unknown = texts.Unknown();
     if (FUnsure != TUnsure::None) {
         // An earlier write of this voucher got no answer: it may be stored by now.
         switch (const TStored found = StoredNow()) {
@@ -752,12 +800,11 @@ TSaveOutcome TDbAtomVrElement::Save() {
         if (!refused && FUnsure == TUnsure::None) return TSaveOutcome::Failed;
         switch (const TStored found = StoredNow()) {
         case TStored::Yes:
-            return stored(unanswered ? u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据已经保存。" : earlier);
+            return stored(unanswered ? texts.Stored() : earlier);
         case TStored::No:
             // A refusal of this write for another cause, which the server answered, is asked as any.
             if (!unanswered) return TSaveOutcome::Failed;
-            TellSaveOutcome(TUIKind::Warning,
-                            u"单据%s 保存时没有收到帐套服务器的应答,重新读取后确认:单据没有保存。\r\n请在编辑界面中再次保存。");
+            TellSaveOutcome(TUIKind::Warning, texts.NotStored());
             return TSaveOutcome::EditAgain;
         case TStored::Changed:
         case TStored::Gone:

@@ -3,6 +3,7 @@
 // one batch with its log row, and the refresh of the views that show the voucher; its storage
 // (read, change test, write with the creation log), its logs, list and search rows, page,
 // link, hold options and batch recheck. The kinds supply their table's statements and columns.
+// Also the read again of a save whose answer did not come, and its texts, which base data shares.
 #pragma once
 
 #include "accountbook/DataConn.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -41,6 +43,44 @@ inline constexpr int VrCmdUncheck = 16;
 int AbleSetOfStatus(int Status);
 int StockAbleSetOfStatus(int Status);
 int MoneyAbleSetOfStatus(int Status);
+
+// What a save finds when it reads its row again after a write whose answer did not come, or
+// that its guard refused: the write stored (Yes), the row as the write had to find it (No),
+// the row changed (Changed) or gone (Gone) by another writer; Unknown when the read fails.
+// Vouchers and base data read it and tell it alike.
+enum class TSaveFound { Yes, No, Changed, Gone, Unknown };
+
+struct TSaveReadAgain {
+    TSaveFound Found = TSaveFound::Unknown;
+    TRowSeen Row; // the row as read: gone when it is not there
+    QString Mark; // its ModifiedTime as the book stores it; empty: none
+};
+
+// Reads a save's row again on Conn, opening a link that is not working again first, as the
+// user waits; ReadSql gives the statement that selects the row's ModifiedTime and Status.
+// Inserted: the write left unknown inserted the row under an IID it drew, so a row there is
+// that write's. Else the row as Base holds it is No (a write over it moves its time on); a row
+// carrying one of Marks, the ModifiedTimes of writes left unknown, is Yes; any other row is
+// another writer's. A read that fails or is stopped is Unknown, never a missing row.
+TSaveReadAgain ReadSaveAgain(const Ref<ISqlDataConn>& Conn, const std::function<QString()>& ReadSql, bool Inserted,
+                             const QStringList& Marks, const std::optional<TRowSeen>& Base);
+
+// The texts that tell what a save found, naming the row "<Noun><Caption>": Noun is "单据" for
+// a voucher, "信息" for base data.
+struct TSaveTexts {
+    QString Noun;
+    QString Caption;
+    // After a write whose answer did not come, the row read again.
+    QString Stored() const;
+    QString NotStored() const;
+    QString Unknown() const;
+    // Another user changed the row (Verb: "修改", "禁用", "过账"...) or deleted it ("删除"); Lost:
+    // learnt after a write whose answer did not come.
+    QString OtherWriter(const QString& Verb, bool Lost) const;
+    // The question that follows OtherWriter: replace the other user's change, or store a
+    // deleted row again; No goes back to the dialog.
+    QString ReplaceQuestion(bool Gone) const;
+};
 
 // The type of every voucher (ITypedElement.Get_TypeIID).
 inline constexpr TGUID VoucherElementTypeIID = TGUID::FromLiteral("{25B911A6-4205-4F55-83A7-79FFBE1C9815}");
@@ -269,14 +309,13 @@ private:
     // when its row exists), a write of a voucher the book held (stored when the row carries the
     // mark of one of the writes left unknown).
     enum class TUnsure { None, Insert, Update };
-    // What the book holds: a write left unknown (Yes); the row as the baseline holds it (No);
-    // the row changed (Changed) or gone (Gone) by another writer; Unknown when the read fails.
-    enum class TStored { Yes, No, Changed, Gone, Unknown };
+    using TStored = TSaveFound;
     // Whether the book holds the write left unknown, read again (on a link opened again when
     // it is not working); Unknown when that fails. Changed and Gone keep the row in FSeenRow.
     TStored StoredNow();
     // The box of a save whose outcome was read again, with the cause of the unanswered write.
-    void TellSaveOutcome(TUIKind Kind, const char16_t* Text);
+    void TellSaveOutcome(TUIKind Kind, const QString& Text);
+    TSaveTexts SaveTexts() { return {u"单据"_qs, Caption()}; }
     // The voucher's row as it was read.
     TRowSeen RowAsRead();
     // Another user changed or deleted the row since the baseline (FSeenRow holds it now; Lost:

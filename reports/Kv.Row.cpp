@@ -1,6 +1,7 @@
 // Ware rows: the ware lookup, the memoised prices, the stock row's caption and menu.
 #include "reports/Kv.Row.h"
 
+#include "core/Exception.h"
 #include "core/SysUtils.h"
 #include "core/velm.HoldMenu.h"
 #include "elements/Sql.DbAtomBeElement.h"
@@ -25,7 +26,23 @@ Ref<IWareElement> KvRow::TWareRow::WareElement() {
     FLookedUpIID = iid;
     const Ref<IKvAccountBookElement> book = KvBook();
     FWareElement = book ? book->GetWareElement(iid) : Ref<IWareElement>();
+    RenewWare();
     return FWareElement;
+}
+
+void KvRow::TWareRow::SetWareModified(const Variant& Value) {
+    FWareModified = StoredTimeText(Value);
+}
+
+void KvRow::TWareRow::RenewWare() {
+    auto* ware = dynamic_cast<TDbAtomBeElement*>(FWareElement.get());
+    if (!ware || FWareModified.isEmpty() || StoredTimeText(Variant(ware->GetModifiedTime())) == FWareModified) return;
+    try {
+        ware->Refresh();
+    } catch (const Exception&) {
+        // A read that fails tells nothing of the row: the ware stays as the book holds it in
+        // memory, and the report's next read asks again.
+    }
 }
 
 QString KvRow::TWareRow::ApplyFor() {
@@ -64,6 +81,7 @@ void TStoreWareRow::Set_Value(int Index, const Variant& Value) {
     switch (Index) {
     case 0: Detail.WareIID = Value.ToGUID(); break;
     case 1: Detail.Number = Value.ToCurrency(); break;
+    case 2: SetWareModified(Value); break;
     default: break;
     }
 }

@@ -1,5 +1,6 @@
 // The rows of the reports that stand for one ware, customer or provider: the ware lookup of a
-// stock row (once per row, again only when the row's ware changes), the base of the two
+// stock row (once per row, again only when the row's ware changes; a ware whose row changed
+// since the book first read it is read again), the base of the two
 // current-stock rows and the slots through which drill-down targets are made. A row never
 // reads when it is made; every figure is asked when its cell is first drawn.
 #pragma once
@@ -84,8 +85,14 @@ public:
     virtual TGUID Get_RowWareIID() = 0;
     TGUID IID() override { return Get_RowWareIID(); }
 
-    // The row's ware, kept while its GUID is the row's; null when the book has none.
+    // The row's ware, kept while its GUID is the row's; null when the book has none. The book
+    // answers the ware it first read: when the row's own read gave the ware's ModifiedTime
+    // (SetWareModified) and the ware answered shows another, its row changed since (another
+    // user's write, or this program's through another element of the row), and the ware is
+    // read again, once, so that the row shows it as stored.
     Ref<IWareElement> WareElement();
+    // The ware's ModifiedTime as the row's read gave it; Null or unassigned: none given.
+    void SetWareModified(const Variant& Value);
     QString ApplyFor();
     QString Wareunit();
     // Asked of the ware once per row.
@@ -98,6 +105,10 @@ protected:
     uint32_t Greyed(uint32_t Style);
 
 private:
+    // Reads the ware again when its ModifiedTime is not the one the row's read gave.
+    void RenewWare();
+
+    QString FWareModified; // as the book stores it; empty: not given
     Ref<IWareElement> FWareElement;
     bool FWareLookedUp = false;
     TGUID FLookedUpIID;
@@ -120,7 +131,8 @@ public:
 
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
     TGUID IID() override { return KvRow::TWareRow::IID(); }
-    // 0 a GUID text, 1 the quantity; Null and other indexes are ignored.
+    // 0 a GUID text, 1 the quantity, 2 the ware's ModifiedTime; Null and other indexes are
+    // ignored.
     virtual void Set_Value(int Index, const Variant& Value);
 
     QString Caption() override;

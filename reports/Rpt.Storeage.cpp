@@ -354,6 +354,11 @@ QString TRealtimeStoreWare::Href() {
     return CatalogChildHref(ClassIID);
 }
 
+QString TRealtimeStoreWare::ReadSql() {
+    return u"SELECT s.WareIID, s.Amount, EWare.ModifiedTime FROM R_WareStorageByAll AS s "
+           u"LEFT JOIN EWare ON s.WareIID = EWare.IID;"_qs;
+}
+
 // The wares that have stock rows, which are the report's rows, counted through the indexes on
 // the ware of the stock rows: counting the grouped view would sum every stock row a second time.
 QString TRealtimeStoreWare::CntSql() {
@@ -540,7 +545,9 @@ QString TRealTimeStoreRoomStoreWare::RoomSql() {
 }
 
 QString TRealTimeStoreRoomStoreWare::ReadSql() {
-    return Format(u"SELECT WareIID, Amount FROM R_WareStorageByStoreRoom where StoreRoomIID=%0:s;", {RoomSql()});
+    return Format(u"SELECT s.WareIID, s.Amount, EWare.ModifiedTime FROM R_WareStorageByStoreRoom AS s "
+                  u"LEFT JOIN EWare ON s.WareIID = EWare.IID where s.StoreRoomIID=%0:s;",
+                  {RoomSql()});
 }
 
 // Counted through the stock rows, as the all-rooms report counts.

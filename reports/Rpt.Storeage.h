@@ -111,7 +111,8 @@ public:
     QString Href() override;
     QString Get_HrefText() override { return {}; }
     int Init_NavBars(IInterfaceList* Navlinks) override;
-    QString ReadSql() override { return u"SELECT WareIID, Amount FROM R_WareStorageByAll;"_qs; }
+    // Each ware's stock, with its row's ModifiedTime (the rows renew a ware read before).
+    QString ReadSql() override;
     QString CntSql() override;
 
 protected:

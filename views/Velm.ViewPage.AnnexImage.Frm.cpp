@@ -151,6 +151,8 @@ HRESULT TFrmViewPage_AnnexImage::Show(const Variant& Data, IProgressTaskCallback
     FAnnexImage = Data.AsInterface<IAnnexImage>();
     if (!FAnnexImage) return S_FALSE;
     const QString name = FAnnexImage->Get_AnnexName();
+    // No picture stored: an empty page, as a name without an extension gives.
+    if (name.isEmpty()) return S_FALSE;
     if (!IsPlainFileName(name)) {
         SetError(Format(u"图形名称无效: %s", {name}));
         return E_FAIL;

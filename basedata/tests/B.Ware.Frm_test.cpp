@@ -1,8 +1,8 @@
 // Ware editing as a user works it: the append dialog over the ware folder (name typed, OK
 // refused without a number, the number button, prices as expressions, unit and measure, several
 // wares in one run), the edit dialog on a saved ware with the number's uniqueness check, the
-// number rule through the rule button and its dialog, and the place of origin taken from a
-// chosen provider.
+// number rule through the rule button and its dialog, the place of origin taken from a chosen
+// provider, and an edit whose save's answer was lost after the book stored it.
 #include "basedata/B.Ware.EditContext.h"
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/Orvane.BaseSNRule.Fm.h"
@@ -10,7 +10,9 @@
 
 #include "Core.UI/Mneyedit.h"
 #include "core/Velm.Prog.h"
+#include "core/tests/TestModal.h"
 #include "core/tests/TestShots.h"
+#include "elements/tests/TestLosingConn.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,9 +20,11 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -271,6 +275,51 @@ TEST_F(TFrmWareTest, PlaceOfOriginComesFromTheChosenProvider) {
     EXPECT_EQ(searched, u"博"_qs);
     EXPECT_EQ(f.EManufacturer_Name->text(), u"博世"_qs);
     SelectProviderSlot() = {};
+}
+
+// The clerk edits a ware's 零售价 in its dialog, run modally as the program runs it, with keys
+// and clicks through the window system; the book's link loses the save's answer after the
+// book stored it. The save reads the row again and the box says that the edit is stored: the
+// dialog does not come back, nothing asks whether to go back, and the book holds the price
+// once.
+class TWareEditLostTest : public TWareTestBase {
+protected:
+    TModalUIService Ui;
+};
+
+TEST_F(TWareEditLostTest, AStoredEditWhoseAnswerWasLostIsToldStored) {
+    const Ref<TAdvWareElement> ware = AddWare(u"P-1"_qs, u"刹车片"_qs, 5, 8);
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(Conn));
+    Book->Init_DataConn(conn.get(), nullptr);
+    const auto own = qScopeGuard([&] { Book->Init_DataConn(Conn.get(), nullptr); });
+    Ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* frame = dynamic_cast<TFrmWare*>(d.findChild<QWidget*>(u"FrmWare"_qs));
+        ASSERT_TRUE(frame);
+        ClickThroughWindow(*frame->EOutPrice);
+        ASSERT_EQ(QApplication::focusWidget(), frame->EOutPrice);
+        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
+        KeyToFocusWindow(Qt::Key_2);
+        KeyToFocusWindow(Qt::Key_0);
+        ASSERT_EQ(frame->EOutPrice->Value(), Currency(20));
+        d.grab().save(ShotPath(u"ware_lost_dialog.png"_qs));
+        conn->Lose = TLosingConn::TLose::AfterRun;
+        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
+    });
+    EXPECT_EQ(ware->Edit(), S_OK);
+    EXPECT_EQ(Ui.Unused(), 0);
+    EXPECT_EQ(Ui.ShownOf(TUIKind::Dialog).size(), 1) << "the dialog did not come back";
+    EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty()) << Ui.ShownOf(TUIKind::YesNo).value(0).Text.toStdString();
+    const auto told = Ui.ShownOf(TUIKind::Info);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].Text, u"信息刹车片 保存时没有收到帐套服务器的应答,重新读取后确认:信息已经保存。"_qs);
+    EXPECT_EQ(conn->Batches, 1) << "written once";
+    EXPECT_GE(conn->Reconnects, 1) << "the read again opened the link again";
+    EXPECT_EQ(Conn->Value(u"select OutPrice from EWare where IID="_qs + G(ware->IID())).ToCurrency(), Currency(20));
+    EXPECT_EQ(ware->Get_OutStandPrice(), Currency(20)) << "the ware as stored";
+    QMessageBox shot(QMessageBox::Information, told[0].Caption, told[0].Text);
+    shot.show();
+    shot.grab().save(ShotPath(u"ware_lost_box.png"_qs));
 }
 
 } // namespace kv::test

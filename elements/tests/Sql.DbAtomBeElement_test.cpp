@@ -1,6 +1,7 @@
 // The base-data element on a real book: every command's refusals in their order before any
 // question, the batches and the rows they leave, edit after edit and after a status change,
-// an edit saved after another user changed or deleted the row, the context menu, the quick filter by pinyin initials, the link, and the folder paths.
+// an edit saved after another user changed or deleted the row, an edit whose answer was lost,
+// the context menu, the quick filter by pinyin initials, the link, and the folder paths.
 #include "elements/Sql.DbBaseElement.h"
 #include "elements/Sql.DbPathBaseElement.h"
 #include "elements/tests/TestBook.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kv::test {
@@ -597,55 +599,114 @@ TEST_F(TBaseElementTest, AnEditSavedAfterAnotherUserChangedOrDeletedTheRowWrites
     }
 }
 
-// An edit whose save loses its answer: the clerk is asked whether to go back, and his next save
-// stores his input once the link is back. Stored after all, the row carries that write's own
-// mark: the next save goes on over it without a word of another user; not stored, and another
-// user renamed the row meanwhile, the box says so and he chooses.
-TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostTellsItsOwnWriteFromAnotherUsers) {
+// An edit whose save loses its answer reads the row again and one box says what the book
+// holds, as a voucher's save does: stored (the edit ends), not stored or not known (back in the
+// dialog with his input), or changed by another user (he chooses). "保存失败" is never asked of
+// a lost answer. His own write stored while the read failed is never taken for another user's
+// change: the next save writes over it without a question.
+TEST_F(TBaseElementTest, AnEditWhoseAnswerIsLostReadsTheRowAgainAndTellsWhatTheBookHolds) {
     const Ref<ISqlDataConn> own = Book->Get_SqlDataConn();
     const Ref<TLosingConn> conn = MakeRef<TLosingConn>(own);
     Book->Init_DataConn(conn.get(), nullptr);
+    const auto ownAgain = qScopeGuard([&] { Book->Init_DataConn(own.get(), nullptr); });
+    // DeletesBeforeTheWrite: the write is refused at its guard, he stores the row again, and
+    // that insert is the write whose answer is lost.
+    enum TOther { Nobody, RenamesBeforeTheWrite, DeletesBeforeTheWrite, RenamesBeforeTheSecondOk };
     struct TCase {
         const char* Name;
         TLosingConn::TLose Lose;
-        bool OtherRenames; // another user renames the row before the second "确定"
-        QStringList Asked;
-        QString Stored;
+        bool ReadsFail; // the read after the lost answer fails too
+        TOther Other;
+        std::vector<bool> Answers;
+        QStringList Said; // "kind|text" of each box, in order
+        QString Stored;   // the name in the book at the end
     };
-    const QString failed = u"信息二库 保存失败,是否返回编辑界面\n原因: 与服务器的连接中断"_qs;
+    const QString lost = u"信息二库 保存时没有收到帐套服务器的应答,"_qs;
+    const QString cause = u"\n原因: 与服务器的连接中断"_qs;
+    const QString replace = u"\r\n是否以本次的修改替换其他用户的修改?\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
+    const QString unknown = lost + u"重新读取也没有成功,不能确定信息是否已经保存。\r\n编辑界面保持打开,请稍后再次保存:"
+                                   u"再次保存时先查看信息是否已经保存,不会重复保存。"_qs + cause;
+    const auto box = [](TUIKind Kind, const QString& Text) { return u"%1|%2"_qs.arg(int(Kind)).arg(Text); };
     const TCase cases[] = {
-        {"stored, the answer lost", TLosingConn::TLose::AfterRun, false, {failed}, u"三库"_qs},
-        {"lost before it ran, then renamed by another user", TLosingConn::TLose::BeforeRun, true,
-         {failed, u"信息三库 在编辑期间已被其他用户修改,本次的修改没有保存。\r\n是否以本次的修改替换其他用户的修改?"
-                  u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs},
+        {"stored, then the answer lost", TLosingConn::TLose::AfterRun, false, Nobody, {},
+         {box(TUIKind::Info, lost + u"重新读取后确认:信息已经保存。"_qs)}, u"二库"_qs},
+        {"lost before it ran", TLosingConn::TLose::BeforeRun, false, Nobody, {},
+         {box(TUIKind::Warning, lost + u"重新读取后确认:信息没有保存。\r\n请在编辑界面中再次保存。"_qs + cause)}, u"三库"_qs},
+        {"changed by another user, then lost; he replaces the change", TLosingConn::TLose::BeforeRun, false,
+         RenamesBeforeTheWrite, {true},
+         {box(TUIKind::YesNo,
+              lost + u"重新读取后确认:信息在此期间已被其他用户修改,帐套中没有本次的修改。"_qs + replace + cause)},
+         u"二库"_qs},
+        {"lost before it ran, then renamed by another user", TLosingConn::TLose::BeforeRun, false,
+         RenamesBeforeTheSecondOk, {true},
+         {box(TUIKind::Warning, lost + u"重新读取后确认:信息没有保存。\r\n请在编辑界面中再次保存。"_qs + cause),
+          box(TUIKind::YesNo, u"信息三库 在编辑期间已被其他用户修改,本次的修改没有保存。"_qs + replace)},
+         u"三库"_qs},
+        {"stored, the read failing too; saved again without a question", TLosingConn::TLose::AfterRun, true, Nobody, {},
+         {box(TUIKind::Error, unknown)}, u"三库"_qs},
+        {"lost before it ran, the read failing too", TLosingConn::TLose::BeforeRun, true, Nobody, {},
+         {box(TUIKind::Error, unknown)}, u"三库"_qs},
+        {"deleted by another user; stored again, the read failing too; saved again over it",
+         TLosingConn::TLose::AfterRun, true, DeletesBeforeTheWrite, {true},
+         {box(TUIKind::YesNo, u"信息二库 在编辑期间已被其他用户删除,本次的修改没有保存。\r\n是否重新建立该信息?"
+                              u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs),
+          box(TUIKind::Error, unknown)},
          u"三库"_qs},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Ui.Shown.clear();
+        conn->Back();
+        conn->Reconnects = 0;
         const TGUID iid = AddStoreRoom(u"一库"_qs);
         const Ref<TTestStoreRoom> room = Read(iid);
-        conn->Lose = c.Lose;
-        AnswerEdit(u"二库"_qs);
-        Ui.AnswerQuestion(true); // back to the dialog
+        const QString rename = u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now() where IID="_qs + G(iid) + u";"_qs;
+        // A box of a save not known or not stored leads back to the dialog.
+        const bool again = std::any_of(c.Said.begin(), c.Said.end(), [](const QString& Said) {
+            return Said.startsWith(u"%1|"_qs.arg(int(TUIKind::Warning))) ||
+                   Said.startsWith(u"%1|"_qs.arg(int(TUIKind::Error)));
+        });
+        // The other user's program, on its own link.
+        const auto other = [&](const QString& Sql) {
+            const TUnobserved setUp;
+            ASSERT_EQ(own->ExecuteBatchSql(Sql), S_OK);
+        };
+        // The server goes as the write goes out.
+        const auto lose = [&] {
+            conn->Lose = c.Lose;
+            conn->ReadsFail = c.ReadsFail;
+        };
         Ui.AnswerDialog([&](QDialog& d) {
-            conn->Back();
-            if (c.OtherRenames)
-                Book->Run(u"update EStoreRoom set StoreRoomName='他库',ModifiedTime=now() where IID="_qs + G(iid) + u";"_qs);
-            d.findChild<QLineEdit*>()->setText(u"三库"_qs);
+            // Another user's write goes just before the clerk's.
+            conn->BeforeBatch = [&] {
+                if (c.Other == RenamesBeforeTheWrite) other(rename);
+                if (c.Other != DeletesBeforeTheWrite) return lose();
+                other(u"delete from EStoreRoom where IID="_qs + G(iid) + u";"_qs);
+                conn->BeforeBatch = lose;
+            };
+            d.findChild<QLineEdit*>()->setText(u"二库"_qs);
             d.findChild<QPushButton*>(u"BtOK"_qs)->click();
         });
-        if (c.OtherRenames) Ui.AnswerQuestion(true);
+        for (const bool answer : c.Answers)
+            Ui.AnswerQuestion(answer);
+        if (again)
+            Ui.AnswerDialog([&](QDialog& d) {
+                EXPECT_EQ(d.findChild<QLineEdit*>()->text(), u"二库"_qs) << "back in the dialog with his input";
+                conn->Back();
+                if (c.Other == RenamesBeforeTheSecondOk) Book->Run(rename);
+                d.findChild<QLineEdit*>()->setText(u"三库"_qs);
+                d.findChild<QPushButton*>(u"BtOK"_qs)->click();
+            });
         EXPECT_EQ(room->Edit(), S_OK);
         EXPECT_EQ(Ui.Unused(), 0);
-        QStringList asked;
-        for (const auto& shown : Ui.ShownOf(TUIKind::YesNo))
-            asked << shown.Text;
-        EXPECT_EQ(asked, c.Asked);
+        QStringList said;
+        for (const auto& shown : Ui.Shown)
+            if (shown.Kind != TUIKind::Dialog) said << box(shown.Kind, shown.Text);
+        EXPECT_EQ(said, c.Said);
         EXPECT_EQ(StoredName(iid), c.Stored);
-        EXPECT_EQ(room->Name, c.Stored);
+        EXPECT_EQ(room->Name, c.Stored) << "the row as stored";
+        EXPECT_GE(conn->Reconnects, 1) << "the read again opened the link again";
     }
-    Book->Init_DataConn(own.get(), nullptr);
 }
 
 // An edit refused at its guard whose read of the row again fails: the box says the row could

@@ -1,5 +1,6 @@
 // The attachment picture page against an attachment store in memory: the cache, fetching
-// anew, failed fetches, hostile names and pictures, the element's menu and the printed page.
+// anew, failed fetches, hostile names and pictures, a ware without a picture, the element's menu
+// and the printed page.
 #include "views/Velm.ViewPage.AnnexImage.Frm.h"
 
 #include "core/UIService.h"
@@ -178,6 +179,27 @@ TEST_F(AnnexPageTest, HostileNamesAndPicturesShowAnErrorAndWriteNothingOutside) 
     for (const QString& file : FilesUnder(Program.Dir.path()))
         EXPECT_FALSE(file.endsWith(u"x.jpg"_qs)) << file.toStdString();
     EXPECT_EQ(FilesUnder(Page->CacheFolder()).size(), 3);
+}
+
+// A ware without a picture, shown after one with a picture: the page is empty, without an
+// error and without a fetch, as for a stored name without an extension.
+TEST_F(AnnexPageTest, AWareWithoutAPictureShowsAnEmptyPage) {
+    Conn->Files[u"w.bmp"_qs] = ImageBytes(FilledImage(40, 30), "BMP");
+    ASSERT_EQ(Show(u"w.bmp"_qs), S_OK);
+    Conn->Fetched.clear();
+    EXPECT_EQ(Show(QString()), S_FALSE);
+    EXPECT_TRUE(Page->ErrorText().isEmpty()) << Page->ErrorText().toStdString();
+    EXPECT_FALSE(Page->Picture().HasGraphic());
+    EXPECT_TRUE(Conn->Fetched.isEmpty());
+    // Nothing is drawn on the viewer: every pixel is its background.
+    const QImage shown = Page->ImgViewer->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    int inked = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            inked += shown.pixel(x, y) != shown.pixel(0, 0);
+    EXPECT_EQ(inked, 0);
+    Host->grab().save(ShotPath(u"annex-image-none.png"_qs));
 }
 
 TEST_F(AnnexPageTest, GifsAnimateAndCopyIsTheOnlyCommand) {

@@ -1,7 +1,8 @@
 // A book served by zezer-bookd and used by several programs at once, each logged in through the
 // program's driver with the address "JLD:127.0.0.1,<port>|账套": a purchase posted in one shows
 // in another, eight programs posting purchases at once store each voucher once, each under
-// a number of its own, and a user disabled by another program is asked to log in again.
+// a number of its own, a user disabled by another program is asked to log in again, and the
+// stock report shows a ware as another program stored it.
 #include "TestProduct.h"
 #include "accountbook/DataConn.Dbx.h"
 #include "core/EMBMD5.h"
@@ -185,4 +186,54 @@ TEST(THostedBook, UserDisabledByAnotherProgramIsAskedToLogInAgainAndKeepsHisPage
     EXPECT_EQ(window.StatusPanel(1)->text(), u"clerk"_qs);
     window.Disconnect();
     admin->Logout();
+}
+
+// The real-time stock report of the served book, in a program whose voucher line has looked a
+// ware up: after another program renamed the ware and set its retail price through its own
+// session, the report's row shows the ware as stored.
+TEST(THostedBook, TheStockReportShowsAWareAnotherProgramChanged) {
+    TServedScope served;
+    ASSERT_GT(served.Port, 0);
+    const Ref<TKv13AccountBookElement> mine = LogIn(served, served.UNC());
+    ASSERT_TRUE(mine);
+    const Ref<ISqlDataConn> conn = mine->Get_SqlDataConn();
+    const Ref<ISqlMaker> maker = conn->Get_SqlMaker();
+    const TGUID ware = CreateRandomGUID();
+    ASSERT_EQ(conn->ExecuteBatchSql(maker->JoinSqls(
+                  {Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName,InPrice,OutPrice) values "
+                          u"(%s,%s,0,'W1','刹车片','件',4,8);",
+                          {maker->GUIDToSql(ware), maker->GUIDToSql(KvWareTypeIID)}),
+                   Format(u"insert into RWareIn(IID,WareIID,Amount,PerPrice,StoreRoomIID,VrDate,VTypeIID) values "
+                          u"(%s,%s,5,2,%s,'2015-06-01 10:00:00','{C6C32A03-EA36-4382-A774-CB1975CA4CED}');",
+                          {maker->GUIDToSql(CreateRandomGUID()), maker->GUIDToSql(ware),
+                           maker->GUIDToSql(BuiltInStoreRoomIID)})})),
+              S_OK);
+    // The report's one row, read anew: name, stock, retail price and its total.
+    const auto shown = [&]() -> QString {
+        const Ref<IInterface> report = mine->QuerySyntaxObject(
+            u"{9DE2F942-884A-4E94-8F48-1894F10FEFBB}.folders[{2988930C-BBDE-4B46-B2EB-764F9C512BCA}]"_qs);
+        const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(report);
+        const Ref<ICollection> list = Supports<ICollection>(report);
+        if (!sync || !list || sync->Synchronization(0, nullptr) != 0) return u"not read"_qs;
+        const Ref<IInterfaceList> rows = list->Get_Elements();
+        if (rows->Count() != 1) return u"rows: %1"_qs.arg(rows->Count());
+        const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(0));
+        QStringList values;
+        for (const int column : {2, 9, 17, 18})
+            values << row->Values(column).ToString();
+        return values.join(u' ');
+    };
+    ASSERT_TRUE(mine->GetWareElement(ware)); // a voucher's line
+    EXPECT_EQ(shown(), u"刹车片 5 8 40"_qs);
+
+    TProductScope other;
+    const Ref<TKv13AccountBookElement> theirs = LogIn(other, served.UNC());
+    ASSERT_TRUE(theirs);
+    ASSERT_EQ(theirs->Get_SqlDataConn()->ExecuteBatchSql(
+                  Format(u"update EWare set WareName='刹车片(陶瓷)',OutPrice=9,ModifiedTime=now() where IID=%s;",
+                         {maker->GUIDToSql(ware)})),
+              S_OK);
+    theirs->Logout();
+    EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 9 45"_qs);
+    mine->Logout();
 }

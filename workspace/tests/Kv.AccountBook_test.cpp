@@ -3,7 +3,8 @@
 // guarded ones, lookups answer the same object until the next login and nothing for a kind
 // without manager, the default provider, the settled periods, the store-room combo, the
 // base-data kinds of the program, ware lines by kind, the search kinds, and wares found through
-// the registered ware manager.
+// the registered ware manager, and the stock report showing a ware as stored after its row
+// changed.
 #include "workspace/Kv.AccountBook.h"
 
 #include "accountbook/tests/TestRights.h"
@@ -25,6 +26,7 @@
 #include "reports/Kv.Event.h"
 #include "reports/Kv.FinancePeriod.h"
 #include "reports/Period.YMList.h"
+#include "reports/Rpt.Storeage.h"
 #include "vouchers/Vr.InStoreRoom.h"
 #include "vouchers/Vr.OutStoreRoom.h"
 #include "workspace/tests/TestProduct.h"
@@ -33,6 +35,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -204,7 +209,27 @@ struct TProgramBook : TProductScope {
     }
     QString G(const TGUID& IID) { return Conn->Get_SqlMaker()->GUIDToSql(IID); }
     void Exec(const QString& Sql) { ASSERT_EQ(Conn->ExecuteBatchSql(Sql), S_OK) << Sql.toStdString(); }
+    // A receipt of 5 pieces at 2 of the ware into the built-in store room.
+    void StockIn(const TGUID& Ware) {
+        Exec(Format(u"insert into RWareIn(IID,WareIID,Amount,PerPrice,StoreRoomIID,VrDate,VTypeIID) values "
+                    u"(%s,%s,5,2,%s,'2015-06-01 10:00:00','{C6C32A03-EA36-4382-A774-CB1975CA4CED}');"_qs,
+                    {G(CreateRandomGUID()), G(Ware), G(BuiltInStoreRoomIID)}));
+    }
+    // The rows of the list of the catalog, read anew; null when it cannot be had.
+    Ref<IInterfaceList> ListAt(const TGUID& Catalog, const TGUID& List) {
+        const Ref<IInterface> found = Book->QuerySyntaxObject(Format(u"%s.folders[%s]", {Catalog.ToString(), List.ToString()}));
+        const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(found);
+        EXPECT_TRUE(sync);
+        if (sync) {
+            EXPECT_EQ(sync->Synchronization(0, nullptr), 0);
+        }
+        const Ref<ICollection> list = Supports<ICollection>(found);
+        return list ? list->Get_Elements() : Ref<IInterfaceList>();
+    }
 };
+
+const TGUID StockCatalog = TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}");
+const TGUID RealtimeStock = TGUID::FromLiteral("{2988930C-BBDE-4B46-B2EB-764F9C512BCA}");
 
 } // namespace
 
@@ -796,26 +821,11 @@ TEST(TKv13AccountBookElement, ReportsShowTheFiguresOfTheBooksWaresAndCustomers) 
     b.Exec(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,Frequency) values "
                   u"(%s,%s,0,'B-01','刹车片',7);"_qs,
                   {b.G(ware), b.G(KvWareTypeIID)}));
-    b.Exec(Format(u"insert into RWareIn(IID,WareIID,Amount,PerPrice,StoreRoomIID,VrDate,VTypeIID) values "
-                  u"(%s,%s,5,2,%s,'2015-06-01 10:00:00','{C6C32A03-EA36-4382-A774-CB1975CA4CED}');"_qs,
-                  {b.G(CreateRandomGUID()), b.G(ware), b.G(BuiltInStoreRoomIID)}));
+    b.StockIn(ware);
     b.Exec(Format(u"insert into ECust(IID,PathIID,SerialCode,CustName,Phone) values (%s,%s,'C-1','张记修理厂','010-8');"_qs,
                   {b.G(cust), b.G(KvCustTypeIID)}));
 
-    const auto listAt = [&b](const TGUID& Catalog, const TGUID& List) {
-        const Ref<IInterface> found =
-            b.Book->QuerySyntaxObject(Format(u"%s.folders[%s]", {Catalog.ToString(), List.ToString()}));
-        const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(found);
-        EXPECT_TRUE(sync);
-        if (sync) {
-            EXPECT_EQ(sync->Synchronization(0, nullptr), 0);
-        }
-        const Ref<ICollection> list = Supports<ICollection>(found);
-        return list ? list->Get_Elements() : Ref<IInterfaceList>();
-    };
-
-    const Ref<IInterfaceList> stock = listAt(TGUID::FromLiteral("{9DE2F942-884A-4E94-8F48-1894F10FEFBB}"),
-                                             TGUID::FromLiteral("{2988930C-BBDE-4B46-B2EB-764F9C512BCA}"));
+    const Ref<IInterfaceList> stock = b.ListAt(StockCatalog, RealtimeStock);
     ASSERT_TRUE(stock);
     ASSERT_EQ(stock->Count(), 1);
     const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(stock->Get(0));
@@ -824,11 +834,78 @@ TEST(TKv13AccountBookElement, ReportsShowTheFiguresOfTheBooksWaresAndCustomers) 
     EXPECT_EQ(row->Values(7).ToInt(), 7) << "the order number";
 
     const Ref<IInterfaceList> receivables =
-        listAt(KvReceivePayAbleManagerIID, TGUID::FromLiteral("{CBA1C5DE-26EF-42C1-AF50-CB48EF0CDCCE}"));
+        b.ListAt(KvReceivePayAbleManagerIID, TGUID::FromLiteral("{CBA1C5DE-26EF-42C1-AF50-CB48EF0CDCCE}"));
     ASSERT_TRUE(receivables);
     ASSERT_EQ(receivables->Count(), 1);
     const Ref<IPriorityListItem> balance = Supports<IPriorityListItem>(receivables->Get(0));
     ASSERT_TRUE(balance);
     EXPECT_EQ(balance->Values(0).ToString(), u"张记修理厂"_qs);
     EXPECT_EQ(balance->Values(1).ToString(), u"010-8"_qs);
+}
+
+// A voucher's line has looked a ware up, so the book keeps the element it read then. The
+// real-time stock report shows the ware as its row is stored: after another program renamed it
+// and set its retail price, and after this program's own edit of its reference price through
+// the ware list, whose element is another of the same row. The stock and cost stay as they
+// were.
+TEST(TKv13AccountBookElement, TheStockReportShowsAWareAsStoredAfterItsRowChanged) {
+    TProgramBook b;
+    ASSERT_TRUE(b.Book);
+    const TGUID ware = CreateRandomGUID();
+    b.Exec(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,InPrice,OutPrice,unitName) values "
+                  u"(%s,%s,0,'B-01','刹车片',4,8,'件');"_qs,
+                  {b.G(ware), b.G(KvWareTypeIID)}));
+    b.StockIn(ware);
+    // The row of the ware in the report over all rooms and in the room's report, each read
+    // anew: name, stock, moving cost, reference price, retail price and its total.
+    const auto values = [](const Ref<IInterfaceList>& Rows, std::initializer_list<int> Columns) {
+        if (!Rows || Rows->Count() != 1) return u"rows: %1"_qs.arg(Rows ? Rows->Count() : -1);
+        const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(Rows->Get(0));
+        QStringList texts;
+        for (const int column : Columns)
+            texts << row->Values(column).ToString();
+        return texts.join(u' ');
+    };
+    const auto shown = [&]() -> QString {
+        const Ref<TRealTimeStoreRoomStoreWare> room =
+            MakeRef<TRealTimeStoreRoomStoreWare>(b.Book->GetStoreRoomElement(BuiltInStoreRoomIID));
+        room->Set_AccountBook(b.Book.get());
+        if (room->Synchronization(0, nullptr) != 0) return u"not read"_qs;
+        // The room's report first: it renews the ware by itself (the test through zezer-bookd
+        // holds the report over all rooms alone).
+        const QString inRoom = values(room->GetElements(), {2, 9, 10, 12, 14, 15});
+        return values(b.ListAt(StockCatalog, RealtimeStock), {2, 9, 11, 15, 17, 18}) + u" | "_qs + inRoom;
+    };
+    const Ref<IWareElement> looked = b.Book->GetWareElement(ware); // a voucher's line
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(shown(), u"刹车片 5 2 4 8 40 | 刹车片 5 2 4 8 40"_qs);
+
+    const Ref<TBookConn> other = MakeRef<TBookConn>(b.BookFile); // another user's program
+    ASSERT_EQ(other->ExecuteBatchSql(Format(u"update EWare set WareName='刹车片(陶瓷)',OutPrice=9,ModifiedTime=now() "
+                                            u"where IID=%s;",
+                                            {b.G(ware)})),
+              S_OK);
+    EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 2 4 9 45 | 刹车片(陶瓷) 5 2 4 9 45"_qs);
+
+    // This program's own edit, through the ware list's element of the row.
+    Ref<IInterface> listed;
+    const Ref<IFilterAble> manager = Supports<IFilterAble>(b.Book->QuerySyntaxObject(KvWareTypeIID.ToString()));
+    ASSERT_TRUE(manager);
+    ASSERT_EQ(manager->FindByIID(ware, nullptr, listed), S_OK);
+    auto* edited = dynamic_cast<TDbAtomBeElement*>(listed.get());
+    ASSERT_TRUE(edited);
+    ASSERT_NE(static_cast<IWareElement*>(Supports<IWareElement>(listed).get()), looked.get()) << "another element";
+    TScriptedUIService ui;
+    ui.AnswerDialog([](QDialog& d) {
+        auto* price = d.findChild<QLineEdit*>(u"EInPrice"_qs);
+        ASSERT_TRUE(price);
+        price->setFocus();
+        price->selectAll();
+        QTest::keyClicks(price, u"4.5"_qs);
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    EXPECT_EQ(edited->Edit(), S_OK);
+    EXPECT_EQ(ui.Unused(), 0);
+    EXPECT_EQ(other->Value(u"select InPrice from EWare where IID="_qs + b.G(ware)).ToCurrency(), Currency::FromDouble(4.5));
+    EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 2 4.5 9 45 | 刹车片(陶瓷) 5 2 4.5 9 45"_qs);
 }
