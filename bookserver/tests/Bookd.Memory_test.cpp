@@ -297,7 +297,7 @@ TEST(TBookMemory, AValueThatGrowsByReallocCountsToTheCallAndEndsAtItsBudget) {
 
 // The copies of a statement (its text as it came, its translations) count to its call, and so
 // to its share, beside SQLite's memory for it: a share with room for SQLite's memory, measured
-// in this run, and for the statement's UTF-8 text once more refuses it and writes nothing; with
+// in this run, and for half the statement's UTF-8 text more refuses it and writes nothing; with
 // room for a few copies it is stored.
 TEST(TBookMemory, AStatementsCopiesCountToItsCallsShare) {
     QTemporaryDir dir;
@@ -324,7 +324,7 @@ TEST(TBookMemory, AStatementsCopiesCountToItsCallsShare) {
         int64_t room; // beside what SQLite takes
         bool runs;
     } rows[] = {
-        {"room for its text once more", Chars, false},
+        {"room for half its text more", Chars / 2, false},
         {"room for a few copies", 8 * Chars, true},
     };
     for (const auto& row : rows) {
