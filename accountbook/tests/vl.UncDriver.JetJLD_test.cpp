@@ -261,7 +261,8 @@ namespace {
 class TFailingReadBook : public TTestOvAccountBook {
 public:
     explicit TFailingReadBook(const bool& Fails) : FFails(Fails) {}
-    HRESULT LoginUser(const QString& UserName, const QString& PassWord, Ref<IAccountElement>& Account) override {
+    HRESULT LoginUser(const QString& UserName, const QString& PassWord,
+                      Ref<IAccountElement>& Account) override {
         if (FFails) {
             const Ref<ISqlDataConn> conn = Get_SqlDataConn();
             Variant value;
@@ -280,7 +281,9 @@ public:
     bool Fails = true;
 
 protected:
-    Ref<ISqlAccountBookElement> CreateAccountBookElement() override { return MakeRef<TFailingReadBook>(Fails); }
+    Ref<ISqlAccountBookElement> CreateAccountBookElement() override {
+        return MakeRef<TFailingReadBook>(Fails);
+    }
 };
 
 } // namespace

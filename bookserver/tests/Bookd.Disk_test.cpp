@@ -273,7 +273,8 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
     const HRESULT result = conn->ExecuteQuerySql(
         u"读取"_qs, QString(), nullptr,
         [&](const QList<Variant>&, int) {
-            const auto early = int64_t(doneAt.size() + 1) * step - std::chrono::nanoseconds(clock.nsecsElapsed());
+            const auto early =
+                int64_t(doneAt.size() + 1) * step - std::chrono::nanoseconds(clock.nsecsElapsed());
             if (early > std::chrono::nanoseconds(0)) std::this_thread::sleep_for(early);
             doneAt.push_back(clock.nsecsElapsed());
         },
@@ -284,8 +285,8 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
     qint64 slowest = 0;
     for (size_t i = size_t(rowsAhead); i < doneAt.size(); ++i)
         slowest = std::max(slowest, (doneAt[i] - doneAt[i - size_t(rowsAhead)]) / 1000000);
-    EXPECT_EQ(result, S_OK) << "the loop's slowest " << rowsAhead << " rows took " << slowest << " ms; the bound is "
-                            << options.StallMs << " ms";
+    EXPECT_EQ(result, S_OK) << "the loop's slowest " << rowsAhead << " rows took " << slowest
+                            << " ms; the bound is " << options.StallMs << " ms";
     EXPECT_EQ(int(doneAt.size()), Rows);
     EXPECT_GT(took, 2 * options.StallMs) << "the loop was quicker than the bounds it is to outlast";
 }

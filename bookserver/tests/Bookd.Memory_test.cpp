@@ -307,7 +307,8 @@ TEST(TBookMemory, AStatementsCopiesCountToItsCallsShare) {
         QString(Chars, QLatin1Char('c')));
     // The row it writes over, written again before each try.
     const auto prime = [&] {
-        db->ExecuteEffect(u"update DbValue set StrValue='%1' where IID='g1'"_qs.arg(QString(Chars, QLatin1Char('c'))));
+        db->ExecuteEffect(
+            u"update DbValue set StrValue='%1' where IID='g1'"_qs.arg(QString(Chars, QLatin1Char('c'))));
     };
     // What SQLite takes for it alone: the call's peak leaves the copies out.
     int64_t sqlite = 0;
@@ -338,7 +339,8 @@ TEST(TBookMemory, AStatementsCopiesCountToItsCallsShare) {
         } catch (const Exception& e) {
             failure = e.Message();
         }
-        EXPECT_EQ(failure.isEmpty(), row.runs) << failure.toStdString() << "; SQLite took " << sqlite / (1 << 20) << " MB";
+        EXPECT_EQ(failure.isEmpty(), row.runs)
+            << failure.toStdString() << "; SQLite took " << sqlite / (1 << 20) << " MB";
         EXPECT_EQ(call.Refusal(), row.runs ? TSqliteCall::TRefusal::None : TSqliteCall::TRefusal::Share);
         EXPECT_EQ(db->OneValue(u"select StrValue from DbValue where IID='g1'"_qs).ToString().size(),
                   row.runs ? 1 : Chars);

@@ -186,7 +186,8 @@ private:
         const int streams = limits.UserCalls - NeighbourLoops;
         EXPECT_GE(streams, limits.SessionCalls);
         EXPECT_GE(UserSessions, NeighbourLoops + (streams + limits.SessionCalls - 1) / limits.SessionCalls);
-        const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
+        const QString rows =
+            u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
         const auto open = [&](const TSession& session) {
             try {
                 auto reader = session.Proxy().ExecuteQuerySql(session.Id, rows);
@@ -590,8 +591,9 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         // Each clerk is at his bound before the Administrator is timed: he was refused, and the
         // first holds all but one of his calls.
         for (const auto& neighbour : neighbours)
-            ASSERT_GT(neighbour->Refused(), 0) << "streams " << neighbour->Streams() << ", other "
-                                               << neighbour->Other() << ": " << neighbour->OtherText().toStdString();
+            ASSERT_GT(neighbour->Refused(), 0)
+                << "streams " << neighbour->Streams() << ", other " << neighbour->Other() << ": "
+                << neighbour->OtherText().toStdString();
         ASSERT_TRUE(Await([&] { return books.Server->Holdings().UserCalls(owner0) >= limits.UserCalls - 1; }))
             << books.Server->Holdings().UserCalls(owner0) << " of " << limits.UserCalls << "; streams "
             << neighbours[0]->Streams() << ", refused " << neighbours[0]->Refused() << ", other "
@@ -712,7 +714,9 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
         ASSERT_EQ(adder.Batch(AddedUsersSql(Added, MD5Str(u"pw"_qs))), S_OK);
         for (int u = 0; u < Added; ++u)
             owners.push_back(books.BookFile(u"账套"_qs) + u"|"_qs +
-                             adder.Value(u"select IID from Audit where UserName='added%1'"_qs.arg(u + 1)).ToGUID().ToString());
+                             adder.Value(u"select IID from Audit where UserName='added%1'"_qs.arg(u + 1))
+                                 .ToGUID()
+                                 .ToString());
     }
     // Each of them, in sessions enough for his count and one more, holds streams he does not
     // read, by turns, until the server refuses them all; then calls that run for a minute.

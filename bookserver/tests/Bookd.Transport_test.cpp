@@ -483,7 +483,8 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
         int refused = 0;
         const auto deadline = start + StallBound + 30s;
         // Under a sanitizer the peers' ends and the Administrator are checked, not the server's size.
-        while (ended() < Streams && std::chrono::steady_clock::now() < deadline && (Sanitized || peak - before <= Bound)) {
+        while (ended() < Streams && std::chrono::steady_clock::now() < deadline &&
+               (Sanitized || peak - before <= Bound)) {
             const int64_t now = ProcessStatusBytes(pid, "VmRSS:");
             ASSERT_GT(now, 0) << "the server ended: " << server.Server.Output().toStdString();
             peak = std::max(peak, now);
