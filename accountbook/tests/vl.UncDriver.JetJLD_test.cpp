@@ -4,6 +4,7 @@
 #include "accountbook/vl.UncDriver.JetJLD.h"
 
 #include "TestDriver.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DbError.h"
 #include "accountbook/JetJLD.FmLogin.h"
 #include "accountbook/SqliteDb.h"
@@ -251,6 +252,61 @@ TEST(TJetJLDUncDriver, AUserCheckWhoseReadFailsIsNoWrongPassword) {
     EXPECT_EQ(errors[0].Caption, u"登陆"_qs);
     EXPECT_EQ(errors[0].Text, u"登录时未能读取帐套\n原因: 帐套执行语句出错"_qs);
     EXPECT_TRUE(errors[0].Details.contains(u"Audit"_qs)) << errors[0].Details.toStdString();
+}
+
+namespace {
+
+// The book of the tests whose user check, while Fails, first reads a table no book has and, as a
+// caller that cannot go on without the read, raises it as failed with its connection's cause.
+class TFailingReadBook : public TTestOvAccountBook {
+public:
+    explicit TFailingReadBook(const bool& Fails) : FFails(Fails) {}
+    HRESULT LoginUser(const QString& UserName, const QString& PassWord,
+                      Ref<IAccountElement>& Account) override {
+        if (FFails) {
+            const Ref<ISqlDataConn> conn = Get_SqlDataConn();
+            Variant value;
+            if (conn->ExecuteValueSql(u"select Name from NoSuchTable"_qs, value) != S_OK)
+                throw EBookReadFailed(u"未能读取用户表"_qs, conn->Get_LastFailure());
+        }
+        return TTestOvAccountBook::LoginUser(UserName, PassWord, Account);
+    }
+
+private:
+    const bool& FFails;
+};
+
+class TFailingReadDriver : public TTestDriver {
+public:
+    bool Fails = true;
+
+protected:
+    Ref<ISqlAccountBookElement> CreateAccountBookElement() override {
+        return MakeRef<TFailingReadBook>(Fails);
+    }
+};
+
+} // namespace
+
+// A read that fails at the login's opening and is raised as failed (answered E_FAIL, its cause
+// kept by the connection) is told as the login tells a book it could not read, by that cause,
+// never by the raiser's own words; the dialog comes back, and once the book reads again the same
+// password logs in.
+TEST(TJetJLDUncDriver, AReadRaisedAsFailedAtTheOpeningIsToldByItsCause) {
+    TLoginFixture f;
+    const Ref<TFailingReadDriver> driver = MakeRef<TFailingReadDriver>();
+    f.Driver = driver;
+    f.Try(QString());
+    f.Try(QString(), [&](TFmJetJLDLogin&) { driver->Fails = false; });
+    const auto r = f.Login(f.Info);
+    EXPECT_TRUE(r.Account) << "the second OK logs in";
+    EXPECT_TRUE(f.Warnings().isEmpty()) << f.Warnings().join(u"\n"_qs).toStdString();
+    EXPECT_EQ(f.UI.ShownOf(TUIKind::Dialog).size(), 2);
+    const auto errors = f.UI.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Caption, u"登陆"_qs);
+    EXPECT_EQ(errors[0].Text, u"登录时未能读取帐套\n原因: 帐套执行语句出错"_qs);
+    EXPECT_TRUE(errors[0].Details.contains(u"NoSuchTable"_qs)) << errors[0].Details.toStdString();
 }
 
 TEST(TJetJLDUncDriver, AnOldFormPasswordLogsInAndTheUserIsAskedToSetANewOne) {

@@ -25,10 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace kv;
 using namespace kv::test;
@@ -238,20 +241,16 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
                               u"from (with recursive c(x) as (select 1 union all select x + 1 from c where x < %1) "
                               u"select x from c)"_qs.arg(Rows)
                                   .arg(RowBytes));
-    // The loop works a while on each row. A write of the server waits at most while the loop
-    // works through what the program's connection takes ahead of it (a megabyte, and the block
-    // being sent): the stall bound and the statement limit are three times that, as the loop
-    // takes it on this machine now.
-    const auto work = [] { std::this_thread::sleep_for(std::chrono::microseconds(150)); };
-    QElapsedTimer clock;
-    clock.start();
-    constexpr int Measured = 2000;
-    for (int i = 0; i < Measured; ++i)
-        work();
-    const double rowMs = double(clock.nsecsElapsed()) / 1e6 / Measured;
+    // The loop works a while on each row, on a pace of its own: row i is done no sooner than i
+    // steps after the read began, and at once when the loop is behind, so that the time it takes
+    // for some rows is what the test sets, however the machine's load changes during the read. A
+    // write of the server waits at most while the loop works through what the program's
+    // connection takes ahead of it (a megabyte, and the block being sent): the stall bound and
+    // the statement limit are three times that.
+    const auto step = std::chrono::microseconds(300);
     const int rowsAhead = (1024 * 1024 + 256 * (RowBytes + 64)) / RowBytes;
     TBookServerOptions options;
-    options.StallMs = std::max(1000, int(3 * rowsAhead * rowMs));
+    options.StallMs = int(3 * rowsAhead * step.count() / 1000);
     options.StatementMs = options.StallMs;
     ServeWith(books, options);
     const Ref<ISqlDataConn> conn = books.Connect();
@@ -265,21 +264,30 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
             poster.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID())));
     });
     // Some 20 MB of rows, more than the network takes up ahead of the program; in all far longer
-    // than the bounds.
-    clock.restart();
-    int read = 0;
+    // than the bounds. The loop's slowest run of rowsAhead rows is kept, to tell a failure of the
+    // server from a machine that held the loop beyond the bound.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> doneAt; // of each row, in nanoseconds from the start
+    doneAt.reserve(Rows);
     const HRESULT result = conn->ExecuteQuerySql(
         u"读取"_qs, QString(), nullptr,
         [&](const QList<Variant>&, int) {
-            ++read;
-            work();
+            const auto early =
+                int64_t(doneAt.size() + 1) * step - std::chrono::nanoseconds(clock.nsecsElapsed());
+            if (early > std::chrono::nanoseconds(0)) std::this_thread::sleep_for(early);
+            doneAt.push_back(clock.nsecsElapsed());
         },
         u"select IID, StrValue from DbValue where FdName='listed'"_qs);
     const qint64 took = clock.elapsed();
     reading = false;
     posting.join();
-    EXPECT_EQ(result, S_OK);
-    EXPECT_EQ(read, Rows);
+    qint64 slowest = 0;
+    for (size_t i = size_t(rowsAhead); i < doneAt.size(); ++i)
+        slowest = std::max(slowest, (doneAt[i] - doneAt[i - size_t(rowsAhead)]) / 1000000);
+    EXPECT_EQ(result, S_OK) << "the loop's slowest " << rowsAhead << " rows took " << slowest
+                            << " ms; the bound is " << options.StallMs << " ms";
+    EXPECT_EQ(int(doneAt.size()), Rows);
     EXPECT_GT(took, 2 * options.StallMs) << "the loop was quicker than the bounds it is to outlast";
 }
 

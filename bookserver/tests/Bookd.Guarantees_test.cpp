@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -326,21 +327,51 @@ TEST(TBookReplies, TheRowsEncodedAndNotYetSentCountToTheServersMemory) {
 }
 
 // A row whose values pass one message is refused by that rule of its own, whatever budget the
-// call has (through the protocol the call's budget ends such a row first).
+// call has (through the protocol the call's budget ends such a row first): by the encoder of one
+// answer, and by the block's, which every list read takes; neither keeps what it encoded of it.
 TEST(TBookReplies, ARowBeyondAMessageIsRefusedByItsOwnRule) {
     TSqliteDb db(u":memory:"_qs, TSqliteDb::TOpenMode::CreateNew);
     db.ExecuteSqliteScript(u"create table t(v); insert into t values (hex(zeroblob(8388608)));"_qs);
-    const TSqliteCall call(TSqliteMemory::Ceiling);
-    TSqliteCursor cursor = db.Query(u"select v, v, v, v, v from t"_qs);
-    ASSERT_TRUE(cursor.Next());
-    TReplyValues reply;
-    dbx::Row row;
-    try {
-        reply.Encode(cursor, 5, row, 0);
-        ADD_FAILURE() << "a row of 80 MB was encoded";
-    } catch (const ESqlError& e) {
-        EXPECT_EQ(e.Message(), ReplyTooLargeText());
+    const struct {
+        const char* name;
+        std::function<int64_t(const TSqliteCursor&)> encode; // answers the bytes it kept
+    } encoders[] = {
+        {"one answer",
+         [](const TSqliteCursor& cursor) {
+             TReplyValues reply;
+             dbx::Row row;
+             try {
+                 reply.Encode(cursor, 5, row, 0);
+             } catch (...) {
+                 EXPECT_EQ(row.values_size(), 0);
+                 throw;
+             }
+             return int64_t(row.ByteSizeLong());
+         }},
+        {"a block of a list",
+         [](const TSqliteCursor& cursor) {
+             TReplyBlock block;
+             try {
+                 block.Add(cursor, 5);
+             } catch (...) {
+                 EXPECT_EQ(block.Rows(), 0);
+                 EXPECT_EQ(block.Message().ByteSizeLong(), 0u);
+                 throw;
+             }
+             return int64_t(block.Message().ByteSizeLong());
+         }},
+    };
+    for (const auto& encoder : encoders) {
+        SCOPED_TRACE(encoder.name);
+        const TSqliteCall call(TSqliteMemory::Ceiling);
+        TSqliteCursor cursor = db.Query(u"select v, v, v, v, v from t"_qs);
+        ASSERT_TRUE(cursor.Next());
+        try {
+            const int64_t bytes = encoder.encode(cursor);
+            ADD_FAILURE() << "a row of 80 MB was encoded: " << bytes / (1 << 20) << " MB";
+        } catch (const ESqlError& e) {
+            EXPECT_EQ(e.Message(), ReplyTooLargeText());
+        }
+        EXPECT_EQ(call.Refusal(), TSqliteCall::TRefusal::None);
     }
-    EXPECT_EQ(call.Refusal(), TSqliteCall::TRefusal::None);
-    EXPECT_EQ(row.values_size(), 0);
 }

@@ -295,6 +295,58 @@ TEST(TBookMemory, AValueThatGrowsByReallocCountsToTheCallAndEndsAtItsBudget) {
     EXPECT_LE(call.Peak(), Budget);
 }
 
+// The copies of a statement (its text as it came, its translations) count to its call, and so
+// to its share, beside SQLite's memory for it: a share with room for SQLite's memory, measured
+// in this run, and for half the statement's UTF-8 text more refuses it and writes nothing; with
+// room for a few copies it is stored.
+TEST(TBookMemory, AStatementsCopiesCountToItsCallsShare) {
+    QTemporaryDir dir;
+    const std::unique_ptr<TSqliteDb> db = BookWithALog(dir);
+    constexpr int64_t Chars = 4 << 20;
+    const QString sql = u"update DbValue set StrValue='u' where FdName='grown' and StrValue='%1'"_qs.arg(
+        QString(Chars, QLatin1Char('c')));
+    // The row it writes over, written again before each try.
+    const auto prime = [&] {
+        db->ExecuteEffect(
+            u"update DbValue set StrValue='%1' where IID='g1'"_qs.arg(QString(Chars, QLatin1Char('c'))));
+    };
+    // What SQLite takes for it alone: the call's peak leaves the copies out.
+    int64_t sqlite = 0;
+    prime();
+    {
+        const TSqliteCall call;
+        db->ExecuteEffect(sql);
+        sqlite = call.Peak();
+        ASSERT_EQ(call.Refusal(), TSqliteCall::TRefusal::None);
+    }
+    ASSERT_GT(sqlite, 0);
+    const struct {
+        const char* name;
+        int64_t room; // beside what SQLite takes
+        bool runs;
+    } rows[] = {
+        {"room for half its text more", Chars / 2, false},
+        {"room for a few copies", 8 * Chars, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        prime();
+        TSqliteShare share(sqlite + row.room);
+        const TSqliteCall call(TSqliteMemory::CallBudget, &share);
+        QString failure;
+        try {
+            db->ExecuteEffect(sql);
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        EXPECT_EQ(failure.isEmpty(), row.runs)
+            << failure.toStdString() << "; SQLite took " << sqlite / (1 << 20) << " MB";
+        EXPECT_EQ(call.Refusal(), row.runs ? TSqliteCall::TRefusal::None : TSqliteCall::TRefusal::Share);
+        EXPECT_EQ(db->OneValue(u"select StrValue from DbValue where IID='g1'"_qs).ToString().size(),
+                  row.runs ? 1 : Chars);
+    }
+}
+
 TEST(TBookMemory, ACommitARollbackAndAClosePastTheBudgetEndWhole) {
     const struct {
         const char* name;

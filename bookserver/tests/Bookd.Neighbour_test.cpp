@@ -180,6 +180,34 @@ private:
             // A session refused fails the test here, not at its first call on no connection.
             if (!*FSessions.back()) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
         }
+        // Streams he does not read, in the sessions after his loops' and as many as his loops leave
+        // him, the first of them full; then one more there, refused by the count of a session.
+        // They come before his writes, which grow the book's log until its gate ends the reads.
+        const int streams = limits.UserCalls - NeighbourLoops;
+        EXPECT_GE(streams, limits.SessionCalls);
+        EXPECT_GE(UserSessions, NeighbourLoops + (streams + limits.SessionCalls - 1) / limits.SessionCalls);
+        const QString rows =
+            u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
+        const auto open = [&](const TSession& session) {
+            try {
+                auto reader = session.Proxy().ExecuteQuerySql(session.Id, rows);
+                QList<Variant> row;
+                reader->Next(row);
+                FStreams.push_back(std::move(reader));
+            } catch (const Exception& e) {
+                Count(e.Message());
+            }
+        };
+        for (int i = 0; i < streams; ++i)
+            open(*FSessions[size_t(NeighbourLoops + i / limits.SessionCalls)]);
+        // More in the first session until the count of a session refuses one, a minute at most: a
+        // stream of it that a limit ended (on a busy machine, its first row after the statement
+        // limit) left room for another. He is at his bound before his loops begin.
+        const int refused = FRefused;
+        for (const auto until = std::chrono::steady_clock::now() + 60s;
+             FRefused == refused && std::chrono::steady_clock::now() < until;)
+            open(*FSessions[size_t(NeighbourLoops)]);
+
         // His long write holds the writer's turn to the write limit, again and again; his batches
         // queue behind it from other sessions, each prepared and holding its memory; his reads of
         // the largest value.
@@ -213,31 +241,8 @@ private:
                 Count(e.Message());
             }
         });
-        // Streams he does not read in the sessions left, as many as his loops leave him, the
-        // first session full; then one more there, refused by the count of a session.
-        const int streams = limits.UserCalls - NeighbourLoops;
-        EXPECT_GE(streams, limits.SessionCalls);
-        EXPECT_GE(UserSessions, NeighbourLoops + (streams + limits.SessionCalls - 1) / limits.SessionCalls);
-        const QString rows = u"select '%1' as r, x from %2"_qs.arg(QString(2000, QLatin1Char('r')), EndlessSql());
-        const auto open = [&](const TSession& session) {
-            try {
-                auto reader = session.Proxy().ExecuteQuerySql(session.Id, rows);
-                QList<Variant> row;
-                reader->Next(row);
-                FStreams.push_back(std::move(reader));
-            } catch (const Exception& e) {
-                Count(e.Message());
-            }
-        };
-        for (int i = 0; i < streams; ++i)
-            open(*FSessions[size_t(NeighbourLoops + i / limits.SessionCalls)]);
-        // More in the first session until the count of a session refuses one: a stream of it
-        // that a limit ended (on a busy machine, its first row after the statement limit) left
-        // room for another.
-        const int refused = FRefused;
-        for (int i = 0; i <= limits.SessionCalls && FRefused == refused; ++i)
-            open(*FSessions[size_t(NeighbourLoops)]);
     }
+
     void End() {
         FStop = true;
         FStreams.clear();
@@ -583,6 +588,12 @@ TEST(TBookNeighbour, TheAdministratorLogsInPostsAndReadsWithinHisBoundWhateverCl
         for (int i = 0; i < clerks; ++i)
             neighbours.push_back(OffTheWindowsThread(
                 [&] { return std::make_unique<TNeighbour>(books.Port, i, big, limits); }));
+        // Each clerk is at his bound before the Administrator is timed: he was refused, and the
+        // first holds all but one of his calls.
+        for (const auto& neighbour : neighbours)
+            ASSERT_GT(neighbour->Refused(), 0)
+                << "streams " << neighbour->Streams() << ", other " << neighbour->Other() << ": "
+                << neighbour->OtherText().toStdString();
         ASSERT_TRUE(Await([&] { return books.Server->Holdings().UserCalls(owner0) >= limits.UserCalls - 1; }))
             << books.Server->Holdings().UserCalls(owner0) << " of " << limits.UserCalls << "; streams "
             << neighbours[0]->Streams() << ", refused " << neighbours[0]->Refused() << ", other "
@@ -697,9 +708,15 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
     // The adder makes sixteen users of his own, with no right and a password he chose: twelve
     // hold all they may, four take the calls kept for users who hold none.
     constexpr int Added = 16, Holders = 12;
+    std::vector<QString> owners; // what each added user holds is counted by
     {
         const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
         ASSERT_EQ(adder.Batch(AddedUsersSql(Added, MD5Str(u"pw"_qs))), S_OK);
+        for (int u = 0; u < Added; ++u)
+            owners.push_back(books.BookFile(u"账套"_qs) + u"|"_qs +
+                             adder.Value(u"select IID from Audit where UserName='added%1'"_qs.arg(u + 1))
+                                 .ToGUID()
+                                 .ToString());
     }
     // Each of them, in sessions enough for his count and one more, holds streams he does not
     // read, by turns, until the server refuses them all; then calls that run for a minute.
@@ -749,13 +766,15 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
     const int heldStreams = holdings.Calls();
     EXPECT_GE(heldStreams, limits.ServerCalls - 2 * limits.ReservedCalls - limits.AdministratorCalls - limits.FreshCalls);
     // Slow calls of one answer beside, each user's in his last session, until they are refused;
-    // answers whether it was admitted.
+    // answers whether it was admitted. Its admission is told by its user's count, which counts no
+    // call but his, and none of his ends while the test holds them.
     const QString endless = u"select count(*) from %1"_qs.arg(EndlessSql());
     const auto slowCall = [&](int u) {
+        const int held = holdings.UserCalls(owners[size_t(u)]);
         slow.push_back(std::make_unique<TRawValue>(*added[size_t(u)].back(), endless));
-        const int expected = holdings.Calls() + 1;
         EXPECT_TRUE(Await([&] {
-            return holdings.Calls() >= expected || slow.back()->Status.wait_for(0s) == std::future_status::ready;
+            return holdings.UserCalls(owners[size_t(u)]) > held ||
+                   slow.back()->Status.wait_for(0s) == std::future_status::ready;
         }));
         if (slow.back()->Status.wait_for(0s) != std::future_status::ready) return true;
         const grpc::Status status = slow.back()->Status.get();
@@ -763,9 +782,10 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
         slow.pop_back();
         return false;
     };
-    for (int u = 0, before = -1; before != holdings.Calls(); u = (u + 1) % Holders) {
-        if (u == 0) before = holdings.Calls();
-        slowCall(u);
+    for (bool any = true; any;) {
+        any = false;
+        for (int u = 0; u < Holders; ++u)
+            any = slowCall(u) || any;
     }
     // A user who holds nothing gets a read and a list; one who holds calls is refused at once.
     {

@@ -138,13 +138,10 @@ TEST(TBookReplies, RowsOfMegabytesGoOutInBoundedBlocksAndTheServerLivesWithinIts
         EXPECT_TRUE(server.Server.Running()) << server.Server.Output().toStdString();
         ASSERT_TRUE(clerk.Alive());
         const int64_t growth = PeakMemory(pid) - before;
-        // A sanitizer's shadow memory and freed blocks held back grow the server beyond any bound
-        // of what it holds itself: there the rows and the server's life are checked, not its size.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        EXPECT_LE(growth, bound) << "the server grew by " << growth / MB << " MB";
-#else
-        (void)growth, (void)bound;
-#endif
+        // Under a sanitizer the rows and the server's life are checked, not its size.
+        if (!Sanitized) {
+            EXPECT_LE(growth, bound) << "the server grew by " << growth / MB << " MB";
+        }
     }
     // Everyone's calls go on.
     const TSession admin(server.Port, u"Administrator"_qs, QString());
@@ -199,9 +196,12 @@ TEST(TBookReplies, WhatAUsersSlowReadsHoldInTheServersMemoryStaysWithinHisShare)
             measure();
         }
         EXPECT_GT(reads.size(), 0u) << refused.toStdString();
+        // Under a sanitizer the reads and the Administrator are checked, not the server's size.
         const int64_t bound = TSqliteMemory::UserShare + int64_t(reads.size()) * BesidePerRead;
-        EXPECT_LE(most - before, bound) << "the server grew by " << (most - before) / MB << " MB with " << reads.size()
-                                        << " reads; " << refused.toStdString();
+        if (!Sanitized) {
+            EXPECT_LE(most - before, bound) << "the server grew by " << (most - before) / MB << " MB with "
+                                            << reads.size() << " reads; " << refused.toStdString();
+        }
         // The Administrator is served beside them.
         const TSession admin(server.Port, u"Administrator"_qs, QString());
         ASSERT_TRUE(admin);

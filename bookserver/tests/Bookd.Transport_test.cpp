@@ -418,7 +418,9 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
         int64_t peak = before;
         int refused = 0;
         const auto deadline = start + StallBound + 30s;
-        while (ended() < Streams && std::chrono::steady_clock::now() < deadline && peak - before <= Bound) {
+        // Under a sanitizer the peers' ends and the Administrator are checked, not the server's size.
+        while (ended() < Streams && std::chrono::steady_clock::now() < deadline &&
+               (Sanitized || peak - before <= Bound)) {
             const int64_t now = ProcessStatusBytes(pid, "VmRSS:");
             ASSERT_GT(now, 0) << "the server ended: " << server.Server.Output().toStdString();
             peak = std::max(peak, now);
@@ -426,7 +428,9 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
             std::this_thread::sleep_for(200ms);
         }
         const auto allEnded = std::chrono::steady_clock::now() - start;
-        EXPECT_LE(peak - before, Bound) << peak / MB << " MB over " << before / MB << " MB";
+        if (!Sanitized) {
+            EXPECT_LE(peak - before, Bound) << peak / MB << " MB over " << before / MB << " MB";
+        }
         EXPECT_EQ(ended(), Streams);
         // Some of them were within every bound: only their stall ended them.
         EXPECT_GE(allEnded, StallBound);

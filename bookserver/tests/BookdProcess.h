@@ -56,6 +56,21 @@ inline int64_t ProcessStatusBytes(pid_t Pid, const char* Field) {
     return 0;
 }
 
+// Whether this build runs under a sanitizer: a process's resident memory then holds the
+// sanitizer's shadow memory and the freed blocks it holds back, beyond any bound of what the
+// process holds itself. GCC says so by macros, clang by features.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
 struct TBookdProcess {
     TChildProgram Server;
     int Port = 0; // 0 while the server has not started and announced its port
