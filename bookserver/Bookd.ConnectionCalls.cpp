@@ -57,8 +57,10 @@ bool IsSessionMethod(const char* method) {
 TStreamBounds TStreamBounds::Of(int ServerCalls, int Connection) {
     TStreamBounds b;
     b.Connection = Connection;
+    // A shop's programs may all come from one address (its router's): a user's and a session's
+    // counts bound their calls, not the address.
     b.SessionServer = ServerCalls;
-    b.SessionAddress = std::max(Connection, ServerCalls / 4);
+    b.SessionAddress = ServerCalls;
     b.NobodyServer = std::max(128, ServerCalls / 2);
     b.NobodyAddress = std::min(ShopStreams, b.NobodyServer);
     return b;
@@ -341,6 +343,9 @@ public:
             FStreams = StreamsOfFd(FContext->peer());
             if (FStreams) FStreams->CallStarted();
         }
+        // A session's call sends a message only once its session has been found.
+        if (FStreams && FSessionMethod && methods->QueryInterceptionHookPoint(InterceptionHookPoints::PRE_SEND_MESSAGE))
+            FStreams->SessionSeen();
         if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::PRE_SEND_STATUS)) {
             // The handler has ended: what is left is its answer, which waits for the peer.
             if (FStreams && FSessionMethod && methods->GetSendStatus().ok()) FStreams->SessionSeen();

@@ -31,8 +31,8 @@ struct TStreamBounds {
     int SessionServer = 0;  // of all connections that carry a session
 
     // The bounds of a server of ServerCalls calls with Connection streams a connection: those of
-    // a session the server's calls (a quarter of them from one address), those of nobody half
-    // the calls (at least 128) and ShopStreams from one address.
+    // a session the server's calls (from one address too), those of nobody half the calls (at
+    // least 128) and ShopStreams from one address.
     static TStreamBounds Of(int ServerCalls, int Connection);
     // Streams of nobody from one address: eight programs logging in at once, each with a call
     // of its login beside another.
@@ -96,7 +96,7 @@ public:
     // The calls.
     void CallStarted();
     void CallEnded();
-    // A call of a session ended well on this connection: it carries a session from now on.
+    // A call of a session sent a message or ended well on this connection: it carries a session.
     void SessionSeen();
 
     int Counted() const;

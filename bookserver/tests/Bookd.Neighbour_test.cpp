@@ -689,7 +689,7 @@ TEST(TBookNeighbour, UploadsOfNobodyThatSendNoHeadKeepNeitherTheAdministratorNor
     }
 }
 
-TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorTheCallOfAUserWhoHoldsNothing) {
+TEST(TBookNeighbour, UsersOfTheirOwnTakeNeitherTheAdministratorsRoomNorTheCallOfAUserWhoHoldsNothing) {
     THostedBooks books;
     books.Stop();
     AddNumberRows(books.BookFile(u"账套"_qs));
@@ -705,12 +705,13 @@ TEST(TBookNeighbour, UsersAHolderOfNewAddsTakeNeitherTheAdministratorsRoomNorThe
     TUserHoldings& holdings = books.Server->Holdings();
     const qint64 alone = AdministratorAlone(books.Port);
     ASSERT_GE(alone, 0);
-    // The adder makes sixteen users of his own, with no right and a password he chose: twelve
-    // hold all they may, four take the calls kept for users who hold none.
+    // Sixteen users of their own (the Administrator adds them: users an adder adds count as his,
+    // which TBookAdders holds), with no right: twelve hold all they may, four take the calls kept
+    // for users who hold none.
     constexpr int Added = 16, Holders = 12;
     std::vector<QString> owners; // what each added user holds is counted by
     {
-        const TSession adder(books.Port, u"adder"_qs, u"pw"_qs);
+        const TSession adder(books.Port, u"Administrator"_qs, QString());
         ASSERT_EQ(adder.Batch(AddedUsersSql(Added, MD5Str(u"pw"_qs))), S_OK);
         for (int u = 0; u < Added; ++u)
             owners.push_back(books.BookFile(u"账套"_qs) + u"|"_qs +
