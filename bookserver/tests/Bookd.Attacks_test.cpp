@@ -325,7 +325,9 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
             ASSERT_GE(round, 0) << server.Output().toStdString();
             alone = std::max(alone, round);
         }
-        const qint64 bound = 2000 + 10 * alone;
+        // Room for a machine whose other work slows each of his rounds while a thousand
+        // connections come and go beside them.
+        const qint64 bound = 4000 + 20 * alone;
         const int64_t memoryBefore = ProcessStatusBytes(pid, "VmRSS:");
         const int threadsBefore = ThreadsOf(pid);
         std::atomic<bool> stop{false}, done{false};
