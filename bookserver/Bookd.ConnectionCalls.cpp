@@ -7,7 +7,6 @@
 
 #include <grpc/grpc.h>
 
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
 namespace kv {
 
@@ -64,16 +62,6 @@ TStreamBounds TStreamBounds::Of(int ServerCalls, int Connection) {
     b.NobodyServer = std::max(128, ServerCalls / 2);
     b.NobodyAddress = std::min(ShopStreams, b.NobodyServer);
     return b;
-}
-
-int TStreamCounts::Nobody() const {
-    std::lock_guard lock(FLock);
-    return FNobody.Server;
-}
-
-int TStreamCounts::Sessions() const {
-    std::lock_guard lock(FLock);
-    return FSessions.Server;
 }
 
 void TStreamCounts::DetachWakes() {
@@ -132,10 +120,6 @@ TConnectionStreams::TConnectionStreams(std::shared_ptr<TStreamCounts> Counts, co
 TConnectionStreams::~TConnectionStreams() {
     std::lock_guard lock(FCounts->FLock);
     FCounts->Move(*this, -FCounted);
-    if (const auto at = FCounts->FNobodyOf.find(FGroup); at != FCounts->FNobodyOf.end()) {
-        at->second.erase(this);
-        if (at->second.empty()) FCounts->FNobodyOf.erase(at);
-    }
     if (FGivesWay && !FClosed) --FCounts->FGivingWay;
 }
 
@@ -210,11 +194,6 @@ void TConnectionStreams::SessionSeen() {
     if (FSession) return;
     FSession = true;
     Recount();
-}
-
-int TConnectionStreams::Counted() const {
-    std::lock_guard lock(FCounts->FLock);
-    return FCounted;
 }
 
 bool TConnectionStreams::HasSession() const {
@@ -375,9 +354,5 @@ grpc::experimental::Interceptor* TCallCounting::CreateServerInterceptor(grpc::ex
     return new TCallCounter(F, Info);
 }
 
-int TCallCounting::Waiting() const {
-    std::lock_guard lock(F->Lock);
-    return int(F->Answers.size());
-}
 
 } // namespace kv

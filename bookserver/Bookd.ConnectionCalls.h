@@ -46,9 +46,6 @@ class TStreamCounts {
 public:
     explicit TStreamCounts(const TStreamBounds& Bounds) : FBounds(Bounds) {}
     const TStreamBounds& Bounds() const { return FBounds; }
-    // Streams counted now: of connections without a session, with one.
-    int Nobody() const;
-    int Sessions() const;
     // No loop is woken after this (the front stops).
     void DetachWakes();
 
@@ -99,7 +96,6 @@ public:
     // A call of a session sent a message or ended well on this connection: it carries a session.
     void SessionSeen();
 
-    int Counted() const;
     bool HasSession() const;
     bool IsIdle() const; // no stream counted and no session
     // Its streams of nobody were the most of the addresses when nobody's pool was full: the front
@@ -139,8 +135,6 @@ public:
     TCallCounting(int AnswerMs, int NobodyAnswerMs);
     ~TCallCounting() override;
     grpc::experimental::Interceptor* CreateServerInterceptor(grpc::experimental::ServerRpcInfo* Info) override;
-    // Calls whose answer waits now (for the tests and the log).
-    int Waiting() const;
 
     struct TImpl;
 

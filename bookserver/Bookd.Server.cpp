@@ -199,9 +199,9 @@ void TBookServer::Start() {
     const TFrontLimits frontLimits = TFrontLimits::Of(ReceiveMessageBytes, connectionStreams, ProcessDescriptors(),
                                                       calls.ServerCalls * TCallLimits::DescriptorsPerCall);
     const TStreamBounds streamBounds = TStreamBounds::Of(calls.ServerCalls, connectionStreams);
-    FStreamCounts = std::make_shared<TStreamCounts>(streamBounds);
     auto front = std::make_unique<TConnectionFront>(
-        frontLimits, [this](int fd) { grpc::AddInsecureChannelFromFd(FImpl->Server.get(), fd); }, FStreamCounts);
+        frontLimits, [this](int fd) { grpc::AddInsecureChannelFromFd(FImpl->Server.get(), fd); },
+        std::make_shared<TStreamCounts>(streamBounds));
     try {
         UseTlsOf(FImpl->Options, *front);
     } catch (const Exception& e) {

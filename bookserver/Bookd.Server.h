@@ -18,7 +18,6 @@
 namespace kv {
 
 class TConnectionFront;
-class TStreamCounts;
 
 struct TBookServerOptions {
     QString BookFolder;
@@ -193,7 +192,6 @@ public:
 private:
     std::unique_ptr<TImpl> FImpl;
     std::unique_ptr<TConnectionFront> FFront; // while it serves
-    std::shared_ptr<TStreamCounts> FStreamCounts; // the streams of its connections, until their calls end
     int FFolderLock = -1; // the book folder, open and locked while it is served
 };
 
