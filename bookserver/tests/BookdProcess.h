@@ -12,9 +12,12 @@
 #include "core/tests/ChildProgram.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace kv::test {
 
@@ -87,5 +90,23 @@ struct TBookdProcess {
         Port = QString::fromUtf8(out.mid(at, out.indexOf('\n', at) - at)).trimmed().section(u':', -1).toInt();
     }
 };
+
+// A server on a port below the range the kernel gives connections and port-0 listeners
+// (net.ipv4.ip_local_port_range), one free when tried: after a kill, a server is started again
+// on it, and no connection of another test takes the port while none listens there. Null when
+// no such port took the server in 50 tries.
+inline std::unique_ptr<TBookdProcess> BookdOnAPortOfItsOwn(const QString& Program, const QString& Folder) {
+    int lowest = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) lowest = range.readAll().simplified().split(' ').front().toInt();
+    const int from = std::max(1024, lowest - 16384);
+    if (lowest <= from) return {};
+    for (int i = 0; i < 50; ++i) {
+        const int port = from + int(QRandomGenerator::global()->bounded(lowest - from));
+        auto server = std::make_unique<TBookdProcess>(Program, Folder, port);
+        if (server->Port == port) return server;
+    }
+    return {};
+}
 
 } // namespace kv::test

@@ -381,11 +381,14 @@ protected:
     Ref<ISqlDataConn> Hosted;
 
     // A server of the book (the one before it gone first: a folder has one server) and the
-    // administrator's session there.
-    void Serve(int Port = 0) {
+    // administrator's session there; StartedAgain: on a port where a server is started again
+    // after a kill, which no other program's connection takes meanwhile.
+    void Serve(bool StartedAgain = false) {
         Hosted = nullptr;
         Server.reset();
-        Server = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Folder, Port);
+        Server = StartedAgain ? BookdOnAPortOfItsOwn(QStringLiteral(ZEZER_BOOKD), Folder)
+                              : std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Folder);
+        ASSERT_TRUE(Server) << "a server on a port of its own";
         ASSERT_GT(Server->Port, 0) << Server->Server.Output().toStdString();
         Hosted = HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString());
         ASSERT_TRUE(Hosted);
@@ -411,7 +414,7 @@ protected:
 // link as the cause, and is back in the dialog with his lines. The stalled server goes and a
 // new one serves the book on the same port: the save again stores the voucher once.
 TEST_F(THostedSaveTest, AWriteTheStalledServerLeavesUnansweredIsNotKnownAndTheSaveAgainStoresItOnce) {
-    Serve();
+    Serve(true);
     const Ref<ISqlDataConn> hosted = Hosted;
     ASSERT_TRUE(hosted);
     const Ref<TLosingConn> conn = MakeRef<TLosingConn>(hosted);
@@ -469,7 +472,7 @@ TEST_F(THostedSaveTest, AWareThatCannotBeReadAtTheWriteNeverLeavesAPostedVoucher
 // are posted, each saved again until it is saved: every voucher is stored once, and each with
 // its stock row.
 TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStoredWithTheirStockRows) {
-    Serve();
+    Serve(true);
     const Ref<ISqlDataConn> hosted = Hosted;
     ASSERT_TRUE(hosted);
     UseConn(hosted.get());
@@ -502,7 +505,10 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
             Server.reset();
             for (int i = 0; i < 20 && !Server; ++i) {
                 auto next = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Folder, port);
-                if (next->Port == port) Server = std::move(next);
+                if (next->Port == port)
+                    Server = std::move(next);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             if (!Server) {
                 ++restartFailures;
@@ -539,7 +545,9 @@ TEST_F(THostedSaveTest, VouchersPostedWhileTheServerIsKilledAgainAndAgainAreStor
         for (int again = 0; !saved(); ++again) {
             ASSERT_LT(again, 200) << "saved within 200 tries";
             ++tries;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return hosted->ConnectOK(); }, 60000)) << "the link is found again";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return restartFailures > 0 || hosted->ConnectOK(); }, 60000))
+                << "the link is found again";
+            ASSERT_EQ(restartFailures, 0) << "the server started again on its port";
         }
     }
     done = true;
