@@ -440,6 +440,19 @@ bool TSqliteCallBytes::Set(int64_t Bytes) {
     return true;
 }
 
+TSqliteAnswerBytes::~TSqliteAnswerBytes() {
+    if (FBytes == 0) return;
+    TotalBytes.fetch_sub(FBytes, std::memory_order_relaxed);
+    if (FShare) FShare->FUsed.fetch_sub(FBytes, std::memory_order_relaxed);
+}
+
+void TSqliteAnswerBytes::Keep(int64_t Bytes) {
+    if (!Installed.load(std::memory_order_relaxed) || Bytes <= 0) return;
+    TotalBytes.fetch_add(Bytes, std::memory_order_relaxed);
+    if (FShare) FShare->FUsed.fetch_add(Bytes, std::memory_order_relaxed);
+    FBytes += Bytes;
+}
+
 TSqliteConnectionScope::TSqliteConnectionScope(int64_t& Bytes) : FBefore(Thread.Connection) {
     Thread.Connection = &Bytes;
 }

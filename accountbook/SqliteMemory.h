@@ -182,6 +182,25 @@ private:
     const bool FBeside;
 };
 
+// The bytes of a call's answer once its handler has left it, while gRPC holds the answer until
+// its peer takes it: counted to a share and the process's total from Keep to its end, which
+// may come on any thread. Nothing refuses them (they are held already); a share they fill
+// refuses its calls' next allocations. Without the allocator in place nothing is counted.
+class TSqliteAnswerBytes {
+public:
+    explicit TSqliteAnswerBytes(TSqliteShare* Share) : FShare(Share) {}
+    ~TSqliteAnswerBytes();
+    TSqliteAnswerBytes(const TSqliteAnswerBytes&) = delete;
+    TSqliteAnswerBytes& operator=(const TSqliteAnswerBytes&) = delete;
+
+    void Keep(int64_t Bytes);
+    int64_t Bytes() const { return FBytes; }
+
+private:
+    TSqliteShare* const FShare; // may be null
+    int64_t FBytes = 0;
+};
+
 // What the calls of one holder (a user) hold together, counted by the allocator on every thread
 // whose call names it (3. above).
 class TSqliteShare {
@@ -197,6 +216,7 @@ public:
 private:
     friend struct TSqliteMemoryAccess;
     friend class TSqliteCall;
+    friend class TSqliteAnswerBytes;
     const int64_t FLimit;
     const bool FKeeps;
     std::atomic<int64_t> FUsed{0};

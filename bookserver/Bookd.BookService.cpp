@@ -7,6 +7,7 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxConn.h"
+#include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "core/Guid.h"
@@ -208,7 +209,7 @@ grpc::Status TBookService::Noop(grpc::ServerContext* c, const dbx::SessionReques
 
 grpc::Status TBookService::ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                            dbx::ResultReply* r) {
-    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard& guard) {
         try {
             r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
         } catch (const ESqlError& e) {
@@ -221,7 +222,7 @@ grpc::Status TBookService::ExecuteBatchSql(grpc::ServerContext* c, const dbx::Sq
 
 grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
                                             dbx::EffectReply* r) {
-    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard& guard) {
         r->set_recordsaffected(q->recordsaffected());
         try {
             r->set_recordsaffected(int32_t(db.ExecuteEffect(FromUtf8(q->sqlstr()))));
@@ -236,7 +237,7 @@ grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::E
 
 grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                               dbx::OneValueReply* r) {
-    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard&) {
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
         FirstValues(cursor, std::min(1, cursor.ColumnCount()), [&](dbx::Row& row) {
             if (row.values_size() > 0) r->mutable_result()->Swap(row.mutable_values(0));
@@ -247,7 +248,7 @@ grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx:
 
 grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                            dbx::ValueSqlReply* r) {
-    const grpc::Status status = SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard&) {
+    const grpc::Status status = SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
         const bool found = FirstValues(cursor, std::min(1, cursor.ColumnCount()), [&](dbx::Row& row) {
             if (row.values_size() > 0) r->mutable_v()->Swap(row.mutable_values(0));
@@ -265,7 +266,7 @@ grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::Sq
 
 grpc::Status TBookService::ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                              dbx::ColArryReply* r) {
-    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard&) {
+    return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
         r->set_result(FirstValues(cursor, cursor.ColumnCount(),
                                   [&](dbx::Row& row) { r->mutable_varry()->Swap(row.mutable_values()); }));
@@ -427,7 +428,7 @@ grpc::Status TBookService::Admit(grpc::ServerContext* c, const TImpl::TSession* 
 
 template <class F>
 grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql,
-                                      F&& body, TCallKind kind) {
+                                      const google::protobuf::MessageLite* reply, F&& body, TCallKind kind) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
     if (const QString tooLong = StatementTooLongText(sql); !tooLong.isEmpty()) {
@@ -475,7 +476,14 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
         return grpc::Status(
             DbxSqlErrorStatus,
             ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
+    if (reply && status.ok()) KeptUntilSent(c, held, *reply);
     return status;
+}
+
+void TBookService::KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+                                 const google::protobuf::MessageLite& reply) {
+    held->KeepAnswer(2 * int64_t(reply.ByteSizeLong()));
+    KeepUntilCallEnds(c, std::shared_ptr<void>(std::move(held)));
 }
 
 grpc::Status TBookService::DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column,

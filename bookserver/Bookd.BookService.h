@@ -123,14 +123,21 @@ private:
     // SQL of a session, run by body on a borrowed connection under the session's guard and
     // within the call's memory (TSqliteCall, counted to its user's share), admitted as kind; a
     // statement sql longer than SessionStatementBytes is refused before it is copied.
+    // Reply: the call's one answer, which keeps the call admitted, its bytes counted to the
+    // user's share, until gRPC has sent it (KeptUntilSent); null for a stream of rows.
     template <class F>
-    grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql, F&& body,
-                            TCallKind kind = TCallKind::Short);
+    grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql,
+                            const google::protobuf::MessageLite* reply, F&& body, TCallKind kind = TCallKind::Short);
     // The same for a stream of rows.
     template <class F>
     grpc::Status StreamSql(grpc::ServerContext* c, const std::string& id, const std::string& sql, F&& body) {
-        return SessionSql(c, id, sql, std::forward<F>(body), TCallKind::Long);
+        return SessionSql(c, id, sql, nullptr, std::forward<F>(body), TCallKind::Long);
     }
+    // A handler done with its one answer: what it was admitted for, and the answer's bytes (the
+    // reply and its encoded copy) in place of its SQLite memory, stay counted to its user until
+    // the server has ended the call, however long its peer takes to take the answer.
+    static void KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+                              const google::protobuf::MessageLite& reply);
 
     // Encodes the first Count columns of the cursor's first row within one message (TReplyValues)
     // and hands them to Take; false, taking nothing, when there is no row.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace kv {
 
@@ -303,13 +304,34 @@ struct TCallCounting::TImpl {
 
 namespace {
 
+// What the calls under way keep to their ends, by their contexts: the call's counter (a context
+// of an ended call may be made again for another) and what it keeps.
+struct TKept {
+    const void* Counter;
+    std::vector<std::shared_ptr<void>> Kept;
+};
+std::mutex KeptLock;
+std::map<const grpc::ServerContextBase*, TKept> KeptOfCalls;
+
 // One call's: counted to its connection from its start to its end.
 class TCallCounter : public grpc::experimental::Interceptor {
 public:
     TCallCounter(std::shared_ptr<TCallCounting::TImpl> watch, grpc::experimental::ServerRpcInfo* info)
-        : FWatch(std::move(watch)), FContext(info->server_context()), FSessionMethod(IsSessionMethod(info->method())) {}
+        : FWatch(std::move(watch)), FContext(info->server_context()), FSessionMethod(IsSessionMethod(info->method())) {
+        std::lock_guard lock(KeptLock);
+        KeptOfCalls[FContext] = TKept{this, {}};
+    }
     ~TCallCounter() override {
         FWatch->Ended(this);
+        std::vector<std::shared_ptr<void>> kept;
+        {
+            std::lock_guard lock(KeptLock);
+            if (const auto k = KeptOfCalls.find(FContext); k != KeptOfCalls.end() && k->second.Counter == this) {
+                kept = std::move(k->second.Kept);
+                KeptOfCalls.erase(k);
+            }
+        }
+        kept.clear();
         if (FStreams) FStreams->CallEnded();
     }
 
@@ -342,6 +364,17 @@ private:
 };
 
 } // namespace
+
+void KeepUntilCallEnds(const grpc::ServerContextBase* Context, std::shared_ptr<void> Kept) {
+    {
+        std::lock_guard lock(KeptLock);
+        if (const auto k = KeptOfCalls.find(Context); k != KeptOfCalls.end()) {
+            k->second.Kept.push_back(std::move(Kept));
+            return;
+        }
+    }
+    Kept.reset(); // no call counted: released now, outside the lock
+}
 
 TCallCounting::TCallCounting(int AnswerMs, int NobodyAnswerMs)
     : F(std::make_shared<TImpl>(AnswerMs, NobodyAnswerMs)) {}

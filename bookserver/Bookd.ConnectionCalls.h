@@ -126,6 +126,11 @@ void HandOverConnection(int GrpcFd, const std::string& Peer, std::shared_ptr<TCo
 std::string PeerOfFd(const std::string& GrpcPeer);
 std::shared_ptr<TConnectionStreams> StreamsOfFd(const std::string& GrpcPeer);
 
+// Keeps Kept until the server has ended the call of Context (an answer that waits for its peer
+// keeps what its handler was admitted for); released at once when no counted call has the
+// context.
+void KeepUntilCallEnds(const grpc::ServerContextBase* Context, std::shared_ptr<void> Kept);
+
 // The interceptor that counts every call of the server to its connection, marks a connection
 // that carries a session, and ends a call whose answer waits for a peer that has taken nothing
 // for AnswerMs (NobodyAnswerMs for a call of no session: a login's answer is a few bytes)

@@ -44,6 +44,11 @@ struct TFrontLimits {
     // Resets of streams the server has not answered yet (gRPC made a call of each), of an
     // address's connections together.
     double ResetBurst = 200, ResetRate = 50;
+    // TLS handshakes begun by an address's connections: beyond, a new connection is closed before
+    // its handshake (a program makes one a connection, eight programs of a shop eight).
+    double HandshakeBurst = 64, HandshakeRate = 16;
+    // TLS key updates a connection's peer sends (a program sends none for gigabytes): beyond, it ends.
+    double KeyUpdateBurst = 16, KeyUpdateRate = 1;
     static constexpr int64_t BufferBytes = 64 << 10; // each way, of an open connection
     static constexpr int64_t PairBytes = 4 << 20;    // the system's buffer of gRPC's answers, of a connection
 

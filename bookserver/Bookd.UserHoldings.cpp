@@ -86,14 +86,21 @@ TCallLimits TCallLimits::Of(int64_t Descriptors, int64_t Threads, int UserSessio
 
 TUserHoldings::TAdmission::TAdmission(TUserHoldings& Holdings, const TCaller& Caller, TCallKind Kind,
                                       TSqliteShare* Share)
-    : FHoldings(Holdings), FCaller(Caller), FKind(Kind) {
+    : FHoldings(Holdings), FCaller(Caller), FKind(Kind), FShare(Share) {
     if (Share) FCall.emplace(TSqliteMemory::CallBudget, Share);
 }
 
 TUserHoldings::TAdmission::~TAdmission() {
     // The call's memory leaves the share before the share may go.
     FCall.reset();
+    FAnswer.reset();
     FHoldings.Release(FCaller, FKind);
+}
+
+void TUserHoldings::TAdmission::KeepAnswer(int64_t Bytes) {
+    FCall.reset();
+    if (!FAnswer) FAnswer.emplace(FShare);
+    FAnswer->Keep(Bytes);
 }
 
 void TUserHoldings::CheckRoom(const TCaller& Caller, TCallKind Kind, int Holds, QString& Refusal) const {

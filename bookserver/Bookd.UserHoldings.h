@@ -141,13 +141,17 @@ public:
     TUserHoldings(const TUserHoldings&) = delete;
     TUserHoldings& operator=(const TUserHoldings&) = delete;
 
-    // What one admitted call holds, to its destruction; lives on the thread that runs the call:
-    // its SQLite memory is a call (TSqliteCall) of the user's share.
+    // What one admitted call holds, to its destruction; lives on the thread that runs the call
+    // until KeepAnswer: its SQLite memory is a call (TSqliteCall) of the user's share.
     class TAdmission {
     public:
         ~TAdmission();
         TAdmission(const TAdmission&) = delete;
         TAdmission& operator=(const TAdmission&) = delete;
+        // The handler is done, on its thread: its SQLite memory goes, the answer's Bytes count to
+        // the share in its place, and the call stays counted, to this admission's end on
+        // whichever thread ends the call.
+        void KeepAnswer(int64_t Bytes);
 
     private:
         friend class TUserHoldings;
@@ -155,7 +159,9 @@ public:
         TUserHoldings& FHoldings;
         const TCaller FCaller;
         const TCallKind FKind;
+        TSqliteShare* const FShare;
         std::optional<TSqliteCall> FCall;
+        std::optional<TSqliteAnswerBytes> FAnswer;
     };
 
     // Admits a call of the caller (a Login or Opening call is nobody's, a Short or Long one a

@@ -239,6 +239,24 @@ QByteArray CallHeaders(const char* method, bool account = false,
     return block;
 }
 
+// A request message of the session's statement (SqlRequest: SessionIIDStr 1, SqlStr 2), the
+// end of its stream.
+QByteArray SqlMessage(uint32_t stream, const QString& session, const QByteArray& sql) {
+    QByteArray request;
+    for (const auto& [tag, text] : {std::pair<char, QByteArray>{'\x0a', session.toUtf8()}, {'\x12', sql}}) {
+        request.append(tag);
+        for (uint32_t n = uint32_t(text.size()); ; n >>= 7) {
+            request.append(char(n < 128 ? n : (n & 0x7f) | 0x80));
+            if (n < 128) break;
+        }
+        request.append(text);
+    }
+    const uint32_t length = uint32_t(request.size());
+    return h2::Frame(h2::Data, h2::EndStream, stream,
+                     QByteArray(1, '\0') + char(length >> 24) + char(length >> 16) + char(length >> 8) + char(length) +
+                         request);
+}
+
 // An empty request message (its prefix alone), the end of its stream.
 QByteArray EmptyMessage(uint32_t stream) {
     return h2::Frame(h2::Data, h2::EndStream, stream, QByteArray(5, '\0'));
@@ -277,12 +295,26 @@ std::string From(int i) {
     return "127.0.0." + std::to_string(2 + i);
 }
 
+// Runs Peer of each address's number (From) on a thread of its own, until all have ended.
+void OnEachAddress(int addresses, const std::function<void(int)>& peer) {
+    std::vector<std::thread> peers;
+    for (int i = 0; i < addresses; ++i)
+        peers.emplace_back([&, i] { peer(i); });
+    for (auto& p : peers)
+        p.join();
+}
+
 // Runs each attack against a zezer-bookd of its own while the Administrator logs in, posts a row
 // and reads it back, every few hundred milliseconds and once after it.
 void RunAttacks(const std::vector<TAttack>& attacks) {
     RaiseOwnDescriptors();
     THostedBooks books;
+    AddClerk(books);
     books.Stop();
+    // A row of a 15 MB text, which a clerk may read.
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteEffect(u"insert into DbValue(IID,FdName,StrValue) values (%1,'large',hex(zeroblob(7500000)))"_qs.arg(
+            G(CreateRandomGUID())));
     QTemporaryDir certs;
     const TTestCertificate cert(certs.path(), u"server"_qs);
     TSslClient tls;
@@ -357,7 +389,10 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         EXPECT_LE(slowest, bound) << "alone " << alone << " ms; " << server.Output().right(3000).toStdString();
         EXPECT_GE(after, 0);
         EXPECT_LE(after, bound);
-        EXPECT_LE(memory - memoryBefore, attack.MemoryBound) << memory / MB << " MB over " << memoryBefore / MB;
+        // A sanitizer's shadow memory and the blocks it holds back are beyond any bound of the server's own.
+        if (!Sanitized) {
+            EXPECT_LE(memory - memoryBefore, attack.MemoryBound) << memory / MB << " MB over " << memoryBefore / MB;
+        }
         EXPECT_LE(threads - threadsBefore, attack.ThreadBound) << threads << " threads over " << threadsBefore;
         if (attack.Cause) {
             EXPECT_TRUE(server.WaitForOutput(attack.Cause, 10000)) << server.Output().right(2000).toStdString();
@@ -369,44 +404,36 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
 // when the server ends one) for Seconds, never reading: a flood of frames that carry no request.
 void Flood(int port, const std::atomic<bool>& stop, int connections, std::chrono::seconds span,
            const std::function<QByteArray(uint32_t& next)>& frames, const QByteArray& first = {}) {
-    std::vector<std::thread> peers;
-    for (int i = 0; i < connections; ++i)
-        peers.emplace_back([&, i] {
-            const auto until = std::chrono::steady_clock::now() + span;
-            while (!stop && std::chrono::steady_clock::now() < until) {
-                TRaw raw(port, From(i).c_str());
-                if (!raw.Hello() || !raw.Send(first)) continue;
-                uint32_t next = 1;
-                while (!stop && std::chrono::steady_clock::now() < until && raw.Send(frames(next))) {
-                }
+    OnEachAddress(connections, [&](int i) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            TRaw raw(port, From(i).c_str());
+            if (!raw.Hello() || !raw.Send(first)) continue;
+            uint32_t next = 1;
+            while (!stop && std::chrono::steady_clock::now() < until && raw.Send(frames(next))) {
             }
-        });
-    for (auto& p : peers)
-        p.join();
+        }
+    });
 }
 
 // Holds Each connections from each of Addresses addresses for Span, each made by Open and opened
 // again when the server ends it, answering the server's settings and pings.
 void HoldConnections(int port, const std::atomic<bool>& stop, int addresses, int each, std::chrono::seconds span,
                      const std::function<void(TRaw&)>& open) {
-    std::vector<std::thread> peers;
-    for (int a = 0; a < addresses; ++a)
-        peers.emplace_back([&, a] {
-            const auto until = std::chrono::steady_clock::now() + span;
-            std::vector<std::unique_ptr<TRaw>> held;
-            while (!stop && std::chrono::steady_clock::now() < until) {
-                std::erase_if(held, [](const auto& r) { return r->Ended; });
-                while (int(held.size()) < each) {
-                    held.push_back(std::make_unique<TRaw>(port, From(a).c_str()));
-                    open(*held.back());
-                }
-                for (auto& r : held)
-                    r->Read(0);
-                std::this_thread::sleep_for(50ms);
+    OnEachAddress(addresses, [&](int a) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        std::vector<std::unique_ptr<TRaw>> held;
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            std::erase_if(held, [](const auto& r) { return r->Ended; });
+            while (int(held.size()) < each) {
+                held.push_back(std::make_unique<TRaw>(port, From(a).c_str()));
+                open(*held.back());
             }
-        });
-    for (auto& p : peers)
-        p.join();
+            for (auto& r : held)
+                r->Read(0);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
 }
 
 } // namespace
@@ -431,6 +458,30 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
              }
          },
          true},
+        {"TLS handshakes one after another from four addresses",
+         [](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
+             OnEachAddress(4, [&](int i) {
+                 const auto until = std::chrono::steady_clock::now() + 10s;
+                 while (!stop && std::chrono::steady_clock::now() < until) {
+                     const TRaw raw(port, From(i).c_str(), tls);
+                 }
+             });
+         },
+         true, false, 256 * MB, 96, "began TLS handshakes beyond"},
+        {"TLS 1.3 key updates on four connections",
+         [](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
+             OnEachAddress(4, [&](int i) {
+                 const auto until = std::chrono::steady_clock::now() + 8s;
+                 while (!stop && std::chrono::steady_clock::now() < until) {
+                     TRaw raw(port, From(i).c_str(), tls);
+                     if (!raw.Hello()) continue;
+                     while (!stop && std::chrono::steady_clock::now() < until &&
+                            SSL_key_update(raw.Ssl, SSL_KEY_UPDATE_REQUESTED) == 1 && SSL_do_handshake(raw.Ssl) == 1) {
+                     }
+                 }
+             });
+         },
+         true, false, 256 * MB, 96, "key updates beyond"},
         {"a compressed message that would inflate to a gigabyte",
          [](int port, SSL_CTX*, const std::atomic<bool>&) {
              // A gigabyte of zeros, deflated as gzip: about a megabyte.
@@ -496,6 +547,30 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
              });
          },
          false, false, 256 * MB, 4 * TStreamBounds::ShopStreams + 32},
+        {"a clerk's one-answer calls of two 15 MB values whose answers are never taken",
+         [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+             const TSession clerk(port, u"clerk"_qs, u"pw"_qs);
+             ASSERT_TRUE(clerk);
+             const QByteArray headers = CallHeaders("ExecuteColArrySql", true);
+             // One call after another on 24 connections that never open their windows: each comes
+             // after the handlers before it have ended.
+             std::vector<std::unique_ptr<TRaw>> raws;
+             for (int i = 0; i < 24; ++i) {
+                 raws.push_back(std::make_unique<TRaw>(port, "127.0.0.2"));
+                 raws.back()->Hello(0);
+             }
+             const auto until = std::chrono::steady_clock::now() + 20s;
+             for (uint32_t id = 1; !stop && std::chrono::steady_clock::now() < until; id += 2)
+                 for (auto& raw : raws) {
+                     if (id < uint32_t(2 * streams))
+                         raw->Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers) +
+                                   SqlMessage(id, clerk.Id, "select StrValue, StrValue from DbValue where FdName='large'"));
+                     raw->Read(0);
+                     std::this_thread::sleep_for(50ms);
+                 }
+         },
+         // His share, and the answers his calls build beside it (as much when his program takes them).
+         false, false, 2 * TSqliteMemory::UserShare + 64 * MB, 4 * TStreamBounds::ShopStreams + 32},
         {"requests of headers alone on many connections",
          [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
              QByteArray headers = CallHeaders("ExecuteEffectSql", true);
@@ -573,4 +648,53 @@ TEST(TBookAttacks, AProgramThatClosesManyListReadsIsNeverRefused) {
     EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
     EXPECT_EQ(read, 1000);
     EXPECT_TRUE(administrator.Alive());
+}
+
+// A request the front refuses at its message's prefix (too large, or compressed) gets one end:
+// the refusal's headers, and nothing of the stream after them; the connection goes on.
+TEST(TBookAttacks, ARefusedRequestIsAnsweredOnce) {
+    THostedBooks books;
+    books.Stop();
+    const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const struct {
+        const char* Name;
+        QByteArray Prefix;
+        const char* Status;
+    } rows[] = {
+        {"too large", QByteArray("\0\x7f\xff\xff\xff", 5), "8"},
+        {"compressed", QByteArray("\x01\0\0\0\x10", 5), "12"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TRaw raw(server.Port, "127.0.0.2");
+        ASSERT_TRUE(raw.Hello());
+        ASSERT_TRUE(raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
+                             h2::Frame(h2::Data, 0, 1, row.Prefix)));
+        // What comes on the stream within three seconds, and a call after it on the same connection.
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < until && raw.Read(50)) {
+        }
+        ASSERT_TRUE(raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 3, CallHeaders("TryOpenSqlProxy", true)) +
+                             EmptyMessage(3)));
+        const auto later = std::chrono::steady_clock::now() + 10s;
+        const auto ended = [&](uint32_t stream) {
+            return std::count_if(raw.Frames.begin(), raw.Frames.end(), [&](const TRaw::TFrame& f) {
+                return f.Stream == stream && ((f.Type == h2::Headers && (f.Flags & h2::EndStream)) ||
+                                              f.Type == h2::RstStream || (f.Type == h2::Data && (f.Flags & h2::EndStream)));
+            });
+        };
+        while (std::chrono::steady_clock::now() < later && ended(3) == 0 && raw.Read(50)) {
+        }
+        QStringList seen;
+        for (const TRaw::TFrame& f : raw.Frames)
+            if (f.Stream == 1) seen << u"%1/%2"_qs.arg(f.Type).arg(f.Flags);
+        EXPECT_EQ(ended(1), 1) << seen.join(u' ').toStdString();
+        ASSERT_FALSE(seen.isEmpty());
+        const auto& end = *std::find_if(raw.Frames.begin(), raw.Frames.end(),
+                                        [](const TRaw::TFrame& f) { return f.Stream == 1; });
+        EXPECT_TRUE(end.Payload.contains(QByteArray("grpc-status") + char(std::strlen(row.Status)) + row.Status));
+        EXPECT_EQ(ended(3), 1) << "the next call on the connection is answered";
+        EXPECT_FALSE(raw.GoneAway);
+    }
 }

@@ -2,6 +2,7 @@
 // users answered or refused within the write limit, another writer's wait within it, the check's
 // copies of the rows counted to the call's memory; and the login dialog's list of names as the
 // login decides.
+#include "bookserver/tests/BookdProcess.h"
 #include "bookserver/tests/OldStatusRows.h"
 #include "bookserver/tests/TestServer.h"
 
@@ -238,8 +239,9 @@ TEST(TUserCheckCost, AtTheSizeOfAnAttackItCostsAsTheRowsChangedNotAsTheirPairs) 
 
 // At the same size, the check asks the write limit as it goes, in its loops as in its reads:
 // the longest stretch of processor time between two asks is a small part of the whole check
-// (the better of two runs; a loop that asked nothing would take some tenth of it). Told to
-// stop half-way, it stops, and the table stays as it was.
+// (the better of two runs; a loop that asked nothing would take some tenth of it; under a
+// sanitizer, whose checks of each allocation weigh on some stretches more than on others, a
+// sixteenth). Told to stop half-way, it stops, and the table stays as it was.
 TEST(TUserCheckCost, AtTheSizeOfAnAttackItAsksTheWriteLimitAsItGoes) {
     struct TRun {
         QString Failure;
@@ -278,6 +280,6 @@ TEST(TUserCheckCost, AtTheSizeOfAnAttackItAsksTheWriteLimitAsItGoes) {
         wholeMs = std::min(wholeMs, whole.Ms);
         gapShare = std::min(gapShare, whole.LongestGapMs / whole.Ms);
     }
-    EXPECT_LT(gapShare, 1.0 / 25) << "the whole check: " << wholeMs << " ms";
+    EXPECT_LT(gapShare, Sanitized ? 1.0 / 16 : 1.0 / 25) << "the whole check: " << wholeMs << " ms";
     EXPECT_FALSE(check(wholeMs / 2).Failure.isEmpty()) << "the check ran to its end and the batch committed";
 }
