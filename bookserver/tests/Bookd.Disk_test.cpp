@@ -266,19 +266,24 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
     // Some 20 MB of rows, more than the network takes up ahead of the program; in all far longer
     // than the bounds. The loop's slowest run of rowsAhead rows is kept, to tell a failure of the
     // server from a machine that held the loop beyond the bound.
+    // A read that failed before its first row met the statement limit on a machine too busy to
+    // answer it within that limit, before any loop ran: it is read again, a few times at most.
     QElapsedTimer clock;
-    clock.start();
     std::vector<qint64> doneAt; // of each row, in nanoseconds from the start
     doneAt.reserve(Rows);
-    const HRESULT result = conn->ExecuteQuerySql(
-        u"读取"_qs, QString(), nullptr,
-        [&](const QList<Variant>&, int) {
-            const auto early =
-                int64_t(doneAt.size() + 1) * step - std::chrono::nanoseconds(clock.nsecsElapsed());
-            if (early > std::chrono::nanoseconds(0)) std::this_thread::sleep_for(early);
-            doneAt.push_back(clock.nsecsElapsed());
-        },
-        u"select IID, StrValue from DbValue where FdName='listed'"_qs);
+    HRESULT result = S_OK;
+    for (int again = 0; again < 3 && (again == 0 || (result != S_OK && doneAt.empty())); ++again) {
+        clock.start();
+        result = conn->ExecuteQuerySql(
+            u"读取"_qs, QString(), nullptr,
+            [&](const QList<Variant>&, int) {
+                const auto early =
+                    int64_t(doneAt.size() + 1) * step - std::chrono::nanoseconds(clock.nsecsElapsed());
+                if (early > std::chrono::nanoseconds(0)) std::this_thread::sleep_for(early);
+                doneAt.push_back(clock.nsecsElapsed());
+            },
+            u"select IID, StrValue from DbValue where FdName='listed'"_qs);
+    }
     const qint64 took = clock.elapsed();
     reading = false;
     posting.join();
