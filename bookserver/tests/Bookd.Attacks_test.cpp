@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -360,6 +361,10 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         // Room for a machine whose other work slows each of his rounds while a thousand
         // connections come and go beside them.
         const qint64 bound = 4000 + 20 * alone;
+        // A round reaches the server within its bound, or fails: not at the tests' short wait of a
+        // connection, which a round within its bound on a busy machine may pass.
+        const int connectMs = TDbxTimeouts::ConnectMs.exchange(int(bound));
+        const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
         const int64_t memoryBefore = ProcessStatusBytes(pid, "VmRSS:");
         const int threadsBefore = ThreadsOf(pid);
         std::atomic<bool> stop{false}, done{false};
