@@ -803,7 +803,11 @@ QString Trouble(TServer& server, bool askAdministrator) {
     const bool running = child.Running();
     const QByteArray output = child.Output();
     for (const char* report : Reports)
-        if (output.contains(report)) return u"its output holds \"%1\""_qs.arg(QLatin1String(report));
+        if (output.contains(report)) {
+            // The report is whole once the sanitizer has ended the server after it.
+            if (running) child.WaitForFinished(10000);
+            return u"its output holds \"%1\""_qs.arg(QLatin1String(report));
+        }
     if (!running)
         return child.Crashed() ? u"it ended by a signal"_qs : u"it ended with code %1"_qs.arg(child.ExitCode());
     if (!askAdministrator) return {};
@@ -825,7 +829,12 @@ QString Trouble(TServer& server, bool askAdministrator) {
         if (after.ToInt() != before.ToInt() + 1)
             why = u"the Administrator read %1 rows back after %2 and a post"_qs.arg(after.ToInt()).arg(before.ToInt());
     });
-    return error.isEmpty() ? why : u"the Administrator's round failed: %1"_qs.arg(error);
+    if (!error.isEmpty()) why = u"the Administrator's round failed: %1"_qs.arg(error);
+    // A server that fails as it ends refuses the round before its report is whole: the report
+    // names the cause.
+    if (!why.isEmpty() && !child.WaitForFinished(5000)) return why;
+    const QString ended = Trouble(server, false);
+    return ended.isEmpty() ? why : ended + u"; "_qs + why;
 }
 
 // ---- The inputs ---------------------------------------------------------------------------------
