@@ -2,8 +2,8 @@
 // its own (one plain, one over TLS) for a stated time, made from sessions of the program's own
 // calls that it records through a loopback relay first. Every few seconds it checks that both
 // servers run, serve the Administrator and have reported no sanitizer's finding; on a failure it
-// writes what it was sending to the findings folder and ends non-zero. It never stops a server
-// but its own, and it reads nothing of a server but its answers and its output.
+// writes what it was sending to the findings folder and ends non-zero. It stops only the servers
+// it started.
 //   front_fuzz <zezer-bookd> <seconds> <seed> <findings folder>
 #include "BookdProcess.h"
 #include "RawHttp2.h"
@@ -658,6 +658,10 @@ private:
             const int client = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            // A peer that takes nothing for seconds ends the relay's connection, and its recording.
+            const timeval bound = {5, 0};
+            for (const int fd : {client, server})
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
             sockaddr_in to = {};
             to.sin_family = AF_INET;
             to.sin_port = htons(uint16_t(FServerPort));
@@ -694,8 +698,8 @@ private:
                 }
                 for (ssize_t at = 0; at < n && open;) {
                     const ssize_t sent = ::send(p[1 - i].fd, buffer + at, size_t(n - at), MSG_NOSIGNAL);
-                    if (sent <= 0) open = false;
-                    at += sent;
+                    open = sent > 0;
+                    at += std::max<ssize_t>(sent, 0);
                 }
             }
         }
