@@ -1055,6 +1055,9 @@ int Run(const QString& program, int seconds, uint64_t seed, const QString& findi
             .arg(seconds)
             .arg(seed));
 
+    // What each server held before the first input.
+    const int64_t plainBefore = ProcessStatusBytes(plain.Process.Server.Pid(), "VmRSS:");
+    const int64_t tlsBefore = ProcessStatusBytes(tls.Process.Server.Pid(), "VmRSS:");
     TFuzzer fuzzer(corpus, seed, plain, tls);
     fuzzer.Start();
     QElapsedTimer clock;
@@ -1091,9 +1094,9 @@ int Run(const QString& program, int seconds, uint64_t seed, const QString& findi
         std::fprintf(stderr, "  %-14s %lld\n", kind.c_str(), static_cast<long long>(n));
     for (TServer* server : {&plain, &tls}) {
         const pid_t pid = server->Process.Server.Pid();
-        Say(u"the %1 server: resident %2, at most %3"_qs.arg(QString::fromLatin1(server->Name),
-                                                          Megabytes(ProcessStatusBytes(pid, "VmRSS:")),
-                                                          Megabytes(ProcessStatusBytes(pid, "VmHWM:"))));
+        Say(u"the %1 server: resident %2 before the first input, %3 now, at most %4"_qs.arg(
+            QString::fromLatin1(server->Name), Megabytes(server == &plain ? plainBefore : tlsBefore),
+            Megabytes(ProcessStatusBytes(pid, "VmRSS:")), Megabytes(ProcessStatusBytes(pid, "VmHWM:"))));
     }
     // Stopped as its operator stops it: what a sanitizer finds at the end (leaks) is a finding too.
     for (TServer* server : {&plain, &tls}) {
