@@ -63,14 +63,14 @@ const QByteArray Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 const QString Book = u"账套"_qs;
 const QString Clerk = u"clerk"_qs;
 const QString ClerkPassword = u"pw"_qs;
-constexpr int Peers = 4;                  // connections under way at once, one per thread
-constexpr int KeptInputs = 16;            // of each server, written with a finding
-constexpr auto CheckEvery = 3s;           // the servers' health
-constexpr auto SendFor = 2s;              // at most, of one input
+constexpr int Peers = 4;        // connections under way at once, one per thread
+constexpr int KeptInputs = 16;  // of each server, written with a finding
+constexpr auto CheckEvery = 3s; // the servers' health
+constexpr auto SendFor = 2s;    // at most, of one input
 const char* const Reports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error"};
 
 // Values at the edges of what a field of 31, 32 or 24 bits holds, or of a frame.
-constexpr uint32_t Edges[] = {0,      1,      0x3fff,  0x4000,     0x4001,     0xffff,
+constexpr uint32_t Edges[] = {0,       1,        0x3fff,    0x4000,     0x4001,     0xffff,
                               0x10000, 0xffffff, 0x1000000, 0x7fffffff, 0x80000000, 0xffffffff};
 
 void Say(const QString& text) {
@@ -85,7 +85,9 @@ public:
         FEngine.seed(seeds);
     }
     // 0 .. n-1; 0 when n is 0.
-    uint64_t Below(uint64_t n) { return n == 0 ? 0 : std::uniform_int_distribution<uint64_t>(0, n - 1)(FEngine); }
+    uint64_t Below(uint64_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<uint64_t>(0, n - 1)(FEngine);
+    }
     bool Chance(int percent) { return int(Below(100)) < percent; }
     uint32_t Edge() { return Chance(80) ? Edges[Below(std::size(Edges))] : uint32_t(FEngine()); }
     QByteArray Bytes(int count) {
@@ -134,7 +136,8 @@ struct TSession {
             const auto* u = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
             const qsizetype length = u[0] << 16 | u[1] << 8 | u[2];
             if (bytes.size() - at - 9 < length) break;
-            session.Frames.push_back({u[3], u[4], h2::Int32(bytes.constData() + at + 5), bytes.mid(at + 9, length), {}});
+            session.Frames.push_back(
+                {u[3], u[4], h2::Int32(bytes.constData() + at + 5), bytes.mid(at + 9, length), {}});
             at += 9 + length;
         }
         session.Tail = bytes.mid(at);
@@ -229,14 +232,16 @@ const TFrameMutation FrameMutations[] = {
          if (frames.empty()) return false;
          TFrame& f = AnyFrame(frames, random);
          const uint32_t size = uint32_t(f.Payload.size());
-         const uint32_t lengths[] = {0, size - 1, size + 1, 16384, 16385, 0xffffff, uint32_t(random.Below(size + 100))};
+         const uint32_t lengths[] = {
+             0, size - 1, size + 1, 16384, 16385, 0xffffff, uint32_t(random.Below(size + 100))};
          f.Length = lengths[random.Below(std::size(lengths))] & 0xffffff;
          return true;
      }},
     {"type",
      [](std::vector<TFrame>& frames, TRandom& random) {
          if (frames.empty()) return false;
-         AnyFrame(frames, random).Type = random.Chance(85) ? uint8_t(random.Below(11)) : uint8_t(random.Below(256));
+         AnyFrame(frames, random).Type =
+             random.Chance(85) ? uint8_t(random.Below(11)) : uint8_t(random.Below(256));
          return true;
      }},
     {"flags",
@@ -251,9 +256,15 @@ const TFrameMutation FrameMutations[] = {
      [](std::vector<TFrame>& frames, TRandom& random) {
          if (frames.empty()) return false;
          TFrame& f = AnyFrame(frames, random);
-         const uint32_t streams[] = {0,          1,          2,
-                                     f.Stream + 2, f.Stream - 2, 0x7fffffff,
-                                     f.Stream | 0x80000000, AnyFrame(frames, random).Stream, uint32_t(random.Below(1000))};
+         const uint32_t streams[] = {0,
+                                     1,
+                                     2,
+                                     f.Stream + 2,
+                                     f.Stream - 2,
+                                     0x7fffffff,
+                                     f.Stream | 0x80000000,
+                                     AnyFrame(frames, random).Stream,
+                                     uint32_t(random.Below(1000))};
          f.Stream = streams[random.Below(std::size(streams))];
          return true;
      }},
@@ -273,11 +284,13 @@ const TFrameMutation FrameMutations[] = {
      [](std::vector<TFrame>& frames, TRandom& random) {
          TFrame* f = random.Chance(50) ? AnyOf(frames, random, {h2::WindowUpdate}) : nullptr;
          QByteArray increment = Int32Bytes(random.Edge());
-         if (random.Chance(10)) increment = increment.left(int(random.Below(4))) + random.Bytes(int(random.Below(3)));
+         if (random.Chance(10))
+             increment = increment.left(int(random.Below(4))) + random.Bytes(int(random.Below(3)));
          if (f) {
              f->Payload = increment;
          } else {
-             const uint32_t stream = random.Chance(50) || frames.empty() ? 0 : AnyFrame(frames, random).Stream;
+             const uint32_t stream =
+                 random.Chance(50) || frames.empty() ? 0 : AnyFrame(frames, random).Stream;
              InsertFrame(frames, random, {h2::WindowUpdate, 0, stream, increment, {}});
          }
          return true;
@@ -286,7 +299,8 @@ const TFrameMutation FrameMutations[] = {
      [](std::vector<TFrame>& frames, TRandom& random) {
          QByteArray payload;
          for (int i = 0, n = 1 + int(random.Below(6)); i < n; ++i) {
-             const uint16_t id = random.Chance(90) ? uint16_t(1 + random.Below(9)) : uint16_t(random.Below(65536));
+             const uint16_t id =
+                 random.Chance(90) ? uint16_t(1 + random.Below(9)) : uint16_t(random.Below(65536));
              payload.append(char(id >> 8)).append(char(id)).append(Int32Bytes(random.Edge()));
          }
          if (random.Chance(10)) payload.chop(1 + int(random.Below(5)));
@@ -310,14 +324,18 @@ const TFrameMutation FrameMutations[] = {
              f->Payload.insert(at, EndlessInteger(random, random.Chance(50) ? 0x7f : 0xff));
              break;
          case 1: // an index of no entry
-             f->Payload.insert(at, random.Chance(50) ? QByteArray(1, char(0x80)) : QByteArray("\xff\xff\xff\x0f", 4));
+             f->Payload.insert(at, random.Chance(50) ? QByteArray(1, char(0x80))
+                                                     : QByteArray("\xff\xff\xff\x0f", 4));
              break;
          case 2: // a string's length, its Huffman bit or its size changed
-             if (at < f->Payload.size()) f->Payload[at] = char(random.Chance(50) ? f->Payload[at] ^ 0x80 : random.Below(256));
-             else f->Payload.append(char(0x7f));
+             if (at < f->Payload.size())
+                 f->Payload[at] = char(random.Chance(50) ? f->Payload[at] ^ 0x80 : random.Below(256));
+             else
+                 f->Payload.append(char(0x7f));
              break;
          case 3: // the dynamic table's size, to nothing or beyond the setting
-             f->Payload.insert(start, random.Chance(50) ? QByteArray(1, char(0x20)) : EndlessInteger(random, 0x3f));
+             f->Payload.insert(start,
+                               random.Chance(50) ? QByteArray(1, char(0x20)) : EndlessInteger(random, 0x3f));
              break;
          case 4: // a literal whose string runs past the block
              f->Payload.insert(at, QByteArray("\x00\x7f\xe1\x1f", 4));
@@ -334,7 +352,8 @@ const TFrameMutation FrameMutations[] = {
              TFrame& f = frames[i];
              if (f.Type != h2::Headers || f.Payload.size() < 2 || random.Chance(30)) continue;
              const qsizetype cut = 1 + qsizetype(random.Below(f.Payload.size() - 1));
-             TFrame rest{h2::Continuation, uint8_t(f.Flags & h2::EndHeaders), f.Stream, f.Payload.mid(cut), {}};
+             TFrame rest{
+                 h2::Continuation, uint8_t(f.Flags & h2::EndHeaders), f.Stream, f.Payload.mid(cut), {}};
              if (random.Chance(20)) rest.Stream += 2;
              f.Flags &= ~h2::EndHeaders;
              f.Payload.truncate(cut);
@@ -379,7 +398,8 @@ const TByteMutation ByteMutations[] = {
      [](QByteArray& bytes, TRandom& random) {
          static const char values[] = {0, char(0xff), 0x7f, char(0x80), 1};
          for (int i = 0, n = 1 + int(random.Below(4)); i < n && !bytes.isEmpty(); ++i)
-             bytes[Place(bytes, random)] = random.Chance(70) ? values[random.Below(5)] : char(random.Below(256));
+             bytes[Place(bytes, random)] =
+                 random.Chance(70) ? values[random.Below(5)] : char(random.Below(256));
      }},
     {"cut",
      [](QByteArray& bytes, TRandom& random) {
@@ -432,7 +452,8 @@ const char* MutateRecords(QByteArray& bytes, TRandom& random) {
     case 3: {
         static const int lengths[] = {16385, 16640, 16641, 18432, 18433, 65535};
         const int length = lengths[random.Below(std::size(lengths))];
-        bytes.insert(r.At, RecordHeader(23, length) + random.Bytes(random.Chance(80) ? length : int(random.Below(length))));
+        bytes.insert(r.At, RecordHeader(23, length) +
+                               random.Bytes(random.Chance(80) ? length : int(random.Below(length))));
         return "record-large";
     }
     case 4:
@@ -580,7 +601,8 @@ private:
     // Waits for bytes until Until: into TLS's buffer, or as HTTP/2; false once the connection
     // ended or the time is up.
     bool Receive(TClock::time_point until) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
         pollfd p = {FFd, POLLIN, 0};
         if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) return false;
         char buffer[65536];
@@ -603,7 +625,8 @@ private:
             if (FReceived.size() < 9 + length) break;
             const bool ack = u[4] & h2::Ack;
             if (u[3] == h2::Settings && !ack) Send(h2::Frame(h2::Settings, h2::Ack, 0, {}), false);
-            if (u[3] == h2::Ping && !ack && length == 8) Send(h2::Frame(h2::Ping, h2::Ack, 0, FReceived.mid(9, 8)), false);
+            if (u[3] == h2::Ping && !ack && length == 8)
+                Send(h2::Frame(h2::Ping, h2::Ack, 0, FReceived.mid(9, 8)), false);
             FReceived.remove(0, 9 + length);
         }
     }
@@ -628,7 +651,8 @@ public:
         at.sin_family = AF_INET;
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof at;
-        if (::bind(FListener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(FListener, 16) != 0 ||
+        if (::bind(FListener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(FListener, 16) != 0 ||
             ::getsockname(FListener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
             return;
         FPort = ntohs(at.sin_port);
@@ -740,13 +764,15 @@ QString RecordProgramCalls(int relayPort) {
             return;
         }
         if (conn->ExecuteBatchSql(JoinSqls({u"insert into LNewLog(UserName) values ('recorded one')"_qs,
-                                            u"insert into LNewLog(UserName) values ('recorded two')"_qs})) != S_OK)
+                                            u"insert into LNewLog(UserName) values ('recorded two')"_qs})) !=
+            S_OK)
             failed << WithFailureCause(u"the batch"_qs, conn.get());
         Variant count;
         conn->ExecuteOneValueSql(u"select count(*) from LNewLog"_qs, count);
         int rows = 0;
-        if (conn->ExecuteRowQuerySql(u"读取"_qs, QString(), nullptr, [&](const TSqlRow&, int) { ++rows; },
-                                     u"select VIID, UserName, UserIID, EstablishTime from LNewLog"_qs) != S_OK ||
+        if (conn->ExecuteRowQuerySql(
+                u"读取"_qs, QString(), nullptr, [&](const TSqlRow&, int) { ++rows; },
+                u"select VIID, UserName, UserIID, EstablishTime from LNewLog"_qs) != S_OK ||
             rows < 300)
             failed << WithFailureCause(u"the list read of %1 rows"_qs.arg(rows), conn.get());
         const Ref<IDbxSessionUser> user = Supports<IDbxSessionUser>(conn);
@@ -757,10 +783,12 @@ QString RecordProgramCalls(int relayPort) {
         QBuffer stream(&annex);
         stream.open(QIODevice::ReadOnly);
         const Ref<IAnnexConn> annexes = Supports<IAnnexConn>(conn);
-        if (!annexes || annexes->UploadAnnex(stream, u"附件.jpg"_qs, nullptr) != S_OK) failed << WithFailureCause(u"the annex upload"_qs, conn.get());
+        if (!annexes || annexes->UploadAnnex(stream, u"附件.jpg"_qs, nullptr) != S_OK)
+            failed << WithFailureCause(u"the annex upload"_qs, conn.get());
         const QList<Variant> users =
-            TDbxSqlSVRProxy(TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(relayPort)}
-                                .ConnectAccountBook(Book))
+            TDbxSqlSVRProxy(
+                TCLDConnBuilder{KvProgConst().Program_Name, u"127.0.0.1"_qs, QString::number(relayPort)}
+                    .ConnectAccountBook(Book))
                 .Query_AcountBook_UserList();
         if (users.isEmpty()) failed << u"the list of users"_qs;
     });
@@ -774,8 +802,9 @@ QString RecordProgramCalls(int relayPort) {
 void MakeBook(const QString& folder) {
     QDir().mkpath(folder);
     const std::unique_ptr<TSqliteDb> db = CreateAccountBook(QDir(folder).filePath(Book + u".wdb"_qs));
-    db->ExecuteEffect(u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
-                      "values (%1,0,%2,%2,%3,'');"_qs.arg(G(CreateRandomGUID()), S(Clerk), S(MD5Str(ClerkPassword))));
+    db->ExecuteEffect(
+        u"insert into Audit(IID,Status,UserName,NikeName,MD5PassWrd,AuthorityXML) "
+        "values (%1,0,%2,%2,%3,'');"_qs.arg(G(CreateRandomGUID()), S(Clerk), S(MD5Str(ClerkPassword))));
     db->ExecuteSqliteScript(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
                             "insert into LNewLog(UserName) select 'row ' || i from n;"_qs);
 }
@@ -813,11 +842,13 @@ QString Trouble(TServer& server, bool askAdministrator) {
             return u"its output holds \"%1\""_qs.arg(QLatin1String(report));
         }
     if (!running)
-        return child.Crashed() ? u"it ended by a signal"_qs : u"it ended with code %1"_qs.arg(child.ExitCode());
+        return child.Crashed() ? u"it ended by a signal"_qs
+                               : u"it ended with code %1"_qs.arg(child.ExitCode());
     if (!askAdministrator) return {};
     QString why;
     const QString error = Failure([&] {
-        const Ref<ISqlDataConn> conn = HostedSqlConn(server.Process.Port, Book, u"Administrator"_qs, QString(), server.Tls);
+        const Ref<ISqlDataConn> conn =
+            HostedSqlConn(server.Process.Port, Book, u"Administrator"_qs, QString(), server.Tls);
         if (!conn) {
             why = u"the Administrator's login was refused"_qs;
             return;
@@ -831,7 +862,8 @@ QString Trouble(TServer& server, bool askAdministrator) {
         }
         conn->ExecuteOneValueSql(countSql, after);
         if (after.ToInt() != before.ToInt() + 1)
-            why = u"the Administrator read %1 rows back after %2 and a post"_qs.arg(after.ToInt()).arg(before.ToInt());
+            why = u"the Administrator read %1 rows back after %2 and a post"_qs.arg(after.ToInt())
+                      .arg(before.ToInt());
     });
     if (!error.isEmpty()) why = u"the Administrator's round failed: %1"_qs.arg(error);
     // A server that fails as it ends refuses the round before its report is whole: the report
@@ -921,7 +953,8 @@ private:
             auto input = std::make_shared<TInput>(Mutate(FCorpus, number, random));
             TServer& server = input->Target == TTarget::Plain ? FPlain : FTls;
             const std::string from = "127.0.0." + std::to_string(2 + random.Below(250));
-            TPeer connection(server.Process.Port, from, input->Target == TTarget::Plain ? nullptr : FClientTls);
+            TPeer connection(server.Process.Port, from,
+                             input->Target == TTarget::Plain ? nullptr : FClientTls);
             if (connection.Ended()) {
                 ++counts.NotConnected;
                 if (connection.Refused) FServerGone = true;
@@ -980,12 +1013,14 @@ QByteArray ReportOf(const QByteArray& output) {
         const qsizetype found = output.indexOf(report);
         if (found >= 0 && (at < 0 || found < at)) at = found;
     }
-    const QList<QByteArray> lines = (at < 0 ? output.right(4000) : output.mid(output.lastIndexOf('\n', at) + 1)).split('\n');
+    const QList<QByteArray> lines =
+        (at < 0 ? output.right(4000) : output.mid(output.lastIndexOf('\n', at) + 1)).split('\n');
     return lines.mid(0, 80).join('\n');
 }
 
 // Writes the server's last inputs and both servers' output into the folder; prints where.
-void WriteFinding(const QString& folder, TServer& troubled, const QString& why, TServer& plain, TServer& tls) {
+void WriteFinding(const QString& folder, TServer& troubled, const QString& why, TServer& plain,
+                  TServer& tls) {
     const QString dir = QDir(folder).filePath(u"finding-%1"_qs.arg(QString::fromLatin1(troubled.Name)));
     QDir().mkpath(dir);
     QStringList index;
@@ -999,7 +1034,8 @@ void WriteFinding(const QString& folder, TServer& troubled, const QString& why, 
                      .arg(input->Recording)
                      .arg(input->Kinds.join(u", "_qs));
     }
-    index.prepend(u"%1 server: %2; its last inputs, the newest last:"_qs.arg(QString::fromLatin1(troubled.Name), why));
+    index.prepend(
+        u"%1 server: %2; its last inputs, the newest last:"_qs.arg(QString::fromLatin1(troubled.Name), why));
     WriteFile(QDir(dir).filePath(u"inputs.txt"_qs), (index.join(u'\n') + u'\n').toUtf8());
     WriteFile(QDir(dir).filePath(u"server-plain.log"_qs), plain.Process.Server.Output());
     WriteFile(QDir(dir).filePath(u"server-tls.log"_qs), tls.Process.Server.Output());
@@ -1029,8 +1065,8 @@ int Run(const QString& program, int seconds, uint64_t seed, const QString& findi
                 {}};
     for (TServer* server : {&plain, &tls})
         if (server->Process.Port == 0) {
-            Say(u"the %1 server did not start: %2"_qs.arg(QString::fromLatin1(server->Name),
-                                                         QString::fromLocal8Bit(server->Process.Server.Output())));
+            Say(u"the %1 server did not start: %2"_qs.arg(
+                QString::fromLatin1(server->Name), QString::fromLocal8Bit(server->Process.Server.Output())));
             return 2;
         }
 
@@ -1040,7 +1076,8 @@ int Run(const QString& program, int seconds, uint64_t seed, const QString& findi
     for (const QByteArray& recorded : relay.Stop())
         if (!recorded.isEmpty()) corpus.push_back(recorded);
     if (!failed.isEmpty() || corpus.empty()) {
-        Say(u"the program's calls through the relay failed: %1"_qs.arg(failed.isEmpty() ? u"nothing recorded"_qs : failed));
+        Say(u"the program's calls through the relay failed: %1"_qs.arg(
+            failed.isEmpty() ? u"nothing recorded"_qs : failed));
         return 2;
     }
     QDir().mkpath(QDir(findings).filePath(u"corpus"_qs));
@@ -1086,7 +1123,8 @@ int Run(const QString& program, int seconds, uint64_t seed, const QString& findi
     fuzzer.Stop();
 
     const TCounts counts = fuzzer.Counts();
-    Say(u"%1 inputs in %2 s (%3 connections not made); the Administrator's slowest round %4 ms"_qs.arg(counts.Inputs)
+    Say(u"%1 inputs in %2 s (%3 connections not made); the Administrator's slowest round %4 ms"_qs
+            .arg(counts.Inputs)
             .arg(clock.elapsed() / 1000)
             .arg(counts.NotConnected)
             .arg(slowestRound));
