@@ -351,7 +351,10 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
             });
             return served ? clock.elapsed() : qint64(-1);
         };
-        // The bound of a round, from rounds before any attack, and the server at rest.
+        // The bound of a round, from rounds before any attack, and the server at rest (each with
+        // the connection's usual wait, which a busy machine's sanitizer build may need).
+        const int connectMs = TDbxTimeouts::ConnectMs.exchange(45000);
+        const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
         qint64 alone = 0;
         for (int i = 0; i < 3; ++i) {
             const qint64 round = serve();
@@ -363,8 +366,7 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         const qint64 bound = 4000 + 20 * alone;
         // A round reaches the server within its bound, or fails: not at the tests' short wait of a
         // connection, which a round within its bound on a busy machine may pass.
-        const int connectMs = TDbxTimeouts::ConnectMs.exchange(int(bound));
-        const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+        TDbxTimeouts::ConnectMs = int(bound);
         const int64_t memoryBefore = ProcessStatusBytes(pid, "VmRSS:");
         const int threadsBefore = ThreadsOf(pid);
         std::atomic<bool> stop{false}, done{false};

@@ -247,7 +247,8 @@ TEST(TBookDisk, TheProgramsRowLoopIsNeverCutWhateverItDoesBetweenRows) {
     // write of the server waits at most while the loop works through what the program's
     // connection takes ahead of it (a megabyte, and the block being sent): the stall bound and
     // the statement limit are three times that.
-    const auto step = std::chrono::microseconds(300);
+    // (A sanitizer's build runs the server several times slower: its pace is four times as long.)
+    const auto step = std::chrono::microseconds(Sanitized ? 1200 : 300);
     const int rowsAhead = (1024 * 1024 + 256 * (RowBytes + 64)) / RowBytes;
     TBookServerOptions options;
     options.StallMs = int(3 * rowsAhead * step.count() / 1000);
