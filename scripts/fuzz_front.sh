@@ -18,12 +18,8 @@ dir="$ROOT/build-asan"
 
 # The build of scripts/sanitize.sh asan, of the server and the tool alone.
 zezer_install
-export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZER_BENCH=OFF -DZEZER_ASSERTS=ON \
-  -DZEZER_SANITIZE=ON "${launcher[@]}" >/dev/null
-cmake --build "$dir" --parallel "$jobs" --target zezer-bookd front_fuzz
+ZEZER_BUILD_DIR="$dir" ZEZER_JOBS="$jobs" zezer_build -DZEZER_BENCH=OFF -DZEZER_ASSERTS=ON -DZEZER_SANITIZE=ON \
+  zezer-bookd front_fuzz
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"

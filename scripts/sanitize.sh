@@ -27,11 +27,6 @@ jobs="${ZEZER_JOBS:-$(nproc)}"
 dir="$ROOT/build-$kind"
 
 zezer_install
-export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEZER_BENCH=OFF -DZEZER_ASSERTS=ON "$option" \
-  "${launcher[@]}" >/dev/null
 
 targets=()
 for folder in "${folders[@]}"; do
@@ -40,7 +35,7 @@ for folder in "${folders[@]}"; do
   targets+=("${name}_tests")
 done
 start=$SECONDS
-cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+ZEZER_BUILD_DIR="$dir" ZEZER_JOBS="$jobs" zezer_build -DZEZER_BENCH=OFF -DZEZER_ASSERTS=ON "$option" "${targets[@]}"
 echo "build: $((SECONDS - start)) s"
 
 export QT_QPA_PLATFORM=offscreen
