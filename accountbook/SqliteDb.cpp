@@ -586,6 +586,14 @@ std::string_view TSqliteCursor::GuidText(int column) const {
     return {text.Text, size_t(text.Size)};
 }
 
+int64_t TSqliteCursor::StoredBytes(int column) const {
+    Q_ASSERT(column >= 0 && column < ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
+    sqlite3_value* cell = CellOf(FStmt, column);
+    const int type = sqlite3_value_type(cell);
+    return type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(cell) : 0;
+}
+
 // The typed getters read the common cells directly; every other cell answers through
 // CellValue, so that each answer is the Variant's by construction.
 

@@ -207,6 +207,8 @@ public:
     // (braced, upper case), which is the text Value's GUID prints; empty otherwise. Valid while
     // the row stands.
     std::string_view GuidText(int column) const;
+    // The bytes of a text or blob cell as stored (a text's UTF-8); 0 for any other cell.
+    int64_t StoredBytes(int column) const;
 
 private:
     friend class TSqliteDb;

@@ -446,11 +446,18 @@ TSqliteAnswerBytes::~TSqliteAnswerBytes() {
     if (FShare) FShare->FUsed.fetch_sub(FBytes, std::memory_order_relaxed);
 }
 
-void TSqliteAnswerBytes::Keep(int64_t Bytes) {
-    if (!Installed.load(std::memory_order_relaxed) || Bytes <= 0) return;
+bool TSqliteAnswerBytes::Keep(int64_t Bytes, bool Refusable) {
+    if (!Installed.load(std::memory_order_relaxed) || Bytes <= 0) return true;
+    if (FShare) {
+        const int64_t after = FShare->FUsed.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
+        if (Refusable && after > FShare->FLimit) {
+            FShare->FUsed.fetch_sub(Bytes, std::memory_order_relaxed);
+            return false;
+        }
+    }
     TotalBytes.fetch_add(Bytes, std::memory_order_relaxed);
-    if (FShare) FShare->FUsed.fetch_add(Bytes, std::memory_order_relaxed);
     FBytes += Bytes;
+    return true;
 }
 
 TSqliteConnectionScope::TSqliteConnectionScope(int64_t& Bytes) : FBefore(Thread.Connection) {

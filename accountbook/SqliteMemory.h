@@ -184,8 +184,8 @@ private:
 
 // The bytes of a call's answer once its handler has left it, while gRPC holds the answer until
 // its peer takes it: counted to a share and the process's total from Keep to its end, which
-// may come on any thread. Nothing refuses them (they are held already); a share they fill
-// refuses its calls' next allocations. Without the allocator in place nothing is counted.
+// may come on any thread. A share they fill refuses its calls' next allocations. Without the
+// allocator in place nothing is counted.
 class TSqliteAnswerBytes {
 public:
     explicit TSqliteAnswerBytes(TSqliteShare* Share) : FShare(Share) {}
@@ -193,7 +193,9 @@ public:
     TSqliteAnswerBytes(const TSqliteAnswerBytes&) = delete;
     TSqliteAnswerBytes& operator=(const TSqliteAnswerBytes&) = delete;
 
-    void Keep(int64_t Bytes);
+    // Counts Bytes more; Refusable: false, counting nothing, when they would take the share
+    // past its limit (else they are held already, and counted whatever the share holds).
+    bool Keep(int64_t Bytes, bool Refusable = false);
     int64_t Bytes() const { return FBytes; }
 
 private:

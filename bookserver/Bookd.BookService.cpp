@@ -237,9 +237,10 @@ grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::E
 
 grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                               dbx::OneValueReply* r) {
+    TReplyValues kept;
     return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
-        FirstValues(cursor, std::min(1, cursor.ColumnCount()), [&](dbx::Row& row) {
+        FirstValues(cursor, std::min(1, cursor.ColumnCount()), kept, [&](dbx::Row& row) {
             if (row.values_size() > 0) r->mutable_result()->Swap(row.mutable_values(0));
         });
         if (!r->has_result()) r->mutable_result()->set_null(true);
@@ -248,9 +249,10 @@ grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx:
 
 grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                            dbx::ValueSqlReply* r) {
+    TReplyValues kept;
     const grpc::Status status = SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
-        const bool found = FirstValues(cursor, std::min(1, cursor.ColumnCount()), [&](dbx::Row& row) {
+        const bool found = FirstValues(cursor, std::min(1, cursor.ColumnCount()), kept, [&](dbx::Row& row) {
             if (row.values_size() > 0) r->mutable_v()->Swap(row.mutable_values(0));
         });
         if (!r->has_v()) r->mutable_v()->set_null(true);
@@ -266,9 +268,10 @@ grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::Sq
 
 grpc::Status TBookService::ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                              dbx::ColArryReply* r) {
+    TReplyValues kept;
     return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
-        r->set_result(FirstValues(cursor, cursor.ColumnCount(),
+        r->set_result(FirstValues(cursor, cursor.ColumnCount(), kept,
                                   [&](dbx::Row& row) { r->mutable_varry()->Swap(row.mutable_values()); }));
     });
 }
@@ -361,11 +364,10 @@ grpc::Status TBookService::SessionOf(grpc::ServerContext* c, const std::string& 
     return grpc::Status::OK;
 }
 
-template <class F> bool TBookService::FirstValues(TSqliteCursor& cursor, int count, F&& take) {
+template <class F> bool TBookService::FirstValues(TSqliteCursor& cursor, int count, TReplyValues& kept, F&& take) {
     if (!cursor.Next()) return false;
-    TReplyValues reply;
     dbx::Row row;
-    reply.Encode(cursor, count, row, 0);
+    kept.Encode(cursor, count, row, 0);
     take(row);
     return true;
 }
@@ -476,14 +478,21 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
         return grpc::Status(
             DbxSqlErrorStatus,
             ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
-    if (reply && status.ok()) KeptUntilSent(c, held, *reply);
+    if (reply && status.ok() && !KeptUntilSent(c, held, *reply))
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的"
+                                                  "%1 MB，本次调用的答复未发出，请等您的其他调用结束后再试")
+                                       .arg(TSqliteMemory::UserShare >> 20)));
     return status;
 }
 
-void TBookService::KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+bool TBookService::KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
                                  const google::protobuf::MessageLite& reply) {
-    held->KeepAnswer(2 * int64_t(reply.ByteSizeLong()));
+    // An answer of a write is small: always kept, its write stored.
+    const int64_t bytes = 2 * int64_t(reply.ByteSizeLong());
+    if (!held->KeepAnswer(bytes, bytes > SmallAnswerBytes)) return false;
     KeepUntilCallEnds(c, std::shared_ptr<void>(std::move(held)));
+    return true;
 }
 
 grpc::Status TBookService::DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column,

@@ -14,6 +14,8 @@
 
 namespace kv {
 
+class TReplyValues;
+
 class TBookService final : public dbx::TDbxSqlSVR::Service {
 public:
     using TImpl = TBookServer::TImpl;
@@ -135,13 +137,18 @@ private:
     }
     // A handler done with its one answer: what it was admitted for, and the answer's bytes (the
     // reply and its encoded copy) in place of its SQLite memory, stay counted to its user until
-    // the server has ended the call, however long its peer takes to take the answer.
-    static void KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+    // the server has ended the call, however long its peer takes to take the answer. False,
+    // nothing kept, when a large answer would take the user's share past its limit: it is not sent.
+    static bool KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
                               const google::protobuf::MessageLite& reply);
+    // An answer of at most this many bytes (twice its size) is kept whatever its user's share
+    // holds; a larger one that would pass the share is not sent.
+    static constexpr int64_t SmallAnswerBytes = 128 << 10;
 
-    // Encodes the first Count columns of the cursor's first row within one message (TReplyValues)
-    // and hands them to Take; false, taking nothing, when there is no row.
-    template <class F> static bool FirstValues(TSqliteCursor& cursor, int count, F&& take);
+    // Encodes the first Count columns of the cursor's first row within one message, counted to
+    // the call by Kept (which the handler keeps until its answer is kept, KeptUntilSent), and
+    // hands them to Take; false, taking nothing, when there is no row.
+    template <class F> static bool FirstValues(TSqliteCursor& cursor, int count, TReplyValues& kept, F&& take);
 
     grpc::Status DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column, dbx::TextReply* r);
 };

@@ -261,6 +261,8 @@ struct TConnectionFront::TImpl {
     bool TakeRate(const QString& group, TRateOf of, TClock::time_point now);
     int Connections = 0;
     int Yielding = 0; // connections that give way to new ones and have not ended yet
+    // Beyond these at once, no connection is taken: each holds three descriptors beyond the count.
+    static constexpr int YieldingAtOnce = 16;
     int64_t Bytes = 0;
     std::set<TConnection*> All;
 
@@ -273,6 +275,8 @@ struct TConnectionFront::TImpl {
         : Limits(limits), Handover(std::move(handover)), StreamCounts(std::move(counts)) {}
 
     void Run(TLoop& loop);
+    // Takes no connection from the listeners for Span (when out of descriptors, or while many give way).
+    void RestListeners(TLoop& loop, std::chrono::milliseconds Span);
     void Accept(TLoop& loop, int listener);
     TConnection* GiveWay(const QString& group, bool ofItsAddress); // under Lock
     void Pump(TConnection& c);
@@ -504,7 +508,11 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
     epoll_event events[Events];
     auto scanned = TClock::now();
     while (!Stopping) {
-        const int n = ::epoll_wait(loop.Epoll, events, Events, 250);
+        int waitMs = 250;
+        if (loop.AcceptsAgain != TClock::time_point())
+            waitMs = int(std::clamp<int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(loop.AcceptsAgain - TClock::now()).count(), 0, waitMs));
+        const int n = ::epoll_wait(loop.Epoll, events, Events, waitMs);
         bool woken = false;
         for (int i = 0; i < n && !Stopping; ++i) {
             const epoll_event& e = events[i];
@@ -537,7 +545,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
             Scan(loop, now);
             scanned = now;
         }
-        // Out of descriptors, the listeners rest a moment; then they take connections again.
+        // Resting listeners take connections again.
         if (loop.AcceptsAgain != TClock::time_point() && now >= loop.AcceptsAgain) {
             loop.AcceptsAgain = {};
             for (const int fd : Listeners) {
@@ -584,19 +592,33 @@ void TConnectionFront::TImpl::Scan(TLoop& loop, TClock::time_point now) {
     }
 }
 
+void TConnectionFront::TImpl::RestListeners(TLoop& loop, std::chrono::milliseconds Span) {
+    if (loop.AcceptsAgain != TClock::time_point()) return;
+    for (const int l : Listeners)
+        ::epoll_ctl(loop.Epoll, EPOLL_CTL_DEL, l, nullptr);
+    loop.AcceptsAgain = TClock::now() + Span;
+}
+
 void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
     for (int i = 0; i < 16; ++i) {
+        // Connections that give way hold their descriptors until their loops end them: while
+        // many do, new ones wait in the listener's queue.
+        bool yielding;
+        {
+            std::lock_guard lock(Lock);
+            yielding = Yielding >= YieldingAtOnce;
+        }
+        if (yielding) {
+            RestListeners(loop, std::chrono::milliseconds(5));
+            return;
+        }
         sockaddr_storage address = {};
         socklen_t length = sizeof address;
         const int fd =
             ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             // Out of descriptors: the listeners rest a moment, the connections go on.
-            if ((errno == EMFILE || errno == ENFILE) && loop.AcceptsAgain == TClock::time_point()) {
-                for (const int l : Listeners)
-                    ::epoll_ctl(loop.Epoll, EPOLL_CTL_DEL, l, nullptr);
-                loop.AcceptsAgain = TClock::now() + std::chrono::milliseconds(100);
-            }
+            if (errno == EMFILE || errno == ENFILE) RestListeners(loop, std::chrono::milliseconds(100));
             return;
         }
         auto c = std::make_unique<TConnection>(Limits, &loop);

@@ -43,6 +43,22 @@ int64_t ValueMemory(const dbx::Value& Value) {
     return bytes;
 }
 
+// A large cell read as a Variant: its text in UTF-16 (twice its stored bytes at most) lives while
+// it is encoded, counted to the call beside its budget, as a statement's copies are (a small
+// one is within what the row's encoding counts).
+class TCellCopy {
+public:
+    TCellCopy(const TSqliteCursor& Cursor, int Column) {
+        const int64_t stored = Cursor.StoredBytes(Column);
+        if (stored >= LargeCellBytes && !FBytes.Add(2 * stored))
+            throw ESqlError(QStringLiteral("服务器的内存不足以编码查询的结果"), 7 /* SQLITE_NOMEM */);
+    }
+
+private:
+    static constexpr int64_t LargeCellBytes = 64 << 10;
+    TSqliteCallBytes FBytes{true};
+};
+
 // Encodes a cell over Out; answers its bytes in its message. A GUID stored as the program writes
 // it goes as its text, unread.
 int64_t EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
@@ -50,6 +66,7 @@ int64_t EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
         Out.mutable_guid()->assign(guid.data(), guid.size());
         return 2 + int64_t(guid.size()); // its tag and its length, a byte each
     }
+    const TCellCopy copy(Cursor, Column);
     const Variant value = Cursor.Value(Column);
     if (value.VarType() == TVarType::Empty)
         Out.clear_Kind();
@@ -124,6 +141,7 @@ void PutText(std::string& Row, TValueKey Key, std::string_view Text) {
 // Appends the cell as the row's next value, as EncodeValue and protobuf encode it.
 void PutValue(const TSqliteCursor& Cursor, int Column, std::string& Row) {
     if (const std::string_view guid = Cursor.GuidText(Column); !guid.empty()) return PutText(Row, GuidKey, guid);
+    const TCellCopy copy(Cursor, Column);
     const Variant value = Cursor.Value(Column);
     switch (value.VarType()) {
     case TVarType::Empty:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace kv {
 
@@ -94,13 +95,22 @@ TUserHoldings::TAdmission::~TAdmission() {
     // The call's memory leaves the share before the share may go.
     FCall.reset();
     FAnswer.reset();
-    FHoldings.Release(FCaller, FKind);
+    FHoldings.Release(FCaller, FKind, FAnswered);
 }
 
-void TUserHoldings::TAdmission::KeepAnswer(int64_t Bytes) {
+bool TUserHoldings::TAdmission::KeepAnswer(int64_t Bytes, bool Refusable) {
+    // The call's memory (the answer's encoding among it) leaves the share for the answer.
     FCall.reset();
     if (!FAnswer) FAnswer.emplace(FShare);
-    FAnswer->Keep(Bytes);
+    if (!FAnswer->Keep(Bytes, Refusable)) return false;
+    if (!FAnswered && !FCaller.User.isEmpty()) FHoldings.Answered(FCaller);
+    FAnswered = true;
+    return true;
+}
+
+void TUserHoldings::Answered(const TCaller& Caller) {
+    std::lock_guard lock(FLock);
+    if (const auto user = FUsers.find(Caller.User); user != FUsers.end()) ++user->second.Answered;
 }
 
 void TUserHoldings::CheckRoom(const TCaller& Caller, TCallKind Kind, int Holds, QString& Refusal) const {
@@ -148,10 +158,26 @@ std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& C
                                                                 QString& Refusal) {
     const bool nobodys = Kind == TCallKind::Login || Kind == TCallKind::Opening;
     Q_ASSERT(nobodys == Caller.User.isEmpty());
-    std::lock_guard lock(FLock);
-    Refusal.clear();
-    const auto user = nobodys ? FUsers.end() : FUsers.find(Caller.User);
-    CheckRoom(Caller, Kind, user == FUsers.end() ? 0 : user->second.Calls, Refusal);
+    std::unique_lock lock(FLock);
+    auto user = FUsers.end();
+    const auto until = std::chrono::steady_clock::now() + AnswersEndWithin;
+    for (;;) {
+        Refusal.clear();
+        user = nobodys ? FUsers.end() : FUsers.find(Caller.User);
+        CheckRoom(Caller, Kind, user == FUsers.end() ? 0 : user->second.Calls, Refusal);
+        // His calls that stand in his way (he would have the room of those who hold none) are
+        // answered and ending: he waits for them.
+        if (Refusal.isEmpty() || user == FUsers.end() || user->second.Calls != user->second.Answered) break;
+        QString without;
+        CheckRoom(Caller, Kind, 0, without);
+        if (!without.isEmpty()) break;
+        if (FEnded.wait_until(lock, until) == std::cv_status::timeout) {
+            Refusal.clear();
+            user = FUsers.find(Caller.User);
+            CheckRoom(Caller, Kind, user == FUsers.end() ? 0 : user->second.Calls, Refusal);
+            break;
+        }
+    }
     if (!Refusal.isEmpty()) return nullptr;
     if (nobodys) {
         const auto connection = FConnectionCalls.find(Caller.Connection);
@@ -196,7 +222,7 @@ std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& C
     return std::unique_ptr<TAdmission>(new TAdmission(*this, Caller, Kind, held.Memory.get()));
 }
 
-void TUserHoldings::Release(const TCaller& Caller, TCallKind Kind) {
+void TUserHoldings::Release(const TCaller& Caller, TCallKind Kind, bool Answered) {
     std::lock_guard lock(FLock);
     --FCalls;
     const auto drop = [](std::map<QString, int>& counts, const QString& key) {
@@ -209,9 +235,12 @@ void TUserHoldings::Release(const TCaller& Caller, TCallKind Kind) {
         return;
     }
     --(Caller.Administrator ? FAdministratorCalls : Kind == TCallKind::Short ? FShortCalls : FLongCalls);
-    if (const auto user = FUsers.find(Caller.User); user != FUsers.end() && --user->second.Calls == 0)
-        FUsers.erase(user);
+    if (const auto user = FUsers.find(Caller.User); user != FUsers.end()) {
+        if (Answered) --user->second.Answered;
+        if (--user->second.Calls == 0) FUsers.erase(user);
+    }
     if (!Caller.Session.isEmpty()) drop(FSessionCalls, Caller.Session);
+    FEnded.notify_all();
 }
 
 int TUserHoldings::PeakSessionCalls() const {

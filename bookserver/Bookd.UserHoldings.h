@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -134,7 +136,9 @@ int64_t RaiseDescriptorLimit();
 //  2. The SQLite memory of an admitted call of a user counts to his share (TSqliteShare,
 //     TSqliteMemory::UserShare) while the call lives; the share goes with his last call. The
 //     Administrator's share may take the ceiling's last TSqliteMemory::KeptBytes.
-//  3. A refusal is given at once: Admit never waits.
+//  3. A refusal is given at once, but for a user whose every call under way has its answer
+//     kept: his program may have the answer before the server has ended the call, so Admit
+//     waits for those calls to end (AnswersEndWithin at most) before it refuses him for them.
 class TUserHoldings {
 public:
     explicit TUserHoldings(const TCallLimits& Limits) : FLimits(Limits) {}
@@ -150,8 +154,9 @@ public:
         TAdmission& operator=(const TAdmission&) = delete;
         // The handler is done, on its thread: its SQLite memory goes, the answer's Bytes count to
         // the share in its place, and the call stays counted, to this admission's end on
-        // whichever thread ends the call.
-        void KeepAnswer(int64_t Bytes);
+        // whichever thread ends the call. Refusable: false, the answer not counted, when it would
+        // take the share past its limit.
+        bool KeepAnswer(int64_t Bytes, bool Refusable);
 
     private:
         friend class TUserHoldings;
@@ -162,7 +167,11 @@ public:
         TSqliteShare* const FShare;
         std::optional<TSqliteCall> FCall;
         std::optional<TSqliteAnswerBytes> FAnswer;
+        bool FAnswered = false; // KeepAnswer came
     };
+
+    // How long a call waits for the calls whose answers are kept (3. above) to end.
+    static constexpr std::chrono::milliseconds AnswersEndWithin{2000};
 
     // Admits a call of the caller (a Login or Opening call is nobody's, a Short or Long one a
     // user's); null when a limit is reached, Refusal then says which, in Chinese.
@@ -183,15 +192,18 @@ public:
 private:
     struct TUser {
         int Calls = 0;
+        int Answered = 0; // of Calls: with their answers kept
         std::unique_ptr<TSqliteShare> Memory;
     };
     // The room of a call of the kind, and the calls under way that count against it; empty
     // Refusal when it fits.
     void CheckRoom(const TCaller& Caller, TCallKind Kind, int Holds, QString& Refusal) const;
-    void Release(const TCaller& Caller, TCallKind Kind);
+    void Release(const TCaller& Caller, TCallKind Kind, bool Answered);
+    void Answered(const TCaller& Caller);
 
     const TCallLimits FLimits;
     mutable std::mutex FLock;
+    std::condition_variable FEnded; // a user's call ended
     int FCalls = 0; // under FLock: every call under way, and by kind (the Administrator's apart)
     int FLoginCalls = 0;
     int FOpeningCalls = 0;

@@ -31,6 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
@@ -57,6 +58,11 @@ void RaiseOwnDescriptors() {
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// The open files of a process; 0 when it is gone.
+int OpenFilesOf(pid_t pid) {
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 // The threads of a process; 0 when it is gone.
@@ -289,6 +295,7 @@ struct TAttack {
     int64_t MemoryBound = 256 * MB;
     int ThreadBound = 96;        // threads beyond those before it
     const char* Cause = nullptr; // in the server's log, when the server ends its connections
+    int FileBound = 0;           // open files beyond those before it; 0: not checked
 };
 
 // Each of four addresses, or sixteen: 127.0.0.2 on.
@@ -369,6 +376,7 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         TDbxTimeouts::ConnectMs = int(bound);
         const int64_t memoryBefore = ProcessStatusBytes(pid, "VmRSS:");
         const int threadsBefore = ThreadsOf(pid);
+        const int filesBefore = OpenFilesOf(pid);
         std::atomic<bool> stop{false}, done{false};
         std::thread attacker([&] {
             attack.Run(port, tls.Context, stop);
@@ -376,12 +384,14 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         });
         int64_t memory = memoryBefore;
         int threads = threadsBefore;
+        int files = filesBefore;
         qint64 slowest = 0;
         int failed = 0;
         const auto until = std::chrono::steady_clock::now() + 120s;
         while (!done && std::chrono::steady_clock::now() < until) {
             memory = std::max(memory, ProcessStatusBytes(pid, "VmRSS:"));
             threads = std::max(threads, ThreadsOf(pid));
+            files = std::max(files, OpenFilesOf(pid));
             if (!server.Running()) break;
             const qint64 round = serve();
             failed += round < 0;
@@ -401,6 +411,9 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
             EXPECT_LE(memory - memoryBefore, attack.MemoryBound) << memory / MB << " MB over " << memoryBefore / MB;
         }
         EXPECT_LE(threads - threadsBefore, attack.ThreadBound) << threads << " threads over " << threadsBefore;
+        if (attack.FileBound) {
+            EXPECT_LE(files - filesBefore, attack.FileBound) << files << " open files over " << filesBefore;
+        }
         if (attack.Cause) {
             EXPECT_TRUE(server.WaitForOutput(attack.Cause, 10000)) << server.Output().right(2000).toStdString();
         }
@@ -617,9 +630,10 @@ TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
     RunAttacks(attacks);
 }
 
-// Idle connections up to the server's count, from four addresses and from sixteen, each opened
-// again when the server ends it, at the defaults and at 1,024 open files: a connection with no
-// session and no call gives way to a new one.
+// Idle connections up to the server's count (and beyond it), from four addresses and from sixteen,
+// each opened again when the server ends it, at the defaults and at 1,024 open files: a
+// connection with no session and no call gives way to a new one, and the server holds no more
+// than its count.
 TEST(TBookAttacks, IdleConnectionsGiveWayToTheAdministrator) {
     const auto idle = [](int addresses, int connections) {
         return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
@@ -627,9 +641,14 @@ TEST(TBookAttacks, IdleConnectionsGiveWayToTheAdministrator) {
         };
     };
     const int count = TFrontLimits::Of(1, 1, -1, 0).Connections;
+    // Three descriptors a connection: the count, the 16 that may be giving way and those being
+    // taken beside them; and room for the Administrator's calls.
+    const int files = 3 * (count + 32) + 64;
     std::vector<TAttack> attacks = {
-        {"four addresses", idle(4, count)},
-        {"sixteen addresses", idle(16, count)},
+        {"four addresses", idle(4, count), false, false, 256 * MB, 96, nullptr, files},
+        {"sixteen addresses", idle(16, count), false, false, 256 * MB, 96, nullptr, files},
+        {"eight addresses, a quarter beyond the server's count", idle(8, count + count / 4), false, false, 256 * MB,
+         96, nullptr, files},
         {"four addresses at 1,024 open files", idle(4, 256), false, true},
         {"sixteen addresses at 1,024 open files", idle(16, 256), false, true},
     };
@@ -657,8 +676,10 @@ TEST(TBookAttacks, AProgramThatClosesManyListReadsIsNeverRefused) {
     EXPECT_TRUE(administrator.Alive());
 }
 
-// A request the front refuses at its message's prefix (too large, or compressed) gets one end:
-// the refusal's headers, and nothing of the stream after them; the connection goes on.
+// Requests the front refuses at their messages' prefixes (too large, or compressed), more on one
+// connection than it may have streams: each gets one end, the refusal's headers and nothing of
+// the stream after them, and its call ends in the server (it holds none of the connection's
+// streams); the connection goes on.
 TEST(TBookAttacks, ARefusedRequestIsAnsweredOnce) {
     THostedBooks books;
     books.Stop();
@@ -672,36 +693,47 @@ TEST(TBookAttacks, ARefusedRequestIsAnsweredOnce) {
         {"too large", QByteArray("\0\x7f\xff\xff\xff", 5), "8"},
         {"compressed", QByteArray("\x01\0\0\0\x10", 5), "12"},
     };
+    const int refusals = 2 * ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         TRaw raw(server.Port, "127.0.0.2");
         ASSERT_TRUE(raw.Hello());
-        ASSERT_TRUE(raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
-                             h2::Frame(h2::Data, 0, 1, row.Prefix)));
-        // What comes on the stream within three seconds, and a call after it on the same connection.
-        const auto until = std::chrono::steady_clock::now() + 3s;
-        while (std::chrono::steady_clock::now() < until && raw.Read(50)) {
-        }
-        ASSERT_TRUE(raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 3, CallHeaders("TryOpenSqlProxy", true)) +
-                             EmptyMessage(3)));
-        const auto later = std::chrono::steady_clock::now() + 10s;
-        const auto ended = [&](uint32_t stream) {
+        const auto ends = [&](uint32_t stream) {
             return std::count_if(raw.Frames.begin(), raw.Frames.end(), [&](const TRaw::TFrame& f) {
                 return f.Stream == stream && ((f.Type == h2::Headers && (f.Flags & h2::EndStream)) ||
                                               f.Type == h2::RstStream || (f.Type == h2::Data && (f.Flags & h2::EndStream)));
             });
         };
-        while (std::chrono::steady_clock::now() < later && ended(3) == 0 && raw.Read(50)) {
+        const auto readUntilEnded = [&](uint32_t stream) {
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (std::chrono::steady_clock::now() < until && ends(stream) == 0 && raw.Read(50)) {
+            }
+            return ends(stream) > 0;
+        };
+        // One after another, each once its refusal came.
+        uint32_t stream = 1;
+        for (int i = 0; i < refusals; ++i, stream += 2) {
+            ASSERT_TRUE(raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, stream, CallHeaders("TryOpenSqlProxy", true)) +
+                                 h2::Frame(h2::Data, 0, stream, row.Prefix)));
+            ASSERT_TRUE(readUntilEnded(stream)) << "refusal " << i + 1;
         }
-        QStringList seen;
-        for (const TRaw::TFrame& f : raw.Frames)
-            if (f.Stream == 1) seen << u"%1/%2"_qs.arg(f.Type).arg(f.Flags);
-        EXPECT_EQ(ended(1), 1) << seen.join(u' ').toStdString();
-        ASSERT_FALSE(seen.isEmpty());
-        const auto& end = *std::find_if(raw.Frames.begin(), raw.Frames.end(),
-                                        [](const TRaw::TFrame& f) { return f.Stream == 1; });
-        EXPECT_TRUE(end.Payload.contains(QByteArray("grpc-status") + char(std::strlen(row.Status)) + row.Status));
-        EXPECT_EQ(ended(3), 1) << "the next call on the connection is answered";
+        // What else comes within three seconds, and a call after it on the same connection.
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < until && raw.Read(50)) {
+        }
+        ASSERT_TRUE(
+            raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, stream, CallHeaders("TryOpenSqlProxy", true)) + EmptyMessage(stream)));
+        EXPECT_TRUE(readUntilEnded(stream)) << "the next call on the connection is answered";
+        for (uint32_t refused = 1; refused < stream; refused += 2) {
+            QStringList seen;
+            for (const TRaw::TFrame& f : raw.Frames)
+                if (f.Stream == refused) seen << u"%1/%2"_qs.arg(f.Type).arg(f.Flags);
+            ASSERT_EQ(ends(refused), 1) << refused << ": " << seen.join(u' ').toStdString();
+            const auto& end = *std::find_if(raw.Frames.begin(), raw.Frames.end(),
+                                            [&](const TRaw::TFrame& f) { return f.Stream == refused; });
+            ASSERT_TRUE(end.Payload.contains(QByteArray("grpc-status") + char(std::strlen(row.Status)) + row.Status))
+                << refused;
+        }
         EXPECT_FALSE(raw.GoneAway);
     }
 }

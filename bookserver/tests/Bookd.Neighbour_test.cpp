@@ -47,8 +47,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The write limit twice the statement limit, as the server's defaults have them.
-constexpr int WriteMs = 4000;
+// The write limit twice the statement limit, as the server's defaults have them. The statement
+// limit also ends an answer its program takes nothing of: long enough for a clerk's program on a
+// busy machine to take its 12 MB.
+constexpr int WriteMs = 8000;
 constexpr int StatementMs = WriteMs / 2;
 constexpr int UserSessions = 12;
 constexpr int Rounds = 4;

@@ -493,6 +493,51 @@ TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
     EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
 }
 
+// Requests not yet whole beyond each bound of the front's alone, one after another: a connection's
+// (two of the largest messages), an address's (four) and the server's (six). Each is ended by its
+// own bound, seconds before the stall bound would end it; every peer within the others holds.
+TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
+    THostedBooks books;
+    books.Stop();
+    constexpr int64_t Message = 16 * MB;
+    const struct {
+        const char* name;
+        int addresses, connectionsEach, streamsEach;
+        const char* cause; // in the server's log
+    } rows[] = {
+        {"a connection's: three messages", 1, 1, 3, "its requests not yet whole passed"},
+        {"an address's: three connections of two", 1, 3, 2, "the requests not yet whole of its address passed"},
+        {"the server's: four addresses of two", 4, 1, 2, "the server's bound of bytes of requests not yet whole"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A server of its own: nothing another row held is counted.
+        TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+        ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+        std::vector<std::unique_ptr<TStallingPeer>> peers;
+        for (int a = 0; a < row.addresses; ++a) {
+            const std::string from = "127.0.0." + std::to_string(2 + a);
+            for (int c = 0; c < row.connectionsEach; ++c)
+                peers.push_back(std::make_unique<TStallingPeer>(
+                    server.Port, nullptr,
+                    TStallingPeer::TForm{.Streams = row.streamsEach, .MessageBytes = Message, .From = from.c_str()}));
+        }
+        // Within the stall bound of 15 s, however busy the machine: the bound, not the stall, ends it.
+        EXPECT_TRUE(server.Server.WaitForOutput(row.cause, 10000)) << server.Server.Output().right(2000).toStdString();
+        const auto closed = [&] {
+            return std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p->Closed.load(); });
+        };
+        EXPECT_TRUE(Await([&] { return closed() > 0; }, 10000));
+        // No more ends than the bound needs: the others are within every bound.
+        if (peers.size() > 1) {
+            EXPECT_EQ(closed(), 1);
+        }
+        const TSession administrator(server.Port, u"Administrator"_qs, QString());
+        ASSERT_TRUE(administrator);
+        EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
+    }
+}
+
 // Connections that send no more than their preface and settings, from one address, beyond its
 // bound of connections: those beyond it are closed at once, and the Administrator logs in from
 // another; once they go, the address connects again.

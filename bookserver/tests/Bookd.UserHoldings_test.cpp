@@ -8,6 +8,8 @@
 #include "TestServer.h"
 #include "accountbook/SqliteMemory.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -184,6 +186,72 @@ TEST(TUserHoldings, TheRoomsKeptForLoginsTheAdministratorAndUsersWhoHoldNothingS
             held.clear();
             EXPECT_EQ(holdings.Calls(), 0);
         }
+}
+
+// Others hold all but the room kept for users who hold nothing. A user whose one call under way
+// has its answer kept (his program may have it before the server has ended the call) is not
+// refused that room for it while it ends; for a call whose handler still runs, or an answer that
+// does not end, he is.
+TEST(TUserHoldings, AUserWhoseCallsAreAnsweredWaitsForTheirEndsBeforeHeIsRefusedTheRoomOfThoseWhoHoldNothing) {
+    const TCallLimits limits = TCallLimits::Of(-1, -1, 64, 8, 128);
+    const struct {
+        const char* name;
+        bool answered, ends;
+        bool admitted;
+    } rows[] = {
+        {"his call answered, ending", true, true, true},
+        {"his call answered, not ending", true, false, false},
+        {"his call's handler running", false, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TUserHoldings holdings(limits);
+        std::vector<std::unique_ptr<TUserHoldings::TAdmission>> others;
+        QString refusal;
+        // Other users' streams, then their posts, at all they may.
+        for (const auto& [kind, firstUser] : {std::pair{TCallKind::Long, 0}, std::pair{TCallKind::Short, 100}})
+            for (int i = 0;; ++i) {
+                auto admission =
+                    holdings.Admit(User(firstUser + i / limits.UserCalls, i % limits.UserCalls), kind, refusal);
+                if (!admission) break;
+                others.push_back(std::move(admission));
+            }
+        auto first = holdings.Admit(User(999), TCallKind::Short, refusal);
+        ASSERT_TRUE(first) << refusal.toStdString();
+        if (row.answered) {
+            ASSERT_TRUE(first->KeepAnswer(0, true));
+        }
+        std::atomic<bool> ended{false};
+        std::thread ender;
+        if (row.ends)
+            ender = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ended = true;
+                first.reset();
+            });
+        QElapsedTimer clock;
+        clock.start();
+        auto next = holdings.Admit(User(999), TCallKind::Short, refusal);
+        const qint64 took = clock.elapsed();
+        if (ender.joinable()) ender.join();
+        EXPECT_EQ(next != nullptr, row.admitted) << refusal.toStdString();
+        if (row.admitted) {
+            // Admitted once the answered call had ended, not beside it.
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(holdings.UserCalls(User(999).User), 1);
+        } else {
+            EXPECT_TRUE(refusal.contains(u"服务器同时进行的调用已达其上限"_qs)) << refusal.toStdString();
+            if (row.answered) {
+                EXPECT_GE(took, TUserHoldings::AnswersEndWithin.count());
+            } else {
+                EXPECT_LT(took, TUserHoldings::AnswersEndWithin.count());
+            }
+        }
+        next.reset();
+        first.reset();
+        others.clear();
+        EXPECT_EQ(holdings.Calls(), 0);
+    }
 }
 
 TEST(TUserHoldings, AUsersCallsTogetherStayWithinHisShareOfSqlitesMemory) {
