@@ -227,9 +227,12 @@ void TBookServer::Start() {
     EndCallsOfVanishedPrograms(builder);
     // Every call is counted to its connection until it has ended (the front holds back the
     // streams beyond the bounds); an answer whose program takes nothing of it for the statement
-    // limit ends.
+    // limit ends. The limit is given in seconds: one below a second bounds statements alone (a
+    // program needs some milliseconds to begin taking an answer).
+    constexpr int FewestAnswerMs = 1000;
     std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> counting;
-    counting.push_back(std::make_unique<TCallCounting>(FImpl->Options.StatementMs, TCallLimits::OpeningWaitMs));
+    counting.push_back(std::make_unique<TCallCounting>(std::max(FImpl->Options.StatementMs, FewestAnswerMs),
+                                                       TCallLimits::OpeningWaitMs));
     builder.experimental().SetInterceptorCreators(std::move(counting));
     // The last line: gRPC starts no more threads than the streams the front lets be under way
     // need, with its own pollers beside them; a call beyond it is refused by gRPC.
