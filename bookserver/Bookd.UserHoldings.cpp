@@ -161,22 +161,17 @@ std::unique_ptr<TUserHoldings::TAdmission> TUserHoldings::Admit(const TCaller& C
     std::unique_lock lock(FLock);
     auto user = FUsers.end();
     const auto until = std::chrono::steady_clock::now() + AnswersEndWithin;
-    for (;;) {
+    for (bool late = false;;) {
         Refusal.clear();
         user = nobodys ? FUsers.end() : FUsers.find(Caller.User);
         CheckRoom(Caller, Kind, user == FUsers.end() ? 0 : user->second.Calls, Refusal);
         // His calls that stand in his way (he would have the room of those who hold none) are
         // answered and ending: he waits for them.
-        if (Refusal.isEmpty() || user == FUsers.end() || user->second.Calls != user->second.Answered) break;
+        if (Refusal.isEmpty() || late || user == FUsers.end() || user->second.Calls != user->second.Answered) break;
         QString without;
         CheckRoom(Caller, Kind, 0, without);
         if (!without.isEmpty()) break;
-        if (FEnded.wait_until(lock, until) == std::cv_status::timeout) {
-            Refusal.clear();
-            user = FUsers.find(Caller.User);
-            CheckRoom(Caller, Kind, user == FUsers.end() ? 0 : user->second.Calls, Refusal);
-            break;
-        }
+        late = FEnded.wait_until(lock, until) == std::cv_status::timeout;
     }
     if (!Refusal.isEmpty()) return nullptr;
     if (nobodys) {
