@@ -175,7 +175,7 @@ struct TConnection : TAnswers::TSeen {
     std::string Text;  // the peer, as gRPC writes it
     QString Group;     // its address, as the counts keep it
     TClock::time_point Due = TClock::time_point::max(); // of its preface (or of its flush once gRPC closed)
-    TClock::time_point Active;                           // bytes last moved either way
+    std::atomic<TClock::time_point> Active{};            // bytes last moved either way (read by GiveWay)
     uint8_t PrefaceBytesRead[PrefaceBytes] = {};
     int PrefaceRead = 0;
     TBuffer Up, Down;
@@ -188,7 +188,7 @@ struct TConnection : TAnswers::TSeen {
     TEnd PeerEnd{this, true}, PairEnd{this, false};
     TRequests Requests;
     TAnswers Answers;
-    std::shared_ptr<TConnectionStreams> Streams; // from its pair on
+    std::shared_ptr<TConnectionStreams> Streams; // from its pair on (set under the front's lock)
     std::vector<std::pair<uint32_t, const char*>> Refusals; // refusals the peer is yet to be sent
     std::string Ending; // why it ends once its GOAWAY went (empty: it does not)
     bool GoAwayQueued = false;
@@ -683,7 +683,7 @@ TConnection* TConnectionFront::TImpl::GiveWay(const QString& group, bool ofItsAd
         if (d->GivesWay || d->Doomed || (ofItsAddress && d->Group != group)) continue;
         if (d->Streams && !d->Streams->IsIdle()) continue;
         const int address = Addresses[d->Group].Connections;
-        if (!way || address > wayAddress || (address == wayAddress && d->Active < way->Active)) {
+        if (!way || address > wayAddress || (address == wayAddress && d->Active.load() < way->Active.load())) {
             way = d;
             wayAddress = address;
         }
@@ -696,7 +696,7 @@ TConnection* TConnectionFront::TImpl::GiveWay(const QString& group, bool ofItsAd
     for (TConnection* d : All) {
         if (d->GivesWay || d->Doomed || !d->Streams || d->Streams->HasSession()) continue;
         const int address = Addresses[d->Group].Connections;
-        if (address > wayAddress || (way && address == wayAddress && d->Active < way->Active)) {
+        if (address > wayAddress || (way && address == wayAddress && d->Active.load() < way->Active.load())) {
             way = d;
             wayAddress = address;
         }
@@ -716,7 +716,12 @@ bool TConnectionFront::TImpl::OpenPair(TConnection& c) {
     ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
     c.Pair = pair[0];
     c.Opened = true;
-    c.Streams = std::make_shared<TConnectionStreams>(StreamCounts, c.Group, c.Loop->Wake);
+    {
+        // Another loop's GiveWay reads it.
+        auto streams = std::make_shared<TConnectionStreams>(StreamCounts, c.Group, c.Loop->Wake);
+        std::lock_guard lock(Lock);
+        c.Streams = std::move(streams);
+    }
     c.Requests.Admit = [streams = c.Streams.get()] { return streams->TryOpen(); };
     c.Requests.TakeControl = [this, group = c.Group](TClock::time_point now) {
         return TakeRate(group, TRateOf::Control, now);
