@@ -172,6 +172,7 @@ struct TConnection : TAnswers::TSeen {
     int Peer = -1, Pair = -1;
     SSL* Ssl = nullptr;
     bool Handshaking = false;
+    bool StepWaits = false; // its handshake's next step waits for its turn in its loop's Handshakes
     std::string Text;  // the peer, as gRPC writes it
     QString Group;     // its address, as the counts keep it
     TClock::time_point Due = TClock::time_point::max(); // of its preface (or of its flush once gRPC closed)
@@ -229,6 +230,10 @@ struct TLoop {
     TClock::time_point AcceptsAgain; // out of descriptors: its listeners rest until then
     std::thread Thread;
     std::vector<std::unique_ptr<TConnection>> Connections;
+    // The connections whose handshake's next step waits for its turn, and when each address's
+    // last step ran on this loop.
+    std::vector<TConnection*> Handshakes;
+    std::map<QString, TClock::time_point> HandshakeTurns;
 };
 
 } // namespace
@@ -280,6 +285,10 @@ struct TConnectionFront::TImpl {
     void Accept(TLoop& loop, int listener);
     TConnection* GiveWay(const QString& group, bool ofItsAddress); // under Lock
     void Pump(TConnection& c);
+    // A connection has work: its handshake's step waits for its turn, anything else is done now.
+    void Step(TLoop& loop, TConnection& c);
+    // The handshakes' steps that wait, by turns, for HandshakeRoundMs at most.
+    void Handshake(TLoop& loop);
     void Watch(TConnection& c);
     void End(TConnection& c, const std::string& why);
     bool OpenPair(TConnection& c);
@@ -508,7 +517,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
     epoll_event events[Events];
     auto scanned = TClock::now();
     while (!Stopping) {
-        int waitMs = 250;
+        int waitMs = loop.Handshakes.empty() ? 250 : 0;
         if (loop.AcceptsAgain != TClock::time_point())
             waitMs = int(std::clamp<int64_t>(
                 std::chrono::ceil<std::chrono::milliseconds>(loop.AcceptsAgain - TClock::now()).count(), 0, waitMs));
@@ -538,8 +547,9 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
                 }
                 c.PairEnded = true;
             }
-            Pump(c);
+            Step(loop, c);
         }
+        if (!Stopping) Handshake(loop);
         const auto now = TClock::now();
         if (woken || now - scanned >= std::chrono::milliseconds(250)) {
             Scan(loop, now);
@@ -556,6 +566,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
             }
         }
         // The ended go once no event of this round can name them.
+        std::erase_if(loop.Handshakes, [](const TConnection* c) { return c->Dead; });
         std::erase_if(loop.Connections, [](const auto& c) { return c->Dead; });
     }
 }
@@ -671,7 +682,42 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
         }
         TConnection& connection = *c;
         loop.Connections.push_back(std::move(c));
-        Pump(connection);
+        Step(loop, connection);
+    }
+}
+
+void TConnectionFront::TImpl::Step(TLoop& loop, TConnection& c) {
+    if (!c.Handshaking) {
+        Pump(c);
+    } else if (!c.StepWaits) {
+        c.StepWaits = true;
+        loop.Handshakes.push_back(&c);
+    }
+}
+
+void TConnectionFront::TImpl::Handshake(TLoop& loop) {
+    const auto start = TClock::now();
+    auto now = start;
+    while (!loop.Handshakes.empty() && now - start < std::chrono::milliseconds(TFrontLimits::HandshakeRoundMs)) {
+        // The address whose last step ran longest ago (or never) goes first.
+        const auto turn = [&](const TConnection* c) {
+            const auto t = loop.HandshakeTurns.find(c->Group);
+            return t == loop.HandshakeTurns.end() ? TClock::time_point::min() : t->second;
+        };
+        auto next = loop.Handshakes.begin();
+        for (auto h = next + 1; h != loop.Handshakes.end(); ++h)
+            if (turn(*h) < turn(*next)) next = h;
+        TConnection& c = **next;
+        *next = loop.Handshakes.back();
+        loop.Handshakes.pop_back();
+        c.StepWaits = false;
+        if (c.Dead) continue;
+        // The turns of addresses whose last step is long past are forgotten (they would go first anyway).
+        if (loop.HandshakeTurns.size() >= 1024)
+            std::erase_if(loop.HandshakeTurns, [&](const auto& t) { return now - t.second > std::chrono::seconds(10); });
+        loop.HandshakeTurns[c.Group] = now;
+        Pump(c);
+        now = TClock::now();
     }
 }
 

@@ -47,6 +47,9 @@ struct TFrontLimits {
     // TLS handshakes begun by an address's connections: beyond, a new connection is closed before
     // its handshake (a program makes one a connection, eight programs of a shop eight).
     double HandshakeBurst = 64, HandshakeRate = 16;
+    // A loop's round gives the steps of TLS handshakes this much of its time at most; the steps
+    // that wait take their turns by address, the one whose last step ran longest ago first.
+    static constexpr int HandshakeRoundMs = 10;
     // TLS key updates a connection's peer sends (a program sends none for gigabytes): beyond, it ends.
     double KeyUpdateBurst = 16, KeyUpdateRate = 1;
     static constexpr int64_t BufferBytes = 64 << 10; // each way, of an open connection
@@ -73,6 +76,8 @@ struct TFrontLimits {
 //     (TStreamCounts) has no room: the peer's bytes from that frame on wait.
 //  6. A connection that carries a session never gives way to a new one; one that carries a call
 //     only to a new one of an address that holds fewer connections.
+//  7. Between two looks of a loop at its open connections' events, its TLS handshakes take at
+//     most HandshakeRoundMs and one step more: a flood of handshakes slows handshakes alone.
 class TConnectionFront {
 public:
     // Handover takes gRPC's end of a connection's socket pair (and owns it); Streams counts the

@@ -26,6 +26,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -296,9 +297,10 @@ struct TAttack {
     int ThreadBound = 96;        // threads beyond those before it
     const char* Cause = nullptr; // in the server's log, when the server ends its connections
     int FileBound = 0;           // open files beyond those before it; 0: not checked
+    bool SlowKey = false;        // the server's TLS key is RSA of 4,096 bits: each handshake takes it milliseconds
 };
 
-// Each of four addresses, or sixteen: 127.0.0.2 on.
+// The attackers' addresses, by number: 127.0.0.2 on.
 std::string From(int i) {
     return "127.0.0." + std::to_string(2 + i);
 }
@@ -324,10 +326,13 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         ->ExecuteEffect(u"insert into DbValue(IID,FdName,StrValue) values (%1,'large',hex(zeroblob(7500000)))"_qs.arg(
             G(CreateRandomGUID())));
     QTemporaryDir certs;
-    const TTestCertificate cert(certs.path(), u"server"_qs);
+    const TTestCertificate fast(certs.path(), u"server"_qs);
+    std::optional<TTestCertificate> slow;
     TSslClient tls;
     for (const TAttack& attack : attacks) {
         SCOPED_TRACE(attack.Name);
+        if (attack.SlowKey && !slow) slow.emplace(certs.path(), u"slow"_qs, "IP:127.0.0.1,DNS:localhost", 4096);
+        const TTestCertificate& cert = attack.SlowKey ? *slow : fast;
         const QStringList tlsOptions =
             attack.Tls ? QStringList{u"--tls-cert"_qs, cert.CertFile, u"--tls-key"_qs, cert.KeyFile} : QStringList{};
         std::unique_ptr<TBookdProcess> normal;
@@ -488,6 +493,62 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
              });
          },
          true, false, 256 * MB, 96, "began TLS handshakes beyond"},
+        // Each address within its rate of handshakes, together far beyond what the loops can sign:
+        // a connection already open is answered between the handshakes, within a few of their
+        // steps, and the Administrator's rounds, each on a connection of its own, go on.
+        {"TLS handshakes from a hundred and twenty-eight addresses on a key that takes the server milliseconds to "
+         "sign with",
+         [](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
+             // The time of an open connection's empty SETTINGS until gRPC's acknowledgement; -1: none.
+             TRaw open(port, "127.0.0.1", tls);
+             const int on = 1;
+             ::setsockopt(open.Fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+             const auto settled = [&] {
+                 QElapsedTimer clock;
+                 clock.start();
+                 const size_t seen = open.Frames.size();
+                 if (!open.Send(h2::Frame(h2::Settings, 0, 0, {}))) return qint64(-1);
+                 while (clock.elapsed() < 30000 && open.Read(10))
+                     for (size_t f = seen; f < open.Frames.size(); ++f)
+                         if (open.Frames[f].Type == h2::Settings && open.Frames[f].Flags & h2::Ack) return clock.elapsed();
+                 return qint64(-1);
+             };
+             // A handshake's time, alone, and an acknowledgement's.
+             QElapsedTimer clock;
+             clock.start();
+             { const TRaw one(port, "127.0.0.1", tls); }
+             const qint64 handshake = clock.elapsed();
+             qint64 alone = 0;
+             if (!open.Hello()) alone = -1;
+             for (int i = 0; i < 5 && alone >= 0; ++i)
+                 alone = settled() < 0 ? -1 : std::max(alone, settled());
+             ASSERT_GE(alone, 0);
+             std::atomic<bool> flooding = true;
+             std::thread flood([&] {
+                 OnEachAddress(128, [&](int i) {
+                     const auto until = std::chrono::steady_clock::now() + 20s;
+                     while (!stop && std::chrono::steady_clock::now() < until) {
+                         const TRaw raw(port, From(i).c_str(), tls);
+                     }
+                 });
+                 flooding = false;
+             });
+             qint64 slowest = 0;
+             int rounds = 0;
+             while (flooding) {
+                 const qint64 t = settled();
+                 slowest = t < 0 ? t : std::max(slowest, t);
+                 if (t < 0) break;
+                 ++rounds;
+                 std::this_thread::sleep_for(100ms);
+             }
+             flood.join();
+             // Between two looks at its events, a loop's handshakes take ten milliseconds and a step.
+             EXPECT_GE(slowest, 0) << "the open connection was not answered";
+             EXPECT_LE(slowest, 20 * alone + 8 * (handshake + 10))
+                 << "alone " << alone << " ms, a handshake " << handshake << " ms; " << rounds << " rounds";
+         },
+         true, false, 256 * MB, 96, nullptr, 0, true},
         {"TLS 1.3 key updates on four connections",
          [](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
              OnEachAddress(4, [&](int i) {

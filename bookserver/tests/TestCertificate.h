@@ -23,13 +23,14 @@ struct TTestCertificate {
     QString CertFile;
     QString KeyFile;
 
-    // Name: the stem of "<Name>.crt" and "<Name>.key" in Folder; AltNames: whom it is for.
+    // Name: the stem of "<Name>.crt" and "<Name>.key" in Folder; AltNames: whom it is for;
+    // RsaBits: an RSA key of so many bits (a slow signature) instead of a P-256 one.
     TTestCertificate(const QString& Folder, const QString& Name,
-                     const char* AltNames = "IP:127.0.0.1,DNS:localhost")
+                     const char* AltNames = "IP:127.0.0.1,DNS:localhost", unsigned RsaBits = 0)
         : CertFile(QDir(Folder).filePath(Name + QStringLiteral(".crt"))),
           KeyFile(QDir(Folder).filePath(Name + QStringLiteral(".key"))) {
         static std::atomic<long> serial{1};
-        EVP_PKEY* key = EVP_EC_gen("P-256");
+        EVP_PKEY* key = RsaBits ? EVP_RSA_gen(RsaBits) : EVP_EC_gen("P-256");
         X509* cert = X509_new();
         X509_set_version(cert, 2);
         ASN1_INTEGER_set(X509_get_serialNumber(cert), serial++);
