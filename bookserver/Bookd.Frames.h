@@ -29,6 +29,7 @@ enum : uint8_t {
     RstStream = 3,
     Settings = 4,
     PushPromise = 5,
+    Ping = 6,
     GoAway = 7,
     WindowUpdate = 8,
     Continuation = 9
@@ -65,10 +66,11 @@ public:
     std::function<bool()> Admit;
 
     // Takes bytes the peer sent, up to the end of a frame that refused a message (Refused then
-    // names its stream; Used says how many bytes were taken), or up to the last byte of the
-    // head of a frame that opens a stream that may not open yet (Holding; the bytes from that
-    // byte on are taken again later); answers why the connection must end (empty: it goes on).
-    // Delta gains the change of the unfinished bytes.
+    // names its stream; Used says how many bytes were taken), or up to the head of a frame that
+    // opens a stream that may not open yet (Holding; the bytes from its head on are taken again
+    // later); a frame's head is taken only whole (the bytes of one not yet whole are left for
+    // later too). Answers why the connection must end (empty: it goes on). Delta gains the
+    // change of the unfinished bytes.
     std::string Take(const uint8_t* p, size_t n, TClock::time_point now, int64_t& delta, size_t& used) {
         const size_t all = n;
         Holding = false;
@@ -82,26 +84,23 @@ public:
                 continue;
             }
             if (FHeadHave < 9) {
-                const size_t take = std::min(n, size_t(9 - FHeadHave));
-                std::memcpy(FHead + FHeadHave, p, take);
-                if (FHeadHave + int(take) == 9 && OpensStream()) {
+                if (n < 9) break;
+                std::memcpy(FHead, p, 9);
+                if (OpensStream()) {
                     // More requests not yet whole than a connection may have end it; a stream
-                    // beyond the counts of calls waits.
+                    // beyond the counts of calls waits, its head whole: nothing of it has passed,
+                    // and the peer's pings may pass before it.
                     if (!(FHead[4] & EndStream) && int(FStreams.size()) >= FLimits.Streams)
                         return "it opened more than " + std::to_string(FLimits.Streams) + " requests not yet whole";
+                    if (!(Admit && Admit())) {
+                        Holding = true;
+                        break;
+                    }
                 }
-                if (FHeadHave + int(take) == 9 && OpensStream() && !(Admit && Admit())) {
-                    // Its last byte waits: gRPC takes no stream of a head it does not have whole.
-                    FHeadHave += int(take) - 1;
-                    n -= take - 1;
-                    Holding = true;
-                    break;
-                }
-                FHeadHave += int(take);
-                p += take;
-                n -= take;
-                if (FHeadHave == 9)
-                    if (std::string why = StartFrame(now, delta); !why.empty()) return why;
+                FHeadHave = 9;
+                p += 9;
+                n -= 9;
+                if (std::string why = StartFrame(now, delta); !why.empty()) return why;
                 continue;
             }
             size_t take = size_t(std::min<int64_t>(FLeft, int64_t(n)));
@@ -142,6 +141,17 @@ public:
 
     // The connection ends for a rate it passed (told so with a GOAWAY), not for a fault.
     bool Calm = false;
+
+    // Takes a frame that carries no request from the rate (one the front passes itself: a ping
+    // that goes ahead of a frame that waits); why the connection ends beyond it.
+    std::string TakeControlFrame(TClock::time_point now) {
+        if (TakeControl && !TakeControl(now)) {
+            Calm = true;
+            return "it sent more frames that carry no request than " + std::to_string(int(FLimits.ControlRate)) +
+                   " a second";
+        }
+        return {};
+    }
 
     bool HasPreface() const { return FPrefaceHave == PrefaceBytes; }
     uint32_t LastId() const { return FLastId; }
@@ -275,15 +285,6 @@ private:
         if (!carriesRequest && FType != WindowUpdate && FType != RstStream && !firstGoAway)
             if (std::string why = TakeControlFrame(now); !why.empty()) return why;
         if (FLeft == 0) return EndFrame(now, delta);
-        return {};
-    }
-
-    std::string TakeControlFrame(TClock::time_point now) {
-        if (TakeControl && !TakeControl(now)) {
-            Calm = true;
-            return "it sent more frames that carry no request than " + std::to_string(int(FLimits.ControlRate)) +
-                   " a second";
-        }
         return {};
     }
 

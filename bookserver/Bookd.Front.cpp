@@ -142,20 +142,46 @@ struct TLoop;
 struct TBuffer {
     std::unique_ptr<uint8_t[]> Bytes;
     size_t Begin = 0, End = 0, Parsed = 0;
+    size_t Scanned = 0; // of the peer's: read for pings up to here while a frame waits
     size_t Room() const { return Bytes ? size_t(TFrontLimits::BufferBytes) - End : 0; }
     bool Empty() const { return Begin == End; }
     void Took(size_t n) {
         Begin += n;
-        if (Begin == End) Begin = End = Parsed = 0;
+        if (Begin == End) Begin = End = Parsed = Scanned = 0;
     }
     void Compact() {
         if (Begin == 0 || Room() > size_t(TFrontLimits::BufferBytes) / 2) return;
         std::memmove(Bytes.get(), Bytes.get() + Begin, End - Begin);
         End -= Begin;
         Parsed -= Begin;
+        Scanned -= std::min(Scanned, Begin);
         Begin = 0;
     }
 };
+
+// While the frame at Up.Parsed waits for room, the peer's pings read after it pass ahead of it
+// (gRPC answers them, and gRPC's own keepalive pings get their answers); each whole frame after
+// it is read once. Why the connection ends (a ping beyond the rate of frames that carry no
+// request); empty: it goes on.
+std::string PassPings(TBuffer& up, TRequests& requests, TClock::time_point now) {
+    uint8_t* bytes = up.Bytes.get();
+    up.Scanned = std::max(up.Scanned, up.Parsed);
+    while (up.Scanned + 9 <= up.End) {
+        const uint8_t* head = bytes + up.Scanned;
+        const size_t length = size_t(head[0]) << 16 | size_t(head[1]) << 8 | head[2];
+        if (length > up.End - up.Scanned - 9) break;
+        if (up.Scanned > up.Parsed && head[3] == Ping && length == 8 && (Int32(head + 5) & 0x7fffffff) == 0) {
+            if (std::string why = requests.TakeControlFrame(now); !why.empty()) return why;
+            uint8_t ping[9 + 8];
+            std::memcpy(ping, head, sizeof ping);
+            std::memmove(bytes + up.Parsed + sizeof ping, bytes + up.Parsed, up.Scanned - up.Parsed);
+            std::memcpy(bytes + up.Parsed, ping, sizeof ping);
+            up.Parsed += sizeof ping;
+        }
+        up.Scanned += 9 + length;
+    }
+    return {};
+}
 
 struct TConnection;
 
@@ -878,8 +904,9 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
             if (c.Requests.HasPreface() && !OpenPair(c)) why = "no socket pair could be made for it";
             continue;
         }
-        // The peer's frames: read while no stream waits for room and it has not ended.
-        if (!c.PeerClosed && !c.PeerEnded && !c.Requests.Holding && c.Ending.empty()) {
+        // The peer's frames: read while it has not ended (while a stream waits for room too, for
+        // its pings, as the buffer has room).
+        if (!c.PeerClosed && !c.PeerEnded && c.Ending.empty()) {
             // Room is kept for the cancels the front puts between the frames it read.
             constexpr size_t Kept = 64 * CancelBytes;
             const size_t room = c.Up.Room() > Kept ? c.Up.Room() - Kept : 0;
@@ -908,6 +935,14 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
             c.Up.Parsed += used;
             if (!why.empty()) break;
             if (held && !c.Requests.Holding) moved = true;
+            if (c.Requests.Holding) {
+                // The frames after the one that waits are read for pings from it on.
+                if (!held) c.Up.Scanned = c.Up.Parsed;
+                const size_t passed = c.Up.Parsed;
+                why = PassPings(c.Up, c.Requests, now);
+                if (c.Up.Parsed > passed) moved = true;
+                break;
+            }
             if (const uint32_t refused = std::exchange(c.Requests.Refused, 0)) {
                 if (CancelBytes > c.Up.Room()) {
                     why = "it sent too many messages beyond what a request may have at once";

@@ -62,7 +62,8 @@ struct TFrontLimits {
 };
 
 // Invariants:
-//  1. Every byte passes in order, each way; the front adds only a CANCEL of a stream it refused
+//  1. Every byte passes in order, each way, but for the peer's PINGs that pass ahead of a frame
+//     that waits (invariant 5); the front adds only a CANCEL of a stream it refused
 //     (to gRPC) and that stream's end (to the peer), and a GOAWAY to a peer beyond a rate after
 //     which nothing more passes, each between frames and outside header blocks.
 //  2. A connection's unfinished bytes are counted to it, its address and the server from when
@@ -73,7 +74,9 @@ struct TFrontLimits {
 //  4. An ended connection's sockets are closed (gRPC's transport ends with its end of the pair),
 //     and its counts given back, in one step; the streams of its calls stay counted until they end.
 //  5. No frame that opens a stream reaches gRPC while the stream's connection, address or pool
-//     (TStreamCounts) has no room: the peer's bytes from that frame on wait.
+//     (TStreamCounts) has no room: the peer's bytes from that frame's head on wait, whole, but
+//     for its PINGs read after it within the buffer, which pass ahead of it (gRPC ends a
+//     connection whose answer to its keepalive ping does not come).
 //  6. A connection that carries a session never gives way to a new one; one that carries a call
 //     only to a new one of an address that holds fewer connections.
 //  7. Between two looks of a loop at its open connections' events, its TLS handshakes take at
@@ -82,7 +85,7 @@ class TConnectionFront {
 public:
     // Handover takes gRPC's end of a connection's socket pair (and owns it); Streams counts the
     // streams of all connections until their calls end (a frame that would open one beyond its
-    // bounds waits, and the peer's frames after it, until one ends).
+    // bounds waits, and the peer's frames after it but for its pings, until one ends).
     TConnectionFront(const TFrontLimits& Limits, std::function<void(int)> Handover,
                      std::shared_ptr<TStreamCounts> Streams);
     ~TConnectionFront();

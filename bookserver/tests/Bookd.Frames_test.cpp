@@ -34,24 +34,29 @@ QByteArray PaddedData(uint32_t stream, const QByteArray& bytes, int pad, uint8_t
     return test::h2::Frame(test::h2::Data, uint8_t(Padded | flags), stream, char(pad) + bytes + QByteArray(pad, '\0'));
 }
 
-// The peer's bytes, fed to the reader one byte at a time, as they may come.
+// The peer's bytes, fed to the reader one byte at a time, as they may come; what it leaves
+// (a frame's head not yet whole, a frame that waits) is fed again with the next, as the front does.
 struct TPeer {
     TFrontLimits Limits = SmallLimits();
     TRequests Requests{Limits};
+    bool Room = true; // for a new stream
     int64_t Unfinished = 0;
     std::string Why;
+    QByteArray Left; // not yet taken
 
     TPeer() {
-        Requests.Admit = [] { return true; };
+        Requests.Admit = [this] { return Room; };
         Feed("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n");
     }
     void Feed(const QByteArray& bytes) {
         for (const char b : bytes) {
+            Left += b;
             size_t used = 0;
-            const auto* p = reinterpret_cast<const uint8_t*>(&b);
-            Why = Requests.Take(p, 1, TClock::now(), Unfinished, used);
+            Why = Requests.Take(reinterpret_cast<const uint8_t*>(Left.constData()), size_t(Left.size()), TClock::now(),
+                                Unfinished, used);
             if (!Why.empty()) return;
-            ASSERT_EQ(used, 1u);
+            Left.remove(0, qsizetype(used));
+            ASSERT_LT(Left.size(), Requests.Holding ? 9 + 4096 : 9) << "only a head not yet whole, or a frame that waits, is left";
         }
     }
 };
@@ -88,6 +93,23 @@ TEST(TFrames, PaddedDataCountsTheMessageAloneAndReadsItsPrefix) {
     over.Feed(Open(1));
     over.Feed(test::h2::Frame(test::h2::Data, Padded, 1, QByteArray(1, char(5)) + "abc"));
     EXPECT_EQ(over.Why, "a DATA frame's padding passes its length");
+}
+
+// A frame that opens a stream without room waits whole, its head included: nothing of it is
+// taken until room comes, and then all of it is.
+TEST(TFrames, AFrameThatOpensAStreamWithoutRoomWaitsWhole) {
+    TPeer peer;
+    peer.Room = false;
+    const QByteArray open = Open(1);
+    peer.Feed(open);
+    ASSERT_EQ(peer.Why, "");
+    EXPECT_TRUE(peer.Requests.Holding);
+    EXPECT_EQ(peer.Left, open) << "not a byte of it taken";
+    peer.Room = true;
+    peer.Feed(test::h2::Frame(test::h2::Data, 0, 1, Prefix(3)));
+    EXPECT_FALSE(peer.Requests.Holding);
+    EXPECT_EQ(peer.Left, QByteArray());
+    EXPECT_EQ(peer.Unfinished, 5);
 }
 
 // The server's end of a stream (its trailers, its reset) gives back the stream's unfinished

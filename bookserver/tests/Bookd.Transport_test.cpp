@@ -4,6 +4,7 @@
 // its bound or stall in one, no preface, or many streams that each announce a large request, send
 // all of it but its last byte and then nothing, with no metadata at all; a flood of idle
 // connections from one address; and a request larger than any the program sends.
+#include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.Server.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <future>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -630,4 +632,57 @@ TEST(TBookTransport, TheFrontListensOnEachFormOfItsAddress) {
                       S_OK);
         }
     }
+}
+
+// A frame that opens a stream without room waits, and the peer's frames after it with it, but
+// for its pings: they pass ahead of it, so that gRPC answers them and its own keepalive pings
+// get their answers while the stream waits. Nothing of the waiting frame reaches gRPC.
+TEST(TBookTransport, APeersPingsPassAheadOfAStreamThatWaitsForRoom) {
+    TStreamBounds bounds;
+    bounds.Connection = 4;
+    bounds.NobodyAddress = bounds.NobodyServer = bounds.SessionAddress = bounds.SessionServer = 1;
+    std::promise<int> handed;
+    TConnectionFront front(TFrontLimits::Of(1 << 20, 4, -1, 0), [&](int fd) { handed.set_value(fd); },
+                           std::make_shared<TStreamCounts>(bounds));
+    front.Listen(u"127.0.0.1"_qs, 0);
+    front.Start();
+    const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(front.Port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    // The first stream takes the one room; the second waits; two pings follow it.
+    const QByteArray first = h2::Frame(h2::Headers, h2::EndHeaders, 1, h2::RequestHeaders("/a/b"));
+    const QByteArray waits = h2::Frame(h2::Headers, h2::EndHeaders, 3, h2::RequestHeaders("/a/b"));
+    const QByteArray ping = h2::Frame(h2::Ping, 0, 0, "keepaliv"), answer = h2::Frame(h2::Ping, h2::Ack, 0, "serverpi");
+    const QByteArray opening = QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") + h2::Frame(h2::Settings, 0, 0, {});
+    const QByteArray sent = opening + first + waits + ping + answer;
+    ASSERT_EQ(::send(peer, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL), sent.size());
+    auto handedFd = handed.get_future();
+    ASSERT_EQ(handedFd.wait_for(10s), std::future_status::ready);
+    const int grpc = handedFd.get();
+    // What reaches gRPC's end, until the pings have come or ten seconds passed.
+    const QByteArray expected = opening + first + ping + answer;
+    QByteArray got;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < until) {
+        pollfd p = {grpc, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(grpc, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, int(n));
+    }
+    // Nothing more within a moment: the waiting frame stays.
+    pollfd p = {grpc, POLLIN, 0};
+    if (::poll(&p, 1, 300) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::recv(grpc, buffer, sizeof buffer, 0);
+        if (n > 0) got.append(buffer, int(n));
+    }
+    EXPECT_EQ(got.toHex().toStdString(), expected.toHex().toStdString());
+    ::close(peer);
+    front.Stop();
+    ::close(grpc);
 }
