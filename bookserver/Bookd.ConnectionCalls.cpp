@@ -6,6 +6,7 @@
 #include "bookserver/Bookd.Failures.h"
 
 #include <grpc/grpc.h>
+#include <grpcpp/resource_quota.h>
 
 #include <unistd.h>
 
@@ -63,6 +64,16 @@ TStreamBounds TStreamBounds::Of(int ServerCalls, int Connection) {
     b.NobodyServer = std::max(128, ServerCalls / 2);
     b.NobodyAddress = std::min(ShopStreams, b.NobodyServer);
     return b;
+}
+
+int GrpcThreads(const TStreamBounds& Bounds, int Others) {
+    return Bounds.SessionServer + Bounds.NobodyServer + Others + 2 * int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void LimitGrpcThreads(grpc::ServerBuilder& Builder, const TStreamBounds& Bounds, int Others) {
+    grpc::ResourceQuota quota("zezer-bookd");
+    quota.SetMaxThreads(GrpcThreads(Bounds, Others));
+    Builder.SetResourceQuota(quota);
 }
 
 void TStreamCounts::DetachWakes() {

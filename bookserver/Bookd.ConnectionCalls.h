@@ -39,6 +39,13 @@ struct TStreamBounds {
     static constexpr int ShopStreams = 32;
 };
 
+// gRPC's threads: the streams Bounds let be under way, each a call's, with Others beside them
+// (the server's own) and two a processor (gRPC's pollers).
+int GrpcThreads(const TStreamBounds& Bounds, int Others);
+// Sets them on Builder, the last line behind the counts: gRPC makes no more threads, and a call
+// beyond them is refused ("Server Threadpool Exhausted").
+void LimitGrpcThreads(grpc::ServerBuilder& Builder, const TStreamBounds& Bounds, int Others);
+
 class TConnectionStreams;
 
 // The counts of all connections, shared by the front and the calls, which may outlive it.

@@ -36,7 +36,6 @@
 #include <QTemporaryDir>
 
 #include <grpcpp/grpcpp.h>
-#include <grpcpp/resource_quota.h>
 #include <grpcpp/server_posix.h>
 
 #include <fcntl.h>
@@ -57,7 +56,6 @@
 #include <new>
 #include <optional>
 #include <set>
-#include <thread>
 #include <utility>
 
 namespace kv {
@@ -236,10 +234,7 @@ void TBookServer::Start() {
     builder.experimental().SetInterceptorCreators(std::move(counting));
     // The last line: gRPC starts no more threads than the streams the front lets be under way
     // need, with its own pollers beside them; a call beyond it is refused by gRPC.
-    grpc::ResourceQuota quota("zezer-bookd");
-    quota.SetMaxThreads(streamBounds.SessionServer + streamBounds.NobodyServer + int(TCallLimits::OtherThreads) +
-                        2 * int(std::max(1u, std::thread::hardware_concurrency())));
-    builder.SetResourceQuota(quota);
+    LimitGrpcThreads(builder, streamBounds, int(TCallLimits::OtherThreads));
     builder.RegisterService(bookService.get());
     if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
     FImpl->Server = builder.BuildAndStart();

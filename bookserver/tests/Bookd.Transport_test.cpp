@@ -4,6 +4,7 @@
 // its bound or stall in one, no preface, or many streams that each announce a large request, send
 // all of it but its last byte and then nothing, with no metadata at all; a flood of idle
 // connections from one address; and a request larger than any the program sends.
+#include "accountbook/velm.DbxWire.h"
 #include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
@@ -26,11 +27,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <chrono>
 #include <csignal>
 #include <future>
-#include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -685,4 +688,75 @@ TEST(TBookTransport, APeersPingsPassAheadOfAStreamThatWaitsForRoom) {
     ::close(peer);
     front.Stop();
     ::close(grpc);
+}
+
+// The last line behind the counts of streams: gRPC makes no more threads than the streams they
+// let be under way and its own, and a call beyond them is refused rather than given a thread.
+// Calls straight to gRPC, past any front, each of which waits until the test lets it end.
+TEST(TBookTransport, GrpcsThreadsStopAtWhatTheCountsOfStreamsLetBeUnderWay) {
+    const TStreamBounds bounds = TStreamBounds::Of(8, 4);
+    constexpr int Others = 8;
+    const int threads = GrpcThreads(bounds, Others);
+    struct TWaiting final : dbx::TDbxSqlSVR::Service {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        int Under = 0, Most = 0;
+        bool Go = false;
+        grpc::Status ExecuteOneValueSql(grpc::ServerContext*, const dbx::SqlRequest*, dbx::OneValueReply*) override {
+            std::unique_lock lock(Lock);
+            Most = std::max(Most, ++Under);
+            Changed.wait_for(lock, 60s, [&] { return Go; });
+            --Under;
+            return grpc::Status::OK;
+        }
+    } service;
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    LimitGrpcThreads(builder, bounds, Others);
+    builder.RegisterService(&service);
+    const std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+    ASSERT_TRUE(server && port > 0);
+    // More calls than the threads, over eight connections.
+    const int calls = threads + 64;
+    std::vector<std::unique_ptr<dbx::TDbxSqlSVR::Stub>> stubs;
+    for (int i = 0; i < 8; ++i) {
+        grpc::ChannelArguments own;
+        own.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+        stubs.push_back(dbx::TDbxSqlSVR::NewStub(grpc::CreateCustomChannel(
+            "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), own)));
+    }
+    struct TCall {
+        grpc::ClientContext Context;
+        dbx::SqlRequest Request;
+        dbx::OneValueReply Reply;
+    };
+    std::vector<std::unique_ptr<TCall>> sent;
+    std::atomic<int> refused = 0, ended = 0;
+    for (int i = 0; i < calls; ++i) {
+        sent.push_back(std::make_unique<TCall>());
+        TCall& call = *sent.back();
+        stubs[size_t(i % 8)]->async()->ExecuteOneValueSql(&call.Context, &call.Request, &call.Reply,
+                                                          [&](grpc::Status status) {
+                                                              refused += status.error_code() == grpc::RESOURCE_EXHAUSTED;
+                                                              ++ended;
+                                                          });
+    }
+    // Each call is under way in a thread of gRPC's, or refused.
+    const bool settled = Await(
+        [&] {
+            std::lock_guard lock(service.Lock);
+            return service.Under + refused == calls;
+        },
+        30000);
+    {
+        std::lock_guard lock(service.Lock);
+        service.Go = true;
+    }
+    service.Changed.notify_all();
+    EXPECT_TRUE(Await([&] { return ended == calls; }, 30000));
+    server->Shutdown();
+    EXPECT_TRUE(settled) << service.Under << " under way, " << refused << " refused of " << calls;
+    EXPECT_GT(refused, 0);
+    EXPECT_LE(service.Most, threads) << "gRPC's threads " << threads;
 }
