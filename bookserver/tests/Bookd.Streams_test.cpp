@@ -8,6 +8,7 @@
 #include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.Server.h"
 
+#include "BookdProcess.h"
 #include "TestLoads.h"
 #include "RawUpload.h"
 #include "TestServer.h"
@@ -21,6 +22,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <grpcpp/grpcpp.h>
 
@@ -337,7 +339,10 @@ TEST(TBookStreams, AReadThatHoldsTheLogBeyondItsLimitEndsAndTheLogIsCutBackAtThe
     books.Stop();
     AddNumberRows(books.BookFile(u"账套"_qs));
     TBookServerOptions options;
-    options.StatementMs = 3000;
+    // A read is ended once it has read so long while the log stands beyond its limit; the
+    // writes of 60 MB that take the log there run within it too (several times slower under a
+    // sanitizer).
+    options.StatementMs = Sanitized ? 12000 : 3000;
     options.StallMs = 60 * 1000;
     AddClerk(books, options);
     TSession reader(books.Port, u"clerk"_qs, u"pw"_qs), writer(books.Port, u"Administrator"_qs, QString());
@@ -359,13 +364,20 @@ TEST(TBookStreams, AReadThatHoldsTheLogBeyondItsLimitEndsAndTheLogIsCutBackAtThe
         }
         reading = false;
     });
+    const auto joined = qScopeGuard([&] {
+        reading = false;
+        if (read.joinable()) read.join();
+    });
     // A clerk writes and deletes large values meanwhile: the log grows beyond its limit.
     const QString big = u"insert into DbValue(IID,FdName,XmlValue) select x, 'big', '%1' from %2"_qs.arg(
         QString(4 * 1024 * 1024, QLatin1Char('w')), NumbersSql(1, 15));
-    for (int round = 0; round < 10 && reading && peak <= ServedJournalLimitBytes; ++round) {
-        EXPECT_EQ(writer.Effect(big), S_OK);
-        EXPECT_EQ(writer.Effect(u"delete from DbValue where FdName='big'"_qs), S_OK);
-    }
+    const QString failed = CallFailure([&] {
+        for (int round = 0; round < 10 && reading && peak <= ServedJournalLimitBytes; ++round) {
+            EXPECT_EQ(writer.Effect(big), S_OK);
+            EXPECT_EQ(writer.Effect(u"delete from DbValue where FdName='big'"_qs), S_OK);
+        }
+    });
+    EXPECT_EQ(failed, QString()) << "the writes failed";
     const bool endedInTime = Await([&] { return !reading; });
     reading = false;
     read.join();
