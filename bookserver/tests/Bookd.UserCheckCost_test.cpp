@@ -219,7 +219,8 @@ private:
 
 // The check at the size of an attack, 70,000 users changed and 3,000 added in one batch, costs
 // the processor about eight times what an eighth of it costs (the cheapest of three runs of
-// each; under three times that on a busy machine's caches): its loops go over the rows
+// each; under three times that on a busy machine's caches, five under AddressSanitizer, whose
+// allocator and quarantine make a larger book's memory dearer): its loops go over the rows
 // changed, not over their pairs, which would cost some sixty-four times.
 TEST(TUserCheckCost, AtTheSizeOfAnAttackItCostsAsTheRowsChangedNotAsTheirPairs) {
     const auto cost = [](int Users, int Added) {
@@ -234,7 +235,7 @@ TEST(TUserCheckCost, AtTheSizeOfAnAttackItCostsAsTheRowsChangedNotAsTheirPairs) 
         return cheapest;
     };
     const double eighth = cost(70000 / 8, 3000 / 8), whole = cost(70000, 3000);
-    EXPECT_LT(whole, 24 * eighth) << "an eighth: " << eighth << " ms, the whole: " << whole << " ms";
+    EXPECT_LT(whole, (Sanitized ? 40 : 24) * eighth) << "an eighth: " << eighth << " ms, the whole: " << whole << " ms";
 }
 
 // At the same size, the check asks the write limit as it goes, in its loops as in its reads:
