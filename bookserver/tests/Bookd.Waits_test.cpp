@@ -7,6 +7,7 @@
 #include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.Server.h"
 
+#include "BookdProcess.h"
 #include "TestLoads.h"
 #include "TestServer.h"
 #include "accountbook/DbError.h"
@@ -44,9 +45,9 @@ TEST(TBookWaits, ReadersThatTakeTurnsKeepTheLogBeyondItsBoundNoLongerThanTheStat
     books.Stop();
     AddNumberRows(books.BookFile(u"账套"_qs));
     TBookServerOptions options;
-    options.StatementMs = 3000;
-    options.WriteMs = 3000;
-    options.StallMs = 3000;
+    // The writes of 60 MB that take the log beyond its bound run within these limits too
+    // (several times slower under a sanitizer).
+    options.StatementMs = options.WriteMs = options.StallMs = Sanitized ? 12000 : 3000;
     AddUsers(books, {{u"viewer1"_qs, MD5Str(u"pw"_qs), AccountsRights(1)}, {u"viewer2"_qs, MD5Str(u"pw"_qs), AccountsRights(1)}},
              options);
     const TSession writer(books.Port, u"Administrator"_qs, QString());
