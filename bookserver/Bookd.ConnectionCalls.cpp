@@ -82,6 +82,12 @@ void TStreamCounts::DetachWakes() {
     FWaiting.clear();
 }
 
+bool TStreamCounts::KnownAddress(const QString& group) const {
+    std::lock_guard lock(FLock);
+    const auto at = FKnown.find(group);
+    return at != FKnown.end() && NowMs() - at->second < 24 * 3600 * 1000;
+}
+
 void TStreamCounts::Move(TConnectionStreams& c, int delta) {
     if (delta == 0) return;
     TPool& pool = c.FCountedAsSession ? FSessions : FNobody;
@@ -206,6 +212,11 @@ void TConnectionStreams::SessionSeen() {
     if (FSession) return;
     FSession = true;
     Recount();
+    auto& known = FCounts->FKnown;
+    if (known.size() >= TStreamCounts::KnownAddresses && !known.contains(FGroup))
+        known.erase(std::min_element(known.begin(), known.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; }));
+    known[FGroup] = NowMs();
 }
 
 bool TConnectionStreams::HasSession() const {

@@ -55,6 +55,9 @@ public:
     const TStreamBounds& Bounds() const { return FBounds; }
     // No loop is woken after this (the front stops).
     void DetachWakes();
+    // A connection of the address of Group carried a session within a day (of the last 1,024
+    // addresses that did): its TLS handshakes go before strangers'.
+    bool KnownAddress(const QString& Group) const;
 
 private:
     friend class TConnectionStreams;
@@ -75,6 +78,8 @@ private:
     bool FDetached = false;
     std::map<QString, std::set<TConnectionStreams*>> FNobodyOf; // connections counted in nobody's pool
     int FGivingWay = 0; // connections told to give way that have not closed yet
+    std::map<QString, int64_t> FKnown; // addresses by when a connection of theirs last carried a session
+    static constexpr size_t KnownAddresses = 1024;
 };
 
 // The streams of one connection: what the front opened and gRPC refused, what the calls began

@@ -42,6 +42,10 @@ constexpr int64_t DefaultWindow = 65535;
 inline uint32_t Int32(const uint8_t* at) {
     return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
 }
+// The length of a frame's payload, from the first three bytes of its head.
+inline int64_t FrameLength(const uint8_t* head) {
+    return int64_t(head[0]) << 16 | int64_t(head[1]) << 8 | head[2];
+}
 
 // Why the front refuses a request's message: its prefix says more than a request may have, or
 // it is compressed, which the program never sends (and gRPC would inflate whole before any bound).
@@ -224,7 +228,7 @@ private:
     }
 
     std::string StartFrame(TClock::time_point now, int64_t& delta) {
-        FLeft = int64_t(FHead[0]) << 16 | int64_t(FHead[1]) << 8 | FHead[2];
+        FLeft = FrameLength(FHead);
         FType = FHead[3];
         FFlags = FHead[4];
         FId = Int32(FHead + 5) & 0x7fffffff;
@@ -428,7 +432,7 @@ public:
             if (FHeadHave < 9) continue;
             FHeadHave = 0;
             FPayloadHave = 0;
-            FSkip = int64_t(FHead[0]) << 16 | int64_t(FHead[1]) << 8 | FHead[2];
+            FSkip = FrameLength(FHead);
             const uint8_t type = FHead[3], flags = FHead[4];
             const uint32_t id = Int32(FHead + 5) & 0x7fffffff;
             FMode = TMode::Pass;

@@ -168,7 +168,7 @@ std::string PassPings(TBuffer& up, TRequests& requests, TClock::time_point now) 
     up.Scanned = std::max(up.Scanned, up.Parsed);
     while (up.Scanned + 9 <= up.End) {
         const uint8_t* head = bytes + up.Scanned;
-        const size_t length = size_t(head[0]) << 16 | size_t(head[1]) << 8 | head[2];
+        const size_t length = size_t(FrameLength(head));
         if (length > up.End - up.Scanned - 9) break;
         if (up.Scanned > up.Parsed && head[3] == Ping && length == 8 && (Int32(head + 5) & 0x7fffffff) == 0) {
             if (std::string why = requests.TakeControlFrame(now); !why.empty()) return why;
@@ -199,6 +199,7 @@ struct TConnection : TAnswers::TSeen {
     SSL* Ssl = nullptr;
     bool Handshaking = false;
     bool StepWaits = false; // its handshake's next step waits for its turn in its loop's Handshakes
+    bool Known = false;     // its address carried a session lately: its steps go before strangers'
     std::string Text;  // the peer, as gRPC writes it
     QString Group;     // its address, as the counts keep it
     TClock::time_point Due = TClock::time_point::max(); // of its preface (or of its flush once gRPC closed)
@@ -671,6 +672,7 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
             ::close(fd);
             continue;
         }
+        c->Known = Tls && StreamCounts->KnownAddress(c->Group);
         {
             std::lock_guard lock(Lock);
             TAddress& a = Addresses[c->Group];
@@ -725,10 +727,11 @@ void TConnectionFront::TImpl::Handshake(TLoop& loop) {
     const auto start = TClock::now();
     auto now = start;
     while (!loop.Handshakes.empty() && now - start < std::chrono::milliseconds(TFrontLimits::HandshakeRoundMs)) {
-        // The address whose last step ran longest ago (or never) goes first.
+        // A known address's step first; among these, and among strangers', the address whose
+        // last step ran longest ago (or never).
         const auto turn = [&](const TConnection* c) {
             const auto t = loop.HandshakeTurns.find(c->Group);
-            return t == loop.HandshakeTurns.end() ? TClock::time_point::min() : t->second;
+            return std::pair(!c->Known, t == loop.HandshakeTurns.end() ? TClock::time_point::min() : t->second);
         };
         auto next = loop.Handshakes.begin();
         for (auto h = next + 1; h != loop.Handshakes.end(); ++h)

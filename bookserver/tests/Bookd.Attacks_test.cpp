@@ -90,7 +90,8 @@ struct TSslClient {
 // One raw connection of a hostile peer from a loopback address, plain or over TLS.
 class TRaw {
 public:
-    TRaw(int port, const char* from, SSL_CTX* tls = nullptr) {
+    // A read or write waits Wait at most (a handshake's each).
+    TRaw(int port, const char* from, SSL_CTX* tls = nullptr, std::chrono::milliseconds wait = 200ms) {
         Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in at = {};
         at.sin_family = AF_INET;
@@ -100,7 +101,7 @@ public:
         to.sin_family = AF_INET;
         to.sin_port = htons(uint16_t(port));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const timeval tick = {0, 200 * 1000};
+        const timeval tick = {time_t(wait.count() / 1000), suseconds_t(wait.count() % 1000 * 1000)};
         ::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
         ::setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &tick, sizeof tick);
         if (::connect(Fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
@@ -373,9 +374,8 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
             ASSERT_GE(round, 0) << server.Output().toStdString();
             alone = std::max(alone, round);
         }
-        // Room for a machine whose other work slows each of his rounds while a thousand
-        // connections come and go beside them.
-        const qint64 bound = 4000 + 20 * alone;
+        // Two seconds, or more on a machine whose other work slows his rounds alone.
+        const qint64 bound = std::max<qint64>(2000, 20 * alone);
         // A round reaches the server within its bound, or fails: not at the tests' short wait of a
         // connection, which a round within its bound on a busy machine may pass.
         TDbxTimeouts::ConnectMs = int(bound);
@@ -495,7 +495,8 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
          true, false, 256 * MB, 96, "began TLS handshakes beyond"},
         // Each address within its rate of handshakes, together far beyond what the loops can sign:
         // a connection already open is answered between the handshakes, within a few of their
-        // steps, and the Administrator's rounds, each on a connection of its own, go on.
+        // steps, a new one from the Administrator's address goes before the strangers', and his
+        // rounds, each on a connection of its own, go on.
         {"TLS handshakes from a hundred and twenty-eight addresses on a key that takes the server milliseconds to "
          "sign with",
          [](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
@@ -513,40 +514,65 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                          if (open.Frames[f].Type == h2::Settings && open.Frames[f].Flags & h2::Ack) return clock.elapsed();
                  return qint64(-1);
              };
-             // A handshake's time, alone, and an acknowledgement's.
-             QElapsedTimer clock;
-             clock.start();
-             { const TRaw one(port, "127.0.0.1", tls); }
-             const qint64 handshake = clock.elapsed();
-             qint64 alone = 0;
-             if (!open.Hello()) alone = -1;
-             for (int i = 0; i < 5 && alone >= 0; ++i)
-                 alone = settled() < 0 ? -1 : std::max(alone, settled());
+             // A handshake's time, alone, and an acknowledgement's (the slowest of a few, a
+             // millisecond at least).
+             qint64 handshake = 0;
+             for (int i = 0; i < 3; ++i) {
+                 QElapsedTimer clock;
+                 clock.start();
+                 { const TRaw one(port, "127.0.0.1", tls); }
+                 handshake = std::max(handshake, clock.elapsed());
+             }
+             qint64 alone = open.Hello() ? 1 : -1;
+             for (int i = 0; i < 5 && alone >= 0; ++i) {
+                 const qint64 t = settled();
+                 alone = t < 0 ? -1 : std::max(alone, t);
+             }
              ASSERT_GE(alone, 0);
              std::atomic<bool> flooding = true;
+             std::atomic<int> flooded = 0; // the flood's handshakes the server completed
+             QElapsedTimer span;
+             span.start();
              std::thread flood([&] {
                  OnEachAddress(128, [&](int i) {
                      const auto until = std::chrono::steady_clock::now() + 20s;
                      while (!stop && std::chrono::steady_clock::now() < until) {
                          const TRaw raw(port, From(i).c_str(), tls);
+                         flooded += !raw.Ended;
                      }
                  });
                  flooding = false;
              });
-             qint64 slowest = 0;
+             // And a new connection's handshake from the Administrator's address, which carried
+             // his sessions before the flood: its steps go before the strangers'.
+             qint64 slowest = 0, slowestKnown = 0;
              int rounds = 0;
              while (flooding) {
                  const qint64 t = settled();
                  slowest = t < 0 ? t : std::max(slowest, t);
                  if (t < 0) break;
+                 QElapsedTimer clock;
+                 clock.start();
+                 {
+                     const TRaw known(port, "127.0.0.1", tls, 30s);
+                     if (known.Ended) slowestKnown = -1;
+                 }
+                 if (slowestKnown >= 0) slowestKnown = std::max(slowestKnown, clock.elapsed());
                  ++rounds;
                  std::this_thread::sleep_for(100ms);
              }
              flood.join();
-             // Between two looks at its events, a loop's handshakes take ten milliseconds and a step.
+             // Between two looks at its events, a loop's handshakes take ten milliseconds and a
+             // step, whose time the flood's own handshakes tell (of at most four loops); a known
+             // address's handshake waits such a round for each of its two steps.
+             const qint64 step = 4 * span.elapsed() / std::max(1, flooded.load());
              EXPECT_GE(slowest, 0) << "the open connection was not answered";
-             EXPECT_LE(slowest, 20 * alone + 8 * (handshake + 10))
-                 << "alone " << alone << " ms, a handshake " << handshake << " ms; " << rounds << " rounds";
+             EXPECT_LE(slowest, 20 * alone + 8 * (handshake + 10 + step))
+                 << "alone " << alone << " ms, a handshake " << handshake << " ms, a step under the flood " << step
+                 << " ms; " << rounds << " rounds";
+             EXPECT_GE(slowestKnown, 0) << "a handshake of a known address failed";
+             EXPECT_LE(slowestKnown, 8 * (handshake + 10 + step))
+                 << "a handshake " << handshake << " ms, a step under the flood " << step << " ms";
          },
          true, false, 256 * MB, 96, nullptr, 0, true},
         {"TLS 1.3 key updates on four connections",
