@@ -570,8 +570,10 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
              EXPECT_LE(slowest, 20 * alone + 8 * (handshake + 10 + step))
                  << "alone " << alone << " ms, a handshake " << handshake << " ms, a step under the flood " << step
                  << " ms; " << rounds << " rounds";
+             // A sanitizer's build slows the loops' rounds of events beside the steps, and this
+             // process's own threads: there the bound is four times as long.
              EXPECT_GE(slowestKnown, 0) << "a handshake of a known address failed";
-             EXPECT_LE(slowestKnown, 8 * (handshake + 10 + step))
+             EXPECT_LE(slowestKnown, 8 * (handshake + 10 + step) * (Sanitized ? 4 : 1))
                  << "a handshake " << handshake << " ms, a step under the flood " << step << " ms";
          },
          true, false, 256 * MB, 96, nullptr, 0, true},
