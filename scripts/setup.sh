@@ -18,6 +18,8 @@ ZEZER_PACKAGES=(
   qt6-image-formats-plugins
   # zezer-bookd's front ends TLS itself (the tests make their certificates with it too)
   libssl-dev
+  # zezer-bookd's HTTP/2 server sessions
+  libnghttp2-dev
   # fonts: Chinese text on screen, in print and in PDF; the program's fonts are WenQuanYi Micro
   # Hei, then DejaVu Sans for the symbols it lacks (scripts/fonts.conf gives the tests these two
   # packages' folders alone)
