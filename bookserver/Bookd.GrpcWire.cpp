@@ -1,0 +1,317 @@
+// gRPC's wire over one connection's HTTP/2 session: the forms of its headers and messages, and
+// the table of the connection's streams.
+#include "bookserver/Bookd.GrpcWire.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+constexpr char ContentType[] = "application/grpc";
+
+std::string Text(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), size_t(utf8.size()));
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The bytes of the UTF-8 character that Lead begins (1 for a byte that begins none).
+size_t CharacterBytes(const std::string_view text, size_t at) {
+    const auto lead = uint8_t(text[at]);
+    const size_t n = lead < 0xc2 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 1;
+    if (n == 1 || at + n > text.size()) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((uint8_t(text[at + i]) & 0xc0) != 0x80) return 1;
+    return n;
+}
+
+bool Plain(uint8_t c) {
+    return c >= 0x20 && c <= 0x7e && c != '%';
+}
+
+} // namespace
+
+std::string GrpcFramed(std::string_view Message) {
+    std::string framed(5, '\0');
+    const auto n = uint32_t(Message.size());
+    framed[1] = char(n >> 24);
+    framed[2] = char(n >> 16);
+    framed[3] = char(n >> 8);
+    framed[4] = char(n);
+    framed.append(Message);
+    return framed;
+}
+
+std::string GrpcPercentEncoded(std::string_view Text, size_t Cap) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t at = 0; at < Text.size();) {
+        const size_t n = CharacterBytes(Text, at);
+        size_t cost = 0;
+        for (size_t i = 0; i < n; ++i) cost += Plain(uint8_t(Text[at + i])) ? 1 : 3;
+        if (out.size() + cost > Cap) break;
+        for (size_t i = 0; i < n; ++i) {
+            const auto c = uint8_t(Text[at + i]);
+            if (Plain(c)) {
+                out += char(c);
+            } else {
+                out += '%';
+                out += Hex[c >> 4];
+                out += Hex[c & 15];
+            }
+        }
+        at += n;
+    }
+    return out;
+}
+
+std::optional<std::string> GrpcBase64Decoded(std::string_view Text) {
+    const auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(Text.data(), qsizetype(Text.size())),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!result) return std::nullopt;
+    return std::string(result.decoded.constData(), size_t(result.decoded.size()));
+}
+
+std::optional<std::chrono::nanoseconds> GrpcTimeout(std::string_view Text) {
+    using namespace std::chrono;
+    if (Text.size() < 2 || Text.size() > 9) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : Text.substr(0, Text.size() - 1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    switch (Text.back()) {
+    case 'H': return duration_cast<nanoseconds>(hours(value));
+    case 'M': return duration_cast<nanoseconds>(minutes(value));
+    case 'S': return duration_cast<nanoseconds>(seconds(value));
+    case 'm': return duration_cast<nanoseconds>(milliseconds(value));
+    case 'u': return duration_cast<nanoseconds>(microseconds(value));
+    case 'n': return nanoseconds(value);
+    default: return std::nullopt;
+    }
+}
+
+TGrpcConnection::TGrpcConnection(THandlers Handlers, const TGrpcLimits& Limits, const THttp2Limits& Http2, TTime Now)
+    : FHandlers(std::move(Handlers)), FLimits(Limits), FSession(*this, Http2, Now) {}
+
+TGrpcConnection::~TGrpcConnection() {
+    // The session's walk tells the calls still open their end while the table is whole.
+    FSession.Close();
+}
+
+TGrpcConnection::TStream* TGrpcConnection::Find(TGrpcCallId Id) {
+    const auto it = FStreams.find(Id.Stream);
+    return it == FStreams.end() || it->second.Generation != Id.Generation ? nullptr : &it->second;
+}
+
+void TGrpcConnection::StreamBegins(int32_t Stream) {
+    TStream& s = FStreams[Stream];
+    s.Generation = ++FGeneration;
+    s.Call.Id = {Stream, s.Generation};
+}
+
+void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_view Value) {
+    TStream& s = FStreams.at(Stream);
+    if (Name == ":method") {
+        s.Method = Value;
+    } else if (Name == ":path") {
+        s.Call.Path = Value;
+    } else if (Name == "content-type") {
+        s.ContentType = Value;
+    } else if (Name == "grpc-encoding") {
+        s.Encoding = Value;
+    } else if (Name == "grpc-timeout") {
+        s.Timeout = Value;
+    } else if (Name.empty() || Name[0] == ':' || Name == "te" || Name == "user-agent" || Name.substr(0, 5) == "grpc-") {
+        // HTTP/2's own and gRPC's reserved headers are no metadata of the program.
+    } else if (EndsWith(Name, "-bin")) {
+        if (std::optional<std::string> value = GrpcBase64Decoded(Value))
+            s.Call.Metadata[std::string(Name)] = std::move(*value);
+        else if (s.Refusal.empty()) {
+            s.RefusalCode = grpc::StatusCode::INTERNAL;
+            s.Refusal = Text(QStringLiteral("请求头 %1 的值不是 Base64 编码").arg(QString::fromUtf8(Name.data(), qsizetype(Name.size()))));
+        }
+    } else {
+        s.Call.Metadata[std::string(Name)] = Value;
+    }
+}
+
+void TGrpcConnection::Release(TStream& S) {
+    FUnfinished -= S.Held;
+    S.Held = 0;
+}
+
+void TGrpcConnection::Refuse(int32_t Stream, TStream& S, grpc::StatusCode Code, const std::string& Why) {
+    Release(S);
+    S.Call.Message.clear();
+    S.Call.Message.shrink_to_fit();
+    S.State = TState::Answered;
+    const std::string status = std::to_string(int(Code));
+    FSession.RespondOnly(Stream, {{":status", "200"},
+                                  {"content-type", ContentType},
+                                  {"grpc-status", status},
+                                  {"grpc-message", GrpcPercentEncoded(Why, FLimits.StatusMessageBytes)}});
+}
+
+void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
+    TStream& s = FStreams.at(Stream);
+    const std::string_view type = s.ContentType;
+    const bool grpc = type == ContentType || (type.substr(0, sizeof ContentType - 1) == ContentType &&
+                                              (type[sizeof ContentType - 1] == '+' || type[sizeof ContentType - 1] == ';'));
+    const QString path = QString::fromUtf8(s.Call.Path.data(), qsizetype(s.Call.Path.size()));
+    if (s.Method != "POST" || !grpc)
+        return Refuse(Stream, s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("请求不是 gRPC 调用（POST，application/grpc）")));
+    if (!s.Refusal.empty()) return Refuse(Stream, s, s.RefusalCode, s.Refusal);
+    bool streamed = false;
+    if (!FHandlers.Method || !FHandlers.Method(s.Call.Path, streamed))
+        return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED, Text(QStringLiteral("服务器没有方法 %1").arg(path)));
+    if (!s.Encoding.empty() && s.Encoding != "identity")
+        return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED, Text(QStringLiteral("服务器不接收压缩的请求消息")));
+    if (!s.Timeout.empty()) {
+        const std::optional<std::chrono::nanoseconds> timeout = GrpcTimeout(s.Timeout);
+        if (!timeout)
+            return Refuse(Stream, s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("请求的 grpc-timeout 无法识别")));
+        // A streamed request (an upload) is bounded by its parts' pace, not by one deadline.
+        if (!streamed) s.Call.Timeout = timeout;
+    }
+    s.Streamed = streamed;
+    s.State = TState::Reading;
+    if (streamed) {
+        s.State = TState::Called;
+        s.Handed = true;
+        if (FHandlers.Called) FHandlers.Called(s.Call);
+        if (RequestEnds) this->RequestEnds(Stream);
+    } else if (RequestEnds) {
+        this->RequestEnds(Stream);
+    }
+}
+
+size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length) {
+    TStream* s = &FStreams.at(Stream);
+    size_t at = 0;
+    while (at < Length && (s->State == TState::Reading || (s->State == TState::Called && s->Streamed))) {
+        if (s->Expected < 0) {
+            const size_t n = std::min<size_t>(5 - s->PrefixBytes, Length - at);
+            std::memcpy(s->Prefix + s->PrefixBytes, Bytes + at, n);
+            s->PrefixBytes += int(n);
+            at += n;
+            if (s->PrefixBytes < 5) break;
+            s->PrefixBytes = 0;
+            const int64_t length = int64_t(s->Prefix[1]) << 24 | int64_t(s->Prefix[2]) << 16 |
+                                   int64_t(s->Prefix[3]) << 8 | s->Prefix[4];
+            if (s->Prefix[0] & 1) {
+                Refuse(Stream, *s, grpc::StatusCode::UNIMPLEMENTED, Text(QStringLiteral("服务器不接收压缩的请求消息")));
+                break;
+            }
+            if (s->Prefix[0] != 0) {
+                Refuse(Stream, *s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("请求消息的前缀无法识别")));
+                break;
+            }
+            if (length > FLimits.MessageBytes) {
+                Refuse(Stream, *s, grpc::StatusCode::RESOURCE_EXHAUSTED,
+                       Text(QStringLiteral("请求消息长%1字节，超过服务器接收的%2字节").arg(length).arg(FLimits.MessageBytes)));
+                break;
+            }
+            if (!s->Streamed && s->Messages > 0) {
+                Refuse(Stream, *s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("此方法的请求只含一条消息")));
+                break;
+            }
+            s->Expected = length;
+        } else {
+            const size_t n = size_t(std::min<int64_t>(s->Expected - int64_t(s->Call.Message.size()), int64_t(Length - at)));
+            s->Call.Message.append(reinterpret_cast<const char*>(Bytes + at), n);
+            s->Held += int64_t(n);
+            FUnfinished += int64_t(n);
+            at += n;
+        }
+        if (s->Expected >= 0 && int64_t(s->Call.Message.size()) == s->Expected) {
+            MessageWhole(Stream, *s);
+            // The handler may have answered, and the stream closed since.
+            const auto it = FStreams.find(Stream);
+            if (it == FStreams.end()) break;
+            s = &it->second;
+        }
+    }
+    return Length;
+}
+
+void TGrpcConnection::MessageWhole(int32_t Stream, TStream& S) {
+    ++S.Messages;
+    S.Expected = -1;
+    if (!S.Streamed) return; // handed over with its request's end
+    Release(S);
+    std::string message = std::move(S.Call.Message);
+    S.Call.Message.clear();
+    if (FHandlers.Message) FHandlers.Message({Stream, S.Generation}, message);
+}
+
+void TGrpcConnection::RequestEnds(int32_t Stream) {
+    TStream& s = FStreams.at(Stream);
+    if (s.State != TState::Reading && s.State != TState::Called) return;
+    if (s.Expected >= 0 || s.PrefixBytes > 0)
+        return Refuse(Stream, s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("请求消息未完整即已结束")));
+    if (s.Streamed) {
+        if (FHandlers.RequestEnded) FHandlers.RequestEnded({Stream, s.Generation});
+        return;
+    }
+    if (s.Messages != 1) return Refuse(Stream, s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("此方法的请求只含一条消息")));
+    Release(s);
+    s.State = TState::Called;
+    s.Handed = true;
+    if (FHandlers.Called) FHandlers.Called(s.Call);
+}
+
+void TGrpcConnection::AnswerSent(int32_t, size_t) {}
+
+void TGrpcConnection::StreamCloses(int32_t Stream, uint32_t) {
+    const auto it = FStreams.find(Stream);
+    if (it == FStreams.end()) return;
+    Release(it->second);
+    const bool handed = it->second.Handed;
+    const uint64_t generation = it->second.Generation;
+    FStreams.erase(it);
+    if (handed && FHandlers.Ended) FHandlers.Ended({Stream, generation});
+}
+
+bool TGrpcConnection::Charge(THttp2Charge What) {
+    return !FHandlers.Charge || FHandlers.Charge(What);
+}
+
+bool TGrpcConnection::Send(TGrpcCallId Id, std::string_view Message) {
+    TStream* s = Find(Id);
+    if (!s || s->State != TState::Called) return false;
+    if (!s->Answering) {
+        if (!FSession.Respond(Id.Stream, {{":status", "200"}, {"content-type", ContentType}})) return false;
+        s->Answering = true;
+    }
+    return FSession.Send(Id.Stream, GrpcFramed(Message));
+}
+
+bool TGrpcConnection::Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_view Message) {
+    TStream* s = Find(Id);
+    if (!s || s->State != TState::Called) return false;
+    s->State = TState::Done;
+    const std::string status = std::to_string(int(Code));
+    const std::string message = GrpcPercentEncoded(Message, FLimits.StatusMessageBytes);
+    if (!s->Answering)
+        return FSession.RespondOnly(Id.Stream, {{":status", "200"},
+                                                {"content-type", ContentType},
+                                                {"grpc-status", status},
+                                                {"grpc-message", message}});
+    return FSession.Finish(Id.Stream, {{"grpc-status", status}, {"grpc-message", message}});
+}
+
+size_t TGrpcConnection::Queued(TGrpcCallId Id) const {
+    const auto it = FStreams.find(Id.Stream);
+    return it == FStreams.end() || it->second.Generation != Id.Generation ? 0 : FSession.Queued(Id.Stream);
+}
+
+} // namespace kv

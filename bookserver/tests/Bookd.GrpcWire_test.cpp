@@ -1,0 +1,312 @@
+// gRPC's wire over the server's HTTP/2 session: its forms (percent-encoding capped on a UTF-8
+// boundary, binary metadata padded or not, timeouts), requests refused at their headers or
+// prefix before their bytes are kept, calls handed over whole or as their messages come, and
+// answers for streams that have gone dropped. The session is fed bytes, with no socket.
+#include "bookserver/Bookd.GrpcWire.h"
+
+#include "Http2Peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kv;
+using namespace kv::test::h2;
+namespace h2 = kv::test::h2;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char Noop[] = "/kv.dbx.TDbxSqlSVR/Noop";
+constexpr char Upload[] = "/kv.dbx.TDbxSqlSVR/UploadAnnex";
+
+using TFields = std::vector<std::pair<std::string, std::string>>;
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A header block of literal fields, in the order given.
+std::string Block(const TFields& fields) {
+    QByteArray block;
+    for (const auto& [name, value] : fields) {
+        block.append(char(0));
+        HpackString(block, QByteArray::fromStdString(name));
+        HpackString(block, QByteArray::fromStdString(value));
+    }
+    return block.toStdString();
+}
+
+TFields CallFields(const std::string& path, const TFields& extra = {}) {
+    TFields fields = {{":method", "POST"},
+                      {":scheme", "http"},
+                      {":path", path},
+                      {":authority", "127.0.0.1"},
+                      {"content-type", "application/grpc"},
+                      {"te", "trailers"}};
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    return fields;
+}
+
+std::string Call(uint32_t stream, const TFields& fields, bool endStream = false) {
+    return Raw(Headers, uint8_t(EndHeaders | (endStream ? EndStream : 0)), stream, Block(fields));
+}
+
+std::string Message(uint32_t stream, const std::string& message, bool endStream = false, uint8_t flag = 0) {
+    std::string framed = GrpcFramed(message);
+    framed[0] = char(flag);
+    return Raw(h2::Data, endStream ? EndStream : 0, stream, framed);
+}
+
+// A connection whose calls are recorded, with the program's two kinds of method.
+struct TWire {
+    TWire() : Connection(Handlers(), Limits(), THttp2Limits{}, std::chrono::steady_clock::now()) {
+        Read();
+    }
+    static TGrpcLimits Limits() {
+        TGrpcLimits limits;
+        limits.MessageBytes = 1000;
+        return limits;
+    }
+    TGrpcConnection::THandlers Handlers() {
+        TGrpcConnection::THandlers h;
+        h.Method = [](std::string_view path, bool& streamed) {
+            streamed = path == Upload;
+            return path == Noop || path == Upload;
+        };
+        h.Called = [this](TGrpcCall& call) { Calls.push_back(call); };
+        h.Message = [this](TGrpcCallId, std::string& message) { Messages.push_back(message); };
+        h.RequestEnded = [this](TGrpcCallId id) { RequestsEnded.push_back(id.Stream); };
+        h.Ended = [this](TGrpcCallId id) { ++Ended[id.Stream]; };
+        return h;
+    }
+    bool Feed(const std::string& bytes) {
+        const bool ok = Connection.Session().Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                  std::chrono::steady_clock::now());
+        Read();
+        return ok;
+    }
+    void Read() {
+        THttp2Session& s = Connection.Session();
+        while (!s.Outbound().empty()) {
+            Frames.Take(s.Outbound());
+            s.Written(s.Outbound().size());
+        }
+    }
+    // The fields of the last header block sent on a stream.
+    TFields LastBlock(int32_t stream) const {
+        for (auto it = Frames.Blocks.rbegin(); it != Frames.Blocks.rend(); ++it)
+            if (it->first == stream) return it->second;
+        return {};
+    }
+
+    std::vector<TGrpcCall> Calls;
+    std::vector<std::string> Messages;
+    std::vector<int32_t> RequestsEnded;
+    std::map<int32_t, int> Ended;
+    TServerFrames Frames;
+    TGrpcConnection Connection;
+};
+
+} // namespace
+
+TEST(TGrpcWire, FormsOfItsHeaders) {
+    struct TEncoded {
+        const char* Name;
+        std::string Text;
+        size_t Cap;
+        std::string Expected;
+    };
+    for (const TEncoded& row : std::vector<TEncoded>{
+             {"plain", "no such table", 100, "no such table"},
+             {"percent and controls", "100%\nx", 100, "100%25%0Ax"},
+             {"a whole character within the cap", "ab请求", 11, "ab%E8%AF%B7"},
+             {"never half a character", "ab请求", 10, "ab"},
+             {"a byte that begins no character", "a\xff", 10, "a%FF"},
+             {"the cap", std::string(20, 'a'), 5, "aaaaa"}}) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(GrpcPercentEncoded(row.Text, row.Cap), row.Expected);
+    }
+    struct TDecoded {
+        const char* Name;
+        std::string Text;
+        std::optional<std::string> Expected;
+    };
+    for (const TDecoded& row : std::vector<TDecoded>{{"padded", "5Lit5paH", "中文"},
+                                                     {"padded with two", "YQ==", "a"},
+                                                     {"unpadded", "YQ", "a"},
+                                                     {"unpadded of two", "YWI", "ab"},
+                                                     {"empty", "", ""},
+                                                     {"no base64", "a$b!", std::nullopt}}) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(GrpcBase64Decoded(row.Text), row.Expected);
+    }
+    struct TTimeout {
+        const char* Text;
+        std::optional<std::chrono::nanoseconds> Expected;
+    };
+    for (const TTimeout& row : std::vector<TTimeout>{{"100m", 100ms},
+                                                     {"5S", 5s},
+                                                     {"2H", 2h},
+                                                     {"3M", 3min},
+                                                     {"7u", 7us},
+                                                     {"99999999n", 99999999ns},
+                                                     {"123456789S", std::nullopt},
+                                                     {"10x", std::nullopt},
+                                                     {"S", std::nullopt},
+                                                     {"-1S", std::nullopt}}) {
+        SCOPED_TRACE(row.Text);
+        EXPECT_EQ(GrpcTimeout(row.Text), row.Expected);
+    }
+}
+
+// Each row is one request that is refused: a trailers-only answer of its status and a Chinese
+// cause, no call, nothing of its message kept, and its stream ended once.
+TEST(TGrpcWire, RefusalsAreTrailersOnlyBeforeAnyByteOfTheirMessageIsKept) {
+    struct TRow {
+        const char* Name;
+        std::string Bytes;
+        grpc::StatusCode Status;
+        QString Cause;
+    };
+    const std::vector<TRow> rows = {
+        {"the program's probe", Call(1, CallFields("/kv.probe/None"), true), grpc::StatusCode::UNIMPLEMENTED,
+         "/kv.probe/None"},
+        {"an unknown method", Call(1, CallFields("/kv.dbx.TDbxSqlSVR/Drop")) + Message(1, "x", true),
+         grpc::StatusCode::UNIMPLEMENTED, "服务器没有方法"},
+        {"not POST", Call(1, {{":method", "GET"}, {":scheme", "http"}, {":path", Noop}, {":authority", "a"}}, true),
+         grpc::StatusCode::INTERNAL, "不是 gRPC 调用"},
+        {"another content type", Call(1, {{":method", "POST"}, {":scheme", "http"}, {":path", Noop}, {":authority", "a"}, {"content-type", "text/plain"}}),
+         grpc::StatusCode::INTERNAL, "不是 gRPC 调用"},
+        {"a grpc-encoding", Call(1, CallFields(Noop, {{"grpc-encoding", "gzip"}})) + Message(1, "x", true),
+         grpc::StatusCode::UNIMPLEMENTED, "压缩"},
+        {"a compressed message", Call(1, CallFields(Noop)) + Message(1, "x", true, 1), grpc::StatusCode::UNIMPLEMENTED,
+         "压缩"},
+        {"a prefix beyond the limit", Call(1, CallFields(Noop)) + Raw(h2::Data, 0, 1, std::string("\0\0\0\x03\xe9", 5)) +
+                                          Raw(h2::Data, 0, 1, std::string(900, 'x')),
+         grpc::StatusCode::RESOURCE_EXHAUSTED, "请求消息长1001字节"},
+        {"a second message of a unary call", Call(1, CallFields(Noop)) + Message(1, "one") + Message(1, "two", true),
+         grpc::StatusCode::INTERNAL, "只含一条消息"},
+        {"no message", Call(1, CallFields(Noop), true), grpc::StatusCode::INTERNAL, "只含一条消息"},
+        {"a message cut short", Call(1, CallFields(Noop)) + Raw(h2::Data, EndStream, 1, std::string("\0\0\0\0\x09xy", 7)),
+         grpc::StatusCode::INTERNAL, "未完整"},
+        {"metadata that is no base64", Call(1, CallFields(Noop, {{"x-dbx-user-bin", "a$b"}}), true),
+         grpc::StatusCode::INTERNAL, "x-dbx-user-bin"},
+        {"a timeout of no form", Call(1, CallFields(Noop, {{"grpc-timeout", "soon"}}), true), grpc::StatusCode::INTERNAL,
+         "grpc-timeout"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TWire w;
+        ASSERT_TRUE(w.Feed(ClientStart() + row.Bytes));
+        EXPECT_TRUE(w.Calls.empty());
+        EXPECT_EQ(w.Connection.Unfinished(), 0);
+        const std::vector<TSeenFrame> headers = w.Frames.Of(Headers, 1);
+        ASSERT_EQ(headers.size(), 1u);
+        EXPECT_TRUE(headers[0].Flags & EndStream);
+        EXPECT_TRUE(w.Frames.Of(h2::Data, 1).empty());
+        const TFields fields = w.LastBlock(1);
+        EXPECT_EQ(FieldOf(fields, ":status"), "200");
+        EXPECT_EQ(FieldOf(fields, "content-type"), "application/grpc");
+        EXPECT_EQ(FieldOf(fields, "grpc-status"), std::to_string(int(row.Status)));
+        EXPECT_TRUE(QString::fromStdString(PercentDecoded(FieldOf(fields, "grpc-message"))).contains(row.Cause))
+            << FieldOf(fields, "grpc-message");
+        EXPECT_EQ(w.Connection.Streams(), 0);
+        EXPECT_TRUE(w.Ended.empty()); // no call was handed over
+    }
+}
+
+// The largest message is taken; its bytes may come a byte at a time; metadata is decoded,
+// padded or not; the timeout is kept; the answer is HEADERS, one prefixed message, trailers.
+TEST(TGrpcWire, AUnaryCallIsHandedOverWholeAndAnswered) {
+    TWire w;
+    const std::string request(1000, 'q');
+    const std::string bytes =
+        Call(1, CallFields(Noop, {{"x-dbx-user-bin", "566h55CG5ZGY"}, {"x-dbx-db-bin", "S3YxM0RhdGE"}, {"grpc-timeout", "5S"},
+                                  {"x-plain", "v"}})) +
+        Message(1, request, true);
+    ASSERT_TRUE(w.Feed(ClientStart()));
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) ASSERT_TRUE(w.Feed(bytes.substr(i, 1)));
+    EXPECT_TRUE(w.Calls.empty());
+    EXPECT_EQ(w.Connection.Unfinished(), int64_t(request.size()) - 1);
+    ASSERT_TRUE(w.Feed(bytes.substr(bytes.size() - 1)));
+    ASSERT_EQ(w.Calls.size(), 1u);
+    const TGrpcCall& call = w.Calls[0];
+    EXPECT_EQ(call.Path, Noop);
+    EXPECT_EQ(call.Message, request);
+    EXPECT_EQ(call.Metadata.at("x-dbx-user-bin"), "管理员");
+    EXPECT_EQ(call.Metadata.at("x-dbx-db-bin"), "Kv13Data");
+    EXPECT_EQ(call.Metadata.at("x-plain"), "v");
+    EXPECT_EQ(call.Metadata.count("te"), 0u);
+    EXPECT_EQ(call.Timeout, std::chrono::nanoseconds(5s));
+    EXPECT_EQ(w.Connection.Unfinished(), 0);
+
+    ASSERT_TRUE(w.Connection.Send(call.Id, "reply"));
+    ASSERT_TRUE(w.Connection.Finish(call.Id, grpc::StatusCode::OK, ""));
+    EXPECT_FALSE(w.Connection.Send(call.Id, "late"));
+    w.Read();
+    const std::vector<TSeenFrame> data = w.Frames.Of(h2::Data, 1);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].Payload, std::string("\0\0\0\0\x05reply", 10));
+    EXPECT_FALSE(data[0].Flags & EndStream);
+    ASSERT_EQ(w.Frames.Of(Headers, 1).size(), 2u);
+    EXPECT_EQ(FieldOf(w.Frames.Blocks[w.Frames.Blocks.size() - 2].second, "content-type"), "application/grpc");
+    EXPECT_EQ(FieldOf(w.LastBlock(1), "grpc-status"), "0");
+    EXPECT_EQ(w.Ended[1], 1);
+    EXPECT_EQ(w.Connection.Streams(), 0);
+}
+
+// An upload's call begins at its headers, its messages are handed over as they come, its
+// answers go while its request is open, and its end comes after them.
+TEST(TGrpcWire, AStreamedRequestHandsOverItsMessagesAsTheyCome) {
+    TWire w;
+    ASSERT_TRUE(w.Feed(ClientStart() + Call(1, CallFields(Upload, {{"grpc-timeout", "1m"}}))));
+    ASSERT_EQ(w.Calls.size(), 1u);
+    EXPECT_FALSE(w.Calls[0].Timeout); // an upload is bounded by its parts' pace
+    const TGrpcCallId id = w.Calls[0].Id;
+    const std::string two = GrpcFramed("part two") + GrpcFramed("part three");
+    ASSERT_TRUE(w.Feed(Message(1, "part one") + Raw(h2::Data, 0, 1, two.substr(0, 7)) + Raw(h2::Data, 0, 1, two.substr(7))));
+    EXPECT_EQ(w.Messages, (std::vector<std::string>{"part one", "part two", "part three"}));
+    ASSERT_TRUE(w.Connection.Send(id, "taken"));
+    w.Read();
+    EXPECT_EQ(w.Frames.Of(h2::Data, 1).size(), 1u);
+    EXPECT_TRUE(w.RequestsEnded.empty());
+    ASSERT_TRUE(w.Feed(Raw(h2::Data, EndStream, 1)));
+    EXPECT_EQ(w.RequestsEnded, std::vector<int32_t>{1});
+    ASSERT_TRUE(w.Connection.Finish(id, grpc::StatusCode::OK, ""));
+    w.Read();
+    EXPECT_EQ(w.Ended[1], 1);
+    EXPECT_TRUE(w.Frames.Of(h2::RstStream).empty());
+}
+
+// A call whose stream the peer reset, or whose connection ended, is told its end once; an
+// answer for it, or for a stream of another generation, is dropped.
+TEST(TGrpcWire, AnAnswerForAStreamThatHasGoneIsDropped) {
+    TWire w;
+    ASSERT_TRUE(w.Feed(ClientStart() + Call(1, CallFields(Noop)) + Message(1, "a", true) + Call(3, CallFields(Upload))));
+    ASSERT_EQ(w.Calls.size(), 2u);
+    const TGrpcCallId first = w.Calls[0].Id, upload = w.Calls[1].Id;
+    EXPECT_FALSE(w.Connection.Send({first.Stream, first.Generation + 7}, "x"));
+    ASSERT_TRUE(w.Feed(Raw(h2::RstStream, 0, 1, Be32(NGHTTP2_CANCEL))));
+    EXPECT_EQ(w.Ended[1], 1);
+    EXPECT_FALSE(w.Connection.Send(first, "x"));
+    EXPECT_FALSE(w.Connection.Finish(first, grpc::StatusCode::OK, ""));
+    EXPECT_EQ(w.Connection.Queued(first), 0u);
+    EXPECT_TRUE(w.Frames.Of(Headers, 1).empty());
+    w.Connection.Session().Close();
+    EXPECT_EQ(w.Ended, (std::map<int32_t, int>{{1, 1}, {3, 1}}));
+    EXPECT_FALSE(w.Connection.Finish(upload, grpc::StatusCode::OK, ""));
+}
