@@ -9,6 +9,7 @@
 
 #include <grpcpp/support/status_code_enum.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,11 @@ struct TGrpcCall {
     std::map<std::string, std::string> Metadata; // the program's own headers, "-bin" values decoded
     std::optional<std::chrono::nanoseconds> Timeout; // grpc-timeout of a unary call, when sent
     std::string Message;                        // a unary call's one request message
+
+    // The call's bound: the server's own, or its timeout when that is shorter (never longer).
+    std::chrono::nanoseconds Within(std::chrono::nanoseconds ServerBound) const {
+        return Timeout ? std::min(*Timeout, ServerBound) : ServerBound;
+    }
 };
 
 // Invariants:

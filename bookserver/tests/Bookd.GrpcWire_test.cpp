@@ -1,17 +1,34 @@
 // gRPC's wire over the server's HTTP/2 session: its forms (percent-encoding capped on a UTF-8
 // boundary, binary metadata padded or not, timeouts), requests refused at their headers or
 // prefix before their bytes are kept, calls handed over whole or as their messages come, and
-// answers for streams that have gone dropped. The session is fed bytes, with no socket.
+// answers for streams that have gone dropped, the session fed bytes with no socket; and the
+// program's own gRPC client served by the two layers over a loopback socket.
 #include "bookserver/Bookd.GrpcWire.h"
 
 #include "Http2Peer.h"
+#include "accountbook/velm.DbxConn.h"
+#include "accountbook/velm.DbxWire.h"
 
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <list>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kv;
@@ -252,6 +269,8 @@ TEST(TGrpcWire, AUnaryCallIsHandedOverWholeAndAnswered) {
     EXPECT_EQ(call.Metadata.at("x-plain"), "v");
     EXPECT_EQ(call.Metadata.count("te"), 0u);
     EXPECT_EQ(call.Timeout, std::chrono::nanoseconds(5s));
+    EXPECT_EQ(call.Within(60s), std::chrono::nanoseconds(5s));
+    EXPECT_EQ(call.Within(2s), std::chrono::nanoseconds(2s));
     EXPECT_EQ(w.Connection.Unfinished(), 0);
 
     ASSERT_TRUE(w.Connection.Send(call.Id, "reply"));
@@ -276,6 +295,7 @@ TEST(TGrpcWire, AStreamedRequestHandsOverItsMessagesAsTheyCome) {
     ASSERT_TRUE(w.Feed(ClientStart() + Call(1, CallFields(Upload, {{"grpc-timeout", "1m"}}))));
     ASSERT_EQ(w.Calls.size(), 1u);
     EXPECT_FALSE(w.Calls[0].Timeout); // an upload is bounded by its parts' pace
+    EXPECT_EQ(w.Calls[0].Within(60s), std::chrono::nanoseconds(60s));
     const TGrpcCallId id = w.Calls[0].Id;
     const std::string two = GrpcFramed("part two") + GrpcFramed("part three");
     ASSERT_TRUE(w.Feed(Message(1, "part one") + Raw(h2::Data, 0, 1, two.substr(0, 7)) + Raw(h2::Data, 0, 1, two.substr(7))));
@@ -309,4 +329,225 @@ TEST(TGrpcWire, AnAnswerForAStreamThatHasGoneIsDropped) {
     w.Connection.Session().Close();
     EXPECT_EQ(w.Ended, (std::map<int32_t, int>{{1, 1}, {3, 1}}));
     EXPECT_FALSE(w.Connection.Finish(upload, grpc::StatusCode::OK, ""));
+}
+
+namespace {
+
+// A server of one thread on a loopback port: each connection's bytes fed to its TGrpcConnection,
+// each call answered after the read that brought it, as a worker's completion comes back to the
+// loop; Serve answers on the loop's thread.
+class TLoopbackServer {
+public:
+    using TServe = std::function<void(TGrpcConnection& wire, const TGrpcCall& call)>;
+
+    explicit TLoopbackServer(std::map<std::string, TServe> methods)
+        : FMethods(std::move(methods)) {
+        FListener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FListener < 0 || bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(FListener, 16) != 0 || getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the test's listener could not be made");
+        Port = ntohs(address.sin_port);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TLoopbackServer() {
+        FStop = true;
+        FThread.join();
+        close(FListener);
+    }
+
+    int Port = 0;
+    // What the calls brought, for the test to look at once they are answered.
+    std::mutex Lock;
+    std::vector<TGrpcCall> Calls;
+    std::atomic<int> Ended{0};
+
+private:
+    struct TConnection {
+        int Fd = -1;
+        std::unique_ptr<TGrpcConnection> Wire;
+        std::vector<TGrpcCall> Waiting;
+    };
+
+    void Run() {
+        std::list<TConnection> connections;
+        while (!FStop) {
+            std::vector<pollfd> polls{{FListener, POLLIN, 0}};
+            for (TConnection& c : connections) {
+                const THttp2Session& s = c.Wire->Session();
+                polls.push_back({c.Fd, short((s.OutboundFull() ? 0 : POLLIN) | (s.Outbound().empty() ? 0 : POLLOUT)), 0});
+            }
+            poll(polls.data(), polls.size(), 20);
+            for (int fd; (fd = accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                TConnection& c = connections.emplace_back();
+                c.Fd = fd;
+                c.Wire = std::make_unique<TGrpcConnection>(Handlers(c), TGrpcLimits{}, THttp2Limits{},
+                                                           std::chrono::steady_clock::now());
+            }
+            for (auto it = connections.begin(); it != connections.end();) {
+                if (Step(*it)) {
+                    ++it;
+                } else {
+                    it->Wire.reset();
+                    close(it->Fd);
+                    it = connections.erase(it);
+                }
+            }
+        }
+        for (TConnection& c : connections) {
+            c.Wire.reset();
+            close(c.Fd);
+        }
+    }
+
+    TGrpcConnection::THandlers Handlers(TConnection& c) {
+        TGrpcConnection::THandlers h;
+        h.Method = [this](std::string_view path, bool& streamed) {
+            streamed = false;
+            return FMethods.count(std::string(path)) > 0;
+        };
+        h.Called = [this, &c](TGrpcCall& call) {
+            {
+                std::lock_guard guard(Lock);
+                Calls.push_back(call);
+            }
+            c.Waiting.push_back(std::move(call));
+        };
+        h.Ended = [this](TGrpcCallId) { ++Ended; };
+        return h;
+    }
+
+    // One turn of a connection: read, answer the calls that came, write; false: it ends.
+    bool Step(TConnection& c) {
+        THttp2Session& s = c.Wire->Session();
+        const auto now = std::chrono::steady_clock::now();
+        bool open = true;
+        if (!s.OutboundFull()) {
+            uint8_t buffer[16384];
+            const ssize_t n = read(c.Fd, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+            if (n > 0) open = s.Feed(buffer, size_t(n), now);
+        }
+        std::vector<TGrpcCall> waiting;
+        waiting.swap(c.Waiting);
+        for (const TGrpcCall& call : waiting) FMethods.at(call.Path)(*c.Wire, call);
+        open = s.Tick(now) && open;
+        while (!s.Outbound().empty()) {
+            const ssize_t n = write(c.Fd, s.Outbound().data(), s.Outbound().size());
+            if (n <= 0) break;
+            s.Written(size_t(n));
+        }
+        return (open || !s.Outbound().empty()) && !s.IsDone();
+    }
+
+    const std::map<std::string, TServe> FMethods;
+    int FListener = -1;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+template <typename T>
+std::string Serialized(const T& message) {
+    std::string bytes;
+    message.SerializeToString(&bytes);
+    return bytes;
+}
+
+} // namespace
+
+// The program's own channel (its arguments: retries off, 64 MB messages, no compression) and
+// its stubs against the two layers: a unary call and its metadata, a method the server lacks,
+// a streamed answer, and refusals whose Chinese cause comes whole, or cut at a character.
+TEST(TGrpcWire, TheProgramsClientIsServed) {
+    const std::string refusal = "服务器同时等待首条消息的调用已达其上限（8个），本次调用未执行，请稍后再试";
+    std::string longCause;
+    for (int i = 0; i < 1000; ++i) longCause += "帐套服务器";
+    TLoopbackServer server({
+        {"/kv.dbx.TDbxSqlSVR/Noop",
+         [](TGrpcConnection& wire, const TGrpcCall& call) {
+             dbx::SessionRequest request;
+             ASSERT_TRUE(request.ParseFromString(call.Message));
+             dbx::ResultReply reply;
+             reply.set_result(42);
+             reply.set_cause("会话 " + request.sessioniidstr());
+             wire.Send(call.Id, Serialized(reply));
+             wire.Finish(call.Id, grpc::StatusCode::OK, "");
+         }},
+        {"/kv.dbx.TDbxSqlSVR/ExecuteQuerySql",
+         [](TGrpcConnection& wire, const TGrpcCall& call) {
+             for (int block = 1; block <= 3; ++block) {
+                 dbx::RowBlock rows;
+                 for (int row = 0; row < block; ++row) rows.add_rows()->add_values()->set_text("第" + std::to_string(block) + "块");
+                 wire.Send(call.Id, Serialized(rows));
+             }
+             wire.Finish(call.Id, grpc::StatusCode::OK, "");
+         }},
+        {"/kv.dbx.TDbxSqlSVR/ExecuteBatchSql",
+         [&](TGrpcConnection& wire, const TGrpcCall& call) {
+             dbx::SqlRequest request;
+             ASSERT_TRUE(request.ParseFromString(call.Message));
+             wire.Finish(call.Id, grpc::StatusCode::RESOURCE_EXHAUSTED, request.sqlstr() == "long" ? longCause : refusal);
+         }},
+    });
+    TDbxConnection connection(QStringLiteral("127.0.0.1"), server.Port, QStringLiteral("管理员"), QStringLiteral("口令"));
+    const auto stub = dbx::TDbxSqlSVR::NewStub(connection.Channel());
+
+    {
+        grpc::ClientContext context;
+        connection.PrepareCall(context, false);
+        dbx::SessionRequest request;
+        request.set_sessioniidstr("{0A3B}");
+        dbx::ResultReply reply;
+        const grpc::Status status = stub->Noop(&context, request, &reply);
+        ASSERT_TRUE(status.ok()) << status.error_message();
+        EXPECT_EQ(reply.result(), 42);
+        EXPECT_EQ(reply.cause(), "会话 {0A3B}");
+        std::lock_guard guard(server.Lock);
+        ASSERT_EQ(server.Calls.size(), 1u);
+        const TGrpcCall& call = server.Calls[0];
+        EXPECT_EQ(call.Metadata.at(DbxUserKey), "管理员");
+        EXPECT_EQ(call.Metadata.at(DbxPasswordKey), "口令");
+        ASSERT_TRUE(call.Timeout);
+        EXPECT_GT(*call.Timeout, std::chrono::nanoseconds(0));
+        EXPECT_LE(*call.Timeout, std::chrono::milliseconds(TDbxTimeouts::SilenceMs.load()));
+    }
+    {
+        grpc::GenericStub generic(connection.Channel());
+        grpc::ClientContext context;
+        const grpc::Slice empty;
+        const grpc::ByteBuffer request(&empty, 1);
+        grpc::ByteBuffer reply;
+        std::promise<grpc::Status> done;
+        generic.UnaryCall(&context, "/kv.probe/None", grpc::StubOptions(), &request, &reply,
+                          [&](grpc::Status s) { done.set_value(std::move(s)); });
+        EXPECT_EQ(done.get_future().get().error_code(), grpc::StatusCode::UNIMPLEMENTED);
+    }
+    {
+        grpc::ClientContext context;
+        connection.PrepareCall(context, true);
+        dbx::SqlRequest request;
+        request.set_sqlstr("select");
+        const auto reader = stub->ExecuteQuerySql(&context, request);
+        std::vector<std::string> seen;
+        for (dbx::RowBlock rows; reader->Read(&rows);)
+            for (const dbx::Row& row : rows.rows()) seen.push_back(row.values(0).text());
+        const grpc::Status status = reader->Finish();
+        ASSERT_TRUE(status.ok()) << status.error_message();
+        EXPECT_EQ(seen, (std::vector<std::string>{"第1块", "第2块", "第2块", "第3块", "第3块", "第3块"}));
+    }
+    for (const auto& [sql, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"short", refusal}, {"long", longCause.substr(0, (TGrpcLimits{}.StatusMessageBytes / 9) * 3)}}) {
+        SCOPED_TRACE(sql);
+        grpc::ClientContext context;
+        connection.PrepareCall(context, false);
+        dbx::SqlRequest request;
+        request.set_sqlstr(sql);
+        dbx::ResultReply reply;
+        const grpc::Status status = stub->ExecuteBatchSql(&context, request, &reply);
+        EXPECT_EQ(status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+        EXPECT_EQ(status.error_message(), expected);
+    }
 }
