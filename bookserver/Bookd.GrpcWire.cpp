@@ -56,7 +56,8 @@ std::string GrpcPercentEncoded(std::string_view Text, size_t Cap) {
     for (size_t at = 0; at < Text.size();) {
         const size_t n = CharacterBytes(Text, at);
         size_t cost = 0;
-        for (size_t i = 0; i < n; ++i) cost += Plain(uint8_t(Text[at + i])) ? 1 : 3;
+        for (size_t i = 0; i < n; ++i)
+            cost += Plain(uint8_t(Text[at + i])) ? 1 : 3;
         if (out.size() + cost > Cap) break;
         for (size_t i = 0; i < n; ++i) {
             const auto c = uint8_t(Text[at + i]);
@@ -74,8 +75,9 @@ std::string GrpcPercentEncoded(std::string_view Text, size_t Cap) {
 }
 
 std::optional<std::string> GrpcBase64Decoded(std::string_view Text) {
-    const auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(Text.data(), qsizetype(Text.size())),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto result =
+        QByteArray::fromBase64Encoding(QByteArray::fromRawData(Text.data(), qsizetype(Text.size())),
+                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!result) return std::nullopt;
     return std::string(result.decoded.constData(), size_t(result.decoded.size()));
 }
@@ -89,17 +91,25 @@ std::optional<std::chrono::nanoseconds> GrpcTimeout(std::string_view Text) {
         value = value * 10 + (c - '0');
     }
     switch (Text.back()) {
-    case 'H': return duration_cast<nanoseconds>(hours(value));
-    case 'M': return duration_cast<nanoseconds>(minutes(value));
-    case 'S': return duration_cast<nanoseconds>(seconds(value));
-    case 'm': return duration_cast<nanoseconds>(milliseconds(value));
-    case 'u': return duration_cast<nanoseconds>(microseconds(value));
-    case 'n': return nanoseconds(value);
-    default: return std::nullopt;
+    case 'H':
+        return duration_cast<nanoseconds>(hours(value));
+    case 'M':
+        return duration_cast<nanoseconds>(minutes(value));
+    case 'S':
+        return duration_cast<nanoseconds>(seconds(value));
+    case 'm':
+        return duration_cast<nanoseconds>(milliseconds(value));
+    case 'u':
+        return duration_cast<nanoseconds>(microseconds(value));
+    case 'n':
+        return nanoseconds(value);
+    default:
+        return std::nullopt;
     }
 }
 
-TGrpcConnection::TGrpcConnection(THandlers Handlers, const TGrpcLimits& Limits, const THttp2Limits& Http2, TTime Now)
+TGrpcConnection::TGrpcConnection(THandlers Handlers, const TGrpcLimits& Limits, const THttp2Limits& Http2,
+                                 TTime Now)
     : FHandlers(std::move(Handlers)), FLimits(Limits), FSession(*this, Http2, Now) {}
 
 TGrpcConnection::~TGrpcConnection() {
@@ -130,14 +140,16 @@ void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_
         s.Encoding = Value;
     } else if (Name == "grpc-timeout") {
         s.Timeout = Value;
-    } else if (Name.empty() || Name[0] == ':' || Name == "te" || Name == "user-agent" || Name.substr(0, 5) == "grpc-") {
+    } else if (Name.empty() || Name[0] == ':' || Name == "te" || Name == "user-agent" ||
+               Name.substr(0, 5) == "grpc-") {
         // HTTP/2's own and gRPC's reserved headers are no metadata of the program.
     } else if (EndsWith(Name, "-bin")) {
         if (std::optional<std::string> value = GrpcBase64Decoded(Value))
             s.Call.Metadata[std::string(Name)] = std::move(*value);
         else if (s.Refusal.empty()) {
             s.RefusalCode = grpc::StatusCode::INTERNAL;
-            s.Refusal = Text(QStringLiteral("请求头 %1 的值不是 Base64 编码").arg(QString::fromUtf8(Name.data(), qsizetype(Name.size()))));
+            s.Refusal = Text(QStringLiteral("请求头 %1 的值不是 Base64 编码")
+                                 .arg(QString::fromUtf8(Name.data(), qsizetype(Name.size()))));
         }
     } else {
         s.Call.Metadata[std::string(Name)] = Value;
@@ -164,21 +176,26 @@ void TGrpcConnection::Refuse(int32_t Stream, TStream& S, grpc::StatusCode Code, 
 void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
     TStream& s = FStreams.at(Stream);
     const std::string_view type = s.ContentType;
-    const bool grpc = type == ContentType || (type.substr(0, sizeof ContentType - 1) == ContentType &&
-                                              (type[sizeof ContentType - 1] == '+' || type[sizeof ContentType - 1] == ';'));
+    const bool grpc =
+        type == ContentType || (type.substr(0, sizeof ContentType - 1) == ContentType &&
+                                (type[sizeof ContentType - 1] == '+' || type[sizeof ContentType - 1] == ';'));
     const QString path = QString::fromUtf8(s.Call.Path.data(), qsizetype(s.Call.Path.size()));
     if (s.Method != "POST" || !grpc)
-        return Refuse(Stream, s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("请求不是 gRPC 调用（POST，application/grpc）")));
+        return Refuse(Stream, s, grpc::StatusCode::INTERNAL,
+                      Text(QStringLiteral("请求不是 gRPC 调用（POST，application/grpc）")));
     if (!s.Refusal.empty()) return Refuse(Stream, s, s.RefusalCode, s.Refusal);
     bool streamed = false;
     if (!FHandlers.Method || !FHandlers.Method(s.Call.Path, streamed))
-        return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED, Text(QStringLiteral("服务器没有方法 %1").arg(path)));
+        return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED,
+                      Text(QStringLiteral("服务器没有方法 %1").arg(path)));
     if (!s.Encoding.empty() && s.Encoding != "identity")
-        return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED, Text(QStringLiteral("服务器不接收压缩的请求消息")));
+        return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED,
+                      Text(QStringLiteral("服务器不接收压缩的请求消息")));
     if (!s.Timeout.empty()) {
         const std::optional<std::chrono::nanoseconds> timeout = GrpcTimeout(s.Timeout);
         if (!timeout)
-            return Refuse(Stream, s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("请求的 grpc-timeout 无法识别")));
+            return Refuse(Stream, s, grpc::StatusCode::INTERNAL,
+                          Text(QStringLiteral("请求的 grpc-timeout 无法识别")));
         // A streamed request (an upload) is bounded by its parts' pace, not by one deadline.
         if (!streamed) s.Call.Timeout = timeout;
     }
@@ -208,25 +225,31 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
             const int64_t length = int64_t(s->Prefix[1]) << 24 | int64_t(s->Prefix[2]) << 16 |
                                    int64_t(s->Prefix[3]) << 8 | s->Prefix[4];
             if (s->Prefix[0] & 1) {
-                Refuse(Stream, *s, grpc::StatusCode::UNIMPLEMENTED, Text(QStringLiteral("服务器不接收压缩的请求消息")));
+                Refuse(Stream, *s, grpc::StatusCode::UNIMPLEMENTED,
+                       Text(QStringLiteral("服务器不接收压缩的请求消息")));
                 break;
             }
             if (s->Prefix[0] != 0) {
-                Refuse(Stream, *s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("请求消息的前缀无法识别")));
+                Refuse(Stream, *s, grpc::StatusCode::INTERNAL,
+                       Text(QStringLiteral("请求消息的前缀无法识别")));
                 break;
             }
             if (length > FLimits.MessageBytes) {
                 Refuse(Stream, *s, grpc::StatusCode::RESOURCE_EXHAUSTED,
-                       Text(QStringLiteral("请求消息长%1字节，超过服务器接收的%2字节").arg(length).arg(FLimits.MessageBytes)));
+                       Text(QStringLiteral("请求消息长%1字节，超过服务器接收的%2字节")
+                                .arg(length)
+                                .arg(FLimits.MessageBytes)));
                 break;
             }
             if (!s->Streamed && s->Messages > 0) {
-                Refuse(Stream, *s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("此方法的请求只含一条消息")));
+                Refuse(Stream, *s, grpc::StatusCode::INTERNAL,
+                       Text(QStringLiteral("此方法的请求只含一条消息")));
                 break;
             }
             s->Expected = length;
         } else {
-            const size_t n = size_t(std::min<int64_t>(s->Expected - int64_t(s->Call.Message.size()), int64_t(Length - at)));
+            const size_t n = size_t(
+                std::min<int64_t>(s->Expected - int64_t(s->Call.Message.size()), int64_t(Length - at)));
             s->Call.Message.append(reinterpret_cast<const char*>(Bytes + at), n);
             s->Held += int64_t(n);
             FUnfinished += int64_t(n);
@@ -262,7 +285,9 @@ void TGrpcConnection::RequestEnds(int32_t Stream) {
         if (FHandlers.RequestEnded) FHandlers.RequestEnded({Stream, s.Generation});
         return;
     }
-    if (s.Messages != 1) return Refuse(Stream, s, grpc::StatusCode::INTERNAL, Text(QStringLiteral("此方法的请求只含一条消息")));
+    if (s.Messages != 1)
+        return Refuse(Stream, s, grpc::StatusCode::INTERNAL,
+                      Text(QStringLiteral("此方法的请求只含一条消息")));
     Release(s);
     s.State = TState::Called;
     s.Handed = true;

@@ -44,10 +44,10 @@ struct TGrpcCallId {
 
 struct TGrpcCall {
     TGrpcCallId Id;
-    std::string Path;                           // "/package.Service/Method"
-    std::map<std::string, std::string> Metadata; // the program's own headers, "-bin" values decoded
+    std::string Path;                                // "/package.Service/Method"
+    std::map<std::string, std::string> Metadata;     // the program's own headers, "-bin" values decoded
     std::optional<std::chrono::nanoseconds> Timeout; // grpc-timeout of a unary call, when sent
-    std::string Message;                        // a unary call's one request message
+    std::string Message;                             // a unary call's one request message
 
     // The call's bound: the server's own, or its timeout when that is shorter (never longer).
     std::chrono::nanoseconds Within(std::chrono::nanoseconds ServerBound) const {
@@ -110,15 +110,15 @@ private:
         bool Streamed = false;
         bool Answering = false; // its HEADERS sent
         std::string Method, ContentType, Encoding, Timeout;
-        std::string Refusal;    // a header that refuses the call (its text)
+        std::string Refusal; // a header that refuses the call (its text)
         grpc::StatusCode RefusalCode = grpc::StatusCode::OK;
         TGrpcCall Call;
         uint8_t Prefix[5] = {};
         int PrefixBytes = 0;
-        int64_t Expected = -1;  // the length of the message under way, once its prefix is read
+        int64_t Expected = -1; // the length of the message under way, once its prefix is read
         int Messages = 0;
-        int64_t Held = 0;       // bytes of its message under way, counted in FUnfinished
-        bool Handed = false;    // its call handed over (Called)
+        int64_t Held = 0;    // bytes of its message under way, counted in FUnfinished
+        bool Handed = false; // its call handed over (Called)
     };
 
     void StreamBegins(int32_t Stream) override;

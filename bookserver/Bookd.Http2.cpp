@@ -33,8 +33,7 @@ std::vector<nghttp2_nv> NvOf(const THttp2Headers& headers) {
 
 // nghttp2's callbacks: each runs inside mem_recv or mem_send, and none lets an exception out.
 struct THttp2Session::TCallbacks {
-    template <typename F>
-    static int Guarded(void* user, F&& f) {
+    template <typename F> static int Guarded(void* user, F&& f) {
         auto* self = static_cast<THttp2Session*>(user);
         try {
             return f(*self);
@@ -68,7 +67,8 @@ struct THttp2Session::TCallbacks {
             if (!s) return 0;
             // As SETTINGS_MAX_HEADER_LIST_SIZE counts: nghttp2 does not bound what it receives.
             s->HeaderBytes += int64_t(namelen + valuelen + 32);
-            if (s->HeaderBytes > self.FLimits.HeaderListBytes) return int(NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE);
+            if (s->HeaderBytes > self.FLimits.HeaderListBytes)
+                return int(NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE);
             if (frame->headers.cat == NGHTTP2_HCAT_REQUEST)
                 self.FAbove.Header(frame->hd.stream_id, {reinterpret_cast<const char*>(name), namelen},
                                    {reinterpret_cast<const char*>(value), valuelen});
@@ -147,8 +147,8 @@ struct THttp2Session::TCallbacks {
                 [[fallthrough]];
             case NGHTTP2_HEADERS:
                 // The answer ended before its request: the stream closes only by a reset.
-                if ((s = self.StreamOf(id)) && (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) && !s->RequestWhole &&
-                    !s->OwnReset) {
+                if ((s = self.StreamOf(id)) && (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) &&
+                    !s->RequestWhole && !s->OwnReset) {
                     s->OwnReset = true;
                     Check(nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, id, NGHTTP2_NO_ERROR));
                 }
@@ -238,7 +238,8 @@ THttp2Session::THttp2Session(IHttp2Streams& Above, const THttp2Limits& Limits, T
         {NGHTTP2_SETTINGS_NO_RFC7540_PRIORITIES, 1}};
     try {
         Check(nghttp2_submit_settings(FSession, NGHTTP2_FLAG_NONE, settings, std::size(settings)));
-        Check(nghttp2_session_set_local_window_size(FSession, NGHTTP2_FLAG_NONE, 0, int32_t(Limits.ConnectionWindow)));
+        Check(nghttp2_session_set_local_window_size(FSession, NGHTTP2_FLAG_NONE, 0,
+                                                    int32_t(Limits.ConnectionWindow)));
         Pump();
     } catch (...) {
         nghttp2_session_del(FSession);
@@ -255,7 +256,8 @@ void THttp2Session::Close() {
     Q_ASSERT(FDepth == 0);
     if (!FSession) return;
     // nghttp2_session_del calls no callback: the streams still open are reported here.
-    while (!FStreams.empty()) Retire(FStreams.begin()->first, NGHTTP2_CANCEL);
+    while (!FStreams.empty())
+        Retire(FStreams.begin()->first, NGHTTP2_CANCEL);
     nghttp2_session_del(FSession);
     FSession = nullptr;
 }
@@ -288,14 +290,16 @@ void THttp2Session::Calm() {
 void THttp2Session::GoAway() {
     if (FGoneAway || !FSession) return;
     FGoneAway = true;
-    Check(nghttp2_submit_goaway(FSession, NGHTTP2_FLAG_NONE, nghttp2_session_get_last_proc_stream_id(FSession),
-                                NGHTTP2_NO_ERROR, nullptr, 0));
+    Check(nghttp2_submit_goaway(FSession, NGHTTP2_FLAG_NONE,
+                                nghttp2_session_get_last_proc_stream_id(FSession), NGHTTP2_NO_ERROR, nullptr,
+                                0));
 }
 
 void THttp2Session::CountHead(const uint8_t* h) {
     const uint32_t length = uint32_t(h[0]) << 16 | uint32_t(h[1]) << 8 | h[2];
     const uint8_t type = h[3];
-    const int32_t id = int32_t((uint32_t(h[5]) << 24 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 8 | h[8]) & 0x7fffffff);
+    const int32_t id =
+        int32_t((uint32_t(h[5]) << 24 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 8 | h[8]) & 0x7fffffff);
     ++FCounts.Frames[std::min<int>(type, int(THttp2Kind::Other))];
     const TStream* s = StreamOf(id);
     bool carries = false;
@@ -348,7 +352,8 @@ bool THttp2Session::Feed(const uint8_t* Bytes, size_t Length, TTime Now) {
             FHeads.HeadBytes += int(n);
             if (FHeads.HeadBytes == 9) {
                 FHeads.HeadBytes = 0;
-                FHeads.Payload = int64_t(FHeads.Head[0]) << 16 | int64_t(FHeads.Head[1]) << 8 | FHeads.Head[2];
+                FHeads.Payload =
+                    int64_t(FHeads.Head[0]) << 16 | int64_t(FHeads.Head[1]) << 8 | FHeads.Head[2];
                 CountHead(FHeads.Head);
                 if (!FFailure.empty()) break;
             }

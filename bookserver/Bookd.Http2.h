@@ -20,17 +20,17 @@ namespace kv {
 
 // What a session lets its peer hold, and what it advertises.
 struct THttp2Limits {
-    int Streams = 16;                   // SETTINGS_MAX_CONCURRENT_STREAMS, the connection's bound
-    int HeaderListBytes = 32 << 10;     // advertised, and counted as HPACK counts it (name, value, 32)
-    int Continuations = 64;             // CONTINUATION frames after one HEADERS
-    int SettingsEntries = 32;           // entries of one SETTINGS frame
-    int OutboundAcks = 1000;            // SETTINGS and PING acknowledgements waiting to go
-    int64_t StreamWindow = 1 << 20;     // SETTINGS_INITIAL_WINDOW_SIZE
+    int Streams = 16;               // SETTINGS_MAX_CONCURRENT_STREAMS, the connection's bound
+    int HeaderListBytes = 32 << 10; // advertised, and counted as HPACK counts it (name, value, 32)
+    int Continuations = 64;         // CONTINUATION frames after one HEADERS
+    int SettingsEntries = 32;       // entries of one SETTINGS frame
+    int OutboundAcks = 1000;        // SETTINGS and PING acknowledgements waiting to go
+    int64_t StreamWindow = 1 << 20; // SETTINGS_INITIAL_WINDOW_SIZE
     int64_t ConnectionWindow = 16 << 20;
     // nghttp2's own bucket of the peer's resets: far above the program's cancels (a list closed
     // before its end, hundreds of times in a row).
     uint64_t ResetBurst = 1000, ResetRate = 200;
-    int64_t OutboundBytes = 64 << 10;   // the outbound buffer: no frame is made while it holds more
+    int64_t OutboundBytes = 64 << 10; // the outbound buffer: no frame is made while it holds more
     std::chrono::milliseconds PingAfter{60 * 1000}, PingAnswer{20 * 1000};
 };
 

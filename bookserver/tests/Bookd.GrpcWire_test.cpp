@@ -41,8 +41,6 @@ namespace {
 constexpr char Noop[] = "/kv.dbx.TDbxSqlSVR/Noop";
 constexpr char Upload[] = "/kv.dbx.TDbxSqlSVR/UploadAnnex";
 
-using TFields = std::vector<std::pair<std::string, std::string>>;
-
 std::string PercentDecoded(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -56,30 +54,8 @@ std::string PercentDecoded(const std::string& text) {
     return out;
 }
 
-// A header block of literal fields, in the order given.
-std::string Block(const TFields& fields) {
-    QByteArray block;
-    for (const auto& [name, value] : fields) {
-        block.append(char(0));
-        HpackString(block, QByteArray::fromStdString(name));
-        HpackString(block, QByteArray::fromStdString(value));
-    }
-    return block.toStdString();
-}
-
-TFields CallFields(const std::string& path, const TFields& extra = {}) {
-    TFields fields = {{":method", "POST"},
-                      {":scheme", "http"},
-                      {":path", path},
-                      {":authority", "127.0.0.1"},
-                      {"content-type", "application/grpc"},
-                      {"te", "trailers"}};
-    fields.insert(fields.end(), extra.begin(), extra.end());
-    return fields;
-}
-
-std::string Call(uint32_t stream, const TFields& fields, bool endStream = false) {
-    return Raw(Headers, uint8_t(EndHeaders | (endStream ? EndStream : 0)), stream, Block(fields));
+std::string Call(uint32_t stream, const std::string& block, bool endStream = false) {
+    return Raw(Headers, uint8_t(EndHeaders | (endStream ? EndStream : 0)), stream, block);
 }
 
 std::string Message(uint32_t stream, const std::string& message, bool endStream = false, uint8_t flag = 0) {
@@ -90,9 +66,7 @@ std::string Message(uint32_t stream, const std::string& message, bool endStream 
 
 // A connection whose calls are recorded, with the program's two kinds of method.
 struct TWire {
-    TWire() : Connection(Handlers(), Limits(), THttp2Limits{}, std::chrono::steady_clock::now()) {
-        Read();
-    }
+    TWire() : Connection(Handlers(), Limits(), THttp2Limits{}, std::chrono::steady_clock::now()) { Read(); }
     static TGrpcLimits Limits() {
         TGrpcLimits limits;
         limits.MessageBytes = 1000;
@@ -111,8 +85,8 @@ struct TWire {
         return h;
     }
     bool Feed(const std::string& bytes) {
-        const bool ok = Connection.Session().Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                  std::chrono::steady_clock::now());
+        const bool ok = Connection.Session().Feed(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                  bytes.size(), std::chrono::steady_clock::now());
         Read();
         return ok;
     }
@@ -147,13 +121,13 @@ TEST(TGrpcWire, FormsOfItsHeaders) {
         size_t Cap;
         std::string Expected;
     };
-    for (const TEncoded& row : std::vector<TEncoded>{
-             {"plain", "no such table", 100, "no such table"},
-             {"percent and controls", "100%\nx", 100, "100%25%0Ax"},
-             {"a whole character within the cap", "ab请求", 11, "ab%E8%AF%B7"},
-             {"never half a character", "ab请求", 10, "ab"},
-             {"a byte that begins no character", "a\xff", 10, "a%FF"},
-             {"the cap", std::string(20, 'a'), 5, "aaaaa"}}) {
+    for (const TEncoded& row :
+         std::vector<TEncoded>{{"plain", "no such table", 100, "no such table"},
+                               {"percent and controls", "100%\nx", 100, "100%25%0Ax"},
+                               {"a whole character within the cap", "ab请求", 11, "ab%E8%AF%B7"},
+                               {"never half a character", "ab请求", 10, "ab"},
+                               {"a byte that begins no character", "a\xff", 10, "a%FF"},
+                               {"the cap", std::string(20, 'a'), 5, "aaaaa"}}) {
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(GrpcPercentEncoded(row.Text, row.Cap), row.Expected);
     }
@@ -200,30 +174,41 @@ TEST(TGrpcWire, RefusalsAreTrailersOnlyBeforeAnyByteOfTheirMessageIsKept) {
         QString Cause;
     };
     const std::vector<TRow> rows = {
-        {"the program's probe", Call(1, CallFields("/kv.probe/None"), true), grpc::StatusCode::UNIMPLEMENTED,
-         "/kv.probe/None"},
-        {"an unknown method", Call(1, CallFields("/kv.dbx.TDbxSqlSVR/Drop")) + Message(1, "x", true),
+        {"the program's probe", Call(1, RequestBlock("/kv.probe/None"), true),
+         grpc::StatusCode::UNIMPLEMENTED, "/kv.probe/None"},
+        {"an unknown method", Call(1, RequestBlock("/kv.dbx.TDbxSqlSVR/Drop")) + Message(1, "x", true),
          grpc::StatusCode::UNIMPLEMENTED, "服务器没有方法"},
-        {"not POST", Call(1, {{":method", "GET"}, {":scheme", "http"}, {":path", Noop}, {":authority", "a"}}, true),
+        {"not POST",
+         Call(1,
+              LiteralBlock({{":method", "GET"}, {":scheme", "http"}, {":path", Noop}, {":authority", "a"}}),
+              true),
          grpc::StatusCode::INTERNAL, "不是 gRPC 调用"},
-        {"another content type", Call(1, {{":method", "POST"}, {":scheme", "http"}, {":path", Noop}, {":authority", "a"}, {"content-type", "text/plain"}}),
+        {"another content type",
+         Call(1, LiteralBlock({{":method", "POST"},
+                               {":scheme", "http"},
+                               {":path", Noop},
+                               {":authority", "a"},
+                               {"content-type", "text/plain"}})),
          grpc::StatusCode::INTERNAL, "不是 gRPC 调用"},
-        {"a grpc-encoding", Call(1, CallFields(Noop, {{"grpc-encoding", "gzip"}})) + Message(1, "x", true),
+        {"a grpc-encoding", Call(1, RequestBlock(Noop, {{"grpc-encoding", "gzip"}})) + Message(1, "x", true),
          grpc::StatusCode::UNIMPLEMENTED, "压缩"},
-        {"a compressed message", Call(1, CallFields(Noop)) + Message(1, "x", true, 1), grpc::StatusCode::UNIMPLEMENTED,
-         "压缩"},
-        {"a prefix beyond the limit", Call(1, CallFields(Noop)) + Raw(h2::Data, 0, 1, std::string("\0\0\0\x03\xe9", 5)) +
-                                          Raw(h2::Data, 0, 1, std::string(900, 'x')),
+        {"a compressed message", Call(1, RequestBlock(Noop)) + Message(1, "x", true, 1),
+         grpc::StatusCode::UNIMPLEMENTED, "压缩"},
+        {"a prefix beyond the limit",
+         Call(1, RequestBlock(Noop)) + Raw(h2::Data, 0, 1, std::string("\0\0\0\x03\xe9", 5)) +
+             Raw(h2::Data, 0, 1, std::string(900, 'x')),
          grpc::StatusCode::RESOURCE_EXHAUSTED, "请求消息长1001字节"},
-        {"a second message of a unary call", Call(1, CallFields(Noop)) + Message(1, "one") + Message(1, "two", true),
+        {"a second message of a unary call",
+         Call(1, RequestBlock(Noop)) + Message(1, "one") + Message(1, "two", true),
          grpc::StatusCode::INTERNAL, "只含一条消息"},
-        {"no message", Call(1, CallFields(Noop), true), grpc::StatusCode::INTERNAL, "只含一条消息"},
-        {"a message cut short", Call(1, CallFields(Noop)) + Raw(h2::Data, EndStream, 1, std::string("\0\0\0\0\x09xy", 7)),
+        {"no message", Call(1, RequestBlock(Noop), true), grpc::StatusCode::INTERNAL, "只含一条消息"},
+        {"a message cut short",
+         Call(1, RequestBlock(Noop)) + Raw(h2::Data, EndStream, 1, std::string("\0\0\0\0\x09xy", 7)),
          grpc::StatusCode::INTERNAL, "未完整"},
-        {"metadata that is no base64", Call(1, CallFields(Noop, {{"x-dbx-user-bin", "a$b"}}), true),
+        {"metadata that is no base64", Call(1, RequestBlock(Noop, {{"x-dbx-user-bin", "a$b"}}), true),
          grpc::StatusCode::INTERNAL, "x-dbx-user-bin"},
-        {"a timeout of no form", Call(1, CallFields(Noop, {{"grpc-timeout", "soon"}}), true), grpc::StatusCode::INTERNAL,
-         "grpc-timeout"},
+        {"a timeout of no form", Call(1, RequestBlock(Noop, {{"grpc-timeout", "soon"}}), true),
+         grpc::StatusCode::INTERNAL, "grpc-timeout"},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -239,7 +224,8 @@ TEST(TGrpcWire, RefusalsAreTrailersOnlyBeforeAnyByteOfTheirMessageIsKept) {
         EXPECT_EQ(FieldOf(fields, ":status"), "200");
         EXPECT_EQ(FieldOf(fields, "content-type"), "application/grpc");
         EXPECT_EQ(FieldOf(fields, "grpc-status"), std::to_string(int(row.Status)));
-        EXPECT_TRUE(QString::fromStdString(PercentDecoded(FieldOf(fields, "grpc-message"))).contains(row.Cause))
+        EXPECT_TRUE(
+            QString::fromStdString(PercentDecoded(FieldOf(fields, "grpc-message"))).contains(row.Cause))
             << FieldOf(fields, "grpc-message");
         EXPECT_EQ(w.Connection.Streams(), 0);
         EXPECT_TRUE(w.Ended.empty()); // no call was handed over
@@ -251,12 +237,14 @@ TEST(TGrpcWire, RefusalsAreTrailersOnlyBeforeAnyByteOfTheirMessageIsKept) {
 TEST(TGrpcWire, AUnaryCallIsHandedOverWholeAndAnswered) {
     TWire w;
     const std::string request(1000, 'q');
-    const std::string bytes =
-        Call(1, CallFields(Noop, {{"x-dbx-user-bin", "566h55CG5ZGY"}, {"x-dbx-db-bin", "S3YxM0RhdGE"}, {"grpc-timeout", "5S"},
-                                  {"x-plain", "v"}})) +
-        Message(1, request, true);
+    const std::string bytes = Call(1, RequestBlock(Noop, {{"x-dbx-user-bin", "566h55CG5ZGY"},
+                                                          {"x-dbx-db-bin", "S3YxM0RhdGE"},
+                                                          {"grpc-timeout", "5S"},
+                                                          {"x-plain", "v"}})) +
+                              Message(1, request, true);
     ASSERT_TRUE(w.Feed(ClientStart()));
-    for (size_t i = 0; i + 1 < bytes.size(); ++i) ASSERT_TRUE(w.Feed(bytes.substr(i, 1)));
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        ASSERT_TRUE(w.Feed(bytes.substr(i, 1)));
     EXPECT_TRUE(w.Calls.empty());
     EXPECT_EQ(w.Connection.Unfinished(), int64_t(request.size()) - 1);
     ASSERT_TRUE(w.Feed(bytes.substr(bytes.size() - 1)));
@@ -282,7 +270,8 @@ TEST(TGrpcWire, AUnaryCallIsHandedOverWholeAndAnswered) {
     EXPECT_EQ(data[0].Payload, std::string("\0\0\0\0\x05reply", 10));
     EXPECT_FALSE(data[0].Flags & EndStream);
     ASSERT_EQ(w.Frames.Of(Headers, 1).size(), 2u);
-    EXPECT_EQ(FieldOf(w.Frames.Blocks[w.Frames.Blocks.size() - 2].second, "content-type"), "application/grpc");
+    EXPECT_EQ(FieldOf(w.Frames.Blocks[w.Frames.Blocks.size() - 2].second, "content-type"),
+              "application/grpc");
     EXPECT_EQ(FieldOf(w.LastBlock(1), "grpc-status"), "0");
     EXPECT_EQ(w.Ended[1], 1);
     EXPECT_EQ(w.Connection.Streams(), 0);
@@ -292,13 +281,14 @@ TEST(TGrpcWire, AUnaryCallIsHandedOverWholeAndAnswered) {
 // answers go while its request is open, and its end comes after them.
 TEST(TGrpcWire, AStreamedRequestHandsOverItsMessagesAsTheyCome) {
     TWire w;
-    ASSERT_TRUE(w.Feed(ClientStart() + Call(1, CallFields(Upload, {{"grpc-timeout", "1m"}}))));
+    ASSERT_TRUE(w.Feed(ClientStart() + Call(1, RequestBlock(Upload, {{"grpc-timeout", "1m"}}))));
     ASSERT_EQ(w.Calls.size(), 1u);
     EXPECT_FALSE(w.Calls[0].Timeout); // an upload is bounded by its parts' pace
     EXPECT_EQ(w.Calls[0].Within(60s), std::chrono::nanoseconds(60s));
     const TGrpcCallId id = w.Calls[0].Id;
     const std::string two = GrpcFramed("part two") + GrpcFramed("part three");
-    ASSERT_TRUE(w.Feed(Message(1, "part one") + Raw(h2::Data, 0, 1, two.substr(0, 7)) + Raw(h2::Data, 0, 1, two.substr(7))));
+    ASSERT_TRUE(w.Feed(Message(1, "part one") + Raw(h2::Data, 0, 1, two.substr(0, 7)) +
+                       Raw(h2::Data, 0, 1, two.substr(7))));
     EXPECT_EQ(w.Messages, (std::vector<std::string>{"part one", "part two", "part three"}));
     ASSERT_TRUE(w.Connection.Send(id, "taken"));
     w.Read();
@@ -316,7 +306,8 @@ TEST(TGrpcWire, AStreamedRequestHandsOverItsMessagesAsTheyCome) {
 // answer for it, or for a stream of another generation, is dropped.
 TEST(TGrpcWire, AnAnswerForAStreamThatHasGoneIsDropped) {
     TWire w;
-    ASSERT_TRUE(w.Feed(ClientStart() + Call(1, CallFields(Noop)) + Message(1, "a", true) + Call(3, CallFields(Upload))));
+    ASSERT_TRUE(w.Feed(ClientStart() + Call(1, RequestBlock(Noop)) + Message(1, "a", true) +
+                       Call(3, RequestBlock(Upload))));
     ASSERT_EQ(w.Calls.size(), 2u);
     const TGrpcCallId first = w.Calls[0].Id, upload = w.Calls[1].Id;
     EXPECT_FALSE(w.Connection.Send({first.Stream, first.Generation + 7}, "x"));
@@ -340,15 +331,15 @@ class TLoopbackServer {
 public:
     using TServe = std::function<void(TGrpcConnection& wire, const TGrpcCall& call)>;
 
-    explicit TLoopbackServer(std::map<std::string, TServe> methods)
-        : FMethods(std::move(methods)) {
+    explicit TLoopbackServer(std::map<std::string, TServe> methods) : FMethods(std::move(methods)) {
         FListener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (FListener < 0 || bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(FListener, 16) != 0 || getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            listen(FListener, 16) != 0 ||
+            getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("the test's listener could not be made");
         Port = ntohs(address.sin_port);
         FThread = std::thread([this] { Run(); });
@@ -378,7 +369,8 @@ private:
             std::vector<pollfd> polls{{FListener, POLLIN, 0}};
             for (TConnection& c : connections) {
                 const THttp2Session& s = c.Wire->Session();
-                polls.push_back({c.Fd, short((s.OutboundFull() ? 0 : POLLIN) | (s.Outbound().empty() ? 0 : POLLOUT)), 0});
+                polls.push_back(
+                    {c.Fd, short((s.OutboundFull() ? 0 : POLLIN) | (s.Outbound().empty() ? 0 : POLLOUT)), 0});
             }
             poll(polls.data(), polls.size(), 20);
             for (int fd; (fd = accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
@@ -433,7 +425,8 @@ private:
         }
         std::vector<TGrpcCall> waiting;
         waiting.swap(c.Waiting);
-        for (const TGrpcCall& call : waiting) FMethods.at(call.Path)(*c.Wire, call);
+        for (const TGrpcCall& call : waiting)
+            FMethods.at(call.Path)(*c.Wire, call);
         open = s.Tick(now) && open;
         while (!s.Outbound().empty()) {
             const ssize_t n = write(c.Fd, s.Outbound().data(), s.Outbound().size());
@@ -449,8 +442,7 @@ private:
     std::thread FThread;
 };
 
-template <typename T>
-std::string Serialized(const T& message) {
+template <typename T> std::string Serialized(const T& message) {
     std::string bytes;
     message.SerializeToString(&bytes);
     return bytes;
@@ -464,7 +456,8 @@ std::string Serialized(const T& message) {
 TEST(TGrpcWire, TheProgramsClientIsServed) {
     const std::string refusal = "服务器同时等待首条消息的调用已达其上限（8个），本次调用未执行，请稍后再试";
     std::string longCause;
-    for (int i = 0; i < 1000; ++i) longCause += "帐套服务器";
+    for (int i = 0; i < 1000; ++i)
+        longCause += "帐套服务器";
     TLoopbackServer server({
         {"/kv.dbx.TDbxSqlSVR/Noop",
          [](TGrpcConnection& wire, const TGrpcCall& call) {
@@ -480,7 +473,8 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
          [](TGrpcConnection& wire, const TGrpcCall& call) {
              for (int block = 1; block <= 3; ++block) {
                  dbx::RowBlock rows;
-                 for (int row = 0; row < block; ++row) rows.add_rows()->add_values()->set_text("第" + std::to_string(block) + "块");
+                 for (int row = 0; row < block; ++row)
+                     rows.add_rows()->add_values()->set_text("第" + std::to_string(block) + "块");
                  wire.Send(call.Id, Serialized(rows));
              }
              wire.Finish(call.Id, grpc::StatusCode::OK, "");
@@ -489,10 +483,12 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
          [&](TGrpcConnection& wire, const TGrpcCall& call) {
              dbx::SqlRequest request;
              ASSERT_TRUE(request.ParseFromString(call.Message));
-             wire.Finish(call.Id, grpc::StatusCode::RESOURCE_EXHAUSTED, request.sqlstr() == "long" ? longCause : refusal);
+             wire.Finish(call.Id, grpc::StatusCode::RESOURCE_EXHAUSTED,
+                         request.sqlstr() == "long" ? longCause : refusal);
          }},
     });
-    TDbxConnection connection(QStringLiteral("127.0.0.1"), server.Port, QStringLiteral("管理员"), QStringLiteral("口令"));
+    TDbxConnection connection(QStringLiteral("127.0.0.1"), server.Port, QStringLiteral("管理员"),
+                              QStringLiteral("口令"));
     const auto stub = dbx::TDbxSqlSVR::NewStub(connection.Channel());
 
     {
@@ -533,7 +529,8 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
         const auto reader = stub->ExecuteQuerySql(&context, request);
         std::vector<std::string> seen;
         for (dbx::RowBlock rows; reader->Read(&rows);)
-            for (const dbx::Row& row : rows.rows()) seen.push_back(row.values(0).text());
+            for (const dbx::Row& row : rows.rows())
+                seen.push_back(row.values(0).text());
         const grpc::Status status = reader->Finish();
         ASSERT_TRUE(status.ok()) << status.error_message();
         EXPECT_EQ(seen, (std::vector<std::string>{"第1块", "第2块", "第2块", "第3块", "第3块", "第3块"}));

@@ -57,10 +57,7 @@ struct TRecorder final : IHttp2Streams {
 
 // A session and what its peer has seen of it; the peer reads everything unless told not to.
 struct TConnection {
-    explicit TConnection(const THttp2Limits& limits = {})
-        : Session(Peer, limits, T0) {
-        Read();
-    }
+    explicit TConnection(const THttp2Limits& limits = {}) : Session(Peer, limits, T0) { Read(); }
     bool Feed(const std::string& bytes, bool read = true) {
         const bool ok = Session.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), T0);
         if (read) Read();
@@ -88,16 +85,6 @@ std::string HeaderBlockIn(uint32_t stream, const std::string& block, size_t piec
         if (block.empty()) break;
     }
     return out;
-}
-
-std::string BlockOf(const std::string& path, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-    QByteArray block = RequestHeaders(QByteArray::fromStdString(path));
-    for (const auto& [name, value] : extra) {
-        block.append(char(0));
-        HpackString(block, QByteArray::fromStdString(name));
-        HpackString(block, QByteArray::fromStdString(value));
-    }
-    return block.toStdString();
 }
 
 std::string PingFrame(uint8_t flags = 0) {
@@ -145,8 +132,9 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
         {"a header block beyond the header list size",
          [&] {
              std::vector<std::pair<std::string, std::string>> many;
-             for (int i = 0; i < 33; ++i) many.emplace_back("x-field-" + std::to_string(i), std::string(1000, 'a'));
-             return start + HeaderBlockIn(1, BlockOf("/kv.dbx.TDbxSqlSVR/Noop", many), 16000, true) +
+             for (int i = 0; i < 33; ++i)
+                 many.emplace_back("x-field-" + std::to_string(i), std::string(1000, 'a'));
+             return start + HeaderBlockIn(1, RequestBlock("/kv.dbx.TDbxSqlSVR/Noop", many), 16000, true) +
                     RequestFrame(3, "/kv.dbx.TDbxSqlSVR/Noop", true);
          },
          true,
@@ -160,22 +148,27 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
              EXPECT_EQ(c.Peer.Resets, 1);
              EXPECT_EQ(c.Peer.HeadersDone.count(3), 1u); // the next stream is served
          }},
-        {"64 CONTINUATION frames", [&] {
-             std::string bytes = start + Raw(Headers, 0, 1, BlockOf("/a"));
-             for (int i = 0; i < 63; ++i) bytes += Raw(Continuation, 0, 1);
+        {"64 CONTINUATION frames",
+         [&] {
+             std::string bytes = start + Raw(Headers, 0, 1, RequestBlock("/a"));
+             for (int i = 0; i < 63; ++i)
+                 bytes += Raw(Continuation, 0, 1);
              return bytes + Raw(Continuation, EndHeaders, 1);
          },
          true, [](TConnection& c) { EXPECT_EQ(c.Peer.HeadersDone.count(1), 1u); }},
-        {"65 CONTINUATION frames", [&] {
-             std::string bytes = start + Raw(Headers, 0, 1, BlockOf("/a"));
-             for (int i = 0; i < 65; ++i) bytes += Raw(Continuation, 0, 1);
+        {"65 CONTINUATION frames",
+         [&] {
+             std::string bytes = start + Raw(Headers, 0, 1, RequestBlock("/a"));
+             for (int i = 0; i < 65; ++i)
+                 bytes += Raw(Continuation, 0, 1);
              return bytes;
          },
          false, [](TConnection& c) { EXPECT_FALSE(c.Session.Failure().empty()); }},
         {"a 17th stream before the settings' acknowledgement",
          [&] {
              std::string bytes = start;
-             for (uint32_t s = 1; s <= 33; s += 2) bytes += RequestFrame(s, "/a");
+             for (uint32_t s = 1; s <= 33; s += 2)
+                 bytes += RequestFrame(s, "/a");
              return bytes;
          },
          true,
@@ -190,7 +183,8 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
         {"a 17th stream after it",
          [&] {
              std::string bytes = start + Raw(Settings, Ack, 0);
-             for (uint32_t s = 1; s <= 33; s += 2) bytes += RequestFrame(s, "/a");
+             for (uint32_t s = 1; s <= 33; s += 2)
+                 bytes += RequestFrame(s, "/a");
              return bytes;
          },
          true,
@@ -202,7 +196,8 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
         {"resets of a closed stream",
          [&] {
              std::string bytes = start + RequestFrame(1, "/a") + Reset(1, NGHTTP2_CANCEL);
-             for (int i = 0; i < 10; ++i) bytes += Reset(1, NGHTTP2_CANCEL);
+             for (int i = 0; i < 10; ++i)
+                 bytes += Reset(1, NGHTTP2_CANCEL);
              return bytes;
          },
          true,
@@ -213,8 +208,7 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
              EXPECT_EQ(c.Peer.CloseCode[1], uint32_t(NGHTTP2_CANCEL));
              EXPECT_TRUE(c.Frames.Of(GoAway).empty());
          }},
-        {"a reset of a stream never opened",
-         [&] { return start + Reset(99, NGHTTP2_CANCEL); }, true,
+        {"a reset of a stream never opened", [&] { return start + Reset(99, NGHTTP2_CANCEL); }, true,
          [](TConnection& c) {
              EXPECT_EQ(c.Session.Counts().PeerResets, 1);
              ASSERT_EQ(c.Frames.Of(GoAway).size(), 1u);
@@ -223,7 +217,8 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
         {"DATA on a closed stream",
          [&] {
              std::string bytes = start + RequestFrame(1, "/a") + Reset(1, NGHTTP2_CANCEL);
-             for (int i = 0; i < 5; ++i) bytes += Raw(h2::Data, 0, 1, "x");
+             for (int i = 0; i < 5; ++i)
+                 bytes += Raw(h2::Data, 0, 1, "x");
              return bytes;
          },
          true,
@@ -249,16 +244,19 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
         EXPECT_EQ(c.Feed(row.Bytes()), row.Goes) << c.Session.Failure();
         row.Check(c);
         c.Session.Close();
-        for (const auto& [stream, n] : c.Peer.Begun) EXPECT_EQ(c.Peer.Closed[stream], 1) << stream;
+        for (const auto& [stream, n] : c.Peer.Begun)
+            EXPECT_EQ(c.Peer.Closed[stream], 1) << stream;
     }
 }
 
 // The frames' heads are counted as they come, whatever pieces the reads cut them into.
 TEST(THttp2Session, FramesAreCountedByTheirHeadsAcrossReads) {
     TConnection c;
-    const std::string bytes = ClientStart() + PingFrame() + RequestFrame(1, "/a") + Raw(h2::Data, 0, 1, "abc") +
-                              Raw(WindowUpdate, 0, 0, Be32(100)) + Raw(h2::Data, EndStream, 1, "de");
-    for (char b : bytes) ASSERT_TRUE(c.Feed(std::string(1, b)));
+    const std::string bytes = ClientStart() + PingFrame() + RequestFrame(1, "/a") +
+                              Raw(h2::Data, 0, 1, "abc") + Raw(WindowUpdate, 0, 0, Be32(100)) +
+                              Raw(h2::Data, EndStream, 1, "de");
+    for (char b : bytes)
+        ASSERT_TRUE(c.Feed(std::string(1, b)));
     const THttp2Counts& n = c.Session.Counts();
     EXPECT_EQ(n.Frames[int(THttp2Kind::Settings)], 1);
     EXPECT_EQ(n.Frames[int(THttp2Kind::Ping)], 1);
@@ -332,14 +330,16 @@ TEST(THttp2Session, APeerThatNeverReadsStopsFramesAtTheBound) {
     const size_t bound = size_t(limits.OutboundBytes) + 16384 + 9;
     EXPECT_LE(c.Session.Outbound().size(), bound);
     EXPECT_TRUE(c.Session.OutboundFull());
-    for (int i = 0; i < 50; ++i) ASSERT_TRUE(c.Feed(PingFrame(), false));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(c.Feed(PingFrame(), false));
     EXPECT_LE(c.Session.Outbound().size(), bound);
     EXPECT_GT(c.Session.Queued(1), size_t(3 << 20));
     c.Read();
     c.Session.Finish(1, {{"grpc-status", "0"}});
     c.Read();
     size_t body = 0;
-    for (const TSeenFrame& f : c.Frames.Of(h2::Data, 1)) body += f.Payload.size();
+    for (const TSeenFrame& f : c.Frames.Of(h2::Data, 1))
+        body += f.Payload.size();
     EXPECT_EQ(body, size_t(4 << 20));
     EXPECT_EQ(c.Frames.Of(h2::Ping).size(), 50u);
 }
@@ -354,15 +354,18 @@ TEST(THttp2Session, DroppedBytesGiveTheirWindowBack) {
     c.Peer.HoldData = true;
     const std::string chunk(16000, 'd');
     std::string bytes = ClientStart() + Raw(Settings, Ack, 0) + RequestFrame(1, "/a");
-    for (int i = 0; i < 3; ++i) bytes += Raw(h2::Data, 0, 1, chunk);
+    for (int i = 0; i < 3; ++i)
+        bytes += Raw(h2::Data, 0, 1, chunk);
     ASSERT_TRUE(c.Feed(bytes + Reset(1, NGHTTP2_CANCEL)));
     c.Peer.HoldData = false;
     // Beyond the connection's first window in all: refused as a flow-control error unless the
     // bytes above came back.
     bytes = RequestFrame(3, "/a");
-    for (int i = 0; i < 3; ++i) bytes += Raw(h2::Data, 0, 3, chunk);
+    for (int i = 0; i < 3; ++i)
+        bytes += Raw(h2::Data, 0, 3, chunk);
     ASSERT_TRUE(c.Feed(bytes + Reset(3, NGHTTP2_CANCEL)));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.Feed(Raw(h2::Data, 0, 3, chunk))) << i;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(c.Feed(Raw(h2::Data, 0, 3, chunk))) << i;
     ASSERT_TRUE(c.Feed(RequestFrame(5, "/a") + Raw(h2::Data, EndStream, 5, chunk)));
     EXPECT_EQ(c.Peer.Body[5], chunk);
     EXPECT_TRUE(c.Frames.Of(GoAway).empty());
@@ -393,7 +396,8 @@ TEST(THttp2Session, AQuietConnectionIsPingedAndEndsWithoutAnAnswer) {
     ASSERT_EQ(c.Frames.Of(h2::Ping).size(), 1u);
     // Answered: the connection lives past the answer's bound.
     const std::string ack = Raw(h2::Ping, Ack, 0, c.Frames.Of(h2::Ping)[0].Payload);
-    ASSERT_TRUE(c.Session.Feed(reinterpret_cast<const uint8_t*>(ack.data()), ack.size(), t0 + limits.PingAfter + 1s));
+    ASSERT_TRUE(
+        c.Session.Feed(reinterpret_cast<const uint8_t*>(ack.data()), ack.size(), t0 + limits.PingAfter + 1s));
     EXPECT_TRUE(c.Session.Tick(t0 + limits.PingAfter + limits.PingAnswer));
     // Quiet again, and no answer this time.
     const auto t1 = t0 + limits.PingAfter + 1s + limits.PingAfter;
@@ -408,17 +412,20 @@ TEST(THttp2Session, AQuietConnectionIsPingedAndEndsWithoutAnAnswer) {
 // last stream the server took; the streams under way finish, and then the session is done.
 TEST(THttp2Session, AShutdownTellsTheLastStreamOnceThePeerAnswered) {
     TConnection c;
-    ASSERT_TRUE(c.Feed(ClientStart() + Raw(Settings, Ack, 0) + RequestFrame(1, "/a") + RequestFrame(3, "/a", true)));
+    ASSERT_TRUE(
+        c.Feed(ClientStart() + Raw(Settings, Ack, 0) + RequestFrame(1, "/a") + RequestFrame(3, "/a", true)));
     c.Session.Shutdown(c.T0);
     c.Read();
     ASSERT_EQ(c.Frames.Of(GoAway).size(), 1u);
     EXPECT_EQ(Int32(c.Frames.Of(GoAway)[0].Payload.data()), 0x7fffffffu);
     ASSERT_EQ(c.Frames.Of(h2::Ping).size(), 1u);
-    ASSERT_TRUE(c.Feed(RequestFrame(5, "/a", true) + Raw(h2::Ping, Ack, 0, c.Frames.Of(h2::Ping)[0].Payload)));
+    ASSERT_TRUE(
+        c.Feed(RequestFrame(5, "/a", true) + Raw(h2::Ping, Ack, 0, c.Frames.Of(h2::Ping)[0].Payload)));
     ASSERT_EQ(c.Frames.Of(GoAway).size(), 2u);
     EXPECT_EQ(Int32(c.Frames.Of(GoAway)[1].Payload.data()), 5u);
     EXPECT_FALSE(c.Session.IsDone());
-    for (int32_t s : {1, 3, 5}) c.Session.RespondOnly(s, {{":status", "200"}, {"grpc-status", "0"}});
+    for (int32_t s : {1, 3, 5})
+        c.Session.RespondOnly(s, {{":status", "200"}, {"grpc-status", "0"}});
     c.Read();
     EXPECT_TRUE(c.Session.IsDone());
     EXPECT_EQ(c.Session.OpenStreams(), 0);

@@ -36,16 +36,28 @@ inline std::string Setting(uint16_t id, uint32_t value) {
     return Raw(Settings, 0, 0, std::string{char(id >> 8), char(id)} + Be32(value));
 }
 
-// A request's HEADERS (gRPC's pseudo headers and content type, then Extra as literals).
-inline std::string RequestFrame(uint32_t stream, const std::string& path, bool endStream = false,
-                                const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-    QByteArray block = RequestHeaders(QByteArray::fromStdString(path));
-    for (const auto& [name, value] : extra) {
+using TFields = std::vector<std::pair<std::string, std::string>>;
+
+// Header fields as HPACK literals without indexing, in the order given.
+inline std::string LiteralBlock(const TFields& fields) {
+    QByteArray block;
+    for (const auto& [name, value] : fields) {
         block.append(char(0));
         HpackString(block, QByteArray::fromStdString(name));
         HpackString(block, QByteArray::fromStdString(value));
     }
-    return Bytes(Frame(Headers, uint8_t(EndHeaders | (endStream ? EndStream : 0)), stream, block));
+    return Bytes(block);
+}
+
+// A request's header block: gRPC's pseudo headers and content type, then Extra.
+inline std::string RequestBlock(const std::string& path, const TFields& extra = {}) {
+    return Bytes(RequestHeaders(QByteArray::fromStdString(path))) + LiteralBlock(extra);
+}
+
+// A request's HEADERS frame.
+inline std::string RequestFrame(uint32_t stream, const std::string& path, bool endStream = false,
+                                const TFields& extra = {}) {
+    return Raw(Headers, uint8_t(EndHeaders | (endStream ? EndStream : 0)), stream, RequestBlock(path, extra));
 }
 
 struct TSeenFrame {
@@ -69,7 +81,8 @@ public:
             const auto* h = reinterpret_cast<const uint8_t*>(FBytes.data());
             const size_t length = size_t(h[0]) << 16 | size_t(h[1]) << 8 | h[2];
             if (FBytes.size() < 9 + length) break;
-            TSeenFrame f{h[3], h[4], int32_t(Int32(FBytes.data() + 5) & 0x7fffffff), FBytes.substr(9, length)};
+            TSeenFrame f{h[3], h[4], int32_t(Int32(FBytes.data() + 5) & 0x7fffffff),
+                         FBytes.substr(9, length)};
             if (f.Type == Headers) Decode(f);
             All.push_back(std::move(f));
             FBytes.erase(0, 9 + length);
@@ -92,11 +105,11 @@ public:
 
     std::vector<TSeenFrame> All;
     // Each decoded header block, in order: the stream's id and its fields.
-    std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>> Blocks;
+    std::vector<std::pair<int32_t, TFields>> Blocks;
 
 private:
     void Decode(const TSeenFrame& f) {
-        std::vector<std::pair<std::string, std::string>> fields;
+        TFields fields;
         const auto* in = reinterpret_cast<const uint8_t*>(f.Payload.data());
         size_t left = f.Payload.size();
         for (;;) {
@@ -122,7 +135,7 @@ private:
     nghttp2_hd_inflater* FInflater = nullptr;
 };
 
-inline std::string FieldOf(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name) {
+inline std::string FieldOf(const TFields& fields, const std::string& name) {
     for (const auto& [n, v] : fields)
         if (n == name) return v;
     return {};
