@@ -87,6 +87,14 @@ std::string HeaderBlockIn(uint32_t stream, const std::string& block, size_t piec
     return out;
 }
 
+// The HEADERS of Count requests, on streams 1, 3, 5...
+std::string Requests(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += RequestFrame(uint32_t(2 * i + 1), "/a");
+    return bytes;
+}
+
 std::string PingFrame(uint8_t flags = 0) {
     return Raw(h2::Ping, flags, 0, std::string(8, '\0'));
 }
@@ -164,14 +172,7 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
              return bytes;
          },
          false, [](TConnection& c) { EXPECT_FALSE(c.Session.Failure().empty()); }},
-        {"a 17th stream before the settings' acknowledgement",
-         [&] {
-             std::string bytes = start;
-             for (uint32_t s = 1; s <= 33; s += 2)
-                 bytes += RequestFrame(s, "/a");
-             return bytes;
-         },
-         true,
+        {"a 17th stream before the settings' acknowledgement", [&] { return start + Requests(17); }, true,
          [](TConnection& c) {
              EXPECT_EQ(c.Peer.Begun.size(), 16u);
              EXPECT_EQ(c.Session.OpenStreams(), 16);
@@ -180,14 +181,7 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
              EXPECT_EQ(resets[0].Code(), uint32_t(NGHTTP2_REFUSED_STREAM));
              EXPECT_EQ(c.Session.Counts().CausedResets, 1);
          }},
-        {"a 17th stream after it",
-         [&] {
-             std::string bytes = start + Raw(Settings, Ack, 0);
-             for (uint32_t s = 1; s <= 33; s += 2)
-                 bytes += RequestFrame(s, "/a");
-             return bytes;
-         },
-         true,
+        {"a 17th stream after it", [&] { return start + Raw(Settings, Ack, 0) + Requests(17); }, true,
          [](TConnection& c) {
              EXPECT_EQ(c.Peer.Begun.size(), 16u);
              ASSERT_EQ(c.Frames.Of(GoAway).size(), 1u);
