@@ -166,11 +166,27 @@ void TGrpcConnection::Refuse(int32_t Stream, TStream& S, grpc::StatusCode Code, 
     S.Call.Message.clear();
     S.Call.Message.shrink_to_fit();
     S.State = TState::Answered;
-    const std::string status = std::to_string(int(Code));
-    FSession.RespondOnly(Stream, {{":status", "200"},
-                                  {"content-type", ContentType},
-                                  {"grpc-status", status},
-                                  {"grpc-message", GrpcPercentEncoded(Why, FLimits.StatusMessageBytes)}});
+    FSession.RespondOnly(Stream, StatusFields(Code, Why, true));
+}
+
+THttp2Headers TGrpcConnection::StatusFields(grpc::StatusCode Code, std::string_view Message,
+                                            bool TrailersOnly) const {
+    THttp2Headers fields;
+    if (TrailersOnly) fields = {{":status", "200"}, {"content-type", ContentType}};
+    fields.emplace_back("grpc-status", std::to_string(int(Code)));
+    if (!Message.empty())
+        fields.emplace_back("grpc-message", GrpcPercentEncoded(Message, FLimits.StatusMessageBytes));
+    return fields;
+}
+
+void TGrpcConnection::HandOver(TStream& S) {
+    S.State = TState::Called;
+    S.Handed = true;
+    // The handler takes the call whole: the table keeps its id alone.
+    TGrpcCall call = std::move(S.Call);
+    S.Call = TGrpcCall{};
+    S.Call.Id = call.Id;
+    if (FHandlers.Called) FHandlers.Called(call);
 }
 
 void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
@@ -202,9 +218,7 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
     s.Streamed = streamed;
     s.State = TState::Reading;
     if (streamed) {
-        s.State = TState::Called;
-        s.Handed = true;
-        if (FHandlers.Called) FHandlers.Called(s.Call);
+        HandOver(s);
         if (RequestEnds) this->RequestEnds(Stream);
     } else if (RequestEnds) {
         this->RequestEnds(Stream);
@@ -289,12 +303,14 @@ void TGrpcConnection::RequestEnds(int32_t Stream) {
         return Refuse(Stream, s, grpc::StatusCode::INTERNAL,
                       Text(QStringLiteral("此方法的请求只含一条消息")));
     Release(s);
-    s.State = TState::Called;
-    s.Handed = true;
-    if (FHandlers.Called) FHandlers.Called(s.Call);
+    HandOver(s);
 }
 
-void TGrpcConnection::AnswerSent(int32_t, size_t) {}
+void TGrpcConnection::AnswerSent(int32_t Stream, size_t Bytes) {
+    const auto it = FStreams.find(Stream);
+    if (it != FStreams.end() && it->second.Handed && FHandlers.Progress)
+        FHandlers.Progress({Stream, it->second.Generation}, Bytes);
+}
 
 void TGrpcConnection::StreamCloses(int32_t Stream, uint32_t) {
     const auto it = FStreams.find(Stream);
@@ -324,14 +340,8 @@ bool TGrpcConnection::Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_
     TStream* s = Find(Id);
     if (!s || s->State != TState::Called) return false;
     s->State = TState::Done;
-    const std::string status = std::to_string(int(Code));
-    const std::string message = GrpcPercentEncoded(Message, FLimits.StatusMessageBytes);
-    if (!s->Answering)
-        return FSession.RespondOnly(Id.Stream, {{":status", "200"},
-                                                {"content-type", ContentType},
-                                                {"grpc-status", status},
-                                                {"grpc-message", message}});
-    return FSession.Finish(Id.Stream, {{"grpc-status", status}, {"grpc-message", message}});
+    return s->Answering ? FSession.Finish(Id.Stream, StatusFields(Code, Message, false))
+                        : FSession.RespondOnly(Id.Stream, StatusFields(Code, Message, true));
 }
 
 size_t TGrpcConnection::Queued(TGrpcCallId Id) const {

@@ -74,11 +74,15 @@ public:
         // Whether the server serves Path, and whether its request is streamed (its messages
         // handed over as they come); null: no method.
         std::function<bool(std::string_view Path, bool& StreamedRequest)> Method;
-        // A call: a unary one with its request whole, a streamed one at its headers.
+        // A call: a unary one with its request whole, a streamed one at its headers. The
+        // handler may take the call's parts (its message): the connection keeps none of them.
         std::function<void(TGrpcCall& Call)> Called;
         // A message of a streamed request, and its end.
         std::function<void(TGrpcCallId Id, std::string& Message)> Message;
         std::function<void(TGrpcCallId Id)> RequestEnded;
+        // Bytes of a call's answer framed for the peer as its windows took them: the answer's
+        // progress, whatever the connection's other streams do.
+        std::function<void(TGrpcCallId Id, size_t Bytes)> Progress;
         // The stream of a call handed over closed (answered, reset, or its connection ended).
         std::function<void(TGrpcCallId Id)> Ended;
         // The connection's rates (THttp2Session's charges); null: no rate.
@@ -133,6 +137,10 @@ private:
     TStream* Find(TGrpcCallId Id);
     void Refuse(int32_t Stream, TStream& S, grpc::StatusCode Code, const std::string& Why);
     void MessageWhole(int32_t Stream, TStream& S);
+    void HandOver(TStream& S);
+    // grpc-status and grpc-message (none when empty), after :status and content-type when the
+    // answer is trailers-only.
+    THttp2Headers StatusFields(grpc::StatusCode Code, std::string_view Message, bool TrailersOnly) const;
     void Release(TStream& S);
 
     THandlers FHandlers;

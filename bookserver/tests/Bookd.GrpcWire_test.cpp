@@ -82,6 +82,7 @@ struct TWire {
         h.Message = [this](TGrpcCallId, std::string& message) { Messages.push_back(message); };
         h.RequestEnded = [this](TGrpcCallId id) { RequestsEnded.push_back(id.Stream); };
         h.Ended = [this](TGrpcCallId id) { ++Ended[id.Stream]; };
+        h.Progress = [this](TGrpcCallId id, size_t n) { Progress[id.Stream] += n; };
         return h;
     }
     bool Feed(const std::string& bytes) {
@@ -108,6 +109,7 @@ struct TWire {
     std::vector<std::string> Messages;
     std::vector<int32_t> RequestsEnded;
     std::map<int32_t, int> Ended;
+    std::map<int32_t, size_t> Progress;
     TServerFrames Frames;
     TGrpcConnection Connection;
 };
@@ -269,6 +271,7 @@ TEST(TGrpcWire, AUnaryCallIsHandedOverWholeAndAnswered) {
     ASSERT_EQ(data.size(), 1u);
     EXPECT_EQ(data[0].Payload, std::string("\0\0\0\0\x05reply", 10));
     EXPECT_FALSE(data[0].Flags & EndStream);
+    EXPECT_EQ(w.Progress[1], data[0].Payload.size());
     ASSERT_EQ(w.Frames.Of(Headers, 1).size(), 2u);
     EXPECT_EQ(FieldOf(w.Frames.Blocks[w.Frames.Blocks.size() - 2].second, "content-type"),
               "application/grpc");
