@@ -329,12 +329,23 @@ namespace {
 
 // A server of one thread on a loopback port: each connection's bytes fed to its TGrpcConnection,
 // each call answered after the read that brought it, as a worker's completion comes back to the
-// loop; Serve answers on the loop's thread.
+// loop; a method answers on the loop's thread.
 class TLoopbackServer {
 public:
-    using TServe = std::function<void(TGrpcConnection& wire, const TGrpcCall& call)>;
+    struct TMethod {
+        using TCall = std::function<void(TGrpcConnection& wire, const TGrpcCall& call)>;
+        using TMessage =
+            std::function<void(TGrpcConnection& wire, TGrpcCallId id, const std::string& message)>;
+        using TEnd = std::function<void(TGrpcConnection& wire, TGrpcCallId id)>;
+        // A streamed request's methods set Message and RequestEnded.
+        TMethod(TCall call, TMessage message = {}, TEnd requestEnded = {})
+            : Call(std::move(call)), Message(std::move(message)), RequestEnded(std::move(requestEnded)) {}
+        TCall Call;       // a unary call whole, or a streamed request's call at its headers
+        TMessage Message; // a streamed request's messages
+        TEnd RequestEnded;
+    };
 
-    explicit TLoopbackServer(std::map<std::string, TServe> methods) : FMethods(std::move(methods)) {
+    explicit TLoopbackServer(std::map<std::string, TMethod> methods) : FMethods(std::move(methods)) {
         FListener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -363,7 +374,7 @@ private:
     struct TConnection {
         int Fd = -1;
         std::unique_ptr<TGrpcConnection> Wire;
-        std::vector<TGrpcCall> Waiting;
+        std::vector<std::function<void()>> Waiting;
     };
 
     void Run() {
@@ -401,15 +412,24 @@ private:
     TGrpcConnection::THandlers Handlers(TConnection& c) {
         TGrpcConnection::THandlers h;
         h.Method = [this](std::string_view path, bool& streamed) {
-            streamed = false;
-            return FMethods.count(std::string(path)) > 0;
+            const auto it = FMethods.find(std::string(path));
+            streamed = it != FMethods.end() && it->second.Message;
+            return it != FMethods.end();
         };
         h.Called = [this, &c](TGrpcCall& call) {
             {
                 std::lock_guard guard(Lock);
                 Calls.push_back(call);
             }
-            c.Waiting.push_back(std::move(call));
+            c.Waiting.push_back([this, &c, call] { FMethods.at(call.Path).Call(*c.Wire, call); });
+            Paths[call.Id.Stream] = call.Path;
+        };
+        h.Message = [this, &c](TGrpcCallId id, std::string& message) {
+            c.Waiting.push_back(
+                [this, &c, id, message] { FMethods.at(Paths[id.Stream]).Message(*c.Wire, id, message); });
+        };
+        h.RequestEnded = [this, &c](TGrpcCallId id) {
+            c.Waiting.push_back([this, &c, id] { FMethods.at(Paths[id.Stream]).RequestEnded(*c.Wire, id); });
         };
         h.Ended = [this](TGrpcCallId) { ++Ended; };
         return h;
@@ -426,10 +446,10 @@ private:
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
             if (n > 0) open = s.Feed(buffer, size_t(n), now);
         }
-        std::vector<TGrpcCall> waiting;
+        std::vector<std::function<void()>> waiting;
         waiting.swap(c.Waiting);
-        for (const TGrpcCall& call : waiting)
-            FMethods.at(call.Path)(*c.Wire, call);
+        for (const auto& answer : waiting)
+            answer();
         open = s.Tick(now) && open;
         while (!s.Outbound().empty()) {
             const ssize_t n = write(c.Fd, s.Outbound().data(), s.Outbound().size());
@@ -439,7 +459,8 @@ private:
         return (open || !s.Outbound().empty()) && !s.IsDone();
     }
 
-    const std::map<std::string, TServe> FMethods;
+    const std::map<std::string, TMethod> FMethods;
+    std::map<int32_t, std::string> Paths; // of the streamed calls (one connection in these tests)
     int FListener = -1;
     std::atomic<bool> FStop{false};
     std::thread FThread;
@@ -455,15 +476,16 @@ template <typename T> std::string Serialized(const T& message) {
 
 // The program's own channel (its arguments: retries off, 64 MB messages, no compression) and
 // its stubs against the two layers: a unary call and its metadata, a method the server lacks,
-// a streamed answer, and refusals whose Chinese cause comes whole, or cut at a character.
+// streamed answers (one far beyond the client's window), an upload answered part by part, and
+// refusals whose Chinese cause comes whole, or cut at a character.
 TEST(TGrpcWire, TheProgramsClientIsServed) {
     const std::string refusal = "服务器同时等待首条消息的调用已达其上限（8个），本次调用未执行，请稍后再试";
     std::string longCause;
     for (int i = 0; i < 1000; ++i)
         longCause += "帐套服务器";
+    size_t uploaded = 0;
     TLoopbackServer server({
-        {"/kv.dbx.TDbxSqlSVR/Noop",
-         [](TGrpcConnection& wire, const TGrpcCall& call) {
+        {"/kv.dbx.TDbxSqlSVR/Noop", {[](TGrpcConnection& wire, const TGrpcCall& call) {
              dbx::SessionRequest request;
              ASSERT_TRUE(request.ParseFromString(call.Message));
              dbx::ResultReply reply;
@@ -471,24 +493,46 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
              reply.set_cause("会话 " + request.sessioniidstr());
              wire.Send(call.Id, Serialized(reply));
              wire.Finish(call.Id, grpc::StatusCode::OK, "");
-         }},
-        {"/kv.dbx.TDbxSqlSVR/ExecuteQuerySql",
-         [](TGrpcConnection& wire, const TGrpcCall& call) {
-             for (int block = 1; block <= 3; ++block) {
+         }}},
+        // Three small blocks, or forty of 128 KB: far beyond the client's window of a stream.
+        {"/kv.dbx.TDbxSqlSVR/ExecuteQuerySql", {[](TGrpcConnection& wire, const TGrpcCall& call) {
+             dbx::SqlRequest request;
+             ASSERT_TRUE(request.ParseFromString(call.Message));
+             const bool big = request.sqlstr() == "big";
+             for (int block = 1; block <= (big ? 40 : 3); ++block) {
                  dbx::RowBlock rows;
-                 for (int row = 0; row < block; ++row)
-                     rows.add_rows()->add_values()->set_text("第" + std::to_string(block) + "块");
+                 for (int row = 0; row < (big ? 1 : block); ++row)
+                     rows.add_rows()->add_values()->set_text(
+                         big ? std::string(128 << 10, char('a' + block % 26))
+                             : "第" + std::to_string(block) + "块");
                  wire.Send(call.Id, Serialized(rows));
              }
              wire.Finish(call.Id, grpc::StatusCode::OK, "");
-         }},
-        {"/kv.dbx.TDbxSqlSVR/ExecuteBatchSql",
-         [&](TGrpcConnection& wire, const TGrpcCall& call) {
+         }}},
+        {"/kv.dbx.TDbxSqlSVR/ExecuteBatchSql", {[&](TGrpcConnection& wire, const TGrpcCall& call) {
              dbx::SqlRequest request;
              ASSERT_TRUE(request.ParseFromString(call.Message));
              wire.Finish(call.Id, grpc::StatusCode::RESOURCE_EXHAUSTED,
                          request.sqlstr() == "long" ? longCause : refusal);
-         }},
+         }}},
+        // Each part of an upload answered with the bytes stored so far, while the request is open.
+        {"/kv.dbx.TDbxSqlSVR/UploadAnnex",
+         {[&](TGrpcConnection&, const TGrpcCall&) { uploaded = 0; },
+          [&](TGrpcConnection& wire, TGrpcCallId id, const std::string& message) {
+              dbx::UploadUp up;
+              ASSERT_TRUE(up.ParseFromString(message));
+              if (up.Part_case() != dbx::UploadUp::kData) return;
+              uploaded += up.data().size();
+              dbx::UploadDown down;
+              down.set_progress("{\"Position\": " + std::to_string(uploaded) + "}");
+              wire.Send(id, Serialized(down));
+          },
+          [&](TGrpcConnection& wire, TGrpcCallId id) {
+              dbx::UploadDown down;
+              down.set_result(0);
+              wire.Send(id, Serialized(down));
+              wire.Finish(id, grpc::StatusCode::OK, "");
+          }}},
     });
     TDbxConnection connection(QStringLiteral("127.0.0.1"), server.Port, QStringLiteral("管理员"),
                               QStringLiteral("口令"));
@@ -537,6 +581,39 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
         const grpc::Status status = reader->Finish();
         ASSERT_TRUE(status.ok()) << status.error_message();
         EXPECT_EQ(seen, (std::vector<std::string>{"第1块", "第2块", "第2块", "第3块", "第3块", "第3块"}));
+    }
+    {
+        grpc::ClientContext context;
+        connection.PrepareCall(context, true);
+        dbx::SqlRequest request;
+        request.set_sqlstr("big");
+        const auto reader = stub->ExecuteQuerySql(&context, request);
+        int blocks = 0;
+        for (dbx::RowBlock rows; reader->Read(&rows); ++blocks)
+            EXPECT_EQ(rows.rows(0).values(0).text(), std::string(128 << 10, char('a' + (blocks + 1) % 26)));
+        const grpc::Status status = reader->Finish();
+        ASSERT_TRUE(status.ok()) << status.error_message();
+        EXPECT_EQ(blocks, 40);
+    }
+    {
+        grpc::ClientContext context;
+        connection.PrepareCall(context, true);
+        const auto stream = stub->UploadAnnex(&context);
+        dbx::UploadUp up;
+        up.mutable_head()->set_filename("a.jpg");
+        ASSERT_TRUE(stream->Write(up));
+        dbx::UploadDown down;
+        for (int part = 1; part <= 3; ++part) {
+            up.set_data(std::string(DbxChunkSize, 'p'));
+            ASSERT_TRUE(stream->Write(up));
+            ASSERT_TRUE(stream->Read(&down));
+            EXPECT_EQ(down.progress(), "{\"Position\": " + std::to_string(part * DbxChunkSize) + "}");
+        }
+        ASSERT_TRUE(stream->WritesDone());
+        ASSERT_TRUE(stream->Read(&down));
+        EXPECT_EQ(down.Part_case(), dbx::UploadDown::kResult);
+        const grpc::Status status = stream->Finish();
+        ASSERT_TRUE(status.ok()) << status.error_message();
     }
     for (const auto& [sql, expected] : std::vector<std::pair<std::string, std::string>>{
              {"short", refusal}, {"long", longCause.substr(0, (TGrpcLimits{}.StatusMessageBytes / 9) * 3)}}) {
