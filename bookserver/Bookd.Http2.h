@@ -138,7 +138,8 @@ public:
 
     // Answers. Respond sends HEADERS with a body to come (Send, then Finish with the trailers);
     // RespondOnly sends HEADERS that end the stream (a trailers-only answer). Each answers false
-    // when the stream is not open or already answered so.
+    // when the stream is not open or already answered so. The body's bytes wait in the stream
+    // until the peer's windows take them: the layer above bounds them by Queued.
     bool Respond(int32_t Stream, const THttp2Headers& Headers);
     bool RespondOnly(int32_t Stream, const THttp2Headers& Headers);
     bool Send(int32_t Stream, std::string_view Bytes);

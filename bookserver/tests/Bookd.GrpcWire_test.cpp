@@ -560,6 +560,7 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
     {
         grpc::GenericStub generic(connection.Channel());
         grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + 60s);
         const grpc::Slice empty;
         const grpc::ByteBuffer request(&empty, 1);
         grpc::ByteBuffer reply;
@@ -571,6 +572,7 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
     {
         grpc::ClientContext context;
         connection.PrepareCall(context, true);
+        context.set_deadline(std::chrono::system_clock::now() + 60s);
         dbx::SqlRequest request;
         request.set_sqlstr("select");
         const auto reader = stub->ExecuteQuerySql(&context, request);
@@ -585,6 +587,7 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
     {
         grpc::ClientContext context;
         connection.PrepareCall(context, true);
+        context.set_deadline(std::chrono::system_clock::now() + 60s);
         dbx::SqlRequest request;
         request.set_sqlstr("big");
         const auto reader = stub->ExecuteQuerySql(&context, request);
@@ -598,6 +601,7 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
     {
         grpc::ClientContext context;
         connection.PrepareCall(context, true);
+        context.set_deadline(std::chrono::system_clock::now() + 60s);
         const auto stream = stub->UploadAnnex(&context);
         dbx::UploadUp up;
         up.mutable_head()->set_filename("a.jpg");
