@@ -187,6 +187,23 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
              ASSERT_EQ(c.Frames.Of(GoAway).size(), 1u);
              EXPECT_EQ(c.Frames.Of(GoAway)[0].Code(), uint32_t(NGHTTP2_PROTOCOL_ERROR));
          }},
+        {"requests nghttp2 turns away (no :path, a bad header name)",
+         [&] {
+             return start +
+                    Raw(Headers, EndHeaders, 1, LiteralBlock({{":method", "POST"}, {":scheme", "http"}})) +
+                    Raw(Headers, EndHeaders, 3, RequestBlock("/a", {{"Upper-Case", "v"}}));
+         },
+         true,
+         [](TConnection& c) {
+             EXPECT_EQ(c.Session.OpenStreams(), 0); // none stays counted
+             for (int32_t s : {1, 3}) {
+                 ASSERT_EQ(c.Frames.Of(h2::RstStream, s).size(), 1u) << s;
+                 EXPECT_EQ(c.Frames.Of(h2::RstStream, s)[0].Code(), uint32_t(NGHTTP2_PROTOCOL_ERROR));
+                 EXPECT_EQ(c.Peer.Closed[s], 1);
+                 EXPECT_EQ(c.Peer.HeadersDone.count(s), 0u);
+             }
+             EXPECT_EQ(c.Session.Counts().CausedResets, 2);
+         }},
         {"resets of a closed stream",
          [&] {
              std::string bytes = start + RequestFrame(1, "/a") + Reset(1, NGHTTP2_CANCEL);
