@@ -234,6 +234,24 @@ TEST(TGrpcWire, RefusalsAreTrailersOnlyBeforeAnyByteOfTheirMessageIsKept) {
     }
 }
 
+// gRPC's content type, with a subtype or parameters, and nothing that merely begins like it.
+TEST(TGrpcWire, OnlyGrpcsContentTypesMakeACall) {
+    for (const auto& [type, taken] :
+         std::vector<std::pair<std::string, bool>>{{"application/grpc", true},
+                                                   {"application/grpc+proto", true},
+                                                   {"application/grpc;charset=utf-8", true},
+                                                   {"application/grpcweb", false},
+                                                   {"application/json", false},
+                                                   {"", false}}) {
+        SCOPED_TRACE(type);
+        TWire w;
+        TFields fields = {{":method", "POST"}, {":scheme", "http"}, {":path", Noop}, {":authority", "a"}};
+        if (!type.empty()) fields.emplace_back("content-type", type);
+        ASSERT_TRUE(w.Feed(ClientStart() + Call(1, LiteralBlock(fields)) + Message(1, "m", true)));
+        EXPECT_EQ(w.Calls.size(), taken ? 1u : 0u);
+    }
+}
+
 // The largest message is taken; its bytes may come a byte at a time; metadata is decoded,
 // padded or not; the timeout is kept; the answer is HEADERS, one prefixed message, trailers.
 TEST(TGrpcWire, AUnaryCallIsHandedOverWholeAndAnswered) {
