@@ -123,6 +123,8 @@ public:
     // The bytes to write, and how many of them were written.
     std::string_view Outbound() const;
     void Written(size_t Bytes);
+    // The outbound buffer is at its bound: the loop stops reading the peer until it has room
+    // (nghttp2 ends a connection whose acknowledgements waiting to go pass OutboundAcks).
     bool OutboundFull() const;
     // Neither side has more to say: the connection closes once Outbound is written.
     bool IsDone() const;

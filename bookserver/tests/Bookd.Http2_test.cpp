@@ -326,6 +326,24 @@ TEST(THttp2Session, AnAnswerBeforeTheRequestIsWholeEndsWithAReset) {
     EXPECT_EQ(c.Session.OpenStreams(), 0);
 }
 
+// An answer whose stream the peer resets before its HEADERS went is dropped with its bytes:
+// nothing of it is sent, and nothing more can be added to it.
+TEST(THttp2Session, AnAnswerThatNeverWentIsDroppedWithItsStream) {
+    TConnection c;
+    c.Peer.OnHeadersEnd = [&](int32_t s, bool) {
+        ASSERT_TRUE(c.Session.Respond(s, {{":status", "200"}}));
+        ASSERT_TRUE(c.Session.Send(s, std::string(100000, 'x')));
+        EXPECT_EQ(c.Session.Queued(s), 100000u);
+    };
+    ASSERT_TRUE(c.Feed(ClientStart() + RequestFrame(1, "/a", true) + Reset(1, NGHTTP2_CANCEL)));
+    EXPECT_EQ(c.Frames.KindsOf(1), std::vector<uint8_t>{});
+    EXPECT_EQ(c.Session.Queued(1), 0u);
+    EXPECT_FALSE(c.Session.Send(1, "more"));
+    EXPECT_FALSE(c.Session.Finish(1, {{"grpc-status", "0"}}));
+    EXPECT_EQ(c.Peer.Closed[1], 1);
+    EXPECT_EQ(c.Session.OpenStreams(), 0);
+}
+
 // A peer that opens its windows wide and never reads: no frame is made while the outbound
 // buffer is at its bound; the answer waits in its stream, and goes as the peer reads.
 TEST(THttp2Session, APeerThatNeverReadsStopsFramesAtTheBound) {
