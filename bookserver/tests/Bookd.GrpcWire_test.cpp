@@ -587,35 +587,28 @@ TEST(TGrpcWire, TheProgramsClientIsServed) {
                           [&](grpc::Status s) { done.set_value(std::move(s)); });
         EXPECT_EQ(done.get_future().get().error_code(), grpc::StatusCode::UNIMPLEMENTED);
     }
-    {
+    // The first value of each row of a query's answer.
+    const auto query = [&](const std::string& sql) {
         grpc::ClientContext context;
         connection.PrepareCall(context, true);
         context.set_deadline(std::chrono::system_clock::now() + 60s);
         dbx::SqlRequest request;
-        request.set_sqlstr("select");
+        request.set_sqlstr(sql);
         const auto reader = stub->ExecuteQuerySql(&context, request);
         std::vector<std::string> seen;
         for (dbx::RowBlock rows; reader->Read(&rows);)
             for (const dbx::Row& row : rows.rows())
                 seen.push_back(row.values(0).text());
         const grpc::Status status = reader->Finish();
-        ASSERT_TRUE(status.ok()) << status.error_message();
-        EXPECT_EQ(seen, (std::vector<std::string>{"第1块", "第2块", "第2块", "第3块", "第3块", "第3块"}));
-    }
-    {
-        grpc::ClientContext context;
-        connection.PrepareCall(context, true);
-        context.set_deadline(std::chrono::system_clock::now() + 60s);
-        dbx::SqlRequest request;
-        request.set_sqlstr("big");
-        const auto reader = stub->ExecuteQuerySql(&context, request);
-        int blocks = 0;
-        for (dbx::RowBlock rows; reader->Read(&rows); ++blocks)
-            EXPECT_EQ(rows.rows(0).values(0).text(), std::string(128 << 10, char('a' + (blocks + 1) % 26)));
-        const grpc::Status status = reader->Finish();
-        ASSERT_TRUE(status.ok()) << status.error_message();
-        EXPECT_EQ(blocks, 40);
-    }
+        EXPECT_TRUE(status.ok()) << status.error_message();
+        return seen;
+    };
+    EXPECT_EQ(query("select"),
+              (std::vector<std::string>{"第1块", "第2块", "第2块", "第3块", "第3块", "第3块"}));
+    const std::vector<std::string> big = query("big");
+    ASSERT_EQ(big.size(), 40u);
+    for (int block = 1; block <= 40; ++block)
+        EXPECT_EQ(big[block - 1], std::string(128 << 10, char('a' + block % 26)));
     {
         grpc::ClientContext context;
         connection.PrepareCall(context, true);
