@@ -1,8 +1,9 @@
 // The period stock lists: the closing stock that a month settlement kept for every ware, over all
 // store rooms (with the period's cost price) and in one store room, stepping from period to
 // period and, after the latest, to the current stock. Rows are read by one query of the period
-// table and kept as the values read; a row object is made when the row is first asked for, and
-// it asks its ware for each text when its cell is first drawn.
+// table, with the state of each row's ware as the book stores it, and kept as the values read; a
+// row object is made when the row is first asked for, and it asks its ware for each text when its
+// cell is first drawn.
 #pragma once
 
 #include "elements/Velm.RowStore.h"

@@ -923,13 +923,14 @@ TEST(TKv13AccountBookElement, TheStockAndPeriodListsShowAWareAsStoredAfterAnothe
                   u"(%s,%s,0,'A-0003','火花塞','个');"_qs,
                   {b.G(ware), b.G(KvWareTypeIID)}));
     b.StockIn(ware);
-    b.Exec(Format(u"insert into P_FinancePeriod (IID, YM, EstablishTime) values (%s, %s, %s);"
-                  u"insert into P_PeriodPrice (WareIID, Frequency, Number, PeriodPrice, PeriodIID) values (%s, 1, 5, 2, %s);"
-                  u"insert into P_PeriodWareStorage (WareIID, StoreRoomIID, Number, Frequency, PeriodIID) "
-                  u"values (%s, %s, 5, 1, %s);"_qs,
+    b.Exec(Format(u"insert into P_FinancePeriod (IID, YM, EstablishTime) values (%s, %s, %s);"_qs,
                   {b.G(july), b.Conn->Get_SqlMaker()->DateTimeToSql(EncodeDate(2015, 7, 1)),
-                   b.Conn->Get_SqlMaker()->DateTimeToSql(EncodeDate(2015, 8, 1)), b.G(ware), b.G(july), b.G(ware),
-                   b.G(BuiltInStoreRoomIID), b.G(july)}));
+                   b.Conn->Get_SqlMaker()->DateTimeToSql(EncodeDate(2015, 8, 1))}));
+    b.Exec(Format(u"insert into P_PeriodPrice (WareIID, Frequency, Number, PeriodPrice, PeriodIID) values (%s, 1, 5, 2, %s);"_qs,
+                  {b.G(ware), b.G(july)}));
+    b.Exec(Format(u"insert into P_PeriodWareStorage (WareIID, StoreRoomIID, Number, Frequency, PeriodIID) "
+                  u"values (%s, %s, 5, 1, %s);"_qs,
+                  {b.G(ware), b.G(BuiltInStoreRoomIID), b.G(july)}));
     const Ref<IPeriodElement> period = b.Book->GetPeriodElement(july);
     const Ref<IStoreRoomElement> room = b.Book->GetStoreRoomElement(BuiltInStoreRoomIID);
     ASSERT_TRUE(period);
