@@ -941,11 +941,12 @@ TEST(TKv13AccountBookElement, TheStockAndPeriodListsShowAWareAsStoredAfterAnothe
         Ref<IInterface> List;
         bool GuidAsNumber; // a missing ware's number column shows its GUID
     };
+    // The period lists first: a list read before them would have the book's ware read again.
     const TList lists[] = {
-        {"current stock", builder.Build_RealtimeStoreWare(), true},
-        {"current stock in the room", builder.Build_RealTimeStoreRoomStoreWare(room.get()), false},
         {"July's stock", builder.Build_AllPeriodStoreWare(period.get()), true},
         {"July's stock in the room", builder.Build_StoreRoomPeriodStoreWare(period.get(), room.get()), false},
+        {"current stock", builder.Build_RealtimeStoreWare(), true},
+        {"current stock in the room", builder.Build_RealTimeStoreRoomStoreWare(room.get()), false},
     };
     // The number, name, unit and quantity of the list's row, the list read again.
     const auto shown = [](const TList& List) -> QString {
