@@ -1,8 +1,8 @@
 // The rows of the reports that stand for one ware, customer or provider: the ware lookup of a
 // stock row (once per row, again only when the row's ware changes; a ware whose row changed
 // since the book first read it is read again, one the row's read found deleted is missing),
-// the base of the two current-stock rows and the slots through which drill-down targets are made. A row never
-// reads when it is made; every figure is asked when its cell is first drawn.
+// the base of the two current-stock rows and the slots through which drill-down targets are
+// made. A row never reads when it is made; every figure is asked when its cell is first drawn.
 #pragma once
 
 #include "basedata/B.Ware.def.h"
