@@ -92,9 +92,9 @@ struct TListSide {
 // The yardstick: the list's query as SQLite text, every row stepped and read.
 struct TRawSide {
     QByteArray Sql =
-        TJetTranslator::Translate(QStringLiteral("SELECT WareIID, Number,PeriodPrice FROM P_PeriodPrice where "
-                                                 "PeriodIID='%1' order by Frequency Asc;")
-                                      .arg(Bench().PeriodIID))
+        TJetTranslator::Translate(WareStateReadSql(QStringLiteral("WareIID, Number,PeriodPrice"), QStringLiteral("P_PeriodPrice"),
+                                                   QStringLiteral("where s.PeriodIID='%1' order by s.Frequency Asc")
+                                                       .arg(Bench().PeriodIID)))
             .toUtf8();
     sqlite3* Db = nullptr;
 

@@ -17,7 +17,18 @@ Ref<IKvAccountBookElement> KvRow::TWareRow::KvBook() {
     return Supports<IKvAccountBookElement>(Get_AccountBook());
 }
 
+QString WareStateReadSql(const QString& Columns, const QString& Source, const QString& Tail) {
+    QStringList own;
+    for (const QString& column : Columns.split(u','))
+        own << u"s."_qs + column.trimmed();
+    QString sql = Format(u"SELECT %s, EWare.IID, EWare.ModifiedTime FROM %s AS s LEFT JOIN EWare ON s.WareIID = EWare.IID",
+                         {own.join(u", "_qs), Source});
+    if (!Tail.isEmpty()) sql += u' ' + Tail;
+    return sql + u';';
+}
+
 Ref<IWareElement> KvRow::TWareRow::WareElement() {
+    if (FWareGone) return {};
     const TGUID iid = Get_RowWareIID();
     if (FWareElement && FWareElement->IID() == iid) return FWareElement;
     // A missing ware is asked again only when the row's ware changes.
@@ -30,8 +41,10 @@ Ref<IWareElement> KvRow::TWareRow::WareElement() {
     return FWareElement;
 }
 
-void KvRow::TWareRow::SetWareModified(const Variant& Value) {
-    FWareModified = StoredTimeText(Value);
+void KvRow::TWareRow::ReadWareState(const QList<Variant>& Values, int First) {
+    if (First < 0 || Values.size() < First + 2) return;
+    FWareGone = Values[First].IsNull();
+    FWareModified = FWareGone ? QString() : StoredTimeText(Values[First + 1]);
 }
 
 void KvRow::TWareRow::RenewWare() {
@@ -81,9 +94,14 @@ void TStoreWareRow::Set_Value(int Index, const Variant& Value) {
     switch (Index) {
     case 0: Detail.WareIID = Value.ToGUID(); break;
     case 1: Detail.Number = Value.ToCurrency(); break;
-    case 2: SetWareModified(Value); break;
     default: break;
     }
+}
+
+void TStoreWareRow::LoadRead(const QList<Variant>& Values) {
+    for (int i = 0; i < Values.size(); ++i)
+        Set_Value(i, Values[i]);
+    ReadWareState(Values, 2);
 }
 
 QString TStoreWareRow::Caption() {

@@ -1,8 +1,8 @@
 // The rows of the reports that stand for one ware, customer or provider: the ware lookup of a
 // stock row (once per row, again only when the row's ware changes; a ware whose row changed
-// since the book first read it is read again), the base of the two
-// current-stock rows and the slots through which drill-down targets are made. A row never
-// reads when it is made; every figure is asked when its cell is first drawn.
+// since the book first read it is read again, one the row's read found deleted is missing),
+// the base of the two current-stock rows and the slots through which drill-down targets are
+// made. A row never reads when it is made; every figure is asked when its cell is first drawn.
 #pragma once
 
 #include "basedata/B.Ware.def.h"
@@ -74,6 +74,12 @@ inline constexpr uint32_t Link = 0x00008000;
 inline constexpr uint32_t Grey = 0x00200000;
 } // namespace rptstyle
 
+// A read of Columns (a comma list of the source's columns) from Source, aliased s, with the two
+// columns of the state of each row's ware after them, joined on s.WareIID: the ware's IID as the
+// book stores it (Null when it stores no such ware: another program deleted it) and its
+// ModifiedTime. Tail (conditions and order) names the source's columns as s.Name.
+QString WareStateReadSql(const QString& Columns, const QString& Source, const QString& Tail = QString());
+
 // The report rows' TWareRow lives in a namespace of its own: the ware line of the vouchers is
 // kv::TWareRow, and two classes of one name in one program break each other's type checks
 // (a ware line then no longer answers its own interfaces).
@@ -85,14 +91,17 @@ public:
     virtual TGUID Get_RowWareIID() = 0;
     TGUID IID() override { return Get_RowWareIID(); }
 
-    // The row's ware, kept while its GUID is the row's; null when the book has none. The book
-    // answers the ware it first read: when the row's own read gave the ware's ModifiedTime
-    // (SetWareModified) and the ware answered shows another, its row changed since (another
-    // user's write, or this program's through another element of the row), and the ware is
-    // read again, once, so that the row shows it as stored.
+    // The row's ware, kept while its GUID is the row's; null when the book has none, and when
+    // the row's own read found no stored ware of its GUID (ReadWareState), whatever element of
+    // it the book still keeps. The book answers the ware it first read: when the row's read
+    // gave the ware's ModifiedTime and the ware answered shows another, its row changed since
+    // (another user's write, or this program's through another element of the row), and the
+    // ware is read again, once, so that the row shows it as stored.
     Ref<IWareElement> WareElement();
-    // The ware's ModifiedTime as the row's read gave it; Null or unassigned: none given.
-    void SetWareModified(const Variant& Value);
+    // The ware's state as the row's read gave it: Values[First] and Values[First + 1] are the
+    // two columns of WareStateReadSql. A row of fewer values was read without them: the book's
+    // lookup alone answers its ware.
+    void ReadWareState(const QList<Variant>& Values, int First);
     QString ApplyFor();
     QString Wareunit();
     // Asked of the ware once per row.
@@ -109,6 +118,7 @@ private:
     void RenewWare();
 
     QString FWareModified; // as the book stores it; empty: not given
+    bool FWareGone = false; // the row's read found no stored ware of its GUID
     Ref<IWareElement> FWareElement;
     bool FWareLookedUp = false;
     TGUID FLookedUpIID;
@@ -131,9 +141,10 @@ public:
 
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
     TGUID IID() override { return KvRow::TWareRow::IID(); }
-    // 0 a GUID text, 1 the quantity, 2 the ware's ModifiedTime; Null and other indexes are
-    // ignored.
+    // 0 a GUID text, 1 the quantity; Null and other indexes are ignored.
     virtual void Set_Value(int Index, const Variant& Value);
+    // The values of a row of the report's read: the GUID, the quantity and the ware's state.
+    void LoadRead(const QList<Variant>& Values);
 
     QString Caption() override;
     QString Hint() override { return Caption(); }

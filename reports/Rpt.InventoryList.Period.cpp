@@ -14,8 +14,8 @@ QString TPeriodInventoryWareList::Caption() {
 QString TPeriodInventoryWareList::ReadSql() {
     if (!PeriodELement) throw Exception(u"配件盘盈盘亏: 未指定账期"_qs);
     const QString period = Get_SqlDataConn()->Get_SqlMaker()->GUIDToSql(PeriodELement->IID());
-    return TVelmSqlMaker::SelectRowSql(TInventoryWareCollection::Fields, u"RWareIn_ByInventory"_qs,
-                                       u"EstablishTime asc"_qs, Format(u"VPeriodIID=%0:s", {period}));
+    return WareStateReadSql(TInventoryWareCollection::Fields, u"RWareIn_ByInventory"_qs,
+                            Format(u"where s.VPeriodIID=%0:s order by s.EstablishTime asc", {period}));
 }
 
 } // namespace kv

@@ -40,8 +40,8 @@ void AddStockSteps(TNavbarMaker& Maker, const Ref<IPeriodElement>& Period,
 
 // ---- rows
 
-void TPeriodStoreWareRow::TDetail::Read(const TSqlRow& Row) {
-    const int columns = Row.ColumnCount();
+void TPeriodStoreWareRow::TDetail::Read(const TSqlRow& Row, int Columns) {
+    const int columns = std::min(Row.ColumnCount(), Columns);
     if (columns > 0) WareIID = Row.ToGUID(0);
     if (columns > 1) Number = Row.ToCurrency(1);
     if (columns > 2) PerPrice = Row.ToCurrency(2);
@@ -182,8 +182,10 @@ uint32_t TPeriodStoreWarebyStoreRoomRow::ColumnStyle(int Index) {
 
 Ref<IInterface> TPeriodStockRead::Make(size_t Row) {
     Q_ASSERT_X(NewRow, "TPeriodStockRead::Make", "rows are read with their maker");
+    const QList<Variant> values = Cells.Values(int(Row));
     const Ref<TPeriodStoreWareRow> row = NewRow();
-    row->Detail.Read(TValuesRow(Cells.Values(int(Row))));
+    row->Detail.Read(TValuesRow(values), WareStateAt);
+    row->ReadWareState(values, WareStateAt);
     return row;
 }
 
@@ -196,11 +198,12 @@ HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* 
     try {
         TPeriodStockRead& rows = FRows->Read();
         rows.NewRow = RowMaker();
+        rows.WareStateAt = WareStateAt();
         TSqlListRead read{Get_SqlDataConn(), Caption(), LastModifiedSql(), ReadSql(), CntSql(), PtaskCB};
         return read.Run(FLastModifiedTime, [&rows](const TSqlRow& Row, int) {
             // A row whose cells are not all of their columns' types is read at once, so that a
             // value its reader refuses fails the read as a whole.
-            if (!rows.Cells.AddRow(Row)) TPeriodStoreWareRow::TDetail().Read(Row);
+            if (!rows.Cells.AddRow(Row)) TPeriodStoreWareRow::TDetail().Read(Row, rows.WareStateAt);
         });
     } catch (const Exception&) {
         return E_FAIL; // the list's read failed: its caller keeps the rows before and says so
@@ -209,7 +212,8 @@ HRESULT TPeriodStockList::ReadList(IInterfaceList* List, IProgressTaskCallback* 
 
 Ref<IInterface> TPeriodStockList::VarArryToElement(const QList<Variant>& ArrList, int) {
     const Ref<TPeriodStoreWareRow> row = RowMaker()();
-    row->Detail.Read(TValuesRow(ArrList));
+    row->Detail.Read(TValuesRow(ArrList), WareStateAt());
+    row->ReadWareState(ArrList, WareStateAt());
     return row;
 }
 
@@ -229,8 +233,8 @@ QString TAllPeriodStoreWare::PeriodSql() {
 }
 
 QString TAllPeriodStoreWare::ReadSql() {
-    return Format(u"SELECT WareIID, Number,PeriodPrice FROM P_PeriodPrice where PeriodIID=%0:s order by Frequency Asc;",
-                  {PeriodSql()});
+    return WareStateReadSql(u"WareIID, Number,PeriodPrice"_qs, u"P_PeriodPrice"_qs,
+                            Format(u"where s.PeriodIID=%0:s order by s.Frequency Asc", {PeriodSql()}));
 }
 
 QString TAllPeriodStoreWare::CntSql() {
@@ -288,9 +292,9 @@ QString TStoreRoomPeriodStoreWare::GuidSql(const TGUID& IID) {
 
 QString TStoreRoomPeriodStoreWare::ReadSql() {
     Check();
-    return Format(u"SELECT WareIID, [Number] FROM P_PeriodWareStorage where PeriodIID=%0:s and StoreRoomIID=%1:s   "
-                  u"order by Frequency Asc;",
-                  {GuidSql(FperiodElement->IID()), GuidSql(FStoreRoomElement->IID())});
+    return WareStateReadSql(u"WareIID, [Number]"_qs, u"P_PeriodWareStorage"_qs,
+                            Format(u"where s.PeriodIID=%0:s and s.StoreRoomIID=%1:s order by s.Frequency Asc",
+                                   {GuidSql(FperiodElement->IID()), GuidSql(FStoreRoomElement->IID())}));
 }
 
 QString TStoreRoomPeriodStoreWare::CntSql() {

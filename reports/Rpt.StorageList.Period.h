@@ -1,8 +1,9 @@
 // The period stock lists: the closing stock that a month settlement kept for every ware, over all
 // store rooms (with the period's cost price) and in one store room, stepping from period to
 // period and, after the latest, to the current stock. Rows are read by one query of the period
-// table and kept as the values read; a row object is made when the row is first asked for, and
-// it asks its ware for each text when its cell is first drawn.
+// table, with the state of each row's ware as the book stores it, and kept as the values read; a
+// row object is made when the row is first asked for, and it asks its ware for each text when its
+// cell is first drawn.
 #pragma once
 
 #include "elements/Velm.RowStore.h"
@@ -25,9 +26,9 @@ public:
         Currency Number;
         Currency PerPrice;
 
-        // The cells of a read row that it has: 0 the ware's GUID, 1 the quantity, 2 the
-        // price; a Null cell leaves its value empty.
-        void Read(const TSqlRow& Row);
+        // The cells of a read row that it has, of its first Columns: 0 the ware's GUID, 1 the
+        // quantity, 2 the price; a Null cell leaves its value empty.
+        void Read(const TSqlRow& Row, int Columns);
     } Detail;
 
     TGUID Get_RowWareIID() override { return Detail.WareIID; }
@@ -111,11 +112,13 @@ private:
     Currency ReadPeriodPrice();
 };
 
-// One read of a period stock list: the cells of every row as read, and the maker of the read's
-// row objects (account book and period, and store room, given).
+// One read of a period stock list: the cells of every row as read, the maker of the read's
+// row objects (account book and period, and store room, given) and the first of the cells of
+// the ware's state.
 struct TPeriodStockRead {
     TStoredCells Cells;
     std::function<Ref<TPeriodStoreWareRow>()> NewRow;
+    int WareStateAt = 0;
 
     size_t Count() const { return size_t(Cells.Count()); }
     Ref<IInterface> Make(size_t Row);
@@ -131,6 +134,8 @@ protected:
     Ref<IInterface> VarArryToElement(const QList<Variant>& ArrList, int Index) final;
     // The maker of the rows of a read that starts now.
     virtual std::function<Ref<TPeriodStoreWareRow>()> RowMaker() = 0;
+    // The column of the read where the ware's state begins: after the row's own columns.
+    virtual int WareStateAt() = 0;
 
 private:
     Ref<TStoredRows<TPeriodStockRead>> FRows;
@@ -157,6 +162,7 @@ public:
 protected:
     // Rows of one read share the read's store-room list.
     std::function<Ref<TPeriodStoreWareRow>()> RowMaker() override;
+    int WareStateAt() override { return 3; }
 
 private:
     QString PeriodSql();
@@ -184,6 +190,7 @@ public:
 
 protected:
     std::function<Ref<TPeriodStoreWareRow>()> RowMaker() override;
+    int WareStateAt() override { return 2; }
 
 private:
     QString GuidSql(const TGUID& IID);

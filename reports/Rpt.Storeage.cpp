@@ -333,8 +333,7 @@ Variant TStoreWarebyAllRow::RichValue(int Index, uint32_t Kind) {
 }
 
 HRESULT TStoreWarebyAllRow::LoadVArry(const QList<Variant>& VArry) {
-    for (int i = 0; i < VArry.size(); ++i)
-        Set_Value(i, VArry[i]);
+    LoadRead(VArry);
     return 0;
 }
 
@@ -355,8 +354,7 @@ QString TRealtimeStoreWare::Href() {
 }
 
 QString TRealtimeStoreWare::ReadSql() {
-    return u"SELECT s.WareIID, s.Amount, EWare.ModifiedTime FROM R_WareStorageByAll AS s "
-           u"LEFT JOIN EWare ON s.WareIID = EWare.IID;"_qs;
+    return WareStateReadSql(u"WareIID, Amount"_qs, u"R_WareStorageByAll"_qs);
 }
 
 // The wares that have stock rows, which are the report's rows, counted through the indexes on
@@ -545,9 +543,8 @@ QString TRealTimeStoreRoomStoreWare::RoomSql() {
 }
 
 QString TRealTimeStoreRoomStoreWare::ReadSql() {
-    return Format(u"SELECT s.WareIID, s.Amount, EWare.ModifiedTime FROM R_WareStorageByStoreRoom AS s "
-                  u"LEFT JOIN EWare ON s.WareIID = EWare.IID where s.StoreRoomIID=%0:s;",
-                  {RoomSql()});
+    return WareStateReadSql(u"WareIID, Amount"_qs, u"R_WareStorageByStoreRoom"_qs,
+                            Format(u"where s.StoreRoomIID=%0:s", {RoomSql()}));
 }
 
 // Counted through the stock rows, as the all-rooms report counts.
@@ -561,8 +558,7 @@ QString TRealTimeStoreRoomStoreWare::CntSql() {
 Ref<IInterface> TRealTimeStoreRoomStoreWare::VarArryToElement(const QList<Variant>& ArrList, int) {
     const Ref<TStoreWarebyStoreRoomRow> row = MakeRef<TStoreWarebyStoreRoomRow>();
     row->Set_AccountBook(Get_AccountBook().get());
-    for (int i = 0; i < ArrList.size(); ++i)
-        row->Set_Value(i, ArrList[i]);
+    row->LoadRead(ArrList);
     row->StoreRoomElement = FStoreRoomElement;
     return row;
 }
@@ -710,6 +706,7 @@ HRESULT TNegativeWareRow::LoadVArry(const QList<Variant>& VArry) {
         default: break;
         }
     }
+    ReadWareState(VArry, 3);
     return 0;
 }
 
@@ -784,7 +781,7 @@ QString TInventoryWareCollection::Href() {
 const QString TInventoryWareCollection::Fields = F10;
 
 QString TInventoryWareCollection::ReadSql() {
-    return TVelmSqlMaker::SelectRowSql(F10, u"RWareIn_ByInventory"_qs, u"EstablishTime asc"_qs);
+    return WareStateReadSql(F10, u"RWareIn_ByInventory"_qs, u"order by s.EstablishTime asc"_qs);
 }
 
 Ref<IInterface> TInventoryWareCollection::NewRow(ISqlAccountBookElement* Book, const QList<Variant>& ArrList) {
@@ -792,6 +789,7 @@ Ref<IInterface> TInventoryWareCollection::NewRow(ISqlAccountBookElement* Book, c
     row->Set_AccountBook(Book);
     for (int i = 0; i < ArrList.size(); ++i)
         row->Set_Value(i, ArrList[i]);
+    row->ReadWareState(ArrList, 10);
     return row;
 }
 
@@ -800,7 +798,7 @@ QString TInitImportCollection::Href() {
 }
 
 QString TInitImportCollection::ReadSql() {
-    return u"select "_qs + F8 + u" From RWareIn_ByInitStock order by EstablishTime desc;"_qs;
+    return WareStateReadSql(F8, u"RWareIn_ByInitStock"_qs, u"order by s.EstablishTime desc"_qs);
 }
 
 Ref<IInterface> TInitImportCollection::VarArryToElement(const QList<Variant>& ArrList, int) {
@@ -808,12 +806,13 @@ Ref<IInterface> TInitImportCollection::VarArryToElement(const QList<Variant>& Ar
     row->Set_AccountBook(Get_AccountBook().get());
     for (int i = 0; i < ArrList.size(); ++i)
         row->Set_Value(i, ArrList[i]);
+    row->ReadWareState(ArrList, 8);
     return row;
 }
 
 QString TNegativeWareCollection::ReadSql() {
-    return TVelmSqlMaker::SelectRowSql(u"WareIID, Amount,StoreRoomIID"_qs, u"R_WareStorageByStoreRoom"_qs,
-                                       u"StoreRoomIID desc,Amount asc"_qs, u"Amount<0"_qs);
+    return WareStateReadSql(u"WareIID, Amount,StoreRoomIID"_qs, u"R_WareStorageByStoreRoom"_qs,
+                            u"where s.Amount<0 order by s.StoreRoomIID desc,s.Amount asc"_qs);
 }
 
 // ---- the stock catalog

@@ -1,8 +1,9 @@
 // The stock reports of an account book: the stock catalog "库存管理" and its children, the
 // current stock over all store rooms and in one store room, the stock-count and opening-stock
 // lists, and the negative-stock list. Every list reads its rows by one parameter-free or
-// GUID-literal query and hands the view one row object per result row; rows ask their ware for
-// each figure when its cell is first drawn and keep the answer. No list caps its rows.
+// GUID-literal query, with the state of each row's ware as the book stores it, and hands the
+// view one row object per result row; rows ask their ware for each figure when its cell is first
+// drawn and keep the answer. No list caps its rows.
 #pragma once
 
 #include "elements/Sql.DbCollection.h"

@@ -12,6 +12,7 @@
 #include "elements/tests/TestCellset.h"
 #include "product/Kv.DatabaseModel.h"
 #include "reports/Rpt.InventoryList.Period.h"
+#include "reports/Rpt.StorageList.Period.h"
 #include "reports/tests/TestReports.h"
 
 #include <QScopeGuard>
@@ -718,6 +719,96 @@ TEST(TInitImportCollection, ShowsTheAmountOfEachOpeningRow) {
     EXPECT_EQ(row->Values(2).ToString(), u"W-1"_qs);
     EXPECT_EQ(row->Values(4).ToString(), u"刹车片"_qs);
     EXPECT_EQ(row->Values(8).ToCurrency(), Currency(5));
+}
+
+// Another program deletes a ware that has stock, opening, count and period rows while the book
+// still keeps the element it first read: every stock and period list read again shows the ware
+// as missing (its number the GUID where the list shows one, no name), not as the book kept it.
+TEST(TStockReports, AWareAnotherProgramDeletedIsMissingInEveryList) {
+    TReportFixture f;
+    f.Room(u"总库"_qs, BuiltInStoreRoomIID);
+    const Ref<TStockWare> ware = f.Ware(u"A-0003"_qs, u"火花塞"_qs);
+    const Ref<TChainPeriod> july = MakeRef<TChainPeriod>(u"2015年 7月"_qs, Ref<IPeriodElement>());
+    f.Book->CurrentPeriod = july;
+    const QString w = ware->FIID.ToString(), room = BuiltInStoreRoomIID.ToString(), period = july->IID().ToString();
+    f.Rows.Sql(Format(u"insert into RWareIn (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID) "
+                      u"values ('%s', '%s', 5, 2, '%s', '2015-01-01 00:00:00', '%s', '%s');"
+                      u"insert into RWareIn (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID, "
+                      u"VPeriodIID) values ('%s', '%s', 1, 2, '%s', '2015-07-02 00:00:00', '%s', '%s', '%s');"
+                      u"insert into P_PeriodPrice (WareIID, Frequency, Number, PeriodPrice, PeriodIID) "
+                      u"values ('%s', 1, 6, 2, '%s');"
+                      u"insert into P_PeriodWareStorage (WareIID, StoreRoomIID, Number, Frequency, PeriodIID) "
+                      u"values ('%s', '%s', 6, 1, '%s');",
+                      {CreateRandomGUID().ToString(), w, room, InitStockType, CreditPurchase,
+                       CreateRandomGUID().ToString(), w, room, InStoreType, InventoryCatalog, period, w, period, w,
+                       room, period}));
+    f.Stock(false, ware->FIID, 9); // below zero: the negative-stock list has it
+
+    // Each list made anew and read, the columns of the ware's number and name, and whether the
+    // number column shows the ware's GUID when the ware is missing.
+    const auto book = f.Book.get();
+    const auto made = [book](auto List) {
+        List->Set_AccountBook(book);
+        return ReadRows(List);
+    };
+    struct TList {
+        const char* Name;
+        std::function<QList<Ref<IInterface>>()> Read;
+        int NumberColumn, NameColumn;
+        bool GuidAsNumber;
+    };
+    const TList lists[] = {
+        {"current stock", [&] { return made(MakeRef<TRealtimeStoreWare>()); }, 0, 2, true},
+        {"current stock of the room", [&] { return made(MakeRef<TRealTimeStoreRoomStoreWare>(f.Book->Rooms[0])); }, 0,
+         2, false},
+        {"period stock",
+         [&] {
+             const Ref<TAllPeriodStoreWare> list = MakeRef<TAllPeriodStoreWare>();
+             list->FPeriodElement = july;
+             return made(list);
+         },
+         0, 2, true},
+        {"period stock of the room",
+         [&] {
+             const Ref<TStoreRoomPeriodStoreWare> list = MakeRef<TStoreRoomPeriodStoreWare>();
+             list->FperiodElement = july;
+             list->FStoreRoomElement = f.Book->Rooms[0];
+             return made(list);
+         },
+         0, 2, false},
+        {"stock counts", [&] { return made(MakeRef<TInventoryWareCollection>()); }, 2, 4, false},
+        {"period stock counts",
+         [&] {
+             const Ref<TPeriodInventoryWareList> list = MakeRef<TPeriodInventoryWareList>();
+             list->PeriodELement = july;
+             return made(list);
+         },
+         2, 4, false},
+        {"opening stock", [&] { return made(MakeRef<TInitImportCollection>()); }, 2, 4, false},
+        {"negative stock", [&] { return made(MakeRef<TNegativeWareCollection>()); }, 0, 2, false},
+    };
+    // The name each list shows of the ware's row, or what went wrong.
+    const auto shown = [&](const TList& List) -> QString {
+        const QList<Ref<IInterface>> rows = List.Read();
+        if (rows.size() != 1) return u"rows: %1"_qs.arg(rows.size());
+        const Ref<KvRow::TWareRow> row = As<KvRow::TWareRow>(rows[0]);
+        const Ref<IPriorityListItem> cells = Supports<IPriorityListItem>(rows[0]);
+        if (!row || !cells || row->Get_RowWareIID() != ware->FIID) return u"another row"_qs;
+        if (!row->WareElement()) {
+            if (!cells->Values(List.NameColumn).IsNull()) return u"a name without a ware"_qs;
+            const Variant number = cells->Values(List.NumberColumn);
+            if (List.GuidAsNumber ? number.ToString() != w : !number.IsNull()) return u"number "_qs + number.ToString();
+            return u"missing"_qs;
+        }
+        return cells->Values(List.NameColumn).ToString();
+    };
+    for (const TList& list : lists)
+        EXPECT_EQ(shown(list), u"火花塞"_qs) << list.Name;
+
+    f.Rows.Sql(Format(u"delete from EWare where IID='%s';", {w}));
+    ASSERT_TRUE(f.Book->GetWareElement(ware->FIID)) << "the book still keeps the ware";
+    for (const TList& list : lists)
+        EXPECT_EQ(shown(list), u"missing"_qs) << list.Name;
 }
 
 } // namespace

@@ -238,11 +238,14 @@ struct TReportFixture {
         Book->LoginAs(User);
     }
 
+    // A ware the book finds, stored in the book file as the reports' reads find it.
     Ref<TStockWare> Ware(const QString& SN, const QString& Name) {
         Ref<TStockWare> ware = MakeRef<TStockWare>();
         ware->SerialCode = SN;
         ware->WareName = Name;
         Book->Wares << ware;
+        Rows.Sql(Format(u"insert into EWare (IID, PathIID, SerialCode, WareName) values ('%s', '%s', '%s', '%s');",
+                        {ware->FIID.ToString(), GUID_NULL.ToString(), SN, Name}));
         return ware;
     }
     Ref<TReportRoom> Room(const QString& Name, TGUID IID = CreateRandomGUID()) {

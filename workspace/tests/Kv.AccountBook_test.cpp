@@ -3,8 +3,8 @@
 // guarded ones, lookups answer the same object until the next login and nothing for a kind
 // without manager, the default provider, the settled periods, the store-room combo, the
 // base-data kinds of the program, ware lines by kind, the search kinds, and wares found through
-// the registered ware manager, and the stock report showing a ware as stored after its row
-// changed.
+// the registered ware manager, and the stock and period lists showing a ware as stored after its
+// row changed or went.
 #include "workspace/Kv.AccountBook.h"
 
 #include "accountbook/tests/TestRights.h"
@@ -25,6 +25,7 @@
 #include "product/tests/TestWares.h"
 #include "reports/Kv.Event.h"
 #include "reports/Kv.FinancePeriod.h"
+#include "reports/Kv.Rpt.Builder.h"
 #include "reports/Period.YMList.h"
 #include "reports/Rpt.Storeage.h"
 #include "vouchers/Vr.InStoreRoom.h"
@@ -908,4 +909,74 @@ TEST(TKv13AccountBookElement, TheStockReportShowsAWareAsStoredAfterItsRowChanged
     EXPECT_EQ(ui.Unused(), 0);
     EXPECT_EQ(other->Value(u"select InPrice from EWare where IID="_qs + b.G(ware)).ToCurrency(), Currency::FromDouble(4.5));
     EXPECT_EQ(shown(), u"刹车片(陶瓷) 5 2 4.5 9 45 | 刹车片(陶瓷) 5 2 4.5 9 45"_qs);
+}
+
+// The book keeps the ware a voucher's line looked up. Another program renames it and changes its
+// unit, then deletes it: the first read after each change of the current stock and of July's
+// stock, over all rooms and in the room, shows the ware as stored, renamed and then missing (its
+// GUID as the number where the list shows one, no name, no unit); the quantities stay.
+TEST(TKv13AccountBookElement, TheStockAndPeriodListsShowAWareAsStoredAfterAnotherProgramChangedOrDeletedIt) {
+    TProgramBook b;
+    ASSERT_TRUE(b.Book);
+    const TGUID ware = CreateRandomGUID(), july = CreateRandomGUID();
+    b.Exec(Format(u"insert into EWare(IID,PathIID,Status,SerialCode,WareName,unitName) values "
+                  u"(%s,%s,0,'A-0003','火花塞','个');"_qs,
+                  {b.G(ware), b.G(KvWareTypeIID)}));
+    b.StockIn(ware);
+    b.Exec(Format(u"insert into P_FinancePeriod (IID, YM, EstablishTime) values (%s, %s, %s);"_qs,
+                  {b.G(july), b.Conn->Get_SqlMaker()->DateTimeToSql(EncodeDate(2015, 7, 1)),
+                   b.Conn->Get_SqlMaker()->DateTimeToSql(EncodeDate(2015, 8, 1))}));
+    b.Exec(Format(u"insert into P_PeriodPrice (WareIID, Frequency, Number, PeriodPrice, PeriodIID) values (%s, 1, 5, 2, %s);"_qs,
+                  {b.G(ware), b.G(july)}));
+    b.Exec(Format(u"insert into P_PeriodWareStorage (WareIID, StoreRoomIID, Number, Frequency, PeriodIID) "
+                  u"values (%s, %s, 5, 1, %s);"_qs,
+                  {b.G(ware), b.G(BuiltInStoreRoomIID), b.G(july)}));
+    const Ref<IPeriodElement> period = b.Book->GetPeriodElement(july);
+    const Ref<IStoreRoomElement> room = b.Book->GetStoreRoomElement(BuiltInStoreRoomIID);
+    ASSERT_TRUE(period);
+    ASSERT_TRUE(room);
+    TRptBuilder builder{{}, Ref<ISqlAccountBookElement>(b.Book)};
+    struct TList {
+        const char* Name;
+        Ref<IInterface> List;
+        bool GuidAsNumber; // a missing ware's number column shows its GUID
+    };
+    // The period lists first: a list read before them would have the book's ware read again.
+    const TList lists[] = {
+        {"July's stock", builder.Build_AllPeriodStoreWare(period.get()), true},
+        {"July's stock in the room", builder.Build_StoreRoomPeriodStoreWare(period.get(), room.get()), false},
+        {"current stock", builder.Build_RealtimeStoreWare(), true},
+        {"current stock in the room", builder.Build_RealTimeStoreRoomStoreWare(room.get()), false},
+    };
+    // The number, name, unit and quantity of the list's row, the list read again.
+    const auto shown = [](const TList& List) -> QString {
+        const Ref<ISynchronizationAble> sync = Supports<ISynchronizationAble>(List.List);
+        const Ref<ICollection> list = Supports<ICollection>(List.List);
+        if (!sync || !list) return u"no list"_qs;
+        if (sync->Synchronization(0, nullptr) != 0) return u"not read"_qs;
+        const Ref<IInterfaceList> rows = list->Get_Elements();
+        if (rows->Count() != 1) return u"rows: %1"_qs.arg(rows->Count());
+        const Ref<IPriorityListItem> row = Supports<IPriorityListItem>(rows->Get(0));
+        if (!row) return u"no row"_qs;
+        QStringList values;
+        for (const int column : {0, 2, 8, 9})
+            values << row->Values(column).ToString();
+        return values.join(u'|');
+    };
+    const Ref<IWareElement> looked = b.Book->GetWareElement(ware); // a voucher's line
+    ASSERT_TRUE(looked);
+    for (const TList& list : lists)
+        EXPECT_EQ(shown(list), u"A-0003|火花塞|个|5"_qs) << list.Name;
+
+    const Ref<TBookConn> other = MakeRef<TBookConn>(b.BookFile); // another user's program
+    ASSERT_EQ(other->ExecuteBatchSql(Format(u"update EWare set WareName='火花塞(铱金)',unitName='支',ModifiedTime=now() "
+                                            u"where IID=%s;",
+                                            {b.G(ware)})),
+              S_OK);
+    for (const TList& list : lists)
+        EXPECT_EQ(shown(list), u"A-0003|火花塞(铱金)|支|5"_qs) << list.Name;
+
+    ASSERT_EQ(other->ExecuteBatchSql(Format(u"delete from EWare where IID=%s;", {b.G(ware)})), S_OK);
+    for (const TList& list : lists)
+        EXPECT_EQ(shown(list), (list.GuidAsNumber ? ware.ToString() : QString()) + u"|||5"_qs) << list.Name;
 }
