@@ -56,8 +56,10 @@ trap stop_load EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 # The time-out ends the load too should this script be killed outright.
+# Run in the background only: stress-ng takes the place of the background's shell, so that its
+# process is the one that $! names and a TERM stops.
 load_for() {
-  stress-ng --cpu "$((factor * $(nproc)))" --hdd 1 --temp-path "$scratch" --timeout "$1" --quiet
+  exec stress-ng --cpu "$((factor * $(nproc)))" --hdd 1 --temp-path "$scratch" --timeout "$1" --quiet
 }
 # The load in turns: each turn's stress-ng ends by its own time-out, and the turns end with this
 # script, however it ends, within a turn.
