@@ -4,8 +4,8 @@
 // once, answers it never takes, connections that hold the server's count, floods of frames that
 // carry no request, requests of headers alone. During each the server lives within its bounds
 // of memory and threads, and the Administrator logs in, posts and reads within a bound measured
-// beside it in the same run; and a program's own connection that opens and closes many list
-// reads is never refused.
+// in turns with his rounds on a server at rest beside it; and a program's own connection that
+// opens and closes many list reads is never refused.
 #include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Server.h"
