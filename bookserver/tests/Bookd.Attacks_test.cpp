@@ -4,8 +4,8 @@
 // once, answers it never takes, connections that hold the server's count, floods of frames that
 // carry no request, requests of headers alone. During each the server lives within its bounds
 // of memory and threads, and the Administrator logs in, posts and reads within a bound measured
-// beside it in the same run; and a program's own connection that opens and closes many list
-// reads is never refused.
+// in turns with his rounds on a server at rest beside it; and a program's own connection that
+// opens and closes many list reads is never refused.
 #include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Server.h"
@@ -287,6 +287,33 @@ struct TSmallBookd {
     }
 };
 
+// zezer-bookd over a folder in an attack's form: at 1,024 open files, or as TBookdProcess starts it.
+struct TFormedBookd {
+    std::unique_ptr<TBookdProcess> Normal;
+    std::unique_ptr<TSmallBookd> Small;
+    TFormedBookd(bool small, const QString& folder, const QStringList& options) {
+        if (small)
+            Small = std::make_unique<TSmallBookd>(folder, options);
+        else
+            Normal = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), folder, 0, options);
+    }
+    TChildProgram& Server() { return Small ? Small->Server : Normal->Server; }
+    int Port() const { return Small ? Small->Port : Normal->Port; }
+};
+
+// While an attack runs, the port of the server at rest beside the attacked one, of the same form:
+// an attack may time its own work on both in turns.
+std::atomic<int> AtRestPort{0};
+
+// The bound of the Administrator's round during an attack, from his round on a server of the
+// same form at rest, timed beside it in the same moments (the larger of the two next to it):
+// twenty times that, at least two seconds and at most eight, so that a busy machine, which
+// slows both alike, stretches it only so far, and a round slowed ten-fold by the attack fails
+// however busy the machine is.
+qint64 RoundBound(qint64 atRest) {
+    return std::clamp<qint64>(20 * atRest, 2000, 8000);
+}
+
 // An attack: what it sends (until Stop, or until it has sent all it means to), and the server it
 // is sent to.
 struct TAttack {
@@ -316,7 +343,8 @@ void OnEachAddress(int addresses, const std::function<void(int)>& peer) {
 }
 
 // Runs each attack against a zezer-bookd of its own while the Administrator logs in, posts a row
-// and reads it back, every few hundred milliseconds and once after it.
+// and reads it back, every few hundred milliseconds and once after it, each round in turns with
+// his round on a server of the same form at rest, over a copy of the books.
 void RunAttacks(const std::vector<TAttack>& attacks) {
     RaiseOwnDescriptors();
     THostedBooks books;
@@ -326,6 +354,8 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
     OpenAccountBook(books.BookFile(u"账套"_qs))
         ->ExecuteEffect(u"insert into DbValue(IID,FdName,StrValue) values (%1,'large',hex(zeroblob(7500000)))"_qs.arg(
             G(CreateRandomGUID())));
+    QTemporaryDir atRestDir;
+    ASSERT_TRUE(QFile::copy(books.BookFile(u"账套"_qs), atRestDir.filePath(u"账套.wdb"_qs)));
     QTemporaryDir certs;
     const TTestCertificate fast(certs.path(), u"server"_qs);
     std::optional<TTestCertificate> slow;
@@ -336,19 +366,16 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         const TTestCertificate& cert = attack.SlowKey ? *slow : fast;
         const QStringList tlsOptions =
             attack.Tls ? QStringList{u"--tls-cert"_qs, cert.CertFile, u"--tls-key"_qs, cert.KeyFile} : QStringList{};
-        std::unique_ptr<TBookdProcess> normal;
-        std::unique_ptr<TSmallBookd> small;
-        if (attack.SmallServer)
-            small = std::make_unique<TSmallBookd>(books.Dir.path(), tlsOptions);
-        else
-            normal = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0, tlsOptions);
-        TChildProgram& server = small ? small->Server : normal->Server;
-        const int port = small ? small->Port : normal->Port;
+        TFormedBookd attacked(attack.SmallServer, books.Dir.path(), tlsOptions),
+            atRest(attack.SmallServer, atRestDir.path(), tlsOptions);
+        TChildProgram& server = attacked.Server();
+        const int port = attacked.Port();
         ASSERT_GT(port, 0) << server.Output().toStdString();
+        ASSERT_GT(atRest.Port(), 0) << atRest.Server().Output().toStdString();
         const pid_t pid = server.Pid();
         const TUncTls clientTls = attack.Tls ? TUncTls{true, cert.CertFile} : TUncTls{};
-        // The Administrator's round: its time in milliseconds; -1 when it failed.
-        const auto serve = [&] {
+        // The Administrator's round on the server of the port: its time in milliseconds; -1 when it failed.
+        const auto serveOn = [&](int port) {
             QElapsedTimer clock;
             clock.start();
             bool served = false;
@@ -364,25 +391,40 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
             });
             return served ? clock.elapsed() : qint64(-1);
         };
-        // The bound of a round, from rounds before any attack, and the server at rest (each with
-        // the connection's usual wait, which a busy machine's sanitizer build may need).
+        // His round on the attacked server, in turns with one on the server at rest, every other
+        // time in the reverse order: the first, and the larger of the two rounds at rest around it
+        // (the one before it in the turns, and its own).
+        qint64 lastAtRest = -1;
+        const auto serve = [&](int turn) {
+            qint64 round, rest;
+            if (turn % 2) {
+                round = serveOn(port);
+                rest = serveOn(atRest.Port());
+            } else {
+                rest = serveOn(atRest.Port());
+                round = serveOn(port);
+            }
+            const qint64 near = std::max(rest, lastAtRest);
+            lastAtRest = rest;
+            return std::pair(round, near);
+        };
+        // The servers at rest, warmed (each round with the connection's usual wait, which a busy
+        // machine's sanitizer build may need).
         const int connectMs = TDbxTimeouts::ConnectMs.exchange(45000);
         const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
-        qint64 alone = 0;
-        for (int i = 0; i < 3; ++i) {
-            const qint64 round = serve();
+        for (int i = 0; i < 2; ++i) {
+            const auto [round, rest] = serve(i);
             ASSERT_GE(round, 0) << server.Output().toStdString();
-            alone = std::max(alone, round);
+            ASSERT_GE(rest, 0) << atRest.Server().Output().toStdString();
         }
-        // Two seconds, or more on a machine whose other work slows his rounds alone.
-        const qint64 bound = std::max<qint64>(2000, 20 * alone);
-        // A round reaches the server within its bound, or fails: not at the tests' short wait of a
-        // connection, which a round within its bound on a busy machine may pass.
-        TDbxTimeouts::ConnectMs = int(bound);
+        // A round reaches the server within the largest bound, or fails: not at the tests' short
+        // wait of a connection, which a round within its bound on a busy machine may pass.
+        TDbxTimeouts::ConnectMs = int(RoundBound(1 << 20));
         const int64_t memoryBefore = ProcessStatusBytes(pid, "VmRSS:");
         const int threadsBefore = ThreadsOf(pid);
         const int filesBefore = OpenFilesOf(pid);
         std::atomic<bool> stop{false}, done{false};
+        AtRestPort = atRest.Port();
         std::thread attacker([&] {
             attack.Run(port, tls.Context, stop);
             done = true;
@@ -390,27 +432,33 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         int64_t memory = memoryBefore;
         int threads = threadsBefore;
         int files = filesBefore;
-        qint64 slowest = 0;
-        int failed = 0;
+        // The round furthest beyond its bound, and that bound.
+        qint64 slowest = 0, slowestBound = RoundBound(0), slowestAtRest = 0;
+        int failed = 0, turn = 0;
         const auto until = std::chrono::steady_clock::now() + 120s;
         while (!done && std::chrono::steady_clock::now() < until) {
             memory = std::max(memory, ProcessStatusBytes(pid, "VmRSS:"));
             threads = std::max(threads, ThreadsOf(pid));
             files = std::max(files, OpenFilesOf(pid));
             if (!server.Running()) break;
-            const qint64 round = serve();
-            failed += round < 0;
-            slowest = std::max(slowest, round);
+            const auto [round, rest] = serve(turn++);
+            failed += round < 0 || rest < 0;
+            if (round - RoundBound(rest) > slowest - slowestBound) {
+                slowest = round;
+                slowestBound = RoundBound(rest);
+                slowestAtRest = rest;
+            }
             std::this_thread::sleep_for(300ms);
         }
         stop = true;
         attacker.join();
-        const qint64 after = serve();
+        const auto [after, afterAtRest] = serve(turn);
         EXPECT_TRUE(server.Running()) << "the server ended: " << server.Output().right(2000).toStdString();
         EXPECT_EQ(failed, 0);
-        EXPECT_LE(slowest, bound) << "alone " << alone << " ms; " << server.Output().right(3000).toStdString();
+        EXPECT_LE(slowest, slowestBound) << "at rest beside it " << slowestAtRest << " ms; "
+                                         << server.Output().right(3000).toStdString();
         EXPECT_GE(after, 0);
-        EXPECT_LE(after, bound);
+        EXPECT_LE(after, RoundBound(afterAtRest)) << "at rest beside it " << afterAtRest << " ms";
         // A sanitizer's shadow memory and the blocks it holds back are beyond any bound of the server's own.
         if (!Sanitized) {
             EXPECT_LE(memory - memoryBefore, attack.MemoryBound) << memory / MB << " MB over " << memoryBefore / MB;
@@ -500,11 +548,14 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
         {"TLS handshakes from a hundred and twenty-eight addresses on a key that takes the server milliseconds to "
          "sign with",
          [](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
-             // The time of an open connection's empty SETTINGS until gRPC's acknowledgement; -1: none.
-             TRaw open(port, "127.0.0.1", tls);
+             // An open connection to the attacked server and one to the server at rest, and the
+             // time of an empty SETTINGS on one until gRPC's acknowledgement; -1: none.
+             const int rest = AtRestPort;
+             TRaw open(port, "127.0.0.1", tls), openAtRest(rest, "127.0.0.1", tls);
              const int on = 1;
-             ::setsockopt(open.Fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-             const auto settled = [&] {
+             for (const TRaw* raw : {&open, &openAtRest})
+                 ::setsockopt(raw->Fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+             const auto settled = [](TRaw& open) {
                  QElapsedTimer clock;
                  clock.start();
                  const size_t seen = open.Frames.size();
@@ -514,25 +565,24 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                          if (open.Frames[f].Type == h2::Settings && open.Frames[f].Flags & h2::Ack) return clock.elapsed();
                  return qint64(-1);
              };
-             // A handshake's time, alone, and an acknowledgement's (the slowest of a few, a
-             // millisecond at least).
-             qint64 handshake = 0;
-             for (int i = 0; i < 3; ++i) {
+             // A new connection's handshake from the Administrator's address, which carried his
+             // sessions before the flood; -1: it failed.
+             const auto handshake = [&](int at) {
                  QElapsedTimer clock;
                  clock.start();
-                 { const TRaw one(port, "127.0.0.1", tls); }
-                 handshake = std::max(handshake, clock.elapsed());
+                 const TRaw known(at, "127.0.0.1", tls, 30s);
+                 return known.Ended ? qint64(-1) : clock.elapsed();
+             };
+             ASSERT_TRUE(open.Hello());
+             ASSERT_TRUE(openAtRest.Hello());
+             for (int i = 0; i < 3; ++i) {
+                 ASSERT_GE(settled(open), 0);
+                 ASSERT_GE(settled(openAtRest), 0);
+                 ASSERT_GE(handshake(port), 0);
+                 ASSERT_GE(handshake(rest), 0);
              }
-             qint64 alone = open.Hello() ? 1 : -1;
-             for (int i = 0; i < 5 && alone >= 0; ++i) {
-                 const qint64 t = settled();
-                 alone = t < 0 ? -1 : std::max(alone, t);
-             }
-             ASSERT_GE(alone, 0);
              std::atomic<bool> flooding = true;
              std::atomic<int> flooded = 0; // the flood's handshakes the server completed
-             QElapsedTimer span;
-             span.start();
              std::thread flood([&] {
                  OnEachAddress(128, [&](int i) {
                      const auto until = std::chrono::steady_clock::now() + 20s;
@@ -543,38 +593,67 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                  });
                  flooding = false;
              });
-             // And a new connection's handshake from the Administrator's address, which carried
-             // his sessions before the flood: its steps go before the strangers'.
-             qint64 slowest = 0, slowestKnown = 0;
-             int rounds = 0;
-             while (flooding) {
-                 const qint64 t = settled();
-                 slowest = t < 0 ? t : std::max(slowest, t);
-                 if (t < 0) break;
-                 QElapsedTimer clock;
-                 clock.start();
-                 {
-                     const TRaw known(port, "127.0.0.1", tls, 30s);
-                     if (known.Ended) slowestKnown = -1;
+             // Between two looks at its events, a loop's handshakes take ten milliseconds and a
+             // step, whose time the flood's own handshakes tell in the same moments (of at most
+             // four loops: four times the time over the flood's handshakes completed meanwhile).
+             // The open connection is answered within a few such rounds and its time at rest; a
+             // known address's handshake, whose steps go before the strangers', waits such a round
+             // for each of its two steps beyond its time at rest. Each is timed in turns with its
+             // like on the server at rest, every other round in the reverse order. A sanitizer's
+             // build slows the loops' rounds of events beside the steps, and this process's own
+             // threads: there the known address's bound is four times as long.
+             struct TWorst {
+                 qint64 Ms = 0, Bound = 0;
+                 std::string Figures;
+                 bool Failed = false, Seen = false;
+             } answer, known;
+             // Keeps the round furthest beyond its bound: its time and the flood's handshakes meanwhile,
+             // its like at rest, a handshake at rest, and the bound's own part and factor.
+             const auto judge = [&](TWorst& worst, const std::pair<qint64, int>& timed, qint64 atRest, qint64 handshakeAtRest,
+                                    qint64 own, qint64 factor) {
+                 if (timed.first < 0 || atRest < 0 || handshakeAtRest < 0) {
+                     worst.Failed = true;
+                     return;
                  }
-                 if (slowestKnown >= 0) slowestKnown = std::max(slowestKnown, clock.elapsed());
+                 const qint64 step = 4 * timed.first / std::max(1, timed.second);
+                 const qint64 bound = own + 8 * (handshakeAtRest + 10 + step) * factor;
+                 if (worst.Seen && timed.first - bound <= worst.Ms - worst.Bound) return;
+                 worst = {timed.first, bound,
+                          std::to_string(timed.first) + " ms while the flood completed " + std::to_string(timed.second) +
+                              " handshakes (a step " + std::to_string(step) + " ms), at rest " + std::to_string(atRest) +
+                              " ms, a handshake at rest " + std::to_string(handshakeAtRest) + " ms",
+                          false, true};
+             };
+             const auto timed = [&](const std::function<qint64()>& work) {
+                 const int from = flooded;
+                 const qint64 ms = work();
+                 return std::pair(ms, flooded - from);
+             };
+             int rounds = 0;
+             while (flooding && !answer.Failed && !known.Failed) {
+                 std::pair<qint64, int> s, k;
+                 qint64 settledAtRest = 0, handshakeAtRest = 0;
+                 if (rounds % 2) {
+                     s = timed([&] { return settled(open); });
+                     settledAtRest = settled(openAtRest);
+                     k = timed([&] { return handshake(port); });
+                     handshakeAtRest = handshake(rest);
+                 } else {
+                     handshakeAtRest = handshake(rest);
+                     k = timed([&] { return handshake(port); });
+                     settledAtRest = settled(openAtRest);
+                     s = timed([&] { return settled(open); });
+                 }
+                 judge(answer, s, settledAtRest, handshakeAtRest, 20 * std::max<qint64>(1, settledAtRest), 1);
+                 judge(known, k, handshakeAtRest, handshakeAtRest, 0, Sanitized ? 4 : 1);
                  ++rounds;
                  std::this_thread::sleep_for(100ms);
              }
              flood.join();
-             // Between two looks at its events, a loop's handshakes take ten milliseconds and a
-             // step, whose time the flood's own handshakes tell (of at most four loops); a known
-             // address's handshake waits such a round for each of its two steps.
-             const qint64 step = 4 * span.elapsed() / std::max(1, flooded.load());
-             EXPECT_GE(slowest, 0) << "the open connection was not answered";
-             EXPECT_LE(slowest, 20 * alone + 8 * (handshake + 10 + step))
-                 << "alone " << alone << " ms, a handshake " << handshake << " ms, a step under the flood " << step
-                 << " ms; " << rounds << " rounds";
-             // A sanitizer's build slows the loops' rounds of events beside the steps, and this
-             // process's own threads: there the bound is four times as long.
-             EXPECT_GE(slowestKnown, 0) << "a handshake of a known address failed";
-             EXPECT_LE(slowestKnown, 8 * (handshake + 10 + step) * (Sanitized ? 4 : 1))
-                 << "a handshake " << handshake << " ms, a step under the flood " << step << " ms";
+             EXPECT_FALSE(answer.Failed) << "the open connection was not answered";
+             EXPECT_LE(answer.Ms, answer.Bound) << answer.Figures << "; " << rounds << " rounds";
+             EXPECT_FALSE(known.Failed) << "a handshake of a known address failed";
+             EXPECT_LE(known.Ms, known.Bound) << known.Figures << "; " << rounds << " rounds";
          },
          true, false, 256 * MB, 96, nullptr, 0, true},
         {"TLS 1.3 key updates on four connections",

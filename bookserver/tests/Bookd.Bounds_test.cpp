@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -130,38 +132,84 @@ TEST(TBookBounds, AWriterBeyondTheWriteLimitIsEndedAndHoldsNoOtherWriterLonger) 
     TSession clerk(books.Port, u"Administrator"_qs, QString()), admin(books.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(clerk);
     ASSERT_TRUE(admin);
+    using TClock = std::chrono::steady_clock;
+    const auto msSince = [](TClock::time_point from, TClock::time_point to = TClock::now()) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
     const QString endless = u"insert into DbValue(IID,FdName) select x, 'endless' from "_qs + EndlessSql();
-    QElapsedTimer clock;
-    clock.start();
-    const auto stopped = [&]() -> QString {
+    // A writer that only the write limit stops: what it was answered, and when.
+    struct TEnd {
+        QString said;
+        TClock::time_point at;
+    };
+    const auto stopped = [&] {
         try {
             clerk.Effect(endless);
         } catch (const ESqlError& e) {
-            return e.Message();
+            return TEnd{e.Message(), TClock::now()};
         }
-        return u"the write ended by itself"_qs;
+        return TEnd{u"the write ended by itself"_qs, TClock::now()};
     };
-    // What a writer that the write limit stops takes here, from its call to its answer, alone.
-    const QString alone = stopped();
-    EXPECT_TRUE(alone.contains(u"写入占用账套超过1秒"_qs)) << alone.toStdString();
-    const qint64 measured = clock.restart();
-    // The same writer with a posting behind it: neither takes longer than that writer alone
-    // (twice, for the machine's ups and downs).
-    auto running = std::async(std::launch::async, stopped);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_EQ(admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))), S_OK);
-    EXPECT_LT(waited.elapsed(), 2 * measured) << "the posting waited about the write limit";
-    const QString refused = running.get();
-    EXPECT_TRUE(refused.contains(u"写入占用账套超过1秒"_qs)) << refused.toStdString();
-    EXPECT_LT(clock.elapsed(), 2 * measured) << "the writer ended at the write limit";
+    int posted = 0;
+    const auto post = [&] {
+        posted += admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID()))) == S_OK;
+    };
+    // In turns, every other round in the reverse order, so that a load that comes and goes falls
+    // on each alike: the writer alone, a posting alone, and the writer with a posting behind it.
+    // Each figure is the median of its rounds.
+    constexpr int Rounds = 3;
+    std::vector<double> writerAlone, postingAlone, writerWithPosting, postingsLag;
+    const std::function<void()> steps[] = {
+        [&] {
+            const auto from = TClock::now();
+            const TEnd end = stopped();
+            EXPECT_TRUE(end.said.contains(u"写入占用账套超过1秒"_qs)) << end.said.toStdString();
+            writerAlone.push_back(msSince(from, end.at));
+        },
+        [&] {
+            const auto from = TClock::now();
+            post();
+            postingAlone.push_back(msSince(from));
+        },
+        [&] {
+            const auto from = TClock::now();
+            auto running = std::async(std::launch::async, stopped);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            post();
+            const auto postedAt = TClock::now();
+            const TEnd end = running.get();
+            EXPECT_TRUE(end.said.contains(u"写入占用账套超过1秒"_qs)) << end.said.toStdString();
+            writerWithPosting.push_back(msSince(from, end.at));
+            // How long after the writer's answer the posting's came: negative when it came first.
+            postingsLag.push_back(msSince(end.at, postedAt));
+        },
+    };
+    for (int round = 0; round < Rounds; ++round)
+        for (int n = 0; n < 3; ++n)
+            steps[round % 2 ? 2 - n : n]();
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    const double alone = median(writerAlone), posting = median(postingAlone), withPosting = median(writerWithPosting),
+                 lag = median(postingsLag);
+    const std::string figures = "the writer alone " + std::to_string(alone) + " ms, with a posting behind it " +
+                                std::to_string(withPosting) + " ms; a posting alone " + std::to_string(posting) +
+                                " ms, behind the writer " + std::to_string(lag) + " ms after its answer";
+    EXPECT_EQ(posted, 2 * Rounds);
+    // The writer is ended at the write limit: beyond it, no more than what a posting takes to
+    // come and go in the same rounds and half the limit for its undoing, and never twice the limit.
+    const double limit = options.WriteMs;
+    EXPECT_LT(alone, limit + std::min(limit, limit / 2 + 2 * posting)) << figures;
+    // A posting behind it makes it no longer, and waits for it no longer than its end and its own time.
+    EXPECT_LT(withPosting, alone + limit / 2) << figures;
+    EXPECT_LT(lag, posting + limit / 2) << "the posting waited beyond the writer's end; " << figures;
     EXPECT_TRUE(clerk.Alive());
     // A reader is no writer: it runs to the statement limit, not the write limit.
     EXPECT_EQ(admin.Value(u"select count(*) from "_qs + NumbersSql(3, 30)).ToInt(), 30000000);
     books.Stop();
     EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='endless'"_qs), 0);
-    EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='posted'"_qs), 1);
+    EXPECT_EQ(CountRows(books.BookFile(u"账套"_qs), u"FdName='posted'"_qs), 2 * Rounds);
 }
 
 TEST(TBookBounds, LoginsAtACapEndASessionOfTheUserWhoHoldsTheMostNeverAnOnlyOneNorTheAdministrators) {

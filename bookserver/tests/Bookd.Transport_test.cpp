@@ -51,9 +51,12 @@ constexpr int64_t MB = 1 << 20;
 // byte, as fast as the server's windows let it, and then nothing. It
 // answers the server's settings and pings as any HTTP/2 peer does, so that nothing but a bound
 // of the server's own ends what it holds; it opens its streams at once, or once it has taken the
-// server's settings (Settled). Plain, or over TLS when given a context.
+// server's settings (Settled). Plain, or over TLS when given a context. It keeps the time of its
+// last progress, by which the server counts its stall, and of its last stream's end.
 class TStallingPeer {
 public:
+    using TClock = std::chrono::steady_clock;
+
     struct TForm {
         int Streams = 1;
         int64_t MessageBytes = 0;
@@ -104,9 +107,14 @@ public:
         if (FFd >= 0) ::close(FFd);
     }
 
+    int Streams() const { return FStreams; }
     std::atomic<int64_t> Sent{0};    // bytes of the messages sent
     std::atomic<int> Ended{0};       // streams the server reset, refused, answered or closed
     std::atomic<bool> Closed{false}; // the server closed the connection (or it was never made)
+    // Its last bytes of a message sent, or the last window the server gave it: its stall's start.
+    TClock::time_point LastProgress() const { return TClock::time_point(TClock::duration(FLastProgress.load())); }
+    // When the last of its streams that ended did (the time of its making while none did).
+    TClock::time_point LastEnd() const { return TClock::time_point(TClock::duration(FLastEnd.load())); }
 
 private:
     struct TStream {
@@ -161,8 +169,10 @@ private:
     void End(TStream& stream) {
         if (stream.Ended) return;
         stream.Ended = true;
+        FLastEnd = TClock::now().time_since_epoch().count();
         ++Ended;
     }
+    void Progressed() { FLastProgress = TClock::now().time_since_epoch().count(); }
 
     // The frames read so far: settings and pings answered, windows and ends taken.
     bool TakeFrames() {
@@ -179,6 +189,7 @@ private:
             case h2::Settings:
                 if (flags & h2::Ack) break;
                 FHasSettings = true;
+                Progressed(); // its initial window counts anew from here
                 // Its streams' windows are taken as the default's and grow by its updates alone:
                 // a server may count its advertised window from its acknowledgement.
                 if (!Write(h2::Frame(h2::Settings, h2::Ack, 0, {}))) return false;
@@ -188,6 +199,7 @@ private:
                 break;
             case h2::WindowUpdate:
                 if (payload.size() < 4) break;
+                Progressed();
                 if (id == 0)
                     FConnectionWindow += h2::Int32(payload.constData()) & 0x7fffffff;
                 else if (stream != FStreamsById.end())
@@ -264,6 +276,7 @@ private:
                 s.Window -= n;
                 FConnectionWindow -= n;
                 Sent += n;
+                Progressed();
                 wrote = true;
             }
             alive = alive && Read(wrote ? 0 : 20) && TakeFrames();
@@ -290,6 +303,8 @@ private:
     std::map<uint32_t, TStream> FStreamsById;
     int64_t FConnectionWindow = h2::DefaultWindow;
     std::atomic<bool> FStop{false};
+    std::atomic<TClock::rep> FLastProgress{TClock::now().time_since_epoch().count()};
+    std::atomic<TClock::rep> FLastEnd{TClock::now().time_since_epoch().count()};
     std::thread FThread;
 };
 
@@ -401,7 +416,7 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
         const int64_t before = ProcessStatusBytes(pid, "VmRSS:");
         ASSERT_GT(before, 0);
         std::vector<std::unique_ptr<TStallingPeer>> peers;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = TStallingPeer::TClock::now();
         std::vector<std::string> from;
         for (int i = 0; i < Addresses + 1; ++i)
             from.push_back("127.0.0." + std::to_string(2 + i));
@@ -420,25 +435,41 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
                 n += peer->Ended;
             return n;
         };
+        // A stalled peer ends within the stall bound and a few seconds more from its own last
+        // progress, however slowly a busy machine let it send: the wait goes on while one that
+        // has not ended progressed within that, up to a generous end.
+        constexpr auto Late = 10s;
+        const auto waiting = [&] {
+            const auto now = TStallingPeer::TClock::now();
+            if (now > start + 5min) return false;
+            for (const auto& peer : peers)
+                if (peer->Ended < peer->Streams() && now < peer->LastProgress() + StallBound + Late) return true;
+            return false;
+        };
         int64_t peak = before;
         int refused = 0;
-        const auto deadline = start + StallBound + 30s;
         // Under a sanitizer the peers' ends and the Administrator are checked, not the server's size.
-        while (ended() < Streams && std::chrono::steady_clock::now() < deadline &&
-               (Sanitized || peak - before <= Bound)) {
+        while (ended() < Streams && waiting() && (Sanitized || peak - before <= Bound)) {
             const int64_t now = ProcessStatusBytes(pid, "VmRSS:");
             ASSERT_GT(now, 0) << "the server ended: " << server.Server.Output().toStdString();
             peak = std::max(peak, now);
             refused += !CallFailure([&] { refused += !serveAdministrator(); }).isEmpty();
             std::this_thread::sleep_for(200ms);
         }
-        const auto allEnded = std::chrono::steady_clock::now() - start;
         if (!Sanitized) {
             EXPECT_LE(peak - before, Bound) << peak / MB << " MB over " << before / MB << " MB";
         }
         EXPECT_EQ(ended(), Streams);
-        // Some of them were within every bound: only their stall ended them.
-        EXPECT_GE(allEnded, StallBound);
+        // Each ended within the stall bound of its own last progress (those beyond a bound at
+        // once), and some of them were within every bound: only their stall ended them (the
+        // server counts the stall from the window it gave, which reached the peer a moment later).
+        std::chrono::milliseconds latest{0};
+        for (const auto& peer : peers) {
+            const auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(peer->LastEnd() - peer->LastProgress());
+            EXPECT_LE(stalled, StallBound + Late) << stalled.count() << " ms from its last progress to its end";
+            latest = std::max(latest, stalled);
+        }
+        EXPECT_GE(latest, StallBound - 1s) << "the longest from a peer's last progress to its end: " << latest.count() << " ms";
         EXPECT_EQ(refused, 0);
         peers.clear();
         // What they held is given back: the Administrator's own large statement is no more than
@@ -527,16 +558,27 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
                     server.Port, nullptr,
                     TStallingPeer::TForm{.Streams = row.streamsEach, .MessageBytes = Message, .From = from.c_str()}));
         }
-        // Within the stall bound of 15 s, however busy the machine: the bound, not the stall, ends it.
-        EXPECT_TRUE(server.Server.WaitForOutput(row.cause, 10000)) << server.Server.Output().right(2000).toStdString();
+        // The bound, not the stall, ends it: its cause comes before any stall's, however long a
+        // busy machine takes to send the messages (a stall comes only once they are sent).
+        const QByteArray stall = "stalled with";
+        const auto told = [&] {
+            const QByteArray out = server.Server.Output();
+            return out.contains(row.cause) || out.contains(stall);
+        };
+        EXPECT_TRUE(Await(told, 300000));
         const auto closed = [&] {
             return std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p->Closed.load(); });
         };
-        EXPECT_TRUE(Await([&] { return closed() > 0; }, 10000));
-        // No more ends than the bound needs: the others are within every bound.
-        if (peers.size() > 1) {
-            EXPECT_EQ(closed(), 1);
-        }
+        EXPECT_TRUE(Await([&] { return closed() > 0; }, 60000));
+        const qsizetype ends = closed();
+        const QByteArray out = server.Server.Output();
+        const qsizetype cause = out.indexOf(row.cause), stalled = out.indexOf(stall);
+        EXPECT_GE(cause, 0) << out.right(2000).toStdString();
+        EXPECT_TRUE(stalled < 0 || cause < stalled) << out.right(2000).toStdString();
+        // No more ends than the bound needs: the others are within every bound, and only a
+        // stall of theirs, which the log tells, ends them.
+        EXPECT_EQ(out.count(row.cause), 1) << out.right(2000).toStdString();
+        EXPECT_LE(ends - out.count(stall), 1) << out.right(2000).toStdString();
         const TSession administrator(server.Port, u"Administrator"_qs, QString());
         ASSERT_TRUE(administrator);
         EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
