@@ -2,10 +2,12 @@
 // refused without a number, the number button, prices as expressions, unit and measure, several
 // wares in one run), the edit dialog on a saved ware with the number's uniqueness check, the
 // number rule through the rule button and its dialog, the place of origin taken from a chosen
-// provider, and an edit whose save's answer was lost after the book stored it.
+// provider, an edit whose save's answer was lost after the book stored it, and a new ware whose
+// save's answer was lost.
 #include "basedata/B.Ware.EditContext.h"
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/Orvane.BaseSNRule.Fm.h"
+#include "basedata/tests/TestNewRowLost.h"
 #include "basedata/tests/TestWareBook.h"
 
 #include "Core.UI/Mneyedit.h"
@@ -112,6 +114,26 @@ TEST_F(TFrmWareTest, ANewWareIsTypedNumberedAndSaved) {
     EXPECT_TRUE(Conn->Value(Format(u"select unitisDecimal from EWare where IID=%s;", {G(iid)})).ToBool());
     EXPECT_EQ(Column(iid, u"Comments"_qs), u"前轮"_qs);
     EXPECT_EQ(Column(iid, u"PathIID"_qs), KvWareTypeIID.ToString());
+}
+
+// A new ware whose save's answer was lost is told what the book holds, and stored once.
+TEST_F(TFrmWareTest, ANewWareWhoseAnswerWasLostIsToldWhatTheBookHolds) {
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(Conn));
+    Book->Init_DataConn(conn.get(), nullptr);
+    const auto own = qScopeGuard([&] { Book->Init_DataConn(Conn.get(), nullptr); });
+    TNewRowKind ware;
+    ware.Fill = [](QDialog& d, const QString& Name, int Case) {
+        TFrmWare& f = Frame(d);
+        Type(f.EWareName, Name);
+        Type(f.ESerialCode, u"L-%1"_qs.arg(Case));
+        Type(f.EOutPrice, u"20"_qs);
+    };
+    ware.Name = [](QDialog& d) { return Frame(d).EWareName->text(); };
+    ware.NewRows = [this] { return NewWares(); };
+    ware.Rows = [this](const QString& Name) {
+        return Conn->Value(u"select count(*) from EWare where WareName="_qs + S(Name)).ToInt();
+    };
+    RunLostNewRowCases(Ui, *conn, ware, u"刹车片"_qs);
 }
 
 TEST_F(TFrmWareTest, WaresAddedInOneRunComeBackInTheOrderSaved) {
