@@ -310,6 +310,24 @@ TEST_F(TFrmWareTest, PlaceOfOriginComesFromTheChosenProvider) {
 class TWareEditLostTest : public TWareTestBase {
 protected:
     TModalUIService Ui;
+
+    // One box said that the ware 刹车片 is stored, shot as the program shows it to Shot: the
+    // dialog did not come back, nothing asked whether to go back, the book's link (Conn) took
+    // one batch and was opened again for the read.
+    void ExpectToldStored(const TLosingConn& Conn, const QString& Shot) {
+        EXPECT_EQ(Ui.Unused(), 0);
+        EXPECT_EQ(Ui.ShownOf(TUIKind::Dialog).size(), 1) << "the dialog did not come back";
+        EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty()) << Ui.ShownOf(TUIKind::YesNo).value(0).Text.toStdString();
+        const auto told = Ui.ShownOf(TUIKind::Info);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].Caption, u"保存"_qs);
+        EXPECT_EQ(told[0].Text, u"信息刹车片 保存时没有收到帐套服务器的应答,重新读取后确认:信息已经保存。"_qs);
+        EXPECT_EQ(Conn.Batches, 1) << "written once";
+        EXPECT_GE(Conn.Reconnects, 1) << "the read again opened the link again";
+        QMessageBox shot(QMessageBox::Information, told[0].Caption, told[0].Text);
+        shot.show();
+        shot.grab().save(ShotPath(Shot));
+    }
 };
 
 TEST_F(TWareEditLostTest, AStoredEditWhoseAnswerWasLostIsToldStored) {
@@ -332,19 +350,9 @@ TEST_F(TWareEditLostTest, AStoredEditWhoseAnswerWasLostIsToldStored) {
         ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
     });
     EXPECT_EQ(ware->Edit(), S_OK);
-    EXPECT_EQ(Ui.Unused(), 0);
-    EXPECT_EQ(Ui.ShownOf(TUIKind::Dialog).size(), 1) << "the dialog did not come back";
-    EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty()) << Ui.ShownOf(TUIKind::YesNo).value(0).Text.toStdString();
-    const auto told = Ui.ShownOf(TUIKind::Info);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0].Text, u"信息刹车片 保存时没有收到帐套服务器的应答,重新读取后确认:信息已经保存。"_qs);
-    EXPECT_EQ(conn->Batches, 1) << "written once";
-    EXPECT_GE(conn->Reconnects, 1) << "the read again opened the link again";
+    ExpectToldStored(*conn, u"ware_lost_box.png"_qs);
     EXPECT_EQ(Conn->Value(u"select OutPrice from EWare where IID="_qs + G(ware->IID())).ToCurrency(), Currency(20));
     EXPECT_EQ(ware->Get_OutStandPrice(), Currency(20)) << "the ware as stored";
-    QMessageBox shot(QMessageBox::Information, told[0].Caption, told[0].Text);
-    shot.show();
-    shot.grab().save(ShotPath(u"ware_lost_box.png"_qs));
 }
 
 #ifdef ZEZER_BOOKD // where the target names the server program
@@ -391,15 +399,7 @@ TEST_F(TWareEditLostTest, ANewWareStoredWhoseAnswerWasLostIsToldStoredAndShownOn
         ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
     });
     EXPECT_EQ(folder->NewElementEvent(), S_OK);
-    EXPECT_EQ(Ui.Unused(), 0);
-    EXPECT_EQ(Ui.ShownOf(TUIKind::Dialog).size(), 1) << "the dialog did not come back";
-    EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty()) << Ui.ShownOf(TUIKind::YesNo).value(0).Text.toStdString();
-    const auto told = Ui.ShownOf(TUIKind::Info);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0].Caption, u"保存"_qs);
-    EXPECT_EQ(told[0].Text, u"信息刹车片 保存时没有收到帐套服务器的应答,重新读取后确认:信息已经保存。"_qs);
-    EXPECT_EQ(conn->Batches, 1) << "written once";
-    EXPECT_GE(conn->Reconnects, 1) << "the read again opened the link again";
+    ExpectToldStored(*conn, u"ware_new_lost_box.png"_qs);
     Variant stored;
     hosted->ExecuteOneValueSql(u"select count(*) from EWare where WareName='刹车片' and SerialCode='8801' and OutPrice=20"_qs,
                                stored);
@@ -415,9 +415,6 @@ TEST_F(TWareEditLostTest, ANewWareStoredWhoseAnswerWasLostIsToldStoredAndShownOn
     EXPECT_EQ(shown(), 1) << "the folder shows the ware";
     ASSERT_EQ(folder->Synchronization(0, nullptr), S_OK);
     EXPECT_EQ(shown(), 1) << "the folder read again shows it once";
-    QMessageBox shot(QMessageBox::Information, told[0].Caption, told[0].Text);
-    shot.show();
-    shot.grab().save(ShotPath(u"ware_new_lost_box.png"_qs));
 }
 #endif
 
