@@ -311,6 +311,19 @@ class TWareEditLostTest : public TWareTestBase {
 protected:
     TModalUIService Ui;
 
+    // 零售价 typed as 20 through the window system, the dialog shot to Shot, and 确定 clicked
+    // with the book's link (Conn) losing the answer after the book stored the save.
+    static void PriceAndOkAnswerLost(QDialog& Dialog, TFrmWare& Frame, TLosingConn& Conn, const QString& Shot) {
+        ClickThroughWindow(*Frame.EOutPrice);
+        ASSERT_EQ(QApplication::focusWidget(), Frame.EOutPrice);
+        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
+        KeyToFocusWindow(Qt::Key_2);
+        KeyToFocusWindow(Qt::Key_0);
+        ASSERT_EQ(Frame.EOutPrice->Value(), Currency(20));
+        Dialog.grab().save(ShotPath(Shot));
+        Conn.Lose = TLosingConn::TLose::AfterRun;
+        ClickThroughWindow(*Dialog.findChild<QPushButton*>(u"BtOK"_qs));
+    }
     // One box said that the ware 刹车片 is stored, shot as the program shows it to Shot: the
     // dialog did not come back, nothing asked whether to go back, the book's link (Conn) took
     // one batch and was opened again for the read.
@@ -339,15 +352,7 @@ TEST_F(TWareEditLostTest, AStoredEditWhoseAnswerWasLostIsToldStored) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         auto* frame = dynamic_cast<TFrmWare*>(d.findChild<QWidget*>(u"FrmWare"_qs));
         ASSERT_TRUE(frame);
-        ClickThroughWindow(*frame->EOutPrice);
-        ASSERT_EQ(QApplication::focusWidget(), frame->EOutPrice);
-        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
-        KeyToFocusWindow(Qt::Key_2);
-        KeyToFocusWindow(Qt::Key_0);
-        ASSERT_EQ(frame->EOutPrice->Value(), Currency(20));
-        d.grab().save(ShotPath(u"ware_lost_dialog.png"_qs));
-        conn->Lose = TLosingConn::TLose::AfterRun;
-        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
+        PriceAndOkAnswerLost(d, *frame, *conn, u"ware_lost_dialog.png"_qs);
     });
     EXPECT_EQ(ware->Edit(), S_OK);
     ExpectToldStored(*conn, u"ware_lost_box.png"_qs);
@@ -387,16 +392,9 @@ TEST_F(TWareEditLostTest, ANewWareStoredWhoseAnswerWasLostIsToldStoredAndShownOn
         ClickThroughWindow(*frame->ESerialCode);
         for (const Qt::Key key : {Qt::Key_8, Qt::Key_8, Qt::Key_0, Qt::Key_1})
             KeyToFocusWindow(key);
-        ClickThroughWindow(*frame->EOutPrice);
-        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
-        KeyToFocusWindow(Qt::Key_2);
-        KeyToFocusWindow(Qt::Key_0);
         ASSERT_EQ(frame->EWareName->text(), u"刹车片"_qs);
         ASSERT_EQ(frame->ESerialCode->text(), u"8801"_qs);
-        ASSERT_EQ(frame->EOutPrice->Value(), Currency(20));
-        d.grab().save(ShotPath(u"ware_new_lost_dialog.png"_qs));
-        conn->Lose = TLosingConn::TLose::AfterRun;
-        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
+        PriceAndOkAnswerLost(d, *frame, *conn, u"ware_new_lost_dialog.png"_qs);
     });
     EXPECT_EQ(folder->NewElementEvent(), S_OK);
     ExpectToldStored(*conn, u"ware_new_lost_box.png"_qs);
