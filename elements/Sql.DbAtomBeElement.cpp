@@ -191,6 +191,10 @@ QString TDbAtomBeElement::ReadSql() {
     return RowSql().ReadSql(Get_FdList());
 }
 
+QString TDbAtomBeElement::SaveReadSql() {
+    return RowSql().ReadSql(u"ModifiedTime,Status"_qs);
+}
+
 QString TDbAtomBeElement::DirtySql() {
     return RowSql().DirtySql(GetModifiedTime());
 }
@@ -265,7 +269,7 @@ bool TDbAtomBeElement::ReplaceOtherWriter(const TSaveReadAgain& Found, bool Lost
 TSaveOutcome TDbAtomBeElement::SaveEdit() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
     const TSaveTexts texts{u"信息"_qs, Caption()};
-    const auto readSql = [this] { return RowSql().ReadSql(u"ModifiedTime,Status"_qs); };
+    const auto readSql = [this] { return SaveReadSql(); };
     if (FUnsureInsert && FBase && !FBase->Exists) {
         // An earlier insert of this edit got no answer: a row there is that insert's, and the
         // save goes on over it.

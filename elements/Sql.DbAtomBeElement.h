@@ -128,6 +128,8 @@ public:
     void ClearBuff() { Clear(); }
     // The next plain number of the element's table.
     QString CreateAutSN();
+    // The read of the row's ModifiedTime and Status by its IID, as a save reads it again.
+    QString SaveReadSql();
     // The question before a batch delete over several elements; true on OK.
     static bool BatchDeleteParamCheck();
 

@@ -680,11 +680,14 @@ QString TSaveTexts::ReplaceQuestion(bool Gone) const {
     return question + u"\r\n选择“否”返回编辑界面,本次的修改仍在其中。"_qs;
 }
 
+QString TDbAtomVrElement::SaveReadSql() {
+    return TVrCmdSqlMaker{IID(), Get_VrTabName(), Get_SqlDataConn()}.ReadSql(u"ModifiedTime,Status"_qs);
+}
+
 TDbAtomVrElement::TStored TDbAtomVrElement::StoredNow() {
     const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    const TSaveReadAgain found = ReadSaveAgain(
-        conn, [&] { return TVrCmdSqlMaker{IID(), Get_VrTabName(), conn}.ReadSql(u"ModifiedTime,Status"_qs); },
-        FUnsure == TUnsure::Insert, FUnsureMarks, FBase);
+    const TSaveReadAgain found =
+        ReadSaveAgain(conn, [this] { return SaveReadSql(); }, FUnsure == TUnsure::Insert, FUnsureMarks, FBase);
     // Changed and Gone keep the row found.
     if (found.Found == TStored::Changed || found.Found == TStored::Gone) FSeenRow = found.Row;
     return found.Found;

@@ -189,6 +189,8 @@ public:
     // The column list and table of the voucher type from the database model.
     virtual QString Get_FdList();
     virtual QString Get_VrTabName();
+    // The read of the row's ModifiedTime and Status by its IID, as a save reads it again.
+    QString SaveReadSql();
     virtual QString InsertSql() = 0;
     virtual QString UpdateSql() = 0;
     virtual QString ExistCountSql();

@@ -106,6 +106,10 @@ QString TKvAccountElement::CountSql() {
     return TBeCmdSqlMaker{Detail.IID, AuditTbName, Get_SqlDataConn()}.ExistCountSql();
 }
 
+QString TKvAccountElement::SaveReadSql() {
+    return TBeCmdSqlMaker{Detail.IID, AuditTbName, Get_SqlDataConn()}.ReadSql(u"ModifiedTime,Status"_qs);
+}
+
 QString TKvAccountElement::DeleteSql() {
     return TBeCmdSqlMaker{Detail.IID, AuditTbName, Get_SqlDataConn()}.DeleteSql();
 }

@@ -144,6 +144,8 @@ public:
     QString InsertSql() { return AssignTo().InsertSql(); }
     QString UpdateSql() { return AssignTo().UpdateSql(); }
     QString CountSql();
+    // The read of the row's ModifiedTime and Status by its IID, as a save reads it again.
+    QString SaveReadSql();
     QString DeleteSql();
     QString DisableSql();
     QString EnableSql();

@@ -1,16 +1,20 @@
 // The customer lists on a real book: the manager found and searched as the account book does,
 // a customer and a folder read by GUID, the list row's columns and grey rows, drops, the new
-// customers of the append dialog, and the import of prepared sheet rows into a folder.
+// customers of the append dialog (one whose save's answer was lost too), and the import of
+// prepared sheet rows into a folder.
 #include "basedata/B.Cust.List.h"
 #include "basedata/B.Cust.Frm.h"
+#include "basedata/tests/TestNewRowLost.h"
 #include "basedata/tests/TestPartners.h"
 
 #include "Core.UI/tests/TestEdits.h"
+#include "accountbook/Sql.SessionRules.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace kv::test {
 namespace {
@@ -149,6 +153,51 @@ TEST_F(TCustListTest, AppendDialogSavesNumberedCustomersIntoTheFolder) {
                   .ToInt(),
               1);
     EXPECT_EQ(manager->Get_Elements()->Count(), 2);
+}
+
+// A new customer whose save's answer was lost is told what the book holds, and stored once:
+// entering him again would make a second customer, as customers have no unique number.
+TEST_F(TCustListTest, ANewCustomerWhoseAnswerWasLostIsToldWhatTheBookHolds) {
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(Conn));
+    Book->Init_DataConn(conn.get(), nullptr);
+    const auto own = qScopeGuard([&] { Book->Init_DataConn(Conn.get(), nullptr); });
+    TNewRowKind cust;
+    cust.Fill = [](QDialog& d, const QString& Name, int) {
+        TFrmCust* f = d.findChild<TFrmCust*>();
+        ASSERT_TRUE(f);
+        f->ECust_Name1->setFocus();
+        TypeText(f->ECust_Name1, Name);
+    };
+    cust.Name = [](QDialog& d) { return d.findChild<TFrmCust*>()->ECust_Name1->text(); };
+    cust.NewRows = [this] {
+        const Ref<TCustFolderConvert> convert = MakeRef<TCustFolderConvert>();
+        convert->Set_AccountBook(Book.get());
+        const Ref<IInterface> root = convert->F_IIDToElement(nullptr, KvCustTypeIID);
+        return convert->D_New(root.get(), {});
+    };
+    cust.Rows = [this](const QString& Name) {
+        return Value(u"select count(*) from ECust where CustName="_qs + Conn->Get_SqlMaker()->StrToSql(Name)).ToInt();
+    };
+    RunLostNewRowCases(Ui, *conn, cust, u"赵六商行"_qs);
+
+    // A save the book refused is asked "保存失败", naming the customer; No ends the loop.
+    {
+        const TUnobserved setUp; // the test's own set-up, no statement of the program
+        Run(u"create trigger refuse before insert on ECust when new.CustName='坏' "
+            u"begin select raise(abort, 'refused'); end;"_qs);
+    }
+    Ui.Shown.clear();
+    Ui.AnswerDialog([&](QDialog& d) {
+        cust.Fill(d, u"坏"_qs, 0);
+        QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton);
+    });
+    Ui.AnswerQuestion(false);
+    EXPECT_TRUE(cust.NewRows().isEmpty());
+    const auto asked = Ui.ShownOf(TUIKind::YesNo);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].Text.section(u"\n详情: "_qs, 0, 0),
+              u"信息坏 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
+    EXPECT_EQ(cust.Rows(u"坏"_qs), 0);
 }
 
 TEST_F(TCustListTest, ImportRowsAreCheckedAndOnlyCompleteOnesSaved) {

@@ -2,14 +2,18 @@
 // refused without a number, the number button, prices as expressions, unit and measure, several
 // wares in one run), the edit dialog on a saved ware with the number's uniqueness check, the
 // number rule through the rule button and its dialog, the place of origin taken from a chosen
-// provider, and an edit whose save's answer was lost after the book stored it.
+// provider, an edit whose save's answer was lost after the book stored it, and a new ware whose
+// save's answer was lost, in each outcome and in the folder's dialog on a hosted book.
 #include "basedata/B.Ware.EditContext.h"
 #include "basedata/B.Ware.Frm.h"
 #include "basedata/Orvane.BaseSNRule.Fm.h"
+#include "basedata/tests/TestNewRowLost.h"
 #include "basedata/tests/TestWareBook.h"
+#include "bookserver/tests/BookdProcess.h"
 
 #include "Core.UI/Mneyedit.h"
 #include "core/Velm.Prog.h"
+#include "elements/Sql.DBPathFolder.h"
 #include "core/tests/TestModal.h"
 #include "core/tests/TestShots.h"
 #include "elements/tests/TestLosingConn.h"
@@ -17,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -112,6 +117,26 @@ TEST_F(TFrmWareTest, ANewWareIsTypedNumberedAndSaved) {
     EXPECT_TRUE(Conn->Value(Format(u"select unitisDecimal from EWare where IID=%s;", {G(iid)})).ToBool());
     EXPECT_EQ(Column(iid, u"Comments"_qs), u"前轮"_qs);
     EXPECT_EQ(Column(iid, u"PathIID"_qs), KvWareTypeIID.ToString());
+}
+
+// A new ware whose save's answer was lost is told what the book holds, and stored once.
+TEST_F(TFrmWareTest, ANewWareWhoseAnswerWasLostIsToldWhatTheBookHolds) {
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(Conn));
+    Book->Init_DataConn(conn.get(), nullptr);
+    const auto own = qScopeGuard([&] { Book->Init_DataConn(Conn.get(), nullptr); });
+    TNewRowKind ware;
+    ware.Fill = [](QDialog& d, const QString& Name, int Case) {
+        TFrmWare& f = Frame(d);
+        Type(f.EWareName, Name);
+        Type(f.ESerialCode, u"L-%1"_qs.arg(Case));
+        Type(f.EOutPrice, u"20"_qs);
+    };
+    ware.Name = [](QDialog& d) { return Frame(d).EWareName->text(); };
+    ware.NewRows = [this] { return NewWares(); };
+    ware.Rows = [this](const QString& Name) {
+        return Conn->Value(u"select count(*) from EWare where WareName="_qs + S(Name)).ToInt();
+    };
+    RunLostNewRowCases(Ui, *conn, ware, u"刹车片"_qs);
 }
 
 TEST_F(TFrmWareTest, WaresAddedInOneRunComeBackInTheOrderSaved) {
@@ -285,6 +310,37 @@ TEST_F(TFrmWareTest, PlaceOfOriginComesFromTheChosenProvider) {
 class TWareEditLostTest : public TWareTestBase {
 protected:
     TModalUIService Ui;
+
+    // 零售价 typed as 20 through the window system, the dialog shot to Shot, and 确定 clicked
+    // with the book's link (Conn) losing the answer after the book stored the save.
+    static void PriceAndOkAnswerLost(QDialog& Dialog, TFrmWare& Frame, TLosingConn& Conn, const QString& Shot) {
+        ClickThroughWindow(*Frame.EOutPrice);
+        ASSERT_EQ(QApplication::focusWidget(), Frame.EOutPrice);
+        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
+        KeyToFocusWindow(Qt::Key_2);
+        KeyToFocusWindow(Qt::Key_0);
+        ASSERT_EQ(Frame.EOutPrice->Value(), Currency(20));
+        Dialog.grab().save(ShotPath(Shot));
+        Conn.Lose = TLosingConn::TLose::AfterRun;
+        ClickThroughWindow(*Dialog.findChild<QPushButton*>(u"BtOK"_qs));
+    }
+    // One box said that the ware 刹车片 is stored, shot as the program shows it to Shot: the
+    // dialog did not come back, nothing asked whether to go back, the book's link (Conn) took
+    // one batch and was opened again for the read.
+    void ExpectToldStored(const TLosingConn& Conn, const QString& Shot) {
+        EXPECT_EQ(Ui.Unused(), 0);
+        EXPECT_EQ(Ui.ShownOf(TUIKind::Dialog).size(), 1) << "the dialog did not come back";
+        EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty()) << Ui.ShownOf(TUIKind::YesNo).value(0).Text.toStdString();
+        const auto told = Ui.ShownOf(TUIKind::Info);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].Caption, u"保存"_qs);
+        EXPECT_EQ(told[0].Text, u"信息刹车片 保存时没有收到帐套服务器的应答,重新读取后确认:信息已经保存。"_qs);
+        EXPECT_EQ(Conn.Batches, 1) << "written once";
+        EXPECT_GE(Conn.Reconnects, 1) << "the read again opened the link again";
+        QMessageBox shot(QMessageBox::Information, told[0].Caption, told[0].Text);
+        shot.show();
+        shot.grab().save(ShotPath(Shot));
+    }
 };
 
 TEST_F(TWareEditLostTest, AStoredEditWhoseAnswerWasLostIsToldStored) {
@@ -296,30 +352,68 @@ TEST_F(TWareEditLostTest, AStoredEditWhoseAnswerWasLostIsToldStored) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         auto* frame = dynamic_cast<TFrmWare*>(d.findChild<QWidget*>(u"FrmWare"_qs));
         ASSERT_TRUE(frame);
-        ClickThroughWindow(*frame->EOutPrice);
-        ASSERT_EQ(QApplication::focusWidget(), frame->EOutPrice);
-        KeyToFocusWindow(Qt::Key_A, Qt::ControlModifier);
-        KeyToFocusWindow(Qt::Key_2);
-        KeyToFocusWindow(Qt::Key_0);
-        ASSERT_EQ(frame->EOutPrice->Value(), Currency(20));
-        d.grab().save(ShotPath(u"ware_lost_dialog.png"_qs));
-        conn->Lose = TLosingConn::TLose::AfterRun;
-        ClickThroughWindow(*d.findChild<QPushButton*>(u"BtOK"_qs));
+        PriceAndOkAnswerLost(d, *frame, *conn, u"ware_lost_dialog.png"_qs);
     });
     EXPECT_EQ(ware->Edit(), S_OK);
-    EXPECT_EQ(Ui.Unused(), 0);
-    EXPECT_EQ(Ui.ShownOf(TUIKind::Dialog).size(), 1) << "the dialog did not come back";
-    EXPECT_TRUE(Ui.ShownOf(TUIKind::YesNo).isEmpty()) << Ui.ShownOf(TUIKind::YesNo).value(0).Text.toStdString();
-    const auto told = Ui.ShownOf(TUIKind::Info);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0].Text, u"信息刹车片 保存时没有收到帐套服务器的应答,重新读取后确认:信息已经保存。"_qs);
-    EXPECT_EQ(conn->Batches, 1) << "written once";
-    EXPECT_GE(conn->Reconnects, 1) << "the read again opened the link again";
+    ExpectToldStored(*conn, u"ware_lost_box.png"_qs);
     EXPECT_EQ(Conn->Value(u"select OutPrice from EWare where IID="_qs + G(ware->IID())).ToCurrency(), Currency(20));
     EXPECT_EQ(ware->Get_OutStandPrice(), Currency(20)) << "the ware as stored";
-    QMessageBox shot(QMessageBox::Information, told[0].Caption, told[0].Text);
-    shot.show();
-    shot.grab().save(ShotPath(u"ware_lost_box.png"_qs));
 }
+
+#ifdef ZEZER_BOOKD // where the target names the server program
+// The clerk enters a new ware in the ware folder's dialog on a hosted book, run modally as the
+// program runs it, with keys and clicks through the window system: 名称, 编号 and 零售价, then
+// 确定. The book stores the ware and the link loses the answer. The save reads the row again
+// on the server and the box says that the ware is stored: nothing asks whether to go back, the
+// dialog does not come back, and the folder shows the ware once, also read again.
+TEST_F(TWareEditLostTest, ANewWareStoredWhoseAnswerWasLostIsToldStoredAndShownOnce) {
+    TBookdProcess served(QStringLiteral(ZEZER_BOOKD), QFileInfo(File.FileName).path());
+    ASSERT_GT(served.Port, 0) << served.Server.Output().toStdString();
+    const Ref<ISqlDataConn> hosted = HostedSqlConn(served.Port, u"账套"_qs, u"Administrator"_qs, QString());
+    ASSERT_TRUE(hosted);
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(hosted);
+    Book->Init_DataConn(conn.get(), nullptr);
+    const auto own = qScopeGuard([&] { Book->Init_DataConn(Conn.get(), nullptr); });
+    const Ref<TWareFolderConvert> convert = MakeRef<TWareFolderConvert>();
+    convert->Set_AccountBook(Book.get());
+    const Ref<IInterface> root = convert->F_IIDToElement(nullptr, KvWareTypeIID);
+    auto* folder = dynamic_cast<TDBPathFolder*>(Supports<IPathFolder>(root).get());
+    ASSERT_TRUE(folder);
+    Ui.AnswerModally([&](QDialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* frame = dynamic_cast<TFrmWare*>(d.findChild<QWidget*>(u"FrmWare"_qs));
+        ASSERT_TRUE(frame);
+        ClickThroughWindow(*frame->EWareName);
+        ASSERT_EQ(QApplication::focusWidget(), frame->EWareName);
+        // Chinese arrives as the input method's commit string.
+        QInputMethodEvent commit;
+        commit.setCommitString(u"刹车片"_qs);
+        QApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+        ClickThroughWindow(*frame->ESerialCode);
+        for (const Qt::Key key : {Qt::Key_8, Qt::Key_8, Qt::Key_0, Qt::Key_1})
+            KeyToFocusWindow(key);
+        ASSERT_EQ(frame->EWareName->text(), u"刹车片"_qs);
+        ASSERT_EQ(frame->ESerialCode->text(), u"8801"_qs);
+        PriceAndOkAnswerLost(d, *frame, *conn, u"ware_new_lost_dialog.png"_qs);
+    });
+    EXPECT_EQ(folder->NewElementEvent(), S_OK);
+    ExpectToldStored(*conn, u"ware_new_lost_box.png"_qs);
+    Variant stored;
+    hosted->ExecuteOneValueSql(u"select count(*) from EWare where WareName='刹车片' and SerialCode='8801' and OutPrice=20"_qs,
+                               stored);
+    EXPECT_EQ(stored.ToInt(), 1);
+    const auto shown = [&] {
+        int rows = 0;
+        const Ref<IInterfaceList> elements = folder->Get_Elements();
+        for (int i = 0; i < elements->Count(); ++i)
+            if (const Ref<IElement> element = Supports<IElement>(elements->Get(i)); element && element->Caption() == u"刹车片"_qs)
+                ++rows;
+        return rows;
+    };
+    EXPECT_EQ(shown(), 1) << "the folder shows the ware";
+    ASSERT_EQ(folder->Synchronization(0, nullptr), S_OK);
+    EXPECT_EQ(shown(), 1) << "the folder read again shows it once";
+}
+#endif
 
 } // namespace kv::test

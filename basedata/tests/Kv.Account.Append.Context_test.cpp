@@ -3,12 +3,14 @@
 // order, the rights presets and a tick in the grid, the rights of one account and the heading of
 // several, the password reset and the user's own change, each followed by a login with the new
 // password; a name out of the shape a hosted book takes, or folding to another user's, is
-// refused with the server's text. Screenshots of the dialogs go to the folder "AccountDialogs"
+// refused with the server's text; a new user whose save's answer was lost is told what the book
+// holds and stored once. Screenshots of the dialogs go to the folder "AccountDialogs"
 // beside the test.
 #include "basedata/Kv.Account.Append.Context.h"
 
 #include "basedata/Kv.Account.ChangePower.Context.h"
 #include "basedata/tests/TestBaseData.h"
+#include "basedata/tests/TestNewRowLost.h"
 #include "basedata/uFmChangePass.h"
 
 #include "Core.UI/Velm.GridEdit.h"
@@ -16,6 +18,7 @@
 #include "accountbook/Kv.Authority.h"
 #include "core/EMBMD5.h"
 #include "core/tests/TestShots.h"
+#include "elements/Sql.OLE.h"
 #include "product/Kv.Account.h"
 #include "product/Kv.Audit.h"
 
@@ -28,6 +31,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -179,6 +183,21 @@ TEST(TAccountEditContext, ADeletedUsersNameAndEmptyPasswordsPass) {
     EXPECT_EQ(book.Stored(u"NikeName"_qs, u"gone"_qs), u"Zhang"_qs);
     EXPECT_EQ(book.Stored(u"Status"_qs, u"gone"_qs), u"0"_qs);
     EXPECT_TRUE(book.LogsIn(u"gone"_qs, QString()));
+}
+
+TEST(TFrmKvAccount, ANewUserWhoseAnswerWasLostIsToldWhatTheBookHolds) {
+    TAccountDialogs book;
+    TScriptedUIService ui;
+    const Ref<TLosingConn> conn = MakeRef<TLosingConn>(Ref<ISqlDataConn>(book.Opened.Conn));
+    book.Book.Init_DataConn(conn.get(), nullptr);
+    const auto own = qScopeGuard([&] { book.Book.Init_DataConn(book.Opened.Conn.get(), nullptr); });
+    const auto frame = [](QDialog& d) { return dynamic_cast<TFrmKvAccount*>(d.findChild<QWidget*>(u"FrmKvAccount"_qs)); };
+    TNewRowKind user;
+    user.Fill = [&](QDialog& d, const QString& Name, int) { Type(frame(d)->EUserName, Name); };
+    user.Name = [&](QDialog& d) { return frame(d)->EUserName->text(); };
+    user.NewRows = [&] { return TOLE{Ref<ISqlAccountBookElement>(&book.Book)}.NewElements<TAdvMD5AccountElement>(); };
+    user.Rows = [&](const QString& Name) { return book.Users(Name); };
+    RunLostNewRowCases(ui, *conn, user, u"clerk"_qs);
 }
 
 TEST(TFrmKvAccount, PresetsGrantTheirCatalogsAndTheGridTicksOneOperation) {

@@ -173,8 +173,9 @@ TEST_F(TNewLoopTest, FailedWriteAsksWhetherToGoBack) {
     UI.AnswerQuestion(false);
     const QList<Ref<IInterface>> elements = OLE.NewElements<TAppendInStore>();
     ASSERT_EQ(elements.size(), 1);
-    EXPECT_EQ(UI.ShownOf(TUIKind::YesNo).last().Text.section(u"\n详情: "_qs, 0, 0),
-              u" 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs);
+    const QString refused = UI.ShownOf(TUIKind::YesNo).last().Text.section(u"\n详情: "_qs, 0, 0);
+    EXPECT_TRUE(refused.startsWith(u"信息"_qs)) << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith(u" 保存失败,是否返回编辑界面\n原因: 写入的数据违反帐套的约束(例如记录重复)"_qs));
     EXPECT_EQ(Stored(), 2);
     EXPECT_EQ(UI.Unused(), 0);
 }
