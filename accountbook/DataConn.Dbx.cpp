@@ -255,6 +255,9 @@ void TDbxConn::DoOnConError(const std::exception_ptr& E) {
 void TDbxConn::DoBackGroundConnect() {
     if (!DbxLink.Errored) return;
     FReconnect.Start([this, params = Params()](const std::function<bool()>& Stop) {
+        // Once the retries of its epoch end, the attempt's calls end too: a server that accepted
+        // and does not answer keeps the next epoch's thread waiting no longer.
+        const TDbxThreadStop stop(Stop);
         TBackgroundReconnect::THandOver handOver;
         QString session;
         bool refused = false;

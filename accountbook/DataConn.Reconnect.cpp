@@ -35,7 +35,6 @@ public:
 // What the reconnect object shares with its threads, which are joined before it goes.
 struct TBackgroundReconnect::TMonitor {
     TQueuedCall* Receiver = nullptr;
-    std::mutex RetryLock; // held by the one thread that retries
     std::atomic<uint64_t> Epoch{0};
     std::atomic<bool> Stopping{false};
     std::atomic<int> IntervalMs{DefaultIntervalMs};
@@ -43,8 +42,7 @@ struct TBackgroundReconnect::TMonitor {
     bool Wanted(uint64_t epoch) const { return !Stopping && Epoch == epoch; }
 
     void Retry(const TAttempt& attempt, uint64_t epoch) {
-        std::unique_lock own(RetryLock, std::try_to_lock);
-        if (!own.owns_lock()) return;
+        if (!Claim(epoch)) return;
         const std::function<bool()> stop = [this, epoch] { return !Wanted(epoch); };
         while (Wanted(epoch)) {
             THandOver handOver;
@@ -54,11 +52,14 @@ struct TBackgroundReconnect::TMonitor {
                 // a failed attempt
             }
             if (handOver) {
-                HandOver(epoch, std::move(handOver));
-                return;
+                // An attempt that ended after its epoch hands nothing over: it would take the
+                // place of a later epoch's.
+                if (Wanted(epoch)) HandOver(epoch, std::move(handOver));
+                break;
             }
             Sleep(epoch);
         }
+        Release(epoch);
     }
 
     void EndRetries(bool stop) {
@@ -86,6 +87,32 @@ struct TBackgroundReconnect::TMonitor {
     }
 
 private:
+    // The retries' turn for a thread of epoch: false at once when a thread of this epoch or a
+    // later one retries or waits for the turn; otherwise it waits until the thread that retries
+    // ends (one of an ended epoch, whose stop already answers true, ends its attempt soon) and
+    // answers whether its own epoch still lasts.
+    bool Claim(uint64_t epoch) {
+        std::unique_lock lock(FWakeLock);
+        if (FClaimed > epoch) return false;
+        FClaimed = epoch + 1;
+        FWake.wait(lock, [&] { return !FRetrying || !Wanted(epoch); });
+        if (!Wanted(epoch)) {
+            if (FClaimed == epoch + 1) FClaimed = 0;
+            return false;
+        }
+        FRetrying = true;
+        return true;
+    }
+
+    void Release(uint64_t epoch) {
+        {
+            std::lock_guard lock(FWakeLock);
+            FRetrying = false;
+            if (FClaimed == epoch + 1) FClaimed = 0;
+        }
+        FWake.notify_all();
+    }
+
     void Sleep(uint64_t epoch) {
         std::unique_lock lock(FWakeLock);
         FWake.wait_for(lock, std::chrono::milliseconds(IntervalMs.load()), [&] { return !Wanted(epoch); });
@@ -105,6 +132,8 @@ private:
 
     std::mutex FWakeLock;
     std::condition_variable FWake;
+    bool FRetrying = false; // a thread retries (FWakeLock)
+    uint64_t FClaimed = 0;  // 1 + the epoch of the thread that retries or waits to; 0: none (FWakeLock)
     std::mutex FHandOverLock;
     THandOver FHandOver;
     uint64_t FHandOverEpoch = 0;

@@ -12,10 +12,12 @@
 namespace kv {
 
 // Invariants:
-//  1. At most one thread retries per reconnect object: a thread try-locks the monitor and ends
-//     at once when another one holds it; it keeps the lock through attempts and sleeps.
+//  1. At most one thread retries per reconnect object, through attempts and sleeps. A thread
+//     ends at once when another one of its epoch (or a later one) retries or waits to; a thread
+//     of a later epoch than the one that retries waits until that one ends, so every epoch that
+//     lasts has its thread retrying, however epochs and attempts interleave.
 //  2. A thread retries while the epoch it started in lasts; EndRetries starts a new epoch and
-//     wakes a sleeping thread at once.
+//     wakes a sleeping thread at once; an attempt under way is asked to end by its Stop.
 //  3. An attempt runs on the thread and never touches the connection; the hand-over that a
 //     successful attempt answers runs on the user-interface thread (queued), and only while the
 //     epoch of its attempt lasts. Otherwise it is dropped.
@@ -26,7 +28,8 @@ public:
 
     // Puts the new link in place; runs on the user-interface thread.
     using THandOver = std::function<void()>;
-    // One attempt on the reconnect thread; Stop answers true once the retries have ended.
+    // One attempt on the reconnect thread; Stop answers true once the retries of its epoch have
+    // ended, and the attempt should then end soon: the next epoch's thread waits for it.
     // Answers the hand-over, or an empty function when the attempt failed.
     using TAttempt = std::function<THandOver(const std::function<bool()>& Stop)>;
 
