@@ -192,8 +192,9 @@ TDataConnFailure TDbxConn::Get_LastFailure() {
     return LastFailure.Get();
 }
 
-bool TDbxConn::StartOperation() {
+bool TDbxConn::StartOperation(bool OnSession) {
     LastFailure.Clear();
+    if (OnSession && DbxLink.LinkOK() && DbxLink.IdleTime() > IdleLookMs) LookAtIdleLink();
     if (DbxLink.LinkOK()) return true;
     if (DbxLink.Refused)
         LastFailure.Set({TDataConnFailure::TOrigin::Other, 0, RefusedText()});
@@ -202,6 +203,35 @@ bool TDbxConn::StartOperation() {
     else
         LastFailure.Set({TDataConnFailure::TOrigin::Link, 0, NetErrorText()});
     return false;
+}
+
+void TDbxConn::LookAtIdleLink() {
+    DbxLink.Touch();
+    for (int sent = 1;; ++sent) {
+        try {
+            TDbxSqlSVRProxy(DbxLink.Connection).Noop(DbxLink.SessionIIDStr);
+            return;
+        } catch (const EDbxLinkError& e) {
+            if (!e.SessionLost() && sent == 1) continue;
+            if (!e.SessionLost() || !ReopenSession()) DoOnConError(std::current_exception());
+            return;
+        } catch (const std::exception&) {
+            // Stopped, given up or not understood: the call goes on and meets that itself.
+            return;
+        }
+    }
+}
+
+bool TDbxConn::ReopenSession() {
+    QString session;
+    try {
+        if (!TDbxSqlSVRProxy(DbxLink.Connection).TryOpenSqlProxy(FParams.UserName, FPassword, session)) return false;
+    } catch (const std::exception&) {
+        // Lost, stopped or given up: no session, and the link fails as it would have.
+        return false;
+    }
+    DbxLink.SessionIIDStr = session;
+    return true;
 }
 
 void TDbxConn::KeepAlive(uint32_t IdleMs) {
@@ -292,7 +322,8 @@ HRESULT TDbxConn::DownloadAnnex(QIODevice& Target, const QString& FileName, IPro
 }
 
 HRESULT TDbxConn::UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) {
-    if (!StartOperation()) return E_FAIL;
+    // On a session of its own, opened below.
+    if (!StartOperation(false)) return E_FAIL;
     const QString server = DbxLink.Connection->Address();
     TTaskScope task(pTaskCB, QStringLiteral("附件"));
     // The upload's own failure: what other calls of the book's link ended with meanwhile (an

@@ -116,6 +116,15 @@ struct TDbxLink {
 //  8. The keep-alive's call runs on its thread with the link's connection and session as they
 //     were at its start and never touches the link; its failure is handed to the user-interface
 //     thread, where it fails the link only while that connection is still the link's.
+//  9. A working link idle for more than IdleLookMs is looked at before its next call on its
+//     session (StartOperation; an upload opens a session of its own): a server started anew
+//     since has closed the connection, which its channel learns only by a call sent on it, and
+//     knows the session no more. The look is a Noop, which changes nothing and may be sent
+//     again: one that found the connection closed is sent once more (the channel connects
+//     anew), one refused for an unknown session opens the session again on the link's
+//     connection for the stored user and digest. A server that cannot be reached or that
+//     refuses the new session fails the link as a call would; a look that was stopped or given
+//     up leaves the link as it was. The call itself is sent once.
 class TDbxConn : public TLifeObject,
                  public virtual ISqlDataConn,
                  public virtual IAnnexConn,
@@ -164,15 +173,19 @@ public:
     bool Refused() override { return DbxLink.Refused; }
     QString RefusedText() override;
 
+    // How long a link may be idle before its next call looks at it first.
+    static constexpr uint32_t IdleLookMs = 1000;
+
     void SetReconnectInterval(int Ms);
     const TDbxLink& Link() const { return DbxLink; }
 
 protected:
     virtual bool DoConnect(IProgressTaskCallback* pTaskCB);
-    // Starts an operation: clears the last failure; false, with why the link does not work
-    // kept as the last failure (RefusedText, the failure that broke it, or "网络连接错误"),
-    // when it does not.
-    bool StartOperation();
+    // Starts an operation: clears the last failure and, for one on the link's session
+    // (OnSession), looks at a link idle for more than IdleLookMs; false, with why the link does
+    // not work kept as the last failure (RefusedText, the failure that broke it, or
+    // "网络连接错误"), when it does not.
+    bool StartOperation(bool OnSession = true);
     // Starts an operation with a client on the working link whose failures go to CmdOnError;
     // raises RefusedText on a refused link, "网络连接错误" on another that is not working.
     TDbxSqlClientAPI Client();
@@ -193,6 +206,11 @@ private:
     // The reconnect was refused the user (user-interface thread).
     void UserRefused();
     void CloseSession();
+    // The look at an idle working link (design 9).
+    void LookAtIdleLink();
+    // A new session on the link's connection for the stored user and digest, in place of one
+    // the server knows no more: whether it opened.
+    bool ReopenSession();
     TParams Params() const;
 
     QList<Ref<IDataConnSink>> FDataConnSinkList;

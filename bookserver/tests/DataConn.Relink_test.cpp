@@ -1,11 +1,11 @@
 // The hosted link found again by itself however its breaks and the program's own reconnects
 // interleave: a break while the background attempt of an earlier break still waits for a server
-// that accepted it and does not answer.
+// that accepted it and does not answer; and an idle program's first call after its server was
+// started again, which opens the session again and goes on.
 #include "SlowRelay.h"
 #include "TestServer.h"
+#include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.Jet.h"
-
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +71,117 @@ TEST(THostedRelink, ALinkBrokenAgainWhileTheEarlierBreaksAttemptStillWaitsComesB
     EXPECT_TRUE(PumpUntil([&] { return book.Conn->ConnectOK(); }, 30000)) << "the link came back by itself";
     EXPECT_TRUE(book.Read());
     EXPECT_EQ(book.Sink->CountOf(1), 2);
+}
+
+namespace {
+
+// A book served by zezer-bookd as a program of its own on a port of its own, where it is killed
+// and started again, and the administrator's idle program on it.
+struct TRestartedServer {
+    bool App = (TestApp(), true);
+    QTemporaryDir Dir;
+    bool Made = CreateAccountBook(Dir.filePath(u"账套.wdb"_qs)) != nullptr;
+    std::unique_ptr<TBookdProcess> Server = BookdOnAPortOfItsOwn(QStringLiteral(ZEZER_BOOKD), Dir.path());
+    Ref<ISqlDataConn> Conn =
+        Server ? HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString()) : Ref<ISqlDataConn>();
+    Ref<TRecordingSink> Sink = MakeRef<TRecordingSink>();
+
+    TRestartedServer() {
+        if (Conn) Conn->AdviseSink(Sink);
+    }
+    // Kills the server and starts it again on its port and folder; whether it serves there.
+    bool Restart() {
+        const int port = Server->Port;
+        Server->Server.Kill();
+        if (!Server->Server.WaitForFinished(60000)) return false;
+        Server.reset();
+        for (int i = 0; i < 50 && !Server; ++i) {
+            auto next = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Dir.path(), port);
+            if (next->Port == port)
+                Server = std::move(next);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return bool(Server);
+    }
+    // The providers the book holds of the condition, as another program reads them.
+    int Count(const QString& where) const {
+        const Ref<ISqlDataConn> other = HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString());
+        Variant v;
+        if (!other || other->ExecuteValueSql(u"select Count(1) from EProvider where "_qs + where, v) != S_OK) return -1;
+        return v.ToInt();
+    }
+};
+
+QString NewProvider(const QString& name) {
+    return u"insert into EProvider(IID,PathIID,Status,SerialCode,ProviderName) values (%1,%2,0,%3,%3);"_qs.arg(
+        G(CreateRandomGUID()), G(CreateRandomGUID()), S(name));
+}
+
+} // namespace
+
+// Each kind of call, made first by an idle program after its server was killed and started
+// again, goes through: no failure, no link lost, a write stored once.
+TEST(THostedRelink, TheFirstCallAfterTheServerWasStartedAgainOpensTheSessionAgainAndGoesOn) {
+    TRestartedServer served;
+    TTicksAhead ticks;
+    ASSERT_TRUE(served.Server);
+    ASSERT_TRUE(served.Conn);
+    ISqlDataConn& conn = *served.Conn;
+    const QString users = u"select Count(1) From Audit;"_qs;
+    struct TCase {
+        const char* name;
+        std::function<bool()> call; // whether it answered as the book holds
+    };
+    const TCase cases[] = {
+        {"value", [&] { Variant v; return conn.ExecuteValueSql(users, v) == S_OK && v.ToInt() == 1; }},
+        {"one value", [&] { Variant v; conn.ExecuteOneValueSql(users, v); return v.ToInt() == 1; }},
+        {"column", [&] { QList<Variant> values; return conn.ExecuteColArrySql(u"select UserName From Audit;"_qs, values) && values == QList<Variant>{Variant(u"Administrator"_qs)}; }},
+        {"rows", [&] {
+             int rows = 0;
+             return conn.ExecuteRowQuerySql(QString(), QString(), nullptr, [&](const TSqlRow&, int) { ++rows; }, users) == S_OK && rows == 1;
+         }},
+        {"batch", [&] { return conn.ExecuteBatchSql(NewProvider(u"批量"_qs)) == S_OK; }},
+        {"effect", [&] { int affected = 0; return conn.ExecuteEffectSql(NewProvider(u"影响"_qs), affected) == S_OK && affected == 1; }},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(served.Restart()) << "the server started again on its port";
+        ticks.Ahead += TDbxConn::IdleLookMs + 1; // the program sat idle meanwhile
+        bool answered = false;
+        const QString failure = CallFailure([&] { answered = row.call(); });
+        EXPECT_TRUE(answered) << failure.toStdString() << " / " << WithFailureCause(u"失败"_qs, &conn).toStdString();
+        EXPECT_TRUE(conn.ConnectOK());
+        EXPECT_EQ(served.Sink->CountOf(1), 0) << "the link was never lost";
+    }
+    EXPECT_EQ(served.Count(u"ProviderName in ('批量','影响')"_qs), 2) << "each write stored once";
+}
+
+// A user whose password was changed while the server was down is refused the new session: his
+// first call after the server was started again is not sent, the link fails and is then refused
+// (he is asked to log in again), and nothing of the call is stored.
+TEST(THostedRelink, AUserRefusedTheNewSessionAfterTheRestartIsToldSoAndHisWriteIsNotSent) {
+    THostedBooks books;
+    AddClerk(books);
+    TTicksAhead ticks;
+    const Ref<ISqlDataConn> conn = books.Connect(u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(conn);
+    auto* dbx = dynamic_cast<TJetDbxConn*>(conn.get());
+    dbx->SetReconnectInterval(100);
+    const Ref<TRecordingSink> sink = MakeRef<TRecordingSink>();
+    conn->AdviseSink(sink);
+    books.Stop();
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteEffect(u"update Audit set MD5PassWrd=%1 where UserName='clerk';"_qs.arg(S(MD5Str(u"新密码"_qs))));
+    books.Start();
+    ticks.Ahead += TDbxConn::IdleLookMs + 1;
+
+    EXPECT_EQ(conn->ExecuteBatchSql(NewProvider(u"拒绝"_qs)), E_FAIL);
+    EXPECT_FALSE(conn->Get_LastFailure().Unanswered) << "the write was not sent";
+    EXPECT_EQ(sink->CountOf(1), 1);
+    EXPECT_TRUE(PumpUntil([&] { return sink->CountOf(DataConnUserRefused) == 1; }, 30000));
+    EXPECT_TRUE(dbx->Refused());
+    Variant v;
+    ASSERT_EQ(books.Connect()->ExecuteValueSql(u"select Count(1) from EProvider where ProviderName='拒绝';"_qs, v), S_OK);
+    EXPECT_EQ(v.ToInt(), 0);
 }
