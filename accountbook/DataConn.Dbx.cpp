@@ -7,6 +7,8 @@
 #include "core/EMBMD5.h"
 #include "core/velm.ProgressWorker.h"
 
+#include <grpcpp/support/status.h>
+
 namespace kv {
 
 namespace {
@@ -212,7 +214,8 @@ void TDbxConn::LookAtIdleLink() {
             TDbxSqlSVRProxy(DbxLink.Connection).Noop(DbxLink.SessionIIDStr);
             return;
         } catch (const EDbxLinkError& e) {
-            if (!e.SessionLost() && sent == 1) continue;
+            // Found closed, not left unanswered: a second Noop goes on a connection made anew.
+            if (e.StatusCode() == int(grpc::StatusCode::UNAVAILABLE) && sent == 1) continue;
             if (!e.SessionLost() || !ReopenSession()) DoOnConError(std::current_exception());
             return;
         } catch (const std::exception&) {

@@ -120,11 +120,12 @@ struct TDbxLink {
 //     session (StartOperation; an upload opens a session of its own): a server started anew
 //     since has closed the connection, which its channel learns only by a call sent on it, and
 //     knows the session no more. The look is a Noop, which changes nothing and may be sent
-//     again: one that found the connection closed is sent once more (the channel connects
-//     anew), one refused for an unknown session opens the session again on the link's
-//     connection for the stored user and digest. A server that cannot be reached or that
-//     refuses the new session fails the link as a call would; a look that was stopped or given
-//     up leaves the link as it was. The call itself is sent once.
+//     again: one that found the connection closed (unavailable, not left unanswered) is sent
+//     once more (the channel connects anew), one refused for an unknown session opens the
+//     session again on the link's connection for the stored user and digest. A server that
+//     cannot be reached or that refuses the new session fails the link as a call would, and
+//     the call is not sent; a look that was stopped or given up leaves the link as it was. The
+//     call itself is sent once.
 class TDbxConn : public TLifeObject,
                  public virtual ISqlDataConn,
                  public virtual IAnnexConn,
