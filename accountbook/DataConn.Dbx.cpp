@@ -66,6 +66,42 @@ std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QSt
     return link && link->Connection ? link : nullptr;
 }
 
+// What a look at a link found (design 9): Failure, the lost link's, null while the link holds;
+// Session, the session it holds, a new one when the server knew the old one no more.
+struct TLinkLook {
+    std::exception_ptr Failure;
+    QString Session;
+};
+
+// A Noop on the session, once more on a connection found closed; a session the server knows no
+// more opened again on the connection for the user and the digest. Raises nothing.
+TLinkLook LookAtLink(const TDbxConnectionPtr& connection, const QString& session, const QString& user,
+                     const QString& digest) {
+    TLinkLook look{nullptr, session};
+    for (int sent = 1;; ++sent) {
+        try {
+            TDbxSqlSVRProxy(connection).Noop(session);
+            return look;
+        } catch (const EDbxLinkError& e) {
+            // Found closed, not left unanswered: a second Noop goes on a connection made anew.
+            if (e.StatusCode() == int(grpc::StatusCode::UNAVAILABLE) && sent == 1) continue;
+            look.Failure = std::current_exception();
+            if (!e.SessionLost()) return look;
+            break;
+        } catch (...) {
+            // Stopped, given up or not understood: the link as it was; its next call meets that.
+            return look;
+        }
+    }
+    try {
+        QString reopened;
+        if (TDbxSqlSVRProxy(connection).TryOpenSqlProxy(user, digest, reopened)) return {nullptr, reopened};
+    } catch (...) {
+        // Lost, stopped or given up: no session, and the link fails for the session it lost.
+    }
+    return look;
+}
+
 } // namespace
 
 QString DbxLogInAgainText() {
@@ -209,32 +245,9 @@ bool TDbxConn::StartOperation(bool OnSession) {
 
 void TDbxConn::LookAtIdleLink() {
     DbxLink.Touch();
-    for (int sent = 1;; ++sent) {
-        try {
-            TDbxSqlSVRProxy(DbxLink.Connection).Noop(DbxLink.SessionIIDStr);
-            return;
-        } catch (const EDbxLinkError& e) {
-            // Found closed, not left unanswered: a second Noop goes on a connection made anew.
-            if (e.StatusCode() == int(grpc::StatusCode::UNAVAILABLE) && sent == 1) continue;
-            if (!e.SessionLost() || !ReopenSession()) DoOnConError(std::current_exception());
-            return;
-        } catch (const std::exception&) {
-            // Stopped, given up or not understood: the call goes on and meets that itself.
-            return;
-        }
-    }
-}
-
-bool TDbxConn::ReopenSession() {
-    QString session;
-    try {
-        if (!TDbxSqlSVRProxy(DbxLink.Connection).TryOpenSqlProxy(FParams.UserName, FPassword, session)) return false;
-    } catch (const std::exception&) {
-        // Lost, stopped or given up: no session, and the link fails as it would have.
-        return false;
-    }
-    DbxLink.SessionIIDStr = session;
-    return true;
+    const TLinkLook look = LookAtLink(DbxLink.Connection, DbxLink.SessionIIDStr, FParams.UserName, FPassword);
+    DbxLink.SessionIIDStr = look.Session;
+    if (look.Failure) DoOnConError(look.Failure);
 }
 
 void TDbxConn::KeepAlive(uint32_t IdleMs) {
@@ -242,18 +255,15 @@ void TDbxConn::KeepAlive(uint32_t IdleMs) {
     DbxLink.Touch();
     // One attempt, which always answers: a keep-alive still unanswered keeps the next one from
     // starting (one thread per object), and none is tried again.
-    FKeepAlive.Start([this, connection = DbxLink.Connection,
-                      session = DbxLink.SessionIIDStr](const std::function<bool()>& Stop) {
+    FKeepAlive.Start([this, connection = DbxLink.Connection, session = DbxLink.SessionIIDStr,
+                      user = FParams.UserName, digest = FPassword](const std::function<bool()>& Stop) {
         const TDbxThreadStop stop(Stop);
-        std::exception_ptr failure;
-        try {
-            TDbxSqlSVRProxy(connection).Noop(session);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        return TBackgroundReconnect::THandOver([this, connection, failure] {
-            if (failure && connection == DbxLink.Connection && dynamic_cast<const EDbxLinkError*>(ExceptionOf(failure)))
-                DoOnConError(failure);
+        const TLinkLook look = LookAtLink(connection, session, user, digest);
+        return TBackgroundReconnect::THandOver([this, connection, session, look] {
+            // What it found tells nothing of a link that changed meanwhile.
+            if (!DbxLink.LinkOK() || connection != DbxLink.Connection || session != DbxLink.SessionIIDStr) return;
+            DbxLink.SessionIIDStr = look.Session;
+            if (look.Failure) DoOnConError(look.Failure);
         });
     });
 }

@@ -113,9 +113,10 @@ struct TDbxLink {
 //     takes the stored digest again) goes on from there. Disconnect keeps the refusal, and every
 //     call fails with RefusedText until then, never with "网络连接错误".
 //  7. The session ends on the server at Disconnect and when the connection goes.
-//  8. The keep-alive's call runs on its thread with the link's connection and session as they
-//     were at its start and never touches the link; its failure is handed to the user-interface
-//     thread, where it fails the link only while that connection is still the link's.
+//  8. The keep-alive's look (9) runs on its thread with the link's connection and session as
+//     they were at its start and never touches the link; what it found is handed to the
+//     user-interface thread, where it renews the session or fails the link only while that
+//     connection and that session are still the link's.
 //  9. A working link idle for more than IdleLookMs is looked at before its next call on its
 //     session (StartOperation; an upload opens a session of its own): a server started anew
 //     since has closed the connection, which its channel learns only by a call sent on it, and
@@ -157,9 +158,10 @@ public:
     void Set_Title(const QString& Value) override;
     TDataConnFailure Get_LastFailure() override;
     // Only after more than IdleMs without a call, on a working link that is not locked: one
-    // Noop, which nobody asked for: it runs on a thread of its own, shows no wait and no box,
-    // and while it is unanswered no second one starts. A lost link takes the failure path on
-    // the user-interface thread; another failure is dropped.
+    // look at the link (design 9), which nobody asked for: it runs on a thread of its own, shows
+    // no wait and no box, and while it is unanswered no second one starts. A session opened
+    // again is taken and a lost link takes the failure path on the user-interface thread;
+    // another failure is dropped.
     void KeepAlive(uint32_t IdleMs) override;
 
     HRESULT UploadAnnex(QIODevice& Stream, const QString& FileName, IProgressTaskCallback* pTaskCB) override;
@@ -209,9 +211,6 @@ private:
     void CloseSession();
     // The look at an idle working link (design 9).
     void LookAtIdleLink();
-    // A new session on the link's connection for the stored user and digest, in place of one
-    // the server knows no more: whether it opened.
-    bool ReopenSession();
     TParams Params() const;
 
     QList<Ref<IDataConnSink>> FDataConnSinkList;

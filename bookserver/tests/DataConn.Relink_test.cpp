@@ -157,6 +157,25 @@ TEST(THostedRelink, TheFirstCallAfterTheServerWasStartedAgainOpensTheSessionAgai
     EXPECT_EQ(served.Count(u"ProviderName in ('批量','影响')"_qs), 2) << "each write stored once";
 }
 
+// The keep-alive that falls due first after the server was started again opens the session
+// again as a call would: the link is never lost, and the next call goes on.
+TEST(THostedRelink, TheKeepAliveAfterTheServerWasStartedAgainOpensTheSessionAgain) {
+    TRestartedServer served;
+    ASSERT_TRUE(served.Server);
+    ASSERT_TRUE(served.Conn);
+    TTicksAhead ticks;
+    const auto* dbx = dynamic_cast<TDbxConn*>(served.Conn.get());
+    const QString before = dbx->Link().SessionIIDStr;
+    ASSERT_TRUE(served.Restart()) << "the server started again on its port";
+    ticks.Ahead += 60001;
+    served.Conn->KeepAlive(60000);
+    EXPECT_TRUE(PumpUntil([&] { return dbx->Link().SessionIIDStr != before; }, 30000)) << "a new session";
+    EXPECT_EQ(served.Sink->CountOf(1), 0) << "the link was never lost";
+    Variant v;
+    EXPECT_EQ(served.Conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), S_OK);
+    EXPECT_EQ(served.Sink->CountOf(1), 0);
+}
+
 // A user whose password was changed while the server was down is refused the new session: his
 // first call after the server was started again is not sent, the link fails and is then refused
 // (he is asked to log in again), and nothing of the call is stored.
