@@ -21,7 +21,9 @@ using TMode = TSlowRelay::TMode;
 struct TRelayedBook {
     THostedBooks Books;
     TSlowRelay Relay{Books.Port};
-    int Silence = TDbxTimeouts::SilenceMs.exchange(60000); // a held call ends within a minute
+    // A held attempt waits a minute, however slowly the test goes on meanwhile.
+    int Silence = TDbxTimeouts::SilenceMs.exchange(60000);
+    int Connect = TDbxTimeouts::ConnectMs.exchange(60000);
     Ref<ISqlDataConn> Conn = HostedSqlConn(Relay.Port(), u"账套"_qs, u"Administrator"_qs, QString());
     Ref<TRecordingSink> Sink = MakeRef<TRecordingSink>();
 
@@ -33,6 +35,7 @@ struct TRelayedBook {
     ~TRelayedBook() {
         Conn = nullptr;
         TDbxTimeouts::SilenceMs = Silence;
+        TDbxTimeouts::ConnectMs = Connect;
     }
     // A read on the link: whether it was answered.
     bool Read() {
