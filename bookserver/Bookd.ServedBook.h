@@ -194,14 +194,18 @@ public:
                                      bool& OldForm, bool& Known);
     // The user of the GUID as stored now; nullopt when there is none.
     std::optional<TServedUser> User(const TGUID& UserIID);
+    enum class TPasswordChange { Changed, NotMatched, SessionEnded };
     // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:
-    // false when it is neither. The caller then tells UsersChanged. A digest not of the
-    // program's form (IsDigestForm) raises ESqlError with the rule, and nothing is written. Its
-    // wait for the writer's turn ends at Deadline or once Stop answers true, with ESqlError
-    // saying so. Raises what the book raises.
-    bool ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
-                        const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
-                        const std::function<bool()>& Stop);
+    // NotMatched when it is neither. Under the writer's turn, SessionGone is asked first
+    // (SessionEnded, nothing written, when it answers true: the session's user was changed while
+    // it waited), and after a change the book is told (UsersChanged) and Stored is called, before
+    // the next writer comes. A digest not of the program's form (IsDigestForm) raises ESqlError
+    // with the rule, and nothing is written. Its wait for the writer's turn ends at Deadline or
+    // once Stop answers true, with ESqlError saying so. Raises what the book raises.
+    TPasswordChange ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
+                                   const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
+                                   const std::function<bool()>& Stop, const std::function<bool()>& SessionGone,
+                                   const std::function<void()>& Stored);
 
     // Clears every stored digest but the user's in a copy of a book, leaving no trace of them
     // in the file. Raises what the copy raises.
@@ -278,12 +282,19 @@ QString ServedBookKeyText();
 //     turns under way meanwhile that go before it by the rounds (each the WriteLimit and
 //     StatementLimit of its holder: its write, then its stop), and ends when the call is given
 //     up (TWriterTurn::TakeBy): the statement then stops as it would running.
+//  6. A write runs only if the call's session still stands once the write lock is taken: a
+//     change of its user stored while it waited (UsersChanged, told before the lock goes)
+//     refuses it before anything of it is written.
 class TSessionGuard final : public ISqliteGuard {
 public:
     static constexpr std::chrono::milliseconds CancelAskInterval{5};
 
+    // SessionGone is asked once the write lock is taken: true when the session of the call ended
+    // meanwhile (its user disabled, deleted or given another password); the write is then refused
+    // with ESqlError before anything of it runs (SessionEnded). What it raises is the write's.
     TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
-                  std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled);
+                  std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled,
+                  std::function<bool()> SessionGone = nullptr);
 
     TVerdict Authorize(TAccess Access, const char* Object, const char* Column, const char* Schema) override;
     void BeforeWrite() override;
@@ -297,7 +308,11 @@ public:
 
     // The statement's time starts again (a row went to the program).
     void Restart();
+    // Gives the write lock back, once the book has been told of a write to the table of users
+    // (TServedBook::UsersChanged): the next writer checks its session against it.
     void ReleaseWriteLock();
+    // Whether a write was refused because the call's session had ended when its turn came.
+    bool SessionEnded() const { return FSessionEnded; }
     // Whether a statement wrote into Audit beyond the online and modified times.
     bool TouchedUsers() const { return FTouchedUsers; }
     // Whether a limit stopped the statement; WriteTimedOut: the write lock's.
@@ -318,6 +333,7 @@ private:
     const std::chrono::milliseconds FLimit;
     const std::chrono::milliseconds FWriteLimit;
     const std::function<bool()> FCancelled;
+    const std::function<bool()> FSessionGone;
     std::chrono::steady_clock::time_point FDeadline;
     std::chrono::steady_clock::time_point FWriteDeadline;
     std::chrono::steady_clock::time_point FNextCancelAsk; // of Cancelled
@@ -331,6 +347,7 @@ private:
     bool FTimedOut = false;
     QString FRefusal;
     bool FWriteTimedOut = false;
+    bool FSessionEnded = false;
 };
 
 } // namespace kv

@@ -147,19 +147,23 @@ void TBookServer::TImpl::EndSessionsOfChanged(TServedBook& book, const std::vect
         UnexpectedFailureText();
         return;
     }
-    std::lock_guard lock(SessionsLock);
-    for (const TGUID& user : holding) {
-        const auto found = stored.find(user);
-        QStringList ended;
-        Sessions.ForMember(OwnerOf(book, user), [&](const QString& id, const TSession& session) {
-            if (session.Book.get() != &book) return;
-            if (found == stored.end() || !found->second.Enabled ||
-                found->second.Digest.compare(session.User.Digest, Qt::CaseInsensitive) != 0)
-                ended << id;
-        });
-        for (const QString& id : ended)
-            Sessions.Remove(id);
+    std::vector<std::string> ended;
+    {
+        std::lock_guard lock(SessionsLock);
+        for (const TGUID& user : holding) {
+            const auto found = stored.find(user);
+            Sessions.ForMember(OwnerOf(book, user), [&](const QString& id, const TSession& session) {
+                if (session.Book.get() != &book) return;
+                if (found == stored.end() || !found->second.Enabled ||
+                    found->second.Digest.compare(session.User.Digest, Qt::CaseInsensitive) != 0)
+                    ended.push_back(ToUtf8(id));
+            });
+        }
+        for (const std::string& id : ended)
+            Sessions.Remove(FromUtf8(id));
     }
+    // Their streams, uploads and downloads under way end at their next step.
+    Watch.EndSessions(ended);
 }
 
 QString TBookServer::TImpl::NewSession(TSession session) {
@@ -215,6 +219,7 @@ std::optional<TBookServer::TImpl::TSession> TBookServer::TImpl::SessionOf(const 
     if (!found) return std::nullopt;
     if (!valid) {
         Sessions.Remove(id);
+        Watch.EndSessions({wireId});
         return std::nullopt;
     }
     found->User = *user;
