@@ -965,7 +965,55 @@ constexpr int ProgressSteps = 1000;
 } // namespace
 
 int TSqliteDb::ProgressCheck(void* self) {
-    return static_cast<TSqliteDb*>(self)->MustStop() ? 1 : 0;
+    auto* db = static_cast<TSqliteDb*>(self);
+    if (db->MustStop()) return 1;
+    if (db->FLogLimit > 0 && !db->FOwnStatement && db->InTransaction() &&
+        db->TransactionLogBytes(false) > db->FLogLimit) {
+        db->FLogStopped = true;
+        return 1;
+    }
+    return 0;
+}
+
+int64_t TSqliteDb::TransactionLogBytes(bool Committing) const {
+    int written = 0, cached = 0, highest = 0;
+    sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
+    if (Committing) sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0);
+    return (written - FWrittenAtBegin) * FFrameBytes + cached;
+}
+
+void TSqliteDb::LimitTransactionLog(int64_t Bytes) {
+    const TInside inside(this);
+    CheckOpen();
+    FLogLimit = Bytes;
+    // A frame of the log is a page and its 24-byte head.
+    FFrameBytes = OneValue(QStringLiteral("PRAGMA page_size")).ToInt64() + 24;
+}
+
+void TSqliteDb::CountLogFrames(std::atomic<int>* Frames) {
+    const TInside inside(this);
+    CheckOpen();
+    if (!Frames) {
+        sqlite3_wal_autocheckpoint(FDb, 1000);
+        return;
+    }
+    sqlite3_wal_hook(
+        FDb,
+        [](void* frames, sqlite3*, const char*, int count) {
+            static_cast<std::atomic<int>*>(frames)->store(count);
+            return SQLITE_OK;
+        },
+        Frames);
+}
+
+QString TSqliteDb::TransactionLogText(int64_t Bytes) {
+    return QStringLiteral("本次写入的修改超过服务器一次写入允许的%1 MB，已在提交前被服务器中止，本次的修改都已撤销，"
+                          "请分几次写入")
+        .arg(Bytes >> 20);
+}
+
+void TSqliteDb::RaiseLogLimit(const QString& jetSql) const {
+    throw ESqlError(TransactionLogText(FLogLimit), SQLITE_TOOBIG, jetSql);
 }
 
 bool TSqliteDb::MustStop() const {
@@ -1351,6 +1399,7 @@ void TSqliteDb::StepToEnd(sqlite3_stmt* stmt, const QString& jetSql) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         if (FRowFailure) std::rethrow_exception(std::exchange(FRowFailure, nullptr));
+        if (rc != SQLITE_DONE && std::exchange(FLogStopped, false)) RaiseLogLimit(jetSql);
         if (rc != SQLITE_DONE) RaiseError(rc, jetSql);
         // SQLite prepares a statement again when the schema changed after it was prepared: a
         // watched table that only the new form writes was written unchecked.
@@ -1370,10 +1419,18 @@ void TSqliteDb::StepToEnd(sqlite3_stmt* stmt, const QString& jetSql) {
 
 void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void()>& body) {
     ExecNative("BEGIN IMMEDIATE", jetSql);
+    if (FLogLimit > 0) {
+        int written = 0, highest = 0;
+        sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
+        FWrittenAtBegin = written;
+        FLogStopped = false;
+    }
     try {
         body();
         for (TWatchedTable& watched : FWatched)
             if (watched.Begun) watched.Check->BeforeCommit(*this, watched.Table);
+        if (FLogLimit > 0 && FGuard && TransactionLogBytes(true) > FLogLimit) RaiseLogLimit(jetSql);
+        if (FGuard) FGuard->Committing();
         // A commit whose allocation a budget refused might stop between writing its pages
         // and making them the book's: it is bounded by the ceiling alone.
         const TSqliteCall::TCleanup committing;

@@ -480,6 +480,9 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
                             ToUtf8(QStringLiteral("写入占用账套超过%1秒（服务器的写入时限），已被服务器中止，"
                                                   "本次的修改都已撤销")
                                        .arg(S.Options.WriteMs / 1000.0)));
+    if (guard.TurnTimedOut())
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("等待帐套的其他写入结束的时间已超过服务器的时限，本次写入未执行，请稍后再试")));
     if (guard.TimedOut())
         return grpc::Status(
             DbxSqlErrorStatus,

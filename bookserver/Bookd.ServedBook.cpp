@@ -144,6 +144,8 @@ QString TServedBook::AnnexFolder() const {
 std::unique_ptr<TSqliteDb> TServedBook::Open() const {
     std::unique_ptr<TSqliteDb> db = OpenAccountBook(FFileName, TBookJournal::WriteAhead);
     db->LimitLength(SessionValueBytes, SessionPatternBytes);
+    db->LimitTransactionLog(ServedTransactionLogBytes);
+    db->CountLogFrames(&FLogFrames);
     // A log that a stopped write filled goes back to this size at the next checkpoint (the
     // server makes one after such a write), not only when the server stops.
     db->ExecuteSqliteScript(QStringLiteral("PRAGMA journal_size_limit=%1").arg(ServedJournalLimitBytes));
@@ -431,6 +433,14 @@ int TWriterTurn::Waiting() {
     return int(FLine.size());
 }
 
+void TWriterTurn::Committing() {
+    {
+        std::lock_guard lock(FLock);
+        if (FHeld) FHeldUntil = std::chrono::steady_clock::time_point::max();
+    }
+    FChanged.notify_all();
+}
+
 void TWriterTurn::unlock() {
     {
         std::lock_guard lock(FLock);
@@ -475,7 +485,7 @@ void TSessionGuard::BeforeWrite() {
     if (!FBook.WriteLock().TakeBy(FDeadline, [this] { return FCancelSeen = FCancelled && FCancelled(); },
                                   FBook.HolderOf(FUser.IID).ToString(), FWriteLimit + FLimit,
                                   FUser.IID == AdministratorIID)) {
-        if (!FCancelSeen) FTimedOut = true;
+        if (!FCancelSeen) FTurnTimedOut = true;
         throw ESqlError(QStringLiteral("the statement stopped while it waited for the book's writer"),
                         9 /* SQLITE_INTERRUPT */);
     }
@@ -499,6 +509,10 @@ void TSessionGuard::BeforeWrite() {
     // The wait for the other writers is no time of the statement's.
     Restart();
     FWriteDeadline = std::chrono::steady_clock::now() + FWriteLimit;
+}
+
+void TSessionGuard::Committing() {
+    if (FTurn.owns_lock()) FBook.WriteLock().Committing();
 }
 
 bool TSessionGuard::MustStop() {

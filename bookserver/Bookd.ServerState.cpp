@@ -70,7 +70,21 @@ std::shared_ptr<TBookServer::TImpl::TTransfers> TBookServer::TImpl::TransfersOf(
 void TBookServer::TImpl::KeepJournalSmall(TServedBook& book) {
     const QString wal = book.FileName() + QStringLiteral("-wal");
     const std::shared_ptr<TLogGate> gate = LogGateOf(book.FileName());
-    if (QFileInfo(wal).size() <= ServedJournalLimitBytes) return gate->Found(false);
+    if (QFileInfo(wal).size() <= ServedJournalLimitBytes) {
+        gate->Found(false);
+        // The frames of the commits go into the book here, after the writer's turn (none of the
+        // book's commits checkpoints): a passive checkpoint waits for no writer or reader and
+        // copies what they leave it.
+        if (book.LogFrames() < TServedBook::CheckpointFrames || !book.BeginCheckpoint()) return;
+        const auto ended = qScopeGuard([&] { book.EndCheckpoint(); });
+        try {
+            TServedBook::TLease lease(book);
+            lease.Db().ExecuteSqliteScript(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const Exception& e) {
+            LogFailure(e);
+        }
+        return;
+    }
     const auto found = qScopeGuard([&] { gate->Found(QFileInfo(wal).size() > ServedJournalLimitBytes); });
     std::unique_lock writer(book.WriteLock(), std::try_to_lock);
     if (!writer.owns_lock()) return;
