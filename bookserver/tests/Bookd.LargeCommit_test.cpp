@@ -1,0 +1,75 @@
+// A clerk's write whose commit would sync some hundred MB of log, sent to zezer-bookd run as a
+// process of its own at short limits: it is stopped before its commit and told why, stores
+// nothing, and the Administrator's post, sent while it holds the writer, waits out its turn and
+// is stored within the turn's bound.
+#include "BookdProcess.h"
+#include "TestLoads.h"
+#include "TestServer.h"
+#include "accountbook/DbError.h"
+#include "bookserver/Bookd.ServedBook.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+
+using namespace kv;
+using namespace kv::test;
+
+TEST(TLargeCommit, AWriteWhoseLogPassesItsBoundIsStoppedBeforeItsCommitAndTheAdministratorsPostWaitsItOut) {
+    constexpr int StatementMs = 2000, WriteMs = 4000;
+    // Rows of 15 MB (each within the limits), together beyond one transaction's log.
+    constexpr int64_t RowBytes = 15 << 20;
+    const int rows = int(ServedTransactionLogBytes / RowBytes) + 4;
+    THostedBooks books;
+    AddClerk(books);
+    books.Stop();
+    OpenAccountBook(books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(u"insert into DbValue(IID,FdName,XmlValue) select '{'||(10000000+x)||'-0000-4000-8000-0000000000BB}', "
+                              "'big', replace(hex(zeroblob(%1)), '0', 'b') from "
+                              "(with recursive c(x) as (select 1 union all select x + 1 from c where x < %2) select x from c)"_qs
+                                  .arg(RowBytes / 2)
+                                  .arg(rows));
+    const TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path(), 0,
+                               {u"--statement-seconds"_qs, QString::number(StatementMs / 1000), u"--write-seconds"_qs,
+                                QString::number(WriteMs / 1000)});
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const TSession admin(server.Port, u"Administrator"_qs, QString()), clerk(server.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(admin && clerk);
+    const auto post = [&] {
+        return admin.Batch(u"insert into DbValue(IID,FdName) values (%1,'posted');"_qs.arg(G(CreateRandomGUID())));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(post(), S_OK);
+    const qint64 alone = clock.elapsed();
+
+    const QString wal = books.BookFile(u"账套"_qs) + u"-wal"_qs;
+    const int64_t walBefore = QFileInfo(wal).size();
+    auto copy = std::async(std::launch::async, [&] {
+        return CallFailure([&] {
+            clerk.Effect(u"insert into DbValue(IID,FdName,XmlValue) select IID || 'd', 'copy', XmlValue from DbValue "
+                         "where FdName='big'"_qs);
+        });
+    });
+    // The copy holds the writer once its pages spill into the log.
+    ASSERT_TRUE(Await([&] { return QFileInfo(wal).size() > walBefore + (32 << 20) || copy.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                      60000));
+    clock.restart();
+    QString failure = CallFailure([&] {
+        if (post() != S_OK) throw Exception(u"the post failed"_qs);
+    });
+    const qint64 waited = clock.elapsed();
+    const QString copied = copy.get();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    // The turn under way: its write limit, then its stop; no commit beyond the bound.
+    EXPECT_LE(waited, WriteMs + StatementMs + 20 * std::max<qint64>(alone, 250)) << "alone " << alone;
+    EXPECT_TRUE(copied.contains(TSqliteDb::TransactionLogText(ServedTransactionLogBytes)) ||
+                copied.contains(u"写入占用账套超过"_qs))
+        << copied.toStdString();
+    EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='copy'"_qs).ToInt(), 0);
+    EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 2);
+}
