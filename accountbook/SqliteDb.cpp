@@ -1325,6 +1325,8 @@ void TSqliteDb::CheckWritable() const {
 }
 
 void TSqliteDb::RaiseError(int code, const QString& jetSql) const {
+    // Stopped at the bound of the transaction's log, wherever in the transaction it was.
+    if (IsInterrupted(code) && FLogStopped) RaiseLogLimit(jetSql);
     QString message = QStringLiteral("SQLite error %1: %2")
                           .arg(code)
                           .arg(SqliteMessage(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(code)));
@@ -1399,7 +1401,6 @@ void TSqliteDb::StepToEnd(sqlite3_stmt* stmt, const QString& jetSql) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         if (FRowFailure) std::rethrow_exception(std::exchange(FRowFailure, nullptr));
-        if (rc != SQLITE_DONE && std::exchange(FLogStopped, false)) RaiseLogLimit(jetSql);
         if (rc != SQLITE_DONE) RaiseError(rc, jetSql);
         // SQLite prepares a statement again when the schema changed after it was prepared: a
         // watched table that only the new form writes was written unchecked.
@@ -1427,9 +1428,10 @@ void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void
     }
     try {
         body();
+        // Before the checks: a transaction beyond the bound is stopped as itself.
+        if (FLogLimit > 0 && FGuard && TransactionLogBytes(true) > FLogLimit) RaiseLogLimit(jetSql);
         for (TWatchedTable& watched : FWatched)
             if (watched.Begun) watched.Check->BeforeCommit(*this, watched.Table);
-        if (FLogLimit > 0 && FGuard && TransactionLogBytes(true) > FLogLimit) RaiseLogLimit(jetSql);
         if (FGuard) FGuard->Committing();
         // A commit whose allocation a budget refused might stop between writing its pages
         // and making them the book's: it is bounded by the ceiling alone.

@@ -76,9 +76,9 @@ inline constexpr int SessionPatternBytes = 1000;
 inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
 // The most write-ahead log one transaction of a session may write (TSqliteDb::LimitTransactionLog):
 // its commit, which syncs that log under the writer's turn and which no limit can stop, is
-// bounded by it. Far above the program's largest transaction, the month settlement of a busy
-// year (100,000 vouchers, 1,000,000 stock rows: SETTLEMENT_MB MB of log).
-inline constexpr int64_t ServedTransactionLogBytes = 256 * 1024 * 1024;
+// bounded by it. Twice the program's largest transaction, the month settlement of a busy year
+// (100,000 vouchers, 1,000,000 stock rows: its log grows by some 460 MB on a served book).
+inline constexpr int64_t ServedTransactionLogBytes = int64_t(1024) * 1024 * 1024;
 
 // The turn of a book's writers: one holds it at a time. Those that wait take it by rounds of
 // their users, fairly: a waiter's round is one after its user's last (taken or waiting), and no

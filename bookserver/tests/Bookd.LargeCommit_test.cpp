@@ -1,7 +1,8 @@
-// A clerk's write whose commit would sync some hundred MB of log, sent to zezer-bookd run as a
-// process of its own at short limits: it is stopped before its commit and told why, stores
-// nothing, and the Administrator's post, sent while it holds the writer, waits out its turn and
-// is stored within the turn's bound.
+// A clerk's write whose commit would sync more log than one transaction may write, sent to
+// zezer-bookd run as a process of its own at a short statement limit: it is stopped before its
+// commit and told why, stores nothing, and the Administrator's post, sent while it holds the
+// writer, waits out its turn and is stored within the turn's bound. The write limit leaves the
+// copy the time to reach the bound on a busy machine.
 #include "BookdProcess.h"
 #include "TestLoads.h"
 #include "TestServer.h"
@@ -20,7 +21,7 @@ using namespace kv;
 using namespace kv::test;
 
 TEST(TLargeCommit, AWriteWhoseLogPassesItsBoundIsStoppedBeforeItsCommitAndTheAdministratorsPostWaitsItOut) {
-    constexpr int StatementMs = 2000, WriteMs = 4000;
+    constexpr int StatementMs = 2000, WriteMs = 30000;
     // Rows of 15 MB (each within the limits), together beyond one transaction's log.
     constexpr int64_t RowBytes = 15 << 20;
     const int rows = int(ServedTransactionLogBytes / RowBytes) + 4;
