@@ -70,12 +70,10 @@ std::shared_ptr<TBookServer::TImpl::TTransfers> TBookServer::TImpl::TransfersOf(
 void TBookServer::TImpl::KeepJournalSmall(TServedBook& book) {
     const QString wal = book.FileName() + QStringLiteral("-wal");
     const std::shared_ptr<TLogGate> gate = LogGateOf(book.FileName());
-    if (QFileInfo(wal).size() <= ServedJournalLimitBytes) {
-        gate->Found(false);
-        // The frames of the commits go into the book here, after the writer's turn (none of the
-        // book's commits checkpoints): a passive checkpoint waits for no writer or reader and
-        // copies what they leave it.
-        if (book.LogFrames() < TServedBook::CheckpointFrames || !book.BeginCheckpoint()) return;
+    // The frames of the commits go into the book here, outside the writer's turn (none of the
+    // book's commits checkpoints): a passive checkpoint waits for no writer or reader and copies
+    // what they leave it, so that the truncation below, under the turn, has little left to copy.
+    if (book.LogFrames() >= TServedBook::CheckpointFrames && book.BeginCheckpoint()) {
         const auto ended = qScopeGuard([&] { book.EndCheckpoint(); });
         try {
             TServedBook::TLease lease(book);
@@ -83,8 +81,8 @@ void TBookServer::TImpl::KeepJournalSmall(TServedBook& book) {
         } catch (const Exception& e) {
             LogFailure(e);
         }
-        return;
     }
+    if (QFileInfo(wal).size() <= ServedJournalLimitBytes) return gate->Found(false);
     const auto found = qScopeGuard([&] { gate->Found(QFileInfo(wal).size() > ServedJournalLimitBytes); });
     std::unique_lock writer(book.WriteLock(), std::try_to_lock);
     if (!writer.owns_lock()) return;
