@@ -74,3 +74,21 @@ TEST(TLargeCommit, AWriteWhoseLogPassesItsBoundIsStoppedBeforeItsCommitAndTheAdm
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='copy'"_qs).ToInt(), 0);
     EXPECT_EQ(admin.Value(u"select count(*) from DbValue where FdName='posted'"_qs).ToInt(), 2);
 }
+
+// A commit on a served book copies nothing into the book file (SQLite's checkpoint at commit
+// would, under the writer's turn): its frames stay in the log, counted for the server's
+// checkpoint after the turn.
+TEST(TLargeCommit, ACommitOnAServedBookLeavesItsFramesInTheLogForTheCheckpointAfterTheTurn) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"book.wdb"_qs);
+    CreateAccountBook(file);
+    TServedBook book(file);
+    const int64_t before = QFileInfo(file).size();
+    {
+        TServedBook::TLease lease(book);
+        lease.Db().ExecuteEffect(u"insert into DbValue(IID,FdName,XmlValue) values (%1,'big','%2')"_qs.arg(
+            G(CreateRandomGUID()), QString(8 << 20, QLatin1Char('b'))));
+    }
+    EXPECT_EQ(QFileInfo(file).size(), before);
+    EXPECT_GE(book.LogFrames(), TServedBook::CheckpointFrames);
+}
