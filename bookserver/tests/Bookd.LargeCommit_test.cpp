@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 using namespace kv;
 using namespace kv::test;
@@ -91,4 +94,31 @@ TEST(TLargeCommit, ACommitOnAServedBookLeavesItsFramesInTheLogForTheCheckpointAf
     }
     EXPECT_EQ(QFileInfo(file).size(), before);
     EXPECT_GE(book.LogFrames(), TServedBook::CheckpointFrames);
+}
+
+// A waiter that waits out the turn under way waits out its commit too, past the turn's bound,
+// until the turn is given back: the Administrator, and a clerk whose round is next.
+TEST(TWriterTurn, ACommitUnderWayIsWaitedOutPastTheTurnsBound) {
+    using namespace std::chrono_literals;
+    const auto now = std::chrono::steady_clock::now;
+    for (const bool foremost : {true, false}) {
+        SCOPED_TRACE(foremost ? "the Administrator" : "a clerk");
+        TWriterTurn turn;
+        ASSERT_TRUE(turn.TakeBy(now() + 1s, nullptr, u"clerk"_qs, 200ms));
+        turn.Committing();
+        std::atomic<bool> stopped{false};
+        auto waiter = std::async(std::launch::async, [&] {
+            return turn.TakeBy(now() + 50ms, [&] { return stopped.load(); }, u"other"_qs, {}, foremost);
+        });
+        ASSERT_TRUE(Await([&] { return turn.Waiting() == 1 || waiter.wait_for(0s) == std::future_status::ready; }, 60000));
+        // The turn's bound and the waiter's deadline pass while the commit goes on.
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(turn.Waiting(), 1) << "the waiter gave up during the commit";
+        turn.unlock();
+        const bool ended = waiter.wait_for(60s) == std::future_status::ready;
+        if (!ended) stopped = true;
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(waiter.get());
+        turn.unlock();
+    }
 }
