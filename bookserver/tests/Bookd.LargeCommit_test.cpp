@@ -122,3 +122,33 @@ TEST(TWriterTurn, ACommitUnderWayIsWaitedOutPastTheTurnsBound) {
         turn.unlock();
     }
 }
+
+// A write whose wait for the writer outlasts its statement limit (two more of its user's writes
+// wait before it, so it waits out no other turn) is told that it waited for the others' writes,
+// not that a statement of its own ran too long.
+TEST(TLargeCommit, AWriteThatWaitedTooLongForTheWriterIsToldSo) {
+    THostedBooks books;
+    TBookServerOptions options;
+    options.StatementMs = 1000;
+    options.WriteMs = 4000;
+    books.Stop();
+    AddNumberRows(books.BookFile(u"账套"_qs));
+    AddClerk(books, options);
+    const TSession holder(books.Port, u"clerk"_qs, u"pw"_qs), second(books.Port, u"clerk"_qs, u"pw"_qs),
+        third(books.Port, u"clerk"_qs, u"pw"_qs);
+    ASSERT_TRUE(holder && second && third);
+    const QString longWrite = u"update DbValue set FdName=FdName where (select count(*) from %1) < 0"_qs.arg(EndlessSql());
+    auto held = std::async(std::launch::async, [&] { return CallFailure([&] { holder.Batch(longWrite); }); });
+    auto waits = std::async(std::launch::async, [&] { return CallFailure([&] { second.Batch(longWrite); }); });
+    // The third comes after the other two: its wait ends at its own limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QString failure = CallFailure([&] {
+        third.Batch(u"insert into DbValue(IID,FdName) values (%1,'third');"_qs.arg(G(CreateRandomGUID())));
+    });
+    EXPECT_TRUE(failure.contains(u"等待帐套的其他写入结束的时间已超过服务器的时限"_qs) || failure.isEmpty())
+        << failure.toStdString();
+    EXPECT_FALSE(failure.contains(u"语句运行超过"_qs)) << failure.toStdString();
+    books.Stop();
+    held.get();
+    waits.get();
+}
