@@ -282,6 +282,10 @@ struct TUserTableCheck::TState {
     }
 };
 
+QString UserTableWriterRefusal() {
+    return u"您的用户已被禁用或删除，不能修改用户，本次修改已撤销"_qs;
+}
+
 TUserTableCheck::TUserTableCheck() = default;
 TUserTableCheck::TUserTableCheck(const TGUID& Writer) : FWriter(Writer) {}
 TUserTableCheck::~TUserTableCheck() = default;
@@ -416,6 +420,9 @@ void TUserTableCheck::BeforeCommit(TSqliteDb& Db, int) {
         }
     }
     if (gone.empty() && added.empty() && changed.empty()) return;
+    // 6. A writer no longer enabled holds no right.
+    if (writer.Known && (!s.Writer || !IsEnabled(TState::At(*s.Writer, s.Status))))
+        throw ESqlError(UserTableWriterRefusal(), 19 /* SQLITE_CONSTRAINT */);
     Keep(kept, int64_t((gone.size() + added.size() + 2 * changed.size()) * sizeof(void*)) + goneRowIds.size() * NodeBytes);
 
     const std::optional<TTypedRow>& builtInBefore = s.BuiltIn;

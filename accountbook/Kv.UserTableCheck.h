@@ -28,6 +28,9 @@ struct TUserTableOutcome {
     bool IsEmpty() const { return Added.isEmpty() && Managed.isEmpty() && Ended.isEmpty(); }
 };
 
+// The refusal of a change of the users by a writer who is no longer an enabled user.
+QString UserTableWriterRefusal();
+
 // The check raises ESqlError (SQLITE_CONSTRAINT) with UserTableRefusal at the first rule
 // broken, which rolls the transaction back. It learns the rows the transaction changes from
 // SQLite as they change (RowChanging: also each row of a DELETE without a condition and each
@@ -70,6 +73,9 @@ struct TUserTableOutcome {
 //  5. A row made enabled (a new one, or one whose status turns enabled) bears no name
 //     that another enabled row bears, by UserNameKey: two disabled users of one name may be
 //     enabled one at a time.
+//  6. With a writer, a transaction that changes any user is refused (UserTableWriterRefusal)
+//     unless the writer's row, as the transaction found it, is there and enabled: a user
+//     disabled or deleted while his write waited holds no right.
 //  Without a writer (a local book's batch) rules 1, 2 and 5 hold, the shapes of a restored
 //  built-in row's status and name too, and any other user may go.
 class TUserTableCheck final : public ITransactionCheck {

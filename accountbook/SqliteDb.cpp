@@ -965,7 +965,55 @@ constexpr int ProgressSteps = 1000;
 } // namespace
 
 int TSqliteDb::ProgressCheck(void* self) {
-    return static_cast<TSqliteDb*>(self)->MustStop() ? 1 : 0;
+    auto* db = static_cast<TSqliteDb*>(self);
+    if (db->MustStop()) return 1;
+    if (db->FLogLimit > 0 && !db->FOwnStatement && db->InTransaction() &&
+        db->TransactionLogBytes(false) > db->FLogLimit) {
+        db->FLogStopped = true;
+        return 1;
+    }
+    return 0;
+}
+
+int64_t TSqliteDb::TransactionLogBytes(bool Committing) const {
+    int written = 0, cached = 0, highest = 0;
+    sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
+    if (Committing) sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0);
+    return (written - FWrittenAtBegin) * FFrameBytes + cached;
+}
+
+void TSqliteDb::LimitTransactionLog(int64_t Bytes) {
+    const TInside inside(this);
+    CheckOpen();
+    FLogLimit = Bytes;
+    // A frame of the log is a page and its 24-byte head.
+    FFrameBytes = OneValue(QStringLiteral("PRAGMA page_size")).ToInt64() + 24;
+}
+
+void TSqliteDb::CountLogFrames(std::atomic<int>* Frames) {
+    const TInside inside(this);
+    CheckOpen();
+    if (!Frames) {
+        sqlite3_wal_autocheckpoint(FDb, 1000);
+        return;
+    }
+    sqlite3_wal_hook(
+        FDb,
+        [](void* frames, sqlite3*, const char*, int count) {
+            static_cast<std::atomic<int>*>(frames)->store(count);
+            return SQLITE_OK;
+        },
+        Frames);
+}
+
+QString TSqliteDb::TransactionLogText(int64_t Bytes) {
+    return QStringLiteral("本次写入的修改超过服务器一次写入允许的%1 MB，已在提交前被服务器中止，本次的修改都已撤销，"
+                          "请分几次写入")
+        .arg(Bytes >> 20);
+}
+
+void TSqliteDb::RaiseLogLimit(const QString& jetSql) const {
+    throw ESqlError(TransactionLogText(FLogLimit), SQLITE_TOOBIG, jetSql);
 }
 
 bool TSqliteDb::MustStop() const {
@@ -1277,6 +1325,8 @@ void TSqliteDb::CheckWritable() const {
 }
 
 void TSqliteDb::RaiseError(int code, const QString& jetSql) const {
+    // Stopped at the bound of the transaction's log, wherever in the transaction it was.
+    if (IsInterrupted(code) && FLogStopped) RaiseLogLimit(jetSql);
     QString message = QStringLiteral("SQLite error %1: %2")
                           .arg(code)
                           .arg(SqliteMessage(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(code)));
@@ -1370,10 +1420,19 @@ void TSqliteDb::StepToEnd(sqlite3_stmt* stmt, const QString& jetSql) {
 
 void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void()>& body) {
     ExecNative("BEGIN IMMEDIATE", jetSql);
+    if (FLogLimit > 0) {
+        int written = 0, highest = 0;
+        sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
+        FWrittenAtBegin = written;
+        FLogStopped = false;
+    }
     try {
         body();
+        // Before the checks: a transaction beyond the bound is stopped as itself.
+        if (FLogLimit > 0 && FGuard && TransactionLogBytes(true) > FLogLimit) RaiseLogLimit(jetSql);
         for (TWatchedTable& watched : FWatched)
             if (watched.Begun) watched.Check->BeforeCommit(*this, watched.Table);
+        if (FGuard) FGuard->Committing();
         // A commit whose allocation a budget refused might stop between writing its pages
         // and making them the book's: it is bounded by the ceiling alone.
         const TSqliteCall::TCleanup committing;

@@ -146,6 +146,9 @@ public:
     // Asked now and then while a statement is translated and runs, and before it is prepared;
     // true stops it with ESqlError (code SQLITE_INTERRUPT) wherever it was.
     virtual bool MustStop() = 0;
+    // Just before a transaction's COMMIT, which nothing stops once it runs (its log bounded by
+    // LimitTransactionLog).
+    virtual void Committing() {}
     // A guard checks no table unless it says so.
     std::span<const char* const> WatchedTables() const override { return {}; }
     void Begun(TSqliteDb&, int) override {}
@@ -389,6 +392,17 @@ public:
     // Bytes: a statement that would go beyond fails at once (ESqlError, SQLITE_TOOBIG); and the
     // pattern of a LIKE or GLOB to PatternBytes (ESqlError).
     void LimitLength(int Bytes, int PatternBytes);
+    // Bounds the write-ahead log a guarded transaction writes to Bytes (0: no bound): one whose
+    // pages written, with those its cache may still hold, pass it is stopped as it runs (asked as
+    // the guard is) or before its COMMIT, with ESqlError (SQLITE_TOOBIG, TransactionLogText), so
+    // that no commit syncs more. The local book sets none.
+    void LimitTransactionLog(int64_t Bytes);
+    // The refusal of a transaction beyond the bound, in Chinese.
+    static QString TransactionLogText(int64_t Bytes);
+    // Takes SQLite's checkpoint out of the commit: after each commit Frames is set to the frames
+    // of the write-ahead log, for the owner to checkpoint them when it sees fit (null: SQLite's
+    // own checkpoint at commit again). Frames outlives the connection.
+    void CountLogFrames(std::atomic<int>* Frames);
     static bool IsTooBig(int Code);
     // Whether a failure (its SQLite code and text, as a local book raises it or a hosted book's
     // server tells it) is the guard row_as_read(Count, Sign) refusing a write whose row is no
@@ -445,6 +459,10 @@ private:
     static int Authorize(void* self, int action, const char* a, const char* b, const char* schema,
                          const char* trigger);
     static int ProgressCheck(void* self);
+    // The log the transaction under way has written (Committing: and what its commit may still
+    // write from the cache), in bytes.
+    int64_t TransactionLogBytes(bool Committing) const;
+    [[noreturn]] void RaiseLogLimit(const QString& jetSql) const;
     // Whether the guard stops the statement that runs (never one of the connection's own).
     bool MustStop() const;
     // Raises as SQLite does for a statement that MustStop stopped.
@@ -470,6 +488,10 @@ private:
     int64_t FViewSchema = -1;
     bool FViewsChecked = false;
     bool FOwnStatement = false; // ExecNative runs: the guard is not asked
+    int64_t FLogLimit = 0;      // LimitTransactionLog
+    int64_t FFrameBytes = 0;    // a page of the log with its frame's head
+    int64_t FWrittenAtBegin = 0; // pages the connection had written when its transaction began
+    bool FLogStopped = false;   // the progress handler stopped a transaction at the bound
     std::vector<TWatchedTable> FWatched;
     bool FWatching = false; // an operation's TWatchScope lives
     bool FRowHook = false;  // the pre-update hook is set

@@ -163,19 +163,20 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
             r->set_cause(ToUtf8(UserTableColumnRule(QStringLiteral("MD5PassWrd"))));
             return grpc::Status::OK;
         }
-        const bool changed = session.Book->ChangePassword(
+        // This session goes on with the new digest, set before the next writer checks it.
+        const auto outcome = session.Book->ChangePassword(
             session.User.IID, FromUtf8(q->oldpassword()), FromUtf8(q->oldformoldpassword()), digest,
-            TClock::now() + std::chrono::milliseconds(S.Options.StatementMs), [c] { return c->IsCancelled(); });
-        if (changed) {
-            // This session goes on; the user's other sessions end now.
-            {
+            TClock::now() + std::chrono::milliseconds(S.Options.StatementMs), [c] { return c->IsCancelled(); },
+            [&] { return !S.SessionOf(q->sessioniidstr()); },
+            [&] {
                 std::lock_guard lock(S.SessionsLock);
                 if (TImpl::TSession* found = S.Sessions.Find(FromUtf8(q->sessioniidstr())))
                     found->User.Digest = digest;
-            }
-            S.EndSessionsOfChanged(*session.Book, {session.User.IID});
-        }
-        session.Book->UsersChanged();
+            });
+        if (outcome == TServedBook::TPasswordChange::SessionEnded) return NoSession();
+        const bool changed = outcome == TServedBook::TPasswordChange::Changed;
+        // The user's other sessions end now, their calls under way too.
+        if (changed) S.EndSessionsOfChanged(*session.Book, {session.User.IID});
         r->set_result(changed ? 0 : 1);
     } catch (const ESqlError& e) {
         LogFailure(e);
@@ -278,10 +279,11 @@ grpc::Status TBookService::ExecuteColArrySql(grpc::ServerContext* c, const dbx::
 
 grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
                                            grpc::ServerWriter<dbx::RowBlock>* w) {
-    TStreamWatch::TCall call(S.Watch, *c);
+    // Ended with its session (EndSessions) from before the session is looked up.
+    TStreamWatch::TCall call(S.Watch, *c, q->sessioniidstr());
     // The query's read of the book begins after this.
     const TClock::time_point since = TClock::now();
-    return StreamSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    const grpc::Status status = StreamSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
         // A statement that writes answers no rows (the guard refuses one that would): it
         // ran within Query, and its lock goes before anything is sent.
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
@@ -304,6 +306,7 @@ grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::Sq
         }
         if (block.Rows() > 0) call.Write(*w, block.Message());
     });
+    return call.SessionEnded() ? NoSession() : status;
 }
 
 // Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
@@ -376,7 +379,7 @@ template <class F> bool TBookService::FirstValues(TSqliteCursor& cursor, int cou
 // it or refused its write to the table of users, the call was given up, or it went beyond
 // SessionValueBytes.
 bool TBookService::Reported(grpc::ServerContext* c, const TSessionGuard& guard, const ESqlError& e) {
-    return guard.TimedOut() || !guard.Refusal().isEmpty() || c->IsCancelled() ||
+    return guard.TimedOut() || guard.SessionEnded() || !guard.Refusal().isEmpty() || c->IsCancelled() ||
            TSqliteDb::IsTooBig(e.SqliteCode()) || TSqliteDb::IsOutOfMemory(e.SqliteCode());
 }
 
@@ -454,14 +457,16 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
         [c] { return c->IsCancelled(); });
     if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
     // Declared before the lease (in Guarded): the write lock goes after the connection.
+    // The session is looked up again when the write's turn comes: a change of its user stored
+    // meanwhile refuses the write.
     TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
-                        std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); });
+                        std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); },
+                        [&] { return !S.SessionOf(id); });
     grpc::Status status = Guarded(*session.Book, [&](TSqliteDb& db) {
         db.SetGuard(&guard);
         body(db, guard);
         return grpc::Status::OK;
     });
-    if (guard.TouchedUsers()) session.Book->UsersChanged();
     guard.ReleaseWriteLock();
     // Whose users the added count as, and the sessions that end, once the write is stored.
     if (status.ok() && guard.Refusal().isEmpty() && !guard.UsersOutcome().IsEmpty())
@@ -469,11 +474,15 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
     read.reset();
     S.KeepJournalSmall(*session.Book);
     if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+    if (guard.SessionEnded()) return NoSession();
     if (guard.WriteTimedOut())
         return grpc::Status(DbxSqlErrorStatus,
                             ToUtf8(QStringLiteral("写入占用账套超过%1秒（服务器的写入时限），已被服务器中止，"
                                                   "本次的修改都已撤销")
                                        .arg(S.Options.WriteMs / 1000.0)));
+    if (guard.TurnTimedOut())
+        return grpc::Status(DbxSqlErrorStatus,
+                            ToUtf8(QStringLiteral("等待帐套的其他写入结束的时间已超过服务器的时限，本次写入未执行，请稍后再试")));
     if (guard.TimedOut())
         return grpc::Status(
             DbxSqlErrorStatus,

@@ -144,6 +144,8 @@ QString TServedBook::AnnexFolder() const {
 std::unique_ptr<TSqliteDb> TServedBook::Open() const {
     std::unique_ptr<TSqliteDb> db = OpenAccountBook(FFileName, TBookJournal::WriteAhead);
     db->LimitLength(SessionValueBytes, SessionPatternBytes);
+    db->LimitTransactionLog(ServedTransactionLogBytes);
+    db->CountLogFrames(&FLogFrames);
     // A log that a stopped write filled goes back to this size at the next checkpoint (the
     // server makes one after such a write), not only when the server stops.
     db->ExecuteSqliteScript(QStringLiteral("PRAGMA journal_size_limit=%1").arg(ServedJournalLimitBytes));
@@ -318,24 +320,28 @@ std::optional<TServedUser> TServedBook::LogIn(const QString& UserName, const QSt
     return *found;
 }
 
-bool TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
-                                 const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
-                                 const std::function<bool()>& Stop) {
+TServedBook::TPasswordChange TServedBook::ChangePassword(const TGUID& UserIID, const QString& OldDigest,
+                                                        const QString& OldFormDigest, const QString& NewDigest,
+                                                        std::chrono::steady_clock::time_point Deadline,
+                                                        const std::function<bool()>& Stop,
+                                                        const std::function<bool()>& SessionGone,
+                                                        const std::function<void()>& Stored) {
     // The form a statement must give a digest (the program's), told in its words.
     if (!IsDigestForm(NewDigest)) throw ESqlError(UserTableColumnRule(u"MD5PassWrd"_qs), 19 /* SQLITE_CONSTRAINT */);
     TLease lease(*this);
     QStringList olds{Sql(OldDigest.toLower())};
     if (!OldFormDigest.isEmpty()) olds << Sql(OldFormDigest.toLower());
-    int64_t changed = 0;
-    {
-        if (!FWriteLock.TakeBy(Deadline, Stop, HolderOf(UserIID).ToString(), {}, UserIID == AdministratorIID))
-            throw ESqlError(u"等待帐套的其他写入结束的时间已超过服务器的时限，密码未修改，请稍后再试"_qs, 9 /* SQLITE_INTERRUPT */);
-        const std::lock_guard turn(FWriteLock, std::adopt_lock);
-        changed = lease.Db().ExecuteEffect(
-            QStringLiteral("update main.Audit set MD5PassWrd=%1, ModifiedTime=Now() where IID=%2 and lower(MD5PassWrd) in (%3);")
-                .arg(Sql(NewDigest), Sql(UserIID), olds.join(QLatin1Char(','))));
-    }
-    return changed == 1;
+    if (!FWriteLock.TakeBy(Deadline, Stop, HolderOf(UserIID).ToString(), {}, UserIID == AdministratorIID))
+        throw ESqlError(u"等待帐套的其他写入结束的时间已超过服务器的时限，密码未修改，请稍后再试"_qs, 9 /* SQLITE_INTERRUPT */);
+    const std::lock_guard turn(FWriteLock, std::adopt_lock);
+    if (SessionGone && SessionGone()) return TPasswordChange::SessionEnded;
+    const int64_t changed = lease.Db().ExecuteEffect(
+        QStringLiteral("update main.Audit set MD5PassWrd=%1, ModifiedTime=Now() where IID=%2 and lower(MD5PassWrd) in (%3);")
+            .arg(Sql(NewDigest), Sql(UserIID), olds.join(QLatin1Char(','))));
+    if (changed != 1) return TPasswordChange::NotMatched;
+    UsersChanged();
+    if (Stored) Stored();
+    return TPasswordChange::Changed;
 }
 
 void TServedBook::KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& UserIID) {
@@ -427,6 +433,14 @@ int TWriterTurn::Waiting() {
     return int(FLine.size());
 }
 
+void TWriterTurn::Committing() {
+    {
+        std::lock_guard lock(FLock);
+        if (FHeld) FHeldUntil = std::chrono::steady_clock::time_point::max();
+    }
+    FChanged.notify_all();
+}
+
 void TWriterTurn::unlock() {
     {
         std::lock_guard lock(FLock);
@@ -447,9 +461,10 @@ QString ServedBookKeyText() {
 }
 
 TSessionGuard::TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
-                             std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled)
+                             std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled,
+                             std::function<bool()> SessionGone)
     : FBook(Book), FUser(User), FLimit(StatementLimit), FWriteLimit(WriteLimit), FCancelled(std::move(Cancelled)),
-      FTurn(Book.WriteLock(), std::defer_lock), FUsers(User.IID) {
+      FSessionGone(std::move(SessionGone)), FTurn(Book.WriteLock(), std::defer_lock), FUsers(User.IID) {
     Restart();
 }
 
@@ -458,7 +473,9 @@ void TSessionGuard::Restart() {
 }
 
 void TSessionGuard::ReleaseWriteLock() {
-    if (FTurn.owns_lock()) FTurn.unlock();
+    if (!FTurn.owns_lock()) return;
+    if (FTouchedUsers) FBook.UsersChanged();
+    FTurn.unlock();
 }
 
 void TSessionGuard::BeforeWrite() {
@@ -468,14 +485,34 @@ void TSessionGuard::BeforeWrite() {
     if (!FBook.WriteLock().TakeBy(FDeadline, [this] { return FCancelSeen = FCancelled && FCancelled(); },
                                   FBook.HolderOf(FUser.IID).ToString(), FWriteLimit + FLimit,
                                   FUser.IID == AdministratorIID)) {
-        if (!FCancelSeen) FTimedOut = true;
+        if (!FCancelSeen) FTurnTimedOut = true;
         throw ESqlError(QStringLiteral("the statement stopped while it waited for the book's writer"),
                         9 /* SQLITE_INTERRUPT */);
     }
     FTurn = std::unique_lock<TWriterTurn>(FBook.WriteLock(), std::adopt_lock);
+    // A change of the session's user stored while it waited ends the write here, before it runs.
+    if (FSessionGone) {
+        bool gone = true;
+        try {
+            gone = FSessionGone();
+        } catch (...) {
+            FTurn.unlock();
+            throw;
+        }
+        if (gone) {
+            FTurn.unlock();
+            FSessionEnded = true;
+            throw ESqlError(QStringLiteral("the session ended while its write waited for the book's writer"),
+                            23 /* SQLITE_AUTH */);
+        }
+    }
     // The wait for the other writers is no time of the statement's.
     Restart();
     FWriteDeadline = std::chrono::steady_clock::now() + FWriteLimit;
+}
+
+void TSessionGuard::Committing() {
+    if (FTurn.owns_lock()) FBook.WriteLock().Committing();
 }
 
 bool TSessionGuard::MustStop() {

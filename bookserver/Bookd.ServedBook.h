@@ -74,6 +74,11 @@ inline constexpr int SessionPatternBytes = 1000;
 // log is reused without growing again, and far below what a write stopped by the write limit
 // or a large import leaves behind (hundreds of MB), which would otherwise stay on the disk.
 inline constexpr int64_t ServedJournalLimitBytes = 64 * 1024 * 1024;
+// The most write-ahead log one transaction of a session may write (TSqliteDb::LimitTransactionLog):
+// its commit, which syncs that log under the writer's turn and which no limit can stop, is
+// bounded by it. Twice the program's largest transaction, the month settlement of a busy year
+// (100,000 vouchers, 1,000,000 stock rows: its log grows by some 460 MB on a served book).
+inline constexpr int64_t ServedTransactionLogBytes = int64_t(1024) * 1024 * 1024;
 
 // The turn of a book's writers: one holds it at a time. Those that wait take it by rounds of
 // their users, fairly: a waiter's round is one after its user's last (taken or waiting), and no
@@ -104,6 +109,9 @@ public:
     void lock();
     bool try_lock();
     void unlock();
+    // The holder commits, which nothing stops: those that wait out the turn under way wait until
+    // it is given back, whatever its bound (the commit's log is bounded: LimitTransactionLog).
+    void Committing();
     // How many wait now.
     int Waiting();
 
@@ -194,18 +202,35 @@ public:
                                      bool& OldForm, bool& Known);
     // The user of the GUID as stored now; nullopt when there is none.
     std::optional<TServedUser> User(const TGUID& UserIID);
+    enum class TPasswordChange { Changed, NotMatched, SessionEnded };
     // Stores NewDigest for the user where the stored digest is OldDigest or OldFormDigest:
-    // false when it is neither. The caller then tells UsersChanged. A digest not of the
-    // program's form (IsDigestForm) raises ESqlError with the rule, and nothing is written. Its
-    // wait for the writer's turn ends at Deadline or once Stop answers true, with ESqlError
-    // saying so. Raises what the book raises.
-    bool ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
-                        const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
-                        const std::function<bool()>& Stop);
+    // NotMatched when it is neither. Under the writer's turn, SessionGone is asked first
+    // (SessionEnded, nothing written, when it answers true: the session's user was changed while
+    // it waited), and after a change the book is told (UsersChanged) and Stored is called, before
+    // the next writer comes. A digest not of the program's form (IsDigestForm) raises ESqlError
+    // with the rule, and nothing is written. Its wait for the writer's turn ends at Deadline or
+    // once Stop answers true, with ESqlError saying so. Raises what the book raises.
+    TPasswordChange ChangePassword(const TGUID& UserIID, const QString& OldDigest, const QString& OldFormDigest,
+                                   const QString& NewDigest, std::chrono::steady_clock::time_point Deadline,
+                                   const std::function<bool()>& Stop, const std::function<bool()>& SessionGone,
+                                   const std::function<void()>& Stored);
 
     // Clears every stored digest but the user's in a copy of a book, leaving no trace of them
     // in the file. Raises what the copy raises.
     static void KeepOnlyDigestOf(const QString& CopyFileName, const TGUID& UserIID);
+
+    // SQLite's checkpoint at commit is off on the book's connections: a commit would copy the
+    // whole log into the book, and sync it, under the writer's turn. The server checkpoints the
+    // log after the turn instead once it holds CheckpointFrames frames (SQLite's own default):
+    // LogFrames, as the last commit left it; one checkpoint at a time (BeginCheckpoint true: the
+    // caller runs it, then EndCheckpoint).
+    static constexpr int CheckpointFrames = 1000;
+    int LogFrames() const { return FLogFrames.load(); }
+    bool BeginCheckpoint() { return !FCheckpointing.exchange(true); }
+    void EndCheckpoint() {
+        FLogFrames = 0;
+        FCheckpointing = false;
+    }
 
     uint64_t UsersGeneration() const { return FUsersGeneration.load(); }
     void UsersChanged() { ++FUsersGeneration; }
@@ -237,6 +262,8 @@ private:
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
     TWriterTurn FWriteLock;
     std::atomic<uint64_t> FUsersGeneration{0};
+    mutable std::atomic<int> FLogFrames{0}; // set by each connection's commits (CountLogFrames)
+    std::atomic<bool> FCheckpointing{false};
     mutable std::mutex FHoldersLock;
     std::map<TGUID, TGUID> FHolders; // under FHoldersLock: each added user's writer, of those that count as his
 };
@@ -277,17 +304,27 @@ QString ServedBookKeyText();
 //     was taken. The wait for the lock is bounded by the statement's limit, beyond it by the
 //     turns under way meanwhile that go before it by the rounds (each the WriteLimit and
 //     StatementLimit of its holder: its write, then its stop), and ends when the call is given
-//     up (TWriterTurn::TakeBy): the statement then stops as it would running.
+//     up (TWriterTurn::TakeBy): the statement then stops as it would running. The commit,
+//     which nothing stops, is waited out whatever it takes (TWriterTurn::Committing); the log
+//     it syncs is bounded (ServedTransactionLogBytes).
+//  6. A write runs only if the call's session still stands once the write lock is taken: a
+//     change of its user stored while it waited (UsersChanged, told before the lock goes)
+//     refuses it before anything of it is written.
 class TSessionGuard final : public ISqliteGuard {
 public:
     static constexpr std::chrono::milliseconds CancelAskInterval{5};
 
+    // SessionGone is asked once the write lock is taken: true when the session of the call ended
+    // meanwhile (its user disabled, deleted or given another password); the write is then refused
+    // with ESqlError before anything of it runs (SessionEnded). What it raises is the write's.
     TSessionGuard(TServedBook& Book, const TServedUser& User, std::chrono::milliseconds StatementLimit,
-                  std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled);
+                  std::chrono::milliseconds WriteLimit, std::function<bool()> Cancelled,
+                  std::function<bool()> SessionGone = nullptr);
 
     TVerdict Authorize(TAccess Access, const char* Object, const char* Column, const char* Schema) override;
     void BeforeWrite() override;
     bool MustStop() override;
+    void Committing() override;
     // Audit (the users' rules) and DbValue (ServedBookRows): a transaction that writes neither
     // reads nothing of them.
     std::span<const char* const> WatchedTables() const override;
@@ -297,12 +334,18 @@ public:
 
     // The statement's time starts again (a row went to the program).
     void Restart();
+    // Gives the write lock back, once the book has been told of a write to the table of users
+    // (TServedBook::UsersChanged): the next writer checks its session against it.
     void ReleaseWriteLock();
+    // Whether a write was refused because the call's session had ended when its turn came.
+    bool SessionEnded() const { return FSessionEnded; }
     // Whether a statement wrote into Audit beyond the online and modified times.
     bool TouchedUsers() const { return FTouchedUsers; }
-    // Whether a limit stopped the statement; WriteTimedOut: the write lock's.
-    bool TimedOut() const { return FTimedOut || FWriteTimedOut; }
+    // Whether a limit stopped the statement; WriteTimedOut: the write lock's; TurnTimedOut: its
+    // wait for the write lock outlasted the statement's limit and the turns it waits out.
+    bool TimedOut() const { return FTimedOut || FWriteTimedOut || FTurnTimedOut; }
     bool WriteTimedOut() const { return FWriteTimedOut; }
+    bool TurnTimedOut() const { return FTurnTimedOut; }
     // The text of the transaction's check when it refused a write; empty otherwise.
     const QString& Refusal() const { return FRefusal; }
     // What the call's transactions that the check of the table of users passed did to the users.
@@ -318,6 +361,7 @@ private:
     const std::chrono::milliseconds FLimit;
     const std::chrono::milliseconds FWriteLimit;
     const std::function<bool()> FCancelled;
+    const std::function<bool()> FSessionGone;
     std::chrono::steady_clock::time_point FDeadline;
     std::chrono::steady_clock::time_point FWriteDeadline;
     std::chrono::steady_clock::time_point FNextCancelAsk; // of Cancelled
@@ -331,6 +375,8 @@ private:
     bool FTimedOut = false;
     QString FRefusal;
     bool FWriteTimedOut = false;
+    bool FSessionEnded = false;
+    bool FTurnTimedOut = false;
 };
 
 } // namespace kv

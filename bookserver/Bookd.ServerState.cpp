@@ -70,6 +70,18 @@ std::shared_ptr<TBookServer::TImpl::TTransfers> TBookServer::TImpl::TransfersOf(
 void TBookServer::TImpl::KeepJournalSmall(TServedBook& book) {
     const QString wal = book.FileName() + QStringLiteral("-wal");
     const std::shared_ptr<TLogGate> gate = LogGateOf(book.FileName());
+    // The frames of the commits go into the book here, outside the writer's turn (none of the
+    // book's commits checkpoints): a passive checkpoint waits for no writer or reader and copies
+    // what they leave it, so that the truncation below, under the turn, has little left to copy.
+    if (book.LogFrames() >= TServedBook::CheckpointFrames && book.BeginCheckpoint()) {
+        const auto ended = qScopeGuard([&] { book.EndCheckpoint(); });
+        try {
+            TServedBook::TLease lease(book);
+            lease.Db().ExecuteSqliteScript(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const Exception& e) {
+            LogFailure(e);
+        }
+    }
     if (QFileInfo(wal).size() <= ServedJournalLimitBytes) return gate->Found(false);
     const auto found = qScopeGuard([&] { gate->Found(QFileInfo(wal).size() > ServedJournalLimitBytes); });
     std::unique_lock writer(book.WriteLock(), std::try_to_lock);
@@ -147,19 +159,23 @@ void TBookServer::TImpl::EndSessionsOfChanged(TServedBook& book, const std::vect
         UnexpectedFailureText();
         return;
     }
-    std::lock_guard lock(SessionsLock);
-    for (const TGUID& user : holding) {
-        const auto found = stored.find(user);
-        QStringList ended;
-        Sessions.ForMember(OwnerOf(book, user), [&](const QString& id, const TSession& session) {
-            if (session.Book.get() != &book) return;
-            if (found == stored.end() || !found->second.Enabled ||
-                found->second.Digest.compare(session.User.Digest, Qt::CaseInsensitive) != 0)
-                ended << id;
-        });
-        for (const QString& id : ended)
-            Sessions.Remove(id);
+    std::vector<std::string> ended;
+    {
+        std::lock_guard lock(SessionsLock);
+        for (const TGUID& user : holding) {
+            const auto found = stored.find(user);
+            Sessions.ForMember(OwnerOf(book, user), [&](const QString& id, const TSession& session) {
+                if (session.Book.get() != &book) return;
+                if (found == stored.end() || !found->second.Enabled ||
+                    found->second.Digest.compare(session.User.Digest, Qt::CaseInsensitive) != 0)
+                    ended.push_back(ToUtf8(id));
+            });
+        }
+        for (const std::string& id : ended)
+            Sessions.Remove(FromUtf8(id));
     }
+    // Their streams, uploads and downloads under way end at their next step.
+    Watch.EndSessions(ended);
 }
 
 QString TBookServer::TImpl::NewSession(TSession session) {
@@ -215,6 +231,7 @@ std::optional<TBookServer::TImpl::TSession> TBookServer::TImpl::SessionOf(const 
     if (!found) return std::nullopt;
     if (!valid) {
         Sessions.Remove(id);
+        Watch.EndSessions({wireId});
         return std::nullopt;
     }
     found->User = *user;

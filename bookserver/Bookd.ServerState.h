@@ -90,8 +90,10 @@ struct TBookServer::TImpl {
     // the stall and statement limits together, or the write limit when it is longer.
     std::shared_ptr<TLogGate> LogGateOf(const QString& bookFile);
 
-    // Checkpoints the book and truncates its write-ahead log when it is beyond
-    // ServedJournalLimitBytes. Skipped while another writer holds the book (its call does it at
+    // Copies the commits' frames into the book by a passive checkpoint, which waits for no
+    // writer or reader, once the log holds TServedBook::CheckpointFrames (no commit of a served
+    // book checkpoints, so its writer's turn holds no checkpoint). Checkpoints the book and
+    // truncates its write-ahead log when it is beyond ServedJournalLimitBytes. Skipped while another writer holds the book (its call does it at
     // its end). It does not wait for readers still in the log: the checkpoint then copies what
     // it can, journal_size_limit cuts the log back at the next write, and the next call tries
     // again. It tells the book's TLogGate what it found.

@@ -15,9 +15,12 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <algorithm>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -27,8 +30,9 @@ namespace kv {
 // cancelled, so a program that stops reading or sending holds no cursor, read snapshot,
 // download turn, copy or share of the attachments' total beyond it. Only a step's own wait
 // counts; the call's work between its steps never does. Another call may end a watched call
-// too (the first download in line ends the one that got its copy first): a step under way is
-// cancelled at once, and no later one runs.
+// too (the first download in line ends the one that got its copy first), and so does the end of
+// the session a call runs in (its user disabled, deleted or given another password): a step
+// under way is cancelled at once, and no later one runs.
 // Invariants:
 //  1. A call's context is cancelled only while one of its steps runs, once its time passed or
 //     the call was ended.
@@ -59,7 +63,12 @@ public:
     // One call under the watch, for as long as it lives.
     class TCall {
     public:
-        TCall(TStreamWatch& Watch, grpc::ServerContext& Context) : FWatch(Watch), FId(Watch.Add(Context)) {}
+        // Session: the id of the session the call runs in, as its program sent it (empty: none
+        // yet, InSession names it).
+        TCall(TStreamWatch& Watch, grpc::ServerContext& Context, const std::string& Session = {})
+            : FWatch(Watch), FId(Watch.Add(Context)) {
+            InSession(Session);
+        }
         ~TCall() { FWatch.Remove(FId); }
         TCall(const TCall&) = delete;
         TCall& operator=(const TCall&) = delete;
@@ -83,6 +92,17 @@ public:
             std::lock_guard lock(FWatch.FLock);
             return FWatch.FCalls.at(FId).Cause;
         }
+        // The call runs in the session of the id: EndSessions ends it. Named before the session
+        // is looked up, so that an end of the session after the look-up reaches the call.
+        void InSession(const std::string& Session) {
+            std::lock_guard lock(FWatch.FLock);
+            FWatch.FCalls.at(FId).Session = Session;
+        }
+        // Whether the end of its session ended the call (its program is told the session ended).
+        bool SessionEnded() const {
+            std::lock_guard lock(FWatch.FLock);
+            return FWatch.FCalls.at(FId).SessionEnded;
+        }
 
     private:
         TStreamWatch& FWatch;
@@ -101,6 +121,17 @@ public:
         Cut(Id, call);
         return true;
     }
+    // Ends the calls that run in the sessions of the ids (TCall::SessionEnded).
+    void EndSessions(const std::vector<std::string>& Sessions) {
+        if (Sessions.empty()) return;
+        std::lock_guard lock(FLock);
+        for (auto& [id, call] : FCalls)
+            if (!call.Ended && !call.Session.empty() &&
+                std::find(Sessions.begin(), Sessions.end(), call.Session) != Sessions.end()) {
+                call.SessionEnded = true;
+                Cut(id, call);
+            }
+    }
 
 private:
     struct TEntry {
@@ -110,6 +141,8 @@ private:
         TClock::time_point Due;       // of the step under way
         const QString* Why = nullptr; // of the step under way
         QString Cause;
+        std::string Session; // the id of the session it runs in, as its program sent it
+        bool SessionEnded = false;
     };
 
     uint64_t Add(grpc::ServerContext& context) {

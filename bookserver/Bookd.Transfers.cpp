@@ -36,12 +36,13 @@ int64_t FolderBytes(const QString& folder) {
 
 grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::SessionRequest* q,
                                       grpc::ServerWriter<dbx::DownloadPart>* w) {
+    // Ended with its session (EndSessions) from before the session is looked up.
+    TStreamWatch::TCall call(S.Watch, *c, q->sessioniidstr());
     TImpl::TSession session;
     std::unique_ptr<TUserHoldings::TAdmission> held;
     if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Long, session, held); !refused.ok())
         return refused;
     TServedBook* book = session.Book.get();
-    TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
     // A few copies of a book at a time, whoever asks: the next download waits for one to go.
     const std::shared_ptr<TImpl::TTransfers> transfers = S.TransfersOf(*book);
@@ -83,25 +84,27 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
         return SendResult(HResultFail, write, ResultCause(e));
     }
     // Ended by the next in line while it was not waiting for its program: the program is told why.
-    if (!SendFile(snapshot, write) && !call.Cause().isEmpty())
-        return grpc::Status(DbxSqlErrorStatus, ToUtf8(call.Cause()));
+    if (!SendFile(snapshot, write)) {
+        if (call.SessionEnded()) return NoSession();
+        if (!call.Cause().isEmpty()) return grpc::Status(DbxSqlErrorStatus, ToUtf8(call.Cause()));
+    }
     return grpc::Status::OK;
 }
 
 grpc::Status TBookService::DownloadAnnex(grpc::ServerContext* c, const dbx::FileRequest* q,
                                          grpc::ServerWriter<dbx::DownloadPart>* w) {
+    TStreamWatch::TCall call(S.Watch, *c, q->sessioniidstr());
     TImpl::TSession session;
     std::unique_ptr<TUserHoldings::TAdmission> held;
     if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Long, session, held); !refused.ok())
         return refused;
     TServedBook* book = session.Book.get();
-    TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
     const QString name = FromUtf8(q->filename());
     if (!IsSafeFileName(name)) return SendResult(HResultFail, write, UnsafeNameText(name));
     const QString fileName = QDir(book->AnnexFolder()).filePath(name);
     if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
-    SendFile(fileName, write);
+    if (!SendFile(fileName, write) && call.SessionEnded()) return NoSession();
     return grpc::Status::OK;
 }
 
@@ -126,11 +129,14 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
     const dbx::UploadHead head = up.head();
     TImpl::TSession session;
     held.reset();
+    call.InSession(head.sessioniidstr());
     if (auto refused = AdmittedSessionOf(c, head.sessioniidstr(), TCallKind::Long, session, held); !refused.ok())
         return refused;
     TServedBook* book = session.Book.get();
     dbx::UploadDown down;
+    // An upload whose session ended is stored by none of its answers.
     auto answer = [&](int result, const QString& cause = {}) {
+        if (call.SessionEnded()) return NoSession();
         down.Clear();
         down.set_result(result);
         down.set_cause(ToUtf8(cause));
@@ -244,6 +250,10 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
             file.cancelWriting();
             return answer(1);
         }
+    }
+    if (call.SessionEnded()) {
+        file.cancelWriting();
+        return NoSession();
     }
     if (!file.commit()) return failed();
     return answer(0);

@@ -225,7 +225,10 @@ TEST(TBookDisk, AProgramThatStopsReadingLetsGoOfItsRowsItsDownloadAndTheLog) {
             refused = e.Message();
         }
     });
-    EXPECT_TRUE(refused.contains(u"写入占用账套超过"_qs)) << refused.toStdString();
+    // Stopped by the write limit, or before by the bound of one transaction's log.
+    EXPECT_TRUE(refused.contains(u"写入占用账套超过"_qs) ||
+                refused.contains(TSqliteDb::TransactionLogText(ServedTransactionLogBytes)))
+        << refused.toStdString();
     ASSERT_GT(peak, ServedJournalLimitBytes) << "the write did not fill the log beyond its limit";
     EXPECT_LE(FileSize(wal), ServedJournalLimitBytes);
     EXPECT_TRUE(reader.Alive() && downloader.Alive()) << "the sessions go on";
