@@ -41,11 +41,10 @@ private:
 
 inline const TCallStatus TCallStatus::OK{};
 
-// Invariants:
-//  1. TryCancel may be called from any thread while the call's handler runs; every other member
-//     is called by the handler alone.
-//  2. Once the call is gone (given up, or its peer went), Write and Read answer false and
-//     IsCancelled true; nothing more of its answer goes out.
+// What an implementation owes the services: Peer and TryCancel may be called from any thread
+// while the call's handler runs (the stream watch does), every other member by the handler
+// alone; once the call is gone (given up, or its peer went), Write and Read answer false and
+// IsCancelled true, and nothing more of its answer goes out.
 class TServedCall {
 public:
     virtual ~TServedCall() = default;
