@@ -7,8 +7,6 @@
 #include "accountbook/Kv.Authority.h"
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxConn.h"
-#include "bookserver/Bookd.ConnectionCalls.h"
-#include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "core/Guid.h"
 
@@ -19,36 +17,36 @@
 
 namespace kv {
 
-grpc::Status TBookService::Query_AcountBookTypeIIDStr(grpc::ServerContext* c, const dbx::Empty*,
-                                                      dbx::TextReply* r) {
+TCallStatus TBookService::Query_AcountBookTypeIIDStr(TServedCall* c, const dbx::Empty*,
+                                                     dbx::TextReply* r) {
     return DbValueText(c, AccountBookTypeRowIID, "IIDValue", r);
 }
 
-grpc::Status TBookService::Query_AcountBookIIDStr(grpc::ServerContext* c, const dbx::Empty*,
-                                                  dbx::TextReply* r) {
+TCallStatus TBookService::Query_AcountBookIIDStr(TServedCall* c, const dbx::Empty*,
+                                                 dbx::TextReply* r) {
     return DbValueText(c, AccountBookIdentityRowIID, "IIDValue", r);
 }
 
-grpc::Status TBookService::Query_AcountBook_Name(grpc::ServerContext* c, const dbx::Empty*,
-                                                 dbx::TextReply* r) {
+TCallStatus TBookService::Query_AcountBook_Name(TServedCall* c, const dbx::Empty*,
+                                                dbx::TextReply* r) {
     return DbValueText(c, AccountBookIdentityRowIID, "StrValue", r);
 }
 
-grpc::Status TBookService::Query_AcountBook_Versioin(grpc::ServerContext* c, const dbx::Empty*,
-                                                     dbx::TextReply* r) {
+TCallStatus TBookService::Query_AcountBook_Versioin(TServedCall* c, const dbx::Empty*,
+                                                    dbx::TextReply* r) {
     return DbValueText(c, AccountBookVersionRowIID, "StrValue", r);
 }
 
-grpc::Status TBookService::Query_AcountBook_Infomatioin(grpc::ServerContext* c, const dbx::Empty*,
-                                                        dbx::TextReply* r) {
+TCallStatus TBookService::Query_AcountBook_Infomatioin(TServedCall* c, const dbx::Empty*,
+                                                       dbx::TextReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
     r->set_result(ToUtf8(QFileInfo(book->FileName()).fileName()));
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::Query_AcountBook_UserList(grpc::ServerContext* c, const dbx::Empty*,
-                                                     dbx::ValuesReply* r) {
+TCallStatus TBookService::Query_AcountBook_UserList(TServedCall* c, const dbx::Empty*,
+                                                    dbx::ValuesReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
@@ -59,35 +57,35 @@ grpc::Status TBookService::Query_AcountBook_UserList(grpc::ServerContext* c, con
                                             .arg(UserStatusSql(TUserStatus::Enabled)));
         while (cursor.Next())
             ToWire(Variant(cursor.Value(0).ToString()), r->add_result());
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     });
 }
 
-grpc::Status TBookService::InitDb(grpc::ServerContext* c, const dbx::InitDbRequest* q, dbx::BoolReply* r) {
+TCallStatus TBookService::InitDb(TServedCall* c, const dbx::InitDbRequest* q, dbx::BoolReply* r) {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
-    if (q->appname().empty()) return grpc::Status::OK;
+    if (q->appname().empty()) return TCallStatus::OK;
     QString cause;
     r->set_result(S.BookOf(FromUtf8(q->dbname()), &cause) != nullptr);
     r->set_cause(ToUtf8(cause));
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::OpenSessionRequest* q,
-                                           dbx::OpenSessionReply* r) {
+TCallStatus TBookService::TryOpenSqlProxy(TServedCall* c, const dbx::OpenSessionRequest* q,
+                                          dbx::OpenSessionReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
     if (const auto full = Admit(c, nullptr, {}, TCallKind::Login, held); !full.ok()) {
         r->set_result(false);
         r->set_cause(full.error_message());
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     }
     const QString userName = FromUtf8(q->username());
     const QString address = PeerAddress(PeerOf(c));
     const auto wait = [&](std::chrono::milliseconds left) {
         r->set_result(false);
         r->set_retryafterms(int32_t(left.count()));
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     };
     if (const auto left = S.Logins.WaitFor(book->FileName(), userName, address); left.count() > 0)
         return wait(left);
@@ -106,18 +104,18 @@ grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::Op
             return wait(left);
         r->set_result(false);
         r->set_cause(ToUtf8(e.Message()));
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     } catch (const Exception& e) {
         // The book's failure is no failed guess. Its text (the file's path, SQLite's words)
         // stays in the log: the caller is nobody yet.
         Log(e.Message());
         r->set_result(false);
         r->set_cause(ToUtf8(QStringLiteral("服务器未能读取帐套的用户，请系统管理员查看服务器的日志")));
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     } catch (...) {
         r->set_result(false);
         r->set_cause(ToUtf8(UnexpectedFailureText()));
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     }
     // Logins that came at once were all let in above: the one step that counts the outcome
     // decides whether it stands.
@@ -131,26 +129,26 @@ grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::Op
         if (id.isEmpty()) {
             r->set_result(false);
             r->set_cause(ToUtf8(S.SessionsFullText()));
-            return grpc::Status::OK;
+            return TCallStatus::OK;
         }
         r->set_sessioniidstr(ToUtf8(id));
         r->set_oldformpassword(oldForm);
         r->set_maxuploadbytes(S.Options.MaxUploadBytes);
     }
     r->set_result(bool(user));
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::Query_SessionUserIID(grpc::ServerContext* c, const dbx::SessionRequest* q,
-                                                dbx::TextReply* r) {
+TCallStatus TBookService::Query_SessionUserIID(TServedCall* c, const dbx::SessionRequest* q,
+                                               dbx::TextReply* r) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
     r->set_result(ToUtf8(session.User.IID.ToString()));
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::ChangePasswordRequest* q,
-                                          dbx::ResultReply* r) {
+TCallStatus TBookService::ChangePassword(TServedCall* c, const dbx::ChangePasswordRequest* q,
+                                         dbx::ResultReply* r) {
     TImpl::TSession session;
     std::unique_ptr<TUserHoldings::TAdmission> held;
     if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Short, session, held); !refused.ok())
@@ -161,7 +159,7 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
         if (!IsDigestForm(digest)) {
             r->set_result(HResultFail);
             r->set_cause(ToUtf8(UserTableColumnRule(QStringLiteral("MD5PassWrd"))));
-            return grpc::Status::OK;
+            return TCallStatus::OK;
         }
         // This session goes on with the new digest, set before the next writer checks it.
         const auto outcome = session.Book->ChangePassword(
@@ -190,26 +188,26 @@ grpc::Status TBookService::ChangePassword(grpc::ServerContext* c, const dbx::Cha
         r->set_result(HResultFail);
         r->set_cause(ToUtf8(UnexpectedFailureText()));
     }
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::CloseSession(grpc::ServerContext* c, const dbx::SessionRequest* q,
-                                        dbx::ResultReply* r) {
+TCallStatus TBookService::CloseSession(TServedCall* c, const dbx::SessionRequest* q,
+                                       dbx::ResultReply* r) {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     S.EndSession(q->sessioniidstr());
     r->set_result(0);
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::Noop(grpc::ServerContext* c, const dbx::SessionRequest* q, dbx::ResultReply* r) {
+TCallStatus TBookService::Noop(TServedCall* c, const dbx::SessionRequest* q, dbx::ResultReply* r) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
     r->set_result(0);
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                           dbx::ResultReply* r) {
+TCallStatus TBookService::ExecuteBatchSql(TServedCall* c, const dbx::SqlRequest* q,
+                                          dbx::ResultReply* r) {
     return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard& guard) {
         try {
             r->set_result(db.ExecuteBatch(FromUtf8(q->sqlstr())) == 0 ? 1 : 0);
@@ -221,8 +219,8 @@ grpc::Status TBookService::ExecuteBatchSql(grpc::ServerContext* c, const dbx::Sq
     });
 }
 
-grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
-                                            dbx::EffectReply* r) {
+TCallStatus TBookService::ExecuteEffectSql(TServedCall* c, const dbx::EffectRequest* q,
+                                           dbx::EffectReply* r) {
     return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard& guard) {
         r->set_recordsaffected(q->recordsaffected());
         try {
@@ -236,8 +234,8 @@ grpc::Status TBookService::ExecuteEffectSql(grpc::ServerContext* c, const dbx::E
     });
 }
 
-grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                              dbx::OneValueReply* r) {
+TCallStatus TBookService::ExecuteOneValueSql(TServedCall* c, const dbx::SqlRequest* q,
+                                             dbx::OneValueReply* r) {
     TReplyValues kept;
     return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
@@ -248,10 +246,10 @@ grpc::Status TBookService::ExecuteOneValueSql(grpc::ServerContext* c, const dbx:
     });
 }
 
-grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                           dbx::ValueSqlReply* r) {
+TCallStatus TBookService::ExecuteValueSql(TServedCall* c, const dbx::SqlRequest* q,
+                                          dbx::ValueSqlReply* r) {
     TReplyValues kept;
-    const grpc::Status status = SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
+    const TCallStatus status = SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
         const bool found = FirstValues(cursor, std::min(1, cursor.ColumnCount()), kept, [&](dbx::Row& row) {
             if (row.values_size() > 0) r->mutable_v()->Swap(row.mutable_values(0));
@@ -264,11 +262,11 @@ grpc::Status TBookService::ExecuteValueSql(grpc::ServerContext* c, const dbx::Sq
     r->mutable_v()->set_null(true);
     r->set_result(HResultFail);
     r->set_cause(ToUtf8(CauseText(FromUtf8(status.error_message()))));
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                             dbx::ColArryReply* r) {
+TCallStatus TBookService::ExecuteColArrySql(TServedCall* c, const dbx::SqlRequest* q,
+                                            dbx::ColArryReply* r) {
     TReplyValues kept;
     return SessionSql(c, q->sessioniidstr(), q->sqlstr(), r, [&](TSqliteDb& db, TSessionGuard&) {
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
@@ -277,13 +275,13 @@ grpc::Status TBookService::ExecuteColArrySql(grpc::ServerContext* c, const dbx::
     });
 }
 
-grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                           grpc::ServerWriter<dbx::RowBlock>* w) {
+TCallStatus TBookService::ExecuteQuerySql(TServedCall* c, const dbx::SqlRequest* q,
+                                           TServedWriter<dbx::RowBlock>* w) {
     // Ended with its session (EndSessions) from before the session is looked up.
     TStreamWatch::TCall call(S.Watch, *c, q->sessioniidstr());
     // The query's read of the book begins after this.
     const TClock::time_point since = TClock::now();
-    const grpc::Status status = StreamSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    const TCallStatus status = StreamSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
         // A statement that writes answers no rows (the guard refuses one that would): it
         // ran within Query, and its lock goes before anything is sent.
         TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
@@ -312,7 +310,7 @@ grpc::Status TBookService::ExecuteQuerySql(grpc::ServerContext* c, const dbx::Sq
 // Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
 // the book's write-ahead log stands beyond ServedJournalLimitBytes, or any read once the log has
 // stood beyond it for the gate's grace: its snapshot goes, so that the log is cut back.
-void TBookService::EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqliteDb& db,
+void TBookService::EndAReadThatHoldsTheLog(TServedCall* c, const TSqliteDb& db,
                                            TClock::time_point since) const {
     const std::chrono::milliseconds bound(S.Options.StatementMs);
     const bool beyond = QFileInfo(db.FileName() + QStringLiteral("-wal")).size() > ServedJournalLimitBytes;
@@ -337,22 +335,22 @@ void TBookService::EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqlite
                     4 /* SQLITE_ABORT */);
 }
 
-grpc::Status TBookService::CheckAccount(grpc::ServerContext* c) const {
+TCallStatus TBookService::CheckAccount(TServedCall* c) const {
     if (MetadataText(*c, DbxUserKey) != DbxBookTransportUser() ||
         MetadataText(*c, DbxPasswordKey) != DbxBookTransportPassword())
-        return grpc::Status(DbxRefusedStatus, "transport account refused");
-    return grpc::Status::OK;
+        return TCallStatus(DbxRefusedStatus, "transport account refused");
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::BookOfCall(grpc::ServerContext* c, std::shared_ptr<TServedBook>& book) const {
+TCallStatus TBookService::BookOfCall(TServedCall* c, std::shared_ptr<TServedBook>& book) const {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     book = S.BookOf(MetadataText(*c, DbxDbKey));
-    if (!book) return grpc::Status(DbxNoBookStatus, "no account book chosen");
-    return grpc::Status::OK;
+    if (!book) return TCallStatus(DbxNoBookStatus, "no account book chosen");
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::SessionOf(grpc::ServerContext* c, const std::string& id,
-                                     TImpl::TSession& session) const {
+TCallStatus TBookService::SessionOf(TServedCall* c, const std::string& id,
+                                    TImpl::TSession& session) const {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     std::optional<TImpl::TSession> found;
     try {
@@ -360,11 +358,11 @@ grpc::Status TBookService::SessionOf(grpc::ServerContext* c, const std::string& 
     } catch (const Exception& e) {
         return FileFailure(e);
     } catch (...) {
-        return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
+        return TCallStatus(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
     }
     if (!found) return NoSession();
     session = *found;
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
 template <class F> bool TBookService::FirstValues(TSqliteCursor& cursor, int count, TReplyValues& kept, F&& take) {
@@ -378,14 +376,14 @@ template <class F> bool TBookService::FirstValues(TSqliteCursor& cursor, int cou
 // Whether a statement's failure is the call's error, not only its result: the guard stopped
 // it or refused its write to the table of users, the call was given up, or it went beyond
 // SessionValueBytes.
-bool TBookService::Reported(grpc::ServerContext* c, const TSessionGuard& guard, const ESqlError& e) {
+bool TBookService::Reported(TServedCall* c, const TSessionGuard& guard, const ESqlError& e) {
     return guard.TimedOut() || guard.SessionEnded() || !guard.Refusal().isEmpty() || c->IsCancelled() ||
            TSqliteDb::IsTooBig(e.SqliteCode()) || TSqliteDb::IsOutOfMemory(e.SqliteCode());
 }
 
 // Runs body on a borrowed connection: a failure of the file drops the connection and
 // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
-template <class F> grpc::Status TBookService::Guarded(TServedBook& book, F&& body) {
+template <class F> TCallStatus TBookService::Guarded(TServedBook& book, F&& body) {
     std::unique_ptr<TServedBook::TLease> lease;
     try {
         lease = std::make_unique<TServedBook::TLease>(book);
@@ -401,21 +399,21 @@ template <class F> grpc::Status TBookService::Guarded(TServedBook& book, F&& bod
     } catch (...) {
         // A statement stopped anywhere: its connection is not trusted again.
         if (lease) lease->Drop();
-        return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
+        return TCallStatus(grpc::StatusCode::INTERNAL, ToUtf8(UnexpectedFailureText()));
     }
 }
 
 // SQL of a session, run by body on a borrowed connection under the session's guard and
 // within the call's memory (TSqliteCall, the lease's).
-grpc::Status TBookService::AdmittedSessionOf(grpc::ServerContext* c, const std::string& id, TCallKind kind,
-                                             TImpl::TSession& session,
-                                             std::unique_ptr<TUserHoldings::TAdmission>& held) const {
+TCallStatus TBookService::AdmittedSessionOf(TServedCall* c, const std::string& id, TCallKind kind,
+                                            TImpl::TSession& session,
+                                            std::unique_ptr<TUserHoldings::TAdmission>& held) const {
     if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
     return Admit(c, &session, id, kind, held);
 }
 
-grpc::Status TBookService::Admit(grpc::ServerContext* c, const TImpl::TSession* session, const std::string& id,
-                                 TCallKind kind, std::unique_ptr<TUserHoldings::TAdmission>& held) const {
+TCallStatus TBookService::Admit(TServedCall* c, const TImpl::TSession* session, const std::string& id,
+                                TCallKind kind, std::unique_ptr<TUserHoldings::TAdmission>& held) const {
     QString refusal;
     TCaller caller;
     if (session) {
@@ -427,13 +425,13 @@ grpc::Status TBookService::Admit(grpc::ServerContext* c, const TImpl::TSession* 
         caller.Address = AddressGroup(caller.Connection);
     }
     held = S.Holdings.Admit(caller, kind, refusal);
-    if (held) return grpc::Status::OK;
-    return grpc::Status(session ? DbxSqlErrorStatus : grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
+    if (held) return TCallStatus::OK;
+    return TCallStatus(session ? DbxSqlErrorStatus : grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
 }
 
 template <class F>
-grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql,
-                                      const google::protobuf::MessageLite* reply, F&& body, TCallKind kind) {
+TCallStatus TBookService::SessionSql(TServedCall* c, const std::string& id, const std::string& sql,
+                                     const google::protobuf::MessageLite* reply, F&& body, TCallKind kind) {
     TImpl::TSession session;
     if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
     if (const QString tooLong = StatementTooLongText(sql); !tooLong.isEmpty()) {
@@ -441,7 +439,7 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
                 .arg(sql.size())
                 .arg(PeerAddress(PeerOf(c)))
                 .arg(SessionStatementBytes));
-        return grpc::Status(DbxSqlErrorStatus, ToUtf8(tooLong));
+        return TCallStatus(DbxSqlErrorStatus, ToUtf8(tooLong));
     }
     // What the call holds counts to its user from here (its memory too), to its end.
     std::unique_ptr<TUserHoldings::TAdmission> held;
@@ -455,17 +453,17 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
     auto read = std::make_optional<TLogGate::TRead>(
         *S.LogGateOf(session.Book->FileName()), [&] { S.KeepJournalSmall(*session.Book); },
         [c] { return c->IsCancelled(); });
-    if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+    if (c->IsCancelled()) return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
     // Declared before the lease (in Guarded): the write lock goes after the connection.
     // The session is looked up again when the write's turn comes: a change of its user stored
     // meanwhile refuses the write.
     TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
                         std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); },
                         [&] { return !S.SessionOf(id); });
-    grpc::Status status = Guarded(*session.Book, [&](TSqliteDb& db) {
+    TCallStatus status = Guarded(*session.Book, [&](TSqliteDb& db) {
         db.SetGuard(&guard);
         body(db, guard);
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     });
     guard.ReleaseWriteLock();
     // Whose users the added count as, and the sessions that end, once the write is stored.
@@ -473,39 +471,39 @@ grpc::Status TBookService::SessionSql(grpc::ServerContext* c, const std::string&
         S.UsersStored(*session.Book, session.User.IID, guard.UsersOutcome());
     read.reset();
     S.KeepJournalSmall(*session.Book);
-    if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+    if (c->IsCancelled()) return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
     if (guard.SessionEnded()) return NoSession();
     if (guard.WriteTimedOut())
-        return grpc::Status(DbxSqlErrorStatus,
+        return TCallStatus(DbxSqlErrorStatus,
                             ToUtf8(QStringLiteral("写入占用账套超过%1秒（服务器的写入时限），已被服务器中止，"
                                                   "本次的修改都已撤销")
                                        .arg(S.Options.WriteMs / 1000.0)));
     if (guard.TurnTimedOut())
-        return grpc::Status(DbxSqlErrorStatus,
+        return TCallStatus(DbxSqlErrorStatus,
                             ToUtf8(QStringLiteral("等待帐套的其他写入结束的时间已超过服务器的时限，本次写入未执行，请稍后再试")));
     if (guard.TimedOut())
-        return grpc::Status(
+        return TCallStatus(
             DbxSqlErrorStatus,
             ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
     if (reply && status.ok() && !KeptUntilSent(c, held, *reply))
-        return grpc::Status(DbxSqlErrorStatus,
-                            ToUtf8(QStringLiteral("您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的"
-                                                  "%1 MB，本次调用的答复未发出，请等您的其他调用结束后再试")
-                                       .arg(TSqliteMemory::UserShare >> 20)));
+        return TCallStatus(DbxSqlErrorStatus,
+                           ToUtf8(QStringLiteral("您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的"
+                                                 "%1 MB，本次调用的答复未发出，请等您的其他调用结束后再试")
+                                      .arg(TSqliteMemory::UserShare >> 20)));
     return status;
 }
 
-bool TBookService::KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+bool TBookService::KeptUntilSent(TServedCall* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
                                  const google::protobuf::MessageLite& reply) {
     // An answer of a write is small: always kept, its write stored.
     const int64_t bytes = 2 * int64_t(reply.ByteSizeLong());
     if (!held->KeepAnswer(bytes, bytes > SmallAnswerBytes)) return false;
-    KeepUntilCallEnds(c, std::shared_ptr<void>(std::move(held)));
+    c->KeepUntilEnded(std::shared_ptr<void>(std::move(held)));
     return true;
 }
 
-grpc::Status TBookService::DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column,
-                                       dbx::TextReply* r) {
+TCallStatus TBookService::DbValueText(TServedCall* c, const TGUID& row, const char* column,
+                                      dbx::TextReply* r) {
     std::shared_ptr<TServedBook> book;
     if (auto refused = BookOfCall(c, book); !refused.ok()) return refused;
     std::unique_ptr<TUserHoldings::TAdmission> held;
@@ -515,7 +513,7 @@ grpc::Status TBookService::DbValueText(grpc::ServerContext* c, const TGUID& row,
             db.OneValue(QStringLiteral("select %1 From main.DbValue Where IID=%2;")
                             .arg(QLatin1String(column), MakeRef<TJetSqlMaker>()->GUIDToSql(row)));
         r->set_result(ToUtf8(value.IsClear() ? QString() : value.ToString()));
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     });
 }
 

@@ -5,9 +5,8 @@
 
 #include "accountbook/SqliteDb.h"
 #include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.ServedCall.h"
 #include "bookserver/Bookd.ServerState.h"
-
-#include <grpcpp/grpcpp.h>
 
 #include <memory>
 #include <string>
@@ -16,66 +15,50 @@ namespace kv {
 
 class TReplyValues;
 
-class TBookService final : public dbx::TDbxSqlSVR::Service {
+// Each public method serves the program's remote method of its name on its call (TServedCall);
+// Bookd.GrpcServices hands the calls over.
+class TBookService final {
 public:
     using TImpl = TBookServer::TImpl;
 
     explicit TBookService(TImpl& server) : S(server) {}
 
-    grpc::Status Query_AcountBookTypeIIDStr(grpc::ServerContext* c, const dbx::Empty*,
-                                            dbx::TextReply* r) override;
-    grpc::Status Query_AcountBookIIDStr(grpc::ServerContext* c, const dbx::Empty*,
-                                        dbx::TextReply* r) override;
-    grpc::Status Query_AcountBook_Name(grpc::ServerContext* c, const dbx::Empty*, dbx::TextReply* r) override;
-    grpc::Status Query_AcountBook_Versioin(grpc::ServerContext* c, const dbx::Empty*,
-                                           dbx::TextReply* r) override;
-    grpc::Status Query_AcountBook_Infomatioin(grpc::ServerContext* c, const dbx::Empty*,
-                                              dbx::TextReply* r) override;
-    grpc::Status Query_AcountBook_UserList(grpc::ServerContext* c, const dbx::Empty*,
-                                           dbx::ValuesReply* r) override;
+    TCallStatus Query_AcountBookTypeIIDStr(TServedCall* c, const dbx::Empty*, dbx::TextReply* r);
+    TCallStatus Query_AcountBookIIDStr(TServedCall* c, const dbx::Empty*, dbx::TextReply* r);
+    TCallStatus Query_AcountBook_Name(TServedCall* c, const dbx::Empty*, dbx::TextReply* r);
+    TCallStatus Query_AcountBook_Versioin(TServedCall* c, const dbx::Empty*, dbx::TextReply* r);
+    TCallStatus Query_AcountBook_Infomatioin(TServedCall* c, const dbx::Empty*, dbx::TextReply* r);
+    TCallStatus Query_AcountBook_UserList(TServedCall* c, const dbx::Empty*, dbx::ValuesReply* r);
 
-    grpc::Status InitDb(grpc::ServerContext* c, const dbx::InitDbRequest* q, dbx::BoolReply* r) override;
+    TCallStatus InitDb(TServedCall* c, const dbx::InitDbRequest* q, dbx::BoolReply* r);
 
-    grpc::Status TryOpenSqlProxy(grpc::ServerContext* c, const dbx::OpenSessionRequest* q,
-                                 dbx::OpenSessionReply* r) override;
+    TCallStatus TryOpenSqlProxy(TServedCall* c, const dbx::OpenSessionRequest* q, dbx::OpenSessionReply* r);
 
-    grpc::Status Query_SessionUserIID(grpc::ServerContext* c, const dbx::SessionRequest* q,
-                                      dbx::TextReply* r) override;
+    TCallStatus Query_SessionUserIID(TServedCall* c, const dbx::SessionRequest* q, dbx::TextReply* r);
 
-    grpc::Status ChangePassword(grpc::ServerContext* c, const dbx::ChangePasswordRequest* q,
-                                dbx::ResultReply* r) override;
+    TCallStatus ChangePassword(TServedCall* c, const dbx::ChangePasswordRequest* q, dbx::ResultReply* r);
 
-    grpc::Status CloseSession(grpc::ServerContext* c, const dbx::SessionRequest* q,
-                              dbx::ResultReply* r) override;
+    TCallStatus CloseSession(TServedCall* c, const dbx::SessionRequest* q, dbx::ResultReply* r);
 
-    grpc::Status Noop(grpc::ServerContext* c, const dbx::SessionRequest* q, dbx::ResultReply* r) override;
+    TCallStatus Noop(TServedCall* c, const dbx::SessionRequest* q, dbx::ResultReply* r);
 
-    grpc::Status ExecuteBatchSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                 dbx::ResultReply* r) override;
+    TCallStatus ExecuteBatchSql(TServedCall* c, const dbx::SqlRequest* q, dbx::ResultReply* r);
 
-    grpc::Status ExecuteEffectSql(grpc::ServerContext* c, const dbx::EffectRequest* q,
-                                  dbx::EffectReply* r) override;
+    TCallStatus ExecuteEffectSql(TServedCall* c, const dbx::EffectRequest* q, dbx::EffectReply* r);
 
-    grpc::Status ExecuteOneValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                    dbx::OneValueReply* r) override;
+    TCallStatus ExecuteOneValueSql(TServedCall* c, const dbx::SqlRequest* q, dbx::OneValueReply* r);
 
-    grpc::Status ExecuteValueSql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                 dbx::ValueSqlReply* r) override;
+    TCallStatus ExecuteValueSql(TServedCall* c, const dbx::SqlRequest* q, dbx::ValueSqlReply* r);
 
-    grpc::Status ExecuteColArrySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                   dbx::ColArryReply* r) override;
+    TCallStatus ExecuteColArrySql(TServedCall* c, const dbx::SqlRequest* q, dbx::ColArryReply* r);
 
-    grpc::Status ExecuteQuerySql(grpc::ServerContext* c, const dbx::SqlRequest* q,
-                                 grpc::ServerWriter<dbx::RowBlock>* w) override;
+    TCallStatus ExecuteQuerySql(TServedCall* c, const dbx::SqlRequest* q, TServedWriter<dbx::RowBlock>* w);
 
-    grpc::Status DownloadDb(grpc::ServerContext* c, const dbx::SessionRequest* q,
-                            grpc::ServerWriter<dbx::DownloadPart>* w) override;
+    TCallStatus DownloadDb(TServedCall* c, const dbx::SessionRequest* q, TServedWriter<dbx::DownloadPart>* w);
 
-    grpc::Status DownloadAnnex(grpc::ServerContext* c, const dbx::FileRequest* q,
-                               grpc::ServerWriter<dbx::DownloadPart>* w) override;
+    TCallStatus DownloadAnnex(TServedCall* c, const dbx::FileRequest* q, TServedWriter<dbx::DownloadPart>* w);
 
-    grpc::Status UploadAnnex(grpc::ServerContext* c,
-                             grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) override;
+    TCallStatus UploadAnnex(TServedCall* c, TServedStream<dbx::UploadDown, dbx::UploadUp>* stream);
 
 private:
     TImpl& S;
@@ -86,41 +69,40 @@ private:
     // downloads being sent, the one that got its copy first is ended once the first in line has
     // waited DownloadWaitMs for it (counted from when it came or that one got its copy,
     // whichever was later). Answers OK with the copy's turn taken (in transfers.Sending).
-    grpc::Status TakeDownloadTurn(grpc::ServerContext* c, const TServedBook& book,
-                                  TImpl::TTransfers& transfers, const QString& owner,
-                                  const TStreamWatch::TCall& call);
+    TCallStatus TakeDownloadTurn(TServedCall* c, const TServedBook& book, TImpl::TTransfers& transfers,
+                                 const QString& owner, const TStreamWatch::TCall& call);
 
     // Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
     // the book's write-ahead log stands beyond ServedJournalLimitBytes: its snapshot goes, so
     // that the log is cut back.
-    void EndAReadThatHoldsTheLog(grpc::ServerContext* c, const TSqliteDb& db, TClock::time_point since) const;
+    void EndAReadThatHoldsTheLog(TServedCall* c, const TSqliteDb& db, TClock::time_point since) const;
 
-    grpc::Status CheckAccount(grpc::ServerContext* c) const;
+    TCallStatus CheckAccount(TServedCall* c) const;
 
-    grpc::Status BookOfCall(grpc::ServerContext* c, std::shared_ptr<TServedBook>& book) const;
+    TCallStatus BookOfCall(TServedCall* c, std::shared_ptr<TServedBook>& book) const;
 
-    grpc::Status SessionOf(grpc::ServerContext* c, const std::string& id, TImpl::TSession& session) const;
+    TCallStatus SessionOf(TServedCall* c, const std::string& id, TImpl::TSession& session) const;
 
     // Whether a statement's failure is the call's error, not only its result: the guard stopped
     // it or refused its write to the table of users, the call was given up, or it went beyond
     // SessionValueBytes.
-    static bool Reported(grpc::ServerContext* c, const TSessionGuard& guard, const ESqlError& e);
+    static bool Reported(TServedCall* c, const TSessionGuard& guard, const ESqlError& e);
 
     // Runs body on a borrowed connection: a failure of the file drops the connection and
     // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
-    template <class F> grpc::Status Guarded(TServedBook& book, F&& body);
+    template <class F> TCallStatus Guarded(TServedBook& book, F&& body);
 
     // Admits a call (TUserHoldings): one of the session's user in the session, counted to the
     // user he counts as (TImpl::HolderOf), or with no
     // session one of nobody's (TCallKind::Login or Opening) from the call's connection and
     // address. A refusal answers its cause: DbxSqlErrorStatus for a session's call (a
     // statement's failure, the session stays), RESOURCE_EXHAUSTED else.
-    grpc::Status Admit(grpc::ServerContext* c, const TImpl::TSession* session, const std::string& id,
-                       TCallKind kind, std::unique_ptr<TUserHoldings::TAdmission>& held) const;
+    TCallStatus Admit(TServedCall* c, const TImpl::TSession* session, const std::string& id, TCallKind kind,
+                      std::unique_ptr<TUserHoldings::TAdmission>& held) const;
     // The session of the call (SessionOf), and the call admitted in it as kind (Admit).
-    grpc::Status AdmittedSessionOf(grpc::ServerContext* c, const std::string& id, TCallKind kind,
-                                   TImpl::TSession& session,
-                                   std::unique_ptr<TUserHoldings::TAdmission>& held) const;
+    TCallStatus AdmittedSessionOf(TServedCall* c, const std::string& id, TCallKind kind,
+                                  TImpl::TSession& session,
+                                  std::unique_ptr<TUserHoldings::TAdmission>& held) const;
 
     // SQL of a session, run by body on a borrowed connection under the session's guard and
     // within the call's memory (TSqliteCall, counted to its user's share), admitted as kind; a
@@ -128,18 +110,19 @@ private:
     // Reply: the call's one answer, which keeps the call admitted, its bytes counted to the
     // user's share, until gRPC has sent it (KeptUntilSent); null for a stream of rows.
     template <class F>
-    grpc::Status SessionSql(grpc::ServerContext* c, const std::string& id, const std::string& sql,
-                            const google::protobuf::MessageLite* reply, F&& body, TCallKind kind = TCallKind::Short);
+    TCallStatus SessionSql(TServedCall* c, const std::string& id, const std::string& sql,
+                           const google::protobuf::MessageLite* reply, F&& body,
+                           TCallKind kind = TCallKind::Short);
     // The same for a stream of rows.
     template <class F>
-    grpc::Status StreamSql(grpc::ServerContext* c, const std::string& id, const std::string& sql, F&& body) {
+    TCallStatus StreamSql(TServedCall* c, const std::string& id, const std::string& sql, F&& body) {
         return SessionSql(c, id, sql, nullptr, std::forward<F>(body), TCallKind::Long);
     }
     // A handler done with its one answer: what it was admitted for, and the answer's bytes (the
     // reply and its encoded copy) in place of its SQLite memory, stay counted to its user until
     // the server has ended the call, however long its peer takes to take the answer. False,
     // nothing kept, when a large answer would take the user's share past its limit: it is not sent.
-    static bool KeptUntilSent(grpc::ServerContext* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
+    static bool KeptUntilSent(TServedCall* c, std::unique_ptr<TUserHoldings::TAdmission>& held,
                               const google::protobuf::MessageLite& reply);
     // An answer of at most this many bytes (twice its size) is kept whatever its user's share
     // holds; a larger one that would pass the share is not sent.
@@ -150,7 +133,7 @@ private:
     // hands them to Take; false, taking nothing, when there is no row.
     template <class F> static bool FirstValues(TSqliteCursor& cursor, int count, TReplyValues& kept, F&& take);
 
-    grpc::Status DbValueText(grpc::ServerContext* c, const TGUID& row, const char* column, dbx::TextReply* r);
+    TCallStatus DbValueText(TServedCall* c, const TGUID& row, const char* column, dbx::TextReply* r);
 };
 
 } // namespace kv

@@ -65,16 +65,14 @@ QString CauseText(const QString& text) {
     return sql.isEmpty() ? reason : reason + QStringLiteral("\nSQL: ") + CutForMessage(sql);
 }
 
-QString MetadataText(const grpc::ServerContext& context, const char* key) {
-    const auto& metadata = context.client_metadata();
-    const auto found = metadata.find(key);
-    if (found == metadata.end()) return {};
-    return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+QString MetadataText(const TServedCall& call, const char* key) {
+    const std::string_view value = call.Metadata(key);
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
 // The failure of a call whose SQLite ran out of memory: the call's budget or the server's
 // ceiling refused it (TSqliteMemory), or the system did.
-grpc::Status MemoryFailure(const Exception& e) {
+TCallStatus MemoryFailure(const Exception& e) {
     const auto megabytes = [](int64_t bytes) { return QString::number(bytes >> 20); };
     const TSqliteCall* call = TSqliteCall::Current();
     const TSqliteCall::TRefusal refusal = call ? call->Refusal() : TSqliteCall::TRefusal::None;
@@ -101,27 +99,27 @@ grpc::Status MemoryFailure(const Exception& e) {
     else
         cause = QStringLiteral("服务器的内存不足，语句已中止，所做的修改都已撤销");
     LogFailure(e);
-    return grpc::Status(DbxSqlErrorStatus, ToUtf8(cause));
+    return TCallStatus(DbxSqlErrorStatus, ToUtf8(cause));
 }
 
-grpc::Status SqlFailure(const ESqlError& e) {
+TCallStatus SqlFailure(const ESqlError& e) {
     if (TSqliteDb::IsOutOfMemory(e.SqliteCode())) return MemoryFailure(e);
     if (TSqliteDb::IsTooManyTokens(e.SqliteCode()))
-        return grpc::Status(DbxSqlErrorStatus,
-                            ToUtf8(QStringLiteral("语句的词数超过服务器允许的%1个，未执行（%2）")
-                                       .arg(TSqliteDb::GuardedStatementTokens)
-                                       .arg(e.Message())));
+        return TCallStatus(DbxSqlErrorStatus,
+                           ToUtf8(QStringLiteral("语句的词数超过服务器允许的%1个，未执行（%2）")
+                                      .arg(TSqliteDb::GuardedStatementTokens)
+                                      .arg(e.Message())));
     if (TSqliteDb::IsTooBig(e.SqliteCode()))
-        return grpc::Status(DbxSqlErrorStatus,
-                            ToUtf8(QStringLiteral("语句或它的值超过服务器允许的长度（%1 MB），未执行（%2）")
-                                       .arg(SessionValueBytes / (1024 * 1024))
-                                       .arg(e.Message())));
-    return grpc::Status(DbxSqlErrorStatus, ToUtf8(e.Message()));
+        return TCallStatus(DbxSqlErrorStatus,
+                           ToUtf8(QStringLiteral("语句或它的值超过服务器允许的长度（%1 MB），未执行（%2）")
+                                      .arg(SessionValueBytes / (1024 * 1024))
+                                      .arg(e.Message())));
+    return TCallStatus(DbxSqlErrorStatus, ToUtf8(e.Message()));
 }
 
-grpc::Status FileFailure(const Exception& e) {
+TCallStatus FileFailure(const Exception& e) {
     LogFailure(e);
-    return grpc::Status(grpc::StatusCode::INTERNAL, ToUtf8(FileFailureText(e)));
+    return TCallStatus(grpc::StatusCode::INTERNAL, ToUtf8(FileFailureText(e)));
 }
 
 QString FileFailureText(const Exception& e) {
@@ -138,8 +136,8 @@ QString ResultCause(const Exception& e) {
     return FileFailureText(e);
 }
 
-grpc::Status NoSession() {
-    return grpc::Status(DbxNoSessionStatus, "unknown or ended session");
+TCallStatus NoSession() {
+    return TCallStatus(DbxNoSessionStatus, "unknown or ended session");
 }
 
 } // namespace kv

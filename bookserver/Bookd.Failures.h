@@ -1,14 +1,13 @@
 // The server's log and the failures its calls answer: a line of the log, a program's value as a
-// message quotes it, and the gRPC status or result cause of a failure (SQLite's memory refused,
+// message quotes it, and the call's status or result cause of a failure (SQLite's memory refused,
 // a statement's fault, the book's file, one that is no Exception).
 #pragma once
 
 #include "accountbook/DbError.h"
+#include "bookserver/Bookd.ServedCall.h"
 #include "core/Exception.h"
 
 #include <QString>
-
-#include <grpcpp/grpcpp.h>
 
 #include <chrono>
 #include <utility>
@@ -47,18 +46,18 @@ QString UnexpectedFailureText();
 QString CauseText(const QString& text);
 
 // A text of the call's metadata; empty when the program sent none.
-QString MetadataText(const grpc::ServerContext& context, const char* key);
+QString MetadataText(const TServedCall& call, const char* key);
 
 // The failure of a call whose SQLite ran out of memory: the call's budget or the server's
 // ceiling refused it (TSqliteMemory), or the system did.
-grpc::Status MemoryFailure(const Exception& e);
+TCallStatus MemoryFailure(const Exception& e);
 
 // A statement's fault, told as the program's SQL error.
-grpc::Status SqlFailure(const ESqlError& e);
+TCallStatus SqlFailure(const ESqlError& e);
 
 // A failure of the book's file or of the server itself: logged with its words (the file's path,
 // SQLite's text), answered with FileFailureText.
-grpc::Status FileFailure(const Exception& e);
+TCallStatus FileFailure(const Exception& e);
 
 // What a program is told of a failure of the book's file or of the server: Chinese, with
 // SQLite's code where it has one, and no path of the server's.
@@ -69,6 +68,6 @@ QString FileFailureText(const Exception& e);
 QString ResultCause(const Exception& e);
 
 // The answer to a call whose session is unknown or ended.
-grpc::Status NoSession();
+TCallStatus NoSession();
 
 } // namespace kv

@@ -2,29 +2,28 @@
 #include "bookserver/Bookd.FileService.h"
 
 #include "accountbook/velm.DbxConn.h"
-#include "bookserver/Bookd.Front.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace kv {
 
-grpc::Status TFileService::TryOpenFileSRV(grpc::ServerContext* c, const dbx::OpenSessionRequest*,
-                                          dbx::OpenSessionReply* r) {
+TCallStatus TFileService::TryOpenFileSRV(TServedCall* c, const dbx::OpenSessionRequest*,
+                                         dbx::OpenSessionReply* r) {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     r->set_sessioniidstr(ToUtf8(S.NewFileSession()));
     r->set_result(true);
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TFileService::Safe_DownloadSizeFile(grpc::ServerContext* c, const dbx::FileRequest* q,
-                                                 grpc::ServerWriter<dbx::DownloadPart>* w) {
+TCallStatus TFileService::Safe_DownloadSizeFile(TServedCall* c, const dbx::FileRequest* q,
+                                                TServedWriter<dbx::DownloadPart>* w) {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     if (!S.FileSession(q->sessioniidstr())) return NoSession();
     // The transport account's calls together count as one user's.
     QString refusal;
     const auto held = S.Holdings.Admit(QStringLiteral("|files"), FromUtf8(q->sessioniidstr()), TCallKind::Long, refusal);
-    if (!held) return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
+    if (!held) return TCallStatus(grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
     TStreamWatch::TCall call(S.Watch, *c);
     const TPartWriter write{call, *w};
     const QString name = FromUtf8(q->filename());
@@ -32,17 +31,17 @@ grpc::Status TFileService::Safe_DownloadSizeFile(grpc::ServerContext* c, const d
     const QString fileName = QDir(S.Options.FileFolder).filePath(name);
     if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
     SendFile(fileName, write);
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
 // Every call carries the account's password, so every call counts as a login: after a
 // few failures from an address or for the account, refused unchecked until its wait passed.
-grpc::Status TFileService::CheckAccount(grpc::ServerContext* c) const {
+TCallStatus TFileService::CheckAccount(TServedCall* c) const {
     const QString user = MetadataText(*c, DbxUserKey);
     const QString password = MetadataText(*c, DbxPasswordKey);
     const QString address = PeerAddress(PeerOf(c));
     const auto wait = [](std::chrono::milliseconds left) {
-        return grpc::Status(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(left.count()))));
+        return TCallStatus(DbxRefusedStatus, ToUtf8(DbxLoginWaitText(int(left.count()))));
     };
     if (const auto left = S.Logins.WaitFor(QString(), user, address); left.count() > 0) return wait(left);
     const bool valid =
@@ -52,8 +51,8 @@ grpc::Status TFileService::CheckAccount(grpc::ServerContext* c) const {
                                                                : TLoginOutcome::UnknownName;
     if (const auto left = S.Logins.Settle(QString(), user, address, outcome); left.count() > 0)
         return wait(left);
-    if (!valid) return grpc::Status(DbxRefusedStatus, "transport account refused");
-    return grpc::Status::OK;
+    if (!valid) return TCallStatus(DbxRefusedStatus, "transport account refused");
+    return TCallStatus::OK;
 }
 
 } // namespace kv

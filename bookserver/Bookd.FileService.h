@@ -4,30 +4,28 @@
 
 #include "accountbook/velm.DbxFtp.api.proxy.h"
 #include "accountbook/velm.DbxWire.h"
+#include "bookserver/Bookd.ServedCall.h"
 #include "bookserver/Bookd.ServerState.h"
-
-#include <grpcpp/grpcpp.h>
 
 namespace kv {
 
-class TFileService final : public dbx::TDbxFtpAPI::Service {
+class TFileService final {
 public:
     using TImpl = TBookServer::TImpl;
 
     explicit TFileService(TImpl& server) : S(server) {}
 
-    grpc::Status TryOpenFileSRV(grpc::ServerContext* c, const dbx::OpenSessionRequest*,
-                                dbx::OpenSessionReply* r) override;
+    TCallStatus TryOpenFileSRV(TServedCall* c, const dbx::OpenSessionRequest*, dbx::OpenSessionReply* r);
 
-    grpc::Status Safe_DownloadSizeFile(grpc::ServerContext* c, const dbx::FileRequest* q,
-                                       grpc::ServerWriter<dbx::DownloadPart>* w) override;
+    TCallStatus Safe_DownloadSizeFile(TServedCall* c, const dbx::FileRequest* q,
+                                      TServedWriter<dbx::DownloadPart>* w);
 
 private:
     TImpl& S;
 
     // Every call carries the account's password, so every call counts as a login: after a
     // few failures from an address or for the account, refused unchecked until its wait passed.
-    grpc::Status CheckAccount(grpc::ServerContext* c) const;
+    TCallStatus CheckAccount(TServedCall* c) const;
 };
 
 } // namespace kv

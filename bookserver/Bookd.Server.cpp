@@ -3,10 +3,9 @@
 // its shutdown.
 #include "bookserver/Bookd.Server.h"
 
-#include "bookserver/Bookd.BookService.h"
 #include "bookserver/Bookd.ConnectionCalls.h"
-#include "bookserver/Bookd.FileService.h"
 #include "bookserver/Bookd.Front.h"
+#include "bookserver/Bookd.GrpcServices.h"
 #include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.ServerState.h"
 
@@ -216,8 +215,8 @@ void TBookServer::Start() {
         FImpl->Refused.clear();
     });
     FImpl->OpenBooks();
-    auto bookService = std::make_shared<TBookService>(*FImpl);
-    auto fileService = std::make_shared<TFileService>(*FImpl);
+    auto bookService = GrpcBookService(*FImpl);
+    auto fileService = GrpcFileService(*FImpl);
     // gRPC listens on no port: the front hands it each connection.
     grpc::ServerBuilder builder;
     BoundWhatPeersSend(builder, FImpl->Options.SessionCalls, frontLimits);

@@ -12,8 +12,6 @@
 
 #include <QString>
 
-#include <grpcpp/grpcpp.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -23,6 +21,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace grpc {
+class Server;
+class Service;
+} // namespace grpc
 
 namespace kv {
 

@@ -3,7 +3,6 @@
 
 #include "accountbook/velm.DbxConn.h"
 #include "accountbook/velm.DbxWire.h"
-#include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.LoginLimit.h"
 
 #include <QFile>
@@ -59,12 +58,12 @@ bool SendFile(const QString& fileName, const TPartWriter& write) {
     return true;
 }
 
-grpc::Status SendResult(int result, const TPartWriter& write, const QString& cause) {
+TCallStatus SendResult(int result, const TPartWriter& write, const QString& cause) {
     dbx::DownloadPart part;
     SetHead(part, result, 0);
     part.mutable_head()->set_cause(ToUtf8(cause));
     write(part);
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
 QString UnsafeNameText(const QString& name) {

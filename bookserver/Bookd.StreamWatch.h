@@ -5,10 +5,9 @@
 
 #include "accountbook/velm.DbxWire.h"
 #include "bookserver/Bookd.Failures.h"
+#include "bookserver/Bookd.ServedCall.h"
 
 #include <QString>
-
-#include <grpcpp/grpcpp.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -65,7 +64,7 @@ public:
     public:
         // Session: the id of the session the call runs in, as its program sent it (empty: none
         // yet, InSession names it).
-        TCall(TStreamWatch& Watch, grpc::ServerContext& Context, const std::string& Session = {})
+        TCall(TStreamWatch& Watch, TServedCall& Context, const std::string& Session = {})
             : FWatch(Watch), FId(Watch.Add(Context)) {
             InSession(Session);
         }
@@ -135,7 +134,7 @@ public:
 
 private:
     struct TEntry {
-        grpc::ServerContext* Context = nullptr;
+        TServedCall* Context = nullptr;
         bool Ended = false;
         bool Stepping = false;
         TClock::time_point Due;       // of the step under way
@@ -145,7 +144,7 @@ private:
         bool SessionEnded = false;
     };
 
-    uint64_t Add(grpc::ServerContext& context) {
+    uint64_t Add(TServedCall& context) {
         std::lock_guard lock(FLock);
         TEntry call;
         call.Context = &context;
@@ -202,7 +201,7 @@ private:
 // The parts of a download, each written under the watch.
 struct TPartWriter {
     TStreamWatch::TCall& Call;
-    grpc::ServerWriter<dbx::DownloadPart>& Writer;
+    TServedWriter<dbx::DownloadPart>& Writer;
 
     bool operator()(const dbx::DownloadPart& part) const { return Call.Write(Writer, part); }
 };
@@ -214,7 +213,7 @@ void SetHead(dbx::DownloadPart& part, int result, int64_t size);
 bool SendFile(const QString& fileName, const TPartWriter& write);
 
 // The answer of a download that does not send a file, with the cause of a failed result.
-grpc::Status SendResult(int result, const TPartWriter& write, const QString& cause = {});
+TCallStatus SendResult(int result, const TPartWriter& write, const QString& cause = {});
 
 // Why a file name is refused, said to the program.
 QString UnsafeNameText(const QString& name);

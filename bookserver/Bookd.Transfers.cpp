@@ -34,8 +34,8 @@ int64_t FolderBytes(const QString& folder) {
 
 } // namespace
 
-grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::SessionRequest* q,
-                                      grpc::ServerWriter<dbx::DownloadPart>* w) {
+TCallStatus TBookService::DownloadDb(TServedCall* c, const dbx::SessionRequest* q,
+                                      TServedWriter<dbx::DownloadPart>* w) {
     // Ended with its session (EndSessions) from before the session is looked up.
     TStreamWatch::TCall call(S.Watch, *c, q->sessioniidstr());
     TImpl::TSession session;
@@ -74,7 +74,7 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
             const TLogGate::TRead read(
                 *S.LogGateOf(book->FileName()), [&] { S.KeepJournalSmall(*book); },
                 [c] { return c->IsCancelled(); });
-            if (c->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+            if (c->IsCancelled()) return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
             TServedBook::TLease lease(*book);
             lease.Db().BackupTo(snapshot);
         }
@@ -86,13 +86,13 @@ grpc::Status TBookService::DownloadDb(grpc::ServerContext* c, const dbx::Session
     // Ended by the next in line while it was not waiting for its program: the program is told why.
     if (!SendFile(snapshot, write)) {
         if (call.SessionEnded()) return NoSession();
-        if (!call.Cause().isEmpty()) return grpc::Status(DbxSqlErrorStatus, ToUtf8(call.Cause()));
+        if (!call.Cause().isEmpty()) return TCallStatus(DbxSqlErrorStatus, ToUtf8(call.Cause()));
     }
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::DownloadAnnex(grpc::ServerContext* c, const dbx::FileRequest* q,
-                                         grpc::ServerWriter<dbx::DownloadPart>* w) {
+TCallStatus TBookService::DownloadAnnex(TServedCall* c, const dbx::FileRequest* q,
+                                         TServedWriter<dbx::DownloadPart>* w) {
     TStreamWatch::TCall call(S.Watch, *c, q->sessioniidstr());
     TImpl::TSession session;
     std::unique_ptr<TUserHoldings::TAdmission> held;
@@ -105,11 +105,11 @@ grpc::Status TBookService::DownloadAnnex(grpc::ServerContext* c, const dbx::File
     const QString fileName = QDir(book->AnnexFolder()).filePath(name);
     if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
     if (!SendFile(fileName, write) && call.SessionEnded()) return NoSession();
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
-grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
-                                       grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) {
+TCallStatus TBookService::UploadAnnex(TServedCall* c,
+                                      TServedStream<dbx::UploadDown, dbx::UploadUp>* stream) {
     // Nobody's until its head names the session, then its user's; its head comes within a few
     // seconds.
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
@@ -124,7 +124,7 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
                    QStringLiteral("its program sent no head for %1 s").arg(Seconds(headStall)),
                    [&] { return stream->Read(&up); }) ||
         up.Part_case() != dbx::UploadUp::kHead)
-        return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no head");
+        return TCallStatus(grpc::StatusCode::INVALID_ARGUMENT, "no head");
     const QString quiet = QStringLiteral("its program sent nothing for %1 s").arg(Seconds(stall));
     const dbx::UploadHead head = up.head();
     TImpl::TSession session;
@@ -141,7 +141,7 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
         down.set_result(result);
         down.set_cause(ToUtf8(cause));
         call.Write(*stream, down);
-        return grpc::Status::OK;
+        return TCallStatus::OK;
     };
     const QString name = FromUtf8(head.filename());
     if (!IsSafeFileName(name)) return answer(HResultFail, UnsafeNameText(name));
@@ -259,9 +259,9 @@ grpc::Status TBookService::UploadAnnex(grpc::ServerContext* c,
     return answer(0);
 }
 
-grpc::Status TBookService::TakeDownloadTurn(grpc::ServerContext* c, const TServedBook& book,
-                                            TImpl::TTransfers& transfers, const QString& owner,
-                                            const TStreamWatch::TCall& call) {
+TCallStatus TBookService::TakeDownloadTurn(TServedCall* c, const TServedBook& book,
+                                           TImpl::TTransfers& transfers, const QString& owner,
+                                           const TStreamWatch::TCall& call) {
     const std::chrono::milliseconds bound(S.Options.DownloadWaitMs);
     const QString bookName = QFileInfo(book.FileName()).fileName();
     std::unique_lock lock(transfers.TurnLock);
@@ -271,7 +271,7 @@ grpc::Status TBookService::TakeDownloadTurn(grpc::ServerContext* c, const TServe
         lock.unlock();
         Log(QStringLiteral("a download of %1 was refused: its user has one waiting or being sent")
                 .arg(bookName));
-        return grpc::Status(
+        return TCallStatus(
             DbxSqlErrorStatus,
             ToUtf8(QStringLiteral("您已有本帐套的一个下载正在进行或等待，请等它结束后再下载")));
     }
@@ -282,7 +282,7 @@ grpc::Status TBookService::TakeDownloadTurn(grpc::ServerContext* c, const TServe
         if (c->IsCancelled()) {
             transfers.Line.erase(me);
             transfers.TurnChanged.notify_all();
-            return grpc::Status(grpc::StatusCode::CANCELLED, "the call was given up");
+            return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
         }
         // Asked again within this whether the call was given up.
         TClock::time_point wake = TClock::now() + std::chrono::milliseconds(100);
@@ -314,7 +314,7 @@ grpc::Status TBookService::TakeDownloadTurn(grpc::ServerContext* c, const TServe
     transfers.Sending.push_back(TImpl::TDownload{owner, call.Id(), TClock::now()});
     // The next in line counts its wait from now, should this be the first being sent.
     transfers.TurnChanged.notify_all();
-    return grpc::Status::OK;
+    return TCallStatus::OK;
 }
 
 } // namespace kv

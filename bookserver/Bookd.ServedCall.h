@@ -1,0 +1,102 @@
+// A call of the server as the book's services see it: its peer, its metadata, whether it was
+// given up, its deadline, the messages of its answer (and of an upload's request) and the status
+// it ends with. It knows nothing of how the call came to the server; Bookd.GrpcServices serves
+// the services' calls over gRPC's server.
+#pragma once
+
+#include <QString>
+
+#include <grpcpp/support/status_code_enum.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace google::protobuf {
+class MessageLite;
+}
+
+namespace kv {
+
+// The status a call ends with: a code of gRPC's wire and its message (UTF-8). Spelled as gRPC's
+// own status is.
+class TCallStatus {
+public:
+    TCallStatus() = default;
+    TCallStatus(grpc::StatusCode Code, std::string Message) : FCode(Code), FMessage(std::move(Message)) {}
+
+    static const TCallStatus OK;
+
+    bool ok() const { return FCode == grpc::StatusCode::OK; }
+    grpc::StatusCode error_code() const { return FCode; }
+    const std::string& error_message() const { return FMessage; }
+
+private:
+    grpc::StatusCode FCode = grpc::StatusCode::OK;
+    std::string FMessage;
+};
+
+inline const TCallStatus TCallStatus::OK{};
+
+// What an implementation owes the services: Peer and TryCancel may be called from any thread
+// while the call's handler runs (the stream watch does), every other member by the handler
+// alone; once the call is gone (given up, or its peer went), Write and Read answer false and
+// IsCancelled true, and nothing more of its answer goes out.
+class TServedCall {
+public:
+    virtual ~TServedCall() = default;
+
+    // The peer, as gRPC names one ("ipv4:10.0.0.2:51234", "ipv6:[::1]:51234"): the one the front
+    // accepted; unique among live connections.
+    virtual QString Peer() const = 0;
+    // A value of the call's metadata as its program sent it (a "-bin" key's decoded); empty when
+    // it sent none. Valid while the handler runs.
+    virtual std::string_view Metadata(const char* Key) const = 0;
+    // Whether the call was given up: by its program, at its deadline or by TryCancel.
+    virtual bool IsCancelled() const = 0;
+    // Gives the call up: a write or a read under way returns false at once.
+    virtual void TryCancel() = 0;
+    // When the program stops waiting for the answer; nullopt when it set no time.
+    virtual std::optional<std::chrono::steady_clock::time_point> Deadline() const = 0;
+    // Keeps Kept until the server has ended the call (its answer taken by the peer, or given up),
+    // which may be long after the handler returned.
+    virtual void KeepUntilEnded(std::shared_ptr<void> Kept) = 0;
+
+    // A message of the answer's stream: returns once it is on its way, which may wait for the
+    // peer to take earlier ones; false once the call is gone.
+    virtual bool Write(const google::protobuf::MessageLite& Message) = 0;
+    // The request's next message, for a call whose request is a stream; false at its end or once
+    // the call is gone.
+    virtual bool Read(google::protobuf::MessageLite& Message) = 0;
+};
+
+// The peer of a call (TServedCall::Peer).
+inline QString PeerOf(const TServedCall* Call) {
+    return Call->Peer();
+}
+
+// A streamed answer of TAnswer messages.
+template <class TAnswer> class TServedWriter {
+public:
+    explicit TServedWriter(TServedCall& Call) : FCall(Call) {}
+    bool Write(const TAnswer& Message) { return FCall.Write(Message); }
+
+private:
+    TServedCall& FCall;
+};
+
+// A call streamed both ways: TRequest messages read, TAnswer messages written.
+template <class TAnswer, class TRequest> class TServedStream {
+public:
+    explicit TServedStream(TServedCall& Call) : FCall(Call) {}
+    bool Read(TRequest* Message) { return FCall.Read(*Message); }
+    bool Write(const TAnswer& Message) { return FCall.Write(Message); }
+
+private:
+    TServedCall& FCall;
+};
+
+} // namespace kv
