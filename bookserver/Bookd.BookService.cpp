@@ -134,6 +134,7 @@ grpc::Status TBookService::TryOpenSqlProxy(grpc::ServerContext* c, const dbx::Op
             return grpc::Status::OK;
         }
         r->set_sessioniidstr(ToUtf8(id));
+        if (const auto streams = StreamsOfFd(c->peer())) streams->LoggedIn();
         r->set_oldformpassword(oldForm);
         r->set_maxuploadbytes(S.Options.MaxUploadBytes);
     }

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -135,6 +136,23 @@ private:
     TClock::time_point FAt;
 };
 
+// What a connection spent of a rate lately: its frames, each weighing a share that falls by e
+// each second.
+class TSpent {
+public:
+    double At(TClock::time_point now) const {
+        return FAt == TClock::time_point() ? 0 : FFrames * std::exp(-Seconds(now - FAt));
+    }
+    void Add(TClock::time_point now) {
+        FFrames = At(now) + 1;
+        FAt = now;
+    }
+
+private:
+    double FFrames = 0;
+    TClock::time_point FAt;
+};
+
 struct TLoop;
 
 // A buffer of one way: bytes read and not yet written; of the peer's way, those up to Parsed have
@@ -193,13 +211,14 @@ struct TEnd {
 
 struct TConnection : TAnswers::TSeen {
     TConnection(const TFrontLimits& limits, TLoop* loop)
-        : Loop(loop), Requests(limits), KeyUpdates(limits.KeyUpdateBurst, limits.KeyUpdateRate) {}
+        : Loop(loop), Requests(limits), KeyUpdates(limits.KeyUpdateBurst, limits.KeyUpdateRate),
+          Control(limits.ControlBurst, limits.ControlRate), Resets(limits.ResetBurst, limits.ResetRate) {}
     TLoop* Loop;
     int Peer = -1, Pair = -1;
     SSL* Ssl = nullptr;
     bool Handshaking = false;
     bool StepWaits = false; // its handshake's next step waits for its turn in its loop's Handshakes
-    bool Known = false;     // its address carried a session lately: its steps go before strangers'
+    bool Known = false;     // a login was made from its address lately: its steps go before strangers'
     std::string Text;  // the peer, as gRPC writes it
     QString Group;     // its address, as the counts keep it
     TClock::time_point Due = TClock::time_point::max(); // of its preface (or of its flush once gRPC closed)
@@ -226,6 +245,10 @@ struct TConnection : TAnswers::TSeen {
     bool Dead = false;
     TClock::time_point Now; // of the pump under way
     TRate KeyUpdates;           // the peer's TLS key updates
+    // Its own bursts of the rates its address's connections share, and what it spent of each
+    // lately (under the front's lock).
+    TRate Control, Resets;
+    TSpent ControlSpent, ResetsSpent;
     bool KeyUpdatesPassed = false;
     bool TlsMessageRead = false; // a message of TLS's own came since the last read
 
@@ -290,7 +313,12 @@ struct TConnectionFront::TImpl {
     };
     std::map<QString, TRates> Rates;
     enum class TRateOf { Control, Resets, Handshakes };
-    bool TakeRate(const QString& group, TRateOf of, TClock::time_point now);
+    TRates& RatesOf(const QString& group, TClock::time_point now); // under Lock
+    // Takes one handshake from the address's rate; false beyond it.
+    bool TakeHandshake(const QString& group, TClock::time_point now);
+    // Takes one of a connection's frames (Control) or premature resets (Resets): from its own
+    // burst and rate, and from its address's; false when the connection ends for it.
+    bool TakeFrame(TConnection& c, TRateOf of, TClock::time_point now);
     int Connections = 0;
     int Yielding = 0; // connections that give way to new ones and have not ended yet
     // Beyond these at once, no connection is taken: each holds three descriptors beyond the count.
@@ -387,6 +415,10 @@ void TConnectionFront::UseTls(const QByteArray& CertPem, const QByteArray& KeyPe
     SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION);
     // TLS 1.2 offers only suites of forward secrecy and authenticated encryption, as 1.3 does.
     if (SSL_CTX_set_cipher_list(tls, "ECDHE+AESGCM:ECDHE+CHACHA20") != 1) fail(QStringLiteral("cannot set its suites"));
+    // The key exchange of either offers only the groups the program's client uses, whose cost is
+    // a fraction of a millisecond: a hello that asks for a finite-field group (ffdhe8192 takes a
+    // loop 160 ms) finds no group in common and is refused.
+    if (SSL_CTX_set1_groups_list(tls, "X25519:P-256") != 1) fail(QStringLiteral("cannot set its groups"));
     SSL_CTX_set_options(tls, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
     SSL_CTX_set_mode(tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_clear_mode(tls, SSL_MODE_AUTO_RETRY);
@@ -665,7 +697,7 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
         c->Group = AddressGroup(QString::fromStdString(c->Text));
         c->Active = TClock::now();
         // A handshake takes the loop's processor: an address's beyond their rate are not begun.
-        if (Tls && !TakeRate(c->Group, TRateOf::Handshakes, c->Active)) {
+        if (Tls && !TakeHandshake(c->Group, c->Active)) {
             Said(QStringLiteral("a connection from %1 was closed: its address began TLS handshakes beyond %2 a second")
                      .arg(PeerAddress(QString::fromStdString(c->Text)))
                      .arg(Limits.HandshakeRate));
@@ -798,12 +830,8 @@ bool TConnectionFront::TImpl::OpenPair(TConnection& c) {
         c.Streams = std::move(streams);
     }
     c.Requests.Admit = [streams = c.Streams.get()] { return streams->TryOpen(); };
-    c.Requests.TakeControl = [this, group = c.Group](TClock::time_point now) {
-        return TakeRate(group, TRateOf::Control, now);
-    };
-    c.Requests.TakeReset = [this, group = c.Group](TClock::time_point now) {
-        return TakeRate(group, TRateOf::Resets, now);
-    };
+    c.Requests.TakeControl = [this, &c](TClock::time_point now) { return TakeFrame(c, TRateOf::Control, now); };
+    c.Requests.TakeReset = [this, &c](TClock::time_point now) { return TakeFrame(c, TRateOf::Resets, now); };
     HandOverConnection(pair[1], c.Text, c.Streams);
     c.Up.Bytes = std::make_unique<uint8_t[]>(size_t(TFrontLimits::BufferBytes));
     c.Down.Bytes = std::make_unique<uint8_t[]>(size_t(TFrontLimits::BufferBytes));
@@ -1157,8 +1185,7 @@ void TConnectionFront::TImpl::End(TConnection& c, const std::string& why) {
     All.erase(&c);
 }
 
-bool TConnectionFront::TImpl::TakeRate(const QString& group, TRateOf of, TClock::time_point now) {
-    std::lock_guard lock(Lock);
+TConnectionFront::TImpl::TRates& TConnectionFront::TImpl::RatesOf(const QString& group, TClock::time_point now) {
     auto at = Rates.find(group);
     if (at == Rates.end()) {
         // The rates of addresses quiet for a minute go (they would be full again).
@@ -1170,8 +1197,27 @@ bool TConnectionFront::TImpl::TakeRate(const QString& group, TRateOf of, TClock:
                  .first;
     }
     at->second.Used = now;
-    TRates& r = at->second;
-    return (of == TRateOf::Control ? r.Control : of == TRateOf::Resets ? r.Resets : r.Handshakes).Take(now);
+    return at->second;
+}
+
+bool TConnectionFront::TImpl::TakeHandshake(const QString& group, TClock::time_point now) {
+    std::lock_guard lock(Lock);
+    return RatesOf(group, now).Handshakes.Take(now);
+}
+
+bool TConnectionFront::TImpl::TakeFrame(TConnection& c, TRateOf of, TClock::time_point now) {
+    const bool control = of == TRateOf::Control;
+    std::lock_guard lock(Lock);
+    TSpent& spent = control ? c.ControlSpent : c.ResetsSpent;
+    spent.Add(now);
+    // Beyond its own burst and rate, whatever its address's others send, it ends.
+    if (!(control ? c.Control : c.Resets).Take(now)) return false;
+    TRates& r = RatesOf(c.Group, now);
+    if ((control ? r.Control : r.Resets).Take(now)) return true;
+    // The address's bucket, which bounds its connections' sum, is empty: a connection that
+    // spent more lately than a program's connection sends (a sixty-fourth of the rate, of a
+    // second) ends; one that spent less goes on.
+    return spent.At(now) < (control ? Limits.ControlRate : Limits.ResetRate) / 64;
 }
 
 void TConnectionFront::TImpl::Said(const QString& line) {

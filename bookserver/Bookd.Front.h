@@ -49,7 +49,7 @@ struct TFrontLimits {
     double HandshakeBurst = 64, HandshakeRate = 16;
     // A loop's round gives the steps of TLS handshakes this much of its time at most; the steps
     // that wait take their turns by address, the one whose last step ran longest ago first, and
-    // those of an address that carried a session lately before any stranger's.
+    // those of an address from which a login was made lately before any stranger's.
     static constexpr int HandshakeRoundMs = 10;
     // TLS key updates a connection's peer sends (a program sends none for gigabytes): beyond, it ends.
     double KeyUpdateBurst = 16, KeyUpdateRate = 1;
@@ -82,7 +82,7 @@ struct TFrontLimits {
 //     only to a new one of an address that holds fewer connections.
 //  7. Between two looks of a loop at its open connections' events, its TLS handshakes take at
 //     most HandshakeRoundMs and one step more: a flood of handshakes slows handshakes alone, and
-//     strangers' slow those of no address that carried a session lately.
+//     strangers' slow those of no address from which a login was made lately.
 class TConnectionFront {
 public:
     // Handover takes gRPC's end of a connection's socket pair (and owns it); Streams counts the

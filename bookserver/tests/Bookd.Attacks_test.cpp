@@ -425,14 +425,16 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
     }
 }
 
-// Sends Frame again and again on Connections connections from one address each (reconnecting
-// when the server ends one) for Seconds, never reading: a flood of frames that carry no request.
+// Sends Frame again and again on Connections connections from one address each (or all from
+// the address Of, when given) (reconnecting when the server ends one) for Seconds, never
+// reading: a flood of frames that carry no request.
 void Flood(int port, const std::atomic<bool>& stop, int connections, std::chrono::seconds span,
-           const std::function<QByteArray(uint32_t& next)>& frames, const QByteArray& first = {}) {
+           const std::function<QByteArray(uint32_t& next)>& frames, const QByteArray& first = {},
+           const char* of = nullptr) {
     OnEachAddress(connections, [&](int i) {
         const auto until = std::chrono::steady_clock::now() + span;
         while (!stop && std::chrono::steady_clock::now() < until) {
-            TRaw raw(port, From(i).c_str());
+            TRaw raw(port, of ? of : From(i).c_str());
             if (!raw.Hello() || !raw.Send(first)) continue;
             uint32_t next = 1;
             while (!stop && std::chrono::steady_clock::now() < until && raw.Send(frames(next))) {
@@ -715,6 +717,14 @@ TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
         {"empty CONTINUATION frames of an open header block",
          flood([](uint32_t&) { return h2::Frame(h2::Continuation, 0, 1, {}); }, openBlock), false, false, 256 * MB, 96,
          "a header block passed"},
+        // Frames that name no live stream carry no request, whatever their kind.
+        {"RST_STREAM of streams never opened",
+         flood([](uint32_t& next) { return h2::Frame(h2::RstStream, 0, std::exchange(next, next + 2), QByteArray("\0\0\0\x08", 4)); }),
+         false, false, 256 * MB, 96, cause},
+        {"DATA of one byte on a stream whose request was whole",
+         flood([](uint32_t&) { return h2::Frame(h2::Data, 0, 1, "d"); },
+               h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("ExecuteEffectSql")) + EmptyMessage(1)),
+         false, false, 256 * MB, 96, cause},
     };
     RunAttacks(attacks);
 }
@@ -825,4 +835,160 @@ TEST(TBookAttacks, ARefusedRequestIsAnsweredOnce) {
         }
         EXPECT_FALSE(raw.GoneAway);
     }
+}
+
+// Floods of frames that carry no request from the Administrator's own address (a shop's address
+// shared with a hostile peer): the flooding connections end, and neither his new connections nor
+// the reads of his program logged in on that address fail meanwhile.
+TEST(TBookAttacks, AFloodFromTheAdministratorsAddressEndsTheFloodingConnectionsAlone) {
+    const auto flood = [](int connections, QByteArray frame) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+            // His program, logged in before the flood, reads all along it.
+            const TSession administrator(port, u"Administrator"_qs, QString());
+            ASSERT_TRUE(administrator);
+            std::atomic<bool> flooding = true;
+            std::thread flooder([&] {
+                Flood(port, stop, connections, 8s, [&](uint32_t&) { return frame; }, {}, "127.0.0.1");
+                flooding = false;
+            });
+            int reads = 0;
+            QStringList failures;
+            while (flooding) {
+                const QString failed = CallFailure([&] { administrator.Value(u"select count(*) from DbValue"_qs); });
+                if (!failed.isEmpty()) failures << failed;
+                ++reads;
+                std::this_thread::sleep_for(50ms);
+            }
+            flooder.join();
+            EXPECT_GE(reads, 20);
+            EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << reads << ": "
+                                            << failures.join(u"; "_qs).left(500).toStdString();
+        };
+    };
+    const char* const cause = "frames that carry no request";
+    std::vector<TAttack> attacks = {
+        {"WINDOW_UPDATE from four connections",
+         flood(4, h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\0\0\0\x01", 4))), false, false, 256 * MB, 96, cause},
+        {"PING from two connections", flood(2, h2::Frame(h2::Ping, 0, 0, QByteArray(8, 'p'))), false, false, 256 * MB,
+         96, cause},
+    };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// A TLS 1.3 ClientHello offering the groups alone (and their key shares), recorded once to be
+// sent again and again as a hostile peer does, who pays for its key share once.
+QByteArray RecordedHello(const char* groups) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
+    SSL_CTX_set1_groups_list(context, groups);
+    SSL* ssl = SSL_new(context);
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    char* bytes = nullptr;
+    const long n = BIO_get_mem_data(out, &bytes);
+    const QByteArray hello(bytes, int(n));
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    return hello;
+}
+
+// How the server answered hellos: with its own hello (the handshake goes on), with an alert, or
+// not at all (the connection was closed before its handshake, or nothing came within 3 s).
+struct THelloAnswers {
+    std::atomic<int> Answered = 0, Refused = 0, Closed = 0;
+};
+
+// Sends Hello from each of Addresses addresses (From) at Rate a second for Span, each on a
+// connection of its own, reading the first byte of the answer.
+void SendHellos(int port, const QByteArray& hello, int addresses, int rate, std::chrono::seconds span,
+                THelloAnswers& answers) {
+    // Four senders an address, each a quarter of the rate: an answer may take the server long.
+    OnEachAddress(4 * addresses, [&](int i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int sent = 0; std::chrono::steady_clock::now() < start + span; ++sent) {
+            std::this_thread::sleep_until(start + sent * 4000ms / rate + i / addresses * 1000ms / rate);
+            TRaw raw(port, From(i % addresses).c_str(), nullptr, 3s);
+            if (!raw.Send(hello)) {
+                ++answers.Closed;
+                continue;
+            }
+            pollfd p = {raw.Fd, POLLIN, 0};
+            char first = 0;
+            if (::poll(&p, 1, 3000) <= 0 || ::recv(raw.Fd, &first, 1, 0) != 1)
+                ++answers.Closed;
+            else
+                ++(first == 0x16 ? answers.Answered : first == 0x15 ? answers.Refused : answers.Closed);
+        }
+    });
+}
+
+// The time of an open connection's empty SETTINGS until the server's acknowledgement; -1: none
+// came within 30 s.
+qint64 SettingsAcknowledged(TRaw& open) {
+    QElapsedTimer clock;
+    clock.start();
+    const size_t seen = open.Frames.size();
+    if (!open.Send(h2::Frame(h2::Settings, 0, 0, {}))) return -1;
+    while (clock.elapsed() < 30000 && open.Read(10))
+        for (size_t f = seen; f < open.Frames.size(); ++f)
+            if (open.Frames[f].Type == h2::Settings && open.Frames[f].Flags & h2::Ack) return clock.elapsed();
+    return -1;
+}
+
+// The slowest acknowledgement of an open connection's SETTINGS, one every 50 ms while Busy.
+qint64 SlowestAcknowledgement(TRaw& open, const std::atomic<bool>& busy) {
+    qint64 slowest = 0;
+    while (busy && slowest >= 0) {
+        const qint64 t = SettingsAcknowledged(open);
+        slowest = t < 0 ? -1 : std::max(slowest, t);
+        std::this_thread::sleep_for(50ms);
+    }
+    return slowest;
+}
+
+} // namespace
+
+// Hellos that ask for ffdhe8192 alone, whose key exchange would take a loop 160 ms each, from
+// two addresses each at its rate of handshakes: every one is refused, and an open connection's
+// settings are acknowledged meanwhile as fast as under as many hellos of X25519 (the cheap
+// flood, measured in the same run).
+TEST(TBookAttacks, HellosThatAskForACostlyGroupAreRefused) {
+    const auto rate = int(TFrontLimits().HandshakeRate);
+    std::vector<TAttack> attacks = {
+        {"hellos of ffdhe8192 from two addresses at their rate",
+         [rate](int port, SSL_CTX* tls, const std::atomic<bool>&) {
+             TRaw open(port, "127.0.0.1", tls);
+             const int on = 1;
+             ::setsockopt(open.Fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+             ASSERT_TRUE(open.Hello());
+             // The slowest acknowledgement under a flood of hellos.
+             const auto underHellos = [&](const char* group, THelloAnswers& answers) {
+                 std::atomic<bool> busy = true;
+                 std::thread hellos([&] {
+                     SendHellos(port, RecordedHello(group), 2, rate, 6s, answers);
+                     busy = false;
+                 });
+                 const qint64 slowest = SlowestAcknowledgement(open, busy);
+                 busy = false;
+                 hellos.join();
+                 return slowest;
+             };
+             THelloAnswers cheap, costly;
+             const qint64 cheapSlowest = underHellos("X25519", cheap);
+             const qint64 costlySlowest = underHellos("ffdhe8192", costly);
+             EXPECT_GT(cheap.Answered, 0) << "the program's group is taken";
+             EXPECT_EQ(costly.Answered, 0) << costly.Refused << " refused, " << costly.Closed << " closed";
+             EXPECT_GE(costly.Refused, 2 * rate * 6 / 2) << costly.Closed << " closed";
+             ASSERT_GE(cheapSlowest, 0);
+             EXPECT_GE(costlySlowest, 0) << "the open connection was not answered";
+             EXPECT_LE(costlySlowest, std::max<qint64>(100, 4 * cheapSlowest))
+                 << "under as many hellos of X25519: " << cheapSlowest << " ms";
+         },
+         true},
+    };
+    RunAttacks(attacks);
 }
