@@ -47,6 +47,14 @@ struct TFrontLimits {
     // TLS handshakes begun by an address's connections: beyond, a new connection is closed before
     // its handshake (a program makes one a connection, eight programs of a shop eight).
     double HandshakeBurst = 64, HandshakeRate = 16;
+    // Plain connections an address opens (each a transport of gRPC's): as many at once as it may
+    // hold, and 16 a second; beyond, a new one is closed before its preface. Those of an address
+    // from which a login was made lately are not counted.
+    double ConnectionBurst = 256, ConnectionRate = 16;
+    // The listeners' queue of connections not yet accepted. Accepting is a thread's of its own,
+    // a few microseconds a connection, that waits for no handshake: the queue holds what comes
+    // while it waits for the counts' lock (the system may cap it lower, net.core.somaxconn).
+    static constexpr int ListenQueue = 4096;
     // A loop's round gives the steps of TLS handshakes this much of its time at most; the steps
     // that wait take their turns by address, the one whose last step ran longest ago first, and
     // those of an address from which a login was made lately before any stranger's.

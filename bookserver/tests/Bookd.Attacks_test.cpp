@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -989,6 +990,154 @@ TEST(TBookAttacks, HellosThatAskForACostlyGroupAreRefused) {
                  << "under as many hellos of X25519: " << cheapSlowest << " ms";
          },
          true},
+    };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// A string field of a message (its number's first), as protobuf lays it; empty when none.
+QByteArray StringField(const QByteArray& message, uint32_t number) {
+    const auto* p = reinterpret_cast<const unsigned char*>(message.constData());
+    const auto* end = p + message.size();
+    const auto varint = [&](uint64_t& value) {
+        value = 0;
+        for (int shift = 0; p < end && shift < 64; shift += 7) {
+            value |= uint64_t(*p & 0x7f) << shift;
+            if (!(*p++ & 0x80)) return true;
+        }
+        return false;
+    };
+    uint64_t key = 0, length = 0;
+    while (p < end && varint(key)) {
+        if ((key & 7) == 0 && varint(length)) continue;
+        if ((key & 7) != 2 || !varint(length) || length > uint64_t(end - p)) break;
+        if (key >> 3 == number) return QByteArray(reinterpret_cast<const char*>(p), qsizetype(length));
+        p += length;
+    }
+    return {};
+}
+
+// Reads until the server ended the stream (its trailers), for Ms at most; whether it did.
+bool ReadUntilEnded(TRaw& raw, uint32_t stream, int ms) {
+    const auto ended = [&] {
+        return std::any_of(raw.Frames.begin(), raw.Frames.end(), [&](const TRaw::TFrame& f) {
+            return f.Stream == stream && (f.Type == h2::RstStream || (f.Type == h2::Headers && (f.Flags & h2::EndStream)));
+        });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!ended() && std::chrono::steady_clock::now() < until && raw.Read(50)) {
+    }
+    return ended();
+}
+
+// The message the server answered on the stream (without its prefix); none when it sent none.
+std::optional<QByteArray> AnswerOf(const TRaw& raw, uint32_t stream) {
+    for (const TRaw::TFrame& f : raw.Frames)
+        if (f.Stream == stream && f.Type == h2::Data && f.Payload.size() >= 5) return f.Payload.mid(5);
+    return std::nullopt;
+}
+
+// From each of Addresses addresses (From) at Rate a second for Span, a connection that sends
+// Hello and is reset 0.3 s later.
+void ResetHellos(int port, const QByteArray& hello, int addresses, int rate, std::chrono::seconds span,
+                 const std::atomic<bool>& stop) {
+    OnEachAddress(addresses, [&](int a) {
+        std::deque<std::pair<int, std::chrono::steady_clock::time_point>> open;
+        const auto reset = [&](int fd) {
+            const linger now = {1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            ::close(fd);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        for (int sent = 0; !stop && std::chrono::steady_clock::now() < start + span; ++sent) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(sent * 1000 / rate));
+            for (; !open.empty() && std::chrono::steady_clock::now() - open.front().second >= 300ms; open.pop_front())
+                reset(open.front().first);
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in at = {};
+            at.sin_family = AF_INET;
+            ::inet_pton(AF_INET, From(a).c_str(), &at.sin_addr);
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+            // A connection the listener's queue has no room for is given up at once.
+            const timeval wait = {0, 50000};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            sockaddr_in to = {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(uint16_t(port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+                (void)!::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            open.emplace_back(fd, std::chrono::steady_clock::now());
+        }
+        for (const auto& [fd, when] : open)
+            reset(fd);
+    });
+}
+
+qint64 Median(std::vector<qint64> times) {
+    if (times.empty()) return -1;
+    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+// A clerk's session used once from each of 1,025 addresses, then hellos from 128 addresses,
+// each at its rate of handshakes, reset 0.3 s later, on a key that takes the server milliseconds
+// to sign with: the new connections are accepted all along (the Administrator's rounds, logins
+// over TLS from his address, keep their bound), his address stays known, and his handshakes go
+// before those of an address from which no login was made, measured in turns in the same run.
+TEST(TBookAttacks, AFloodOfHellosDelaysNeitherAcceptingNorAKnownAddressesHandshakes) {
+    const auto rate = int(TFrontLimits().HandshakeRate);
+    std::vector<TAttack> attacks = {
+        {"a session used from 1,025 addresses, then hellos of 128 addresses reset after 0.3 s",
+         [rate](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
+             TRaw login(port, "127.0.0.2", tls, 30s);
+             ASSERT_TRUE(login.Hello());
+             ASSERT_TRUE(login.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
+                                    SqlMessage(1, u"clerk"_qs, MD5Str(u"pw"_qs).toUtf8())));
+             ASSERT_TRUE(ReadUntilEnded(login, 1, 30000));
+             const QString session = QString::fromUtf8(StringField(AnswerOf(login, 1).value_or(QByteArray()), 1));
+             ASSERT_FALSE(session.isEmpty());
+             std::atomic<int> used = 0;
+             OnEachAddress(8, [&](int thread) {
+                 for (int i = thread; i < 1025; i += 8) {
+                     const std::string from = "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
+                     TRaw raw(port, from.c_str(), tls, 30s);
+                     if (raw.Hello() &&
+                         raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("Noop", true)) +
+                                  SqlMessage(1, session, {})) &&
+                         ReadUntilEnded(raw, 1, 30000) && AnswerOf(raw, 1))
+                         ++used;
+                 }
+             });
+             EXPECT_EQ(used, 1025);
+             std::atomic<bool> flooding = true;
+             std::thread flood([&] {
+                 ResetHellos(port, RecordedHello("X25519"), 128, rate, 15s, stop);
+                 flooding = false;
+             });
+             // Handshakes in turns from his address and from one of the flood's, from which no login
+             // was made: its handshakes take their turns among the flood's.
+             const std::string strangerAddress = From(5);
+             std::vector<qint64> known, stranger;
+             while (flooding) {
+                 for (const bool his : {true, false}) {
+                     QElapsedTimer clock;
+                     clock.start();
+                     const TRaw raw(port, his ? "127.0.0.1" : strangerAddress.c_str(), tls, 30s);
+                     (his ? known : stranger).push_back(raw.Ended ? 30000 : clock.elapsed());
+                 }
+                 std::this_thread::sleep_for(100ms);
+             }
+             flood.join();
+             const qint64 slowestKnown = known.empty() ? -1 : *std::max_element(known.begin(), known.end());
+             EXPECT_LT(2 * Median(known), Median(stranger))
+                 << "his slowest " << slowestKnown << " ms of " << known.size() << ", the stranger's slowest "
+                 << *std::max_element(stranger.begin(), stranger.end());
+         },
+         true, false, 256 * MB, 96, nullptr, 0, true},
     };
     RunAttacks(attacks);
 }
