@@ -61,9 +61,9 @@ public:
     explicit TRequests(const TFrontLimits& limits)
         : FLimits(limits) {}
 
-    // Takes one of the address's frames that carry no request, or of its premature resets, from
-    // the rates they share (its connections together: a connection made again starts no fresh
-    // burst); false beyond the rate.
+    // Takes one of the connection's frames that carry no request, or of its premature resets,
+    // from its own rate and its address's (a connection made again starts a fresh burst of its
+    // own, not of its address's); false when the connection ends for it.
     std::function<bool(TClock::time_point)> TakeControl, TakeReset;
 
     // Whether a stream may open now (counted when it answers true).

@@ -1,5 +1,6 @@
-// zezer-bookd's front: its listening sockets, its event loops (epoll, a few threads for all
-// connections), TLS by OpenSSL, and the HTTP/2 frames both ways, read by Bookd.Frames as they pass.
+// zezer-bookd's front: its listening sockets and the thread that accepts, its event loops (epoll, a
+// few threads for all connections), TLS by OpenSSL, and the HTTP/2 frames both ways, read by
+// Bookd.Frames as they pass.
 #include "bookserver/Bookd.Front.h"
 
 #include "bookserver/Bookd.ConnectionCalls.h"
@@ -600,7 +601,9 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() ? 250 : 0);
         bool woken = false;
         for (int i = 0; !Stopping; ++i) {
-            if (i == n) {
+            // The events read are done (none when the wait failed, EINTR): more, while a wait
+            // returned as many as it could.
+            if (i >= n) {
                 if (n < Events) break;
                 n = ::epoll_wait(loop.Epoll, events, Events, 0);
                 i = 0;
