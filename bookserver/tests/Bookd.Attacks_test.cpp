@@ -1083,23 +1083,29 @@ qint64 Median(std::vector<qint64> times) {
 
 } // namespace
 
-// A clerk's session used once from each of 1,025 addresses, then hellos from 128 addresses,
-// each at its rate of handshakes, reset 0.3 s later, on a key that takes the server milliseconds
-// to sign with: the new connections are accepted all along (the Administrator's rounds, logins
-// over TLS from his address, keep their bound), his address stays known, and his handshakes go
-// before those of an address from which no login was made, measured in turns in the same run.
+// The Administrator logs in from an address of his own and his session is used once from each of
+// 1,025 other addresses, then hellos come from 128 addresses, each at its rate of handshakes,
+// reset 0.3 s later, on a key that takes the server milliseconds to sign with: the new
+// connections are accepted all along (his rounds, logins over TLS from 127.0.0.1, keep their
+// bound), the address he logged in from stays known, and its handshakes go before those of an
+// address from which no login was made, measured in turns in the same run.
 TEST(TBookAttacks, AFloodOfHellosDelaysNeitherAcceptingNorAKnownAddressesHandshakes) {
     const auto rate = int(TFrontLimits().HandshakeRate);
     std::vector<TAttack> attacks = {
         {"a session used from 1,025 addresses, then hellos of 128 addresses reset after 0.3 s",
          [rate](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
-             TRaw login(port, "127.0.0.2", tls, 30s);
+             // His login, and a call of his session, from his address.
+             const char* const his = "127.0.0.200"; // none of the flood's
+             TRaw login(port, his, tls, 30s);
              ASSERT_TRUE(login.Hello());
              ASSERT_TRUE(login.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
-                                    SqlMessage(1, u"clerk"_qs, MD5Str(u"pw"_qs).toUtf8())));
+                                    SqlMessage(1, u"Administrator"_qs, MD5Str(QString()).toUtf8())));
              ASSERT_TRUE(ReadUntilEnded(login, 1, 30000));
              const QString session = QString::fromUtf8(StringField(AnswerOf(login, 1).value_or(QByteArray()), 1));
              ASSERT_FALSE(session.isEmpty());
+             ASSERT_TRUE(login.Send(h2::Frame(h2::Headers, h2::EndHeaders, 3, CallHeaders("Noop", true)) +
+                                    SqlMessage(3, session, {})));
+             ASSERT_TRUE(ReadUntilEnded(login, 3, 30000) && AnswerOf(login, 3));
              std::atomic<int> used = 0;
              OnEachAddress(8, [&](int thread) {
                  for (int i = thread; i < 1025; i += 8) {
@@ -1118,16 +1124,16 @@ TEST(TBookAttacks, AFloodOfHellosDelaysNeitherAcceptingNorAKnownAddressesHandsha
                  ResetHellos(port, RecordedHello("X25519"), 128, rate, 15s, stop);
                  flooding = false;
              });
-             // Handshakes in turns from his address and from one of the flood's, from which no login
-             // was made: its handshakes take their turns among the flood's.
-             const std::string strangerAddress = From(5);
+             // Handshakes in turns from his address and from another that is none of the flood's,
+             // from which no login was made.
+             const char* const strangerAddress = "127.0.0.201";
              std::vector<qint64> known, stranger;
              while (flooding) {
-                 for (const bool his : {true, false}) {
+                 for (const bool ofHis : {true, false}) {
                      QElapsedTimer clock;
                      clock.start();
-                     const TRaw raw(port, his ? "127.0.0.1" : strangerAddress.c_str(), tls, 30s);
-                     (his ? known : stranger).push_back(raw.Ended ? 30000 : clock.elapsed());
+                     const TRaw raw(port, ofHis ? his : strangerAddress, tls, 30s);
+                     (ofHis ? known : stranger).push_back(raw.Ended ? 30000 : clock.elapsed());
                  }
                  std::this_thread::sleep_for(100ms);
              }
