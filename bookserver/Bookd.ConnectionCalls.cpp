@@ -212,6 +212,10 @@ void TConnectionStreams::SessionSeen() {
     if (FSession) return;
     FSession = true;
     Recount();
+}
+
+void TConnectionStreams::LoggedIn() {
+    std::lock_guard lock(FCounts->FLock);
     auto& known = FCounts->FKnown;
     if (known.size() >= TStreamCounts::KnownAddresses && !known.contains(FGroup))
         known.erase(std::min_element(known.begin(), known.end(),

@@ -55,8 +55,9 @@ public:
     const TStreamBounds& Bounds() const { return FBounds; }
     // No loop is woken after this (the front stops).
     void DetachWakes();
-    // A connection of the address of Group carried a session within a day (of the last 1,024
-    // addresses that did): its TLS handshakes go before strangers'.
+    // A login was made from the address of Group within a day (of the last 1,024 addresses
+    // that made one): its TLS handshakes go before strangers'. A session merely used from an
+    // address makes it known to no one.
     bool KnownAddress(const QString& Group) const;
 
 private:
@@ -78,7 +79,7 @@ private:
     bool FDetached = false;
     std::map<QString, std::set<TConnectionStreams*>> FNobodyOf; // connections counted in nobody's pool
     int FGivingWay = 0; // connections told to give way that have not closed yet
-    std::map<QString, int64_t> FKnown; // addresses by when a connection of theirs last carried a session
+    std::map<QString, int64_t> FKnown; // addresses by when a login was last made from one
     static constexpr size_t KnownAddresses = 1024;
 };
 
@@ -107,6 +108,8 @@ public:
     void CallEnded();
     // A call of a session sent a message or ended well on this connection: it carries a session.
     void SessionSeen();
+    // A login on this connection opened a session: its address is known.
+    void LoggedIn();
 
     bool HasSession() const;
     bool IsIdle() const; // no stream counted and no session

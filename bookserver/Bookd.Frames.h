@@ -61,9 +61,9 @@ public:
     explicit TRequests(const TFrontLimits& limits)
         : FLimits(limits) {}
 
-    // Takes one of the address's frames that carry no request, or of its premature resets, from
-    // the rates they share (its connections together: a connection made again starts no fresh
-    // burst); false beyond the rate.
+    // Takes one of the connection's frames that carry no request, or of its premature resets,
+    // from its own rate and its address's (a connection made again starts a fresh burst of its
+    // own, not of its address's); false when the connection ends for it.
     std::function<bool(TClock::time_point)> TakeControl, TakeReset;
 
     // Whether a stream may open now (counted when it answers true).
@@ -160,8 +160,10 @@ public:
     bool HasPreface() const { return FPrefaceHave == PrefaceBytes; }
     uint32_t LastId() const { return FLastId; }
 
-    // The server ended the stream (its trailers, a reset): gRPC holds nothing more of it.
+    // The server ended the stream (its trailers, a reset): gRPC holds nothing more of it, and
+    // the peer's frames that name it name no live stream.
     void Ended(uint32_t id, int64_t& delta) {
+        FLive.erase(id);
         if (const auto s = FStreams.find(id); s != FStreams.end()) Forget(s, delta);
     }
     // The server sent a frame of the stream: the peer's reset of it is no longer premature.
@@ -235,9 +237,14 @@ private:
         FPad = 0;
         FPadPending = FType == Data && (FFlags & Padded);
         if (FPadPending && FLeft == 0) return "a padded DATA frame is empty";
-        bool carriesRequest = FLeft > 0 && (FType == Headers || FType == Data || FType == Continuation);
+        // Only a frame of a request not yet whole carries one: a frame that names no live stream
+        // (a reset of a stream never opened, data of a stream whose request was whole or that
+        // has ended) is counted as one that carries none.
+        bool carriesRequest = false;
         if (FType == Headers || FType == Continuation) {
-            if (FType == Headers) {
+            if (FType == Continuation) {
+                carriesRequest = FLeft > 0 && FBlockOpen && FId == FBlockStream;
+            } else {
                 FBlockBytes = 0;
                 FBlockFrames = 0;
                 FBlockSince = now;
@@ -245,10 +252,13 @@ private:
                 FBlockStream = FId;
                 const auto s = FStreams.find(FId);
                 if (s != FStreams.end()) {
+                    carriesRequest = true;
                     if (FFlags & EndStream) Forget(s, delta);
                 } else if (FId % 2 == 1 && FId > FLastId) {
                     carriesRequest = true;
                     FLastId = FId;
+                    FLive.insert(FId);
+                    if (FLive.size() > size_t(4 * FLimits.Streams)) FLive.erase(FLive.begin());
                     // Its program may give the new stream a window beyond the first one.
                     FUpdates = std::min(FUpdates + 2, MostUpdates);
                     FUnanswered.insert(FId);
@@ -262,31 +272,33 @@ private:
                                    " requests not yet whole";
                     }
                 }
-            } else if (FFlags & EndHeaders) {
-                FBlockOpen = false;
             }
+            if (FType == Continuation && (FFlags & EndHeaders)) FBlockOpen = false;
             FBlockBytes += FLeft;
             if (FBlockBytes > FLimits.HeaderBlockBytes)
                 return "a header block passed " + std::to_string(FLimits.HeaderBlockBytes) + " bytes";
             if (++FBlockFrames > FLimits.HeaderBlockFrames)
                 return "a header block passed " + std::to_string(FLimits.HeaderBlockFrames) + " frames";
         } else if (FType == RstStream) {
+            // The reset of a live stream is counted apart (one the server has not answered yet
+            // leaves gRPC a call made for nothing); of any other, as a frame that carries no request.
+            carriesRequest = FLive.contains(FId);
             Ended(FId, delta);
-            // A reset of a stream the server has not answered yet leaves gRPC a call made for nothing.
-            if (FUnanswered.erase(FId) && TakeReset && !TakeReset(now) && (Calm = true))
+            if (FUnanswered.erase(FId) && carriesRequest && TakeReset && !TakeReset(now) && (Calm = true))
                 return "it reset more streams the server had not answered than " +
                        std::to_string(int(FLimits.ResetRate)) + " a second";
         } else if (FType == Data) {
             // The frame's whole length counts to the windows, its padding too.
             FWindow -= FLeft;
-            if (const auto s = FStreams.find(FId); s != FStreams.end()) s->second.Window -= FLeft;
-            carriesRequest = carriesRequest || (FFlags & EndStream);
+            if (const auto s = FStreams.find(FId); s != FStreams.end()) {
+                s->second.Window -= FLeft;
+                carriesRequest = FLeft > 0 || (FFlags & EndStream);
+            }
         }
-        // Resets are counted apart (those of streams not yet answered), and a window's growth at
-        // its frame's end, by its size.
+        // A window's growth is counted at its frame's end, by its size.
         // A connection's first GOAWAY is its end, which its program sends as it closes.
         const bool firstGoAway = FType == GoAway && !std::exchange(FGoneAway, true);
-        if (!carriesRequest && FType != WindowUpdate && FType != RstStream && !firstGoAway)
+        if (!carriesRequest && FType != WindowUpdate && !firstGoAway)
             if (std::string why = TakeControlFrame(now); !why.empty()) return why;
         if (FLeft == 0) return EndFrame(now, delta);
         return {};
@@ -295,7 +307,11 @@ private:
     std::string EndFrame(TClock::time_point now, int64_t& delta) {
         FHeadHave = 0;
         Refused = std::exchange(FRefusing, 0);
-        if (FType == Data && (FFlags & EndStream)) Ended(FId, delta);
+        // The front answers a refused stream itself: it is live no more.
+        if (Refused) FLive.erase(Refused);
+        // The peer's end of its request: the stream is live until the server's end of it.
+        if (FType == Data && (FFlags & EndStream))
+            if (const auto s = FStreams.find(FId); s != FStreams.end()) Forget(s, delta);
         // A program's windows grow as it takes the server's answers: two updates (its stream's and
         // its connection's) for each frame of data the server sent; others carry nothing but
         // their frame.
@@ -360,6 +376,7 @@ private:
     TClock::time_point FBlockSince;
     TStreams FStreams;
     std::set<uint32_t> FUnanswered; // streams opened that the server has sent nothing of
+    std::set<uint32_t> FLive;       // streams opened that neither side has reset and the server has not ended
     int FUpdates = 0;               // window updates the server's data and the new streams have earned
     static constexpr int MostUpdates = 4096;
     bool FGoneAway = false;

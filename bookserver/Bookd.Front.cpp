@@ -1,5 +1,6 @@
-// zezer-bookd's front: its listening sockets, its event loops (epoll, a few threads for all
-// connections), TLS by OpenSSL, and the HTTP/2 frames both ways, read by Bookd.Frames as they pass.
+// zezer-bookd's front: its listening sockets and the thread that accepts, its event loops (epoll, a
+// few threads for all connections), TLS by OpenSSL, and the HTTP/2 frames both ways, read by
+// Bookd.Frames as they pass.
 #include "bookserver/Bookd.Front.h"
 
 #include "bookserver/Bookd.ConnectionCalls.h"
@@ -8,6 +9,8 @@
 #include "bookserver/Bookd.LoginLimit.h"
 
 #include "core/Exception.h"
+
+#include <QScopeGuard>
 
 #include <grpcpp/grpcpp.h>
 
@@ -20,6 +23,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -135,6 +140,23 @@ private:
     TClock::time_point FAt;
 };
 
+// What a connection spent of a rate lately: its frames, each weighing a share that falls by e
+// each second.
+class TSpent {
+public:
+    double At(TClock::time_point now) const {
+        return FAt == TClock::time_point() ? 0 : FFrames * std::exp(-Seconds(now - FAt));
+    }
+    void Add(TClock::time_point now) {
+        FFrames = At(now) + 1;
+        FAt = now;
+    }
+
+private:
+    double FFrames = 0;
+    TClock::time_point FAt;
+};
+
 struct TLoop;
 
 // A buffer of one way: bytes read and not yet written; of the peer's way, those up to Parsed have
@@ -193,13 +215,14 @@ struct TEnd {
 
 struct TConnection : TAnswers::TSeen {
     TConnection(const TFrontLimits& limits, TLoop* loop)
-        : Loop(loop), Requests(limits), KeyUpdates(limits.KeyUpdateBurst, limits.KeyUpdateRate) {}
+        : Loop(loop), Requests(limits), KeyUpdates(limits.KeyUpdateBurst, limits.KeyUpdateRate),
+          Control(limits.ControlBurst, limits.ControlRate), Resets(limits.ResetBurst, limits.ResetRate) {}
     TLoop* Loop;
     int Peer = -1, Pair = -1;
     SSL* Ssl = nullptr;
     bool Handshaking = false;
     bool StepWaits = false; // its handshake's next step waits for its turn in its loop's Handshakes
-    bool Known = false;     // its address carried a session lately: its steps go before strangers'
+    bool Known = false;     // a login was made from its address lately: its steps go before strangers'
     std::string Text;  // the peer, as gRPC writes it
     QString Group;     // its address, as the counts keep it
     TClock::time_point Due = TClock::time_point::max(); // of its preface (or of its flush once gRPC closed)
@@ -226,6 +249,10 @@ struct TConnection : TAnswers::TSeen {
     bool Dead = false;
     TClock::time_point Now; // of the pump under way
     TRate KeyUpdates;           // the peer's TLS key updates
+    // Its own bursts of the rates its address's connections share, and what it spent of each
+    // lately (under the front's lock).
+    TRate Control, Resets;
+    TSpent ControlSpent, ResetsSpent;
     bool KeyUpdatesPassed = false;
     bool TlsMessageRead = false; // a message of TLS's own came since the last read
 
@@ -254,9 +281,12 @@ void SeenTlsMessage(int written, int, int type, const void* bytes, size_t length
 struct TLoop {
     int Epoll = -1;
     int Wake = -1;
-    TClock::time_point AcceptsAgain; // out of descriptors: its listeners rest until then
     std::thread Thread;
     std::vector<std::unique_ptr<TConnection>> Connections;
+    std::atomic<bool> Ends{false}; // a connection of its was told to end (to give way, doomed)
+    // The connections the accepting thread gave it, not yet taken.
+    std::mutex NewLock;
+    std::vector<std::unique_ptr<TConnection>> New;
     // The connections whose handshake's next step waits for its turn, and when each address's
     // last step ran on this loop.
     std::vector<TConnection*> Handshakes;
@@ -274,6 +304,10 @@ struct TConnectionFront::TImpl {
     int Port = 0;
     std::vector<std::unique_ptr<TLoop>> Loops;
     std::atomic<bool> Stopping{false};
+    // Accepting is a thread's of its own, which signs nothing: no handshake delays it.
+    std::thread Accepting;
+    int AcceptWake = -1; // wakes it to stop
+    size_t NextLoop = 0;
 
     // The counts shared by the loops.
     mutable std::mutex Lock;
@@ -285,12 +319,17 @@ struct TConnectionFront::TImpl {
     // The rates of each address's frames that carry no request and premature resets, kept a
     // while after its last connection went.
     struct TRates {
-        TRate Control, Resets, Handshakes;
+        TRate Control, Resets, Handshakes, Connections;
         TClock::time_point Used;
     };
     std::map<QString, TRates> Rates;
-    enum class TRateOf { Control, Resets, Handshakes };
-    bool TakeRate(const QString& group, TRateOf of, TClock::time_point now);
+    enum class TRateOf { Control, Resets };
+    TRates& RatesOf(const QString& group, TClock::time_point now); // under Lock
+    // Takes one new connection (over TLS, its handshake) from the address's rate; false beyond it.
+    bool TakeConnection(const QString& group, TClock::time_point now);
+    // Takes one of a connection's frames (Control) or premature resets (Resets): from its own
+    // burst and rate, and from its address's; false when the connection ends for it.
+    bool TakeFrame(TConnection& c, TRateOf of, TClock::time_point now);
     int Connections = 0;
     int Yielding = 0; // connections that give way to new ones and have not ended yet
     // Beyond these at once, no connection is taken: each holds three descriptors beyond the count.
@@ -307,9 +346,14 @@ struct TConnectionFront::TImpl {
         : Limits(limits), Handover(std::move(handover)), StreamCounts(std::move(counts)) {}
 
     void Run(TLoop& loop);
-    // Takes no connection from the listeners for Span (when out of descriptors, or while many give way).
-    void RestListeners(TLoop& loop, std::chrono::milliseconds Span);
-    void Accept(TLoop& loop, int listener);
+    // The accepting thread: accepts from the listeners and gives each connection to a loop;
+    // rests a moment when out of descriptors, or while many connections give way.
+    void AcceptAll();
+    // Accepts what the listener holds (a few dozen at most) and gives each to a loop, doing no
+    // more than its counts need; the milliseconds to rest (0: none).
+    int Accept(int listener);
+    // A loop takes a connection accepted for it: its TLS, and its first step.
+    void Begin(TLoop& loop, TConnection& c);
     TConnection* GiveWay(const QString& group, bool ofItsAddress); // under Lock
     void Pump(TConnection& c);
     // A connection has work: its handshake's step waits for its turn, anything else is done now.
@@ -362,6 +406,7 @@ TFrontLimits TFrontLimits::Of(int64_t MessageBytes, int Streams, int64_t Descrip
     const int64_t spare = Descriptors < 0 ? int64_t(3) * Most : (Descriptors - DescriptorsOfCalls - 64);
     l.Connections = int(std::clamp<int64_t>(spare / 3, Fewest, Most));
     l.AddressConnections = l.Connections / 4;
+    l.ConnectionBurst = l.AddressConnections;
     return l;
 }
 
@@ -387,6 +432,10 @@ void TConnectionFront::UseTls(const QByteArray& CertPem, const QByteArray& KeyPe
     SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION);
     // TLS 1.2 offers only suites of forward secrecy and authenticated encryption, as 1.3 does.
     if (SSL_CTX_set_cipher_list(tls, "ECDHE+AESGCM:ECDHE+CHACHA20") != 1) fail(QStringLiteral("cannot set its suites"));
+    // The key exchange of either offers only the groups the program's client uses, whose cost is
+    // a fraction of a millisecond: a hello that asks for a finite-field group (ffdhe8192 takes a
+    // loop 160 ms) finds no group in common and is refused.
+    if (SSL_CTX_set1_groups_list(tls, "X25519:P-256") != 1) fail(QStringLiteral("cannot set its groups"));
     SSL_CTX_set_options(tls, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
     SSL_CTX_set_mode(tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_clear_mode(tls, SSL_MODE_AUTO_RETRY);
@@ -451,7 +500,8 @@ void TConnectionFront::Listen(const QString& Address, int Port) {
             reinterpret_cast<sockaddr_in6&>(at).sin6_port = htons(uint16_t(port));
         else
             reinterpret_cast<sockaddr_in&>(at).sin_port = htons(uint16_t(port));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), a->ai_addrlen) != 0 || ::listen(fd, 512) != 0) {
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), a->ai_addrlen) != 0 ||
+            ::listen(fd, TFrontLimits::ListenQueue) != 0) {
             error = errno;
             ::close(fd);
             if (error == EADDRINUSE) break;
@@ -494,16 +544,12 @@ void TConnectionFront::Start() {
         wake.events = EPOLLIN;
         wake.data.ptr = nullptr;
         ::epoll_ctl(loop->Epoll, EPOLL_CTL_ADD, loop->Wake, &wake);
-        for (const int fd : F->Listeners) {
-            epoll_event listen = {};
-            listen.events = EPOLLIN | EPOLLEXCLUSIVE;
-            listen.data.u64 = uint64_t(fd) << 1 | 1; // odd: a listener (an end's address is even)
-            ::epoll_ctl(loop->Epoll, EPOLL_CTL_ADD, fd, &listen);
-        }
         F->Loops.push_back(std::move(loop));
     }
     for (auto& loop : F->Loops)
         loop->Thread = std::thread([this, l = loop.get()] { F->Run(*l); });
+    F->AcceptWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    F->Accepting = std::thread([this] { F->AcceptAll(); });
 }
 
 void TConnectionFront::Stop() {
@@ -511,12 +557,17 @@ void TConnectionFront::Stop() {
     F->Stopping = true;
     // No call that ends wakes a loop that is gone.
     F->StreamCounts->DetachWakes();
-    for (auto& loop : F->Loops) {
-        const uint64_t one = 1;
+    const uint64_t one = 1;
+    (void)!::write(F->AcceptWake, &one, sizeof one);
+    F->Accepting.join();
+    ::close(F->AcceptWake);
+    F->AcceptWake = -1;
+    for (auto& loop : F->Loops)
         (void)!::write(loop->Wake, &one, sizeof one);
-    }
     for (auto& loop : F->Loops) {
         loop->Thread.join();
+        for (auto& c : loop->New)
+            loop->Connections.push_back(std::move(c));
         for (auto& c : loop->Connections)
             if (!c->Dead) F->End(*c, {});
         loop->Connections.clear();
@@ -544,22 +595,36 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
     epoll_event events[Events];
     auto scanned = TClock::now();
     while (!Stopping) {
-        int waitMs = loop.Handshakes.empty() ? 250 : 0;
-        if (loop.AcceptsAgain != TClock::time_point())
-            waitMs = int(std::clamp<int64_t>(
-                std::chrono::ceil<std::chrono::milliseconds>(loop.AcceptsAgain - TClock::now()).count(), 0, waitMs));
-        const int n = ::epoll_wait(loop.Epoll, events, Events, waitMs);
+        // Every event that is ready is taken before the handshakes' round (a handshake's is only
+        // put in its line): the step of a known address's handshake waits for one round at most,
+        // however many strangers' events came before it.
+        int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() ? 250 : 0);
         bool woken = false;
-        for (int i = 0; i < n && !Stopping; ++i) {
+        for (int i = 0; !Stopping; ++i) {
+            // The events read are done (none when the wait failed, EINTR): more, while a wait
+            // returned as many as it could.
+            if (i >= n) {
+                if (n < Events) break;
+                n = ::epoll_wait(loop.Epoll, events, Events, 0);
+                i = 0;
+                if (n <= 0) break;
+            }
             const epoll_event& e = events[i];
             if (e.data.ptr == nullptr) {
                 uint64_t count;
                 (void)!::read(loop.Wake, &count, sizeof count);
                 woken = true;
-                continue;
-            }
-            if (e.data.u64 & 1) {
-                Accept(loop, int(e.data.u64 >> 1));
+                // The connections accepted for it begin.
+                std::vector<std::unique_ptr<TConnection>> accepted;
+                {
+                    std::lock_guard lock(loop.NewLock);
+                    accepted.swap(loop.New);
+                }
+                for (auto& c : accepted) {
+                    TConnection& connection = *c;
+                    loop.Connections.push_back(std::move(c));
+                    Begin(loop, connection);
+                }
                 continue;
             }
             const TEnd& end = *static_cast<const TEnd*>(e.data.ptr);
@@ -574,24 +639,23 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
                 }
                 c.PairEnded = true;
             }
+            // A handshake whose peer reset its connection, or sends no more, cannot end well: it
+            // ends now, not at its turn, and holds no count while strangers' wait.
+            if (c.Handshaking && end.IsPeer && e.events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) {
+                End(c, {});
+                continue;
+            }
             Step(loop, c);
         }
-        if (!Stopping) Handshake(loop);
+        // Connections to end (that give way to new ones) end before the handshakes' round, which
+        // ends early for them: the accepting thread waits a step for them at most.
         const auto now = TClock::now();
-        if (woken || now - scanned >= std::chrono::milliseconds(250)) {
+        const bool ends = loop.Ends.exchange(false);
+        if (woken || ends || now - scanned >= std::chrono::milliseconds(250)) {
             Scan(loop, now);
             scanned = now;
         }
-        // Resting listeners take connections again.
-        if (loop.AcceptsAgain != TClock::time_point() && now >= loop.AcceptsAgain) {
-            loop.AcceptsAgain = {};
-            for (const int fd : Listeners) {
-                epoll_event listen = {};
-                listen.events = EPOLLIN | EPOLLEXCLUSIVE;
-                listen.data.u64 = uint64_t(fd) << 1 | 1;
-                ::epoll_ctl(loop.Epoll, EPOLL_CTL_ADD, fd, &listen);
-            }
-        }
+        if (!Stopping) Handshake(loop);
         // The ended go once no event of this round can name them.
         std::erase_if(loop.Handshakes, [](const TConnection* c) { return c->Dead; });
         std::erase_if(loop.Connections, [](const auto& c) { return c->Dead; });
@@ -630,15 +694,32 @@ void TConnectionFront::TImpl::Scan(TLoop& loop, TClock::time_point now) {
     }
 }
 
-void TConnectionFront::TImpl::RestListeners(TLoop& loop, std::chrono::milliseconds Span) {
-    if (loop.AcceptsAgain != TClock::time_point()) return;
-    for (const int l : Listeners)
-        ::epoll_ctl(loop.Epoll, EPOLL_CTL_DEL, l, nullptr);
-    loop.AcceptsAgain = TClock::now() + Span;
+void TConnectionFront::TImpl::AcceptAll() {
+    std::vector<pollfd> watched;
+    for (const int fd : Listeners)
+        watched.push_back({fd, POLLIN, 0});
+    watched.push_back({AcceptWake, POLLIN, 0});
+    int restMs = 0;
+    while (!Stopping) {
+        // Resting: only the wake is watched, for the span.
+        const bool resting = restMs > 0;
+        const int n = resting ? ::poll(&watched.back(), 1, restMs) : ::poll(watched.data(), watched.size(), 250);
+        restMs = 0;
+        if (n <= 0 || resting) continue;
+        for (size_t i = 0; i + 1 < watched.size() && !Stopping && restMs == 0; ++i)
+            if (watched[i].revents & POLLIN) restMs = Accept(watched[i].fd);
+    }
 }
 
-void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
-    for (int i = 0; i < 16; ++i) {
+int TConnectionFront::TImpl::Accept(int listener) {
+    // The loops given connections are woken once they may take them.
+    std::vector<TLoop*> wake;
+    const auto woken = qScopeGuard([&] {
+        const uint64_t one = 1;
+        for (TLoop* l : wake)
+            (void)!::write(l->Wake, &one, sizeof one);
+    });
+    for (int i = 0; i < 64; ++i) {
         // Connections that give way hold their descriptors until their loops end them: while
         // many do, new ones wait in the listener's queue.
         bool yielding;
@@ -646,33 +727,33 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
             std::lock_guard lock(Lock);
             yielding = Yielding >= YieldingAtOnce;
         }
-        if (yielding) {
-            RestListeners(loop, std::chrono::milliseconds(5));
-            return;
-        }
+        if (yielding) return 5;
         sockaddr_storage address = {};
         socklen_t length = sizeof address;
         const int fd =
             ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             // Out of descriptors: the listeners rest a moment, the connections go on.
-            if (errno == EMFILE || errno == ENFILE) RestListeners(loop, std::chrono::milliseconds(100));
-            return;
+            return errno == EMFILE || errno == ENFILE ? 100 : 0;
         }
+        TLoop& loop = *Loops[NextLoop++ % Loops.size()];
         auto c = std::make_unique<TConnection>(Limits, &loop);
         c->Peer = fd;
         c->Text = PeerText(address);
         c->Group = AddressGroup(QString::fromStdString(c->Text));
         c->Active = TClock::now();
-        // A handshake takes the loop's processor: an address's beyond their rate are not begun.
-        if (Tls && !TakeRate(c->Group, TRateOf::Handshakes, c->Active)) {
-            Said(QStringLiteral("a connection from %1 was closed: its address began TLS handshakes beyond %2 a second")
-                     .arg(PeerAddress(QString::fromStdString(c->Text)))
-                     .arg(Limits.HandshakeRate));
+        // A handshake takes a loop's processor, a plain connection gRPC's transport: an
+        // address's beyond their rate are not begun (but a known address's plain ones).
+        const bool known = StreamCounts->KnownAddress(c->Group);
+        if ((Tls || !known) && !TakeConnection(c->Group, c->Active)) {
+            Said(QStringLiteral("a connection from %1 was closed: its address began %2 beyond %3 a second")
+                     .arg(PeerAddress(QString::fromStdString(c->Text)),
+                          Tls ? QStringLiteral("TLS handshakes") : QStringLiteral("connections"))
+                     .arg(Tls ? Limits.HandshakeRate : Limits.ConnectionRate));
             ::close(fd);
             continue;
         }
-        c->Known = Tls && StreamCounts->KnownAddress(c->Group);
+        c->Known = Tls && known;
         {
             std::lock_guard lock(Lock);
             TAddress& a = Addresses[c->Group];
@@ -689,6 +770,7 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
                     continue;
                 }
                 way->GivesWay = true;
+                way->Loop->Ends = true;
                 ++Yielding;
                 const uint64_t one = 1;
                 (void)!::write(way->Loop->Wake, &one, sizeof one);
@@ -697,21 +779,30 @@ void TConnectionFront::TImpl::Accept(TLoop& loop, int listener) {
             ++Connections;
             All.insert(c.get());
         }
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         c->Due = TClock::now() + std::chrono::milliseconds(Limits.PrefaceMs);
-        if (Tls) {
-            c->Ssl = SSL_new(Tls);
-            SSL_set_fd(c->Ssl, fd);
-            SSL_set_accept_state(c->Ssl);
-            SSL_set_msg_callback(c->Ssl, SeenTlsMessage);
-            SSL_set_msg_callback_arg(c->Ssl, c.get());
-            c->Handshaking = true;
-        }
-        TConnection& connection = *c;
-        loop.Connections.push_back(std::move(c));
-        Step(loop, connection);
+        std::lock_guard lock(loop.NewLock);
+        // Its loop is woken once for those it is given at once.
+        if (loop.New.empty()) wake.push_back(&loop);
+        loop.New.push_back(std::move(c));
     }
+    return 0;
+}
+
+void TConnectionFront::TImpl::Begin(TLoop& loop, TConnection& c) {
+    const int on = 1;
+    ::setsockopt(c.Peer, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (Tls) {
+        c.Ssl = SSL_new(Tls);
+        SSL_set_fd(c.Ssl, c.Peer);
+        SSL_set_accept_state(c.Ssl);
+        SSL_set_msg_callback(c.Ssl, SeenTlsMessage);
+        SSL_set_msg_callback_arg(c.Ssl, &c);
+        c.Handshaking = true;
+    }
+    // Watched from now on: a peer that resets a connection whose handshake waits for its turn
+    // ends it at once.
+    Watch(c);
+    Step(loop, c);
 }
 
 void TConnectionFront::TImpl::Step(TLoop& loop, TConnection& c) {
@@ -726,7 +817,10 @@ void TConnectionFront::TImpl::Step(TLoop& loop, TConnection& c) {
 void TConnectionFront::TImpl::Handshake(TLoop& loop) {
     const auto start = TClock::now();
     auto now = start;
-    while (!loop.Handshakes.empty() && now - start < std::chrono::milliseconds(TFrontLimits::HandshakeRoundMs)) {
+    // One step at least; more while the round lasts and no connection of the loop is to end.
+    for (bool first = true; !loop.Handshakes.empty() &&
+                            (first || (!loop.Ends && now - start < std::chrono::milliseconds(TFrontLimits::HandshakeRoundMs)));
+         first = false) {
         // A known address's step first; among these, and among strangers', the address whose
         // last step ran longest ago (or never).
         const auto turn = [&](const TConnection* c) {
@@ -798,12 +892,8 @@ bool TConnectionFront::TImpl::OpenPair(TConnection& c) {
         c.Streams = std::move(streams);
     }
     c.Requests.Admit = [streams = c.Streams.get()] { return streams->TryOpen(); };
-    c.Requests.TakeControl = [this, group = c.Group](TClock::time_point now) {
-        return TakeRate(group, TRateOf::Control, now);
-    };
-    c.Requests.TakeReset = [this, group = c.Group](TClock::time_point now) {
-        return TakeRate(group, TRateOf::Resets, now);
-    };
+    c.Requests.TakeControl = [this, &c](TClock::time_point now) { return TakeFrame(c, TRateOf::Control, now); };
+    c.Requests.TakeReset = [this, &c](TClock::time_point now) { return TakeFrame(c, TRateOf::Resets, now); };
     HandOverConnection(pair[1], c.Text, c.Streams);
     c.Up.Bytes = std::make_unique<uint8_t[]>(size_t(TFrontLimits::BufferBytes));
     c.Down.Bytes = std::make_unique<uint8_t[]>(size_t(TFrontLimits::BufferBytes));
@@ -1118,6 +1208,7 @@ void TConnectionFront::TImpl::Count(TConnection& c, int64_t delta) {
                 if (!most || most->Held <= 0) break;
                 left -= most->Held;
                 most->Doomed = true;
+                most->Loop->Ends = true;
                 const uint64_t one = 1;
                 (void)!::write(most->Loop->Wake, &one, sizeof one);
             }
@@ -1157,8 +1248,7 @@ void TConnectionFront::TImpl::End(TConnection& c, const std::string& why) {
     All.erase(&c);
 }
 
-bool TConnectionFront::TImpl::TakeRate(const QString& group, TRateOf of, TClock::time_point now) {
-    std::lock_guard lock(Lock);
+TConnectionFront::TImpl::TRates& TConnectionFront::TImpl::RatesOf(const QString& group, TClock::time_point now) {
     auto at = Rates.find(group);
     if (at == Rates.end()) {
         // The rates of addresses quiet for a minute go (they would be full again).
@@ -1166,12 +1256,33 @@ bool TConnectionFront::TImpl::TakeRate(const QString& group, TRateOf of, TClock:
             std::erase_if(Rates, [&](const auto& r) { return now - r.second.Used > std::chrono::minutes(1); });
         at = Rates.emplace(group, TRates{TRate(Limits.ControlBurst, Limits.ControlRate),
                                          TRate(Limits.ResetBurst, Limits.ResetRate),
-                                         TRate(Limits.HandshakeBurst, Limits.HandshakeRate), now})
+                                         TRate(Limits.HandshakeBurst, Limits.HandshakeRate),
+                                         TRate(Limits.ConnectionBurst, Limits.ConnectionRate), now})
                  .first;
     }
     at->second.Used = now;
-    TRates& r = at->second;
-    return (of == TRateOf::Control ? r.Control : of == TRateOf::Resets ? r.Resets : r.Handshakes).Take(now);
+    return at->second;
+}
+
+bool TConnectionFront::TImpl::TakeConnection(const QString& group, TClock::time_point now) {
+    std::lock_guard lock(Lock);
+    TRates& r = RatesOf(group, now);
+    return (Tls ? r.Handshakes : r.Connections).Take(now);
+}
+
+bool TConnectionFront::TImpl::TakeFrame(TConnection& c, TRateOf of, TClock::time_point now) {
+    const bool control = of == TRateOf::Control;
+    std::lock_guard lock(Lock);
+    TSpent& spent = control ? c.ControlSpent : c.ResetsSpent;
+    spent.Add(now);
+    // Beyond its own burst and rate, whatever its address's others send, it ends.
+    if (!(control ? c.Control : c.Resets).Take(now)) return false;
+    TRates& r = RatesOf(c.Group, now);
+    if ((control ? r.Control : r.Resets).Take(now)) return true;
+    // The address's bucket, which bounds its connections' sum, is empty: a connection that
+    // spent more lately than a program's connection sends (a sixty-fourth of the rate, of a
+    // second) ends; one that spent less goes on.
+    return spent.At(now) < (control ? Limits.ControlRate : Limits.ResetRate) / 64;
 }
 
 void TConnectionFront::TImpl::Said(const QString& line) {

@@ -37,19 +37,28 @@ struct TFrontLimits {
                                      // while it may send: ends
     int PrefaceMs = 10 * 1000;       // the TLS handshake and the connection preface, from its accept
     int FirstMessageMs = 10 * 1000;  // a request's message begins within this of its headers, while it may send
-    // Frames that carry no request (settings, pings, windows, priorities, empty frames) of an
-    // address's connections together: a burst and a rate a second, far beyond what a program
-    // sends; beyond, the connection that sent one ends (with a GOAWAY).
+    // Frames that carry no request (settings, pings, windows, priorities, empty frames, frames
+    // that name no live stream): a burst and a rate a second, far beyond what a program sends,
+    // of each connection and of its address's connections together. Beyond its own, a
+    // connection ends (with a GOAWAY); while its address's are spent, one that sent more than a
+    // sixty-fourth of the rate in the last second ends, one that sent less goes on.
     double ControlBurst = 2000, ControlRate = 1000;
-    // Resets of streams the server has not answered yet (gRPC made a call of each), of an
-    // address's connections together.
+    // Resets of streams the server has not answered yet (gRPC made a call of each), so too.
     double ResetBurst = 200, ResetRate = 50;
     // TLS handshakes begun by an address's connections: beyond, a new connection is closed before
     // its handshake (a program makes one a connection, eight programs of a shop eight).
     double HandshakeBurst = 64, HandshakeRate = 16;
+    // Plain connections an address opens (each a transport of gRPC's): as many at once as it may
+    // hold, and 16 a second; beyond, a new one is closed before its preface. Those of an address
+    // from which a login was made lately are not counted.
+    double ConnectionBurst = 256, ConnectionRate = 16;
+    // The listeners' queue of connections not yet accepted. Accepting is a thread's of its own,
+    // a few microseconds a connection, that waits for no handshake: the queue holds what comes
+    // while it waits for the counts' lock (the system may cap it lower, net.core.somaxconn).
+    static constexpr int ListenQueue = 4096;
     // A loop's round gives the steps of TLS handshakes this much of its time at most; the steps
     // that wait take their turns by address, the one whose last step ran longest ago first, and
-    // those of an address that carried a session lately before any stranger's.
+    // those of an address from which a login was made lately before any stranger's.
     static constexpr int HandshakeRoundMs = 10;
     // TLS key updates a connection's peer sends (a program sends none for gigabytes): beyond, it ends.
     double KeyUpdateBurst = 16, KeyUpdateRate = 1;
@@ -80,9 +89,13 @@ struct TFrontLimits {
 //     connection whose answer to its keepalive ping does not come).
 //  6. A connection that carries a session never gives way to a new one; one that carries a call
 //     only to a new one of an address that holds fewer connections.
-//  7. Between two looks of a loop at its open connections' events, its TLS handshakes take at
-//     most HandshakeRoundMs and one step more: a flood of handshakes slows handshakes alone, and
-//     strangers' slow those of no address that carried a session lately.
+//  7. Between two looks of a loop at its open connections' events (all that are ready), its TLS
+//     handshakes take at most HandshakeRoundMs and one step more: a flood of handshakes slows
+//     handshakes alone, and strangers' slow those of no address from which a login was made
+//     lately. A handshake whose peer reset or closed its connection ends at once.
+//  8. A thread of its own accepts, and signs nothing: no handshake delays a new connection.
+//  9. A rate of frames is charged to the connection that sends them: one that sends what a
+//     program sends is never ended for another's flood from its address.
 class TConnectionFront {
 public:
     // Handover takes gRPC's end of a connection's socket pair (and owns it); Streams counts the

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -473,14 +474,16 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
     }
 }
 
-// Sends Frame again and again on Connections connections from one address each (reconnecting
-// when the server ends one) for Seconds, never reading: a flood of frames that carry no request.
+// Sends Frame again and again on Connections connections from one address each (or all from
+// the address Of, when given) (reconnecting when the server ends one) for Seconds, never
+// reading: a flood of frames that carry no request.
 void Flood(int port, const std::atomic<bool>& stop, int connections, std::chrono::seconds span,
-           const std::function<QByteArray(uint32_t& next)>& frames, const QByteArray& first = {}) {
+           const std::function<QByteArray(uint32_t& next)>& frames, const QByteArray& first = {},
+           const char* of = nullptr) {
     OnEachAddress(connections, [&](int i) {
         const auto until = std::chrono::steady_clock::now() + span;
         while (!stop && std::chrono::steady_clock::now() < until) {
-            TRaw raw(port, From(i).c_str());
+            TRaw raw(port, of ? of : From(i).c_str());
             if (!raw.Hello() || !raw.Send(first)) continue;
             uint32_t next = 1;
             while (!stop && std::chrono::steady_clock::now() < until && raw.Send(frames(next))) {
@@ -794,6 +797,14 @@ TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
         {"empty CONTINUATION frames of an open header block",
          flood([](uint32_t&) { return h2::Frame(h2::Continuation, 0, 1, {}); }, openBlock), false, false, 256 * MB, 96,
          "a header block passed"},
+        // Frames that name no live stream carry no request, whatever their kind.
+        {"RST_STREAM of streams never opened",
+         flood([](uint32_t& next) { return h2::Frame(h2::RstStream, 0, std::exchange(next, next + 2), QByteArray("\0\0\0\x08", 4)); }),
+         false, false, 256 * MB, 96, cause},
+        {"DATA of one byte on a stream whose request was whole",
+         flood([](uint32_t&) { return h2::Frame(h2::Data, 0, 1, "d"); },
+               h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("ExecuteEffectSql")) + EmptyMessage(1)),
+         false, false, 256 * MB, 96, cause},
     };
     RunAttacks(attacks);
 }
@@ -904,4 +915,314 @@ TEST(TBookAttacks, ARefusedRequestIsAnsweredOnce) {
         }
         EXPECT_FALSE(raw.GoneAway);
     }
+}
+
+// Floods of frames that carry no request from the Administrator's own address (a shop's address
+// shared with a hostile peer): the flooding connections end, and neither his new connections nor
+// the reads of his program logged in on that address fail meanwhile.
+TEST(TBookAttacks, AFloodFromTheAdministratorsAddressEndsTheFloodingConnectionsAlone) {
+    const auto flood = [](int connections, QByteArray frame) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+            // His program, logged in before the flood, reads all along it.
+            const TSession administrator(port, u"Administrator"_qs, QString());
+            ASSERT_TRUE(administrator);
+            std::atomic<bool> flooding = true;
+            std::thread flooder([&] {
+                Flood(port, stop, connections, 8s, [&](uint32_t&) { return frame; }, {}, "127.0.0.1");
+                flooding = false;
+            });
+            int reads = 0;
+            QStringList failures;
+            while (flooding) {
+                const QString failed = CallFailure([&] { administrator.Value(u"select count(*) from DbValue"_qs); });
+                if (!failed.isEmpty()) failures << failed;
+                ++reads;
+                std::this_thread::sleep_for(50ms);
+            }
+            flooder.join();
+            EXPECT_GE(reads, 20);
+            EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << reads << ": "
+                                            << failures.join(u"; "_qs).left(500).toStdString();
+        };
+    };
+    const char* const cause = "frames that carry no request";
+    std::vector<TAttack> attacks = {
+        {"WINDOW_UPDATE from four connections",
+         flood(4, h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\0\0\0\x01", 4))), false, false, 256 * MB, 96, cause},
+        {"PING from two connections", flood(2, h2::Frame(h2::Ping, 0, 0, QByteArray(8, 'p'))), false, false, 256 * MB,
+         96, cause},
+    };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// A TLS 1.3 ClientHello offering the groups alone (and their key shares), recorded once to be
+// sent again and again as a hostile peer does, who pays for its key share once.
+QByteArray RecordedHello(const char* groups) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
+    SSL_CTX_set1_groups_list(context, groups);
+    SSL* ssl = SSL_new(context);
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    char* bytes = nullptr;
+    const long n = BIO_get_mem_data(out, &bytes);
+    const QByteArray hello(bytes, int(n));
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    return hello;
+}
+
+// How the server answered hellos: with its own hello (the handshake goes on), with an alert, or
+// not at all (the connection was closed before its handshake, or nothing came within 3 s).
+struct THelloAnswers {
+    std::atomic<int> Answered = 0, Refused = 0, Closed = 0;
+};
+
+// Sends Hello from each of Addresses addresses (From) at Rate a second for Span, each on a
+// connection of its own, reading the first byte of the answer.
+void SendHellos(int port, const QByteArray& hello, int addresses, int rate, std::chrono::seconds span,
+                THelloAnswers& answers) {
+    // Four senders an address, each a quarter of the rate: an answer may take the server long.
+    OnEachAddress(4 * addresses, [&](int i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int sent = 0; std::chrono::steady_clock::now() < start + span; ++sent) {
+            std::this_thread::sleep_until(start + sent * 4000ms / rate + i / addresses * 1000ms / rate);
+            TRaw raw(port, From(i % addresses).c_str(), nullptr, 3s);
+            if (!raw.Send(hello)) {
+                ++answers.Closed;
+                continue;
+            }
+            pollfd p = {raw.Fd, POLLIN, 0};
+            char first = 0;
+            if (::poll(&p, 1, 3000) <= 0 || ::recv(raw.Fd, &first, 1, 0) != 1)
+                ++answers.Closed;
+            else
+                ++(first == 0x16 ? answers.Answered : first == 0x15 ? answers.Refused : answers.Closed);
+        }
+    });
+}
+
+// The time of an open connection's empty SETTINGS until the server's acknowledgement; -1: none
+// came within 30 s.
+qint64 SettingsAcknowledged(TRaw& open) {
+    QElapsedTimer clock;
+    clock.start();
+    const size_t seen = open.Frames.size();
+    if (!open.Send(h2::Frame(h2::Settings, 0, 0, {}))) return -1;
+    while (clock.elapsed() < 30000 && open.Read(10))
+        for (size_t f = seen; f < open.Frames.size(); ++f)
+            if (open.Frames[f].Type == h2::Settings && open.Frames[f].Flags & h2::Ack) return clock.elapsed();
+    return -1;
+}
+
+// The slowest acknowledgement of an open connection's SETTINGS, one every 50 ms while Busy.
+qint64 SlowestAcknowledgement(TRaw& open, const std::atomic<bool>& busy) {
+    qint64 slowest = 0;
+    while (busy && slowest >= 0) {
+        const qint64 t = SettingsAcknowledged(open);
+        slowest = t < 0 ? -1 : std::max(slowest, t);
+        std::this_thread::sleep_for(50ms);
+    }
+    return slowest;
+}
+
+} // namespace
+
+// Hellos that ask for ffdhe8192 alone, whose key exchange would take a loop 160 ms each, from
+// two addresses each at its rate of handshakes: every one is refused, and an open connection's
+// settings are acknowledged meanwhile as fast as under as many hellos of X25519 (the cheap
+// flood, measured in the same run).
+TEST(TBookAttacks, HellosThatAskForACostlyGroupAreRefused) {
+    const auto rate = int(TFrontLimits().HandshakeRate);
+    std::vector<TAttack> attacks = {
+        {"hellos of ffdhe8192 from two addresses at their rate",
+         [rate](int port, SSL_CTX* tls, const std::atomic<bool>&) {
+             TRaw open(port, "127.0.0.1", tls);
+             const int on = 1;
+             ::setsockopt(open.Fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+             ASSERT_TRUE(open.Hello());
+             // The slowest acknowledgement under a flood of hellos.
+             const auto underHellos = [&](const char* group, THelloAnswers& answers) {
+                 std::atomic<bool> busy = true;
+                 std::thread hellos([&] {
+                     SendHellos(port, RecordedHello(group), 2, rate, 6s, answers);
+                     busy = false;
+                 });
+                 const qint64 slowest = SlowestAcknowledgement(open, busy);
+                 busy = false;
+                 hellos.join();
+                 return slowest;
+             };
+             THelloAnswers cheap, costly;
+             const qint64 cheapSlowest = underHellos("X25519", cheap);
+             const qint64 costlySlowest = underHellos("ffdhe8192", costly);
+             EXPECT_GT(cheap.Answered, 0) << "the program's group is taken";
+             EXPECT_EQ(costly.Answered, 0) << costly.Refused << " refused, " << costly.Closed << " closed";
+             EXPECT_GE(costly.Refused, 2 * rate * 6 / 2) << costly.Closed << " closed";
+             ASSERT_GE(cheapSlowest, 0);
+             EXPECT_GE(costlySlowest, 0) << "the open connection was not answered";
+             EXPECT_LE(costlySlowest, std::max<qint64>(100, 4 * cheapSlowest))
+                 << "under as many hellos of X25519: " << cheapSlowest << " ms";
+         },
+         true},
+    };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// A string field of a message (its number's first), as protobuf lays it; empty when none.
+QByteArray StringField(const QByteArray& message, uint32_t number) {
+    const auto* p = reinterpret_cast<const unsigned char*>(message.constData());
+    const auto* end = p + message.size();
+    const auto varint = [&](uint64_t& value) {
+        value = 0;
+        for (int shift = 0; p < end && shift < 64; shift += 7) {
+            value |= uint64_t(*p & 0x7f) << shift;
+            if (!(*p++ & 0x80)) return true;
+        }
+        return false;
+    };
+    uint64_t key = 0, length = 0;
+    while (p < end && varint(key)) {
+        if ((key & 7) == 0 && varint(length)) continue;
+        if ((key & 7) != 2 || !varint(length) || length > uint64_t(end - p)) break;
+        if (key >> 3 == number) return QByteArray(reinterpret_cast<const char*>(p), qsizetype(length));
+        p += length;
+    }
+    return {};
+}
+
+// Reads until the server ended the stream (its trailers), for Ms at most; whether it did.
+bool ReadUntilEnded(TRaw& raw, uint32_t stream, int ms) {
+    const auto ended = [&] {
+        return std::any_of(raw.Frames.begin(), raw.Frames.end(), [&](const TRaw::TFrame& f) {
+            return f.Stream == stream && (f.Type == h2::RstStream || (f.Type == h2::Headers && (f.Flags & h2::EndStream)));
+        });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!ended() && std::chrono::steady_clock::now() < until && raw.Read(50)) {
+    }
+    return ended();
+}
+
+// The message the server answered on the stream (without its prefix); none when it sent none.
+std::optional<QByteArray> AnswerOf(const TRaw& raw, uint32_t stream) {
+    for (const TRaw::TFrame& f : raw.Frames)
+        if (f.Stream == stream && f.Type == h2::Data && f.Payload.size() >= 5) return f.Payload.mid(5);
+    return std::nullopt;
+}
+
+// From each of Addresses addresses (From) at Rate a second for Span, a connection that sends
+// Hello and is reset 0.3 s later.
+void ResetHellos(int port, const QByteArray& hello, int addresses, int rate, std::chrono::seconds span,
+                 const std::atomic<bool>& stop) {
+    OnEachAddress(addresses, [&](int a) {
+        std::deque<std::pair<int, std::chrono::steady_clock::time_point>> open;
+        const auto reset = [&](int fd) {
+            const linger now = {1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            ::close(fd);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        for (int sent = 0; !stop && std::chrono::steady_clock::now() < start + span; ++sent) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(sent * 1000 / rate));
+            for (; !open.empty() && std::chrono::steady_clock::now() - open.front().second >= 300ms; open.pop_front())
+                reset(open.front().first);
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in at = {};
+            at.sin_family = AF_INET;
+            ::inet_pton(AF_INET, From(a).c_str(), &at.sin_addr);
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+            // A connection the listener's queue has no room for is given up at once.
+            const timeval wait = {0, 50000};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            sockaddr_in to = {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(uint16_t(port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+                (void)!::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            open.emplace_back(fd, std::chrono::steady_clock::now());
+        }
+        for (const auto& [fd, when] : open)
+            reset(fd);
+    });
+}
+
+qint64 Median(std::vector<qint64> times) {
+    if (times.empty()) return -1;
+    std::nth_element(times.begin(), times.begin() + qsizetype(times.size() / 2), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+// The Administrator logs in from an address of his own and his session is used once from each of
+// 1,025 other addresses, then hellos come from 128 addresses, each at its rate of handshakes,
+// reset 0.3 s later, on a key that takes the server milliseconds to sign with: the new
+// connections are accepted all along (his rounds, logins over TLS from 127.0.0.1, keep their
+// bound), the address he logged in from stays known, and its handshakes go before those of an
+// address from which no login was made, measured in turns in the same run.
+TEST(TBookAttacks, AFloodOfHellosDelaysNeitherAcceptingNorAKnownAddressesHandshakes) {
+    const auto rate = int(TFrontLimits().HandshakeRate);
+    std::vector<TAttack> attacks = {
+        {"a session used from 1,025 addresses, then hellos of 128 addresses reset after 0.3 s",
+         [rate](int port, SSL_CTX* tls, const std::atomic<bool>& stop) {
+             // His login, and a call of his session, from his address.
+             const char* const his = "127.0.0.200"; // none of the flood's
+             TRaw login(port, his, tls, 30s);
+             ASSERT_TRUE(login.Hello());
+             ASSERT_TRUE(login.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
+                                    SqlMessage(1, u"Administrator"_qs, MD5Str(QString()).toUtf8())));
+             ASSERT_TRUE(ReadUntilEnded(login, 1, 30000));
+             const QString session = QString::fromUtf8(StringField(AnswerOf(login, 1).value_or(QByteArray()), 1));
+             ASSERT_FALSE(session.isEmpty());
+             ASSERT_TRUE(login.Send(h2::Frame(h2::Headers, h2::EndHeaders, 3, CallHeaders("Noop", true)) +
+                                    SqlMessage(3, session, {})));
+             ASSERT_TRUE(ReadUntilEnded(login, 3, 30000) && AnswerOf(login, 3));
+             std::atomic<int> used = 0;
+             OnEachAddress(8, [&](int thread) {
+                 for (int i = thread; i < 1025; i += 8) {
+                     const std::string from = "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
+                     TRaw raw(port, from.c_str(), tls, 30s);
+                     if (raw.Hello() &&
+                         raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("Noop", true)) +
+                                  SqlMessage(1, session, {})) &&
+                         ReadUntilEnded(raw, 1, 30000) && AnswerOf(raw, 1))
+                         ++used;
+                 }
+             });
+             EXPECT_EQ(used, 1025);
+             std::atomic<bool> flooding = true;
+             std::thread flood([&] {
+                 ResetHellos(port, RecordedHello("X25519"), 128, rate, 15s, stop);
+                 flooding = false;
+             });
+             // Handshakes in turns from his address and from another that is none of the flood's,
+             // from which no login was made.
+             const char* const strangerAddress = "127.0.0.201";
+             std::vector<qint64> known, stranger;
+             while (flooding) {
+                 for (const bool ofHis : {true, false}) {
+                     QElapsedTimer clock;
+                     clock.start();
+                     const TRaw raw(port, ofHis ? his : strangerAddress, tls, 30s);
+                     (ofHis ? known : stranger).push_back(raw.Ended ? 30000 : clock.elapsed());
+                 }
+                 std::this_thread::sleep_for(100ms);
+             }
+             flood.join();
+             const qint64 slowestKnown = known.empty() ? -1 : *std::max_element(known.begin(), known.end());
+             EXPECT_LT(2 * Median(known), Median(stranger))
+                 << "his slowest " << slowestKnown << " ms of " << known.size() << ", the stranger's slowest "
+                 << *std::max_element(stranger.begin(), stranger.end());
+         },
+         true, false, 256 * MB, 96, nullptr, 0, true},
+    };
+    RunAttacks(attacks);
 }

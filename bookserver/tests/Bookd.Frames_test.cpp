@@ -1,6 +1,7 @@
 // The reading of HTTP/2 frames fed as bytes, with no socket: the unfinished bytes of requests
-// counted without their padding, the server's ends of streams giving their room back, and the
-// server's end of a stream the front answered itself held back from the peer.
+// counted without their padding, the server's ends of streams giving their room back, the
+// server's end of a stream the front answered itself held back from the peer, and the frames
+// that count as carrying no request.
 #include "bookserver/Bookd.Frames.h"
 
 #include "RawHttp2.h"
@@ -126,6 +127,53 @@ TEST(TFrames, TheServersEndOfAStreamGivesItsRoomBack) {
         EXPECT_EQ(peer.Why, "") << "room for the next stream";
         peer.Feed(Open(5));
         EXPECT_EQ(peer.Why, "it opened more than 1 requests not yet whole");
+    }
+}
+
+// Every frame the peer sends is counted by its head: a frame of a request not yet whole (its
+// headers, its data, the end of it) carries one, and so does the reset of a live stream (counted
+// apart, when premature); any frame that names no live stream counts as one that carries no
+// request, whatever its kind.
+TEST(TFrames, AFrameThatNamesNoLiveStreamCarriesNoRequest) {
+    using test::h2::Frame;
+    const QByteArray reset = QByteArray("\0\0\0\x08", 4);
+    const struct {
+        const char* Name;
+        QByteArray Before; // fed first; the server then ends stream 1 when ServerEnds
+        bool ServerEnds;
+        QByteArray Frame;
+        int Control, Resets; // taken by the frame
+    } rows[] = {
+        {"a new stream's headers", {}, false, Open(1), 0, 0},
+        {"data of a request not yet whole", Open(1), false, Frame(Data, 0, 1, Prefix(3)), 0, 0},
+        {"the empty end of a request not yet whole", Open(1), false, Frame(Data, EndStream, 1, {}), 0, 0},
+        {"the reset of a live stream not yet answered", Open(1), false, Frame(RstStream, 0, 1, reset), 0, 1},
+        {"a reset of a stream never opened", {}, false, Frame(RstStream, 0, 7, reset), 1, 0},
+        {"a reset of a stream never opened below one opened", Open(9), false, Frame(RstStream, 0, 7, reset), 1, 0},
+        {"a reset of a stream the server ended", Open(1), true, Frame(RstStream, 0, 1, reset), 1, 0},
+        {"a reset of a stream reset before", Open(1) + Frame(RstStream, 0, 1, reset), false,
+         Frame(RstStream, 0, 1, reset), 1, 0},
+        {"data of a stream whose request was whole", Open(1) + Frame(Data, EndStream, 1, Prefix(0)), false,
+         Frame(Data, 0, 1, "d"), 1, 0},
+        {"data of a stream the server ended", Open(1), true, Frame(Data, 0, 1, "d"), 1, 0},
+        {"data of a stream never opened", {}, false, Frame(Data, 0, 5, "d"), 1, 0},
+        {"headers of a stream whose request was whole", Open(1) + Frame(Data, EndStream, 1, Prefix(0)), false,
+         Frame(Headers, EndHeaders | EndStream, 1, QByteArray("\x88", 1)), 1, 0},
+        {"a ping", {}, false, Frame(Ping, 0, 0, QByteArray(8, 'p')), 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPeer peer;
+        int control = 0, resets = 0;
+        peer.Requests.TakeControl = [&](TClock::time_point) { return ++control, true; };
+        peer.Requests.TakeReset = [&](TClock::time_point) { return ++resets, true; };
+        peer.Feed(row.Before);
+        if (row.ServerEnds) peer.Requests.Ended(1, peer.Unfinished);
+        control = resets = 0;
+        peer.Feed(row.Frame);
+        ASSERT_EQ(peer.Why, "");
+        EXPECT_EQ(control, row.Control);
+        EXPECT_EQ(resets, row.Resets);
     }
 }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -801,4 +803,58 @@ TEST(TBookTransport, GrpcsThreadsStopAtWhatTheCountsOfStreamsLetBeUnderWay) {
     EXPECT_TRUE(settled) << service.Under << " under way, " << refused << " refused of " << calls;
     EXPECT_GT(refused, 0);
     EXPECT_LE(service.Most, threads) << "gRPC's threads " << threads;
+}
+
+// Plain connections an address opens at once beyond what it may hold are closed before their
+// preface, beyond a rate a second (a transport of gRPC's each); those of an address from which a
+// login was made are all taken (a connection beyond its address's bound then makes an idle one of
+// its own give way, after the server's settings).
+TEST(TBookTransport, PlainConnectionsOfAnAddressBeyondItsRateAreClosedAtOnce) {
+    THostedBooks books;
+    books.Stop();
+    TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
+    ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
+    const TFrontLimits limits = TFrontLimits::Of(1, 1, -1, 0);
+    // Opens Count connections from the address as fast as it can, each with its preface; those
+    // the server closed before it sent a byte.
+    const auto closedAtOnce = [&](const char* from, int count) {
+        std::vector<int> fds;
+        const QByteArray hello = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + h2::Frame(h2::Settings, 0, 0, {});
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in at = {};
+            at.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &at.sin_addr);
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+            sockaddr_in to = {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(uint16_t(server.Port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+            (void)!::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
+            fds.push_back(fd);
+        }
+        int closed = 0;
+        for (const int fd : fds) {
+            pollfd p = {fd, POLLIN, 0};
+            char first = 0;
+            if (::poll(&p, 1, 5000) == 1 && ::recv(fd, &first, 1, 0) <= 0) ++closed;
+            ::close(fd);
+        }
+        return closed;
+    };
+    const int beyond = 64;
+    QElapsedTimer clock;
+    clock.start();
+    const int closed = closedAtOnce("127.0.0.3", int(limits.ConnectionBurst) + beyond);
+    // The rate gives back a few while they are opened.
+    EXPECT_GE(closed, beyond - 1 - int(limits.ConnectionRate * double(clock.elapsed() + 999) / 1000));
+    EXPECT_LE(closed, beyond);
+    EXPECT_TRUE(server.Server.WaitForOutput("began connections beyond", 5000));
+    // His login makes his address known; his connection carries his session.
+    const TSession administrator(server.Port, u"Administrator"_qs, QString());
+    ASSERT_TRUE(administrator);
+    ASSERT_TRUE(administrator.Alive());
+    EXPECT_EQ(closedAtOnce("127.0.0.1", int(limits.ConnectionBurst) + beyond), 0);
+    EXPECT_TRUE(administrator.Alive());
 }
