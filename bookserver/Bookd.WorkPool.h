@@ -71,8 +71,9 @@ public:
     TWorkPool(const TWorkPool&) = delete;
     TWorkPool& operator=(const TWorkPool&) = delete;
 
-    // Starts the threads; tasks queued before wait for it. Throws Exception when the system
-    // gives no thread (the threads started stop again).
+    // Start and Stop are the owner's, from one thread at a time; a pool stopped is not started
+    // again. Starts the threads; tasks queued before wait for it. Throws Exception when the
+    // system gives no thread (the threads started stop again).
     void Start();
     // Stops (5. above); answers whether every running task ended within Within and every thread
     // with it. Called again, it waits again for what still runs.
