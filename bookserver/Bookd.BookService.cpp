@@ -132,7 +132,7 @@ TCallStatus TBookService::TryOpenSqlProxy(TServedCall* c, const dbx::OpenSession
             return TCallStatus::OK;
         }
         r->set_sessioniidstr(ToUtf8(id));
-        if (const auto streams = StreamsOfFd(c->peer())) streams->LoggedIn();
+        c->LoggedIn();
         r->set_oldformpassword(oldForm);
         r->set_maxuploadbytes(S.Options.MaxUploadBytes);
     }

@@ -37,6 +37,9 @@ public:
     void KeepUntilEnded(std::shared_ptr<void> Kept) override {
         KeepUntilCallEnds(&FContext, std::move(Kept));
     }
+    void LoggedIn() override {
+        if (const auto streams = StreamsOfFd(FContext.peer())) streams->LoggedIn();
+    }
     bool Write(const google::protobuf::MessageLite&) override { return false; }
     bool Read(google::protobuf::MessageLite&) override { return false; }
 

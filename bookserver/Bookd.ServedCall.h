@@ -64,6 +64,9 @@ public:
     // Keeps Kept until the server has ended the call (its answer taken by the peer, or given up),
     // which may be long after the handler returned.
     virtual void KeepUntilEnded(std::shared_ptr<void> Kept) = 0;
+    // A login was made on the call's connection: its address is known from now on (its TLS
+    // handshakes go before strangers').
+    virtual void LoggedIn() = 0;
 
     // A message of the answer's stream: returns once it is on its way, which may wait for the
     // peer to take earlier ones; false once the call is gone.
