@@ -21,6 +21,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -979,7 +980,31 @@ int64_t TSqliteDb::TransactionLogBytes(bool Committing) const {
     int written = 0, cached = 0, highest = 0;
     sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
     if (Committing) sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0);
-    return (written - FWrittenAtBegin) * FFrameBytes + cached;
+    const int64_t counted = (written - FWrittenAtBegin) * FFrameBytes;
+    if (counted + cached <= FLogLimit) return counted + cached;
+    // The pages written count a page again each time the cache spills it, while the log keeps
+    // one frame of a page for the transaction: past the bound, the log file tells. Its growth
+    // since the transaction began; or, when the transaction started the log again from its
+    // head (over frames already copied into the book), the whole file, which may count some of
+    // those old frames too.
+    const int64_t now = WalFileBytes();
+    const int64_t logged = WalSalt() == FWalSaltAtBegin ? std::max<int64_t>(0, now - FWalAtBegin) : now;
+    return std::min(counted, logged) + cached;
+}
+
+QByteArray TSqliteDb::WalSalt() const {
+    if (FWalName.isEmpty()) return {};
+    const int fd = ::open(FWalName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char header[32];
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    return n == ssize_t(sizeof header) ? QByteArray(header + 16, 8) : QByteArray();
+}
+
+int64_t TSqliteDb::WalFileBytes() const {
+    struct stat st{};
+    return !FWalName.isEmpty() && ::stat(FWalName.constData(), &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
 void TSqliteDb::LimitTransactionLog(int64_t Bytes) {
@@ -988,6 +1013,7 @@ void TSqliteDb::LimitTransactionLog(int64_t Bytes) {
     FLogLimit = Bytes;
     // A frame of the log is a page and its 24-byte head.
     FFrameBytes = OneValue(QStringLiteral("PRAGMA page_size")).ToInt64() + 24;
+    FWalName = QFile::encodeName(FFileName + QStringLiteral("-wal"));
 }
 
 void TSqliteDb::CountLogFrames(std::atomic<int>* Frames) {
@@ -1424,6 +1450,8 @@ void TSqliteDb::RunInTransaction(const QString& jetSql, const std::function<void
         int written = 0, highest = 0;
         sqlite3_db_status(FDb, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
         FWrittenAtBegin = written;
+        FWalAtBegin = WalFileBytes();
+        FWalSaltAtBegin = WalSalt();
         FLogStopped = false;
     }
     try {

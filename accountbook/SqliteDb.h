@@ -462,6 +462,10 @@ private:
     // The log the transaction under way has written (Committing: and what its commit may still
     // write from the cache), in bytes.
     int64_t TransactionLogBytes(bool Committing) const;
+    // The size of the write-ahead log file (0 when there is none), and its header's salts, which
+    // SQLite changes when the log starts again from its head.
+    int64_t WalFileBytes() const;
+    QByteArray WalSalt() const;
     [[noreturn]] void RaiseLogLimit(const QString& jetSql) const;
     // Whether the guard stops the statement that runs (never one of the connection's own).
     bool MustStop() const;
@@ -491,6 +495,9 @@ private:
     int64_t FLogLimit = 0;      // LimitTransactionLog
     int64_t FFrameBytes = 0;    // a page of the log with its frame's head
     int64_t FWrittenAtBegin = 0; // pages the connection had written when its transaction began
+    QByteArray FWalName;         // the book's write-ahead log file, once a bound is set
+    int64_t FWalAtBegin = 0;     // its size when the transaction began
+    QByteArray FWalSaltAtBegin;  // its header's salts then: others once the log started again
     bool FLogStopped = false;   // the progress handler stopped a transaction at the bound
     std::vector<TWatchedTable> FWatched;
     bool FWatching = false; // an operation's TWatchScope lives

@@ -78,7 +78,11 @@ void BM_HostedSettle(benchmark::State& state) {
         const Ref<test::TTestBook> book = MakeRef<test::TTestBook>(conn);
         TScriptedUIService ui; // takes the success box
         state.ResumeTiming();
-        if (TKvEvent{book}.DoMonthSettle(2015, 12, Cutoff) != 0) state.SkipWithError("settlement failed");
+        if (TKvEvent{book}.DoMonthSettle(2015, 12, Cutoff) != 0) {
+            // The connection's failure says why.
+            const QString why = QStringLiteral("settlement failed: ") + conn->Get_LastFailure().Message;
+            state.SkipWithError(why.toStdString().c_str());
+        }
     }
 }
 

@@ -889,6 +889,34 @@ TEST(TSqliteDbWatch, AWatchedTableWrittenOnlyAfterTheSchemaChangedIsRefused) {
 // A session's batch is translated and prepared whole before it waits for its turn among the
 // writers (SQLite's preparation cannot be stopped); without a guard each statement is prepared
 // once the ones before it ran, so that it may use a table they made.
+// A guarded transaction is bounded by the log it really writes: one that rewrites the same pages
+// again and again (each spill of a small cache counted anew by SQLite's count of pages written,
+// while the log keeps one frame of a page for the transaction) is stored; one whose new rows pass
+// the bound is stopped before its commit and stores nothing.
+TEST(TSqliteDbGuard, ATransactionIsBoundedByTheLogItReallyWrites) {
+    QTemporaryDir dir;
+    auto db = std::make_unique<TSqliteDb>(dir.filePath(QStringLiteral("log.wdb")), TSqliteDb::TOpenMode::CreateNew);
+    db->ExecuteSqliteScript(QStringLiteral(
+        "PRAGMA journal_mode=WAL; PRAGMA cache_size=32; CREATE TABLE t (N INTEGER, X TEXT);"
+        "insert into t (N, X) select x, hex(zeroblob(1000)) from "
+        "(with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000) select x from c);"));
+    constexpr int64_t Bound = 8 << 20;
+    db->LimitTransactionLog(Bound);
+    TAskedGuard guard;
+    db->SetGuard(&guard);
+    // Ten passes over 2 MB in one transaction: some 20 MB of pages spilled, some 2 MB of log.
+    EXPECT_NO_THROW(db->ExecuteStatements(QStringList(10, QStringLiteral("update t set N = N + 1"))));
+    EXPECT_EQ(db->OneValue(QStringLiteral("select min(N) from t")).ToInt(), 11);
+    // 12 MB of new rows: beyond the bound.
+    try {
+        db->ExecuteEffect(QStringLiteral("insert into t (N, X) select N, hex(zeroblob(6000)) from t"));
+        ADD_FAILURE() << "a transaction beyond the bound was stored";
+    } catch (const ESqlError& e) {
+        EXPECT_EQ(e.SqliteCode(), 18 /* SQLITE_TOOBIG */) << e.Message().toStdString();
+    }
+    EXPECT_EQ(db->OneValue(QStringLiteral("select count(*) from t")).ToInt(), 1000);
+}
+
 TEST(TSqliteDbGuard, ABatchIsPreparedBeforeItsTurn) {
     auto db = ScratchDb();
     struct TTurnGuard : TAskedGuard {
