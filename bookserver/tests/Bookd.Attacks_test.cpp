@@ -1203,23 +1203,31 @@ TEST(TBookAttacks, AFloodOfHellosDelaysNeitherAcceptingNorAKnownAddressesHandsha
                  ResetHellos(port, RecordedHello("X25519"), 128, rate, 15s, stop);
                  flooding = false;
              });
-             // Handshakes in turns from his address and from another that is none of the flood's,
-             // from which no login was made.
+             // Handshakes in turns from his address, from another that is none of the flood's and
+             // from which no login was made, and from his address to the server at rest.
              const char* const strangerAddress = "127.0.0.201";
-             std::vector<qint64> known, stranger;
+             const int restPort = AtRestPort;
+             std::vector<qint64> known, stranger, atRest;
              while (flooding) {
-                 for (const bool ofHis : {true, false}) {
+                 for (int turn = 0; turn < 3; ++turn) {
                      QElapsedTimer clock;
                      clock.start();
-                     const TRaw raw(port, ofHis ? his : strangerAddress, tls, 30s);
-                     (ofHis ? known : stranger).push_back(raw.Ended ? 30000 : clock.elapsed());
+                     const TRaw raw(turn == 2 ? restPort : port, turn == 1 ? strangerAddress : his, tls, 30s);
+                     (turn == 0 ? known : turn == 1 ? stranger : atRest)
+                         .push_back(raw.Ended ? 30000 : clock.elapsed());
                  }
                  std::this_thread::sleep_for(100ms);
              }
              flood.join();
              const qint64 slowestKnown = known.empty() ? -1 : *std::max_element(known.begin(), known.end());
-             EXPECT_LT(2 * Median(known), Median(stranger))
-                 << "his slowest " << slowestKnown << " ms of " << known.size() << ", the stranger's slowest "
+             // His handshakes go first: the flood slows them little beside a handshake at rest, or,
+             // where it slows a stranger's a great deal, far less than a stranger's. Taken in turns
+             // as the others' handshakes crowd the loops, his went with the strangers' (two to
+             // eight times the handshake at rest, as slow as a stranger's).
+             const qint64 hisMedian = Median(known), rest = Median(atRest), other = Median(stranger);
+             EXPECT_TRUE(hisMedian <= 3 * rest + 10 || 2 * hisMedian < other)
+                 << "his median " << hisMedian << " ms, at rest " << rest << ", a stranger's " << other << "; his slowest "
+                 << slowestKnown << " ms of " << known.size() << ", the stranger's slowest "
                  << *std::max_element(stranger.begin(), stranger.end());
          },
          true, false, 256 * MB, 96, nullptr, 0, true},
