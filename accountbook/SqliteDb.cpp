@@ -987,8 +987,11 @@ int64_t TSqliteDb::TransactionLogBytes(bool Committing) const {
     // since the transaction began; or, when the transaction started the log again from its
     // head (over frames already copied into the book), the whole file, which may count some of
     // those old frames too.
+    // A log file that cannot be read tells nothing: the count stands.
     const int64_t now = WalFileBytes();
-    const int64_t logged = WalSalt() == FWalSaltAtBegin ? std::max<int64_t>(0, now - FWalAtBegin) : now;
+    const QByteArray salt = WalSalt();
+    if (now < 0 || salt.isEmpty() || FWalSaltAtBegin.isEmpty() || FWalAtBegin < 0) return counted + cached;
+    const int64_t logged = salt == FWalSaltAtBegin ? std::max<int64_t>(0, now - FWalAtBegin) : now;
     return std::min(counted, logged) + cached;
 }
 
@@ -1004,7 +1007,7 @@ QByteArray TSqliteDb::WalSalt() const {
 
 int64_t TSqliteDb::WalFileBytes() const {
     struct stat st{};
-    return !FWalName.isEmpty() && ::stat(FWalName.constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+    return !FWalName.isEmpty() && ::stat(FWalName.constData(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
 void TSqliteDb::LimitTransactionLog(int64_t Bytes) {

@@ -462,8 +462,8 @@ private:
     // The log the transaction under way has written (Committing: and what its commit may still
     // write from the cache), in bytes.
     int64_t TransactionLogBytes(bool Committing) const;
-    // The size of the write-ahead log file (0 when there is none), and its header's salts, which
-    // SQLite changes when the log starts again from its head.
+    // The size of the write-ahead log file (-1 when it cannot be read), and its header's salts
+    // (empty then), which SQLite changes when the log starts again from its head.
     int64_t WalFileBytes() const;
     QByteArray WalSalt() const;
     [[noreturn]] void RaiseLogLimit(const QString& jetSql) const;
