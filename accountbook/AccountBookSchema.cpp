@@ -922,6 +922,11 @@ std::unique_ptr<TSqliteDb> OpenAccountBook(const QString& fileName, TBookJournal
             db->OneValue(QStringLiteral("select IIDValue From DbValue Where IID=%1;")
                              .arg(QLatin1Char('\'') + AccountBookTypeRowIID.ToString() + QLatin1Char('\'')));
     } catch (const ESqlError& e) {
+        // A read that failed for want of memory, or at a lock, tells nothing of what the file is.
+        const int primary = e.SqliteCode() & 0xff;
+        if (TSqliteDb::IsOutOfMemory(e.SqliteCode()) || primary == 5 /* SQLITE_BUSY */ ||
+            primary == 6 /* SQLITE_LOCKED */)
+            throw;
         refuse(e.Message(), e.SqliteCode());
     }
     if (type.VarType() != TVarType::GUID || type.ToGUID() != KvProgConst().AccountBook_TypeIID)

@@ -356,6 +356,10 @@ TCallStatus TBookService::SessionOf(TServedCall* c, const std::string& id,
     std::optional<TImpl::TSession> found;
     try {
         found = S.SessionOf(id);
+    } catch (const ESqlError& e) {
+        // The read of the session's user may find the server's memory spent: that is no fault
+        // of the book's file.
+        return TSqliteDb::IsOutOfMemory(e.SqliteCode()) ? MemoryFailure(e) : FileFailure(e);
     } catch (const Exception& e) {
         return FileFailure(e);
     } catch (...) {
