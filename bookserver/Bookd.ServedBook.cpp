@@ -373,8 +373,8 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
         if (!FHeld && FNext == ticket) {
             FLine.erase(place);
             FHeld = true;
-            FHeldUntil = Holds > Holds.zero() ? std::chrono::steady_clock::now() + Holds
-                                              : std::chrono::steady_clock::time_point::min();
+            FHeldSince = std::chrono::steady_clock::now();
+            FHeldUntil = Holds > Holds.zero() ? FHeldSince + Holds : std::chrono::steady_clock::time_point::min();
             if (!Foremost) FRound = round;
             // A user who waits no more and whose rounds are past counts from the present again.
             std::erase_if(FLast, [&](const auto& user) {
@@ -388,7 +388,7 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
         // The turn under way goes before this waiter: its bound is waited out while this
         // waiter's own turn comes in its round or the next (after one turn of each other user
         // at most), not behind more of its user's own.
-        if (FHeld && (Foremost || round <= FRound + 1)) Deadline = std::max(Deadline, FHeldUntil);
+        if (FHeld && (Foremost || round <= FRound + 1)) Deadline = std::max(Deadline, WaitedOutUntil());
         const auto now = std::chrono::steady_clock::now();
         bool stop = now >= Deadline;
         if (!stop && Stop) {
@@ -406,6 +406,12 @@ bool TWriterTurn::TakeBy(std::chrono::steady_clock::time_point Deadline, const s
         }
         FChanged.wait_until(lock, now + std::min<std::chrono::steady_clock::duration>(Deadline - now, StopAskInterval));
     }
+}
+
+std::chrono::steady_clock::time_point TWriterTurn::WaitedOutUntil() const {
+    using TTime = std::chrono::steady_clock::time_point;
+    if (FHeldUntil == TTime::min() || FHeldUntil == TTime::max()) return FHeldUntil;
+    return FHeldUntil + (FHeldUntil - FHeldSince);
 }
 
 void TWriterTurn::ChooseNext() {

@@ -88,9 +88,12 @@ inline constexpr int64_t ServedTransactionLogBytes = int64_t(1024) * 1024 * 1024
 // that); a waiter whose own round is that of the turn under way or the next waits out each turn
 // so bounded that is under way while it waits, beyond its own deadline when need be: those are
 // the turns that go before it by the rounds, one of each other user at most, so a turn under way
-// never outlasts the wait of a writer whose user has no other write in line. A wait is bounded:
-// TakeBy gives up once its deadline and the bound of the turn under way have passed, or once its
-// Stop answers true (asked every StopAskInterval), and leaves the line. BasicLockable (as
+// never outlasts the wait of a writer whose user has no other write in line. A holder past its
+// bound is being stopped, and its stop lands at its next step, which may come later (a step that
+// writes a large row): the waiter waits until the turn is given back, and, should the stop itself
+// hang, for as long again as the turn's bound at most. A wait is bounded: TakeBy gives up once its
+// deadline and the end of the turn under way so waited out have passed, or once its Stop answers
+// true (asked every StopAskInterval), and leaves the line. BasicLockable (as
 // nobody's waiter, a turn of no bound), for the server's own writes (a password change, the
 // checkpoint's try), whose holders are bounded themselves. A foremost waiter (the book's
 // Administrator) goes before every other, whatever their rounds: he waits out the turn under way
@@ -124,10 +127,14 @@ private:
     };
     // The waiter whose turn comes next (FNext), after a change of the line.
     void ChooseNext();
+    // Under FLock, while the turn is held: until when a waiter that waits out the turn under way
+    // waits for it (its bound, and as long again for its stop to land; no bound: none).
+    std::chrono::steady_clock::time_point WaitedOutUntil() const;
 
     std::mutex FLock;
     std::condition_variable FChanged;
     bool FHeld = false;                 // under FLock
+    std::chrono::steady_clock::time_point FHeldSince; // under FLock: when the turn held was taken
     std::chrono::steady_clock::time_point FHeldUntil; // under FLock: the bound of the turn held, if it has one
     uint64_t FNextTicket = 0;           // under FLock
     uint64_t FRound = 0;                // under FLock: the round of the last turn taken

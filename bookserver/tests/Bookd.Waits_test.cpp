@@ -213,19 +213,22 @@ TEST(TBookWaits, TheOldestDownloadEndsOnceTheFirstInLineHasWaitedFromTheLaterOfI
 }
 
 // A writer that waits for the turn waits out a turn under way that has its bound, beyond its
-// own deadline: it takes the turn once that is given back; a turn that is not given back it
-// waits for no longer than the bound, and one of no bound no longer than its deadline.
+// own deadline: it takes the turn once that is given back, also when the holder's stop lands
+// after the bound (at its next step); a turn that is not given back it waits for no longer than
+// twice the bound, and one of no bound no longer than its deadline.
 TEST(TWriterTurn, AWaitOutlastsTheTurnUnderWayWithinThatTurnsBound) {
     const auto now = std::chrono::steady_clock::now;
     const struct {
         const char* name;
-        std::chrono::milliseconds holds; // zero: a turn of no bound
-        bool givenBack;
-    } rows[] = {{"given back beyond the waiter's deadline", 60s, true},
-                {"never given back", 300ms, false},
-                {"of no bound", 0ms, false}};
+        std::chrono::milliseconds holds;       // zero: a turn of no bound
+        std::chrono::milliseconds givenBackAt; // after it was taken; zero: never
+    } rows[] = {{"given back beyond the waiter's deadline", 60s, 150ms},
+                {"given back after its bound, its stop landing late", 300ms, 450ms},
+                {"never given back", 300ms, 0ms},
+                {"of no bound", 0ms, 0ms}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const bool givenBack = row.givenBackAt > 0ms;
         TWriterTurn turn;
         const auto taken = now();
         ASSERT_TRUE(turn.TakeBy(taken + 1s, nullptr, u"clerk"_qs, row.holds));
@@ -240,18 +243,18 @@ TEST(TWriterTurn, AWaitOutlastsTheTurnUnderWayWithinThatTurnsBound) {
         // It is in line (however late its thread came), and its deadline passes while it waits.
         ASSERT_TRUE(Await([&] { return turn.Waiting() == 1 || waiter.wait_for(0s) == std::future_status::ready; },
                           60000));
-        while (now() < deadline + 50ms)
+        while (now() < std::max(deadline + 50ms, taken + row.givenBackAt))
             std::this_thread::sleep_for(5ms);
-        if (row.givenBack) {
-            EXPECT_EQ(turn.Waiting(), 1) << "the waiter gave up at its own deadline";
+        if (givenBack) {
+            EXPECT_EQ(turn.Waiting(), 1) << "the waiter gave up before the turn was given back";
             turn.unlock();
         }
         const bool ended = waiter.wait_for(60s) == std::future_status::ready;
         if (!ended) stopped = true;
         ASSERT_TRUE(ended) << "the wait outlasted the turn's bound";
-        EXPECT_EQ(waiter.get(), row.givenBack);
-        EXPECT_GE(returned, row.holds > 0ms && !row.givenBack ? taken + row.holds : deadline);
-        if (row.givenBack) turn.unlock();
+        EXPECT_EQ(waiter.get(), givenBack);
+        EXPECT_GE(returned, row.holds > 0ms && !givenBack ? taken + 2 * row.holds : deadline);
+        if (givenBack) turn.unlock();
     }
     // A write behind two more of its own user's waits out no other's turn: it gives up at its
     // deadline.
