@@ -75,6 +75,12 @@ TStreamTable::TStreamTable(const TStreamLimits& Limits) : FLimits(Limits) {
     Q_ASSERT(Limits.RequestFloorBytes >= 0);
 }
 
+TStreamTable::~TStreamTable() {
+    // Every stream was ended: once the server's connections are closed and its work has
+    // ended, a stream still counted is one whose End never came.
+    Q_ASSERT(FNobody.Streams == 0 && FUsersStreams == 0 && FBytes == 0);
+}
+
 TStreamTable::TStream* TStreamTable::Find(TStreamId Id, TConnection** Connection) {
     const auto c = FConnections.find(Id.Connection);
     TStream* s = nullptr;
@@ -511,6 +517,25 @@ TStreamTable::TCounts TStreamTable::OfUser(const QString& User) const {
 TStreamTable::TCounts TStreamTable::OfServer() const {
     std::lock_guard lock(FLock);
     return TCounts{FNobody.Streams + FUsersStreams, FBytes, FLive + FGivingWay};
+}
+
+TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
+    std::lock_guard lock(FLock);
+    TConnectionStanding standing;
+    const auto c = FConnections.find(Connection);
+    if (c == FConnections.end()) return standing;
+    const TConnection& conn = c->second;
+    standing.Streams = int(conn.Streams.size());
+    standing.HasUser = !conn.User.isEmpty();
+    standing.Administrator = conn.Administrator;
+    standing.User = conn.User;
+    if (standing.HasUser && !conn.Administrator) {
+        int his = 0;
+        for (const auto& [id, other] : FConnections)
+            his += !other.Closed && other.User == conn.User;
+        standing.BeyondUserBound = his > FLimits.UserConnections;
+    }
+    return standing;
 }
 
 int TStreamTable::NobodyStreams() const {

@@ -6,6 +6,7 @@
 // (time is passed in) and knows nothing of HTTP/2 or of the calls.
 #pragma once
 
+#include "bookserver/Bookd.Connection.h"
 #include "bookserver/Bookd.UserHoldings.h"
 
 #include <QString>
@@ -70,8 +71,9 @@ struct TStreamId {
 };
 
 // Invariants:
-//  1. A stream is counted from Begin to End, exactly once each (a second End, or an End of a
-//     stream never begun, is an assertion), to its connection, to the server, and to its
+//  1. A stream is counted from Begin to End, exactly once each (a second End, an End of a
+//     stream never begun, or a stream the table still counts when it is destroyed, is an
+//     assertion), to its connection, to the server, and to its
 //     connection's user when it has one, else to its address and nobody's streams; an ended
 //     connection's streams stay counted until each ends.
 //  2. Begin refuses a stream, with its cause, when its connection, its holder (address or user),
@@ -100,6 +102,7 @@ public:
     using TTime = std::chrono::steady_clock::time_point;
 
     explicit TStreamTable(const TStreamLimits& Limits);
+    ~TStreamTable();
     TStreamTable(const TStreamTable&) = delete;
     TStreamTable& operator=(const TStreamTable&) = delete;
 
@@ -171,6 +174,8 @@ public:
     TCounts OfServer() const;
     int NobodyStreams() const;
     int UsersStreams() const;
+    // Where the connection stands, for the front and the log.
+    TConnectionStanding Standing(TConnectionId Connection) const;
 
 private:
     struct TStream {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -49,9 +50,13 @@ TStreamLimits Small() {
     return l;
 }
 
-// The table with its connections' next stream ids.
+// The table with its connections' next stream ids; what a test leaves open ends with it.
 struct TTable {
     explicit TTable(const TStreamLimits& Limits = Small()) : Table(Limits) {}
+    ~TTable() {
+        for (const TStreamId& id : Open)
+            Table.End(id);
+    }
 
     TConnectionId Connection(const QString& Group, const QString& User = {}, bool Administrator = false) {
         const TStreamTable::TOpening opening = Table.Open(Group);
@@ -66,7 +71,13 @@ struct TTable {
     TStreamId Begin(TConnectionId Connection, TTime Now = T0) {
         const TStreamId id{Connection, Next[Connection] += 2};
         Refusal.clear();
-        return Table.Begin(id, Now, Refusal) ? id : TStreamId{};
+        if (!Table.Begin(id, Now, Refusal)) return {};
+        Open.push_back(id);
+        return id;
+    }
+    void End(TStreamId Id) {
+        Open.erase(std::find(Open.begin(), Open.end(), Id));
+        Table.End(Id);
     }
     // Count streams of the connection, each expected to be admitted.
     std::vector<TStreamId> Begin(TConnectionId Connection, int Count) {
@@ -80,6 +91,7 @@ struct TTable {
 
     TStreamTable Table;
     std::map<TConnectionId, int32_t> Next;
+    std::vector<TStreamId> Open;
     QString Refusal;
 };
 
@@ -189,7 +201,7 @@ TEST(TStreamTable, TheAdministratorsRoomIsKeptAtEachLevelWhereOthersStreamsCount
         EXPECT_FALSE(t.Table.Whole(other, false, refusal));
         EXPECT_TRUE(refusal.contains(QStringLiteral("同时打开的流已达其上限"))) << qPrintable(refusal);
         // A stream in the room whose request never comes whole ends at KeptWhole.
-        t.Table.End(other);
+        t.End(other);
         const TStreamId slow = t.Begin(c, T0 + 5s);
         ASSERT_NE(slow.Stream, 0);
         EXPECT_TRUE(t.Table.Due(T0 + 6s).empty());
@@ -266,15 +278,22 @@ TEST(TStreamTable, AStreamIsReleasedExactlyOnce) {
     EXPECT_EQ(t.Table.OfServer().Streams, 1);
     EXPECT_EQ(t.Table.OfServer().Connections, 0);
     EXPECT_EQ(t.Table.OfAddress("A").Bytes, 1000);
-    t.Table.End(s);
+    t.End(s);
     const TStreamTable::TCounts server = t.Table.OfServer();
     EXPECT_EQ(server.Streams, 0);
     EXPECT_EQ(server.Bytes, 0);
     EXPECT_EQ(t.Table.OfAddress("A").Streams, 0);
 #if !defined(QT_NO_DEBUG) || defined(QT_FORCE_ASSERTS)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(t.Table.End(s), "");                                  // a second End
-    EXPECT_DEATH(t.Table.End(TStreamId{t.Connection("B"), 99}), "");  // one never begun
+    EXPECT_DEATH(t.Table.End(s), "ASSERT");                                  // a second End
+    EXPECT_DEATH(t.Table.End(TStreamId{t.Connection("B"), 99}), "ASSERT");  // one never begun
+    EXPECT_DEATH(                                                             // one never ended
+        {
+            TStreamTable table(Small());
+            QString refusal;
+            table.Begin(TStreamId{table.Open("A").Id, 1}, T0, refusal);
+        },
+        "ASSERT");
 #endif
     EXPECT_EQ(t.Table.OfServer().Streams, 0);
 }
@@ -316,7 +335,7 @@ TEST(TStreamTable, BytesOfRequestsNotYetWholeAreBoundedAtEachLevel) {
         t.Table.LetGo(streams[0], c.Holds[0].second);
         EXPECT_TRUE(t.Table.Hold(streams.back(), c.Holds.back().second, refusal)) << qPrintable(refusal);
         for (const TStreamId& s : streams)
-            t.Table.End(s);
+            t.End(s);
         EXPECT_EQ(t.Table.OfServer().Bytes, 0);
     }
     // The server's last megabyte is the Administrators' connections'.
@@ -436,6 +455,11 @@ TEST(TStreamTable, WhenTheServerIsFullConnectionsGiveWayInTheirOrderAndNeverTheA
     for (int i = 0; i < 5; ++i)
         admins.push_back(t.Connection("E", "Administrator", true));
     ASSERT_EQ(t.Table.OfServer().Connections, 17);
+    EXPECT_TRUE(t.Table.Standing(u2).BeyondUserBound);
+    EXPECT_EQ(t.Table.Standing(u1).Streams, 1);
+    EXPECT_FALSE(t.Table.Standing(a2).HasUser);
+    EXPECT_TRUE(t.Table.Standing(admins[0]).Administrator);
+    EXPECT_FALSE(t.Table.Standing(admins[0]).BeyondUserBound);
 
     std::vector<TConnectionId> ways;
     for (;;) {
