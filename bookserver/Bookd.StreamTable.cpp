@@ -490,28 +490,31 @@ TStreamTable::TCounts TStreamTable::OfConnection(TConnectionId Connection) const
     return counts;
 }
 
-TStreamTable::TCounts TStreamTable::OfAddress(const QString& Group) const {
+int TStreamTable::LiveConnections(QString TConnection::*Field, const QString& Key) const {
+    int live = 0;
+    for (const auto& [id, c] : FConnections)
+        live += !c.Closed && c.*Field == Key;
+    return live;
+}
+
+TStreamTable::TCounts TStreamTable::Counted(const std::map<QString, THolder>& Holders, QString TConnection::*Field,
+                                            const QString& Key) const {
     std::lock_guard lock(FLock);
     TCounts counts;
-    if (const auto a = FAddresses.find(Group); a != FAddresses.end()) {
-        counts.Streams = a->second.Streams;
-        counts.Bytes = a->second.Bytes;
+    if (const auto h = Holders.find(Key); h != Holders.end()) {
+        counts.Streams = h->second.Streams;
+        counts.Bytes = h->second.Bytes;
     }
-    for (const auto& [id, c] : FConnections)
-        counts.Connections += !c.Closed && c.Group == Group;
+    counts.Connections = LiveConnections(Field, Key);
     return counts;
 }
 
+TStreamTable::TCounts TStreamTable::OfAddress(const QString& Group) const {
+    return Counted(FAddresses, &TConnection::Group, Group);
+}
+
 TStreamTable::TCounts TStreamTable::OfUser(const QString& User) const {
-    std::lock_guard lock(FLock);
-    TCounts counts;
-    if (const auto u = FUsers.find(User); u != FUsers.end()) {
-        counts.Streams = u->second.Streams;
-        counts.Bytes = u->second.Bytes;
-    }
-    for (const auto& [id, c] : FConnections)
-        counts.Connections += !c.Closed && c.User == User;
-    return counts;
+    return Counted(FUsers, &TConnection::User, User);
 }
 
 TStreamTable::TCounts TStreamTable::OfServer() const {
@@ -529,12 +532,8 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     standing.HasUser = !conn.User.isEmpty();
     standing.Administrator = conn.Administrator;
     standing.User = conn.User;
-    if (standing.HasUser && !conn.Administrator) {
-        int his = 0;
-        for (const auto& [id, other] : FConnections)
-            his += !other.Closed && other.User == conn.User;
-        standing.BeyondUserBound = his > FLimits.UserConnections;
-    }
+    standing.BeyondUserBound = standing.HasUser && !conn.Administrator &&
+                               LiveConnections(&TConnection::User, conn.User) > FLimits.UserConnections;
     return standing;
 }
 

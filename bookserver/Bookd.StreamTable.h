@@ -225,6 +225,10 @@ private:
     void Collect(TConnectionId Id, TConnection& C, TTime Now, std::vector<TDue>& Due);
     // Under FLock: whether others than the Administrator may add Streams to the users' streams.
     bool UsersRoom(bool Administrator, int Streams) const;
+    // Under FLock: the connections not closed whose Field is Key.
+    int LiveConnections(QString TConnection::*Field, const QString& Key) const;
+    // The counts of an address or a user.
+    TCounts Counted(const std::map<QString, THolder>& Holders, QString TConnection::*Field, const QString& Key) const;
 
     const TStreamLimits FLimits;
     mutable std::mutex FLock;

@@ -272,9 +272,10 @@ TEST(TStreamTable, AStreamIsReleasedExactlyOnce) {
     const TStreamId s = t.Begin(c);
     QString refusal;
     ASSERT_TRUE(t.Table.Hold(s, 1000, refusal));
-    // The connection ends first: its stream stays counted until its work ends too.
-    t.Table.Closed(s);
+    // The connection ends first: its stream, closed with it (its clocks stopped), stays counted
+    // until its work ends too.
     t.Table.Close(c);
+    EXPECT_TRUE(t.Table.Due(T0 + 1h).empty());
     EXPECT_EQ(t.Table.OfServer().Streams, 1);
     EXPECT_EQ(t.Table.OfServer().Connections, 0);
     EXPECT_EQ(t.Table.OfAddress("A").Bytes, 1000);
