@@ -286,12 +286,12 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
     return true;
 }
 
-bool TStreamTable::Whole(TStreamId Id, bool Administrator, QString& Refusal) {
+bool TStreamTable::Named(TStreamId Id, bool Administrator, QString& Refusal) {
     std::lock_guard lock(FLock);
     TConnection* conn = nullptr;
     TStream* s = Find(Id, &conn);
     if (!s) return false;
-    s->Whole = true;
+    s->Named = true;
     if (s->Kept && !Administrator) {
         const THolder& address = FAddresses[conn->Group];
         const int kept = FLimits.AdministratorStreams;
@@ -301,6 +301,11 @@ bool TStreamTable::Whole(TStreamId Id, bool Administrator, QString& Refusal) {
         return false;
     }
     return true;
+}
+
+void TStreamTable::Whole(TStreamId Id) {
+    std::lock_guard lock(FLock);
+    if (TStream* s = Find(Id)) s->Whole = true;
 }
 
 void TStreamTable::Received(TStreamId Id, int64_t Bytes) {
@@ -397,7 +402,7 @@ QString TStreamTable::Cause(const TStream& S, TTime Now) const {
     if (Now < DueAt(S)) return {};
     // The request's clocks first: an answer may wait for a request that never came whole.
     if (Now >= KeptDueAt(S))
-        return QStringLiteral("请求未在%1秒内完整到达，服务器结束了这次调用").arg(Seconds(FLimits.KeptWhole));
+        return QStringLiteral("请求（或其首条消息）未在%1秒内完整到达，服务器结束了这次调用").arg(Seconds(FLimits.KeptWhole));
     if (Now >= RequestDueAt(S))
         return QStringLiteral("请求在其头部之后%1秒内未完整到达，且其字节到达得慢于每秒%2 KB，服务器结束了这次调用")
             .arg(Seconds(FLimits.RequestWhole))
@@ -423,8 +428,8 @@ TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
 }
 
 TStreamTable::TTime TStreamTable::KeptDueAt(const TStream& S) const {
-    if (S.Whole || S.Holding || !S.Kept) return TTime::max();
-    return S.Begun + S.Paused + TTime::duration(FLimits.KeptWhole);
+    if (S.Named || !S.Kept) return TTime::max();
+    return S.Begun + TTime::duration(FLimits.KeptWhole);
 }
 
 TStreamTable::TTime TStreamTable::AnswerDueAt(const TStream& S) const {

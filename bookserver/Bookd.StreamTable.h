@@ -41,7 +41,8 @@ struct TStreamLimits {
     std::chrono::milliseconds RequestWhole{0};
     int64_t RequestFloorBytes = 0;
     // A stream that took the Administrator's room while its connection had no user: its request
-    // is whole within this, or it ends.
+    // shows whose it is (its whole request, a streamed request's first message) within this, or
+    // it ends.
     std::chrono::milliseconds KeptWhole{0};
     // An answer whose peer takes none of its bytes for this long ends.
     std::chrono::milliseconds AnswerProgress{0};
@@ -79,8 +80,9 @@ struct TStreamId {
 //  2. Begin refuses a stream, with its cause, when its connection, its holder (address or user),
 //     nobody's or the users' streams have no room. Others than the Administrator stop
 //     AdministratorStreams short of the address's, nobody's and the users' bounds; a stream of
-//     a connection without a user may take that room only until its request is whole: Whole
-//     refuses it unless it is the Administrator's, and one not whole within KeptWhole is due.
+//     a connection without a user may take that room only until its request shows whose it is:
+//     Named refuses it unless it is the Administrator's, and one not named within KeptWhole (its
+//     headers' time, whatever the server holds) is due.
 //  3. Adopt makes a connection its user's: its open streams and their bytes leave its address's
 //     and nobody's counts for his at once, or, when his room cannot take them, nothing moves and
 //     the adoption is refused. Every later stream of it counts to him from Begin.
@@ -90,7 +92,7 @@ struct TStreamId {
 //  5. Due answers each stream at most once, with its cause: a request not whole RequestWhole
 //     after its headers whose bytes came slower than RequestFloorBytes a second since them (time
 //     the server holds the peer back not counted); a stream in the Administrator's room not
-//     whole within KeptWhole; an answer with bytes or its status waiting whose peer took no byte
+//     named within KeptWhole; an answer with bytes or its status waiting whose peer took no byte
 //     of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
 //  6. Open admits a connection while the server's connections have room; when full, one gives
@@ -127,10 +129,13 @@ public:
     // A stream's first frame (its HEADERS); false, with Refusal, when a level has no room: the
     // stream is then not counted (no End).
     bool Begin(TStreamId Id, TTime Now, QString& Refusal);
-    // The stream's request is whole: its request clock stops. Administrator: the request is the
+    // The request shows whose it is (a unary request once whole, a streamed one at its first
+    // message), after Adopt when it names a live session. Administrator: it is the
     // Administrator's (it names his session, or is his login). False, with Refusal, for a stream
     // in his room that is not his: it is to be refused (and is counted until its End).
-    bool Whole(TStreamId Id, bool Administrator, QString& Refusal);
+    bool Named(TStreamId Id, bool Administrator, QString& Refusal);
+    // The request is whole (its END_STREAM came): its clock stops.
+    void Whole(TStreamId Id);
     // Bytes of the request's DATA came: its pace.
     void Received(TStreamId Id, int64_t Bytes);
     // The server holds the peer back (its window not reopened while the work takes what came)
@@ -186,6 +191,7 @@ private:
         TTime PausedSince{};
         bool Holding = false;
         bool Whole = false;
+        bool Named = false;
         bool Kept = false; // in the Administrator's room of its address and nobody's
         bool Closed = false;
         bool Reported = false;

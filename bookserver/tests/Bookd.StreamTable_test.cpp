@@ -197,8 +197,8 @@ TEST(TStreamTable, TheAdministratorsRoomIsKeptAtEachLevelWhereOthersStreamsCount
         ASSERT_NE(other.Stream, 0);
         EXPECT_EQ(late.Stream, 0) << "the room kept holds two";
         QString refusal;
-        EXPECT_TRUE(t.Table.Whole(his, true, refusal));
-        EXPECT_FALSE(t.Table.Whole(other, false, refusal));
+        EXPECT_TRUE(t.Table.Named(his, true, refusal));
+        EXPECT_FALSE(t.Table.Named(other, false, refusal));
         EXPECT_TRUE(refusal.contains(QStringLiteral("同时打开的流已达其上限"))) << qPrintable(refusal);
         // A stream in the room whose request never comes whole ends at KeptWhole.
         t.End(other);
@@ -208,7 +208,7 @@ TEST(TStreamTable, TheAdministratorsRoomIsKeptAtEachLevelWhereOthersStreamsCount
         const auto due = t.Table.Due(T0 + 7s);
         ASSERT_EQ(due.size(), 1u);
         EXPECT_EQ(due[0].Id, slow);
-        EXPECT_TRUE(due[0].Cause.contains(QStringLiteral("2秒内完整到达"))) << qPrintable(due[0].Cause);
+        EXPECT_TRUE(due[0].Cause.contains(QStringLiteral("未在2秒内完整到达"))) << qPrintable(due[0].Cause);
     }
     // The users': others stop two short of the users' 12; the Administrator takes them.
     TTable t;
@@ -261,7 +261,7 @@ TEST(TStreamTable, AConnectionBecomingItsUsersMovesItsOpenStreamsAndBytesAtOnce)
     const TConnectionId e = k.Connection("A");
     const TStreamId kept = k.Begin(e);
     ASSERT_TRUE(k.Table.Adopt(e, "U", false, refusal));
-    EXPECT_TRUE(k.Table.Whole(kept, false, refusal));
+    EXPECT_TRUE(k.Table.Named(kept, false, refusal));
     EXPECT_EQ(k.Table.OfAddress("A").Streams, 4);
     k.Begin(k.Connection("A"), 2); // the room kept is whole again
 }
@@ -356,9 +356,8 @@ TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMo
     TTable t;
     const TConnectionId c = t.Connection("A");
     const TStreamId trickle = t.Begin(c, T0), floor = t.Begin(c, T0), whole = t.Begin(c, T0);
-    QString refusal;
     t.Table.Received(whole, 10);
-    ASSERT_TRUE(t.Table.Whole(whole, false, refusal));
+    t.Table.Whole(whole);
     t.Table.Received(trickle, 1);
     t.Table.Received(trickle, 1); // at 5 s
     EXPECT_EQ(t.Table.NextDue(), T0 + 10s);
@@ -406,9 +405,8 @@ TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBo
     TTable t;
     const TConnectionId c = t.Connection("A", "U");
     const TStreamId slow = t.Begin(c, T0), busy = t.Begin(c, T0), finished = t.Begin(c, T0);
-    QString refusal;
     for (const TStreamId& s : {slow, busy, finished})
-        ASSERT_TRUE(t.Table.Whole(s, false, refusal));
+        t.Table.Whole(s);
     t.Table.AnswerQueued(slow, 5000, T0);
     t.Table.AnswerQueued(busy, 5000, T0);
     t.Table.AnswerFinished(finished, T0 + 30s); // a status that waits, unsent
