@@ -74,9 +74,9 @@ struct TStreamId {
 // Invariants:
 //  1. A stream is counted from Begin to End, exactly once each (a second End, an End of a
 //     stream never begun, or a stream the table still counts when it is destroyed, is an
-//     assertion), to its connection, to the server, and to its
-//     connection's user when it has one, else to its address and nobody's streams; an ended
-//     connection's streams stay counted until each ends.
+//     assertion), to its connection, to the server, and to its connection's user when it has
+//     one, else to its address and nobody's streams; an ended connection's streams stay
+//     counted until each ends.
 //  2. Begin refuses a stream, with its cause, when its connection, its holder (address or user),
 //     nobody's or the users' streams have no room. Others than the Administrator stop
 //     AdministratorStreams short of the address's, nobody's and the users' bounds; a stream of
@@ -122,7 +122,7 @@ public:
     // The connection ended; its streams are closed and stay counted until each End.
     void Close(TConnectionId Connection);
     // A whole request of the connection named the live session of User (the key he counts as):
-    // the connection is his from now (3. above); false, with Refusal, when his room cannot take
+    // the connection is his from now (3. below); false, with Refusal, when his room cannot take
     // its open streams. A connection that has a user keeps it.
     bool Adopt(TConnectionId Connection, const QString& User, bool Administrator, QString& Refusal);
 
