@@ -1,0 +1,555 @@
+// The server's table of streams (the design is in the header).
+#include "bookserver/Bookd.StreamTable.h"
+
+#include "bookserver/Bookd.Failures.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kv {
+
+namespace {
+
+QString Megabytes(int64_t Bytes) {
+    return QString::number(double(Bytes) / (1 << 20), 'f', 0);
+}
+
+QString StreamsFull(const QString& Whose, int Bound) {
+    return QStringLiteral("%1同时打开的流已达其上限（%2个），本次调用未执行，请稍后再试").arg(Whose).arg(Bound);
+}
+
+QString BytesFull(const QString& Whose, int64_t Bound) {
+    return QStringLiteral("%1尚未完整到达的请求已达其上限（%2 MB），本次调用未执行，请稍后再试")
+        .arg(Whose, Megabytes(Bound));
+}
+
+// Whose streams or bytes a refusal names.
+const QString OnConnection = QStringLiteral("本连接上");
+const QString OnAddress = QStringLiteral("您的地址上尚未登录的连接");
+const QString OnNobody = QStringLiteral("服务器上尚未登录的连接");
+const QString OnUser = QStringLiteral("您在服务器上");
+const QString OnServer = QStringLiteral("服务器上");
+
+} // namespace
+
+TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams, int Connections, int64_t MessageBytes,
+                                std::chrono::milliseconds Statement, int64_t FloorBytes) {
+    TStreamLimits l;
+    l.ConnectionStreams = ConnectionStreams;
+    // His program's calls, twice: as many as the calls kept for him.
+    l.AdministratorStreams = Calls.AdministratorCalls;
+    // Strangers' streams (logins, and the first call of a program's new connection) take half
+    // the server's calls, at least 128, so that many addresses together hold no user's room;
+    // one address a shop's.
+    l.NobodyStreams = std::max(128, Calls.ServerCalls / 2);
+    l.AddressStreams = std::min(ShopStreams, l.NobodyStreams);
+    // Every call of a user is a stream, and as many again may have a request not yet whole or an
+    // answer not yet taken: a stream holds no thread, only its entry and its bytes (bounded
+    // apart). A user's share is his calls' twice, within a quarter of the users' streams, and
+    // never below a connection's.
+    l.UsersStreams = 2 * Calls.ServerCalls;
+    l.UserStreams = std::max(ConnectionStreams,
+                             std::min(2 * Calls.UserCalls, (l.UsersStreams - l.AdministratorStreams) / 4));
+    l.Connections = Connections;
+    l.UserConnections = UserPrograms;
+    l.GivingWay = GivingWayConnections;
+    // A program's connection sends one large statement at a time (two for room); a shop's
+    // programs, or one user's, rarely send one together (four for room); the server takes six,
+    // the last one for the Administrator.
+    l.ConnectionBytes = 2 * MessageBytes;
+    l.HolderBytes = 4 * MessageBytes;
+    l.ServerBytes = 6 * MessageBytes;
+    l.AdministratorBytes = MessageBytes;
+    l.RequestWhole = RequestWholeWithin;
+    l.RequestFloorBytes = FloorBytes;
+    l.KeptWhole = KeptWholeWithin;
+    l.AnswerProgress = Statement;
+    return l;
+}
+
+TStreamTable::TStreamTable(const TStreamLimits& Limits) : FLimits(Limits) {
+    Q_ASSERT(Limits.ConnectionStreams > 0 && Limits.UserStreams > 0 && Limits.Connections > 0);
+    Q_ASSERT(Limits.AdministratorStreams >= 0 && Limits.AdministratorStreams < Limits.AddressStreams &&
+             Limits.AddressStreams <= Limits.NobodyStreams && Limits.AdministratorStreams < Limits.UsersStreams);
+    Q_ASSERT(Limits.AdministratorBytes >= 0 && Limits.AdministratorBytes < Limits.ServerBytes);
+    Q_ASSERT(Limits.RequestFloorBytes >= 0);
+}
+
+TStreamTable::~TStreamTable() {
+    // Every stream was ended: once the server's connections are closed and its work has
+    // ended, a stream still counted is one whose End never came.
+    Q_ASSERT(FNobody.Streams == 0 && FUsersStreams == 0 && FBytes == 0);
+}
+
+TStreamTable::TStream* TStreamTable::Find(TStreamId Id, TConnection** Connection) {
+    const auto c = FConnections.find(Id.Connection);
+    TStream* s = nullptr;
+    if (c != FConnections.end()) {
+        const auto found = c->second.Streams.find(Id.Stream);
+        if (found != c->second.Streams.end()) s = &found->second;
+        if (Connection) *Connection = &c->second;
+    }
+    Q_ASSERT(s); // a stream of the table: begun and not yet ended
+    return s;
+}
+
+TStreamTable::THolder& TStreamTable::HolderOf(const TConnection& C) {
+    return C.User.isEmpty() ? FAddresses[C.Group] : FUsers[C.User];
+}
+
+void TStreamTable::Move(TConnection& C, int Streams, int Kept, int64_t Bytes) {
+    if (C.User.isEmpty()) {
+        FNobody.Streams += Streams;
+        FNobody.Kept += Kept;
+        FNobody.Bytes += Bytes;
+    } else {
+        FUsersStreams += Streams;
+        if (C.Administrator) FAdministratorsStreams += Streams;
+    }
+    auto& holders = C.User.isEmpty() ? FAddresses : FUsers;
+    const QString& key = C.User.isEmpty() ? C.Group : C.User;
+    THolder& h = holders[key];
+    h.Streams += Streams;
+    h.Kept += Kept;
+    h.Bytes += Bytes;
+    if (h.Streams == 0 && h.Bytes == 0) holders.erase(key);
+    C.Held += Bytes;
+    FBytes += Bytes;
+    if (C.Administrator) FAdministratorsBytes += Bytes;
+}
+
+void TStreamTable::ForgetIfDone(TConnectionId Id) {
+    const auto c = FConnections.find(Id);
+    if (c != FConnections.end() && c->second.Closed && c->second.Streams.empty()) FConnections.erase(c);
+}
+
+bool TStreamTable::UsersRoom(bool Administrator, int Streams) const {
+    if (Administrator) return FUsersStreams + Streams <= FLimits.UsersStreams;
+    const int kept = FLimits.AdministratorStreams;
+    return FUsersStreams - std::min(FAdministratorsStreams, kept) + Streams <= FLimits.UsersStreams - kept;
+}
+
+TStreamTable::TOpening TStreamTable::Open(const QString& Group) {
+    std::lock_guard lock(FLock);
+    TOpening opening;
+    if (FLive >= FLimits.Connections) {
+        const TConnectionId way = FGivingWay < FLimits.GivingWay ? WayOut() : 0;
+        if (!way) {
+            opening.Refusal =
+                QStringLiteral("服务器的连接已达其上限（%1个），且没有可让出的连接，本次连接未被接受").arg(FLimits.Connections);
+            return opening;
+        }
+        FConnections.at(way).GivingWay = true;
+        --FLive;
+        ++FGivingWay;
+        opening.GivesWay = way;
+    }
+    opening.Id = ++FLast;
+    FConnections[opening.Id].Group = Group;
+    ++FLive;
+    return opening;
+}
+
+TConnectionId TStreamTable::WayOut() const {
+    const auto live = [](const TConnection& c) { return !c.Closed && !c.GivingWay; };
+    // A connection without a user and without a stream, of the address that holds the most
+    // such (its oldest).
+    std::map<QString, std::pair<int, TConnectionId>> idle; // by address: how many, the oldest
+    for (const auto& [id, c] : FConnections)
+        if (live(c) && c.User.isEmpty() && c.Streams.empty()) {
+            auto& [count, oldest] = idle[c.Group];
+            if (count++ == 0) oldest = id;
+        }
+    TConnectionId way = 0;
+    int most = 0;
+    for (const auto& [group, found] : idle)
+        if (found.first > most) {
+            most = found.first;
+            way = found.second;
+        }
+    if (way) return way;
+    // Else an idle connection of a user beyond his bound, the user with the most first (his
+    // oldest idle one); never an Administrator's.
+    struct TUserConnections {
+        int Count = 0;
+        TConnectionId Idle = 0;
+    };
+    std::map<QString, TUserConnections> users;
+    for (const auto& [id, c] : FConnections)
+        if (live(c) && !c.User.isEmpty() && !c.Administrator) {
+            TUserConnections& u = users[c.User];
+            ++u.Count;
+            if (c.Streams.empty() && !u.Idle) u.Idle = id;
+        }
+    most = FLimits.UserConnections;
+    for (const auto& [user, u] : users)
+        if (u.Count > most && u.Idle) {
+            most = u.Count;
+            way = u.Idle;
+        }
+    return way;
+}
+
+void TStreamTable::Close(TConnectionId Connection) {
+    std::lock_guard lock(FLock);
+    const auto c = FConnections.find(Connection);
+    Q_ASSERT(c != FConnections.end() && !c->second.Closed); // closed once
+    if (c == FConnections.end() || c->second.Closed) return;
+    TConnection& conn = c->second;
+    conn.Closed = true;
+    if (conn.GivingWay)
+        --FGivingWay;
+    else
+        --FLive;
+    for (auto& [id, s] : conn.Streams)
+        s.Closed = true;
+    ForgetIfDone(Connection);
+}
+
+bool TStreamTable::Adopt(TConnectionId Connection, const QString& User, bool Administrator, QString& Refusal) {
+    Q_ASSERT(!User.isEmpty());
+    std::lock_guard lock(FLock);
+    const auto c = FConnections.find(Connection);
+    Q_ASSERT(c != FConnections.end());
+    if (c == FConnections.end()) return false;
+    TConnection& conn = c->second;
+    if (!conn.User.isEmpty()) return true;
+    const int streams = int(conn.Streams.size());
+    int kept = 0;
+    for (const auto& [id, s] : conn.Streams)
+        kept += s.Kept;
+    const int64_t bytes = conn.Held;
+    const auto u = FUsers.find(User);
+    const THolder his = u == FUsers.end() ? THolder() : u->second;
+    if (his.Streams + streams > FLimits.UserStreams) {
+        Refusal = StreamsFull(OnUser, FLimits.UserStreams);
+        return false;
+    }
+    if (!UsersRoom(Administrator, streams)) {
+        Refusal = StreamsFull(OnServer, FLimits.UsersStreams - (Administrator ? 0 : FLimits.AdministratorStreams));
+        return false;
+    }
+    if (his.Bytes + bytes > FLimits.HolderBytes) {
+        Refusal = BytesFull(OnUser, FLimits.HolderBytes);
+        return false;
+    }
+    Move(conn, -streams, -kept, -bytes);
+    conn.User = User;
+    conn.Administrator = Administrator;
+    for (auto& [id, s] : conn.Streams)
+        s.Kept = false;
+    Move(conn, streams, 0, bytes);
+    return true;
+}
+
+bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
+    std::lock_guard lock(FLock);
+    const auto c = FConnections.find(Id.Connection);
+    Q_ASSERT(c != FConnections.end() && !c->second.Closed && !c->second.Streams.contains(Id.Stream));
+    if (c == FConnections.end() || c->second.Streams.contains(Id.Stream)) return false;
+    TConnection& conn = c->second;
+    if (int(conn.Streams.size()) + 1 > FLimits.ConnectionStreams) {
+        Refusal = StreamsFull(OnConnection, FLimits.ConnectionStreams);
+        return false;
+    }
+    TStream stream;
+    stream.Begun = Now;
+    const int kept = FLimits.AdministratorStreams;
+    if (conn.User.isEmpty()) {
+        const auto a = FAddresses.find(conn.Group);
+        const THolder address = a == FAddresses.end() ? THolder() : a->second;
+        const bool addressRoom = address.Streams - address.Kept + 1 <= FLimits.AddressStreams - kept;
+        const bool nobodyRoom = FNobody.Streams - FNobody.Kept + 1 <= FLimits.NobodyStreams - kept;
+        if (!addressRoom || !nobodyRoom) {
+            // The Administrator's room, until the request is whole and shows whose it is.
+            if (address.Kept + 1 > kept || FNobody.Kept + 1 > kept) {
+                Refusal = addressRoom ? StreamsFull(OnNobody, FLimits.NobodyStreams - kept)
+                                      : StreamsFull(OnAddress, FLimits.AddressStreams - kept);
+                return false;
+            }
+            stream.Kept = true;
+        }
+    } else {
+        const auto u = FUsers.find(conn.User);
+        if ((u == FUsers.end() ? 0 : u->second.Streams) + 1 > FLimits.UserStreams) {
+            Refusal = StreamsFull(OnUser, FLimits.UserStreams);
+            return false;
+        }
+        if (!UsersRoom(conn.Administrator, 1)) {
+            Refusal = StreamsFull(OnServer, FLimits.UsersStreams - (conn.Administrator ? 0 : kept));
+            return false;
+        }
+    }
+    const bool inKept = stream.Kept;
+    conn.Streams.emplace(Id.Stream, stream);
+    Move(conn, 1, inKept, 0);
+    return true;
+}
+
+bool TStreamTable::Named(TStreamId Id, bool Administrator, QString& Refusal) {
+    std::lock_guard lock(FLock);
+    TConnection* conn = nullptr;
+    TStream* s = Find(Id, &conn);
+    if (!s) return false;
+    s->Named = true;
+    if (s->Kept && !Administrator) {
+        const THolder& address = FAddresses[conn->Group];
+        const int kept = FLimits.AdministratorStreams;
+        Refusal = address.Streams - address.Kept >= FLimits.AddressStreams - kept
+                      ? StreamsFull(OnAddress, FLimits.AddressStreams - kept)
+                      : StreamsFull(OnNobody, FLimits.NobodyStreams - kept);
+        return false;
+    }
+    return true;
+}
+
+void TStreamTable::Whole(TStreamId Id) {
+    std::lock_guard lock(FLock);
+    if (TStream* s = Find(Id)) s->Whole = true;
+}
+
+void TStreamTable::Received(TStreamId Id, int64_t Bytes) {
+    std::lock_guard lock(FLock);
+    if (TStream* s = Find(Id)) s->Received += Bytes;
+}
+
+void TStreamTable::ServerHolds(TStreamId Id, bool Holds, TTime Now) {
+    std::lock_guard lock(FLock);
+    TStream* s = Find(Id);
+    if (!s || s->Holding == Holds) return;
+    s->Holding = Holds;
+    if (Holds)
+        s->PausedSince = Now;
+    else
+        s->Paused += Now - s->PausedSince;
+}
+
+bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
+    Q_ASSERT(Bytes >= 0);
+    std::lock_guard lock(FLock);
+    TConnection* conn = nullptr;
+    TStream* s = Find(Id, &conn);
+    if (!s) return false;
+    const THolder& holder = HolderOf(*conn);
+    const int64_t kept = conn->Administrator ? 0 : FLimits.AdministratorBytes;
+    const int64_t others = conn->Administrator ? FBytes : FBytes - std::min(FAdministratorsBytes, kept);
+    if (conn->Held + Bytes > FLimits.ConnectionBytes)
+        Refusal = BytesFull(OnConnection, FLimits.ConnectionBytes);
+    else if (holder.Bytes + Bytes > FLimits.HolderBytes)
+        Refusal = BytesFull(conn->User.isEmpty() ? OnAddress : OnUser, FLimits.HolderBytes);
+    else if (others + Bytes > FLimits.ServerBytes - kept)
+        Refusal = BytesFull(OnServer, FLimits.ServerBytes - kept);
+    else {
+        s->Held += Bytes;
+        Move(*conn, 0, 0, Bytes);
+        return true;
+    }
+    return false;
+}
+
+void TStreamTable::LetGo(TStreamId Id, int64_t Bytes) {
+    std::lock_guard lock(FLock);
+    TConnection* conn = nullptr;
+    TStream* s = Find(Id, &conn);
+    Q_ASSERT(!s || (Bytes >= 0 && Bytes <= s->Held));
+    if (!s) return;
+    Bytes = std::clamp<int64_t>(Bytes, 0, s->Held);
+    s->Held -= Bytes;
+    Move(*conn, 0, 0, -Bytes);
+}
+
+void TStreamTable::AnswerQueued(TStreamId Id, int64_t Bytes, TTime Now) {
+    std::lock_guard lock(FLock);
+    TStream* s = Find(Id);
+    if (!s || Bytes <= 0) return;
+    // The peer had taken all there was: its wait starts now.
+    if (s->Queued == 0 && !s->Finished) s->AnswerSince = Now;
+    s->Queued += Bytes;
+}
+
+void TStreamTable::AnswerSent(TStreamId Id, int64_t Bytes, TTime Now) {
+    std::lock_guard lock(FLock);
+    TStream* s = Find(Id);
+    if (!s || Bytes <= 0) return;
+    s->Queued = std::max<int64_t>(0, s->Queued - Bytes);
+    s->AnswerSince = Now;
+}
+
+void TStreamTable::AnswerFinished(TStreamId Id, TTime Now) {
+    std::lock_guard lock(FLock);
+    TStream* s = Find(Id);
+    if (!s || s->Finished) return;
+    if (s->Queued == 0) s->AnswerSince = Now;
+    s->Finished = true;
+}
+
+void TStreamTable::Closed(TStreamId Id) {
+    std::lock_guard lock(FLock);
+    if (TStream* s = Find(Id)) s->Closed = true;
+}
+
+void TStreamTable::End(TStreamId Id) {
+    std::lock_guard lock(FLock);
+    TConnection* conn = nullptr;
+    TStream* s = Find(Id, &conn); // ended once: a second End finds none
+    if (!s) return;
+    Move(*conn, -1, -int(s->Kept), -s->Held);
+    conn->Streams.erase(Id.Stream);
+    ForgetIfDone(Id.Connection);
+}
+
+QString TStreamTable::Cause(const TStream& S, TTime Now) const {
+    if (Now < DueAt(S)) return {};
+    // The request's clocks first: an answer may wait for a request that never came whole.
+    if (Now >= KeptDueAt(S))
+        return QStringLiteral("请求（或其首条消息）未在%1秒内完整到达，服务器结束了这次调用").arg(Seconds(FLimits.KeptWhole));
+    if (Now >= RequestDueAt(S))
+        return QStringLiteral("请求在其头部之后%1秒内未完整到达，且其字节到达得慢于每秒%2 KB，服务器结束了这次调用")
+            .arg(Seconds(FLimits.RequestWhole))
+            .arg(double(FLimits.RequestFloorBytes) / 1024);
+    return QStringLiteral("调用的答复%1秒内未被其程序取走任何字节，服务器结束了这次调用").arg(Seconds(FLimits.AnswerProgress));
+}
+
+TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
+    if (S.Whole || S.Holding) return TTime::max();
+    // At the floor, the bytes received so far last Received / Floor seconds from the headers;
+    // a request at it goes on, one a nanosecond behind ends.
+    TTime::duration need{};
+    if (FLimits.RequestFloorBytes > 0) {
+        const int64_t seconds = S.Received / FLimits.RequestFloorBytes;
+        constexpr int64_t Never = int64_t(1) << 32;
+        if (seconds >= Never) return TTime::max();
+        need = std::chrono::seconds(seconds) +
+               std::chrono::nanoseconds((S.Received % FLimits.RequestFloorBytes) * 1000000000 /
+                                        FLimits.RequestFloorBytes) +
+               std::chrono::nanoseconds(1);
+    }
+    return S.Begun + S.Paused + std::max<TTime::duration>(FLimits.RequestWhole, need);
+}
+
+TStreamTable::TTime TStreamTable::KeptDueAt(const TStream& S) const {
+    if (S.Named || !S.Kept) return TTime::max();
+    return S.Begun + TTime::duration(FLimits.KeptWhole);
+}
+
+TStreamTable::TTime TStreamTable::AnswerDueAt(const TStream& S) const {
+    if (S.Queued == 0 && !S.Finished) return TTime::max();
+    return S.AnswerSince + TTime::duration(FLimits.AnswerProgress);
+}
+
+TStreamTable::TTime TStreamTable::DueAt(const TStream& S) const {
+    if (S.Closed || S.Reported) return TTime::max();
+    return std::min({RequestDueAt(S), KeptDueAt(S), AnswerDueAt(S)});
+}
+
+void TStreamTable::Collect(TConnectionId Id, TConnection& C, TTime Now, std::vector<TDue>& Due) {
+    for (auto& [stream, s] : C.Streams) {
+        QString cause = Cause(s, Now);
+        if (cause.isEmpty()) continue;
+        s.Reported = true;
+        Due.push_back(TDue{TStreamId{Id, stream}, std::move(cause)});
+    }
+}
+
+std::vector<TStreamTable::TDue> TStreamTable::Due(TTime Now) {
+    std::lock_guard lock(FLock);
+    std::vector<TDue> due;
+    for (auto& [id, c] : FConnections)
+        Collect(id, c, Now, due);
+    return due;
+}
+
+std::vector<TStreamTable::TDue> TStreamTable::Due(TConnectionId Connection, TTime Now) {
+    std::lock_guard lock(FLock);
+    std::vector<TDue> due;
+    if (const auto c = FConnections.find(Connection); c != FConnections.end()) Collect(Connection, c->second, Now, due);
+    return due;
+}
+
+TStreamTable::TTime TStreamTable::NextDue() const {
+    std::lock_guard lock(FLock);
+    TTime next = TTime::max();
+    for (const auto& [id, c] : FConnections)
+        for (const auto& [stream, s] : c.Streams)
+            next = std::min(next, DueAt(s));
+    return next;
+}
+
+TStreamTable::TTime TStreamTable::NextDue(TConnectionId Connection) const {
+    std::lock_guard lock(FLock);
+    TTime next = TTime::max();
+    if (const auto c = FConnections.find(Connection); c != FConnections.end())
+        for (const auto& [stream, s] : c->second.Streams)
+            next = std::min(next, DueAt(s));
+    return next;
+}
+
+TStreamTable::TCounts TStreamTable::OfConnection(TConnectionId Connection) const {
+    std::lock_guard lock(FLock);
+    TCounts counts;
+    if (const auto c = FConnections.find(Connection); c != FConnections.end()) {
+        counts.Streams = int(c->second.Streams.size());
+        counts.Bytes = c->second.Held;
+        counts.Connections = c->second.Closed ? 0 : 1;
+    }
+    return counts;
+}
+
+int TStreamTable::LiveConnections(QString TConnection::*Field, const QString& Key) const {
+    int live = 0;
+    for (const auto& [id, c] : FConnections)
+        live += !c.Closed && c.*Field == Key;
+    return live;
+}
+
+TStreamTable::TCounts TStreamTable::Counted(const std::map<QString, THolder>& Holders, QString TConnection::*Field,
+                                            const QString& Key) const {
+    std::lock_guard lock(FLock);
+    TCounts counts;
+    if (const auto h = Holders.find(Key); h != Holders.end()) {
+        counts.Streams = h->second.Streams;
+        counts.Bytes = h->second.Bytes;
+    }
+    counts.Connections = LiveConnections(Field, Key);
+    return counts;
+}
+
+TStreamTable::TCounts TStreamTable::OfAddress(const QString& Group) const {
+    return Counted(FAddresses, &TConnection::Group, Group);
+}
+
+TStreamTable::TCounts TStreamTable::OfUser(const QString& User) const {
+    return Counted(FUsers, &TConnection::User, User);
+}
+
+TStreamTable::TCounts TStreamTable::OfServer() const {
+    std::lock_guard lock(FLock);
+    return TCounts{FNobody.Streams + FUsersStreams, FBytes, FLive + FGivingWay};
+}
+
+TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
+    std::lock_guard lock(FLock);
+    TConnectionStanding standing;
+    const auto c = FConnections.find(Connection);
+    if (c == FConnections.end()) return standing;
+    const TConnection& conn = c->second;
+    standing.Streams = int(conn.Streams.size());
+    standing.HasUser = !conn.User.isEmpty();
+    standing.Administrator = conn.Administrator;
+    standing.User = conn.User;
+    standing.BeyondUserBound = standing.HasUser && !conn.Administrator &&
+                               LiveConnections(&TConnection::User, conn.User) > FLimits.UserConnections;
+    return standing;
+}
+
+int TStreamTable::NobodyStreams() const {
+    std::lock_guard lock(FLock);
+    return FNobody.Streams;
+}
+
+int TStreamTable::UsersStreams() const {
+    std::lock_guard lock(FLock);
+    return FUsersStreams;
+}
+
+} // namespace kv

@@ -1,0 +1,254 @@
+// The server's one table of streams: every stream of every connection, counted from its first
+// frame until it has closed and its work has ended, to its connection, to its address while the
+// connection has no user or to its user once it has, and to the server; the bytes of requests
+// not yet whole; each stream's clocks; and which connection gives way when the server's
+// connections are full. One object for the server, called from every loop; it reads no clock
+// (time is passed in) and knows nothing of HTTP/2 or of the calls.
+#pragma once
+
+#include "bookserver/Bookd.Connection.h"
+#include "bookserver/Bookd.UserHoldings.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace kv {
+
+// What the streams may hold. The Administrator's room (AdministratorStreams) is kept at each
+// level where others' streams count: an address's, nobody's and the users' streams of others
+// stop that many short of their bounds.
+struct TStreamLimits {
+    int ConnectionStreams = 0;    // of one connection (what it advertises as its streams)
+    int AddressStreams = 0;       // of one address's connections that have no user yet
+    int NobodyStreams = 0;        // of all connections that have no user yet
+    int UserStreams = 0;          // of one user's connections: his share
+    int UsersStreams = 0;         // of all users' connections
+    int AdministratorStreams = 0; // the room kept at the address's, nobody's and users' levels
+    int Connections = 0;          // the server's (those giving way apart)
+    int UserConnections = 0;      // a user's beyond which his idle ones give way first
+    int GivingWay = 0;            // connections told to give way and not yet closed
+    int64_t ConnectionBytes = 0;    // of requests not yet whole, of one connection
+    int64_t HolderBytes = 0;        // of one address's connections without a user, or of one user's
+    int64_t ServerBytes = 0;        // of all connections
+    int64_t AdministratorBytes = 0; // of ServerBytes, the last: the Administrators' connections' alone
+    // A request not yet whole this long after its headers ends unless its bytes came at
+    // RequestFloorBytes a second from its headers on (and go on so).
+    std::chrono::milliseconds RequestWhole{0};
+    int64_t RequestFloorBytes = 0;
+    // A stream that took the Administrator's room while its connection had no user: its request
+    // shows whose it is (its whole request, a streamed request's first message) within this, or
+    // it ends.
+    std::chrono::milliseconds KeptWhole{0};
+    // An answer whose peer takes none of its bytes for this long ends.
+    std::chrono::milliseconds AnswerProgress{0};
+
+    // Nobody's streams of one address: eight programs of a shop logging in at once, each with
+    // its login and a call beside it, twice for room.
+    static constexpr int ShopStreams = 4 * TCallLimits::ShopPrograms;
+    // The programs a user may run at once, each of one connection (a channel): a shop's eight.
+    static constexpr int UserPrograms = TCallLimits::ShopPrograms;
+    static constexpr int GivingWayConnections = 16;
+    static constexpr std::chrono::milliseconds RequestWholeWithin{10 * 1000};
+    static constexpr std::chrono::milliseconds KeptWholeWithin{2 * 1000};
+
+    // The limits of a server of Calls, ConnectionStreams streams a connection and Connections
+    // connections, whose largest request message is MessageBytes, whose statement bound is
+    // Statement and whose uploads' floor is FloorBytes a second.
+    static TStreamLimits Of(const TCallLimits& Calls, int ConnectionStreams, int Connections, int64_t MessageBytes,
+                            std::chrono::milliseconds Statement, int64_t FloorBytes);
+};
+
+// A connection of the table (0: none), and a stream by its connection and its HTTP/2 id.
+using TConnectionId = uint64_t;
+struct TStreamId {
+    TConnectionId Connection = 0;
+    int32_t Stream = 0;
+    friend bool operator==(const TStreamId&, const TStreamId&) = default;
+};
+
+// Invariants:
+//  1. A stream is counted from Begin to End, exactly once each (a second End, an End of a
+//     stream never begun, or a stream the table still counts when it is destroyed, is an
+//     assertion), to its connection, to the server, and to its connection's user when it has
+//     one, else to its address and nobody's streams; an ended connection's streams stay
+//     counted until each ends.
+//  2. Begin refuses a stream, with its cause, when its connection, its holder (address or user),
+//     nobody's or the users' streams have no room. Others than the Administrator stop
+//     AdministratorStreams short of the address's, nobody's and the users' bounds; a stream of
+//     a connection without a user may take that room only until its request shows whose it is:
+//     Named refuses it unless it is the Administrator's, and one not named within KeptWhole (its
+//     headers' time, whatever the server holds) is due.
+//  3. Adopt makes a connection its user's: its open streams and their bytes leave its address's
+//     and nobody's counts for his at once, or, when his room cannot take them, nothing moves and
+//     the adoption is refused. Every later stream of it counts to him from Begin.
+//  4. The bytes of requests not yet whole are counted to their stream, its connection, its
+//     holder and the server from Hold to LetGo or End; Hold refuses what would pass a bound, and
+//     others' bytes stop AdministratorBytes short of ServerBytes.
+//  5. Due answers each stream at most once, with its cause: a request not whole RequestWhole
+//     after its headers whose bytes came slower than RequestFloorBytes a second since them (time
+//     the server holds the peer back not counted); a stream in the Administrator's room not
+//     named within KeptWhole; an answer with bytes or its status waiting whose peer took no byte
+//     of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
+//     own answer sent, move its clocks. A closed stream is due no more.
+//  6. Open admits a connection while the server's connections have room; when full, one gives
+//     way (a connection without a user and without a stream, of the address with the most such;
+//     else an idle connection of the user with the most connections beyond UserConnections;
+//     never an Administrator's), at most GivingWay at a time; else the new one is refused.
+class TStreamTable {
+public:
+    using TTime = std::chrono::steady_clock::time_point;
+
+    explicit TStreamTable(const TStreamLimits& Limits);
+    ~TStreamTable();
+    TStreamTable(const TStreamTable&) = delete;
+    TStreamTable& operator=(const TStreamTable&) = delete;
+
+    const TStreamLimits& Limits() const { return FLimits; }
+
+    // A new connection of the address (Group): Id 0 when refused (Refusal says why); GivesWay,
+    // when not 0, the connection that must end to make room (it is counted as giving way until
+    // its Close).
+    struct TOpening {
+        TConnectionId Id = 0;
+        TConnectionId GivesWay = 0;
+        QString Refusal;
+    };
+    TOpening Open(const QString& Group);
+    // The connection ended; its streams are closed and stay counted until each End.
+    void Close(TConnectionId Connection);
+    // A whole request of the connection named the live session of User (the key he counts as):
+    // the connection is his from now (3. below); false, with Refusal, when his room cannot take
+    // its open streams. A connection that has a user keeps it.
+    bool Adopt(TConnectionId Connection, const QString& User, bool Administrator, QString& Refusal);
+
+    // A stream's first frame (its HEADERS); false, with Refusal, when a level has no room: the
+    // stream is then not counted (no End).
+    bool Begin(TStreamId Id, TTime Now, QString& Refusal);
+    // The request shows whose it is (a unary request once whole, a streamed one at its first
+    // message), after Adopt when it names a live session. Administrator: it is the
+    // Administrator's (it names his session, or is his login). False, with Refusal, for a stream
+    // in his room that is not his: it is to be refused (and is counted until its End).
+    bool Named(TStreamId Id, bool Administrator, QString& Refusal);
+    // The request is whole (its END_STREAM came): its clock stops.
+    void Whole(TStreamId Id);
+    // Bytes of the request's DATA came: its pace.
+    void Received(TStreamId Id, int64_t Bytes);
+    // The server holds the peer back (its window not reopened while the work takes what came)
+    // or lets it send again: the request's clocks stop meanwhile.
+    void ServerHolds(TStreamId Id, bool Holds, TTime Now);
+    // Bytes of the request kept by the server until its message is whole; false, with Refusal,
+    // when they would pass a bound (nothing is counted then).
+    bool Hold(TStreamId Id, int64_t Bytes, QString& Refusal);
+    void LetGo(TStreamId Id, int64_t Bytes);
+    // The answer: bytes handed to the session, bytes of that stream framed to the peer, its
+    // status handed (it waits until the stream closes).
+    void AnswerQueued(TStreamId Id, int64_t Bytes, TTime Now);
+    void AnswerSent(TStreamId Id, int64_t Bytes, TTime Now);
+    void AnswerFinished(TStreamId Id, TTime Now);
+    // The stream closed on the wire: its clocks stop; it stays counted until End.
+    void Closed(TStreamId Id);
+    // Its work has ended too: it is counted no more.
+    void End(TStreamId Id);
+
+    // The streams whose clocks ran out, each once, with its cause; of one connection or of all.
+    struct TDue {
+        TStreamId Id;
+        QString Cause;
+    };
+    std::vector<TDue> Due(TTime Now);
+    std::vector<TDue> Due(TConnectionId Connection, TTime Now);
+    // When a clock runs out next (TTime::max() when none runs).
+    TTime NextDue() const;
+    TTime NextDue(TConnectionId Connection) const;
+
+    // The counts: open streams, bytes of requests not yet whole, live connections. An address
+    // counts the streams and bytes of its connections without a user, and all its connections.
+    struct TCounts {
+        int Streams = 0;
+        int64_t Bytes = 0;
+        int Connections = 0;
+    };
+    TCounts OfConnection(TConnectionId Connection) const;
+    TCounts OfAddress(const QString& Group) const;
+    TCounts OfUser(const QString& User) const;
+    TCounts OfServer() const;
+    int NobodyStreams() const;
+    int UsersStreams() const;
+    // Where the connection stands, for the front and the log.
+    TConnectionStanding Standing(TConnectionId Connection) const;
+
+private:
+    struct TStream {
+        TTime Begun;
+        int64_t Received = 0;
+        int64_t Held = 0;
+        TTime::duration Paused{};
+        TTime PausedSince{};
+        bool Holding = false;
+        bool Whole = false;
+        bool Named = false;
+        bool Kept = false; // in the Administrator's room of its address and nobody's
+        bool Closed = false;
+        bool Reported = false;
+        int64_t Queued = 0;
+        bool Finished = false;
+        TTime AnswerSince{};
+    };
+    struct TConnection {
+        QString Group;
+        QString User; // empty: none yet
+        bool Administrator = false;
+        bool Closed = false;
+        bool GivingWay = false;
+        int64_t Held = 0;
+        std::map<int32_t, TStream> Streams;
+    };
+    struct THolder {
+        int Streams = 0;
+        int Kept = 0; // of Streams: in the Administrator's room (an address's)
+        int64_t Bytes = 0;
+    };
+
+    // Under FLock: the stream (null, asserted, when the table has none), the holder its
+    // connection counts to, a change of the counts of a connection's streams (their number, of
+    // them those in the Administrator's room, their bytes), a connection ended with no stream
+    // left forgotten, the connection to give way (0: none), a stream's clocks.
+    TStream* Find(TStreamId Id, TConnection** Connection = nullptr);
+    THolder& HolderOf(const TConnection& C);
+    void Move(TConnection& C, int Streams, int Kept, int64_t Bytes);
+    void ForgetIfDone(TConnectionId Id);
+    TConnectionId WayOut() const;
+    QString Cause(const TStream& S, TTime Now) const; // empty: not due
+    TTime DueAt(const TStream& S) const; // the first of the three below, unless closed or due already
+    TTime RequestDueAt(const TStream& S) const;
+    TTime KeptDueAt(const TStream& S) const;
+    TTime AnswerDueAt(const TStream& S) const;
+    void Collect(TConnectionId Id, TConnection& C, TTime Now, std::vector<TDue>& Due);
+    // Under FLock: whether others than the Administrator may add Streams to the users' streams.
+    bool UsersRoom(bool Administrator, int Streams) const;
+    // Under FLock: the connections not closed whose Field is Key.
+    int LiveConnections(QString TConnection::*Field, const QString& Key) const;
+    // The counts of an address or a user.
+    TCounts Counted(const std::map<QString, THolder>& Holders, QString TConnection::*Field, const QString& Key) const;
+
+    const TStreamLimits FLimits;
+    mutable std::mutex FLock;
+    TConnectionId FLast = 0;                     // under FLock
+    std::map<TConnectionId, TConnection> FConnections; // under FLock: live, or ended with streams
+    std::map<QString, THolder> FAddresses;       // under FLock: nobody's streams by address
+    std::map<QString, THolder> FUsers;           // under FLock
+    THolder FNobody;                             // under FLock: all connections without a user
+    int FUsersStreams = 0;                       // under FLock
+    int FAdministratorsStreams = 0;              // under FLock: of FUsersStreams
+    int64_t FBytes = 0;                          // under FLock: of all
+    int64_t FAdministratorsBytes = 0;            // under FLock: of FBytes
+    int FLive = 0;                               // under FLock: connections not closed, not giving way
+    int FGivingWay = 0;                          // under FLock
+};
+
+} // namespace kv

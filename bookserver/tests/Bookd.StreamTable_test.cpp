@@ -1,0 +1,549 @@
+// The server's table of streams: each bound refusing the stream or the bytes beyond it with its
+// cause, the Administrator's room at each level, a connection that becomes its user's moving
+// its open streams, a stream ended exactly once, the clocks of a request and an answer judged
+// with time passed in, the order in which connections give way, and many loops at once leaving
+// every count at zero. Judged by counts and causes; no test sleeps.
+#include "bookserver/Bookd.StreamTable.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <atomic>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace kv;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TTime = TStreamTable::TTime;
+const TTime T0 = TTime() + 1h;
+constexpr int64_t MB = 1 << 20;
+
+// Small bounds, so that each is reached in a few steps.
+TStreamLimits Small() {
+    TStreamLimits l;
+    l.ConnectionStreams = 4;
+    l.AddressStreams = 6;
+    l.NobodyStreams = 10;
+    l.UserStreams = 5;
+    l.UsersStreams = 12;
+    l.AdministratorStreams = 2;
+    l.Connections = 64;
+    l.UserConnections = 2;
+    l.GivingWay = 2;
+    l.ConnectionBytes = 2 * MB;
+    l.HolderBytes = 3 * MB;
+    l.ServerBytes = 6 * MB;
+    l.AdministratorBytes = 1 * MB;
+    l.RequestWhole = 10s;
+    l.RequestFloorBytes = 1000;
+    l.KeptWhole = 2s;
+    l.AnswerProgress = 60s;
+    return l;
+}
+
+// The table with its connections' next stream ids; what a test leaves open ends with it.
+struct TTable {
+    explicit TTable(const TStreamLimits& Limits = Small()) : Table(Limits) {}
+    ~TTable() {
+        for (const TStreamId& id : Open)
+            Table.End(id);
+    }
+
+    TConnectionId Connection(const QString& Group, const QString& User = {}, bool Administrator = false) {
+        const TStreamTable::TOpening opening = Table.Open(Group);
+        EXPECT_NE(opening.Id, 0u) << qPrintable(opening.Refusal);
+        if (!User.isEmpty()) {
+            QString refusal;
+            EXPECT_TRUE(Table.Adopt(opening.Id, User, Administrator, refusal)) << qPrintable(refusal);
+        }
+        return opening.Id;
+    }
+    // A new stream of the connection; its id 0 when refused (Refusal says why).
+    TStreamId Begin(TConnectionId Connection, TTime Now = T0) {
+        const TStreamId id{Connection, Next[Connection] += 2};
+        Refusal.clear();
+        if (!Table.Begin(id, Now, Refusal)) return {};
+        Open.push_back(id);
+        return id;
+    }
+    void End(TStreamId Id) {
+        Open.erase(std::find(Open.begin(), Open.end(), Id));
+        Table.End(Id);
+    }
+    // Count streams of the connection, each expected to be admitted.
+    std::vector<TStreamId> Begin(TConnectionId Connection, int Count) {
+        std::vector<TStreamId> ids;
+        for (int i = 0; i < Count; ++i) {
+            ids.push_back(Begin(Connection));
+            EXPECT_NE(ids.back().Stream, 0) << qPrintable(Refusal);
+        }
+        return ids;
+    }
+
+    TStreamTable Table;
+    std::map<TConnectionId, int32_t> Next;
+    std::vector<TStreamId> Open;
+    QString Refusal;
+};
+
+} // namespace
+
+TEST(TStreamTable, TheLimitsFollowTheServersCalls) {
+    for (const int64_t files : {int64_t(1024), int64_t(-1)}) {
+        SCOPED_TRACE(files);
+        const TCallLimits calls = TCallLimits::Of(files, -1, 64);
+        const TStreamLimits l = TStreamLimits::Of(calls, 16, 1024, 17 * MB, 60s, 8 * 1024);
+        // A shop's eight programs log in from one address, each with a call beside, within
+        // what others may take of it.
+        EXPECT_GE(l.AddressStreams - l.AdministratorStreams, 2 * TCallLimits::ShopPrograms);
+        // A program's connection is never refused by its user's share before its own bound, and
+        // three users at their share leave a quarter of the users' streams.
+        EXPECT_GE(l.UserStreams, l.ConnectionStreams);
+        if (l.UserStreams > l.ConnectionStreams) {
+            EXPECT_LE(4 * l.UserStreams, l.UsersStreams - l.AdministratorStreams);
+        }
+        EXPECT_GE(l.UserConnections, 8);
+        EXPECT_EQ(l.AdministratorStreams, calls.AdministratorCalls);
+        EXPECT_GT(l.ConnectionBytes, 17 * MB); // the largest request and its framing
+        EXPECT_LT(l.ServerBytes - l.AdministratorBytes, l.ServerBytes);
+        EXPECT_EQ(l.AnswerProgress, 60s);
+        TStreamTable table(l); // the constructor's checks hold
+    }
+}
+
+TEST(TStreamTable, AStreamBeyondEachBoundIsRefusedWithItsCauseAndNotCounted) {
+    struct TCase {
+        const char* Name;
+        // Fills a level with others' streams; answers the connection whose next stream is refused.
+        std::function<TConnectionId(TTable&)> Fill;
+        QString Cause;
+    };
+    const std::vector<TCase> cases{
+        {"a connection's", [](TTable& t) { auto c = t.Connection("A"); t.Begin(c, 4); return c; },
+         QStringLiteral("本连接上同时打开的流已达其上限（4个）")},
+        // Others take 4 of the address's 6, then the Administrator's 2 until their requests are whole.
+        {"an address's",
+         [](TTable& t) {
+             auto a = t.Connection("A"), b = t.Connection("A");
+             t.Begin(a, 3);
+             t.Begin(b, 3);
+             return t.Connection("A");
+         },
+         QStringLiteral("您的地址上尚未登录的连接同时打开的流已达其上限（4个）")},
+        {"nobody's",
+         [](TTable& t) {
+             t.Begin(t.Connection("A"), 4);
+             t.Begin(t.Connection("B"), 4);
+             auto c = t.Connection("C");
+             t.Begin(c, 2); // in the Administrator's room
+             return c;
+         },
+         QStringLiteral("服务器上尚未登录的连接同时打开的流已达其上限（8个）")},
+        {"a user's",
+         [](TTable& t) {
+             t.Begin(t.Connection("A", "U"), 3);
+             auto c = t.Connection("B", "U");
+             t.Begin(c, 2);
+             return c;
+         },
+         QStringLiteral("您在服务器上同时打开的流已达其上限（5个）")},
+        {"the users'",
+         [](TTable& t) {
+             t.Begin(t.Connection("A", "U"), 4);
+             t.Begin(t.Connection("A", "V"), 4);
+             auto c = t.Connection("A", "W");
+             t.Begin(c, 2);
+             return c;
+         },
+         QStringLiteral("服务器上同时打开的流已达其上限（10个）")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTable t;
+        const TConnectionId connection = c.Fill(t);
+        const int before = t.Table.OfServer().Streams;
+        EXPECT_EQ(t.Begin(connection).Stream, 0);
+        EXPECT_TRUE(t.Refusal.startsWith(c.Cause)) << qPrintable(t.Refusal);
+        EXPECT_TRUE(t.Refusal.contains(QStringLiteral("本次调用未执行"))) << qPrintable(t.Refusal);
+        EXPECT_EQ(t.Table.OfServer().Streams, before);
+    }
+}
+
+TEST(TStreamTable, TheAdministratorsRoomIsKeptAtEachLevelWhereOthersStreamsCount) {
+    // An address's and nobody's: beyond others' room a stream of a connection without a user
+    // takes the Administrator's room until its request is whole; his keeps it, another's is
+    // refused, and one not whole within KeptWhole is due.
+    for (const bool fillAddress : {true, false}) {
+        SCOPED_TRACE(fillAddress ? "an address's" : "nobody's");
+        TTable t;
+        if (fillAddress) {
+            t.Begin(t.Connection("A"), 4);
+        } else {
+            t.Begin(t.Connection("B"), 4);
+            t.Begin(t.Connection("C"), 4);
+        }
+        const TConnectionId c = t.Connection("A");
+        const TStreamId his = t.Begin(c), other = t.Begin(c), late = t.Begin(c, T0 + 1s);
+        ASSERT_NE(his.Stream, 0);
+        ASSERT_NE(other.Stream, 0);
+        EXPECT_EQ(late.Stream, 0) << "the room kept holds two";
+        QString refusal;
+        EXPECT_TRUE(t.Table.Named(his, true, refusal));
+        EXPECT_FALSE(t.Table.Named(other, false, refusal));
+        EXPECT_TRUE(refusal.contains(QStringLiteral("同时打开的流已达其上限"))) << qPrintable(refusal);
+        // A stream in the room whose request never comes whole ends at KeptWhole.
+        t.End(other);
+        const TStreamId slow = t.Begin(c, T0 + 5s);
+        ASSERT_NE(slow.Stream, 0);
+        EXPECT_TRUE(t.Table.Due(T0 + 6s).empty());
+        const auto due = t.Table.Due(T0 + 7s);
+        ASSERT_EQ(due.size(), 1u);
+        EXPECT_EQ(due[0].Id, slow);
+        EXPECT_TRUE(due[0].Cause.contains(QStringLiteral("未在2秒内完整到达"))) << qPrintable(due[0].Cause);
+    }
+    // The users': others stop two short of the users' 12; the Administrator takes them.
+    TTable t;
+    t.Begin(t.Connection("A", "U"), 4);
+    t.Begin(t.Connection("A", "V"), 4);
+    t.Begin(t.Connection("A", "W"), 2);
+    EXPECT_EQ(t.Begin(t.Connection("A", "W")).Stream, 0);
+    const TConnectionId admin = t.Connection("A", "Administrator", true);
+    t.Begin(admin, 2);
+    EXPECT_EQ(t.Table.UsersStreams(), 12);
+    EXPECT_EQ(t.Begin(admin).Stream, 0);
+    EXPECT_TRUE(t.Refusal.startsWith(QStringLiteral("服务器上同时打开的流已达其上限（12个）"))) << qPrintable(t.Refusal);
+}
+
+TEST(TStreamTable, AConnectionBecomingItsUsersMovesItsOpenStreamsAndBytesAtOnce) {
+    TTable t;
+    const TConnectionId c = t.Connection("A");
+    const auto open = t.Begin(c, 3);
+    QString refusal;
+    ASSERT_TRUE(t.Table.Hold(open[0], MB, refusal)) << qPrintable(refusal);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 3);
+    EXPECT_EQ(t.Table.OfAddress("A").Bytes, MB);
+
+    ASSERT_TRUE(t.Table.Adopt(c, "U", false, refusal)) << qPrintable(refusal);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 0);
+    EXPECT_EQ(t.Table.OfAddress("A").Bytes, 0);
+    EXPECT_EQ(t.Table.NobodyStreams(), 0);
+    EXPECT_EQ(t.Table.OfUser("U").Streams, 3);
+    EXPECT_EQ(t.Table.OfUser("U").Bytes, MB);
+    EXPECT_EQ(t.Table.OfUser("U").Connections, 1);
+    // Every later stream counts to him from its first frame: two more reach his share of 5.
+    t.Begin(c, 1);
+    const TConnectionId b = t.Connection("B", "U");
+    t.Begin(b, 1);
+    EXPECT_EQ(t.Table.OfUser("U").Streams, 5);
+    EXPECT_EQ(t.Begin(b).Stream, 0);
+    EXPECT_TRUE(t.Refusal.startsWith(QStringLiteral("您在服务器上同时打开的流")));
+
+    // A connection whose open streams his room cannot take stays nobody's, nothing moved.
+    const TConnectionId d = t.Connection("C");
+    t.Begin(d, 1);
+    EXPECT_FALSE(t.Table.Adopt(d, "U", false, refusal));
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("您在服务器上同时打开的流已达其上限（5个）"))) << qPrintable(refusal);
+    EXPECT_EQ(t.Table.OfAddress("C").Streams, 1);
+    EXPECT_EQ(t.Table.OfUser("U").Streams, 5);
+
+    // A stream in the Administrator's room that becomes a user's leaves that room: it is his.
+    TTable k;
+    k.Begin(k.Connection("A"), 4);
+    const TConnectionId e = k.Connection("A");
+    const TStreamId kept = k.Begin(e);
+    ASSERT_TRUE(k.Table.Adopt(e, "U", false, refusal));
+    EXPECT_TRUE(k.Table.Named(kept, false, refusal));
+    EXPECT_EQ(k.Table.OfAddress("A").Streams, 4);
+    k.Begin(k.Connection("A"), 2); // the room kept is whole again
+}
+
+TEST(TStreamTable, AStreamIsReleasedExactlyOnce) {
+    TTable t;
+    const TConnectionId c = t.Connection("A");
+    const TStreamId s = t.Begin(c);
+    QString refusal;
+    ASSERT_TRUE(t.Table.Hold(s, 1000, refusal));
+    // The connection ends first: its stream, closed with it (its clocks stopped), stays counted
+    // until its work ends too.
+    t.Table.Close(c);
+    EXPECT_TRUE(t.Table.Due(T0 + 1h).empty());
+    EXPECT_EQ(t.Table.OfServer().Streams, 1);
+    EXPECT_EQ(t.Table.OfServer().Connections, 0);
+    EXPECT_EQ(t.Table.OfAddress("A").Bytes, 1000);
+    t.End(s);
+    const TStreamTable::TCounts server = t.Table.OfServer();
+    EXPECT_EQ(server.Streams, 0);
+    EXPECT_EQ(server.Bytes, 0);
+    EXPECT_EQ(t.Table.OfAddress("A").Streams, 0);
+#if !defined(QT_NO_DEBUG) || defined(QT_FORCE_ASSERTS)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(t.Table.End(s), "ASSERT");                                  // a second End
+    EXPECT_DEATH(t.Table.End(TStreamId{t.Connection("B"), 99}), "ASSERT");  // one never begun
+    EXPECT_DEATH(                                                             // one never ended
+        {
+            TStreamTable table(Small());
+            QString refusal;
+            table.Begin(TStreamId{table.Open("A").Id, 1}, T0, refusal);
+        },
+        "ASSERT");
+#endif
+    EXPECT_EQ(t.Table.OfServer().Streams, 0);
+}
+
+TEST(TStreamTable, BytesOfRequestsNotYetWholeAreBoundedAtEachLevel) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<QString, QString>> Connections; // address, user
+        std::vector<std::pair<int, int64_t>> Holds; // a stream of the connection holds; the last is refused
+        QString Cause;
+    };
+    const QString A = "A", B = "B", C = "C", D = "D", U = "U", V = "V", Nobody;
+    const std::vector<TCase> cases{
+        {"a connection's", {{A, Nobody}}, {{0, MB}, {0, MB + 1}}, QStringLiteral("本连接上尚未完整到达的请求已达其上限（2 MB）")},
+        {"an address's", {{A, Nobody}, {A, Nobody}, {A, Nobody}}, {{0, 2 * MB}, {1, MB}, {2, 1}},
+         QStringLiteral("您的地址上尚未登录的连接尚未完整到达的请求已达其上限（3 MB）")},
+        {"a user's", {{A, U}, {B, U}, {C, U}}, {{0, 2 * MB}, {1, MB}, {2, 1}},
+         QStringLiteral("您在服务器上尚未完整到达的请求已达其上限（3 MB）")},
+        {"the server's", {{A, Nobody}, {B, Nobody}, {C, U}, {D, V}}, {{0, 2 * MB}, {1, 2 * MB}, {2, MB}, {3, 1}},
+         QStringLiteral("服务器上尚未完整到达的请求已达其上限（5 MB）")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTable t;
+        std::vector<TConnectionId> connections;
+        for (const auto& [group, user] : c.Connections)
+            connections.push_back(t.Connection(group, user));
+        std::vector<TStreamId> streams;
+        for (const auto& [connection, bytes] : c.Holds)
+            streams.push_back(t.Begin(connections[connection]));
+        QString refusal;
+        for (size_t i = 0; i + 1 < c.Holds.size(); ++i)
+            ASSERT_TRUE(t.Table.Hold(streams[i], c.Holds[i].second, refusal)) << qPrintable(refusal);
+        const int64_t held = t.Table.OfServer().Bytes;
+        EXPECT_FALSE(t.Table.Hold(streams.back(), c.Holds.back().second, refusal));
+        EXPECT_TRUE(refusal.startsWith(c.Cause)) << qPrintable(refusal);
+        EXPECT_EQ(t.Table.OfServer().Bytes, held);
+        // What is let go makes room again; an end gives back what its stream held.
+        t.Table.LetGo(streams[0], c.Holds[0].second);
+        EXPECT_TRUE(t.Table.Hold(streams.back(), c.Holds.back().second, refusal)) << qPrintable(refusal);
+        for (const TStreamId& s : streams)
+            t.End(s);
+        EXPECT_EQ(t.Table.OfServer().Bytes, 0);
+    }
+    // The server's last megabyte is the Administrators' connections'.
+    TTable t;
+    QString refusal;
+    for (const char* group : {"A", "B"})
+        ASSERT_TRUE(t.Table.Hold(t.Begin(t.Connection(group)), 2 * MB, refusal));
+    ASSERT_TRUE(t.Table.Hold(t.Begin(t.Connection("C", "U")), MB, refusal));
+    EXPECT_FALSE(t.Table.Hold(t.Begin(t.Connection("D", "V")), 1, refusal));
+    EXPECT_TRUE(t.Table.Hold(t.Begin(t.Connection("D", "Administrator", true)), MB, refusal)) << qPrintable(refusal);
+    EXPECT_EQ(t.Table.OfServer().Bytes, 6 * MB);
+}
+
+TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMoveItsClock) {
+    // One byte every 5 s ends at 10 s; one at the floor (1,000 bytes a second from its headers)
+    // goes on, and ends once it falls a second behind.
+    TTable t;
+    const TConnectionId c = t.Connection("A");
+    const TStreamId trickle = t.Begin(c, T0), floor = t.Begin(c, T0), whole = t.Begin(c, T0);
+    t.Table.Received(whole, 10);
+    t.Table.Whole(whole);
+    t.Table.Received(trickle, 1);
+    t.Table.Received(trickle, 1); // at 5 s
+    EXPECT_EQ(t.Table.NextDue(), T0 + 10s);
+    EXPECT_EQ(t.Table.NextDue(c), T0 + 10s);
+    for (int second = 1; second <= 60; ++second) {
+        const TTime now = T0 + std::chrono::seconds(second);
+        t.Table.Received(floor, 1000);
+        const auto due = t.Table.Due(c, now);
+        if (second < 10) {
+            EXPECT_TRUE(due.empty()) << second;
+        } else if (second == 10) {
+            ASSERT_EQ(due.size(), 1u);
+            EXPECT_EQ(due[0].Id, trickle);
+            EXPECT_TRUE(due[0].Cause.contains(QStringLiteral("慢于每秒"))) << qPrintable(due[0].Cause);
+        } else {
+            EXPECT_TRUE(due.empty()) << second << ": each stream is due once, the one at its floor never";
+        }
+        // The server's own frames on the stream, its letting the peer send again, and other
+        // streams' bytes never restart its clock.
+        t.Table.AnswerQueued(floor, 100, now);
+        t.Table.AnswerSent(floor, 100, now);
+        t.Table.Received(whole, 1000);
+    }
+    EXPECT_TRUE(t.Table.Due(T0 + 60s).empty()) << "on its pace to the nanosecond";
+    const auto behind = t.Table.Due(T0 + 60s + 1ns);
+    ASSERT_EQ(behind.size(), 1u);
+    EXPECT_EQ(behind[0].Id, floor);
+
+    // Time the server holds the peer back does not count; its own byte count is what moves it.
+    TTable h;
+    const TConnectionId d = h.Connection("A");
+    const TStreamId held = h.Begin(d, T0), other = h.Begin(d, T0);
+    h.Table.ServerHolds(held, true, T0 + 1s);
+    EXPECT_EQ(h.Table.NextDue(d), T0 + 10s) << "the other stream's";
+    h.Table.ServerHolds(held, false, T0 + 31s);
+    h.Table.Received(other, 100 * 1000); // another stream's bytes
+    EXPECT_EQ(h.Table.NextDue(d), T0 + 40s);
+    EXPECT_TRUE(h.Table.Due(T0 + 40s - 1ns).empty());
+    const auto late = h.Table.Due(T0 + 40s);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].Id, held);
+}
+
+TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBound) {
+    TTable t;
+    const TConnectionId c = t.Connection("A", "U");
+    const TStreamId slow = t.Begin(c, T0), busy = t.Begin(c, T0), finished = t.Begin(c, T0);
+    for (const TStreamId& s : {slow, busy, finished})
+        t.Table.Whole(s);
+    t.Table.AnswerQueued(slow, 5000, T0);
+    t.Table.AnswerQueued(busy, 5000, T0);
+    t.Table.AnswerFinished(finished, T0 + 30s); // a status that waits, unsent
+    EXPECT_EQ(t.Table.NextDue(), T0 + 60s);
+    // The busy stream's peer takes its bytes, and sends its own; neither moves the slow one's clock.
+    for (int second = 10; second <= 80; second += 10) {
+        t.Table.AnswerSent(busy, 100, T0 + std::chrono::seconds(second));
+        t.Table.Received(slow, 10);
+        t.Table.AnswerQueued(slow, 100, T0 + std::chrono::seconds(second));
+    }
+    EXPECT_TRUE(t.Table.Due(T0 + 60s - 1ns).empty());
+    const auto due = t.Table.Due(T0 + 60s);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].Id, slow);
+    EXPECT_TRUE(due[0].Cause.startsWith(QStringLiteral("调用的答复60秒内未被其程序取走任何字节"))) << qPrintable(due[0].Cause);
+    const auto finishedDue = t.Table.Due(T0 + 90s);
+    ASSERT_EQ(finishedDue.size(), 1u);
+    EXPECT_EQ(finishedDue[0].Id, finished);
+    // An answer all taken waits for nothing; the next bytes start its clock again; a closed
+    // stream is due no more.
+    t.Table.AnswerSent(busy, 4200, T0 + 85s);
+    EXPECT_TRUE(t.Table.Due(T0 + 300s).empty());
+    t.Table.AnswerQueued(busy, 1, T0 + 300s);
+    t.Table.Closed(busy);
+    EXPECT_EQ(t.Table.NextDue(), TTime::max());
+    EXPECT_TRUE(t.Table.Due(T0 + 400s).empty());
+}
+
+TEST(TStreamTable, WhenTheServerIsFullConnectionsGiveWayInTheirOrderAndNeverTheAdministrators) {
+    TStreamLimits limits = Small();
+    limits.Connections = 17;
+    limits.UserStreams = 16;
+    limits.AddressStreams = 20;
+    limits.NobodyStreams = 30;
+    TTable t(limits);
+    const TConnectionId a1 = t.Connection("A");
+    t.Begin(a1, 1); // a stream of nobody's: never gives way
+    const TConnectionId a2 = t.Connection("A"), a3 = t.Connection("A"), a4 = t.Connection("A"), b1 = t.Connection("B");
+    const TConnectionId u1 = t.Connection("C", "U"), u2 = t.Connection("C", "U"), u3 = t.Connection("C", "U");
+    t.Begin(u1, 1);
+    const TConnectionId v1 = t.Connection("D", "V"), v2 = t.Connection("D", "V"), v3 = t.Connection("D", "V"),
+                        v4 = t.Connection("D", "V");
+    t.Begin(v1, 1);
+    std::vector<TConnectionId> admins;
+    for (int i = 0; i < 5; ++i)
+        admins.push_back(t.Connection("E", "Administrator", true));
+    ASSERT_EQ(t.Table.OfServer().Connections, 17);
+    EXPECT_TRUE(t.Table.Standing(u2).BeyondUserBound);
+    EXPECT_EQ(t.Table.Standing(u1).Streams, 1);
+    EXPECT_FALSE(t.Table.Standing(a2).HasUser);
+    EXPECT_TRUE(t.Table.Standing(admins[0]).Administrator);
+    EXPECT_FALSE(t.Table.Standing(admins[0]).BeyondUserBound);
+
+    std::vector<TConnectionId> ways;
+    for (;;) {
+        const TStreamTable::TOpening opening = t.Table.Open("F");
+        if (!opening.Id) {
+            EXPECT_TRUE(opening.Refusal.startsWith(QStringLiteral("服务器的连接已达其上限（17个）"))) << qPrintable(opening.Refusal);
+            break;
+        }
+        ASSERT_NE(opening.GivesWay, 0u);
+        ways.push_back(opening.GivesWay);
+        t.Table.Close(opening.GivesWay);
+        t.Begin(opening.Id, 1); // the new one is busy: it does not give way in turn
+    }
+    // Nobody's idle ones first, the address with the most first; then users' idle ones beyond
+    // their two, the user with the most first; no Administrator's, no connection with a stream.
+    ASSERT_EQ(ways.size(), 7u);
+    EXPECT_EQ(ways[0], a2);
+    EXPECT_EQ(ways[1], a3);
+    EXPECT_EQ(std::set<TConnectionId>(ways.begin() + 2, ways.begin() + 4), (std::set<TConnectionId>{a4, b1}));
+    EXPECT_EQ(ways[4], v2);
+    EXPECT_EQ(std::set<TConnectionId>(ways.begin() + 5, ways.end()), (std::set<TConnectionId>{u2, v3}));
+    EXPECT_EQ(t.Table.OfUser("U").Connections, 2);
+    EXPECT_EQ(t.Table.OfUser("V").Connections, 2);
+    EXPECT_EQ(t.Table.OfUser("Administrator").Connections, 5);
+    (void)u3;
+    (void)v4;
+
+    // At most GivingWay connections give way at once: until one closes, a new one is refused.
+    TStreamLimits two = Small();
+    two.Connections = 4;
+    TTable g(two);
+    std::vector<TConnectionId> idle;
+    for (int i = 0; i < 4; ++i)
+        idle.push_back(g.Connection("A"));
+    const auto first = g.Table.Open("B"), second = g.Table.Open("B"), third = g.Table.Open("B");
+    EXPECT_NE(first.GivesWay, 0u);
+    EXPECT_NE(second.GivesWay, 0u);
+    EXPECT_EQ(third.Id, 0u);
+    g.Table.Close(first.GivesWay);
+    EXPECT_NE(g.Table.Open("B").Id, 0u);
+}
+
+TEST(TStreamTable, ManyLoopsAtOnceKeepEveryBoundAndLeaveEveryCountAtZero) {
+    TStreamLimits limits = Small();
+    limits.Connections = 1000;
+    TStreamTable table(limits);
+    constexpr int Loops = 8, Rounds = 2000;
+    std::atomic<int> beyond{0};
+    std::vector<std::thread> loops;
+    for (int loop = 0; loop < Loops; ++loop)
+        loops.emplace_back([&, loop] {
+            std::mt19937 random(loop);
+            const QString group = QStringLiteral("A%1").arg(loop % 3);
+            for (int round = 0; round < Rounds; ++round) {
+                const TConnectionId c = table.Open(group).Id;
+                if (!c) continue;
+                std::vector<TStreamId> open;
+                QString refusal;
+                for (int32_t s = 1; s < 12; s += 2) {
+                    const TStreamId id{c, s};
+                    if (!table.Begin(id, T0, refusal)) continue;
+                    open.push_back(id);
+                    (void)table.Hold(id, int64_t(random() % (MB / 2)), refusal);
+                    if (random() % 3 == 0) (void)table.Adopt(c, QStringLiteral("U%1").arg(random() % 3), random() % 5 == 0, refusal);
+                }
+                const TStreamTable::TCounts server = table.OfServer();
+                if (server.Bytes > limits.ServerBytes || table.NobodyStreams() > limits.NobodyStreams ||
+                    table.UsersStreams() > limits.UsersStreams)
+                    ++beyond;
+                for (const QString& user : QStringList{"U0", "U1", "U2"})
+                    if (table.OfUser(user).Streams > limits.UserStreams) ++beyond;
+                (void)table.Due(c, T0 + 1h);
+                if (random() % 2) table.Close(c);
+                for (const TStreamId& id : open)
+                    table.End(id);
+                if (table.OfConnection(c).Connections) table.Close(c);
+            }
+        });
+    for (std::thread& loop : loops)
+        loop.join();
+    EXPECT_EQ(beyond, 0);
+    const TStreamTable::TCounts server = table.OfServer();
+    EXPECT_EQ(server.Streams, 0);
+    EXPECT_EQ(server.Bytes, 0);
+    EXPECT_EQ(server.Connections, 0);
+    EXPECT_EQ(table.NobodyStreams(), 0);
+    EXPECT_EQ(table.UsersStreams(), 0);
+}
