@@ -4,6 +4,7 @@
 
 #include "core/Velm.Prog.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace kv {
@@ -17,23 +18,31 @@ protected:
 };
 
 // The program's folders (data, the user's and the machine's options) in a temporary folder
-// for one scope.
+// for one scope; the process's temporary folder too, so that what the program keeps there after
+// it ends (the folder an upgrade is downloaded to) goes with the scope.
 class TTempFoldersScope {
 public:
     TTempFoldersScope() {
         qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("ZEZER_MACHINE_CONFIG_DIR", FDir.filePath(QStringLiteral("machine")).toUtf8());
+        QDir(FDir.path()).mkdir(QStringLiteral("tmp"));
+        qputenv("TMPDIR", FDir.filePath(QStringLiteral("tmp")).toUtf8());
     }
     ~TTempFoldersScope() {
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
+        if (FTmpWas.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", FTmpWas);
     }
     TTempFoldersScope(const TTempFoldersScope&) = delete;
     TTempFoldersScope& operator=(const TTempFoldersScope&) = delete;
 
 private:
+    QByteArray FTmpWas = qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray();
     QTemporaryDir FDir;
 };
 
