@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/Velm.Prog.h"
+#include "core/tests/TestTempPath.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 
 namespace kv {
@@ -26,24 +26,18 @@ public:
         qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("ZEZER_MACHINE_CONFIG_DIR", FDir.filePath(QStringLiteral("machine")).toUtf8());
-        QDir(FDir.path()).mkdir(QStringLiteral("tmp"));
-        qputenv("TMPDIR", FDir.filePath(QStringLiteral("tmp")).toUtf8());
     }
     ~TTempFoldersScope() {
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("ZEZER_MACHINE_CONFIG_DIR");
-        if (FTmpWas.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", FTmpWas);
     }
     TTempFoldersScope(const TTempFoldersScope&) = delete;
     TTempFoldersScope& operator=(const TTempFoldersScope&) = delete;
 
 private:
-    QByteArray FTmpWas = qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray();
     QTemporaryDir FDir;
+    TTempPathScope FTemp;
 };
 
 class TServiceHostScope {
