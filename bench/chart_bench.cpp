@@ -4,6 +4,7 @@
 // strftime (the same status and year filter) through its C API and draws the same bars in a
 // plain chart. Prints both times and their ratio.
 #include "bench/ListOpenBench.h"
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "elements/Sql.VrCollections.Builder.h"
 #include "views/Velm.ViewPage.Chart.Frm.h"
@@ -57,10 +58,7 @@ struct TChartBench : TListBenchBook {
     }
 };
 
-TChartBench& Bench() {
-    static TChartBench* bench = new TChartBench; // kept to the end, as Qt's globals
-    return *bench;
-}
+kv::bench::TFixture<TChartBench> Bench; // ended by main
 
 QImage& Canvas() {
     static QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
@@ -144,6 +142,7 @@ int main(int argc, char** argv) {
     Bench(); // the vouchers are written before any timing starts
     kv::bench::TRatioReporter reporter({{"BM_MonthChart", "BM_RawMonthChart"}}, 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    Bench.End(); // its book's folder goes with it
     benchmark::Shutdown();
     return 0;
 }

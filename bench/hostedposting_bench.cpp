@@ -8,6 +8,7 @@
 // hosted book of 20,000 users with notes of 4 KB beside one of 5.
 #include "bench/PurchasePosting.h"
 #include "accountbook/velm.DbxConn.h"
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "accountbook/tests/TestUsersCost.h"
 #include "bookserver/tests/TestCertificate.h"
@@ -70,10 +71,7 @@ struct THostedBench {
     }
 };
 
-THostedBench& Bench() {
-    static THostedBench* bench = new THostedBench; // kept to the end, as Qt's globals
-    return *bench;
-}
+kv::bench::TFixture<THostedBench> Bench; // ended by main
 
 void Post(benchmark::State& state, TPurchasePosting* Purchase, const QString& Prefix) {
     if (!Purchase) return state.SkipWithError("the book did not open");
@@ -227,16 +225,9 @@ int main(int argc, char** argv) {
                     "medians of 51 calls)\n",
                     many, few, before, after, few > 0 ? many / few : 0);
     }
-    Bench().Hosted->Logout();
+    if (Bench().Hosted) Bench().Hosted->Logout();
     if (Bench().HostedTls) Bench().HostedTls->Logout();
-    // The servers end with the run: the scope itself is kept to the end, as Qt's globals.
-    for (TChildProgram* server : {&Bench().Served.Server, &Bench().TlsServed->Server}) {
-        server->Terminate();
-        if (!server->WaitForFinished(5000)) {
-            server->Kill();
-            server->WaitForFinished(5000);
-        }
-    }
+    Bench.End(); // the servers end, and the books' folders go
     benchmark::Shutdown();
     return 0;
 }

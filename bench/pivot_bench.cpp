@@ -5,6 +5,7 @@
 // of the amount by catalog, store room, customer and month) through SQLite's C API. Prints the
 // load time and the ratio of the two.
 #include "bench/ListOpenBench.h"
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "views/Velm.GridView.h"
 #include "views/Velm.ViewPage.Pivot.Frm.h"
@@ -79,10 +80,7 @@ struct TPivotBench : TListBenchBook {
     }
 };
 
-TPivotBench& Bench() {
-    static TPivotBench* bench = new TPivotBench; // kept to the end, as Qt's globals
-    return *bench;
-}
+kv::bench::TFixture<TPivotBench> Bench; // ended by main
 
 void BM_PivotLoad(benchmark::State& state) {
     int64_t rows = 0;
@@ -134,6 +132,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const double ms = reporter.TimeOf("BM_PivotLoad"); ms > 0)
         std::printf("Analysing %d out-store lines and drawing the first screen: %.0f ms\n", Lines, ms);
+    Bench.End(); // its book's folder goes with it
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 // the median ratio of the two timed in turns against the target; then posting on a book of
 // 2,000 users beside posting on one of 5, in turns.
 #include "bench/PurchasePosting.h"
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "accountbook/JetTranslator.h"
 #include "core/SysUtils.h"
@@ -47,10 +48,7 @@ struct TPostingBench : TLoggedInBook {
     template <class T> Ref<T> NewVoucher() { return Purchase.NewVoucher<T>(); }
 };
 
-TPostingBench& Bench() {
-    static TPostingBench* bench = new TPostingBench; // kept to the end, as Qt's globals
-    return *bench;
-}
+kv::bench::TFixture<TPostingBench> Bench; // ended by main
 
 // One purchase posted through the element stack, in milliseconds.
 double PostThroughElementsMs() {
@@ -126,6 +124,7 @@ int main(int argc, char** argv) {
         std::printf("The book holds %d vouchers, %d stock rows and %d log rows\n", sqlite3_column_int(stmt, 0),
                     sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 2));
     sqlite3_finalize(stmt);
+    Bench.End(); // its book's folder goes with it
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // amount, lines) laid out by the page drawer and printed through the printer layer to a PDF
 // printer. The yardstick writes the same cell texts to a PDF printer in a plain QPainter loop
 // with rows of one height. Prints the ratio (target: at most 4).
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "core/Velm.Fonts.h"
 #include "core/tests/TestApp.h"
@@ -46,10 +47,7 @@ struct TList {
     }
 };
 
-TList& List() {
-    static TList* list = new TList; // kept to the end, as Qt's globals
-    return *list;
-}
+kv::bench::TFixture<TList> List; // ended by main
 
 void BM_PrintListToPdf(benchmark::State& state) {
     for (auto _ : state) {
@@ -96,11 +94,12 @@ int main(int argc, char** argv) {
     TestApp();
     TCellsetHelpersScope helpers;
     RegisterCellsetPrinting();
-    List();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    List();
     kv::bench::TRatioReporter reporter({{"BM_PrintListToPdf", "BM_RawPdf"}}, 4);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    List.End(); // its folder of PDF files goes with it
     benchmark::Shutdown();
     return 0;
 }

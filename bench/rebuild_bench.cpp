@@ -3,6 +3,7 @@
 // book's rebuild (online copy, the clear batch in Jet text, the final copy). The yardstick does
 // the same work with SQLite's C API: the backup into a temporary file, the same statements in
 // SQLite's text in one transaction, and the file copy. Prints the ratio of the two.
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "accountbook/JetTranslator.h"
 #include "core/UIService.h"
@@ -55,10 +56,7 @@ struct TRebuildBench : TLoggedInBook {
     QString NextTarget() { return Dir.filePath(QStringLiteral("rebuilt-%1.wdb").arg(++Serial)); }
 };
 
-TRebuildBench& Bench() {
-    static TRebuildBench* bench = new TRebuildBench; // kept to the end, as Qt's globals
-    return *bench;
-}
+kv::bench::TFixture<TRebuildBench> Bench; // ended by main
 
 void BM_RebuildThroughBook(benchmark::State& state) {
     for (auto _ : state) {
@@ -113,6 +111,7 @@ int main(int argc, char** argv) {
     Bench();
     kv::bench::TRatioReporter reporter({{"BM_RebuildThroughBook", "BM_RebuildRaw"}}, 1.3);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    Bench.End(); // its book's folder goes with it
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 // the ratio of the two.
 #include "accountbook/JetTranslator.h"
 #include "bench/ListOpenBench.h"
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "elements/Sql.Collections.Voucher.h"
 #include "vouchers/Vr.InStoreRoom.List.h"
@@ -66,10 +67,7 @@ struct TListBench : TListBenchBook {
     }
 };
 
-TListBench& Bench() {
-    static TListBench* bench = new TListBench; // kept to the end, as Qt's globals
-    return *bench;
-}
+kv::bench::TFixture<TListBench> Bench; // ended by main
 
 void BM_OpenVoucherList(benchmark::State& state) {
     OpenListRoad(state, [] { return Bench().AllList(); }, Vouchers);
@@ -100,6 +98,7 @@ int main(int argc, char** argv) {
     if (const double ms = reporter.TimeOf("BM_OpenVoucherList"); ms > 0)
         std::printf("Opening the list of %d vouchers and drawing its first screen: %.0f ms (under 1000 ms wanted)\n",
                     Vouchers, ms);
+    Bench.End(); // its book's folder goes with it
     benchmark::Shutdown();
     return 0;
 }

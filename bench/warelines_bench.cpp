@@ -7,6 +7,7 @@
 // ratio of the two.
 #include "accountbook/JetTranslator.h"
 #include "bench/ListOpenBench.h"
+#include "bench/BenchFixture.h"
 #include "bench/RatioReporter.h"
 #include "elements/Sql.Collections.DateMarshal.h"
 #include "vouchers/Vr.InStoreRomm.List.h"
@@ -71,10 +72,7 @@ struct TListBench : TListBenchBook {
     }
 };
 
-TListBench& Bench() {
-    static TListBench* bench = new TListBench; // kept to the end, as Qt's globals
-    return *bench;
-}
+kv::bench::TFixture<TListBench> Bench; // ended by main
 
 void BM_OpenInWareLines(benchmark::State& state) {
     OpenListRoad(state, [] { return Bench().AllList(); }, Lines);
@@ -104,6 +102,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const double ms = reporter.TimeOf("BM_OpenInWareLines"); ms > 0)
         std::printf("Opening the list of %d in-store lines and drawing its first screen: %.0f ms\n", Lines, ms);
+    Bench.End(); // its book's folder goes with it
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Velm.Prog.h"
+#include "core/tests/TestTempPath.h"
 
 #include <QTemporaryDir>
 
@@ -17,7 +18,8 @@ protected:
 };
 
 // The program's folders (data, the user's and the machine's options) in a temporary folder
-// for one scope.
+// for one scope; the process's temporary folder too, so that what the program keeps there after
+// it ends (the folder an upgrade is downloaded to) goes with the scope.
 class TTempFoldersScope {
 public:
     TTempFoldersScope() {
@@ -35,6 +37,7 @@ public:
 
 private:
     QTemporaryDir FDir;
+    TTempPathScope FTemp;
 };
 
 class TServiceHostScope {

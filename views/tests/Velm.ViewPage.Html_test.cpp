@@ -8,6 +8,7 @@
 
 #include "core/UIService.h"
 #include "core/tests/LoopbackHttpServer.h"
+#include "core/tests/TestTempPath.h"
 #include "elements/Kv.Voucher.h"
 #include "elements/Sql.DbConvert.h"
 #include "elements/Sql.DbSynax.h"
@@ -431,6 +432,7 @@ struct WebPageTest : HtmlPageTest {
 };
 
 TEST_F(WebPageTest, LinksOpenPathsAndDownloadInsideTheTemporaryFolder) {
+    TTempPathScope temp; // the download's folder goes with the test
     TLoopbackHttpServer server;
     ASSERT_TRUE(server.IsListening());
     Book->GetVarFieldByName(u"DownloadURLP"_qs, true)->Set_StrValue(server.Url(u"/files"_qs));

@@ -1107,6 +1107,7 @@ TEST(TFmMain, OnlineUpgradeAndAboutFromTheHelpMenu) {
     EXPECT_FALSE(window->isVisible()); // closed as the user closes it: the book is logged out
     EXPECT_FALSE(window->ActiveBook());
     QFile::remove(started[0]);
+    QDir().rmdir(QFileInfo(started[0]).path()); // the folder the program made for it, now empty
 }
 
 // After the first login to a new book the notices ask for the company's name, and that
