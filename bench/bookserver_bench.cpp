@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 using namespace kv;
@@ -116,13 +115,7 @@ void BM_LocalRead(benchmark::State& state) {
 
 // The milliseconds of one read; a failed read ends the run.
 double ReadMs(ISqlDataConn* conn) {
-    bool read = false;
-    const double ms = kv::bench::MsOf([&] { read = ReadOnce(conn); });
-    if (!read) {
-        std::fprintf(stderr, "a read failed\n");
-        std::exit(1);
-    }
-    return ms;
+    return kv::bench::MsOfPass([conn] { return ReadOnce(conn); }, "a read failed");
 }
 
 } // namespace

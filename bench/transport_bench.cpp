@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 using namespace kv;
@@ -126,12 +125,7 @@ void BM_NoopGrpcTls(benchmark::State& state) {
 
 // The milliseconds of one round trip; a failed one ends the run.
 kv::bench::TTimedStep NoopMs(const TNoopSide& Side) {
-    return [&Side] {
-        bool passed = false;
-        const double ms = kv::bench::MsOf([&] { passed = Side.Pass(); });
-        if (!passed) std::exit(1);
-        return ms;
-    };
+    return [&Side] { return kv::bench::MsOfPass([&Side] { return Side.Pass(); }, "Noop failed"); };
 }
 
 } // namespace
