@@ -105,6 +105,17 @@ inline double MsOf(const std::function<void()>& Work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The milliseconds one call of Pass takes; a failed pass (false) ends the program, naming Failure.
+inline double MsOfPass(const std::function<bool()>& Pass, const char* Failure) {
+    bool passed = false;
+    const double ms = MsOf([&] { passed = Pass(); });
+    if (!passed) {
+        std::fprintf(stderr, "%s\n", Failure);
+        std::exit(1);
+    }
+    return ms;
+}
+
 inline double Median(std::vector<double> Values) {
     std::sort(Values.begin(), Values.end());
     return Values.empty() ? 0 : Values[Values.size() / 2];

@@ -1,6 +1,6 @@
 // What reading a hosted book costs: 100,000 rows read through the hosted data connection from
 // zezer-bookd on a loopback port, beside the same read through the local connection on a copy
-// of the book, the yardstick. The hosted read should stay within 2 times the local one. The
+// of the book, the yardstick. The hosted read should stay within 1.5 times the local one. The
 // ratio is taken in turns (the median of many rounds, each reading both ways): a processor of
 // a virtual machine runs the same read at speeds that differ by half from minute to minute, so
 // that two reads timed apart compare the machine's moments, not the reads.
@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 using namespace kv;
@@ -116,13 +115,7 @@ void BM_LocalRead(benchmark::State& state) {
 
 // The milliseconds of one read; a failed read ends the run.
 double ReadMs(ISqlDataConn* conn) {
-    bool read = false;
-    const double ms = kv::bench::MsOf([&] { read = ReadOnce(conn); });
-    if (!read) {
-        std::fprintf(stderr, "a read failed\n");
-        std::exit(1);
-    }
-    return ms;
+    return kv::bench::MsOfPass([conn] { return ReadOnce(conn); }, "a read failed");
 }
 
 } // namespace
@@ -142,7 +135,7 @@ int main(int argc, char** argv) {
     if (Bench().Hosted && Bench().Local)
         kv::bench::PrintRatioInTurns(
             "hosted read of 100,000 rows (yardstick: the local read)", [] { return ReadMs(Bench().Hosted.get()); },
-            [] { return ReadMs(Bench().Local.get()); }, 2, 31);
+            [] { return ReadMs(Bench().Local.get()); }, 1.5, 31);
     else
         std::printf("no ratio: the hosted read (no connection)\n");
     Bench().Hosted.reset();

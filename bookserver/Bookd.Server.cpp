@@ -255,6 +255,10 @@ TUserHoldings& TBookServer::Holdings() {
     return FImpl->Holdings;
 }
 
+TBookServer::TImpl& TBookServer::State() {
+    return *FImpl;
+}
+
 void TBookServer::Shutdown(int DeadlineMs) {
     if (!FImpl->Server) return;
     // No connection comes or stays: gRPC's transports end with their sockets.

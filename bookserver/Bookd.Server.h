@@ -188,6 +188,8 @@ public:
     void Shutdown(int DeadlineMs = 2000);
 
     struct TImpl; // the services' shared state
+    // That state, for a benchmark that serves the same books beside the server.
+    TImpl& State();
 
 private:
     std::unique_ptr<TImpl> FImpl;
