@@ -158,6 +158,7 @@ void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_
 
 void TGrpcConnection::Release(TStream& S) {
     FUnfinished -= S.Held;
+    if (S.Held && FHandlers.Hold) FHandlers.Hold(S.Call.Id, -S.Held);
     S.Held = 0;
 }
 
@@ -264,6 +265,12 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
         } else {
             const size_t n = size_t(
                 std::min<int64_t>(s->Expected - int64_t(s->Call.Message.size()), int64_t(Length - at)));
+            if (FHandlers.Hold && n > 0) {
+                if (const std::string why = FHandlers.Hold({Stream, s->Generation}, int64_t(n)); !why.empty()) {
+                    Refuse(Stream, *s, grpc::StatusCode::RESOURCE_EXHAUSTED, why);
+                    break;
+                }
+            }
             s->Call.Message.append(reinterpret_cast<const char*>(Bytes + at), n);
             s->Held += int64_t(n);
             FUnfinished += int64_t(n);

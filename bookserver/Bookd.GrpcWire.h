@@ -87,6 +87,10 @@ public:
         std::function<void(TGrpcCallId Id)> Ended;
         // The connection's rates (THttp2Session's charges); null: no rate.
         std::function<bool(THttp2Charge What)> Charge;
+        // Bytes of a request message not yet whole that a stream holds more (Bytes > 0, before
+        // they are kept) or no longer (Bytes < 0); a text (the cause, empty: they are held)
+        // refuses the stream with RESOURCE_EXHAUSTED and keeps none of them. Null: no bound.
+        std::function<std::string(TGrpcCallId Id, int64_t Bytes)> Hold;
     };
 
     TGrpcConnection(THandlers Handlers, const TGrpcLimits& Limits, const THttp2Limits& Http2, TTime Now);
