@@ -1101,3 +1101,5 @@ void TConnectionFront::TImpl::Said(const QString& line) {
     Log(leftOut == 0 ? line
                      : line + QStringLiteral(" (%1 lines of the same kind before it were left out)").arg(leftOut));
 }
+
+} // namespace kv

@@ -5,7 +5,6 @@
 // all of it but its last byte and then nothing, with no metadata at all; a flood of idle
 // connections from one address; and a request larger than any the program sends.
 #include "accountbook/velm.DbxWire.h"
-#include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.Server.h"
@@ -594,7 +593,7 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
 TEST(TBookTransport, AFloodOfIdleConnectionsFromOneAddressLeavesTheOthersTheirs) {
     THostedBooks books;
     const TFrontLimits limits =
-        TFrontLimits::Of(1, 1, ProcessDescriptors(), books.Server->Holdings().Limits().ServerCalls * TCallLimits::DescriptorsPerCall);
+        TFrontLimits::Of(ProcessDescriptors(), books.Server->Holdings().Limits().ServerCalls * TCallLimits::DescriptorsPerCall);
     constexpr int Beyond = 8;
     std::vector<int> flood;
     const auto connect = [&] {
@@ -682,130 +681,6 @@ TEST(TBookTransport, TheFrontListensOnEachFormOfItsAddress) {
     }
 }
 
-// A frame that opens a stream without room waits, and the peer's frames after it with it, but
-// for its pings: they pass ahead of it, so that gRPC answers them and its own keepalive pings
-// get their answers while the stream waits. Nothing of the waiting frame reaches gRPC.
-TEST(TBookTransport, APeersPingsPassAheadOfAStreamThatWaitsForRoom) {
-    TStreamBounds bounds;
-    bounds.Connection = 4;
-    bounds.NobodyAddress = bounds.NobodyServer = bounds.SessionAddress = bounds.SessionServer = 1;
-    std::promise<int> handed;
-    TConnectionFront front(TFrontLimits::Of(1 << 20, 4, -1, 0), [&](int fd) { handed.set_value(fd); },
-                           std::make_shared<TStreamCounts>(bounds));
-    front.Listen(u"127.0.0.1"_qs, 0);
-    front.Start();
-    const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(front.Port()));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
-    // The first stream takes the one room; the second waits; two pings follow it.
-    const QByteArray first = h2::Frame(h2::Headers, h2::EndHeaders, 1, h2::RequestHeaders("/a/b"));
-    const QByteArray waits = h2::Frame(h2::Headers, h2::EndHeaders, 3, h2::RequestHeaders("/a/b"));
-    const QByteArray ping = h2::Frame(h2::Ping, 0, 0, "keepaliv"), answer = h2::Frame(h2::Ping, h2::Ack, 0, "serverpi");
-    const QByteArray opening = QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") + h2::Frame(h2::Settings, 0, 0, {});
-    const QByteArray sent = opening + first + waits + ping + answer;
-    ASSERT_EQ(::send(peer, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL), sent.size());
-    auto handedFd = handed.get_future();
-    ASSERT_EQ(handedFd.wait_for(10s), std::future_status::ready);
-    const int grpc = handedFd.get();
-    // What reaches gRPC's end, until the pings have come or ten seconds passed.
-    const QByteArray expected = opening + first + ping + answer;
-    QByteArray got;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (got.size() < expected.size() && std::chrono::steady_clock::now() < until) {
-        pollfd p = {grpc, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::recv(grpc, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        got.append(buffer, int(n));
-    }
-    // Nothing more within a moment: the waiting frame stays.
-    pollfd p = {grpc, POLLIN, 0};
-    if (::poll(&p, 1, 300) > 0) {
-        char buffer[4096];
-        const ssize_t n = ::recv(grpc, buffer, sizeof buffer, 0);
-        if (n > 0) got.append(buffer, int(n));
-    }
-    EXPECT_EQ(got.toHex().toStdString(), expected.toHex().toStdString());
-    ::close(peer);
-    front.Stop();
-    ::close(grpc);
-}
-
-// The last line behind the counts of streams: gRPC makes no more threads than the streams they
-// let be under way and its own, and a call beyond them is refused rather than given a thread.
-// Calls straight to gRPC, past any front, each of which waits until the test lets it end.
-TEST(TBookTransport, GrpcsThreadsStopAtWhatTheCountsOfStreamsLetBeUnderWay) {
-    const TStreamBounds bounds = TStreamBounds::Of(8, 4);
-    constexpr int Others = 8;
-    const int threads = GrpcThreads(bounds, Others);
-    struct TWaiting final : dbx::TDbxSqlSVR::Service {
-        std::mutex Lock;
-        std::condition_variable Changed;
-        int Under = 0, Most = 0;
-        bool Go = false;
-        grpc::Status ExecuteOneValueSql(grpc::ServerContext*, const dbx::SqlRequest*, dbx::OneValueReply*) override {
-            std::unique_lock lock(Lock);
-            Most = std::max(Most, ++Under);
-            Changed.wait_for(lock, 60s, [&] { return Go; });
-            --Under;
-            return grpc::Status::OK;
-        }
-    } service;
-    grpc::ServerBuilder builder;
-    int port = 0;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    LimitGrpcThreads(builder, bounds, Others);
-    builder.RegisterService(&service);
-    const std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
-    ASSERT_TRUE(server && port > 0);
-    // More calls than the threads, over eight connections.
-    const int calls = threads + 64;
-    std::vector<std::unique_ptr<dbx::TDbxSqlSVR::Stub>> stubs;
-    for (int i = 0; i < 8; ++i) {
-        grpc::ChannelArguments own;
-        own.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-        stubs.push_back(dbx::TDbxSqlSVR::NewStub(grpc::CreateCustomChannel(
-            "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), own)));
-    }
-    struct TCall {
-        grpc::ClientContext Context;
-        dbx::SqlRequest Request;
-        dbx::OneValueReply Reply;
-    };
-    std::vector<std::unique_ptr<TCall>> sent;
-    std::atomic<int> refused = 0, ended = 0;
-    for (int i = 0; i < calls; ++i) {
-        sent.push_back(std::make_unique<TCall>());
-        TCall& call = *sent.back();
-        stubs[size_t(i % 8)]->async()->ExecuteOneValueSql(&call.Context, &call.Request, &call.Reply,
-                                                          [&](grpc::Status status) {
-                                                              refused += status.error_code() == grpc::RESOURCE_EXHAUSTED;
-                                                              ++ended;
-                                                          });
-    }
-    // Each call is under way in a thread of gRPC's, or refused.
-    const bool settled = Await(
-        [&] {
-            std::lock_guard lock(service.Lock);
-            return service.Under + refused == calls;
-        },
-        30000);
-    {
-        std::lock_guard lock(service.Lock);
-        service.Go = true;
-    }
-    service.Changed.notify_all();
-    EXPECT_TRUE(Await([&] { return ended == calls; }, 30000));
-    server->Shutdown();
-    EXPECT_TRUE(settled) << service.Under << " under way, " << refused << " refused of " << calls;
-    EXPECT_GT(refused, 0);
-    EXPECT_LE(service.Most, threads) << "gRPC's threads " << threads;
-}
-
 // Plain connections an address opens at once beyond what it may hold are closed before their
 // preface, beyond a rate a second (a transport of gRPC's each); those of an address from which a
 // login was made are all taken (a connection beyond its address's bound then makes an idle one of
@@ -815,7 +690,7 @@ TEST(TBookTransport, PlainConnectionsOfAnAddressBeyondItsRateAreClosedAtOnce) {
     books.Stop();
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
-    const TFrontLimits limits = TFrontLimits::Of(1, 1, -1, 0);
+    const TFrontLimits limits = TFrontLimits::Of(-1, 0);
     // Opens Count connections from the address as fast as it can, each with its preface; those
     // the server closed before it sent a byte.
     const auto closedAtOnce = [&](const char* from, int count) {
