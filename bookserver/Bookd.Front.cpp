@@ -446,6 +446,7 @@ void TConnectionFront::Start() {
         auto loop = std::make_unique<TLoop>();
         loop->Epoll = ::epoll_create1(EPOLL_CLOEXEC);
         loop->Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        loop->Posts->Wake = loop->Wake;
         epoll_event wake = {};
         wake.events = EPOLLIN;
         wake.data.ptr = nullptr;
