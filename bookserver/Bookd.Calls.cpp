@@ -8,6 +8,7 @@
 #include "bookserver/Bookd.BookService.h"
 #include "bookserver/Bookd.Failures.h"
 #include "bookserver/Bookd.FileService.h"
+#include "bookserver/Bookd.LoginLimit.h"
 #include "bookserver/Bookd.ServedCall.h"
 #include "bookserver/Bookd.ServerState.h"
 
@@ -265,6 +266,12 @@ private:
     QString FUser;
     bool FAdministrator = false;
     uint64_t FPlace = 0; // among its user's connections, once it is his
+    // Window updates its calls and the answers' frames of data earned (two each: the stream's and
+    // the connection's), and the peer's count of them last seen.
+    int FUpdatesEarned = 0;
+    int64_t FUpdatesSeen = 0;
+    static constexpr int MostUpdatesEarned = 4096;
+    void Earn() { FUpdatesEarned = std::min(FUpdatesEarned + 2, MostUpdatesEarned); }
     bool FClosed = false;
     std::unique_ptr<TGrpcConnection> FGrpc; // last: its walk at Close tells the calls above
 };
@@ -369,6 +376,7 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
         }
     };
     h.Progress = [this](TGrpcCallId id, size_t bytes) {
+        Earn();
         if (const std::shared_ptr<TCallState> state = Find(id)) {
             state->LastProgress = TClock::now();
             {
@@ -379,9 +387,26 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
         }
     };
     h.Ended = [this](TGrpcCallId id) { Ended(id); };
-    h.Charge = [this](THttp2Charge what) { return !FHooks.Charge || FHooks.Charge(what); };
+    h.Charge = [this](THttp2Charge what) {
+        // A program's windows grow as it takes the answers: the window updates its streams and
+        // the server's data earned are no frames that carry no request.
+        if (what == THttp2Charge::Control) {
+            const int64_t updates = FGrpc->Session().Counts().Frames[int(THttp2Kind::WindowUpdate)];
+            if (updates != FUpdatesSeen) {
+                FUpdatesSeen = updates;
+                if (FUpdatesEarned > 0) {
+                    --FUpdatesEarned;
+                    return true;
+                }
+            }
+        }
+        return !FHooks.Charge || FHooks.Charge(what);
+    };
     h.Hold = [this](TGrpcCallId, int64_t bytes) {
-        return Utf8(FServices->Counts->Hold(FHooks.Group, FHeld, bytes));
+        const QString refusal = FServices->Counts->Hold(FHooks.Group, FHeld, bytes);
+        if (refusal.isEmpty()) return std::string();
+        FServices->Counts->Said(QStringLiteral("a request from %1 was refused: %2").arg(PeerAddress(FHooks.Peer), refusal));
+        return Utf8(refusal);
     };
     FGrpc = std::make_unique<TGrpcConnection>(std::move(h), FServices->Grpc, FServices->Http2, TClock::now());
 }
@@ -393,6 +418,7 @@ std::shared_ptr<TCallState> TServedConnection::Find(TGrpcCallId Id) const {
 }
 
 void TServedConnection::Called(TGrpcCall& Call) {
+    Earn();
     const TMethod& method = FMethods->at(Call.Path);
     std::shared_ptr<TRequest> request = method.Parse(Call.Message);
     Call.Message.clear();
@@ -437,6 +463,7 @@ void TServedConnection::Called(TGrpcCall& Call) {
     const auto ticket = FServices->Pool.Queue(
         holder, [state, request](bool runs) { Run(state, *request, runs); }, refusal);
     if (!ticket) {
+        FServices->Counts->Said(QStringLiteral("a call from %1 was refused: %2").arg(PeerAddress(FHooks.Peer), refusal));
         FGrpc->Finish(Call.Id, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
         state->Finished = true;
         return;
@@ -498,6 +525,21 @@ void TServedConnection::Ended(TGrpcCallId Id) {
 }
 
 bool TServedConnection::Tick(TTime Now) {
+    // A request not yet whole that sent nothing for the stall bound is refused: a request sent a
+    // byte at a time, or headers alone, hold nothing long.
+    const auto stall = FServices->Counts->Bounds().StallMs;
+    for (const TGrpcConnection::TStalled& s : FGrpc->Stalled(Now - stall)) {
+        const QString seconds = QString::number(Seconds(stall));
+        FServices->Counts->Said(
+            s.Held > 0 ? QStringLiteral("a request from %1 stalled with %2 bytes not yet whole for %3 s: it was refused")
+                             .arg(PeerAddress(FHooks.Peer))
+                             .arg(s.Held)
+                             .arg(seconds)
+                       : QStringLiteral("a request from %1 sent no message within %2 s of its headers: it was refused")
+                             .arg(PeerAddress(FHooks.Peer), seconds));
+        FGrpc->RefuseRequest(s.Id, grpc::StatusCode::RESOURCE_EXHAUSTED,
+                             Utf8(QStringLiteral("请求在%1秒内没有送来其余的字节，服务器未执行它").arg(seconds)));
+    }
     // An answer ended by its handler that the peer takes nothing of goes.
     std::vector<TGrpcCallId> stalled;
     for (const auto& [stream, state] : FCalls)
@@ -510,6 +552,8 @@ bool TServedConnection::Tick(TTime Now) {
 
 IServedConnection::TTime TServedConnection::NextTick() const {
     TTime next = FGrpc->Session().NextTick();
+    if (const TTime earliest = FGrpc->EarliestProgress(); earliest != TTime::max())
+        next = std::min(next, earliest + FServices->Counts->Bounds().StallMs);
     for (const auto& [stream, state] : FCalls)
         if (state->Finished) next = std::min(next, state->LastProgress + FServices->Counts->Bounds().AnswerMs);
     return next;
@@ -565,6 +609,25 @@ QString TCallCounts::Hold(const QString& Group, int64_t& Held, int64_t Bytes) {
     FBytes += Bytes;
     if (address == 0) FAddressBytes.erase(Group);
     return {};
+}
+
+void TCallCounts::Said(const QString& Line) {
+    int leftOut = 0;
+    {
+        std::lock_guard lock(FLock);
+        const auto now = TClock::now();
+        if (FLogAt != TClock::time_point())
+            FLogTokens = std::min(LogBurst, FLogTokens + LogRate * Seconds(now - FLogAt));
+        FLogAt = now;
+        if (FLogTokens < 1) {
+            ++FLeftOut;
+            return;
+        }
+        FLogTokens -= 1;
+        leftOut = std::exchange(FLeftOut, 0);
+    }
+    Log(leftOut == 0 ? Line
+                     : Line + QStringLiteral(" (%1 lines of the same kind before it were left out)").arg(leftOut));
 }
 
 int64_t TCallCounts::Unfinished() const {

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +61,8 @@ public:
     // move beyond a bound is not made: its cause, in Chinese (empty: made).
     QString Hold(const QString& Group, int64_t& Held, int64_t Bytes);
     int64_t Unfinished() const;
+    // A line of the server's log of a refusal: a few a second, the rest counted.
+    void Said(const QString& Line);
 
     // A connection becomes User's: its place among his connections; Leave when it ends.
     uint64_t Join(const QString& User);
@@ -74,6 +77,10 @@ private:
     int64_t FBytes = 0;
     std::map<QString, std::set<uint64_t>> FUsers;
     uint64_t FLastPlace = 0;
+    static constexpr double LogBurst = 50, LogRate = 5;
+    double FLogTokens = LogBurst;
+    std::chrono::steady_clock::time_point FLogAt;
+    int FLeftOut = 0;
 };
 
 // What the calls of every connection run on: the server's services and pool of threads.

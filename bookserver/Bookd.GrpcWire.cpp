@@ -126,6 +126,7 @@ void TGrpcConnection::StreamBegins(int32_t Stream) {
     TStream& s = FStreams[Stream];
     s.Generation = ++FGeneration;
     s.Call.Id = {Stream, s.Generation};
+    s.Progress = TTime::clock::now();
 }
 
 void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_view Value) {
@@ -272,6 +273,7 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
                 }
             }
             s->Call.Message.append(reinterpret_cast<const char*>(Bytes + at), n);
+            if (n > 0) s->Progress = TTime::clock::now();
             s->Held += int64_t(n);
             FUnfinished += int64_t(n);
             at += n;
@@ -349,6 +351,28 @@ bool TGrpcConnection::Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_
     s->State = TState::Done;
     return s->Answering ? FSession.Finish(Id.Stream, StatusFields(Code, Message, false))
                         : FSession.RespondOnly(Id.Stream, StatusFields(Code, Message, true));
+}
+
+std::vector<TGrpcConnection::TStalled> TGrpcConnection::Stalled(TTime Before) const {
+    std::vector<TStalled> stalled;
+    for (const auto& [stream, s] : FStreams)
+        if ((s.State == TState::Headers || s.State == TState::Reading) && s.Progress < Before)
+            stalled.push_back({{stream, s.Generation}, s.Held});
+    return stalled;
+}
+
+TGrpcConnection::TTime TGrpcConnection::EarliestProgress() const {
+    TTime earliest = TTime::max();
+    for (const auto& [stream, s] : FStreams)
+        if (s.State == TState::Headers || s.State == TState::Reading) earliest = std::min(earliest, s.Progress);
+    return earliest;
+}
+
+bool TGrpcConnection::RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why) {
+    TStream* s = Find(Id);
+    if (!s || (s->State != TState::Headers && s->State != TState::Reading)) return false;
+    Refuse(Id.Stream, *s, Code, Why);
+    return true;
 }
 
 size_t TGrpcConnection::Queued(TGrpcCallId Id) const {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -108,6 +109,17 @@ public:
     size_t Queued(TGrpcCallId Id) const;
     // Bytes of request messages not yet whole, of all streams.
     int64_t Unfinished() const { return FUnfinished; }
+    // The requests not yet whole (not handed over) whose last progress (their headers, a byte of
+    // a message) came before Before, with the bytes each holds; and the earliest last progress
+    // of such a request (max: none).
+    struct TStalled {
+        TGrpcCallId Id;
+        int64_t Held = 0;
+    };
+    std::vector<TStalled> Stalled(TTime Before) const;
+    TTime EarliestProgress() const;
+    // A request not yet whole is refused (a trailers-only answer); false when it is none.
+    bool RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why);
     int Streams() const { return int(FStreams.size()); }
 
 private:
@@ -127,6 +139,7 @@ private:
         int Messages = 0;
         int64_t Held = 0;    // bytes of its message under way, counted in FUnfinished
         bool Handed = false; // its call handed over (Called)
+        TTime Progress;      // of its request: its headers, its last byte
     };
 
     void StreamBegins(int32_t Stream) override;
