@@ -57,6 +57,20 @@ struct TMethod {
     std::function<std::unique_ptr<TRequest>(const std::string& Message)> Parse;
 };
 
+// A method whose request is one message (TParsed::Q), run by TParsed over Method of Service.
+template <class TParsed, class TService, class TMethodOf> TMethod ParsedBy(TService& service, TMethodOf method) {
+    TMethod m;
+    m.Parse = [&service, method](const std::string& message) -> std::unique_ptr<TRequest> {
+        auto request = std::make_unique<TParsed>();
+        request->S = &service;
+        request->M = method;
+        if (!request->Q.ParseFromString(message)) return nullptr;
+        request->Session = SessionNamed(request->Q);
+        return request;
+    };
+    return m;
+}
+
 template <class TService, class TReq, class TRep>
 TMethod Unary(TService& service, TCallStatus (TService::*method)(TServedCall*, const TReq*, TRep*)) {
     struct TOne final : TRequest {
@@ -75,16 +89,7 @@ TMethod Unary(TService& service, TCallStatus (TService::*method)(TServedCall*, c
             return status;
         }
     };
-    TMethod m;
-    m.Parse = [&service, method](const std::string& message) -> std::unique_ptr<TRequest> {
-        auto request = std::make_unique<TOne>();
-        request->S = &service;
-        request->M = method;
-        if (!request->Q.ParseFromString(message)) return nullptr;
-        request->Session = SessionNamed(request->Q);
-        return request;
-    };
-    return m;
+    return ParsedBy<TOne>(service, method);
 }
 
 template <class TService, class TReq, class TAnswer>
@@ -99,16 +104,7 @@ TMethod Streamed(TService& service,
             return (S->*M)(&call, &Q, &answers);
         }
     };
-    TMethod m;
-    m.Parse = [&service, method](const std::string& message) -> std::unique_ptr<TRequest> {
-        auto request = std::make_unique<TMany>();
-        request->S = &service;
-        request->M = method;
-        if (!request->Q.ParseFromString(message)) return nullptr;
-        request->Session = SessionNamed(request->Q);
-        return request;
-    };
-    return m;
+    return ParsedBy<TMany>(service, method);
 }
 
 TMethod Upload(TBookService& service) {
@@ -527,7 +523,7 @@ void TServedConnection::Ended(TGrpcCallId Id) {
 bool TServedConnection::Tick(TTime Now) {
     // A request not yet whole that sent nothing for the stall bound is refused: a request sent a
     // byte at a time, or headers alone, hold nothing long.
-    const auto stall = FServices->Counts->Bounds().StallMs;
+    const auto stall = FServices->Counts->Bounds().RequestStallMs;
     for (const TGrpcConnection::TStalled& s : FGrpc->Stalled(Now - stall)) {
         const QString seconds = QString::number(Seconds(stall));
         FServices->Counts->Said(
@@ -553,7 +549,7 @@ bool TServedConnection::Tick(TTime Now) {
 IServedConnection::TTime TServedConnection::NextTick() const {
     TTime next = FGrpc->Session().NextTick();
     if (const TTime earliest = FGrpc->EarliestProgress(); earliest != TTime::max())
-        next = std::min(next, earliest + FServices->Counts->Bounds().StallMs);
+        next = std::min(next, earliest + FServices->Counts->Bounds().RequestStallMs);
     for (const auto& [stream, state] : FCalls)
         if (state->Finished) next = std::min(next, state->LastProgress + FServices->Counts->Bounds().AnswerMs);
     return next;

@@ -33,6 +33,9 @@ struct TCallBounds {
     // A user's connections (a program holds one): beyond, his later ones give way first when
     // the server is full.
     int UserConnections = 2 * TCallLimits::ShopPrograms;
+    // A request not yet whole that sends nothing for this long (headers alone, or a message's
+    // bytes that stop) is refused.
+    std::chrono::milliseconds RequestStallMs{15 * 1000};
     // A worker's wait on the peer (an answer's bytes not taken, an upload's next message).
     std::chrono::milliseconds StallMs{15 * 1000};
     // An answer that its peer takes nothing of for this long after its handler ended is reset.

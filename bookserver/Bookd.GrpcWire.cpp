@@ -252,7 +252,7 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
             }
             if (length > FLimits.MessageBytes) {
                 Refuse(Stream, *s, grpc::StatusCode::RESOURCE_EXHAUSTED,
-                       Text(QStringLiteral("请求消息长%1字节，超过服务器接收的%2字节")
+                       Text(QStringLiteral("服务器资源不足或数据过大：请求消息长%1字节，超过服务器接收的%2字节")
                                 .arg(length)
                                 .arg(FLimits.MessageBytes)));
                 break;
