@@ -187,6 +187,9 @@ struct TCallState {
     TWorkPool::TTicket Ticket = 0;
     bool Finished = false;            // its status was given to the wire
     TClock::time_point LastProgress;  // of its answer's bytes framed
+    // Given up by the server: its stream is reset then if its status did not go (its peer's
+    // window held it back).
+    TClock::time_point ResetBy = TClock::time_point::max();
 };
 
 // What the services see of a call of this layer.
@@ -248,6 +251,9 @@ public:
     void ResetOf(TGrpcCallId Id);
 
 private:
+    // A stream reset this long after its call was given up, if its status did not go.
+    static constexpr std::chrono::milliseconds GiveUpMs{1000};
+    void GiveUp(TCallState& State, grpc::StatusCode Code, const std::string& Why);
     std::shared_ptr<TCallState> Find(TGrpcCallId Id) const;
     void Called(TGrpcCall& Call);
     void Ended(TGrpcCallId Id);
@@ -356,10 +362,9 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
         state->Changed.notify_all();
         if (beyond) {
             state->Cancelled = true;
-            FGrpc->Finish(id, grpc::StatusCode::RESOURCE_EXHAUSTED,
-                          Utf8(QStringLiteral("上传的消息未被读取的已超过%1字节").arg(TCallBounds::InboxBytes)));
-            state->Finished = true;
-            state->LastProgress = TClock::now();
+            state->Changed.notify_all();
+            GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED,
+                   Utf8(QStringLiteral("上传的消息未被读取的已超过%1字节").arg(TCallBounds::InboxBytes)));
         }
     };
     h.RequestEnded = [this](TGrpcCallId id) {
@@ -499,7 +504,20 @@ void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string
 }
 
 void TServedConnection::ResetOf(TGrpcCallId Id) {
-    if (Find(Id)) FGrpc->Session().Reset(Id.Stream, NGHTTP2_CANCEL);
+    if (const std::shared_ptr<TCallState> state = Find(Id))
+        GiveUp(*state, grpc::StatusCode::CANCELLED, "Cancelled on the server side");
+}
+
+void TServedConnection::GiveUp(TCallState& State, grpc::StatusCode Code, const std::string& Why) {
+    // Its status goes at once, ahead of what of its answer waits for the peer's window, as gRPC's
+    // own server cancels a call; a stream whose status the window holds back too is reset soon.
+    FGrpc->Session().Drop(State.Id.Stream);
+    if (!State.Finished) {
+        State.Finished = true;
+        State.LastProgress = TClock::now();
+        FGrpc->Finish(State.Id, Code, Why);
+    }
+    State.ResetBy = std::min(State.ResetBy, TClock::now() + GiveUpMs);
 }
 
 void TServedConnection::Ended(TGrpcCallId Id) {
@@ -537,12 +555,13 @@ bool TServedConnection::Tick(TTime Now) {
                              Utf8(QStringLiteral("请求在%1秒内没有送来其余的字节，服务器未执行它").arg(seconds)));
     }
     // An answer ended by its handler that the peer takes nothing of goes.
-    std::vector<TGrpcCallId> stalled;
+    std::vector<int32_t> stalled;
     for (const auto& [stream, state] : FCalls)
-        if (state->Finished && Now - state->LastProgress >= FServices->Counts->Bounds().AnswerMs)
-            stalled.push_back(state->Id);
-    for (const TGrpcCallId id : stalled)
-        ResetOf(id);
+        if ((state->Finished && Now - state->LastProgress >= FServices->Counts->Bounds().AnswerMs) ||
+            Now >= state->ResetBy)
+            stalled.push_back(stream);
+    for (const int32_t stream : stalled)
+        FGrpc->Session().Reset(stream, NGHTTP2_CANCEL);
     return FGrpc->Session().Tick(Now);
 }
 
@@ -551,7 +570,8 @@ IServedConnection::TTime TServedConnection::NextTick() const {
     if (const TTime earliest = FGrpc->EarliestProgress(); earliest != TTime::max())
         next = std::min(next, earliest + FServices->Counts->Bounds().RequestStallMs);
     for (const auto& [stream, state] : FCalls)
-        if (state->Finished) next = std::min(next, state->LastProgress + FServices->Counts->Bounds().AnswerMs);
+        if (state->Finished)
+            next = std::min({next, state->LastProgress + FServices->Counts->Bounds().AnswerMs, state->ResetBy});
     return next;
 }
 

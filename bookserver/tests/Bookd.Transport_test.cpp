@@ -342,8 +342,8 @@ TEST(TBookTransport, AConnectionBeyondItsBoundOfStreamsIsClosed) {
     EXPECT_EQ(within.Ended, 0);
 }
 
-// A request larger than any the program sends is refused by the front at its message's prefix,
-// before gRPC holds it; its session and connection stay. One of the longest statement the server
+// A request larger than any the program sends is refused at its message's prefix, before any
+// of it is kept; its session and connection stay. One of the longest statement the server
 // takes still gets its cause.
 TEST(TBookTransport, ARequestBeyondTheLargestTheProgramSendsIsRefusedBeforeItIsParsed) {
     THostedBooks books;
@@ -370,7 +370,7 @@ TEST(TBookTransport, ARequestBeyondTheLargestTheProgramSendsIsRefusedBeforeItIsP
 // Peers that never log in and send no metadata: from eight addresses a connection each of two
 // streams that stall one byte short of a 16 MB request (each within its connection's and its
 // address's bounds, together beyond the server's), and from a ninth six connections of ten such
-// streams each, beyond its bounds. The front ends the connections beyond a bound at once and the
+// streams each, beyond its bounds. The server refuses the streams beyond a bound at once and the
 // rest once they have stalled for its bound, and gives back what they held; the server lives
 // within what the bounds let it hold, and the Administrator logs in, posts and reads all the
 // while, plain and over TLS.
@@ -479,14 +479,13 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
     }
 }
 
-// What the front refuses of a peer before its login, each from a peer of its own at once, while
-// the Administrator logs in and posts: a connection beyond a bound ends, a message beyond the
-// largest a request may have is refused alone.
-TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
+// What the server refuses of a peer before its login, each from a peer of its own at once, while
+// the Administrator logs in and posts: a stream beyond a bound is refused alone (its connection
+// goes on), a connection without its preface ends.
+TEST(TBookTransport, TheServerRefusesWhatPassesItsBounds) {
     THostedBooks books;
     books.Stop();
-    // A server of its own, whose log tells which bound ended each peer: gRPC's own limits and the
-    // stall bound end some of these peers too, later.
+    // A server of its own, whose log tells which bound refused each peer's streams.
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
     constexpr int64_t Beyond = SessionStatementBytes + (64 << 10) + 1;
@@ -494,17 +493,18 @@ TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
         const char* name;
         TStallingPeer::TForm form;
         bool closes;
-        const char* cause; // in the server's log
+        const char* cause; // in the server's log; null: none
     } rows[] = {
-        {"a message beyond the largest a request may have: its stream is refused",
-         {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false, "was refused: its message passes"},
-        {"more requests not yet whole than a connection's streams before the settings",
-         {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20},
-         true, "requests not yet whole"},
-        {"a header block beyond its bound", {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, true,
-         "a header block passed"},
-        {"a header block that stalls", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true}, true,
-         "its header block stalled"},
+        {"a message beyond the largest a request may have: its streams are refused at its prefix",
+         {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false, nullptr},
+        {"more requests than a connection's streams before the settings: the one beyond is refused, the "
+         "others once they stall",
+         {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20}, false,
+         "stalled with"},
+        {"a header block beyond its bound: its stream is reset",
+         {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, false, nullptr},
+        {"a header block that stalls: its stream is refused", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true},
+         false, "sent no message within"},
         {"no preface", {.Streams = 0, .Silent = true}, true, "preface did not come in time"},
     };
     std::vector<std::unique_ptr<TStallingPeer>> peers;
@@ -523,17 +523,20 @@ TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(peers[i]->Closed.load(), rows[i].closes);
         EXPECT_EQ(peers[i]->Ended.load(), rows[i].form.Streams);
-        EXPECT_TRUE(server.Server.WaitForOutput(rows[i].cause, 10000)) << server.Server.Output().toStdString();
+        if (rows[i].cause) {
+            EXPECT_TRUE(server.Server.WaitForOutput(rows[i].cause, 10000)) << server.Server.Output().toStdString();
+        }
     }
     const TSession administrator(server.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(administrator);
     EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
 }
 
-// Requests not yet whole beyond each bound of the front's alone, one after another: a connection's
-// (two of the largest messages), an address's (four) and the server's (six). Each is ended by its
-// own bound, seconds before the stall bound would end it; every peer within the others holds.
-TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
+// Requests not yet whole beyond each bound of bytes alone, one after another: a connection's (two
+// of the largest messages), an address's (four) and the server's (six). The stream that passes
+// one is refused with its cause, seconds before the stall bound would end it; every stream within
+// the others holds.
+TEST(TBookTransport, EachBoundOfRequestsNotYetWholeRefusesWhatPassesIt) {
     THostedBooks books;
     books.Stop();
     constexpr int64_t Message = 16 * MB;
@@ -542,9 +545,9 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
         int addresses, connectionsEach, streamsEach;
         const char* cause; // in the server's log
     } rows[] = {
-        {"a connection's: three messages", 1, 1, 3, "its requests not yet whole passed"},
-        {"an address's: three connections of two", 1, 3, 2, "the requests not yet whole of its address passed"},
-        {"the server's: four addresses of two", 4, 1, 2, "the server's bound of bytes of requests not yet whole"},
+        {"a connection's: three messages", 1, 1, 3, "连接上未完整的请求已超过"},
+        {"an address's: three connections of two", 1, 3, 2, "来自同一地址的未完整的请求已超过"},
+        {"the server's: four addresses of two", 4, 1, 2, "服务器上未完整的请求已超过"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -559,7 +562,7 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
                     server.Port, nullptr,
                     TStallingPeer::TForm{.Streams = row.streamsEach, .MessageBytes = Message, .From = from.c_str()}));
         }
-        // The bound, not the stall, ends it: its cause comes before any stall's, however long a
+        // The bound, not the stall, refuses it: its cause comes before any stall's, however long a
         // busy machine takes to send the messages (a stall comes only once they are sent).
         const QByteArray stall = "stalled with";
         const auto told = [&] {
@@ -567,20 +570,23 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
             return out.contains(row.cause) || out.contains(stall);
         };
         EXPECT_TRUE(Await(told, 300000));
-        const auto closed = [&] {
-            return std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p->Closed.load(); });
+        const auto refused = [&] {
+            int n = 0;
+            for (const auto& p : peers)
+                n += p->Ended;
+            return n;
         };
-        EXPECT_TRUE(Await([&] { return closed() > 0; }, 60000));
-        const qsizetype ends = closed();
+        EXPECT_TRUE(Await([&] { return refused() > 0; }, 60000));
+        const int ends = refused();
         const QByteArray out = server.Server.Output();
         const qsizetype cause = out.indexOf(row.cause), stalled = out.indexOf(stall);
         EXPECT_GE(cause, 0) << out.right(2000).toStdString();
         EXPECT_TRUE(stalled < 0 || cause < stalled) << out.right(2000).toStdString();
-        // The bound spares a peer: the others are within every bound. (Two connections whose
-        // reads cross the bound at once on two loops may both end.)
-        if (peers.size() > 1) {
-            EXPECT_LT(ends, qsizetype(peers.size())) << out.right(2000).toStdString();
-        }
+        // The bound spares the streams within it, and ends no connection. (Two streams whose
+        // bytes cross the bound at once on two loops may both be refused.)
+        EXPECT_LT(ends, row.addresses * row.connectionsEach * row.streamsEach) << out.right(2000).toStdString();
+        for (const auto& p : peers)
+            EXPECT_FALSE(p->Closed);
         const TSession administrator(server.Port, u"Administrator"_qs, QString());
         ASSERT_TRUE(administrator);
         EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
