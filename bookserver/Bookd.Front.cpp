@@ -222,6 +222,7 @@ struct TConnectionFront::TImpl {
     int AcceptWake = -1; // wakes it to stop
     size_t NextLoop = 0;
     uint64_t LastId = 0; // the accepting thread's
+    int StopWithinMs = 0; // set before the loops are told to stop
 
     // The counts shared by the loops.
     mutable std::mutex Lock;
@@ -459,8 +460,9 @@ void TConnectionFront::Start() {
     F->Accepting = std::thread([this] { F->AcceptAll(); });
 }
 
-void TConnectionFront::Stop() {
+void TConnectionFront::Stop(int WithinMs) {
     if (F->Loops.empty()) return;
+    F->StopWithinMs = WithinMs < 0 ? F->Limits.StopMs : std::min(WithinMs, F->Limits.StopMs);
     const uint64_t one = 1;
     // No connection comes; those open are told the server stops, and their loops end them once
     // their last bytes went, or at StopMs.
@@ -506,7 +508,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         if (loop.Draining && drainedBy == TClock::time_point::max()) {
             // The server stops: every connection is told so, once.
             const auto now = TClock::now();
-            drainedBy = now + std::chrono::milliseconds(Limits.StopMs);
+            drainedBy = now + std::chrono::milliseconds(StopWithinMs);
             for (auto& c : loop.Connections) {
                 if (c->Dead) continue;
                 if (!c->Served) {

@@ -88,10 +88,10 @@ public:
     // all); raises Exception naming "host:port" and whether the port is in use.
     void Listen(const QString& Address, int Port);
     int Port() const;
-    // Starts accepting; Stop sends every connection's shutdown, writes for StopMs at most, then
-    // ends every connection and the listening, with no thread left.
+    // Starts accepting; Stop sends every connection's shutdown, writes for WithinMs at most
+    // (-1: StopMs) while they end, then ends every connection and the listening, with no thread left.
     void Start();
-    void Stop();
+    void Stop(int WithinMs = -1);
 
     // The connections open now (for the tests and the log).
     int ConnectionCount() const;

@@ -223,7 +223,7 @@ void TBookServer::Shutdown(int DeadlineMs) {
     if (!FFront) return;
     // No connection comes or stays: each is told the server stops (GOAWAY), and its calls end
     // with it; then the pool's calls end, within the deadline.
-    FFront->Stop();
+    FFront->Stop(DeadlineMs);
     if (!FPool->Stop(std::chrono::milliseconds(DeadlineMs)))
         Log(QStringLiteral("zezer-bookd: %1 call(s) did not end within %2 ms of the stop")
                 .arg(FPool->Running())
