@@ -191,8 +191,16 @@ private:
                 if (flags & h2::Ack) break;
                 FHasSettings = true;
                 Progressed(); // its initial window counts anew from here
-                // Its streams' windows are taken as the default's and grow by its updates alone:
-                // a server may count its advertised window from its acknowledgement.
+                // Its streams' windows follow the server's initial window from its
+                // acknowledgement on, as RFC 9113 has them.
+                for (qsizetype at = 0; at + 6 <= payload.size(); at += 6) {
+                    const auto* e = reinterpret_cast<const unsigned char*>(payload.constData() + at);
+                    if ((e[0] << 8 | e[1]) != 4) continue; // SETTINGS_INITIAL_WINDOW_SIZE
+                    const int64_t window = h2::Int32(payload.constData() + at + 2) & 0x7fffffff;
+                    for (auto& [i, s] : FStreamsById)
+                        s.Window += window - FInitialWindow;
+                    FInitialWindow = window;
+                }
                 if (!Write(h2::Frame(h2::Settings, h2::Ack, 0, {}))) return false;
                 break;
             case h2::Ping:
@@ -241,6 +249,7 @@ private:
         for (int i = 0; i < FStreams; ++i) {
             const uint32_t id = uint32_t(2 * i + 1);
             FStreamsById[id].Left = Length();
+            FStreamsById[id].Window = FInitialWindow;
             if (FHeaderBlockBytes == 0) {
                 start += h2::Frame(h2::Headers, h2::EndHeaders, id, headers);
                 continue;
@@ -303,6 +312,7 @@ private:
     QByteArray FIn;
     std::map<uint32_t, TStream> FStreamsById;
     int64_t FConnectionWindow = h2::DefaultWindow;
+    int64_t FInitialWindow = h2::DefaultWindow;
     std::atomic<bool> FStop{false};
     std::atomic<TClock::rep> FLastProgress{TClock::now().time_since_epoch().count()};
     std::atomic<TClock::rep> FLastEnd{TClock::now().time_since_epoch().count()};
