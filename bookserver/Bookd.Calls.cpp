@@ -248,7 +248,7 @@ public:
     // Posted by a call's worker.
     void SendOf(TGrpcCallId Id, const std::string& Message) { FGrpc->Send(Id, Message); }
     void FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply, const TCallStatus& Status);
-    void ResetOf(TGrpcCallId Id);
+    void GiveUpOf(TGrpcCallId Id);
 
 private:
     // A stream reset this long after its call was given up, if its status did not go.
@@ -288,7 +288,7 @@ void TWireCall::TryCancel() {
         std::lock_guard lock(S->Lock);
     }
     S->Changed.notify_all();
-    S->Post([id = S->Id](IServedConnection& c) { Served(c).ResetOf(id); });
+    S->Post([id = S->Id](IServedConnection& c) { Served(c).GiveUpOf(id); });
 }
 
 bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
@@ -503,7 +503,7 @@ void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string
     FGrpc->Finish(Id, Status.error_code(), Status.error_message());
 }
 
-void TServedConnection::ResetOf(TGrpcCallId Id) {
+void TServedConnection::GiveUpOf(TGrpcCallId Id) {
     if (const std::shared_ptr<TCallState> state = Find(Id))
         GiveUp(*state, grpc::StatusCode::CANCELLED, "Cancelled on the server side");
 }

@@ -98,6 +98,20 @@ struct TCallServices {
 };
 
 // The maker of a connection's calls, for the front.
+// Invariants of the connections it makes:
+//  1. A call is parsed on the connection's loop and queued in the line of the user of the
+//     session its request names (the Administrator's for a book's Administrator), nobody's
+//     otherwise; a refusal of the pool, or a message that does not parse, is its answer at once.
+//     Once a call names a live session, the connection is that user's.
+//  2. A call whose stream ends before its turn is withdrawn and never runs; one that runs is
+//     told the end (IsCancelled, and its waits end), and what it kept goes then.
+//  3. A worker never calls nghttp2: its answer's messages and its status are posted to the
+//     loop, and a write waits while more than WriteAheadBytes of its answer are posted and not
+//     yet framed, each wait bounded by StallMs; a read of an upload waits as long at most.
+//  4. A call the server gives up (TryCancel, a stalled write or read) has its status sent ahead
+//     of what of its answer is left, and its stream reset when even that cannot go.
+//  5. An answer whose status was given and that its peer takes nothing of for AnswerMs, and a
+//     request not yet whole that sends nothing for RequestStallMs, end with their streams.
 TConnectionMaker CallsMaker(std::shared_ptr<TCallServices> Services);
 
 } // namespace kv
