@@ -29,8 +29,10 @@ struct TFrontLimits {
     // connection ends (with a GOAWAY); while its address's are spent, one that sent more than a
     // sixty-fourth of the rate in the last second ends, one that sent less goes on.
     double ControlBurst = 2000, ControlRate = 1000;
-    // Resets the peer sent, or that the server sent because of its frames, so too.
-    double ResetBurst = 200, ResetRate = 50;
+    // Resets the peer sent, or that the server sent because of its frames, so too: far above a
+    // program's cancels (a list closed before its end, hundreds of times in a row), as
+    // nghttp2's own bucket of them (THttp2Limits).
+    double ResetBurst = 1000, ResetRate = 200;
     // TLS handshakes begun by an address's connections: beyond, a new connection is closed before
     // its handshake (a program makes one a connection, eight programs of a shop eight).
     double HandshakeBurst = 64, HandshakeRate = 16;
