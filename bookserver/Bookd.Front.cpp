@@ -1,18 +1,14 @@
 // zezer-bookd's front: its listening sockets and the thread that accepts, its event loops (epoll, a
-// few threads for all connections), TLS by OpenSSL, and the HTTP/2 frames both ways, read by
-// Bookd.Frames as they pass.
+// few threads for all connections), TLS by OpenSSL, and the bytes of each connection both ways to
+// and from what the server made of it (IServedConnection).
 #include "bookserver/Bookd.Front.h"
 
-#include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Failures.h"
-#include "bookserver/Bookd.Frames.h"
 #include "bookserver/Bookd.LoginLimit.h"
 
 #include "core/Exception.h"
 
 #include <QScopeGuard>
-
-#include <grpcpp/grpcpp.h>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -34,6 +30,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,63 +43,8 @@ namespace kv {
 
 namespace {
 
-using namespace frames;
-
-// A frame's header, before its payload.
-void AppendFrameHead(std::string& out, size_t length, uint8_t type, uint8_t flags, uint32_t stream) {
-    const uint8_t head[9] = {uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length), type, flags,
-                             uint8_t(stream >> 24 & 0x7f), uint8_t(stream >> 16), uint8_t(stream >> 8),
-                             uint8_t(stream)};
-    out.append(reinterpret_cast<const char*>(head), 9);
-}
-
-// What gRPC is told of a stream whose message the front refused: the peer cancelled it.
-constexpr size_t CancelBytes = 13;
-std::string Cancel(uint32_t stream) {
-    std::string frame;
-    AppendFrameHead(frame, 4, RstStream, 0, stream);
-    frame.append("\0\0\0\x08", 4); // CANCEL
-    return frame;
-}
-
-// What the peer is told: the call's end, as gRPC ends one that sent too large a message
-// (RESOURCE_EXHAUSTED) or one compressed in a way it does not take (UNIMPLEMENTED), its headers
-// as literals that leave the peer's table of headers as it was.
-std::string Refusal(uint32_t stream, const char* why, int64_t limit) {
-    const bool compressed = why == RefusedCompressed;
-    std::string block = "\x88"; // :status 200
-    const auto literal = [&](const std::string& name, const std::string& value) {
-        block += '\0';
-        block += char(name.size());
-        block += name;
-        block += char(value.size());
-        block += value;
-    };
-    literal("content-type", "application/grpc");
-    literal("grpc-status", compressed ? "12" : "8");
-    literal("grpc-message", compressed ? std::string("compressed request messages are not taken")
-                                       : "request message larger than " + std::to_string(limit) + " bytes");
-    std::string frame;
-    AppendFrameHead(frame, block.size(), Headers, EndHeaders | EndStream, stream);
-    return frame + block;
-}
-
-// The connection's end for a peer beyond a rate: its streams up to the last it opened may be
-// answered no more (ENHANCE_YOUR_CALM).
-std::string GoAwayFrame(uint32_t lastStream) {
-    std::string frame;
-    AppendFrameHead(frame, 8, GoAway, 0, 0);
-    const uint32_t code = EnhanceYourCalm;
-    const uint8_t payload[8] = {uint8_t(lastStream >> 24 & 0x7f), uint8_t(lastStream >> 16), uint8_t(lastStream >> 8),
-                                uint8_t(lastStream), uint8_t(code >> 24), uint8_t(code >> 16), uint8_t(code >> 8),
-                                uint8_t(code)};
-    frame.append(reinterpret_cast<const char*>(payload), 8);
-    return frame;
-}
-
-void SetNonBlocking(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+// The client's preface: its first bytes end the connection's bound of time before it.
+constexpr int PrefaceBytes = 24;
 
 // The peer's text as gRPC writes it; an IPv4 address that came as IPv6 as IPv4.
 std::string PeerText(const sockaddr_storage& address) {
@@ -157,115 +99,83 @@ private:
     TClock::time_point FAt;
 };
 
+// The addresses from which a login was made lately: known to the front's accepting thread and
+// told by the calls' workers, which may outlive the front.
+class TKnownAddresses {
+public:
+    bool Known(const QString& group) const {
+        std::lock_guard lock(FLock);
+        const auto at = FKnown.find(group);
+        return at != FKnown.end() && TClock::now() - at->second < std::chrono::hours(24);
+    }
+    void LoggedIn(const QString& group) {
+        std::lock_guard lock(FLock);
+        if (FKnown.size() >= Most && !FKnown.contains(group))
+            FKnown.erase(std::min_element(FKnown.begin(), FKnown.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; }));
+        FKnown[group] = TClock::now();
+    }
+
+private:
+    static constexpr size_t Most = 1024;
+    mutable std::mutex FLock;
+    std::map<QString, TClock::time_point> FKnown;
+};
+
+// The work posted for a loop's connections, from any thread; it outlives the loop (a worker
+// may post after the front stopped: its work is dropped).
+struct TPosts {
+    std::mutex Lock;
+    std::vector<std::pair<uint64_t, std::function<void(IServedConnection&)>>> Work; // under Lock
+    int Wake = -1;       // the loop's event file; under Lock
+    bool Closed = false; // under Lock: the loop has ended
+
+    void Post(uint64_t connection, std::function<void(IServedConnection&)> work) {
+        std::lock_guard lock(Lock);
+        if (Closed) return;
+        const bool first = Work.empty();
+        Work.emplace_back(connection, std::move(work));
+        if (first) {
+            const uint64_t one = 1;
+            (void)!::write(Wake, &one, sizeof one);
+        }
+    }
+};
+
 struct TLoop;
 
-// A buffer of one way: bytes read and not yet written; of the peer's way, those up to Parsed have
-// been read as frames and may pass.
-struct TBuffer {
-    std::unique_ptr<uint8_t[]> Bytes;
-    size_t Begin = 0, End = 0, Parsed = 0;
-    size_t Scanned = 0; // of the peer's: read for pings up to here while a frame waits
-    size_t Room() const { return Bytes ? size_t(TFrontLimits::BufferBytes) - End : 0; }
-    bool Empty() const { return Begin == End; }
-    void Took(size_t n) {
-        Begin += n;
-        if (Begin == End) Begin = End = Parsed = Scanned = 0;
-    }
-    void Compact() {
-        if (Begin == 0 || Room() > size_t(TFrontLimits::BufferBytes) / 2) return;
-        std::memmove(Bytes.get(), Bytes.get() + Begin, End - Begin);
-        End -= Begin;
-        Parsed -= Begin;
-        Scanned -= std::min(Scanned, Begin);
-        Begin = 0;
-    }
-};
-
-// While the frame at Up.Parsed waits for room, the peer's pings read after it pass ahead of it
-// (gRPC answers them, and gRPC's own keepalive pings get their answers); each whole frame after
-// it is read once. Why the connection ends (a ping beyond the rate of frames that carry no
-// request); empty: it goes on.
-std::string PassPings(TBuffer& up, TRequests& requests, TClock::time_point now) {
-    uint8_t* bytes = up.Bytes.get();
-    up.Scanned = std::max(up.Scanned, up.Parsed);
-    while (up.Scanned + 9 <= up.End) {
-        const uint8_t* head = bytes + up.Scanned;
-        const size_t length = size_t(FrameLength(head));
-        if (length > up.End - up.Scanned - 9) break;
-        if (up.Scanned > up.Parsed && head[3] == Ping && length == 8 && (Int32(head + 5) & 0x7fffffff) == 0) {
-            if (std::string why = requests.TakeControlFrame(now); !why.empty()) return why;
-            uint8_t ping[9 + 8];
-            std::memcpy(ping, head, sizeof ping);
-            std::memmove(bytes + up.Parsed + sizeof ping, bytes + up.Parsed, up.Scanned - up.Parsed);
-            std::memcpy(bytes + up.Parsed, ping, sizeof ping);
-            up.Parsed += sizeof ping;
-        }
-        up.Scanned += 9 + length;
-    }
-    return {};
-}
-
-struct TConnection;
-
-// What an epoll event names: a connection's socket of the peer or its end of the pair.
-struct TEnd {
-    TConnection* Connection;
-    bool IsPeer;
-};
-
-struct TConnection : TAnswers::TSeen {
+struct TConnection {
     TConnection(const TFrontLimits& limits, TLoop* loop)
-        : Loop(loop), Requests(limits), KeyUpdates(limits.KeyUpdateBurst, limits.KeyUpdateRate),
+        : Loop(loop), KeyUpdates(limits.KeyUpdateBurst, limits.KeyUpdateRate),
           Control(limits.ControlBurst, limits.ControlRate), Resets(limits.ResetBurst, limits.ResetRate) {}
     TLoop* Loop;
-    int Peer = -1, Pair = -1;
+    uint64_t Id = 0; // never another connection's: posted work names it
+    int Peer = -1;
     SSL* Ssl = nullptr;
     bool Handshaking = false;
     bool StepWaits = false; // its handshake's next step waits for its turn in its loop's Handshakes
     bool Known = false;     // a login was made from its address lately: its steps go before strangers'
-    std::string Text;  // the peer, as gRPC writes it
-    QString Group;     // its address, as the counts keep it
-    TClock::time_point Due = TClock::time_point::max(); // of its preface (or of its flush once gRPC closed)
+    std::string Text;       // the peer, as a call names it
+    QString Group;          // its address, as the counts keep it
+    TClock::time_point Due = TClock::time_point::max(); // of its preface, or of its last bytes once it ends
     std::atomic<TClock::time_point> Active{};            // bytes last moved either way (read by GiveWay)
-    uint8_t PrefaceBytesRead[PrefaceBytes] = {};
-    int PrefaceRead = 0;
-    TBuffer Up, Down;
-    bool Opened = false;      // its preface came and gRPC has its pair's end
-    bool PeerEnded = false;   // the peer's socket failed, or it closed and nothing is left to send it
-    bool PeerClosed = false;  // the peer sent its end: it sends no more, what it sent still passes
-    bool PairEnded = false;
-    bool PairShut = false;    // gRPC was told the peer sends no more
-    bool PeerWatched = false, PairWatched = false;
-    TEnd PeerEnd{this, true}, PairEnd{this, false};
-    TRequests Requests;
-    TAnswers Answers;
-    std::shared_ptr<TConnectionStreams> Streams; // from its pair on (set under the front's lock)
-    std::vector<std::pair<uint32_t, const char*>> Refusals; // refusals the peer is yet to be sent
-    std::string Ending; // why it ends once its GOAWAY went (empty: it does not)
-    bool GoAwayQueued = false;
-    int64_t Held = 0; // unfinished bytes counted (under the front's lock)
-    std::atomic<bool> Doomed{false};
+    std::unique_ptr<IServedConnection> Served;           // once its handshake ended
+    int64_t Fed = 0;
+    bool PeerEnded = false;  // the peer's socket failed
+    bool PeerClosed = false; // the peer sent its end: it sends no more
+    bool Watched = false;
+    std::string Ending; // why it ends once its last bytes went (empty: it does not)
+    bool Ends = false;
+    TConnectionStanding Standing;       // under the front's lock: as its loop last saw it
     std::atomic<bool> GivesWay{false}; // a new connection takes its place
     bool Dead = false;
-    TClock::time_point Now; // of the pump under way
-    TRate KeyUpdates;           // the peer's TLS key updates
+    TRate KeyUpdates; // the peer's TLS key updates
     // Its own bursts of the rates its address's connections share, and what it spent of each
     // lately (under the front's lock).
     TRate Control, Resets;
     TSpent ControlSpent, ResetsSpent;
     bool KeyUpdatesPassed = false;
     bool TlsMessageRead = false; // a message of TLS's own came since the last read
-
-    // What the server sends, as the pump reads it.
-    int64_t Delta = 0;
-    void Ended(uint32_t id) override { Requests.Ended(id, Delta); }
-    void Answered(uint32_t id) override { Requests.Answered(id); }
-    void DataSent() override { Requests.DataSent(); }
-    void RefusedStream(uint32_t) override {
-        if (Streams) Streams->ServerRefused();
-    }
-    void WindowGrew(uint32_t id, int64_t by) override { Requests.WindowGrew(id, by, Now); }
-    void InitialWindow(int64_t window) override { Requests.InitialWindow(window, Now); }
 };
 
 // OpenSSL's word of a TLS message: one of TLS's own that the peer sent was read (a read then
@@ -283,7 +193,10 @@ struct TLoop {
     int Wake = -1;
     std::thread Thread;
     std::vector<std::unique_ptr<TConnection>> Connections;
-    std::atomic<bool> Ends{false}; // a connection of its was told to end (to give way, doomed)
+    std::unordered_map<uint64_t, TConnection*> ById; // its live connections
+    std::atomic<bool> Ends{false}; // a connection of its was told to end (to give way)
+    std::atomic<bool> Draining{false}; // the front stops: its connections' last bytes go
+    std::shared_ptr<TPosts> Posts = std::make_shared<TPosts>();
     // The connections the accepting thread gave it, not yet taken.
     std::mutex NewLock;
     std::vector<std::unique_ptr<TConnection>> New;
@@ -297,8 +210,8 @@ struct TLoop {
 
 struct TConnectionFront::TImpl {
     TFrontLimits Limits;
-    std::function<void(int)> Handover;
-    std::shared_ptr<TStreamCounts> StreamCounts;
+    TConnectionMaker Maker;
+    std::shared_ptr<TKnownAddresses> KnownAddresses = std::make_shared<TKnownAddresses>();
     SSL_CTX* Tls = nullptr;
     std::vector<int> Listeners;
     int Port = 0;
@@ -308,16 +221,17 @@ struct TConnectionFront::TImpl {
     std::thread Accepting;
     int AcceptWake = -1; // wakes it to stop
     size_t NextLoop = 0;
+    uint64_t LastId = 0; // the accepting thread's
+    int StopWithinMs = 0; // set before the loops are told to stop
 
     // The counts shared by the loops.
     mutable std::mutex Lock;
     struct TAddress {
         int Connections = 0;
-        int64_t Bytes = 0;
     };
     std::map<QString, TAddress> Addresses;
-    // The rates of each address's frames that carry no request and premature resets, kept a
-    // while after its last connection went.
+    // The rates of each address's frames that carry no request and resets, kept a while after
+    // its last connection went.
     struct TRates {
         TRate Control, Resets, Handshakes, Connections;
         TClock::time_point Used;
@@ -332,9 +246,8 @@ struct TConnectionFront::TImpl {
     bool TakeFrame(TConnection& c, TRateOf of, TClock::time_point now);
     int Connections = 0;
     int Yielding = 0; // connections that give way to new ones and have not ended yet
-    // Beyond these at once, no connection is taken: each holds three descriptors beyond the count.
+    // Beyond these at once, no connection is taken: each holds its descriptor beyond the count.
     static constexpr int YieldingAtOnce = 16;
-    int64_t Bytes = 0;
     std::set<TConnection*> All;
 
     // The log's lines of ended and refused peers: a few a second, the rest counted.
@@ -342,8 +255,7 @@ struct TConnectionFront::TImpl {
     TRate LogLines{50, 5};
     int LeftOut = 0;
 
-    explicit TImpl(const TFrontLimits& limits, std::function<void(int)> handover, std::shared_ptr<TStreamCounts> counts)
-        : Limits(limits), Handover(std::move(handover)), StreamCounts(std::move(counts)) {}
+    TImpl(const TFrontLimits& limits, TConnectionMaker maker) : Limits(limits), Maker(std::move(maker)) {}
 
     void Run(TLoop& loop);
     // The accepting thread: accepts from the listeners and gives each connection to a loop;
@@ -354,19 +266,22 @@ struct TConnectionFront::TImpl {
     int Accept(int listener);
     // A loop takes a connection accepted for it: its TLS, and its first step.
     void Begin(TLoop& loop, TConnection& c);
+    // What the connection carries is made, with its hooks; false when it cannot be.
+    bool Open(TConnection& c);
     TConnection* GiveWay(const QString& group, bool ofItsAddress); // under Lock
     void Pump(TConnection& c);
     // A connection has work: its handshake's step waits for its turn, anything else is done now.
     void Step(TLoop& loop, TConnection& c);
     // The handshakes' steps that wait, by turns, for HandshakeRoundMs at most.
     void Handshake(TLoop& loop);
+    // The work posted for the loop's connections runs.
+    void RunPosted(TLoop& loop);
     void Watch(TConnection& c);
     void End(TConnection& c, const std::string& why);
-    bool OpenPair(TConnection& c);
     bool ReadPeer(TConnection& c, uint8_t* to, size_t room, size_t& got);
-    bool WritePeer(TConnection& c, size_t& wrote);
-    void Count(TConnection& c, int64_t delta);
-    void Scan(TLoop& loop, TClock::time_point now);
+    bool WritePeer(TConnection& c, std::string_view bytes, size_t& wrote);
+    // The loop's next look at its connections' clocks, at most 250 ms ahead.
+    int Scan(TLoop& loop, TClock::time_point now);
     void Said(const QString& line);
 };
 
@@ -392,27 +307,19 @@ QString SslError() {
 
 } // namespace
 
-TFrontLimits TFrontLimits::Of(int64_t MessageBytes, int Streams, int64_t Descriptors, int64_t DescriptorsOfCalls) {
+TFrontLimits TFrontLimits::Of(int64_t Descriptors, int64_t DescriptorsOfCalls) {
     TFrontLimits l;
-    l.MessageBytes = MessageBytes;
-    // A program's connection sends one large statement at a time; two for room. A shop's programs
-    // behind one address rarely send one together; four for room. The server takes six.
-    l.ConnectionBytes = 2 * MessageBytes;
-    l.AddressBytes = 4 * MessageBytes;
-    l.ServerBytes = 6 * MessageBytes;
-    l.Streams = Streams;
-    // Three descriptors a connection, from what the calls leave beside 64 of the server's own.
+    // A descriptor a connection, from what the calls leave beside 64 of the server's own.
     constexpr int Most = 1024, Fewest = 64;
-    const int64_t spare = Descriptors < 0 ? int64_t(3) * Most : (Descriptors - DescriptorsOfCalls - 64);
-    l.Connections = int(std::clamp<int64_t>(spare / 3, Fewest, Most));
+    const int64_t spare = Descriptors < 0 ? int64_t(Most) : (Descriptors - DescriptorsOfCalls - 64);
+    l.Connections = int(std::clamp<int64_t>(spare, Fewest, Most));
     l.AddressConnections = l.Connections / 4;
     l.ConnectionBurst = l.AddressConnections;
     return l;
 }
 
-TConnectionFront::TConnectionFront(const TFrontLimits& Limits, std::function<void(int)> Handover,
-                                   std::shared_ptr<TStreamCounts> Streams)
-    : F(std::make_unique<TImpl>(Limits, std::move(Handover), std::move(Streams))) {}
+TConnectionFront::TConnectionFront(const TFrontLimits& Limits, TConnectionMaker Maker)
+    : F(std::make_unique<TImpl>(Limits, std::move(Maker))) {}
 
 TConnectionFront::~TConnectionFront() {
     Stop();
@@ -540,6 +447,7 @@ void TConnectionFront::Start() {
         auto loop = std::make_unique<TLoop>();
         loop->Epoll = ::epoll_create1(EPOLL_CLOEXEC);
         loop->Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        loop->Posts->Wake = loop->Wake;
         epoll_event wake = {};
         wake.events = EPOLLIN;
         wake.data.ptr = nullptr;
@@ -552,26 +460,27 @@ void TConnectionFront::Start() {
     F->Accepting = std::thread([this] { F->AcceptAll(); });
 }
 
-void TConnectionFront::Stop() {
+void TConnectionFront::Stop(int WithinMs) {
     if (F->Loops.empty()) return;
-    F->Stopping = true;
-    // No call that ends wakes a loop that is gone.
-    F->StreamCounts->DetachWakes();
+    F->StopWithinMs = WithinMs < 0 ? F->Limits.StopMs : std::min(WithinMs, F->Limits.StopMs);
     const uint64_t one = 1;
+    // No connection comes; those open are told the server stops, and their loops end them once
+    // their last bytes went, or at StopMs.
+    F->Stopping = true;
     (void)!::write(F->AcceptWake, &one, sizeof one);
     F->Accepting.join();
     ::close(F->AcceptWake);
     F->AcceptWake = -1;
-    for (auto& loop : F->Loops)
+    for (auto& loop : F->Loops) {
+        loop->Draining = true;
         (void)!::write(loop->Wake, &one, sizeof one);
+    }
     for (auto& loop : F->Loops) {
         loop->Thread.join();
-        for (auto& c : loop->New)
-            loop->Connections.push_back(std::move(c));
-        for (auto& c : loop->Connections)
-            if (!c->Dead) F->End(*c, {});
-        loop->Connections.clear();
         ::close(loop->Epoll);
+        std::lock_guard lock(loop->Posts->Lock);
+        loop->Posts->Closed = true;
+        loop->Posts->Work.clear();
         ::close(loop->Wake);
     }
     F->Loops.clear();
@@ -580,27 +489,51 @@ void TConnectionFront::Stop() {
     F->Listeners.clear();
 }
 
-int64_t TConnectionFront::UnfinishedBytes() const {
-    std::lock_guard lock(F->Lock);
-    return F->Bytes;
-}
-
 int TConnectionFront::ConnectionCount() const {
     std::lock_guard lock(F->Lock);
     return F->Connections;
+}
+
+bool TConnectionFront::KnownAddress(const QString& Group) const {
+    return F->KnownAddresses->Known(Group);
 }
 
 void TConnectionFront::TImpl::Run(TLoop& loop) {
     constexpr int Events = 64;
     epoll_event events[Events];
     auto scanned = TClock::now();
-    while (!Stopping) {
+    int waitMs = 250;
+    TClock::time_point drainedBy = TClock::time_point::max();
+    while (true) {
+        if (loop.Draining && drainedBy == TClock::time_point::max()) {
+            // The server stops: every connection is told so, once.
+            const auto now = TClock::now();
+            drainedBy = now + std::chrono::milliseconds(StopWithinMs);
+            for (auto& c : loop.Connections) {
+                if (c->Dead) continue;
+                if (!c->Served) {
+                    End(*c, {});
+                    continue;
+                }
+                try {
+                    c->Served->Shutdown(now);
+                } catch (const std::exception& e) {
+                    End(*c, std::string("its shutdown failed: ") + e.what());
+                    continue;
+                }
+                Pump(*c);
+            }
+        }
+        if (loop.Draining &&
+            (TClock::now() >= drainedBy ||
+             std::all_of(loop.Connections.begin(), loop.Connections.end(), [](const auto& c) { return c->Dead; })))
+            break;
         // Every event that is ready is taken before the handshakes' round (a handshake's is only
         // put in its line): the step of a known address's handshake waits for one round at most,
         // however many strangers' events came before it.
-        int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() ? 250 : 0);
+        int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() ? waitMs : 0);
         bool woken = false;
-        for (int i = 0; !Stopping; ++i) {
+        for (int i = 0;; ++i) {
             // The events read are done (none when the wait failed, EINTR): more, while a wait
             // returned as many as it could.
             if (i >= n) {
@@ -623,25 +556,25 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
                 for (auto& c : accepted) {
                     TConnection& connection = *c;
                     loop.Connections.push_back(std::move(c));
-                    Begin(loop, connection);
+                    loop.ById[connection.Id] = &connection;
+                    if (loop.Draining)
+                        End(connection, {});
+                    else
+                        Begin(loop, connection);
                 }
+                RunPosted(loop);
                 continue;
             }
-            const TEnd& end = *static_cast<const TEnd*>(e.data.ptr);
-            TConnection& c = *end.Connection;
+            TConnection& c = *static_cast<TConnection*>(e.data.ptr);
             if (c.Dead) continue;
-            // A peer that hung up sends and takes nothing more; gRPC's end hung up: what it
-            // wrote still goes to the peer.
+            // A peer that hung up sends and takes nothing more.
             if (e.events & (EPOLLHUP | EPOLLERR) && !(e.events & EPOLLIN)) {
-                if (end.IsPeer) {
-                    End(c, {});
-                    continue;
-                }
-                c.PairEnded = true;
+                End(c, {});
+                continue;
             }
             // A handshake whose peer reset its connection, or sends no more, cannot end well: it
             // ends now, not at its turn, and holds no count while strangers' wait.
-            if (c.Handshaking && end.IsPeer && e.events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) {
+            if (c.Handshaking && e.events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) {
                 End(c, {});
                 continue;
             }
@@ -651,47 +584,84 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         // ends early for them: the accepting thread waits a step for them at most.
         const auto now = TClock::now();
         const bool ends = loop.Ends.exchange(false);
-        if (woken || ends || now - scanned >= std::chrono::milliseconds(250)) {
-            Scan(loop, now);
+        if (woken || ends || now - scanned >= std::chrono::milliseconds(waitMs)) {
+            waitMs = Scan(loop, now);
             scanned = now;
         }
-        if (!Stopping) Handshake(loop);
+        if (!loop.Draining) Handshake(loop);
         // The ended go once no event of this round can name them.
         std::erase_if(loop.Handshakes, [](const TConnection* c) { return c->Dead; });
         std::erase_if(loop.Connections, [](const auto& c) { return c->Dead; });
     }
+    // What is left ends on its loop's thread, where its sessions were made.
+    {
+        std::lock_guard lock(loop.NewLock);
+        for (auto& c : loop.New)
+            loop.Connections.push_back(std::move(c));
+        loop.New.clear();
+    }
+    for (auto& c : loop.Connections)
+        if (!c->Dead) End(*c, {});
+    loop.Connections.clear();
+    loop.ById.clear();
 }
 
-void TConnectionFront::TImpl::Scan(TLoop& loop, TClock::time_point now) {
+void TConnectionFront::TImpl::RunPosted(TLoop& loop) {
+    std::vector<std::pair<uint64_t, std::function<void(IServedConnection&)>>> work;
+    {
+        std::lock_guard lock(loop.Posts->Lock);
+        work.swap(loop.Posts->Work);
+    }
+    std::vector<TConnection*> touched;
+    for (auto& [id, run] : work) {
+        const auto found = loop.ById.find(id);
+        if (found == loop.ById.end()) continue; // it has ended
+        TConnection& c = *found->second;
+        if (c.Dead || !c.Served) continue;
+        try {
+            run(*c.Served);
+        } catch (const std::exception& e) {
+            End(c, std::string("the server's work for it failed: ") + e.what());
+            continue;
+        }
+        if (std::find(touched.begin(), touched.end(), &c) == touched.end()) touched.push_back(&c);
+    }
+    for (TConnection* c : touched)
+        if (!c->Dead) Pump(*c);
+}
+
+int TConnectionFront::TImpl::Scan(TLoop& loop, TClock::time_point now) {
+    auto next = now + std::chrono::milliseconds(250);
     for (auto& c : loop.Connections) {
         if (c->Dead) continue;
-        if (c->Doomed) {
-            End(*c, "the server's bound of bytes of requests not yet whole was reached and it held the most");
-            continue;
-        }
         if (c->GivesWay) {
-            End(*c, "it gave way to a new connection: it carried no session");
-            continue;
-        }
-        if (c->Streams && c->Streams->GivesWay()) {
-            End(*c, "it gave way to a peer of an address that held fewer streams: it carried no session, and its "
-                    "address held the most streams of peers without one");
+            End(*c, "it gave way to a new connection");
             continue;
         }
         if (now > c->Due) {
             End(*c, !c->Ending.empty() ? c->Ending
-                    : c->PairEnded || c->PeerClosed
-                        ? std::string()
-                        : "its TLS handshake or its HTTP/2 preface did not come in time");
+                    : c->PeerClosed    ? std::string()
+                                       : "its TLS handshake or its HTTP/2 preface did not come in time");
             continue;
         }
-        if (std::string why = c->Requests.Stalled(now); !why.empty()) {
-            End(*c, why);
-            continue;
+        if (!c->Served) continue;
+        if (c->Ending.empty() && now >= c->Served->NextTick()) {
+            try {
+                if (!c->Served->Tick(now)) {
+                    c->Ending = c->Served->Failure().empty() ? "its clocks ended it" : c->Served->Failure();
+                    c->Due = std::min(c->Due, now + std::chrono::milliseconds(2000));
+                }
+            } catch (const std::exception& e) {
+                End(*c, std::string("its clocks failed: ") + e.what());
+                continue;
+            }
+            Pump(*c);
+            if (c->Dead) continue;
         }
-        // A stream held back for room tries again.
-        if (c->Requests.Holding) Pump(*c);
+        next = std::min(next, c->Served->NextTick());
     }
+    return int(std::clamp<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1, 1, 250));
 }
 
 void TConnectionFront::TImpl::AcceptAll() {
@@ -742,9 +712,10 @@ int TConnectionFront::TImpl::Accept(int listener) {
         c->Text = PeerText(address);
         c->Group = AddressGroup(QString::fromStdString(c->Text));
         c->Active = TClock::now();
+        c->Id = ++LastId;
         // A handshake takes a loop's processor, a plain connection gRPC's transport: an
         // address's beyond their rate are not begun (but a known address's plain ones).
-        const bool known = StreamCounts->KnownAddress(c->Group);
+        const bool known = KnownAddresses->Known(c->Group);
         if ((Tls || !known) && !TakeConnection(c->Group, c->Active)) {
             Said(QStringLiteral("a connection from %1 was closed: its address began %2 beyond %3 a second")
                      .arg(PeerAddress(QString::fromStdString(c->Text)),
@@ -760,9 +731,7 @@ int TConnectionFront::TImpl::Accept(int listener) {
             const bool addressFull = a.Connections >= Limits.AddressConnections;
             const bool serverFull = Connections - Yielding >= Limits.Connections;
             if (addressFull || serverFull) {
-                // One that carries no session and no call gives way: of its own address when that
-                // is full, else of the address that holds the most, the idlest; else a stranger's
-                // of an address that holds more connections than this one's.
+                // One gives way (GiveWay): of its own address when that is full.
                 TConnection* way = GiveWay(c->Group, addressFull);
                 if (!way) {
                     if (a.Connections == 0) Addresses.erase(c->Group);
@@ -798,11 +767,34 @@ void TConnectionFront::TImpl::Begin(TLoop& loop, TConnection& c) {
         SSL_set_msg_callback(c.Ssl, SeenTlsMessage);
         SSL_set_msg_callback_arg(c.Ssl, &c);
         c.Handshaking = true;
+    } else if (!Open(c)) {
+        return;
     }
     // Watched from now on: a peer that resets a connection whose handshake waits for its turn
     // ends it at once.
     Watch(c);
     Step(loop, c);
+}
+
+bool TConnectionFront::TImpl::Open(TConnection& c) {
+    TConnectionHooks hooks;
+    hooks.Peer = QString::fromStdString(c.Text);
+    hooks.Group = c.Group;
+    hooks.Tls = c.Ssl != nullptr;
+    hooks.Post = [posts = c.Loop->Posts, id = c.Id](std::function<void(IServedConnection&)> work) {
+        posts->Post(id, std::move(work));
+    };
+    hooks.Charge = [this, &c](THttp2Charge what) {
+        return TakeFrame(c, what == THttp2Charge::Control ? TRateOf::Control : TRateOf::Resets, TClock::now());
+    };
+    hooks.LoggedIn = [known = KnownAddresses, group = c.Group] { known->LoggedIn(group); };
+    try {
+        c.Served = Maker(hooks);
+    } catch (const std::exception& e) {
+        End(c, std::string("nothing could be made of it: ") + e.what());
+        return false;
+    }
+    return true;
 }
 
 void TConnectionFront::TImpl::Step(TLoop& loop, TConnection& c) {
@@ -845,63 +837,33 @@ void TConnectionFront::TImpl::Handshake(TLoop& loop) {
 }
 
 TConnection* TConnectionFront::TImpl::GiveWay(const QString& group, bool ofItsAddress) {
-    // First one with no session and no call: of the address that holds the most, the idlest.
+    // First one with no user and no stream: of the address that holds the most, the idlest.
+    // Then a user's connection beyond his bound, of the user who holds the most, the idlest;
+    // never an Administrator's.
     TConnection* way = nullptr;
-    int wayAddress = 0;
+    std::tuple<int, int, int64_t> wayRank{};
     for (TConnection* d : All) {
-        if (d->GivesWay || d->Doomed || (ofItsAddress && d->Group != group)) continue;
-        if (d->Streams && !d->Streams->IsIdle()) continue;
-        const int address = Addresses[d->Group].Connections;
-        if (!way || address > wayAddress || (address == wayAddress && d->Active.load() < way->Active.load())) {
-            way = d;
-            wayAddress = address;
+        if (d->GivesWay || d->Dead || (ofItsAddress && d->Group != group)) continue;
+        const TConnectionStanding& s = d->Standing;
+        int tier;
+        int most;
+        if (!s.HasUser && s.Streams == 0) {
+            tier = 1;
+            most = Addresses[d->Group].Connections;
+        } else if (s.HasUser && s.BeyondUserBound && !s.Administrator) {
+            tier = 0;
+            most = s.UserConnections;
+        } else {
+            continue;
         }
-    }
-    if (way || ofItsAddress) return way;
-    // Else a stranger's (no session) with calls under way, of the address that holds the most
-    // connections, more than the new one's would: peers of few addresses keep no other out.
-    const auto at = Addresses.find(group);
-    wayAddress = (at == Addresses.end() ? 0 : at->second.Connections) + 1;
-    for (TConnection* d : All) {
-        if (d->GivesWay || d->Doomed || !d->Streams || d->Streams->HasSession()) continue;
-        const int address = Addresses[d->Group].Connections;
-        if (address > wayAddress || (way && address == wayAddress && d->Active.load() < way->Active.load())) {
+        const int64_t idle = -d->Active.load().time_since_epoch().count();
+        const std::tuple<int, int, int64_t> rank{tier, most, idle};
+        if (!way || rank > wayRank) {
             way = d;
-            wayAddress = address;
+            wayRank = rank;
         }
     }
     return way;
-}
-
-bool TConnectionFront::TImpl::OpenPair(TConnection& c) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    SetNonBlocking(pair[0]);
-    SetNonBlocking(pair[1]);
-    // gRPC's end has the room of a network socket for its answers: it writes a block of rows
-    // without waiting for the front to take its parts. The front's end writes no more than
-    // its buffer at a time, and keeps the system's room.
-    const int bytes = int(TFrontLimits::PairBytes);
-    ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
-    c.Pair = pair[0];
-    c.Opened = true;
-    {
-        // Another loop's GiveWay reads it.
-        auto streams = std::make_shared<TConnectionStreams>(StreamCounts, c.Group, c.Loop->Wake);
-        std::lock_guard lock(Lock);
-        c.Streams = std::move(streams);
-    }
-    c.Requests.Admit = [streams = c.Streams.get()] { return streams->TryOpen(); };
-    c.Requests.TakeControl = [this, &c](TClock::time_point now) { return TakeFrame(c, TRateOf::Control, now); };
-    c.Requests.TakeReset = [this, &c](TClock::time_point now) { return TakeFrame(c, TRateOf::Resets, now); };
-    HandOverConnection(pair[1], c.Text, c.Streams);
-    c.Up.Bytes = std::make_unique<uint8_t[]>(size_t(TFrontLimits::BufferBytes));
-    c.Down.Bytes = std::make_unique<uint8_t[]>(size_t(TFrontLimits::BufferBytes));
-    std::memcpy(c.Up.Bytes.get(), c.PrefaceBytesRead, PrefaceBytes);
-    c.Up.End = c.Up.Parsed = PrefaceBytes;
-    c.Due = TClock::time_point::max();
-    Handover(pair[1]);
-    return true;
 }
 
 bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room, size_t& got) {
@@ -939,12 +901,10 @@ bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room,
     return false;
 }
 
-bool TConnectionFront::TImpl::WritePeer(TConnection& c, size_t& wrote) {
+bool TConnectionFront::TImpl::WritePeer(TConnection& c, std::string_view bytes, size_t& wrote) {
     wrote = 0;
-    const uint8_t* from = c.Down.Bytes.get() + c.Down.Begin;
-    const size_t size = c.Down.End - c.Down.Begin;
     if (c.Ssl) {
-        const int n = SSL_write(c.Ssl, from, int(size));
+        const int n = SSL_write(c.Ssl, bytes.data(), int(std::min<size_t>(bytes.size(), 1 << 30)));
         if (n > 0) {
             wrote = size_t(n);
             return true;
@@ -954,7 +914,7 @@ bool TConnectionFront::TImpl::WritePeer(TConnection& c, size_t& wrote) {
         ERR_clear_error();
         return false;
     }
-    const ssize_t n = ::send(c.Peer, from, size, MSG_NOSIGNAL);
+    const ssize_t n = ::send(c.Peer, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n > 0) {
         wrote = size_t(n);
         return true;
@@ -965,256 +925,104 @@ bool TConnectionFront::TImpl::WritePeer(TConnection& c, size_t& wrote) {
 void TConnectionFront::TImpl::Pump(TConnection& c) {
     std::string why;
     const auto now = TClock::now();
-    c.Now = now;
-    c.Delta = 0;
-    for (bool moved = true; moved && why.empty() && !c.KeyUpdatesPassed;) {
-        moved = false;
-        if (c.Handshaking) {
-            const int r = SSL_do_handshake(c.Ssl);
-            if (r == 1) {
-                c.Handshaking = false;
-                moved = true;
-            } else {
-                const int e = SSL_get_error(c.Ssl, r);
-                if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) {
-                    ERR_clear_error();
-                    why = "its TLS handshake failed";
+    try {
+        for (bool moved = true; moved && why.empty() && !c.KeyUpdatesPassed && !c.Dead;) {
+            moved = false;
+            if (c.Handshaking) {
+                const int r = SSL_do_handshake(c.Ssl);
+                if (r == 1) {
+                    c.Handshaking = false;
+                    const unsigned char* alpn = nullptr;
+                    unsigned int alpnLength = 0;
+                    SSL_get0_alpn_selected(c.Ssl, &alpn, &alpnLength);
+                    if (alpnLength != 2 || std::memcmp(alpn, "h2", 2) != 0) {
+                        why = "its TLS handshake chose no HTTP/2 (ALPN h2)";
+                        break;
+                    }
+                    if (!Open(c)) return;
+                    moved = true;
+                } else {
+                    const int e = SSL_get_error(c.Ssl, r);
+                    if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) {
+                        ERR_clear_error();
+                        why = "its TLS handshake failed";
+                    }
+                    break;
                 }
-                break;
             }
-        }
-        // The peer's preface alone, until it is whole.
-        if (!c.Opened) {
-            if (c.PeerEnded || c.PeerClosed) break;
-            size_t got = 0;
-            if (!ReadPeer(c, c.PrefaceBytesRead + c.PrefaceRead, size_t(PrefaceBytes - c.PrefaceRead), got)) break;
-            if (got == 0) break;
-            moved = true;
-            size_t used = 0;
-            why = c.Requests.Take(c.PrefaceBytesRead + c.PrefaceRead, got, now, c.Delta, used);
-            if (!why.empty()) break;
-            c.PrefaceRead += int(got);
-            if (c.Requests.HasPreface() && !OpenPair(c)) why = "no socket pair could be made for it";
-            continue;
-        }
-        // The peer's frames: read while it has not ended (while a stream waits for room too, for
-        // its pings, as the buffer has room).
-        if (!c.PeerClosed && !c.PeerEnded && c.Ending.empty()) {
-            // Room is kept for the cancels the front puts between the frames it read.
-            constexpr size_t Kept = 64 * CancelBytes;
-            const size_t room = c.Up.Room() > Kept ? c.Up.Room() - Kept : 0;
-            if (room > 0) {
+            if (!c.Served) break;
+            // The peer's bytes, while what it is answered has room.
+            if (!c.PeerClosed && !c.PeerEnded && c.Ending.empty() && !c.Served->OutboundFull()) {
+                uint8_t bytes[TFrontLimits::ReadBytes];
                 size_t got = 0;
-                if (!ReadPeer(c, c.Up.Bytes.get() + c.Up.End, room, got)) break; // failed: End below
+                if (!ReadPeer(c, bytes, sizeof bytes, got)) break; // failed: End below
                 if (got > 0) {
-                    c.Up.End += got;
                     c.Active = now;
                     moved = true;
+                    if (!c.Served->Feed(bytes, got, now)) {
+                        c.Ending = c.Served->Failure().empty() ? "its HTTP/2 failed" : c.Served->Failure();
+                        // Its last bytes (a GOAWAY) go, for a while.
+                        c.Due = std::min(c.Due, now + std::chrono::milliseconds(2000));
+                    } else if ((c.Fed += int64_t(got)) >= PrefaceBytes && c.Due != TClock::time_point::max() &&
+                               !c.PeerClosed) {
+                        c.Due = TClock::time_point::max();
+                    }
                 }
                 if (c.PeerClosed) {
-                    // It sends no more: what it sent passes, and what gRPC answers, for a while.
-                    c.Due = std::min(c.Due, now + std::chrono::milliseconds(Limits.StallMs));
+                    // It sends no more: what it is answered goes, for a while.
+                    c.Due = std::min(c.Due, now + std::chrono::milliseconds(15 * 1000));
                     moved = true;
                 }
             }
-        }
-        // The frames read; what passes is what they let pass.
-        while (c.Up.Parsed < c.Up.End && why.empty() && c.Ending.empty()) {
-            size_t used = 0;
-            uint8_t* at = c.Up.Bytes.get() + c.Up.Parsed;
-            const size_t size = c.Up.End - c.Up.Parsed;
-            const bool held = c.Requests.Holding;
-            why = c.Requests.Take(at, size, now, c.Delta, used);
-            c.Up.Parsed += used;
-            if (!why.empty()) break;
-            if (held && !c.Requests.Holding) moved = true;
-            if (c.Requests.Holding) {
-                // The frames after the one that waits are read for pings from it on.
-                if (!held) c.Up.Scanned = c.Up.Parsed;
-                const size_t passed = c.Up.Parsed;
-                why = PassPings(c.Up, c.Requests, now);
-                if (c.Up.Parsed > passed) moved = true;
-                break;
-            }
-            if (const uint32_t refused = std::exchange(c.Requests.Refused, 0)) {
-                if (CancelBytes > c.Up.Room()) {
-                    why = "it sent too many messages beyond what a request may have at once";
+            // What it is answered.
+            for (std::string_view out = c.Served->Outbound(); !out.empty(); out = c.Served->Outbound()) {
+                size_t wrote = 0;
+                if (!WritePeer(c, out, wrote)) {
+                    c.PeerEnded = true;
                     break;
                 }
-                if (int(c.Refusals.size()) >= Limits.Streams) {
-                    why = "it took none of the refusals of its last " + std::to_string(Limits.Streams) + " requests";
-                    break;
-                }
-                std::memmove(at + used + CancelBytes, at + used, size - used);
-                std::memcpy(at + used, Cancel(refused).data(), CancelBytes);
-                c.Up.Parsed += CancelBytes;
-                c.Up.End += CancelBytes;
-                c.Refusals.emplace_back(refused, c.Requests.RefusedWhy);
-                c.Answers.AnsweredByFront(refused);
-                Said(QStringLiteral("a request from %1 was refused: %2")
-                         .arg(PeerAddress(QString::fromStdString(c.Text)), QLatin1String(c.Requests.RefusedWhy)));
-                moved = true;
-                continue;
-            }
-            if (c.Requests.Holding || used == 0) break;
-        }
-        if (!why.empty()) {
-            if (!c.Requests.Calm) break;
-            // Beyond a rate: the peer is told so (GOAWAY) and nothing more of it passes.
-            c.Ending = std::exchange(why, {});
-            c.Due = std::min(c.Due, now + std::chrono::milliseconds(2000));
-            moved = true;
-        }
-        if (c.Up.Parsed > c.Up.Begin && !c.PairEnded && c.Ending.empty()) {
-            const ssize_t n = ::send(c.Pair, c.Up.Bytes.get() + c.Up.Begin, c.Up.Parsed - c.Up.Begin, MSG_NOSIGNAL);
-            if (n > 0) {
-                c.Up.Took(size_t(n));
-                c.Up.Compact();
-                moved = true;
-            } else if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
-                c.PairEnded = true;
-            }
-        }
-        // Once all it sent has passed, gRPC learns that the peer sends no more.
-        if (c.PeerClosed && c.Up.Empty() && !c.PairShut && !c.PairEnded) {
-            ::shutdown(c.Pair, SHUT_WR);
-            c.PairShut = true;
-        }
-        // The front's own frames go to the peer between two of gRPC's, outside its header blocks.
-        size_t downRoom = c.Down.Room();
-        const bool goAway = !c.Ending.empty() && !c.GoAwayQueued;
-        if (!c.Refusals.empty() || goAway) {
-            if (c.Answers.AtBoundary()) {
-                std::string frames;
-                for (const auto& [id, refused] : c.Refusals)
-                    frames += Refusal(id, refused, Limits.MessageBytes);
-                if (goAway) frames += GoAwayFrame(c.Requests.LastId());
-                if (frames.size() <= c.Down.Room()) {
-                    std::memcpy(c.Down.Bytes.get() + c.Down.End, frames.data(), frames.size());
-                    c.Down.End += frames.size();
-                    c.Refusals.clear();
-                    c.GoAwayQueued = c.GoAwayQueued || goAway;
-                    moved = true;
-                }
-                downRoom = c.Refusals.empty() ? c.Down.Room() : 0;
-            } else {
-                downRoom = std::min(downRoom, c.Answers.ToBoundary());
-            }
-        }
-        // Nothing of gRPC's follows a GOAWAY.
-        if (c.GoAwayQueued) downRoom = 0;
-        // What the answers' reader holds may be written before what it reads.
-        const size_t held = c.Answers.Held();
-        downRoom = std::min(downRoom, c.Down.Room() > held ? c.Down.Room() - held : 0);
-        if (!c.PairEnded && downRoom > 0) {
-            const ssize_t n = ::recv(c.Pair, c.Down.Bytes.get() + c.Down.End + held, downRoom, 0);
-            if (n > 0) {
-                c.Down.End += c.Answers.Take(c.Down.Bytes.get() + c.Down.End, size_t(n), c);
-                moved = true;
-            } else if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
-                c.PairEnded = true;
-            }
-        }
-        if (!c.Down.Empty()) {
-            size_t wrote = 0;
-            if (!WritePeer(c, wrote)) {
-                c.PeerEnded = true;
-                break;
-            }
-            if (wrote > 0) {
-                c.Down.Took(wrote);
-                c.Down.Compact();
+                if (wrote == 0) break;
+                c.Served->Written(wrote);
                 c.Active = now;
-                c.Streams->Took();
                 moved = true;
             }
+            if (c.PeerEnded) break;
         }
+    } catch (const std::exception& e) {
+        why = std::string("the server failed on its bytes: ") + e.what();
     }
     if (c.KeyUpdatesPassed && why.empty())
         why = "it sent TLS key updates beyond " + std::to_string(int(Limits.KeyUpdateRate)) + " a second";
-    if (c.Delta != 0) Count(c, c.Delta);
     if (c.Dead) return;
-    if (!why.empty()) {
-        if (!c.Opened && !c.Ssl) {
-            // A peer that sent no preface is answered as HTTP/2 answers one: the server's settings
-            // and its end (PROTOCOL_ERROR); a program that spoke TLS to it learns so from them.
-            std::string bye;
-            AppendFrameHead(bye, 0, Settings, 0, 0);
-            AppendFrameHead(bye, 8, GoAway, 0, 0);
-            bye.append("\0\0\0\0\0\0\0\x01", 8);
-            (void)!::send(c.Peer, bye.data(), bye.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
+    if (!why.empty() || c.PeerEnded) {
         End(c, why);
         return;
     }
-    if (c.GoAwayQueued && c.Pair >= 0) {
-        // gRPC's transport ends with its end of the pair, and with it the connection's calls.
-        ::close(c.Pair);
-        c.Pair = -1;
-        c.PairEnded = true;
-    }
-    // Either side gone: the other learns it by its socket's end, once what it was sent went.
-    if (c.PeerEnded || (c.PeerClosed && !c.Opened) || (c.PairEnded && c.Down.Empty())) {
-        End(c, c.Ending);
+    if (c.Served) {
+        const TConnectionStanding standing = c.Served->Standing();
+        const bool written = c.Served->Outbound().empty();
+        if (written && (c.Served->IsDone() || !c.Ending.empty() || (c.PeerClosed && standing.Streams == 0))) {
+            End(c, c.Ending);
+            return;
+        }
+        std::lock_guard lock(Lock);
+        c.Standing = standing;
+    } else if (c.PeerClosed) {
+        End(c, {});
         return;
-    }
-    if (c.PairEnded && c.Pair >= 0) {
-        // gRPC ended the connection: what it wrote goes to the peer, within the stall bound.
-        ::close(c.Pair);
-        c.Pair = -1;
-        c.Due = std::min(c.Due, now + std::chrono::milliseconds(Limits.StallMs));
     }
     Watch(c);
 }
 
-// Each socket is watched once for both ways, by their edges: every event pumps all four ways
-// until none moves, so a buffer that a write emptied is filled again in the same pump.
+// Each socket is watched once for both ways, by its edges: every event pumps both ways until
+// neither moves.
 void TConnectionFront::TImpl::Watch(TConnection& c) {
-    const auto watch = [&](int fd, bool& watched, TEnd& end) {
-        if (fd < 0 || watched) return;
-        epoll_event e = {};
-        e.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-        e.data.ptr = &end;
-        ::epoll_ctl(c.Loop->Epoll, EPOLL_CTL_ADD, fd, &e);
-        watched = true;
-    };
-    watch(c.Peer, c.PeerWatched, c.PeerEnd);
-    watch(c.Pair, c.PairWatched, c.PairEnd);
-}
-
-void TConnectionFront::TImpl::Count(TConnection& c, int64_t delta) {
-    std::string why;
-    {
-        std::lock_guard lock(Lock);
-        TAddress& a = Addresses[c.Group];
-        c.Held += delta;
-        a.Bytes += delta;
-        Bytes += delta;
-        if (delta <= 0) return;
-        if (c.Held > Limits.ConnectionBytes) {
-            why = "its requests not yet whole passed " + std::to_string(Limits.ConnectionBytes) + " bytes";
-        } else if (a.Bytes > Limits.AddressBytes) {
-            why = "the requests not yet whole of its address passed " + std::to_string(Limits.AddressBytes) +
-                  " bytes";
-        } else if (Bytes > Limits.ServerBytes) {
-            // Beyond the server's bound, the connections holding the most end until it holds.
-            int64_t left = Bytes;
-            for (const TConnection* d : All)
-                if (d->Doomed) left -= d->Held;
-            while (left > Limits.ServerBytes) {
-                TConnection* most = nullptr;
-                for (TConnection* d : All)
-                    if (!d->Doomed && (!most || d->Held > most->Held)) most = d;
-                if (!most || most->Held <= 0) break;
-                left -= most->Held;
-                most->Doomed = true;
-                most->Loop->Ends = true;
-                const uint64_t one = 1;
-                (void)!::write(most->Loop->Wake, &one, sizeof one);
-            }
-        }
-    }
-    if (!why.empty()) End(c, why);
+    if (c.Peer < 0 || c.Watched) return;
+    epoll_event e = {};
+    e.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+    e.data.ptr = &c;
+    ::epoll_ctl(c.Loop->Epoll, EPOLL_CTL_ADD, c.Peer, &e);
+    c.Watched = true;
 }
 
 void TConnectionFront::TImpl::End(TConnection& c, const std::string& why) {
@@ -1223,6 +1031,12 @@ void TConnectionFront::TImpl::End(TConnection& c, const std::string& why) {
     if (!why.empty())
         Said(QStringLiteral("a connection from %1 was ended: %2")
                  .arg(PeerAddress(QString::fromStdString(c.Text)), QString::fromStdString(why)));
+    // Its streams are released before its socket goes: nothing posted for it runs after this.
+    if (c.Served) {
+        c.Served->Close();
+        c.Served.reset();
+    }
+    c.Loop->ById.erase(c.Id);
     if (c.Ssl) SSL_free(c.Ssl);
     c.Ssl = nullptr;
     // What the peer sent and no one read is taken first: a close over it would be a reset, which
@@ -1231,17 +1045,9 @@ void TConnectionFront::TImpl::End(TConnection& c, const std::string& why) {
     for (int i = 0; i < 16 && ::recv(c.Peer, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
     }
     ::close(c.Peer);
-    if (c.Pair >= 0) ::close(c.Pair);
-    c.Peer = c.Pair = -1;
-    c.Up.Bytes.reset();
-    c.Down.Bytes.reset();
-    // Its streams that became no call count no more; its calls count until they end.
-    if (c.Streams) c.Streams->Close();
+    c.Peer = -1;
     std::lock_guard lock(Lock);
     auto a = Addresses.find(c.Group);
-    a->second.Bytes -= c.Held;
-    Bytes -= c.Held;
-    c.Held = 0;
     if (--a->second.Connections == 0) Addresses.erase(a);
     --Connections;
     if (c.GivesWay) --Yielding;
@@ -1297,12 +1103,6 @@ void TConnectionFront::TImpl::Said(const QString& line) {
     }
     Log(leftOut == 0 ? line
                      : line + QStringLiteral(" (%1 lines of the same kind before it were left out)").arg(leftOut));
-}
-
-QString PeerOf(const grpc::ServerContext* Context) {
-    const std::string peer = Context->peer();
-    if (const std::string accepted = PeerOfFd(peer); !accepted.empty()) return QString::fromStdString(accepted);
-    return QString::fromStdString(peer);
 }
 
 } // namespace kv

@@ -126,6 +126,7 @@ void TGrpcConnection::StreamBegins(int32_t Stream) {
     TStream& s = FStreams[Stream];
     s.Generation = ++FGeneration;
     s.Call.Id = {Stream, s.Generation};
+    s.Progress = TTime::clock::now();
 }
 
 void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_view Value) {
@@ -158,6 +159,7 @@ void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_
 
 void TGrpcConnection::Release(TStream& S) {
     FUnfinished -= S.Held;
+    if (S.Held && FHandlers.Hold) FHandlers.Hold(S.Call.Id, -S.Held);
     S.Held = 0;
 }
 
@@ -250,7 +252,7 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
             }
             if (length > FLimits.MessageBytes) {
                 Refuse(Stream, *s, grpc::StatusCode::RESOURCE_EXHAUSTED,
-                       Text(QStringLiteral("请求消息长%1字节，超过服务器接收的%2字节")
+                       Text(QStringLiteral("服务器资源不足或数据过大：请求消息长%1字节，超过服务器接收的%2字节")
                                 .arg(length)
                                 .arg(FLimits.MessageBytes)));
                 break;
@@ -264,7 +266,14 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
         } else {
             const size_t n = size_t(
                 std::min<int64_t>(s->Expected - int64_t(s->Call.Message.size()), int64_t(Length - at)));
+            if (FHandlers.Hold && n > 0) {
+                if (const std::string why = FHandlers.Hold({Stream, s->Generation}, int64_t(n)); !why.empty()) {
+                    Refuse(Stream, *s, grpc::StatusCode::RESOURCE_EXHAUSTED, why);
+                    break;
+                }
+            }
             s->Call.Message.append(reinterpret_cast<const char*>(Bytes + at), n);
+            if (n > 0) s->Progress = TTime::clock::now();
             s->Held += int64_t(n);
             FUnfinished += int64_t(n);
             at += n;
@@ -342,6 +351,28 @@ bool TGrpcConnection::Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_
     s->State = TState::Done;
     return s->Answering ? FSession.Finish(Id.Stream, StatusFields(Code, Message, false))
                         : FSession.RespondOnly(Id.Stream, StatusFields(Code, Message, true));
+}
+
+std::vector<TGrpcConnection::TStalled> TGrpcConnection::Stalled(TTime Before) const {
+    std::vector<TStalled> stalled;
+    for (const auto& [stream, s] : FStreams)
+        if ((s.State == TState::Headers || s.State == TState::Reading) && s.Progress < Before)
+            stalled.push_back({{stream, s.Generation}, s.Held});
+    return stalled;
+}
+
+TGrpcConnection::TTime TGrpcConnection::EarliestProgress() const {
+    TTime earliest = TTime::max();
+    for (const auto& [stream, s] : FStreams)
+        if (s.State == TState::Headers || s.State == TState::Reading) earliest = std::min(earliest, s.Progress);
+    return earliest;
+}
+
+bool TGrpcConnection::RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why) {
+    TStream* s = Find(Id);
+    if (!s || (s->State != TState::Headers && s->State != TState::Reading)) return false;
+    Refuse(Id.Stream, *s, Code, Why);
+    return true;
 }
 
 size_t TGrpcConnection::Queued(TGrpcCallId Id) const {

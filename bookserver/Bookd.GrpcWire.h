@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -87,6 +88,10 @@ public:
         std::function<void(TGrpcCallId Id)> Ended;
         // The connection's rates (THttp2Session's charges); null: no rate.
         std::function<bool(THttp2Charge What)> Charge;
+        // Bytes of a request message not yet whole that a stream holds more (Bytes > 0, before
+        // they are kept) or no longer (Bytes < 0); a text (the cause, empty: they are held)
+        // refuses the stream with RESOURCE_EXHAUSTED and keeps none of them. Null: no bound.
+        std::function<std::string(TGrpcCallId Id, int64_t Bytes)> Hold;
     };
 
     TGrpcConnection(THandlers Handlers, const TGrpcLimits& Limits, const THttp2Limits& Http2, TTime Now);
@@ -104,6 +109,17 @@ public:
     size_t Queued(TGrpcCallId Id) const;
     // Bytes of request messages not yet whole, of all streams.
     int64_t Unfinished() const { return FUnfinished; }
+    // The requests not yet whole (not handed over) whose last progress (their headers, a byte of
+    // a message) came before Before, with the bytes each holds; and the earliest last progress
+    // of such a request (max: none).
+    struct TStalled {
+        TGrpcCallId Id;
+        int64_t Held = 0;
+    };
+    std::vector<TStalled> Stalled(TTime Before) const;
+    TTime EarliestProgress() const;
+    // A request not yet whole is refused (a trailers-only answer); false when it is none.
+    bool RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why);
     int Streams() const { return int(FStreams.size()); }
 
 private:
@@ -123,6 +139,7 @@ private:
         int Messages = 0;
         int64_t Held = 0;    // bytes of its message under way, counted in FUnfinished
         bool Handed = false; // its call handed over (Called)
+        TTime Progress;      // of its request: its headers, its last byte
     };
 
     void StreamBegins(int32_t Stream) override;

@@ -524,6 +524,14 @@ bool THttp2Session::Reset(int32_t Stream, uint32_t Code) {
     return true;
 }
 
+void THttp2Session::Drop(int32_t Stream) {
+    Q_ASSERT(std::this_thread::get_id() == FThread);
+    TStream* s = StreamOf(Stream);
+    if (!s || !s->Answer) return;
+    s->Answer->Bytes.clear();
+    s->Answer->At = 0;
+}
+
 void THttp2Session::Consume(int32_t Stream, size_t Bytes) {
     Q_ASSERT(std::this_thread::get_id() == FThread);
     TStream* s = StreamOf(Stream);

@@ -148,6 +148,9 @@ public:
     bool Finish(int32_t Stream, const THttp2Headers& Trailers);
     // Ends the stream with RST_STREAM(Code).
     bool Reset(int32_t Stream, uint32_t Code);
+    // Drops the bytes of the stream's answer not yet framed (its call was given up: its status
+    // goes next, Finish).
+    void Drop(int32_t Stream);
     // Request bytes the layer above has now consumed (it held them at Data).
     void Consume(int32_t Stream, size_t Bytes);
     // Bytes of the stream's answer not yet framed.

@@ -1,7 +1,7 @@
 // A call of the server as the book's services see it: its peer, its metadata, whether it was
 // given up, its deadline, the messages of its answer (and of an upload's request) and the status
-// it ends with. It knows nothing of how the call came to the server; Bookd.GrpcServices serves
-// the services' calls over gRPC's server.
+// it ends with. It knows nothing of how the call came to the server; Bookd.Calls serves the
+// services' calls over the server's own HTTP/2 sessions and gRPC's wire.
 #pragma once
 
 #include <QString>

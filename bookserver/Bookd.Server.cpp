@@ -1,13 +1,15 @@
 // zezer-bookd's server: its start over the book folder (the folder's lock, the temporary
-// folder, the books, the front on the listening port and its credentials, gRPC behind it) and
-// its shutdown.
+// folder, the books, the front on the listening port and its credentials, the calls behind it
+// on the server's pool of threads) and its shutdown.
 #include "bookserver/Bookd.Server.h"
 
-#include "bookserver/Bookd.ConnectionCalls.h"
+#include "bookserver/Bookd.BookService.h"
+#include "bookserver/Bookd.Calls.h"
+#include "bookserver/Bookd.FileService.h"
 #include "bookserver/Bookd.Front.h"
-#include "bookserver/Bookd.GrpcServices.h"
 #include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.ServerState.h"
+#include "bookserver/Bookd.WorkPool.h"
 
 #include "accountbook/AccountBookSchema.h"
 #include "accountbook/AdoConn.Access.h"
@@ -34,9 +36,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
-#include <grpcpp/grpcpp.h>
-#include <grpcpp/server_posix.h>
-
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/file.h>
@@ -61,38 +60,10 @@ namespace kv {
 
 namespace {
 
-// The server pings a quiet connection and ends its calls when no answer comes, so that a program
-// that vanished (its machine off, its network gone) holds no call, thread or statement long.
-void EndCallsOfVanishedPrograms(grpc::ServerBuilder& builder) {
-    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 60 * 1000);
-    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
-    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
-    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
-}
-
 // The largest request message the server takes: a statement or batch of SessionStatementBytes
 // and its message's framing (the session's identity, the field tags); an upload's part is far
-// smaller. gRPC refuses a larger one (RESOURCE_EXHAUSTED) once it has come whole, before it is
-// parsed into a second copy.
+// smaller. A larger one is refused at its prefix (RESOURCE_EXHAUSTED), before any of it is kept.
 constexpr int64_t ReceiveMessageBytes = SessionStatementBytes + (64 << 10);
-
-// What a peer sends is held by gRPC's transport until its request is whole, before any account,
-// session or count of the server sees it: the front bounds it (TConnectionFront). gRPC refuses
-// besides a request once whole beyond the largest the program sends, and a connection carries at
-// most ConnectionStreams at once once its peer has taken the server's settings.
-// Behind the front, gRPC keeps its own bounds as a second line: no compressed message is taken
-// (the program never compresses; gRPC would inflate one whole before comparing it with the
-// receive limit), metadata of at most half the front's header block (the program sends less than
-// a kilobyte; a block's decoded headers may be larger than its bytes), a handshake within the
-// front's time.
-void BoundWhatPeersSend(grpc::ServerBuilder& builder, int sessionCalls, const TFrontLimits& front) {
-    builder.SetMaxReceiveMessageSize(int(ReceiveMessageBytes));
-    builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, ConnectionStreams(sessionCalls));
-    builder.SetCompressionAlgorithmSupportStatus(GRPC_COMPRESS_DEFLATE, false);
-    builder.SetCompressionAlgorithmSupportStatus(GRPC_COMPRESS_GZIP, false);
-    builder.AddChannelArgument(GRPC_ARG_MAX_METADATA_SIZE, front.HeaderBlockBytes / 2);
-    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, front.PrefaceMs);
-}
 
 QByteArray ReadPem(const QString& fileName, const char* marker) {
     QFile file(fileName);
@@ -166,7 +137,7 @@ TBookServer::~TBookServer() {
 }
 
 void TBookServer::Start() {
-    Q_ASSERT(!FImpl->Server);
+    Q_ASSERT(!FFront);
     if (!TSqliteMemory::IsInstalled())
         throw Exception(
             QStringLiteral("zezer-bookd: SQLite's memory is not bounded (TSqliteMemory::Install was not "
@@ -192,13 +163,27 @@ void TBookServer::Start() {
     const QString address = FImpl->Options.Address + u':' + QString::number(FImpl->Options.Port);
     // The front takes the port before the books open: a port in use is told at once.
     const TCallLimits& calls = FImpl->Holdings.Limits();
-    const int connectionStreams = ConnectionStreams(FImpl->Options.SessionCalls);
-    const TFrontLimits frontLimits = TFrontLimits::Of(ReceiveMessageBytes, connectionStreams, ProcessDescriptors(),
-                                                      calls.ServerCalls * TCallLimits::DescriptorsPerCall);
-    const TStreamBounds streamBounds = TStreamBounds::Of(calls.ServerCalls, connectionStreams);
-    auto front = std::make_unique<TConnectionFront>(
-        frontLimits, [this](int fd) { grpc::AddInsecureChannelFromFd(FImpl->Server.get(), fd); },
-        std::make_shared<TStreamCounts>(streamBounds));
+    const TFrontLimits frontLimits =
+        TFrontLimits::Of(ProcessDescriptors(), calls.ServerCalls * TCallLimits::DescriptorsPerCall);
+    // The calls: the services on the server's pool, each connection's streams nghttp2's bound,
+    // the bytes of requests not yet whole the calls' counts. An answer whose program takes
+    // nothing of it for the statement limit ends; the limit is given in seconds: one below a
+    // second bounds statements alone (a program needs some milliseconds to begin taking an answer).
+    constexpr int FewestAnswerMs = 1000;
+    const std::chrono::milliseconds stall(FImpl->Options.StallMs > 0 ? FImpl->Options.StallMs
+                                                                     : FImpl->Options.StatementMs);
+    auto book = std::make_unique<TBookService>(*FImpl);
+    auto file = FImpl->Options.FileFolder.isEmpty() ? nullptr : std::make_unique<TFileService>(*FImpl);
+    auto pool = std::make_unique<TWorkPool>(TWorkLimits::Of(calls));
+    THttp2Limits http2;
+    http2.Streams = ConnectionStreams(FImpl->Options.SessionCalls);
+    TGrpcLimits grpcLimits;
+    grpcLimits.MessageBytes = ReceiveMessageBytes;
+    auto counts = std::make_shared<TCallCounts>(TCallBounds::Of(
+        ReceiveMessageBytes, stall, std::chrono::milliseconds(std::max(FImpl->Options.StatementMs, FewestAnswerMs))));
+    auto services = std::shared_ptr<TCallServices>(
+        new TCallServices{*FImpl, *book, file.get(), *pool, std::move(counts), grpcLimits, http2});
+    auto front = std::make_unique<TConnectionFront>(frontLimits, CallsMaker(std::move(services)));
     try {
         UseTlsOf(FImpl->Options, *front);
     } catch (const Exception& e) {
@@ -215,34 +200,13 @@ void TBookServer::Start() {
         FImpl->Refused.clear();
     });
     FImpl->OpenBooks();
-    auto bookService = GrpcBookService(*FImpl);
-    auto fileService = GrpcFileService(*FImpl);
-    // gRPC listens on no port: the front hands it each connection.
-    grpc::ServerBuilder builder;
-    BoundWhatPeersSend(builder, FImpl->Options.SessionCalls, frontLimits);
-    builder.SetMaxSendMessageSize(DbxMaxMessageSize);
-    EndCallsOfVanishedPrograms(builder);
-    // Every call is counted to its connection until it has ended (the front holds back the
-    // streams beyond the bounds); an answer whose program takes nothing of it for the statement
-    // limit ends. The limit is given in seconds: one below a second bounds statements alone (a
-    // program needs some milliseconds to begin taking an answer).
-    constexpr int FewestAnswerMs = 1000;
-    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> counting;
-    counting.push_back(std::make_unique<TCallCounting>(std::max(FImpl->Options.StatementMs, FewestAnswerMs),
-                                                       TCallLimits::OpeningWaitMs));
-    builder.experimental().SetInterceptorCreators(std::move(counting));
-    // The last line: gRPC starts no more threads than the streams the front lets be under way
-    // need, with its own pollers beside them; a call beyond it is refused by gRPC.
-    LimitGrpcThreads(builder, streamBounds, int(TCallLimits::OtherThreads));
-    builder.RegisterService(bookService.get());
-    if (!FImpl->Options.FileFolder.isEmpty()) builder.RegisterService(fileService.get());
-    FImpl->Server = builder.BuildAndStart();
-    if (!FImpl->Server) throw Exception(QStringLiteral("zezer-bookd: cannot serve on %1").arg(address));
+    pool->Start();
     FImpl->Port = front->Port();
     front->Start();
+    FBook = std::move(book);
+    FFile = std::move(file);
+    FPool = std::move(pool);
     FFront = std::move(front);
-    FImpl->BookService = bookService;
-    FImpl->FileService = fileService;
     closeBooks.dismiss();
     FFolderLock = std::exchange(folderLock, -1);
 }
@@ -260,13 +224,18 @@ TBookServer::TImpl& TBookServer::State() {
 }
 
 void TBookServer::Shutdown(int DeadlineMs) {
-    if (!FImpl->Server) return;
-    // No connection comes or stays: gRPC's transports end with their sockets.
-    FFront->Stop();
+    if (!FFront) return;
+    // No connection comes or stays: each is told the server stops (GOAWAY), and its calls end
+    // with it; then the pool's calls end, within the deadline.
+    FFront->Stop(DeadlineMs);
+    if (!FPool->Stop(std::chrono::milliseconds(DeadlineMs)))
+        Log(QStringLiteral("zezer-bookd: %1 call(s) did not end within %2 ms of the stop")
+                .arg(FPool->Running())
+                .arg(DeadlineMs));
+    FPool.reset();
     FFront.reset();
-    FImpl->Server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
-    FImpl->Server->Wait();
-    FImpl->Server.reset();
+    FFile.reset();
+    FBook.reset();
     ::close(FFolderLock);
     FFolderLock = -1;
 }

@@ -17,7 +17,10 @@
 
 namespace kv {
 
+class TBookService;
 class TConnectionFront;
+class TFileService;
+class TWorkPool;
 
 struct TBookServerOptions {
     QString BookFolder;
@@ -158,14 +161,15 @@ struct TBookServerOptions {
 //     its session's, its user's or the server's count of calls under way is refused at once
 //     with its cause, and the SQLite memory of a user's calls together stays within his share.
 //     A wait for the book's writer ends at the statement's limit or when its program gives up.
-// 17. Every connection comes through the front (TConnectionFront), which ends TLS and hands gRPC
-//     a socket pair's end in its place; a call's peer is the peer the front accepted (PeerOf).
-//     A request message whose prefix says more than the longest statement and its framing is
-//     refused there (RESOURCE_EXHAUSTED) before gRPC holds it; the bytes of requests not yet whole
-//     are bounded per connection, per address and for the server, a connection's requests not
-//     yet whole and its header blocks too, before any settings are taken; a stream that stalls
-//     with bytes of a message, a header block that stalls and a connection without its preface
-//     end; connections are bounded per address and in all (TFrontLimits::Of).
+// 17. Every connection comes through the front (TConnectionFront), which ends TLS; the server
+//     ends HTTP/2 (THttp2Session) and speaks gRPC's wire (TGrpcConnection) itself, and runs each
+//     call on its own pool of threads (TWorkPool) in its holder's line (Bookd.Calls); a call's
+//     peer is the peer the front accepted. A request message whose prefix says more than the
+//     longest statement and its framing is refused at it (RESOURCE_EXHAUSTED) before any of it
+//     is kept; the bytes of requests not yet whole are bounded per connection, per address and
+//     for the server (TCallCounts), the stream that passes one refused; a connection's streams
+//     are HTTP/2's SETTINGS_MAX_CONCURRENT_STREAMS (ConnectionStreams); a connection without its
+//     preface ends; connections are bounded per address and in all (TFrontLimits::Of).
 class TBookServer {
 public:
     explicit TBookServer(const TBookServerOptions& Options);
@@ -193,7 +197,11 @@ public:
 
 private:
     std::unique_ptr<TImpl> FImpl;
-    std::unique_ptr<TConnectionFront> FFront; // while it serves
+    // While it serves: the services, the pool of threads that runs their calls, the front.
+    std::unique_ptr<TBookService> FBook;
+    std::unique_ptr<TFileService> FFile;
+    std::unique_ptr<TWorkPool> FPool;
+    std::unique_ptr<TConnectionFront> FFront;
     int FFolderLock = -1; // the book folder, open and locked while it is served
 };
 

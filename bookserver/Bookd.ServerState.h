@@ -22,11 +22,6 @@
 #include <string>
 #include <vector>
 
-namespace grpc {
-class Server;
-class Service;
-} // namespace grpc
-
 namespace kv {
 
 struct TBookServer::TImpl {
@@ -54,9 +49,6 @@ struct TBookServer::TImpl {
     };
 
     TBookServerOptions Options;
-    std::shared_ptr<grpc::Service> BookService;
-    std::shared_ptr<grpc::Service> FileService;
-    std::unique_ptr<grpc::Server> Server;
     int Port = 0;
 
     QString TempFolder; // ServerTempFolder of the book folder

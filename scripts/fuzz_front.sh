@@ -3,7 +3,8 @@
 # calls, to zezer-bookd built with AddressSanitizer and UndefinedBehaviorSanitizer, for the
 # given seconds (default 600), and exits with the tool's status: 0 when the servers stayed well,
 # 1 with the inputs and the servers' output in build-asan/front_fuzz/ when not. Every change of
-# the server's front (Bookd.Front, Bookd.Frames) is run through it once before it is merged.
+# the server's front (Bookd.Front, Bookd.Http2, Bookd.GrpcWire, Bookd.Calls) is run through it
+# once before it is merged.
 #   scripts/fuzz_front.sh [seconds]
 # ZEZER_JOBS sets the parallel compiles (default: the number of processors); FUZZ_SEED the seed
 # (default: from the clock, printed).

@@ -6,7 +6,6 @@
 // of memory and threads, and the Administrator logs in, posts and reads within a bound measured
 // in turns with his rounds on a server at rest beside it; and a program's own connection that
 // opens and closes many list reads is never refused.
-#include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Server.h"
 #include "bookserver/Bookd.UserHoldings.h"
@@ -51,6 +50,10 @@ using namespace kv::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Streams of no session from one address: eight programs logging in at once, each with a call of
+// its login beside another.
+constexpr int ShopStreams = 32;
 
 constexpr int64_t MB = 1 << 20;
 
@@ -737,7 +740,7 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                      raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers) + EmptyMessage(id));
              });
          },
-         false, false, 256 * MB, 4 * TStreamBounds::ShopStreams + 32},
+         false, false, 256 * MB, 4 * ShopStreams + 32},
         {"a clerk's one-answer calls of two 15 MB values whose answers are never taken",
          [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
              const TSession clerk(port, u"clerk"_qs, u"pw"_qs);
@@ -761,7 +764,7 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                  }
          },
          // His share, and the answers his calls build beside it (as much when his program takes them).
-         false, false, 2 * TSqliteMemory::UserShare + 64 * MB, 4 * TStreamBounds::ShopStreams + 32},
+         false, false, 2 * TSqliteMemory::UserShare + 64 * MB, 4 * ShopStreams + 32},
         {"requests of headers alone on many connections",
          [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
              QByteArray headers = CallHeaders("ExecuteEffectSql", true);
@@ -774,7 +777,7 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                      raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers));
              });
          },
-         false, false, 256 * MB, 4 * TStreamBounds::ShopStreams + 32, "sent no message within"},
+         false, false, 256 * MB, 4 * ShopStreams + 32, "sent no message within"},
     };
     RunAttacks(attacks);
 }
@@ -819,7 +822,7 @@ TEST(TBookAttacks, IdleConnectionsGiveWayToTheAdministrator) {
             HoldConnections(port, stop, addresses, connections / addresses, 12s, [](TRaw& raw) { raw.Hello(); });
         };
     };
-    const int count = TFrontLimits::Of(1, 1, -1, 0).Connections;
+    const int count = TFrontLimits::Of(-1, 0).Connections;
     // Three descriptors a connection: the count, the 16 that may be giving way and those being
     // taken beside them; and room for the Administrator's calls.
     const int files = 3 * (count + 32) + 64;

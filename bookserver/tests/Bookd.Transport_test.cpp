@@ -5,7 +5,6 @@
 // all of it but its last byte and then nothing, with no metadata at all; a flood of idle
 // connections from one address; and a request larger than any the program sends.
 #include "accountbook/velm.DbxWire.h"
-#include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Replies.h"
 #include "bookserver/Bookd.Server.h"
@@ -192,8 +191,16 @@ private:
                 if (flags & h2::Ack) break;
                 FHasSettings = true;
                 Progressed(); // its initial window counts anew from here
-                // Its streams' windows are taken as the default's and grow by its updates alone:
-                // a server may count its advertised window from its acknowledgement.
+                // Its streams' windows follow the server's initial window from its
+                // acknowledgement on, as RFC 9113 has them.
+                for (qsizetype at = 0; at + 6 <= payload.size(); at += 6) {
+                    const auto* e = reinterpret_cast<const unsigned char*>(payload.constData() + at);
+                    if ((e[0] << 8 | e[1]) != 4) continue; // SETTINGS_INITIAL_WINDOW_SIZE
+                    const int64_t window = h2::Int32(payload.constData() + at + 2) & 0x7fffffff;
+                    for (auto& [i, s] : FStreamsById)
+                        s.Window += window - FInitialWindow;
+                    FInitialWindow = window;
+                }
                 if (!Write(h2::Frame(h2::Settings, h2::Ack, 0, {}))) return false;
                 break;
             case h2::Ping:
@@ -242,6 +249,7 @@ private:
         for (int i = 0; i < FStreams; ++i) {
             const uint32_t id = uint32_t(2 * i + 1);
             FStreamsById[id].Left = Length();
+            FStreamsById[id].Window = FInitialWindow;
             if (FHeaderBlockBytes == 0) {
                 start += h2::Frame(h2::Headers, h2::EndHeaders, id, headers);
                 continue;
@@ -304,6 +312,7 @@ private:
     QByteArray FIn;
     std::map<uint32_t, TStream> FStreamsById;
     int64_t FConnectionWindow = h2::DefaultWindow;
+    int64_t FInitialWindow = h2::DefaultWindow;
     std::atomic<bool> FStop{false};
     std::atomic<TClock::rep> FLastProgress{TClock::now().time_since_epoch().count()};
     std::atomic<TClock::rep> FLastEnd{TClock::now().time_since_epoch().count()};
@@ -343,8 +352,8 @@ TEST(TBookTransport, AConnectionBeyondItsBoundOfStreamsIsClosed) {
     EXPECT_EQ(within.Ended, 0);
 }
 
-// A request larger than any the program sends is refused by the front at its message's prefix,
-// before gRPC holds it; its session and connection stay. One of the longest statement the server
+// A request larger than any the program sends is refused at its message's prefix, before any
+// of it is kept; its session and connection stay. One of the longest statement the server
 // takes still gets its cause.
 TEST(TBookTransport, ARequestBeyondTheLargestTheProgramSendsIsRefusedBeforeItIsParsed) {
     THostedBooks books;
@@ -371,7 +380,7 @@ TEST(TBookTransport, ARequestBeyondTheLargestTheProgramSendsIsRefusedBeforeItIsP
 // Peers that never log in and send no metadata: from eight addresses a connection each of two
 // streams that stall one byte short of a 16 MB request (each within its connection's and its
 // address's bounds, together beyond the server's), and from a ninth six connections of ten such
-// streams each, beyond its bounds. The front ends the connections beyond a bound at once and the
+// streams each, beyond its bounds. The server refuses the streams beyond a bound at once and the
 // rest once they have stalled for its bound, and gives back what they held; the server lives
 // within what the bounds let it hold, and the Administrator logs in, posts and reads all the
 // while, plain and over TLS.
@@ -480,14 +489,13 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
     }
 }
 
-// What the front refuses of a peer before its login, each from a peer of its own at once, while
-// the Administrator logs in and posts: a connection beyond a bound ends, a message beyond the
-// largest a request may have is refused alone.
-TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
+// What the server refuses of a peer before its login, each from a peer of its own at once, while
+// the Administrator logs in and posts: a stream beyond a bound is refused alone (its connection
+// goes on), a connection without its preface ends.
+TEST(TBookTransport, TheServerRefusesWhatPassesItsBounds) {
     THostedBooks books;
     books.Stop();
-    // A server of its own, whose log tells which bound ended each peer: gRPC's own limits and the
-    // stall bound end some of these peers too, later.
+    // A server of its own, whose log tells which bound refused each peer's streams.
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
     constexpr int64_t Beyond = SessionStatementBytes + (64 << 10) + 1;
@@ -495,17 +503,18 @@ TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
         const char* name;
         TStallingPeer::TForm form;
         bool closes;
-        const char* cause; // in the server's log
+        const char* cause; // in the server's log; null: none
     } rows[] = {
-        {"a message beyond the largest a request may have: its stream is refused",
-         {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false, "was refused: its message passes"},
-        {"more requests not yet whole than a connection's streams before the settings",
-         {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20},
-         true, "requests not yet whole"},
-        {"a header block beyond its bound", {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, true,
-         "a header block passed"},
-        {"a header block that stalls", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true}, true,
-         "its header block stalled"},
+        {"a message beyond the largest a request may have: its streams are refused at its prefix",
+         {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false, nullptr},
+        {"more requests than a connection's streams before the settings: the one beyond is refused, the "
+         "others once they stall",
+         {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20}, false,
+         "stalled with"},
+        {"a header block beyond its bound: its stream is reset",
+         {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, false, nullptr},
+        {"a header block that stalls: its stream is refused", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true},
+         false, "sent no message within"},
         {"no preface", {.Streams = 0, .Silent = true}, true, "preface did not come in time"},
     };
     std::vector<std::unique_ptr<TStallingPeer>> peers;
@@ -524,17 +533,20 @@ TEST(TBookTransport, TheFrontEndsWhatPassesItsBounds) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(peers[i]->Closed.load(), rows[i].closes);
         EXPECT_EQ(peers[i]->Ended.load(), rows[i].form.Streams);
-        EXPECT_TRUE(server.Server.WaitForOutput(rows[i].cause, 10000)) << server.Server.Output().toStdString();
+        if (rows[i].cause) {
+            EXPECT_TRUE(server.Server.WaitForOutput(rows[i].cause, 10000)) << server.Server.Output().toStdString();
+        }
     }
     const TSession administrator(server.Port, u"Administrator"_qs, QString());
     ASSERT_TRUE(administrator);
     EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
 }
 
-// Requests not yet whole beyond each bound of the front's alone, one after another: a connection's
-// (two of the largest messages), an address's (four) and the server's (six). Each is ended by its
-// own bound, seconds before the stall bound would end it; every peer within the others holds.
-TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
+// Requests not yet whole beyond each bound of bytes alone, one after another: a connection's (two
+// of the largest messages), an address's (four) and the server's (six). The stream that passes
+// one is refused with its cause, seconds before the stall bound would end it; every stream within
+// the others holds.
+TEST(TBookTransport, EachBoundOfRequestsNotYetWholeRefusesWhatPassesIt) {
     THostedBooks books;
     books.Stop();
     constexpr int64_t Message = 16 * MB;
@@ -543,9 +555,9 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
         int addresses, connectionsEach, streamsEach;
         const char* cause; // in the server's log
     } rows[] = {
-        {"a connection's: three messages", 1, 1, 3, "its requests not yet whole passed"},
-        {"an address's: three connections of two", 1, 3, 2, "the requests not yet whole of its address passed"},
-        {"the server's: four addresses of two", 4, 1, 2, "the server's bound of bytes of requests not yet whole"},
+        {"a connection's: three messages", 1, 1, 3, "连接上未完整的请求已超过"},
+        {"an address's: three connections of two", 1, 3, 2, "来自同一地址的未完整的请求已超过"},
+        {"the server's: four addresses of two", 4, 1, 2, "服务器上未完整的请求已超过"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -560,7 +572,7 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
                     server.Port, nullptr,
                     TStallingPeer::TForm{.Streams = row.streamsEach, .MessageBytes = Message, .From = from.c_str()}));
         }
-        // The bound, not the stall, ends it: its cause comes before any stall's, however long a
+        // The bound, not the stall, refuses it: its cause comes before any stall's, however long a
         // busy machine takes to send the messages (a stall comes only once they are sent).
         const QByteArray stall = "stalled with";
         const auto told = [&] {
@@ -568,20 +580,23 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
             return out.contains(row.cause) || out.contains(stall);
         };
         EXPECT_TRUE(Await(told, 300000));
-        const auto closed = [&] {
-            return std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p->Closed.load(); });
+        const auto refused = [&] {
+            int n = 0;
+            for (const auto& p : peers)
+                n += p->Ended;
+            return n;
         };
-        EXPECT_TRUE(Await([&] { return closed() > 0; }, 60000));
-        const qsizetype ends = closed();
+        EXPECT_TRUE(Await([&] { return refused() > 0; }, 60000));
+        const int ends = refused();
         const QByteArray out = server.Server.Output();
         const qsizetype cause = out.indexOf(row.cause), stalled = out.indexOf(stall);
         EXPECT_GE(cause, 0) << out.right(2000).toStdString();
         EXPECT_TRUE(stalled < 0 || cause < stalled) << out.right(2000).toStdString();
-        // The bound spares a peer: the others are within every bound. (Two connections whose
-        // reads cross the bound at once on two loops may both end.)
-        if (peers.size() > 1) {
-            EXPECT_LT(ends, qsizetype(peers.size())) << out.right(2000).toStdString();
-        }
+        // The bound spares the streams within it, and ends no connection. (Two streams whose
+        // bytes cross the bound at once on two loops may both be refused.)
+        EXPECT_LT(ends, row.addresses * row.connectionsEach * row.streamsEach) << out.right(2000).toStdString();
+        for (const auto& p : peers)
+            EXPECT_FALSE(p->Closed);
         const TSession administrator(server.Port, u"Administrator"_qs, QString());
         ASSERT_TRUE(administrator);
         EXPECT_EQ(administrator.Effect(u"insert into LNewLog(UserName) values ('served')"_qs), S_OK);
@@ -594,7 +609,7 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeEndsWhatPassesIt) {
 TEST(TBookTransport, AFloodOfIdleConnectionsFromOneAddressLeavesTheOthersTheirs) {
     THostedBooks books;
     const TFrontLimits limits =
-        TFrontLimits::Of(1, 1, ProcessDescriptors(), books.Server->Holdings().Limits().ServerCalls * TCallLimits::DescriptorsPerCall);
+        TFrontLimits::Of(ProcessDescriptors(), books.Server->Holdings().Limits().ServerCalls * TCallLimits::DescriptorsPerCall);
     constexpr int Beyond = 8;
     std::vector<int> flood;
     const auto connect = [&] {
@@ -682,130 +697,6 @@ TEST(TBookTransport, TheFrontListensOnEachFormOfItsAddress) {
     }
 }
 
-// A frame that opens a stream without room waits, and the peer's frames after it with it, but
-// for its pings: they pass ahead of it, so that gRPC answers them and its own keepalive pings
-// get their answers while the stream waits. Nothing of the waiting frame reaches gRPC.
-TEST(TBookTransport, APeersPingsPassAheadOfAStreamThatWaitsForRoom) {
-    TStreamBounds bounds;
-    bounds.Connection = 4;
-    bounds.NobodyAddress = bounds.NobodyServer = bounds.SessionAddress = bounds.SessionServer = 1;
-    std::promise<int> handed;
-    TConnectionFront front(TFrontLimits::Of(1 << 20, 4, -1, 0), [&](int fd) { handed.set_value(fd); },
-                           std::make_shared<TStreamCounts>(bounds));
-    front.Listen(u"127.0.0.1"_qs, 0);
-    front.Start();
-    const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(front.Port()));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
-    // The first stream takes the one room; the second waits; two pings follow it.
-    const QByteArray first = h2::Frame(h2::Headers, h2::EndHeaders, 1, h2::RequestHeaders("/a/b"));
-    const QByteArray waits = h2::Frame(h2::Headers, h2::EndHeaders, 3, h2::RequestHeaders("/a/b"));
-    const QByteArray ping = h2::Frame(h2::Ping, 0, 0, "keepaliv"), answer = h2::Frame(h2::Ping, h2::Ack, 0, "serverpi");
-    const QByteArray opening = QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") + h2::Frame(h2::Settings, 0, 0, {});
-    const QByteArray sent = opening + first + waits + ping + answer;
-    ASSERT_EQ(::send(peer, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL), sent.size());
-    auto handedFd = handed.get_future();
-    ASSERT_EQ(handedFd.wait_for(10s), std::future_status::ready);
-    const int grpc = handedFd.get();
-    // What reaches gRPC's end, until the pings have come or ten seconds passed.
-    const QByteArray expected = opening + first + ping + answer;
-    QByteArray got;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (got.size() < expected.size() && std::chrono::steady_clock::now() < until) {
-        pollfd p = {grpc, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::recv(grpc, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        got.append(buffer, int(n));
-    }
-    // Nothing more within a moment: the waiting frame stays.
-    pollfd p = {grpc, POLLIN, 0};
-    if (::poll(&p, 1, 300) > 0) {
-        char buffer[4096];
-        const ssize_t n = ::recv(grpc, buffer, sizeof buffer, 0);
-        if (n > 0) got.append(buffer, int(n));
-    }
-    EXPECT_EQ(got.toHex().toStdString(), expected.toHex().toStdString());
-    ::close(peer);
-    front.Stop();
-    ::close(grpc);
-}
-
-// The last line behind the counts of streams: gRPC makes no more threads than the streams they
-// let be under way and its own, and a call beyond them is refused rather than given a thread.
-// Calls straight to gRPC, past any front, each of which waits until the test lets it end.
-TEST(TBookTransport, GrpcsThreadsStopAtWhatTheCountsOfStreamsLetBeUnderWay) {
-    const TStreamBounds bounds = TStreamBounds::Of(8, 4);
-    constexpr int Others = 8;
-    const int threads = GrpcThreads(bounds, Others);
-    struct TWaiting final : dbx::TDbxSqlSVR::Service {
-        std::mutex Lock;
-        std::condition_variable Changed;
-        int Under = 0, Most = 0;
-        bool Go = false;
-        grpc::Status ExecuteOneValueSql(grpc::ServerContext*, const dbx::SqlRequest*, dbx::OneValueReply*) override {
-            std::unique_lock lock(Lock);
-            Most = std::max(Most, ++Under);
-            Changed.wait_for(lock, 60s, [&] { return Go; });
-            --Under;
-            return grpc::Status::OK;
-        }
-    } service;
-    grpc::ServerBuilder builder;
-    int port = 0;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    LimitGrpcThreads(builder, bounds, Others);
-    builder.RegisterService(&service);
-    const std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
-    ASSERT_TRUE(server && port > 0);
-    // More calls than the threads, over eight connections.
-    const int calls = threads + 64;
-    std::vector<std::unique_ptr<dbx::TDbxSqlSVR::Stub>> stubs;
-    for (int i = 0; i < 8; ++i) {
-        grpc::ChannelArguments own;
-        own.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-        stubs.push_back(dbx::TDbxSqlSVR::NewStub(grpc::CreateCustomChannel(
-            "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), own)));
-    }
-    struct TCall {
-        grpc::ClientContext Context;
-        dbx::SqlRequest Request;
-        dbx::OneValueReply Reply;
-    };
-    std::vector<std::unique_ptr<TCall>> sent;
-    std::atomic<int> refused = 0, ended = 0;
-    for (int i = 0; i < calls; ++i) {
-        sent.push_back(std::make_unique<TCall>());
-        TCall& call = *sent.back();
-        stubs[size_t(i % 8)]->async()->ExecuteOneValueSql(&call.Context, &call.Request, &call.Reply,
-                                                          [&](grpc::Status status) {
-                                                              refused += status.error_code() == grpc::RESOURCE_EXHAUSTED;
-                                                              ++ended;
-                                                          });
-    }
-    // Each call is under way in a thread of gRPC's, or refused.
-    const bool settled = Await(
-        [&] {
-            std::lock_guard lock(service.Lock);
-            return service.Under + refused == calls;
-        },
-        30000);
-    {
-        std::lock_guard lock(service.Lock);
-        service.Go = true;
-    }
-    service.Changed.notify_all();
-    EXPECT_TRUE(Await([&] { return ended == calls; }, 30000));
-    server->Shutdown();
-    EXPECT_TRUE(settled) << service.Under << " under way, " << refused << " refused of " << calls;
-    EXPECT_GT(refused, 0);
-    EXPECT_LE(service.Most, threads) << "gRPC's threads " << threads;
-}
-
 // Plain connections an address opens at once beyond what it may hold are closed before their
 // preface, beyond a rate a second (a transport of gRPC's each); those of an address from which a
 // login was made are all taken (a connection beyond its address's bound then makes an idle one of
@@ -815,7 +706,7 @@ TEST(TBookTransport, PlainConnectionsOfAnAddressBeyondItsRateAreClosedAtOnce) {
     books.Stop();
     TBookdProcess server(QStringLiteral(ZEZER_BOOKD), books.Dir.path());
     ASSERT_GT(server.Port, 0) << server.Server.Output().toStdString();
-    const TFrontLimits limits = TFrontLimits::Of(1, 1, -1, 0);
+    const TFrontLimits limits = TFrontLimits::Of(-1, 0);
     // Opens Count connections from the address as fast as it can, each with its preface; those
     // the server closed before it sent a byte.
     const auto closedAtOnce = [&](const char* from, int count) {

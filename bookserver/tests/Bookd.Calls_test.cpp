@@ -1,0 +1,276 @@
+// The calls of one connection as a peer meets them in raw HTTP/2: a path the server does not
+// serve, a call whose stream is reset while it waits for a thread, an answer the peer never takes,
+// and requests not yet whole beyond the bytes a connection or an address may hold. The connection
+// is fed and read on the test's thread as the front's loop would, its posted work run there too.
+#include "bookserver/Bookd.BookService.h"
+#include "bookserver/Bookd.Calls.h"
+#include "bookserver/Bookd.ServerState.h"
+
+#include "Http2Peer.h"
+#include "TestServer.h"
+
+#include "accountbook/velm.DbxWire.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kv;
+using namespace kv::test;
+using namespace kv::test::h2;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+std::string Framed(const std::string& message, size_t announced) {
+    std::string framed = GrpcFramed(message);
+    for (int i = 0; i < 4; ++i)
+        framed[size_t(1 + i)] = char(announced >> (24 - 8 * i));
+    return framed;
+}
+
+std::string Bin(const QString& text) {
+    return text.toUtf8().toBase64(QByteArray::OmitTrailingEquals).toStdString();
+}
+
+// The transport account and the book, as the program sends them.
+TFields Account() {
+    return {{DbxUserKey, Bin(DbxBookTransportUser())},
+            {DbxPasswordKey, Bin(DbxBookTransportPassword())},
+            {DbxDbKey, Bin(u"账套"_qs)}};
+}
+
+// The services of a server over a folder of one book, with a pool of one thread and the calls'
+// bounds given; the server that made the book is gone, so that these services hold it.
+struct TServed {
+    explicit TServed(const TCallBounds& bounds, int threads = 1) {
+        books.Stop();
+        TBookServerOptions options;
+        options.BookFolder = books.Dir.path();
+        server = std::make_unique<TBookServer::TImpl>(options);
+        book = std::make_unique<TBookService>(*server);
+        TWorkLimits limits;
+        limits.Threads = threads;
+        limits.LineTasks = limits.NobodyTasks = limits.QueuedTasks = 8;
+        pool = std::make_unique<TWorkPool>(limits);
+        pool->Start();
+        counts = std::make_shared<TCallCounts>(bounds);
+        auto services = std::shared_ptr<TCallServices>(
+            new TCallServices{*server, *book, nullptr, *pool, counts, TGrpcLimits{}, THttp2Limits{}});
+        maker = CallsMaker(services);
+    }
+    ~TServed() { pool->Stop(5s); }
+
+    THostedBooks books;
+    std::unique_ptr<TBookServer::TImpl> server;
+    std::unique_ptr<TBookService> book;
+    std::unique_ptr<TWorkPool> pool;
+    std::shared_ptr<TCallCounts> counts;
+    TConnectionMaker maker;
+};
+
+// One connection of the calls layer, fed and read as a loop does.
+struct TPeer {
+    TPeer(TServed& served, const QString& group = u"127.0.0.1"_qs) {
+        TConnectionHooks hooks;
+        hooks.Peer = u"ipv4:"_qs + group + u":40000"_qs;
+        hooks.Group = group;
+        hooks.Post = [posts = Posts](std::function<void(IServedConnection&)> work) {
+            std::lock_guard lock(posts->Lock);
+            posts->Work.push_back(std::move(work));
+            posts->Changed.notify_all();
+        };
+        hooks.Charge = [](THttp2Charge) { return true; };
+        Connection = served.maker(hooks);
+    }
+    ~TPeer() { Connection->Close(); }
+
+    void Feed(const std::string& bytes) {
+        EXPECT_TRUE(Connection->Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), TClock::now()))
+            << Connection->Failure();
+        Read();
+    }
+    void Read() {
+        for (std::string_view out = Connection->Outbound(); !out.empty(); out = Connection->Outbound()) {
+            Frames.Take(out);
+            Connection->Written(out.size());
+        }
+    }
+    // Runs the work posted so far, or waits for some within the bound; whether any ran.
+    bool RunPosted(std::chrono::milliseconds within = 0ms) {
+        std::vector<std::function<void(IServedConnection&)>> work;
+        {
+            std::unique_lock lock(Posts->Lock);
+            Posts->Changed.wait_for(lock, within, [&] { return !Posts->Work.empty(); });
+            work.swap(Posts->Work);
+        }
+        for (auto& w : work)
+            w(*Connection);
+        Read();
+        return !work.empty();
+    }
+    // Ticks the connection until Done or the bound passes.
+    template <class F> bool TickUntil(F&& done, std::chrono::milliseconds within) {
+        const auto until = TClock::now() + within;
+        while (!done()) {
+            if (TClock::now() > until) return false;
+            RunPosted(10ms);
+            Connection->Tick(TClock::now());
+            Read();
+        }
+        return true;
+    }
+    TFields LastBlock(int32_t stream) const {
+        for (auto it = Frames.Blocks.rbegin(); it != Frames.Blocks.rend(); ++it)
+            if (it->first == stream) return it->second;
+        return {};
+    }
+
+    struct TPosts {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        std::vector<std::function<void(IServedConnection&)>> Work;
+    };
+    std::shared_ptr<TPosts> Posts = std::make_shared<TPosts>();
+    std::unique_ptr<IServedConnection> Connection;
+    TServerFrames Frames;
+};
+
+TCallBounds Bounds() {
+    return TCallBounds::Of(1 << 20, 2s, 500ms);
+}
+
+} // namespace
+
+// A path the server does not serve, the file service's when it serves none among them, is
+// answered UNIMPLEMENTED with trailers alone; the connection goes on and serves the next call.
+TEST(TCalls, AnUnknownPathIsUnimplemented) {
+    TServed served(Bounds());
+    TPeer peer(served);
+    peer.Feed(ClientStart());
+    const char* paths[] = {"/kv.probe/None", "/kv.dbx.TDbxFtpAPI/TryOpenFileSRV", "/kv.dbx.TDbxSqlSVR/NoSuchMethod"};
+    int32_t stream = 1;
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        peer.Feed(RequestFrame(uint32_t(stream), path) + Raw(Data, EndStream, uint32_t(stream), GrpcFramed({})));
+        EXPECT_EQ(FieldOf(peer.LastBlock(stream), "grpc-status"), "12");
+        EXPECT_EQ(peer.Frames.Of(Data, stream).size(), 0u);
+        stream += 2;
+    }
+    // A method it serves is called and answered (here: the book's name).
+    peer.Feed(RequestFrame(uint32_t(stream), "/kv.dbx.TDbxSqlSVR/Query_AcountBook_Name", false, Account()) +
+              Raw(Data, EndStream, uint32_t(stream), GrpcFramed({})));
+    ASSERT_TRUE(peer.TickUntil([&] { return !FieldOf(peer.LastBlock(stream), "grpc-status").empty(); }, 10s));
+    EXPECT_EQ(FieldOf(peer.LastBlock(stream), "grpc-status"), "0");
+    EXPECT_EQ(peer.Frames.Of(Data, stream).size(), 1u);
+}
+
+// A call whose stream is reset while it waits for the pool's one thread is taken out of its
+// line: the pool holds nothing of it, and it never runs or answers.
+TEST(TCalls, ACallResetBeforeItsTurnIsWithdrawn) {
+    TServed served(Bounds());
+    // The one thread is busy until the test lets it go.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool go = false;
+    std::atomic<bool> running{false};
+    QString refusal;
+    ASSERT_NE(served.pool->Queue({}, [&](bool) {
+        running = true;
+        std::unique_lock held(lock);
+        changed.wait_for(held, 30s, [&] { return go; });
+    }, refusal), 0u) << refusal.toStdString();
+    ASSERT_TRUE(Await([&] { return running.load(); }, 10000));
+    TPeer peer(served);
+    peer.Feed(ClientStart() + RequestFrame(1, "/kv.dbx.TDbxSqlSVR/Query_AcountBook_Name", false, Account()) +
+              Raw(Data, EndStream, 1, GrpcFramed({})));
+    EXPECT_EQ(served.pool->Queued(), 1);
+    peer.Feed(Raw(RstStream, 0, 1, Be32(8)));
+    EXPECT_EQ(served.pool->Queued(), 0);
+    {
+        std::lock_guard held(lock);
+        go = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(Await([&] { return served.pool->Running() == 0; }, 10000));
+    EXPECT_FALSE(peer.RunPosted(300ms));
+    EXPECT_TRUE(peer.Frames.Of(Headers, 1).empty());
+}
+
+// An answer ended by its handler whose peer gives it no window is reset once it has waited the
+// answers' bound, not before; what its call kept goes with it.
+TEST(TCalls, AnAnswerThePeerNeverTakesEndsAfterItsBound) {
+    TServed served(Bounds());
+    TPeer peer(served);
+    peer.Feed(ClientStart() + Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0) +
+              RequestFrame(1, "/kv.dbx.TDbxSqlSVR/Query_AcountBook_Name", false, Account()) +
+              Raw(Data, EndStream, 1, GrpcFramed({})));
+    // Its headers go; its message waits for a window that never comes.
+    ASSERT_TRUE(peer.TickUntil([&] { return !peer.Frames.Of(Headers, 1).empty(); }, 10s));
+    const auto answered = TClock::now();
+    ASSERT_TRUE(peer.TickUntil([&] { return !peer.Frames.Of(RstStream, 1).empty(); }, 10s));
+    const auto waited = TClock::now() - answered;
+    EXPECT_GE(waited, 450ms);
+    EXPECT_EQ(peer.Frames.Of(RstStream, 1).front().Code(), uint32_t(NGHTTP2_CANCEL));
+    EXPECT_TRUE(peer.Frames.Of(Data, 1).empty());
+    EXPECT_EQ(peer.Connection->Standing().Streams, 0);
+}
+
+// Bytes of requests not yet whole beyond a connection's bound, its address's or the server's, refuse the stream
+// that brought them there with trailers alone and the cause; the bytes it held are given back,
+// and a request within the bounds is served beside it.
+TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
+    TCallBounds bounds = Bounds();
+    bounds.ConnectionBytes = 3000;
+    bounds.AddressBytes = 5000;
+    bounds.ServerBytes = 7000;
+    TServed served(bounds);
+    const std::string path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql";
+    // Each sends 2,000 bytes of a message of 10,000.
+    const auto partial = [&](TPeer& peer, uint32_t stream) {
+        peer.Feed(RequestFrame(stream, path) + Raw(Data, 0, stream, Framed(std::string(2000, 'x'), 10000)));
+    };
+    TPeer first(served), second(served), third(served), other(served, u"127.0.0.2"_qs),
+        far(served, u"127.0.0.3"_qs);
+    for (TPeer* p : {&first, &second, &third, &other, &far})
+        p->Feed(ClientStart());
+    const struct {
+        const char* name;
+        TPeer& peer;
+        uint32_t stream;
+        const char* refused; // empty: held
+    } rows[] = {
+        {"the first", first, 1, ""},
+        {"a second on its connection", first, 3, "连接上未完整的请求已超过3000字节"},
+        {"one on a second connection of its address", second, 1, ""},
+        {"one on a third connection of its address", third, 1, "来自同一地址的未完整的请求已超过5000字节"},
+        {"one of another address", other, 1, ""},
+        {"one of a third address", far, 1, "服务器上未完整的请求已超过7000字节"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        partial(row.peer, row.stream);
+        const TFields block = row.peer.LastBlock(int32_t(row.stream));
+        if (*row.refused) {
+            EXPECT_EQ(FieldOf(block, "grpc-status"), "8");
+            EXPECT_EQ(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(block, "grpc-message"))),
+                      QByteArray(row.refused) + "，本次请求未执行");
+        } else {
+            EXPECT_TRUE(block.empty());
+        }
+    }
+    EXPECT_EQ(served.counts->Unfinished(), 6000);
+    // The refused stream's bytes went; a reset gives back what the others held.
+    other.Feed(Raw(RstStream, 0, 1, Be32(8)));
+    EXPECT_EQ(served.counts->Unfinished(), 4000);
+}
