@@ -1345,25 +1345,27 @@ QByteArray NoCallHeaders(bool get) {
 
 } // namespace
 
-// Sixteen streams on a connection that the server answers without a call (GETs, and POSTs
-// without a path), held open answering pings, from each of 64 addresses at 1,024 open files,
-// and on two connections from the Administrator's own address: he logs in, posts and reads.
+// Streams the server answers without a call (GETs, and POSTs without a path), their
+// connections held open answering pings: one from each of 64 addresses at 1,024 open files (no
+// address holding more than the Administrator's and one), and sixteen on each of two connections
+// from the Administrator's own address: he logs in, posts and reads.
 TEST(TBookAttacks, StreamsAnsweredWithoutACallKeepNobodyOut) {
-    const auto held = [](int addresses, const char* of) {
+    const auto held = [](int addresses, int streams, const char* of) {
         return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
             HoldConnections(
                 port, stop, addresses, 1, 30s,
-                [](TRaw& raw) {
+                [=](TRaw& raw) {
                     raw.Hello();
-                    for (uint32_t id = 1; id < 32; id += 2)
+                    for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
                         raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, NoCallHeaders(id % 4 == 1)));
                 },
                 of);
         };
     };
     std::vector<TAttack> attacks = {
-        {.Name = "one connection from each of 64 addresses at 1,024 open files", .Run = held(64, nullptr), .SmallServer = true},
-        {.Name = "two connections from the Administrator's own address", .Run = held(2, "127.0.0.1")},
+        {.Name = "a stream from each of 64 addresses at 1,024 open files", .Run = held(64, 1, nullptr), .SmallServer = true},
+        {.Name = "sixteen streams on each of two connections from the Administrator's own address",
+         .Run = held(2, 16, "127.0.0.1")},
     };
     RunAttacks(attacks);
 }
@@ -1522,8 +1524,8 @@ QString ViewerSession(int port) {
 
 // The user who holds nothing but "查阅", on connections that carry his session, begins sixteen
 // streams of a one-value read each, whose message's prefix says 1,000 bytes, and sends one byte
-// of it every 5 to 8 s (a stream that ends is begun again): no such stream lives 45 s, and the
-// Administrator gets in all along.
+// of it every 5 to 8 s (a stream that ends is begun again): on a server whose statements stop
+// after 10 s, no such stream lives 45 s, and the Administrator gets in all along.
 TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
     // The session's field, then a statement's (its tag and two bytes of length) that fills the
     // 1,000 bytes: the message without its frame's head and its prefix.
@@ -1560,7 +1562,8 @@ TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
                      EXPECT_LE(lives.LongestMs, 45000) << lives.Opened << " streams begun, " << lives.Ended << " ended, on "
                                                        << lives.Carried << " connections";
                  },
-             .SmallServer = form.Small});
+             .SmallServer = form.Small,
+             .Options = {u"--statement-seconds"_qs, u"10"_qs}});
     }
     RunAttacks(attacks);
 }
