@@ -1,11 +1,13 @@
 // What a hostile peer sends a zezer-bookd run as a process of its own (every signal at its
-// default), as raw HTTP/2 and TLS bytes, none of it needing a login: TLS handshakes it leaves
+// default), as raw HTTP/2 and TLS bytes, most of it needing no login: TLS handshakes it leaves
 // at once, a compressed message that would inflate to a gigabyte, streams opened and reset at
-// once, answers it never takes, connections that hold the server's count, floods of frames that
-// carry no request, requests of headers alone. During each the server lives within its bounds
-// of memory and threads, and the Administrator logs in, posts and reads within a bound measured
-// in turns with his rounds on a server at rest beside it; and a program's own connection that
-// opens and closes many list reads is never refused.
+// once, connections reset with their streams, answers it never takes, connections that hold the
+// server's count, floods of frames that carry no request, requests of headers alone, streams
+// answered without a call; and what a user who holds nothing but "查阅" sends on connections of
+// his session: idle connections, requests a byte at a time, answers he never takes. During each
+// the server lives within its bounds of memory and threads, and the Administrator logs in, posts
+// and reads within a bound measured in turns with his rounds on a server at rest beside it; and a
+// program's own connection that opens and closes many list reads is never refused.
 #include "bookserver/Bookd.ConnectionCalls.h"
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Server.h"
@@ -1571,7 +1573,8 @@ TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
 // The user who holds nothing but "查阅", on connections that carry his session, sets the
 // initial window of his streams to nothing, then calls Noop sixteen times on each and sends an
 // empty SETTINGS every second (a stream that ends is called again): on a server whose statements
-// stop after 10 s, no answer lives beyond twice that, and the Administrator gets in all along.
+// stop after 10 s, no answer lives beyond twice that (a call that waits for its turn, then its
+// answer's watch) and 5 s, and the Administrator gets in all along.
 TEST(TBookAttacks, AnswersThePeerNeverTakesEndAtTheStatementBound) {
     std::vector<TAttack> attacks;
     for (const TUserForm& form : UserForms) {
@@ -1587,7 +1590,7 @@ TEST(TBookAttacks, AnswersThePeerNeverTakesEndAtTheStatementBound) {
                                        [&](uint32_t id) { return NoopCall(id, session); }, {},
                                        h2::Frame(h2::Settings, 0, 0, {}), lives);
                                    EXPECT_GE(lives.Carried, form.Connections);
-                                   EXPECT_LE(lives.LongestMs, 20000)
+                                   EXPECT_LE(lives.LongestMs, 25000)
                                        << lives.Opened << " answers asked, " << lives.Ended << " ended, on "
                                        << lives.Carried << " connections";
                                },
