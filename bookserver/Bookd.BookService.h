@@ -16,7 +16,7 @@ namespace kv {
 class TReplyValues;
 
 // Each public method serves the program's remote method of its name on its call (TServedCall);
-// Bookd.GrpcServices hands the calls over.
+// Bookd.Calls hands the calls over.
 class TBookService final {
 public:
     using TImpl = TBookServer::TImpl;

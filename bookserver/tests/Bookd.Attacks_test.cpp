@@ -1,11 +1,13 @@
 // What a hostile peer sends a zezer-bookd run as a process of its own (every signal at its
-// default), as raw HTTP/2 and TLS bytes, none of it needing a login: TLS handshakes it leaves
+// default), as raw HTTP/2 and TLS bytes, most of it needing no login: TLS handshakes it leaves
 // at once, a compressed message that would inflate to a gigabyte, streams opened and reset at
-// once, answers it never takes, connections that hold the server's count, floods of frames that
-// carry no request, requests of headers alone. During each the server lives within its bounds
-// of memory and threads, and the Administrator logs in, posts and reads within a bound measured
-// in turns with his rounds on a server at rest beside it; and a program's own connection that
-// opens and closes many list reads is never refused.
+// once, connections reset with their streams, answers it never takes, connections that hold the
+// server's count, floods of frames that carry no request, requests of headers alone, streams
+// answered without a call; and what a user who holds nothing but "查阅" sends on connections of
+// his session: idle connections, requests a byte at a time, answers he never takes. During each
+// the server lives within its bounds of memory and threads, and the Administrator logs in, posts
+// and reads within a bound measured in turns with his rounds on a server at rest beside it; and a
+// program's own connection that opens and closes many list reads is never refused.
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Server.h"
 #include "bookserver/Bookd.UserHoldings.h"
@@ -31,7 +33,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
@@ -39,8 +40,10 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -67,7 +70,13 @@ void RaiseOwnDescriptors() {
 
 // The open files of a process; 0 when it is gone.
 int OpenFilesOf(pid_t pid) {
-    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    // Each entry, its sockets' and pipes' links (which point at no file) included.
+    std::error_code error;
+    int n = 0;
+    for (std::filesystem::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", error), end; !error && fd != end;
+         fd.increment(error))
+        ++n;
+    return n;
 }
 
 // The threads of a process; 0 when it is gone.
@@ -275,14 +284,14 @@ QByteArray EmptyMessage(uint32_t stream) {
     return h2::Frame(h2::Data, h2::EndStream, stream, QByteArray(5, '\0'));
 }
 
-// zezer-bookd at the 1,024 open files of a common machine, started as TBookdProcess starts it.
-struct TSmallBookd {
+// zezer-bookd under the limits prlimit sets (its open files, its address space), started as
+// TBookdProcess starts it.
+struct TLimitedBookd {
     TChildProgram Server;
     int Port = 0;
-    TSmallBookd(const QString& folder, const QStringList& options) {
+    TLimitedBookd(const QStringList& limits, const QString& folder, const QStringList& options) {
         static const QByteArray Serving = "zezer-bookd: serving ";
-        if (!Server.Start(u"/usr/bin/prlimit"_qs,
-                          QStringList{u"--nofile=1024:1024"_qs, QStringLiteral(ZEZER_BOOKD), folder, u"0"_qs} + options) ||
+        if (!Server.Start(u"/usr/bin/prlimit"_qs, limits + QStringList{QStringLiteral(ZEZER_BOOKD), folder, u"0"_qs} + options) ||
             !Server.WaitForOutput(Serving, 20000))
             return;
         const QByteArray out = Server.Output();
@@ -291,23 +300,32 @@ struct TSmallBookd {
     }
 };
 
-// zezer-bookd over a folder in an attack's form: at 1,024 open files, or as TBookdProcess starts it.
+// zezer-bookd over a folder in an attack's form: at 1,024 open files (Small), within an address
+// space of AddressSpace bytes (when not 0), or as TBookdProcess starts it. A sanitizer's build
+// reserves terabytes of address space for its shadow memory: it runs without that bound.
 struct TFormedBookd {
     std::unique_ptr<TBookdProcess> Normal;
-    std::unique_ptr<TSmallBookd> Small;
-    TFormedBookd(bool small, const QString& folder, const QStringList& options) {
-        if (small)
-            Small = std::make_unique<TSmallBookd>(folder, options);
+    std::unique_ptr<TLimitedBookd> Limited;
+    TFormedBookd(bool small, int64_t addressSpace, const QString& folder, const QStringList& options) {
+        QStringList limits;
+        if (small) limits << u"--nofile=1024:1024"_qs;
+        if (addressSpace && !Sanitized) limits << u"--as=%1"_qs.arg(addressSpace);
+        if (!limits.isEmpty())
+            Limited = std::make_unique<TLimitedBookd>(limits, folder, options);
         else
             Normal = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), folder, 0, options);
     }
-    TChildProgram& Server() { return Small ? Small->Server : Normal->Server; }
-    int Port() const { return Small ? Small->Port : Normal->Port; }
+    TChildProgram& Server() { return Limited ? Limited->Server : Normal->Server; }
+    int Port() const { return Limited ? Limited->Port : Normal->Port; }
 };
 
 // While an attack runs, the port of the server at rest beside the attacked one, of the same form:
 // an attack may time its own work on both in turns.
 std::atomic<int> AtRestPort{0};
+
+// A user of the books who holds nothing but "查阅" of the accounts item, and his password.
+const QString Viewer = u"viewer"_qs;
+const QString ViewerPassword = u"pw"_qs;
 
 // The bound of the Administrator's round during an attack, from his round on a server of the
 // same form at rest, timed beside it in the same moments (the larger of the two next to it):
@@ -330,6 +348,8 @@ struct TAttack {
     const char* Cause = nullptr; // in the server's log, when the server ends its connections
     int FileBound = 0;           // open files beyond those before it; 0: not checked
     bool SlowKey = false;        // the server's TLS key is RSA of 4,096 bits: each handshake takes it milliseconds
+    int64_t AddressSpace = 0;    // the server's address space (RLIMIT_AS) in bytes; 0: unbounded
+    QStringList Options = {};    // the server's options after its port
 };
 
 // The attackers' addresses, by number: 127.0.0.2 on.
@@ -352,7 +372,7 @@ void OnEachAddress(int addresses, const std::function<void(int)>& peer) {
 void RunAttacks(const std::vector<TAttack>& attacks) {
     RaiseOwnDescriptors();
     THostedBooks books;
-    AddClerk(books);
+    AddUsers(books, {{u"clerk"_qs, MD5Str(u"pw"_qs), NoRights}, {Viewer, MD5Str(ViewerPassword), AccountsRights(1)}});
     books.Stop();
     // A row of a 15 MB text, which a clerk may read.
     OpenAccountBook(books.BookFile(u"账套"_qs))
@@ -370,8 +390,8 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         const TTestCertificate& cert = attack.SlowKey ? *slow : fast;
         const QStringList tlsOptions =
             attack.Tls ? QStringList{u"--tls-cert"_qs, cert.CertFile, u"--tls-key"_qs, cert.KeyFile} : QStringList{};
-        TFormedBookd attacked(attack.SmallServer, books.Dir.path(), tlsOptions),
-            atRest(attack.SmallServer, atRestDir.path(), tlsOptions);
+        TFormedBookd attacked(attack.SmallServer, attack.AddressSpace, books.Dir.path(), tlsOptions + attack.Options),
+            atRest(attack.SmallServer, attack.AddressSpace, atRestDir.path(), tlsOptions + attack.Options);
         TChildProgram& server = attacked.Server();
         const int port = attacked.Port();
         ASSERT_GT(port, 0) << server.Output().toStdString();
@@ -433,17 +453,25 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
             attack.Run(port, tls.Context, stop);
             done = true;
         });
+        // The most of the server's resident memory, threads and open files, looked at every 100 ms
+        // until the round after the attack has ended.
         int64_t memory = memoryBefore;
         int threads = threadsBefore;
         int files = filesBefore;
+        std::atomic<bool> sampling{true};
+        std::thread sampler([&] {
+            while (sampling) {
+                memory = std::max(memory, ProcessStatusBytes(pid, "VmRSS:"));
+                threads = std::max(threads, ThreadsOf(pid));
+                files = std::max(files, OpenFilesOf(pid));
+                std::this_thread::sleep_for(100ms);
+            }
+        });
         // The round furthest beyond its bound, and that bound.
         qint64 slowest = 0, slowestBound = RoundBound(0), slowestAtRest = 0;
         int failed = 0, turn = 0;
         const auto until = std::chrono::steady_clock::now() + 120s;
         while (!done && std::chrono::steady_clock::now() < until) {
-            memory = std::max(memory, ProcessStatusBytes(pid, "VmRSS:"));
-            threads = std::max(threads, ThreadsOf(pid));
-            files = std::max(files, OpenFilesOf(pid));
             if (!server.Running()) break;
             const auto [round, rest] = serve(turn++);
             failed += round < 0 || rest < 0;
@@ -457,6 +485,8 @@ void RunAttacks(const std::vector<TAttack>& attacks) {
         stop = true;
         attacker.join();
         const auto [after, afterAtRest] = serve(turn);
+        sampling = false;
+        sampler.join();
         EXPECT_TRUE(server.Running()) << "the server ended: " << server.Output().right(2000).toStdString();
         EXPECT_EQ(failed, 0);
         EXPECT_LE(slowest, slowestBound) << "at rest beside it " << slowestAtRest << " ms; "
@@ -495,17 +525,18 @@ void Flood(int port, const std::atomic<bool>& stop, int connections, std::chrono
     });
 }
 
-// Holds Each connections from each of Addresses addresses for Span, each made by Open and opened
-// again when the server ends it, answering the server's settings and pings.
+// Holds Each connections from each of Addresses addresses (or as many holders of the address Of,
+// when given) for Span, each made by Open and opened again when the server ends it, answering the
+// server's settings and pings.
 void HoldConnections(int port, const std::atomic<bool>& stop, int addresses, int each, std::chrono::seconds span,
-                     const std::function<void(TRaw&)>& open) {
+                     const std::function<void(TRaw&)>& open, const char* of = nullptr) {
     OnEachAddress(addresses, [&](int a) {
         const auto until = std::chrono::steady_clock::now() + span;
         std::vector<std::unique_ptr<TRaw>> held;
         while (!stop && std::chrono::steady_clock::now() < until) {
             std::erase_if(held, [](const auto& r) { return r->Ended; });
             while (int(held.size()) < each) {
-                held.push_back(std::make_unique<TRaw>(port, From(a).c_str()));
+                held.push_back(std::make_unique<TRaw>(port, of ? of : From(a).c_str()));
                 open(*held.back());
             }
             for (auto& r : held)
@@ -1120,6 +1151,28 @@ std::optional<QByteArray> AnswerOf(const TRaw& raw, uint32_t stream) {
     return std::nullopt;
 }
 
+// The socket's close resets its connection (SO_LINGER of 0), as a peer that leaves at once does.
+void ResetOnClose(int fd) {
+    const linger now = {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
+// A Noop of the session on the stream, the whole request.
+QByteArray NoopCall(uint32_t stream, const QString& session) {
+    return h2::Frame(h2::Headers, h2::EndHeaders, stream, CallHeaders("Noop", true)) + SqlMessage(stream, session, {});
+}
+
+// Logs the user in on the connection's first stream (its preface sent first), as the program
+// does: his session's id; empty when he was refused or no answer came within 30 s.
+QString RawLogin(TRaw& raw, const QString& user, const QString& password) {
+    if (!raw.Hello() ||
+        !raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
+                  SqlMessage(1, user, MD5Str(password).toUtf8())) ||
+        !ReadUntilEnded(raw, 1, 30000))
+        return {};
+    return QString::fromUtf8(StringField(AnswerOf(raw, 1).value_or(QByteArray()), 1));
+}
+
 // From each of Addresses addresses (From) at Rate a second for Span, a connection that sends
 // Hello and is reset 0.3 s later.
 void ResetHellos(int port, const QByteArray& hello, int addresses, int rate, std::chrono::seconds span,
@@ -1127,8 +1180,7 @@ void ResetHellos(int port, const QByteArray& hello, int addresses, int rate, std
     OnEachAddress(addresses, [&](int a) {
         std::deque<std::pair<int, std::chrono::steady_clock::time_point>> open;
         const auto reset = [&](int fd) {
-            const linger now = {1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            ResetOnClose(fd);
             ::close(fd);
         };
         const auto start = std::chrono::steady_clock::now();
@@ -1179,24 +1231,16 @@ TEST(TBookAttacks, AFloodOfHellosDelaysNeitherAcceptingNorAKnownAddressesHandsha
              // His login, and a call of his session, from his address.
              const char* const his = "127.0.0.200"; // none of the flood's
              TRaw login(port, his, tls, 30s);
-             ASSERT_TRUE(login.Hello());
-             ASSERT_TRUE(login.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("TryOpenSqlProxy", true)) +
-                                    SqlMessage(1, u"Administrator"_qs, MD5Str(QString()).toUtf8())));
-             ASSERT_TRUE(ReadUntilEnded(login, 1, 30000));
-             const QString session = QString::fromUtf8(StringField(AnswerOf(login, 1).value_or(QByteArray()), 1));
+             const QString session = RawLogin(login, u"Administrator"_qs, QString());
              ASSERT_FALSE(session.isEmpty());
-             ASSERT_TRUE(login.Send(h2::Frame(h2::Headers, h2::EndHeaders, 3, CallHeaders("Noop", true)) +
-                                    SqlMessage(3, session, {})));
+             ASSERT_TRUE(login.Send(NoopCall(3, session)));
              ASSERT_TRUE(ReadUntilEnded(login, 3, 30000) && AnswerOf(login, 3));
              std::atomic<int> used = 0;
              OnEachAddress(8, [&](int thread) {
                  for (int i = thread; i < 1025; i += 8) {
                      const std::string from = "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
                      TRaw raw(port, from.c_str(), tls, 30s);
-                     if (raw.Hello() &&
-                         raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, 1, CallHeaders("Noop", true)) +
-                                  SqlMessage(1, session, {})) &&
-                         ReadUntilEnded(raw, 1, 30000) && AnswerOf(raw, 1))
+                     if (raw.Hello() && raw.Send(NoopCall(1, session)) && ReadUntilEnded(raw, 1, 30000) && AnswerOf(raw, 1))
                          ++used;
                  }
              });
@@ -1235,5 +1279,326 @@ TEST(TBookAttacks, AFloodOfHellosDelaysNeitherAcceptingNorAKnownAddressesHandsha
          },
          true, false, 256 * MB, 96, nullptr, 0, true},
     };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// From each of four addresses (From), again and again for Span: a connection, its preface,
+// SETTINGS and Frames, then a reset 2 ms later; the connections that took the preface.
+int ConnectionsResetAtOnce(int port, const std::atomic<bool>& stop, std::chrono::seconds span, const QByteArray& frames) {
+    std::atomic<int> made = 0;
+    OnEachAddress(4, [&](int a) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            TRaw raw(port, From(a).c_str());
+            if (raw.Ended) continue;
+            made += raw.Hello() && raw.Send(frames);
+            std::this_thread::sleep_for(2ms);
+            ResetOnClose(raw.Fd);
+        }
+    });
+    return made;
+}
+
+} // namespace
+
+// Connections from four addresses, needing no login, each reset 2 ms after its preface and
+// sixteen streams' headers of an upload (the transport account, no session, no message), again
+// and again for a minute, to a server within an address space of 4 GiB: the server lives, holds
+// no more open files than the connections it allows beside its own, and serves the
+// Administrator all along.
+TEST(TBookAttacks, ConnectionsResetWithTheirStreamsLeaveTheServerWithinItsOpenFiles) {
+    // The connections the server allows, those giving way beside them, and room for the
+    // Administrator's calls: one descriptor each.
+    const int files = TFrontLimits::Of(-1, 0).Connections + 16 + 64;
+    QByteArray streams;
+    for (uint32_t id = 1; id < 32; id += 2)
+        streams += h2::Frame(h2::Headers, h2::EndHeaders, id, CallHeaders("UploadAnnex", true));
+    std::vector<TAttack> attacks = {
+        {.Name = "connections of sixteen streams' headers reset 2 ms later, from four addresses for 60 s",
+         .Run =
+             [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 const int made = ConnectionsResetAtOnce(port, stop, 60s, streams);
+                 EXPECT_GT(made, 0);
+             },
+         .FileBound = files,
+         .AddressSpace = int64_t(4) << 30},
+    };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// A request's header block that the server answers without a call: a GET of the book's
+// service, or a POST without a path.
+QByteArray NoCallHeaders(bool get) {
+    QByteArray block;
+    for (const auto& [name, value] : {std::pair<QByteArray, QByteArray>{":method", get ? "GET" : "POST"},
+                                      {":scheme", "http"},
+                                      {":path", get ? "/kv.dbx.TDbxSqlSVR/Noop" : ""},
+                                      {":authority", "127.0.0.1"},
+                                      {"content-type", "application/grpc"},
+                                      {"te", "trailers"}}) {
+        if (value.isEmpty()) continue;
+        block.append(char(0));
+        h2::HpackString(block, name);
+        h2::HpackString(block, value);
+    }
+    return block;
+}
+
+} // namespace
+
+// Streams the server answers without a call (GETs, and POSTs without a path), their
+// connections held open answering pings: one from each of 64 addresses at 1,024 open files (no
+// address holding more than the Administrator's and one), and sixteen on each of two connections
+// from the Administrator's own address: he logs in, posts and reads.
+TEST(TBookAttacks, StreamsAnsweredWithoutACallKeepNobodyOut) {
+    const auto held = [](int addresses, int streams, const char* of) {
+        return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+            HoldConnections(
+                port, stop, addresses, 1, 30s,
+                [=](TRaw& raw) {
+                    raw.Hello();
+                    for (uint32_t id = 1; id < uint32_t(2 * streams); id += 2)
+                        raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, NoCallHeaders(id % 4 == 1)));
+                },
+                of);
+        };
+    };
+    std::vector<TAttack> attacks = {
+        {.Name = "a stream from each of 64 addresses at 1,024 open files", .Run = held(64, 1, nullptr), .SmallServer = true},
+        {.Name = "sixteen streams on each of two connections from the Administrator's own address",
+         .Run = held(2, 16, "127.0.0.1")},
+    };
+    RunAttacks(attacks);
+}
+
+// A user who holds nothing but "查阅" logs in once from 127.0.0.2; on 64 connections of four
+// addresses at 1,024 open files, each carries his session by one Noop and then stays idle,
+// answering pings: the Administrator gets in all along, and the connections that gave way for
+// him were the user's beyond the eight a user may hold at least.
+TEST(TBookAttacks, OneLoginsIdleConnectionsGiveWayBeyondItsUsersBound) {
+    std::vector<TAttack> attacks = {
+        {.Name = "one session's Noop on 16 idle connections of each of four addresses at 1,024 open files",
+         .Run =
+             [](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                 QString session;
+                 {
+                     TRaw login(port, From(0).c_str(), nullptr, 30s);
+                     session = RawLogin(login, Viewer, ViewerPassword);
+                 }
+                 ASSERT_FALSE(session.isEmpty());
+                 std::atomic<int> carried = 0, held = 0;
+                 OnEachAddress(4, [&](int a) {
+                     std::vector<std::unique_ptr<TRaw>> raws;
+                     for (int i = 0; i < 16; ++i) {
+                         raws.push_back(std::make_unique<TRaw>(port, From(a).c_str()));
+                         TRaw& raw = *raws.back();
+                         carried += raw.Hello() && raw.Send(NoopCall(1, session)) && ReadUntilEnded(raw, 1, 10000) &&
+                                    AnswerOf(raw, 1);
+                     }
+                     const auto until = std::chrono::steady_clock::now() + 30s;
+                     while (!stop && std::chrono::steady_clock::now() < until) {
+                         for (auto& raw : raws)
+                             raw->Read(0);
+                         std::this_thread::sleep_for(50ms);
+                     }
+                     for (auto& raw : raws)
+                         held += !raw->Ended && !raw->GoneAway;
+                 });
+                 EXPECT_GE(held, std::min(int(carried), 8)) << carried << " carried his session";
+             },
+         .SmallServer = true},
+    };
+    RunAttacks(attacks);
+}
+
+namespace {
+
+// How long the streams of a user's connections lived, from their headers to their end (the
+// server's trailers or reset, or its end of their connection), or to the attack's end.
+struct TStreamLives {
+    std::atomic<int> Carried = 0, Opened = 0, Ended = 0;
+    std::mutex Lock;
+    qint64 LongestMs = 0;
+    void Lived(std::chrono::steady_clock::duration span) {
+        const std::lock_guard hold(Lock);
+        LongestMs = std::max<qint64>(LongestMs, std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+    }
+};
+
+// A stream of such a connection: its id, when its headers went, when it next sends and the bytes
+// of its message it sent beyond its first.
+struct TUserStream {
+    uint32_t Id = 0;
+    std::chrono::steady_clock::time_point Opened, Next;
+    int Sent = 0;
+};
+
+// Connections of the session from four addresses (From) for Span: each carries the session
+// first (a Noop answered on it), then sends First and keeps sixteen streams, each begun by Open
+// and begun again at the next second where one ended; Tick goes over each stream every 100 ms,
+// and Second goes on each connection every second. A connection the server ended is made again
+// at the next second.
+void HoldSessionStreams(int port, const std::atomic<bool>& stop, const QString& session, int connections,
+                        std::chrono::seconds span, const QByteArray& first, const std::function<QByteArray(uint32_t)>& open,
+                        const std::function<QByteArray(TUserStream&)>& tick, const QByteArray& second, TStreamLives& lives) {
+    struct TConnection {
+        std::unique_ptr<TRaw> Raw;
+        std::vector<TUserStream> Streams;
+        uint32_t NextId = 3;
+        size_t Seen = 0; // frames looked at for the streams' ends
+        std::chrono::steady_clock::time_point NextSecond;
+    };
+    OnEachAddress(4, [&](int a) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        std::vector<TConnection> held(size_t(connections / 4 + (a < connections % 4)));
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            for (TConnection& c : held) {
+                auto now = std::chrono::steady_clock::now();
+                if (!c.Raw || c.Raw->Ended) {
+                    for (const TUserStream& s : c.Streams)
+                        lives.Lived(now - s.Opened);
+                    lives.Ended += int(c.Streams.size());
+                    c.Streams.clear();
+                    if (now < c.NextSecond) continue;
+                    c.NextSecond = now + 1s;
+                    c.Raw = std::make_unique<TRaw>(port, From(a).c_str());
+                    c.NextId = 3;
+                    c.Seen = 0;
+                    if (!c.Raw->Hello() || !c.Raw->Send(NoopCall(1, session)) || !ReadUntilEnded(*c.Raw, 1, 3000) ||
+                        !AnswerOf(*c.Raw, 1) || !c.Raw->Send(first)) {
+                        c.Raw->Ended = true;
+                        continue;
+                    }
+                    ++lives.Carried;
+                    now = std::chrono::steady_clock::now();
+                    c.NextSecond = now;
+                }
+                TRaw& raw = *c.Raw;
+                raw.Read(0);
+                for (; c.Seen < raw.Frames.size(); ++c.Seen) {
+                    const TRaw::TFrame& f = raw.Frames[c.Seen];
+                    if (f.Type != h2::RstStream && !(f.Type == h2::Headers && (f.Flags & h2::EndStream))) continue;
+                    std::erase_if(c.Streams, [&](const TUserStream& s) {
+                        if (s.Id != f.Stream) return false;
+                        lives.Lived(now - s.Opened);
+                        ++lives.Ended;
+                        return true;
+                    });
+                }
+                if (now >= c.NextSecond) {
+                    c.NextSecond = now + 1s;
+                    for (; !raw.GoneAway && c.Streams.size() < 16; c.NextId += 2, ++lives.Opened) {
+                        raw.Send(open(c.NextId));
+                        c.Streams.push_back({c.NextId, now, now});
+                    }
+                    if (!second.isEmpty()) raw.Send(second);
+                }
+                if (tick)
+                    for (TUserStream& s : c.Streams)
+                        if (const QByteArray bytes = tick(s); !bytes.isEmpty()) raw.Send(bytes);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        for (const TConnection& c : held)
+            for (const TUserStream& s : c.Streams)
+                lives.Lived(now - s.Opened);
+    });
+}
+
+// The attack's form of the server: at 1,024 open files, the connections of the user's session
+// that fill the calls it admits; at the defaults, as many as take more than the server's calls.
+struct TUserForm {
+    const char* Name;
+    bool Small;
+    int Connections;
+};
+constexpr TUserForm UserForms[] = {{"at 1,024 open files", true, 6}, {"at the defaults", false, 66}};
+
+// The user's session, logged in on a connection of its own from 127.0.0.2; empty when refused.
+QString ViewerSession(int port) {
+    TRaw login(port, From(0).c_str(), nullptr, 30s);
+    return RawLogin(login, Viewer, ViewerPassword);
+}
+
+} // namespace
+
+// The user who holds nothing but "查阅", on connections that carry his session, begins sixteen
+// streams of a one-value read each, whose message's prefix says 1,000 bytes, and sends one byte
+// of it every 5 to 8 s (a stream that ends is begun again): on a server whose statements stop
+// after 10 s, no such stream lives 45 s, and the Administrator gets in all along.
+TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
+    // The session's field, then a statement's (its tag and two bytes of length) that fills the
+    // 1,000 bytes: the message without its frame's head and its prefix.
+    const auto request = [](const QString& session) {
+        const qsizetype field = SqlMessage(1, session, {}).size() - 9 - 5 - 2;
+        return SqlMessage(1, session, QByteArray(1000 - field - 3, ' ')).mid(9 + 5);
+    };
+    std::vector<TAttack> attacks;
+    for (const TUserForm& form : UserForms) {
+        attacks.push_back(
+            {.Name = form.Name,
+             .Run =
+                 [form, request](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                     const QString session = ViewerSession(port);
+                     ASSERT_FALSE(session.isEmpty());
+                     const QByteArray body = request(session);
+                     const QByteArray prefix("\0\0\0\x03\xe8", 5); // 1,000 bytes
+                     TStreamLives lives;
+                     HoldSessionStreams(
+                         port, stop, session, form.Connections, 50s, {},
+                         [&](uint32_t id) {
+                             return h2::Frame(h2::Headers, h2::EndHeaders, id, CallHeaders("ExecuteOneValueSql", true)) +
+                                    h2::Frame(h2::Data, 0, id, prefix + body.left(1));
+                         },
+                         [&](TUserStream& s) {
+                             const auto now = std::chrono::steady_clock::now();
+                             if (s.Next == s.Opened) s.Next = now + 5s + std::chrono::milliseconds(s.Id * 397 % 3000);
+                             if (now < s.Next) return QByteArray();
+                             s.Next = now + 5s + std::chrono::milliseconds(s.Id * 397 % 3000);
+                             return h2::Frame(h2::Data, 0, s.Id, body.mid(++s.Sent, 1));
+                         },
+                         {}, lives);
+                     EXPECT_GE(lives.Carried, form.Connections);
+                     EXPECT_LE(lives.LongestMs, 45000) << lives.Opened << " streams begun, " << lives.Ended << " ended, on "
+                                                       << lives.Carried << " connections";
+                 },
+             .SmallServer = form.Small,
+             .Options = {u"--statement-seconds"_qs, u"10"_qs}});
+    }
+    RunAttacks(attacks);
+}
+
+// The user who holds nothing but "查阅", on connections that carry his session, sets the
+// initial window of his streams to nothing, then calls Noop sixteen times on each and sends an
+// empty SETTINGS every second (a stream that ends is called again): on a server whose statements
+// stop after 10 s, no answer lives beyond twice that (a call that waits for its turn, then its
+// answer's watch) and 5 s, and the Administrator gets in all along.
+TEST(TBookAttacks, AnswersThePeerNeverTakesEndAtTheStatementBound) {
+    std::vector<TAttack> attacks;
+    for (const TUserForm& form : UserForms) {
+        attacks.push_back({.Name = form.Name,
+                           .Run =
+                               [form](int port, SSL_CTX*, const std::atomic<bool>& stop) {
+                                   const QString session = ViewerSession(port);
+                                   ASSERT_FALSE(session.isEmpty());
+                                   TStreamLives lives;
+                                   HoldSessionStreams(
+                                       port, stop, session, form.Connections, 40s,
+                                       h2::Frame(h2::Settings, 0, 0, QByteArray("\0\x04\0\0\0\0", 6)),
+                                       [&](uint32_t id) { return NoopCall(id, session); }, {},
+                                       h2::Frame(h2::Settings, 0, 0, {}), lives);
+                                   EXPECT_GE(lives.Carried, form.Connections);
+                                   EXPECT_LE(lives.LongestMs, 25000)
+                                       << lives.Opened << " answers asked, " << lives.Ended << " ended, on "
+                                       << lives.Carried << " connections";
+                               },
+                           .SmallServer = form.Small,
+                           .Options = {u"--statement-seconds"_qs, u"10"_qs}});
+    }
     RunAttacks(attacks);
 }
