@@ -554,6 +554,15 @@ bool TServedConnection::Tick(TTime Now) {
         FGrpc->RefuseRequest(s.Id, grpc::StatusCode::RESOURCE_EXHAUSTED,
                              Utf8(QStringLiteral("请求在%1秒内没有送来其余的字节，服务器未执行它").arg(seconds)));
     }
+    // A request not yet whole whose bytes come slower than its floor is refused.
+    for (const TGrpcCallId& id : FGrpc->Slow(Now, TCallBounds::RequestWholeMs, TCallBounds::RequestFloorBytes)) {
+        FServices->Counts->Said(QStringLiteral("a request from %1 came slower than %2 KB a second: it was refused")
+                                    .arg(PeerAddress(FHooks.Peer))
+                                    .arg(TCallBounds::RequestFloorBytes / 1024));
+        FGrpc->RefuseRequest(id, grpc::StatusCode::RESOURCE_EXHAUSTED,
+                             Utf8(QStringLiteral("请求的字节来得慢于每秒%1 KB，服务器未执行它")
+                                      .arg(TCallBounds::RequestFloorBytes / 1024)));
+    }
     // An answer ended by its handler that the peer takes nothing of goes.
     std::vector<int32_t> stalled;
     for (const auto& [stream, state] : FCalls)
@@ -569,6 +578,9 @@ IServedConnection::TTime TServedConnection::NextTick() const {
     TTime next = FGrpc->Session().NextTick();
     if (const TTime earliest = FGrpc->EarliestProgress(); earliest != TTime::max())
         next = std::min(next, earliest + FServices->Counts->Bounds().RequestStallMs);
+    // Past its first seconds, a request not yet whole is looked at again every quarter second.
+    if (const TTime began = FGrpc->EarliestBegan(); began != TTime::max())
+        next = std::min(next, std::max(began + TCallBounds::RequestWholeMs, TTime::clock::now() + std::chrono::milliseconds(250)));
     for (const auto& [stream, state] : FCalls)
         if (state->Finished)
             next = std::min({next, state->LastProgress + FServices->Counts->Bounds().AnswerMs, state->ResetBy});

@@ -36,6 +36,11 @@ struct TCallBounds {
     // A request not yet whole that sends nothing for this long (headers alone, or a message's
     // bytes that stop) is refused.
     std::chrono::milliseconds RequestStallMs{15 * 1000};
+    // A request not yet whole this long after its headers is refused unless its bytes came at
+    // RequestFloorBytes a second since them (and go on so): a request sent a byte at a time
+    // ends, a long statement over a slow line (at 1 Mbit/s, 120 KB a second) does not.
+    static constexpr std::chrono::milliseconds RequestWholeMs{10 * 1000};
+    static constexpr int64_t RequestFloorBytes = 8 * 1024;
     // A worker's wait on the peer (an answer's bytes not taken, an upload's next message).
     std::chrono::milliseconds StallMs{15 * 1000};
     // An answer that its peer takes nothing of for this long after its handler ended is reset.

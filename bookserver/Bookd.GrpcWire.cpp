@@ -126,7 +126,7 @@ void TGrpcConnection::StreamBegins(int32_t Stream) {
     TStream& s = FStreams[Stream];
     s.Generation = ++FGeneration;
     s.Call.Id = {Stream, s.Generation};
-    s.Progress = TTime::clock::now();
+    s.Progress = s.Began = TTime::clock::now();
 }
 
 void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_view Value) {
@@ -229,6 +229,7 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
 
 size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length) {
     TStream* s = &FStreams.at(Stream);
+    s->Received += int64_t(Length);
     size_t at = 0;
     while (at < Length && (s->State == TState::Reading || (s->State == TState::Called && s->Streamed))) {
         if (s->Expected < 0) {
@@ -359,6 +360,24 @@ std::vector<TGrpcConnection::TStalled> TGrpcConnection::Stalled(TTime Before) co
         if ((s.State == TState::Headers || s.State == TState::Reading) && s.Progress < Before)
             stalled.push_back({{stream, s.Generation}, s.Held});
     return stalled;
+}
+
+std::vector<TGrpcCallId> TGrpcConnection::Slow(TTime Now, std::chrono::milliseconds Grace, int64_t FloorBytes) const {
+    std::vector<TGrpcCallId> slow;
+    for (const auto& [stream, s] : FStreams) {
+        if (s.State != TState::Headers && s.State != TState::Reading) continue;
+        const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Now - s.Began);
+        if (lasted >= Grace && s.Received * 1000 < FloorBytes * lasted.count())
+            slow.push_back({stream, s.Generation});
+    }
+    return slow;
+}
+
+TGrpcConnection::TTime TGrpcConnection::EarliestBegan() const {
+    TTime earliest = TTime::max();
+    for (const auto& [stream, s] : FStreams)
+        if (s.State == TState::Headers || s.State == TState::Reading) earliest = std::min(earliest, s.Began);
+    return earliest;
 }
 
 TGrpcConnection::TTime TGrpcConnection::EarliestProgress() const {

@@ -118,6 +118,11 @@ public:
     };
     std::vector<TStalled> Stalled(TTime Before) const;
     TTime EarliestProgress() const;
+    // The requests not yet whole (not handed over) that began Grace or more before Now and whose
+    // bytes came slower than FloorBytes a second since their headers; and the earliest start of
+    // a request not yet whole (max: none).
+    std::vector<TGrpcCallId> Slow(TTime Now, std::chrono::milliseconds Grace, int64_t FloorBytes) const;
+    TTime EarliestBegan() const;
     // A request not yet whole is refused (a trailers-only answer); false when it is none.
     bool RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why);
     int Streams() const { return int(FStreams.size()); }
@@ -140,6 +145,8 @@ private:
         int64_t Held = 0;    // bytes of its message under way, counted in FUnfinished
         bool Handed = false; // its call handed over (Called)
         TTime Progress;      // of its request: its headers, its last byte
+        TTime Began;         // its headers
+        int64_t Received = 0; // bytes of its request's DATA
     };
 
     void StreamBegins(int32_t Stream) override;

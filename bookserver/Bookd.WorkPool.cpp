@@ -112,16 +112,19 @@ TWorkPool::TTicket TWorkPool::Queue(const TWorkHolder& Holder, TTask Task, QStri
         const int lineBound = nobody ? FLimits.NobodyTasks : FLimits.LineTasks;
         const int poolBound =
             Holder.Administrator ? FLimits.QueuedTasks : FLimits.QueuedTasks - FLimits.AdministratorTasks;
+        // A task that a free thread takes at once waits in no line: the bounds count the tasks
+        // beyond the free threads (a burst of calls the threads take in a moment is no wait).
+        const bool runsAtOnce = FRunning + FQueued < FLimits.Threads;
         if (FStopping)
             Refusal = QStringLiteral("服务器正在停止，本次调用未执行");
-        else if (inLine >= lineBound)
+        else if (!runsAtOnce && inLine >= lineBound)
             Refusal = nobody ? QStringLiteral("服务器上尚未登录的排队等候的调用已达其上限（%1个），本次调用未执行，"
                                               "请稍后再试")
                                    .arg(lineBound)
                              : QStringLiteral("您在服务器上排队等候的调用已达每个用户的上限（%1个），本次调用未执行，"
                                               "请稍后再试")
                                    .arg(lineBound);
-        else if ((Holder.Administrator ? FQueued : FOthersQueued) >= poolBound)
+        else if (!runsAtOnce && (Holder.Administrator ? FQueued : FOthersQueued) >= poolBound)
             Refusal = QStringLiteral("服务器上排队等候的调用已达其上限（%1个），本次调用未执行，请稍后再试")
                           .arg(poolBound);
         if (!Refusal.isEmpty()) return 0;

@@ -47,10 +47,11 @@ struct TWorkLimits {
 //     true): with Runs true on a thread of the pool, or with Runs false on the thread that
 //     stops the pool, before Stop returns. A task refused at Queue is never called.
 //  2. A queued task counts to its line and to the pool from Queue until it is taken to run,
-//     withdrawn or told it will not run; no line passes its bound (LineTasks, NobodyTasks for
-//     nobody's), the pool's queued tasks never pass QueuedTasks, and those of holders who are
-//     not the Administrator never pass QueuedTasks - AdministratorTasks. A task beyond a bound
-//     is refused at once, with its cause.
+//     withdrawn or told it will not run. A task queued while a thread is free for it (the tasks
+//     running and queued fewer than Threads) is taken; otherwise no line passes its bound
+//     (LineTasks, NobodyTasks for nobody's), the pool's queued tasks never pass QueuedTasks, and
+//     those of holders who are not the Administrator never pass QueuedTasks - AdministratorTasks:
+//     a task beyond a bound is refused at once, with its cause.
 //  3. A free thread takes the first task of the next line in turn: the Administrator's lines
 //     by turns while any holds a task, then the others' by turns; a line that gives a task goes
 //     to the end of its turns. So a holder's first task waits for at most one task of each other

@@ -14,6 +14,7 @@
 
 #include "BatchRows.h"
 #include "BookdProcess.h"
+#include "Http2Peer.h"
 #include "RawHttp2.h"
 #include "TestCertificate.h"
 #include "TestServer.h"
@@ -760,7 +761,7 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                  }
              }
          },
-         false, false, 256 * MB, 2 * streams + 32, "reset more streams the server had not answered"},
+         false, false, 256 * MB, 2 * streams + 32, "the peer sent frames beyond its rate"},
         {"one-answer calls whose answers are never taken, from four addresses",
          [streams](int port, SSL_CTX*, const std::atomic<bool>& stop) {
              const QByteArray headers = CallHeaders("Query_AcountBook_UserList", true);
@@ -819,7 +820,7 @@ TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
         return [=](int port, SSL_CTX*, const std::atomic<bool>& stop) { Flood(port, stop, 4, 8s, frames, first); };
     };
     const QByteArray openBlock = h2::Frame(h2::Headers, 0, 1, CallHeaders("ExecuteEffectSql"));
-    const char* const cause = "frames that carry no request";
+    const char* const cause = "the peer sent frames beyond its rate";
     std::vector<TAttack> attacks = {
         {"WINDOW_UPDATE of one byte on the connection",
          flood([](uint32_t&) { return h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\0\0\0\x01", 4)); }), false,
@@ -830,7 +831,7 @@ TEST(TBookAttacks, FloodsOfFramesThatCarryNoRequestEndTheirConnections) {
          cause},
         {"empty CONTINUATION frames of an open header block",
          flood([](uint32_t&) { return h2::Frame(h2::Continuation, 0, 1, {}); }, openBlock), false, false, 256 * MB, 96,
-         "a header block passed"},
+         "CONTINUATION frames"},
         // Frames that name no live stream carry no request, whatever their kind.
         {"RST_STREAM of streams never opened",
          flood([](uint32_t& next) { return h2::Frame(h2::RstStream, 0, std::exchange(next, next + 2), QByteArray("\0\0\0\x08", 4)); }),
@@ -911,11 +912,21 @@ TEST(TBookAttacks, ARefusedRequestIsAnsweredOnce) {
         SCOPED_TRACE(row.Name);
         TRaw raw(server.Port, "127.0.0.2");
         ASSERT_TRUE(raw.Hello());
+        // A stream's ends: its answer's end, and any reset but the one that may follow that end
+        // (RST_STREAM(NO_ERROR), which closes a stream answered before its request was whole).
         const auto ends = [&](uint32_t stream) {
-            return std::count_if(raw.Frames.begin(), raw.Frames.end(), [&](const TRaw::TFrame& f) {
-                return f.Stream == stream && ((f.Type == h2::Headers && (f.Flags & h2::EndStream)) ||
-                                              f.Type == h2::RstStream || (f.Type == h2::Data && (f.Flags & h2::EndStream)));
-            });
+            bool answered = false;
+            int count = 0;
+            for (const TRaw::TFrame& f : raw.Frames) {
+                if (f.Stream != stream) continue;
+                if ((f.Type == h2::Headers || f.Type == h2::Data) && (f.Flags & h2::EndStream)) {
+                    answered = true;
+                    ++count;
+                } else if (f.Type == h2::RstStream) {
+                    count += !(answered && f.Payload == QByteArray(4, '\0'));
+                }
+            }
+            return count;
         };
         const auto readUntilEnded = [&](uint32_t stream) {
             const auto until = std::chrono::steady_clock::now() + 10s;
@@ -937,15 +948,19 @@ TEST(TBookAttacks, ARefusedRequestIsAnsweredOnce) {
         ASSERT_TRUE(
             raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, stream, CallHeaders("TryOpenSqlProxy", true)) + EmptyMessage(stream)));
         EXPECT_TRUE(readUntilEnded(stream)) << "the next call on the connection is answered";
+        // The header blocks, decoded in the order sent (HPACK's table is the connection's).
+        h2::TServerFrames decoded;
+        for (const TRaw::TFrame& f : raw.Frames)
+            decoded.Take(h2::Frame(f.Type, f.Flags, f.Stream, f.Payload).toStdString());
         for (uint32_t refused = 1; refused < stream; refused += 2) {
             QStringList seen;
             for (const TRaw::TFrame& f : raw.Frames)
                 if (f.Stream == refused) seen << u"%1/%2"_qs.arg(f.Type).arg(f.Flags);
             ASSERT_EQ(ends(refused), 1) << refused << ": " << seen.join(u' ').toStdString();
-            const auto& end = *std::find_if(raw.Frames.begin(), raw.Frames.end(),
-                                            [&](const TRaw::TFrame& f) { return f.Stream == refused; });
-            ASSERT_TRUE(end.Payload.contains(QByteArray("grpc-status") + char(std::strlen(row.Status)) + row.Status))
-                << refused;
+            const auto block = std::find_if(decoded.Blocks.begin(), decoded.Blocks.end(),
+                                            [&](const auto& b) { return b.first == int32_t(refused); });
+            ASSERT_NE(block, decoded.Blocks.end()) << refused;
+            EXPECT_EQ(h2::FieldOf(block->second, "grpc-status"), row.Status) << refused;
         }
         EXPECT_FALSE(raw.GoneAway);
     }
@@ -979,7 +994,7 @@ TEST(TBookAttacks, AFloodFromTheAdministratorsAddressEndsTheFloodingConnectionsA
                                             << failures.join(u"; "_qs).left(500).toStdString();
         };
     };
-    const char* const cause = "frames that carry no request";
+    const char* const cause = "the peer sent frames beyond its rate";
     std::vector<TAttack> attacks = {
         {"WINDOW_UPDATE from four connections",
          flood(4, h2::Frame(h2::WindowUpdate, 0, 0, QByteArray("\0\0\0\x01", 4))), false, false, 256 * MB, 96, cause},
