@@ -578,9 +578,7 @@ IServedConnection::TTime TServedConnection::NextTick() const {
     TTime next = FGrpc->Session().NextTick();
     if (const TTime earliest = FGrpc->EarliestProgress(); earliest != TTime::max())
         next = std::min(next, earliest + FServices->Counts->Bounds().RequestStallMs);
-    // Past its first seconds, a request not yet whole is looked at again every quarter second.
-    if (const TTime began = FGrpc->EarliestBegan(); began != TTime::max())
-        next = std::min(next, std::max(began + TCallBounds::RequestWholeMs, TTime::clock::now() + std::chrono::milliseconds(250)));
+    next = std::min(next, FGrpc->NextSlow(TCallBounds::RequestWholeMs, TCallBounds::RequestFloorBytes));
     for (const auto& [stream, state] : FCalls)
         if (state->Finished)
             next = std::min({next, state->LastProgress + FServices->Counts->Bounds().AnswerMs, state->ResetBy});

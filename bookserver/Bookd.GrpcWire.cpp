@@ -373,10 +373,11 @@ std::vector<TGrpcCallId> TGrpcConnection::Slow(TTime Now, std::chrono::milliseco
     return slow;
 }
 
-TGrpcConnection::TTime TGrpcConnection::EarliestBegan() const {
+TGrpcConnection::TTime TGrpcConnection::NextSlow(std::chrono::milliseconds Grace, int64_t FloorBytes) const {
     TTime earliest = TTime::max();
     for (const auto& [stream, s] : FStreams)
-        if (s.State == TState::Headers || s.State == TState::Reading) earliest = std::min(earliest, s.Began);
+        if (s.State == TState::Headers || s.State == TState::Reading)
+            earliest = std::min(earliest, s.Began + std::max(Grace, std::chrono::milliseconds(s.Received * 1000 / FloorBytes + 1)));
     return earliest;
 }
 

@@ -119,10 +119,10 @@ public:
     std::vector<TStalled> Stalled(TTime Before) const;
     TTime EarliestProgress() const;
     // The requests not yet whole (not handed over) that began Grace or more before Now and whose
-    // bytes came slower than FloorBytes a second since their headers; and the earliest start of
-    // a request not yet whole (max: none).
+    // bytes came slower than FloorBytes a second since their headers; and when the first of
+    // those now open becomes so, unless more of its bytes come (max: none).
     std::vector<TGrpcCallId> Slow(TTime Now, std::chrono::milliseconds Grace, int64_t FloorBytes) const;
-    TTime EarliestBegan() const;
+    TTime NextSlow(std::chrono::milliseconds Grace, int64_t FloorBytes) const;
     // A request not yet whole is refused (a trailers-only answer); false when it is none.
     bool RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why);
     int Streams() const { return int(FStreams.size()); }

@@ -274,3 +274,47 @@ TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
     other.Feed(Raw(RstStream, 0, 1, Be32(8)));
     EXPECT_EQ(served.counts->Unfinished(), 4000);
 }
+
+// A request not yet whole is refused once, past its first seconds, its bytes have come slower
+// than its floor since its headers; one whose bytes keep up goes on.
+TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
+    TServed served(Bounds());
+    const std::string path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql";
+    TPeer peer(served);
+    peer.Feed(ClientStart());
+    const int64_t past = TCallBounds::RequestFloorBytes * (TCallBounds::RequestWholeMs.count() / 1000 + 1);
+    const struct {
+        const char* name;
+        uint32_t stream;
+        int64_t sent;
+        bool refused;
+    } rows[] = {{"a byte at a time", 1, 1, true}, {"at its floor and more", 3, past + 1024, false}};
+    for (const auto& row : rows) {
+        // In DATA frames of at most 16 KB, the frame size the server takes.
+        const std::string bytes = Framed(std::string(size_t(row.sent), 'x'), 1 << 20).substr(0, 5 + size_t(row.sent));
+        std::string frames = RequestFrame(row.stream, path);
+        for (size_t at = 0; at < bytes.size(); at += 16 << 10)
+            frames += Raw(Data, 0, row.stream, bytes.substr(at, 16 << 10));
+        peer.Feed(frames);
+    }
+    // The loop is to look again when the slow one passes its first seconds, not later.
+    EXPECT_LE(peer.Connection->NextTick(), TClock::now() + TCallBounds::RequestWholeMs);
+    // Within its first seconds nothing is judged.
+    peer.Connection->Tick(TClock::now() + TCallBounds::RequestWholeMs / 2);
+    peer.Read();
+    for (const auto& row : rows)
+        EXPECT_TRUE(peer.LastBlock(int32_t(row.stream)).empty()) << row.name;
+    peer.Connection->Tick(TClock::now() + TCallBounds::RequestWholeMs + 1s);
+    peer.Read();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TFields block = peer.LastBlock(int32_t(row.stream));
+        if (row.refused) {
+            EXPECT_EQ(FieldOf(block, "grpc-status"), "8");
+            EXPECT_TRUE(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(block, "grpc-message")))
+                            .contains("请求的字节来得慢于每秒8 KB"));
+        } else {
+            EXPECT_TRUE(block.empty());
+        }
+    }
+}
