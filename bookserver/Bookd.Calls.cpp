@@ -555,13 +555,19 @@ bool TServedConnection::Tick(TTime Now) {
                              Utf8(QStringLiteral("请求在%1秒内没有送来其余的字节，服务器未执行它").arg(seconds)));
     }
     // A request not yet whole whose bytes come slower than its floor is refused.
-    for (const TGrpcCallId& id : FGrpc->Slow(Now, TCallBounds::RequestWholeMs, TCallBounds::RequestFloorBytes)) {
-        FServices->Counts->Said(QStringLiteral("a request from %1 came slower than %2 KB a second: it was refused")
-                                    .arg(PeerAddress(FHooks.Peer))
-                                    .arg(TCallBounds::RequestFloorBytes / 1024));
-        FGrpc->RefuseRequest(id, grpc::StatusCode::RESOURCE_EXHAUSTED,
-                             Utf8(QStringLiteral("请求的字节来得慢于每秒%1 KB，服务器未执行它")
-                                      .arg(TCallBounds::RequestFloorBytes / 1024)));
+    for (const TGrpcConnection::TStalled& s :
+         FGrpc->Slow(Now, TCallBounds::RequestWholeMs, TCallBounds::RequestFloorBytes)) {
+        const QString seconds = QString::number(Seconds(TCallBounds::RequestWholeMs));
+        FServices->Counts->Said(
+            s.Held > 0 ? QStringLiteral("a request from %1 came slower than %2 KB a second: it was refused")
+                             .arg(PeerAddress(FHooks.Peer))
+                             .arg(TCallBounds::RequestFloorBytes / 1024)
+                       : QStringLiteral("a request from %1 sent no message within %2 s of its headers: it was refused")
+                             .arg(PeerAddress(FHooks.Peer), seconds));
+        FGrpc->RefuseRequest(s.Id, grpc::StatusCode::RESOURCE_EXHAUSTED,
+                             Utf8(s.Held > 0 ? QStringLiteral("请求的字节来得慢于每秒%1 KB，服务器未执行它")
+                                                   .arg(TCallBounds::RequestFloorBytes / 1024)
+                                             : QStringLiteral("请求在%1秒内没有送来其余的字节，服务器未执行它").arg(seconds)));
     }
     // An answer ended by its handler that the peer takes nothing of goes.
     std::vector<int32_t> stalled;

@@ -362,13 +362,14 @@ std::vector<TGrpcConnection::TStalled> TGrpcConnection::Stalled(TTime Before) co
     return stalled;
 }
 
-std::vector<TGrpcCallId> TGrpcConnection::Slow(TTime Now, std::chrono::milliseconds Grace, int64_t FloorBytes) const {
-    std::vector<TGrpcCallId> slow;
+std::vector<TGrpcConnection::TStalled> TGrpcConnection::Slow(TTime Now, std::chrono::milliseconds Grace,
+                                                             int64_t FloorBytes) const {
+    std::vector<TStalled> slow;
     for (const auto& [stream, s] : FStreams) {
         if (s.State != TState::Headers && s.State != TState::Reading) continue;
         const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Now - s.Began);
         if (lasted >= Grace && s.Received * 1000 < FloorBytes * lasted.count())
-            slow.push_back({stream, s.Generation});
+            slow.push_back({{stream, s.Generation}, s.Received});
     }
     return slow;
 }

@@ -119,9 +119,10 @@ public:
     std::vector<TStalled> Stalled(TTime Before) const;
     TTime EarliestProgress() const;
     // The requests not yet whole (not handed over) that began Grace or more before Now and whose
-    // bytes came slower than FloorBytes a second since their headers; and when the first of
+    // bytes came slower than FloorBytes a second since their headers (with the bytes of DATA each
+    // sent: none, when it sent no message); and when the first of
     // those now open becomes so, unless more of its bytes come (max: none).
-    std::vector<TGrpcCallId> Slow(TTime Now, std::chrono::milliseconds Grace, int64_t FloorBytes) const;
+    std::vector<TStalled> Slow(TTime Now, std::chrono::milliseconds Grace, int64_t FloorBytes) const;
     TTime NextSlow(std::chrono::milliseconds Grace, int64_t FloorBytes) const;
     // A request not yet whole is refused (a trailers-only answer); false when it is none.
     bool RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why);
