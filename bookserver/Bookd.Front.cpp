@@ -154,6 +154,7 @@ struct TConnection {
     SSL* Ssl = nullptr;
     bool Handshaking = false;
     bool StepWaits = false; // its handshake's next step waits for its turn in its loop's Handshakes
+    bool ReadsAgain = false; // its pump read its share of a round: it is in its loop's Again
     bool Known = false;     // a login was made from its address lately: its steps go before strangers'
     std::string Text;       // the peer, as a call names it
     QString Group;          // its address, as the counts keep it
@@ -204,6 +205,9 @@ struct TLoop {
     // last step ran on this loop.
     std::vector<TConnection*> Handshakes;
     std::map<QString, TClock::time_point> HandshakeTurns;
+    // The connections whose pump stopped at its share of a round with bytes maybe left to read:
+    // pumped again next round, with no event (the events come at edges).
+    std::vector<TConnection*> Again;
 };
 
 } // namespace
@@ -531,7 +535,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         // Every event that is ready is taken before the handshakes' round (a handshake's is only
         // put in its line): the step of a known address's handshake waits for one round at most,
         // however many strangers' events came before it.
-        int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() ? waitMs : 0);
+        int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() && loop.Again.empty() ? waitMs : 0);
         bool woken = false;
         for (int i = 0;; ++i) {
             // The events read are done (none when the wait failed, EINTR): more, while a wait
@@ -580,6 +584,13 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
             }
             Step(loop, c);
         }
+        // The connections that read their share last round read on, each after the others' events.
+        std::vector<TConnection*> again;
+        again.swap(loop.Again);
+        for (TConnection* c : again) {
+            c->ReadsAgain = false;
+            if (!c->Dead) Pump(*c);
+        }
         // Connections to end (that give way to new ones) end before the handshakes' round, which
         // ends early for them: the accepting thread waits a step for them at most.
         const auto now = TClock::now();
@@ -591,6 +602,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         if (!loop.Draining) Handshake(loop);
         // The ended go once no event of this round can name them.
         std::erase_if(loop.Handshakes, [](const TConnection* c) { return c->Dead; });
+        std::erase_if(loop.Again, [](const TConnection* c) { return c->Dead; });
         std::erase_if(loop.Connections, [](const auto& c) { return c->Dead; });
     }
     // What is left ends on its loop's thread, where its sessions were made.
@@ -925,6 +937,10 @@ bool TConnectionFront::TImpl::WritePeer(TConnection& c, std::string_view bytes, 
 void TConnectionFront::TImpl::Pump(TConnection& c) {
     std::string why;
     const auto now = TClock::now();
+    // A pump reads at most this much: a peer that sends fast delays no other connection of the
+    // loop, nor its handshakes, by more than this much of work.
+    constexpr size_t PumpReadBytes = 256 << 10;
+    size_t read = 0;
     try {
         for (bool moved = true; moved && why.empty() && !c.KeyUpdatesPassed && !c.Dead;) {
             moved = false;
@@ -952,13 +968,21 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
             }
             if (!c.Served) break;
             // The peer's bytes, while what it is answered has room.
-            if (!c.PeerClosed && !c.PeerEnded && c.Ending.empty() && !c.Served->OutboundFull()) {
+            if (read >= PumpReadBytes) {
+                // Its share of the round is read: the loop's other connections and handshakes go
+                // first, and it reads on next round.
+                if (!c.ReadsAgain) {
+                    c.ReadsAgain = true;
+                    c.Loop->Again.push_back(&c);
+                }
+            } else if (!c.PeerClosed && !c.PeerEnded && c.Ending.empty() && !c.Served->OutboundFull()) {
                 uint8_t bytes[TFrontLimits::ReadBytes];
                 size_t got = 0;
                 if (!ReadPeer(c, bytes, sizeof bytes, got)) break; // failed: End below
                 if (got > 0) {
                     c.Active = now;
                     moved = true;
+                    read += got;
                     if (!c.Served->Feed(bytes, got, now)) {
                         c.Ending = c.Served->Failure().empty() ? "its HTTP/2 failed" : c.Served->Failure();
                         // Its last bytes (a GOAWAY) go, for a while.
