@@ -1,9 +1,6 @@
 // gRPC's own server serving the book's services, the yardstick of the transport benchmark: the
-// generated service classes, each of whose methods hands its call to TBookService or
-// TFileService as a TServedCall over gRPC's server types, registered with a grpc::Server of
-// gRPC's own listening on a port of its own, over the state of a running TBookServer. It keeps
-// gRPC's server for that comparison alone: a call's peer is gRPC's, what a call keeps is kept
-// until its handler returns, and a login marks nothing.
+// services as Bookd.GrpcServices hands them to gRPC's server, registered with a grpc::Server of
+// gRPC's own listening on a port of its own, over the state of a running TBookServer.
 #pragma once
 
 #include "bookserver/Bookd.Server.h"
