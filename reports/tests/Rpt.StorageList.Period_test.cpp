@@ -1,13 +1,28 @@
 // The period stock lists: the rows a closing kept, their identity, the costs the rights hide,
-// one room's list and the bars between periods and the current stock.
+// one room's list, the bars between periods and the current stock, and the lists in their
+// window read again by the user after another program changed and deleted wares.
 #include "reports/Rpt.StorageList.Period.h"
 
 #include "accountbook/velm.SqlCmder.h"
+#include "basedata/B.StoreRoom.h"
+#include "basedata/B.Ware.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestModal.h"
+#include "core/tests/TestShots.h"
+#include "core/velm.ECS.h"
 #include "reports/Kv.Rpt.Builder.h"
 #include "reports/tests/TestReports.h"
+#include "reports/tests/TestStatements.h"
+#include "views/Velm.ViewPage.CellView.Frm.h"
+#include "views/tests/TestPages.h"
+#include "views/uCellView.h"
+
+#include <QMainWindow>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace kv::test {
 namespace {
@@ -202,6 +217,189 @@ TEST(TPeriodStockSlots, TheCurrentStockListsOpenThePeriodListsOnceRegistered) {
     ASSERT_TRUE(period);
     EXPECT_EQ(period->Caption(), u"2015年  6月 配件库存分布"_qs);
     RptBuilderSlots() = {};
+}
+
+// The statement book that keeps every ware it looked up from the login on, as the program's book
+// does: a ware is read from the file once and the same element is answered after that, whatever
+// another program writes meanwhile. Its store rooms are read from the file.
+class TWarePoolBook : public TStatementBook {
+public:
+    std::map<TGUID, Ref<IWareElement>> Pool; // emptied by the test: its wares hold the book
+
+    Ref<IWareElement> GetWareElement(const TGUID& IID) override {
+        auto it = Pool.find(IID);
+        if (it == Pool.end()) it = Pool.emplace(IID, TOLE{this}.GetElement<TAdvWareElement>(IID)).first;
+        return it->second;
+    }
+    Ref<IStoreRoomElement> GetStoreRoomElement(const TGUID& IID) override {
+        return TOLE{this}.GetElement<TStoreRoomElement>(IID);
+    }
+};
+
+// The main window's part that shows a list: the page that the view-page factory makes for the
+// list's view kind, docked in the working area and loaded with the list read, and "刷新" in the
+// tool bar, which reads the shown list again and loads the page anew, as the main window's does.
+class TRefreshingWindow : public TPageWindow {
+public:
+    std::function<void()> OnRefresh;
+    void RefreshView() override {
+        TPageWindow::RefreshView();
+        if (OnRefresh) OnRefresh();
+    }
+};
+
+struct TListWindow {
+    Ref<TRefreshingWindow> Window = MakeRef<TRefreshingWindow>();
+    std::unique_ptr<QMainWindow> Main = std::make_unique<QMainWindow>();
+    QToolBar* Tools = Main->addToolBar(u"Tbarmenu"_qs);
+    QWidget* Area = new QWidget(Main.get());
+    QAction* Refresh = Tools->addAction(u"刷新"_qs, [this] { Window->RefreshView(); });
+    Ref<IViewPageFactory> Factory = MakeRef<TViewPageFactory>();
+    Ref<IViewPage> Page;
+    Ref<IViewElement> Shown;
+
+    explicit TListWindow(const Ref<IInterface>& Book) {
+        Window->Book = Book;
+        Window->OnRefresh = [this] { Load(); };
+        Main->setCentralWidget(Area);
+        Main->resize(1100, 240);
+    }
+    ~TListWindow() { Window->OnRefresh = nullptr; }
+    // Opens the list: read, then shown on the page of its kind.
+    void Open(const Ref<IInterface>& List) {
+        Shown = Supports<IViewElement>(List);
+        ASSERT_TRUE(Shown);
+        Page = Factory->CreateViewPage(Area, Window.get(), Shown->ViewBy());
+        ASSERT_TRUE(Page);
+        Page->DockTo(Area);
+        Load();
+        ShowActive(Main.get());
+    }
+    void Load() {
+        const Ref<ISynchronizationAble> sync = Shown->GetSynchronizationAble();
+        EXPECT_EQ(sync ? sync->Synchronization(0, Window->Get_ProgressTaskCallback().get()) : E_FAIL, S_OK);
+        Page->SetNavtiveElement(Shown.get());
+        EXPECT_EQ(Page->LoadData(Shown->Data(), Window->Get_ProgressTaskCallback().get()), S_OK);
+    }
+    // The rows the page shows, in the order of their texts (the settlement numbers one room's
+    // rows alike): per row the cells under the captions, as drawn, joined by "|"; what went
+    // wrong instead when the page shows no list or no such column.
+    QStringList Rows(const QStringList& Captions) {
+        auto* page = dynamic_cast<TFrmViewPage_CellView*>(Page.get());
+        const Ref<ICellSet> cells = page ? page->LView->GetCellset() : Ref<ICellSet>();
+        if (!cells) return {u"no list shown"_qs};
+        const Ref<IColumnsAble> columns = cells->GetColumnsAble();
+        QList<int> at;
+        for (const QString& caption : Captions) {
+            int found = -1;
+            for (int i = 0; i < columns->Get_VisibleCount(); ++i)
+                if (columns->Get_VisibleCaption(i) == caption) found = i;
+            if (found < 0) return {u"no column "_qs + caption};
+            at << found;
+        }
+        QStringList rows;
+        for (int row = 0; row < page->LView->GetRowCount(); ++row) {
+            QStringList texts;
+            for (int column : at)
+                texts << FormatECSValue(cells->Cellset_Get_CellStyle(column, row), cells->CellSet_Get_CellValue(column, row))
+                             .trimmed();
+            rows << texts.join(u'|');
+        }
+        rows.sort();
+        return rows;
+    }
+};
+
+// July settled with two wares in stock, on a book that keeps the wares it looked up.
+struct TJulyStock : TStatementFixtureOf<TWarePoolBook> {
+    TCellsetHelpersScope Helpers;
+    TGUID Plug = CreateRandomGUID(), Pad = CreateRandomGUID();
+    Ref<IPeriodElement> July;
+    Ref<IStoreRoomElement> Room;
+
+    TJulyStock() {
+        User->Grant(TInPriceAuthorityElement::ClassIID, (1 << 2) | (1 << 3)); // the period cost and transfer price
+        Sql(Format(u"insert into EWare (IID, PathIID, Status, SerialCode, WareName, unitName, Frequency) values "
+                   u"('%s', '%s', 0, 'A-0003', '火花塞', '个', 1), ('%s', '%s', 0, 'B-0007', '刹车片', '套', 2);",
+                   {Plug.ToString(), KvWareTypeIID.ToString(), Pad.ToString(), KvWareTypeIID.ToString()}));
+        // July: 10 plugs received at 4 and 3 sold, 2 pads received at 30.
+        Stock(true, Plug, 10, 4);
+        Stock(false, Plug, 3, 9);
+        Stock(true, Pad, 2, 30);
+        Settle(2015, 7);
+        July = Book->Get_CurrentPeriodElement();
+        Room = Book->GetStoreRoomElement(BuiltInStoreRoomIID);
+    }
+    ~TJulyStock() { Book->Pool.clear(); }
+    void Stock(bool In, const TGUID& Ware, int Amount, int Price) {
+        Sql(Format(u"insert into %s (IID, WareIID, Amount, PerPrice, StoreRoomIID, VrDate, VTypeIID, CatalogIID) "
+                   u"values ('%s', '%s', %d, %d, '%s', '2015-07-10 10:00:00', '%s', '%s');",
+                   {In ? u"RWareIn"_qs : u"RWareOut"_qs, CreateRandomGUID().ToString(), Ware.ToString(), Amount, Price,
+                    BuiltInStoreRoomIID.ToString(), In ? InStoreType : u"{3E165566-9713-429F-A1A0-CC6BB7FDC105}"_qs,
+                    In ? CreditPurchase : CreditSale}));
+    }
+    // Another user's program, on a connection of its own, renames the plug and changes its
+    // unit, and deletes the pad.
+    void AnotherProgramChangesTheWares() {
+        const Ref<TBookConn> other = MakeRef<TBookConn>(File.FileName);
+        const Ref<ISqlMaker> sql = other->Get_SqlMaker();
+        ASSERT_EQ(other->ExecuteBatchSql(Format(u"update EWare set WareName='火花塞(铱金)', unitName='支', "
+                                                u"ModifiedTime=now() where IID=%s;",
+                                                {sql->GUIDToSql(Plug)})),
+                  S_OK);
+        ASSERT_EQ(other->ExecuteBatchSql(Format(u"delete from EWare where IID=%s;", {sql->GUIDToSql(Pad)})), S_OK);
+    }
+};
+
+// Each stock list is opened in its window and read once, so that the book keeps both wares. Then
+// another program renames the plug and changes its unit, and deletes the pad. The user clicks
+// "刷新": the list shows the plug as stored now and the pad as missing (its GUID as its number
+// where the list shows one, no name, no unit, no price of its own), the quantities and the
+// figures the period kept unchanged.
+TEST(TStockListWindow, RefreshShowsWhatAnotherProgramChangedAndDeleted) {
+    const struct {
+        const char* Name;
+        std::function<Ref<IInterface>(TJulyStock&)> Build;
+        QStringList Captions, Before, After; // the pad's GUID stands for "%1"
+    } windows[] = {
+        {"period",
+         [](TJulyStock& j) { return TRptBuilder{{}, j.Book}.Build_AllPeriodStoreWare(j.July.get()); },
+         {u"配件编号"_qs, u"名称"_qs, u"单位"_qs, u"库存总量"_qs, u"当期成本"_qs, u"成本合计"_qs, u"帐期"_qs},
+         {u"A-0003|火花塞|个|7|4.00|28.00|2015年 7月"_qs, u"B-0007|刹车片|套|2|30.00|60.00|2015年 7月"_qs},
+         {u"A-0003|火花塞(铱金)|支|7|4.00|28.00|2015年 7月"_qs, u"%1|||2|30.00|60.00|2015年 7月"_qs}},
+        {"period-room",
+         [](TJulyStock& j) { return TRptBuilder{{}, j.Book}.Build_StoreRoomPeriodStoreWare(j.July.get(), j.Room.get()); },
+         {u"配件编号"_qs, u"名称"_qs, u"单位"_qs, u"存量"_qs, u"当期成本"_qs, u"成本合计"_qs},
+         {u"A-0003|火花塞|个|7|4.00|28.00"_qs, u"B-0007|刹车片|套|2|30.00|60.00"_qs},
+         {u"A-0003|火花塞(铱金)|支|7|4.00|28.00"_qs, u"|||2||"_qs}},
+        {"now",
+         [](TJulyStock& j) { return TRptBuilder{{}, j.Book}.Build_RealtimeStoreWare(); },
+         {u"配件编号"_qs, u"名称"_qs, u"单位"_qs, u"库存总量"_qs, u"移动成本"_qs, u"成本合计"_qs},
+         {u"A-0003|火花塞|个|7|4.00|28.00"_qs, u"B-0007|刹车片|套|2|30.00|60.00"_qs},
+         {u"A-0003|火花塞(铱金)|支|7|4.00|28.00"_qs, u"%1|||2||"_qs}},
+        {"now-room",
+         [](TJulyStock& j) { return TRptBuilder{{}, j.Book}.Build_RealTimeStoreRoomStoreWare(j.Room.get()); },
+         {u"配件编号"_qs, u"名称"_qs, u"单位"_qs, u"存量"_qs, u"移动成本"_qs, u"成本合计"_qs},
+         {u"A-0003|火花塞|个|7|4.00|28.00"_qs, u"B-0007|刹车片|套|2|30.00|60.00"_qs},
+         {u"A-0003|火花塞(铱金)|支|7|4.00|28.00"_qs, u"|||2||"_qs}},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        TJulyStock j;
+        ASSERT_TRUE(j.July && j.Room);
+        TListWindow window(Ref<IInterface>(j.Book));
+        window.Open(w.Build(j));
+        EXPECT_EQ(window.Rows(w.Captions), w.Before);
+        ASSERT_EQ(j.Book->Pool.size(), 2u) << "the book keeps both wares";
+
+        j.AnotherProgramChangesTheWares();
+        ClickThroughWindow(*window.Tools->widgetForAction(window.Refresh));
+        EXPECT_EQ(window.Window->Refreshes, 1);
+        QStringList after;
+        for (QString row : w.After) after << row.replace(u"%1"_qs, j.Pad.ToString());
+        EXPECT_EQ(window.Rows(w.Captions), after);
+        window.Main->grab().save(ShotPath(Format(u"stock-window-%s.png", {QString::fromLatin1(w.Name)})));
+    }
 }
 
 } // namespace

@@ -34,22 +34,23 @@ public:
     }
 };
 
-struct TStatementFixture {
+// The book file opened as a book of class B (a TStatementBook) for a logged-in user.
+template <class B = TStatementBook> struct TStatementFixtureOf {
     TProgramScope Program;
     TScriptedUIService Ui;
     TBookFile File;
     Ref<TBookConn> Conn = MakeRef<TBookConn>(File.FileName);
-    Ref<TStatementBook> Book = MakeRef<TStatementBook>();
+    Ref<B> Book = MakeRef<B>();
     Ref<TFakeAccount> User = MakeRef<TFakeAccount>(u"张三"_qs, QString());
 
-    TStatementFixture() {
+    TStatementFixtureOf() {
         Book->Model = MakeRef<TKvDatabaseModel>();
         Book->Init_DataConn(Conn.get(), nullptr);
         User->UserIID = CreateRandomGUID();
         Book->LoginAs(User);
         RegisterPartnerStatements();
     }
-    ~TStatementFixture() {
+    ~TStatementFixtureOf() {
         RptBuilderSlots() = {};
         PartnerPageSlots() = {};
     }
@@ -107,6 +108,8 @@ struct TStatementFixture {
         ASSERT_EQ(event.DoMonthSettle(Y, M, EncodeDateTime(Y, M, DaysInAMonth(Y, M), 23, 59, 59, 0)), 0);
     }
 };
+
+using TStatementFixture = TStatementFixtureOf<>;
 
 // A provider and a customer over January to March 2015, January and February settled.
 struct TThreeMonths : TStatementFixture {
