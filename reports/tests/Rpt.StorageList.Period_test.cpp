@@ -399,6 +399,9 @@ TEST(TStockListWindow, RefreshShowsWhatAnotherProgramChangedAndDeleted) {
         for (QString row : w.After) after << row.replace(u"%1"_qs, j.Pad.ToString());
         EXPECT_EQ(window.Rows(w.Captions), after);
         window.Main->grab().save(ShotPath(Format(u"stock-window-%s.png", {QString::fromLatin1(w.Name)})));
+        // The widths stay as the first read measured them until the user asks for the best ones.
+        ASSERT_EQ(Supports<ICmdTarget>(window.Page)->ExecuteCmd(CmdBestColumnWidth), S_OK);
+        window.Main->grab().save(ShotPath(Format(u"stock-window-%s-best-width.png", {QString::fromLatin1(w.Name)})));
     }
 }
 
