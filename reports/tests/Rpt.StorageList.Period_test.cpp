@@ -236,9 +236,7 @@ public:
     }
 };
 
-// The main window's part that shows a list: the page that the view-page factory makes for the
-// list's view kind, docked in the working area and loaded with the list read, and "刷新" in the
-// tool bar, which reads the shown list again and loads the page anew, as the main window's does.
+// The view window of a list's page, whose refresh runs OnRefresh.
 class TRefreshingWindow : public TPageWindow {
 public:
     std::function<void()> OnRefresh;
@@ -248,6 +246,9 @@ public:
     }
 };
 
+// The main window's part that shows a list: the page that the view-page factory makes for the
+// list's view kind, docked in the working area and loaded with the list read, and "刷新" in the
+// tool bar, which reads the shown list again and loads the page anew, as the main window's does.
 struct TListWindow {
     Ref<TRefreshingWindow> Window = MakeRef<TRefreshingWindow>();
     std::unique_ptr<QMainWindow> Main = std::make_unique<QMainWindow>();
