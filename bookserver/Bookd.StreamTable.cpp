@@ -32,7 +32,7 @@ const QString OnServer = QStringLiteral("服务器上");
 
 } // namespace
 
-TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams, int Connections, int64_t MessageBytes,
+TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams, int64_t MessageBytes,
                                 std::chrono::milliseconds Statement, int64_t FloorBytes) {
     TStreamLimits l;
     l.ConnectionStreams = ConnectionStreams;
@@ -50,9 +50,7 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
     l.UsersStreams = 2 * Calls.ServerCalls;
     l.UserStreams = std::max(ConnectionStreams,
                              std::min(2 * Calls.UserCalls, (l.UsersStreams - l.AdministratorStreams) / 4));
-    l.Connections = Connections;
     l.UserConnections = UserPrograms;
-    l.GivingWay = GivingWayConnections;
     // A program's connection sends one large statement at a time (two for room); a shop's
     // programs, or one user's, rarely send one together (four for room); the server takes six,
     // the last one for the Administrator.
@@ -68,7 +66,7 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
 }
 
 TStreamTable::TStreamTable(const TStreamLimits& Limits) : FLimits(Limits) {
-    Q_ASSERT(Limits.ConnectionStreams > 0 && Limits.UserStreams > 0 && Limits.Connections > 0);
+    Q_ASSERT(Limits.ConnectionStreams > 0 && Limits.UserStreams > 0);
     Q_ASSERT(Limits.AdministratorStreams >= 0 && Limits.AdministratorStreams < Limits.AddressStreams &&
              Limits.AddressStreams <= Limits.NobodyStreams && Limits.AdministratorStreams < Limits.UsersStreams);
     Q_ASSERT(Limits.AdministratorBytes >= 0 && Limits.AdministratorBytes < Limits.ServerBytes);
@@ -129,65 +127,12 @@ bool TStreamTable::UsersRoom(bool Administrator, int Streams) const {
     return FUsersStreams - std::min(FAdministratorsStreams, kept) + Streams <= FLimits.UsersStreams - kept;
 }
 
-TStreamTable::TOpening TStreamTable::Open(const QString& Group) {
+TConnectionId TStreamTable::Open(const QString& Group) {
     std::lock_guard lock(FLock);
-    TOpening opening;
-    if (FLive >= FLimits.Connections) {
-        const TConnectionId way = FGivingWay < FLimits.GivingWay ? WayOut() : 0;
-        if (!way) {
-            opening.Refusal =
-                QStringLiteral("服务器的连接已达其上限（%1个），且没有可让出的连接，本次连接未被接受").arg(FLimits.Connections);
-            return opening;
-        }
-        FConnections.at(way).GivingWay = true;
-        --FLive;
-        ++FGivingWay;
-        opening.GivesWay = way;
-    }
-    opening.Id = ++FLast;
-    FConnections[opening.Id].Group = Group;
+    const TConnectionId id = ++FLast;
+    FConnections[id].Group = Group;
     ++FLive;
-    return opening;
-}
-
-TConnectionId TStreamTable::WayOut() const {
-    const auto live = [](const TConnection& c) { return !c.Closed && !c.GivingWay; };
-    // A connection without a user and without a stream, of the address that holds the most
-    // such (its oldest).
-    std::map<QString, std::pair<int, TConnectionId>> idle; // by address: how many, the oldest
-    for (const auto& [id, c] : FConnections)
-        if (live(c) && c.User.isEmpty() && c.Streams.empty()) {
-            auto& [count, oldest] = idle[c.Group];
-            if (count++ == 0) oldest = id;
-        }
-    TConnectionId way = 0;
-    int most = 0;
-    for (const auto& [group, found] : idle)
-        if (found.first > most) {
-            most = found.first;
-            way = found.second;
-        }
-    if (way) return way;
-    // Else an idle connection of a user beyond his bound, the user with the most first (his
-    // oldest idle one); never an Administrator's.
-    struct TUserConnections {
-        int Count = 0;
-        TConnectionId Idle = 0;
-    };
-    std::map<QString, TUserConnections> users;
-    for (const auto& [id, c] : FConnections)
-        if (live(c) && !c.User.isEmpty() && !c.Administrator) {
-            TUserConnections& u = users[c.User];
-            ++u.Count;
-            if (c.Streams.empty() && !u.Idle) u.Idle = id;
-        }
-    most = FLimits.UserConnections;
-    for (const auto& [user, u] : users)
-        if (u.Count > most && u.Idle) {
-            most = u.Count;
-            way = u.Idle;
-        }
-    return way;
+    return id;
 }
 
 void TStreamTable::Close(TConnectionId Connection) {
@@ -197,10 +142,7 @@ void TStreamTable::Close(TConnectionId Connection) {
     if (c == FConnections.end() || c->second.Closed) return;
     TConnection& conn = c->second;
     conn.Closed = true;
-    if (conn.GivingWay)
-        --FGivingWay;
-    else
-        --FLive;
+    --FLive;
     for (auto& [id, s] : conn.Streams)
         s.Closed = true;
     ForgetIfDone(Connection);
@@ -313,17 +255,6 @@ void TStreamTable::Received(TStreamId Id, int64_t Bytes) {
     if (TStream* s = Find(Id)) s->Received += Bytes;
 }
 
-void TStreamTable::ServerHolds(TStreamId Id, bool Holds, TTime Now) {
-    std::lock_guard lock(FLock);
-    TStream* s = Find(Id);
-    if (!s || s->Holding == Holds) return;
-    s->Holding = Holds;
-    if (Holds)
-        s->PausedSince = Now;
-    else
-        s->Paused += Now - s->PausedSince;
-}
-
 bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
     Q_ASSERT(Bytes >= 0);
     std::lock_guard lock(FLock);
@@ -411,7 +342,7 @@ QString TStreamTable::Cause(const TStream& S, TTime Now) const {
 }
 
 TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
-    if (S.Whole || S.Holding) return TTime::max();
+    if (S.Whole) return TTime::max();
     // At the floor, the bytes received so far last Received / Floor seconds from the headers;
     // a request at it goes on, one a nanosecond behind ends.
     TTime::duration need{};
@@ -424,7 +355,7 @@ TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
                                         FLimits.RequestFloorBytes) +
                std::chrono::nanoseconds(1);
     }
-    return S.Begun + S.Paused + std::max<TTime::duration>(FLimits.RequestWhole, need);
+    return S.Begun + std::max<TTime::duration>(FLimits.RequestWhole, need);
 }
 
 TStreamTable::TTime TStreamTable::KeptDueAt(const TStream& S) const {
@@ -524,7 +455,7 @@ TStreamTable::TCounts TStreamTable::OfUser(const QString& User) const {
 
 TStreamTable::TCounts TStreamTable::OfServer() const {
     std::lock_guard lock(FLock);
-    return TCounts{FNobody.Streams + FUsersStreams, FBytes, FLive + FGivingWay};
+    return TCounts{FNobody.Streams + FUsersStreams, FBytes, FLive};
 }
 
 TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
