@@ -421,7 +421,9 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
             state->Changed.notify_all();
         }
     };
-    h.Received = [this, &streams](TGrpcCallId id, size_t bytes) { streams.Received(Counted(id), int64_t(bytes)); };
+    h.Received = [this, &streams](TGrpcCallId id, size_t bytes) {
+        streams.Received(Counted(id), int64_t(bytes), TClock::now());
+    };
     h.Whole = [this, &streams](TGrpcCallId id) { streams.Whole(Counted(id)); };
     h.Refused = [this, &streams](TGrpcCallId id) { streams.AnswerFinished(Counted(id), TClock::now()); };
     h.Progress = [this, &streams](TGrpcCallId id, size_t bytes) {

@@ -60,6 +60,7 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
     l.AdministratorBytes = MessageBytes;
     l.RequestWhole = RequestWholeWithin;
     l.RequestFloorBytes = FloorBytes;
+    l.RequestSilence = RequestSilentWithin;
     l.KeptWhole = KeptWholeWithin;
     l.AnswerProgress = Statement;
     return l;
@@ -195,7 +196,7 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
         return false;
     }
     TStream stream;
-    stream.Begun = Now;
+    stream.Begun = stream.LastByte = Now;
     const int kept = FLimits.AdministratorStreams;
     if (conn.User.isEmpty()) {
         const auto a = FAddresses.find(conn.Group);
@@ -250,9 +251,12 @@ void TStreamTable::Whole(TStreamId Id) {
     if (TStream* s = Find(Id)) s->Whole = true;
 }
 
-void TStreamTable::Received(TStreamId Id, int64_t Bytes) {
+void TStreamTable::Received(TStreamId Id, int64_t Bytes, TTime Now) {
     std::lock_guard lock(FLock);
-    if (TStream* s = Find(Id)) s->Received += Bytes;
+    TStream* s = Find(Id);
+    if (!s || Bytes <= 0) return;
+    s->Received += Bytes;
+    s->LastByte = std::max(s->LastByte, Now);
 }
 
 bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
@@ -334,14 +338,25 @@ QString TStreamTable::Cause(const TStream& S, TTime Now) const {
     // The request's clocks first: an answer may wait for a request that never came whole.
     if (Now >= KeptDueAt(S))
         return QStringLiteral("请求（或其首条消息）未在%1秒内完整到达，服务器结束了这次调用").arg(Seconds(FLimits.KeptWhole));
-    if (Now >= RequestDueAt(S))
+    if (Now >= FloorDueAt(S))
         return QStringLiteral("请求在其头部之后%1秒内未完整到达，且其字节到达得慢于每秒%2 KB，服务器结束了这次调用")
             .arg(Seconds(FLimits.RequestWhole))
             .arg(double(FLimits.RequestFloorBytes) / 1024);
+    if (Now >= SilenceDueAt(S))
+        return QStringLiteral("请求在%1秒内没有送来其余的字节，服务器结束了这次调用").arg(Seconds(FLimits.RequestSilence));
     return QStringLiteral("调用的答复%1秒内未被其程序取走任何字节，服务器结束了这次调用").arg(Seconds(FLimits.AnswerProgress));
 }
 
 TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
+    return std::min(FloorDueAt(S), SilenceDueAt(S));
+}
+
+TStreamTable::TTime TStreamTable::SilenceDueAt(const TStream& S) const {
+    if (S.Whole || FLimits.RequestSilence.count() <= 0) return TTime::max();
+    return S.LastByte + TTime::duration(FLimits.RequestSilence);
+}
+
+TStreamTable::TTime TStreamTable::FloorDueAt(const TStream& S) const {
     if (S.Whole) return TTime::max();
     // At the floor, the bytes received so far last Received / Floor seconds from the headers;
     // a request at it goes on, one a nanosecond behind ends.
@@ -468,8 +483,10 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     standing.HasUser = !conn.User.isEmpty();
     standing.Administrator = conn.Administrator;
     standing.User = conn.User;
-    standing.BeyondUserBound = standing.HasUser && !conn.Administrator &&
-                               LiveConnections(&TConnection::User, conn.User) > FLimits.UserConnections;
+    if (standing.HasUser) {
+        standing.UserConnections = LiveConnections(&TConnection::User, conn.User);
+        standing.BeyondUserBound = !conn.Administrator && standing.UserConnections > FLimits.UserConnections;
+    }
     return standing;
 }
 

@@ -40,6 +40,10 @@ struct TStreamLimits {
     // byte as it copies it, so it never holds a peer back: the clock is the peer's alone.
     std::chrono::milliseconds RequestWhole{0};
     int64_t RequestFloorBytes = 0;
+    // A request not yet whole that sends no byte for this long after its headers or its last
+    // byte ends, whatever its pace before (0: none): bytes kept are not held long by a peer that
+    // stopped.
+    std::chrono::milliseconds RequestSilence{0};
     // A stream that took the Administrator's room while its connection had no user: its request
     // shows whose it is (its whole request, a streamed request's first message) within this, or
     // it ends.
@@ -56,6 +60,7 @@ struct TStreamLimits {
     // 120 KB a second) does not.
     static constexpr std::chrono::milliseconds RequestWholeWithin{10 * 1000};
     static constexpr int64_t RequestFloor = 8 * 1024;
+    static constexpr std::chrono::milliseconds RequestSilentWithin{15 * 1000};
     static constexpr std::chrono::milliseconds KeptWholeWithin{2 * 1000};
 
     // The limits of a server of Calls and ConnectionStreams streams a connection, whose largest
@@ -92,7 +97,8 @@ struct TStreamId {
 //     holder and the server from Hold to LetGo or End; Hold refuses what would pass a bound, and
 //     others' bytes stop AdministratorBytes short of ServerBytes.
 //  5. Due answers each stream at most once, with its cause: a request not whole RequestWhole
-//     after its headers whose bytes came slower than RequestFloorBytes a second since them; a
+//     after its headers whose bytes came slower than RequestFloorBytes a second since them, or
+//     that sent no byte for RequestSilence; a
 //     stream in the Administrator's room not named within KeptWhole; an answer with bytes or its
 //     status waiting whose peer took no byte of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
@@ -129,7 +135,7 @@ public:
     // The request is whole (its END_STREAM came): its clock stops.
     void Whole(TStreamId Id);
     // Bytes of the request's DATA came: its pace.
-    void Received(TStreamId Id, int64_t Bytes);
+    void Received(TStreamId Id, int64_t Bytes, TTime Now);
     // Bytes of the request kept by the server until its message is whole; false, with Refusal,
     // when they would pass a bound (nothing is counted then).
     bool Hold(TStreamId Id, int64_t Bytes, QString& Refusal);
@@ -174,6 +180,7 @@ public:
 private:
     struct TStream {
         TTime Begun;
+        TTime LastByte; // its headers, or its last byte of DATA
         int64_t Received = 0;
         int64_t Held = 0;
         bool Whole = false;
@@ -210,6 +217,8 @@ private:
     QString Cause(const TStream& S, TTime Now) const; // empty: not due
     TTime DueAt(const TStream& S) const; // the first of the three below, unless closed or due already
     TTime RequestDueAt(const TStream& S) const;
+    TTime FloorDueAt(const TStream& S) const;
+    TTime SilenceDueAt(const TStream& S) const;
     TTime KeptDueAt(const TStream& S) const;
     TTime AnswerDueAt(const TStream& S) const;
     void Collect(TConnectionId Id, TConnection& C, TTime Now, std::vector<TDue>& Due);

@@ -352,15 +352,15 @@ TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMo
     TTable t;
     const TConnectionId c = t.Connection("A");
     const TStreamId trickle = t.Begin(c, T0), floor = t.Begin(c, T0), whole = t.Begin(c, T0);
-    t.Table.Received(whole, 10);
+    t.Table.Received(whole, 10, T0);
     t.Table.Whole(whole);
-    t.Table.Received(trickle, 1);
-    t.Table.Received(trickle, 1); // at 5 s
+    t.Table.Received(trickle, 1, T0);
+    t.Table.Received(trickle, 1, T0 + 5s);
     EXPECT_EQ(t.Table.NextDue(), T0 + 10s);
     EXPECT_EQ(t.Table.NextDue(c), T0 + 10s);
     for (int second = 1; second <= 60; ++second) {
         const TTime now = T0 + std::chrono::seconds(second);
-        t.Table.Received(floor, 1000);
+        t.Table.Received(floor, 1000, now);
         const auto due = t.Table.Due(c, now);
         if (second < 10) {
             EXPECT_TRUE(due.empty()) << second;
@@ -374,13 +374,32 @@ TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMo
         // The server's own frames on the stream and other streams' bytes never restart its clock.
         t.Table.AnswerQueued(floor, 100, now);
         t.Table.AnswerSent(floor, 100, now);
-        t.Table.Received(whole, 1000);
+        t.Table.Received(whole, 1000, now);
     }
     EXPECT_TRUE(t.Table.Due(T0 + 60s).empty()) << "on its pace to the nanosecond";
     const auto behind = t.Table.Due(T0 + 60s + 1ns);
     ASSERT_EQ(behind.size(), 1u);
     EXPECT_EQ(behind[0].Id, floor);
 
+    // A request that sent its bytes fast and then stops ends at the silence bound from its last
+    // byte, however far ahead of its floor; one that goes on sending does not.
+    TStreamLimits limits = Small();
+    limits.RequestSilence = 15s;
+    TTable q(limits);
+    const TConnectionId d = q.Connection("A");
+    const TStreamId stopped = q.Begin(d, T0), going = q.Begin(d, T0), silent = q.Begin(d, T0);
+    q.Table.Received(stopped, 1000 * 1000, T0 + 1s);
+    for (int second = 1; second <= 30; ++second)
+        q.Table.Received(going, 1000 * 1000, T0 + std::chrono::seconds(second));
+    EXPECT_EQ(q.Table.NextDue(d), T0 + 10s) << "the silent one's floor: no byte in its first 10 s";
+    ASSERT_EQ(q.Table.Due(d, T0 + 10s).size(), 1u);
+    EXPECT_TRUE(q.Table.Due(d, T0 + 16s - 1ns).empty());
+    const auto quiet = q.Table.Due(d, T0 + 16s);
+    ASSERT_EQ(quiet.size(), 1u);
+    EXPECT_EQ(quiet[0].Id, stopped);
+    EXPECT_TRUE(quiet[0].Cause.startsWith(QStringLiteral("请求在15秒内没有送来其余的字节"))) << qPrintable(quiet[0].Cause);
+    EXPECT_TRUE(q.Table.Due(d, T0 + 30s).empty()) << "the one that goes on";
+    (void)silent;
 }
 
 TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBound) {
@@ -396,7 +415,7 @@ TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBo
     // The busy stream's peer takes its bytes, and sends its own; neither moves the slow one's clock.
     for (int second = 10; second <= 80; second += 10) {
         t.Table.AnswerSent(busy, 100, T0 + std::chrono::seconds(second));
-        t.Table.Received(slow, 10);
+        t.Table.Received(slow, 10, T0 + std::chrono::seconds(second));
         t.Table.AnswerQueued(slow, 100, T0 + std::chrono::seconds(second));
     }
     EXPECT_TRUE(t.Table.Due(T0 + 60s - 1ns).empty());
@@ -431,8 +450,10 @@ TEST(TStreamTable, AConnectionStandsByItsStreamsAndItsUsersConnections) {
     EXPECT_EQ(t.Table.Standing(u2).User, "U");
     EXPECT_FALSE(t.Table.Standing(u2).BeyondUserBound) << "two, at his bound";
     const TConnectionId u3 = t.Connection("D", "U");
-    for (const TConnectionId c : {u1, u2, u3})
+    for (const TConnectionId c : {u1, u2, u3}) {
         EXPECT_TRUE(t.Table.Standing(c).BeyondUserBound) << "three, beyond it";
+        EXPECT_EQ(t.Table.Standing(c).UserConnections, 3);
+    }
     EXPECT_TRUE(t.Table.Standing(admins[0]).Administrator);
     EXPECT_FALSE(t.Table.Standing(admins[0]).BeyondUserBound) << "never an Administrator's";
     t.Table.Close(u3);
