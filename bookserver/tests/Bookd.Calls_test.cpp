@@ -322,3 +322,54 @@ TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
         }
     }
 }
+
+// The Administrator's room of an address whose connections have no user: a stream that takes it
+// is served when its request shows it is his (the login of "Administrator"), refused with its
+// cause when it is another's, and ended when it does not show within its bound; every stream the
+// table counted is released (the table asserts so when it ends).
+TEST(TCalls, AStreamInTheAdministratorsRoomIsServedOnlyWhenItShowsItIsHis) {
+    TStreamLimits limits = Bounds();
+    limits.AddressStreams = 3;
+    limits.AdministratorStreams = 1;
+    TServed served(limits);
+    TPeer peer(served);
+    peer.Feed(ClientStart());
+    const std::string effect = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql", login = "/kv.dbx.TDbxSqlSVR/TryOpenSqlProxy";
+    // Two requests not yet whole take what others may hold of the address.
+    for (const uint32_t stream : {1u, 3u})
+        peer.Feed(RequestFrame(stream, effect, false, Account()) + Raw(Data, 0, stream, Framed("x", 100)));
+    EXPECT_EQ(served.streams->OfAddress(u"127.0.0.1"_qs).Streams, 2);
+    const auto loginOf = [&](uint32_t stream, const char* user) {
+        dbx::OpenSessionRequest request;
+        request.set_username(user);
+        request.set_password("x");
+        return RequestFrame(stream, login, false, Account()) +
+               Raw(Data, EndStream, stream, GrpcFramed(request.SerializeAsString()));
+    };
+    const auto status = [&](int32_t stream) { return FieldOf(peer.LastBlock(stream), "grpc-status"); };
+    const auto message = [&](int32_t stream) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(peer.LastBlock(stream), "grpc-message"))));
+    };
+    // Another's login in his room is refused with the address's cause, and leaves the room.
+    peer.Feed(loginOf(5, "clerk"));
+    ASSERT_TRUE(peer.TickUntil([&] { return !status(5).empty(); }, 10s));
+    EXPECT_EQ(status(5), "8");
+    EXPECT_TRUE(message(5).startsWith(u"您的地址上尚未登录的连接同时打开的流已达其上限（2个）"_qs)) << message(5).toStdString();
+    // His login takes the room and is served (the password is wrong: the answer says so).
+    peer.Feed(loginOf(7, "Administrator"));
+    ASSERT_TRUE(peer.TickUntil([&] { return !status(7).empty(); }, 10s));
+    EXPECT_EQ(status(7), "0") << message(7).toStdString();
+    // A request that takes the room and never shows whose it is ends at the room's bound.
+    ASSERT_TRUE(Await([&] { return served.streams->OfAddress(u"127.0.0.1"_qs).Streams == 2; }, 10000))
+        << "his login's stream is released once its work has ended";
+    peer.Feed(RequestFrame(9, effect, false, Account()));
+    EXPECT_TRUE(peer.LastBlock(9).empty());
+    peer.Connection->Tick(TClock::now() + limits.KeptWhole + 1ms);
+    peer.Read();
+    EXPECT_EQ(status(9), "8");
+    EXPECT_TRUE(message(9).contains(u"未在2秒内完整到达"_qs)) << message(9).toStdString();
+    // Resets end the two that held the address's room; the one refused closed with its answer.
+    peer.Feed(Raw(RstStream, 0, 1, Be32(8)) + Raw(RstStream, 0, 3, Be32(8)));
+    EXPECT_EQ(served.streams->OfAddress(u"127.0.0.1"_qs).Streams, 0);
+    EXPECT_EQ(served.streams->OfServer().Bytes, 0);
+}
