@@ -143,7 +143,9 @@ TCallStatus TBookService::TryOpenSqlProxy(TServedCall* c, const dbx::OpenSession
 TCallStatus TBookService::Query_SessionUserIID(TServedCall* c, const dbx::SessionRequest* q,
                                                dbx::TextReply* r) {
     TImpl::TSession session;
-    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Short, session, held); !refused.ok())
+        return refused;
     r->set_result(ToUtf8(session.User.IID.ToString()));
     return TCallStatus::OK;
 }
@@ -202,7 +204,9 @@ TCallStatus TBookService::CloseSession(TServedCall* c, const dbx::SessionRequest
 
 TCallStatus TBookService::Noop(TServedCall* c, const dbx::SessionRequest* q, dbx::ResultReply* r) {
     TImpl::TSession session;
-    if (auto refused = SessionOf(c, q->sessioniidstr(), session); !refused.ok()) return refused;
+    std::unique_ptr<TUserHoldings::TAdmission> held;
+    if (auto refused = AdmittedSessionOf(c, q->sessioniidstr(), TCallKind::Short, session, held); !refused.ok())
+        return refused;
     r->set_result(0);
     return TCallStatus::OK;
 }

@@ -1,6 +1,6 @@
-// The calls of one connection over gRPC's wire: the methods of the two services, each call's
-// state shared by the connection's loop and the worker that runs it, and the counts of all
-// connections' calls.
+// The calls of one connection over gRPC's wire: the methods of the two services, each stream
+// counted in the server's table, and each call's state shared by the connection's loop and the
+// worker that runs it.
 #include "bookserver/Bookd.Calls.h"
 
 #include "accountbook/AccountBookSchema.h"
@@ -9,6 +9,7 @@
 #include "bookserver/Bookd.Failures.h"
 #include "bookserver/Bookd.FileService.h"
 #include "bookserver/Bookd.LoginLimit.h"
+#include "bookserver/Bookd.ServedBook.h"
 #include "bookserver/Bookd.ServedCall.h"
 #include "bookserver/Bookd.ServerState.h"
 
@@ -22,6 +23,7 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,7 @@ std::string Utf8(const QString& text) {
 struct TRequest {
     virtual ~TRequest() = default;
     std::string Session; // the session it names (empty: none)
+    bool AdministratorLogin = false; // a login of the built-in Administrator
     virtual TCallStatus Run(TServedCall& Call, std::optional<std::string>& Reply) = 0;
 };
 
@@ -54,6 +57,8 @@ template <class TMessage> std::string SessionNamed(const TMessage& message) {
 struct TMethod {
     bool Streamed = false;
     bool File = false;
+    // Of a streamed request: the session its first message names (empty: none).
+    std::function<std::string(const std::string& Message)> FirstSession;
     std::function<std::unique_ptr<TRequest>(const std::string& Message)> Parse;
 };
 
@@ -66,6 +71,8 @@ template <class TParsed, class TService, class TMethodOf> TMethod ParsedBy(TServ
         request->M = method;
         if (!request->Q.ParseFromString(message)) return nullptr;
         request->Session = SessionNamed(request->Q);
+        if constexpr (std::is_same_v<decltype(request->Q), dbx::OpenSessionRequest>)
+            request->AdministratorLogin = request->Q.username() == BuiltInUserName;
         return request;
     };
     return m;
@@ -117,6 +124,10 @@ TMethod Upload(TBookService& service) {
     };
     TMethod m;
     m.Streamed = true;
+    m.FirstSession = [](const std::string& message) {
+        dbx::UploadUp up;
+        return up.ParseFromString(message) && up.has_head() ? up.head().sessioniidstr() : std::string();
+    };
     m.Parse = [&service](const std::string&) -> std::unique_ptr<TRequest> {
         auto request = std::make_unique<TUpload>();
         request->S = &service;
@@ -173,6 +184,15 @@ struct TCallState {
     std::function<void()> LoggedIn;
     std::chrono::milliseconds StallMs{};
 
+    // Its stream in the server's table, ended by the last of its holders: its stream while open,
+    // and its task once queued (the worker when it ran, the loop when it was withdrawn).
+    std::shared_ptr<TStreamTable> Streams;
+    TStreamId Counted;
+    std::atomic<int> Holders{1};
+    void Let() {
+        if (Holders.fetch_sub(1) == 1) Streams->End(Counted);
+    }
+
     std::atomic<bool> Cancelled{false};
     std::mutex Lock;
     std::condition_variable Changed;
@@ -185,8 +205,9 @@ struct TCallState {
 
     // The loop's alone.
     TWorkPool::TTicket Ticket = 0;
-    bool Finished = false;            // its status was given to the wire
-    TClock::time_point LastProgress;  // of its answer's bytes framed
+    bool Finished = false; // its status was given to the wire
+    bool Named = false;    // its request showed whose it is
+    const TMethod* Method = nullptr;
     // Given up by the server: its stream is reset then if its status did not go (its peer's
     // window held it back).
     TClock::time_point ResetBy = TClock::time_point::max();
@@ -243,31 +264,34 @@ public:
     TTime NextTick() const override;
     void Shutdown(TTime Now) override { FGrpc->Session().Shutdown(Now); }
     void Close() override;
-    TConnectionStanding Standing() const override;
+    TConnectionStanding Standing() const override { return FServices->Streams->Standing(FId); }
 
     // Posted by a call's worker.
-    void SendOf(TGrpcCallId Id, const std::string& Message) { FGrpc->Send(Id, Message); }
+    void SendOf(TGrpcCallId Id, const std::string& Message);
     void FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply, const TCallStatus& Status);
     void GiveUpOf(TGrpcCallId Id);
 
 private:
     // A stream reset this long after its call was given up, if its status did not go.
     static constexpr std::chrono::milliseconds GiveUpMs{1000};
+    TStreamId Counted(TGrpcCallId Id) const { return TStreamId{FId, Id.Stream}; }
     void GiveUp(TCallState& State, grpc::StatusCode Code, const std::string& Why);
     std::shared_ptr<TCallState> Find(TGrpcCallId Id) const;
     void Called(TGrpcCall& Call);
-    void Ended(TGrpcCallId Id);
+    // Whose the request of a call is: the connection becomes the user's of the live session it
+    // names, and the request is named to the table; false, with Refusal, when the table refuses.
+    bool Whose(TCallState& State, const std::string& Session, bool AdministratorLogin, TWorkHolder& Holder,
+               QString& Refusal);
+    void Ended(TGrpcCallId Id, bool Handed);
+    void Refused(const QString& What, const QString& Refusal);
     // The worker's task of a call.
     static void Run(const std::shared_ptr<TCallState>& State, TRequest& Request, bool Runs);
 
     const std::shared_ptr<TCallServices> FServices;
     const std::shared_ptr<const TMethods> FMethods;
     TConnectionHooks FHooks;
+    const TConnectionId FId; // in the server's table of streams
     std::map<int32_t, std::shared_ptr<TCallState>> FCalls; // handed over, by stream
-    int64_t FHeld = 0; // bytes of requests not yet whole counted to it (TCallCounts)
-    QString FUser;
-    bool FAdministrator = false;
-    uint64_t FPlace = 0; // among its user's connections, once it is his
     // Window updates its calls and the answers' frames of data earned (two each: the stream's and
     // the connection's), and the peer's count of them last seen.
     int FUpdatesEarned = 0;
@@ -340,8 +364,16 @@ bool TWireCall::Read(google::protobuf::MessageLite& Message) {
 
 TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
                                      std::shared_ptr<const TMethods> Methods, const TConnectionHooks& Hooks)
-    : FServices(std::move(Services)), FMethods(std::move(Methods)), FHooks(Hooks) {
+    : FServices(std::move(Services)), FMethods(std::move(Methods)), FHooks(Hooks),
+      FId(FServices->Streams->Open(Hooks.Group)) {
+    TStreamTable& streams = *FServices->Streams;
     TGrpcConnection::THandlers h;
+    h.Begins = [this, &streams](TGrpcCallId id) {
+        QString refusal;
+        if (streams.Begin(Counted(id), TClock::now(), refusal)) return std::string();
+        Refused(QStringLiteral("a stream"), refusal);
+        return Utf8(refusal);
+    };
     h.Method = [this](std::string_view path, bool& streamed) {
         const auto found = FMethods->find(path);
         if (found == FMethods->end()) return false;
@@ -351,7 +383,20 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
     h.Called = [this](TGrpcCall& call) { Called(call); };
     h.Message = [this](TGrpcCallId id, std::string& message) {
         const std::shared_ptr<TCallState> state = Find(id);
-        if (!state) return;
+        if (!state || state->Finished) return;
+        if (!state->Named) {
+            // A streamed request shows whose it is by its first message.
+            TWorkHolder holder;
+            QString refusal;
+            const std::string session = state->Method->FirstSession ? state->Method->FirstSession(message) : std::string();
+            if (!Whose(*state, session, false, holder, refusal)) {
+                Refused(QStringLiteral("a call"), refusal);
+                state->Cancelled = true;
+                state->Changed.notify_all();
+                GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
+                return;
+            }
+        }
         bool beyond;
         {
             std::lock_guard lock(state->Lock);
@@ -376,10 +421,15 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
             state->Changed.notify_all();
         }
     };
-    h.Progress = [this](TGrpcCallId id, size_t bytes) {
+    h.Received = [this, &streams](TGrpcCallId id, size_t bytes) {
+        streams.Received(Counted(id), int64_t(bytes), TClock::now());
+    };
+    h.Whole = [this, &streams](TGrpcCallId id) { streams.Whole(Counted(id)); };
+    h.Refused = [this, &streams](TGrpcCallId id) { streams.AnswerFinished(Counted(id), TClock::now()); };
+    h.Progress = [this, &streams](TGrpcCallId id, size_t bytes) {
         Earn();
+        streams.AnswerSent(Counted(id), int64_t(bytes), TClock::now());
         if (const std::shared_ptr<TCallState> state = Find(id)) {
-            state->LastProgress = TClock::now();
             {
                 std::lock_guard lock(state->Lock);
                 state->Posted -= std::min(state->Posted, bytes);
@@ -387,7 +437,7 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
             state->Changed.notify_all();
         }
     };
-    h.Ended = [this](TGrpcCallId id) { Ended(id); };
+    h.Ended = [this](TGrpcCallId id, bool handed) { Ended(id, handed); };
     h.Charge = [this](THttp2Charge what) {
         // A program's windows grow as it takes the answers: the window updates its streams and
         // the server's data earned are no frames that carry no request.
@@ -403,19 +453,47 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
         }
         return !FHooks.Charge || FHooks.Charge(what);
     };
-    h.Hold = [this](TGrpcCallId, int64_t bytes) {
-        const QString refusal = FServices->Counts->Hold(FHooks.Group, FHeld, bytes);
-        if (refusal.isEmpty()) return std::string();
-        FServices->Counts->Said(QStringLiteral("a request from %1 was refused: %2").arg(PeerAddress(FHooks.Peer), refusal));
+    h.Hold = [this, &streams](TGrpcCallId id, int64_t bytes) {
+        if (bytes < 0) {
+            streams.LetGo(Counted(id), -bytes);
+            return std::string();
+        }
+        QString refusal;
+        if (streams.Hold(Counted(id), bytes, refusal)) return std::string();
+        Refused(QStringLiteral("a request"), refusal);
         return Utf8(refusal);
     };
     FGrpc = std::make_unique<TGrpcConnection>(std::move(h), FServices->Grpc, FServices->Http2, TClock::now());
+}
+
+void TServedConnection::Refused(const QString& What, const QString& Refusal) {
+    FServices->Log->Said(QStringLiteral("%1 from %2 was refused: %3").arg(What, PeerAddress(FHooks.Peer), Refusal));
 }
 
 std::shared_ptr<TCallState> TServedConnection::Find(TGrpcCallId Id) const {
     const auto found = FCalls.find(Id.Stream);
     if (found == FCalls.end() || found->second->Id.Generation != Id.Generation) return nullptr;
     return found->second;
+}
+
+bool TServedConnection::Whose(TCallState& State, const std::string& Session, bool AdministratorLogin,
+                              TWorkHolder& Holder, QString& Refusal) {
+    State.Named = true;
+    if (!Session.empty()) {
+        TBookServer::TImpl& server = FServices->Server;
+        std::optional<TBookServer::TImpl::TSession> session;
+        {
+            std::lock_guard lock(server.SessionsLock);
+            if (const auto* found = server.Sessions.Find(QString::fromStdString(Session))) session = *found;
+        }
+        if (session && session->Book) {
+            Holder.User = TBookServer::TImpl::HolderOf(*session->Book, session->User.IID);
+            Holder.Administrator = session->User.IID == AdministratorIID;
+            // The connection is that user's from now on (a connection that has a user keeps it).
+            if (!FServices->Streams->Adopt(FId, Holder.User, Holder.Administrator, Refusal)) return false;
+        }
+    }
+    return FServices->Streams->Named(Counted(State.Id), Holder.Administrator || AdministratorLogin, Refusal);
 }
 
 void TServedConnection::Called(TGrpcCall& Call) {
@@ -426,6 +504,7 @@ void TServedConnection::Called(TGrpcCall& Call) {
     Call.Message.shrink_to_fit();
     if (!request) {
         FGrpc->Finish(Call.Id, grpc::StatusCode::INTERNAL, Utf8(QStringLiteral("请求消息无法解析")));
+        FServices->Streams->AnswerFinished(Counted(Call.Id), TClock::now());
         return;
     }
     auto state = std::make_shared<TCallState>();
@@ -436,43 +515,38 @@ void TServedConnection::Called(TGrpcCall& Call) {
         state->Deadline = TClock::now() + std::chrono::duration_cast<TClock::duration>(*Call.Timeout);
     state->Post = FHooks.Post;
     state->LoggedIn = FHooks.LoggedIn;
-    state->StallMs = FServices->Counts->Bounds().StallMs;
-    state->LastProgress = TClock::now();
-    // Its line: the user of the session it names (the Administrator's of a book's Administrator),
-    // nobody's otherwise. The connection is that user's from now on.
-    TWorkHolder holder;
-    if (!request->Session.empty()) {
-        TBookServer::TImpl& server = FServices->Server;
-        std::optional<TBookServer::TImpl::TSession> session;
-        {
-            std::lock_guard lock(server.SessionsLock);
-            if (const auto* found = server.Sessions.Find(QString::fromStdString(request->Session)))
-                session = *found;
-        }
-        if (session && session->Book) {
-            holder.User = TBookServer::TImpl::HolderOf(*session->Book, session->User.IID);
-            holder.Administrator = session->User.IID == AdministratorIID;
-            if (FUser.isEmpty()) {
-                FUser = holder.User;
-                FAdministrator = holder.Administrator;
-                FPlace = FServices->Counts->Join(FUser);
-            }
-        }
-    }
+    state->StallMs = FServices->Bounds.StallMs;
+    state->Streams = FServices->Streams;
+    state->Counted = Counted(Call.Id);
+    state->Method = &method;
     FCalls[Call.Id.Stream] = state;
+    // Its line: the user of the session it names (the Administrator's of a book's Administrator),
+    // nobody's otherwise; a streamed request is named by its first message, in nobody's line.
+    TWorkHolder holder;
     QString refusal;
+    if (!method.Streamed && !Whose(*state, request->Session, request->AdministratorLogin, holder, refusal)) {
+        Refused(QStringLiteral("a call"), refusal);
+        GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
+        return;
+    }
+    state->Holders = 2;
     const auto ticket = FServices->Pool.Queue(
         holder, [state, request](bool runs) { Run(state, *request, runs); }, refusal);
     if (!ticket) {
-        FServices->Counts->Said(QStringLiteral("a call from %1 was refused: %2").arg(PeerAddress(FHooks.Peer), refusal));
-        FGrpc->Finish(Call.Id, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
-        state->Finished = true;
+        state->Holders = 1;
+        Refused(QStringLiteral("a call"), refusal);
+        GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
         return;
     }
     state->Ticket = ticket;
 }
 
 void TServedConnection::Run(const std::shared_ptr<TCallState>& State, TRequest& Request, bool Runs) {
+    // Its work ends with this task, whatever it did.
+    struct TLet {
+        TCallState& S;
+        ~TLet() { S.Let(); }
+    } let{*State};
     std::optional<std::string> reply;
     TCallStatus status;
     if (!Runs) {
@@ -493,13 +567,21 @@ void TServedConnection::Run(const std::shared_ptr<TCallState>& State, TRequest& 
     });
 }
 
+void TServedConnection::SendOf(TGrpcCallId Id, const std::string& Message) {
+    if (FGrpc->Send(Id, Message))
+        FServices->Streams->AnswerQueued(Counted(Id), int64_t(Message.size()) + 5, TClock::now());
+}
+
 void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply,
                                  const TCallStatus& Status) {
     const std::shared_ptr<TCallState> state = Find(Id);
     if (!state || state->Finished) return;
-    if (Reply && !FGrpc->Send(Id, *Reply)) return;
+    if (Reply) {
+        if (!FGrpc->Send(Id, *Reply)) return;
+        FServices->Streams->AnswerQueued(Counted(Id), int64_t(Reply->size()) + 5, TClock::now());
+    }
     state->Finished = true;
-    state->LastProgress = TClock::now();
+    FServices->Streams->AnswerFinished(Counted(Id), TClock::now());
     FGrpc->Finish(Id, Status.error_code(), Status.error_message());
 }
 
@@ -514,15 +596,19 @@ void TServedConnection::GiveUp(TCallState& State, grpc::StatusCode Code, const s
     FGrpc->Session().Drop(State.Id.Stream);
     if (!State.Finished) {
         State.Finished = true;
-        State.LastProgress = TClock::now();
+        FServices->Streams->AnswerFinished(Counted(State.Id), TClock::now());
         FGrpc->Finish(State.Id, Code, Why);
     }
     State.ResetBy = std::min(State.ResetBy, TClock::now() + GiveUpMs);
 }
 
-void TServedConnection::Ended(TGrpcCallId Id) {
-    const auto found = FCalls.find(Id.Stream);
-    if (found == FCalls.end() || found->second->Id.Generation != Id.Generation) return;
+void TServedConnection::Ended(TGrpcCallId Id, bool Handed) {
+    FServices->Streams->Closed(Counted(Id));
+    const auto found = Handed ? FCalls.find(Id.Stream) : FCalls.end();
+    if (found == FCalls.end() || found->second->Id.Generation != Id.Generation) {
+        FServices->Streams->End(Counted(Id)); // no call's work holds it
+        return;
+    }
     const std::shared_ptr<TCallState> state = std::move(found->second);
     FCalls.erase(found);
     std::vector<std::shared_ptr<void>> kept;
@@ -535,115 +621,55 @@ void TServedConnection::Ended(TGrpcCallId Id) {
         state->InboxBytes = 0;
     }
     state->Changed.notify_all();
-    if (state->Ticket) FServices->Pool.Withdraw(state->Ticket);
+    if (state->Ticket && FServices->Pool.Withdraw(state->Ticket)) state->Let(); // its task never runs
+    state->Let();
 }
 
 bool TServedConnection::Tick(TTime Now) {
-    // A request not yet whole that sent nothing for the stall bound is refused: a request sent a
-    // byte at a time, or headers alone, hold nothing long.
-    const auto stall = FServices->Counts->Bounds().RequestStallMs;
-    for (const TGrpcConnection::TStalled& s : FGrpc->Stalled(Now - stall)) {
-        const QString seconds = QString::number(Seconds(stall));
-        FServices->Counts->Said(
-            s.Held > 0 ? QStringLiteral("a request from %1 stalled with %2 bytes not yet whole for %3 s: it was refused")
-                             .arg(PeerAddress(FHooks.Peer))
-                             .arg(s.Held)
-                             .arg(seconds)
-                       : QStringLiteral("a request from %1 sent no message within %2 s of its headers: it was refused")
-                             .arg(PeerAddress(FHooks.Peer), seconds));
-        FGrpc->RefuseRequest(s.Id, grpc::StatusCode::RESOURCE_EXHAUSTED,
-                             Utf8(QStringLiteral("请求在%1秒内没有送来其余的字节，服务器未执行它").arg(seconds)));
+    // The streams whose clocks ran out (the table's): a request not yet whole is refused with
+    // its cause; a call under way is given up; an answer that its peer takes nothing of goes.
+    for (const TStreamTable::TDue& due : FServices->Streams->Due(FId, Now)) {
+        Refused(QStringLiteral("a stream"), due.Cause);
+        const std::optional<TGrpcCallId> id = FGrpc->Current(due.Id.Stream);
+        if (!id) continue;
+        if (const std::shared_ptr<TCallState> state = Find(*id)) {
+            state->Cancelled = true;
+            state->Changed.notify_all();
+            if (state->Finished)
+                FGrpc->Session().Reset(due.Id.Stream, NGHTTP2_CANCEL);
+            else
+                GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(due.Cause));
+        } else if (!FGrpc->RefuseRequest(*id, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(due.Cause))) {
+            FGrpc->Session().Reset(due.Id.Stream, NGHTTP2_CANCEL);
+        }
     }
-    // A request not yet whole whose bytes come slower than its floor is refused.
-    for (const TGrpcConnection::TStalled& s :
-         FGrpc->Slow(Now, TCallBounds::RequestWholeMs, TCallBounds::RequestFloorBytes)) {
-        const QString seconds = QString::number(Seconds(TCallBounds::RequestWholeMs));
-        FServices->Counts->Said(
-            s.Held > 0 ? QStringLiteral("a request from %1 came slower than %2 KB a second: it was refused")
-                             .arg(PeerAddress(FHooks.Peer))
-                             .arg(TCallBounds::RequestFloorBytes / 1024)
-                       : QStringLiteral("a request from %1 sent no message within %2 s of its headers: it was refused")
-                             .arg(PeerAddress(FHooks.Peer), seconds));
-        FGrpc->RefuseRequest(s.Id, grpc::StatusCode::RESOURCE_EXHAUSTED,
-                             Utf8(s.Held > 0 ? QStringLiteral("请求的字节来得慢于每秒%1 KB，服务器未执行它")
-                                                   .arg(TCallBounds::RequestFloorBytes / 1024)
-                                             : QStringLiteral("请求在%1秒内没有送来其余的字节，服务器未执行它").arg(seconds)));
-    }
-    // An answer ended by its handler that the peer takes nothing of goes.
+    // A call given up whose status its peer's window still holds back.
     std::vector<int32_t> stalled;
     for (const auto& [stream, state] : FCalls)
-        if ((state->Finished && Now - state->LastProgress >= FServices->Counts->Bounds().AnswerMs) ||
-            Now >= state->ResetBy)
-            stalled.push_back(stream);
+        if (Now >= state->ResetBy) stalled.push_back(stream);
     for (const int32_t stream : stalled)
         FGrpc->Session().Reset(stream, NGHTTP2_CANCEL);
     return FGrpc->Session().Tick(Now);
 }
 
 IServedConnection::TTime TServedConnection::NextTick() const {
-    TTime next = FGrpc->Session().NextTick();
-    if (const TTime earliest = FGrpc->EarliestProgress(); earliest != TTime::max())
-        next = std::min(next, earliest + FServices->Counts->Bounds().RequestStallMs);
-    next = std::min(next, FGrpc->NextSlow(TCallBounds::RequestWholeMs, TCallBounds::RequestFloorBytes));
+    TTime next = std::min(FGrpc->Session().NextTick(), FServices->Streams->NextDue(FId));
     for (const auto& [stream, state] : FCalls)
-        if (state->Finished)
-            next = std::min({next, state->LastProgress + FServices->Counts->Bounds().AnswerMs, state->ResetBy});
+        next = std::min(next, state->ResetBy);
     return next;
 }
 
 void TServedConnection::Close() {
     if (FClosed) return;
     FClosed = true;
-    // The session's walk tells every call still open its end, and gives back what its requests held.
+    // The session's walk tells every stream still open its end, and gives back what its requests held.
     FGrpc.reset();
-    if (FPlace) FServices->Counts->Leave(FUser, FPlace);
-}
-
-TConnectionStanding TServedConnection::Standing() const {
-    TConnectionStanding s;
-    s.Streams = FGrpc ? FGrpc->Streams() : 0;
-    s.HasUser = !FUser.isEmpty();
-    s.User = FUser;
-    s.Administrator = FAdministrator;
-    if (FPlace) {
-        const auto [connections, before] = FServices->Counts->Rank(FUser, FPlace);
-        s.UserConnections = connections;
-        s.BeyondUserBound = before >= FServices->Counts->Bounds().UserConnections;
-    }
-    return s;
+    FServices->Streams->Close(FId);
 }
 
 } // namespace
 
-TCallBounds TCallBounds::Of(int64_t MessageBytes, std::chrono::milliseconds Stall, std::chrono::milliseconds Answer) {
-    TCallBounds b;
-    b.ConnectionBytes = 2 * MessageBytes;
-    b.AddressBytes = 4 * MessageBytes;
-    b.ServerBytes = 6 * MessageBytes;
-    b.StallMs = Stall;
-    b.AnswerMs = Answer;
-    return b;
-}
-
-QString TCallCounts::Hold(const QString& Group, int64_t& Held, int64_t Bytes) {
-    std::lock_guard lock(FLock);
-    int64_t& address = FAddressBytes[Group];
-    if (Bytes > 0) {
-        if (Held + Bytes > FBounds.ConnectionBytes)
-            return QStringLiteral("连接上未完整的请求已超过%1字节，本次请求未执行").arg(FBounds.ConnectionBytes);
-        if (address + Bytes > FBounds.AddressBytes)
-            return QStringLiteral("来自同一地址的未完整的请求已超过%1字节，本次请求未执行").arg(FBounds.AddressBytes);
-        if (FBytes + Bytes > FBounds.ServerBytes)
-            return QStringLiteral("服务器上未完整的请求已超过%1字节，本次请求未执行").arg(FBounds.ServerBytes);
-    }
-    Held += Bytes;
-    address += Bytes;
-    FBytes += Bytes;
-    if (address == 0) FAddressBytes.erase(Group);
-    return {};
-}
-
-void TCallCounts::Said(const QString& Line) {
+void TCallLog::Said(const QString& Line) {
     int leftOut = 0;
     {
         std::lock_guard lock(FLock);
@@ -660,32 +686,6 @@ void TCallCounts::Said(const QString& Line) {
     }
     Log(leftOut == 0 ? Line
                      : Line + QStringLiteral(" (%1 lines of the same kind before it were left out)").arg(leftOut));
-}
-
-int64_t TCallCounts::Unfinished() const {
-    std::lock_guard lock(FLock);
-    return FBytes;
-}
-
-uint64_t TCallCounts::Join(const QString& User) {
-    std::lock_guard lock(FLock);
-    FUsers[User].insert(++FLastPlace);
-    return FLastPlace;
-}
-
-void TCallCounts::Leave(const QString& User, uint64_t Place) {
-    std::lock_guard lock(FLock);
-    const auto found = FUsers.find(User);
-    if (found == FUsers.end()) return;
-    found->second.erase(Place);
-    if (found->second.empty()) FUsers.erase(found);
-}
-
-std::pair<int, int> TCallCounts::Rank(const QString& User, uint64_t Place) const {
-    std::lock_guard lock(FLock);
-    const auto found = FUsers.find(User);
-    if (found == FUsers.end()) return {0, 0};
-    return {int(found->second.size()), int(std::distance(found->second.begin(), found->second.lower_bound(Place)))};
 }
 
 TConnectionMaker CallsMaker(std::shared_ptr<TCallServices> Services) {

@@ -126,7 +126,12 @@ void TGrpcConnection::StreamBegins(int32_t Stream) {
     TStream& s = FStreams[Stream];
     s.Generation = ++FGeneration;
     s.Call.Id = {Stream, s.Generation};
-    s.Progress = s.Began = TTime::clock::now();
+    const std::string refusal = FHandlers.Begins ? FHandlers.Begins(s.Call.Id) : std::string();
+    s.Counted = refusal.empty();
+    if (!s.Counted) {
+        s.RefusalCode = grpc::StatusCode::RESOURCE_EXHAUSTED;
+        s.Refusal = refusal;
+    }
 }
 
 void TGrpcConnection::Header(int32_t Stream, std::string_view Name, std::string_view Value) {
@@ -168,7 +173,15 @@ void TGrpcConnection::Refuse(int32_t Stream, TStream& S, grpc::StatusCode Code, 
     S.Call.Message.clear();
     S.Call.Message.shrink_to_fit();
     S.State = TState::Answered;
+    if (S.Counted) {
+        RequestWhole(S);
+        if (FHandlers.Refused) FHandlers.Refused(S.Call.Id);
+    }
     FSession.RespondOnly(Stream, StatusFields(Code, Why, true));
+}
+
+void TGrpcConnection::RequestWhole(TStream& S) {
+    if (FHandlers.Whole) FHandlers.Whole(S.Call.Id);
 }
 
 THttp2Headers TGrpcConnection::StatusFields(grpc::StatusCode Code, std::string_view Message,
@@ -184,6 +197,9 @@ THttp2Headers TGrpcConnection::StatusFields(grpc::StatusCode Code, std::string_v
 void TGrpcConnection::HandOver(TStream& S) {
     S.State = TState::Called;
     S.Handed = true;
+    // Its request's pace is the call's from now: a streamed request's messages are read by its
+    // handler, whose waits are bounded.
+    RequestWhole(S);
     // The handler takes the call whole: the table keeps its id alone.
     TGrpcCall call = std::move(S.Call);
     S.Call = TGrpcCall{};
@@ -198,6 +214,7 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
         type == ContentType || (type.substr(0, sizeof ContentType - 1) == ContentType &&
                                 (type[sizeof ContentType - 1] == '+' || type[sizeof ContentType - 1] == ';'));
     const QString path = QString::fromUtf8(s.Call.Path.data(), qsizetype(s.Call.Path.size()));
+    if (!s.Counted) return Refuse(Stream, s, s.RefusalCode, s.Refusal);
     if (s.Method != "POST" || !grpc)
         return Refuse(Stream, s, grpc::StatusCode::INTERNAL,
                       Text(QStringLiteral("请求不是 gRPC 调用（POST，application/grpc）")));
@@ -229,7 +246,7 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
 
 size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length) {
     TStream* s = &FStreams.at(Stream);
-    s->Received += int64_t(Length);
+    if (s->Counted && FHandlers.Received && Length > 0) FHandlers.Received(s->Call.Id, Length);
     size_t at = 0;
     while (at < Length && (s->State == TState::Reading || (s->State == TState::Called && s->Streamed))) {
         if (s->Expected < 0) {
@@ -274,7 +291,6 @@ size_t TGrpcConnection::Data(int32_t Stream, const uint8_t* Bytes, size_t Length
                 }
             }
             s->Call.Message.append(reinterpret_cast<const char*>(Bytes + at), n);
-            if (n > 0) s->Progress = TTime::clock::now();
             s->Held += int64_t(n);
             FUnfinished += int64_t(n);
             at += n;
@@ -326,10 +342,10 @@ void TGrpcConnection::StreamCloses(int32_t Stream, uint32_t) {
     const auto it = FStreams.find(Stream);
     if (it == FStreams.end()) return;
     Release(it->second);
-    const bool handed = it->second.Handed;
+    const bool handed = it->second.Handed, counted = it->second.Counted;
     const uint64_t generation = it->second.Generation;
     FStreams.erase(it);
-    if (handed && FHandlers.Ended) FHandlers.Ended({Stream, generation});
+    if (counted && FHandlers.Ended) FHandlers.Ended({Stream, generation}, handed);
 }
 
 bool TGrpcConnection::Charge(THttp2Charge What) {
@@ -354,39 +370,10 @@ bool TGrpcConnection::Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_
                         : FSession.RespondOnly(Id.Stream, StatusFields(Code, Message, true));
 }
 
-std::vector<TGrpcConnection::TStalled> TGrpcConnection::Stalled(TTime Before) const {
-    std::vector<TStalled> stalled;
-    for (const auto& [stream, s] : FStreams)
-        if ((s.State == TState::Headers || s.State == TState::Reading) && s.Progress < Before)
-            stalled.push_back({{stream, s.Generation}, s.Held});
-    return stalled;
-}
-
-std::vector<TGrpcConnection::TStalled> TGrpcConnection::Slow(TTime Now, std::chrono::milliseconds Grace,
-                                                             int64_t FloorBytes) const {
-    std::vector<TStalled> slow;
-    for (const auto& [stream, s] : FStreams) {
-        if (s.State != TState::Headers && s.State != TState::Reading) continue;
-        const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Now - s.Began);
-        if (lasted >= Grace && s.Received * 1000 < FloorBytes * lasted.count())
-            slow.push_back({{stream, s.Generation}, s.Received});
-    }
-    return slow;
-}
-
-TGrpcConnection::TTime TGrpcConnection::NextSlow(std::chrono::milliseconds Grace, int64_t FloorBytes) const {
-    TTime earliest = TTime::max();
-    for (const auto& [stream, s] : FStreams)
-        if (s.State == TState::Headers || s.State == TState::Reading)
-            earliest = std::min(earliest, s.Began + std::max(Grace, std::chrono::milliseconds(s.Received * 1000 / FloorBytes + 1)));
-    return earliest;
-}
-
-TGrpcConnection::TTime TGrpcConnection::EarliestProgress() const {
-    TTime earliest = TTime::max();
-    for (const auto& [stream, s] : FStreams)
-        if (s.State == TState::Headers || s.State == TState::Reading) earliest = std::min(earliest, s.Progress);
-    return earliest;
+std::optional<TGrpcCallId> TGrpcConnection::Current(int32_t Stream) const {
+    const auto it = FStreams.find(Stream);
+    if (it == FStreams.end()) return std::nullopt;
+    return TGrpcCallId{Stream, it->second.Generation};
 }
 
 bool TGrpcConnection::RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why) {

@@ -57,8 +57,8 @@ struct TGrpcCall {
 };
 
 // Invariants:
-//  1. A stream is in the table from its HEADERS (StreamBegins) until it closes; a call handed over
-//     (Called) is told its stream's end (Ended) exactly once.
+//  1. A stream is in the table from its HEADERS (StreamBegins) until it closes; a stream that
+//     Begins counted is told its end (Ended) exactly once, and one it refused never.
 //  2. A request is refused, with a trailers-only answer, at its headers (not POST, not gRPC's
 //     content type, an unknown path, a grpc-encoding other than identity, a bad "-bin" value or
 //     timeout) or at a message's prefix (compressed, longer than MessageBytes, a second message
@@ -72,6 +72,10 @@ public:
     using TTime = THttp2Session::TTime;
 
     struct THandlers {
+        // A stream's first frame: empty when it is counted, else the cause that refuses it
+        // (RESOURCE_EXHAUSTED, a trailers-only answer once its headers are whole). Null: every
+        // stream is counted.
+        std::function<std::string(TGrpcCallId Id)> Begins;
         // Whether the server serves Path, and whether its request is streamed (its messages
         // handed over as they come); null: no method.
         std::function<bool(std::string_view Path, bool& StreamedRequest)> Method;
@@ -84,8 +88,15 @@ public:
         // Bytes of a call's answer framed for the peer as its windows took them: the answer's
         // progress, whatever the connection's other streams do.
         std::function<void(TGrpcCallId Id, size_t Bytes)> Progress;
-        // The stream of a call handed over closed (answered, reset, or its connection ended).
-        std::function<void(TGrpcCallId Id)> Ended;
+        // Bytes of the stream's DATA came (its request's pace); its request is whole or no more
+        // the wire's (its call handed over, or the wire refused it).
+        std::function<void(TGrpcCallId Id, size_t Bytes)> Received;
+        std::function<void(TGrpcCallId Id)> Whole;
+        // The wire answered the stream itself: its request refused, trailers-only.
+        std::function<void(TGrpcCallId Id)> Refused;
+        // A stream counted closed (answered, reset, or its connection ended); Handed: its call
+        // was handed over.
+        std::function<void(TGrpcCallId Id, bool Handed)> Ended;
         // The connection's rates (THttp2Session's charges); null: no rate.
         std::function<bool(THttp2Charge What)> Charge;
         // Bytes of a request message not yet whole that a stream holds more (Bytes > 0, before
@@ -109,21 +120,8 @@ public:
     size_t Queued(TGrpcCallId Id) const;
     // Bytes of request messages not yet whole, of all streams.
     int64_t Unfinished() const { return FUnfinished; }
-    // The requests not yet whole (not handed over) whose last progress (their headers, a byte of
-    // a message) came before Before, with the bytes each holds; and the earliest last progress
-    // of such a request (max: none).
-    struct TStalled {
-        TGrpcCallId Id;
-        int64_t Held = 0;
-    };
-    std::vector<TStalled> Stalled(TTime Before) const;
-    TTime EarliestProgress() const;
-    // The requests not yet whole (not handed over) that began Grace or more before Now and whose
-    // bytes came slower than FloorBytes a second since their headers (with the bytes of DATA each
-    // sent: none, when it sent no message); and when the first of
-    // those now open becomes so, unless more of its bytes come (max: none).
-    std::vector<TStalled> Slow(TTime Now, std::chrono::milliseconds Grace, int64_t FloorBytes) const;
-    TTime NextSlow(std::chrono::milliseconds Grace, int64_t FloorBytes) const;
+    // The stream's id while it is open (nullopt: it is not).
+    std::optional<TGrpcCallId> Current(int32_t Stream) const;
     // A request not yet whole is refused (a trailers-only answer); false when it is none.
     bool RefuseRequest(TGrpcCallId Id, grpc::StatusCode Code, const std::string& Why);
     int Streams() const { return int(FStreams.size()); }
@@ -144,10 +142,8 @@ private:
         int64_t Expected = -1; // the length of the message under way, once its prefix is read
         int Messages = 0;
         int64_t Held = 0;    // bytes of its message under way, counted in FUnfinished
-        bool Handed = false; // its call handed over (Called)
-        TTime Progress;      // of its request: its headers, its last byte
-        TTime Began;         // its headers
-        int64_t Received = 0; // bytes of its request's DATA
+        bool Handed = false;  // its call handed over (Called)
+        bool Counted = false; // Begins counted it
     };
 
     void StreamBegins(int32_t Stream) override;
@@ -162,6 +158,7 @@ private:
     TStream* Find(TGrpcCallId Id);
     void Refuse(int32_t Stream, TStream& S, grpc::StatusCode Code, const std::string& Why);
     void MessageWhole(int32_t Stream, TStream& S);
+    void RequestWhole(TStream& S);
     void HandOver(TStream& S);
     // grpc-status and grpc-message (none when empty), after :status and content-type when the
     // answer is trailers-only.

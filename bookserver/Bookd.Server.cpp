@@ -166,9 +166,10 @@ void TBookServer::Start() {
     const TFrontLimits frontLimits =
         TFrontLimits::Of(ProcessDescriptors(), calls.ServerCalls * TCallLimits::DescriptorsPerCall);
     // The calls: the services on the server's pool, each connection's streams nghttp2's bound,
-    // the bytes of requests not yet whole the calls' counts. An answer whose program takes
-    // nothing of it for the statement limit ends; the limit is given in seconds: one below a
-    // second bounds statements alone (a program needs some milliseconds to begin taking an answer).
+    // every stream and the bytes of requests not yet whole the server's table. An answer whose
+    // program takes nothing of it for the statement limit ends; the limit is given in seconds:
+    // one below a second bounds statements alone (a program needs some milliseconds to begin
+    // taking an answer).
     constexpr int FewestAnswerMs = 1000;
     const std::chrono::milliseconds stall(FImpl->Options.StallMs > 0 ? FImpl->Options.StallMs
                                                                      : FImpl->Options.StatementMs);
@@ -179,10 +180,13 @@ void TBookServer::Start() {
     http2.Streams = ConnectionStreams(FImpl->Options.SessionCalls);
     TGrpcLimits grpcLimits;
     grpcLimits.MessageBytes = ReceiveMessageBytes;
-    auto counts = std::make_shared<TCallCounts>(TCallBounds::Of(
-        ReceiveMessageBytes, stall, std::chrono::milliseconds(std::max(FImpl->Options.StatementMs, FewestAnswerMs))));
+    auto streams = std::make_shared<TStreamTable>(TStreamLimits::Of(
+        calls, http2.Streams, ReceiveMessageBytes,
+        std::chrono::milliseconds(std::max(FImpl->Options.StatementMs, FewestAnswerMs)), TStreamLimits::RequestFloor));
+    TCallBounds bounds;
+    bounds.StallMs = stall;
     auto services = std::shared_ptr<TCallServices>(
-        new TCallServices{*FImpl, *book, file.get(), *pool, std::move(counts), grpcLimits, http2});
+        new TCallServices{*FImpl, *book, file.get(), *pool, std::move(streams), bounds, grpcLimits, http2});
     auto front = std::make_unique<TConnectionFront>(frontLimits, CallsMaker(std::move(services)));
     try {
         UseTlsOf(FImpl->Options, *front);

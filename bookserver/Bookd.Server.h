@@ -166,8 +166,9 @@ struct TBookServerOptions {
 //     call on its own pool of threads (TWorkPool) in its holder's line (Bookd.Calls); a call's
 //     peer is the peer the front accepted. A request message whose prefix says more than the
 //     longest statement and its framing is refused at it (RESOURCE_EXHAUSTED) before any of it
-//     is kept; the bytes of requests not yet whole are bounded per connection, per address and
-//     for the server (TCallCounts), the stream that passes one refused; a connection's streams
+//     is kept; every stream is counted in the server's table (TStreamTable) from its first
+//     frame to its end, by connection, address or user, and server, with the bytes of requests
+//     not yet whole, the stream that passes a bound refused; a connection's streams
 //     are HTTP/2's SETTINGS_MAX_CONCURRENT_STREAMS (ConnectionStreams); a connection without its
 //     preface ends; connections are bounded per address and in all (TFrontLimits::Of).
 class TBookServer {

@@ -32,7 +32,7 @@ const QString OnServer = QStringLiteral("服务器上");
 
 } // namespace
 
-TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams, int Connections, int64_t MessageBytes,
+TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams, int64_t MessageBytes,
                                 std::chrono::milliseconds Statement, int64_t FloorBytes) {
     TStreamLimits l;
     l.ConnectionStreams = ConnectionStreams;
@@ -50,9 +50,7 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
     l.UsersStreams = 2 * Calls.ServerCalls;
     l.UserStreams = std::max(ConnectionStreams,
                              std::min(2 * Calls.UserCalls, (l.UsersStreams - l.AdministratorStreams) / 4));
-    l.Connections = Connections;
     l.UserConnections = UserPrograms;
-    l.GivingWay = GivingWayConnections;
     // A program's connection sends one large statement at a time (two for room); a shop's
     // programs, or one user's, rarely send one together (four for room); the server takes six,
     // the last one for the Administrator.
@@ -62,13 +60,14 @@ TStreamLimits TStreamLimits::Of(const TCallLimits& Calls, int ConnectionStreams,
     l.AdministratorBytes = MessageBytes;
     l.RequestWhole = RequestWholeWithin;
     l.RequestFloorBytes = FloorBytes;
+    l.RequestSilence = RequestSilentWithin;
     l.KeptWhole = KeptWholeWithin;
     l.AnswerProgress = Statement;
     return l;
 }
 
 TStreamTable::TStreamTable(const TStreamLimits& Limits) : FLimits(Limits) {
-    Q_ASSERT(Limits.ConnectionStreams > 0 && Limits.UserStreams > 0 && Limits.Connections > 0);
+    Q_ASSERT(Limits.ConnectionStreams > 0 && Limits.UserStreams > 0);
     Q_ASSERT(Limits.AdministratorStreams >= 0 && Limits.AdministratorStreams < Limits.AddressStreams &&
              Limits.AddressStreams <= Limits.NobodyStreams && Limits.AdministratorStreams < Limits.UsersStreams);
     Q_ASSERT(Limits.AdministratorBytes >= 0 && Limits.AdministratorBytes < Limits.ServerBytes);
@@ -129,65 +128,12 @@ bool TStreamTable::UsersRoom(bool Administrator, int Streams) const {
     return FUsersStreams - std::min(FAdministratorsStreams, kept) + Streams <= FLimits.UsersStreams - kept;
 }
 
-TStreamTable::TOpening TStreamTable::Open(const QString& Group) {
+TConnectionId TStreamTable::Open(const QString& Group) {
     std::lock_guard lock(FLock);
-    TOpening opening;
-    if (FLive >= FLimits.Connections) {
-        const TConnectionId way = FGivingWay < FLimits.GivingWay ? WayOut() : 0;
-        if (!way) {
-            opening.Refusal =
-                QStringLiteral("服务器的连接已达其上限（%1个），且没有可让出的连接，本次连接未被接受").arg(FLimits.Connections);
-            return opening;
-        }
-        FConnections.at(way).GivingWay = true;
-        --FLive;
-        ++FGivingWay;
-        opening.GivesWay = way;
-    }
-    opening.Id = ++FLast;
-    FConnections[opening.Id].Group = Group;
+    const TConnectionId id = ++FLast;
+    FConnections[id].Group = Group;
     ++FLive;
-    return opening;
-}
-
-TConnectionId TStreamTable::WayOut() const {
-    const auto live = [](const TConnection& c) { return !c.Closed && !c.GivingWay; };
-    // A connection without a user and without a stream, of the address that holds the most
-    // such (its oldest).
-    std::map<QString, std::pair<int, TConnectionId>> idle; // by address: how many, the oldest
-    for (const auto& [id, c] : FConnections)
-        if (live(c) && c.User.isEmpty() && c.Streams.empty()) {
-            auto& [count, oldest] = idle[c.Group];
-            if (count++ == 0) oldest = id;
-        }
-    TConnectionId way = 0;
-    int most = 0;
-    for (const auto& [group, found] : idle)
-        if (found.first > most) {
-            most = found.first;
-            way = found.second;
-        }
-    if (way) return way;
-    // Else an idle connection of a user beyond his bound, the user with the most first (his
-    // oldest idle one); never an Administrator's.
-    struct TUserConnections {
-        int Count = 0;
-        TConnectionId Idle = 0;
-    };
-    std::map<QString, TUserConnections> users;
-    for (const auto& [id, c] : FConnections)
-        if (live(c) && !c.User.isEmpty() && !c.Administrator) {
-            TUserConnections& u = users[c.User];
-            ++u.Count;
-            if (c.Streams.empty() && !u.Idle) u.Idle = id;
-        }
-    most = FLimits.UserConnections;
-    for (const auto& [user, u] : users)
-        if (u.Count > most && u.Idle) {
-            most = u.Count;
-            way = u.Idle;
-        }
-    return way;
+    return id;
 }
 
 void TStreamTable::Close(TConnectionId Connection) {
@@ -197,10 +143,7 @@ void TStreamTable::Close(TConnectionId Connection) {
     if (c == FConnections.end() || c->second.Closed) return;
     TConnection& conn = c->second;
     conn.Closed = true;
-    if (conn.GivingWay)
-        --FGivingWay;
-    else
-        --FLive;
+    --FLive;
     for (auto& [id, s] : conn.Streams)
         s.Closed = true;
     ForgetIfDone(Connection);
@@ -253,7 +196,7 @@ bool TStreamTable::Begin(TStreamId Id, TTime Now, QString& Refusal) {
         return false;
     }
     TStream stream;
-    stream.Begun = Now;
+    stream.Begun = stream.LastByte = Now;
     const int kept = FLimits.AdministratorStreams;
     if (conn.User.isEmpty()) {
         const auto a = FAddresses.find(conn.Group);
@@ -308,20 +251,12 @@ void TStreamTable::Whole(TStreamId Id) {
     if (TStream* s = Find(Id)) s->Whole = true;
 }
 
-void TStreamTable::Received(TStreamId Id, int64_t Bytes) {
-    std::lock_guard lock(FLock);
-    if (TStream* s = Find(Id)) s->Received += Bytes;
-}
-
-void TStreamTable::ServerHolds(TStreamId Id, bool Holds, TTime Now) {
+void TStreamTable::Received(TStreamId Id, int64_t Bytes, TTime Now) {
     std::lock_guard lock(FLock);
     TStream* s = Find(Id);
-    if (!s || s->Holding == Holds) return;
-    s->Holding = Holds;
-    if (Holds)
-        s->PausedSince = Now;
-    else
-        s->Paused += Now - s->PausedSince;
+    if (!s || Bytes <= 0) return;
+    s->Received += Bytes;
+    s->LastByte = std::max(s->LastByte, Now);
 }
 
 bool TStreamTable::Hold(TStreamId Id, int64_t Bytes, QString& Refusal) {
@@ -403,15 +338,26 @@ QString TStreamTable::Cause(const TStream& S, TTime Now) const {
     // The request's clocks first: an answer may wait for a request that never came whole.
     if (Now >= KeptDueAt(S))
         return QStringLiteral("请求（或其首条消息）未在%1秒内完整到达，服务器结束了这次调用").arg(Seconds(FLimits.KeptWhole));
-    if (Now >= RequestDueAt(S))
+    if (Now >= FloorDueAt(S))
         return QStringLiteral("请求在其头部之后%1秒内未完整到达，且其字节到达得慢于每秒%2 KB，服务器结束了这次调用")
             .arg(Seconds(FLimits.RequestWhole))
             .arg(double(FLimits.RequestFloorBytes) / 1024);
+    if (Now >= SilenceDueAt(S))
+        return QStringLiteral("请求在%1秒内没有送来其余的字节，服务器结束了这次调用").arg(Seconds(FLimits.RequestSilence));
     return QStringLiteral("调用的答复%1秒内未被其程序取走任何字节，服务器结束了这次调用").arg(Seconds(FLimits.AnswerProgress));
 }
 
 TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
-    if (S.Whole || S.Holding) return TTime::max();
+    return std::min(FloorDueAt(S), SilenceDueAt(S));
+}
+
+TStreamTable::TTime TStreamTable::SilenceDueAt(const TStream& S) const {
+    if (S.Whole || FLimits.RequestSilence.count() <= 0) return TTime::max();
+    return S.LastByte + TTime::duration(FLimits.RequestSilence);
+}
+
+TStreamTable::TTime TStreamTable::FloorDueAt(const TStream& S) const {
+    if (S.Whole) return TTime::max();
     // At the floor, the bytes received so far last Received / Floor seconds from the headers;
     // a request at it goes on, one a nanosecond behind ends.
     TTime::duration need{};
@@ -424,7 +370,7 @@ TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
                                         FLimits.RequestFloorBytes) +
                std::chrono::nanoseconds(1);
     }
-    return S.Begun + S.Paused + std::max<TTime::duration>(FLimits.RequestWhole, need);
+    return S.Begun + std::max<TTime::duration>(FLimits.RequestWhole, need);
 }
 
 TStreamTable::TTime TStreamTable::KeptDueAt(const TStream& S) const {
@@ -524,7 +470,7 @@ TStreamTable::TCounts TStreamTable::OfUser(const QString& User) const {
 
 TStreamTable::TCounts TStreamTable::OfServer() const {
     std::lock_guard lock(FLock);
-    return TCounts{FNobody.Streams + FUsersStreams, FBytes, FLive + FGivingWay};
+    return TCounts{FNobody.Streams + FUsersStreams, FBytes, FLive};
 }
 
 TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
@@ -537,8 +483,10 @@ TConnectionStanding TStreamTable::Standing(TConnectionId Connection) const {
     standing.HasUser = !conn.User.isEmpty();
     standing.Administrator = conn.Administrator;
     standing.User = conn.User;
-    standing.BeyondUserBound = standing.HasUser && !conn.Administrator &&
-                               LiveConnections(&TConnection::User, conn.User) > FLimits.UserConnections;
+    if (standing.HasUser) {
+        standing.UserConnections = LiveConnections(&TConnection::User, conn.User);
+        standing.BeyondUserBound = !conn.Administrator && standing.UserConnections > FLimits.UserConnections;
+    }
     return standing;
 }
 

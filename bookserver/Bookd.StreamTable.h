@@ -1,9 +1,10 @@
 // The server's one table of streams: every stream of every connection, counted from its first
 // frame until it has closed and its work has ended, to its connection, to its address while the
 // connection has no user or to its user once it has, and to the server; the bytes of requests
-// not yet whole; each stream's clocks; and which connection gives way when the server's
-// connections are full. One object for the server, called from every loop; it reads no clock
-// (time is passed in) and knows nothing of HTTP/2 or of the calls.
+// not yet whole; each stream's clocks; and where each connection stands when the front must
+// make room. One object for the server, called from every loop and worker; it reads no clock
+// (time is passed in) and knows nothing of HTTP/2 or of the calls. The front alone admits
+// connections.
 #pragma once
 
 #include "bookserver/Bookd.Connection.h"
@@ -29,17 +30,20 @@ struct TStreamLimits {
     int UserStreams = 0;          // of one user's connections: his share
     int UsersStreams = 0;         // of all users' connections
     int AdministratorStreams = 0; // the room kept at the address's, nobody's and users' levels
-    int Connections = 0;          // the server's (those giving way apart)
     int UserConnections = 0;      // a user's beyond which his idle ones give way first
-    int GivingWay = 0;            // connections told to give way and not yet closed
     int64_t ConnectionBytes = 0;    // of requests not yet whole, of one connection
     int64_t HolderBytes = 0;        // of one address's connections without a user, or of one user's
     int64_t ServerBytes = 0;        // of all connections
     int64_t AdministratorBytes = 0; // of ServerBytes, the last: the Administrators' connections' alone
     // A request not yet whole this long after its headers ends unless its bytes came at
-    // RequestFloorBytes a second from its headers on (and go on so).
+    // RequestFloorBytes a second from its headers on (and go on so). The server consumes every
+    // byte as it copies it, so it never holds a peer back: the clock is the peer's alone.
     std::chrono::milliseconds RequestWhole{0};
     int64_t RequestFloorBytes = 0;
+    // A request not yet whole that sends no byte for this long after its headers or its last
+    // byte ends, whatever its pace before (0: none): bytes kept are not held long by a peer that
+    // stopped.
+    std::chrono::milliseconds RequestSilence{0};
     // A stream that took the Administrator's room while its connection had no user: its request
     // shows whose it is (its whole request, a streamed request's first message) within this, or
     // it ends.
@@ -52,14 +56,17 @@ struct TStreamLimits {
     static constexpr int ShopStreams = 4 * TCallLimits::ShopPrograms;
     // The programs a user may run at once, each of one connection (a channel): a shop's eight.
     static constexpr int UserPrograms = TCallLimits::ShopPrograms;
-    static constexpr int GivingWayConnections = 16;
+    // A request sent a byte at a time ends; a long statement over a slow line (at 1 Mbit/s, some
+    // 120 KB a second) does not.
     static constexpr std::chrono::milliseconds RequestWholeWithin{10 * 1000};
+    static constexpr int64_t RequestFloor = 8 * 1024;
+    static constexpr std::chrono::milliseconds RequestSilentWithin{15 * 1000};
     static constexpr std::chrono::milliseconds KeptWholeWithin{2 * 1000};
 
-    // The limits of a server of Calls, ConnectionStreams streams a connection and Connections
-    // connections, whose largest request message is MessageBytes, whose statement bound is
-    // Statement and whose uploads' floor is FloorBytes a second.
-    static TStreamLimits Of(const TCallLimits& Calls, int ConnectionStreams, int Connections, int64_t MessageBytes,
+    // The limits of a server of Calls and ConnectionStreams streams a connection, whose largest
+    // request message is MessageBytes, whose statement bound is Statement and whose requests'
+    // floor is FloorBytes a second.
+    static TStreamLimits Of(const TCallLimits& Calls, int ConnectionStreams, int64_t MessageBytes,
                             std::chrono::milliseconds Statement, int64_t FloorBytes);
 };
 
@@ -90,15 +97,13 @@ struct TStreamId {
 //     holder and the server from Hold to LetGo or End; Hold refuses what would pass a bound, and
 //     others' bytes stop AdministratorBytes short of ServerBytes.
 //  5. Due answers each stream at most once, with its cause: a request not whole RequestWhole
-//     after its headers whose bytes came slower than RequestFloorBytes a second since them (time
-//     the server holds the peer back not counted); a stream in the Administrator's room not
-//     named within KeptWhole; an answer with bytes or its status waiting whose peer took no byte
-//     of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
+//     after its headers whose bytes came slower than RequestFloorBytes a second since them, or
+//     that sent no byte for RequestSilence; a
+//     stream in the Administrator's room not named within KeptWhole; an answer with bytes or its
+//     status waiting whose peer took no byte of that stream for AnswerProgress. Only the stream's own received bytes, and bytes of its
 //     own answer sent, move its clocks. A closed stream is due no more.
-//  6. Open admits a connection while the server's connections have room; when full, one gives
-//     way (a connection without a user and without a stream, of the address with the most such;
-//     else an idle connection of the user with the most connections beyond UserConnections;
-//     never an Administrator's), at most GivingWay at a time; else the new one is refused.
+//  6. Standing tells the front a connection's streams and user as the table counts them: a
+//     user's connections beyond UserConnections are beyond his bound (never an Administrator's).
 class TStreamTable {
 public:
     using TTime = std::chrono::steady_clock::time_point;
@@ -110,15 +115,8 @@ public:
 
     const TStreamLimits& Limits() const { return FLimits; }
 
-    // A new connection of the address (Group): Id 0 when refused (Refusal says why); GivesWay,
-    // when not 0, the connection that must end to make room (it is counted as giving way until
-    // its Close).
-    struct TOpening {
-        TConnectionId Id = 0;
-        TConnectionId GivesWay = 0;
-        QString Refusal;
-    };
-    TOpening Open(const QString& Group);
+    // A new connection of the address (Group) that the front admitted.
+    TConnectionId Open(const QString& Group);
     // The connection ended; its streams are closed and stay counted until each End.
     void Close(TConnectionId Connection);
     // A whole request of the connection named the live session of User (the key he counts as):
@@ -137,10 +135,7 @@ public:
     // The request is whole (its END_STREAM came): its clock stops.
     void Whole(TStreamId Id);
     // Bytes of the request's DATA came: its pace.
-    void Received(TStreamId Id, int64_t Bytes);
-    // The server holds the peer back (its window not reopened while the work takes what came)
-    // or lets it send again: the request's clocks stop meanwhile.
-    void ServerHolds(TStreamId Id, bool Holds, TTime Now);
+    void Received(TStreamId Id, int64_t Bytes, TTime Now);
     // Bytes of the request kept by the server until its message is whole; false, with Refusal,
     // when they would pass a bound (nothing is counted then).
     bool Hold(TStreamId Id, int64_t Bytes, QString& Refusal);
@@ -185,11 +180,9 @@ public:
 private:
     struct TStream {
         TTime Begun;
+        TTime LastByte; // its headers, or its last byte of DATA
         int64_t Received = 0;
         int64_t Held = 0;
-        TTime::duration Paused{};
-        TTime PausedSince{};
-        bool Holding = false;
         bool Whole = false;
         bool Named = false;
         bool Kept = false; // in the Administrator's room of its address and nobody's
@@ -204,7 +197,6 @@ private:
         QString User; // empty: none yet
         bool Administrator = false;
         bool Closed = false;
-        bool GivingWay = false;
         int64_t Held = 0;
         std::map<int32_t, TStream> Streams;
     };
@@ -222,10 +214,11 @@ private:
     THolder& HolderOf(const TConnection& C);
     void Move(TConnection& C, int Streams, int Kept, int64_t Bytes);
     void ForgetIfDone(TConnectionId Id);
-    TConnectionId WayOut() const;
     QString Cause(const TStream& S, TTime Now) const; // empty: not due
     TTime DueAt(const TStream& S) const; // the first of the three below, unless closed or due already
     TTime RequestDueAt(const TStream& S) const;
+    TTime FloorDueAt(const TStream& S) const;
+    TTime SilenceDueAt(const TStream& S) const;
     TTime KeptDueAt(const TStream& S) const;
     TTime AnswerDueAt(const TStream& S) const;
     void Collect(TConnectionId Id, TConnection& C, TTime Now, std::vector<TDue>& Due);
@@ -247,8 +240,7 @@ private:
     int FAdministratorsStreams = 0;              // under FLock: of FUsersStreams
     int64_t FBytes = 0;                          // under FLock: of all
     int64_t FAdministratorsBytes = 0;            // under FLock: of FBytes
-    int FLive = 0;                               // under FLock: connections not closed, not giving way
-    int FGivingWay = 0;                          // under FLock
+    int FLive = 0;                               // under FLock: connections not closed
 };
 
 } // namespace kv

@@ -809,7 +809,7 @@ TEST(TBookAttacks, NoPeerEndsTheServerOrKeepsTheAdministratorOut) {
                      raw.Send(h2::Frame(h2::Headers, h2::EndHeaders, id, headers));
              });
          },
-         false, false, 256 * MB, 4 * ShopStreams + 32, "sent no message within"},
+         false, false, 256 * MB, 4 * ShopStreams + 32, "请求在其头部之后10秒内未完整到达"},
     };
     RunAttacks(attacks);
 }
@@ -1607,7 +1607,9 @@ TEST(TBookAttacks, AnswersThePeerNeverTakesEndAtTheStatementBound) {
                                        h2::Frame(h2::Settings, 0, 0, QByteArray("\0\x04\0\0\0\0", 6)),
                                        [&](uint32_t id) { return NoopCall(id, session); }, {},
                                        h2::Frame(h2::Settings, 0, 0, {}), lives);
-                                   EXPECT_GE(lives.Carried, form.Connections);
+                                   // His connections carry his session as far as his share of
+                                   // streams lets: one beyond it is refused at its first call.
+                                   EXPECT_GE(lives.Carried, std::min(form.Connections, 4));
                                    EXPECT_LE(lives.LongestMs, 25000)
                                        << lives.Opened << " answers asked, " << lives.Ended << " ended, on "
                                        << lives.Carried << " connections";

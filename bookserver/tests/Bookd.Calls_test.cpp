@@ -50,10 +50,10 @@ TFields Account() {
             {DbxDbKey, Bin(u"账套"_qs)}};
 }
 
-// The services of a server over a folder of one book, with a pool of one thread and the calls'
-// bounds given; the server that made the book is gone, so that these services hold it.
+// The services of a server over a folder of one book, with a pool of one thread and the streams'
+// limits given; the server that made the book is gone, so that these services hold it.
 struct TServed {
-    explicit TServed(const TCallBounds& bounds, int threads = 1) {
+    explicit TServed(const TStreamLimits& streamLimits, int threads = 1) {
         books.Stop();
         TBookServerOptions options;
         options.BookFolder = books.Dir.path();
@@ -64,9 +64,11 @@ struct TServed {
         limits.LineTasks = limits.NobodyTasks = limits.QueuedTasks = 8;
         pool = std::make_unique<TWorkPool>(limits);
         pool->Start();
-        counts = std::make_shared<TCallCounts>(bounds);
+        streams = std::make_shared<TStreamTable>(streamLimits);
+        TCallBounds bounds;
+        bounds.StallMs = 2s;
         auto services = std::shared_ptr<TCallServices>(
-            new TCallServices{*server, *book, nullptr, *pool, counts, TGrpcLimits{}, THttp2Limits{}});
+            new TCallServices{*server, *book, nullptr, *pool, streams, bounds, TGrpcLimits{}, THttp2Limits{}});
         maker = CallsMaker(services);
     }
     ~TServed() { pool->Stop(5s); }
@@ -75,7 +77,7 @@ struct TServed {
     std::unique_ptr<TBookServer::TImpl> server;
     std::unique_ptr<TBookService> book;
     std::unique_ptr<TWorkPool> pool;
-    std::shared_ptr<TCallCounts> counts;
+    std::shared_ptr<TStreamTable> streams;
     TConnectionMaker maker;
 };
 
@@ -146,8 +148,9 @@ struct TPeer {
     TServerFrames Frames;
 };
 
-TCallBounds Bounds() {
-    return TCallBounds::Of(1 << 20, 2s, 500ms);
+// A server's limits, but an answer's bound of half a second.
+TStreamLimits Bounds() {
+    return TStreamLimits::Of(TCallLimits::Of(-1, -1, 64), 16, 1 << 20, 500ms, TStreamLimits::RequestFloor);
 }
 
 } // namespace
@@ -230,10 +233,11 @@ TEST(TCalls, AnAnswerThePeerNeverTakesEndsAfterItsBound) {
 // that brought them there with trailers alone and the cause; the bytes it held are given back,
 // and a request within the bounds is served beside it.
 TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
-    TCallBounds bounds = Bounds();
+    TStreamLimits bounds = Bounds();
     bounds.ConnectionBytes = 3000;
-    bounds.AddressBytes = 5000;
+    bounds.HolderBytes = 5000;
     bounds.ServerBytes = 7000;
+    bounds.AdministratorBytes = 0;
     TServed served(bounds);
     const std::string path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql";
     // Each sends 2,000 bytes of a message of 10,000.
@@ -251,11 +255,11 @@ TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
         const char* refused; // empty: held
     } rows[] = {
         {"the first", first, 1, ""},
-        {"a second on its connection", first, 3, "连接上未完整的请求已超过3000字节"},
+        {"a second on its connection", first, 3, "本连接上尚未完整到达的请求已达其上限"},
         {"one on a second connection of its address", second, 1, ""},
-        {"one on a third connection of its address", third, 1, "来自同一地址的未完整的请求已超过5000字节"},
+        {"one on a third connection of its address", third, 1, "您的地址上尚未登录的连接尚未完整到达的请求已达其上限"},
         {"one of another address", other, 1, ""},
-        {"one of a third address", far, 1, "服务器上未完整的请求已超过7000字节"},
+        {"one of a third address", far, 1, "服务器上尚未完整到达的请求已达其上限"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -263,16 +267,16 @@ TEST(TCalls, RequestsNotYetWholeBeyondABoundAreRefusedWithTheirCause) {
         const TFields block = row.peer.LastBlock(int32_t(row.stream));
         if (*row.refused) {
             EXPECT_EQ(FieldOf(block, "grpc-status"), "8");
-            EXPECT_EQ(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(block, "grpc-message"))),
-                      QByteArray(row.refused) + "，本次请求未执行");
+            EXPECT_TRUE(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(block, "grpc-message")))
+                            .startsWith(row.refused));
         } else {
             EXPECT_TRUE(block.empty());
         }
     }
-    EXPECT_EQ(served.counts->Unfinished(), 6000);
+    EXPECT_EQ(served.streams->OfServer().Bytes, 6000);
     // The refused stream's bytes went; a reset gives back what the others held.
     other.Feed(Raw(RstStream, 0, 1, Be32(8)));
-    EXPECT_EQ(served.counts->Unfinished(), 4000);
+    EXPECT_EQ(served.streams->OfServer().Bytes, 4000);
 }
 
 // A request not yet whole is refused once, past its first seconds, its bytes have come slower
@@ -282,7 +286,7 @@ TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
     const std::string path = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql";
     TPeer peer(served);
     peer.Feed(ClientStart());
-    const int64_t past = TCallBounds::RequestFloorBytes * (TCallBounds::RequestWholeMs.count() / 1000 + 1);
+    const int64_t past = TStreamLimits::RequestFloor * (TStreamLimits::RequestWholeWithin.count() / 1000 + 1);
     const struct {
         const char* name;
         uint32_t stream;
@@ -298,13 +302,13 @@ TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
         peer.Feed(frames);
     }
     // The loop is to look again when the slow one passes its first seconds, not later.
-    EXPECT_LE(peer.Connection->NextTick(), TClock::now() + TCallBounds::RequestWholeMs);
+    EXPECT_LE(peer.Connection->NextTick(), TClock::now() + TStreamLimits::RequestWholeWithin);
     // Within its first seconds nothing is judged.
-    peer.Connection->Tick(TClock::now() + TCallBounds::RequestWholeMs / 2);
+    peer.Connection->Tick(TClock::now() + TStreamLimits::RequestWholeWithin / 2);
     peer.Read();
     for (const auto& row : rows)
         EXPECT_TRUE(peer.LastBlock(int32_t(row.stream)).empty()) << row.name;
-    peer.Connection->Tick(TClock::now() + TCallBounds::RequestWholeMs + 1s);
+    peer.Connection->Tick(TClock::now() + TStreamLimits::RequestWholeWithin + 1s);
     peer.Read();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -312,9 +316,60 @@ TEST(TCalls, ARequestWhoseBytesComeSlowerThanItsFloorIsRefused) {
         if (row.refused) {
             EXPECT_EQ(FieldOf(block, "grpc-status"), "8");
             EXPECT_TRUE(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(block, "grpc-message")))
-                            .contains("请求的字节来得慢于每秒8 KB"));
+                            .contains("慢于每秒8 KB"));
         } else {
             EXPECT_TRUE(block.empty());
         }
     }
+}
+
+// The Administrator's room of an address whose connections have no user: a stream that takes it
+// is served when its request shows it is his (the login of "Administrator"), refused with its
+// cause when it is another's, and ended when it does not show within its bound; every stream the
+// table counted is released (the table asserts so when it ends).
+TEST(TCalls, AStreamInTheAdministratorsRoomIsServedOnlyWhenItShowsItIsHis) {
+    TStreamLimits limits = Bounds();
+    limits.AddressStreams = 3;
+    limits.AdministratorStreams = 1;
+    TServed served(limits);
+    TPeer peer(served);
+    peer.Feed(ClientStart());
+    const std::string effect = "/kv.dbx.TDbxSqlSVR/ExecuteEffectSql", login = "/kv.dbx.TDbxSqlSVR/TryOpenSqlProxy";
+    // Two requests not yet whole take what others may hold of the address.
+    for (const uint32_t stream : {1u, 3u})
+        peer.Feed(RequestFrame(stream, effect, false, Account()) + Raw(Data, 0, stream, Framed("x", 100)));
+    EXPECT_EQ(served.streams->OfAddress(u"127.0.0.1"_qs).Streams, 2);
+    const auto loginOf = [&](uint32_t stream, const char* user) {
+        dbx::OpenSessionRequest request;
+        request.set_username(user);
+        request.set_password("x");
+        return RequestFrame(stream, login, false, Account()) +
+               Raw(Data, EndStream, stream, GrpcFramed(request.SerializeAsString()));
+    };
+    const auto status = [&](int32_t stream) { return FieldOf(peer.LastBlock(stream), "grpc-status"); };
+    const auto message = [&](int32_t stream) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromStdString(FieldOf(peer.LastBlock(stream), "grpc-message"))));
+    };
+    // Another's login in his room is refused with the address's cause, and leaves the room.
+    peer.Feed(loginOf(5, "clerk"));
+    ASSERT_TRUE(peer.TickUntil([&] { return !status(5).empty(); }, 10s));
+    EXPECT_EQ(status(5), "8");
+    EXPECT_TRUE(message(5).startsWith(u"您的地址上尚未登录的连接同时打开的流已达其上限（2个）"_qs)) << message(5).toStdString();
+    // His login takes the room and is served (the password is wrong: the answer says so).
+    peer.Feed(loginOf(7, "Administrator"));
+    ASSERT_TRUE(peer.TickUntil([&] { return !status(7).empty(); }, 10s));
+    EXPECT_EQ(status(7), "0") << message(7).toStdString();
+    // A request that takes the room and never shows whose it is ends at the room's bound.
+    ASSERT_TRUE(Await([&] { return served.streams->OfAddress(u"127.0.0.1"_qs).Streams == 2; }, 10000))
+        << "his login's stream is released once its work has ended";
+    peer.Feed(RequestFrame(9, effect, false, Account()));
+    EXPECT_TRUE(peer.LastBlock(9).empty());
+    peer.Connection->Tick(TClock::now() + limits.KeptWhole + 1ms);
+    peer.Read();
+    EXPECT_EQ(status(9), "8");
+    EXPECT_TRUE(message(9).contains(u"未在2秒内完整到达"_qs)) << message(9).toStdString();
+    // Resets end the two that held the address's room; the one refused closed with its answer.
+    peer.Feed(Raw(RstStream, 0, 1, Be32(8)) + Raw(RstStream, 0, 3, Be32(8)));
+    EXPECT_EQ(served.streams->OfAddress(u"127.0.0.1"_qs).Streams, 0);
+    EXPECT_EQ(served.streams->OfServer().Bytes, 0);
 }

@@ -81,7 +81,9 @@ struct TWire {
         h.Called = [this](TGrpcCall& call) { Calls.push_back(call); };
         h.Message = [this](TGrpcCallId, std::string& message) { Messages.push_back(message); };
         h.RequestEnded = [this](TGrpcCallId id) { RequestsEnded.push_back(id.Stream); };
-        h.Ended = [this](TGrpcCallId id) { ++Ended[id.Stream]; };
+        h.Ended = [this](TGrpcCallId id, bool handed) {
+            if (handed) ++Ended[id.Stream];
+        };
         h.Progress = [this](TGrpcCallId id, size_t n) { Progress[id.Stream] += n; };
         return h;
     }
@@ -449,7 +451,7 @@ private:
         h.RequestEnded = [this, &c](TGrpcCallId id) {
             c.Waiting.push_back([this, &c, id] { FMethods.at(Paths[id.Stream]).RequestEnded(*c.Wire, id); });
         };
-        h.Ended = [this](TGrpcCallId) { ++Ended; };
+        h.Ended = [this](TGrpcCallId, bool handed) { Ended += handed; };
         return h;
     }
 

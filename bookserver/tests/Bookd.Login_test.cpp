@@ -838,7 +838,8 @@ TEST(TBookLogin, LoggingInAgainNamesTheSecondsToWait) {
 }
 
 // Logins sent at once get no more answers than logins one after another: of 40 wrong ones, as
-// many as the free failures are checked, the others told to wait.
+// many as the free failures are checked, the others told to wait or refused by their address's
+// count of streams.
 TEST(TBookLogin, WrongLoginsSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
     THostedBooks books;
     // A rights text of many rows makes the server take a while over reading the user, so that
@@ -854,7 +855,7 @@ TEST(TBookLogin, WrongLoginsSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
     Serve(books, settings);
     constexpr int logins = 40;
     std::latch ready(logins);
-    std::atomic<int> checked = 0, waiting = 0;
+    std::atomic<int> checked = 0, waiting = 0, refused = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < logins; ++i)
         threads.emplace_back([&] {
@@ -868,7 +869,8 @@ TEST(TBookLogin, WrongLoginsSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
                 if (!conn || TDbxSqlSVRProxy(conn).TryOpenSqlProxy(u"Administrator"_qs, MD5Str(u"x"_qs), session,
                                                                    MD5StrOldForm(u"x"_qs), &notice))
                     return;
-            } catch (const Exception&) {
+            } catch (const Exception& e) {
+                refused += e.Message().contains(u"同时打开的流已达其上限"_qs);
                 return;
             }
             ++(notice.RetryAfterMs > 0 ? waiting : checked);
@@ -876,7 +878,7 @@ TEST(TBookLogin, WrongLoginsSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(checked, settings.FreeFailures);
-    EXPECT_EQ(checked + waiting, logins);
+    EXPECT_EQ(checked + waiting + refused, logins);
 }
 
 // The server tells the limit whether the book has the name: a made-up one counts for its

@@ -686,7 +686,9 @@ TEST(TBookNeighbour, UploadsOfNobodyThatSendNoHeadKeepNeitherTheAdministratorNor
         }
         flood.Stop();
         if (!row.account) {
-            EXPECT_EQ(flood.RefusedAccount(), flood.Ended());
+            // Each refused at once: for its account, or by its address's count of streams first.
+            EXPECT_EQ(flood.EndedHeadless(), 0);
+            EXPECT_GT(flood.RefusedAccount(), 0);
         }
     }
 }

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 #include <random>
 #include <thread>
 #include <vector>
@@ -36,9 +35,7 @@ TStreamLimits Small() {
     l.UserStreams = 5;
     l.UsersStreams = 12;
     l.AdministratorStreams = 2;
-    l.Connections = 64;
     l.UserConnections = 2;
-    l.GivingWay = 2;
     l.ConnectionBytes = 2 * MB;
     l.HolderBytes = 3 * MB;
     l.ServerBytes = 6 * MB;
@@ -59,13 +56,12 @@ struct TTable {
     }
 
     TConnectionId Connection(const QString& Group, const QString& User = {}, bool Administrator = false) {
-        const TStreamTable::TOpening opening = Table.Open(Group);
-        EXPECT_NE(opening.Id, 0u) << qPrintable(opening.Refusal);
+        const TConnectionId id = Table.Open(Group);
         if (!User.isEmpty()) {
             QString refusal;
-            EXPECT_TRUE(Table.Adopt(opening.Id, User, Administrator, refusal)) << qPrintable(refusal);
+            EXPECT_TRUE(Table.Adopt(id, User, Administrator, refusal)) << qPrintable(refusal);
         }
-        return opening.Id;
+        return id;
     }
     // A new stream of the connection; its id 0 when refused (Refusal says why).
     TStreamId Begin(TConnectionId Connection, TTime Now = T0) {
@@ -101,7 +97,7 @@ TEST(TStreamTable, TheLimitsFollowTheServersCalls) {
     for (const int64_t files : {int64_t(1024), int64_t(-1)}) {
         SCOPED_TRACE(files);
         const TCallLimits calls = TCallLimits::Of(files, -1, 64);
-        const TStreamLimits l = TStreamLimits::Of(calls, 16, 1024, 17 * MB, 60s, 8 * 1024);
+        const TStreamLimits l = TStreamLimits::Of(calls, 16, 17 * MB, 60s, TStreamLimits::RequestFloor);
         // A shop's eight programs log in from one address, each with a call beside, within
         // what others may take of it.
         EXPECT_GE(l.AddressStreams - l.AdministratorStreams, 2 * TCallLimits::ShopPrograms);
@@ -292,7 +288,7 @@ TEST(TStreamTable, AStreamIsReleasedExactlyOnce) {
         {
             TStreamTable table(Small());
             QString refusal;
-            table.Begin(TStreamId{table.Open("A").Id, 1}, T0, refusal);
+            table.Begin(TStreamId{table.Open("A"), 1}, T0, refusal);
         },
         "ASSERT");
 #endif
@@ -356,15 +352,15 @@ TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMo
     TTable t;
     const TConnectionId c = t.Connection("A");
     const TStreamId trickle = t.Begin(c, T0), floor = t.Begin(c, T0), whole = t.Begin(c, T0);
-    t.Table.Received(whole, 10);
+    t.Table.Received(whole, 10, T0);
     t.Table.Whole(whole);
-    t.Table.Received(trickle, 1);
-    t.Table.Received(trickle, 1); // at 5 s
+    t.Table.Received(trickle, 1, T0);
+    t.Table.Received(trickle, 1, T0 + 5s);
     EXPECT_EQ(t.Table.NextDue(), T0 + 10s);
     EXPECT_EQ(t.Table.NextDue(c), T0 + 10s);
     for (int second = 1; second <= 60; ++second) {
         const TTime now = T0 + std::chrono::seconds(second);
-        t.Table.Received(floor, 1000);
+        t.Table.Received(floor, 1000, now);
         const auto due = t.Table.Due(c, now);
         if (second < 10) {
             EXPECT_TRUE(due.empty()) << second;
@@ -375,30 +371,35 @@ TEST(TStreamTable, ARequestEndsWhenItComesSlowerThanItsFloorAndOnlyItsOwnBytesMo
         } else {
             EXPECT_TRUE(due.empty()) << second << ": each stream is due once, the one at its floor never";
         }
-        // The server's own frames on the stream, its letting the peer send again, and other
-        // streams' bytes never restart its clock.
+        // The server's own frames on the stream and other streams' bytes never restart its clock.
         t.Table.AnswerQueued(floor, 100, now);
         t.Table.AnswerSent(floor, 100, now);
-        t.Table.Received(whole, 1000);
+        t.Table.Received(whole, 1000, now);
     }
     EXPECT_TRUE(t.Table.Due(T0 + 60s).empty()) << "on its pace to the nanosecond";
     const auto behind = t.Table.Due(T0 + 60s + 1ns);
     ASSERT_EQ(behind.size(), 1u);
     EXPECT_EQ(behind[0].Id, floor);
 
-    // Time the server holds the peer back does not count; its own byte count is what moves it.
-    TTable h;
-    const TConnectionId d = h.Connection("A");
-    const TStreamId held = h.Begin(d, T0), other = h.Begin(d, T0);
-    h.Table.ServerHolds(held, true, T0 + 1s);
-    EXPECT_EQ(h.Table.NextDue(d), T0 + 10s) << "the other stream's";
-    h.Table.ServerHolds(held, false, T0 + 31s);
-    h.Table.Received(other, 100 * 1000); // another stream's bytes
-    EXPECT_EQ(h.Table.NextDue(d), T0 + 40s);
-    EXPECT_TRUE(h.Table.Due(T0 + 40s - 1ns).empty());
-    const auto late = h.Table.Due(T0 + 40s);
-    ASSERT_EQ(late.size(), 1u);
-    EXPECT_EQ(late[0].Id, held);
+    // A request that sent its bytes fast and then stops ends at the silence bound from its last
+    // byte, however far ahead of its floor; one that goes on sending does not.
+    TStreamLimits limits = Small();
+    limits.RequestSilence = 15s;
+    TTable q(limits);
+    const TConnectionId d = q.Connection("A");
+    const TStreamId stopped = q.Begin(d, T0), going = q.Begin(d, T0), silent = q.Begin(d, T0);
+    q.Table.Received(stopped, 1000 * 1000, T0 + 1s);
+    for (int second = 1; second <= 30; ++second)
+        q.Table.Received(going, 1000 * 1000, T0 + std::chrono::seconds(second));
+    EXPECT_EQ(q.Table.NextDue(d), T0 + 10s) << "the silent one's floor: no byte in its first 10 s";
+    ASSERT_EQ(q.Table.Due(d, T0 + 10s).size(), 1u);
+    EXPECT_TRUE(q.Table.Due(d, T0 + 16s - 1ns).empty());
+    const auto quiet = q.Table.Due(d, T0 + 16s);
+    ASSERT_EQ(quiet.size(), 1u);
+    EXPECT_EQ(quiet[0].Id, stopped);
+    EXPECT_TRUE(quiet[0].Cause.startsWith(QStringLiteral("请求在15秒内没有送来其余的字节"))) << qPrintable(quiet[0].Cause);
+    EXPECT_TRUE(q.Table.Due(d, T0 + 30s).empty()) << "the one that goes on";
+    (void)silent;
 }
 
 TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBound) {
@@ -414,7 +415,7 @@ TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBo
     // The busy stream's peer takes its bytes, and sends its own; neither moves the slow one's clock.
     for (int second = 10; second <= 80; second += 10) {
         t.Table.AnswerSent(busy, 100, T0 + std::chrono::seconds(second));
-        t.Table.Received(slow, 10);
+        t.Table.Received(slow, 10, T0 + std::chrono::seconds(second));
         t.Table.AnswerQueued(slow, 100, T0 + std::chrono::seconds(second));
     }
     EXPECT_TRUE(t.Table.Due(T0 + 60s - 1ns).empty());
@@ -435,75 +436,35 @@ TEST(TStreamTable, AnAnswerEndsWhenItsPeerTakesNoneOfThatStreamsBytesWithinTheBo
     EXPECT_TRUE(t.Table.Due(T0 + 400s).empty());
 }
 
-TEST(TStreamTable, WhenTheServerIsFullConnectionsGiveWayInTheirOrderAndNeverTheAdministrators) {
-    TStreamLimits limits = Small();
-    limits.Connections = 17;
-    limits.UserStreams = 16;
-    limits.AddressStreams = 20;
-    limits.NobodyStreams = 30;
-    TTable t(limits);
-    const TConnectionId a1 = t.Connection("A");
-    t.Begin(a1, 1); // a stream of nobody's: never gives way
-    const TConnectionId a2 = t.Connection("A"), a3 = t.Connection("A"), a4 = t.Connection("A"), b1 = t.Connection("B");
-    const TConnectionId u1 = t.Connection("C", "U"), u2 = t.Connection("C", "U"), u3 = t.Connection("C", "U");
+TEST(TStreamTable, AConnectionStandsByItsStreamsAndItsUsersConnections) {
+    TTable t;
+    const TConnectionId a1 = t.Connection("A"), a2 = t.Connection("A");
+    t.Begin(a1, 1);
+    const TConnectionId u1 = t.Connection("C", "U"), u2 = t.Connection("C", "U");
     t.Begin(u1, 1);
-    const TConnectionId v1 = t.Connection("D", "V"), v2 = t.Connection("D", "V"), v3 = t.Connection("D", "V"),
-                        v4 = t.Connection("D", "V");
-    t.Begin(v1, 1);
     std::vector<TConnectionId> admins;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 3; ++i)
         admins.push_back(t.Connection("E", "Administrator", true));
-    ASSERT_EQ(t.Table.OfServer().Connections, 17);
-    EXPECT_TRUE(t.Table.Standing(u2).BeyondUserBound);
-    EXPECT_EQ(t.Table.Standing(u1).Streams, 1);
+    EXPECT_EQ(t.Table.Standing(a1).Streams, 1);
     EXPECT_FALSE(t.Table.Standing(a2).HasUser);
-    EXPECT_TRUE(t.Table.Standing(admins[0]).Administrator);
-    EXPECT_FALSE(t.Table.Standing(admins[0]).BeyondUserBound);
-
-    std::vector<TConnectionId> ways;
-    for (;;) {
-        const TStreamTable::TOpening opening = t.Table.Open("F");
-        if (!opening.Id) {
-            EXPECT_TRUE(opening.Refusal.startsWith(QStringLiteral("服务器的连接已达其上限（17个）"))) << qPrintable(opening.Refusal);
-            break;
-        }
-        ASSERT_NE(opening.GivesWay, 0u);
-        ways.push_back(opening.GivesWay);
-        t.Table.Close(opening.GivesWay);
-        t.Begin(opening.Id, 1); // the new one is busy: it does not give way in turn
+    EXPECT_EQ(t.Table.Standing(u2).User, "U");
+    EXPECT_FALSE(t.Table.Standing(u2).BeyondUserBound) << "two, at his bound";
+    const TConnectionId u3 = t.Connection("D", "U");
+    for (const TConnectionId c : {u1, u2, u3}) {
+        EXPECT_TRUE(t.Table.Standing(c).BeyondUserBound) << "three, beyond it";
+        EXPECT_EQ(t.Table.Standing(c).UserConnections, 3);
     }
-    // Nobody's idle ones first, the address with the most first; then users' idle ones beyond
-    // their two, the user with the most first; no Administrator's, no connection with a stream.
-    ASSERT_EQ(ways.size(), 7u);
-    EXPECT_EQ(ways[0], a2);
-    EXPECT_EQ(ways[1], a3);
-    EXPECT_EQ(std::set<TConnectionId>(ways.begin() + 2, ways.begin() + 4), (std::set<TConnectionId>{a4, b1}));
-    EXPECT_EQ(ways[4], v2);
-    EXPECT_EQ(std::set<TConnectionId>(ways.begin() + 5, ways.end()), (std::set<TConnectionId>{u2, v3}));
+    EXPECT_TRUE(t.Table.Standing(admins[0]).Administrator);
+    EXPECT_FALSE(t.Table.Standing(admins[0]).BeyondUserBound) << "never an Administrator's";
+    t.Table.Close(u3);
+    EXPECT_FALSE(t.Table.Standing(u1).BeyondUserBound) << "a closed one counts no more";
     EXPECT_EQ(t.Table.OfUser("U").Connections, 2);
-    EXPECT_EQ(t.Table.OfUser("V").Connections, 2);
-    EXPECT_EQ(t.Table.OfUser("Administrator").Connections, 5);
-    (void)u3;
-    (void)v4;
-
-    // At most GivingWay connections give way at once: until one closes, a new one is refused.
-    TStreamLimits two = Small();
-    two.Connections = 4;
-    TTable g(two);
-    std::vector<TConnectionId> idle;
-    for (int i = 0; i < 4; ++i)
-        idle.push_back(g.Connection("A"));
-    const auto first = g.Table.Open("B"), second = g.Table.Open("B"), third = g.Table.Open("B");
-    EXPECT_NE(first.GivesWay, 0u);
-    EXPECT_NE(second.GivesWay, 0u);
-    EXPECT_EQ(third.Id, 0u);
-    g.Table.Close(first.GivesWay);
-    EXPECT_NE(g.Table.Open("B").Id, 0u);
+    EXPECT_EQ(t.Table.OfAddress("A").Connections, 2);
+    EXPECT_EQ(t.Table.OfServer().Connections, 7);
 }
 
 TEST(TStreamTable, ManyLoopsAtOnceKeepEveryBoundAndLeaveEveryCountAtZero) {
-    TStreamLimits limits = Small();
-    limits.Connections = 1000;
+    const TStreamLimits limits = Small();
     TStreamTable table(limits);
     constexpr int Loops = 8, Rounds = 2000;
     std::atomic<int> beyond{0};
@@ -513,8 +474,7 @@ TEST(TStreamTable, ManyLoopsAtOnceKeepEveryBoundAndLeaveEveryCountAtZero) {
             std::mt19937 random(loop);
             const QString group = QStringLiteral("A%1").arg(loop % 3);
             for (int round = 0; round < Rounds; ++round) {
-                const TConnectionId c = table.Open(group).Id;
-                if (!c) continue;
+                const TConnectionId c = table.Open(group);
                 std::vector<TStreamId> open;
                 QString refusal;
                 for (int32_t s = 1; s < 12; s += 2) {

@@ -510,11 +510,11 @@ TEST(TBookTransport, TheServerRefusesWhatPassesItsBounds) {
         {"more requests than a connection's streams before the settings: the one beyond is refused, the "
          "others once they stall",
          {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20}, false,
-         "stalled with"},
+         "没有送来其余的字节"},
         {"a header block beyond its bound: its stream is reset",
          {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, false, nullptr},
         {"a header block that stalls: its stream is refused", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true},
-         false, "sent no message within"},
+         false, "未完整到达"},
         {"no preface", {.Streams = 0, .Silent = true}, true, "preface did not come in time"},
     };
     std::vector<std::unique_ptr<TStallingPeer>> peers;
@@ -555,9 +555,9 @@ TEST(TBookTransport, EachBoundOfRequestsNotYetWholeRefusesWhatPassesIt) {
         int addresses, connectionsEach, streamsEach;
         const char* cause; // in the server's log
     } rows[] = {
-        {"a connection's: three messages", 1, 1, 3, "连接上未完整的请求已超过"},
-        {"an address's: three connections of two", 1, 3, 2, "来自同一地址的未完整的请求已超过"},
-        {"the server's: four addresses of two", 4, 1, 2, "服务器上未完整的请求已超过"},
+        {"a connection's: three messages", 1, 1, 3, "本连接上尚未完整到达的请求已达其上限"},
+        {"an address's: three connections of two", 1, 3, 2, "您的地址上尚未登录的连接尚未完整到达的请求已达其上限"},
+        {"the server's: four addresses of two", 4, 1, 2, "服务器上尚未完整到达的请求已达其上限"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
