@@ -10,6 +10,7 @@
 #include "TestServer.h"
 
 #include "accountbook/velm.DbxWire.h"
+#include "core/EMBMD5.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +373,41 @@ TEST(TCalls, AStreamInTheAdministratorsRoomIsServedOnlyWhenItShowsItIsHis) {
     peer.Feed(Raw(RstStream, 0, 1, Be32(8)) + Raw(RstStream, 0, 3, Be32(8)));
     EXPECT_EQ(served.streams->OfAddress(u"127.0.0.1"_qs).Streams, 0);
     EXPECT_EQ(served.streams->OfServer().Bytes, 0);
+}
+
+// A statement's call stays counted to its user until its answer has gone to the peer: answers
+// the peer takes none of keep his calls held, and a stream's end lets its call go.
+TEST(TCalls, ACallWhoseAnswerWasNotTakenStaysCountedToItsUser) {
+    TStreamLimits limits = Bounds();
+    limits.AnswerProgress = 60s; // no answer's clock ends them while the test looks
+    TServed served(limits, 2);
+    TPeer login(served);
+    login.Feed(ClientStart());
+    dbx::OpenSessionRequest request;
+    request.set_username("Administrator");
+    request.set_password(MD5Str(QString()).toStdString());
+    login.Feed(RequestFrame(1, "/kv.dbx.TDbxSqlSVR/TryOpenSqlProxy", false, Account()) +
+               Raw(Data, EndStream, 1, GrpcFramed(request.SerializeAsString())));
+    ASSERT_TRUE(login.TickUntil([&] { return !FieldOf(login.LastBlock(1), "grpc-status").empty(); }, 10s));
+    dbx::OpenSessionReply reply;
+    const std::vector<TSeenFrame> data = login.Frames.Of(Data, 1);
+    ASSERT_EQ(data.size(), 1u);
+    ASSERT_TRUE(reply.ParseFromString(data[0].Payload.substr(5)));
+    ASSERT_FALSE(reply.sessioniidstr().empty()) << reply.cause();
+    // A connection that gives its answers no window: three statements, each answered by its
+    // handler, none of whose answers can go.
+    TPeer reader(served);
+    reader.Feed(ClientStart() + Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0));
+    dbx::SqlRequest sql;
+    sql.set_sessioniidstr(reply.sessioniidstr());
+    sql.set_sqlstr("select 1");
+    for (const uint32_t stream : {1u, 3u, 5u})
+        reader.Feed(RequestFrame(stream, "/kv.dbx.TDbxSqlSVR/ExecuteOneValueSql", false, Account()) +
+                    Raw(Data, EndStream, stream, GrpcFramed(sql.SerializeAsString())));
+    TUserHoldings& holdings = served.server->Holdings;
+    ASSERT_TRUE(reader.TickUntil([&] { return served.pool->Running() == 0 && served.pool->Queued() == 0; }, 10s));
+    reader.RunPosted(100ms);
+    EXPECT_EQ(holdings.Calls(), 3) << "each answered, none taken";
+    reader.Feed(Raw(RstStream, 0, 3, Be32(8)));
+    EXPECT_EQ(holdings.Calls(), 2);
 }
