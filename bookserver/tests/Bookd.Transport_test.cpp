@@ -82,9 +82,12 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(Port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const timeval tick = {0, 100 * 1000};
-        ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
-        ::setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &tick, sizeof tick);
+        // The connection and its handshake wait as long as a busy machine may make them (the server
+        // takes an address's handshakes in turns with other addresses'): a peer that gave up at a
+        // short wait of its own would be read as one the server refused.
+        const timeval begin = {30, 0};
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &begin, sizeof begin);
+        ::setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &begin, sizeof begin);
         if (::connect(FFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             Closed = true;
             return;
@@ -99,6 +102,9 @@ public:
                 return;
             }
         }
+        const timeval tick = {0, 100 * 1000};
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+        ::setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &tick, sizeof tick);
         FThread = std::thread([this] { Run(); });
     }
     ~TStallingPeer() {
@@ -470,7 +476,8 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
         if (!Sanitized) {
             EXPECT_LE(peak - before, Bound) << peak / MB << " MB over " << before / MB << " MB";
         }
-        EXPECT_EQ(ended(), Streams);
+        const auto unbegun = std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p->Closed && p->Ended == 0; });
+        EXPECT_EQ(ended(), Streams) << unbegun << " of the peers' connections ended before their streams began";
         // Each ended within the stall bound of its own last progress (those beyond a bound at
         // once), and some of them were within every bound: only their stall ended them (the
         // server counts the stall from the window it gave, which reached the peer a moment later).
