@@ -177,6 +177,12 @@ struct TConnection {
     TSpent ControlSpent, ResetsSpent;
     bool KeyUpdatesPassed = false;
     bool TlsMessageRead = false; // a message of TLS's own came since the last read
+    // The peer may have sent bytes not yet read: its socket's events come at edges, so it is
+    // read until a read finds nothing (a plain socket's short read: it held no more then) and
+    // then only after its next event. EndSeen: an event said the peer sent its end, which a
+    // short read leaves unread.
+    bool Readable = true;
+    bool EndSeen = false;
 };
 
 // OpenSSL's word of a TLS message: one of TLS's own that the peer sent was read (a read then
@@ -350,6 +356,9 @@ void TConnectionFront::UseTls(const QByteArray& CertPem, const QByteArray& KeyPe
     SSL_CTX_set_options(tls, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
     SSL_CTX_set_mode(tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_clear_mode(tls, SSL_MODE_AUTO_RETRY);
+    // A read takes what the socket holds, not one record's head and then its body: a read that
+    // answers WANT_READ has emptied both OpenSSL's buffer and the socket.
+    SSL_CTX_set_read_ahead(tls, 1);
     SSL_CTX_set_alpn_select_cb(tls, Alpn, nullptr);
     BIO* certs = BIO_new_mem_buf(CertPem.constData(), int(CertPem.size()));
     X509* cert = PEM_read_bio_X509(certs, nullptr, nullptr, nullptr);
@@ -452,8 +461,10 @@ void TConnectionFront::Start() {
         loop->Epoll = ::epoll_create1(EPOLL_CLOEXEC);
         loop->Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         loop->Posts->Wake = loop->Wake;
+        // Watched by its edges: each write wakes the loop once, and the loop need not read it
+        // (its count, one a wake, cannot reach its bound of 2^64 - 2).
         epoll_event wake = {};
-        wake.events = EPOLLIN;
+        wake.events = EPOLLIN | EPOLLET;
         wake.data.ptr = nullptr;
         ::epoll_ctl(loop->Epoll, EPOLL_CTL_ADD, loop->Wake, &wake);
         F->Loops.push_back(std::move(loop));
@@ -548,8 +559,6 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
             }
             const epoll_event& e = events[i];
             if (e.data.ptr == nullptr) {
-                uint64_t count;
-                (void)!::read(loop.Wake, &count, sizeof count);
                 woken = true;
                 // The connections accepted for it begin.
                 std::vector<std::unique_ptr<TConnection>> accepted;
@@ -582,6 +591,8 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
                 End(c, {});
                 continue;
             }
+            if (e.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.Readable = true;
+            if (e.events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.EndSeen = true;
             Step(loop, c);
         }
         // The connections that read their share last round read on, each after the others' events.
@@ -890,6 +901,7 @@ bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room,
         }
         const int e = SSL_get_error(c.Ssl, n);
         if (e == SSL_ERROR_WANT_READ && std::exchange(c.TlsMessageRead, false) && !c.KeyUpdatesPassed) continue;
+        if (e == SSL_ERROR_WANT_READ) c.Readable = false;
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) return true;
         ERR_clear_error();
         if (e == SSL_ERROR_ZERO_RETURN) {
@@ -902,9 +914,15 @@ bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room,
     const ssize_t n = ::recv(c.Peer, to, room, 0);
     if (n > 0) {
         got = size_t(n);
+        // A stream socket answers all it holds up to room: bytes that come later bring an event.
+        if (got < room && !c.EndSeen) c.Readable = false;
         return true;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        c.Readable = false;
+        return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
     if (n == 0) {
         c.PeerClosed = true;
         return true;
@@ -975,7 +993,7 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
                     c.ReadsAgain = true;
                     c.Loop->Again.push_back(&c);
                 }
-            } else if (!c.PeerClosed && !c.PeerEnded && c.Ending.empty() && !c.Served->OutboundFull()) {
+            } else if (c.Readable && !c.PeerClosed && !c.PeerEnded && c.Ending.empty() && !c.Served->OutboundFull()) {
                 uint8_t bytes[TFrontLimits::ReadBytes];
                 size_t got = 0;
                 if (!ReadPeer(c, bytes, sizeof bytes, got)) break; // failed: End below
