@@ -214,6 +214,10 @@ struct TLoop {
     // The connections whose pump stopped at its share of a round with bytes maybe left to read:
     // pumped again next round, with no event (the events come at edges).
     std::vector<TConnection*> Again;
+    // RunPosted's, kept between its rounds with their room: the work taken from Posts (which
+    // gets this one's room in its place) and the connections it touched.
+    std::vector<std::pair<uint64_t, std::function<void(IServedConnection&)>>> Posted;
+    std::vector<TConnection*> Touched;
 };
 
 } // namespace
@@ -285,7 +289,9 @@ struct TConnectionFront::TImpl {
     // The handshakes' steps that wait, by turns, for HandshakeRoundMs at most.
     void Handshake(TLoop& loop);
     // The work posted for the loop's connections runs.
-    void RunPosted(TLoop& loop);
+    // Runs the work posted for the loop's connections and writes what it answered; NextScan
+    // comes no later than the clocks of the connections it touched.
+    void RunPosted(TLoop& loop, TClock::time_point& NextScan);
     void Watch(TConnection& c);
     void End(TConnection& c, const std::string& why);
     bool ReadPeer(TConnection& c, uint8_t* to, size_t room, size_t& got);
@@ -516,14 +522,16 @@ bool TConnectionFront::KnownAddress(const QString& Group) const {
 void TConnectionFront::TImpl::Run(TLoop& loop) {
     constexpr int Events = 64;
     epoll_event events[Events];
-    auto scanned = TClock::now();
-    int waitMs = 250;
+    // The connections' clocks are looked at then (Scan), or at once when a connection comes or
+    // is to end.
+    auto nextScan = TClock::now() + std::chrono::milliseconds(250);
     TClock::time_point drainedBy = TClock::time_point::max();
     while (true) {
         if (loop.Draining && drainedBy == TClock::time_point::max()) {
             // The server stops: every connection is told so, once.
             const auto now = TClock::now();
             drainedBy = now + std::chrono::milliseconds(StopWithinMs);
+            nextScan = now;
             for (auto& c : loop.Connections) {
                 if (c->Dead) continue;
                 if (!c->Served) {
@@ -546,8 +554,10 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         // Every event that is ready is taken before the handshakes' round (a handshake's is only
         // put in its line): the step of a known address's handshake waits for one round at most,
         // however many strangers' events came before it.
+        const int waitMs = int(std::clamp<int64_t>(
+            std::chrono::ceil<std::chrono::milliseconds>(nextScan - TClock::now()).count(), 0, 250));
         int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() && loop.Again.empty() ? waitMs : 0);
-        bool woken = false;
+        bool came = false;
         for (int i = 0;; ++i) {
             // The events read are done (none when the wait failed, EINTR): more, while a wait
             // returned as many as it could.
@@ -559,13 +569,13 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
             }
             const epoll_event& e = events[i];
             if (e.data.ptr == nullptr) {
-                woken = true;
                 // The connections accepted for it begin.
                 std::vector<std::unique_ptr<TConnection>> accepted;
                 {
                     std::lock_guard lock(loop.NewLock);
                     accepted.swap(loop.New);
                 }
+                came = came || !accepted.empty();
                 for (auto& c : accepted) {
                     TConnection& connection = *c;
                     loop.Connections.push_back(std::move(c));
@@ -575,7 +585,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
                     else
                         Begin(loop, connection);
                 }
-                RunPosted(loop);
+                RunPosted(loop, nextScan);
                 continue;
             }
             TConnection& c = *static_cast<TConnection*>(e.data.ptr);
@@ -606,10 +616,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         // ends early for them: the accepting thread waits a step for them at most.
         const auto now = TClock::now();
         const bool ends = loop.Ends.exchange(false);
-        if (woken || ends || now - scanned >= std::chrono::milliseconds(waitMs)) {
-            waitMs = Scan(loop, now);
-            scanned = now;
-        }
+        if (came || ends || now >= nextScan) nextScan = now + std::chrono::milliseconds(Scan(loop, now));
         if (!loop.Draining) Handshake(loop);
         // The ended go once no event of this round can name them.
         std::erase_if(loop.Handshakes, [](const TConnection* c) { return c->Dead; });
@@ -629,13 +636,17 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
     loop.ById.clear();
 }
 
-void TConnectionFront::TImpl::RunPosted(TLoop& loop) {
-    std::vector<std::pair<uint64_t, std::function<void(IServedConnection&)>>> work;
+void TConnectionFront::TImpl::RunPosted(TLoop& loop, TClock::time_point& NextScan) {
+    auto& work = loop.Posted;
+    auto& touched = loop.Touched;
     {
         std::lock_guard lock(loop.Posts->Lock);
         work.swap(loop.Posts->Work);
     }
-    std::vector<TConnection*> touched;
+    const auto done = qScopeGuard([&] {
+        work.clear();
+        touched.clear();
+    });
     for (auto& [id, run] : work) {
         const auto found = loop.ById.find(id);
         if (found == loop.ById.end()) continue; // it has ended
@@ -649,8 +660,11 @@ void TConnectionFront::TImpl::RunPosted(TLoop& loop) {
         }
         if (std::find(touched.begin(), touched.end(), &c) == touched.end()) touched.push_back(&c);
     }
-    for (TConnection* c : touched)
+    for (TConnection* c : touched) {
         if (!c->Dead) Pump(*c);
+        // What the work did may bring its clocks nearer (a call given up is reset soon).
+        if (!c->Dead && c->Served) NextScan = std::min(NextScan, c->Served->NextTick());
+    }
 }
 
 int TConnectionFront::TImpl::Scan(TLoop& loop, TClock::time_point now) {
