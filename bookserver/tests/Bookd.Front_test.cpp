@@ -28,32 +28,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A connection that takes every byte, sends nothing and stands as it was told.
+// A connection that takes every byte and stands as it was told: it sends nothing, or each byte
+// back (Echoes).
 class TStandingConnection final : public IServedConnection {
 public:
-    explicit TStandingConnection(const TConnectionStanding& Standing) : FStanding(Standing) {}
-    bool Feed(const uint8_t*, size_t, TTime) override { return true; }
-    std::string_view Outbound() const override { return {}; }
-    void Written(size_t) override {}
-    bool OutboundFull() const override { return false; }
-    bool IsDone() const override { return false; }
-    const std::string& Failure() const override { return FFailure; }
-    bool Tick(TTime) override { return true; }
-    TTime NextTick() const override { return TTime::max(); }
-    void Shutdown(TTime) override {}
-    void Close() override {}
-    TConnectionStanding Standing() const override { return FStanding; }
-
-private:
-    const TConnectionStanding FStanding;
-    const std::string FFailure;
-};
-
-// A connection that sends back every byte it is fed.
-class TEchoConnection final : public IServedConnection {
-public:
+    explicit TStandingConnection(const TConnectionStanding& Standing, bool Echoes = false)
+        : FStanding(Standing), FEchoes(Echoes) {}
     bool Feed(const uint8_t* Bytes, size_t Length, TTime) override {
-        FOut.append(reinterpret_cast<const char*>(Bytes), Length);
+        if (FEchoes) FOut.append(reinterpret_cast<const char*>(Bytes), Length);
         return true;
     }
     std::string_view Outbound() const override { return FOut; }
@@ -65,9 +47,11 @@ public:
     TTime NextTick() const override { return TTime::max(); }
     void Shutdown(TTime) override {}
     void Close() override {}
-    TConnectionStanding Standing() const override { return {}; }
+    TConnectionStanding Standing() const override { return FStanding; }
 
 private:
+    const TConnectionStanding FStanding;
+    const bool FEchoes;
     std::string FOut;
     const std::string FFailure;
 };
@@ -140,7 +124,7 @@ TEST(TFront, EveryBytePeersSendReachesTheirConnectionWhateverThePiecesAndTheEnd)
     TFrontLimits limits;
     limits.Connections = limits.AddressConnections = limits.ConnectionBurst = 64;
     TConnectionFront front(limits, [](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
-        return std::make_unique<TEchoConnection>();
+        return std::make_unique<TStandingConnection>(TConnectionStanding{}, true);
     });
     front.Listen(u"127.0.0.1"_qs, 0);
     front.Start();
