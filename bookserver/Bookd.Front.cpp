@@ -177,6 +177,12 @@ struct TConnection {
     TSpent ControlSpent, ResetsSpent;
     bool KeyUpdatesPassed = false;
     bool TlsMessageRead = false; // a message of TLS's own came since the last read
+    // The peer may have sent bytes not yet read: its socket's events come at edges, so it is
+    // read until a read finds nothing (a plain socket's short read: it held no more then) and
+    // then only after its next event. EndSeen: an event said the peer sent its end, which a
+    // short read leaves unread.
+    bool Readable = true;
+    bool EndSeen = false;
 };
 
 // OpenSSL's word of a TLS message: one of TLS's own that the peer sent was read (a read then
@@ -208,6 +214,10 @@ struct TLoop {
     // The connections whose pump stopped at its share of a round with bytes maybe left to read:
     // pumped again next round, with no event (the events come at edges).
     std::vector<TConnection*> Again;
+    // RunPosted's, kept between its rounds with their room: the work taken from Posts (which
+    // gets this one's room in its place) and the connections it touched.
+    std::vector<std::pair<uint64_t, std::function<void(IServedConnection&)>>> Posted;
+    std::vector<TConnection*> Touched;
 };
 
 } // namespace
@@ -279,7 +289,9 @@ struct TConnectionFront::TImpl {
     // The handshakes' steps that wait, by turns, for HandshakeRoundMs at most.
     void Handshake(TLoop& loop);
     // The work posted for the loop's connections runs.
-    void RunPosted(TLoop& loop);
+    // Runs the work posted for the loop's connections and writes what it answered; NextScan
+    // comes no later than the clocks of the connections it touched.
+    void RunPosted(TLoop& loop, TClock::time_point& NextScan);
     void Watch(TConnection& c);
     void End(TConnection& c, const std::string& why);
     bool ReadPeer(TConnection& c, uint8_t* to, size_t room, size_t& got);
@@ -350,6 +362,9 @@ void TConnectionFront::UseTls(const QByteArray& CertPem, const QByteArray& KeyPe
     SSL_CTX_set_options(tls, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
     SSL_CTX_set_mode(tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_clear_mode(tls, SSL_MODE_AUTO_RETRY);
+    // A read takes what the socket holds, not one record's head and then its body: a read that
+    // answers WANT_READ has emptied both OpenSSL's buffer and the socket.
+    SSL_CTX_set_read_ahead(tls, 1);
     SSL_CTX_set_alpn_select_cb(tls, Alpn, nullptr);
     BIO* certs = BIO_new_mem_buf(CertPem.constData(), int(CertPem.size()));
     X509* cert = PEM_read_bio_X509(certs, nullptr, nullptr, nullptr);
@@ -452,8 +467,10 @@ void TConnectionFront::Start() {
         loop->Epoll = ::epoll_create1(EPOLL_CLOEXEC);
         loop->Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         loop->Posts->Wake = loop->Wake;
+        // Watched by its edges: each write wakes the loop once, and the loop need not read it
+        // (its count, one a wake, cannot reach its bound of 2^64 - 2).
         epoll_event wake = {};
-        wake.events = EPOLLIN;
+        wake.events = EPOLLIN | EPOLLET;
         wake.data.ptr = nullptr;
         ::epoll_ctl(loop->Epoll, EPOLL_CTL_ADD, loop->Wake, &wake);
         F->Loops.push_back(std::move(loop));
@@ -505,14 +522,16 @@ bool TConnectionFront::KnownAddress(const QString& Group) const {
 void TConnectionFront::TImpl::Run(TLoop& loop) {
     constexpr int Events = 64;
     epoll_event events[Events];
-    auto scanned = TClock::now();
-    int waitMs = 250;
+    // The connections' clocks are looked at then (Scan), or at once when a connection comes or
+    // is to end.
+    auto nextScan = TClock::now() + std::chrono::milliseconds(250);
     TClock::time_point drainedBy = TClock::time_point::max();
     while (true) {
         if (loop.Draining && drainedBy == TClock::time_point::max()) {
             // The server stops: every connection is told so, once.
             const auto now = TClock::now();
             drainedBy = now + std::chrono::milliseconds(StopWithinMs);
+            nextScan = now;
             for (auto& c : loop.Connections) {
                 if (c->Dead) continue;
                 if (!c->Served) {
@@ -535,8 +554,10 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         // Every event that is ready is taken before the handshakes' round (a handshake's is only
         // put in its line): the step of a known address's handshake waits for one round at most,
         // however many strangers' events came before it.
+        const int waitMs = int(std::clamp<int64_t>(
+            std::chrono::ceil<std::chrono::milliseconds>(nextScan - TClock::now()).count(), 0, 250));
         int n = ::epoll_wait(loop.Epoll, events, Events, loop.Handshakes.empty() && loop.Again.empty() ? waitMs : 0);
-        bool woken = false;
+        bool came = false;
         for (int i = 0;; ++i) {
             // The events read are done (none when the wait failed, EINTR): more, while a wait
             // returned as many as it could.
@@ -548,15 +569,13 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
             }
             const epoll_event& e = events[i];
             if (e.data.ptr == nullptr) {
-                uint64_t count;
-                (void)!::read(loop.Wake, &count, sizeof count);
-                woken = true;
                 // The connections accepted for it begin.
                 std::vector<std::unique_ptr<TConnection>> accepted;
                 {
                     std::lock_guard lock(loop.NewLock);
                     accepted.swap(loop.New);
                 }
+                came = came || !accepted.empty();
                 for (auto& c : accepted) {
                     TConnection& connection = *c;
                     loop.Connections.push_back(std::move(c));
@@ -566,7 +585,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
                     else
                         Begin(loop, connection);
                 }
-                RunPosted(loop);
+                RunPosted(loop, nextScan);
                 continue;
             }
             TConnection& c = *static_cast<TConnection*>(e.data.ptr);
@@ -582,6 +601,8 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
                 End(c, {});
                 continue;
             }
+            if (e.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.Readable = true;
+            if (e.events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.EndSeen = true;
             Step(loop, c);
         }
         // The connections that read their share last round read on, each after the others' events.
@@ -595,10 +616,7 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
         // ends early for them: the accepting thread waits a step for them at most.
         const auto now = TClock::now();
         const bool ends = loop.Ends.exchange(false);
-        if (woken || ends || now - scanned >= std::chrono::milliseconds(waitMs)) {
-            waitMs = Scan(loop, now);
-            scanned = now;
-        }
+        if (came || ends || now >= nextScan) nextScan = now + std::chrono::milliseconds(Scan(loop, now));
         if (!loop.Draining) Handshake(loop);
         // The ended go once no event of this round can name them.
         std::erase_if(loop.Handshakes, [](const TConnection* c) { return c->Dead; });
@@ -618,13 +636,17 @@ void TConnectionFront::TImpl::Run(TLoop& loop) {
     loop.ById.clear();
 }
 
-void TConnectionFront::TImpl::RunPosted(TLoop& loop) {
-    std::vector<std::pair<uint64_t, std::function<void(IServedConnection&)>>> work;
+void TConnectionFront::TImpl::RunPosted(TLoop& loop, TClock::time_point& NextScan) {
+    auto& work = loop.Posted;
+    auto& touched = loop.Touched;
     {
         std::lock_guard lock(loop.Posts->Lock);
         work.swap(loop.Posts->Work);
     }
-    std::vector<TConnection*> touched;
+    const auto done = qScopeGuard([&] {
+        work.clear();
+        touched.clear();
+    });
     for (auto& [id, run] : work) {
         const auto found = loop.ById.find(id);
         if (found == loop.ById.end()) continue; // it has ended
@@ -638,8 +660,11 @@ void TConnectionFront::TImpl::RunPosted(TLoop& loop) {
         }
         if (std::find(touched.begin(), touched.end(), &c) == touched.end()) touched.push_back(&c);
     }
-    for (TConnection* c : touched)
+    for (TConnection* c : touched) {
         if (!c->Dead) Pump(*c);
+        // What the work did may bring its clocks nearer (a call given up is reset soon).
+        if (!c->Dead && c->Served) NextScan = std::min(NextScan, c->Served->NextTick());
+    }
 }
 
 int TConnectionFront::TImpl::Scan(TLoop& loop, TClock::time_point now) {
@@ -890,6 +915,7 @@ bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room,
         }
         const int e = SSL_get_error(c.Ssl, n);
         if (e == SSL_ERROR_WANT_READ && std::exchange(c.TlsMessageRead, false) && !c.KeyUpdatesPassed) continue;
+        if (e == SSL_ERROR_WANT_READ) c.Readable = false;
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) return true;
         ERR_clear_error();
         if (e == SSL_ERROR_ZERO_RETURN) {
@@ -902,9 +928,15 @@ bool TConnectionFront::TImpl::ReadPeer(TConnection& c, uint8_t* to, size_t room,
     const ssize_t n = ::recv(c.Peer, to, room, 0);
     if (n > 0) {
         got = size_t(n);
+        // A stream socket answers all it holds up to room: bytes that come later bring an event.
+        if (got < room && !c.EndSeen) c.Readable = false;
         return true;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        c.Readable = false;
+        return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
     if (n == 0) {
         c.PeerClosed = true;
         return true;
@@ -975,7 +1007,7 @@ void TConnectionFront::TImpl::Pump(TConnection& c) {
                     c.ReadsAgain = true;
                     c.Loop->Again.push_back(&c);
                 }
-            } else if (!c.PeerClosed && !c.PeerEnded && c.Ending.empty() && !c.Served->OutboundFull()) {
+            } else if (c.Readable && !c.PeerClosed && !c.PeerEnded && c.Ending.empty() && !c.Served->OutboundFull()) {
                 uint8_t bytes[TFrontLimits::ReadBytes];
                 size_t got = 0;
                 if (!ReadPeer(c, bytes, sizeof bytes, got)) break; // failed: End below

@@ -213,7 +213,6 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
     const bool grpc =
         type == ContentType || (type.substr(0, sizeof ContentType - 1) == ContentType &&
                                 (type[sizeof ContentType - 1] == '+' || type[sizeof ContentType - 1] == ';'));
-    const QString path = QString::fromUtf8(s.Call.Path.data(), qsizetype(s.Call.Path.size()));
     if (!s.Counted) return Refuse(Stream, s, s.RefusalCode, s.Refusal);
     if (s.Method != "POST" || !grpc)
         return Refuse(Stream, s, grpc::StatusCode::INTERNAL,
@@ -222,7 +221,8 @@ void TGrpcConnection::HeadersEnd(int32_t Stream, bool RequestEnds) {
     bool streamed = false;
     if (!FHandlers.Method || !FHandlers.Method(s.Call.Path, streamed))
         return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED,
-                      Text(QStringLiteral("服务器没有方法 %1").arg(path)));
+                      Text(QStringLiteral("服务器没有方法 %1")
+                               .arg(QString::fromUtf8(s.Call.Path.data(), qsizetype(s.Call.Path.size())))));
     if (!s.Encoding.empty() && s.Encoding != "identity")
         return Refuse(Stream, s, grpc::StatusCode::UNIMPLEMENTED,
                       Text(QStringLiteral("服务器不接收压缩的请求消息")));
@@ -356,7 +356,8 @@ bool TGrpcConnection::Send(TGrpcCallId Id, std::string_view Message) {
     TStream* s = Find(Id);
     if (!s || s->State != TState::Called) return false;
     if (!s->Answering) {
-        if (!FSession.Respond(Id.Stream, {{":status", "200"}, {"content-type", ContentType}})) return false;
+        static const THttp2Headers Headers = {{":status", "200"}, {"content-type", ContentType}};
+        if (!FSession.Respond(Id.Stream, Headers)) return false;
         s->Answering = true;
     }
     return FSession.Send(Id.Stream, GrpcFramed(Message));

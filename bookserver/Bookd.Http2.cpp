@@ -19,15 +19,26 @@ void Check(int rv) {
     if (rv == NGHTTP2_ERR_NOMEM) throw std::bad_alloc();
 }
 
-std::vector<nghttp2_nv> NvOf(const THttp2Headers& headers) {
-    std::vector<nghttp2_nv> nv;
-    nv.reserve(headers.size());
-    for (const auto& [name, value] : headers)
-        nv.push_back({reinterpret_cast<uint8_t*>(const_cast<char*>(name.data())),
-                      reinterpret_cast<uint8_t*>(const_cast<char*>(value.data())), name.size(), value.size(),
-                      NGHTTP2_NV_FLAG_NONE});
-    return nv;
-}
+// nghttp2's view of headers, which they outlive: on the stack for as many as an answer has.
+class TNvOf {
+public:
+    explicit TNvOf(const THttp2Headers& headers) {
+        if (headers.size() > std::size(FInline)) FMore.resize(headers.size());
+        nghttp2_nv* nv = data();
+        for (const auto& [name, value] : headers)
+            *nv++ = {reinterpret_cast<uint8_t*>(const_cast<char*>(name.data())),
+                     reinterpret_cast<uint8_t*>(const_cast<char*>(value.data())), name.size(), value.size(),
+                     NGHTTP2_NV_FLAG_NONE};
+        FSize = headers.size();
+    }
+    nghttp2_nv* data() { return FMore.empty() ? FInline : FMore.data(); }
+    size_t size() const { return FSize; }
+
+private:
+    nghttp2_nv FInline[8];
+    std::vector<nghttp2_nv> FMore;
+    size_t FSize = 0;
+};
 
 } // namespace
 
@@ -191,7 +202,7 @@ struct THttp2Session::TCallbacks {
                 if (!a.Trailers.empty()) {
                     // END_STREAM goes on the trailers, never on the last DATA.
                     *flags |= NGHTTP2_DATA_FLAG_NO_END_STREAM;
-                    const std::vector<nghttp2_nv> nv = NvOf(a.Trailers);
+                    TNvOf nv(a.Trailers);
                     const int r = nghttp2_submit_trailer(session, id, nv.data(), nv.size());
                     Check(r);
                     if (r < 0) return int(NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE);
@@ -465,7 +476,7 @@ bool THttp2Session::Respond(int32_t Stream, const THttp2Headers& Headers) {
     s->Answer = std::make_unique<TAnswer>();
     nghttp2_data_provider provider{};
     provider.read_callback = TCallbacks::Read;
-    const std::vector<nghttp2_nv> nv = NvOf(Headers);
+    TNvOf nv(Headers);
     const int rv = nghttp2_submit_response(FSession, Stream, nv.data(), nv.size(), &provider);
     Check(rv);
     if (rv < 0) {
@@ -481,7 +492,7 @@ bool THttp2Session::RespondOnly(int32_t Stream, const THttp2Headers& Headers) {
     TStream* s = StreamOf(Stream);
     if (!s || s->Answered) return false;
     s->Answered = true;
-    const std::vector<nghttp2_nv> nv = NvOf(Headers);
+    TNvOf nv(Headers);
     const int rv = nghttp2_submit_response(FSession, Stream, nv.data(), nv.size(), nullptr);
     Check(rv);
     if (rv < 0) return false;
@@ -504,12 +515,12 @@ bool THttp2Session::Send(int32_t Stream, std::string_view Bytes) {
     return true;
 }
 
-bool THttp2Session::Finish(int32_t Stream, const THttp2Headers& Trailers) {
+bool THttp2Session::Finish(int32_t Stream, THttp2Headers Trailers) {
     Q_ASSERT(std::this_thread::get_id() == FThread);
     TStream* s = StreamOf(Stream);
     if (!s || !s->Answer || s->Answer->Ended) return false;
     s->Answer->Ended = true;
-    s->Answer->Trailers = Trailers;
+    s->Answer->Trailers = std::move(Trailers);
     Resume(Stream);
     return true;
 }

@@ -145,7 +145,7 @@ public:
     bool Respond(int32_t Stream, const THttp2Headers& Headers);
     bool RespondOnly(int32_t Stream, const THttp2Headers& Headers);
     bool Send(int32_t Stream, std::string_view Bytes);
-    bool Finish(int32_t Stream, const THttp2Headers& Trailers);
+    bool Finish(int32_t Stream, THttp2Headers Trailers);
     // Ends the stream with RST_STREAM(Code).
     bool Reset(int32_t Stream, uint32_t Code);
     // Drops the bytes of the stream's answer not yet framed (its call was given up: its status

@@ -4,6 +4,10 @@
 #include "bookserver/Bookd.Failures.h"
 #include "core/Exception.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <system_error>
 
 namespace kv {
@@ -41,16 +45,20 @@ void TWorkPool::Start() {
         Q_ASSERT(FThreads.empty() && !FStopping);
     }
     FThreads.reserve(size_t(FLimits.Threads));
+    FIdles = std::make_unique<TIdle[]>(size_t(FLimits.Threads));
+    FIdle.reserve(size_t(FLimits.Threads));
     try {
         for (int i = 0; i < FLimits.Threads; ++i)
-            FThreads.emplace_back([this] { Work(); });
+            FThreads.emplace_back([this, i] { Work(FIdles[size_t(i)]); });
     } catch (const std::system_error& e) {
         const auto started = FThreads.size();
+        std::vector<TIdle*> idle;
         {
             std::lock_guard lock(FLock);
             FStopping = true;
+            idle.swap(FIdle);
         }
-        FWork.notify_all();
+        for (TIdle* i : idle) Wake(*i);
         JoinThreads();
         {
             std::lock_guard lock(FLock);
@@ -65,9 +73,11 @@ void TWorkPool::Start() {
 
 bool TWorkPool::Stop(std::chrono::milliseconds Within) {
     std::vector<TTask> untold;
+    std::vector<TIdle*> idle;
     {
         std::lock_guard lock(FLock);
         FStopping = true;
+        idle.swap(FIdle);
         untold.reserve(FPlaces.size());
         for (auto& turns : FTurns)
             for (TLine* line : turns)
@@ -79,7 +89,7 @@ bool TWorkPool::Stop(std::chrono::milliseconds Within) {
         FQueued = 0;
         FOthersQueued = 0;
     }
-    FWork.notify_all();
+    for (TIdle* i : idle) Wake(*i);
     for (TTask& task : untold) {
         try {
             task(false);
@@ -103,6 +113,8 @@ void TWorkPool::JoinThreads() {
 TWorkPool::TTicket TWorkPool::Queue(const TWorkHolder& Holder, TTask Task, QString& Refusal) {
     Q_ASSERT(Task);
     Refusal.clear();
+    TTicket ticket = 0;
+    TIdle* idle = nullptr;
     {
         std::lock_guard lock(FLock);
         const TLineKey key{Holder.Administrator, Holder.User};
@@ -137,14 +149,19 @@ TWorkPool::TTicket TWorkPool::Queue(const TWorkHolder& Holder, TTask Task, QStri
         } else {
             queued = &line->second;
         }
-        const TTicket ticket = ++FLastTicket;
+        ticket = ++FLastTicket;
         queued->Tasks.push_back(TQueuedTask{ticket, std::move(Task)});
         FPlaces.emplace(ticket, TPlace{queued, std::prev(queued->Tasks.end())});
         ++FQueued;
         if (!Holder.Administrator) ++FOthersQueued;
-        FWork.notify_one();
-        return ticket;
+        if (!FIdle.empty()) {
+            idle = FIdle.back();
+            FIdle.pop_back();
+        }
     }
+    // Outside the lock: the thread woken does not wait for it.
+    if (idle) Wake(*idle);
+    return ticket;
 }
 
 bool TWorkPool::Withdraw(TTicket Ticket) {
@@ -184,12 +201,26 @@ bool TWorkPool::TakeNext(TQueuedTask& Task) {
     return false;
 }
 
-void TWorkPool::Work() {
+void TWorkPool::Wake(TIdle& Idle) {
+    Idle.Woken.store(1, std::memory_order_release);
+    ::syscall(SYS_futex, &Idle.Woken, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void TWorkPool::Work(TIdle& Idle) {
     for (;;) {
         TQueuedTask task;
         {
             std::unique_lock lock(FLock);
-            FWork.wait(lock, [&] { return FStopping || !FPlaces.empty(); });
+            while (!FStopping && FPlaces.empty()) {
+                // Idle, last in the list: the next task queued wakes this thread first. Only
+                // Queue or Stop takes it out of the list, and sets its word then.
+                Idle.Woken.store(0, std::memory_order_relaxed);
+                FIdle.push_back(&Idle);
+                lock.unlock();
+                while (Idle.Woken.load(std::memory_order_acquire) == 0)
+                    ::syscall(SYS_futex, &Idle.Woken, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+                lock.lock();
+            }
             if (FStopping || !TakeNext(task)) return;
             ++FRunning;
         }

@@ -9,12 +9,14 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -60,6 +62,8 @@ struct TWorkLimits {
 //  5. Stop refuses new tasks, tells every queued one, and waits for the running ones within its
 //     bound; when they end within it every thread has ended and Stop answers true. The
 //     destructor stops the pool and waits for what still runs (a task's own waits are bounded).
+//  6. A task queued wakes the thread that went idle last (its caches are warm), if one is idle,
+//     once the lock is let go; a thread looks for a task before it goes idle.
 class TWorkPool {
 public:
     // A task: Runs true on a thread of the pool; false when the pool stops before its turn.
@@ -111,7 +115,15 @@ private:
         std::list<TQueuedTask>::iterator Task;
     };
 
-    void Work();
+    // A thread's word for its wake: 1 once a task or the stop is for it. The pool owns them, so a
+    // wake never touches a thread that has ended.
+    struct TIdle {
+        std::atomic<uint32_t> Woken{0};
+    };
+
+    void Work(TIdle& Idle);
+    // Wakes the thread of Idle (outside the lock).
+    static void Wake(TIdle& Idle);
     // Under FLock: the task next in turn, out of its line; false when none waits.
     bool TakeNext(TQueuedTask& Task);
     // Under FLock: the task goes from its line; an empty line goes with its turn.
@@ -121,7 +133,6 @@ private:
 
     const TWorkLimits FLimits;
     mutable std::mutex FLock;
-    std::condition_variable FWork;  // a task queued, or the pool stops
     std::condition_variable FEnded; // a running task ended
     bool FStopping = false;         // under FLock
     int FQueued = 0;                // under FLock: every queued task
@@ -131,6 +142,8 @@ private:
     std::map<TLineKey, TLine> FLines;                 // under FLock: the lines with tasks
     TTurns FTurns[2];                                 // under FLock: others', the Administrator's
     std::unordered_map<TTicket, TPlace> FPlaces;      // under FLock: every queued task
+    std::unique_ptr<TIdle[]> FIdles;                  // a word for each thread, made with the pool
+    std::vector<TIdle*> FIdle;                        // under FLock: the idle threads, the last idle last
     std::vector<std::thread> FThreads;                // the owner's thread alone
 };
 

@@ -1,6 +1,7 @@
 // The front's choice of the connection that gives way when the server is full, seen through
 // connections of its own making whose standing the test sets: a stranger's idle connection
 // first, then a user's connection beyond his bound, never an Administrator's nor a busy one.
+// And every byte a peer sends reaches its connection, whatever its pieces and its end.
 #include "bookserver/Bookd.Front.h"
 
 #include "TestServer.h"
@@ -14,7 +15,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,14 +28,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A connection that takes every byte, sends nothing and stands as it was told.
+// A connection that takes every byte and stands as it was told: it sends nothing, or each byte
+// back (Echoes).
 class TStandingConnection final : public IServedConnection {
 public:
-    explicit TStandingConnection(const TConnectionStanding& Standing) : FStanding(Standing) {}
-    bool Feed(const uint8_t*, size_t, TTime) override { return true; }
-    std::string_view Outbound() const override { return {}; }
-    void Written(size_t) override {}
-    bool OutboundFull() const override { return false; }
+    explicit TStandingConnection(const TConnectionStanding& Standing, bool Echoes = false)
+        : FStanding(Standing), FEchoes(Echoes) {}
+    bool Feed(const uint8_t* Bytes, size_t Length, TTime) override {
+        if (FEchoes) FOut.append(reinterpret_cast<const char*>(Bytes), Length);
+        return true;
+    }
+    std::string_view Outbound() const override { return FOut; }
+    void Written(size_t Bytes) override { FOut.erase(0, Bytes); }
+    bool OutboundFull() const override { return FOut.size() >= (1u << 20); }
     bool IsDone() const override { return false; }
     const std::string& Failure() const override { return FFailure; }
     bool Tick(TTime) override { return true; }
@@ -43,6 +51,8 @@ public:
 
 private:
     const TConnectionStanding FStanding;
+    const bool FEchoes;
+    std::string FOut;
     const std::string FFailure;
 };
 
@@ -108,4 +118,79 @@ TEST(TFront, WhenFullAStrangersIdleConnectionGivesWayThenAUsersBeyondHisBoundNev
     front.Stop();
     for (const int fd : fds)
         ::close(fd);
+}
+
+TEST(TFront, EveryBytePeersSendReachesTheirConnectionWhateverThePiecesAndTheEnd) {
+    TFrontLimits limits;
+    limits.Connections = limits.AddressConnections = limits.ConnectionBurst = 64;
+    TConnectionFront front(limits, [](const TConnectionHooks&) -> std::unique_ptr<IServedConnection> {
+        return std::make_unique<TStandingConnection>(TConnectionStanding{}, true);
+    });
+    front.Listen(u"127.0.0.1"_qs, 0);
+    front.Start();
+    struct TCase {
+        const char* Name;
+        size_t Piece;
+        int Pieces;
+        bool EchoedEach; // each piece sent once the one before came back (each read alone)
+        // Nothing taken back before the end: the server stops reading with its answer at its
+        // bound and finds the peer's end among the bytes it reads once the peer takes it.
+        bool TakenAtTheEnd = false;
+    };
+    const TCase cases[] = {
+        {"small pieces, each read alone", 100, 300, true},
+        {"a piece and the end at once", 100, 1, false},
+        {"pieces beyond a read, and the end at once", 40000, 100, false},
+        {"a piece of a read's size exactly, each read alone", TFrontLimits::ReadBytes, 20, true},
+        {"pieces until the buffers are full, and the end", 40000, 1000, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int fd = Connect(front.Port());
+        std::string sent, echoed;
+        // Reads what comes back for up to a few seconds: false once the peer's end came.
+        const auto take = [&](size_t until) {
+            char bytes[65536];
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (echoed.size() < until && std::chrono::steady_clock::now() < end) {
+                pollfd p = {fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) != 1) continue;
+                const ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
+                if (n <= 0) return false;
+                echoed.append(bytes, size_t(n));
+            }
+            return true;
+        };
+        bool full = false;
+        for (int i = 0; i < c.Pieces && !full; ++i) {
+            std::string piece(c.Piece, char('a' + i % 26));
+            for (size_t at = 0; at < piece.size();) {
+                const ssize_t n = ::send(fd, piece.data() + at, piece.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    at += size_t(n);
+                    continue;
+                }
+                ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+                if (c.TakenAtTheEnd) {
+                    piece.resize(at);
+                    full = true;
+                    break;
+                }
+                // Its buffers are full: what came back is taken meanwhile.
+                ASSERT_TRUE(take(echoed.size() + 1));
+            }
+            sent += piece;
+            if (c.EchoedEach) {
+                ASSERT_TRUE(take(sent.size())) << i;
+            }
+        }
+        ::shutdown(fd, SHUT_WR);
+        // Everything comes back, then the server's end.
+        EXPECT_FALSE(take(SIZE_MAX)) << "the connection did not end after its peer's end";
+        EXPECT_EQ(echoed.size(), sent.size());
+        EXPECT_TRUE(echoed == sent);
+        ::close(fd);
+    }
+    EXPECT_TRUE(Await([&] { return front.ConnectionCount() == 0; }, 5000));
+    front.Stop();
 }
