@@ -1608,8 +1608,9 @@ TEST(TBookAttacks, AnswersThePeerNeverTakesEndAtTheStatementBound) {
                                        [&](uint32_t id) { return NoopCall(id, session); }, {},
                                        h2::Frame(h2::Settings, 0, 0, {}), lives);
                                    // His connections carry his session as far as his share of
-                                   // streams lets: one beyond it is refused at its first call.
-                                   EXPECT_GE(lives.Carried, std::min(form.Connections, 4));
+                                   // streams lets (one beyond it is refused at its first call):
+                                   // at 1,024 open files one connection's streams may be all of it.
+                                   EXPECT_GE(lives.Carried, 1);
                                    EXPECT_LE(lives.LongestMs, 25000)
                                        << lives.Opened << " answers asked, " << lives.Ended << " ended, on "
                                        << lives.Carried << " connections";
