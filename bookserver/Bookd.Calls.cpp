@@ -196,6 +196,16 @@ struct TCallState {
     std::atomic<bool> Cancelled{false};
     std::mutex Lock;
     std::condition_variable Changed;
+    // Tells the worker its call ends: a wait under way wakes (the lock taken between the flag and
+    // the notice, so that a waiter between its check and its wait is not missed). True the first time.
+    bool Cancel() {
+        const bool first = !Cancelled.exchange(true);
+        {
+            std::lock_guard lock(Lock);
+        }
+        Changed.notify_all();
+        return first;
+    }
     bool Ended = false;          // under Lock: its stream closed
     size_t Posted = 0;           // under Lock: bytes of its answer posted and not yet framed
     std::deque<std::string> Inbox; // under Lock: an upload's messages not yet read
@@ -307,11 +317,7 @@ TServedConnection& Served(IServedConnection& c) {
 }
 
 void TWireCall::TryCancel() {
-    if (S->Cancelled.exchange(true)) return;
-    {
-        std::lock_guard lock(S->Lock);
-    }
-    S->Changed.notify_all();
+    if (!S->Cancel()) return;
     S->Post([id = S->Id](IServedConnection& c) { Served(c).GiveUpOf(id); });
 }
 
@@ -391,8 +397,7 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
             const std::string session = state->Method->FirstSession ? state->Method->FirstSession(message) : std::string();
             if (!Whose(*state, session, false, holder, refusal)) {
                 Refused(QStringLiteral("a call"), refusal);
-                state->Cancelled = true;
-                state->Changed.notify_all();
+                state->Cancel();
                 GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
                 return;
             }
@@ -406,8 +411,7 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
         }
         state->Changed.notify_all();
         if (beyond) {
-            state->Cancelled = true;
-            state->Changed.notify_all();
+            state->Cancel();
             GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED,
                    Utf8(QStringLiteral("上传的消息未被读取的已超过%1字节").arg(TCallBounds::InboxBytes)));
         }
@@ -633,8 +637,7 @@ bool TServedConnection::Tick(TTime Now) {
         const std::optional<TGrpcCallId> id = FGrpc->Current(due.Id.Stream);
         if (!id) continue;
         if (const std::shared_ptr<TCallState> state = Find(*id)) {
-            state->Cancelled = true;
-            state->Changed.notify_all();
+            state->Cancel();
             if (state->Finished)
                 FGrpc->Session().Reset(due.Id.Stream, NGHTTP2_CANCEL);
             else
