@@ -24,10 +24,16 @@ struct TThreadMemory {
     TSqliteCall* Call = nullptr;   // the outermost call under way
     int64_t* Connection = nullptr; // the bytes of the connection the thread is inside
     int Cleanup = 0;               // TCleanup scopes living
-    uint64_t Calls = 0;            // the outermost calls begun on the thread
 };
 
 thread_local constinit TThreadMemory Thread;
+// The outermost calls begun in the process: each call's number, which no other call has.
+std::atomic<uint64_t> CallNumbers{0};
+
+// The number of the thread's call; 0 when none.
+uint64_t CallNumber(const TThreadMemory& thread) {
+    return thread.Call ? thread.Call->Number() : 0;
+}
 
 sqlite3_mem_methods Beneath{}; // SQLite's own, set once before SQLite starts
 std::atomic<int64_t> TotalBytes{0};
@@ -145,11 +151,8 @@ struct TSqliteMemoryAccess {
         Kept.FTotal += Bytes;
         TSqliteCall* call = thread.Call;
         if (!call) return true;
-        if (!Kept.FThread) {
-            Kept.FThread = &thread;
-            Kept.FCall = thread.Calls;
-        }
-        if (Kept.FThread != &thread || Kept.FCall != thread.Calls) return true;
+        if (!Kept.FCall) Kept.FCall = call->FNumber;
+        if (Kept.FCall != call->FNumber) return true;
         Kept.FCallBytes += Bytes;
         ChargeCall(thread, Bytes, Kept.FBeside);
         return true;
@@ -169,12 +172,11 @@ struct TSqliteMemoryAccess {
         if (thread.Call) ++thread.Call->FTempFiles;
     }
 
-    // A temporary file counted to the Call'th call of Owner closed: counted off while that call
-    // lives on this thread.
-    static void TempFileClosed(const TThreadMemory* Owner, uint64_t Call) {
+    // A temporary file counted to the call of the number closed: counted off while that call
+    // is on this thread.
+    static void TempFileClosed(uint64_t Call) {
         TThreadMemory& thread = Thread;
-        if (Owner == &thread && Call == thread.Calls && thread.Call && thread.Call->FTempFiles > 0)
-            --thread.Call->FTempFiles;
+        if (Call != 0 && Call == CallNumber(thread) && thread.Call->FTempFiles > 0) --thread.Call->FTempFiles;
     }
 
     // Gives Bytes of what it keeps back (at most what it keeps): to the total, and to the call
@@ -187,7 +189,7 @@ struct TSqliteMemoryAccess {
         Kept.FTotal -= Bytes;
         const int64_t ofCall = std::min(Bytes, Kept.FCallBytes);
         TThreadMemory& thread = Thread;
-        if (ofCall > 0 && Kept.FThread == &thread && Kept.FCall == thread.Calls && thread.Call)
+        if (ofCall > 0 && Kept.FCall != 0 && Kept.FCall == CallNumber(thread))
             ChargeCall(thread, -ofCall, Kept.FBeside);
         Kept.FCallBytes -= ofCall;
     }
@@ -203,8 +205,7 @@ sqlite3_vfs Counting{};
 // A temporary file: its count's owner, then the system's file.
 struct TTempFile {
     sqlite3_file Base;
-    const TThreadMemory* Owner;
-    uint64_t Call;
+    uint64_t Call; // the number of the call it counts to; 0: none
     sqlite3_file* Inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -216,7 +217,7 @@ int TempClose(sqlite3_file* File) {
     TTempFile* temp = reinterpret_cast<TTempFile*>(File);
     sqlite3_file* inner = temp->Inner();
     const int rc = inner->pMethods ? inner->pMethods->xClose(inner) : SQLITE_OK;
-    TSqliteMemoryAccess::TempFileClosed(temp->Owner, temp->Call);
+    TSqliteMemoryAccess::TempFileClosed(temp->Call);
     return rc;
 }
 
@@ -296,8 +297,7 @@ int CountedOpen(sqlite3_vfs*, sqlite3_filename Name, sqlite3_file* File, int Fla
         // The system's layer leaves no method of a file it did not open, as SQLite asks.
         return rc;
     }
-    temp->Owner = &thread;
-    temp->Call = thread.Calls;
+    temp->Call = CallNumber(thread);
     TSqliteMemoryAccess::TempFileOpened(thread);
     File->pMethods = &TempMethods;
     return SQLITE_OK;
@@ -376,12 +376,13 @@ TSqliteCall::TSqliteCall(int64_t Budget, TSqliteShare* Share) : FShare(Share), F
     FOuter = Thread.Call;
     if (FOuter) return;
     Thread.Call = this;
-    ++Thread.Calls;
+    FNumber = CallNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 TSqliteCall::~TSqliteCall() {
     if (FOuter) return;
-    Thread.Call = nullptr;
+    // One that left its thread is on none.
+    if (!FAway) Thread.Call = nullptr;
     // A share holds what its live calls hold: what a call's connection kept or another's freed
     // stays with no one's share.
     if (FShare) FShare->FUsed.fetch_sub(FUsed, std::memory_order_relaxed);
@@ -392,6 +393,20 @@ TSqliteCall::~TSqliteCall() {
 
 TSqliteCall* TSqliteCall::Current() {
     return Thread.Call;
+}
+
+void TSqliteCall::Leave() {
+    if (FOuter) return;
+    Q_ASSERT(Thread.Call == this && !FAway && !Thread.Connection && !Thread.Cleanup);
+    Thread.Call = nullptr;
+    FAway = true;
+}
+
+void TSqliteCall::Enter() {
+    if (FOuter) return;
+    Q_ASSERT(FAway && !Thread.Call);
+    Thread.Call = this;
+    FAway = false;
 }
 
 TSqliteCall::TRefusal TSqliteCall::Refusal() const {

@@ -128,6 +128,16 @@ public:
     TSqliteShare* Share() const;
     // The temporary files it holds open now.
     int TempFiles() const;
+    // A number no other call of the process has (its outermost call's).
+    uint64_t Number() const { return FOuter ? FOuter->FNumber : FNumber; }
+
+    // A call whose work stops and goes on later, perhaps on another thread (a streamed answer
+    // made as its peer takes it): Leave takes it off its thread, outside any connection, and
+    // what that thread allocates counts to it no more; Enter puts it on the thread that goes on,
+    // which has no call. What it keeps (TSqliteCallBytes, its temporary files) stays counted to
+    // it wherever it is. Of a call that is part of another, both do nothing.
+    void Leave();
+    void Enter();
 
     // While one lives on a thread, its call's allocations are bounded by the ceiling alone:
     // for the steps that put a connection back in order after a failure (ROLLBACK, closing)
@@ -143,6 +153,8 @@ public:
 private:
     friend struct TSqliteMemoryAccess;
     TSqliteCall* FOuter = nullptr; // the call this one is part of; null: this one counts
+    uint64_t FNumber = 0;          // of one that counts
+    bool FAway = false;            // it left its thread (Leave)
     TSqliteShare* FShare = nullptr;
     int64_t FBudget = 0;
     int64_t FUsed = 0;
@@ -155,8 +167,8 @@ private:
 // Memory that the code of a call keeps beside SQLite's (6. above), counted from Add to the
 // holder's end: to the process's total, and to the call on the thread where it was first added
 // (a later Add under another call counts to the total alone). It is given back at the end, to
-// the call only while that call lives on that thread. Without the allocator in place nothing is
-// counted or refused.
+// the call only while that call is on the thread that gives it back. Without the allocator in
+// place nothing is counted or refused.
 // A reply the server encodes is kept so too (Set follows its size up and down).
 class TSqliteCallBytes {
 public:
@@ -175,8 +187,7 @@ public:
 
 private:
     friend struct TSqliteMemoryAccess;
-    const void* FThread = nullptr; // the thread's state where the call was
-    uint64_t FCall = 0;            // the call counted to, by the thread's count of its calls
+    uint64_t FCall = 0;            // the number of the call counted to; 0: none yet
     int64_t FCallBytes = 0;        // counted to that call
     int64_t FTotal = 0;            // counted to the process's total
     const bool FBeside;

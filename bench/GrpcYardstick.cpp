@@ -42,7 +42,12 @@ public:
     // gRPC's server knows no addresses of logins.
     void LoggedIn() override {}
     bool Write(const google::protobuf::MessageLite&) override { return false; }
-    bool Read(google::protobuf::MessageLite&) override { return false; }
+    // gRPC's synchronous write waits for its peer itself.
+    bool Full() const override { return false; }
+    bool TryRead(google::protobuf::MessageLite&, bool& Ended) override {
+        Ended = true;
+        return false;
+    }
 
 private:
     grpc::ServerContext& FContext;
@@ -75,9 +80,11 @@ public:
         Q_ASSERT(dynamic_cast<const TAnswer*>(&Message));
         return FStream.Write(static_cast<const TAnswer&>(Message));
     }
-    bool Read(google::protobuf::MessageLite& Message) override {
+    // gRPC's synchronous read waits for the next message itself.
+    bool TryRead(google::protobuf::MessageLite& Message, bool& Ended) override {
         Q_ASSERT(dynamic_cast<TRequest*>(&Message));
-        return FStream.Read(static_cast<TRequest*>(&Message));
+        Ended = !FStream.Read(static_cast<TRequest*>(&Message));
+        return !Ended;
     }
 
 private:
@@ -96,15 +103,26 @@ grpc::Status Unary(TService& Service, TCallStatus (TService::*Method)(TServedCal
     return Grpc((Service.*Method)(&call, Request, Reply));
 }
 
+// The call's status, once the rest of its answer, if any, ran to its end on this thread (gRPC's
+// synchronous writes and reads wait for the peer themselves).
+grpc::Status Ended(TServedCall& Call, TStreamedAnswer Answer) {
+    while (Answer.Rest)
+        if (const std::optional<TCallStatus> status = Answer.Rest->More(Call)) {
+            Answer.Rest.reset();
+            return Grpc(*status);
+        }
+    return Grpc(Answer.Status);
+}
+
 // Method of Service on a call whose answer is a stream.
 template <class TService, class TRequest, class TAnswer>
 grpc::Status Streamed(TService& Service,
-                      TCallStatus (TService::*Method)(TServedCall*, const TRequest*, TServedWriter<TAnswer>*),
+                      TStreamedAnswer (TService::*Method)(TServedCall*, const TRequest*, TServedWriter<TAnswer>*),
                       grpc::ServerContext* Context, const TRequest* Request,
                       grpc::ServerWriter<TAnswer>* Writer) {
     TGrpcWritingCall<TAnswer> call(*Context, *Writer);
     TServedWriter<TAnswer> answers(call);
-    return Grpc((Service.*Method)(&call, Request, &answers));
+    return Ended(call, (Service.*Method)(&call, Request, &answers));
 }
 
 class TGrpcBookService final : public dbx::TDbxSqlSVR::Service {
@@ -193,7 +211,7 @@ public:
                              grpc::ServerReaderWriter<dbx::UploadDown, dbx::UploadUp>* stream) override {
         TGrpcStreamCall<dbx::UploadDown, dbx::UploadUp> call(*c, *stream);
         TServedStream<dbx::UploadDown, dbx::UploadUp> served(call);
-        return Grpc(F.UploadAnnex(&call, &served));
+        return Ended(call, F.UploadAnnex(&call, &served));
     }
 
 private:

@@ -280,36 +280,212 @@ TCallStatus TBookService::ExecuteColArrySql(TServedCall* c, const dbx::SqlReques
     });
 }
 
-TCallStatus TBookService::ExecuteQuerySql(TServedCall* c, const dbx::SqlRequest* q,
-                                           TServedWriter<dbx::RowBlock>* w) {
+// A call's SQL in its session: the session looked up, the call admitted, the statement's copies
+// counted, the book's log waited for (TLogGate), the statements run on a borrowed connection
+// under the session's guard and within the call's memory (TSqliteCall, the admission's), and
+// the call's end. Its members go in the reverse of their order: the connection, then the write
+// lock, the read, the copies, the admission.
+class TBookService::TSessionCall {
+public:
+    TSessionCall(TBookService& Service, TServedCall* Call, std::string Id)
+        : B(Service), C(Call), FId(std::move(Id)) {}
+    TSessionCall(const TSessionCall&) = delete;
+    TSessionCall& operator=(const TSessionCall&) = delete;
+
+    // Everything before the statements: OK, or the call's refusal.
+    TCallStatus Open(const std::string& Sql, TCallKind Kind);
+    // Body on the call's connection, borrowed at the first run and kept to Close, under the guard.
+    template <class F> TCallStatus Run(F&& Body) {
+        return Guarded(*Session.Book, FLease, [&](TSqliteDb& db) {
+            db.SetGuard(&*Guard);
+            Body(db, *Guard);
+            return TCallStatus::OK;
+        });
+    }
+    // The call's end after Open: its connection given back, its write lock, the users it stored,
+    // its read of the book; its status from Status and what the guard saw. Reply: as SessionSql's.
+    TCallStatus Close(TCallStatus Status, const google::protobuf::MessageLite* Reply);
+
+    // Its memory leaves the thread between turns of its answer, and comes onto the one that goes
+    // on (TSqliteCall::Leave, Enter).
+    void Leave() { Held->Leave(); }
+    void Enter() { Held->Enter(); }
+
+private:
+    TBookService& B;
+    TServedCall* const C;
+    const std::string FId;
+    TImpl::TSession Session;
+    std::unique_ptr<TUserHoldings::TAdmission> Held;
+    std::optional<TSqliteCallBytes> FStatement;
+    std::optional<TLogGate::TRead> FRead;
+    std::optional<TSessionGuard> Guard;
+    std::unique_ptr<TServedBook::TLease> FLease;
+};
+
+TCallStatus TBookService::TSessionCall::Open(const std::string& Sql, TCallKind Kind) {
+    TImpl& S = B.S;
+    if (auto refused = B.SessionOf(C, FId, Session); !refused.ok()) return refused;
+    if (const QString tooLong = StatementTooLongText(Sql); !tooLong.isEmpty()) {
+        Log(QStringLiteral("a statement of %1 bytes from %2 was refused: longer than %3 bytes")
+                .arg(Sql.size())
+                .arg(PeerAddress(PeerOf(C)))
+                .arg(SessionStatementBytes));
+        return TCallStatus(DbxSqlErrorStatus, ToUtf8(tooLong));
+    }
+    // What the call holds counts to its user from here (its memory too), to its end.
+    if (auto refused = B.Admit(C, &Session, FId, Kind, Held); !refused.ok()) return refused;
+    // The statement as it came and its UTF-16 copy, which the call holds to its end, count to
+    // it beside its budget (the copies its translation makes count where they are made).
+    if (!FStatement.emplace(true).Add(3 * int64_t(Sql.size())))
+        return MemoryFailure(ESqlError(QStringLiteral("服务器的内存不足以接收语句"), 7 /* SQLITE_NOMEM */));
+    // While the book's log is overdue for its checkpoint, the call waits for it (TLogGate).
+    TServedCall* c = C;
+    FRead.emplace(*S.LogGateOf(Session.Book->FileName()), [this] { B.S.KeepJournalSmall(*Session.Book); },
+                  [c] { return c->IsCancelled(); });
+    if (C->IsCancelled()) return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
+    // The session is looked up again when the write's turn comes: a change of its user stored
+    // meanwhile refuses the write.
+    Guard.emplace(*Session.Book, Session.User, std::chrono::milliseconds(S.Options.StatementMs),
+                  std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); },
+                  [this] { return !B.S.SessionOf(FId); });
+    return TCallStatus::OK;
+}
+
+TCallStatus TBookService::TSessionCall::Close(TCallStatus Status, const google::protobuf::MessageLite* Reply) {
+    TImpl& S = B.S;
+    // The write lock goes after the connection.
+    FLease.reset();
+    Guard->ReleaseWriteLock();
+    // Whose users the added count as, and the sessions that end, once the write is stored.
+    if (Status.ok() && Guard->Refusal().isEmpty() && !Guard->UsersOutcome().IsEmpty())
+        S.UsersStored(*Session.Book, Session.User.IID, Guard->UsersOutcome());
+    FRead.reset();
+    S.KeepJournalSmall(*Session.Book);
+    if (C->IsCancelled()) return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
+    if (Guard->SessionEnded()) return NoSession();
+    if (Guard->WriteTimedOut())
+        return TCallStatus(DbxSqlErrorStatus,
+                           ToUtf8(QStringLiteral("写入占用账套超过%1秒（服务器的写入时限），已被服务器中止，"
+                                                 "本次的修改都已撤销")
+                                      .arg(S.Options.WriteMs / 1000.0)));
+    if (Guard->TurnTimedOut())
+        return TCallStatus(DbxSqlErrorStatus,
+                           ToUtf8(QStringLiteral("等待帐套的其他写入结束的时间已超过服务器的时限，本次写入未执行，请稍后再试")));
+    if (Guard->TimedOut())
+        return TCallStatus(
+            DbxSqlErrorStatus,
+            ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
+    if (Reply && Status.ok() && !KeptUntilSent(C, Held, *Reply))
+        return TCallStatus(DbxSqlErrorStatus,
+                           ToUtf8(QStringLiteral("您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的"
+                                                 "%1 MB，本次调用的答复未发出，请等您的其他调用结束后再试")
+                                      .arg(TSqliteMemory::UserShare >> 20)));
+    return Status;
+}
+
+class TBookService::TQueryRest final : public TAnswerRest {
+public:
+    TQueryRest(TBookService& Service, TServedCall* Call, const dbx::SqlRequest& Request)
+        : B(Service), C(Call), FWatch(Service.S.Watch, *Call, Request.sessioniidstr()),
+          FCall(Service, Call, Request.sessioniidstr()), FSql(Request.sqlstr()) {}
+    ~TQueryRest() override {
+        // What its statement holds is freed within the call's memory.
+        if (FAway) FCall.Enter();
+    }
+
+    // The statement run: nullopt with its rows to come, else the call's status.
+    std::optional<TCallStatus> Open();
+    std::optional<TCallStatus> More(TServedCall& Call) override;
+
+private:
+    TCallStatus End(const TCallStatus& Status) {
+        // The cursor goes before its connection.
+        FCursor.reset();
+        const TCallStatus status = FCall.Close(Status, nullptr);
+        return FWatch.SessionEnded() ? NoSession() : status;
+    }
+
+    TBookService& B;
+    TServedCall* const C;
     // Ended with its session (EndSessions) from before the session is looked up.
-    TStreamWatch::TCall call(S.Watch, *c, q->sessioniidstr());
-    // The query's read of the book begins after this.
-    const TClock::time_point since = TClock::now();
-    const TCallStatus status = StreamSql(c, q->sessioniidstr(), q->sqlstr(), [&](TSqliteDb& db, TSessionGuard& guard) {
+    TStreamWatch::TCall FWatch;
+    TSessionCall FCall;
+    const std::string FSql;
+    TClock::time_point FSince; // the query's read of the book began
+    std::optional<TSqliteCursor> FCursor;
+    TReplyBlock FBlock;
+    int FColumns = 0;
+    bool FParked = false; // its answer waits for its program (FWatch's step)
+    bool FAway = false;   // its memory left the thread (between turns)
+};
+
+std::optional<TCallStatus> TBookService::TQueryRest::Open() {
+    if (auto refused = FCall.Open(FSql, TCallKind::Long); !refused.ok())
+        return FWatch.SessionEnded() ? NoSession() : refused;
+    FSince = TClock::now();
+    const TCallStatus status = FCall.Run([&](TSqliteDb& db, TSessionGuard& guard) {
         // A statement that writes answers no rows (the guard refuses one that would): it
         // ran within Query, and its lock goes before anything is sent.
-        TSqliteCursor cursor = db.Query(FromUtf8(q->sqlstr()));
+        FCursor.emplace(db.Query(FromUtf8(FSql)));
         guard.ReleaseWriteLock();
+        FColumns = FCursor->ColumnCount();
+    });
+    if (!status.ok()) return End(status);
+    return std::nullopt;
+}
+
+std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
+    if (FAway) {
+        FCall.Enter();
+        FAway = false;
+    }
+    // The cursor and its snapshot go with a program that went away or stopped reading.
+    if (FParked) {
+        FParked = false;
+        if (!FWatch.Resumed()) return End(TCallStatus::OK);
+    }
+    if (Call.IsCancelled()) return End(TCallStatus::OK);
+    TServedWriter<dbx::RowBlock> writer(Call);
+    bool ended = false;
+    const TCallStatus status = FCall.Run([&](TSqliteDb& db, TSessionGuard& guard) {
+        // The time its program took is no time of the statement's.
+        guard.Restart();
         // A block goes out at RowsPerBlock rows or ReplyBlockBytes, and before a row that would
         // take it past a message.
-        TReplyBlock block;
         const auto send = [&] {
-            EndAReadThatHoldsTheLog(c, db, since);
-            // The cursor and its snapshot go with a program that went away or stopped reading.
-            if (!call.Write(*w, block.Message())) return false;
+            B.EndAReadThatHoldsTheLog(C, db, FSince);
+            if (!FWatch.Write(writer, FBlock.Message())) return false;
             guard.Restart();
-            block.Sent();
+            FBlock.Sent();
             return true;
         };
-        const int columns = cursor.ColumnCount();
-        while (cursor.Next()) {
-            if (!block.Add(cursor, columns) && !send()) return;
-            if (block.Full() && !send()) return;
+        while (!Call.Full()) {
+            if (!FCursor->Next()) {
+                if (FBlock.Rows() > 0) FWatch.Write(writer, FBlock.Message());
+                ended = true;
+                return;
+            }
+            if ((!FBlock.Add(*FCursor, FColumns) && !send()) || (FBlock.Full() && !send())) {
+                ended = true;
+                return;
+            }
         }
-        if (block.Rows() > 0) call.Write(*w, block.Message());
     });
-    return call.SessionEnded() ? NoSession() : status;
+    if (!status.ok() || ended) return End(status);
+    // The rest waits for its program, within the watch's bound, on no thread.
+    FWatch.Parked();
+    FParked = true;
+    FCall.Leave();
+    FAway = true;
+    return std::nullopt;
+}
+
+TStreamedAnswer TBookService::ExecuteQuerySql(TServedCall* c, const dbx::SqlRequest* q,
+                                               TServedWriter<dbx::RowBlock>*) {
+    auto rest = std::make_unique<TQueryRest>(*this, c, *q);
+    if (std::optional<TCallStatus> status = rest->Open()) return *status;
+    return TStreamedAnswer(std::move(rest));
 }
 
 // Ends a query (ESqlError with its cause) whose read has lasted StatementMs since Since while
@@ -394,8 +570,13 @@ bool TBookService::Reported(TServedCall* c, const TSessionGuard& guard, const ES
 // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
 template <class F> TCallStatus TBookService::Guarded(TServedBook& book, F&& body) {
     std::unique_ptr<TServedBook::TLease> lease;
+    return Guarded(book, lease, std::forward<F>(body));
+}
+
+template <class F>
+TCallStatus TBookService::Guarded(TServedBook& book, std::unique_ptr<TServedBook::TLease>& lease, F&& body) {
     try {
-        lease = std::make_unique<TServedBook::TLease>(book);
+        if (!lease) lease = std::make_unique<TServedBook::TLease>(book);
         return body(lease->Db());
     } catch (const EDatabaseIOError& e) {
         if (lease) lease->Drop();
@@ -441,65 +622,9 @@ TCallStatus TBookService::Admit(TServedCall* c, const TImpl::TSession* session, 
 template <class F>
 TCallStatus TBookService::SessionSql(TServedCall* c, const std::string& id, const std::string& sql,
                                      const google::protobuf::MessageLite* reply, F&& body, TCallKind kind) {
-    TImpl::TSession session;
-    if (auto refused = SessionOf(c, id, session); !refused.ok()) return refused;
-    if (const QString tooLong = StatementTooLongText(sql); !tooLong.isEmpty()) {
-        Log(QStringLiteral("a statement of %1 bytes from %2 was refused: longer than %3 bytes")
-                .arg(sql.size())
-                .arg(PeerAddress(PeerOf(c)))
-                .arg(SessionStatementBytes));
-        return TCallStatus(DbxSqlErrorStatus, ToUtf8(tooLong));
-    }
-    // What the call holds counts to its user from here (its memory too), to its end.
-    std::unique_ptr<TUserHoldings::TAdmission> held;
-    if (auto refused = Admit(c, &session, id, kind, held); !refused.ok()) return refused;
-    // The statement as it came and its UTF-16 copy, which the call holds to its end, count to
-    // it beside its budget (the copies its translation makes count where they are made).
-    TSqliteCallBytes statement(true);
-    if (!statement.Add(3 * int64_t(sql.size())))
-        return MemoryFailure(ESqlError(QStringLiteral("服务器的内存不足以接收语句"), 7 /* SQLITE_NOMEM */));
-    // While the book's log is overdue for its checkpoint, the call waits for it (TLogGate).
-    auto read = std::make_optional<TLogGate::TRead>(
-        *S.LogGateOf(session.Book->FileName()), [&] { S.KeepJournalSmall(*session.Book); },
-        [c] { return c->IsCancelled(); });
-    if (c->IsCancelled()) return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
-    // Declared before the lease (in Guarded): the write lock goes after the connection.
-    // The session is looked up again when the write's turn comes: a change of its user stored
-    // meanwhile refuses the write.
-    TSessionGuard guard(*session.Book, session.User, std::chrono::milliseconds(S.Options.StatementMs),
-                        std::chrono::milliseconds(S.Options.WriteMs), [c] { return c->IsCancelled(); },
-                        [&] { return !S.SessionOf(id); });
-    TCallStatus status = Guarded(*session.Book, [&](TSqliteDb& db) {
-        db.SetGuard(&guard);
-        body(db, guard);
-        return TCallStatus::OK;
-    });
-    guard.ReleaseWriteLock();
-    // Whose users the added count as, and the sessions that end, once the write is stored.
-    if (status.ok() && guard.Refusal().isEmpty() && !guard.UsersOutcome().IsEmpty())
-        S.UsersStored(*session.Book, session.User.IID, guard.UsersOutcome());
-    read.reset();
-    S.KeepJournalSmall(*session.Book);
-    if (c->IsCancelled()) return TCallStatus(grpc::StatusCode::CANCELLED, "the call was given up");
-    if (guard.SessionEnded()) return NoSession();
-    if (guard.WriteTimedOut())
-        return TCallStatus(DbxSqlErrorStatus,
-                            ToUtf8(QStringLiteral("写入占用账套超过%1秒（服务器的写入时限），已被服务器中止，"
-                                                  "本次的修改都已撤销")
-                                       .arg(S.Options.WriteMs / 1000.0)));
-    if (guard.TurnTimedOut())
-        return TCallStatus(DbxSqlErrorStatus,
-                            ToUtf8(QStringLiteral("等待帐套的其他写入结束的时间已超过服务器的时限，本次写入未执行，请稍后再试")));
-    if (guard.TimedOut())
-        return TCallStatus(
-            DbxSqlErrorStatus,
-            ToUtf8(QStringLiteral("语句运行超过%1秒，已被服务器中止").arg(S.Options.StatementMs / 1000.0)));
-    if (reply && status.ok() && !KeptUntilSent(c, held, *reply))
-        return TCallStatus(DbxSqlErrorStatus,
-                           ToUtf8(QStringLiteral("您在服务器上尚未取走的答复与同时进行的调用共用去的内存将超过每个用户允许的"
-                                                 "%1 MB，本次调用的答复未发出，请等您的其他调用结束后再试")
-                                      .arg(TSqliteMemory::UserShare >> 20)));
-    return status;
+    TSessionCall call(*this, c, id);
+    if (auto refused = call.Open(sql, kind); !refused.ok()) return refused;
+    return call.Close(call.Run(std::forward<F>(body)), reply);
 }
 
 bool TBookService::KeptUntilSent(TServedCall* c, std::unique_ptr<TUserHoldings::TAdmission>& held,

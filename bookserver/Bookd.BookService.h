@@ -52,16 +52,24 @@ public:
 
     TCallStatus ExecuteColArrySql(TServedCall* c, const dbx::SqlRequest* q, dbx::ColArryReply* r);
 
-    TCallStatus ExecuteQuerySql(TServedCall* c, const dbx::SqlRequest* q, TServedWriter<dbx::RowBlock>* w);
+    TStreamedAnswer ExecuteQuerySql(TServedCall* c, const dbx::SqlRequest* q, TServedWriter<dbx::RowBlock>* w);
 
-    TCallStatus DownloadDb(TServedCall* c, const dbx::SessionRequest* q, TServedWriter<dbx::DownloadPart>* w);
+    TStreamedAnswer DownloadDb(TServedCall* c, const dbx::SessionRequest* q, TServedWriter<dbx::DownloadPart>* w);
 
-    TCallStatus DownloadAnnex(TServedCall* c, const dbx::FileRequest* q, TServedWriter<dbx::DownloadPart>* w);
+    TStreamedAnswer DownloadAnnex(TServedCall* c, const dbx::FileRequest* q, TServedWriter<dbx::DownloadPart>* w);
 
-    TCallStatus UploadAnnex(TServedCall* c, TServedStream<dbx::UploadDown, dbx::UploadUp>* stream);
+    TStreamedAnswer UploadAnnex(TServedCall* c, TServedStream<dbx::UploadDown, dbx::UploadUp>* stream);
 
 private:
     TImpl& S;
+
+    // A call's SQL in its session (SessionSql's steps), which a stream of rows keeps between the
+    // turns of its answer.
+    class TSessionCall;
+    // The rows of a query, a block at a time as its program takes them.
+    class TQueryRest;
+    // An upload, its messages taken as they come.
+    class TUploadRest;
 
     // Waits for a copy of the book for a download: a book has at most DownloadCopies at a time,
     // and a download that finds them all in use waits in the order the requests came. A user
@@ -91,6 +99,9 @@ private:
     // Runs body on a borrowed connection: a failure of the file drops the connection and
     // answers INTERNAL; an SQL error answers INVALID_ARGUMENT.
     template <class F> TCallStatus Guarded(TServedBook& book, F&& body);
+    // The same on the connection of lease, borrowed when it holds none.
+    template <class F>
+    static TCallStatus Guarded(TServedBook& book, std::unique_ptr<TServedBook::TLease>& lease, F&& body);
 
     // Admits a call (TUserHoldings): one of the session's user in the session, counted to the
     // user he counts as (TImpl::HolderOf), or with no

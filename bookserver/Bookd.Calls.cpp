@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -37,12 +36,13 @@ std::string Utf8(const QString& text) {
 }
 
 // A request parsed, to be run on a worker. Reply: the unary answer's message (none when it
-// streams its answer, or failed).
+// streams its answer, or failed); Rest: the rest of a streamed answer, when it has one.
 struct TRequest {
     virtual ~TRequest() = default;
     std::string Session; // the session it names (empty: none)
     bool AdministratorLogin = false; // a login of the built-in Administrator
-    virtual TCallStatus Run(TServedCall& Call, std::optional<std::string>& Reply) = 0;
+    virtual TCallStatus Run(TServedCall& Call, std::optional<std::string>& Reply,
+                            std::unique_ptr<TAnswerRest>& Rest) = 0;
 };
 
 template <class TMessage> std::string SessionNamed(const TMessage& message) {
@@ -84,7 +84,7 @@ TMethod Unary(TService& service, TCallStatus (TService::*method)(TServedCall*, c
         TService* S = nullptr;
         decltype(method) M = nullptr;
         TReq Q;
-        TCallStatus Run(TServedCall& call, std::optional<std::string>& reply) override {
+        TCallStatus Run(TServedCall& call, std::optional<std::string>& reply, std::unique_ptr<TAnswerRest>&) override {
             TRep answer;
             TCallStatus status = (S->*M)(&call, &Q, &answer);
             if (!status.ok()) return status;
@@ -101,14 +101,16 @@ TMethod Unary(TService& service, TCallStatus (TService::*method)(TServedCall*, c
 
 template <class TService, class TReq, class TAnswer>
 TMethod Streamed(TService& service,
-                 TCallStatus (TService::*method)(TServedCall*, const TReq*, TServedWriter<TAnswer>*)) {
+                 TStreamedAnswer (TService::*method)(TServedCall*, const TReq*, TServedWriter<TAnswer>*)) {
     struct TMany final : TRequest {
         TService* S = nullptr;
         decltype(method) M = nullptr;
         TReq Q;
-        TCallStatus Run(TServedCall& call, std::optional<std::string>&) override {
+        TCallStatus Run(TServedCall& call, std::optional<std::string>&, std::unique_ptr<TAnswerRest>& rest) override {
             TServedWriter<TAnswer> answers(call);
-            return (S->*M)(&call, &Q, &answers);
+            TStreamedAnswer answer = (S->*M)(&call, &Q, &answers);
+            rest = std::move(answer.Rest);
+            return answer.Status;
         }
     };
     return ParsedBy<TMany>(service, method);
@@ -117,9 +119,11 @@ TMethod Streamed(TService& service,
 TMethod Upload(TBookService& service) {
     struct TUpload final : TRequest {
         TBookService* S = nullptr;
-        TCallStatus Run(TServedCall& call, std::optional<std::string>&) override {
+        TCallStatus Run(TServedCall& call, std::optional<std::string>&, std::unique_ptr<TAnswerRest>& rest) override {
             TServedStream<dbx::UploadDown, dbx::UploadUp> stream(call);
-            return S->UploadAnnex(&call, &stream);
+            TStreamedAnswer answer = S->UploadAnnex(&call, &stream);
+            rest = std::move(answer.Rest);
+            return answer.Status;
         }
     };
     TMethod m;
@@ -173,6 +177,13 @@ TMethods MethodsOf(TBookService& b, TFileService* f) {
 }
 
 class TServedConnection;
+class TWireCall;
+
+// The rest of a streamed answer between its turns, with the call it writes to.
+struct TParked {
+    std::unique_ptr<TWireCall> Call;
+    std::unique_ptr<TAnswerRest> Rest; // last: it goes before its call
+};
 
 // A call handed over, shared by its connection's loop and the worker that runs it.
 struct TCallState {
@@ -182,7 +193,6 @@ struct TCallState {
     std::optional<TClock::time_point> Deadline;
     std::function<void(std::function<void(IServedConnection&)>)> Post;
     std::function<void()> LoggedIn;
-    std::chrono::milliseconds StallMs{};
 
     // Its stream in the server's table, ended by the last of its holders: its stream while open,
     // and its task once queued (the worker when it ran, the loop when it was withdrawn).
@@ -195,25 +205,27 @@ struct TCallState {
 
     std::atomic<bool> Cancelled{false};
     std::mutex Lock;
-    std::condition_variable Changed;
-    // Tells the worker its call ends: a wait under way wakes (the lock taken between the flag and
-    // the notice, so that a waiter between its check and its wait is not missed). True the first time.
-    bool Cancel() {
-        const bool first = !Cancelled.exchange(true);
-        {
-            std::lock_guard lock(Lock);
-        }
-        Changed.notify_all();
-        return first;
-    }
+    // Tells the call it ends (the loop then wakes its rest, if it waits). True the first time.
+    bool Cancel() { return !Cancelled.exchange(true); }
     bool Ended = false;          // under Lock: its stream closed
     size_t Posted = 0;           // under Lock: bytes of its answer posted and not yet framed
     std::deque<std::string> Inbox; // under Lock: an upload's messages not yet read
     int64_t InboxBytes = 0;        // under Lock
     bool RequestEnded = false;     // under Lock
     std::vector<std::shared_ptr<void>> Kept; // under Lock: until Ended
+    // Under Lock: the rest of its answer, waiting on no thread for its peer (or its call's end)
+    // for its next turn.
+    TParked Parked;
+    bool WantsMessage = false; // under Lock: its rest found no message of the request yet
+    // Under Lock: whether a rest that stopped waits for its peer: more than ResumeBytes of its
+    // answer wait to be framed, or it waits for the request's next message, and the call goes on.
+    bool Waits() const {
+        return (Posted > TCallBounds::ResumeBytes || (WantsMessage && Inbox.empty() && !RequestEnded)) && !Ended &&
+               !Cancelled;
+    }
 
     // The loop's alone.
+    TWorkHolder Holder; // its line (its later turns'), once its request named whose it is
     TWorkPool::TTicket Ticket = 0;
     bool Finished = false; // its status was given to the wire
     bool Named = false;    // its request showed whose it is
@@ -251,7 +263,11 @@ public:
         if (S->LoggedIn) S->LoggedIn();
     }
     bool Write(const google::protobuf::MessageLite& Message) override;
-    bool Read(google::protobuf::MessageLite& Message) override;
+    bool Full() const override {
+        std::lock_guard lock(S->Lock);
+        return S->Posted > TCallBounds::WriteAheadBytes;
+    }
+    bool TryRead(google::protobuf::MessageLite& Message, bool& Ended) override;
 
 private:
     std::shared_ptr<TCallState> S;
@@ -285,7 +301,10 @@ private:
     // A stream reset this long after its call was given up, if its status did not go.
     static constexpr std::chrono::milliseconds GiveUpMs{1000};
     TStreamId Counted(TGrpcCallId Id) const { return TStreamId{FId, Id.Stream}; }
-    void GiveUp(TCallState& State, grpc::StatusCode Code, const std::string& Why);
+    void GiveUp(const std::shared_ptr<TCallState>& State, grpc::StatusCode Code, const std::string& Why);
+    // The rest of the call's answer, when it waits and its peer took enough of it (or its call
+    // ended), has its next turn queued.
+    void Wake(const std::shared_ptr<TCallState>& State);
     std::shared_ptr<TCallState> Find(TGrpcCallId Id) const;
     void Called(TGrpcCall& Call);
     // Whose the request of a call is: the connection becomes the user's of the live session it
@@ -296,6 +315,12 @@ private:
     void Refused(const QString& What, const QString& Refusal);
     // The worker's task of a call.
     static void Run(const std::shared_ptr<TCallState>& State, TRequest& Request, bool Runs);
+    // Turns of the rest of a call's answer on this worker, until it ends or waits for its peer
+    // (parked in State).
+    static void Turns(const std::shared_ptr<TCallState>& State, TParked Parked);
+    // The call's status posted, and its work let go (the stream's end, if it closed).
+    static void Ends(const std::shared_ptr<TCallState>& State, const TCallStatus& Status,
+                     std::optional<std::string> Reply = std::nullopt);
 
     const std::shared_ptr<TCallServices> FServices;
     const std::shared_ptr<const TMethods> FMethods;
@@ -332,40 +357,23 @@ bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
         S->Posted += framed;
     }
     S->Post([id = S->Id, bytes = std::move(bytes)](IServedConnection& c) { Served(c).SendOf(id, bytes); });
-    // The peer takes the answer at its pace: beyond a few posted bytes, the worker waits for its
-    // progress, each wait bounded.
-    std::unique_lock lock(S->Lock);
-    size_t posted = S->Posted;
-    auto due = TClock::now() + S->StallMs;
-    while (S->Posted > TCallBounds::WriteAheadBytes && !S->Ended && !IsCancelled()) {
-        if (S->Changed.wait_until(lock, due) == std::cv_status::timeout && S->Posted >= posted) {
-            lock.unlock();
-            TryCancel();
-            return false;
-        }
-        if (S->Posted < posted) due = TClock::now() + S->StallMs;
-        posted = S->Posted;
-    }
-    return !S->Ended && !IsCancelled();
+    return true;
 }
 
-bool TWireCall::Read(google::protobuf::MessageLite& Message) {
+bool TWireCall::TryRead(google::protobuf::MessageLite& Message, bool& Ended) {
     std::string bytes;
     {
-        std::unique_lock lock(S->Lock);
-        const auto due = TClock::now() + S->StallMs;
-        while (S->Inbox.empty() && !S->RequestEnded && !S->Ended && !IsCancelled())
-            if (S->Changed.wait_until(lock, due) == std::cv_status::timeout && S->Inbox.empty()) {
-                lock.unlock();
-                TryCancel();
-                return false;
-            }
-        if (S->Inbox.empty() || IsCancelled()) return false;
+        std::lock_guard lock(S->Lock);
+        Ended = S->Ended || IsCancelled() || (S->Inbox.empty() && S->RequestEnded);
+        if (Ended) return false;
+        S->WantsMessage = S->Inbox.empty();
+        if (S->WantsMessage) return false;
         bytes = std::move(S->Inbox.front());
         S->Inbox.pop_front();
         S->InboxBytes -= int64_t(bytes.size());
     }
-    return Message.ParseFromString(bytes);
+    Ended = !Message.ParseFromString(bytes);
+    return !Ended;
 }
 
 TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
@@ -398,9 +406,11 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
             if (!Whose(*state, session, false, holder, refusal)) {
                 Refused(QStringLiteral("a call"), refusal);
                 state->Cancel();
-                GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
+                GiveUp(state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
                 return;
             }
+            // Its later turns go in its user's line.
+            state->Holder = holder;
         }
         bool beyond;
         {
@@ -409,10 +419,10 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
             beyond = state->InboxBytes > TCallBounds::InboxBytes;
             if (!beyond) state->Inbox.push_back(std::move(message));
         }
-        state->Changed.notify_all();
+        Wake(state);
         if (beyond) {
             state->Cancel();
-            GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED,
+            GiveUp(state, grpc::StatusCode::RESOURCE_EXHAUSTED,
                    Utf8(QStringLiteral("上传的消息未被读取的已超过%1字节").arg(TCallBounds::InboxBytes)));
         }
     };
@@ -422,7 +432,7 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
                 std::lock_guard lock(state->Lock);
                 state->RequestEnded = true;
             }
-            state->Changed.notify_all();
+            Wake(state);
         }
     };
     h.Received = [this, &streams](TGrpcCallId id, size_t bytes) {
@@ -438,7 +448,7 @@ TServedConnection::TServedConnection(std::shared_ptr<TCallServices> Services,
                 std::lock_guard lock(state->Lock);
                 state->Posted -= std::min(state->Posted, bytes);
             }
-            state->Changed.notify_all();
+            Wake(state);
         }
     };
     h.Ended = [this](TGrpcCallId id, bool handed) { Ended(id, handed); };
@@ -519,7 +529,6 @@ void TServedConnection::Called(TGrpcCall& Call) {
         state->Deadline = TClock::now() + std::chrono::duration_cast<TClock::duration>(*Call.Timeout);
     state->Post = FHooks.Post;
     state->LoggedIn = FHooks.LoggedIn;
-    state->StallMs = FServices->Bounds.StallMs;
     state->Streams = FServices->Streams;
     state->Counted = Counted(Call.Id);
     state->Method = &method;
@@ -530,45 +539,93 @@ void TServedConnection::Called(TGrpcCall& Call) {
     QString refusal;
     if (!method.Streamed && !Whose(*state, request->Session, request->AdministratorLogin, holder, refusal)) {
         Refused(QStringLiteral("a call"), refusal);
-        GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
+        GiveUp(state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
         return;
     }
+    state->Holder = holder;
     state->Holders = 2;
     const auto ticket = FServices->Pool.Queue(
         holder, [state, request](bool runs) { Run(state, *request, runs); }, refusal);
     if (!ticket) {
         state->Holders = 1;
         Refused(QStringLiteral("a call"), refusal);
-        GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
+        GiveUp(state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(refusal));
         return;
     }
     state->Ticket = ticket;
 }
 
 void TServedConnection::Run(const std::shared_ptr<TCallState>& State, TRequest& Request, bool Runs) {
-    // Its work ends with this task, whatever it did.
-    struct TLet {
-        TCallState& S;
-        ~TLet() { S.Let(); }
-    } let{*State};
+    if (!Runs)
+        return Ends(State,
+                    TCallStatus(grpc::StatusCode::UNAVAILABLE, Utf8(QStringLiteral("服务器正在停止，本次调用未执行"))));
+    if (State->Cancelled) return State->Let(); // its stream went before its turn
     std::optional<std::string> reply;
     TCallStatus status;
-    if (!Runs) {
-        status = TCallStatus(grpc::StatusCode::UNAVAILABLE, Utf8(QStringLiteral("服务器正在停止，本次调用未执行")));
-    } else if (State->Cancelled) {
-        return; // its stream went before its turn
-    } else {
-        TWireCall call(State);
+    TParked parked;
+    parked.Call = std::make_unique<TWireCall>(State);
+    try {
+        status = Request.Run(*parked.Call, reply, parked.Rest);
+    } catch (...) {
+        reply.reset();
+        parked.Rest.reset();
+        status = TCallStatus(grpc::StatusCode::INTERNAL, Utf8(UnexpectedFailureText()));
+    }
+    if (parked.Rest) return Turns(State, std::move(parked));
+    parked = TParked();
+    Ends(State, status, std::move(reply));
+}
+
+void TServedConnection::Turns(const std::shared_ptr<TCallState>& State, TParked Parked) {
+    for (;;) {
+        std::optional<TCallStatus> status;
         try {
-            status = Request.Run(call, reply);
+            status = Parked.Rest->More(*Parked.Call);
         } catch (...) {
-            reply.reset();
             status = TCallStatus(grpc::StatusCode::INTERNAL, Utf8(UnexpectedFailureText()));
         }
+        if (status) {
+            Parked = TParked(); // what it holds goes here, on a worker
+            return Ends(State, *status);
+        }
+        // It waits for its peer on no thread, unless the peer took enough meanwhile or the call
+        // ended: the loop sees it parked when either comes (both under the lock).
+        std::lock_guard lock(State->Lock);
+        if (State->Waits()) {
+            State->Parked = std::move(Parked);
+            return;
+        }
     }
-    State->Post([id = State->Id, reply = std::move(reply), status](IServedConnection& c) {
-        Served(c).FinishOf(id, reply, status);
+}
+
+void TServedConnection::Ends(const std::shared_ptr<TCallState>& State, const TCallStatus& Status,
+                             std::optional<std::string> Reply) {
+    State->Post([id = State->Id, reply = std::move(Reply), Status](IServedConnection& c) {
+        Served(c).FinishOf(id, reply, Status);
     });
+    State->Let();
+}
+
+void TServedConnection::Wake(const std::shared_ptr<TCallState>& State) {
+    auto parked = std::make_shared<TParked>();
+    {
+        std::lock_guard lock(State->Lock);
+        if (!State->Parked.Rest || State->Waits()) return;
+        *parked = std::move(State->Parked);
+    }
+    const auto stopped = [State, parked] {
+        *parked = TParked();
+        Ends(State,
+             TCallStatus(grpc::StatusCode::UNAVAILABLE, Utf8(QStringLiteral("服务器正在停止，本次调用未执行"))));
+    };
+    // A turn of a call admitted already: never refused while the pool runs.
+    if (!FServices->Pool.Resume(State->Holder, [State, parked, stopped](bool runs) {
+            if (runs)
+                Turns(State, std::move(*parked));
+            else
+                stopped();
+        }))
+        stopped();
 }
 
 void TServedConnection::SendOf(TGrpcCallId Id, const std::string& Message) {
@@ -591,19 +648,21 @@ void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string
 
 void TServedConnection::GiveUpOf(TGrpcCallId Id) {
     if (const std::shared_ptr<TCallState> state = Find(Id))
-        GiveUp(*state, grpc::StatusCode::CANCELLED, "Cancelled on the server side");
+        GiveUp(state, grpc::StatusCode::CANCELLED, "Cancelled on the server side");
 }
 
-void TServedConnection::GiveUp(TCallState& State, grpc::StatusCode Code, const std::string& Why) {
+void TServedConnection::GiveUp(const std::shared_ptr<TCallState>& State, grpc::StatusCode Code,
+                               const std::string& Why) {
     // Its status goes at once, ahead of what of its answer waits for the peer's window, as gRPC's
     // own server cancels a call; a stream whose status the window holds back too is reset soon.
-    FGrpc->Session().Drop(State.Id.Stream);
-    if (!State.Finished) {
-        State.Finished = true;
-        FServices->Streams->AnswerFinished(Counted(State.Id), TClock::now());
-        FGrpc->Finish(State.Id, Code, Why);
+    FGrpc->Session().Drop(State->Id.Stream);
+    if (!State->Finished) {
+        State->Finished = true;
+        FServices->Streams->AnswerFinished(Counted(State->Id), TClock::now());
+        FGrpc->Finish(State->Id, Code, Why);
     }
-    State.ResetBy = std::min(State.ResetBy, TClock::now() + GiveUpMs);
+    State->ResetBy = std::min(State->ResetBy, TClock::now() + GiveUpMs);
+    Wake(State);
 }
 
 void TServedConnection::Ended(TGrpcCallId Id, bool Handed) {
@@ -624,7 +683,7 @@ void TServedConnection::Ended(TGrpcCallId Id, bool Handed) {
         state->Inbox.clear();
         state->InboxBytes = 0;
     }
-    state->Changed.notify_all();
+    Wake(state);
     if (state->Ticket && FServices->Pool.Withdraw(state->Ticket)) state->Let(); // its task never runs
     state->Let();
 }
@@ -641,7 +700,7 @@ bool TServedConnection::Tick(TTime Now) {
             if (state->Finished)
                 FGrpc->Session().Reset(due.Id.Stream, NGHTTP2_CANCEL);
             else
-                GiveUp(*state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(due.Cause));
+                GiveUp(state, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(due.Cause));
         } else if (!FGrpc->RefuseRequest(*id, grpc::StatusCode::RESOURCE_EXHAUSTED, Utf8(due.Cause))) {
             FGrpc->Session().Reset(due.Id.Stream, NGHTTP2_CANCEL);
         }

@@ -27,10 +27,10 @@ class TFileService;
 
 // The bounds of a call's worker.
 struct TCallBounds {
-    // A worker's wait on the peer (an answer's bytes not taken, an upload's next message).
-    std::chrono::milliseconds StallMs{15 * 1000};
-    // Bytes of an answer posted and not yet framed beyond which a worker's write waits.
+    // Bytes of an answer posted and not yet framed beyond which the rest of a streamed answer
+    // stops for this turn (TServedCall::Full), and within which its next turn is queued.
     static constexpr size_t WriteAheadBytes = 1 << 20;
+    static constexpr size_t ResumeBytes = WriteAheadBytes / 2;
     // Whole messages of an upload not yet read by its handler.
     static constexpr int64_t InboxBytes = 8 << 20;
 };
@@ -76,8 +76,13 @@ struct TCallServices {
 //  2. A call whose stream ends before its turn is withdrawn and never runs; one that runs is
 //     told the end (IsCancelled, and its waits end), and what it kept goes then.
 //  3. A worker never calls nghttp2: its answer's messages and its status are posted to the
-//     loop, and a write waits while more than WriteAheadBytes of its answer are posted and not
-//     yet framed, each wait bounded by StallMs; a read of an upload waits as long at most.
+//     loop, and a write never waits. The rest of a streamed answer (TAnswerRest) is made a turn
+//     at a time on a worker, each turn until more than WriteAheadBytes of the answer are posted
+//     and not yet framed; it then waits on no thread, and its next turn is queued in its user's
+//     line (TWorkPool::Resume) once the peer's window took it to ResumeBytes, or at once when
+//     its call ends, so that it is destroyed on a worker. An upload's rest takes its request's
+//     messages as they come (TServedCall::TryRead): while it waits for one it is parked so too,
+//     and its next turn is queued once one came, the request ended or the call ended.
 //  4. A call the server gives up (TryCancel, a stalled write or read) has its status sent ahead
 //     of what of its answer is left, and its stream reset when even that cannot go.
 TConnectionMaker CallsMaker(std::shared_ptr<TCallServices> Services);

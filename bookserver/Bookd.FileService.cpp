@@ -16,22 +16,21 @@ TCallStatus TFileService::TryOpenFileSRV(TServedCall* c, const dbx::OpenSessionR
     return TCallStatus::OK;
 }
 
-TCallStatus TFileService::Safe_DownloadSizeFile(TServedCall* c, const dbx::FileRequest* q,
-                                                TServedWriter<dbx::DownloadPart>* w) {
+TStreamedAnswer TFileService::Safe_DownloadSizeFile(TServedCall* c, const dbx::FileRequest* q,
+                                                    TServedWriter<dbx::DownloadPart>* w) {
     if (auto refused = CheckAccount(c); !refused.ok()) return refused;
     if (!S.FileSession(q->sessioniidstr())) return NoSession();
     // The transport account's calls together count as one user's.
     QString refusal;
-    const auto held = S.Holdings.Admit(QStringLiteral("|files"), FromUtf8(q->sessioniidstr()), TCallKind::Long, refusal);
+    auto held = S.Holdings.Admit(QStringLiteral("|files"), FromUtf8(q->sessioniidstr()), TCallKind::Long, refusal);
     if (!held) return TCallStatus(grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(refusal));
-    TStreamWatch::TCall call(S.Watch, *c);
-    const TPartWriter write{call, *w};
+    auto call = std::make_unique<TStreamWatch::TCall>(S.Watch, *c);
+    const TPartWriter write{*call, *w};
     const QString name = FromUtf8(q->filename());
     if (!IsSafeFileName(name)) return SendResult(HResultFail, write, UnsafeNameText(name));
     const QString fileName = QDir(S.Options.FileFolder).filePath(name);
     if (!QFileInfo(fileName).isFile()) return SendResult(1, write);
-    SendFile(fileName, write);
-    return TCallStatus::OK;
+    return std::make_unique<TFileRest>(std::move(call), fileName, std::move(held));
 }
 
 // Every call carries the account's password, so every call counts as a login: after a

@@ -17,7 +17,7 @@ public:
 
     TCallStatus TryOpenFileSRV(TServedCall* c, const dbx::OpenSessionRequest*, dbx::OpenSessionReply* r);
 
-    TCallStatus Safe_DownloadSizeFile(TServedCall* c, const dbx::FileRequest* q,
+    TStreamedAnswer Safe_DownloadSizeFile(TServedCall* c, const dbx::FileRequest* q,
                                       TServedWriter<dbx::DownloadPart>* w);
 
 private:

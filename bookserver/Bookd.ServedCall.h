@@ -9,6 +9,7 @@
 #include <grpcpp/support/status_code_enum.h>
 
 #include <chrono>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +44,7 @@ inline const TCallStatus TCallStatus::OK{};
 
 // What an implementation owes the services: Peer and TryCancel may be called from any thread
 // while the call's handler runs (the stream watch does), every other member by the handler
-// alone; once the call is gone (given up, or its peer went), Write and Read answer false and
+// alone; once the call is gone (given up, or its peer went), Write and TryRead answer false and
 // IsCancelled true, and nothing more of its answer goes out.
 class TServedCall {
 public:
@@ -68,12 +69,39 @@ public:
     // handshakes go before strangers').
     virtual void LoggedIn() = 0;
 
-    // A message of the answer's stream: returns once it is on its way, which may wait for the
-    // peer to take earlier ones; false once the call is gone.
+    // A message of the answer's stream, on its way at once (it never waits for the peer); false
+    // once the call is gone.
     virtual bool Write(const google::protobuf::MessageLite& Message) = 0;
-    // The request's next message, for a call whose request is a stream; false at its end or once
-    // the call is gone.
-    virtual bool Read(google::protobuf::MessageLite& Message) = 0;
+    // Whether more of the answer waits for its peer than a turn of its rest writes ahead: the
+    // rest (TAnswerRest) stops for this turn.
+    virtual bool Full() const = 0;
+    // The request's next message, for a call whose request is a stream, without waiting: true
+    // with it; false when none came yet (the rest of the call, TAnswerRest, waits for one), or,
+    // Ended set, at the request's end, once the call is gone or when the message does not parse.
+    virtual bool TryRead(google::protobuf::MessageLite& Message, bool& Ended) = 0;
+};
+
+// The rest of a streamed answer, made as its peer takes it: the call's layer asks for more on a
+// worker while less than a turn's worth waits for the peer (TServedCall::Full), never waiting on
+// the peer itself. It keeps what it reads from (a cursor, a file) and what the call holds (its
+// admission, its lease) between its turns, and is destroyed on a worker, whether it ended or
+// its call was given up.
+class TAnswerRest {
+public:
+    virtual ~TAnswerRest() = default;
+    // Writes the answer's next messages until the call is Full or the answer ends: nullopt while
+    // more is to come, the call's status once it ended (given up or failed included).
+    virtual std::optional<TCallStatus> More(TServedCall& Call) = 0;
+};
+
+// What the handler of a streamed answer returns: the call's status, or the rest of its answer.
+struct TStreamedAnswer {
+    TStreamedAnswer(TCallStatus Done) : Status(std::move(Done)) {}
+    template <class TRest>
+        requires std::derived_from<TRest, TAnswerRest>
+    TStreamedAnswer(std::unique_ptr<TRest> Next) : Rest(std::move(Next)) {}
+    TCallStatus Status;
+    std::unique_ptr<TAnswerRest> Rest;
 };
 
 // The peer of a call (TServedCall::Peer).
@@ -95,7 +123,7 @@ private:
 template <class TAnswer, class TRequest> class TServedStream {
 public:
     explicit TServedStream(TServedCall& Call) : FCall(Call) {}
-    bool Read(TRequest* Message) { return FCall.Read(*Message); }
+    bool TryRead(TRequest* Message, bool& Ended) { return FCall.TryRead(*Message, Ended); }
     bool Write(const TAnswer& Message) { return FCall.Write(Message); }
 
 private:

@@ -171,8 +171,6 @@ void TBookServer::Start() {
     // one below a second bounds statements alone (a program needs some milliseconds to begin
     // taking an answer).
     constexpr int FewestAnswerMs = 1000;
-    const std::chrono::milliseconds stall(FImpl->Options.StallMs > 0 ? FImpl->Options.StallMs
-                                                                     : FImpl->Options.StatementMs);
     auto book = std::make_unique<TBookService>(*FImpl);
     auto file = FImpl->Options.FileFolder.isEmpty() ? nullptr : std::make_unique<TFileService>(*FImpl);
     auto pool = std::make_unique<TWorkPool>(TWorkLimits::Of(calls));
@@ -184,7 +182,6 @@ void TBookServer::Start() {
         calls, http2.Streams, ReceiveMessageBytes,
         std::chrono::milliseconds(std::max(FImpl->Options.StatementMs, FewestAnswerMs)), TStreamLimits::RequestFloor));
     TCallBounds bounds;
-    bounds.StallMs = stall;
     auto services = std::shared_ptr<TCallServices>(
         new TCallServices{*FImpl, *book, file.get(), *pool, std::move(streams), bounds, grpcLimits, http2});
     auto front = std::make_unique<TConnectionFront>(frontLimits, CallsMaker(std::move(services)));

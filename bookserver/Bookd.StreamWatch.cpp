@@ -39,23 +39,42 @@ void SetHead(dbx::DownloadPart& part, int result, int64_t size) {
     part.mutable_head()->set_filesize(int32_t(size));
 }
 
-bool SendFile(const QString& fileName, const TPartWriter& write) {
-    QFile file(fileName);
+TFileRest::TFileRest(std::unique_ptr<TStreamWatch::TCall> Call, const QString& FileName,
+                     std::unique_ptr<TUserHoldings::TAdmission> Held, std::shared_ptr<void> Kept, TEnded Ended)
+    : FWatch(std::move(Call)), FHeld(std::move(Held)), FKept(std::move(Kept)), FEnded(std::move(Ended)),
+      FFile(FileName) {
+    if (FHeld) FHeld->Leave();
+}
+
+std::optional<TCallStatus> TFileRest::More(TServedCall& Call) {
+    if (FParked) {
+        FParked = false;
+        if (!FWatch->Resumed()) return Stopped();
+    }
+    if (Call.IsCancelled()) return Stopped();
+    TServedWriter<dbx::DownloadPart> writer(Call);
+    const TPartWriter write{*FWatch, writer};
     dbx::DownloadPart part;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int32_t>::max()) {
-        SetHead(part, HResultFail, 0);
-        return write(part);
+    if (!FHeadSent) {
+        FHeadSent = true;
+        if (!FFile.open(QIODevice::ReadOnly) || FFile.size() > std::numeric_limits<int32_t>::max()) {
+            SetHead(part, HResultFail, 0);
+            return write(part) ? TCallStatus::OK : Stopped();
+        }
+        SetHead(part, 0, FFile.size());
+        if (!write(part)) return Stopped();
     }
-    SetHead(part, 0, file.size());
-    if (!write(part)) return false;
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.read(DbxChunkSize);
-        if (bytes.isEmpty()) break;
+    while (!Call.Full()) {
+        const QByteArray bytes = FFile.atEnd() ? QByteArray() : FFile.read(DbxChunkSize);
+        if (bytes.isEmpty()) return TCallStatus::OK;
         part.Clear();
-        part.set_data(bytes.toStdString());
-        if (!write(part)) return false;
+        part.set_data(bytes.constData(), size_t(bytes.size()));
+        if (!write(part)) return Stopped();
     }
-    return true;
+    // The rest waits for its program, within the watch's bound, on no thread.
+    FWatch->Parked();
+    FParked = true;
+    return std::nullopt;
 }
 
 TCallStatus SendResult(int result, const TPartWriter& write, const QString& cause) {

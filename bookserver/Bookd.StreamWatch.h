@@ -6,10 +6,16 @@
 #include "accountbook/velm.DbxWire.h"
 #include "bookserver/Bookd.Failures.h"
 #include "bookserver/Bookd.ServedCall.h"
+#include "bookserver/Bookd.UserHoldings.h"
+
+#include <QFile>
 
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -81,6 +87,13 @@ public:
             const bool done = Act();
             return FWatch.Finish(FId) && done;
         }
+        // The call's answer waits for its program between two turns of its rest (TAnswerRest):
+        // a step to be done within the watch's bound, as a write is. Resumed ends it: false when
+        // it was cut or the call was ended meanwhile.
+        void Parked() { Parked(TClock::now() + FWatch.FBound, FWatch.FStalled); }
+        // The same for a wait to be done by Due (Why, which outlives the wait, says why it was cut).
+        void Parked(TClock::time_point Due, const QString& Why) { FWatch.Begin(FId, Due, Why); }
+        bool Resumed() { return FWatch.Finish(FId); }
         // Writes Message within the watch's bound.
         template <class TWriter, class TMessage> bool Write(TWriter& Writer, const TMessage& Message) {
             return Step(TClock::now() + FWatch.FBound, FWatch.FStalled,
@@ -209,8 +222,31 @@ struct TPartWriter {
 // The head of a download's first part: its result and the file's size.
 void SetHead(dbx::DownloadPart& part, int result, int64_t size);
 
-// Sends the head and the bytes of a file; false when the program went away or stopped reading.
-bool SendFile(const QString& fileName, const TPartWriter& write);
+// The rest of a download (TAnswerRest): the head of a file, then its bytes, a part at a time as
+// the program takes them, each written under the call's watch. It keeps the watch, the call's
+// admission and what else the download holds (Kept, which goes before the admission) to its
+// end; the admission's SQLite memory is on no thread meanwhile (the file needs none).
+class TFileRest final : public TAnswerRest {
+public:
+    // Ended: the call's status once a part could not go (its program went away or stopped
+    // reading, or the call was ended); null: OK.
+    using TEnded = std::function<TCallStatus(const TStreamWatch::TCall& Call)>;
+    TFileRest(std::unique_ptr<TStreamWatch::TCall> Call, const QString& FileName,
+              std::unique_ptr<TUserHoldings::TAdmission> Held, std::shared_ptr<void> Kept = nullptr,
+              TEnded Ended = nullptr);
+    std::optional<TCallStatus> More(TServedCall& Call) override;
+
+private:
+    TCallStatus Stopped() const { return FEnded ? FEnded(*FWatch) : TCallStatus::OK; }
+
+    std::unique_ptr<TStreamWatch::TCall> FWatch;
+    std::unique_ptr<TUserHoldings::TAdmission> FHeld;
+    std::shared_ptr<void> FKept;
+    const TEnded FEnded;
+    QFile FFile;
+    bool FHeadSent = false;
+    bool FParked = false; // its answer waits for its program (FWatch's step)
+};
 
 // The answer of a download that does not send a file, with the cause of a failed result.
 TCallStatus SendResult(int result, const TPartWriter& write, const QString& cause = {});

@@ -157,6 +157,14 @@ public:
         // whichever thread ends the call. Refusable: false, the answer not counted, when it would
         // take the share past its limit.
         bool KeepAnswer(int64_t Bytes, bool Refusable);
+        // Its SQLite memory leaves the thread while its work stops, and comes onto the thread that
+        // goes on with it (TSqliteCall::Leave, Enter): a streamed answer between its turns.
+        void Leave() {
+            if (FCall) FCall->Leave();
+        }
+        void Enter() {
+            if (FCall) FCall->Enter();
+        }
 
     private:
         friend class TUserHoldings;

@@ -88,6 +88,7 @@ bool TWorkPool::Stop(std::chrono::milliseconds Within) {
         FPlaces.clear();
         FQueued = 0;
         FOthersQueued = 0;
+        FResumed = 0;
     }
     for (TIdle* i : idle) Wake(*i);
     for (TTask& task : untold) {
@@ -119,14 +120,14 @@ TWorkPool::TTicket TWorkPool::Queue(const TWorkHolder& Holder, TTask Task, QStri
         std::lock_guard lock(FLock);
         const TLineKey key{Holder.Administrator, Holder.User};
         const auto line = FLines.find(key);
-        const int inLine = line == FLines.end() ? 0 : int(line->second.Tasks.size());
+        const int inLine = line == FLines.end() ? 0 : int(line->second.Tasks.size()) - line->second.Resumed;
         const bool nobody = Holder.User.isEmpty() && !Holder.Administrator;
         const int lineBound = nobody ? FLimits.NobodyTasks : FLimits.LineTasks;
         const int poolBound =
             Holder.Administrator ? FLimits.QueuedTasks : FLimits.QueuedTasks - FLimits.AdministratorTasks;
         // A task that a free thread takes at once waits in no line: the bounds count the tasks
         // beyond the free threads (a burst of calls the threads take in a moment is no wait).
-        const bool runsAtOnce = FRunning + FQueued < FLimits.Threads;
+        const bool runsAtOnce = FRunning + FQueued + FResumed < FLimits.Threads;
         if (FStopping)
             Refusal = QStringLiteral("服务器正在停止，本次调用未执行");
         else if (!runsAtOnce && inLine >= lineBound)
@@ -140,27 +141,50 @@ TWorkPool::TTicket TWorkPool::Queue(const TWorkHolder& Holder, TTask Task, QStri
             Refusal = QStringLiteral("服务器上排队等候的调用已达其上限（%1个），本次调用未执行，请稍后再试")
                           .arg(poolBound);
         if (!Refusal.isEmpty()) return 0;
-        TLine* queued = nullptr;
-        if (line == FLines.end()) {
-            queued = &FLines[key];
-            queued->Key = key;
-            TTurns& turns = FTurns[Holder.Administrator ? 1 : 0];
-            queued->Turn = turns.insert(turns.end(), queued);
-        } else {
-            queued = &line->second;
-        }
-        ticket = ++FLastTicket;
-        queued->Tasks.push_back(TQueuedTask{ticket, std::move(Task)});
-        FPlaces.emplace(ticket, TPlace{queued, std::prev(queued->Tasks.end())});
-        ++FQueued;
-        if (!Holder.Administrator) ++FOthersQueued;
-        if (!FIdle.empty()) {
-            idle = FIdle.back();
-            FIdle.pop_back();
-        }
+        ticket = Place(Holder, std::move(Task), false, idle);
     }
     // Outside the lock: the thread woken does not wait for it.
     if (idle) Wake(*idle);
+    return ticket;
+}
+
+bool TWorkPool::Resume(const TWorkHolder& Holder, TTask Task) {
+    Q_ASSERT(Task);
+    TIdle* idle = nullptr;
+    {
+        std::lock_guard lock(FLock);
+        if (FStopping) return false;
+        Place(Holder, std::move(Task), true, idle);
+    }
+    if (idle) Wake(*idle);
+    return true;
+}
+
+TWorkPool::TTicket TWorkPool::Place(const TWorkHolder& Holder, TTask Task, bool Resumed, TIdle*& Idle) {
+    const TLineKey key{Holder.Administrator, Holder.User};
+    TLine* queued = nullptr;
+    if (const auto line = FLines.find(key); line == FLines.end()) {
+        queued = &FLines[key];
+        queued->Key = key;
+        TTurns& turns = FTurns[Holder.Administrator ? 1 : 0];
+        queued->Turn = turns.insert(turns.end(), queued);
+    } else {
+        queued = &line->second;
+    }
+    const TTicket ticket = ++FLastTicket;
+    queued->Tasks.push_back(TQueuedTask{ticket, std::move(Task), Resumed});
+    FPlaces.emplace(ticket, TPlace{queued, std::prev(queued->Tasks.end())});
+    if (Resumed) {
+        ++queued->Resumed;
+        ++FResumed;
+    } else {
+        ++FQueued;
+        if (!Holder.Administrator) ++FOthersQueued;
+    }
+    if (!FIdle.empty()) {
+        Idle = FIdle.back();
+        FIdle.pop_back();
+    }
     return ticket;
 }
 
@@ -178,9 +202,14 @@ bool TWorkPool::Withdraw(TTicket Ticket) {
 
 void TWorkPool::Unqueue(const TPlace& Place) {
     TLine* line = Place.Line;
+    if (Place.Task->Resumed) {
+        --line->Resumed;
+        --FResumed;
+    } else {
+        --FQueued;
+        if (!line->Key.first) --FOthersQueued;
+    }
     line->Tasks.erase(Place.Task);
-    --FQueued;
-    if (!line->Key.first) --FOthersQueued;
     if (line->Tasks.empty()) {
         FTurns[line->Key.first ? 1 : 0].erase(line->Turn);
         FLines.erase(line->Key);
@@ -240,7 +269,7 @@ void TWorkPool::Work(TIdle& Idle) {
 
 int TWorkPool::Queued() const {
     std::lock_guard lock(FLock);
-    return FQueued;
+    return FQueued + FResumed;
 }
 
 int TWorkPool::Queued(const TWorkHolder& Holder) const {

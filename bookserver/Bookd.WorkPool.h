@@ -53,7 +53,9 @@ struct TWorkLimits {
 //     running and queued fewer than Threads) is taken; otherwise no line passes its bound
 //     (LineTasks, NobodyTasks for nobody's), the pool's queued tasks never pass QueuedTasks, and
 //     those of holders who are not the Administrator never pass QueuedTasks - AdministratorTasks:
-//     a task beyond a bound is refused at once, with its cause.
+//     a task beyond a bound is refused at once, with its cause. A turn of a call already admitted
+//     (Resume) waits in its holder's line too, but counts to none of these bounds and is never
+//     refused: such turns are bounded by the calls admitted (TUserHoldings), one each.
 //  3. A free thread takes the first task of the next line in turn: the Administrator's lines
 //     by turns while any holds a task, then the others' by turns; a line that gives a task goes
 //     to the end of its turns. So a holder's first task waits for at most one task of each other
@@ -87,12 +89,16 @@ public:
     // Queues the task in the holder's line; 0 when a bound refuses it (or the pool stops),
     // Refusal then says why, in Chinese.
     TTicket Queue(const TWorkHolder& Holder, TTask Task, QString& Refusal);
+    // Queues the next turn of a call already admitted (2. above) in the holder's line; false, the
+    // task not queued and never called, once the pool stops.
+    bool Resume(const TWorkHolder& Holder, TTask Task);
     // Takes a queued task out of its line (its stream closed before it ran): true when it was
     // still queued, and it never runs; false when it runs or ran, or was told it will not.
     bool Withdraw(TTicket Ticket);
 
     const TWorkLimits& Limits() const { return FLimits; }
-    // The tasks queued now: in the pool, in the holder's line; and those running.
+    // The tasks queued now (turns of admitted calls among them): in the pool, in the holder's
+    // line; and those running.
     int Queued() const;
     int Queued(const TWorkHolder& Holder) const;
     int Running() const;
@@ -102,12 +108,14 @@ private:
     struct TQueuedTask {
         TTicket Ticket = 0;
         TTask Task;
+        bool Resumed = false; // a turn of an admitted call (Resume): counted to no bound
     };
     using TLineKey = std::pair<bool, QString>; // Administrator, User
     using TTurns = std::list<TLine*>;           // lines with tasks, next in turn first
     struct TLine {
         TLineKey Key;
         std::list<TQueuedTask> Tasks;
+        int Resumed = 0;       // of Tasks: turns of admitted calls
         TTurns::iterator Turn; // its place in its kind's turns
     };
     struct TPlace {
@@ -126,6 +134,9 @@ private:
     static void Wake(TIdle& Idle);
     // Under FLock: the task next in turn, out of its line; false when none waits.
     bool TakeNext(TQueuedTask& Task);
+    // Under FLock: the task goes into the holder's line (a new line takes the last turn); the
+    // idle thread to wake, if any, in Idle.
+    TTicket Place(const TWorkHolder& Holder, TTask Task, bool Resumed, TIdle*& Idle);
     // Under FLock: the task goes from its line; an empty line goes with its turn.
     void Unqueue(const TPlace& Place);
     // The threads that have ended (all of them once stopping and nothing runs) are joined.
@@ -135,8 +146,9 @@ private:
     mutable std::mutex FLock;
     std::condition_variable FEnded; // a running task ended
     bool FStopping = false;         // under FLock
-    int FQueued = 0;                // under FLock: every queued task
+    int FQueued = 0;                // under FLock: every queued task but turns of admitted calls
     int FOthersQueued = 0;          // under FLock: of those, holders' who are not the Administrator
+    int FResumed = 0;               // under FLock: turns of admitted calls queued
     int FRunning = 0;               // under FLock
     TTicket FLastTicket = 0;        // under FLock
     std::map<TLineKey, TLine> FLines;                 // under FLock: the lines with tasks

@@ -12,6 +12,8 @@
 #include "accountbook/velm.DbxWire.h"
 #include "core/EMBMD5.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -67,7 +69,6 @@ struct TServed {
         pool->Start();
         streams = std::make_shared<TStreamTable>(streamLimits);
         TCallBounds bounds;
-        bounds.StallMs = 2s;
         auto services = std::shared_ptr<TCallServices>(
             new TCallServices{*server, *book, nullptr, *pool, streams, bounds, TGrpcLimits{}, THttp2Limits{}});
         maker = CallsMaker(services);
@@ -377,10 +378,10 @@ TEST(TCalls, AStreamInTheAdministratorsRoomIsServedOnlyWhenItShowsItIsHis) {
 
 // A statement's call stays counted to its user until its answer has gone to the peer: answers
 // the peer takes none of keep his calls held, and a stream's end lets its call go.
-TEST(TCalls, ACallWhoseAnswerWasNotTakenStaysCountedToItsUser) {
-    TStreamLimits limits = Bounds();
-    limits.AnswerProgress = 60s; // no answer's clock ends them while the test looks
-    TServed served(limits, 2);
+namespace {
+
+// The session of a login of the Administrator, made on a connection of its own.
+std::string AdministratorSession(TServed& served) {
     TPeer login(served);
     login.Feed(ClientStart());
     dbx::OpenSessionRequest request;
@@ -388,26 +389,172 @@ TEST(TCalls, ACallWhoseAnswerWasNotTakenStaysCountedToItsUser) {
     request.set_password(MD5Str(QString()).toStdString());
     login.Feed(RequestFrame(1, "/kv.dbx.TDbxSqlSVR/TryOpenSqlProxy", false, Account()) +
                Raw(Data, EndStream, 1, GrpcFramed(request.SerializeAsString())));
-    ASSERT_TRUE(login.TickUntil([&] { return !FieldOf(login.LastBlock(1), "grpc-status").empty(); }, 10s));
+    EXPECT_TRUE(login.TickUntil([&] { return !FieldOf(login.LastBlock(1), "grpc-status").empty(); }, 10s));
     dbx::OpenSessionReply reply;
     const std::vector<TSeenFrame> data = login.Frames.Of(Data, 1);
-    ASSERT_EQ(data.size(), 1u);
-    ASSERT_TRUE(reply.ParseFromString(data[0].Payload.substr(5)));
-    ASSERT_FALSE(reply.sessioniidstr().empty()) << reply.cause();
-    // A connection that gives its answers no window: three statements, each answered by its
-    // handler, none of whose answers can go.
-    TPeer reader(served);
-    reader.Feed(ClientStart() + Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0));
+    EXPECT_EQ(data.size(), 1u);
+    EXPECT_TRUE(!data.empty() && reply.ParseFromString(data[0].Payload.substr(5)));
+    EXPECT_FALSE(reply.sessioniidstr().empty()) << reply.cause();
+    return reply.sessioniidstr();
+}
+
+// A connection that gives its answers no window, with Sql sent in the session as three calls of
+// Method (streams 1, 3 and 5).
+std::unique_ptr<TPeer> UnreadStatements(TServed& served, const std::string& session, const std::string& method,
+                                        const std::string& text) {
+    auto reader = std::make_unique<TPeer>(served);
+    reader->Feed(ClientStart() + Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0));
     dbx::SqlRequest sql;
-    sql.set_sessioniidstr(reply.sessioniidstr());
-    sql.set_sqlstr("select 1");
+    sql.set_sessioniidstr(session);
+    sql.set_sqlstr(text);
     for (const uint32_t stream : {1u, 3u, 5u})
-        reader.Feed(RequestFrame(stream, "/kv.dbx.TDbxSqlSVR/ExecuteOneValueSql", false, Account()) +
-                    Raw(Data, EndStream, stream, GrpcFramed(sql.SerializeAsString())));
+        reader->Feed(RequestFrame(stream, "/kv.dbx.TDbxSqlSVR/" + method, false, Account()) +
+                     Raw(Data, EndStream, stream, GrpcFramed(sql.SerializeAsString())));
+    return reader;
+}
+
+} // namespace
+
+TEST(TCalls, ACallWhoseAnswerWasNotTakenStaysCountedToItsUser) {
+    TStreamLimits limits = Bounds();
+    limits.AnswerProgress = 60s; // no answer's clock ends them while the test looks
+    TServed served(limits, 2);
+    const std::string session = AdministratorSession(served);
+    ASSERT_FALSE(session.empty());
+    // Three statements, each answered by its handler, none of whose answers can go.
+    const std::unique_ptr<TPeer> unread = UnreadStatements(served, session, "ExecuteOneValueSql", "select 1");
+    TPeer& reader = *unread;
     TUserHoldings& holdings = served.server->Holdings;
     ASSERT_TRUE(reader.TickUntil([&] { return served.pool->Running() == 0 && served.pool->Queued() == 0; }, 10s));
     reader.RunPosted(100ms);
     EXPECT_EQ(holdings.Calls(), 3) << "each answered, none taken";
     reader.Feed(Raw(RstStream, 0, 3, Be32(8)));
     EXPECT_EQ(holdings.Calls(), 2);
+}
+
+// Rows of queries whose program takes none of them wait for it on no thread: each query makes a
+// turn's worth of its rows and stops, keeping its cursor and its admission, and the pool's one
+// thread is free for the user's next call; a query given up meanwhile lets go of what it held,
+// and every row of the others arrives, in order, once the program reads.
+TEST(TCalls, RowsThePeerDoesNotTakeWaitForItOnNoThread) {
+    TStreamLimits limits = Bounds();
+    limits.AnswerProgress = 60s; // no answer's clock ends them while the test looks
+    TServed served(limits, 1);
+    // Some 3 MB of rows each: more than a turn writes ahead.
+    constexpr int Rows = 100000;
+    OpenAccountBook(served.books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                                             "INSERT INTO DbValue(IID,FdName,NumValue) SELECT 'r' || i, 'row', i FROM c;")
+                                  .arg(Rows));
+    const std::string session = AdministratorSession(served);
+    ASSERT_FALSE(session.empty());
+    const std::unique_ptr<TPeer> unread = UnreadStatements(
+        served, session, "ExecuteQuerySql", "select NumValue, IID, FdName from DbValue where FdName='row' order by NumValue");
+    TPeer& reader = *unread;
+    TUserHoldings& holdings = served.server->Holdings;
+    const auto waiting = [&] {
+        return holdings.Calls() == 3 && served.pool->Running() == 0 && served.pool->Queued() == 0;
+    };
+    ASSERT_TRUE(reader.TickUntil(waiting, 10s))
+        << holdings.Calls() << " calls, " << served.pool->Running() << " running; the first's status "
+        << FieldOf(reader.LastBlock(1), "grpc-status") << ": " << FieldOf(reader.LastBlock(1), "grpc-message");
+    reader.TickUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(waiting()) << "they stay admitted and off the pool while their program reads nothing";
+    // The user's next call takes the free thread.
+    TPeer other(served);
+    dbx::SessionRequest noop;
+    noop.set_sessioniidstr(session);
+    other.Feed(ClientStart() + RequestFrame(1, "/kv.dbx.TDbxSqlSVR/Noop", false, Account()) +
+               Raw(Data, EndStream, 1, GrpcFramed(noop.SerializeAsString())));
+    ASSERT_TRUE(other.TickUntil([&] { return !FieldOf(other.LastBlock(1), "grpc-status").empty(); }, 10s));
+    EXPECT_EQ(FieldOf(other.LastBlock(1), "grpc-status"), "0");
+    // A query given up while it waits lets go of its admission.
+    reader.Feed(Raw(RstStream, 0, 5, Be32(8)));
+    EXPECT_TRUE(reader.TickUntil([&] { return holdings.Calls() == 2; }, 10s)) << holdings.Calls();
+    // The program reads: every row arrives.
+    reader.Feed(Setting(NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 64 << 20) + Raw(WindowUpdate, 0, 0, Be32(1 << 30)));
+    ASSERT_TRUE(reader.TickUntil([&] {
+        return !FieldOf(reader.LastBlock(1), "grpc-status").empty() && !FieldOf(reader.LastBlock(3), "grpc-status").empty();
+    }, 60s));
+    for (const int32_t stream : {1, 3}) {
+        SCOPED_TRACE(stream);
+        EXPECT_EQ(FieldOf(reader.LastBlock(stream), "grpc-status"), "0");
+        std::string bytes;
+        for (const TSeenFrame& data : reader.Frames.Of(Data, stream))
+            bytes += data.Payload;
+        int64_t next = 1;
+        for (size_t at = 0; at + 5 <= bytes.size();) {
+            const size_t length = size_t(Int32(bytes.data() + at + 1));
+            dbx::RowBlock block;
+            ASSERT_TRUE(block.ParseFromArray(bytes.data() + at + 5, int(length)));
+            for (const dbx::Row& row : block.rows()) {
+                ASSERT_EQ(row.values_size(), 3);
+                const dbx::Value& value = row.values(0);
+                ASSERT_EQ(value.has_int_() ? double(value.int_()) : value.float_(), double(next))
+                    << "rows arrive once each, in order";
+                ++next;
+            }
+            at += 5 + length;
+        }
+        EXPECT_EQ(next, Rows + 1);
+    }
+    EXPECT_TRUE(reader.TickUntil([&] { return holdings.Calls() == 0; }, 10s)) << holdings.Calls();
+}
+
+// An upload waits for its program's messages on no thread: between its head, each part and each
+// answer to a part's progress, the pool's one thread is free while the upload stays admitted, and
+// the file is stored whole once they all came.
+TEST(TCalls, AnUploadWaitsForItsProgramsMessagesOnNoThread) {
+    TServed served(Bounds(), 1);
+    const std::string session = AdministratorSession(served);
+    ASSERT_FALSE(session.empty());
+    TPeer peer(served);
+    peer.Feed(ClientStart());
+    const auto send = [&](const dbx::UploadUp& up) { peer.Feed(Raw(Data, 0, 1, GrpcFramed(up.SerializeAsString()))); };
+    // The upload's answers so far.
+    const auto answers = [&] {
+        std::string bytes;
+        for (const TSeenFrame& data : peer.Frames.Of(Data, 1))
+            bytes += data.Payload;
+        std::vector<dbx::UploadDown> downs;
+        for (size_t at = 0; at + 5 <= bytes.size();) {
+            const size_t length = size_t(Int32(bytes.data() + at + 1));
+            downs.emplace_back().ParseFromArray(bytes.data() + at + 5, int(length));
+            at += 5 + length;
+        }
+        return downs;
+    };
+    TUserHoldings& holdings = served.server->Holdings;
+    const auto waiting = [&] {
+        return holdings.Calls() == 1 && served.pool->Running() == 0 && served.pool->Queued() == 0;
+    };
+    dbx::UploadUp up;
+    up.mutable_head()->set_sessioniidstr(session);
+    up.mutable_head()->set_filename("配件.jpg");
+    up.mutable_head()->set_filesize(6);
+    peer.Feed(RequestFrame(1, "/kv.dbx.TDbxSqlSVR/UploadAnnex", false, Account()));
+    send(up);
+    ASSERT_TRUE(peer.TickUntil(waiting, 10s)) << "it waits for its first part on no thread";
+    size_t answered = 0;
+    for (const char* part : {"abc", "def"}) {
+        SCOPED_TRACE(part);
+        up.Clear();
+        up.set_data(part);
+        send(up);
+        ASSERT_TRUE(peer.TickUntil([&] { return answers().size() > answered; }, 10s));
+        answered = answers().size();
+        EXPECT_FALSE(answers().back().progress().empty());
+        ASSERT_TRUE(peer.TickUntil(waiting, 10s)) << "it waits for its program's answer on no thread";
+        up.Clear();
+        up.set_answer(true);
+        send(up);
+    }
+    ASSERT_TRUE(peer.TickUntil([&] { return !FieldOf(peer.LastBlock(1), "grpc-status").empty(); }, 10s));
+    EXPECT_EQ(FieldOf(peer.LastBlock(1), "grpc-status"), "0");
+    ASSERT_EQ(answers().size(), 3u);
+    EXPECT_EQ(answers().back().result(), 0);
+    QFile stored(served.books.BookFile(u"账套"_qs) + u".annex/配件.jpg"_qs);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("abcdef"));
+    EXPECT_TRUE(peer.TickUntil([&] { return holdings.Calls() == 0; }, 10s)) << holdings.Calls();
 }

@@ -19,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <span>
 #include <vector>
@@ -293,6 +295,45 @@ TEST(TBookMemory, AValueThatGrowsByReallocCountsToTheCallAndEndsAtItsBudget) {
                  Exception);
     EXPECT_EQ(call.Refusal(), TSqliteCall::TRefusal::Budget);
     EXPECT_LE(call.Peak(), Budget);
+}
+
+// A call whose work stops and goes on on another thread (a stream of rows between its turns)
+// counts there what SQLite and its code hold for it, and gives it back there: a sort begun on
+// one thread and ended on another, and bytes kept on one and given back on the other, leave the
+// call; what the first thread allocates once the call left counts to no call.
+TEST(TBookMemory, ACallThatGoesOnOnAnotherThreadCountsItsMemoryThere) {
+    QTemporaryDir dir;
+    const std::unique_ptr<TSqliteDb> db = BookWithALog(dir);
+    TSqliteShare share;
+    auto call = std::make_unique<TSqliteCall>(TSqliteMemory::CallBudget, &share);
+    TSqliteCallBytes kept;
+    ASSERT_TRUE(kept.Add(1 << 20));
+    // Some 2 MB of values sorted.
+    std::optional<TSqliteCursor> cursor(db->Query(u"select StrValue || IID from DbValue order by 1 desc"_qs));
+    ASSERT_TRUE(cursor->Next());
+    const int64_t sorting = call->Used();
+    call->Leave();
+    EXPECT_EQ(TSqliteCall::Current(), nullptr);
+    {
+        const TFiller elsewhere(4 << 20);
+        EXPECT_EQ(call->Used(), sorting) << "what its first thread allocates once it left is no longer the call's";
+    }
+    std::thread([&] {
+        call->Enter();
+        EXPECT_EQ(TSqliteCall::Current(), call.get());
+        while (cursor->Next()) {
+        }
+        cursor.reset();
+        EXPECT_LT(call->Used(), sorting - (1 << 20)) << "the sort's memory freed here is the call's";
+        EXPECT_EQ(call->TempFiles(), 0);
+        const int64_t before = call->Used();
+        kept.Set(0);
+        EXPECT_EQ(call->Used(), before - (1 << 20)) << "bytes kept on its first thread, given back here";
+        call->Leave();
+    }).join();
+    call->Enter();
+    call.reset();
+    EXPECT_EQ(share.Used(), 0);
 }
 
 // The copies of a statement (its text as it came, its translations) count to its call, and so
