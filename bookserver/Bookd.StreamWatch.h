@@ -166,6 +166,10 @@ private:
     }
     void Remove(uint64_t id) {
         std::lock_guard lock(FLock);
+        // A call whose rest went while it waited for its program (the server stopping) takes its
+        // step along.
+        if (const auto found = FCalls.find(id); found != FCalls.end() && found->second.Stepping)
+            FDue.erase({found->second.Due, id});
         FCalls.erase(id);
     }
     bool Begin(uint64_t id, TClock::time_point due, const QString& why) {

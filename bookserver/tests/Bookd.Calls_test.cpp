@@ -56,10 +56,12 @@ TFields Account() {
 // The services of a server over a folder of one book, with a pool of one thread and the streams'
 // limits given; the server that made the book is gone, so that these services hold it.
 struct TServed {
-    explicit TServed(const TStreamLimits& streamLimits, int threads = 1) {
+    // Stall: the stream watch's bound of a step (0: the server's own).
+    explicit TServed(const TStreamLimits& streamLimits, int threads = 1, int stallMs = 0) {
         books.Stop();
         TBookServerOptions options;
         options.BookFolder = books.Dir.path();
+        options.StallMs = stallMs;
         server = std::make_unique<TBookServer::TImpl>(options);
         book = std::make_unique<TBookService>(*server);
         TWorkLimits limits;
@@ -413,6 +415,28 @@ std::unique_ptr<TPeer> UnreadStatements(TServed& served, const std::string& sess
     return reader;
 }
 
+// Rows of the book, 1 to Rows in NumValue: some 3 MB read, more than a turn writes ahead.
+constexpr int Rows = 100000;
+
+// The rows go into the book, before the services open it.
+void AddRows(TServed& served) {
+    OpenAccountBook(served.books.BookFile(u"账套"_qs))
+        ->ExecuteSqliteScript(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                                             "INSERT INTO DbValue(IID,FdName,NumValue) SELECT 'r' || i, 'row', i FROM c;")
+                                  .arg(Rows));
+}
+
+// UnreadStatements of a query of the rows.
+std::unique_ptr<TPeer> UnreadRows(TServed& served, const std::string& session) {
+    return UnreadStatements(served, session, "ExecuteQuerySql",
+                            "select NumValue, IID, FdName from DbValue where FdName='row' order by NumValue");
+}
+
+// Whether the three calls of UnreadStatements are admitted, none of them on the pool.
+bool AllWaiting(TServed& served) {
+    return served.server->Holdings.Calls() == 3 && served.pool->Running() == 0 && served.pool->Queued() == 0;
+}
+
 } // namespace
 
 TEST(TCalls, ACallWhoseAnswerWasNotTakenStaysCountedToItsUser) {
@@ -440,21 +464,13 @@ TEST(TCalls, RowsThePeerDoesNotTakeWaitForItOnNoThread) {
     TStreamLimits limits = Bounds();
     limits.AnswerProgress = 60s; // no answer's clock ends them while the test looks
     TServed served(limits, 1);
-    // Some 3 MB of rows each: more than a turn writes ahead.
-    constexpr int Rows = 100000;
-    OpenAccountBook(served.books.BookFile(u"账套"_qs))
-        ->ExecuteSqliteScript(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
-                                             "INSERT INTO DbValue(IID,FdName,NumValue) SELECT 'r' || i, 'row', i FROM c;")
-                                  .arg(Rows));
+    AddRows(served);
     const std::string session = AdministratorSession(served);
     ASSERT_FALSE(session.empty());
-    const std::unique_ptr<TPeer> unread = UnreadStatements(
-        served, session, "ExecuteQuerySql", "select NumValue, IID, FdName from DbValue where FdName='row' order by NumValue");
+    const std::unique_ptr<TPeer> unread = UnreadRows(served, session);
     TPeer& reader = *unread;
     TUserHoldings& holdings = served.server->Holdings;
-    const auto waiting = [&] {
-        return holdings.Calls() == 3 && served.pool->Running() == 0 && served.pool->Queued() == 0;
-    };
+    const auto waiting = [&] { return AllWaiting(served); };
     ASSERT_TRUE(reader.TickUntil(waiting, 10s))
         << holdings.Calls() << " calls, " << served.pool->Running() << " running; the first's status "
         << FieldOf(reader.LastBlock(1), "grpc-status") << ": " << FieldOf(reader.LastBlock(1), "grpc-message");
@@ -557,4 +573,22 @@ TEST(TCalls, AnUploadWaitsForItsProgramsMessagesOnNoThread) {
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), QByteArray("abcdef"));
     EXPECT_TRUE(peer.TickUntil([&] { return holdings.Calls() == 0; }, 10s)) << holdings.Calls();
+}
+
+// Rests that wait for their peer when the server's pool stops go where their connection ends,
+// with their steps of the stream watch: the watch lives on past the steps' bound.
+TEST(TCalls, RestsWaitingWhenThePoolStopsGoWithTheirSteps) {
+    TStreamLimits limits = Bounds();
+    limits.AnswerProgress = 60s;
+    TServed served(limits, 1, 300);
+    AddRows(served);
+    const std::string session = AdministratorSession(served);
+    ASSERT_FALSE(session.empty());
+    std::unique_ptr<TPeer> reader = UnreadRows(served, session);
+    ASSERT_TRUE(reader->TickUntil([&] { return AllWaiting(served); }, 10s));
+    ASSERT_TRUE(served.pool->Stop(5s));
+    reader.reset();
+    EXPECT_EQ(served.server->Holdings.Calls(), 0);
+    std::this_thread::sleep_for(900ms);
+    EXPECT_EQ(served.server->Holdings.Calls(), 0);
 }
