@@ -353,7 +353,10 @@ bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
     const size_t framed = bytes.size() + 5;
     {
         std::lock_guard lock(S->Lock);
-        if (S->Ended) return false;
+        // A rest writes only while its call is not Full: the bytes of an answer waiting for its
+        // peer stay within a turn's bound and a message.
+        Q_ASSERT(S->Posted <= TCallBounds::WriteAheadBytes);
+        if (S->Ended || S->Posted > TCallBounds::WriteAheadBytes) return false;
         S->Posted += framed;
     }
     S->Post([id = S->Id, bytes = std::move(bytes)](IServedConnection& c) { Served(c).SendOf(id, bytes); });

@@ -181,8 +181,9 @@ private:
     // The upload ends before its file is whole: an answer of HResultFail (Cause: none).
     TCallStatus Failed(TServedCall& Call, const QString& Cause = {});
     TCallStatus CannotWrite(TServedCall& Call);
-    // It waits for its program's next message, within its bound.
-    void Park();
+    // It waits for its program, within its bound: to take its answers (Answers), or for its next
+    // message.
+    void Park(bool Answers);
 
     TBookService& B;
     TStreamWatch::TCall FWatch;
@@ -229,8 +230,10 @@ TCallStatus TBookService::TUploadRest::CannotWrite(TServedCall& Call) {
     return Answer(Call, HResultFail, QStringLiteral("服务器不能写入附件文件"));
 }
 
-void TBookService::TUploadRest::Park() {
-    if (FWaits == TWaits::Head) {
+void TBookService::TUploadRest::Park(bool Answers) {
+    if (Answers) {
+        FWatch.Parked();
+    } else if (FWaits == TWaits::Head) {
         FWatch.Parked(FHeadDue, FHeadWhy);
     } else {
         const TClock::duration stall = B.S.Watch.Bound();
@@ -323,6 +326,11 @@ std::optional<TCallStatus> TBookService::TUploadRest::More(TServedCall& Call) {
     }
     for (;;) {
         if (Call.IsCancelled()) return Failed(Call);
+        // Its answers wait for its program: it takes no more messages until they went.
+        if (Call.Full()) {
+            Park(true);
+            return std::nullopt;
+        }
         if (FWaits == TWaits::Data && FReceived >= FHeadOf.filesize()) {
             if (FWatch.SessionEnded()) {
                 FFile->cancelWriting();
@@ -334,7 +342,7 @@ std::optional<TCallStatus> TBookService::TUploadRest::More(TServedCall& Call) {
         bool ended = false;
         if (!Call.TryRead(FUp, ended)) {
             if (ended) return Failed(Call);
-            Park();
+            Park(false);
             return std::nullopt;
         }
         switch (FWaits) {

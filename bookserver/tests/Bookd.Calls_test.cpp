@@ -580,7 +580,8 @@ TEST(TCalls, AnUploadWaitsForItsProgramsMessagesOnNoThread) {
 TEST(TCalls, RestsWaitingWhenThePoolStopsGoWithTheirSteps) {
     TStreamLimits limits = Bounds();
     limits.AnswerProgress = 60s;
-    TServed served(limits, 1, 300);
+    constexpr int StallMs = 3000;
+    TServed served(limits, 1, StallMs);
     AddRows(served);
     const std::string session = AdministratorSession(served);
     ASSERT_FALSE(session.empty());
@@ -589,6 +590,6 @@ TEST(TCalls, RestsWaitingWhenThePoolStopsGoWithTheirSteps) {
     ASSERT_TRUE(served.pool->Stop(5s));
     reader.reset();
     EXPECT_EQ(served.server->Holdings.Calls(), 0);
-    std::this_thread::sleep_for(900ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(StallMs + 500));
     EXPECT_EQ(served.server->Holdings.Calls(), 0);
 }
