@@ -277,7 +277,7 @@ public:
     TConnectionStanding Standing() const override { return FServices->Streams->Standing(FId); }
 
     // Posted by a call's worker.
-    void SendOf(TGrpcCallId Id, const std::string& Message);
+    void SendOf(TGrpcCallId Id, std::string&& Framed);
     void FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply, const TCallStatus& Status);
     void GiveUpOf(TGrpcCallId Id);
 
@@ -324,14 +324,16 @@ void TWireCall::TryCancel() {
 bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
     if (IsCancelled()) return false;
     std::string bytes;
-    if (!Message.SerializeToString(&bytes)) return false;
-    const size_t framed = bytes.size() + 5;
+    if (!GrpcFramed(Message, bytes)) return false;
+    const size_t framed = bytes.size();
     {
         std::lock_guard lock(S->Lock);
         if (S->Ended) return false;
         S->Posted += framed;
     }
-    S->Post([id = S->Id, bytes = std::move(bytes)](IServedConnection& c) { Served(c).SendOf(id, bytes); });
+    S->Post([id = S->Id, bytes = std::move(bytes)](IServedConnection& c) mutable {
+        Served(c).SendOf(id, std::move(bytes));
+    });
     // The peer takes the answer at its pace: beyond a few posted bytes, the worker waits for its
     // progress, each wait bounded.
     std::unique_lock lock(S->Lock);
@@ -571,9 +573,10 @@ void TServedConnection::Run(const std::shared_ptr<TCallState>& State, TRequest& 
     });
 }
 
-void TServedConnection::SendOf(TGrpcCallId Id, const std::string& Message) {
-    if (FGrpc->Send(Id, Message))
-        FServices->Streams->AnswerQueued(Counted(Id), int64_t(Message.size()) + 5, TClock::now());
+void TServedConnection::SendOf(TGrpcCallId Id, std::string&& Framed) {
+    const auto bytes = int64_t(Framed.size());
+    if (FGrpc->SendFramed(Id, std::move(Framed)))
+        FServices->Streams->AnswerQueued(Counted(Id), bytes, TClock::now());
 }
 
 void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply,
