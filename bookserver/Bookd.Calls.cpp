@@ -293,7 +293,7 @@ public:
     TConnectionStanding Standing() const override { return FServices->Streams->Standing(FId); }
 
     // Posted by a call's worker.
-    void SendOf(TGrpcCallId Id, const std::string& Message);
+    void SendOf(TGrpcCallId Id, std::string&& Framed);
     void FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply, const TCallStatus& Status);
     void GiveUpOf(TGrpcCallId Id);
 
@@ -349,8 +349,8 @@ void TWireCall::TryCancel() {
 bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
     if (IsCancelled()) return false;
     std::string bytes;
-    if (!Message.SerializeToString(&bytes)) return false;
-    const size_t framed = bytes.size() + 5;
+    if (!GrpcFramed(Message, bytes)) return false;
+    const size_t framed = bytes.size();
     {
         std::lock_guard lock(S->Lock);
         // A rest writes only while its call is not Full: the bytes of an answer waiting for its
@@ -359,7 +359,9 @@ bool TWireCall::Write(const google::protobuf::MessageLite& Message) {
         if (S->Ended || S->Posted > TCallBounds::WriteAheadBytes) return false;
         S->Posted += framed;
     }
-    S->Post([id = S->Id, bytes = std::move(bytes)](IServedConnection& c) { Served(c).SendOf(id, bytes); });
+    S->Post([id = S->Id, bytes = std::move(bytes)](IServedConnection& c) mutable {
+        Served(c).SendOf(id, std::move(bytes));
+    });
     return true;
 }
 
@@ -631,9 +633,10 @@ void TServedConnection::Wake(const std::shared_ptr<TCallState>& State) {
         stopped();
 }
 
-void TServedConnection::SendOf(TGrpcCallId Id, const std::string& Message) {
-    if (FGrpc->Send(Id, Message))
-        FServices->Streams->AnswerQueued(Counted(Id), int64_t(Message.size()) + 5, TClock::now());
+void TServedConnection::SendOf(TGrpcCallId Id, std::string&& Framed) {
+    const auto bytes = int64_t(Framed.size());
+    if (FGrpc->SendFramed(Id, std::move(Framed)))
+        FServices->Streams->AnswerQueued(Counted(Id), bytes, TClock::now());
 }
 
 void TServedConnection::FinishOf(TGrpcCallId Id, const std::optional<std::string>& Reply,

@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <google/protobuf/message_lite.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace kv {
@@ -33,6 +36,17 @@ size_t CharacterBytes(const std::string_view text, size_t at) {
     return n;
 }
 
+constexpr size_t GrpcPrefixBytes = 5;
+
+// A message's prefix: not compressed, its length.
+void PutPrefix(char* Prefix, uint32_t Length) {
+    Prefix[0] = 0;
+    Prefix[1] = char(Length >> 24);
+    Prefix[2] = char(Length >> 16);
+    Prefix[3] = char(Length >> 8);
+    Prefix[4] = char(Length);
+}
+
 bool Plain(uint8_t c) {
     return c >= 0x20 && c <= 0x7e && c != '%';
 }
@@ -40,14 +54,21 @@ bool Plain(uint8_t c) {
 } // namespace
 
 std::string GrpcFramed(std::string_view Message) {
-    std::string framed(5, '\0');
-    const auto n = uint32_t(Message.size());
-    framed[1] = char(n >> 24);
-    framed[2] = char(n >> 16);
-    framed[3] = char(n >> 8);
-    framed[4] = char(n);
+    std::string framed(GrpcPrefixBytes, '\0');
+    PutPrefix(framed.data(), uint32_t(Message.size()));
     framed.append(Message);
     return framed;
+}
+
+bool GrpcFramed(const google::protobuf::MessageLite& Message, std::string& Framed) {
+    // Beyond 2 GB protobuf writes no message (its cached sizes are ints).
+    const size_t size = Message.ByteSizeLong();
+    if (size > size_t(INT_MAX)) return false;
+    Framed.resize(GrpcPrefixBytes + size);
+    PutPrefix(Framed.data(), uint32_t(size));
+    uint8_t* const begin = reinterpret_cast<uint8_t*>(Framed.data()) + GrpcPrefixBytes;
+    // The sizes ByteSizeLong cached: a message that changed meanwhile writes other than it said.
+    return Message.SerializeWithCachedSizesToArray(begin) == begin + size;
 }
 
 std::string GrpcPercentEncoded(std::string_view Text, size_t Cap) {
@@ -353,6 +374,10 @@ bool TGrpcConnection::Charge(THttp2Charge What) {
 }
 
 bool TGrpcConnection::Send(TGrpcCallId Id, std::string_view Message) {
+    return SendFramed(Id, GrpcFramed(Message));
+}
+
+bool TGrpcConnection::SendFramed(TGrpcCallId Id, std::string Framed) {
     TStream* s = Find(Id);
     if (!s || s->State != TState::Called) return false;
     if (!s->Answering) {
@@ -360,7 +385,7 @@ bool TGrpcConnection::Send(TGrpcCallId Id, std::string_view Message) {
         if (!FSession.Respond(Id.Stream, Headers)) return false;
         s->Answering = true;
     }
-    return FSession.Send(Id.Stream, GrpcFramed(Message));
+    return FSession.Send(Id.Stream, std::move(Framed));
 }
 
 bool TGrpcConnection::Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_view Message) {

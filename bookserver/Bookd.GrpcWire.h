@@ -19,10 +19,17 @@
 #include <string_view>
 #include <vector>
 
+namespace google::protobuf {
+class MessageLite;
+} // namespace google::protobuf
+
 namespace kv {
 
 // A message with its 5-byte prefix (not compressed, its length).
 std::string GrpcFramed(std::string_view Message);
+// A message serialized straight after room for its prefix, the prefix then written: one buffer,
+// no copy. False when it cannot be serialized (beyond 2 GB, as protobuf's own serializing).
+bool GrpcFramed(const google::protobuf::MessageLite& Message, std::string& Framed);
 // grpc-message's form of a text: printable ASCII but '%' as it is, every other byte as %XX; at
 // most Cap bytes, cut before a whole UTF-8 character, never inside one.
 std::string GrpcPercentEncoded(std::string_view Text, size_t Cap);
@@ -114,6 +121,8 @@ public:
 
     // An answer's message; false when the stream has gone or its status was sent.
     bool Send(TGrpcCallId Id, std::string_view Message);
+    // An answer's message already framed (GrpcFramed), kept as it is until it is sent.
+    bool SendFramed(TGrpcCallId Id, std::string Framed);
     // The answer's end: grpc-status and grpc-message (trailers-only when no message was sent).
     bool Finish(TGrpcCallId Id, grpc::StatusCode Code, std::string_view Message);
     // Bytes of the call's answer not yet framed (0 when it has gone).

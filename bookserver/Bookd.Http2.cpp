@@ -186,18 +186,21 @@ struct THttp2Session::TCallbacks {
             TStream* s = self.StreamOf(id);
             if (!s || !s->Answer) return int(NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE);
             TAnswer& a = *s->Answer;
-            const size_t n = std::min(length, a.Bytes.size() - a.At);
-            std::memcpy(buf, a.Bytes.data() + a.At, n);
-            a.At += n;
-            if (a.At == a.Bytes.size()) {
-                a.Bytes.clear();
-                a.At = 0;
-            } else if (a.At > (64u << 10) && a.At * 2 > a.Bytes.size()) {
-                a.Bytes.erase(0, a.At);
-                a.At = 0;
+            size_t n = 0;
+            while (n < length && !a.Parts.empty()) {
+                const std::string& part = a.Parts.front();
+                const size_t take = std::min(length - n, part.size() - a.At);
+                std::memcpy(buf + n, part.data() + a.At, take);
+                n += take;
+                a.At += take;
+                if (a.At == part.size()) {
+                    a.Parts.pop_front();
+                    a.At = 0;
+                }
             }
+            a.Queued -= n;
             sent = ssize_t(n);
-            if (a.Bytes.empty() && a.Ended) {
+            if (a.Queued == 0 && a.Ended) {
                 *flags |= NGHTTP2_DATA_FLAG_EOF;
                 if (!a.Trailers.empty()) {
                     // END_STREAM goes on the trailers, never on the last DATA.
@@ -506,11 +509,14 @@ void THttp2Session::Resume(int32_t Stream) {
     Pump();
 }
 
-bool THttp2Session::Send(int32_t Stream, std::string_view Bytes) {
+bool THttp2Session::Send(int32_t Stream, std::string Bytes) {
     Q_ASSERT(std::this_thread::get_id() == FThread);
     TStream* s = StreamOf(Stream);
     if (!s || !s->Answer || s->Answer->Ended) return false;
-    s->Answer->Bytes.append(Bytes);
+    if (!Bytes.empty()) {
+        s->Answer->Queued += Bytes.size();
+        s->Answer->Parts.push_back(std::move(Bytes));
+    }
     Resume(Stream);
     return true;
 }
@@ -539,8 +545,9 @@ void THttp2Session::Drop(int32_t Stream) {
     Q_ASSERT(std::this_thread::get_id() == FThread);
     TStream* s = StreamOf(Stream);
     if (!s || !s->Answer) return;
-    s->Answer->Bytes.clear();
+    s->Answer->Parts.clear();
     s->Answer->At = 0;
+    s->Answer->Queued = 0;
 }
 
 void THttp2Session::Consume(int32_t Stream, size_t Bytes) {
@@ -557,7 +564,7 @@ void THttp2Session::Consume(int32_t Stream, size_t Bytes) {
 size_t THttp2Session::Queued(int32_t Stream) const {
     const auto it = FStreams.find(Stream);
     if (it == FStreams.end() || !it->second.Answer) return 0;
-    return it->second.Answer->Bytes.size() - it->second.Answer->At;
+    return it->second.Answer->Queued;
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,7 +145,8 @@ public:
     // until the peer's windows take them: the layer above bounds them by Queued.
     bool Respond(int32_t Stream, const THttp2Headers& Headers);
     bool RespondOnly(int32_t Stream, const THttp2Headers& Headers);
-    bool Send(int32_t Stream, std::string_view Bytes);
+    // Bytes are kept as they come (moved in, not copied) until they are framed.
+    bool Send(int32_t Stream, std::string Bytes);
     bool Finish(int32_t Stream, THttp2Headers Trailers);
     // Ends the stream with RST_STREAM(Code).
     bool Reset(int32_t Stream, uint32_t Code);
@@ -161,9 +163,12 @@ public:
     struct TCallbacks;
 
 private:
+    // The bytes of an answer not yet framed: its parts as Send took them, the first one framed
+    // up to At.
     struct TAnswer {
-        std::string Bytes;
+        std::deque<std::string> Parts;
         size_t At = 0;
+        size_t Queued = 0;
         bool Ended = false;
         THttp2Headers Trailers;
     };

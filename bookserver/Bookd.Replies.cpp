@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace kv {
@@ -50,13 +51,14 @@ class TCellCopy {
 public:
     TCellCopy(const TSqliteCursor& Cursor, int Column) {
         const int64_t stored = Cursor.StoredBytes(Column);
-        if (stored >= LargeCellBytes && !FBytes.Add(2 * stored))
+        if (stored < LargeCellBytes) return;
+        if (!FBytes.emplace(true).Add(2 * stored))
             throw ESqlError(QStringLiteral("服务器的内存不足以编码查询的结果"), 7 /* SQLITE_NOMEM */);
     }
 
 private:
     static constexpr int64_t LargeCellBytes = 64 << 10;
-    TSqliteCallBytes FBytes{true};
+    std::optional<TSqliteCallBytes> FBytes;
 };
 
 // Encodes a cell over Out; answers its bytes in its message. A GUID stored as the program writes
@@ -74,6 +76,9 @@ int64_t EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
         ToWire(value, &Out);
     return int64_t(Out.ByteSizeLong());
 }
+
+// The length of a GUID's text as the program writes it: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+constexpr size_t WrittenGuidBytes = 38;
 
 // The wire of a Row written by hand, as protobuf writes it (a test holds the two alike): each
 // value a length-delimited field 1 of the row, holding the Value's one field of its kind.
@@ -108,45 +113,101 @@ uint64_t ZigZag(int64_t Value) {
     return (uint64_t(Value) << 1) ^ uint64_t(Value >> 63);
 }
 
+// A row's bytes as they are encoded: its short pieces gather in a room of their own and go to
+// the row's buffer together (a row of short values is one append), a long text straight to it
+// after what waits. The row is whole once Flush went.
+class TRowWriter {
+public:
+    explicit TRowWriter(std::string& Row) : FRow(Row) { FRow.clear(); }
+    // The bytes of the row so far.
+    size_t Size() const { return FRow.size() + size_t(FAt - FRoom); }
+    // Room for Bytes (at most Short) at the end of the row; Took says where its bytes end.
+    char* Room(size_t Bytes) {
+        Q_ASSERT(Bytes <= Short);
+        if (Left() < Bytes) Flush();
+        return FAt;
+    }
+    void Took(char* End) { FAt = End; }
+    void Append(std::string_view Bytes) {
+        if (Bytes.size() <= Short && Left() >= Bytes.size()) {
+            std::memcpy(FAt, Bytes.data(), Bytes.size());
+            FAt += Bytes.size();
+            return;
+        }
+        Flush();
+        FRow.append(Bytes);
+    }
+    void Flush() {
+        FRow.append(FRoom, size_t(FAt - FRoom));
+        FAt = FRoom;
+    }
+
+private:
+    static constexpr size_t Short = 64;
+    size_t Left() const { return size_t(FRoom + sizeof FRoom - FAt); }
+
+    std::string& FRow;
+    char FRoom[1024];
+    char* FAt = FRoom;
+};
+
 // Appends a value whose Value message is one short field (or none: Unassigned).
-void PutScalar(std::string& Row, TValueKey Key, uint64_t Varint) {
-    char bytes[13];
+void PutScalar(TRowWriter& Row, TValueKey Key, uint64_t Varint) {
+    char* const bytes = Row.Room(13);
     char* end = PutVarint(bytes + 3, Varint);
     bytes[0] = ValuesKey;
     bytes[1] = char(end - bytes - 2);
     bytes[2] = Key;
-    Row.append(bytes, size_t(end - bytes));
+    Row.Took(end);
 }
 
-void PutDouble(std::string& Row, TValueKey Key, double Value) {
-    char bytes[11] = {ValuesKey, 9, Key};
+void PutDouble(TRowWriter& Row, TValueKey Key, double Value) {
+    char* const bytes = Row.Room(11);
+    bytes[0] = ValuesKey;
+    bytes[1] = 9;
+    bytes[2] = Key;
     uint64_t bits;
     std::memcpy(&bits, &Value, sizeof bits);
     for (int i = 0; i < 8; ++i)
         bytes[3 + i] = char(bits >> (8 * i));
-    Row.append(bytes, sizeof bytes);
+    Row.Took(bytes + 11);
 }
 
-void PutText(std::string& Row, TValueKey Key, std::string_view Text) {
+void PutText(TRowWriter& Row, TValueKey Key, std::string_view Text) {
     const uint64_t size = Text.size();
-    char head[22];
+    char* const head = Row.Room(22);
     char* end = PutVarint(head + 1, 1 + uint64_t(VarintSize(size)) + size);
     *end++ = Key;
     end = PutVarint(end, size);
     head[0] = ValuesKey;
-    Row.append(head, size_t(end - head));
-    Row.append(Text);
+    Row.Took(end);
+    Row.Append(Text);
+}
+
+// A GUID's text as the program writes it, of its one length: its bytes copied whole.
+void PutWrittenGuid(TRowWriter& Row, std::string_view Guid) {
+    if (Guid.size() != WrittenGuidBytes) return PutText(Row, GuidKey, Guid);
+    char* const bytes = Row.Room(4 + WrittenGuidBytes);
+    bytes[0] = ValuesKey;
+    bytes[1] = char(2 + WrittenGuidBytes);
+    bytes[2] = GuidKey;
+    bytes[3] = char(WrittenGuidBytes);
+    std::memcpy(bytes + 4, Guid.data(), WrittenGuidBytes);
+    Row.Took(bytes + 4 + WrittenGuidBytes);
 }
 
 // Appends the cell as the row's next value, as EncodeValue and protobuf encode it.
-void PutValue(const TSqliteCursor& Cursor, int Column, std::string& Row) {
-    if (const std::string_view guid = Cursor.GuidText(Column); !guid.empty()) return PutText(Row, GuidKey, guid);
+void PutValue(const TSqliteCursor& Cursor, int Column, TRowWriter& Row) {
+    if (const std::string_view guid = Cursor.GuidText(Column); !guid.empty()) return PutWrittenGuid(Row, guid);
     const TCellCopy copy(Cursor, Column);
     const Variant value = Cursor.Value(Column);
     switch (value.VarType()) {
-    case TVarType::Empty:
-        Row.append({ValuesKey, 0});
-        return;
+    case TVarType::Empty: {
+        char* const bytes = Row.Room(2);
+        bytes[0] = ValuesKey;
+        bytes[1] = 0;
+        return Row.Took(bytes + 2);
+    }
     case TVarType::Null:
         return PutScalar(Row, NullKey, 1);
     case TVarType::Boolean:
@@ -224,13 +285,13 @@ std::string& TReplyBlock::RowAt(int Slot) {
 }
 
 TReplyValues::TBytes TReplyBlock::Encode(const TSqliteCursor& Cursor, int Count, std::string& Row, int64_t Before) {
-    Row.clear();
+    TRowWriter writer(Row);
     // Counted a megabyte at a time within a row (a row of large values), and whole at its end.
     int64_t counted = 0;
     TReplyValues::TBytes bytes{0, RowMemory(Row)};
     for (int i = 0; i < Count; ++i) {
-        PutValue(Cursor, i, Row);
-        bytes = {int64_t(Row.size()), RowMemory(Row)};
+        PutValue(Cursor, i, writer);
+        bytes = {int64_t(writer.Size()), RowMemory(Row)};
         if (bytes.Wire > ReplyMessageBytes) {
             std::string().swap(Row);
             throw ESqlError(ReplyTooLargeText(), 4 /* SQLITE_ABORT */);
@@ -240,6 +301,8 @@ TReplyValues::TBytes TReplyBlock::Encode(const TSqliteCursor& Cursor, int Count,
             FValues.Hold(Before + counted);
         }
     }
+    writer.Flush();
+    bytes.Memory = RowMemory(Row);
     FValues.Hold(Before + bytes.Wire + bytes.Memory);
     return bytes;
 }

@@ -307,6 +307,34 @@ TEST(THttp2Session, AnAnswerIsHeadersDataAndTrailersWithTheEndOnTheTrailers) {
     EXPECT_TRUE(c.Frames.Of(h2::RstStream).empty());
 }
 
+// An answer's parts go in their order whatever frames they fall in: short parts share a frame,
+// a long one spans frames; Queued counts what is not framed yet.
+TEST(THttp2Session, AnAnswersPartsGoInTheirOrderAcrossFrames) {
+    TConnection c;
+    std::string sent;
+    c.Peer.OnHeadersEnd = [&](int32_t s, bool) {
+        ASSERT_TRUE(c.Session.Respond(s, {{":status", "200"}}));
+        for (const size_t size : {3, 1, 40000, 5, 16384, 2}) {
+            std::string part;
+            for (size_t i = 0; i < size; ++i)
+                part += char('a' + (sent.size() + i) % 26);
+            sent += part;
+            ASSERT_TRUE(c.Session.Send(s, std::move(part)));
+        }
+        EXPECT_EQ(c.Session.Queued(s), sent.size());
+    };
+    ASSERT_TRUE(c.Feed(ClientStart() + RequestFrame(1, "/a", true)));
+    ASSERT_TRUE(c.Session.Finish(1, {{"grpc-status", "0"}}));
+    c.Read();
+    EXPECT_EQ(c.Session.Queued(1), 0u);
+    std::string body;
+    for (const TSeenFrame& f : c.Frames.Of(h2::Data, 1))
+        body += f.Payload;
+    EXPECT_EQ(body, sent);
+    EXPECT_GT(c.Frames.Of(h2::Data, 1).size(), 3u);
+    EXPECT_EQ(c.Peer.Sent[1], sent.size());
+}
+
 // A stream answered while its request is open (a refusal at its prefix) is then reset with
 // NO_ERROR, which is the server's choice and no charge; a trailers-only answer ends the stream.
 TEST(THttp2Session, AnAnswerBeforeTheRequestIsWholeEndsWithAReset) {
