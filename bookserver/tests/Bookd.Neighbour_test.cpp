@@ -182,7 +182,7 @@ private:
             // A session refused fails the test here, not at its first call on no connection.
             if (!*FSessions.back()) throw Exception(u"%1's login %2 was refused"_qs.arg(name).arg(i + 1));
         }
-        // Streams he does not read, in the sessions after his loops' and as many as his loops leave
+        // Streams he reads slowly, in the sessions after his loops' and as many as his loops leave
         // him, the first of them full; then one more there, refused by the count of a session.
         // They come before his writes, which grow the book's log until its gate ends the reads.
         const int streams = limits.UserCalls - NeighbourLoops;
@@ -209,6 +209,25 @@ private:
         for (const auto until = std::chrono::steady_clock::now() + 60s;
              FRefused == refused && std::chrono::steady_clock::now() < until;)
             open(*FSessions[size_t(NeighbourLoops)]);
+        // He reads them slowly, a few rows now and then: each goes on and keeps its call (one whose
+        // program takes nothing of it for the statement limit ends), however long the others
+        // take to begin on a busy machine.
+        auto slow = std::make_shared<std::vector<TDbxRowReader*>>();
+        for (const auto& reader : FStreams)
+            slow->push_back(reader.get());
+        FSlowReader = std::thread([this, slow] {
+            QList<Variant> row;
+            while (!FStop) {
+                for (TDbxRowReader* reader : *slow)
+                    for (int i = 0; i < 8 && !FStop; ++i)
+                        try {
+                            if (!reader->Next(row)) break;
+                        } catch (const Exception&) {
+                            break;
+                        }
+                std::this_thread::sleep_for(20ms);
+            }
+        });
 
         // His long write holds the writer's turn to the write limit, again and again; his batches
         // queue behind it from other sessions, each prepared and holding its memory; his reads of
@@ -247,6 +266,8 @@ private:
 
     void End() {
         FStop = true;
+        // The slow reader of the streams ends first, then the streams go.
+        if (FSlowReader.joinable()) FSlowReader.join();
         FStreams.clear();
         for (std::thread& thread : FThreads)
             if (thread.joinable()) thread.join();
@@ -288,6 +309,7 @@ private:
 
     std::vector<std::unique_ptr<TSession>> FSessions;
     std::vector<std::unique_ptr<TDbxRowReader>> FStreams;
+    std::thread FSlowReader;
     std::vector<std::thread> FThreads;
     std::atomic<bool> FStop{false};
     std::atomic<int> FRefused{0};
