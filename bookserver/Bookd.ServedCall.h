@@ -1,7 +1,8 @@
 // A call of the server as the book's services see it: its peer, its metadata, whether it was
 // given up, its deadline, the messages of its answer (and of an upload's request) and the status
-// it ends with. It knows nothing of how the call came to the server; Bookd.Calls serves the
-// services' calls over the server's own HTTP/2 sessions and gRPC's wire.
+// it ends with, and the rest of a streamed call, made a turn at a time as its peer goes on. It
+// knows nothing of how the call came to the server; Bookd.Calls serves the services' calls over
+// the server's own HTTP/2 sessions and gRPC's wire.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The watch over the calls that stream to or from their programs (rows, downloads, uploads):
-// each step must be done in its time, or its call is cancelled; and the parts of a download,
-// each written under the watch.
+// each step must be done in its time, or its call is cancelled; and the rest of a download, its
+// parts each written under the watch as its program takes them.
 #pragma once
 
 #include "accountbook/velm.DbxWire.h"
