@@ -448,6 +448,7 @@ std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
     if (Call.IsCancelled()) return End(TCallStatus::OK);
     TServedWriter<dbx::RowBlock> writer(Call);
     bool ended = false;
+    bool full = Call.Full();
     const TCallStatus status = FCall.Run([&](TSqliteDb& db, TSessionGuard& guard) {
         // The time its program took is no time of the statement's.
         guard.Restart();
@@ -458,9 +459,11 @@ std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
             if (!FWatch.Write(writer, FBlock.Message())) return false;
             guard.Restart();
             FBlock.Sent();
+            // Only a block sent makes more of the answer wait for its program.
+            full = Call.Full();
             return true;
         };
-        while (!Call.Full()) {
+        while (!full) {
             if (!FCursor->Next()) {
                 if (FBlock.Rows() > 0) FWatch.Write(writer, FBlock.Message());
                 ended = true;
