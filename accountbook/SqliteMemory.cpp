@@ -404,7 +404,11 @@ void TSqliteCall::Leave() {
 
 void TSqliteCall::Enter() {
     if (FOuter) return;
-    Q_ASSERT(FAway && !Thread.Call);
+    if (!FAway) {
+        Q_ASSERT(Thread.Call == this);
+        return;
+    }
+    Q_ASSERT(!Thread.Call);
     Thread.Call = this;
     FAway = false;
 }

@@ -134,8 +134,9 @@ public:
     // A call whose work stops and goes on later, perhaps on another thread (a streamed answer
     // made as its peer takes it): Leave takes it off its thread, outside any connection, and
     // what that thread allocates counts to it no more; Enter puts it on the thread that goes on,
-    // which has no call. What it keeps (TSqliteCallBytes, its temporary files) stays counted to
-    // it wherever it is. Of a call that is part of another, both do nothing.
+    // which has no call (on the thread it is on already, Enter does nothing). What it keeps
+    // (TSqliteCallBytes, its temporary files) stays counted to it wherever it is. Of a call that
+    // is part of another, both do nothing.
     void Leave();
     void Enter();
 

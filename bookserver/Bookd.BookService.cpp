@@ -309,7 +309,9 @@ public:
     // Its memory leaves the thread between turns of its answer, and comes onto the one that goes
     // on (TSqliteCall::Leave, Enter).
     void Leave() { Held->Leave(); }
-    void Enter() { Held->Enter(); }
+    void Enter() {
+        if (Held) Held->Enter();
+    }
 
 private:
     TBookService& B;
@@ -391,7 +393,7 @@ public:
           FCall(Service, Call, Request.sessioniidstr()), FSql(Request.sqlstr()) {}
     ~TQueryRest() override {
         // What its statement holds is freed within the call's memory.
-        if (FAway) FCall.Enter();
+        FCall.Enter();
     }
 
     // The statement run: nullopt with its rows to come, else the call's status.
@@ -416,8 +418,6 @@ private:
     std::optional<TSqliteCursor> FCursor;
     TReplyBlock FBlock;
     int FColumns = 0;
-    bool FParked = false; // its answer waits for its program (FWatch's step)
-    bool FAway = false;   // its memory left the thread (between turns)
 };
 
 std::optional<TCallStatus> TBookService::TQueryRest::Open() {
@@ -436,16 +436,9 @@ std::optional<TCallStatus> TBookService::TQueryRest::Open() {
 }
 
 std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
-    if (FAway) {
-        FCall.Enter();
-        FAway = false;
-    }
+    FCall.Enter();
     // The cursor and its snapshot go with a program that went away or stopped reading.
-    if (FParked) {
-        FParked = false;
-        if (!FWatch.Resumed()) return End(TCallStatus::OK);
-    }
-    if (Call.IsCancelled()) return End(TCallStatus::OK);
+    if (!FWatch.Resumed() || Call.IsCancelled()) return End(TCallStatus::OK);
     TServedWriter<dbx::RowBlock> writer(Call);
     bool ended = false;
     bool full = Call.Full();
@@ -478,9 +471,7 @@ std::optional<TCallStatus> TBookService::TQueryRest::More(TServedCall& Call) {
     if (!status.ok() || ended) return End(status);
     // The rest waits for its program, within the watch's bound, on no thread.
     FWatch.Parked();
-    FParked = true;
     FCall.Leave();
-    FAway = true;
     return std::nullopt;
 }
 

@@ -99,6 +99,12 @@ TMethod Unary(TService& service, TCallStatus (TService::*method)(TServedCall*, c
     return ParsedBy<TOne>(service, method);
 }
 
+// The status of a streamed answer's handler, its rest (if any) in Rest.
+TCallStatus Taken(TStreamedAnswer Answer, std::unique_ptr<TAnswerRest>& Rest) {
+    Rest = std::move(Answer.Rest);
+    return Answer.Status;
+}
+
 template <class TService, class TReq, class TAnswer>
 TMethod Streamed(TService& service,
                  TStreamedAnswer (TService::*method)(TServedCall*, const TReq*, TServedWriter<TAnswer>*)) {
@@ -108,9 +114,7 @@ TMethod Streamed(TService& service,
         TReq Q;
         TCallStatus Run(TServedCall& call, std::optional<std::string>&, std::unique_ptr<TAnswerRest>& rest) override {
             TServedWriter<TAnswer> answers(call);
-            TStreamedAnswer answer = (S->*M)(&call, &Q, &answers);
-            rest = std::move(answer.Rest);
-            return answer.Status;
+            return Taken((S->*M)(&call, &Q, &answers), rest);
         }
     };
     return ParsedBy<TMany>(service, method);
@@ -121,9 +125,7 @@ TMethod Upload(TBookService& service) {
         TBookService* S = nullptr;
         TCallStatus Run(TServedCall& call, std::optional<std::string>&, std::unique_ptr<TAnswerRest>& rest) override {
             TServedStream<dbx::UploadDown, dbx::UploadUp> stream(call);
-            TStreamedAnswer answer = S->UploadAnnex(&call, &stream);
-            rest = std::move(answer.Rest);
-            return answer.Status;
+            return Taken(S->UploadAnnex(&call, &stream), rest);
         }
     };
     TMethod m;
@@ -561,9 +563,7 @@ void TServedConnection::Called(TGrpcCall& Call) {
 }
 
 void TServedConnection::Run(const std::shared_ptr<TCallState>& State, TRequest& Request, bool Runs) {
-    if (!Runs)
-        return Ends(State,
-                    TCallStatus(grpc::StatusCode::UNAVAILABLE, Utf8(QStringLiteral("服务器正在停止，本次调用未执行"))));
+    if (!Runs) return Ends(State, TCallStatus(grpc::StatusCode::UNAVAILABLE, Utf8(StoppingText())));
     if (State->Cancelled) return State->Let(); // its stream went before its turn
     std::optional<std::string> reply;
     TCallStatus status;
@@ -620,8 +620,7 @@ void TServedConnection::Wake(const std::shared_ptr<TCallState>& State) {
     }
     const auto stopped = [State, parked] {
         *parked = TParked();
-        Ends(State,
-             TCallStatus(grpc::StatusCode::UNAVAILABLE, Utf8(QStringLiteral("服务器正在停止，本次调用未执行"))));
+        Ends(State, TCallStatus(grpc::StatusCode::UNAVAILABLE, Utf8(StoppingText())));
     };
     // A turn of a call admitted already: never refused while the pool runs.
     if (!FServices->Pool.Resume(State->Holder, [State, parked, stopped](bool runs) {

@@ -83,7 +83,7 @@ struct TCallServices {
 //     its call ends, so that it is destroyed on a worker. An upload's rest takes its request's
 //     messages as they come (TServedCall::TryRead): while it waits for one it is parked so too,
 //     and its next turn is queued once one came, the request ended or the call ended.
-//  4. A call the server gives up (TryCancel, a stalled write or read) has its status sent ahead
+//  4. A call the server gives up (TryCancel, a step the stream watch cut) has its status sent ahead
 //     of what of its answer is left, and its stream reset when even that cannot go.
 TConnectionMaker CallsMaker(std::shared_ptr<TCallServices> Services);
 

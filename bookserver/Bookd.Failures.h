@@ -41,6 +41,8 @@ void LogFailure(const Exception& e);
 // other), logged: called inside a catch (...), where it tells the failure under way. A handler
 // that let one escape would answer gRPC's "Unexpected error in RPC handling" and log nothing.
 QString UnexpectedFailureText();
+// Why a call was not run: the server stops.
+QString StoppingText();
 
 // A failure as the cause of a failed result: its text, the statement cut as Quoted cuts it.
 QString CauseText(const QString& text);

@@ -47,11 +47,7 @@ TFileRest::TFileRest(std::unique_ptr<TStreamWatch::TCall> Call, const QString& F
 }
 
 std::optional<TCallStatus> TFileRest::More(TServedCall& Call) {
-    if (FParked) {
-        FParked = false;
-        if (!FWatch->Resumed()) return Stopped();
-    }
-    if (Call.IsCancelled()) return Stopped();
+    if (!FWatch->Resumed() || Call.IsCancelled()) return Stopped();
     TServedWriter<dbx::DownloadPart> writer(Call);
     const TPartWriter write{*FWatch, writer};
     dbx::DownloadPart part;
@@ -73,7 +69,6 @@ std::optional<TCallStatus> TFileRest::More(TServedCall& Call) {
     }
     // The rest waits for its program, within the watch's bound, on no thread.
     FWatch->Parked();
-    FParked = true;
     return std::nullopt;
 }
 

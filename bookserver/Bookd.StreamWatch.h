@@ -88,12 +88,15 @@ public:
             return FWatch.Finish(FId) && done;
         }
         // The call's answer waits for its program between two turns of its rest (TAnswerRest):
-        // a step to be done within the watch's bound, as a write is. Resumed ends it: false when
-        // it was cut or the call was ended meanwhile.
+        // a step to be done within the watch's bound, as a write is. Resumed ends it (true when
+        // none was under way): false when it was cut or the call was ended meanwhile.
         void Parked() { Parked(TClock::now() + FWatch.FBound, FWatch.FStalled); }
         // The same for a wait to be done by Due (Why, which outlives the wait, says why it was cut).
-        void Parked(TClock::time_point Due, const QString& Why) { FWatch.Begin(FId, Due, Why); }
-        bool Resumed() { return FWatch.Finish(FId); }
+        void Parked(TClock::time_point Due, const QString& Why) {
+            FParked = true;
+            FWatch.Begin(FId, Due, Why);
+        }
+        bool Resumed() { return !std::exchange(FParked, false) || FWatch.Finish(FId); }
         // Writes Message within the watch's bound.
         template <class TWriter, class TMessage> bool Write(TWriter& Writer, const TMessage& Message) {
             return Step(TClock::now() + FWatch.FBound, FWatch.FStalled,
@@ -119,6 +122,7 @@ public:
     private:
         TStreamWatch& FWatch;
         const uint64_t FId;
+        bool FParked = false; // a wait between two turns is under way
     };
 
     // Ends the call of Id for Cause (said to its program when the call can still answer); false
@@ -249,7 +253,6 @@ private:
     const TEnded FEnded;
     QFile FFile;
     bool FHeadSent = false;
-    bool FParked = false; // its answer waits for its program (FWatch's step)
 };
 
 // The answer of a download that does not send a file, with the cause of a failed result.

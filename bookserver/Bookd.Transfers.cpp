@@ -162,7 +162,7 @@ public:
           FSlow(QStringLiteral("its program sent its bytes slower than %1 bytes a second")
                     .arg(Service.S.Options.UploadFloorBytes)) {}
     ~TUploadRest() override {
-        if (FAway) FHeld->Enter();
+        if (FHeld) FHeld->Enter();
     }
 
     std::optional<TCallStatus> More(TServedCall& Call) override;
@@ -201,8 +201,6 @@ private:
     TWaits FWaits = TWaits::Head;
     dbx::UploadUp FUp;
     dbx::UploadDown FDown;
-    bool FParked = false; // it waits for its program (FWatch's step)
-    bool FAway = false;   // its memory left the thread (between turns)
 };
 
 TCallStatus TBookService::TUploadRest::Answer(TServedCall& Call, int Result, const QString& Cause) {
@@ -247,9 +245,7 @@ void TBookService::TUploadRest::Park(bool Answers) {
         else
             FWatch.Parked(slowDue, FSlow);
     }
-    FParked = true;
     FHeld->Leave();
-    FAway = true;
 }
 
 std::optional<TCallStatus> TBookService::TUploadRest::Head(TServedCall& Call) {
@@ -316,14 +312,8 @@ std::optional<TCallStatus> TBookService::TUploadRest::Head(TServedCall& Call) {
 }
 
 std::optional<TCallStatus> TBookService::TUploadRest::More(TServedCall& Call) {
-    if (FAway) {
-        FHeld->Enter();
-        FAway = false;
-    }
-    if (FParked) {
-        FParked = false;
-        if (!FWatch.Resumed()) return Failed(Call);
-    }
+    FHeld->Enter();
+    if (!FWatch.Resumed()) return Failed(Call);
     for (;;) {
         if (Call.IsCancelled()) return Failed(Call);
         // Its answers wait for its program: it takes no more messages until they went.

@@ -129,7 +129,7 @@ TWorkPool::TTicket TWorkPool::Queue(const TWorkHolder& Holder, TTask Task, QStri
         // beyond the free threads (a burst of calls the threads take in a moment is no wait).
         const bool runsAtOnce = FRunning + FQueued + FResumed < FLimits.Threads;
         if (FStopping)
-            Refusal = QStringLiteral("服务器正在停止，本次调用未执行");
+            Refusal = StoppingText();
         else if (!runsAtOnce && inLine >= lineBound)
             Refusal = nobody ? QStringLiteral("服务器上尚未登录的排队等候的调用已达其上限（%1个），本次调用未执行，"
                                               "请稍后再试")
