@@ -1452,76 +1452,74 @@ struct TUserStream {
     int Sent = 0;
 };
 
-// Connections of the session from four addresses (From) for Span: each carries the session
-// first (a Noop answered on it), then sends First and keeps sixteen streams, each begun by Open
-// and begun again at the next second where one ended; Tick goes over each stream every 100 ms,
-// and Second goes on each connection every second. A connection the server ended is made again
-// at the next second.
+// Connections of the session from four addresses (From) for Span, each on a thread of its own,
+// so that one that waits for its server (a connection made again) delays no other's watch of its
+// streams: each carries the session first (a Noop answered on it), then sends First and keeps
+// sixteen streams, each begun by Open and begun again at the next second where one ended; Tick
+// goes over each stream every 100 ms, and Second goes on each connection every second. A
+// connection the server ended is made again at the next second.
 void HoldSessionStreams(int port, const std::atomic<bool>& stop, const QString& session, int connections,
                         std::chrono::seconds span, const QByteArray& first, const std::function<QByteArray(uint32_t)>& open,
                         const std::function<QByteArray(TUserStream&)>& tick, const QByteArray& second, TStreamLives& lives) {
-    struct TConnection {
-        std::unique_ptr<TRaw> Raw;
-        std::vector<TUserStream> Streams;
-        uint32_t NextId = 3;
-        size_t Seen = 0; // frames looked at for the streams' ends
-        std::chrono::steady_clock::time_point NextSecond;
-    };
-    OnEachAddress(4, [&](int a) {
+    OnEachAddress(connections, [&](int i) {
         const auto until = std::chrono::steady_clock::now() + span;
-        std::vector<TConnection> held(size_t(connections / 4 + (a < connections % 4)));
+        std::unique_ptr<TRaw> held;
+        std::vector<TUserStream> streams;
+        uint32_t nextId = 3;
+        size_t seen = 0; // frames looked at for the streams' ends
+        std::chrono::steady_clock::time_point nextSecond;
         while (!stop && std::chrono::steady_clock::now() < until) {
-            for (TConnection& c : held) {
-                auto now = std::chrono::steady_clock::now();
-                if (!c.Raw || c.Raw->Ended) {
-                    for (const TUserStream& s : c.Streams)
-                        lives.Lived(now - s.Opened);
-                    lives.Ended += int(c.Streams.size());
-                    c.Streams.clear();
-                    if (now < c.NextSecond) continue;
-                    c.NextSecond = now + 1s;
-                    c.Raw = std::make_unique<TRaw>(port, From(a).c_str());
-                    c.NextId = 3;
-                    c.Seen = 0;
-                    if (!c.Raw->Hello() || !c.Raw->Send(NoopCall(1, session)) || !ReadUntilEnded(*c.Raw, 1, 3000) ||
-                        !AnswerOf(*c.Raw, 1) || !c.Raw->Send(first)) {
-                        c.Raw->Ended = true;
-                        continue;
-                    }
-                    ++lives.Carried;
-                    now = std::chrono::steady_clock::now();
-                    c.NextSecond = now;
+            auto now = std::chrono::steady_clock::now();
+            if (!held || held->Ended) {
+                for (const TUserStream& s : streams)
+                    lives.Lived(now - s.Opened);
+                lives.Ended += int(streams.size());
+                streams.clear();
+                if (now < nextSecond) {
+                    std::this_thread::sleep_for(100ms);
+                    continue;
                 }
-                TRaw& raw = *c.Raw;
-                raw.Read(0);
-                for (; c.Seen < raw.Frames.size(); ++c.Seen) {
-                    const TRaw::TFrame& f = raw.Frames[c.Seen];
-                    if (f.Type != h2::RstStream && !(f.Type == h2::Headers && (f.Flags & h2::EndStream))) continue;
-                    std::erase_if(c.Streams, [&](const TUserStream& s) {
-                        if (s.Id != f.Stream) return false;
-                        lives.Lived(now - s.Opened);
-                        ++lives.Ended;
-                        return true;
-                    });
+                nextSecond = now + 1s;
+                held = std::make_unique<TRaw>(port, From(i % 4).c_str());
+                nextId = 3;
+                seen = 0;
+                if (!held->Hello() || !held->Send(NoopCall(1, session)) || !ReadUntilEnded(*held, 1, 3000) ||
+                    !AnswerOf(*held, 1) || !held->Send(first)) {
+                    held->Ended = true;
+                    continue;
                 }
-                if (now >= c.NextSecond) {
-                    c.NextSecond = now + 1s;
-                    for (; !raw.GoneAway && c.Streams.size() < 16; c.NextId += 2, ++lives.Opened) {
-                        raw.Send(open(c.NextId));
-                        c.Streams.push_back({c.NextId, now, now});
-                    }
-                    if (!second.isEmpty()) raw.Send(second);
-                }
-                if (tick)
-                    for (TUserStream& s : c.Streams)
-                        if (const QByteArray bytes = tick(s); !bytes.isEmpty()) raw.Send(bytes);
+                ++lives.Carried;
+                now = std::chrono::steady_clock::now();
+                nextSecond = now;
             }
+            TRaw& raw = *held;
+            raw.Read(0);
+            for (; seen < raw.Frames.size(); ++seen) {
+                const TRaw::TFrame& f = raw.Frames[seen];
+                if (f.Type != h2::RstStream && !(f.Type == h2::Headers && (f.Flags & h2::EndStream))) continue;
+                std::erase_if(streams, [&](const TUserStream& s) {
+                    if (s.Id != f.Stream) return false;
+                    lives.Lived(now - s.Opened);
+                    ++lives.Ended;
+                    return true;
+                });
+            }
+            if (now >= nextSecond) {
+                nextSecond = now + 1s;
+                for (; !raw.GoneAway && streams.size() < 16; nextId += 2, ++lives.Opened) {
+                    raw.Send(open(nextId));
+                    streams.push_back({nextId, now, now});
+                }
+                if (!second.isEmpty()) raw.Send(second);
+            }
+            if (tick)
+                for (TUserStream& s : streams)
+                    if (const QByteArray bytes = tick(s); !bytes.isEmpty()) raw.Send(bytes);
             std::this_thread::sleep_for(100ms);
         }
         const auto now = std::chrono::steady_clock::now();
-        for (const TConnection& c : held)
-            for (const TUserStream& s : c.Streams)
-                lives.Lived(now - s.Opened);
+        for (const TUserStream& s : streams)
+            lives.Lived(now - s.Opened);
     });
 }
 
