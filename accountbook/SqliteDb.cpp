@@ -160,29 +160,33 @@ TCellText TextOf(sqlite3_value* cell) {
     return {text, sqlite3_value_bytes(cell)};
 }
 
+// Whether each byte of Eight is an upper-case hexadecimal digit, or a dash where Dashes has a
+// byte's high bit, eight bytes at once: a list reads several GUIDs on every row.
+bool HexDigitsAndDashes(uint64_t Eight, uint64_t Dashes) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    if (Eight & Highs) return false; // a byte beyond ASCII
+    // Below 0x80, a byte plus 0x80 - C has its high bit once the byte is C or above, and carries
+    // into no other byte.
+    const auto from = [&](unsigned char c) { return Eight + Ones * (0x80 - c); };
+    const uint64_t hex = ((from('0') & ~from('9' + 1)) | (from('A') & ~from('F' + 1))) & Highs;
+    const uint64_t dash = ~((Eight ^ (Ones * '-')) + Ones * 0x7F) & Highs; // the byte is '-'
+    return ((hex & ~Dashes) | (dash & Dashes)) == Highs;
+}
+
 // Whether a text is a GUID as TGUID writes it: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
 bool IsWrittenGuid(const char* text, int size) {
-    // What each place of the form takes: 1 an upper-case hexadecimal digit, 2 a dash.
-    static constexpr auto Places = [] {
-        std::array<uint8_t, 38> places{};
-        for (int i = 1; i < 37; ++i)
-            places[size_t(i)] = i == 9 || i == 14 || i == 19 || i == 24 ? 2 : 1;
-        return places;
-    }();
-    static constexpr auto Kinds = [] {
-        std::array<uint8_t, 256> kinds{};
-        for (int c = '0'; c <= '9'; ++c)
-            kinds[size_t(c)] = 1;
-        for (int c = 'A'; c <= 'F'; ++c)
-            kinds[size_t(c)] = 1;
-        kinds[size_t('-')] = 2;
-        return kinds;
-    }();
     if (size != 38 || text[0] != '{' || text[37] != '}') return false;
-    bool same = true;
-    for (size_t i = 1; i < 37; ++i)
-        same &= Kinds[uint8_t(text[i])] == Places[i];
-    return same;
+    // The places 1 to 36 as eight bytes from 1, 9, 17, 25 and 29; the dashes stand at 9, 14,
+    // 19 and 24.
+    const auto eight = [](const char* at) {
+        uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        return bytes;
+    };
+    static const uint64_t DashesFrom9 = eight("\x80\0\0\0\0\x80\0\0"), DashesFrom17 = eight("\0\0\x80\0\0\0\0\x80");
+    return HexDigitsAndDashes(eight(text + 1), 0) && HexDigitsAndDashes(eight(text + 9), DashesFrom9) &&
+           HexDigitsAndDashes(eight(text + 17), DashesFrom17) && HexDigitsAndDashes(eight(text + 25), 0) &&
+           HexDigitsAndDashes(eight(text + 29), 0);
 }
 
 // The copies that a statement's translation and preparation make of its text (its translation
@@ -576,23 +580,37 @@ Variant TSqliteCursor::CellValue(sqlite3_value* cell, int column) const {
     }
 }
 
-std::string_view TSqliteCursor::GuidText(int column) const {
+TSqliteCursor::TStoredCell TSqliteCursor::Stored(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
-    if (FKinds[size_t(column)] != ckGuid) return {};
     const TSqliteDb::TInside inside(FDb);
     sqlite3_value* cell = CellOf(FStmt, column);
-    if (sqlite3_value_type(cell) != SQLITE_TEXT) return {};
+    switch (sqlite3_value_type(cell)) {
+    case SQLITE_TEXT:
+        break;
+    case SQLITE_BLOB:
+        return {TStoredCell::Stored, {}, sqlite3_value_bytes(cell), {}};
+    default:
+        return {TStoredCell::Read, {}, 0, CellValue(cell, column)};
+    }
     const TCellText text = TextOf(cell);
-    if (!text.Text || !IsWrittenGuid(text.Text, text.Size)) return {};
-    return {text.Text, size_t(text.Size)};
-}
-
-int64_t TSqliteCursor::StoredBytes(int column) const {
-    Q_ASSERT(column >= 0 && column < ColumnCount());
-    const TSqliteDb::TInside inside(FDb);
-    sqlite3_value* cell = CellOf(FStmt, column);
-    const int type = sqlite3_value_type(cell);
-    return type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(cell) : 0;
+    if (!text.Text) return {TStoredCell::Stored, {}, text.Size, {}};
+    const std::string_view bytes(text.Text, size_t(text.Size));
+    switch (FKinds[size_t(column)]) {
+    case ckGuid:
+        if (IsWrittenGuid(text.Text, text.Size)) return {TStoredCell::WrittenGuid, bytes, text.Size, {}};
+        if (const std::optional<TGUID> value = StoredGuid(column, text.Text, text.Size))
+            return {TStoredCell::Read, {}, text.Size, Variant(*value)};
+        break;
+    case ckDate:
+        if (const std::optional<TDateTime> value = StoredDate(column, text.Text, text.Size))
+            return {TStoredCell::Read, {}, text.Size, Variant(*value)};
+        break;
+    default:
+        break;
+    }
+    // A text that begins with U+FEFF reads with it: the same characters too.
+    if (IsUtf8(bytes)) return {TStoredCell::Utf8Text, bytes, text.Size, {}};
+    return {TStoredCell::Stored, {}, text.Size, {}};
 }
 
 // The typed getters read the common cells directly; every other cell answers through

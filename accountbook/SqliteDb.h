@@ -206,12 +206,23 @@ public:
     bool ToBool(int column) const override;
     TGUID ToGUID(int column) const override;
     QString ToString(int column) const override;
-    // The stored text of a GUID column's cell when it stands in the form a GUID is written in
-    // (braced, upper case), which is the text Value's GUID prints; empty otherwise. Valid while
-    // the row stands.
-    std::string_view GuidText(int column) const;
-    // The bytes of a text or blob cell as stored (a text's UTF-8); 0 for any other cell.
-    int64_t StoredBytes(int column) const;
+    // A cell of the current row as a copy of the row's bytes takes it, read with one look-up.
+    struct TStoredCell {
+        enum TKind : uint8_t {
+            WrittenGuid, // Text: a GUID column's text in the form a GUID is written in (braced,
+                         // upper case), which is the text Value's GUID prints
+            Utf8Text,    // Text: a text that Value reads as a string of the same characters: valid
+                         // UTF-8, in a column whose kind does not read it as a GUID or a date
+            Read,        // Value: the cell's value (a number, Null, or a GUID or date read from
+                         // its text)
+            Stored,      // a text or blob that Value reads otherwise: Value(column) reads it
+        };
+        TKind Kind = Read;
+        std::string_view Text; // valid while the row stands
+        int64_t Bytes = 0;     // of a text or blob as stored (a text's UTF-8); 0 for any other cell
+        Variant Value;
+    };
+    TStoredCell Stored(int column) const;
 
 private:
     friend class TSqliteDb;

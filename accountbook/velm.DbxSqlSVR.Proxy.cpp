@@ -6,6 +6,7 @@
 #include "accountbook/velm.DbxCall.h"
 #include "accountbook/velm.DbxWait.h"
 #include "accountbook/velm.DbxWire.h"
+#include "core/uCommFunc.h"
 
 #include <QIODevice>
 
@@ -177,44 +178,6 @@ double DoubleOf(uint64_t Bits) {
     return value;
 }
 
-// Whether a text is well-formed UTF-8, as protobuf asks of a string field.
-bool IsUtf8(const char* Text, qsizetype Size) {
-    const auto* s = reinterpret_cast<const uint8_t*>(Text);
-    const uint8_t* end = s + Size;
-    while (s < end) {
-        const uint8_t c = *s;
-        if (c < 0x80) {
-            ++s;
-            continue;
-        }
-        int more;
-        uint32_t code;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - s <= more) return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((s[i] & 0xC0) != 0x80) return false;
-            code = code << 6 | (s[i] & 0x3F);
-        }
-        // Too long a form, a surrogate, or beyond the last code point.
-        if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
-            code > 0x10FFFF)
-            return false;
-        s += 1 + more;
-    }
-    return true;
-}
-
 // A Value's bytes as FromWire reads the message: no field is Unassigned, the last field of the
 // kind's one-of stands.
 Variant ValueOfWire(TWireBytes Bytes) {
@@ -228,8 +191,8 @@ Variant ValueOfWire(TWireBytes Bytes) {
             break;
         case 2 * 8 + 2: { // Text
             const TWireBytes text = Bytes.Delimited();
-            if (!IsUtf8(text.Data(), text.Size())) TWireBytes::Malformed();
-            value = Variant(QString::fromUtf8(text.Data(), text.Size()));
+            if (!IsUtf8({text.Data(), size_t(text.Size())})) TWireBytes::Malformed();
+            value = Variant(Utf8Text(QByteArrayView(text.Data(), text.Size())));
             break;
         }
         case 3 * 8 + 0: // Int
@@ -253,7 +216,7 @@ Variant ValueOfWire(TWireBytes Bytes) {
                 value = Variant(*guid);
                 break;
             }
-            if (!IsUtf8(text.Data(), text.Size())) TWireBytes::Malformed();
+            if (!IsUtf8({text.Data(), size_t(text.Size())})) TWireBytes::Malformed();
             value = Variant::Null();
             break;
         }

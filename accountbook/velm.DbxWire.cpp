@@ -4,6 +4,7 @@
 #include "core/Currency.h"
 #include "core/DateTime.h"
 #include "core/Guid.h"
+#include "core/uCommFunc.h"
 
 #include <QDir>
 
@@ -22,7 +23,7 @@ std::string ToUtf8(const QString& Text) {
 }
 
 QString FromUtf8(const std::string& Bytes) {
-    return QString::fromStdString(Bytes);
+    return Utf8Text(QByteArrayView(Bytes.data(), qsizetype(Bytes.size())));
 }
 
 void ToWire(const Variant& Value, dbx::Value* Out) {

@@ -49,10 +49,9 @@ int64_t ValueMemory(const dbx::Value& Value) {
 // one is within what the row's encoding counts).
 class TCellCopy {
 public:
-    TCellCopy(const TSqliteCursor& Cursor, int Column) {
-        const int64_t stored = Cursor.StoredBytes(Column);
-        if (stored < LargeCellBytes) return;
-        if (!FBytes.emplace(true).Add(2 * stored))
+    explicit TCellCopy(const TSqliteCursor::TStoredCell& Cell) {
+        if (Cell.Bytes < LargeCellBytes) return;
+        if (!FBytes.emplace(true).Add(2 * Cell.Bytes))
             throw ESqlError(QStringLiteral("服务器的内存不足以编码查询的结果"), 7 /* SQLITE_NOMEM */);
     }
 
@@ -61,15 +60,21 @@ private:
     std::optional<TSqliteCallBytes> FBytes;
 };
 
-// Encodes a cell over Out; answers its bytes in its message. A GUID stored as the program writes
-// it goes as its text, unread.
+// The cell's value, as Stored read it or read now.
+Variant ValueOf(const TSqliteCursor& Cursor, int Column, const TSqliteCursor::TStoredCell& Cell) {
+    return Cell.Kind == TSqliteCursor::TStoredCell::Read ? Cell.Value : Cursor.Value(Column);
+}
+
+// Encodes a cell over Out as protobuf does from its Variant; answers its bytes in its message. A
+// GUID stored as the program writes it goes as its text, unread.
 int64_t EncodeValue(const TSqliteCursor& Cursor, int Column, dbx::Value& Out) {
-    if (const std::string_view guid = Cursor.GuidText(Column); !guid.empty()) {
-        Out.mutable_guid()->assign(guid.data(), guid.size());
-        return 2 + int64_t(guid.size()); // its tag and its length, a byte each
+    const TSqliteCursor::TStoredCell cell = Cursor.Stored(Column);
+    if (cell.Kind == TSqliteCursor::TStoredCell::WrittenGuid) {
+        Out.mutable_guid()->assign(cell.Text.data(), cell.Text.size());
+        return 2 + int64_t(cell.Text.size()); // its tag and its length, a byte each
     }
-    const TCellCopy copy(Cursor, Column);
-    const Variant value = Cursor.Value(Column);
+    const TCellCopy copy(cell);
+    const Variant value = ValueOf(Cursor, Column, cell);
     if (value.VarType() == TVarType::Empty)
         Out.clear_Kind();
     else
@@ -196,11 +201,21 @@ void PutWrittenGuid(TRowWriter& Row, std::string_view Guid) {
     Row.Took(bytes + 4 + WrittenGuidBytes);
 }
 
-// Appends the cell as the row's next value, as EncodeValue and protobuf encode it.
+// Appends the cell as the row's next value, as EncodeValue and protobuf encode it: a GUID stored
+// as the program writes it and a text that reads as itself go as their stored bytes, unread.
 void PutValue(const TSqliteCursor& Cursor, int Column, TRowWriter& Row) {
-    if (const std::string_view guid = Cursor.GuidText(Column); !guid.empty()) return PutWrittenGuid(Row, guid);
-    const TCellCopy copy(Cursor, Column);
-    const Variant value = Cursor.Value(Column);
+    const TSqliteCursor::TStoredCell cell = Cursor.Stored(Column);
+    switch (cell.Kind) {
+    case TSqliteCursor::TStoredCell::WrittenGuid:
+        return PutWrittenGuid(Row, cell.Text);
+    case TSqliteCursor::TStoredCell::Utf8Text:
+        return PutText(Row, TextKey, cell.Text);
+    case TSqliteCursor::TStoredCell::Read:
+    case TSqliteCursor::TStoredCell::Stored:
+        break;
+    }
+    const TCellCopy copy(cell);
+    const Variant value = ValueOf(Cursor, Column, cell);
     switch (value.VarType()) {
     case TVarType::Empty: {
         char* const bytes = Row.Room(2);

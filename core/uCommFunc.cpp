@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cmath>
 #include <iconv.h>
@@ -359,6 +360,49 @@ QString Utf8Text(QByteArrayView utf8) {
     QStringDecoder decode(QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decode(utf8);
+}
+
+bool IsUtf8(std::string_view Text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* const end = at + Text.size();
+    while (at < end) {
+        // Eight bytes of ASCII at a time.
+        if (end - at >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, at, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        // The bytes of the character, and the range of its second byte (which rules out the
+        // longer forms, the surrogates and what lies beyond U+10FFFF).
+        int size;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            size = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            size = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            size = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - at < size || at[1] < low || at[1] > high) return false;
+        for (int i = 2; i < size; ++i)
+            if ((at[i] & 0xC0) != 0x80) return false;
+        at += size;
+    }
+    return true;
 }
 
 void SetTagValue(QStringView tag, QString& text, const Variant& value) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace kv {
 
@@ -126,6 +127,9 @@ QByteArray ToCodePage936(QStringView text);
 // initial U+FEFF is part of the text and stays; a file's byte-order mark is its reader's
 // business. Bytes that are no UTF-8 become U+FFFD.
 QString Utf8Text(QByteArrayView utf8);
+// Whether Text is well-formed UTF-8: every character in its shortest form, none a surrogate's
+// half or beyond U+10FFFF, none cut off.
+bool IsUtf8(std::string_view Text);
 
 // Tagged values inside a text ("<Pos>A1</Pos>"); tags compare with regard to case.
 // Replaces what lies between the first "<tag>" and the next "</tag>" with the value as

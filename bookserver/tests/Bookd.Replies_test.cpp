@@ -358,7 +358,7 @@ TEST(TBookReplies, AFailureOfTheBooksFileTellsTheProgramAChineseCauseWithoutTheP
 // A block carries its rows as the bytes protobuf writes for the rows that TReplyValues encodes,
 // for every form of a value: each kind with its edges, a GUID in the program's form and in
 // others, dates and amounts stored as text, as numbers and beyond their range, text with odd
-// characters and of a length that takes two bytes to say, a blob, nulls. A row that would take
+// characters and of a length that takes two bytes to say, text that is no UTF-8, a blob, nulls. A row that would take
 // the block past a message opens the next block whole, and the row after it follows it.
 TEST(TReplyValues, ABlocksRowsAreTheBytesOfEachRowEncodedAlone) {
     TSqliteDb db(u":memory:"_qs, TSqliteDb::TOpenMode::CreateNew);
@@ -372,7 +372,18 @@ TEST(TReplyValues, ABlocksRowsAreTheBytesOfEachRowEncodedAlone) {
         u" x'00ff41');"
         u"insert into t values ('{G2D6A86B-9268-4283-8444-693EAF3FA825}', 45000.25, 1e20, 1, 9223372036854775807,"
         u" hex(zeroblob(100)));"
-        u"insert into t values ('', '', 0, 1.5, 'text in a plain column', 0.1);"_qs);
+        u"insert into t values ('', '', 0, 1.5, 'text in a plain column', 0.1);"
+        // Texts that are no UTF-8 (a longer form, a surrogate's half, beyond U+10FFFF, cut off,
+        // a stray byte, after eight bytes of ASCII and after valid characters) and texts that
+        // are, with a leading U+FEFF and characters that are no characters.
+        u"insert into t values (cast(x'C080' as text), cast(x'EDA080' as text), 0, 0,"
+        u" 'abcdefgh汉字ijklmnop' || char(128512), cast(x'EFBBBF41' as text));"
+        u"insert into t values (cast(x'E282' as text), char(65279) || '2015-07-05', 0, 0,"
+        u" cast(x'6162636465666768FF' as text), char(65535, 1114111, 64976) || cast(x'E0808041' as text));"
+        u"insert into t values (char(65279) || '{E2D6A86B-9268-4283-8444-693EAF3FA825}', cast(x'F0808080' as text),"
+        u" 0, 0, cast(x'F4908080' as text), '𝄞 ' || char(65279) || cast(x'80' as text));"
+        u"insert into t values ('{E2D6A86B-9268-4283-8444-693EAF3FA825}' || cast(x'F5' as text), 'abc', 0, 0,"
+        u" cast(x'EDBFBF' as text), 'ok' || cast(x'C2' as text));"_qs);
     const TSqliteCall call(TSqliteMemory::Ceiling);
     TSqliteCursor cursor = db.Query(u"select g, d, c, b, n, x, 1, null, g || '' from t"_qs);
     const int columns = cursor.ColumnCount();
@@ -385,7 +396,7 @@ TEST(TReplyValues, ABlocksRowsAreTheBytesOfEachRowEncodedAlone) {
         ASSERT_TRUE(block.Add(cursor, columns));
         ++rows;
     }
-    ASSERT_EQ(rows, 6);
+    ASSERT_EQ(rows, 10);
     EXPECT_EQ(block.Rows(), rows);
     const std::string sent = block.Message().SerializeAsString();
     EXPECT_EQ(sent, expected.SerializeAsString());
@@ -420,7 +431,8 @@ TEST(TReplyValues, ABlocksRowsAreTheBytesOfEachRowEncodedAlone) {
 
 // The program reads every form of a value from a hosted book as from the same book on its disk:
 // the same kind and the same value to the bit, for each kind with its edges, GUIDs and dates in
-// their forms, texts with odd characters, a blob, nulls.
+// their forms, texts with odd characters (a leading U+FEFF among them), text that is no UTF-8,
+// a blob, nulls.
 TEST(TBookReplies, EveryFormOfAValueReadsHostedAsItReadsLocally) {
     THostedBooks books;
     books.Stop();
@@ -436,6 +448,21 @@ TEST(TBookReplies, EveryFormOfAValueReadsHostedAsItReadsLocally) {
         "'{G2D6A86B-9268-4283-8444-693EAF3FA825}', 45000.25, 1e20, 1, 9223372036854775807, hex(zeroblob(300))",
         "'', '', 0.00005, 1.5, 'text in a whole number''s column', 0.1",
         "x'7b45', 36526, -0.00005, 'yes', 4.9e-324, null",
+        "cast(x'EDA080' as text), char(65279) || 'x', 0, 0, cast(x'C080' as text), "
+        "char(65279) || '备注' || char(65535) || cast(x'80' as text)",
+        "char(65279) || '{E2D6A86B-9268-4283-8444-693EAF3FA825}', 'abc', 0, 0, char(65279) || 'y', char(65279)",
+        // Texts beside a GUID's written form: each character just outside the digits' ranges, a
+        // dash out of its place, a character beyond ASCII, a lower-case digit.
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA8:5}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA8@5}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA8/5}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA8G5}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA8`5}', null, 0, 0, 0, null",
+        "'{E2D6A86B-92684-283-8444-693EAF3FA825}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA82é}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA82' || char(255) || '}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EaF3FA825}', null, 0, 0, 0, null",
+        "'{E2D6A86B-9268-4283-8444-693EAF3FA8-5}', null, 0, 0, 0, null",
     };
     QString script;
     for (int k = 0; k < int(std::size(forms)); ++k)
