@@ -583,34 +583,59 @@ Variant TSqliteCursor::CellValue(sqlite3_value* cell, int column) const {
 TSqliteCursor::TStoredCell TSqliteCursor::Stored(int column) const {
     Q_ASSERT(column >= 0 && column < ColumnCount());
     const TSqliteDb::TInside inside(FDb);
-    sqlite3_value* cell = CellOf(FStmt, column);
+    TStoredCell stored;
+    StoredCell(CellOf(FStmt, column), column, stored);
+    return stored;
+}
+
+void TSqliteCursor::StoredRow(TStoredCell* Cells, int Count) const {
+    Q_ASSERT(Count >= 0 && Count <= ColumnCount());
+    const TSqliteDb::TInside inside(FDb);
+    for (int i = 0; i < Count; ++i)
+        StoredCell(CellOf(FStmt, i), i, Cells[i]);
+}
+
+void TSqliteCursor::StoredCell(sqlite3_value* cell, int column, TStoredCell& Cell) const {
+    const auto answer = [&](TStoredCell::TKind kind, std::string_view text, int64_t bytes) {
+        Cell.Kind = kind;
+        Cell.Text = text;
+        Cell.Bytes = bytes;
+    };
     switch (sqlite3_value_type(cell)) {
     case SQLITE_TEXT:
         break;
     case SQLITE_BLOB:
-        return {TStoredCell::Stored, {}, sqlite3_value_bytes(cell), {}};
+        return answer(TStoredCell::Stored, {}, sqlite3_value_bytes(cell));
     default:
-        return {TStoredCell::Read, {}, 0, CellValue(cell, column)};
+        answer(TStoredCell::Read, {}, 0);
+        Cell.Value = CellValue(cell, column);
+        return;
     }
     const TCellText text = TextOf(cell);
-    if (!text.Text) return {TStoredCell::Stored, {}, text.Size, {}};
+    if (!text.Text) return answer(TStoredCell::Stored, {}, text.Size);
     const std::string_view bytes(text.Text, size_t(text.Size));
     switch (FKinds[size_t(column)]) {
     case ckGuid:
-        if (IsWrittenGuid(text.Text, text.Size)) return {TStoredCell::WrittenGuid, bytes, text.Size, {}};
-        if (const std::optional<TGUID> value = StoredGuid(column, text.Text, text.Size))
-            return {TStoredCell::Read, {}, text.Size, Variant(*value)};
+        if (IsWrittenGuid(text.Text, text.Size)) return answer(TStoredCell::WrittenGuid, bytes, text.Size);
+        if (const std::optional<TGUID> value = StoredGuid(column, text.Text, text.Size)) {
+            answer(TStoredCell::Read, {}, text.Size);
+            Cell.Value = Variant(*value);
+            return;
+        }
         break;
     case ckDate:
-        if (const std::optional<TDateTime> value = StoredDate(column, text.Text, text.Size))
-            return {TStoredCell::Read, {}, text.Size, Variant(*value)};
+        if (const std::optional<TDateTime> value = StoredDate(column, text.Text, text.Size)) {
+            answer(TStoredCell::Read, {}, text.Size);
+            Cell.Value = Variant(*value);
+            return;
+        }
         break;
     default:
         break;
     }
     // A text that begins with U+FEFF reads with it: the same characters too.
-    if (IsUtf8(bytes)) return {TStoredCell::Utf8Text, bytes, text.Size, {}};
-    return {TStoredCell::Stored, {}, text.Size, {}};
+    if (IsUtf8(bytes)) return answer(TStoredCell::Utf8Text, bytes, text.Size);
+    answer(TStoredCell::Stored, {}, text.Size);
 }
 
 // The typed getters read the common cells directly; every other cell answers through

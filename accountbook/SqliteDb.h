@@ -220,9 +220,11 @@ public:
         TKind Kind = Read;
         std::string_view Text; // valid while the row stands
         int64_t Bytes = 0;     // of a text or blob as stored (a text's UTF-8); 0 for any other cell
-        Variant Value;
+        Variant Value;         // of a Read cell only
     };
     TStoredCell Stored(int column) const;
+    // The first Count cells of the row, as Stored reads each, into Cells.
+    void StoredRow(TStoredCell* Cells, int Count) const;
 
 private:
     friend class TSqliteDb;
@@ -230,6 +232,8 @@ private:
     void TypeColumns();
     // The value of a cell of the current row (of the given column), as Value answers it.
     Variant CellValue(sqlite3_value* cell, int column) const;
+    // A cell of the current row as Stored reads it, into Cell (its Value only when it is Read).
+    void StoredCell(sqlite3_value* cell, int column, TStoredCell& Cell) const;
     // A number stored in a CURRENCY_REAL column as Value types it into amount; false out of
     // Currency's range (the number then comes back as stored).
     static bool StoredCurrency(double value, Currency& amount);

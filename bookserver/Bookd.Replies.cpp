@@ -203,8 +203,7 @@ void PutWrittenGuid(TRowWriter& Row, std::string_view Guid) {
 
 // Appends the cell as the row's next value, as EncodeValue and protobuf encode it: a GUID stored
 // as the program writes it and a text that reads as itself go as their stored bytes, unread.
-void PutValue(const TSqliteCursor& Cursor, int Column, TRowWriter& Row) {
-    const TSqliteCursor::TStoredCell cell = Cursor.Stored(Column);
+void PutValue(const TSqliteCursor& Cursor, int Column, const TSqliteCursor::TStoredCell& cell, TRowWriter& Row) {
     switch (cell.Kind) {
     case TSqliteCursor::TStoredCell::WrittenGuid:
         return PutWrittenGuid(Row, cell.Text);
@@ -304,8 +303,10 @@ TReplyValues::TBytes TReplyBlock::Encode(const TSqliteCursor& Cursor, int Count,
     // Counted a megabyte at a time within a row (a row of large values), and whole at its end.
     int64_t counted = 0;
     TReplyValues::TBytes bytes{0, RowMemory(Row)};
+    if (FCells.size() < size_t(Count)) FCells.resize(size_t(Count));
+    Cursor.StoredRow(FCells.data(), Count);
     for (int i = 0; i < Count; ++i) {
-        PutValue(Cursor, i, writer);
+        PutValue(Cursor, i, FCells[size_t(i)], writer);
         bytes = {int64_t(writer.Size()), RowMemory(Row)};
         if (bytes.Wire > ReplyMessageBytes) {
             std::string().swap(Row);

@@ -3,6 +3,7 @@
 // within one message, counted to the call's memory while the server holds them.
 #pragma once
 
+#include "accountbook/SqliteDb.h"
 #include "accountbook/SqliteMemory.h"
 #include "accountbook/velm.DbxWire.h"
 #include "bookserver/Bookd.ServedBook.h"
@@ -19,8 +20,6 @@ class UnknownFieldSet;
 } // namespace google::protobuf
 
 namespace kv {
-
-class TSqliteCursor;
 
 // The longest statement (or batch) a session may send, in UTF-8 bytes: one value of the largest
 // size a served book takes and 1 MB of SQL around it. The server refuses a longer one before it
@@ -98,6 +97,7 @@ private:
     void Trim(int Rows);
 
     TReplyValues FValues;
+    std::vector<TSqliteCursor::TStoredCell> FCells; // the row's, read at once
     dbx::RowBlock FBlock;
     google::protobuf::UnknownFieldSet* FRowsOf; // the block's rows: FBlock's own
     std::vector<int64_t> FSlotMemory;           // of each row's buffer the block keeps
