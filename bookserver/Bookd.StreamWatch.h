@@ -29,9 +29,9 @@
 
 namespace kv {
 
-// Ends the calls that wait too long on their programs: each step of a call's stream (a write of
-// rows, of a file's part or of an upload's answer, a read of an upload's head, part or answer)
-// runs with a time by which it must be done, and one still under way then has its call
+// Ends the calls that wait too long on their programs: each step of a call's stream (its answer
+// waiting for its program to take it, a read of an upload's head or part) runs with a time by
+// which it must be done, and one still under way then has its call
 // cancelled, so a program that stops reading or sending holds no cursor, read snapshot,
 // download turn, copy or share of the attachments' total beyond it. Only a step's own wait
 // counts; the call's work between its steps never does. Another call may end a watched call
@@ -79,14 +79,6 @@ public:
         TCall& operator=(const TCall&) = delete;
 
         uint64_t Id() const { return FId; }
-        // Runs Step (a write or a read of the call's stream), which is to be done by Due (Why
-        // says in the server's log why a step cut then ended the call); false when it failed,
-        // was cut (the call is then cancelled), or the call was ended.
-        template <class F> bool Step(TClock::time_point Due, const QString& Why, F&& Act) {
-            if (!FWatch.Begin(FId, Due, Why)) return false;
-            const bool done = Act();
-            return FWatch.Finish(FId) && done;
-        }
         // The call's answer waits for its program between two turns of its rest (TAnswerRest):
         // a step to be done within the watch's bound, as a write is. Resumed ends it (true when
         // none was under way): false when it was cut or the call was ended meanwhile.
@@ -97,10 +89,17 @@ public:
             FWatch.Begin(FId, Due, Why);
         }
         bool Resumed() { return !std::exchange(FParked, false) || FWatch.Finish(FId); }
-        // Writes Message within the watch's bound.
+        // Writes Message. A write never waits for the program (the rest of the answer parks
+        // instead: Parked), so it is no step; false when it failed or the call was ended.
         template <class TWriter, class TMessage> bool Write(TWriter& Writer, const TMessage& Message) {
-            return Step(TClock::now() + FWatch.FBound, FWatch.FStalled,
-                        [&] { return Writer.Write(Message); });
+            if (!Live()) return false;
+            const bool done = Writer.Write(Message);
+            return Live() && done;
+        }
+        // Whether the call was not ended.
+        bool Live() const {
+            std::lock_guard lock(FWatch.FLock);
+            return !FWatch.FCalls.at(FId).Ended;
         }
         // Why another call ended this one, for its program; empty while it was not ended so.
         QString Cause() const {
