@@ -1576,7 +1576,11 @@ TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
                              return h2::Frame(h2::Data, 0, s.Id, body.mid(++s.Sent, 1));
                          },
                          {}, lives);
-                     EXPECT_GE(lives.Carried, form.Connections);
+                     // His session was carried on more connections than his share of
+                     // streams holds at once (two connections' worth at 1,024 open files, four at
+                     // the defaults): how many more get in is a matter of moments, since a new
+                     // connection's call finds room only where one of his streams just ended.
+                     EXPECT_GT(lives.Carried, form.Small ? 2 : 4);
                      EXPECT_LE(lives.LongestMs, 45000) << lives.Opened << " streams begun, " << lives.Ended << " ended, on "
                                                        << lives.Carried << " connections";
                  },
