@@ -10,6 +10,7 @@
 // program's own connection that opens and closes many list reads is never refused.
 #include "bookserver/Bookd.Front.h"
 #include "bookserver/Bookd.Server.h"
+#include "bookserver/Bookd.StreamTable.h"
 #include "bookserver/Bookd.UserHoldings.h"
 
 #include "BatchRows.h"
@@ -1577,10 +1578,11 @@ TEST(TBookAttacks, RequestsSentAByteAtATimeEnd) {
                          },
                          {}, lives);
                      // His session was carried on more connections than his share of
-                     // streams holds at once (two connections' worth at 1,024 open files, four at
-                     // the defaults): how many more get in is a matter of moments, since a new
-                     // connection's call finds room only where one of his streams just ended.
-                     EXPECT_GT(lives.Carried, form.Small ? 2 : 4);
+                     // streams holds at once at 1,024 open files (two connections' worth), and
+                     // than a user's programs at the defaults: how many more get in is a matter
+                     // of moments, since a new connection's call finds room only where one of
+                     // his streams just ended.
+                     EXPECT_GT(lives.Carried, form.Small ? 2 : TStreamLimits::UserPrograms);
                      EXPECT_LE(lives.LongestMs, 45000) << lives.Opened << " streams begun, " << lives.Ended << " ended, on "
                                                        << lives.Carried << " connections";
                  },
