@@ -27,6 +27,9 @@
 #include <vector>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,12 +162,18 @@ struct TBookFile {
 
 // Runs body in a child process and kills it (SIGKILL) as soon as a file other than those in
 // `present` appears in the folder, as a crash or a kill would at that moment; gives up after
-// 20 s. Answers whether the child was killed before it ended by itself. The child shares the
-// parent's open descriptors, so it is used only where that does not matter.
+// 20 s. Answers whether the child was killed before it ended by itself. The child runs at the
+// lowest priority and the parent wakes at the folder's change, so that a busy machine, which
+// delays the parent's wake, lets the child go on all the less. The child shares the parent's
+// open descriptors, so it is used only where that does not matter.
 inline bool KillWhenAFileAppears(const QString& folder, const QStringList& present,
                                  const std::function<void()>& body) {
+    const int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (changes < 0 || ::inotify_add_watch(changes, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+        return false;
     const pid_t child = ::fork();
     if (child == 0) {
+        ::setpriority(PRIO_PROCESS, 0, 19);
         try {
             body();
         } catch (...) {
@@ -174,15 +183,26 @@ inline bool KillWhenAFileAppears(const QString& folder, const QStringList& prese
     QElapsedTimer waited;
     waited.start();
     int status = 0;
-    while (waited.elapsed() < 20000) {
-        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        for (const QString& name : present)
-            files.removeAll(name);
-        if (!files.isEmpty()) break;
-        if (::waitpid(child, &status, WNOHANG) == child) return false;
+    bool appeared = false;
+    while (!appeared && waited.elapsed() < 20000) {
+        pollfd change{changes, POLLIN, 0};
+        ::poll(&change, 1, 100);
+        // The names that came, each event a head and its name.
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(changes, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && !present.contains(QFile::decodeName(event->name))) appeared = true;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        if (!appeared && ::waitpid(child, &status, WNOHANG) == child) {
+            ::close(changes);
+            return false;
+        }
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
+    ::close(changes);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
