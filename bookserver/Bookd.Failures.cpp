@@ -38,13 +38,13 @@ void LogFailure(const Exception& e) {
     Log(sql.isEmpty() ? reason : reason + QStringLiteral(" (SQL: %1)").arg(Quoted(sql)));
 }
 
-// The cause of a failure that is no Exception (an allocation's, the standard library's, any
-// other), logged: called inside a catch (...), where it tells the failure under way. A handler
-// that let one escape would answer gRPC's "Unexpected error in RPC handling" and log nothing.
 QString StoppingText() {
     return QStringLiteral("服务器正在停止，本次调用未执行");
 }
 
+// The cause of a failure that is no Exception (an allocation's, the standard library's, any
+// other), logged: called inside a catch (...), where it tells the failure under way. A handler
+// that let one escape would answer gRPC's "Unexpected error in RPC handling" and log nothing.
 QString UnexpectedFailureText() {
     QString cause, words;
     try {

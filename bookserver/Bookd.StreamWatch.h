@@ -80,7 +80,7 @@ public:
 
         uint64_t Id() const { return FId; }
         // The call's answer waits for its program between two turns of its rest (TAnswerRest):
-        // a step to be done within the watch's bound, as a write is. Resumed ends it (true when
+        // a step to be done within the watch's bound. Resumed ends it (true when
         // none was under way): false when it was cut or the call was ended meanwhile.
         void Parked() { Parked(TClock::now() + FWatch.FBound, FWatch.FStalled); }
         // The same for a wait to be done by Due (Why, which outlives the wait, says why it was cut).

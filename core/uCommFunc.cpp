@@ -16,9 +16,9 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iconv.h>
 #include <pwd.h>
 #include <unistd.h>
