@@ -7,18 +7,24 @@
 #include "accountbook/SqliteDb.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 using namespace kv;
 
@@ -737,6 +743,62 @@ TEST(TSqliteDbGuard, GuardStopsATranslationAndRefusesAStatementOfTooManyTokens) 
     db->SetGuard(nullptr);
     EXPECT_EQ(db->OneValue(tooMany).ToInt(), 0) << "the program's own statements are not bounded";
 }
+
+#if defined(__x86_64__)
+namespace {
+
+// Whether the upper halves of the vector registers are in use on this thread; nullopt where the
+// processor does not tell (no AVX, or no XGETBV of the state in use).
+std::optional<bool> UpperHalvesInUse() {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx")) return std::nullopt;
+    unsigned a, b, c, d;
+    if (!__get_cpuid_count(0xd, 1, &a, &b, &c, &d) || !(a & (1u << 2))) return std::nullopt;
+    unsigned low, high;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return (low & (1u << 2)) != 0;
+}
+
+// 256-bit vector code that leaves the upper halves in use (in a function built for SSE: the
+// compiler clears them at the end of one built for AVX). Only where the processor has AVX.
+void UseUpperHalves() {
+    asm volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
+}
+
+} // namespace
+
+// Qt's hash of a text leaves the upper halves of the vector registers in use on processors with
+// 512-bit vectors, and the SSE code after it then runs markedly slower: a statement clears them
+// before it steps, the guarded one too, whose translation hashes its names.
+TEST(TSqliteDbGuard, AStatementStepsWithTheVectorRegistersUpperHalvesClear) {
+    if (!UpperHalvesInUse()) GTEST_SKIP() << "the processor does not tell the vector state in use";
+    auto db = ScratchDb();
+    db->ExecuteStatements({u"insert into t (N, X) values (1, 'a')"_qs, u"insert into t (N, X) values (2, 'b')"_qs});
+    TRecordingGuard guard;
+    const std::function<void()> dirtiers[] = {
+        [] { UseUpperHalves(); },
+        [] {
+            QHash<QString, int> names;
+            names.insert(u"rwarein"_qs, 1);
+            EXPECT_EQ(names.value(u"rwarein"_qs), 1);
+        },
+    };
+    for (ISqliteGuard* g : {static_cast<ISqliteGuard*>(nullptr), static_cast<ISqliteGuard*>(&guard)}) {
+        db->SetGuard(g);
+        for (const auto& dirty : dirtiers) {
+            dirty();
+            // Qt hashes with 256-bit code only where the processor has it.
+            if (!*UpperHalvesInUse()) continue;
+            TSqliteCursor cursor = db->Query(u"select N From t order by N"_qs);
+            EXPECT_FALSE(*UpperHalvesInUse()) << (g ? "guarded" : "unguarded");
+            ASSERT_TRUE(cursor.Next());
+            EXPECT_EQ(cursor.ToInt(0), 1);
+            EXPECT_FALSE(*UpperHalvesInUse());
+        }
+    }
+    db->SetGuard(nullptr);
+}
+#endif
 
 TEST(TSqliteDb, ErrorsQuoteAFewCharactersOfALongValue) {
     auto db = ScratchDb();
