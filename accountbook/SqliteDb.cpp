@@ -1009,8 +1009,8 @@ constexpr int ProgressSteps = 1000;
 // Qt's hash of a text (a QHash or QSet of names, as the translator's checks of a guarded
 // statement hold) runs 256-bit vector code that leaves the upper halves of the vector registers
 // in use. Until they are cleared, the SSE code that follows on the thread (SQLite's, the
-// cursor's) runs slower on processors with 512-bit vectors: on this machine's a hosted read of
-// 100,000 rows took 78 ms so, 60 ms with them cleared. A statement clears them before it steps.
+// cursor's) runs slower on processors with 512-bit vectors: a hosted read of 100,000 rows took
+// 78 ms so, 60 ms with them cleared. A statement clears them before it steps.
 #if defined(__x86_64__)
 __attribute__((target("avx"))) void ClearUpperHalves() {
     asm volatile("vzeroupper");
