@@ -169,8 +169,11 @@ struct TBookFile {
 inline bool KillWhenAFileAppears(const QString& folder, const QStringList& present,
                                  const std::function<void()>& body) {
     const int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (changes < 0 || ::inotify_add_watch(changes, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+    if (changes < 0) return false;
+    if (::inotify_add_watch(changes, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0) {
+        ::close(changes);
         return false;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         ::setpriority(PRIO_PROCESS, 0, 19);

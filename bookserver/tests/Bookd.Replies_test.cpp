@@ -358,8 +358,9 @@ TEST(TBookReplies, AFailureOfTheBooksFileTellsTheProgramAChineseCauseWithoutTheP
 // A block carries its rows as the bytes protobuf writes for the rows that TReplyValues encodes,
 // for every form of a value: each kind with its edges, a GUID in the program's form and in
 // others, dates and amounts stored as text, as numbers and beyond their range, text with odd
-// characters and of a length that takes two bytes to say, text that is no UTF-8, a blob, nulls. A row that would take
-// the block past a message opens the next block whole, and the row after it follows it.
+// characters and of a length that takes two bytes to say, text that is no UTF-8, a blob, nulls.
+// A row that would take the block past a message opens the next block whole, and the row after
+// it follows it.
 TEST(TReplyValues, ABlocksRowsAreTheBytesOfEachRowEncodedAlone) {
     TSqliteDb db(u":memory:"_qs, TSqliteDb::TOpenMode::CreateNew);
     db.ExecuteSqliteScript(
