@@ -34,10 +34,12 @@ struct TNewLink {
 // progress worker while the callback shows the task; null when refused, lost or stopped. Notice
 // (may be null) takes what the server told of the login; Why (may be null) the reason in the
 // user's words when the server refused the user or could not be spoken to, empty when it did
-// not answer in time or the user stopped.
+// not answer in time or the user stopped; Refused (may be null) whether the server refused the
+// user (a login it told to wait is no refusal).
 std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QString& taskName,
                                       IProgressTaskCallback* pTaskCB, const QString& oldFormPassword = QString(),
-                                      TDbxLoginNotice* notice = nullptr, QString* why = nullptr) {
+                                      TDbxLoginNotice* notice = nullptr, QString* why = nullptr,
+                                      bool* refused = nullptr) {
     TProgressWorker worker;
     worker.TaskName = taskName;
     worker.RuningTxt = QStringLiteral("连接");
@@ -53,6 +55,7 @@ std::shared_ptr<TNewLink> OpenSession(const TDbxConn::TParams& params, const QSt
         },
         nullptr);
     if (link && notice) *notice = link->Notice;
+    if (refused) *refused = link && !link->Connection && link->Refused;
     if (link && !link->Connection && why) {
         if (link->Notice.RetryAfterMs > 0)
             *why = DbxLoginWaitText(link->Notice.RetryAfterMs);
@@ -152,10 +155,23 @@ bool TDbxConn::Connect(IProgressTaskCallback* pTaskCB) {
 
 bool TDbxConn::DoConnect(IProgressTaskCallback* pTaskCB) {
     if (DbxLink.LinkOK()) return true;
-    const auto link = OpenSession(Params(), FParams.UNC, pTaskCB);
-    if (!link) return false;
-    TakeNewLink(link->Connection, link->SessionIIDStr);
-    return true;
+    QString why;
+    bool refused = false;
+    const auto link = OpenSession(Params(), FParams.UNC, pTaskCB, QString(), nullptr, &why, &refused);
+    if (link) {
+        TakeNewLink(link->Connection, link->SessionIIDStr);
+        return true;
+    }
+    // A failed link retries as before. A cleared one is not left so (design 2): the server's
+    // refusal refuses it, and any other failure (no answer, a stop) fails it as a lost call
+    // does, its retries running, unless the server refused the user before.
+    if (!DbxLink.Connection && !DbxLink.Errored) {
+        if (refused)
+            UserRefused();
+        else if (!DbxLink.Refused)
+            DoOnConError(std::make_exception_ptr(EDbxLinkError(why.isEmpty() ? NetErrorText() : why, false)));
+    }
+    return false;
 }
 
 void TDbxConn::TakeNewLink(TDbxConnectionPtr Connection, const QString& SessionIIDStr) {

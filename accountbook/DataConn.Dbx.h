@@ -103,7 +103,9 @@ struct TDbxLink {
 //     answers E_FAIL or raises and leaves the link working.
 //  2. failed -> working by the background reconnect or by Connect, each with a new
 //     connection and a new session for the stored user and digest; the old session is
-//     dropped. Disconnect and every new link end the retries.
+//     dropped. Disconnect and every new link end the retries. A Connect that fails leaves a
+//     failed link failed; a cleared one it moves to refused when the server refused the user
+//     (6), else to failed, its retries running, unless a refusal stays from before.
 //  3. The reconnect attempts run on its thread and never touch the link; the new link is put
 //     in place on the user-interface thread, which tells the sinks 0.
 //  4. Sinks hear 1 on the thread of the failing call and 0 on the user-interface thread.

@@ -1,11 +1,17 @@
 // The hosted link found again by itself however its breaks and the program's own reconnects
 // interleave: a break while the background attempt of an earlier break still waits for a server
-// that accepted it and does not answer; and an idle program's first call after its server was
-// started again, which opens the session again and goes on.
+// that accepted it and does not answer; an idle program's first call after its server was
+// started again, which opens the session again and goes on; and a 刷新 pressed while the server
+// is down, whose connect fails, after which the link still comes back by itself.
 #include "SlowRelay.h"
+#include "StalledServer.h"
 #include "TestServer.h"
 #include "accountbook/DataConn.Cause.h"
 #include "accountbook/DataConn.Dbx.Jet.h"
+#include "accountbook/tests/TestDriver.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -88,16 +94,24 @@ struct TRestartedServer {
     Ref<ISqlDataConn> Conn =
         Server ? HostedSqlConn(Server->Port, u"账套"_qs, u"Administrator"_qs, QString()) : Ref<ISqlDataConn>();
     Ref<TRecordingSink> Sink = MakeRef<TRecordingSink>();
+    int Port = Server ? Server->Port : 0;
 
     TRestartedServer() {
         if (Conn) Conn->AdviseSink(Sink);
     }
     // Kills the server and starts it again on its port and folder; whether it serves there.
-    bool Restart() {
-        const int port = Server->Port;
+    bool Restart() { return Kill() && Start(); }
+    // Kills the server; whether it ended. Its port stays the fixture's.
+    bool Kill() {
+        Port = Server->Port;
         Server->Server.Kill();
         if (!Server->Server.WaitForFinished(60000)) return false;
         Server.reset();
+        return true;
+    }
+    // Starts the killed server again on its port and folder; whether it serves there.
+    bool Start() {
+        const int port = Port;
         for (int i = 0; i < 50 && !Server; ++i) {
             auto next = std::make_unique<TBookdProcess>(QStringLiteral(ZEZER_BOOKD), Dir.path(), port);
             if (next->Port == port)
@@ -206,4 +220,137 @@ TEST(THostedRelink, AUserRefusedTheNewSessionAfterTheRestartIsToldSoAndHisWriteI
     Variant v;
     ASSERT_EQ(books.Connect()->ExecuteValueSql(u"select Count(1) from EProvider where ProviderName='拒绝';"_qs, v), S_OK);
     EXPECT_EQ(v.ToInt(), 0);
+}
+
+namespace {
+
+// The administrator logged in to the book of a server of its own port as the program holds him,
+// with the program's progress windows and notices: the main window's 刷新 asks the book to keep
+// connected. Through a relay that counts the connections, when asked.
+struct TRefreshedBook {
+    TProgramScope Program;
+    TRestartedServer Served;
+    std::unique_ptr<TSlowRelay> Relay;
+    Ref<ISqlAccountBookElement> Book;
+    Ref<TFakeAccount> Account = MakeRef<TFakeAccount>(u"Administrator"_qs, QString());
+    Ref<ISqlDataConn> Conn;
+    Ref<TRecordingSink> Sink = MakeRef<TRecordingSink>();
+
+    explicit TRefreshedBook(bool relayed = false) {
+        if (!Served.Server) return;
+        if (relayed) Relay = std::make_unique<TSlowRelay>(Served.Port);
+        const Ref<IAccountBookInfoElement> info = HostedBookInfo(Relay ? Relay->Port() : Served.Port, u"账套"_qs);
+        if (!info || !MakeRef<TTestDriver>()->OpenAccountBook(info.get(), u"Administrator"_qs, Book, QString())) return;
+        Book->Login(Account.get(), nullptr);
+        Conn = Book->Get_SqlDataConn();
+        Conn->AdviseSink(Sink);
+    }
+    ~TRefreshedBook() {
+        if (Book) Book->Logout();
+    }
+    TDbxConn& Dbx() { return dynamic_cast<TDbxConn&>(*Conn); }
+    // A read on the link: whether it was answered.
+    bool Read() {
+        Variant v;
+        return Conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v) == S_OK && v.ToInt() == 1;
+    }
+    // The server killed: the next read fails the link, whose retries start.
+    void Kill() {
+        ASSERT_TRUE(Served.Kill());
+        EXPECT_FALSE(Read());
+        ASSERT_TRUE(Conn->Get_ConnErrored());
+    }
+};
+
+} // namespace
+
+// The 刷新 pressed while the server is down: its connect fails (given up at the time limit, or
+// the user's 中止), the notice shows, and the link stays failed with its retries running: once
+// the server is started again the link comes back by itself within one retry interval of the
+// server's first answer, with no second 刷新.
+TEST(THostedRelink, ARefreshWhoseConnectFailsLeavesTheLinkRetryingAndItComesBackByItself) {
+    struct TCase {
+        const char* name;
+        bool userStops; // else the connect is given up at its time limit
+    };
+    const TCase cases[] = {{"given up at the time limit", false}, {"中止", true}};
+    const int connectMs = TDbxTimeouts::ConnectMs;
+    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        TRefreshedBook book;
+        ASSERT_TRUE(book.Conn);
+        book.Kill();
+        {
+            const int limit = row.userStops ? connectMs : 1000;
+            TDbxTimeouts::ConnectMs = limit;
+            std::unique_ptr<TUserStopsWaits> user;
+            if (row.userStops) user = std::make_unique<TUserStopsWaits>();
+            QElapsedTimer pressed;
+            pressed.start();
+            book.Book->KeepConnected();
+            if (user) EXPECT_EQ(user->Stopped, 1);
+            if (!user) EXPECT_GE(pressed.elapsed(), limit) << "given up at the limit";
+            TDbxTimeouts::ConnectMs = connectMs;
+            // An attempt the retries started under the short limit has ended before the server
+            // comes back: the server stays down that long again.
+            if (!user) PumpFor(2 * limit);
+        }
+        ASSERT_EQ(book.Program.PopUp->Shown.size(), 1u);
+        EXPECT_EQ(book.Program.PopUp->Shown[0].Title, u"网络通讯异常"_qs);
+        EXPECT_FALSE(book.Conn->ConnectOK());
+        EXPECT_TRUE(book.Conn->Get_ConnErrored()) << "the link stays failed, not cleared";
+
+        ASSERT_TRUE(book.Served.Start());
+        // The server's first answer: another program logs in.
+        QElapsedTimer answered;
+        answered.start();
+        ASSERT_TRUE(HostedSqlConn(book.Served.Port, u"账套"_qs, u"Administrator"_qs, QString()));
+        const qint64 loginMs = answered.elapsed();
+        EXPECT_TRUE(PumpUntil([&] { return book.Conn->ConnectOK(); }, 30000)) << "the link came back by itself";
+        // At most one sleep of the retries, and the attempt and its hand-over, which take no
+        // longer than that login did.
+        EXPECT_LE(answered.elapsed(), TBackgroundReconnect::DefaultIntervalMs + 3 * loginMs);
+        EXPECT_EQ(book.Sink->CountOf(0), 1);
+        EXPECT_TRUE(book.Read());
+        EXPECT_EQ(book.Program.PopUp->Shown.size(), 1u);
+    }
+}
+
+// A 刷新 that the server refuses (the password was changed while it was down) refuses the link:
+// the user is told at once, every call says how to log in again, and no retry follows, whose
+// failed logins the server would count against the shop's address.
+TEST(THostedRelink, ARefreshTheServerRefusesRefusesTheLinkAndStartsNoRetries) {
+    TRefreshedBook book(true);
+    ASSERT_TRUE(book.Conn);
+    ASSERT_GT(book.Relay->Port(), 0);
+    const int connectMs = TDbxTimeouts::ConnectMs.exchange(300);
+    const auto restore = qScopeGuard([&] { TDbxTimeouts::ConnectMs = connectMs; });
+    // The lost link's retries try once while the server is down and then sleep.
+    book.Dbx().SetReconnectInterval(600000);
+    book.Kill();
+    OpenAccountBook(book.Served.Dir.filePath(u"账套.wdb"_qs))
+        ->ExecuteEffect(u"update Audit set MD5PassWrd=%1 where UserName='Administrator';"_qs.arg(S(MD5Str(u"新密码"_qs))));
+    PumpFor(3 * 300);
+    TDbxTimeouts::ConnectMs = connectMs;
+    ASSERT_TRUE(book.Served.Start());
+    ASSERT_EQ(book.Sink->CountOf(DataConnUserRefused), 0) << "no retry reached the server before the 刷新";
+    // Retries, once started, would come at once and often.
+    book.Dbx().SetReconnectInterval(100);
+
+    QElapsedTimer pressed;
+    pressed.start();
+    book.Book->KeepConnected();
+    const qint64 refreshMs = pressed.elapsed();
+    const int taken = book.Relay->Taken();
+    EXPECT_EQ(book.Program.PopUp->Shown.size(), 1u);
+    EXPECT_TRUE(book.Dbx().Refused());
+    EXPECT_EQ(book.Sink->CountOf(DataConnUserRefused), 1) << "told at once";
+    Variant v;
+    EXPECT_EQ(book.Conn->ExecuteValueSql(u"select Count(1) From Audit;"_qs, v), E_FAIL);
+    EXPECT_EQ(book.Conn->Get_LastFailure().Message, book.Dbx().RefusedText());
+    // Ten retry intervals, each with an attempt as long as the 刷新's.
+    PumpFor(int(10 * (100 + refreshMs)));
+    EXPECT_EQ(book.Relay->Taken(), taken) << "no connection after the refused 刷新";
+    EXPECT_EQ(book.Sink->CountOf(DataConnUserRefused), 1);
 }
