@@ -289,8 +289,11 @@ TEST(THostedRelink, ARefreshWhoseConnectFailsLeavesTheLinkRetryingAndItComesBack
             QElapsedTimer pressed;
             pressed.start();
             book.Book->KeepConnected();
-            if (user) EXPECT_EQ(user->Stopped, 1);
-            if (!user) EXPECT_GE(pressed.elapsed(), limit) << "given up at the limit";
+            if (user) {
+                EXPECT_EQ(user->Stopped, 1);
+            } else {
+                EXPECT_GE(pressed.elapsed(), limit) << "given up at the limit";
+            }
             TDbxTimeouts::ConnectMs = connectMs;
             // An attempt the retries started under the short limit has ended before the server
             // comes back: the server stays down that long again.
@@ -306,11 +309,16 @@ TEST(THostedRelink, ARefreshWhoseConnectFailsLeavesTheLinkRetryingAndItComesBack
         QElapsedTimer answered;
         answered.start();
         ASSERT_TRUE(HostedSqlConn(book.Served.Port, u"账套"_qs, u"Administrator"_qs, QString()));
-        const qint64 loginMs = answered.elapsed();
+        qint64 loginMs = answered.elapsed();
         EXPECT_TRUE(PumpUntil([&] { return book.Conn->ConnectOK(); }, 30000)) << "the link came back by itself";
+        const qint64 backMs = answered.elapsed();
         // At most one sleep of the retries, and the attempt and its hand-over, which take no
-        // longer than that login did.
-        EXPECT_LE(answered.elapsed(), TBackgroundReconnect::DefaultIntervalMs + 3 * loginMs);
+        // longer than a login of another program did, then or now.
+        QElapsedTimer login;
+        login.start();
+        ASSERT_TRUE(HostedSqlConn(book.Served.Port, u"账套"_qs, u"Administrator"_qs, QString()));
+        loginMs = std::max(loginMs, login.elapsed());
+        EXPECT_LE(backMs, TBackgroundReconnect::DefaultIntervalMs + 3 * loginMs) << "a login took " << loginMs << " ms";
         EXPECT_EQ(book.Sink->CountOf(0), 1);
         EXPECT_TRUE(book.Read());
         EXPECT_EQ(book.Program.PopUp->Shown.size(), 1u);
