@@ -3,12 +3,10 @@
 #include "elements/Sql.DbAtomBeElement.h"
 
 #include "elements/Sql.AccountBook.SqlMaker.h"
-#include "elements/Sql.DbAtomVrElement.h"
 #include "elements/Sql.Voucher.Func.h"
 #include "elements/Velm.Element.def.h"
 
 #include "accountbook/DataConn.Cause.h"
-#include "accountbook/JetTranslator.h"
 #include "accountbook/Velm.AccountBook.def.h"
 #include "accountbook/Velm.Power.h"
 #include "accountbook/velm.SqlCmder.h"
@@ -216,114 +214,28 @@ QString TDbAtomBeElement::EnableSql() {
 }
 
 QString TDbAtomBeElement::WriteSql() {
-    if (IID() == GUID_NULL) {
-        SetRandomUniqueIID();
-        return InsertSql();
-    }
-    FWroteMark.clear();
-    if (FBase) {
-        if (!FBase->Exists) return InsertSql();
-        const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-        TBeCmdSqlMaker row = RowSql();
-        QList<Variant> read; // the row's count, the book's time and the row's ModifiedTime
-        if (!conn->ExecuteColArrySql(row.ExistCountAndNowSql(), read) || read.size() < 3)
-            throw Exception(Format(u"%s: the count of the row answered no row", {Get_TbName()}));
-        const TDateTime mark =
-            WriteMark(read[1].ToDateTime(), read[2], FUnsureMarks + QStringList{DateTimeToDbText(FBase->Modified)});
-        FWroteMark = DateTimeToDbText(mark);
-        const QString guard =
-            RowGuardSql(*FBase, [&row](TDateTime Modified, const QString& Sign) { return row.GuardSql(Modified, Sign); });
-        return conn->Get_SqlMaker()->JoinSqls({guard, UpdateSql(), row.MarkSql(mark)});
-    }
+    const bool drawn = IID() == GUID_NULL;
+    if (drawn) SetRandomUniqueIID();
+    if (FSave.Saving())
+        return FSave.WriteSql(
+            Get_SqlDataConn(), RowSql(),
+            [this](const TRowSeen& Base) {
+                TBeCmdSqlMaker row = RowSql();
+                return RowGuardSql(Base, [&row](TDateTime Modified, const QString& Sign) { return row.GuardSql(Modified, Sign); });
+            },
+            [this] { return InsertSql(); }, [this] { return UpdateSql(); });
+    if (drawn) return InsertSql();
     TSqlVar exists{Get_SqlDataConn(), ExistCountSql()};
     return exists.Query_IntValue(0) <= 0 ? InsertSql() : UpdateSql();
 }
 
-HRESULT TDbAtomBeElement::WriteEdit() {
-    const HRESULT result = Synchronization(1, nullptr);
-    if (result == S_OK) return result;
-    // A write whose answer did not come may be stored: its mark tells it later.
-    const TDataConnFailure failure = Get_SqlDataConn()->Get_LastFailure();
-    if (failure.Unanswered) {
-        if (!FWroteMark.isEmpty()) FUnsureMarks << FWroteMark;
-        if (FBase && !FBase->Exists) FUnsureInsert = true;
-        FUnsureFailure = failure;
-    }
-    return result;
+TRowSaveHost TDbAtomBeElement::SaveHost() {
+    return {Get_SqlDataConn(), [this] { return Synchronization(1, nullptr); }, [this] { return RefusedAtGuard(); },
+            [this] { return SaveReadSql(); }, [this] { return Caption(); }};
 }
 
-bool TDbAtomBeElement::ReplaceOtherWriter(const TSaveReadAgain& Found, bool Lost) {
-    const TRowSeen& now = Found.Row;
-    QString verb = u"修改"_qs;
-    if (!now.Exists)
-        verb = u"删除"_qs;
-    else if (FBase && now.Status != FBase->Status)
-        verb = now.Status == BeStatusDisabled ? u"禁用"_qs : now.Status == BeStatusInUse ? u"启用"_qs : verb;
-    const TSaveTexts texts{u"信息"_qs, Caption()};
-    const QString text = texts.OtherWriter(verb, Lost) + texts.ReplaceQuestion(!now.Exists);
-    if (!TMsgBox{u"保存"_qs, Lost ? WithFailureCause(text, FUnsureFailure) : text}.YesNo()) return false;
-    FBase = now;
-    return true;
-}
-
-TSaveOutcome TDbAtomBeElement::SaveEdit() {
-    const Ref<ISqlDataConn> conn = Get_SqlDataConn();
-    const TSaveTexts texts{u"信息"_qs, Caption()};
-    const auto readSql = [this] { return SaveReadSql(); };
-    if (FUnsureInsert && FBase && !FBase->Exists) {
-        // An earlier insert of this edit got no answer: a row there is that insert's, and the
-        // save goes on over it.
-        const TSaveReadAgain found = ReadSaveAgain(conn, readSql, true, {}, FBase);
-        if (found.Found == TSaveFound::Unknown) {
-            TMsgBox{u"保存"_qs, WithFailureCause(texts.Unknown(), FUnsureFailure)}.Error();
-            return TSaveOutcome::EditAgain;
-        }
-        if (found.Found == TSaveFound::Yes) FBase = found.Row;
-        FUnsureInsert = false;
-    }
-    for (;;) {
-        if (WriteEdit() == S_OK) return TSaveOutcome::Saved;
-        const bool refused = RefusedAtGuard();
-        const bool lost = !refused && conn->Get_LastFailure().Unanswered;
-        if (!refused && !lost) return TSaveOutcome::Failed;
-        // An insert stores the row again under its own IID: the row there is that write's.
-        const bool inserted = FBase && !FBase->Exists;
-        const QString wrote = FWroteMark;
-        const TSaveReadAgain found = ReadSaveAgain(conn, readSql, inserted, FUnsureMarks, FBase);
-        switch (found.Found) {
-        case TSaveFound::Yes:
-            if (lost && (inserted || found.Mark == wrote)) {
-                TMsgBox{u"保存"_qs, texts.Stored()}.Info();
-                return TSaveOutcome::Saved;
-            }
-            // An earlier write of this edit whose answer did not come is stored: the row is his.
-            FBase = found.Row;
-            continue;
-        case TSaveFound::No:
-            // A guard's refusal over the row as it was read cannot be told: asked as any failure.
-            if (!lost) return TSaveOutcome::Failed;
-            TMsgBox{u"保存"_qs, WithFailureCause(texts.NotStored(), FUnsureFailure)}.Warning();
-            return TSaveOutcome::EditAgain;
-        case TSaveFound::Changed:
-        case TSaveFound::Gone:
-            if (!ReplaceOtherWriter(found, lost)) return TSaveOutcome::EditAgain;
-            continue;
-        case TSaveFound::Unknown:
-            break;
-        }
-        if (lost) {
-            TMsgBox{u"保存"_qs, WithFailureCause(texts.Unknown(), FUnsureFailure)}.Error();
-            return TSaveOutcome::EditAgain;
-        }
-        // The book said the row changed; what it holds now could not be read.
-        TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 在编辑期间已被其他用户修改或删除,本次的修改没有保存;"
-                                                    u"重新读取也没有成功。\r\n编辑界面保持打开,本次的修改仍在其中,"
-                                                    u"请稍后再次保存。",
-                                                    {Caption()}),
-                                             conn.get())}
-            .Warning();
-        return TSaveOutcome::EditAgain;
-    }
+TSaveOutcome TDbAtomBeElement::SaveNew() {
+    return FSave.SaveNew(SaveHost());
 }
 
 // ---- Commands ----
@@ -342,14 +254,11 @@ HRESULT TDbAtomBeElement::Edit() {
         const Ref<IInterface> self(static_cast<IViewElement*>(this)); // alive through the dialog
         // The row the dialog opens on is the save's baseline; the element is held while the
         // dialog is open.
-        FBase = TRowSeen{true, GetModifiedTime(), GetStatus()};
+        FSave.StartEdit(TRowSeen{true, GetModifiedTime(), GetStatus()});
         ++FEditHold;
         const auto release = qScopeGuard([this] {
             FEditHold = 0;
-            FBase.reset();
-            FUnsureMarks.clear();
-            FUnsureFailure = {};
-            FUnsureInsert = false;
+            FSave.Stop();
         });
         // The frame's values went into the element but not into the book: the stored row is
         // read again.
@@ -362,7 +271,7 @@ HRESULT TDbAtomBeElement::Edit() {
         for (;;) {
             if (!TEditEngine::DoEditObj(self.get(), context)) return edited ? giveUp() : S_FALSE;
             edited = true;
-            const TSaveOutcome saved = SaveEdit();
+            const TSaveOutcome saved = FSave.Save(SaveHost());
             if (saved == TSaveOutcome::Saved) break;
             if (saved == TSaveOutcome::EditAgain) continue; // told; back to the dialog with his input
             if (!TMsgBox{u"保存"_qs, WithFailureCause(Format(u"信息%s 保存失败,是否返回编辑界面", {Caption()}),

@@ -9,6 +9,7 @@
 #include "elements/Sql.AccountBook.SqlMaker.h"
 #include "elements/Sql.DbFillAbleEment.h"
 #include "elements/Sql.ElementCommand.h"
+#include "elements/Sql.RowSave.h"
 #include "elements/velm.ActionsTarget.h"
 
 #include "accountbook/DataConn.h"
@@ -18,13 +19,10 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 class QAction;
 
 namespace kv {
-
-struct TSaveReadAgain;
 
 // A folder of a base-data tree.
 class IPathFolder : public virtual IElement {
@@ -130,6 +128,12 @@ public:
     QString CreateAutSN();
     // The read of the row's ModifiedTime and Status by its IID, as a save reads it again.
     QString SaveReadSql();
+    // The save of the new-element dialog's input (TOLE::NewElements): the insert of the row
+    // under the IID its write draws, which the element keeps until the row is saved; once the
+    // row is known stored (a write whose answer did not come, read again), every further write
+    // of the same input goes over it as an edit's does (TRowSave), and its own lost answer is
+    // read by its own mark. Idle again once saved.
+    TSaveOutcome SaveNew();
     // The question before a batch delete over several elements; true on OK.
     static bool BatchDeleteParamCheck();
 
@@ -200,10 +204,11 @@ protected:
     HRESULT Read(IProgressTaskCallback* PtaskCB) override;
     QString ReadSql() override;
     QString DirtySql() override;
-    // An insert for a new element (given a random IID when it has none). In an edit, the
-    // guard of the row as the dialog read it, the update and the write's own mark as the
-    // row's ModifiedTime (WriteMark), or an insert when the clerk chose to store again a row
-    // another user deleted; else an update when the row exists.
+    // An element without an IID is given a random one. While a dialog's save is under way
+    // (FSave), the write over its baseline (TRowSave::WriteSql): the guard, the update and the
+    // write's own mark, or the insert of a new row or of a row another user deleted that the
+    // clerk chose to store again; else an insert for a new element, an update when the row
+    // exists.
     QString WriteSql() override;
     virtual QString ExistCountSql();
     virtual QString InsertSql() = 0;
@@ -240,33 +245,14 @@ private:
     HRESULT ChangeStatus(const TStatusCommand& Command, bool IsSlience);
     // The batch delete: Delete without a question or box, after one question for all.
     Ref<IActionsTarget> BuildActionsTarget() override;
-    // The save of the edit dialog's input over the row as FBase holds it. A write that its
-    // guard refused, or whose answer did not come, reads the row again (ReadSaveAgain) and one
-    // box says what the book holds: the write stored (Saved), not stored or not known
-    // (EditAgain), or the row changed or deleted by another user (ReplaceOtherWriter). A row
-    // that carries the mark of an earlier write of this edit that got no answer holds that
-    // write, the clerk's own: the save writes again over it without a question; so does a row
-    // found stored again after an insert of this edit that got no answer, which is not
-    // inserted twice. Failed: a write the book refused for another cause, or that failed
-    // before it went out.
-    TSaveOutcome SaveEdit();
-    // One write of the edit; the mark and the failure of a write whose answer did not come
-    // are kept.
-    HRESULT WriteEdit();
-    // Another user changed or deleted the row (Found; Lost: learnt after a write whose answer
-    // did not come): the box, and the clerk's choice. True to write again over the row found
-    // (the baseline becomes that row), false back to the dialog.
-    bool ReplaceOtherWriter(const TSaveReadAgain& Found, bool Lost);
+    // What the save of a dialog's input needs of the element.
+    TRowSaveHost SaveHost();
 
     TElementSilk FSilk;
-    // The row as the edit dialog read it, which the edit's save must find; none outside an
-    // edit.
-    std::optional<TRowSeen> FBase;
-    int FEditHold = 0;         // edit dialogs open on the element
-    QString FWroteMark;        // the ModifiedTime the last write of an edit set, stored form
-    QStringList FUnsureMarks;  // the marks of the writes of this edit that got no answer
-    TDataConnFailure FUnsureFailure; // the failure of the last write of this edit that got no answer
-    bool FUnsureInsert = false;      // an insert of this edit (the row stored again) got no answer
+    // The save of the edit dialog's input over the row as it read it, or of the new-element
+    // dialog's over none; idle outside them.
+    TRowSave FSave;
+    int FEditHold = 0; // edit dialogs open on the element
 };
 
 // A base-data element kept in a folder of its kind's tree.

@@ -4,7 +4,6 @@
 #include "accountbook/DataConn.Cause.h"
 #include "core/UIService.h"
 #include "core/velm.Editor.h"
-#include "elements/Sql.DbAtomVrElement.h"
 #include "elements/Sql.DbListItemCollection.h"
 #include "elements/Sql.ElementCommand.h"
 
@@ -17,7 +16,7 @@ QList<Ref<IInterface>> TAppendLoop::Run() {
         if (!TEditEngine::DoAppend(Buffer, Context, HoldMask, more)) break;
         TSaveOutcome outcome;
         try {
-            outcome = Save ? Save() : SaveNewRow();
+            outcome = Save();
         } catch (const Exception&) {
             outcome = TSaveOutcome::Failed;
         }
@@ -38,43 +37,9 @@ QList<Ref<IInterface>> TAppendLoop::Run() {
             if (Saved) Saved(element);
         }
         Restart(HoldMask);
-        FUnsure = false;
         if (!more) break;
     }
     return saved;
-}
-
-TSaveOutcome TAppendLoop::SaveNewRow() {
-    const TSaveTexts texts{u"信息"_qs, Caption()};
-    const auto tell = [](TUIKind Kind, const QString& Text) { UIService().MessageBox(Kind, u"保存"_qs, Text); };
-    // The row under the buffer's IID is the one its own write left unknown inserted.
-    const auto readAgain = [this] { return ReadSaveAgain(DataConn, RowSql, true, {}, {}).Found; };
-    const auto unknown = [&] {
-        tell(TUIKind::Error, WithFailureCause(texts.Unknown(), FUnsureFailure));
-        return TSaveOutcome::EditAgain;
-    };
-    // After a write of this input that got no answer, the write inserts the row or writes over
-    // the one that write stored (it counts the row under its IID): first it must be known.
-    if (FUnsure && readAgain() == TSaveFound::Unknown) return unknown();
-    if (Write() == S_OK) return TSaveOutcome::Saved;
-    const TDataConnFailure failure = DataConn->Get_LastFailure();
-    if (!failure.Unanswered) return TSaveOutcome::Failed;
-    FUnsure = true;
-    FUnsureFailure = failure;
-    switch (readAgain()) {
-    case TSaveFound::Yes:
-        FUnsure = false;
-        tell(TUIKind::Info, texts.Stored());
-        return TSaveOutcome::Saved;
-    case TSaveFound::No:
-        tell(TUIKind::Warning, WithFailureCause(texts.NotStored(), failure));
-        return TSaveOutcome::EditAgain;
-    case TSaveFound::Changed: // not of an inserted row
-    case TSaveFound::Gone:
-    case TSaveFound::Unknown:
-        break;
-    }
-    return unknown();
 }
 
 QString ElementReadFailedText(const QString& ClassName, const TGUID& IID, ISqlAccountBookElement* Book) {

@@ -27,15 +27,10 @@ using TSavedEvent = std::function<void(const Ref<IInterface>& Element)>;
 
 // The dialog loop of new elements, for any class: the append dialog on one buffer element,
 // the save of each confirmed input, the question after a failed save, and the read-back of
-// every saved element.
-// Without Save, the save of a new row: the write inserts it under the IID it draws, which the
-// buffer keeps until the row is saved, so that the book never holds it twice. A write whose
-// answer did not come (the connection's failure is Unanswered) reads the row under that IID
-// again (ReadSaveAgain) and one box says what the book holds: the row stored (it counts as
-// saved), not stored, or not known because the read failed too (the dialog opens again on the
-// same input without a question). The next save of that input reads the row first when its
-// last write was left unknown: still unknown, it writes nothing and says so again; else the
-// write inserts the row or writes over the one its earlier write stored.
+// every saved element. The save is the class's own, which reads a write without an answer
+// again and says in its box what the book holds (a voucher's Save, a base-data row's or a
+// user's SaveNew): the buffer keeps the IID its first write drew until the row is saved, so
+// that the book never holds it twice.
 // Invariants:
 //  1. Only a save that answered Saved adds an element (read back from the book) to the result.
 //  2. A failed save never ends the loop without asking: Yes opens the dialog again on the
@@ -47,29 +42,15 @@ struct TAppendLoop {
     IInterface* Buffer = nullptr;
     Ref<IObjAppendContext> Context;
     int32_t HoldMask = 0;
-    std::function<HRESULT()> Write;
-    // The save of a class that reads a write without an answer again (a voucher's Save); when
-    // set it takes the new row's save's place, and EditAgain opens the dialog again without a
-    // question.
     std::function<TSaveOutcome()> Save;
     std::function<QString()> FailureText; // the question after a failed save
     Ref<ISqlDataConn> DataConn;           // whose failure the question names
-    // The new row's save: the read of the row's ModifiedTime and Status under the buffer's IID,
-    // and the buffer's caption that its boxes name.
-    std::function<QString()> RowSql;
-    std::function<QString()> Caption;
     std::function<Ref<IInterface>()> ReadBack;
     std::function<void(int32_t HoldMask)> Restart;
     TSavedEvent Saved;
 
     // The saved elements in order; empty when the dialog was cancelled at once.
     QList<Ref<IInterface>> Run();
-
-private:
-    TSaveOutcome SaveNewRow();
-
-    bool FUnsure = false;            // a write of the input in the dialog got no answer
-    TDataConnFailure FUnsureFailure; // that write's failure
 };
 
 // The refusal of a class without an append context: "新建终止" and the text filled with the
@@ -128,7 +109,7 @@ struct TOLE {
 
     // The new-element loop of a base-data class T (or a user account); OnNew sees the blank
     // element once before the first dialog, Saved each saved element at once. The save is the
-    // new row's (TAppendLoop); "信息<caption> 保存失败…" is asked of a write the book refused or
+    // new row's (T::SaveNew); "信息<caption> 保存失败…" is asked of a write the book refused or
     // that failed before it went out. Answers the saved elements in order.
     template <class T>
     QList<Ref<IInterface>> NewElements(const std::function<void(T*)>& OnNew = {}, const TSavedEvent& Saved = {}) const {
@@ -136,8 +117,7 @@ struct TOLE {
         if (!buffer) return {};
         TAppendLoop loop = LoopOf(buffer, OnNew);
         loop.FailureText = [buffer] { return Format(u"信息%s 保存失败,是否返回编辑界面", {buffer->Caption()}); };
-        loop.RowSql = [buffer] { return buffer->SaveReadSql(); };
-        loop.Caption = [buffer] { return buffer->Caption(); };
+        loop.Save = [buffer] { return buffer->SaveNew(); };
         loop.Saved = Saved;
         return loop.Run();
     }
@@ -164,7 +144,6 @@ private:
         buffer->ClearBuff();
         buffer->ClearByHold(loop.HoldMask);
         if (OnNew) OnNew(buffer.get());
-        loop.Write = [buffer] { return buffer->Synchronization(1, nullptr); };
         loop.ReadBack = [buffer, book = *this] { return Ref<IInterface>(book.GetElement<T>(buffer->IID())); };
         loop.Restart = [buffer](int32_t HoldMask) {
             buffer->SetUniqueIID(GUID_NULL);

@@ -144,12 +144,27 @@ QString TKvAccountElement::ResetPasswordSql(const QString& Password) {
 }
 
 QString TKvAccountElement::WriteSql() {
-    if (Detail.IID == GUID_NULL) {
-        SetRandomUniqueIID();
-        return InsertSql();
+    const bool drawn = Detail.IID == GUID_NULL;
+    if (drawn) SetRandomUniqueIID();
+    if (FSave.Saving()) {
+        const TBeCmdSqlMaker row{Detail.IID, AuditTbName, Get_SqlDataConn()};
+        return FSave.WriteSql(
+            Get_SqlDataConn(), row,
+            [&](const TRowSeen& Base) {
+                TBeCmdSqlMaker guard = row;
+                return RowGuardSql(Base, [&](TDateTime Modified, const QString& Sign) { return guard.GuardSql(Modified, Sign); });
+            },
+            [this] { return InsertSql(); }, [this] { return UpdateSql(); });
     }
+    if (drawn) return InsertSql();
     TSqlVar count{Get_SqlDataConn(), CountSql()};
     return count.Query_IntValue(0) <= 0 ? InsertSql() : UpdateSql();
+}
+
+TSaveOutcome TKvAccountElement::SaveNew() {
+    return FSave.SaveNew({Get_SqlDataConn(), [this] { return Synchronization(1, nullptr); },
+                          [this] { return RefusedAtGuard(); }, [this] { return SaveReadSql(); },
+                          [this] { return Caption(); }});
 }
 
 Ref<IAuthoritySet> TKvAccountElement::XMLToAuthorityRowSet() {

@@ -9,6 +9,7 @@
 #include "elements/Sql.DbCollection.h"
 #include "elements/Sql.DbFillAbleEment.h"
 #include "elements/Sql.ElementCommand.h"
+#include "elements/Sql.RowSave.h"
 #include "elements/velm.ActionsTarget.h"
 #include "product/Kv.AccountBook.Buff.h"
 #include "product/Kv.AccountBook.DataStruct.h"
@@ -146,6 +147,9 @@ public:
     QString CountSql();
     // The read of the row's ModifiedTime and Status by its IID, as a save reads it again.
     QString SaveReadSql();
+    // The save of the new-account dialog's input (TOLE::NewElements), as a new base-data row's
+    // (TDbAtomBeElement::SaveNew, through TRowSave).
+    TSaveOutcome SaveNew();
     QString DeleteSql();
     QString DisableSql();
     QString EnableSql();
@@ -185,6 +189,7 @@ private:
     bool StoreRights(const QString& Old);
 
     TElementSilk FSilk;
+    TRowSave FSave; // the save of the new-account dialog's input; idle outside it
 };
 
 // A user as a row of the list: 7 columns, a disabled user in grey.

@@ -178,6 +178,16 @@ TEST_F(TCustListTest, ANewCustomerWhoseAnswerWasLostIsToldWhatTheBookHolds) {
     cust.Rows = [this](const QString& Name) {
         return Value(u"select count(*) from ECust where CustName="_qs + Conn->Get_SqlMaker()->StrToSql(Name)).ToInt();
     };
+    // The telephone, left empty by the input, typed in.
+    cust.Correct = [](QDialog& d) {
+        TFrmCust* f = d.findChild<TFrmCust*>();
+        f->ECust_Phone1->setFocus();
+        TypeText(f->ECust_Phone1, u"13800000000"_qs);
+    };
+    cust.HoldsCorrection = [this](const QString& Name) {
+        return Value(u"select Phone from ECust where CustName="_qs + Conn->Get_SqlMaker()->StrToSql(Name)).ToString() ==
+               u"13800000000"_qs;
+    };
     RunLostNewRowCases(Ui, *conn, cust, u"赵六商行"_qs);
 
     // A save the book refused is asked "保存失败", naming the customer; No ends the loop.

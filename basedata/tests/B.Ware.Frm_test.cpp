@@ -129,12 +129,22 @@ TEST_F(TFrmWareTest, ANewWareWhoseAnswerWasLostIsToldWhatTheBookHolds) {
         TFrmWare& f = Frame(d);
         Type(f.EWareName, Name);
         Type(f.ESerialCode, u"L-%1"_qs.arg(Case));
-        Type(f.EOutPrice, u"20"_qs);
+        Type(f.EOutPrice, u"30"_qs);
     };
     ware.Name = [](QDialog& d) { return Frame(d).EWareName->text(); };
     ware.NewRows = [this] { return NewWares(); };
     ware.Rows = [this](const QString& Name) {
         return Conn->Value(u"select count(*) from EWare where WareName="_qs + S(Name)).ToInt();
+    };
+    // 零售价 30 corrected to 500.
+    ware.Correct = [](QDialog& d) {
+        TFrmWare& f = Frame(d);
+        f.EOutPrice->setFocus();
+        f.EOutPrice->selectAll();
+        Type(f.EOutPrice, u"500"_qs);
+    };
+    ware.HoldsCorrection = [this](const QString& Name) {
+        return Conn->Value(u"select OutPrice from EWare where WareName="_qs + S(Name)).ToCurrency() == Currency(500);
     };
     RunLostNewRowCases(Ui, *conn, ware, u"刹车片"_qs);
 }

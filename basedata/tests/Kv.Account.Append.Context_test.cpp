@@ -197,6 +197,9 @@ TEST(TFrmKvAccount, ANewUserWhoseAnswerWasLostIsToldWhatTheBookHolds) {
     user.Name = [&](QDialog& d) { return frame(d)->EUserName->text(); };
     user.NewRows = [&] { return TOLE{Ref<ISqlAccountBookElement>(&book.Book)}.NewElements<TAdvMD5AccountElement>(); };
     user.Rows = [&](const QString& Name) { return book.Users(Name); };
+    // The user's name, left empty by the input, typed in.
+    user.Correct = [&](QDialog& d) { Type(frame(d)->ENikeNane, u"Zhang"_qs); };
+    user.HoldsCorrection = [&](const QString& Name) { return book.Stored(u"NikeName"_qs, Name) == u"Zhang"_qs; };
     RunLostNewRowCases(ui, *conn, user, u"clerk"_qs);
 }
 

@@ -1,6 +1,7 @@
 // A new base-data row whose save's answer is lost, in each outcome the read again can find:
 // stored, not stored, and not known (no server for the read, or the row's read failing twice),
-// run through a kind's new-element dialog loop on a link that loses the answer.
+// and after a save left not known, a correction whose own write's answer is lost in turn, run
+// through a kind's new-element dialog loop on a link that loses the answer.
 #pragma once
 
 #include "core/UIService.h"
@@ -27,30 +28,59 @@ struct TNewRowKind {
     std::function<QList<Ref<IInterface>>()> NewRows;
     // The rows of that name in the book, counted on a link of the test's own.
     std::function<int(const QString& Name)> Rows;
+    // Corrects a value of the input in the open dialog (one the input typed by Fill does not
+    // hold), without confirming it; and whether the row of that name holds the correction.
+    std::function<void(QDialog&)> Correct;
+    std::function<bool(const QString& Name)> HoldsCorrection;
 };
 
 // Runs each case over the kind with Conn as the book's link: the clerk types a new row named
 // Base and the case's number and clicks 确定; the write's answer is lost before it ran or after
 // the book stored it, and the read again works, finds no server, or fails at the row. The one
 // box of each save says what the book holds; a save not stored or not known opens the dialog
-// again on his input, and his next 确定 (the server back) saves it. In the end the book holds
-// the row once, the loop answers it, and "保存失败" is never asked.
+// again on his input, where he may correct it and click 确定 again (that write's answer may be
+// lost in turn), and his last 确定 (the server back) saves it. In the end the book holds the
+// row once, with his correction when he made one, the loop answers it, and "保存失败" is never
+// asked.
 inline void RunLostNewRowCases(TScriptedUIService& Ui, TLosingConn& Conn, const TNewRowKind& Kind, const QString& Base) {
     enum TRead { Works, NoServer, RowReadFails };
+    using TLose = TLosingConn::TLose;
+    // One 确定: what becomes of its write and of the read again, after the clerk corrected
+    // his input or not.
+    struct TRound {
+        TLose Lose;
+        TRead Read;
+        bool Correct = false;
+    };
     struct TCase {
         const char* Name;
-        TLosingConn::TLose Lose;
-        TRead Read;
-        QList<TUIKind> Told; // the box of each save but the last, which stores it
-        int Batches;         // batches that reached the book
+        QList<TRound> Rounds; // each save that says what the book holds, in one box each
+        QList<TUIKind> Told;  // those boxes; after the last of them but Info, one more save stores it
+        int Batches;          // batches that reached the book
     };
     const TCase cases[] = {
-        {"stored, the answer lost", TLosingConn::TLose::AfterRun, Works, {TUIKind::Info}, 1},
-        {"lost before it ran", TLosingConn::TLose::BeforeRun, Works, {TUIKind::Warning}, 1},
-        {"stored, no server for the read", TLosingConn::TLose::AfterRun, NoServer, {TUIKind::Error}, 2},
-        {"lost before it ran, no server for the read", TLosingConn::TLose::BeforeRun, NoServer, {TUIKind::Error}, 1},
-        {"stored, the row's read failing at two saves", TLosingConn::TLose::AfterRun, RowReadFails,
-         {TUIKind::Error, TUIKind::Error}, 2},
+        {"stored, the answer lost", {{TLose::AfterRun, Works}}, {TUIKind::Info}, 1},
+        {"lost before it ran", {{TLose::BeforeRun, Works}}, {TUIKind::Warning}, 1},
+        {"stored, no server for the read", {{TLose::AfterRun, NoServer}}, {TUIKind::Error}, 2},
+        {"lost before it ran, no server for the read", {{TLose::BeforeRun, NoServer}}, {TUIKind::Error}, 1},
+        {"stored, the row's read failing at two saves",
+         {{TLose::AfterRun, RowReadFails}, {TLose::None, RowReadFails}},
+         {TUIKind::Error, TUIKind::Error},
+         2},
+        // The row is stored by then: the correction is a write over it, whose own answer is
+        // lost; the row as the first input stored it never counts as the correction's.
+        {"stored, no server for the read, the correction lost before it ran",
+         {{TLose::AfterRun, NoServer}, {TLose::BeforeRun, Works, true}},
+         {TUIKind::Error, TUIKind::Warning},
+         2},
+        {"stored, no server for the read, the correction lost before it ran and no server for the read",
+         {{TLose::AfterRun, NoServer}, {TLose::BeforeRun, NoServer, true}},
+         {TUIKind::Error, TUIKind::Error},
+         2},
+        {"stored, no server for the read, the correction stored and its answer lost",
+         {{TLose::AfterRun, NoServer}, {TLose::AfterRun, Works, true}},
+         {TUIKind::Error, TUIKind::Info},
+         2},
     };
     const auto ok = [](QDialog& d) { QTest::mouseClick(d.findChild<QPushButton*>(u"BtOK"_qs), Qt::LeftButton); };
     const auto rowRead = [](const QString& Sql) { return Sql.contains(u"ModifiedTime,Status"_qs); };
@@ -58,28 +88,36 @@ inline void RunLostNewRowCases(TScriptedUIService& Ui, TLosingConn& Conn, const 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString name = Base + QString::number(++number);
+        bool corrected = false;
         Ui.Shown.clear();
         Conn.Back();
         Conn.Reconnects = 0;
         const int batches = Conn.Batches;
-        Ui.AnswerDialog([&, number](QDialog& d) {
-            Kind.Fill(d, name, number);
-            Conn.Lose = c.Lose;
-            // The reads of the dialog's own checks work; the read again may not.
-            Conn.BeforeBatch = [&] {
-                Conn.ReadsFail = c.Read == NoServer;
-                if (c.Read == RowReadFails) Conn.ReadFails = rowRead;
-            };
-            ok(d);
-        });
-        const int again = int(c.Told.size()) - (c.Told.last() == TUIKind::Info ? 1 : 0);
-        for (int i = 0; i < again; ++i)
-            Ui.AnswerDialog([&, last = i == again - 1](QDialog& d) {
-                EXPECT_EQ(Kind.Name(d), name) << "back in the dialog with his input";
-                if (last) {
-                    Conn.Back();
-                    Conn.ReadFails = {};
+        for (int i = 0; i < c.Rounds.size(); ++i)
+            Ui.AnswerDialog([&, number, r = c.Rounds[i], first = i == 0](QDialog& d) {
+                if (first)
+                    Kind.Fill(d, name, number);
+                else
+                    EXPECT_EQ(Kind.Name(d), name) << "back in the dialog with his input";
+                // The server goes on; the read again of this save may not.
+                Conn.Back();
+                Conn.ReadFails = {};
+                if (r.Correct) {
+                    Kind.Correct(d);
+                    corrected = true;
                 }
+                if (r.Read == RowReadFails) Conn.ReadFails = rowRead;
+                Conn.Lose = r.Lose;
+                // The reads of the dialog's own checks work; the read again may not.
+                Conn.BeforeBatch = [&Conn, noServer = r.Read == NoServer] { Conn.ReadsFail = noServer; };
+                ok(d);
+            });
+        if (c.Told.last() != TUIKind::Info)
+            Ui.AnswerDialog([&](QDialog& d) {
+                EXPECT_EQ(Kind.Name(d), name) << "back in the dialog with his input";
+                Conn.Back();
+                Conn.ReadFails = {};
+                Conn.BeforeBatch = {};
                 ok(d);
             });
         const QList<Ref<IInterface>> saved = Kind.NewRows();
@@ -109,6 +147,7 @@ inline void RunLostNewRowCases(TScriptedUIService& Ui, TLosingConn& Conn, const 
         ASSERT_EQ(saved.size(), 1) << "the loop answers the row stored";
         EXPECT_EQ(Supports<IElement>(saved[0])->Caption(), name);
         EXPECT_EQ(Kind.Rows(name), 1) << "stored once";
+        EXPECT_EQ(Kind.HoldsCorrection(name), corrected) << "the book holds his last input";
         EXPECT_EQ(Conn.Batches - batches, c.Batches);
         EXPECT_GE(Conn.Reconnects, 1) << "the read again opened the link again";
     }

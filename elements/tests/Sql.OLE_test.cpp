@@ -44,8 +44,15 @@ public:
 
 Ref<TAppendContext> Appending;
 
+// An in-store kind that the new-element loop (TOLE::NewElements) saves as a voucher's save
+// does; without an append context.
+class TSavedInStore : public TTestInStore {
+public:
+    TSaveOutcome SaveNew() { return Save(); }
+};
+
 // An in-store kind with an append context.
-class TAppendInStore : public TTestInStore {
+class TAppendInStore : public TSavedInStore {
 public:
     Ref<IObjAppendContext> Class_AppendContext() override { return Appending; }
 };
@@ -138,12 +145,12 @@ TEST_F(TNewLoopTest, OneSaveGivesTheVoucherAndCancelNothing) {
 
 TEST_F(TNewLoopTest, ClassWithoutAnAppendContextIsRefused) {
     EXPECT_FALSE(OLE.NewVoucher<TTestInStore>());
-    EXPECT_TRUE(OLE.NewElements<TTestInStore>().isEmpty());
+    EXPECT_TRUE(OLE.NewElements<TSavedInStore>().isEmpty());
     const QList<TScriptedUIService::TShown> shown = UI.ShownOf(TUIKind::Error);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].Caption, u"新建终止"_qs);
     EXPECT_EQ(shown[0].Text, u"未实现 TTestInStore UI接口,无法进行单据新建操作"_qs);
-    EXPECT_EQ(shown[1].Text, u"未实现 TTestInStore UI接口,无法进行新建操作"_qs);
+    EXPECT_EQ(shown[1].Text, u"未实现 TSavedInStore UI接口,无法进行新建操作"_qs);
     EXPECT_TRUE(UI.ShownOf(TUIKind::Dialog).isEmpty());
     // Reading by the empty GUID touches no book at all.
     EXPECT_FALSE(TOLE{}.GetElement<TTestInStore>(GUID_NULL));
