@@ -774,9 +774,10 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     // A long operation still runs inside this window's event loop: closing now would free the
-    // window under it.
+    // window under it. The refusal holds nothing up: a progress window's stop (a hosted call's
+    // wait's) answers while it shows.
     if (FStatus->Running()) {
-        UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("正在执行任务，请先停止后再关闭。"));
+        UIService().Notice(TUIKind::Warning, QString(), QStringLiteral("正在执行任务，请先停止后再关闭。"));
         event->ignore();
         return;
     }
