@@ -123,13 +123,12 @@ void TQtUIService::Notice(TUIKind kind, const QString& caption, const QString& t
     Q_ASSERT_X(kind == TUIKind::Error || kind == TUIKind::Info || kind == TUIKind::Warning, "Notice",
                "a notice asks nothing");
     const auto [shown, details] = SplitDetails(text);
-    if (QWidget* owner = InputWindow())
-        for (QMessageBox* open : owner->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
-            if (open->isVisible() && open->text() == shown) {
-                open->raise();
-                open->activateWindow();
-                return;
-            }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QMessageBox*>(window); open && open->isVisible() && open->text() == shown) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
     QMessageBox* box = NewBox(kind, caption, shown, details).Box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(qobject_cast<TFmProgress*>(box->parentWidget()) ? Qt::NonModal : Qt::WindowModal);
