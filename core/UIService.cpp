@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -131,8 +132,19 @@ void TQtUIService::Notice(TUIKind kind, const QString& caption, const QString& t
         }
     QMessageBox* box = NewBox(kind, caption, shown, details).Box;
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(qobject_cast<TFmProgress*>(box->parentWidget()) ? Qt::NonModal : Qt::WindowModal);
+    auto* progress = qobject_cast<TFmProgress*>(box->parentWidget());
+    box->setWindowModality(progress ? Qt::NonModal : Qt::WindowModal);
     box->show();
+    // Below the progress window (above it where the screen ends first), so that the stop shows.
+    if (progress) {
+        const QRect under = progress->frameGeometry();
+        QRect place(QPoint(under.center().x() - box->frameGeometry().width() / 2, under.bottom() + 8),
+                    box->frameGeometry().size());
+        const QScreen* screen = progress->screen();
+        if (screen && place.bottom() > screen->availableGeometry().bottom())
+            place.moveBottom(under.top() - 8);
+        box->move(place.topLeft());
+    }
 }
 
 bool TQtUIService::InputQuery(const QString& caption, const QString& prompt, QString& text) {

@@ -65,8 +65,8 @@ TUIService* SetUIService(TUIService* service);
 // Qt's message boxes, input dialog, QDialog::exec and QMenu::exec. A box belongs to the window
 // that takes the user's input, in front of it: a progress window that shows (the others take
 // none meanwhile), else the running modal dialog, else the active window. A notice holds no
-// window when it belongs to a progress window, so that its stop answers; else it holds its own
-// window as a modal box does. A box of the same text still open is raised, not shown again.
+// window when it belongs to a progress window, and stands below it, so that its stop shows and
+// answers; else it holds its own window as a modal box does. A box of the same text still open is raised, not shown again.
 class TQtUIService : public TUIService {
 public:
     using TUIService::MessageBox;
