@@ -2,6 +2,7 @@
 // that keeps exceptions away from Qt's event loop.
 #include "core/UIService.h"
 #include "core/Exception.h"
+#include "core/Velm.FmProgress.h"
 #include "core/velm.Ballon.h"
 
 #include <QAction>
@@ -10,11 +11,13 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
 #include <exception>
+#include <memory>
 
 namespace kv {
 
@@ -58,8 +61,28 @@ bool TUIService::MessageBox(TUIKind kind, const QString& caption, const QString&
 
 // ---- Qt ----
 
-bool TQtUIService::ShowMessageBox(TUIKind kind, const QString& caption, const QString& text,
-                                  const QString& details) {
+void TUIService::Notice(TUIKind kind, const QString& caption, const QString& text) {
+    MessageBox(kind, caption, text);
+}
+
+namespace {
+
+// The window that takes the user's input (see TQtUIService).
+QWidget* InputWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<TFmProgress*>(window); progress && progress->isVisible()) return progress;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+// A message box of the kind, owned by the window that takes the input; Yes is the button that
+// answers true.
+struct TBox {
+    QMessageBox* Box;
+    QMessageBox::StandardButton Yes;
+};
+
+TBox NewBox(TUIKind kind, const QString& caption, const QString& text, const QString& details) {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton yes = QMessageBox::Ok;
@@ -83,15 +106,50 @@ bool TQtUIService::ShowMessageBox(TUIKind kind, const QString& caption, const QS
         Q_ASSERT_X(kind == TUIKind::Info, "MessageBox", "kind is a message-box kind");
         break;
     }
-    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
-    if (!details.isEmpty()) box.setDetailedText(details);
-    return box.exec() == yes;
+    auto* box = new QMessageBox(icon, caption, text, buttons, InputWindow());
+    if (!details.isEmpty()) box->setDetailedText(details);
+    return {box, yes};
+}
+
+} // namespace
+
+bool TQtUIService::ShowMessageBox(TUIKind kind, const QString& caption, const QString& text,
+                                  const QString& details) {
+    const TBox box = NewBox(kind, caption, text, details);
+    const std::unique_ptr<QMessageBox> owned(box.Box);
+    return owned->exec() == box.Yes;
+}
+
+void TQtUIService::Notice(TUIKind kind, const QString& caption, const QString& text) {
+    Q_ASSERT_X(kind == TUIKind::Error || kind == TUIKind::Info || kind == TUIKind::Warning, "Notice",
+               "a notice asks nothing");
+    const auto [shown, details] = SplitDetails(text);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QMessageBox*>(window); open && open->isVisible() && open->text() == shown) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    QMessageBox* box = NewBox(kind, caption, shown, details).Box;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* progress = qobject_cast<TFmProgress*>(box->parentWidget());
+    box->setWindowModality(progress ? Qt::NonModal : Qt::WindowModal);
+    box->show();
+    // Below the progress window (above it where the screen ends first), so that the stop shows.
+    if (progress) {
+        const QRect under = progress->frameGeometry();
+        QRect place(QPoint(under.center().x() - box->frameGeometry().width() / 2, under.bottom() + 8),
+                    box->frameGeometry().size());
+        const QScreen* screen = progress->screen();
+        if (screen && place.bottom() > screen->availableGeometry().bottom())
+            place.moveBottom(under.top() - 8);
+        box->move(place.topLeft());
+    }
 }
 
 bool TQtUIService::InputQuery(const QString& caption, const QString& prompt, QString& text) {
     bool ok = false;
-    QString input =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, text, &ok);
+    QString input = QInputDialog::getText(InputWindow(), caption, prompt, QLineEdit::Normal, text, &ok);
     if (ok) text = input;
     return ok;
 }

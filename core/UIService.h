@@ -41,6 +41,10 @@ public:
     bool MessageBox(TUIKind kind, const QString& caption, const QString& text);
     // The same box with its text and details apart (details empty: none).
     virtual bool ShowMessageBox(TUIKind kind, const QString& caption, const QString& text, const QString& details) = 0;
+    // A box of kind Error, Info or Warning whose OK nobody waits for (a refusal of the caller's
+    // event): it returns at once and the box stays until closed. A progress window that shows
+    // keeps its stop meanwhile. By default it is MessageBox.
+    virtual void Notice(TUIKind kind, const QString& caption, const QString& text);
     // The one-line input box; true when confirmed, and then `text` holds the input.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& text) = 0;
     // Runs the dialog modally and answers its result (QDialog::Accepted or Rejected).
@@ -58,11 +62,16 @@ TUIService& UIService();
 // Installs a service (nullptr: the Qt one) and answers the one installed before.
 TUIService* SetUIService(TUIService* service);
 
-// Qt's message boxes, input dialog, QDialog::exec and QMenu::exec, owned by the active window.
+// Qt's message boxes, input dialog, QDialog::exec and QMenu::exec. A box belongs to the window
+// that takes the user's input, in front of it: a progress window that shows (the others take
+// none meanwhile), else the running modal dialog, else the active window. A notice holds no
+// window when it belongs to a progress window, and stands below it, so that its stop shows and
+// answers; else it holds its own window as a modal box does. A box of the same text still open is raised, not shown again.
 class TQtUIService : public TUIService {
 public:
     using TUIService::MessageBox;
     bool ShowMessageBox(TUIKind kind, const QString& caption, const QString& text, const QString& details) override;
+    void Notice(TUIKind kind, const QString& caption, const QString& text) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& text) override;
     int ExecDialog(QDialog& dialog) override;
     QAction* PopupMenu(QMenu& menu, const QPoint& globalPos) override;

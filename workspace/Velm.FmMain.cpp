@@ -24,6 +24,7 @@
 #include "core/uCommFunc.h"
 #include "core/velm.HoldMenu.h"
 #include "core/velm.MsgBox.h"
+#include "core/velm.Progress.types.h"
 #include "core/velm.XMLWriter.h"
 #include "elements/Sql.DbSyncElement.h"
 #include "elements/Velm.Cellset.def.h"
@@ -773,10 +774,11 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A long operation still runs inside this window's event loop: closing now would free the
-    // window under it.
-    if (FStatus->Running()) {
-        UIService().MessageBox(TUIKind::Warning, QString(), QStringLiteral("正在执行任务，请先停止后再关闭。"));
+    // A long operation still runs inside this window's event loop (a task of the window's, or
+    // one that pumps the events, as a hosted call's wait does): closing now would free the window
+    // under it. The refusal holds nothing up: a progress window's stop answers while it shows.
+    if (FStatus->Running() || TProgressPump::IsActive()) {
+        UIService().Notice(TUIKind::Warning, QString(), QStringLiteral("正在执行任务，请先停止后再关闭。"));
         event->ignore();
         return;
     }

@@ -1,17 +1,24 @@
-// The guard and the scripted user-interface service that every widget test relies on.
+// The guard and the scripted user-interface service that every widget test relies on, and the
+// program's own notices beside its windows and its progress window.
 #include "core/Exception.h"
 #include "core/UIService.h"
+#include "core/Velm.FmProgress.h"
+#include "core/Velm.PTaskCB.Window.h"
 #include "core/tests/TestApp.h"
+#include "core/tests/TestModal.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 using namespace kv;
+using namespace kv::test;
 
 namespace {
 
@@ -144,4 +151,57 @@ TEST_F(UIServiceTest, MenuChoiceTriggersTheItem) {
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(UIService().PopupMenu(menu, QPoint()), nullptr);
     EXPECT_EQ(ui.ShownOf(TUIKind::Menu).size(), 2);
+}
+
+// The program's own notice returns at once and stands in front of the window that takes the
+// user's input. Over a window it holds that window, as a modal box does, and leaves the others;
+// a second notice of the same text raises the one open. Over a progress window it is the
+// window's child and holds nothing, so that the stop answers a click through the window system
+// while it is open. Each goes at its OK.
+TEST_F(UIServiceTest, ANoticeReturnsAtOnceInFrontOfTheWindowThatTakesTheInput) {
+    TQtUIService qt;
+    const QString text = QStringLiteral("正在执行任务，请先停止后再关闭。");
+    // The notices open in front of Owner.
+    const auto notices = [](QWidget* Owner) {
+        QList<QMessageBox*> open;
+        for (QMessageBox* box : Owner->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+            if (box->isVisible()) open << box;
+        return open;
+    };
+    const auto ok = [](QMessageBox* Box) {
+        const QPointer<QMessageBox> box(Box);
+        ClickThroughWindow(*box->button(QMessageBox::Ok));
+        return QTest::qWaitFor([&] { return !box; }, 10000);
+    };
+
+    QWidget other, window;
+    int otherClicks = 0, windowClicks = 0;
+    for (auto [w, clicks] : {std::pair{&other, &otherClicks}, std::pair{&window, &windowClicks}}) {
+        w->resize(400, 300);
+        auto* button = new QPushButton(QStringLiteral("停止"), w);
+        QObject::connect(button, &QPushButton::clicked, [clicks] { ++*clicks; });
+        w->show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    qt.Notice(TUIKind::Warning, QString(), text);
+    qt.Notice(TUIKind::Warning, QString(), text);
+    ASSERT_EQ(notices(&window).size(), 1);
+    ClickThroughWindow(*window.findChild<QPushButton*>());
+    ClickThroughWindow(*other.findChild<QPushButton*>());
+    EXPECT_EQ(windowClicks, 0) << "the notice holds its window";
+    EXPECT_EQ(otherClicks, 1) << "and leaves the others";
+    EXPECT_TRUE(ok(notices(&window).value(0)));
+
+    const Ref<TWindowPTaskCB> cb(new TWindowPTaskCB);
+    cb->BeginTask(QStringLiteral("读取"));
+    cb->ShowMarquee(QStringLiteral("尚未应答"), 1000);
+    TFmProgress* progress = cb->Window();
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, 10000));
+    qt.Notice(TUIKind::Warning, QString(), text);
+    ASSERT_EQ(notices(progress).size(), 1);
+    ClickThroughWindow(*progress->Estop);
+    EXPECT_TRUE(cb->QueryStoped()) << "the stop answers while the notice is open";
+    EXPECT_TRUE(ok(notices(progress).value(0)));
+    cb->EndTask();
 }

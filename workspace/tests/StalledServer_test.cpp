@@ -1,7 +1,8 @@
 // The main window and the hosted book's download on a book whose server stalls (stopped with a
 // signal, as a hung machine stops answering): the progress window shows the wait, its "中止"
 // clicked through the window system ends the read with a message naming the server, nothing
-// is left half made, and the book works again once the server goes on; the idle jobs' calls,
+// is left half made, and the book works again once the server goes on; a close of the window
+// meanwhile is refused in front of the wait, whose stop still answers; the idle jobs' calls,
 // which nobody asked for, show no wait.
 #include "accountbook/DataConn.Dbx.h"
 #include "accountbook/tests/TestConn.h"
@@ -12,8 +13,10 @@
 #include "workspace/Kv.AccountBook.h"
 #include "workspace/tests/TestRoad.h"
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QTextBrowser>
@@ -272,6 +275,129 @@ TEST(TStalledServer, TheKeepAliveOfAStalledServerShowsNothingAndTheNextCommandMe
     EXPECT_EQ(ui.ShownOf(TUIKind::Error).size(), 1);
     EXPECT_TRUE(conn->ConnectOK());
     EXPECT_FALSE(conn->Get_ConnErrored());
+}
+
+// The scripted service, but from Shows on its warnings show as the program shows them: windows
+// that the user clicks (the refusal to close the main window).
+class TShownWarnings : public TScriptedUIService {
+public:
+    bool Shows = false;
+
+    bool ShowMessageBox(TUIKind kind, const QString& caption, const QString& text, const QString& details) override {
+        if (!Shows || kind != TUIKind::Warning) return TScriptedUIService::ShowMessageBox(kind, caption, text, details);
+        Shown.append({kind, caption, text, details});
+        return FQt.ShowMessageBox(kind, caption, text, details);
+    }
+    void Notice(TUIKind kind, const QString& caption, const QString& text) override {
+        if (!Shows || kind != TUIKind::Warning) return TScriptedUIService::Notice(kind, caption, text);
+        Shown.append({kind, caption, text, QString()});
+        FQt.Notice(kind, caption, text);
+    }
+
+private:
+    TQtUIService FQt;
+};
+
+// The user closes the main window while a list's read waits for the stalled server. The close
+// is refused in a box that stands in front of the wait, its child, and the wait's "中止" clicked
+// while the box is open ends the read as a stop does; the window stays, on its book, and the box
+// goes at its OK. The user works at 20 ms looks, from whichever event loop runs (the wait's, a
+// box's).
+TEST(TStalledServer, ClosingTheWindowWhileAListWaitsIsRefusedInFrontOfTheWaitWhoseStopStillAnswers) {
+    TShownWarnings ui;
+    TServedRoad served;
+    ASSERT_TRUE(served.Serving());
+    TRoad& road = served.Road;
+    served.Start(ui);
+    ASSERT_TRUE(road.Window->ActiveBook());
+    TFmMain& window = *road.Window;
+    road.ClickTab(u"导航"_qs);
+    road.ClickNavigator(road.NavigatorNode(u"销售管理"_qs));
+    road.NavigatorNode(u"客户"_qs, u"组织机构"_qs)->parent()->setExpanded(true);
+    ui.Shows = true;
+    const QString refusalText = u"正在执行任务，请先停止后再关闭。"_qs;
+    const auto refusal = [&]() -> QMessageBox* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->text() == refusalText)
+                return box;
+        return nullptr;
+    };
+
+    enum class TStep { Wait, Activate, Close, Stop, Ok, Done } step = TStep::Wait;
+    QPointer<TFmProgress> wait;
+    QPointer<QWidget> owner; // the refusal's window
+    bool ownedWhileWaiting = false, answeredWhileOpen = false;
+    QElapsedTimer stopClock;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        switch (step) {
+        case TStep::Wait:
+            // The wait shows; the user presses the main window's close button, which the window
+            // system activates first.
+            wait = ShownProgress();
+            if (!wait || wait->LTaskName->text().isEmpty()) return;
+            window.windowHandle()->requestActivate();
+            step = TStep::Activate;
+            return;
+        case TStep::Activate:
+            if (QApplication::activeWindow() != &window) return;
+            QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
+            step = TStep::Close;
+            return;
+        case TStep::Close: {
+            QMessageBox* box = refusal();
+            if (!box) return;
+            owner = box->parentWidget();
+            ownedWhileWaiting = wait && wait->isVisible();
+            QImage shot = window.grab().toImage();
+            QPainter painter(&shot);
+            for (QWidget* shown : {static_cast<QWidget*>(wait.data()), static_cast<QWidget*>(box)})
+                painter.drawPixmap(shown->frameGeometry().topLeft() - window.frameGeometry().topLeft(), shown->grab());
+            painter.end();
+            shot.save(road.Shots.filePath(u"refusal-over-wait.png"_qs));
+            // "中止" while the refusal is open.
+            ClickThroughWindow(*wait->Estop);
+            stopClock.start();
+            step = TStep::Stop;
+            return;
+        }
+        case TStep::Stop:
+            // The stop answers once the wait is gone; one that does not answer has the minute that
+            // the slowest stop is given.
+            if (ShownProgress() && stopClock.elapsed() < 60000) return;
+            answeredWhileOpen = !ShownProgress() && refusal();
+            step = TStep::Ok;
+            if (QMessageBox* box = refusal()) ClickThroughWindow(*box->button(QMessageBox::Ok));
+            return;
+        case TStep::Ok:
+            // A wait the stop left (the box kept it from the click) is stopped now.
+            if (TFmProgress* left = ShownProgress(); left && !left->GetStoped()) ClickThroughWindow(*left->Estop);
+            if (ShownProgress() || refusal()) return;
+            step = TStep::Done;
+            return;
+        case TStep::Done:
+            return;
+        }
+    });
+    look.start(20);
+    served.Stall.Stall();
+    road.ClickNavigator(road.NavigatorNode(u"客户"_qs, u"组织机构"_qs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return step == TStep::Done; }, 180000));
+    look.stop();
+
+    ASSERT_TRUE(wait);
+    EXPECT_TRUE(ownedWhileWaiting);
+    EXPECT_EQ(owner, wait.data()) << "the refusal stands in front of the wait, its child";
+    EXPECT_TRUE(answeredWhileOpen) << "the wait's stop answers while the refusal is open";
+    const QStringList said = ShownTexts(ui);
+    const auto errors = ui.ShownOf(TUIKind::Error);
+    ASSERT_EQ(errors.size(), 1) << said.join(u"\n"_qs).toStdString();
+    EXPECT_EQ(errors[0].Text, u"帐套服务器 %1 没有应答，读取已中止。"_qs.arg(served.Address));
+    ASSERT_EQ(ui.ShownOf(TUIKind::Warning).size(), 1) << said.join(u"\n"_qs).toStdString();
+    EXPECT_EQ(ui.ShownOf(TUIKind::Warning)[0].Text, refusalText);
+    EXPECT_TRUE(window.isVisible()) << "the close was refused";
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(window.ActiveBook());
 }
 
 TEST(TStalledServer, TheDownloadWizardsFinishShowsTheWaitAndItsStopLeavesNoFile) {
