@@ -84,7 +84,7 @@ TEST(TBookStreams, UploadsThatSendNothingTrickleOrLeaveTheAnswersUnreadEndAndGiv
         int64_t floor;                         // the server's floor, bytes a second
         int size;                              // in the head; 0: no head is sent
         std::function<void(TRawUpload&)> Run;  // the program's steps after its head, until the call ends
-        QString cause;                         // in the status the program is told
+        QString cause;                         // in the status the program is told (empty: none)
     } rows[] = {
         {"no head", 64 * 1024, 0, [](TRawUpload& up) { up.Read(); }, u"没有送来上传的头部"_qs},
         {"a head, then nothing", 64 * 1024, 256 * 1024, [](TRawUpload& up) { up.Read(); },
@@ -99,12 +99,12 @@ TEST(TBookStreams, UploadsThatSendNothingTrickleOrLeaveTheAnswersUnreadEndAndGiv
          },
          u"慢于每秒65536字节"_qs},
         // The server's answers fill the program's window until the server's writes wait; the
-        // floor is out of the way.
+        // floor is out of the way. Its status waits behind them: the call is reset.
         {"answers never read", 1, 64 * 1024 * 1024,
          [](TRawUpload& up) {
              while (up.Data(16) && up.Answer()) {}
          },
-         u"答复"_qs},
+         QString()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
