@@ -403,7 +403,9 @@ TEST(TBookTransport, PeersThatStallBeforeALoginHoldABoundedShareAndEnd) {
     // The front's 137 MB of requests not yet whole (as gRPC holds them) and its buffers, beside
     // what the server held before.
     constexpr int64_t Bound = 256 * MB;
-    constexpr auto StallBound = 15s;
+    // A stalled stream's last 10 s bring nothing: the floor ends it then, before the silence
+    // bound (15 s).
+    constexpr auto StallBound = 10s;
     for (const bool overTls : {false, true}) {
         SCOPED_TRACE(overTls ? "over TLS" : "plain");
         const QStringList options =
@@ -516,9 +518,9 @@ TEST(TBookTransport, TheServerRefusesWhatPassesItsBounds) {
         {"a message beyond the largest a request may have: its streams are refused at its prefix",
          {.Streams = 2, .MessageBytes = Beyond, .Settled = true}, false, nullptr},
         {"more requests than a connection's streams before the settings: the one beyond is refused, the "
-         "others once they stall",
+         "others once they stall (nothing came in their last 10 s)",
          {.Streams = ConnectionStreams(TCallLimits::DefaultSessionCalls) + 1, .MessageBytes = 1 << 20}, false,
-         "没有送来其余的字节"},
+         "最近10秒内送来的字节少于"},
         {"a header block beyond its bound: its stream is refused",
          {.Streams = 1, .MessageBytes = 100, .HeaderBlockBytes = 40 << 10}, false, nullptr},
         {"a header block that stalls: its stream is refused", {.Streams = 1, .HeaderBlockBytes = 1 << 10, .BlockStalls = true},
