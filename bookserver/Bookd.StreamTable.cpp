@@ -370,9 +370,8 @@ TStreamTable::TTime TStreamTable::RequestDueAt(const TStream& S) const {
 
 TStreamTable::TTime TStreamTable::RecentDueAt(const TStream& S) const {
     if (S.Whole || FLimits.RequestFloorBytes <= 0) return TTime::max();
-    // Each RequestWhole from the first one's end brings RecentBytes: the last due at the step
-    // of the first byte past Received - RecentBytes (at its step's last byte, in the peer's
-    // favour), RequestWhole later.
+    // Each RequestWhole after the first brings RecentBytes: due RequestWhole after the byte past
+    // Received - RecentBytes came (taken at the last byte of its step, in the peer's favour).
     const TTime first = S.Begun + TTime::duration(FLimits.RequestWhole);
     const int64_t before = S.Received - RecentBytes();
     for (const TMark& m : S.Marks)
