@@ -133,7 +133,7 @@ public:
         TEntry& call = found->second;
         if (call.Ended) return true;
         call.Cause = Cause;
-        Cut(Id, call, TCallStatus(grpc::StatusCode::RESOURCE_EXHAUSTED, ToUtf8(Cause)));
+        Cut(Id, call, TCallStatus(grpc::StatusCode::CANCELLED, ToUtf8(Cause)));
         return true;
     }
     // Ends the calls that run in the sessions of the ids (TCall::SessionEnded).
