@@ -165,7 +165,6 @@ struct THttp2Session::TCallbacks {
             TStream* s = self.StreamOf(id);
             switch (frame->hd.type) {
             case NGHTTP2_RST_STREAM:
-                if (self.FClosedEarly.erase(id)) break;
                 if (!s || !s->OwnReset) {
                     ++self.FCounts.CausedResets;
                     if (!self.FAbove.Charge(THttp2Charge::Reset)) self.Calm();
@@ -597,12 +596,6 @@ bool THttp2Session::Reset(int32_t Stream, uint32_t Code) {
     s->OwnReset = true;
     Check(nghttp2_submit_rst_stream(FSession, NGHTTP2_FLAG_NONE, Stream, Code));
     Pump();
-    // A peer that stopped reading would hold the stream until its connection ends: it closes
-    // now, its RST_STREAM going once the outbound buffer has room.
-    if (OutboundFull() && FDepth == 0 && StreamOf(Stream)) {
-        FClosedEarly.insert(Stream);
-        Retire(Stream, Code);
-    }
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -166,8 +165,7 @@ public:
     // Bytes are kept as they come (moved in, not copied) until they are framed.
     bool Send(int32_t Stream, std::string Bytes);
     bool Finish(int32_t Stream, THttp2Headers Trailers);
-    // Ends the stream with RST_STREAM(Code); while the outbound buffer is full, the stream is
-    // closed at once (its RST_STREAM goes once there is room).
+    // Ends the stream with RST_STREAM(Code).
     bool Reset(int32_t Stream, uint32_t Code);
     // Drops the bytes of the stream's answer not yet framed (its call was given up: its status
     // goes next, Finish).
@@ -230,7 +228,6 @@ private:
     const THttp2Limits FLimits;
     nghttp2_session* FSession = nullptr;
     std::map<int32_t, TStream> FStreams;
-    std::set<int32_t> FClosedEarly; // reset by the server and closed before its RST_STREAM went
     THeads FHeads;
     THttp2Counts FCounts;
     std::string FOut;

@@ -254,9 +254,6 @@ TEST(THttp2Session, HostileFramesAreEndedRefusedOrCounted) {
 }
 
 // The frames' heads are counted as they come, whatever pieces the reads cut them into.
-// A DATA frame of a request's bytes carries no more than its bytes' worth: one-byte and empty
-// frames are charged as frames without a request; a short frame that ends a message or the
-// request, or takes the last of the window the server granted, is not, nor is one of 1 KB.
 // Once the peer sent its end it sends no bytes and no window: its requests not yet whole are
 // reset at once, and so is an answer once it waits for window; what the window it gave takes
 // goes, and a stream answered within it ends as usual.
@@ -289,28 +286,9 @@ TEST(THttp2Session, AfterThePeersEndWhatItsWindowTakesGoesAndTheRestIsReset) {
     EXPECT_EQ(c.Peer.Resets, 0); // the server's own resets
 }
 
-// A stream the server resets while its peer reads nothing (the outbound buffer full) closes at
-// once; its RST_STREAM goes once the peer reads, and is not charged.
-TEST(THttp2Session, AStreamResetWhileThePeerReadsNothingClosesAtOnce) {
-    TConnection c;
-    ASSERT_TRUE(c.Feed(ClientStart() + RequestFrame(1, "/a", true) + RequestFrame(3, "/a", true)));
-    ASSERT_TRUE(c.Session.Respond(1, {{":status", "200"}}));
-    ASSERT_TRUE(c.Session.Send(1, std::string(200 << 10, 'a')));
-    ASSERT_TRUE(c.Session.OutboundFull());
-    ASSERT_TRUE(c.Session.Reset(1, NGHTTP2_CANCEL));
-    EXPECT_EQ(c.Peer.Closed[1], 1);
-    EXPECT_EQ(c.Peer.CloseCode[1], uint32_t(NGHTTP2_CANCEL));
-    c.Read();
-    ASSERT_EQ(c.Frames.Of(h2::RstStream, 1).size(), 1u);
-    EXPECT_EQ(c.Peer.Closed[1], 1);
-    EXPECT_EQ(c.Peer.Resets, 0);
-    EXPECT_EQ(c.Session.Counts().CausedResets, 0);
-    // The other stream goes on.
-    ASSERT_TRUE(c.Session.RespondOnly(3, {{":status", "200"}}));
-    c.Read();
-    EXPECT_EQ(c.Peer.Closed[3], 1);
-}
-
+// A DATA frame of a request's bytes carries no more than its bytes' worth: one-byte and empty
+// frames are charged as frames without a request; a short frame that ends a message or the
+// request, or takes the last of the window the server granted, is not, nor is one of 1 KB.
 TEST(THttp2Session, ShortDataFramesAreChargedUnlessTheProgramsSendingExplainsThem) {
     THttp2Limits limits;
     limits.StreamWindow = 4096;
